@@ -76,12 +76,15 @@ int to_dcvdate(date_parts *p, double *out) {
     }
     v = c - DAY_BASE;
   }
-  if (p->flags & 2)
-    v += (p->hour * 3600.0 + p->minute * 60.0 + p->second + p->msec / 1000.0) / 86400.0 +
-         0.000000005;
+  // The time is stored as it is; the rounding guard belongs to formatting
+  // (from_dcvdate), where a fraction just under a hundredth would show one
+  // less.  Added here it would make every stored time 0.432 ms late.
+  if (p->flags & 2) v += (p->hour * 3600.0 + p->minute * 60.0 + p->second + p->msec / 1000.0) / 86400.0;
   *out = v;
   return 0;
 }
+
+double day_seconds(double frac) { return std::round(frac * 86400e6) / 1e6; }
 
 int from_dcvdate(double value, date_parts *p) {
   memset(p, 0, sizeof *p);

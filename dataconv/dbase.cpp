@@ -139,6 +139,12 @@ int read_dbase_headers(td *t) {
   if (io_read(fp.in, &version, 1) != 1) read_failed(t);
   int r = (version & 7) == 2 ? rdb2hdr(t) : rdb3hdr(t);
   if (r < 0) return r;
+  // Every field lies inside the record, and a binary field has its bytes.
+  for (dict_var *v = fp.dict; v; v = v->next) {
+    int need = v->native_fmt[0] == 'I' ? 4 : v->native_fmt[0] == 'T' ? 8 : 0;
+    if (v->in_width < need || static_cast<int64_t>(v->in_pos) + v->in_width > fp.in_reclen)
+      Put_err(t, "Inconsistency in dBASE header", nullptr);
+  }
   fp.in_rec = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(fp.in_reclen) + 4, 1, -1));
   return 0;
 }

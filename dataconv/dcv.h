@@ -34,6 +34,10 @@ struct mf_library;
 struct io_stream {
   int kind = 0;   // 1 plain, 2 compound-file stream, 4 memory file, 64 memory buffer
   int error = 0;  // bit 0: short transfer or end of data
+  // The system's error number of the first write, flush or close of an
+  // output that failed; kept through seeks, so that a header patched at the
+  // close cannot hide a record that never reached the file.
+  int write_errno = 0;
   int ole_mode = 0;
   FILE *fp = nullptr;
   bool own_fp = true;
@@ -54,7 +58,14 @@ io_stream *io_std_create_excl(const char *path, int replace, int bufsize);
 io_stream *io_mem_open(mf_library *lib);
 io_stream *io_buf_open(const void *data, int64_t size, const char *name);
 io_stream *io_ole_open(const char *path, const char *stream_name, int mode);
-void io_close(io_stream *s);
+io_stream *io_ole_open_file(FILE *fp, const char *name, const char *stream_name, int mode);
+io_stream *io_std_from_file(FILE *fp, const char *name, int bufsize);
+// Closes and frees the stream; -1 when a write, flush or close failed.
+int io_close(io_stream *s);
+// Pushes buffered output to the file; -1 (and write_errno set) on failure.
+int io_flush(io_stream *s);
+// 1 when a write, flush or close of the stream has failed.
+inline int io_write_failed(const io_stream *s) { return s && s->write_errno != 0; }
 int64_t io_read(io_stream *s, void *dst, int64_t n);
 int64_t io_write(io_stream *s, const void *src, int64_t n);
 int io_seek(io_stream *s, int64_t off, int whence);
@@ -188,6 +199,9 @@ int mkdate(date_parts *p);
 int localdate(int count, date_parts *p);
 int to_dcvdate(date_parts *p, double *out);
 int from_dcvdate(double value, date_parts *p);
+// Seconds of a fraction of a day, to the microsecond: a day number holds a
+// time only to about a microsecond, so the digits below are noise.
+double day_seconds(double frac);
 int strfdate(char *out, int room, const char *pattern, const char *const *names,
              date_parts *p);
 int fmt_dcvdate(const double *value, const char *pattern, const char *const *names, int kind,
@@ -312,7 +326,8 @@ const std::vector<unsigned char> &expr_code(const Expr *e);  // the compiled cod
 void init_ascii_opt(td *t);
 int get_delim_dict(td *t);
 int get_delim(td *t);
-int rd_line(td *t, char *&buf, int *len);
+// One line of text input; with `quoted`, a quoted field may hold line ends.
+int rd_line(td *t, char *&buf, int *len, bool quoted = false);
 char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted);
 double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digits, int *reason);
 int get_date(td *t, double *value, const char *text, int n, int *type);
@@ -392,6 +407,15 @@ struct file_pair {
   int max_start_col = 0;
   dict_var *last_defined = nullptr;
   bool out_created = false;  // the output file was made by this pair
+  // Files may be made beside the output (schemas, data files, programs):
+  // the output path names a regular file or nothing yet, never a device.
+  bool out_beside_ok = true;
+  // A record transfer into the output stopped on an error: the output is
+  // incomplete and is removed when the pair is closed.
+  bool transfer_failed = false;
+  // Files this pair made beside the output (data files, schemas,
+  // dictionaries): removed with the output when the pair fails.
+  std::vector<std::string> made_files;
   // output record of fixed-column text and dBASE tables
   char *out_rec = nullptr;
   int out_reclen = 0;
@@ -403,6 +427,7 @@ struct file_pair {
   int64_t n_written = 0;
   void *fmt_state = nullptr;  // a format reader's own state, from the transfer pool
   void *fmt_wstate = nullptr;  // the output format module's writer state
+  std::string in_encoding;     // the character encoding the input names for its text ("UTF-8", ...), or empty
 };
 
 struct td {
@@ -594,6 +619,17 @@ std::string user_comments(td *t);
 std::string fval(const dict_var *v, char quote, double value);
 io_stream *open_program_file(td *t, const std::string &path, bool text_mode);
 int write_extra_code_files(td *t);
+// Closes a finished part of the output (a program or schema written before
+// the data file that follows it); a failed write, flush or close raises
+// "Error writing output file: PATH: reason".
+void close_output_part(td *t, io_stream *&s, const std::string &path);
+// The message of a failed write to an output file: "Error writing output
+// file: PATH", with the system's reason when the stream knows it.
+void set_write_msg(td *t, const std::string &path, const io_stream *s);
+[[noreturn]] void put_write_err(td *t, const std::string &path, const io_stream *s);
+// Notes a file made beside the output (a regular file only), so that it goes
+// with the output when the pair fails.
+void note_made_file(td *t, const std::string &path);
 void check_stata_name(td *t);
 void layout_fixed_columns(td *t);
 

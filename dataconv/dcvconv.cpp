@@ -1,28 +1,17 @@
-// dcvconv: a small driver of the conversion interface for the tests.
+// dcvconv: the conversion library from a shell.
 //
-//   dcvconv [options] CODE PATH
-//     -k TEXT   keep/drop statement ("keep a b", "drop c")
-//     -w TEXT   WHERE filter
-//     -o N=V    numeric option N set to V (DCV_SetOption)
-//     -d C      input delimiter (character, or "tab")
-//     -c N      century cutoff
-//     -n TEXT   missing-value text of the input ("extended" for letter codes)
-//     -s N      seed of the portable generator
-//     -l N      lines the dictionary pass reads (0: all)
-//     -V N      Stata output release (DCV_SetStataVer4)
-//     -x C:PATH convert: write the selected variables to PATH as code C
-//                instead of printing the records ("wrote N" or "error ...")
-//     -N TEXT   missing-value text of the output ("extended" for letter codes)
-//     -q C      output quote character ("none" for no quoting)
-//     -e C      output delimiter (character, or "tab")
-//     -r TEXT   worksheet input: the range or named range to read (DCV_SetWksRangeWithName)
-//     -p N      worksheet input: the sheet to read, from 0 (DCV_SetWksPage)
-//     -S PATH   Excel workbook output: the style sheet (option 101)
+// Reads one input by its file-type code and path, and either prints its
+// dictionary and records or converts it to another file type (-x).  Every
+// path out of main goes through one place that closes the file pair and the
+// environment, so that nothing the library made for the run (the Quattro
+// transfer file among them) is left behind, whatever failed.
 //
-// Prints "dict" lines (index, name, type, print width, decimals, label),
-// then one "rec" line per record with each value as "miss:text", the value
-// text being the shortest exact number, the string, or the day number of a
-// date; then "end" with the answer of the last read and the cases moved.
+// Printed form: "dict" lines (index, name, type, print width, decimals,
+// label), then one "rec" line per record with each value as "miss:text",
+// the value text being the shortest exact number, the string, or the day
+// number of a date; then "end" with the answer of the last read and the
+// cases moved.  A conversion prints "wrote N", or "error ..." with the
+// library's message.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +20,114 @@
 
 #include "dataconv.h"
 
-static void print_field(const char *s) {
+namespace {
+
+// The file types of the library: code, format, and which ways it goes.
+struct file_type {
+  int code;
+  const char *name;
+  const char *ways;
+};
+const file_type file_types[] = {
+    {0, "Lotus 1-2-3 worksheet", "read, write"},
+    {1, "Lotus 1-2-3 worksheet (second variant)", "read, write"},
+    {2, "dBASE table", "read, write"},
+    {3, "dBASE table", "read, write"},
+    {5, "dBASE II table", "read, write"},
+    {6, "dBASE table", "read, write"},
+    {7, "Excel worksheet, single sheet (BIFF2)", "read, write"},
+    {8, "dBASE table", "read, write"},
+    {9, "Gauss data set", "read, write"},
+    {10, "Paradox table", "read, write"},
+    {11, "Quattro Pro notebook", "read, write"},
+    {12, "SAS transport file (XPORT), members", "read, write"},
+    {13, "SPSS portable file", "read, write"},
+    {14, "Stata data file", "read, write"},
+    {15, "Lotus 1-2-3 worksheet (third variant)", "read, write"},
+    {16, "Systat file", "read, write"},
+    {17, "S object file", "read, write"},
+    {18, "delimited text (with a .SCH schema beside it on writing)", "read, write"},
+    {19, "fixed-format text with a .SCH schema file", "read, write"},
+    {20, "SAS version 6 data set", "read, write"},
+    {22, "SPSS system file", "read, write"},
+    {23, "Access file (first database driver library)", "read, write"},
+    {24, "ODBC data source (first database driver library)", "read, write"},
+    {25, "Sybase (second database driver library)", "read, write"},
+    {26, "Oracle (second database driver library)", "read, write"},
+    {27, "Informix (second database driver library)", "read, write"},
+    {28, "fourth database of the second driver library", "read, write"},
+    {29, "Matlab file, version 4 (versions 5 and 7 are read too)", "read, write"},
+    {31, "HTML table", "write"},
+    {32, "Epi Info file", "read, write"},
+    {33, "Limdep data file", "read, write"},
+    {34, "MineSet schema (.schema) and data (.data)", "read, write"},
+    {35, "JMP data table", "read, write"},
+    {36, "OSIRIS dictionary and data", "read"},
+    {37, "Minitab worksheet", "read, write"},
+    {38, "SAS 7/8/9 data set (sas7bdat)", "read, write"},
+    {39, "SPSS program with fixed-format data (.dat)", "write"},
+    {40, "SAS program with fixed-format data (.dat)", "write"},
+    {41, "Stata program with a dictionary (.dct) and fixed-format data (.dat)", "write"},
+    {42, "Oracle (its own driver library)", "read, write"},
+    {43, "database driver among the program's own symbols", "read, write"},
+    {44, "DB2 (its own driver library)", "read, write"},
+    {45, "Sybase (its own driver library)", "read, write"},
+    {46, "SPSS data-list schema with fixed-format data (.dat)", "read, write"},
+    {48, "Excel workbook (BIFF8 compound file)", "read, write"},
+    {49, "SAS CPORT file, members", "read"},
+    {51, "R data file, members", "read, write"},
+    {52, "SAS version 6 data set of PC DOS", "read"},
+    {53, "SPSS data-list schema with the data in the same file", "read, write"},
+    {54, "Excel 2007 workbook (xlsx)", "read, write"},
+    {55, "SPSS data-list schema with comma-delimited data (.dat)", "read, write"},
+    {56, "Matlab file, version 5/7", "write (read as 29)"},
+    {57, "Triple-S survey: definition and its data (.asc), members", "read, write"},
+    {58, "Access file (first database driver library, second code)", "read, write"},
+    {129, "SAS version 6 data set", "read"},
+};
+
+void usage(FILE *f) {
+  fputs("usage: dcvconv [options] CODE PATH\n"
+        "\n"
+        "Reads PATH as file type CODE and prints its dictionary and records,\n"
+        "or, with -x, converts it to another file type.\n"
+        "\n"
+        "options:\n"
+        "  -h         this text\n"
+        "  -x C:PATH  convert: write the selected variables to PATH as file type C\n"
+        "             and print \"wrote N\" (or \"error ...\")\n"
+        "  -O FLAGS   before converting, read the input once and give each number the\n"
+        "             smallest storage type that holds its values (so that decimal\n"
+        "             columns of a text file can be written to Stata); FLAGS adds up:\n"
+        "             0 the types only, 1 a value is single precision only when it\n"
+        "             converts back exactly, 2 drop variables of one constant value,\n"
+        "             4 measure the widths of strings and numbers\n"
+        "  -k TEXT    keep or drop variables (\"keep a b\", \"drop c\")\n"
+        "  -w TEXT    WHERE filter on the records\n"
+        "  -o N=V     numeric library option N set to V\n"
+        "  -d C       input delimiter (a character, or \"tab\")\n"
+        "  -c N       century cutoff of two-digit years\n"
+        "  -n TEXT    missing-value text of the input (\"extended\" for letter codes)\n"
+        "  -s N       seed of the library's random generator\n"
+        "  -l N       lines the dictionary pass of a text file reads (0: all)\n"
+        "  -V N       Stata output release\n"
+        "  -N TEXT    missing-value text of the output (\"extended\" for letter codes)\n"
+        "  -q C       output quote character (\"none\" for no quoting)\n"
+        "  -e C       output delimiter (a character, or \"tab\")\n"
+        "  -r TEXT    worksheet input: the range or named range to read\n"
+        "  -p N       worksheet input: the sheet to read, from 0\n"
+        "  -S PATH    Excel workbook output: the style sheet\n"
+        "\n"
+        "file types (CODE):\n",
+        f);
+  for (const file_type &t : file_types) fprintf(f, "  %3d  %-68s %s\n", t.code, t.name, t.ways);
+  fputs("\n"
+        "example: convert a comma-separated file with decimal columns to Stata\n"
+        "  dcvconv -O 0 -x 14:out.dta 18 in.csv\n",
+        f);
+}
+
+void print_field(const char *s) {
   for (; *s; s++) {
     if (*s == '\\') fputs("\\\\", stdout);
     else if (*s == '\t') fputs("\\t", stdout);
@@ -40,7 +136,16 @@ static void print_field(const char *s) {
   }
 }
 
-int main(int argc, char **argv) {
+// A whole decimal number from an option's argument; false for anything else.
+bool to_int(const char *s, int *out) {
+  char *end = nullptr;
+  long v = strtol(s, &end, 10);
+  if (!*s || *end || v < -2147483647L || v > 2147483647L) return false;
+  *out = static_cast<int>(v);
+  return true;
+}
+
+struct run_options {
   std::string keep, where, na, out_na, convert;
   std::string wks_range, style_sheet;
   int wks_page = -1;
@@ -48,74 +153,60 @@ int main(int argc, char **argv) {
   std::vector<std::pair<int, int>> opts;
   int delim = 0, cutoff = -1, seed = -1, look = -1, stata_release = 0;
   bool stata_set = false;
-  int i = 1;
-  for (; i + 1 < argc && argv[i][0] == '-'; i += 2) {
-    const char *a = argv[i + 1];
-    switch (argv[i][1]) {
-      case 'V': stata_release = atoi(a), stata_set = true; break;
-      case 'k': keep = a; break;
-      case 'w': where = a; break;
-      case 'o': {
-        const char *eq = strchr(a, '=');
-        if (!eq) return 2;
-        opts.push_back({atoi(a), atoi(eq + 1)});
-        break;
-      }
-      case 'd': delim = strcmp(a, "tab") == 0 ? '\t' : a[0]; break;
-      case 'c': cutoff = atoi(a); break;
-      case 'n': na = a; break;
-      case 's': seed = atoi(a); break;
-      case 'l': look = atoi(a); break;
-      case 'x': convert = a; break;
-      case 'N': out_na = a; break;
-      case 'q': out_quote = strcmp(a, "none") == 0 ? ' ' : a[0]; break;
-      case 'e': out_delim = strcmp(a, "tab") == 0 ? '\t' : a[0]; break;
-      case 'r': wks_range = a; break;
-      case 'p': wks_page = atoi(a); break;
-      case 'S': style_sheet = a; break;
-      default: return 2;
-    }
-  }
-  if (argc - i != 2) {
-    fprintf(stderr, "usage: dcvconv [options] CODE PATH\n");
-    return 2;
-  }
-  int code = atoi(argv[i]);
-  const char *path = argv[i + 1];
-  int h = DCV_OpenEnvironment();
-  if (h < 0) return 3;
-  for (auto &o : opts) DCV_SetOption(h, o.first, o.second, nullptr);
-  if (!style_sheet.empty()) DCV_SetOption(h, 101, 0, style_sheet.c_str());
-  if (delim) DCV_TxtDelimiter(h, delim);
-  if (cutoff >= 0) DCV_TxtCenturyCutoff(h, cutoff);
-  if (!na.empty()) DCV_SetNaString(h, 1, na.c_str());
-  if (seed >= 0) DCV_SetOption(h, 16, seed, nullptr);
-  if (look >= 0) DCV_TxtLookMaxLines(h, look);
-  if (!out_na.empty()) DCV_SetNaString(h, 2, out_na.c_str());
-  if (out_quote >= 0) DCV_SetOption(h, 20, out_quote, nullptr);
-  if (out_delim) DCV_SetOption(h, 18, out_delim, nullptr);
-  if (stata_set) DCV_SetStataVer4(h, stata_release);
+  int optimize = -1;  // flags of the storage-type pass; -1: no pass
+};
+
+// Runs the request in environment h; the caller closes what is open.
+int run(int h, const run_options &o, int code, const char *path) {
+  for (auto &p : o.opts) DCV_SetOption(h, p.first, p.second, nullptr);
+  if (!o.style_sheet.empty()) DCV_SetOption(h, 101, 0, o.style_sheet.c_str());
+  if (o.delim) DCV_TxtDelimiter(h, o.delim);
+  if (o.cutoff >= 0) DCV_TxtCenturyCutoff(h, o.cutoff);
+  if (!o.na.empty()) DCV_SetNaString(h, 1, o.na.c_str());
+  if (o.seed >= 0) DCV_SetOption(h, 16, o.seed, nullptr);
+  if (o.look >= 0) DCV_TxtLookMaxLines(h, o.look);
+  if (!o.out_na.empty()) DCV_SetNaString(h, 2, o.out_na.c_str());
+  if (o.out_quote >= 0) DCV_SetOption(h, 20, o.out_quote, nullptr);
+  if (o.out_delim) DCV_SetOption(h, 18, o.out_delim, nullptr);
+  if (o.stata_set) DCV_SetStataVer4(h, o.stata_release);
   int r = DCV_OpenInputFile(h, code, path);
   if (r < 0) {
     printf("error open %d %s\n", r, DCV_GetErrorMsg(h));
     return 1;
   }
-  if (wks_page >= 0 && DCV_SetWksPage(h, wks_page) < 0) printf("error page %d\n", wks_page);
-  if (!wks_range.empty() && DCV_SetWksRangeWithName(h, wks_range.c_str()) < 0) printf("error range %s\n", wks_range.c_str());
+  if (o.wks_page >= 0 && DCV_SetWksPage(h, o.wks_page) < 0) printf("error page %d\n", o.wks_page);
+  if (!o.wks_range.empty() && DCV_SetWksRangeWithName(h, o.wks_range.c_str()) < 0)
+    printf("error range %s\n", o.wks_range.c_str());
   int n = DCV_ReadDict(h);
   if (n < 0) {
     printf("error dict %d %s\n", n, DCV_GetErrorMsg(h));
     return 1;
   }
-  if (!keep.empty()) {
-    r = DCV_DoVarSelect(h, keep.c_str(), 0, 1);
+  if (!o.keep.empty()) {
+    r = DCV_DoVarSelect(h, o.keep.c_str(), 0, 1);
     printf("select %d %s\n", r, DCV_GetErrorMsg(h));
   }
-  if (!where.empty()) {
-    r = DCV_ParseWhere(h, where.c_str(), 1);
+  if (!o.where.empty()) {
+    r = DCV_ParseWhere(h, o.where.c_str(), 1);
     if (r < 0) {
       printf("error where %d %s\n", r, DCV_GetErrorMsg(h));
       return 1;
+    }
+  }
+  // The storage-type pass reads the whole input once and rewinds it.
+  if (o.optimize >= 0) {
+    if (!DCV_OptimizeInit(h, o.optimize)) {
+      printf("error optimize %s\n", DCV_GetErrorMsg(h));
+      return 1;
+    }
+    const int chunk = 4096;
+    for (;;) {
+      int k = DCV_OptimizeDo(h, chunk);
+      if (k < 0) {
+        printf("error optimize %s\n", DCV_GetErrorMsg(h));
+        return 1;
+      }
+      if (k < chunk) break;
     }
   }
   for (int k = 0; k < n; k++) {
@@ -129,18 +220,17 @@ int main(int argc, char **argv) {
     print_field(label);
     printf("\n");
   }
-  if (!convert.empty()) {
-    int out_code = atoi(convert.c_str());
-    const char *colon = strchr(convert.c_str(), ':');
-    if (!colon) return 2;
+  if (!o.convert.empty()) {
+    int out_code = atoi(o.convert.c_str());
+    const char *colon = strchr(o.convert.c_str(), ':');
     if (DCV_OpenOutFile(h, out_code, colon + 1) < 0) {
       printf("error out %s\n", DCV_GetErrorMsg(h));
       return 1;
     }
     int moved = DCV_TransferAllRecords(h);
     if (moved < 0) {
+      // The message is the transfer's; closing removes the incomplete output.
       printf("error transfer %d %s\n", moved, DCV_GetErrorMsg(h));
-      DCV_CloseFiles(h);
       return 1;
     }
     r = DCV_CloseFiles(h);
@@ -149,7 +239,6 @@ int main(int argc, char **argv) {
       return 1;
     }
     printf("wrote %d\n", moved);
-    DCV_CloseEnvironment(h);
     return 0;
   }
   if (!DCV_InitReadOnly(h)) {
@@ -181,7 +270,78 @@ int main(int argc, char **argv) {
   printf("end\t%d\t%lld", r, static_cast<long long>(DCV_GetCasesMoved(h)));
   if (r < -1) printf("\t%s", DCV_GetErrorMsg(h));
   printf("\n");
+  return r == -1 ? 0 : 1;
+}
+
+int bad_usage(const char *what, const char *arg) {
+  fprintf(stderr, "dcvconv: %s%s%s\n\n", what, arg ? " " : "", arg ? arg : "");
+  usage(stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  run_options o;
+  int i = 1;
+  for (; i < argc && argv[i][0] == '-' && argv[i][1]; i++) {
+    const char *opt = argv[i];
+    if (strcmp(opt, "-h") == 0 || strcmp(opt, "--help") == 0) {
+      usage(stdout);
+      return 0;
+    }
+    if (opt[2] || !strchr("VkwodcnslxNqerpSO", opt[1])) return bad_usage("unknown option", opt);
+    if (i + 1 >= argc) return bad_usage("option needs an argument:", opt);
+    const char *a = argv[++i];
+    bool ok = true;
+    switch (opt[1]) {
+      case 'V': ok = to_int(a, &o.stata_release), o.stata_set = true; break;
+      case 'k': o.keep = a; break;
+      case 'w': o.where = a; break;
+      case 'o': {
+        const char *eq = strchr(a, '=');
+        int n = 0, v = 0;
+        ok = eq && to_int(std::string(a, eq).c_str(), &n) && to_int(eq + 1, &v);
+        if (ok) o.opts.push_back({n, v});
+        break;
+      }
+      case 'd': o.delim = strcmp(a, "tab") == 0 ? '\t' : a[0]; break;
+      case 'c': ok = to_int(a, &o.cutoff); break;
+      case 'n': o.na = a; break;
+      case 's': ok = to_int(a, &o.seed); break;
+      case 'l': ok = to_int(a, &o.look); break;
+      case 'x': {
+        const char *colon = strchr(a, ':');
+        int c = 0;
+        ok = colon && colon[1] && to_int(std::string(a, colon).c_str(), &c);
+        o.convert = a;
+        break;
+      }
+      case 'N': o.out_na = a; break;
+      case 'q': o.out_quote = strcmp(a, "none") == 0 ? ' ' : a[0]; break;
+      case 'e': o.out_delim = strcmp(a, "tab") == 0 ? '\t' : a[0]; break;
+      case 'r': o.wks_range = a; break;
+      case 'p': ok = to_int(a, &o.wks_page); break;
+      case 'S': o.style_sheet = a; break;
+      case 'O': ok = to_int(a, &o.optimize) && o.optimize >= 0 && o.optimize <= 7; break;
+    }
+    if (!ok) return bad_usage((std::string("bad argument of ") + opt + ":").c_str(), a);
+  }
+  if (argc == 1) {
+    usage(stdout);
+    return 2;
+  }
+  if (argc - i != 2) return bad_usage("expected CODE PATH after the options", nullptr);
+  int code = 0;
+  if (!to_int(argv[i], &code)) return bad_usage("not a file-type code:", argv[i]);
+  int h = DCV_OpenEnvironment();
+  if (h < 0) {
+    fprintf(stderr, "dcvconv: the conversion library cannot open an environment (%d)\n", h);
+    return 3;
+  }
+  int rc = run(h, o, code, argv[i + 1]);
+  // Whatever run left open is closed here, on every path.
   DCV_CloseFiles(h);
   DCV_CloseEnvironment(h);
-  return r == -1 ? 0 : 1;
+  return rc;
 }

@@ -49,10 +49,15 @@ static int chew_rest_of_line(td *t) {
   return n;
 }
 
-int rd_line(td *t, char *&buf, int *len) {
+int rd_line(td *t, char *&buf, int *len, bool quoted) {
   io_stream *s = t->fp.in;
   int n = 0;
   bool any = false;
+  // With `quoted`, a field that opens with the quote character runs to its
+  // closing quote, line ends included (a doubled quote inside it is one
+  // quote character); the record then ends at the first line end outside.
+  const char q = quoted ? t->txt.quote : 0, delim = t->txt.delimiter;
+  bool in_q = false, field_start = true, closed = false;
   for (;;) {
     int c = io_getc(s);
     if (c == -1) {
@@ -60,8 +65,20 @@ int rd_line(td *t, char *&buf, int *len) {
       break;
     }
     any = true;
-    if (c == '\n') break;
-    if (c == '\r') {
+    if (q) {
+      if (in_q) {
+        if (c == q) in_q = false, closed = true;  // closes, unless a second quote follows
+      } else {
+        if (c == q && (field_start || closed)) in_q = true;  // opens, or the second of a doubled quote
+        closed = false;
+      }
+      field_start = !in_q && (c == delim || (field_start && c == ' ' && delim != ' '));
+    }
+    if (in_q && (c == '\n' || c == '\r')) {
+      // part of the quoted field: kept below like any other character
+    } else if (c == '\n') {
+      break;
+    } else if (c == '\r') {
       int d = io_getc(s);
       if (d != '\n' && d != -1) io_ungetc(d, s);
       if (d == -1) s->error &= ~1;
@@ -387,7 +404,7 @@ static void autosense_heading(td *t) {
   for (int k = 0; k < 2; k++) {
     int len;
     char *buf = t->fp.line_buf;
-    if (rd_line(t, buf, &len) < 0) break;
+    if (rd_line(t, buf, &len, true) < 0) break;
     got++;
     char *end = prepare_line(t, buf, len);
     char *cur = buf;
@@ -480,7 +497,7 @@ int get_delim_dict(td *t) {
   int len;
   if (o.first_row > 1) {
     for (; line < o.first_row; line++)
-      if (rd_line(t, buf, &len) < 0) break;
+      if (rd_line(t, buf, &len, true) < 0) break;
   }
   if (opt_int(t, 11) == 2) o.delimiter = ' ';
   else if (o.sense_delimiter) auto_sense_delimiter(t);
@@ -490,7 +507,7 @@ int get_delim_dict(td *t) {
     if (o.look_max_lines && line > o.look_max_lines) break;
     if (o.last_row && line > o.last_row) break;
     buf = fp.line_buf;
-    if (rd_line(t, buf, &len) < 0) {
+    if (rd_line(t, buf, &len, true) < 0) {
       fp.sense_eof = 1;
       break;
     }
@@ -549,7 +566,7 @@ int get_delim(td *t) {
   int len;
   for (;;) {
     buf = fp.line_buf;
-    int r = rd_line(t, buf, &len);
+    int r = rd_line(t, buf, &len, true);
     if (r < 0) return r;
     fp.line_no++;
     if (o.first_row && fp.line_no < o.first_row) continue;

@@ -110,7 +110,10 @@ int calc_offsets(td *t) {
       unsigned reserve = (v->print_width + 1u + 1u) & ~1u;
       off += reserve;
       slot = reserve;
-      unsigned lim = maxw == 0 ? 255u : static_cast<unsigned>(maxw);
+      // The whole value up to 32767 bytes (the largest width any format
+      // holds); each writer holds it to its own format's limit.  A non-zero
+      // option 83 limits it further.
+      unsigned lim = maxw == 0 ? 32768u : static_cast<unsigned>(maxw);
       if (slot > lim) slot = lim;
     } else if (v->stype <= 9) {
       fp.n_num++;

@@ -886,18 +886,16 @@ int write_dcv_schema(td *t, int mode) {
   if (mode == -1) {
     s += "DATA\n";  // the records follow in this file
     io_write(fp.out, s.data(), static_cast<int64_t>(s.size()));
-    if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
+    if (fp.out->error & 1) put_write_err(t, t->out_path, fp.out);
     return 0;
   }
   s += le;
   io_write(fp.out, s.data(), static_cast<int64_t>(s.size()));
-  if (fp.out->kind == 1 && fp.out->fp && fflush(fp.out->fp) != 0) fp.out->error |= 1;
-  if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
-  io_close(fp.out);
-  fp.out = nullptr;
+  close_output_part(t, fp.out, t->out_path);
   if (!mode) return 0;
   fp.out = open_program_file(t, data, false);
   if (!fp.out) Put_err(t, "Cannot open output file: %s", data.c_str());
+  note_made_file(t, data);
   return 0;
 }
 

@@ -23,8 +23,55 @@ static void remove_failed_output(td *t) {
   if (lstat(t->out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(t->out_path.c_str());
 }
 
+// Removes the files made beside a failed output (regular files only).
+static void remove_made_files(td *t) {
+  struct stat st;
+  for (const std::string &p : t->fp.made_files)
+    if (lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(p.c_str());
+  t->fp.made_files.clear();
+}
+
+void note_made_file(td *t, const std::string &path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) t->fp.made_files.push_back(path);
+}
+
+void set_write_msg(td *t, const std::string &path, const io_stream *s) {
+  int e = s ? s->write_errno : 0;
+  set_msg(t, "Error writing output file: %s%s%s", path.c_str(), e ? ": " : "", e ? strerror(e) : "");
+}
+
+void put_write_err(td *t, const std::string &path, const io_stream *s) {
+  set_write_msg(t, path, s);
+  std::string m = t->msg;
+  Put_err(t, "%s", m.c_str());
+}
+
+void close_output_part(td *t, io_stream *&s, const std::string &path) {
+  if (!s) return;
+  io_flush(s);
+  int e = s->write_errno;
+  bool bad = e != 0 || (s->error & 1);
+  if (io_close(s) != 0) {
+    bad = true;
+    if (!e) e = errno;
+  }
+  s = nullptr;
+  if (bad) put_err_ext(t, "Error writing output file: %s%s%s", path.c_str(), e ? ": " : "", e ? strerror(e) : "");
+}
+
 
 namespace {
+
+// Output codes whose files come in pairs: the path given names one file and
+// the other is made beside it (a data file, a schema, a dictionary).
+bool needs_companion(td *t, int code) {
+  switch (code) {
+    case 34: case 41: case 55: case 57: return true;
+    case 39: case 40: case 46: return opt_int(t, 64) == 0;
+    default: return false;
+  }
+}
 
 bool is_worksheet(int c) { return c == 0 || c == 1 || c == 7 || c == 11 || c == 15 || c == 48 || c == 54; }
 bool is_database(int c) { return is_db_code(c); }
@@ -167,6 +214,13 @@ int close_files(td *t) {
   auto &fp = t->fp;
   int result = 0;
   std::string fail;
+  // A transfer that stopped on an error left an incomplete output file: the
+  // pair fails with the transfer's message, and the output is removed below.
+  // (A database table keeps what its driver committed; the driver decides.)
+  if (fp.transfer_failed && fp.out_open && fp.mode != 1 && !(fp.out_flags & 1)) {
+    result = -1;
+    fail = t->msg && *t->msg ? t->msg : "The record transfer stopped on an error";
+  }
   if (fp.out_open && (fp.out_flags & 1)) {
     int r = t->db_out && t->db_out->closew ? t->db_out->closew(t) : 0;
     t->msg = t->db_msg;
@@ -184,20 +238,37 @@ int close_files(td *t) {
         r = -1;
       }
     }
+    // The finisher's own failure is the latest word.
     if (r < 0) {
       result = -1;
       fail = t->msg;
     }
   }
+  // The output is pushed to the file and closed here, so that a failed
+  // flush or close (a full device) is never taken for a complete output.
   if (fp.out) {
-    if (fp.out->kind == 1 && fp.out->fp && fflush(fp.out->fp) != 0) fp.out->error |= 1;
-    if ((fp.out->error & 1) && result == 0) {
-      result = -1;
-      fail = "Error writing output file: " + t->out_path;
+    io_flush(fp.out);
+    int bad_errno = fp.out->write_errno;
+    bool bad = bad_errno != 0 || (fp.out->error & 1);
+    if (io_close(fp.out) != 0) {
+      bad = true;
+      if (!bad_errno) bad_errno = errno;
     }
-    io_close(fp.out);
     fp.out = nullptr;
+    if (bad) {
+      std::string why = bad_errno ? strerror(bad_errno) : "";
+      if (result == 0 || fail.empty()) {
+        fail = "Error writing output file: " + t->out_path + (why.empty() ? "" : ": " + why);
+      } else if (fail.find(t->out_path) == std::string::npos) {
+        // The writer's own words, and the file and the reason after them.
+        fail += " (" + t->out_path + (why.empty() ? "" : ": " + why) + ")";
+      } else if (!why.empty() && fail.find(why) == std::string::npos) {
+        fail += " (" + why + ")";
+      }
+      result = -1;
+    }
   }
+  if (result < 0 && fail.empty()) fail = "Error writing output file: " + t->out_path;
   // Extra programs beside a complete output (option 13); the output stays
   // when one of them fails.
   bool extras_failed = false;
@@ -209,7 +280,10 @@ int close_files(td *t) {
   }
 
   // An output that did not finish is not left behind as if complete.
-  if (result < 0 && fp.out_created && !extras_failed) remove_failed_output(t);
+  if (result < 0 && !extras_failed) {
+    if (fp.out_created) remove_failed_output(t);
+    remove_made_files(t);
+  }
   if (fp.in_type == 49 && fp.fmt_state) close_scpr(t);
   if (fp.in) io_close(fp.in);
   fp.in = nullptr;
@@ -401,6 +475,14 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       return 0;
     }
     if (code > 57 || !has_writer(code)) Put_err(t, "Invalid file format for writing", nullptr);
+    // Nothing is made beside a device, a pipe or another special file.
+    {
+      struct stat st;
+      fp.out_beside_ok = !(lstat(t->out_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
+    }
+    if (!fp.out_beside_ok && needs_companion(t, code))
+      put_err_ext(t, "Cannot write %s: file type %d makes a second file beside its output, "
+                  "and the output is not a regular file", t->out_path.c_str(), code);
     if (code == 34) clean_ms_spec(t);
     const writer_entry *w = find_writer(code);
     if (!w) {
@@ -438,6 +520,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       io_close(fp.out);
       fp.out = nullptr;
       if (fp.out_created) remove_failed_output(t);
+      remove_made_files(t);
       fp.out_created = false;
       set_msg(t, "%s", m.c_str());
       return -1;
@@ -445,6 +528,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     fp.wr_rec = w->wcase;
     fp.n_read = 0;
     fp.out_open = 1;
+    fp.transfer_failed = false;
     return 0;
   });
 }
@@ -539,15 +623,27 @@ DCV_API int DCV_ReadRecord(int h) {
 DCV_API int DCV_WriteRecord(int h) {
   return guarded(h, -1, [&](td *t) {
     if (t->fp.n_moved == 0 && !write_ready(t)) return -2;
-    return write_a_record(t);
+    // Kept set when the writer fails or unwinds: the output is incomplete.
+    bool before = t->fp.transfer_failed;
+    t->fp.transfer_failed = true;
+    int r = write_a_record(t);
+    t->fp.transfer_failed = before || r < 0;
+    return r;
   });
 }
 
 DCV_API int DCV_TransferOneRecord(int h) {
   return guarded(h, -3, [&](td *t) {
     if (!t->fp.in_open || !t->fp.out_open) return -3;
-    if (read_a_record(t) != 0) return -1;
+    bool before = t->fp.transfer_failed;
+    t->fp.transfer_failed = true;  // until the record is through
+    int r = read_a_record(t);
+    if (r != 0) {
+      t->fp.transfer_failed = before || r != -1;
+      return -1;
+    }
     if (write_a_record(t) < 0) return -2;
+    t->fp.transfer_failed = before;
     return 0;
   });
 }
@@ -556,6 +652,8 @@ DCV_API int DCV_TransferNRecords(int h, int n) {
   return guarded(h, -4, [&](td *t) {
     if (!t->fp.in_open || !t->fp.out_open) return -3;
     int count = 0;
+    bool before = t->fp.transfer_failed;
+    t->fp.transfer_failed = true;  // until the records are through
     for (int i = 0; n < 0 || i < n; i++) {
       int r = read_a_record(t);
       if (r == -1) break;
@@ -563,6 +661,7 @@ DCV_API int DCV_TransferNRecords(int h, int n) {
       if (write_a_record(t) < 0) return -3;
       count++;
     }
+    t->fp.transfer_failed = before;
     return count;
   });
 }
@@ -571,12 +670,15 @@ DCV_API int DCV_TransferAllRecords(int h) {
   return guarded(h, -3, [&](td *t) {
     wks_transfer_starts(t);
     if (!t->fp.in_open || !t->fp.out_open) return -3;
+    bool before = t->fp.transfer_failed;
+    t->fp.transfer_failed = true;  // until the records are through
     for (;;) {
       int r = read_a_record(t);
       if (r == -1) break;
       if (r != 0) return -1;
       if (write_a_record(t) < 0) return -2;
     }
+    t->fp.transfer_failed = before;
     return t->fp.n_moved > static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(t->fp.n_moved);
   });
 }

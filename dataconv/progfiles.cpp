@@ -7,8 +7,23 @@
 #include <unistd.h>
 
 #include "dcv.h"
+#include "program_text.h"
 
 namespace dcv {
+
+// A path as a generated program names it.  Repeated slashes name the same
+// place and are made one (so no "//" is mistaken for a comment); a path
+// that no program line can hold whole is refused rather than altered.
+std::string program_path(td *t, const std::string &path) {
+  std::string p;
+  for (char c : path)
+    if (c != '/' || p.empty() || p.back() != '/') p += c;
+  bool ok = p.find("/*") == std::string::npos && p.find("*/") == std::string::npos &&
+            p.find("\"'") == std::string::npos && p.find("`\"") == std::string::npos && (p.empty() || p.back() != '`');
+  for (unsigned char c : p) ok &= c >= 32 && c != 127;
+  if (!ok) Put_err(t, "Cannot name the file %s in a generated program", path.c_str());
+  return p;
+}
 
 std::string get_ext(const std::string &path) {
   std::string ext;
@@ -108,6 +123,7 @@ int write_extra_code_files(td *t) {
     std::string path = makepath(drive, dir, name, p.ext);
     bool opened = false;
     try {
+      if (!fp.out_beside_ok) throw Jump();  // nothing is made beside a device
       io_stream *s = open_program_file(t, path, false);
       if (!s) continue;  // the client declined to replace it
       opened = true;
@@ -127,7 +143,7 @@ int write_extra_code_files(td *t) {
       }
       set_opt_int(t, 64, o64);
       if (r != 0) throw Jump();
-      if (fp.out) io_close(fp.out);  // the writer closes it; this is for safety
+      close_output_part(t, fp.out, path);  // the writer closes it; this is for safety
       fp.out = main_out;
       t->out_path = saved_out;
     } catch (const Jump &) {

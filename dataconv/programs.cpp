@@ -12,17 +12,6 @@ namespace {
 
 const char *le(td *t) { return opt_int(t, 72) == 1 ? "\r\n" : "\n"; }
 
-// Stata text between compound quotes; the macro characters are escaped so
-// that nothing in the text is expanded.
-std::string stata_quote(const std::string &s) {
-  std::string out = "`\"";
-  for (char c : s) {
-    if (c == '`' || c == '$' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"'";
-}
-
 std::string num(double x) {
   char b[64];
   snprintf(b, sizeof b, "%.15g", x);
@@ -63,13 +52,11 @@ void layout(td *t) {
 void finish(td *t, const std::string &text, const std::string &data, int flag) {
   auto &fp = t->fp;
   io_write(fp.out, text.data(), static_cast<int64_t>(text.size()));
-  if (fp.out->kind == 1 && fp.out->fp && fflush(fp.out->fp) != 0) fp.out->error |= 1;
-  if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
-  io_close(fp.out);
-  fp.out = nullptr;
+  close_output_part(t, fp.out, t->out_path);
   if (!flag) return;
   fp.out = open_program_file(t, data, false);
   if (!fp.out) Put_err(t, "Cannot open output file: %s", data.c_str());
+  note_made_file(t, data);
 }
 
 std::string beside(td *t, const char *ext) {
@@ -78,27 +65,38 @@ std::string beside(td *t, const char *ext) {
   return makepath(drive, dir, name, ext);
 }
 
+// A path as the program names it: with option 14 the name in the current
+// directory, otherwise the full path.
 std::string shown(td *t, const std::string &path) {
-  if (!opt_int(t, 14)) return path;
+  if (!opt_int(t, 14)) return program_path(t, path);
   std::string drive, dir, name, e;
   splitpath(path, &drive, &dir, &name, &e);
-  return "./" + name + e;
+  return program_path(t, "./" + name + e);
+}
+
+// Whether a path can stand in a Stata program as it is: between plain
+// quotes and, through its macro, unquoted in the save command.
+bool stata_plain_path(const std::string &p) {
+  for (unsigned char c : p)
+    if (!isalnum(c) && !strchr("_./-+:@=~%", c)) return false;
+  return true;
 }
 
 bool has_miss(dict_var *v) { return v->miss_kind[0] != 0; }
 
-// An SPSS missing string: the value between single quotes, a quote inside
+// An SPSS missing value: a string between single quotes, a quote inside
 // doubled.
 std::string spss_miss(dict_var *v, double slot) {
   if (v->stype != 1) return num(slot);
   std::string q = fval(v, '"', slot);
-  return single_quoted(q.substr(1, q.size() - 2));
+  return single_quoted(plain(q.substr(1, q.size() - 2).c_str()));
 }
 
-// A Stata missing string in compound quotes.
+// A Stata missing string in compound quotes (the replace commands are
+// written under `#delimit ;`).
 std::string stata_miss(dict_var *v, double slot) {
   std::string q = fval(v, '"', slot);
-  return stata_quote(q.substr(1, q.size() - 2));
+  return stata_quote(q.substr(1, q.size() - 2), true);
 }
 
 // The commented-out section that turns the date texts into Stata dates,
@@ -121,12 +119,7 @@ std::string time_stuff(td *t) {
     s += "drop  " + n + e;
     s += "rename _" + n + " " + n + e;
     s += "format " + n + " " + fmt + e;
-    if (v->label && *v->label) {
-      std::string l = plain(v->label);
-      for (char &c : l)
-        if (c == '"') c = '\'';
-      s += "label variable " + n + " \"" + l + "\"" + e;
-    }
+    if (v->label && *v->label) s += "label variable " + n + " " + stata_plain_quote(v->label, true) + e;
   }
   s += std::string(e) + e + "#delimit ;" + e + "order" + e;
   Wrap w{t, s, 4, 20, 120, "", 0};
@@ -153,7 +146,7 @@ int write_spss_program(td *t, int flag) {
     s += std::string("/* The following line should contain the complete path and name of your raw data file */") + e;
     s += std::string("/* The last line of this file contains the path to your output '.sav' file */") + e + e;
   }
-  s += "FILE HANDLE DATA / NAME=\"" + shown(t, data) + "\" /LRECL=" + std::to_string(fp.out_reclen) + " ." + e + e;
+  s += "FILE HANDLE DATA / NAME=" + double_quoted(shown(t, data)) + " /LRECL=" + std::to_string(fp.out_reclen) + " ." + e + e;
   s += std::string("DATA LIST FILE=DATA/") + e;
   Wrap w{t, s, 3, 25, 80, "", 0};
   dict_var *last = nullptr;
@@ -236,7 +229,7 @@ int write_spss_program(td *t, int flag) {
       s += " " + std::string(v->name) + e;
       for (int k = 0; k < v->n_vlabels; k++) {
         const value_label &lab = v->vlabels[k];
-        std::string val = v->stype == 1 ? single_quoted(std::string(lab.svalue ? lab.svalue : "").substr(0, 8)) : num(lab.value);
+        std::string val = v->stype == 1 ? single_quoted(plain(lab.svalue ? lab.svalue : "", 8)) : num(lab.value);
         s += "     " + val + " " + single_quoted(plain(lab.text));
         s += k + 1 < v->n_vlabels ? std::string(e) : std::string(" /");
       }
@@ -259,11 +252,11 @@ int write_spss_program(td *t, int flag) {
         std::string part;
         switch (v->miss_kind[k]) {
           case 1: part = spss_miss(v, v->miss_val[k]); break;
-          case 2: part = fval(v, '\'', v->miss_val[k]) + " THRU HIGHEST"; break;
-          case 3: part = "LOWEST THRU " + fval(v, '\'', v->miss_val[k]); break;
+          case 2: part = spss_miss(v, v->miss_val[k]) + " THRU HIGHEST"; break;
+          case 3: part = "LOWEST THRU " + spss_miss(v, v->miss_val[k]); break;
           case 4:
             if (k < 2 && v->miss_kind[k + 1] == 4) {
-              part = fval(v, '\'', v->miss_val[k]) + " THRU " + fval(v, '\'', v->miss_val[k + 1]);
+              part = spss_miss(v, v->miss_val[k]) + " THRU " + spss_miss(v, v->miss_val[k + 1]);
               k++;
             }
             break;
@@ -300,12 +293,21 @@ int write_stata_program(td *t, int flag) {
     s += std::string("/* This Stata program was automatically generated by DataConv */") + e + e;
     s += std::string("/* The following line should contain the complete path and name of your raw data file */") + e;
   }
-  s += "local dat_name \"" + shown(t, data) + "\"" + e + e;
+  // Paths of letters, digits and a few marks are written as they are;
+  // any other path goes between compound quotes with its macro characters
+  // escaped, and so do the macros that name it.
+  std::string dat_p = shown(t, data), dta_p = shown(t, dta), dct_p = shown(t, dct);
+  bool odd = !stata_plain_path(dat_p) || !stata_plain_path(dta_p) || !stata_plain_path(dct_p);
+  auto path_text = [&](const std::string &p) { return odd ? "`\"" + stata_escaped(p) + "\"'" : "\"" + p + "\""; };
+  s += "local dat_name " + path_text(dat_p) + e + e;
   if (banner) s += std::string("/* The following line should contain the path to your output '.dta' file */") + e;
-  s += "local dta_name \"" + shown(t, dta) + "\"" + e + e;
+  s += "local dta_name " + path_text(dta_p) + e + e;
   if (banner) s += std::string("/* The following line should contain the path to the data dictionary file */") + e;
-  s += "local dct_name \"" + shown(t, dct) + "\"" + e + e;
-  s += std::string("infile using \"`dct_name'\", using(\"`dat_name'\") clear ") + e + e;
+  s += "local dct_name " + path_text(dct_p) + e + e;
+  if (odd)
+    s += std::string("infile using `\"`dct_name'\"', using(`\"`dat_name'\"') clear ") + e + e;
+  else
+    s += std::string("infile using \"`dct_name'\", using(\"`dat_name'\") clear ") + e + e;
   // the dictionary file
   std::string d = std::string("infile dictionary {") + e;
   bool vlabels = false, miss = false, dates = false;
@@ -324,23 +326,20 @@ int write_stata_program(td *t, int flag) {
     }
     snprintf(line, sizeof line, "  %12s %10s %34s %5s", col, type, v->name, fmt);
     d += line;
-    if (v->label && *v->label) {
-      std::string l = plain(v->label);
-      for (char &c : l)
-        if (c == '"') c = '\'';
-      d += "  \"" + l + "\"";
-    }
+    if (v->label && *v->label) d += "  " + stata_plain_quote(v->label, false);
     d += e;
     vlabels |= v->stype != 1 && v->n_vlabels > 0;
     miss |= v->miss_kind[0] != 0;
   }
   d += std::string("}") + e;
-  FILE *f = fopen(dct.c_str(), "wb");
-  if (!f || fwrite(d.data(), 1, d.size(), f) != d.size()) {
-    if (f) fclose(f);
-    put_err_ext(t, "Cannot write the data dictionary file: %s", dct.c_str());
-  }
-  if (fclose(f) != 0) put_err_ext(t, "Cannot write the data dictionary file: %s", dct.c_str());
+  // made new, or replaced without following a link
+  io_stream *f = io_std_create_excl(dct.c_str(), 1, 8192);
+  if (!f) put_err_ext(t, "Cannot write the data dictionary file: %s", dct.c_str());
+  note_made_file(t, dct);
+  io_write(f, d.data(), static_cast<int64_t>(d.size()));
+  bool bad = (f->error & 1) != 0;
+  if (io_close(f) != 0) bad = true;
+  if (bad) put_err_ext(t, "Cannot write the data dictionary file: %s", dct.c_str());
   if (vlabels) {
     s += std::string("#delimit ;") + e;
     for (dict_var *v = fp.dict; v; v = v->next) {
@@ -349,7 +348,7 @@ int write_stata_program(td *t, int flag) {
       for (int k = 0; k < v->n_vlabels; k++) {
         char b[64];
         snprintf(b, sizeof b, "%4lld ", static_cast<long long>(v->vlabels[k].value));
-        s += b + stata_quote(plain(v->vlabels[k].text));
+        s += b + stata_quote(v->vlabels[k].text ? v->vlabels[k].text : "", true);
         s += k + 1 < v->n_vlabels ? std::string(e) : std::string(";") + e + e;
       }
     }
@@ -393,7 +392,7 @@ int write_stata_program(td *t, int flag) {
   }
   if (vlabels || miss) s += std::string("#delimit cr") + e;
   if (dates && banner) s += time_stuff(t);  // commented-out code: only with the automatic comments
-  s += std::string(e) + "save `dta_name', replace" + e;
+  s += std::string(e) + (odd ? "save `\"`dta_name'\"', replace" : "save `dta_name', replace") + e;
   finish(t, s, data, flag);
   return 0;
 }

@@ -1,9 +1,11 @@
 // Streams over plain files, compound-file streams, memory files and
 // read-only memory buffers, and the memory-file library.
 #include <fcntl.h>
+#include <stdio_ext.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "dcv.h"
@@ -407,6 +409,19 @@ io_stream *io_std_create_excl(const char *path, int replace, int bufsize) {
   return s;
 }
 
+// A stream over a file already open (a temporary used through the
+// descriptor that created it); the stream owns and closes it.
+io_stream *io_std_from_file(FILE *fp, const char *name, int bufsize) {
+  if (!fp) return nullptr;
+  auto *s = new io_stream();
+  s->kind = 1;
+  s->name = name ? name : "";
+  s->fp = fp;
+  s->iobuf.resize(static_cast<size_t>(bufsize > 0 ? bufsize : 8192));
+  setvbuf(fp, s->iobuf.data(), _IOFBF, s->iobuf.size());
+  return s;
+}
+
 io_stream *io_mem_open(mf_library *lib) {
   int i = mf_open(lib);
   if (!i) return nullptr;
@@ -441,8 +456,10 @@ static void gsf_once() {
 }
 #endif
 
-io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
 #ifdef DCV_HAVE_GSF
+// A compound file over the file named path, or over the open file fp
+// (which stays open when the stream is closed).
+static io_stream *ole_open(const char *path, FILE *fp, const char *stream_name, int mode) {
   gsf_once();
   auto *s = new io_stream();
   s->kind = 2;
@@ -450,7 +467,7 @@ io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
   s->name = path;
   GError *err = nullptr;
   if (mode == 1) {
-    GsfInput *in = gsf_input_stdio_new(path, &err);
+    GsfInput *in = fp ? gsf_input_stdio_new_FILE(path, fp, TRUE) : gsf_input_stdio_new(path, &err);
     if (!in) {
       if (err) g_error_free(err);
       delete s;
@@ -472,7 +489,7 @@ io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
     s->ole_file = ole;
     s->ole_stream = st;
   } else {
-    GsfOutput *out = gsf_output_stdio_new(path, &err);
+    GsfOutput *out = fp ? gsf_output_stdio_new_FILE(path, fp, TRUE) : gsf_output_stdio_new(path, &err);
     if (!out) {
       if (err) g_error_free(err);
       delete s;
@@ -495,6 +512,12 @@ io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
     s->ole_stream = st;
   }
   return s;
+}
+#endif
+
+io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
+#ifdef DCV_HAVE_GSF
+  return ole_open(path, nullptr, stream_name, mode);
 #else
   (void)path;
   (void)stream_name;
@@ -503,11 +526,42 @@ io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
 #endif
 }
 
-void io_close(io_stream *s) {
-  if (!s) return;
+io_stream *io_ole_open_file(FILE *fp, const char *name, const char *stream_name, int mode) {
+#ifdef DCV_HAVE_GSF
+  return fp ? ole_open(name, fp, stream_name, mode) : nullptr;
+#else
+  (void)fp;
+  (void)name;
+  (void)stream_name;
+  (void)mode;
+  return nullptr;
+#endif
+}
+
+// Records the first failure of a write, flush or close of an output.
+static void note_write_failure(io_stream *s) {
+  if (!s->write_errno) s->write_errno = errno ? errno : EIO;
+  s->error |= 1;
+}
+
+int io_flush(io_stream *s) {
+  if (!s) return 0;
+  if (s->kind == 1 && s->fp) {
+    errno = 0;
+    if (fflush(s->fp) != 0) note_write_failure(s);
+  }
+  return s->write_errno ? -1 : 0;
+}
+
+int io_close(io_stream *s) {
+  if (!s) return 0;
   switch (s->kind) {
     case 1:
-      if (s->fp && s->own_fp) fclose(s->fp);
+      if (s->fp) {
+        errno = 0;
+        // Standard output stays open for the process; its buffer is pushed.
+        if ((s->own_fp ? fclose(s->fp) : fflush(s->fp)) != 0) note_write_failure(s);
+      }
       break;
     case 4: mf_close(s->mf_lib, s->mf_index); break;
 #ifdef DCV_HAVE_GSF
@@ -516,16 +570,20 @@ void io_close(io_stream *s) {
         g_object_unref(G_OBJECT(s->ole_stream));
         g_object_unref(G_OBJECT(s->ole_file));
       } else {
-        gsf_output_close(GSF_OUTPUT(s->ole_stream));
+        errno = 0;
+        if (!gsf_output_close(GSF_OUTPUT(s->ole_stream))) note_write_failure(s);
         g_object_unref(G_OBJECT(s->ole_stream));
-        gsf_output_close(GSF_OUTPUT(s->ole_file));
+        errno = 0;
+        if (!gsf_output_close(GSF_OUTPUT(s->ole_file))) note_write_failure(s);
         g_object_unref(G_OBJECT(s->ole_file));
       }
       break;
 #endif
     default: break;
   }
+  int r = s->write_errno ? -1 : 0;
   delete s;
+  return r;
 }
 
 int64_t io_read(io_stream *s, void *dst, int64_t n) {
@@ -565,17 +623,19 @@ int64_t io_write(io_stream *s, const void *src, int64_t n) {
   if (n <= 0) return 0;
   switch (s->kind) {
     case 1: {
+      errno = 0;
       size_t r = fwrite(src, 1, static_cast<size_t>(n), s->fp);
-      if (static_cast<int64_t>(r) < n) s->error |= 1;
+      if (static_cast<int64_t>(r) < n) note_write_failure(s);
       return static_cast<int64_t>(r);
     }
     case 4: return mf_write(s->mf_lib, s->mf_index, src, n);
 #ifdef DCV_HAVE_GSF
     case 2:
+      errno = 0;
       if (s->ole_mode == 1 ||
           !gsf_output_write(GSF_OUTPUT(s->ole_stream), static_cast<size_t>(n),
                             static_cast<const guint8 *>(src))) {
-        s->error |= 1;
+        note_write_failure(s);
         return 0;
       }
       return n;
@@ -587,9 +647,12 @@ int64_t io_write(io_stream *s, const void *src, int64_t n) {
 int io_seek(io_stream *s, int64_t off, int whence) {
   switch (s->kind) {
     case 1: {
+      // Pending output is pushed first, so that a failure to write it is
+      // kept (the seek clears only the end-of-data state).
+      if (__fpending(s->fp) > 0 && io_flush(s) != 0) return -1;
       int r = fseeko(s->fp, off, whence);
-      if (r == 0 && (s->error & 1) && !feof(s->fp)) s->error &= ~1;
       if (r == 0) clearerr(s->fp), s->error &= ~1;
+      if (s->write_errno) s->error |= 1;
       return r;
     }
     case 4: {
@@ -666,8 +729,9 @@ int io_getc(io_stream *s) {
 
 int io_putc(int c, io_stream *s) {
   if (s->kind == 1) {
+    errno = 0;
     int r = putc(c, s->fp);
-    if (r == EOF) s->error |= 1;
+    if (r == EOF) note_write_failure(s);
     return r;
   }
   unsigned char b = static_cast<unsigned char>(c);
@@ -741,7 +805,7 @@ static int todoc(const std::string &plain, const std::string &comp, const std::s
   }
   int r = io_copy(p, o);
   io_close(p);
-  io_close(o);
+  if (io_close(o) != 0) r = -1;  // the compound file is written at its close
   if (r) {
     printf("Error copying");
     return -1;
@@ -764,8 +828,7 @@ static int undoc(const std::string &comp, const std::string &plain, const std::s
     return -1;
   }
   int r = io_copy(o, p);
-  if (fflush(p->fp) != 0) r = -1;
-  io_close(p);
+  if (io_close(p) != 0) r = -1;
   io_close(o);
   if (r) {
     printf("Error copying");

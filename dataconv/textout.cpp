@@ -142,7 +142,7 @@ int open_delim_out(td *t) {
     put_err_ext(t, "The decimal point (%c) cannot also be the delimiter", t->txt.dec_point);
   if (t->fp.out_type == 18) write_schema(t, t->out_path.c_str(), 18);
   if (t->txt.write_vnames && t->fp.out_type != 55 && write_vname_row(t))
-    Put_err(t, "Error writing output file: %s", t->out_path.c_str());
+    put_write_err(t, t->out_path, t->fp.out);
   return 0;
 }
 
@@ -344,7 +344,8 @@ void delim_width(td *t, dict_var *v, int *width, int *dec) {
 }  // namespace
 
 int write_schema(td *t, const char *path, int type) {
-  if (!t->txt.schema_out) return 0;
+  // The schema is an aid beside a file: none beside a device or a pipe.
+  if (!t->txt.schema_out || !t->fp.out_beside_ok) return 0;
   std::string base;
   FILE *f = open_schema(path, "w", &base);
   if (!f) return -1;
@@ -385,6 +386,9 @@ int write_schema(td *t, const char *path, int type) {
   }
   bool bad = ferror(f) != 0;
   if (fclose(f) != 0) bad = true;
+  std::string drive, dir, name, ext;
+  splitpath(path, &drive, &dir, &name, &ext);
+  note_made_file(t, makepath(drive, dir, name, ".SCH"));  // it goes with a failed output
   return bad ? -1 : 0;
 }
 
@@ -682,28 +686,61 @@ void warn_too_long(td *t, dict_var *v, const char *text) {
 
 // Places a number right-aligned in its field.  A number whose exact text is
 // wider than the field is written with as many decimals as fit, with a
-// warning; when even its integer part does not fit the field stays blank,
-// again with a warning.
+// warning; in fixed-column text, when even its integer part does not fit the
+// field stays blank, again with a warning (dBASE fields: below).
 void put_numb(td *t, dict_var *v, double x, int dbase) {
   char *field = t->fp.out_rec + v->out_pos;
   int w = v->out_width;
   char point = dbase ? '.' : t->txt.dec_point;
   std::string s;
   if (!std::isfinite(x)) return;
-  if (dbase && (v->stype == 5 || v->stype == 6)) {
-    char buf[64];
-    const char *f = x >= 0 ? (t->old_version ? "%.13g" : "%.14g") : (t->old_version ? "%.12g" : "%.13g");
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    snprintf(buf, sizeof buf, f, x);
-#pragma GCC diagnostic pop
-    s = buf;
-    if (strchr(buf, 'e')) s = plain_number(x, -1, '.');
-  } else {
-    s = plain_number(x, opt_int(t, 9) == 1 && !dbase ? (v->decimals > 0 ? v->decimals : 0) : -1, point);
+  if (dbase) {
+    // Floating fields take the %g text (14 digits, 13 when negative; one
+    // fewer in the old version), written without exponent when that form
+    // fits the field; integer fields their digits.  A value too large or too
+    // small for plain digits in its field keeps an exponent form (1e+300,
+    // 4.9406564584125e-324), with fewer digits when the field is narrow,
+    // rather than be blanked or rounded to 0; one that fits no form is
+    // refused, for a blank field would read back as missing.
+    int digits = (x >= 0 ? 14 : 13) - (t->old_version ? 1 : 0);
+    auto g_text = [&](int n) {
+      char buf[64];
+      snprintf(buf, sizeof buf, "%.*g", n, x);
+      return std::string(buf);
+    };
+    std::string plain = plain_number(x, -1, '.');
+    if (v->stype == 5 || v->stype == 6) {
+      s = g_text(digits);
+      if (s.find('e') != std::string::npos && static_cast<int>(plain.size()) <= w) s = plain;
+    } else {
+      s = plain;
+    }
+    if (static_cast<int>(s.size()) > w) {
+      size_t pp = s.find('.');
+      int intlen = static_cast<int>(pp == std::string::npos ? s.size() : pp);
+      if (s.find('e') == std::string::npos && intlen <= w) {
+        // the integer part fits: as many decimals as the field holds
+        warn_too_long(t, v, s.c_str());
+        s = plain_number(x, std::max(0, w - intlen - 1), '.');
+      } else {
+        s.clear();
+        for (int n = digits; n >= 1 && s.empty(); n--) {
+          std::string e = g_text(n);
+          if (static_cast<int>(e.size()) <= w) s = e;
+        }
+      }
+      if (s.empty() || static_cast<int>(s.size()) > w) {
+        char shortest[64];
+        dcv_gfmt(shortest, x);
+        put_err_ext(t, "The value %s of variable %s fits no form of its %d-column dBASE field", shortest, v->name, w);
+      }
+    }
+    memcpy(field + (w - static_cast<int>(s.size())), s.data(), s.size());
+    return;
   }
+  s = plain_number(x, opt_int(t, 9) == 1 ? (v->decimals > 0 ? v->decimals : 0) : -1, point);
   // A field read back with implied decimals needs the point written.
-  if (!dbase && v->decimals > 0 && s.find(point) == std::string::npos) s += point;
+  if (v->decimals > 0 && s.find(point) == std::string::npos) s += point;
   if (static_cast<int>(s.size()) > w) {
     warn_too_long(t, v, s.c_str());
     size_t pp = s.find(point);
@@ -753,8 +790,7 @@ int wr_fixed_dat(td *t, int dbase) {
   io_write(fp.out, fp.out_rec, fp.out_reclen);
   if (!dbase) io_write(fp.out, "\n", 1);
   if (fp.out->error & 1) {
-    snprintf(t->msg_buf, sizeof t->msg_buf, "Error writing output file: %s", t->out_path.c_str());
-    t->msg = t->msg_buf;
+    set_write_msg(t, t->out_path, fp.out);
     return -1;
   }
   return 0;

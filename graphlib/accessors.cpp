@@ -284,19 +284,36 @@ int get_usr(float *a, float *b, float *c, float *d) {
   get4(G_USR, a, b, c, d);
   return 0;
 }
+/* New user limits are scaled at once; limits that cannot be scaled (an
+ * empty, inverted or non-finite range) are an error that puts the old ones
+ * back, so one refused plot leaves the device usable for the next. */
+static void scale_usr_or_restore(const float old[4]) {
+  try {
+    grz_zscalz();
+  } catch (...) {
+    put4(G_USR, old[0], old[1], old[2], old[3]);
+    throw;
+  }
+}
 int set_usr(float a, float b, float c, float d) {
+  float old[4];
+  get4(G_USR, &old[0], &old[1], &old[2], &old[3]);
   put4(G_USR, a, b, c, d);
-  grz_zscalz();
+  scale_usr_or_restore(old);
   return 0;
 }
 int set_usr_x(float a, float b) {
+  float old[4];
+  get4(G_USR, &old[0], &old[1], &old[2], &old[3]);
   put(G_USR, a), put(G_USR + 1, b);
-  grz_zscalz();
+  scale_usr_or_restore(old);
   return 0;
 }
 int set_usr_y(float a, float b) {
+  float old[4];
+  get4(G_USR, &old[0], &old[1], &old[2], &old[3]);
   put(G_USR + 2, a), put(G_USR + 3, b);
-  grz_zscalz();
+  scale_usr_or_restore(old);
   return 0;
 }
 int get_mfg(float *a, float *b, float *c, float *d) {

@@ -121,8 +121,11 @@ void grz_nbxnz(const float *v, const box_style &st, float x, float h, float inse
   }
   kc.put_back();
   set_lty(1);
+  // Without medcol the median takes the outline's colour: the background
+  // colour would hide it on every box that is not filled.
   if (given(st.medcol)) setcolor(st.medcol, 0, st.medcol->length);
-  else set_col_fromstr("0");
+  else if (given(border)) setcolor(border, ibox, border->length);
+  else if (given(col)) set_col_fromstr("black");
   if (st.medchar) {
     set_pch(st.medpch);
     s_int one = 1;

@@ -4,6 +4,7 @@
  * the clean-up of a high-level call's arguments.
  */
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -41,6 +42,19 @@ const char *const par_only[22] = {"bg",  "pty", "mar", "omd", "omi", "oma", "mai
                                   "fig", "plt", "mfg", "mex", "usr", "pin", "fin", "new",   "xlog",  "ylog", "ps"};
 
 char as_char(s_object *v) { return (char)(long)get_dvalue(v); }
+
+/* The first value of a size factor (cex, csi, mex): a missing, infinite or
+ * non-positive one is refused before anything changes, since every size
+ * derived from it would be undefined on the device from then on.  An
+ * integer or logical NA reads as a huge number, so it is looked for here. */
+double positive_value(const char *name, s_object *v) {
+  double x = get_dvalue(v);
+  s_object *e = coevec(v, S_MODE_ANY, 1, 0, S_evaluator);
+  bool na = (e->mode == S_MODE_LOGICAL || e->mode == S_MODE_INTEGER) && e->value.Long[0] == S_INT_NA;
+  if (na || !(x > 0) || !std::isfinite(x) || !std::isfinite((float)x) || !((float)x > 0))
+    S_error("Graphical parameter %s must be finite and positive", name);
+  return x;
+}
 double d(s_object *v, long i) { return getdvalues(v, i); }
 
 void set_col_param(s_object *value) {
@@ -72,7 +86,10 @@ void grz_grzset(const char *name, s_object *value) {
     S_warning("Too many values for parameter %s; some ignored", name);
   std::string n = name;
   if (n == "pch") setpch(value, 0, 1);
-  else if (n == "cex") setcex(value, 0, 1);
+  else if (n == "cex") {
+    positive_value(name, value);
+    setcex(value, 0, 1);
+  }
   else if (n == "srt") setsrt(value, 0, 1);
   else if (n == "adj") setadj(value, 0, 1);
   else if (n == "lty") setlty(value, 0, 1);
@@ -88,7 +105,7 @@ void grz_grzset(const char *name, s_object *value) {
   else if (n == "xaxp") set_xaxp((float)d(value, 0), (float)d(value, 1), (float)d(value, 2));
   else if (n == "yaxp") set_yaxp((float)d(value, 0), (float)d(value, 1), (float)d(value, 2));
   else if (n == "mgp") set_mgp((float)d(value, 0), (float)d(value, 1), (float)d(value, 2));
-  else if (n == "csi") set_csi(get_dvalue(value));
+  else if (n == "csi") set_csi(positive_value(name, value));
   else if (n == "crt") set_crt(get_dvalue(value));
   else if (n == "smo") set_smo(get_dvalue(value));
   else if (n == "las") set_las(get_dvalue(value));
@@ -152,7 +169,7 @@ void grz_setpar(const char *name, s_object *value) {
   else if (n == "plt") grz_drpltz(f(0), f(1), f(2), f(3));
   else if (n == "pin") grz_inpltz(f(0), f(1));
   else if (n == "fin") grz_infigz(f(0), f(1));
-  else if (n == "mex") set_mex(get_dvalue(value));
+  else if (n == "mex") set_mex(positive_value(name, value));
   else if (n == "new") set_new((int)(long)get_dvalue(value));
   else if (n == "xlog") set_xlog((long)get_dvalue(value));
   else if (n == "ylog") set_ylog((long)get_dvalue(value));

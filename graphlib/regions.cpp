@@ -138,6 +138,13 @@ void grz_zcsizz(void) {
   AM(G_CFR) = m / std::min((AM(G_FIG + 3) - AM(G_FIG + 2)) * devh(), (AM(G_FIG + 1) - AM(G_FIG)) * devw());
 }
 
+/* True when the user limits and their ranges are finite numbers. */
+static bool finite_usr(float uw, float uh) {
+  for (int i = 0; i < 4; i++)
+    if (!std::isfinite((float)AM(G_USR + i))) return false;
+  return std::isfinite(uw) && std::isfinite(uh);
+}
+
 void grz_zscalz(void) {
   bool silenced = AM(G_ERR) < 0;
   if (silenced) AM(G_ERR) = 0;
@@ -146,7 +153,10 @@ void grz_zscalz(void) {
   float uw = AM(G_USR + 1) - AM(G_USR), uh = AM(G_USR + 3) - AM(G_USR + 2);
   if (fw <= 0 || fh <= 0) grz_zerrpz("grz_zscalz", "Invalid figure region -- scaling not done");
   if (pw <= 0 || ph <= 0) grz_zerrpz("grz_zscalz", "Invalid plotting region -- scaling not done");
-  if (uw <= 0 || uh <= 0) grz_zerrpz("grz_zscalz", "Invalid user co-ordinates -- scaling not done");
+  // Limits or a range beyond single precision cannot be scaled either:
+  // the transform and the clip box would not be numbers.
+  if (uw <= 0 || uh <= 0 || !finite_usr(uw, uh))
+    grz_zerrpz("grz_zscalz", "Invalid user co-ordinates -- scaling not done");
   float dw = AM(G_DX2) - AM(G_DX1), dh = AM(G_DY2) - AM(G_DY1);
   AM(G_FIN) = fw * AM(G_DIN);
   AM(G_FIN + 1) = fh * AM(G_DIN + 1);
@@ -190,6 +200,11 @@ void grz_spmarz(float b, float l, float t, float r) {
 }
 
 void grz_spmexz(float v) {
+  // A factor that is not finite and positive, or that would make the margins
+  // undefined when applied, is refused with the device left as it was.
+  float f = v / AM(G_MEX);
+  if (!(v > 0) || !std::isfinite(v) || !(f > 0) || !std::isfinite(f))
+    S_error("Graphical parameter mex must be finite and positive");
   for (int i = 0; i < 4; i++) AM(G_MAI + i) *= v / AM(G_MEX);
   AM(G_MEX) = v;
   grz_zzpltz();

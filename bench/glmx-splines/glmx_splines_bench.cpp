@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/evaluator/startup.h"
-#include "glmx/hare_records.h"
+#include "glmx/hare/hare_records.h"
 
 namespace {
 double since(std::chrono::steady_clock::time_point t0) {

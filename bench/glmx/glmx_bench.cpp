@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/evaluator/startup.h"
-#include "glmx/glmx.h"
+#include "glmx/core/glmx.h"
 
 namespace {
 double since(std::chrono::steady_clock::time_point t0) {

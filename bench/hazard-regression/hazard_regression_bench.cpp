@@ -13,7 +13,7 @@
 #include "bench/common/bench_support.h"
 #include "core/memory/names.h"
 #include "core/memory/object.h"
-#include "glmx/hare_fit.h"
+#include "glmx/hare/hare_fit.h"
 
 namespace {
 

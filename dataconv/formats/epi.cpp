@@ -326,7 +326,7 @@ int wr_epi_rec(td *t) {
     io_write(fp.out, tail, 3);
   }
   if (fp.out->error & 1) {
-    set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+    set_write_msg(t, t->out_path, fp.out);
     return -1;
   }
   return 0;

@@ -233,10 +233,8 @@ int wr_mineset_schema(td *t) {
   s += "\t\n\ttransformations {\n\t}\t\n}\n";
   s += "# end of history section\n";
   io_write(fp.out, s.data(), static_cast<int64_t>(s.size()));
-  if (fp.out->kind == 1 && fp.out->fp && fflush(fp.out->fp) != 0) fp.out->error |= 1;
-  if (fp.out->error & 1) put_err_ext(t, "Error writing output file: %s", t->out_path.c_str());
-  io_close(fp.out);
-  fp.out = nullptr;
+  close_output_part(t, fp.out, t->out_path);
+  note_made_file(t, t->out_path);  // the schema goes when the data fail
   t->out_path = with_ext(t->out_path, ".data");
   fp.out = io_std_create_excl(t->out_path.c_str(), 1, 8192);
   if (!fp.out) put_err_ext(t, "Cannot open output file: %s", t->out_path.c_str());
@@ -284,7 +282,7 @@ int write_mineset(td *t) {
   line += '\n';
   if (io_write(fp.out, line.data(), static_cast<int64_t>(line.size())) != static_cast<int64_t>(line.size()) ||
       (fp.out->error & 1)) {
-    set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+    set_write_msg(t, t->out_path, fp.out);
     return -1;
   }
   return 0;

@@ -129,7 +129,9 @@ void read_fixed(td *t, image &im, int version) {
   int ncols = 0;
   int64_t longest = 0;
   im.at = 80;
-  while (im.has(16)) {
+  while (im.has(1)) {
+    // a record head cut short is a cut file, not the end of the columns
+    if (!im.has(16)) corrupt(t);
     int64_t mark = im.at;
     if (im.i32() != 3) {
       im.at = mark;
@@ -540,7 +542,7 @@ int close_minitab_write(td *t) {
     io_write(fp.out, b, 60);
   }
   if (fp.out->error & 1) {
-    set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+    set_write_msg(t, t->out_path, fp.out);
     return -1;
   }
   return 0;

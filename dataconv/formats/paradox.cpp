@@ -596,7 +596,7 @@ int px_write_fields_data_into_db(td *t) {
       return -1;
     }
     if (!flush_block(t, w, w->block_no + 2)) {
-      set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+      set_write_msg(t, t->out_path, t->fp.out);
       return -1;
     }
   }
@@ -619,7 +619,7 @@ int px_close_out_storage(td *t) {
   if (ok) ok = io_seek(t->fp.out, 0, SEEK_END) == 0;
   t->fp.fmt_wstate = nullptr;
   if (!ok) {
-    set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+    set_write_msg(t, t->out_path, t->fp.out);
     return -1;
   }
   return 0;

@@ -222,11 +222,13 @@ int close_rdata_w(td *t) {
             continue;
           }
           double secs;
+          // whole seconds, taken from the time rounded to the millisecond so
+          // that a time stored a hair under a second keeps that second
           if (v->stype == 8) {
-            secs = std::trunc(86400.0 * d);
+            secs = std::trunc(std::round(86400000.0 * d) / 1000.0);
           } else {
             double x = d - 25569, whole = std::floor(x);
-            secs = 86400.0 * whole + std::trunc(86400.0 * (x - whole));
+            secs = 86400.0 * whole + std::trunc(std::round(86400000.0 * (x - whole)) / 1000.0);
           }
           o.dbl(secs, false);
         }

@@ -93,10 +93,10 @@ double from_sas_date(const dict_var *var, double x) {
 double to_sas_date(const dict_var *var, double x) {
   switch (var->stype) {
     case 7: return x - sas_day0;
-    case 8: return x * seconds_in_day;
+    case 8: return day_seconds(x);
     case 9: {
       double whole = std::trunc(x);
-      return (whole - sas_day0) * seconds_in_day + (x - whole) * seconds_in_day;
+      return (whole - sas_day0) * seconds_in_day + day_seconds(x - whole);
     }
     default: return x;
   }

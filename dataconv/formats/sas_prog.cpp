@@ -59,7 +59,7 @@ std::string path_dir(td *t, const std::string &path) {
   if (opt_int(t, 14)) return ".";
   std::string drive, dir;
   splitpath(path, &drive, &dir, nullptr, nullptr);
-  std::string d = drive + dir;
+  std::string d = program_path(t, drive + dir);
   if (d.empty()) return ".";
   if (d.size() > 1 && d.back() == '/') d.pop_back();
   return d;
@@ -96,8 +96,11 @@ std::string fmt_name(td *t, const dict_var *v) {
   return n;
 }
 
-// PROC FORMAT (bit 0, bit 2: no LIBNAME) and PROC DATASETS (bit 1).
+// PROC FORMAT (bit 0, bit 2: no LIBNAME) and PROC DATASETS (bit 1).  Bit 3:
+// the block is written inside a comment (option 69), which a quoted "*/"
+// would end, since SAS comments do not heed quotes.
 void write_formats(td *t, std::string &s, int flags, std::vector<std::pair<dict_var *, std::string>> *sets) {
+  auto text_of = [&](const std::string &x) { return flags & 8 ? comment_text(x) : x; };
   const char *e = le(t);
   bool older = t->old_version != 0;
   auto &fp = t->fp;
@@ -127,11 +130,11 @@ void write_formats(td *t, std::string &s, int flags, std::vector<std::pair<dict_
         if (v->stype == 1) {
           std::string sv = l.svalue ? std::string(l.svalue, strnlen(l.svalue, static_cast<size_t>(l.value_len > 0 ? l.value_len : 32768))) : "";
           if (!opt_int(t, 95) && sv.size() > 16) sv.resize(16);
-          val = "     " + single_quoted(plain(sv.c_str()));
+          val = "     " + single_quoted(text_of(plain(sv.c_str())));
         } else {
           val = "      " + num(l.value);
         }
-        std::string text = plain(l.text, older ? 40 : 256);
+        std::string text = text_of(plain(l.text, older ? 40 : 256));
         s += val + " = " + (text.empty() ? std::string("' '") : single_quoted(text)) + " " + (k + 1 == v->n_vlabels ? ";" : " ") + e;
       }
     }
@@ -198,7 +201,7 @@ int write_sas_prog(td *t) {
   set_date_fmt(t, 2, 2, "%0d-%3-%Y %0H:%0M:%0S");
   alloc_out_text(t);
   std::string data = beside(t, ".dat");
-  std::string shown = opt_int(t, 14) ? "./" + data.substr(data.find_last_of('/') + 1) : data;
+  std::string shown = program_path(t, opt_int(t, 14) ? "./" + data.substr(data.find_last_of('/') + 1) : data);
   std::string s;
   bool banner = !opt_int(t, 70);
   if (banner) {
@@ -226,7 +229,7 @@ int write_sas_prog(td *t) {
   std::vector<std::pair<dict_var *, std::string>> sets;
   if (vlabels) {
     if (o69) s += std::string(" /* Remove this line and the one at the end of this block to include value labels. ") + e;
-    write_formats(t, s, 5, &sets);
+    write_formats(t, s, o69 ? 13 : 5, &sets);
     if (o69) s += std::string(" Remove this line to include value labels. */") + e;
   }
   // The data step.
@@ -315,11 +318,10 @@ int write_sas_prog(td *t) {
   }
   s += std::string(e) + "RUN ;" + e;
   io_write(fp.out, s.data(), static_cast<int64_t>(s.size()));
-  if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
-  io_close(fp.out);
-  fp.out = nullptr;
+  close_output_part(t, fp.out, t->out_path);
   if (opt_int(t, 64)) return 0;
   fp.out = io_std_create_excl(data.c_str(), 1, 8192);
+  note_made_file(t, data);
   if (!fp.out)
     put_err_ext(t, "%s%s%s", "ERROR: \t",
                 ("Cannot open output file: " + data + ". \n\tPossible reason - requested file has <READ ONLY> attribute. ")
@@ -332,7 +334,10 @@ int write_sas_fmts(td *t) {
   bool any = false;
   for (dict_var *v = t->fp.dict; v; v = v->next) any |= v->selected && v->n_vlabels;
   if (!any) return 0;
-  std::string path = t->opt_is_str[1] && t->opt_str[1] ? t->opt_str[1] : beside(t, ".sas");
+  bool named = t->opt_is_str[1] && t->opt_str[1];
+  // A program beside the data set is made only beside a regular file.
+  if (!named && !t->fp.out_beside_ok) return -1;
+  std::string path = named ? t->opt_str[1] : beside(t, ".sas");
   if (t->opt_is_str[1]) sub_fmacro(t->in_path, t->out_path, path);
   std::string s;
   write_formats(t, s, 3, nullptr);
@@ -340,8 +345,7 @@ int write_sas_fmts(td *t) {
   if (!out) return -1;
   io_write(out, s.data(), static_cast<int64_t>(s.size()));
   bool bad = (out->error & 1) != 0;
-  if (out->kind == 1 && out->fp && fflush(out->fp) != 0) bad = true;
-  io_close(out);
+  if (io_close(out) != 0) bad = true;
   return bad ? -1 : 0;
 }
 

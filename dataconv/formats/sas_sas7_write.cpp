@@ -516,7 +516,12 @@ void header(td *t, writer *o, unsigned char *h, double stamp) {
 
 // Sets the writer's message for a failure and frees its state.
 void report(td *t, writer *o, int step, int code) {
-  dcv_get_error_message(t, 0, code, step, t->msg_buf, 1, sizeof t->msg_buf);
+  // A write the system refused is said as it is, with the system's reason.
+  if (io_write_failed(t->fp.out))
+    snprintf(t->msg_buf, sizeof t->msg_buf, "SAS dataset (%s)\n\tcould not be written: %s", t->out_path.c_str(),
+             strerror(t->fp.out->write_errno));
+  else
+    dcv_get_error_message(t, 0, code, step, t->msg_buf, 1, sizeof t->msg_buf);
   t->msg = t->msg_buf;
   t->fp.fmt_wstate = nullptr;
   o->~writer();

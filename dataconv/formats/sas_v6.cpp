@@ -305,7 +305,7 @@ int wr_saswdict(td *t) {
       write_dict_entry(t, o, d, v == last);
     }
   } catch (const wfail &) {
-    set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+    set_write_msg(t, t->out_path, t->fp.out);
     t->fp.fmt_wstate = nullptr;
     return -1;
   }
@@ -318,7 +318,7 @@ int wr_saswrec(td *t) {
   try {
     if (o->top - o->bottom < o->threshold || o->top - o->bottom < o->reclen) write_block(t, o);
   } catch (const wfail &) {
-    set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+    set_write_msg(t, t->out_path, t->fp.out);
     return -1;
   }
   unsigned char *r = o->page + o->bottom;
@@ -386,7 +386,7 @@ int close_sasw(td *t) {
         io_seek(t->fp.out, 0, 2) != 0 || (t->fp.out->error & 1))
       throw wfail{-1};
   } catch (const wfail &) {
-    set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+    set_write_msg(t, t->out_path, t->fp.out);
     return -1;
   }
   // The value labels as a SAS format program beside the data set.

@@ -82,10 +82,27 @@ int digit_value(int c, bool small) {
   return -1;
 }
 
-double pow30(int e) {
-  double r = 1;
-  for (int k = 0; k < (e < 0 ? -e : e); k++) r *= 30;
+// 30 to the power e (e >= 0), by squaring, in long double: its range (to
+// about 1e4932) holds the powers that scale the smallest and largest doubles.
+long double pow30(int e) {
+  long double r = 1, b = 30;
+  for (; e > 0; e >>= 1, b *= b)
+    if (e & 1) r *= b;
   return r;
+}
+
+// The value of a base-30 mantissa times 30 to the power e.  With at most 10
+// digits and |e| at most 10 both factors are exact doubles and one division
+// or product rounds correctly; otherwise the value is formed in long double
+// (64-bit mantissa, wide exponent), so that values near the ends of the
+// double range, down to 2^-1074, neither underflow nor overflow on the way.
+double scale30(double acc, long double accl, int ndigits, int e) {
+  if (accl == 0) return 0;
+  if (ndigits <= 10 && e >= -10 && e <= 10) {
+    double p = static_cast<double>(pow30(e < 0 ? -e : e));
+    return e < 0 ? acc / p : acc * p;
+  }
+  return static_cast<double>(e < 0 ? accl / pow30(-e) : accl * pow30(e));
 }
 
 enum { NUM_OK = 0, NUM_MISSING = 1, NUM_END = 2, NUM_EOF = 3 };
@@ -108,6 +125,7 @@ int xgetnumb(td *t, double *out, bool integer) {
     c = getcs(t);
   }
   double acc = 0;
+  long double accl = 0;
   int ndigits = 0, frac = 0, exp = 0;
   bool point = false;
   for (; c != '/'; c = getcs(t)) {
@@ -117,6 +135,7 @@ int xgetnumb(td *t, double *out, bool integer) {
       if (++ndigits > MAX_DIGITS)
         Put_err(t, "SPSS portable file: a number has more than 64 digits", nullptr);
       acc = acc * 30 + d;
+      accl = accl * 30 + d;
       if (point) frac++;
     } else if (c == '.') {
       point = true;
@@ -133,7 +152,7 @@ int xgetnumb(td *t, double *out, bool integer) {
     }
   }
   int e = exp - frac;
-  double v = e < 0 ? acc / pow30(-e) : acc * pow30(e);
+  double v = scale30(acc, accl, ndigits, e);
   *out = neg ? -v : v;
   return NUM_OK;
 }

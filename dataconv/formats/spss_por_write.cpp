@@ -88,6 +88,7 @@ int thnorm(double &x) {
 }
 
 void wthfloat(td *t, double v) {
+  if (!std::isfinite(v)) put_err_ext(t, "A value label's value is infinite or not a number, which an SPSS portable file cannot hold.");
   if (v == 0) {
     wtext(t, "0/");
     return;
@@ -165,10 +166,25 @@ void wxpthdr(td *t) {
   wthint(t, 10);
 }
 
+// A string's width in the file: at most 255, the portable format's limit.
 int str_width(const dict_var *v) {
   int w = v->print_width;
   if (v->out_width && v->out_width < w) w = v->out_width;
-  return w < 1 ? 1 : w;
+  return w < 1 ? 1 : w > 255 ? 255 : w;
+}
+
+// Tells, through the message callback, which strings are cut to the limit.
+void say_cut_strings(td *t) {
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    if (!v->selected || v->stype != 1) continue;
+    int w = v->out_width && v->out_width < v->print_width ? v->out_width : v->print_width;
+    if (w <= 255) continue;
+    char m[400];
+    snprintf(m, sizeof m,
+             " String variable %s is %d characters wide; the SPSS portable file holds 255, so its values are cut to 255 characters.",
+             v->name, w);
+    info_msg(t, 16, "WARNING:", m);
+  }
 }
 
 }  // namespace
@@ -193,6 +209,7 @@ int wxptdict(td *t) {
   wxpthdr(t);
   if (fp.out->error) return -1;
   check_spss_name(t);
+  say_cut_strings(t);
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     wcard(t, '7');
@@ -249,7 +266,7 @@ int wxptdata(td *t) {
     const char *slot = fp.rec + v->offset;
     if (v->stype == 1) {
       size_t room = std::max<size_t>(v->slot_width, static_cast<size_t>(v->print_width) + 1);
-      size_t len = v->miss ? 0 : strnlen(slot, room);
+      size_t len = v->miss ? 0 : std::min(strnlen(slot, room), static_cast<size_t>(str_width(v)));
       wstring(t, std::string(slot, len), false);
       continue;
     }
@@ -261,10 +278,12 @@ int wxptdata(td *t) {
     }
     double d;
     memcpy(&d, slot, 8);
+    if (!std::isfinite(d))  // the format has no infinity and no NaN
+      put_err_ext(t, "The value of variable %s is infinite or not a number, which an SPSS portable file cannot hold.", v->name);
     if (v->stype >= 7 && v->stype <= 9) {
       // converted in a copy: the record keeps the caller's value
       double whole = std::floor(d), frac = d - whole;
-      d = v->stype == 8 ? frac * 86400.0 : (whole + 115859.0) * 86400.0 + frac * 86400.0;
+      d = v->stype == 8 ? day_seconds(frac) : (whole + 115859.0) * 86400.0 + day_seconds(frac);
     }
     wthfloat(t, d);
   }

@@ -1,4 +1,5 @@
 // SPSS system files (.sav): dictionary and case reader.
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <array>
@@ -316,6 +317,21 @@ int spss_get_misc(td *t) {
   if (sub == 4 && bytes == 24) {
     if (!read_raw(t, s->sysmis, 8) || !read_raw(t, s->highest, 8) || !read_raw(t, s->lowest, 8)) return 2;
     s->have_fpinfo = 1;
+  } else if (sub == 3 && size == 4 && count == 8) {
+    // machine integer information: the eighth field is the character code
+    int32_t info[8];
+    for (int32_t &x : info) x = spss_read_int(t);
+    if (s->read_err) return 2;
+    if (t->fp.in_encoding.empty()) {
+      if (info[7] == 65001) t->fp.in_encoding = "UTF-8";
+      else if (info[7] == 1252) t->fp.in_encoding = "windows-1252";
+      else if (info[7] == 28591) t->fp.in_encoding = "ISO-8859-1";
+    }
+  } else if (sub == 20) {
+    int len = 0;
+    char *name = read_text(t, bytes, &len);
+    if (!name) return 9;
+    if (len > 0 && len < 64) t->fp.in_encoding.assign(name, static_cast<size_t>(len));  // the named encoding wins
   } else if (sub == 13) {
     s->lname_text = read_text(t, bytes, &s->lname_len);
     if (!s->lname_text) return 9;
@@ -408,20 +424,27 @@ int spss_checkmiss(td *t, const dict_var *v, double x) {
 }
 
 // Rebuilds a string of width w from its 256-byte segments.
-int spss_adj_ext_str(const unsigned char *units, int w, char *out) {
-  int n = 0, remain = w;
-  const unsigned char *seg = units;
-  while (remain >= 256) {
-    int k = 0;
-    while (k < 255 && seg[k] != 0) k++;
-    memcpy(out + n, seg, static_cast<size_t>(k));
+// A very long string from its 256-byte segments: each full segment gives
+// its first 255 bytes (fewer when a zero byte ends it early) and always
+// counts as 255 of the width, so that a segment of zero bytes still moves
+// the count on; nothing is taken beyond the units read (len bytes) or
+// beyond the room of the output (room bytes).
+int spss_adj_ext_str(const unsigned char *units, size_t len, int w, char *out, size_t room) {
+  size_t n = 0, at = 0;
+  int remain = w;
+  while (remain >= 256 && at + 256 <= len) {
+    size_t k = 0;
+    while (k < 255 && units[at + k] != 0) k++;
+    k = std::min(k, room - n);
+    memcpy(out + n, units + at, k);
     n += k;
-    remain -= k == 255 ? 255 : k;
-    seg += 256;
+    remain -= 255;
+    at += 256;
   }
-  memcpy(out + n, seg, static_cast<size_t>(remain));
-  n += remain;
-  return n;
+  size_t last = std::min({static_cast<size_t>(remain > 0 ? remain : 0), at < len ? len - at : 0, room - n});
+  memcpy(out + n, units + at, last);
+  n += last;
+  return static_cast<int>(n);
 }
 
 }  // namespace
@@ -454,6 +477,14 @@ int rd_spssw_dict(td *t) {
   int32_t ncases = spss_read_int(t);
   char rest[92];
   if (s->read_err || io_read(fp.in, rest, 92) != 92) return dict_fail(t, 3);
+  // Byte-code compression (1) or none (0); a zlib-compressed file (2) or
+  // any other code would be read as something it is not.
+  if (s->compressed != 0 && s->compressed != 1) {
+    snprintf(t->msg_buf, sizeof t->msg_buf, "SPSS dataset (%s) \nThe compression (%d) of the file is not supported.",
+             t->in_path.c_str(), s->compressed);
+    t->msg = t->msg_buf;
+    return -1;
+  }
   if (ncases < 0) {
     fp.n_cases = 0;
     if ((t->info_on & 1) && (t->info_mask & 0x0FFFFFF0u))
@@ -527,7 +558,7 @@ int rd_spssw(td *t) {
     char *slot = fp.rec + v->offset;
     if (!number) {
       if (v->in_width > 255) {
-        int n = spss_adj_ext_str(s->units, v->in_width, s->text);
+        int n = spss_adj_ext_str(s->units, 8 * static_cast<size_t>(v->in_pos), v->in_width, s->text, STR_AREA - 1);
         if (n > v->print_width) n = v->print_width;
         mk_zstring(slot, s->text, n);
       } else {

@@ -1,6 +1,7 @@
 // SPSS system files (.sav): header, record writer and finisher for output
 // code 22.  Data are always written compressed.
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -166,6 +167,47 @@ void put_text_units(td *t, const char *text, size_t len, int units) {
   }
 }
 
+// The missing-value specification of a numeric variable as the file holds
+// it: a count (1 to 3 single values, -2 a range, -3 a range and one value)
+// and its values.  Open ends are LOWEST and HIGHEST.  Slots the file
+// cannot hold (a second range, a single value beside a range beyond the
+// first) are dropped, and *dropped tells it.
+int miss_spec(const dict_var *v, int nslots, double out[3], bool *dropped) {
+  const double LOWEST = std::nextafter(-DBL_MAX, 0.0), HIGHEST = DBL_MAX;
+  std::vector<double> single;
+  bool have_range = false;
+  double lo = 0, hi = 0;
+  for (int k = 0; k < nslots && k < 3; k++) {
+    double a = v->miss_val[k];
+    switch (v->miss_kind[k]) {
+      case 1: single.push_back(a); break;
+      case 2: case 3: case 4: {
+        double l = v->miss_kind[k] == 3 ? LOWEST : a, h = v->miss_kind[k] == 2 ? HIGHEST : a;
+        if (v->miss_kind[k] == 4) {
+          if (k + 1 >= nslots || k + 1 >= 3 || v->miss_kind[k + 1] != 4) {
+            *dropped = true;
+            break;
+          }
+          h = v->miss_val[++k];
+        }
+        if (have_range) *dropped = true;
+        else have_range = true, lo = l, hi = h;
+        break;
+      }
+      default: break;
+    }
+  }
+  if (!have_range) {
+    for (size_t k = 0; k < single.size(); k++) out[k] = single[k];
+    return static_cast<int>(single.size());
+  }
+  out[0] = lo, out[1] = hi;
+  if (single.size() > 1) *dropped = true;
+  if (single.empty()) return -2;
+  out[2] = single[0];
+  return -3;
+}
+
 }  // namespace
 
 int wr_spsswdict(td *t) {
@@ -231,6 +273,14 @@ int wr_spsswdict(td *t) {
   s->items = static_cast<sav_item *>(Pool_alloc(t, sizeof(sav_item) * (owner.size() + 1), 1, 22));
   if (!owner.empty()) memcpy(s->items, owner.data(), sizeof(sav_item) * owner.size());
 
+  // User-missing values: the specification of the input's dictionary is
+  // written, so the input must then deliver those values as they are (option
+  // 4 at 2, as the program writers do).  Option 4 at 1 keeps the first slot
+  // only, at 2 (values not missing) none.
+  const int o4 = opt_int(t, 4);
+  const int nslots = o4 == 2 ? 0 : o4 == 1 ? 1 : 3;
+  bool any_missing = false;
+
   // variable records
   int total_labels = 0;
   for (auto &it : owner) {
@@ -252,10 +302,19 @@ int wr_spsswdict(td *t) {
       word = fmt_word(type, width, dec);
     }
     bool has_label = v->label && *v->label;
+    double mv[3];
+    bool dropped = false;
+    int nmiss = it.width || !nslots ? 0 : miss_spec(v, nslots, mv, &dropped);
+    if (dropped)
+      info_msg(t, 16, "WARNING:",
+               (std::string(" Variable ") + v->name +
+                " has more missing values than an SPSS system file holds (three values, or a range and one value); the others are no longer missing.")
+                   .c_str());
+    any_missing |= nmiss != 0;
     spss_wr_spint(t, 2);
     spss_wr_spint(t, it.width);
     spss_wr_spint(t, has_label ? 1 : 0);
-    spss_wr_spint(t, 0);
+    spss_wr_spint(t, nmiss);
     spss_wr_spint(t, word);
     spss_wr_spint(t, word);
     spss_copy_blank(t, std::string(it.short_name), 8);
@@ -265,6 +324,7 @@ int wr_spsswdict(td *t) {
       spss_wr_spint(t, static_cast<int32_t>(lab.size()));
       spss_copy_blank(t, lab, (lab.size() + 3) / 4 * 4);
     }
+    for (int k = 0; k < (nmiss < 0 ? -nmiss : nmiss); k++) spss_wr_spdbl(t, mv[k]);
     for (int u = 1; u < it.units; u++) {
       spss_wr_spint(t, 2);
       spss_wr_spint(t, -1);
@@ -314,6 +374,17 @@ int wr_spsswdict(td *t) {
       spss_wr_spint(t, 1);
       spss_wr_spint(t, here);
     }
+  }
+
+  if (any_missing) t->opt_val[4] = 2;  // the reader now delivers the missing values as they are
+
+  // the character encoding of the text, when the input names it
+  if (!fp.in_encoding.empty()) {
+    spss_wr_spint(t, 7);
+    spss_wr_spint(t, 20);
+    spss_wr_spint(t, 1);
+    spss_wr_spint(t, static_cast<int32_t>(fp.in_encoding.size()));
+    wr(t, fp.in_encoding.data(), fp.in_encoding.size());
   }
 
   // long names
@@ -394,7 +465,7 @@ int spssw_wrrec(td *t) {
     if (v->stype >= 7 && v->stype <= 9) {
       // converted in a copy: the record keeps the caller's value
       double whole = std::floor(d), frac = d - whole;
-      d = v->stype == 8 ? frac * 86400.0 : (whole + 115859.0) * 86400.0 + frac * 86400.0;
+      d = v->stype == 8 ? day_seconds(frac) : (whole + 115859.0) * 86400.0 + day_seconds(frac);
     } else if (d == std::floor(d) && d >= -99 && d <= 151) {
       put_code(t, static_cast<int>(d) + 100, nullptr, true);
       continue;

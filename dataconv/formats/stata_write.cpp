@@ -183,6 +183,15 @@ void put_int_missing(td *t, stw_state *s, int size, int code) {
 
 bool fits_float(double d) { return static_cast<double>(static_cast<float>(d)) == d || std::isnan(d); }
 
+// A date-time (days since 1900, with the time as the fraction) as Stata's
+// %tc: milliseconds since 1960-01-01, to the nearest millisecond.  The whole
+// days and the fraction are scaled apart, so that the product of the whole
+// value with 86400000 adds no error of its own.
+double tc_millis(double d) {
+  double days = std::floor(d);
+  return (days - 21916) * 86400000.0 + std::round((d - days) * 86400000.0);
+}
+
 }  // namespace
 
 int wrstfront(td *t) {
@@ -211,6 +220,12 @@ int wrstfront(td *t) {
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     int w = v->stype == 1 ? str_width(t, s, v) : is_date_string(s, v) ? 8 : 0;
+    if (v->stype == 1 && v->print_width > w) {
+      char m[512];
+      snprintf(m, sizeof m, " String variable %s is %d characters wide; the Stata file holds %d, so its values are cut to %d characters.",
+               v->name, static_cast<int>(v->print_width), w, w);
+      info_msg(t, 16, "WARNING:", m);
+    }
     widths.push_back(w);
     unsigned char c = static_cast<unsigned char>(is_date_string(s, v) ? 127 + 8 : type_code(s, v, w));
     wr(t, &c, 1);
@@ -282,7 +297,7 @@ int wrstdata(td *t) {
       case 8:
         if (s->format == 114) {
           if (miss) put_int_missing(t, s, 4, miss);
-          else wr_i4(t, static_cast<int32_t>((d - std::floor(d)) * 86400000.0));
+          else wr_i4(t, static_cast<int32_t>(std::round((d - std::floor(d)) * 86400000.0)));  // nearest millisecond
           break;
         }
         [[fallthrough]];
@@ -308,7 +323,7 @@ int wrstdata(td *t) {
           break;
         }
         double x = d;
-        if (v->stype == 9) x = s->format == 114 ? std::floor((d - 21916) * 86400000.0) : d - 21916;
+        if (v->stype == 9) x = s->format == 114 ? tc_millis(d) : d - 21916;
         unsigned char b[8];
         wle_double(x, b);
         wr(t, b, 8);

@@ -129,26 +129,8 @@ void compose(td *t, const trpl_fail &f, int phase) {
 
 // ---------------------------------------------------------------- XML
 
-// UTF-8 from libxml2 in the library's single-byte form (ISO-8859-1);
-// characters beyond it become '?'.
-std::string latin1(const xmlChar *s) {
-  std::string out;
-  if (!s) return out;
-  for (const unsigned char *p = s; *p;) {
-    unsigned c = *p;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      p++;
-      continue;
-    }
-    int n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    unsigned cp = n == 1 ? (c & 0x1F) : n == 2 ? (c & 0x0F) : (c & 0x07);
-    p++;
-    for (int k = 0; k < n && (*p & 0xC0) == 0x80; k++, p++) cp = (cp << 6) | (*p & 0x3F);
-    out += cp <= 0xFF && n ? static_cast<char>(cp) : '?';
-  }
-  return out;
-}
+// Text from libxml2, which is UTF-8 like the library's, kept as it is.
+std::string utf8_text(const xmlChar *s) { return s ? std::string(reinterpret_cast<const char *>(s)) : std::string(); }
 
 bool named(const xmlNode *n, const char *name) {
   return n && n->type == XML_ELEMENT_NODE && n->name && strcmp(reinterpret_cast<const char *>(n->name), name) == 0;
@@ -158,7 +140,7 @@ bool named(const xmlNode *n, const char *name) {
 bool attr(const xmlNode *n, const char *name, std::string &out) {
   xmlChar *v = xmlGetNoNsProp(n, reinterpret_cast<const xmlChar *>(name));
   if (!v) return false;
-  out = latin1(v);
+  out = utf8_text(v);
   xmlFree(v);
   return true;
 }
@@ -178,7 +160,7 @@ std::string own_text(const xmlNode *n, int *pieces = nullptr) {
   int count = 0;
   for (const xmlNode *c = n->children; c; c = c->next) {
     if (c->type != XML_TEXT_NODE && c->type != XML_CDATA_SECTION_NODE) continue;
-    std::string piece = latin1(c->content);
+    std::string piece = utf8_text(c->content);
     if (!tidy(piece).empty()) count++;
     s += piece;
   }
@@ -221,7 +203,7 @@ int mode_index(const trpl_reader *r, const xmlNode *n) {
 
 void read_values(trpl_reader *r, trpl_variable &var, const xmlNode *values) {
   for (const xmlNode *c = values->children; c; c = c->next) {
-    if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && !tidy(latin1(c->content)).empty())
+    if ((c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) && !tidy(utf8_text(c->content)).empty())
       fail(57, "A text without a value in the values of variable " + var.name);
     if (named(c, "range")) {
       attr(c, "from", var.range_from);
@@ -600,7 +582,7 @@ bool parse_date8(const char *s, int n, double *out) {
     return v;
   };
   int y = num(0, 4), m = num(4, 2), d = num(6, 2);
-  if (d < 1 || d > 31 || m < 1 || m > 12 || y < 1 || y > 2999) return false;
+  if (d < 1 || d > 31 || m < 1 || m > 12 || y < 1 || y > 9999) return false;  // the years the writer writes
   date_parts p;
   memset(&p, 0, sizeof p);
   p.year = y, p.month = m - 1, p.day = d, p.flags = 1;

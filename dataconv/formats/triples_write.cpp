@@ -7,9 +7,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <ctime>
 
+#include "formats/textcode.h"
 #include "formats/triples.h"
 
 namespace dcv {
@@ -21,6 +23,7 @@ struct trpl_writer {
   std::string data_path;
   io_stream *data = nullptr;
   bool created = false;   // the data file is a regular file this writer made
+  int data_errno = 0;     // the system's reason when the data file failed
   std::string quoted;     // work buffer of strings with doubled quotes
 };
 
@@ -34,8 +37,17 @@ trpl_writer *writer(td *t) {
 std::string xml_text(const char *s) {
   std::string out;
   if (!s) return out;
+  size_t len = strlen(s);
   for (int n = 0; *s && n < 1023; s++, n++) {
     unsigned char c = static_cast<unsigned char>(*s);
+    if (c >= 0x80) {  // UTF-8 as it is; a byte that is not UTF-8 read as Windows-1252
+      uint32_t cp;
+      int k = text_take(s, len - static_cast<size_t>(n), &cp);
+      if (k > 1) out.append(s, static_cast<size_t>(k));
+      else utf8_put(out, cp);
+      s += k - 1, n += k - 1;
+      continue;
+    }
     switch (c) {
       case '"': out += "&quot;"; break;
       case '&': out += "&amp;"; break;
@@ -111,13 +123,13 @@ bool finish_data(trpl_writer *w) {
   if (!w->data) return true;
   io_stream *s = w->data;
   w->data = nullptr;
+  io_flush(s);
   bool ok = !(s->error & 1);
-  if (s->kind == 1 && s->fp) {
-    if (fflush(s->fp) != 0 || ferror(s->fp)) ok = false;
-    if (s->own_fp && fclose(s->fp) != 0) ok = false;
-    s->fp = nullptr;
+  w->data_errno = s->write_errno;
+  if (io_close(s) != 0) {
+    ok = false;
+    if (!w->data_errno) w->data_errno = errno;
   }
-  io_close(s);
   return ok;
 }
 
@@ -163,6 +175,7 @@ int write_trpl_dict(td *t) {
     if (!w->data) Put_err(t, "Cannot open data file: %s", w->data_path.c_str());
     w->data->name = w->data_path;
     w->created = !existed && lstat(w->data_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    note_made_file(t, w->data_path);
 
     time_t now = time(nullptr);
     struct tm tmv;
@@ -170,7 +183,7 @@ int write_trpl_dict(td *t) {
     char day[64], clock[32];
     strftime(day, sizeof day, "%d-%B-%Y", &tmv);
     strftime(clock, sizeof clock, "%H:%M:%S", &tmv);
-    std::string head = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+    std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                        "<!--DOCTYPE sss PUBLIC \"-//triple-s//DTD Survey Interchange v2.0//EN\" "
                        "\"http://www.triple-s.org/dtd/sss_v20.dtd\"-->\n"
                        "<sss version=\"2.0\">\n";
@@ -187,7 +200,7 @@ int write_trpl_dict(td *t) {
     for (dict_var *v = fp.dict; v; v = v->next)
       if (v->selected) write_variable(t, v, ++n);
     put(t, "</record>\n</survey>\n</sss>\n");
-    if (fp.out->error & 1) Put_err(t, "Error writing output file: %s", t->out_path.c_str());
+    if (fp.out->error & 1) put_write_err(t, t->out_path, fp.out);
   } catch (...) {
     finish_data(w);
     drop_data(w);
@@ -220,8 +233,17 @@ int write_trpl_data(td *t) {
         size_t n = strnlen(slot, v->slot_width ? v->slot_width : 0);
         for (size_t k = 0; k < n; k++) {
           char c = slot[k];
-          if (c == '"') line += "\"\"";
-          else line += c == '\n' || c == '\r' ? ' ' : c;  // one record per line
+          if (static_cast<unsigned char>(c) >= 0x80) {  // the data are UTF-8, as the definition declares
+            uint32_t cp;
+            int used = text_take(slot + k, n - k, &cp);
+            if (used > 1) line.append(slot + k, static_cast<size_t>(used));
+            else utf8_put(line, cp);
+            k += static_cast<size_t>(used) - 1;
+          } else if (c == '"') {
+            line += "\"\"";
+          } else {
+            line += c == '\n' || c == '\r' ? ' ' : c;  // one record per line
+          }
         }
       }
       line += '"';
@@ -250,7 +272,7 @@ int write_trpl_data(td *t) {
   line += '\n';
   io_write(w->data, line.data(), static_cast<int64_t>(line.size()));
   if (w->data->error & 1) {
-    set_msg(t, "Error writing output file: %s", w->data_path.c_str());
+    set_write_msg(t, w->data_path, w->data);
     return -2;
   }
   return 0;
@@ -268,13 +290,14 @@ int close_trpl_write(td *t) {
   // The definition's own stream is closed by the core; a failure of it
   // fails the pair as well, and the data file goes with it.
   io_stream *def = t->fp.out;
-  if (def && def->kind == 1 && def->fp && fflush(def->fp) != 0) def->error |= 1;
-  bool def_ok = !def || !(def->error & 1);
+  bool def_ok = !def || (io_flush(def) == 0 && !(def->error & 1));
   std::string path = w->data_path;
+  int w_errno = w->data_errno;
   if (!ok || !def_ok) drop_data(w);
   release(t);
   if (!ok) {
-    set_msg(t, "Error writing output file: %s", path.c_str());
+    int e = w_errno;
+    set_msg(t, "Error writing output file: %s%s%s", path.c_str(), e ? ": " : "", e ? strerror(e) : "");
     return -1;
   }
   return 0;

@@ -10,6 +10,7 @@
  * rasters at the chosen resolution (r = rasters per inch / 300).
  */
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -185,37 +186,83 @@ void outf(const char *fmt, ...) {
   va_end(ap);
 }
 
-bool open_file() {
+// Opens name for appending pages when it is a plain file of this user's
+// own (made new, with mode, when missing): never through a link, never a
+// file that has other names (a hard link to someone's file put in a shared
+// directory), never a device or fifo.  The descriptor, or -1.
+int open_own_append(const std::string &name, mode_t mode) {
+  int fd = open(name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_nlink != 1) {
+    close(fd);
+    errno = EPERM;
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+enum page_file_kind { NAMED_FILE, ONE_FILE, NEW_FILE };
+
+// The page file in the directory dir ("" for the current one): the output
+// file the settings name, opened for appending as named; the one file of
+// every page ("LaserJet.out"), appended to when it is this user's own; or
+// a new file by the template, else made unique, created exclusively and
+// never through a link.  `mode` is the mode of a file made new.  Sets
+// file_name to the name tried; the descriptor, or -1.
+int open_page_file(page_file_kind kind, const std::string &dir, mode_t mode) {
   print_params &p = *CurrentPrinterParameters;
+  std::string pre = dir.empty() ? "" : dir + "/";
+  if (kind == NAMED_FILE) {  // in another directory than the user named, a file of the user's own
+    file_name = pre + p.output;
+    return dir.empty() ? open(file_name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666)
+                       : open_own_append(file_name, mode);
+  }
+  if (kind == ONE_FILE) {
+    file_name = pre + "LaserJet.out";
+    return open_own_append(file_name, mode);
+  }
+  const char *templ = p.temp_template[0] ? p.temp_template : "lj.out.####.lj";
+  file_name = next_template_name((pre + templ).c_str(), &template_counter);
   int fd = -1;
-  if (p.output[0]) {
-    file_name = p.output;
-  } else if (onefile) {
-    file_name = "LaserJet.out";
-  } else {
-    dmstat_("Starting to make laserjet file.");
-    const char *templ = p.temp_template[0] ? p.temp_template : "lj.out.####.lj";
-    file_name = next_template_name(templ, &template_counter);
-    if (!file_name.empty()) {
-      fd = open(file_name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_APPEND, 0644);
-      if (fd < 0) file_name.clear();
-    }
-    if (file_name.empty()) {
-      file_name = "lj.out.XXXXXXX";
-      fd = create_unique(file_name);
+  if (!file_name.empty()) fd = open(file_name.c_str(), O_CREAT | O_EXCL | O_NOFOLLOW | O_WRONLY | O_APPEND | O_CLOEXEC, mode);
+  if (fd < 0) {
+    file_name = pre + "lj.out.XXXXXXX";
+    fd = create_unique(file_name);
+    if (fd >= 0 && fchmod(fd, mode & 0777) != 0) {
+      close(fd);
+      unlink(file_name.c_str());
+      fd = -1;
     }
   }
-  file = fd >= 0 ? fdopen(fd, "a") : std::fopen(file_name.c_str(), "a");
-  if (!file) {
+  return fd;
+}
+
+// Opens the file of the page: in the current directory, else in S_TMPDIR,
+// where what is made is private to its user.
+bool open_file() {
+  print_params &p = *CurrentPrinterParameters;
+  page_file_kind kind = p.output[0] ? NAMED_FILE : onefile ? ONE_FILE : NEW_FILE;
+  if (kind == NEW_FILE) dmstat_("Starting to make laserjet file.");
+  mode_t mask = umask(0);
+  umask(mask);
+  int fd = open_page_file(kind, "", (kind == ONE_FILE ? 0666 : 0644) & ~mask);
+  if (fd < 0) {
     const char *tmp = std::getenv("S_TMPDIR");
     dmerrof("Cannot open file '%s' in current directory. Will try to open a file in %s.", file_name.c_str(),
             tmp ? tmp : "");
-    file_name = std::string(tmp ? tmp : "") + "/" + file_name;
-    file = std::fopen(file_name.c_str(), "a");
-    if (!file) {
+    if (tmp && *tmp) fd = open_page_file(kind, tmp, 0600);
+    if (fd < 0) {
       dmerrof("Cannot open file '%s'.", file_name.c_str());
       return false;
     }
+  }
+  file = fdopen(fd, "a");
+  if (!file) {
+    close(fd);
+    dmerrof("Cannot open file '%s'.", file_name.c_str());
+    return false;
   }
   if (!is_yes(std::getenv("S_LASERJET_NORESET"))) out("\033E");
   outf("\033&l%dA", paper);

@@ -379,19 +379,25 @@ void header() {
 }
 
 /* Appends to an existing file of this system; false when it had to be written afresh. */
+// The old file is read through a descriptor opened before it is moved
+// aside, and the new one is created exclusively under the freed name, so
+// no file or link put there in between is read or written through.
 bool append_file() {
   std::string old = "ps.old.XXXXXXX";
+  FILE *in = std::fopen(cur.name.c_str(), "r");
   int ofd = create_unique(old);
   if (ofd < 0 || rename(cur.name.c_str(), old.c_str()) != 0) {
     int e = errno;
     if (ofd >= 0) close(ofd), unlink(old.c_str());
+    if (in) std::fclose(in);
     dmerrof("Error %d renaming '%s' to '%s'", e, cur.name.c_str(), old.c_str());
     return false;
   }
   close(ofd);
-  FILE *in = std::fopen(old.c_str(), "r");
-  cur.f = std::fopen(cur.name.c_str(), "w");
+  int nfd = open(cur.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  cur.f = nfd >= 0 ? fdopen(nfd, "w") : nullptr;
   if (!cur.f) {
+    if (nfd >= 0) close(nfd);
     if (in) std::fclose(in);
     dmerrof("Cannot open file '%s'.", cur.name.c_str());
     return false;
@@ -450,8 +456,10 @@ bool append_file() {
     return true;
   }
   if (in) dmerrof("Could not append to '%s'\nLeft old contents in '%s'", cur.name.c_str(), old.c_str());
-  std::fclose(cur.f);
-  cur.f = std::fopen(cur.name.c_str(), "w");
+  // written afresh: the same new file, emptied
+  std::fflush(cur.f);
+  if (ftruncate(fileno(cur.f), 0) != 0) dmerrof("Cannot open file '%s'.", cur.name.c_str());
+  std::rewind(cur.f);
   return false;
 }
 
@@ -539,11 +547,13 @@ int ps_init(const float *values, f_int n) {
     fd = create_unique(cur.name);
   }
   bool appended = false;
-  if (fd < 0 && ps_par.append && access(cur.name.c_str(), W_OK) == 0) {
+  if (fd < 0 && p.output[0] && ps_par.append && access(cur.name.c_str(), W_OK) == 0) {
     appended = append_file();
     if (!cur.f) return 0;
   } else {
-    cur.f = fd >= 0 ? fdopen(fd, "w") : std::fopen(cur.name.c_str(), "w");
+    // only the file the settings name is opened by its name; a generated
+    // name that could not be made goes to S_TMPDIR
+    cur.f = fd >= 0 ? fdopen(fd, "w") : p.output[0] ? std::fopen(cur.name.c_str(), "w") : nullptr;
     if (!cur.f) {
       const char *tmp = std::getenv("S_TMPDIR");
       dmerrof("cannot open file '%s' in current directory\nwill try to open file in %s.", cur.name.c_str(),

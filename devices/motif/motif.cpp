@@ -769,7 +769,7 @@ void redraw_current() {
   redrawing = 0;
 }
 
-void ExposeCB(Widget w, XtPointer, XtPointer call) {
+void ExposeCallback(Widget w, XtPointer, XtPointer call) {
   if (!Started) return;
   set_current_plot(WidgetToSPlot(w));
   if (!cplot->drawable) {
@@ -785,7 +785,7 @@ void ExposeCB(Widget w, XtPointer, XtPointer call) {
   reset_clip_region();
 }
 
-void ResizeCB(Widget w, XtPointer, XtPointer) {
+void ResizeCallback(Widget w, XtPointer, XtPointer) {
   if (!Started || !XtIsRealized(w)) return;
   set_current_plot(WidgetToSPlot(w));
   get_win_size();
@@ -802,10 +802,10 @@ void NewColorSchemeCB(Widget, XtPointer, XtPointer) {}
 
 void copy_cplot();
 void delete_cplot();
-void OptsMenuCB(Widget, XtPointer, XtPointer);
-void HelpButtonCB(Widget, XtPointer, XtPointer);
+void OptsMenuCallback(Widget, XtPointer, XtPointer);
+void HelpButtonCallback(Widget, XtPointer, XtPointer);
 
-void GraphMenuCB(Widget w, XtPointer name, XtPointer) {
+void GraphMenuCallback(Widget w, XtPointer name, XtPointer) {
   set_current_plot(WidgetToSPlot(w));
   const char *n = (const char *)name;
   try {
@@ -839,22 +839,22 @@ bool add_main_window(S_Plot *p, bool main, float scale) {
   (void)graph;
   for (const char *n : {"redrawGraph", "copyGraph", "printGraph"}) {
     Widget b = XtVaCreateManagedWidget(n, xmPushButtonWidgetClass, menu, nullptr);
-    XtAddCallback(b, XmNactivateCallback, GraphMenuCB, (XtPointer)n);
+    XtAddCallback(b, XmNactivateCallback, GraphMenuCallback, (XtPointer)n);
   }
   XtVaCreateManagedWidget("deleteGraphSep", xmSeparatorWidgetClass, menu, nullptr);
   Widget del = XtVaCreateManagedWidget("deleteGraph", xmPushButtonWidgetClass, menu, nullptr);
   if (main) XtSetSensitive(del, False);
-  else XtAddCallback(del, XmNactivateCallback, GraphMenuCB, (XtPointer) "deleteGraph");
+  else XtAddCallback(del, XmNactivateCallback, GraphMenuCallback, (XtPointer) "deleteGraph");
   if (main) {
     Widget om = XmCreatePulldownMenu(bar, (char *)"optionsMenu", nullptr, 0);
     XtVaCreateManagedWidget("options", xmCascadeButtonWidgetClass, bar, XmNsubMenuId, om, nullptr);
     Widget b = XtVaCreateManagedWidget("colorSchemeOptions", xmPushButtonWidgetClass, om, nullptr);
-    XtAddCallback(b, XmNactivateCallback, OptsMenuCB, (XtPointer) "colorSchemeOptions");
+    XtAddCallback(b, XmNactivateCallback, OptsMenuCallback, (XtPointer) "colorSchemeOptions");
     b = XtVaCreateManagedWidget("printOptions", xmPushButtonWidgetClass, om, nullptr);
-    XtAddCallback(b, XmNactivateCallback, OptsMenuCB, (XtPointer) "printOptions");
+    XtAddCallback(b, XmNactivateCallback, OptsMenuCallback, (XtPointer) "printOptions");
   }
   Widget help = XtVaCreateManagedWidget("help", xmCascadeButtonWidgetClass, bar, nullptr);
-  XtAddCallback(help, XmNactivateCallback, HelpButtonCB, nullptr);
+  XtAddCallback(help, XmNactivateCallback, HelpButtonCallback, nullptr);
   XtVaSetValues(bar, XmNmenuHelpWidget, help, nullptr);
   XtManageChild(bar);
   Arg a[4];
@@ -866,8 +866,8 @@ bool add_main_window(S_Plot *p, bool main, float scale) {
     XtSetArg(a[na], XtNheight, ch), na++;
   }
   p->canvas = XtCreateManagedWidget("canvas", canvasWidgetClass, mw, a, (Cardinal)na);
-  XtAddCallback(p->canvas, XtNexpose, ExposeCB, nullptr);
-  XtAddCallback(p->canvas, XtNresize, ResizeCB, nullptr);
+  XtAddCallback(p->canvas, XtNexpose, ExposeCallback, nullptr);
+  XtAddCallback(p->canvas, XtNresize, ResizeCallback, nullptr);
   if (main) {
     XtAddCallback(p->canvas, XtNbtnDown, BtnDownCB, nullptr);
     XtAddCallback(p->canvas, XtNbtnUp, BtnUpCB, nullptr);
@@ -1012,7 +1012,7 @@ void CopySColorScheme(SColorScheme *to, SColorScheme *from) {
 void cs_message(const std::string &m) {
   if (cs_opts.message) XmTextSetString(cs_opts.message, (char *)m.c_str());
 }
-void set_cs_opts_list_item(CSItem *it) {
+void set_cs_opts_list(CSItem *it) {
   XmString l = XmStringCreateLocalized((char *)it->label.c_str());
   XmListReplaceItemsPos(cs_opts.list, &l, 1, it->position);
   XmStringFree(l);
@@ -1029,7 +1029,7 @@ void set_tmp_cscheme(CSItem *it) {
     XtFree(v);
   }
   it->label = it->working.name;
-  set_cs_opts_list_item(it);
+  set_cs_opts_list(it);
   it->shown = &it->working;
   it->edited = 1;
 }
@@ -1045,7 +1045,7 @@ void select_item(CSItem *it) {
   XmListSelectPos(cs_opts.list, it->position, False);
   set_cs_opts_text(it);
 }
-void ListSelectCB(Widget, XtPointer, XtPointer call) {
+void ListSelectCallback(Widget, XtPointer, XtPointer call) {
   XmListCallbackStruct *cb = (XmListCallbackStruct *)call;
   XmListDeselectAllItems(cs_opts.list);
   set_tmp_cscheme(cs_opts.selected);
@@ -1056,7 +1056,7 @@ void ListSelectCB(Widget, XtPointer, XtPointer call) {
     }
   std::fputs("Null color scheme item pointer\n", stderr);
 }
-void MakeNewColorSchemeCB(Widget, XtPointer, XtPointer) {
+void MakeNewColorSchemeCallback(Widget, XtPointer, XtPointer) {
   set_tmp_cscheme(cs_opts.selected);
   CSItem *it = new CSItem;
   it->applied = 0, it->edited = 1;
@@ -1090,7 +1090,7 @@ void apply_color_scheme_changes() {
     CopySColorScheme(&old, it->committed);
     CopySColorScheme(it->committed, &it->working);
     it->label = it->committed->name;
-    set_cs_opts_list_item(it);
+    set_cs_opts_list(it);
   }
   SColorScheme *old_shown = it->shown;
   it->shown = it->committed;
@@ -1105,7 +1105,7 @@ void apply_color_scheme_changes() {
       if (o->edited) {
         CopySColorScheme(o->committed, &o->working);
         o->label = o->committed->name;
-        set_cs_opts_list_item(o);
+        set_cs_opts_list(o);
       }
       o->shown = o->committed;
       o->applied = 1;
@@ -1116,7 +1116,7 @@ void apply_color_scheme_changes() {
     if (it->edited) {
       CopySColorScheme(it->committed, &old);
       it->label = it->committed->name;
-      set_cs_opts_list_item(it);
+      set_cs_opts_list(it);
     }
     show_xt_error();
   }
@@ -1135,7 +1135,7 @@ void reset_color_scheme_items() {
     it->shown = it->committed;
     it->edited = 0;
     it->label = it->committed->name;
-    set_cs_opts_list_item(it);
+    set_cs_opts_list(it);
   }
   if (cs_opts.applied) {
     XmListDeselectAllItems(cs_opts.list);
@@ -1190,12 +1190,11 @@ bool drop_old_lines(const std::string &path, const char *pattern) {
   std::free(line);
   std::fclose(in);
   regfree(&re);
+  // the file's mode, set through the descriptor that made the new file
+  struct stat st;
+  if (out && stat(path.c_str(), &st) == 0) fchmod(fileno(out), st.st_mode & 07777);
   if (!out || std::fclose(out) != 0) ok = false;
-  if (ok) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0) chmod(tmp.c_str(), st.st_mode & 07777);
-    ok = rename(tmp.c_str(), path.c_str()) == 0;
-  }
+  if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
   if (!ok) unlink(tmp.c_str());
   return ok;
 }
@@ -1257,7 +1256,7 @@ void save_color_schemes() {
   std::fclose(f);
 }
 
-void ColorSchemeButtonCB(Widget, XtPointer name, XtPointer) {
+void ColorSchemeButtonCallback(Widget, XtPointer name, XtPointer) {
   const char *n = (const char *)name;
   cs_message(cs_opts.default_message);
   if (!std::strcmp(n, "colorSchemeApply")) apply_color_scheme_changes();
@@ -1268,7 +1267,7 @@ void ColorSchemeButtonCB(Widget, XtPointer name, XtPointer) {
 
 Widget attach(Widget w, Widget above, Widget left, bool right);
 /* ---- help windows ---- */
-void HelpButtonCB(Widget w, XtPointer, XtPointer) {
+void HelpButtonCallback(Widget w, XtPointer, XtPointer) {
   Widget h = XtNameToWidget(w, "helpWindow");
   if (!h) {
     h = XmCreateMessageDialog(w, (char *)"helpWindow", nullptr, 0);
@@ -1357,11 +1356,11 @@ void save_print_opts() {
   std::fflush(f);
   std::fclose(f);
 }
-void PrintMethodCB(Widget w, XtPointer, XtPointer call) {
+void PrintMethodCallback(Widget w, XtPointer, XtPointer call) {
   XmToggleButtonCallbackStruct *cb = (XmToggleButtonCallbackStruct *)call;
   if (cb->set) show_method(w == pr_opts.lj);
 }
-void PrintOptionsButtonCB(Widget, XtPointer name, XtPointer) {
+void PrintOptionsButtonCallback(Widget, XtPointer name, XtPointer) {
   const char *n = (const char *)name;
   pr_message(pr_opts.default_message);
   try {
@@ -1405,8 +1404,8 @@ void make_print_dialog(Widget top) {
   Widget mb = XmCreateRadioBox(mf, (char *)"printMethodRadioBox", nullptr, 0);
   pr_opts.ps = XtVaCreateManagedWidget("printMethodPostscript", xmToggleButtonWidgetClass, mb, nullptr);
   pr_opts.lj = XtVaCreateManagedWidget("printMethodLaserjet", xmToggleButtonWidgetClass, mb, nullptr);
-  XtAddCallback(pr_opts.ps, XmNvalueChangedCallback, PrintMethodCB, nullptr);
-  XtAddCallback(pr_opts.lj, XmNvalueChangedCallback, PrintMethodCB, nullptr);
+  XtAddCallback(pr_opts.ps, XmNvalueChangedCallback, PrintMethodCallback, nullptr);
+  XtAddCallback(pr_opts.lj, XmNvalueChangedCallback, PrintMethodCallback, nullptr);
   XtManageChild(mb);
   Widget ol = attach(XtVaCreateManagedWidget("printOrientLabel", xmLabelWidgetClass, d, nullptr), nullptr, mf, false);
   Widget of = attach(XtVaCreateManagedWidget("printOrientFrame", xmFrameWidgetClass, d, nullptr), ol, mf, false);
@@ -1442,8 +1441,8 @@ void make_print_dialog(Widget top) {
                        sep, nullptr, true);
   for (const char *n : {"printApply", "printReset", "printApplyAndPrint", "printSave", "printClose", "printHelp"}) {
     Widget b = XtVaCreateManagedWidget(n, xmPushButtonWidgetClass, pr_opts.row, nullptr);
-    if (!std::strcmp(n, "printHelp")) XtAddCallback(b, XmNactivateCallback, HelpButtonCB, nullptr);
-    else XtAddCallback(b, XmNactivateCallback, PrintOptionsButtonCB, (XtPointer)n);
+    if (!std::strcmp(n, "printHelp")) XtAddCallback(b, XmNactivateCallback, HelpButtonCallback, nullptr);
+    else XtAddCallback(b, XmNactivateCallback, PrintOptionsButtonCallback, (XtPointer)n);
     if (!std::strcmp(n, "printApply")) XtVaSetValues(d, XmNdefaultButton, b, nullptr), print_row.apply = b;
   }
   print_row.row = pr_opts.row, print_row.n = 6;
@@ -1458,7 +1457,7 @@ void make_print_dialog(Widget top) {
   XtFree(m);
 }
 
-void OptsMenuCB(Widget, XtPointer name, XtPointer) {
+void OptsMenuCallback(Widget, XtPointer name, XtPointer) {
   if (!std::strcmp((const char *)name, "colorSchemeOptions") && cs_opts.dialog) XtManageChild(cs_opts.dialog);
   if (!std::strcmp((const char *)name, "printOptions") && pr_opts.dialog) {
     set_pr_opts_widgets();
@@ -1490,10 +1489,10 @@ void make_cs_editor(Widget top, Widget canvas) {
   attach(XtParent(cs_opts.list), al, nullptr, true);
   XtVaSetValues(XtParent(cs_opts.list), XmNleftOffset, 30, nullptr);  // the fallback value, as for every attachment
   XtManageChild(cs_opts.list);
-  XtAddCallback(cs_opts.list, XmNsingleSelectionCallback, ListSelectCB, nullptr);
+  XtAddCallback(cs_opts.list, XmNsingleSelectionCallback, ListSelectCallback, nullptr);
   Widget create = attach(XtVaCreateManagedWidget("colorSchemeCreateNew", xmPushButtonWidgetClass, aform, nullptr),
                          XtParent(cs_opts.list), nullptr, false);
-  XtAddCallback(create, XmNactivateCallback, MakeNewColorSchemeCB, nullptr);
+  XtAddCallback(create, XmNactivateCallback, MakeNewColorSchemeCallback, nullptr);
   Widget sf = attach(XtVaCreateManagedWidget("colorSchemeAttributesFrame", xmFrameWidgetClass, work, nullptr), nullptr,
                      af, true);
   XtVaSetValues(sf, XmNbottomAttachment, XmATTACH_FORM, nullptr);
@@ -1522,8 +1521,8 @@ void make_cs_editor(Widget top, Widget canvas) {
                       sep, nullptr, true);
   for (const char *n : {"colorSchemeApply", "colorSchemeReset", "colorSchemeSave", "colorSchemeClose", "colorSchemeHelp"}) {
     Widget b = XtVaCreateManagedWidget(n, xmPushButtonWidgetClass, row, nullptr);
-    if (!std::strcmp(n, "colorSchemeHelp")) XtAddCallback(b, XmNactivateCallback, HelpButtonCB, nullptr);
-    else XtAddCallback(b, XmNactivateCallback, ColorSchemeButtonCB, (XtPointer)n);
+    if (!std::strcmp(n, "colorSchemeHelp")) XtAddCallback(b, XmNactivateCallback, HelpButtonCallback, nullptr);
+    else XtAddCallback(b, XmNactivateCallback, ColorSchemeButtonCallback, (XtPointer)n);
     if (!std::strcmp(n, "colorSchemeApply")) XtVaSetValues(d, XmNdefaultButton, b, nullptr), scheme_apply = b;
   }
   scheme_button_row = row;

@@ -241,8 +241,11 @@ void ztextz_(float *xp, float *yp, char *text, f_int *np, float *adjp, f_charlen
   float stepx = mx * AM(37), stepy = my * AM(39);
   if (std::fabs(fn * mx * AM(37)) < 1 && AM(31) <= 0) {
     float h = AM(75);
+    // Stacked from the start point, which is the character at the top end of
+    // the string's direction (the bottom end for text running downward), one
+    // cell at a time back the other way, each character upright.
     stepx = 0;
-    stepy = cex * AM(21) * (gy < 0 ? -1.0f : 1.0f);
+    stepy = -cex * AM(21) * (gy < 0 ? -1.0f : 1.0f);
     py = AM(38) + AM(39) * (y + ((1 - a) * fn * h - h / 2) * gy) - (0.5f - AM(27)) * cex * AM(21);
   }
   auto bound = [](float v) { return (f_int)(v + 0.5f); };

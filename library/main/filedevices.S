@@ -98,6 +98,7 @@ postscript <- function(file = "S.ps", command = "", horizontal = F, width = 0, h
 		as.integer(rasters), pointsize = as.single(pointsize), as.integer(font),
 		as.character(fonts), length(fonts), as.integer(single), as.single(colors),
 		as.integer(ncolors), as.character(prolog), length(prolog))
+	.grz.device.colors(colors)
 	invisible(z[c("width", "height", "region", "pointsize")])
 }
 
@@ -149,6 +150,10 @@ pdf.graph <- function(file = "S.pdf", width = 0, height = 0, pointsize = 0, font
 		as.double(colors), ncolors = as.integer(ncolors), text.map, length(text.map),
 		polygon.map, length(polygon.map), line.map, length(line.map), image.map,
 		length(image.map), as.integer(background))
+	# colour k of the device: row line.map[k] of the table
+	if(ncolors > 0)
+		.grz.device.colors(if(color) matrix(as.double(colors), ncol = 3, byrow = T) else as.double(colors),
+			map = if(length(line.map)) line.map else 1:ncolors)
 	invisible(z[c("width", "height", "region", "pointsize")])
 }
 
@@ -164,12 +169,14 @@ pic <- function(file = "S.pic", width = 6, height = 6, pointsize = 10, command =
 
 # ---- HP-GL -------------------------------------------------------------------
 # Sizes in inches; file "" writes to the terminal, in line with the plotter.
+# Colour k is pen k of a carousel of 24.
 hpgl <- function(file = "", width = 10, height = 7.5, ask = T, advance = F, pens = 2,
 	velocity = 40, rotate = F, escapes = nchar(file) == 0)
 {
 	.C("hpgl", as.single(width), as.single(height), as.integer(ask), as.integer(advance),
 		as.integer(pens), as.integer(velocity), as.integer(rotate), as.character(file),
 		as.integer(escapes))
+	.grz.set.device.palette(rep(.grz.standard.colors, length = 24))
 	invisible()
 }
 

@@ -24,6 +24,7 @@ dev.set <- function(which = dev.cur())
 dev.off <- function(which = dev.cur())
 {
 	.C("S_shutdown_device", as.integer(which))
+	.grz.forget.device(which)
 	invisible(dev.cur())
 }
 dev.status <- function() invisible(.C("S_device_status"))

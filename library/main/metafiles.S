@@ -21,8 +21,17 @@
 		length(text.map), polygon.map, length(polygon.map), line.map, length(line.map),
 		image.map, length(image.map), as.integer(background), as.integer(fill.background),
 		as.integer(lwd.unit), ratio = as.double(ratio))
+	# colour k of the device: row line.map[k] of its table (the built-in one
+	# without colors)
+	table <- if(length(colors)) matrix(as.integer(round(colors)), ncol = 3, byrow = T)
+		else if(gray) .metafile.grays else .metafile.colors
+	.grz.device.colors(table, top = 255, map = if(length(line.map)) line.map else 1:nrow(table))
 	invisible(z[c("pointsize", "ncolors", "ratio")])
 }
+
+# The devices' own tables, used when no colors are given.
+.metafile.colors <- matrix(c(0, 255, 0, 0, 255, 255, 0,  0, 0, 255, 0, 255, 0, 255,  0, 0, 0, 255, 0, 255, 255), ncol = 3)
+.metafile.grays <- matrix(rep(c(0, 200, 100, 240, 110, 40, 160), 3), ncol = 3)
 
 wmf.graph <- function(file = "plot#.wmf", width = 8, height = 6, pointsize = 0, fonts = character(0),
 	gray = F, colors = NULL, text.map = NULL, polygon.map = NULL, line.map = NULL, image.map = NULL,

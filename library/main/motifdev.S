@@ -4,5 +4,11 @@
 motif <- function(options = "")
 {
 	options <- paste(as.character(options), collapse = " ")
-	graphicsPipe(.device.program("vistarMotif"), if(nchar(options)) ichar(options) else numeric(0))
+	dev <- graphicsPipe(.device.program("vistarMotif"), if(nchar(options)) ichar(options) else numeric(0))
+	.grz.set.device.palette(.motif.line.colors)
+	invisible(dev)
 }
+# The line colours of the window's standard colour scheme, the colours of
+# its colour numbers.
+.motif.line.colors <- c("#000000", "#005FBE", "#BE005F", "#00BE00", "#FF8000", "#0080FF", "#804000",
+	"#C00000", "#B8FFFF", "#FFC3FF", "#C8FFC8", "#FFD18F", "#A9E2FF", "#FFFFC3", "#FF8C8A", "#6E6E64")

@@ -114,6 +114,7 @@ ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, heig
 	if(nchar(command)) .C("S_send_ps_string", as.character(command), "C")
 	if(nchar(title)) .C("S_send_ps_string", as.character(title), "t")
 	if(onefile) .C("S_send_ps_int", 1:1, "lo")
+	.grz.device.colors(colors)
 	invisible(dev)
 }
 
@@ -124,5 +125,9 @@ laserjet.file <- function(paper = "letter", horizontal = T, width = 0, height = 
 {
 	options <- c(width, height, as.numeric(horizontal), as.numeric(onefile), as.numeric(print), -1,
 		resolution, -1, .device.text(paper), .device.text(template))
-	invisible(graphicsPipe(.device.program("pclfiledev"), options))
+	dev <- graphicsPipe(.device.program("pclfiledev"), options)
+	.grz.device.colors(1 - .laserjet.levels/16)
+	invisible(dev)
 }
+# The halftone levels (of 16, 16 black) of the LaserJet program's colours 1 to 10.
+.laserjet.levels <- c(16, 6, 11, 1, 10, 5, 14, 8, 3, 13)

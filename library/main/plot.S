@@ -53,7 +53,18 @@ plot <- function(...)
 	}
 	NULL
 }
-par <- function(...) .S(par(...), "par")
+# par: parameter names alone (no values) ask for their values, as query
+# does, so par("usr") reads what par(usr = ...) sets; anything else sets.
+par <- function(...)
+{
+	a <- list(...)
+	if(length(a) && is.null(names(a))) {
+		ask <- T
+		for(v in a) if(!is.character(v)) ask <- F
+		if(ask) return(query(...))
+	}
+	.S(par(...), "par")
+}
 axes <- function(...) .S(axes(...), "axes")
 title <- function(...) .S(title(...), "title")
 axis <- function(...) .S(axis(...), "axis")

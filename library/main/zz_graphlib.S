@@ -13,12 +13,67 @@ use.legacy.graphics <- function(flag = NULL)
 	f
 }
 .grz.on <- function() !.Internal(use.legacy.graphics(NULL), "S_internal_use_legacy_graphics")
-# The colour-name table goes into the library at its first use.
+# The colour-name table goes into the library at its first use, and the
+# current device's palette before every drawing (below).
 .grz.ready <- function()
 {
 	if(length(.Internal(colors(), "S_graph_colors")) != length(.grz.colour.table))
 		.Internal(add.colors(.grz.colour.table), "S_graph_add_color_values")
+	d <- dev.cur()
+	if(!exists(".grz.palette.device", frame = 0) || get(".grz.palette.device", frame = 0) != d) {
+		.Internal(palette(.grz.device.palette(d)), "S_graph_palette")
+		assign(".grz.palette.device", d, frame = 0)
+	}
 	invisible(T)
+}
+
+# Colour numbers.  A colour number k is the k-th colour of the current
+# device's own colour table, in the library as in the traditional routines:
+# the drawing palette the library resolves numbers against is that table.
+# Each device opener records its table (.grz.device.colors, colour strings
+# in the order of the device's colour numbers); the palette of the current
+# device goes into the library before anything is drawn, palette(value)
+# changes the current device's, and a device that records no table (or the
+# null device) has the standard colours, those of the PostScript and PDF
+# tables.  The palettes live in the session frame, one per device number.
+.grz.standard.colors <- c("#000000", "#FF0000", "#00FF00", "#0000FF", "#FFFF00", "#FF00FF", "#00FFFF")
+.grz.device.palette <- function(d)
+{
+	p <- if(exists(".grz.palettes", frame = 0)) get(".grz.palettes", frame = 0)[[as.character(d)]]
+	if(length(p)) p else .grz.standard.colors
+}
+.grz.set.device.palette <- function(colors, d = dev.cur())
+{
+	p <- if(exists(".grz.palettes", frame = 0)) get(".grz.palettes", frame = 0) else list()
+	p[[as.character(d)]] <- colors
+	assign(".grz.palettes", p, frame = 0)
+	assign(".grz.palette.device", 0, frame = 0)
+	invisible(colors)
+}
+# The colour strings of a device's table: a matrix of red, green and blue
+# columns or a vector of grey levels, on a scale of 0 to `top`; `map`, when
+# given, picks the rows in the order of the colour numbers.
+.grz.device.colors <- function(colors, top = 1, map = NULL)
+{
+	v <- as.double(colors)/top
+	v[is.na(v)] <- 0
+	v[v < 0] <- 0
+	v[v > 1] <- 1
+	if(length(dim(colors)) == 2)
+		s <- rgb(v[1:nrow(colors)], v[nrow(colors) + 1:nrow(colors)], v[2 * nrow(colors) + 1:nrow(colors)])
+	else s <- rgb(v, v, v)
+	.grz.set.device.palette(if(length(map)) s[map] else s)
+}
+# A closed device's table goes with it.
+.grz.forget.device <- function(d)
+{
+	if(exists(".grz.palettes", frame = 0)) {
+		p <- get(".grz.palettes", frame = 0)
+		p[[as.character(d)]] <- NULL
+		assign(".grz.palettes", p, frame = 0)
+	}
+	assign(".grz.palette.device", 0, frame = 0)
+	invisible()
 }
 # x and y of a plotting call: y alone is plotted against its index, a list
 # with components x and y (or a matrix of two columns) gives both.
@@ -56,11 +111,20 @@ lines <- .grz.switch(lines, quote(.grz.lines(...)))
 }
 axis <- .grz.switch(axis, quote(.grz.axis(...)))
 .grz.axis <- function(side, at = NULL, labels = T, ...)
+{
+	.grz.ready()
 	invisible(.Internal(axis(side = side, at = at, labels = labels, ...), "S_axis"))
-axes <- .grz.switch(axes, quote(invisible(.Internal(axes(...), "S_axes"))))
+}
+axes <- .grz.switch(axes, quote({
+	.grz.ready()
+	invisible(.Internal(axes(...), "S_axes"))
+}))
 title <- .grz.switch(title, quote(.grz.title(...)))
 .grz.title <- function(main = NULL, sub = NULL, xlab = NULL, ylab = NULL, ...)
+{
+	.grz.ready()
 	invisible(.Internal(title(main = main, sub = sub, xlab = xlab, ylab = ylab, ...), "S_title"))
+}
 text <- .grz.switch(text, quote(.grz.text(...)))
 .grz.text <- function(x, y, ...)
 {
@@ -70,12 +134,24 @@ text <- .grz.switch(text, quote(.grz.text(...)))
 }
 mtext <- .grz.switch(mtext, quote(.grz.mtext(...)))
 .grz.mtext <- function(text, side = 3, line = 0, outer = F, at = NULL, ...)
+{
+	.grz.ready()
 	invisible(.Internal(mtext(text = text, side = side, line = line, outer = outer, at = at, ...), "S_mtext"))
-query <- .grz.switch(query, quote(.Internal(query(...), "S_query")))
+}
+query <- .grz.switch(query, quote(.grz.query(...)))
+.grz.query <- function(...)
+{
+	.grz.ready()
+	a <- list(...)
+	# names given as one character vector: each is one parameter
+	if(length(a) == 1 && is.null(names(a)) && is.character(a[[1]])) return(.Internal(query(a[[1]]), "S_query"))
+	.Internal(query(...), "S_query")
+}
 rdpen <- .grz.switch(rdpen, quote(.Internal(rdpen(...), "S_rdpen")))
 locator <- function(n = 500, type = "n", ...)
 {
 	if(!.grz.on()) return(.S(rdpen(n = n, type = type, ...), "rdpen"))
+	.grz.ready()
 	p <- .Internal(rdpen(n = n, type = type, ...), "S_rdpen")
 	if(length(p) == 0) NULL else p
 }
@@ -108,7 +184,11 @@ palette <- function(value)
 {
 	.grz.ready()
 	if(missing(value)) return(.Internal(palette(character(0)), "S_graph_palette"))
-	invisible(.Internal(palette(value), "S_graph_palette"))
+	old <- .Internal(palette(value), "S_graph_palette")
+	# the current device keeps the new palette
+	.grz.set.device.palette(.Internal(palette(character(0)), "S_graph_palette"))
+	assign(".grz.palette.device", dev.cur(), frame = 0)
+	invisible(old)
 }
 image.palette <- function(value)
 {

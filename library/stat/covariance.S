@@ -47,13 +47,28 @@
 	if(px == 1 && py == 1) r else matrix(r, px, py)
 }
 
+# The error of na.method "fail", in the words of the function called (fun):
+# NULL when nothing is missing.
+.cov.fail <- function(fun, x, y)
+{
+	miss <- sum(is.na(x)) + sum(is.na(y))
+	if(miss == 0) return(NULL)
+	paste("There are ", miss, " missing value(s) in x and/or y passed to ", fun,
+		" with na.method=\"fail\": give na.method=\"include\" or \"available\" to handle them", sep = "")
+}
+
 var <- function(x, y = NULL, na.method = "fail", unbiased = T)
-	.cov.products(x, y, .cov.code(na.method), unbiased)
+{
+	code <- .cov.code(na.method)
+	if(code == 1 && !is.null(msg <- .cov.fail("var", x, y))) stop(msg)
+	.cov.products(x, y, code, unbiased)
+}
 
 cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 {
 	if(trim > 0) return(.classic.cov(x, if(is.null(y)) x else y, F, trim))
 	code <- .cov.code(na.method)
+	if(code == 1 && !is.null(msg <- .cov.fail("cor", x, y))) stop(msg)
 	if(code == 3 && (any(is.na(x)) || any(is.na(y))))
 		return(.cov.pairwise.cor(x, y))
 	r <- .cov.products(x, y, code, T)

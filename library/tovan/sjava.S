@@ -17,19 +17,28 @@ sjava.send.results <- function(expr, result = T, output = F, warnings = F, error
 {
 	if(remote) stop("sjava.send.results: remote results are not supported")
 	if(output) {
+		# The printed output goes to a file of this call's own, in S_TMPDIR
+		# (or /tmp): made new by uniqueFileName (created exclusively, under
+		# a name nobody can foresee, readable by its owner only), never one
+		# that someone else could have put there, and removed when the call
+		# ends, however it ends.
 		dir <- getenv("S_TMPDIR")
 		if(dir == "") dir <- "/tmp"
-		file <- paste(dir, "/sjava.output", sep = "")
+		file <- uniqueFileName("sjava", dir)
+		on.exit(.C("S_unlink", file, 1:1, 0:0))
 		sink(file)
-		on.exit(sink())
+		on.exit({
+			sink()
+			.C("S_unlink", file, 1:1, 0:0)
+		})
 		value <- eval(parse(text = expr), local = F)
 		sink()
-		on.exit()
+		on.exit(.C("S_unlink", file, 1:1, 0:0))
 		printed <- paste(readLines(file), collapse = "\n")
 	}
 	else value <- eval(parse(text = expr), local = F)
-	answer <- list()
-	if(result) answer$javaResult <- value
+	# the value as a component of a new list: $<- would refuse a NULL value
+	answer <- if(result) list(javaResult = value) else list()
 	if(output) answer$javaOutput <- printed
 	if(expression) answer$javaExpr <- expr
 	if(length(answer) == 0) answer$javaExpr <- expr

@@ -8,6 +8,7 @@
  */
 #include "mining/neunet/neunet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <vector>
@@ -494,13 +495,40 @@ void NeuNet::CalculateOutputs(REAL* inputs, REAL* outputs) {
   GetOutputs(outputs);
 }
 
+namespace {
+// The error of an output without scaling in a network that does not
+// classify: the loss whose slope the backward pass follows (its delta t - y,
+// with the squash's derivative taken as 1, is the exact negative slope in
+// the input sum of the Bernoulli cross-entropy for a logistic output, of
+// that cross-entropy on (1 + y) / 2 for a tanh output, and of half the
+// squared residual for a linear one).  Other squashes keep the neuron's
+// own term.
+double unscaledOutputError(const COutputNeuron* o, double t, double own) {
+  const double y = o->m_dOutput;
+  if (o->m_pSquash == logistic || o->m_pSquash == logisticEntropy) {
+    double e = t == 0.0 ? 0.0 : -t * std::log(std::max(y, 1e-8));
+    if (t != 1.0) e -= (1.0 - t) * std::log(std::max(1.0 - y, 1e-8));
+    return e;
+  }
+  if (o->m_pSquash == tan_h) {
+    const double p = (1.0 + y) / 2.0, q = (1.0 + t) / 2.0;
+    double e = q == 0.0 ? 0.0 : -q * std::log(std::max(p, 1e-8));
+    if (q != 1.0) e -= (1.0 - q) * std::log(std::max(1.0 - p, 1e-8));
+    return e;
+  }
+  if (o->m_pSquash == linear) return (t - y) * (t - y);
+  return own;
+}
+}  // namespace
+
 REAL NeuNet::CalculateOutputError(const REAL* targets) {
   if (!targets) throw "Ouch!";
   double err = 0.0, sumOut = 0.0, sumT = 0.0, maxOut = 0.0, truthOut = 0.0;
   int k = 0;
   for (node<CNeuron*>* nd = m_OutputNeurons.GetFirstNode(); nd; nd = nd->next, k++) {
     COutputNeuron* o = static_cast<COutputNeuron*>(nd->data);
-    err += o->CalculateOutputError(targets[k]);
+    const double own = o->CalculateOutputError(targets[k]);
+    err += m_bClassification || o->m_bAutoScale ? own : unscaledOutputError(o, targets[k], own);
     if (m_bClassification) {
       const double y = o->m_dDataOutput;
       sumOut += y;

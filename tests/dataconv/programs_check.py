@@ -2,8 +2,9 @@
 values) runs in pspp and the .sav it saves holds every value, label and
 missing value by pspp-convert and DISPLAY DICTIONARY; the code-41 Stata
 program writes its dictionary beside the .dta path, its missing-value
-condition reads x == 9 | x >= 95 && x <= 99, and pandas' read_fwf reads the
-.dat by the .dct columns.  Usage: programs_check.py DCVCONV"""
+condition reads x == 9 | x >= 95 && x <= 99, pandas' read_fwf reads the
+.dat by the .dct columns, and a value label that would end its string and
+its command under #delimit ; stays one literal.  Usage: programs_check.py DCVCONV"""
 import os
 import re
 import shutil
@@ -76,6 +77,23 @@ try:
         row = fwf.iloc[i]
         if row['id'] != a or (b is None) != pd.isna(row['name']) or (b and row['name'] != b) or row['x'] != c:
             failures.append('dat row %d: %r' % (i, list(row)))
+
+    # A value label that closes a compound string and ends the command
+    # under #delimit ; stays one literal: every command of the section is a
+    # label command, and no shell command is among them.
+    with open(os.path.join(tmp, 'h.sch'), 'w') as f:
+        f.write('FILE data.txt\nVARIABLES\n  id 1-4 \\xl\nVALUE LABELS\n  \\xl\n'
+                '     1 {a"\' ; shell touch PWNED ; di "}\n')
+    hdo = os.path.join(tmp, 'h.do')
+    r = subprocess.run([DCVCONV, '-x', '41:' + hdo, '46', os.path.join(tmp, 'h.sch')], capture_output=True, text=True,
+                       cwd=tmp)
+    prog = open(hdo).read()
+    section = prog.split('#delimit ;\n', 1)[1].split('#delimit cr', 1)[0]
+    commands = [c.strip() for c in section.split(';') if c.strip()]
+    if [c.split()[:2] for c in commands] != [['label', 'define'], ['label', 'values']]:
+        failures.append('value-label section splits into %r' % commands)
+    if '`"{a\'\' , shell touch PWNED , di ""\'' not in prog:
+        failures.append('value label not written as one literal:\n%s' % prog)
 finally:
     shutil.rmtree(tmp)
 for f in failures:

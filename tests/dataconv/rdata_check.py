@@ -14,7 +14,7 @@ import sys
 import tempfile
 
 DCVCONV = sys.argv[1]
-LIB = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(DCVCONV))), "libdataconv.so")
+LIB = os.path.join(os.path.dirname(os.path.abspath(DCVCONV)), "libdataconv.so")
 dcv = ctypes.CDLL(LIB)
 dcv.DCV_GetErrorMsg.restype = ctypes.c_char_p
 dcv.DCV_GetVarName.restype = ctypes.c_char_p

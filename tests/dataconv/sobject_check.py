@@ -13,7 +13,7 @@ import sys
 import tempfile
 
 DCVCONV = sys.argv[1]
-BUILD = os.path.dirname(os.path.dirname(os.path.abspath(DCVCONV)))
+BUILD = os.path.dirname(os.path.abspath(DCVCONV))
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "engine", "core", "databases"))
 import sobj  # noqa: E402

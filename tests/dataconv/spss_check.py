@@ -22,7 +22,7 @@ import numpy as np
 import pandas as pd
 
 DCVCONV = sys.argv[1]
-LIB = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(DCVCONV))), 'libdataconv.so')
+LIB = os.path.join(os.path.dirname(os.path.abspath(DCVCONV)), 'libdataconv.so')
 failures = []
 tmp = tempfile.mkdtemp()
 
@@ -559,13 +559,10 @@ for order, layout in ((0, b'\2\0\0\0'), (1, b'\0\0\0\2')):
     check('our value labels %d' % order, value_labels(out), value_labels(src))
     got = pspp_csv(out)
     check('our file %d names in pspp' % order, got[0], want_csv[0])
-    # user-missing values of the source are written as system missing
+    # user-missing values of the source keep their values
     for i, (g, w) in enumerate(zip(got[1:], want_csv[1:])):
         for j, (a, b) in enumerate(zip(g, w)):
-            name = want_csv[0][j]
-            if name in MISSING and b.strip() and MISSING[name](float(b)):
-                b = ' '
-            check('our file %d in pspp row %d %s' % (order, i, name), a, b)
+            check('our file %d in pspp row %d %s' % (order, i, want_csv[0][j]), a, b)
     check('our file %d rows in pspp' % order, len(got), len(want_csv))
     dump = subprocess.run(['readstat', out, '-'], capture_output=True, text=True).stdout.splitlines()
     check('our file %d in readstat' % order, [float(x.split(',')[0]) for x in dump[1:]], [1, 2, 3, 4])

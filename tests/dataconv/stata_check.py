@@ -16,7 +16,7 @@ import numpy as np
 import pandas as pd
 
 DCVCONV = sys.argv[1]
-LIB = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(DCVCONV))), 'libdataconv.so')
+LIB = os.path.join(os.path.dirname(os.path.abspath(DCVCONV)), 'libdataconv.so')
 failures = []
 tmp = tempfile.mkdtemp()
 

@@ -188,11 +188,26 @@ TEST_F(Out, NumberTooLongWarns) {
   std::string out = convert("n\n1e-30\n", 19);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_NE(seen[0].find("does not fit"), std::string::npos);
-  // a dBASE number field too narrow for the value warns too
-  convert("n\n1e25\n", 3);
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_NE(seen[1].find("10000000000000000000000000 does not fit the"), std::string::npos)
-      << seen[1];
+  // a dBASE number too long for plain digits in its field keeps its %g text,
+  // which dBASE readers parse, rather than a blank field that reads back missing
+  std::string table = convert("n\n1e25\n", 3);
+  EXPECT_EQ(seen.size(), 1u);
+  EXPECT_NE(table.find("1e+25"), std::string::npos);
+}
+
+// A dBASE field that no form of the value fits refuses the record: a byte
+// field of 4 columns cannot hold 1e300 ("1e+300" is 6).
+TEST_F(Out, DbaseNumberFittingNoFormRefused) {
+  std::string in = write_file(dir, "in.csv", "n\n1e300\n");
+  DCV_TxtReadVnames(h, 1);
+  ASSERT_EQ(DCV_OpenInputFile(h, 18, in.c_str()), 0);
+  ASSERT_GT(DCV_ReadDict(h), 0);
+  DCV_SelectAllVars(h);
+  get_handle_to_td(h)->fp.dict->stype = 2;
+  ASSERT_EQ(DCV_OpenOutFile(h, 3, (dir + "/out.dbf").c_str()), 0);
+  EXPECT_LT(DCV_TransferAllRecords(h), 0);
+  EXPECT_STREQ(DCV_GetErrorMsg(h), "The value 1e+300 of variable N fits no form of its 4-column dBASE field");
+  DCV_CloseFiles(h);
 }
 
 TEST_F(Out, FormatDate) {

@@ -11,12 +11,14 @@
 // collected in blocks of 32 rows (ROW records, the cells, a DBCELL); texts go
 // to the shared-string table, written with its EXTSST at the end, when the
 // whole stream is assembled in memory and copied into the compound file.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 
 #include "formats/worksheet/biff_records.h"
+#include "formats/textcode.h"
 #include "formats/worksheet/wks.h"
 
 namespace dcv {
@@ -36,6 +38,8 @@ struct xls_writer {
   int block_start = 0;
   size_t dim_at = 0;       // offset of DIMENSIONS' rwMac in the sheet stream
   std::string sheet_name;
+  bool said_cut = false, said_chars = false;  // warnings already given
+  td *env = nullptr;
 };
 
 xls_writer *state(td *t) { return static_cast<xls_writer *>(wks_of(t).writer.get()); }
@@ -106,11 +110,24 @@ void put_text(xls_writer *w, int col, const pattern_cell &pc, const char *text) 
     w->cells.rec(0x00FD, r);
     return;
   }
-  // older LABEL records hold the text itself, at most 255 bytes
-  if (n > 255) n = 255;
-  if (w->version == 2) r.u8(static_cast<unsigned>(n));
-  else r.u16(static_cast<unsigned>(n));
-  r.bytes(text, n);
+  // older LABEL records hold the text itself in 8 bits, at most 255 bytes
+  bool lost = false;
+  std::string b = text_to_cp1252(text, n, &lost);
+  if (lost && !w->said_chars) {
+    w->said_chars = true;
+    info_msg(w->env, 16, "WARNING:",
+             " Characters that the Excel 5 and older worksheet cannot hold (outside Windows-1252) were written as '?'.");
+  }
+  if (b.size() > 255) {
+    b.resize(255);
+    if (!w->said_cut) {
+      w->said_cut = true;
+      info_msg(w->env, 16, "WARNING:", " Text longer than 255 characters was cut to 255 in the Excel 5 and older worksheet.");
+    }
+  }
+  if (w->version == 2) r.u8(static_cast<unsigned>(b.size()));
+  else r.u16(static_cast<unsigned>(b.size()));
+  r.bytes(b.data(), b.size());
   w->sheet.rec(w->version == 2 ? 0x0004 : 0x0204, r);
 }
 
@@ -143,12 +160,17 @@ std::string sheet_name_of(const std::string &path) {
     unsigned char u = static_cast<unsigned char>(c);
     if (u < 0x20 || u == 0x7F || strchr("/\\*[]:?", c)) c = '_';
   }
-  if (base.size() > 31) base.resize(31);
+  // at most 31 characters, never cutting one in two
+  size_t at = 0;
+  uint32_t cp;
+  for (int k = 0; k < 31 && at < base.size(); k++) at += static_cast<size_t>(text_take(base.data() + at, base.size() - at, &cp));
+  base.resize(at);
   return base;
 }
 
 int write_xcl_dict(td *t) {
   auto w = std::make_shared<xls_writer>();
+  w->env = t;
   wks_of(t).writer = w;
   for (dict_var *v = t->fp.dict; v; v = v->next)
     if (v->selected) w->vars.push_back(v);
@@ -271,11 +293,6 @@ int wr_xcl_rec(td *t) {
   return 0;
 }
 
-// Windows-1252 meanings of the bytes 0x80 to 0x9F.
-const uint16_t cp1252[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-                             0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                             0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
-
 }  // namespace
 
 // The shared strings as SST and CONTINUE records with their EXTSST, appended
@@ -302,31 +319,25 @@ void sst_records(xstring_table *t, std::vector<uint8_t> &out) {
   rec.insert(rec.end(), head, head + 8);
   for (size_t i = 0; i < t->items.size(); i++) {
     const auto &e = t->items[i];
+    std::vector<uint16_t> u = text_to_utf16(e.text, e.len);
+    if (u.size() > 32767) u.resize(u.size() > 32767 && u[32766] >= 0xD800 && u[32766] <= 0xDBFF ? 32766 : 32767);
     bool wide = false;
-    for (uint32_t k = 0; k < e.len; k++) {
-      unsigned char c = static_cast<unsigned char>(e.text[k]);
-      wide |= c >= 0x7F && c <= 0x9F;
-    }
+    for (uint16_t c : u) wide |= c > 0xFF;
     if (LIMIT - rec.size() <= 4) close_rec();
     if (i % 8 == 0) marks.push_back({static_cast<uint32_t>(rec_start + 4 + rec.size()), static_cast<uint16_t>(rec.size() + 4)});
-    unsigned n = e.len > 65535 ? 65535 : e.len;
+    unsigned n = static_cast<unsigned>(u.size());
     rec.push_back(static_cast<uint8_t>(n & 0xFF));
     rec.push_back(static_cast<uint8_t>(n >> 8));
     rec.push_back(wide ? 1 : 0);
     for (unsigned k = 0; k < n; k++) {
-      size_t size = wide ? 2 : 1;
+      // a surrogate pair stays in one record
+      size_t size = !wide ? 1 : u[k] >= 0xD800 && u[k] <= 0xDBFF && k + 1 < n ? 4 : 2;
       if (rec.size() + size > LIMIT) {
         close_rec();
         rec.push_back(wide ? 1 : 0);  // a continued string restates its width
       }
-      unsigned char c = static_cast<unsigned char>(e.text[k]);
-      if (wide) {
-        unsigned u = c >= 0x80 && c <= 0x9F ? cp1252[c - 0x80] : c;
-        rec.push_back(static_cast<uint8_t>(u & 0xFF));
-        rec.push_back(static_cast<uint8_t>(u >> 8));
-      } else {
-        rec.push_back(c);
-      }
+      rec.push_back(static_cast<uint8_t>(u[k] & 0xFF));
+      if (wide) rec.push_back(static_cast<uint8_t>(u[k] >> 8));
     }
   }
   close_rec();
@@ -375,9 +386,19 @@ int close_xls_file(td *t) {
     if (type == 0x0085) {
       if (bs_done) continue;
       rec_buf bs;
-      bs.u32(0), bs.u8(0), bs.u8(0), bs.u8(static_cast<unsigned>(w->sheet_name.size()));
-      if (v == 8) bs.u8(0);  // 8-bit characters
-      bs.bytes(w->sheet_name.data(), w->sheet_name.size());
+      bs.u32(0), bs.u8(0), bs.u8(0);
+      const std::string &nm = w->sheet_name;
+      if (v == 8) {  // UTF-16 characters
+        std::vector<uint16_t> u = text_to_utf16(nm.data(), nm.size());
+        if (u.size() > 31) u.resize(u[30] >= 0xD800 && u[30] <= 0xDBFF ? 30 : 31);
+        bs.u8(static_cast<unsigned>(u.size())), bs.u8(1);
+        for (uint16_t c : u) bs.u16(c);
+      } else {
+        bool lost = false;
+        std::string b = text_to_cp1252(nm.data(), nm.size(), &lost);
+        bs.u8(static_cast<unsigned>(b.size()));
+        bs.bytes(b.data(), b.size());
+      }
       bs_pos = g.size() + 4;
       rec_buf one;
       one.rec(0x0085, bs);
@@ -408,16 +429,21 @@ int close_xls_file(td *t) {
   wle_uint4(static_cast<uint32_t>(g.size()), g.data() + bs_pos);
   // The compound file is made in a private temporary file and copied into
   // the core's output stream, so the output path itself is never replaced.
+  // The temporary is made by mkstemp (created exclusively, readable by its
+  // owner only), its name removed at once, and used only through the
+  // descriptor that created it.
   const char *tdir = getenv("TMPDIR");
   std::string tmpl = std::string(tdir && *tdir ? tdir : "/tmp") + "/vorel-xls-XXXXXX";
   std::vector<char> tname(tmpl.begin(), tmpl.end());
   tname.push_back(0);
-  int fd = mkstemp(tname.data());
-  if (fd >= 0) close(fd);
+  int fd = mkostemp(tname.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(tname.data());
+  FILE *tf = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
+  if (fd >= 0 && !tf) close(fd);
   const char *stream_name = v == 8 ? "Workbook" : "Book";
-  io_stream *o = fd >= 0 ? io_ole_open(tname.data(), stream_name, 2) : nullptr;
+  io_stream *o = tf ? io_ole_open_file(tf, tname.data(), stream_name, 2) : nullptr;
   if (!o) {
-    if (fd >= 0) unlink(tname.data());
+    if (tf) fclose(tf);
     wks_of(t).writer.reset();
     set_msg(t, "Cannot open file %s", t->out_path.c_str());
     return -1;
@@ -425,10 +451,12 @@ int close_xls_file(td *t) {
   bool ok = io_write(o, g.data(), static_cast<int64_t>(g.size())) == static_cast<int64_t>(g.size()) &&
             io_write(o, w->sheet.b.data(), static_cast<int64_t>(w->sheet.b.size())) == static_cast<int64_t>(w->sheet.b.size()) &&
             !(o->error & 1);
-  io_close(o);
+  if (io_close(o) != 0) ok = false;
+  ok = ok && fflush(tf) == 0;
   // the compound-file layer reports a failed close only in what it leaves: read the stream back
   if (ok) {
-    io_stream *back = io_ole_open(tname.data(), stream_name, 1);
+    rewind(tf);
+    io_stream *back = io_ole_open_file(tf, tname.data(), stream_name, 1);
     int64_t n = 0, k;
     char buf[65536];
     while (back && (k = io_read(back, buf, sizeof buf)) > 0) n += k;
@@ -436,10 +464,14 @@ int close_xls_file(td *t) {
     ok = n == static_cast<int64_t>(g.size() + w->sheet.b.size());
   }
   wks_of(t).writer.reset();
-  io_stream *in = ok ? io_std_open(t, tname.data(), "rb", 65536) : nullptr;
-  ok = in && io_copy(in, t->fp.out) == 0 && !(t->fp.out->error & 1);
-  if (in) io_close(in);
-  unlink(tname.data());
+  io_stream *in = ok ? io_std_from_file(tf, tname.data(), 65536) : nullptr;
+  if (in) {
+    ok = io_copy(in, t->fp.out) == 0 && !(t->fp.out->error & 1);
+    io_close(in);  // closes the temporary too
+  } else {
+    ok = false;
+    fclose(tf);
+  }
   if (!ok) {
     set_msg(t, "Error writing output worksheet: %s", t->out_path.c_str());
     return -1;

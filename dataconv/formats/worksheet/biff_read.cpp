@@ -9,6 +9,7 @@
 // past the record.
 #include <cmath>
 
+#include "formats/textcode.h"
 #include "formats/worksheet/wks.h"
 
 namespace dcv {
@@ -54,23 +55,24 @@ int kind_of(unsigned t, int version) {
   }
 }
 
-// A character of a UTF-16 text in the library's single-byte form.
-void put_u16(std::string &out, unsigned c) {
-  if (c < 256) out += static_cast<char>(c);
-  else if (c == 0x2026) out += "...";
-  else out += '_';
+// Text of n characters at p, 8-bit as the older versions store it; false
+// when it does not fit in the bytes available.
+bool take_text(const uint8_t *p, size_t avail, unsigned n, std::string &out) {
+  if (n > avail) return false;
+  out.assign(reinterpret_cast<const char *>(p), n);
+  return true;
 }
 
-// Text of n characters at p, 8-bit or UTF-16 by the option byte; false when
-// it does not fit in the bytes available.
-bool take_text(const uint8_t *p, size_t avail, unsigned n, bool wide, std::string &out) {
+// A BIFF8 text of n characters at p as the library's UTF-8: UTF-16 when
+// `wide`, else the compressed form, whose bytes are the characters U+0000
+// to U+00FF.  False when it does not fit in the bytes available.
+bool take_ustr(const uint8_t *p, size_t avail, unsigned n, bool wide, std::string &out) {
   size_t need = wide ? 2u * n : n;
   if (need > avail) return false;
   out.clear();
-  for (unsigned i = 0; i < n; i++) {
-    if (wide) put_u16(out, rle_uint2(p + 2 * i));
-    else out += static_cast<char>(p[i]);
-  }
+  utf16_decoder u;
+  for (unsigned i = 0; i < n; i++) u.put(out, wide ? rle_uint2(p + 2 * i) : p[i]);
+  u.finish(out);
   return true;
 }
 
@@ -146,6 +148,7 @@ void read_strings(wks_reader *r, biff_state *b) {
     if ((opt & 4) && !q.u32(ext)) sst_fail(r, -8);
     bool wide = opt & 1;
     text.clear();
+    utf16_decoder u;
     for (unsigned k = 0; k < nch; k++) {
       // a continuation restarts with its own option byte
       if (q.si < q.seg.size() && q.pos >= q.seg[q.si].size()) {
@@ -157,14 +160,14 @@ void read_strings(wks_reader *r, biff_state *b) {
       if (wide) {
         unsigned c;
         if (!q.u16(c)) sst_fail(r, -8);
-        put_u16(text, c);
+        u.put(text, c);
       } else {
         uint8_t c;
         if (!q.byte(c)) sst_fail(r, -8);
-        text += static_cast<char>(c);
+        u.put(text, c);
       }
     }
-    if (text.size() > 65535) sst_fail(r, -2);
+    u.finish(text);
     if (!q.skip(4u * runs) || !q.skip(ext)) sst_fail(r, -8);
     b->sst.push_back(r->arena.dup(text.data(), text.size()));
     b->sst_len.push_back(static_cast<uint32_t>(text.size()));
@@ -298,9 +301,9 @@ int rd_xcl_hdr(wks_reader *r) {
       std::string text;
       bool ok;
       unsigned index = 0;
-      if (r->version <= 3) ok = n >= 1 && take_text(d + 1, n - 1, d[0], false, text);
-      else if (r->version <= 5) ok = n >= 3 && take_text(d + 3, n - 3, d[2], false, text), index = rle_uint2(d);
-      else ok = n >= 5 && take_text(d + 5, n - 5, rle_uint2(d + 2), d[4] & 1, text), index = rle_uint2(d);
+      if (r->version <= 3) ok = n >= 1 && take_text(d + 1, n - 1, d[0], text);
+      else if (r->version <= 5) ok = n >= 3 && take_text(d + 3, n - 3, d[2], text), index = rle_uint2(d);
+      else ok = n >= 5 && take_ustr(d + 5, n - 5, rle_uint2(d + 2), d[4] & 1, text), index = rle_uint2(d);
       if (!ok) corrupt(r);
       int dec = 0;
       int kind = check_vtype(text.c_str(), static_cast<int>(text.size()), &dec);
@@ -339,8 +342,8 @@ int rd_xcl_hdr(wks_reader *r) {
     case 0x85: {
       if (n < 8 || d[5] != 0) break;
       std::string name;
-      bool ok = r->version == 8 ? n >= 8 && take_text(d + 8, n - 8, d[6], d[7] & 1, name)
-                                : take_text(d + 7, n - 7, d[6], false, name);
+      bool ok = r->version == 8 ? n >= 8 && take_ustr(d + 8, n - 8, d[6], d[7] & 1, name)
+                                : take_text(d + 7, n - 7, d[6], name);
       if (!ok) corrupt(r);
       b->names.push_back({static_cast<int>(b->names.size()), rle_uint4(d), name});
       r->sheet_names.push_back(name);
@@ -413,17 +416,17 @@ int rd_xcl_rec(wks_reader *r, int want, void *out, int maxlen) {
     }
     case 0x04: {
       bool ok;
-      if (r->version == 2) ok = n >= 8 && take_text(d + 8, n - 8, d[7], false, text);
-      else if (r->version < 8) ok = n >= 8 && take_text(d + 8, n - 8, rle_uint2(d + 6), false, text);
-      else ok = n >= 9 && take_text(d + 9, n - 9, rle_uint2(d + 6), d[8] & 1, text);
+      if (r->version == 2) ok = n >= 8 && take_text(d + 8, n - 8, d[7], text);
+      else if (r->version < 8) ok = n >= 8 && take_text(d + 8, n - 8, rle_uint2(d + 6), text);
+      else ok = n >= 9 && take_ustr(d + 9, n - 9, rle_uint2(d + 6), d[8] & 1, text);
       if (!ok) corrupt(r);
       return give_text(text, want, out, maxlen);
     }
     case 0x07: {
       bool ok;
-      if (r->version == 2) ok = n >= 1 && take_text(d + 1, n - 1, d[0], false, text);
-      else if (r->version < 8) ok = n >= 2 && take_text(d + 2, n - 2, rle_uint2(d), false, text);
-      else ok = n >= 3 && take_text(d + 3, n - 3, rle_uint2(d), d[2] & 1, text);
+      if (r->version == 2) ok = n >= 1 && take_text(d + 1, n - 1, d[0], text);
+      else if (r->version < 8) ok = n >= 2 && take_text(d + 2, n - 2, rle_uint2(d), text);
+      else ok = n >= 3 && take_ustr(d + 3, n - 3, rle_uint2(d), d[2] & 1, text);
       if (!ok) corrupt(r);
       return give_text(text, want, out, maxlen);
     }

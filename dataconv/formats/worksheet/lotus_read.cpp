@@ -336,6 +336,9 @@ int rd_qpw_hdr(wks_reader *r) {
     default: r->kind = WK_OTHER; return 0;
   }
   if (r->rlen < 6) return -1;
+  // A cell belongs to the sheet begun by the last sheet record; one before
+  // any (after a BOF) has no sheet.
+  if (r->sheet < 0) Put_err(r->env, "Error reading worksheet - corrupted file (a cell outside any sheet)", nullptr);
   r->col = d[0];
   r->row = static_cast<int>(rle_uint2(d + 2));
   r->is_cell = 1;

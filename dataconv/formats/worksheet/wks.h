@@ -50,13 +50,39 @@ struct stored_cell {
   double num;
 };
 
+// A row holds ncells columns.  Its cells are an array of ncells (the cell
+// of column c at c), or, when `cols` is set (a sparse row of an Office
+// Open XML sheet, whose cells may lie far apart), only the nstored cells
+// that hold something, with their columns in `cols` in ascending order.
 struct stored_row {
   int row = 0;
   int flags = 0;   // bit 0: last row of its sheet
   int ncells = 0;
   int nvalues = 0;
   stored_cell *cells = nullptr;
+  const uint16_t *cols = nullptr;
+  int nstored = 0;
 };
+
+// The cell of column col of a row, or null when the row holds none there.
+inline stored_cell *row_cell(const stored_row *sr, int col) {
+  if (!sr || !sr->cells || col < 0 || col >= sr->ncells) return nullptr;
+  if (!sr->cols) return &sr->cells[col];
+  int lo = 0, hi = sr->nstored;
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (sr->cols[mid] < col) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo < sr->nstored && sr->cols[lo] == col ? &sr->cells[lo] : nullptr;
+}
+
+// The same, with an empty cell where the row holds none.
+inline const stored_cell &row_cell_or_empty(const stored_row *sr, int col) {
+  static const stored_cell empty{};
+  const stored_cell *c = row_cell(sr, col);
+  return c ? *c : empty;
+}
 
 struct sheet_entry {
   int first_index = 0, last_index = -1;

@@ -212,7 +212,7 @@ DCV_API int DCV_CellGetData(int h, int handle, int col, void **value, const char
     stored_row *sr = row_of(t, handle);
     if (!sr) return -2;
     if (col < 0 || col >= sr->ncells) return -1;
-    stored_cell &c = sr->cells[col];
+    const stored_cell &c = row_cell_or_empty(sr, col);
     const void *v = missing_value();
     const char *s = "";
     int ty = 0;
@@ -240,7 +240,7 @@ DCV_API int DCV_CellGetDataStr(int h, int handle, int col, char *buf) {
     buf[0] = 0;
     if (!sr) return -2;
     if (col < 0 || col >= sr->ncells) return -1;
-    stored_cell &c = sr->cells[col];
+    const stored_cell &c = row_cell_or_empty(sr, col);
     if (c.content == 1 || (c.content == 2 && c.text)) {
       size_t n = std::min<size_t>(c.len, DCV_MAX_DATASTR - 1);
       memcpy(buf, c.text, n);

@@ -3,8 +3,9 @@
 //
 // Every worksheet input is loaded once into the cell store: one entry per
 // row of every sheet (the rows of a sheet are contiguous and include empty
-// ones), each row an array of cells up to its last used column, texts kept
-// once in the reader's arena.  The store grows geometrically.  Types are
+// ones), each row an array of cells up to its last used column (an Office
+// Open XML row keeps only the cells that hold something, see wks.h), texts
+// kept once in the reader's arena.  The store grows geometrically.  Types are
 // inferred from column evidence (bits 1 text, 2 date, 4 number, 8 time) in
 // one sweep over the rows to be read.
 #include <algorithm>
@@ -152,6 +153,9 @@ int build_cell_store(td *t) {
     if (!r->is_cell || r->kind == WK_BLANK) {
       if (!(r->is_cell && r->kind == WK_BLANK)) continue;
     }
+    // The store is indexed by sheet and row: neither may be negative.
+    if (r->sheet < 0 || r->row < 0 || r->col < 0)
+      Put_err(t, "Error reading worksheet - corrupted file (a cell outside any sheet)", nullptr);
     if (r->sheet != open_sheet || r->row != cur_row) {
       if (r->sheet < open_sheet) continue;
       close_row(false);
@@ -334,7 +338,7 @@ int get_wdbdict(td *t) {
     if (sr && sr->cells) {
       int hi = std::min(sr->ncells - 1, c_hi);
       for (int c = c_lo; c <= hi; c++) {
-        const stored_cell &cl = sr->cells[c];
+        const stored_cell &cl = row_cell_or_empty(sr, c);
         uint8_t b = 0;
         bool dt = cl.flags & (FF_DATE | FF_TIME);
         auto set_dec = [&]() {
@@ -384,7 +388,7 @@ int get_wdbdict(td *t) {
     const stored_row *sr = row_at(r, sh, nr);
     int hi = sr ? std::min(sr->ncells - 1, c_hi) : -1;
     for (int c = c_lo; c <= hi; c++) {
-      const stored_cell &cl = sr->cells[c];
+      const stored_cell &cl = row_cell_or_empty(sr, c);
       std::string nm;
       if (cl.content == 1) {
         const char *p = cl.text;
@@ -486,12 +490,11 @@ int get_wdbdict(td *t) {
       char buf[260];
       for (int row = fv; row <= lev; row++) {
         const stored_row *sr = row_at(r, sh, row);
-        if (!sr || c >= sr->ncells) continue;
-        stored_cell &cl = sr->cells[c];
-        if (cl.content != 2 || cl.text) continue;
-        int n = coerce_to_string_from_cell(t, &cl, buf, 255);
-        cl.text = r->arena.dup(buf, static_cast<size_t>(n));
-        cl.len = static_cast<uint32_t>(n);
+        stored_cell *cl = row_cell(sr, c);
+        if (!cl || cl->content != 2 || cl->text) continue;
+        int n = coerce_to_string_from_cell(t, cl, buf, 255);
+        cl->text = r->arena.dup(buf, static_cast<size_t>(n));
+        cl->len = static_cast<uint32_t>(n);
         if (n > dv->print_width) dv->in_width = dv->print_width = static_cast<uint16_t>(n);
       }
     }
@@ -513,8 +516,7 @@ int fill_record(td *t, wks_reader *r, const stored_row *sr) {
     v->miss = 1;
     if (v->stype == 1) slot[0] = 0;
     int c = static_cast<int>(v->in_pos);
-    if (!sr || c >= sr->ncells) continue;
-    const stored_cell &cl = sr->cells[c];
+    const stored_cell &cl = row_cell_or_empty(sr, c);
     if (!cl.content) continue;
     found++;
     if (v->stype == 1) {

@@ -8,6 +8,7 @@
 // Lotus, Quattro or Excel file by its first (BOF) record.  Quattro files keep
 // their cells column by column; they are rewritten in row order into a
 // private temporary file first.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -115,22 +116,25 @@ int coerce_to_string_from_cell(td *t, const stored_cell *c, char *out, int len) 
 
 namespace {
 
-// A private file for the row-order copy of a Quattro input.
-io_stream *make_transfile(td *t, std::string &path) {
+// A private file for the row-order copy of a Quattro input: made by
+// mkstemp (created exclusively, readable by its owner only), its name
+// removed at once, and used only through the descriptor that created it,
+// so it is gone however the reading ends.
+io_stream *make_transfile(td *, std::string &path) {
   const char *dir = getenv("TMPDIR");
   std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/vorel-qpw-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back(0);
-  int fd = mkstemp(name.data());
+  int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return nullptr;
-  close(fd);
-  path = name.data();
-  io_stream *s = io_std_open(t, path.c_str(), "w+b", 2048);
-  if (!s) {
-    unlink(path.c_str());
-    path.clear();
+  unlink(name.data());
+  path.clear();  // nothing is left to remove at close
+  FILE *fp = fdopen(fd, "w+b");
+  if (!fp) {
+    close(fd);
+    return nullptr;
   }
-  return s;
+  return io_std_from_file(fp, name.data(), 2048);
 }
 
 }  // namespace
@@ -202,6 +206,7 @@ int open_worksheet(td *t, std::unique_ptr<wks_reader> &out, const char *path) {
     if (d2 != 0x10 && d2 != 0x05 && d2 != 0) Put_err(t, "Only Excel worksheet documents are presently supported", nullptr);
     r->file_kind = 3;
     r->version = v;
+    if (v == 8) t->fp.in_encoding = "UTF-8";  // BIFF8 text is Unicode, read as UTF-8
     if (v < 5) r->sheet = -1;
     biff_install(r.get());
   } else {

@@ -2,8 +2,12 @@
 // cell formats, the sheet list and every sheet's cells into the worksheet
 // core's cell store at opening.
 //
-// Members are read whole into a buffer of their real size, never beyond it,
-// with a cap on the size a member may claim and on what it inflates to.
+// Members are read whole into a buffer that grows as their data arrives
+// (never by the size a member claims, so a small archive costs little), up
+// to the size it declares and a cap on what it inflates to.  A sheet's
+// tables are sized by the rows and cells that hold values: each row keeps
+// only its cells (with their columns), and a row or column beyond the
+// format's limits (1,048,576 rows, 16,384 columns) makes the file corrupt.
 // Sheets are found through the workbook's relationships, not by number.  The
 // XML parser loads no DTD, substitutes no external entity and never touches
 // the network.
@@ -11,6 +15,7 @@
 #include <libxml/xmlreader.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "formats/worksheet/wks.h"
 
@@ -19,29 +24,13 @@ namespace dcv {
 namespace {
 
 constexpr uint64_t MEMBER_CAP = 1ull << 30;  // largest member we inflate
+constexpr long MAX_ROWS = 1048576;           // the format's rows and columns
+constexpr int MAX_COLS = 16384;
 
 struct xlx_style { uint8_t kind, dec, flags; };
 
-// UTF-8 text in the library's single-byte (ISO-8859-1) form; characters
-// beyond it become '_'.
-void utf8_to_latin1(const unsigned char *s, std::string &out) {
-  while (*s) {
-    unsigned c = *s;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-      s++;
-      continue;
-    }
-    int n = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    unsigned cp = n == 3 ? c & 7 : n == 2 ? c & 15 : c & 31;
-    s++;
-    for (int k = 0; k < n && (*s & 0xC0) == 0x80; k++, s++) cp = (cp << 6) | (*s & 0x3F);
-    if (!n) cp = '_';
-    if (cp < 256) out += static_cast<char>(cp);
-    else if (cp == 0x2026) out += "...";
-    else out += '_';
-  }
-}
+// Text of the parser, which is UTF-8 like the library's, appended unchanged.
+void take_utf8(const unsigned char *s, std::string &out) { out += reinterpret_cast<const char *>(s); }
 
 struct xlx_reader {
   td *t;
@@ -61,22 +50,26 @@ struct xlx_reader {
     if (unzGetCurrentFileInfo64(zf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
       Put_err(t, "Invalid Excel file -- Error obtaining characteristics of %s", name.c_str());
     if (info.uncompressed_size > MEMBER_CAP) Put_err(t, "Out of memory for zip stream", nullptr);
-    buf.resize(static_cast<size_t>(info.uncompressed_size));
+    const size_t declared = static_cast<size_t>(info.uncompressed_size);
     if (unzOpenCurrentFile(zf) != UNZ_OK) Put_err(t, "Error opening Excel stream: %s", name.c_str());
-    size_t got = 0;
-    while (got < buf.size()) {
-      unsigned ask = static_cast<unsigned>(std::min<size_t>(buf.size() - got, 1u << 20));
-      int n = unzReadCurrentFile(zf, &buf[got], ask);
+    // the buffer grows with what arrives, in chunks of at most 64 KiB; one
+    // byte beyond the declared size is asked for, to find a member that
+    // inflates to more
+    buf.clear();
+    char chunk[65536];
+    for (;;) {
+      size_t room = declared + 1 - buf.size();
+      int n = unzReadCurrentFile(zf, chunk, static_cast<unsigned>(std::min(room, sizeof chunk)));
       if (n < 0) {
         unzCloseCurrentFile(zf);
         Put_err(t, "Error reading Excel stream: %s", name.c_str());
       }
       if (n == 0) break;
-      got += static_cast<size_t>(n);
+      buf.append(chunk, static_cast<size_t>(n));
+      if (buf.size() > declared) break;
     }
-    char extra;
     // a member that inflates beyond its declared size, or short of it, is corrupt
-    if (got != buf.size() || unzReadCurrentFile(zf, &extra, 1) != 0) {
+    if (buf.size() != declared) {
       unzCloseCurrentFile(zf);
       Put_err(t, "Error reading Excel stream: %s", name.c_str());
     }
@@ -131,7 +124,9 @@ void read_shared_strings(xlx_reader &x, wks_reader *r) {
     if (ty == XML_READER_TYPE_ELEMENT) {
       if (!strcmp(n, "sst")) {
         std::string u;
-        if (d.has_attr("uniqueCount", u)) x.sst.reserve(std::min<size_t>(strtoul(u.c_str(), nullptr, 10), 1u << 24));
+        // room for what the member can hold (each string takes at least
+        // five bytes), not for what it claims
+        if (d.has_attr("uniqueCount", u)) x.sst.reserve(std::min<size_t>(strtoul(u.c_str(), nullptr, 10), buf.size() / 5));
       } else if (!strcmp(n, "si")) {
         in_si = true;
         text.clear();
@@ -144,7 +139,7 @@ void read_shared_strings(xlx_reader &x, wks_reader *r) {
         in_t = !d.empty();
       }
     } else if ((ty == XML_READER_TYPE_TEXT || ty == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) && in_t) {
-      utf8_to_latin1(d.value(), text);
+      take_utf8(d.value(), text);
     } else if (ty == XML_READER_TYPE_END_ELEMENT) {
       if (!strcmp(n, "t")) in_t = false;
       else if (!strcmp(n, "si") && in_si) {
@@ -214,7 +209,7 @@ std::vector<sheet_ref> read_workbook(xlx_reader &x) {
       } else if (!strcmp(n, "sheet")) {
         sheet_ref s;
         std::string nm = d.attr("name");
-        utf8_to_latin1(reinterpret_cast<const unsigned char *>(nm.c_str()), s.name);
+        take_utf8(reinterpret_cast<const unsigned char *>(nm.c_str()), s.name);
         xmlChar *id = xmlTextReaderGetAttributeNs(
             d.r, reinterpret_cast<const xmlChar *>("id"),
             reinterpret_cast<const xmlChar *>("http://schemas.openxmlformats.org/officeDocument/2006/relationships"));
@@ -248,6 +243,46 @@ std::vector<sheet_ref> read_workbook(xlx_reader &x) {
   return sheets;
 }
 
+// A row of a sheet as read: its number, the columns it spans and the cells
+// that hold values (with their columns, ascending), kept in the arena.
+struct read_row {
+  int row, ncells, nvalues, nstored;
+  stored_cell *cells;
+  uint16_t *cols;
+};
+
+// Cells (column, cell) of one row in the order met: sorted by column, a
+// column met twice keeping its last cell, and stored in the arena.
+void store_cells(wks_reader *r, std::vector<std::pair<int, stored_cell>> &cells, read_row &out) {
+  std::stable_sort(cells.begin(), cells.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+  size_t n = 0;
+  for (size_t k = 0; k < cells.size(); k++) {
+    if (n > 0 && cells[n - 1].first == cells[k].first) cells[n - 1] = cells[k];
+    else cells[n++] = cells[k];
+  }
+  cells.resize(n);
+  out.nstored = static_cast<int>(n);
+  out.cells = reinterpret_cast<stored_cell *>(r->arena.alloc(sizeof(stored_cell) * n));
+  out.cols = reinterpret_cast<uint16_t *>(r->arena.alloc(sizeof(uint16_t) * n));
+  for (size_t k = 0; k < n; k++) {
+    out.cols[k] = static_cast<uint16_t>(cells[k].first);
+    out.cells[k] = cells[k].second;
+  }
+}
+
+// The column of a cell reference ("XFD9"), -1 when it names none; beyond
+// the format's last column the file is corrupt.
+int cell_column(xlx_reader &x, const std::string &ref, const std::string &member) {
+  const char *p = ref.c_str();
+  while (*p == ' ') p++;
+  int n = 0;
+  int col = from_excel_col(p, &n);
+  if (col < 0) return -1;
+  if (isalpha(static_cast<unsigned char>(p[n])) || col >= MAX_COLS)
+    Put_err(x.t, "Invalid Excel file -- a cell beyond column XFD in %s", member.c_str());
+  return col;
+}
+
 void read_sheet(xlx_reader &x, wks_reader *r, const sheet_ref &ref, sheet_entry &sh) {
   std::string buf;
   sh.first_index = static_cast<int>(r->store.size());
@@ -256,9 +291,11 @@ void read_sheet(xlx_reader &x, wks_reader *r, const sheet_ref &ref, sheet_entry 
   if (!x.member(ref.target, buf)) return;
   xml_doc d(buf);
   if (!d.r) Put_err(x.t, "XML error reading worksheet", nullptr);
-  std::vector<stored_row> rows;
-  std::vector<stored_cell> cells;
-  int cur_row = -1, next_row = 0, next_col = 0, dim_rows = 0, dim_cols = 0, span = 0, nvalues = 0;
+  std::vector<read_row> rows;                     // the rows that hold cells, as met
+  std::vector<std::pair<int, stored_cell>> cells;  // the current row's
+  int cur_row = -1, dim_rows = 0, dim_cols = 0, span = 0, nvalues = 0;
+  long next_row = 0;
+  int next_col = 0;
   bool first_cell = true, want_value = false, in_is = false, in_t = false, have_value = false;
   int ctype = 0;  // 0 number, 1 shared string, 2 text, 3 error
   int ccol = 0;
@@ -266,30 +303,24 @@ void read_sheet(xlx_reader &x, wks_reader *r, const sheet_ref &ref, sheet_entry 
   std::string text;
   auto flush = [&]() {
     if (cur_row < 0) return;
-    if (static_cast<size_t>(cur_row) >= rows.size()) rows.resize(static_cast<size_t>(cur_row) + 1);
-    stored_row &sr = rows[static_cast<size_t>(cur_row)];
-    sr.row = cur_row;
-    // a row holds the cells its spans (or the sheet's dimension) announce
-    if (!cells.empty() && cells.size() < static_cast<size_t>(span)) cells.resize(static_cast<size_t>(span), stored_cell{});
     if (!cells.empty()) {
-      size_t n = cells.size();
-      sr.cells = reinterpret_cast<stored_cell *>(r->arena.alloc(sizeof(stored_cell) * n));
-      memcpy(sr.cells, cells.data(), sizeof(stored_cell) * n);
-      sr.ncells = static_cast<int>(n);
-      if (sr.ncells > r->max_cols) r->max_cols = sr.ncells;
+      read_row rr{cur_row, 0, nvalues, 0, nullptr, nullptr};
+      store_cells(r, cells, rr);
+      // a row spans the columns its spans (or the sheet's dimension) announce
+      rr.ncells = std::max(rr.cols[rr.nstored - 1] + 1, span);
+      if (rr.ncells > r->max_cols) r->max_cols = rr.ncells;
+      rows.push_back(rr);
     }
-    sr.nvalues = nvalues;
     cells.clear();
     nvalues = 0;
     cur_row = -1;
   };
   auto end_cell = [&]() {
     if (have_value) {
-      if (static_cast<size_t>(ccol) >= cells.size()) cells.resize(static_cast<size_t>(ccol) + 1, stored_cell{});
       if (static_cast<size_t>(ccol) >= sh.widths.size()) sh.widths.resize(static_cast<size_t>(ccol) + 1, 0);
       if (cell.content == 1 && cell.len > sh.widths[static_cast<size_t>(ccol)])
         sh.widths[static_cast<size_t>(ccol)] = static_cast<uint16_t>(std::min<uint32_t>(cell.len, 65535));
-      cells[static_cast<size_t>(ccol)] = cell;
+      cells.push_back({ccol, cell});
       nvalues++;
     }
     have_value = false;
@@ -303,9 +334,10 @@ void read_sheet(xlx_reader &x, wks_reader *r, const sheet_ref &ref, sheet_entry 
         std::string ref_s, s, tt;
         int col = next_col;
         if (d.has_attr("r", ref_s)) {
-          int cc, rr;
-          if (parse_excel_coord(ref_s.c_str(), &cc, &rr) == 0) col = cc;
+          int cc = cell_column(x, ref_s, ref.target);
+          if (cc >= 0) col = cc;
         }
+        if (col >= MAX_COLS) Put_err(x.t, "Invalid Excel file -- a cell beyond column XFD in %s", ref.target.c_str());
         next_col = col + 1;
         if (first_cell) sh.first_row = cur_row, first_cell = false;
         int xf = d.has_attr("s", s) ? atoi(s.c_str()) : 0;
@@ -335,21 +367,30 @@ void read_sheet(xlx_reader &x, wks_reader *r, const sheet_ref &ref, sheet_entry 
       } else if (!strcmp(n, "row")) {
         flush();
         std::string rs;
-        cur_row = d.has_attr("r", rs) ? atoi(rs.c_str()) - 1 : next_row;
-        if (cur_row < 0) cur_row = next_row;
-        next_row = cur_row + 1;
+        long number = 0;  // from 1; 0 when the row does not say
+        if (d.has_attr("r", rs)) {
+          char *end = nullptr;
+          errno = 0;
+          long v = strtol(rs.c_str(), &end, 10);
+          if (end != rs.c_str() && errno == 0 && v > 0) number = v;
+          if (errno == ERANGE && v > 0) number = MAX_ROWS + 1;
+        }
+        long row = number > 0 ? number - 1 : next_row;
+        if (row >= MAX_ROWS) Put_err(x.t, "Invalid Excel file -- a row beyond row 1048576 in %s", ref.target.c_str());
+        cur_row = static_cast<int>(row);
+        next_row = row + 1;
         next_col = 0;
         std::string sp;
         span = dim_cols;
         if (d.has_attr("spans", sp) && sp.find(':') != std::string::npos) span = atoi(sp.c_str() + sp.find(':') + 1);
-        if (span > 16384) span = 16384;
+        if (span > MAX_COLS) span = MAX_COLS;
         if (d.empty()) flush();
       } else if (!strcmp(n, "dimension")) {
         std::string ref_s = d.attr("ref");
         size_t colon = ref_s.find(':');
         int cc, rr;
         if (parse_excel_coord(colon == std::string::npos ? ref_s.c_str() : ref_s.c_str() + colon + 1, &cc, &rr) == 0 &&
-            cc < 16384 && rr < (1 << 20))
+            cc < MAX_COLS && rr >= 0 && rr < MAX_ROWS)
           dim_rows = rr + 1, dim_cols = cc + 1;
       }
     } else if (ty == XML_READER_TYPE_TEXT || ty == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
@@ -374,7 +415,7 @@ void read_sheet(xlx_reader &x, wks_reader *r, const sheet_ref &ref, sheet_entry 
           have_value = true;
         } else {
           std::string s;
-          utf8_to_latin1(v, s);
+          take_utf8(v, s);
           if (s.size() > 32767) s.clear();
           if (!s.empty()) {
             cell.content = 1;
@@ -396,16 +437,33 @@ void read_sheet(xlx_reader &x, wks_reader *r, const sheet_ref &ref, sheet_entry 
   }
   if (rc < 0) Put_err(x.t, "XML error reading worksheet", nullptr);
   flush();
-  // the dimension counts rows from A1, empty ones included
-  if (rows.size() < static_cast<size_t>(dim_rows)) rows.resize(static_cast<size_t>(dim_rows));
-  int nrows = static_cast<int>(rows.size());
+  // The sheet's rows from A1 in the store, empty ones included: to its last
+  // row that holds cells, or as far as the dimension counts.  A row met
+  // twice keeps the cells of both, the later one's where they meet.
+  int nrows = dim_rows;
+  for (const read_row &rr : rows) nrows = std::max(nrows, rr.row + 1);
   if (first_cell) sh.first_row = 0;
   sh.nrows = nrows;
-  if (nrows > 0) {
-    rows.back().flags |= 1;
-    for (int i = 0; i < nrows; i++) rows[static_cast<size_t>(i)].row = i;
-    r->store.insert(r->store.end(), rows.begin(), rows.end());
+  r->store.resize(static_cast<size_t>(sh.first_index) + static_cast<size_t>(nrows));
+  stored_row *sheet_rows = r->store.data() + sh.first_index;
+  for (int i = 0; i < nrows; i++) sheet_rows[i].row = i;
+  std::vector<std::pair<int, stored_cell>> both;
+  for (const read_row &rr : rows) {
+    stored_row &sr = sheet_rows[rr.row];
+    if (sr.cells) {
+      both.clear();
+      for (int k = 0; k < sr.nstored; k++) both.push_back({sr.cols[k], sr.cells[k]});
+      for (int k = 0; k < rr.nstored; k++) both.push_back({rr.cols[k], rr.cells[k]});
+      read_row merged{rr.row, std::max(sr.ncells, rr.ncells), sr.nvalues + rr.nvalues, 0, nullptr, nullptr};
+      store_cells(r, both, merged);
+      sr.cells = merged.cells, sr.cols = merged.cols, sr.nstored = merged.nstored;
+      sr.ncells = merged.ncells, sr.nvalues = merged.nvalues;
+    } else {
+      sr.cells = rr.cells, sr.cols = rr.cols, sr.nstored = rr.nstored;
+      sr.ncells = rr.ncells, sr.nvalues = rr.nvalues;
+    }
   }
+  if (nrows > 0) sheet_rows[nrows - 1].flags |= 1;
   sh.last_index = sh.first_index + nrows - 1;
 }
 
@@ -416,6 +474,7 @@ int open_xlx_file(td *t, wks_reader *r, const char *path) {
   x.t = t;
   x.zf = unzOpen64(path);
   if (!x.zf) Put_err(t, "Error opening zip archive %s", path);
+  t->fp.in_encoding = "UTF-8";
   read_shared_strings(x, r);
   read_styles(x);
   std::vector<sheet_ref> refs = read_workbook(x);

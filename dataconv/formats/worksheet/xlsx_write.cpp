@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "formats/textcode.h"
 #include "formats/worksheet/wks.h"
 
 namespace dcv {
@@ -48,10 +49,26 @@ long zs_seek(voidpf, voidpf s, ZPOS64_T off, int origin) {
 int zs_close(voidpf, voidpf) { return 0; }
 int zs_error(voidpf, voidpf s) { return static_cast<io_stream *>(s)->error & 1; }
 
-// Appends text escaped for XML, from ISO-8859-1 to UTF-8.
+// Appends text escaped for XML.  The library's text is UTF-8 and goes out
+// as it is; a byte that is not part of UTF-8 (text from an older
+// single-byte file) is taken as Windows-1252.
 void put_text(std::string &out, const char *s, size_t n) {
-  for (size_t i = 0; i < n; i++) {
+  for (size_t i = 0; i < n;) {
     unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      uint32_t cp;
+      int k = text_take(s + i, n - i, &cp);
+      if (cp == 0xFFFE || cp == 0xFFFF) {
+        out += cp == 0xFFFE ? "_xFFFE_" : "_xFFFF_";  // not XML characters
+      } else if (k > 1) {
+        out.append(s + i, static_cast<size_t>(k));
+      } else {
+        utf8_put(out, cp);
+      }
+      i += static_cast<size_t>(k);
+      continue;
+    }
+    i++;
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -62,11 +79,8 @@ void put_text(std::string &out, const char *s, size_t n) {
           char e[12];
           snprintf(e, sizeof e, "_x%04X_", c);  // the spreadsheet escape for control characters
           out += e;
-        } else if (c < 0x80) {
-          out += static_cast<char>(c);
         } else {
-          out += static_cast<char>(0xC0 | (c >> 6));
-          out += static_cast<char>(0x80 | (c & 0x3F));
+          out += static_cast<char>(c);
         }
     }
   }
@@ -389,7 +403,7 @@ int close_xlsx_write(td *t) {
   w->zf = nullptr;
   wks_of(t).writer.reset();
   if (!ok || r != ZIP_OK || (t->fp.out->error & 1)) {
-    set_msg(t, "Error writing output file: %s", t->out_path.c_str());
+    set_write_msg(t, t->out_path, t->fp.out);
     return -1;
   }
   return 0;

@@ -135,6 +135,20 @@ s_object *S_version(s_object *, s_object *, s_evaluator *ev) {
   return r;
 }
 
+s_object *s_get_version(s_object *long_form) {
+  s_evaluator *ev = S_evaluator;
+  static const char version[] = "4-M";
+  bool full = long_form && long_form->length > 0 && logical_value(long_form, nullptr, ev) == 1;
+  s_object *r = alcvec(S_MODE_CHARACTER, 1, ev);
+  if (!full) {
+    r->value.Char[0] = c_s_cpy(version, ev);
+  } else {
+    std::string t = std::string(version) + " (" + load_time + ")";
+    r->value.Char[0] = c_s_cpy(t.c_str(), ev);
+  }
+  return r;
+}
+
 void S_LoadDate(char **out) {
   const char *blank = std::strchr(load_time, ' ');
   *out = c_s_cpy(blank ? blank + 1 : load_time, S_evaluator);

@@ -20,6 +20,8 @@ S_EXPORT_VAR long S_try_java_swap;
 S_EXPORT s_object *S_system(s_object *call, s_object *args, struct s_evaluator *ev);
 S_EXPORT s_object *S_version(s_object *call, s_object *args, struct s_evaluator *ev);
 S_EXPORT void S_LoadDate(char **out);
+/* The version text "4-M", or with a TRUE flag "4-M (<build-time text>)". */
+S_EXPORT s_object *s_get_version(s_object *long_form);
 S_EXPORT void S_BuildNumber(char **out);
 S_EXPORT void S_ProgName(char **out);
 S_EXPORT void S_ProcessId(s_int *pid, s_int *ppid);

@@ -205,24 +205,37 @@ ssize_t fifo_write(S_newio_FILE *stream, const char *data, size_t n) {
 
 // Makes the echo fifo "%s/<leaf>" in the session's working directory,
 // opens it for reading and writing without blocking and unlinks the name
-// (the open descriptor keeps the fifo); the heap copy of its record.
+// (the open descriptor keeps the fifo); the heap copy of its record.  The
+// fifo is always one this call made: a stale fifo of this user's own is
+// removed first, and when anything else holds the name (a file or a link
+// someone else put there) the fifo is made in a directory of its own
+// instead (mkdtemp: a new name, private to its user), removed with it.
+// The opened fifo must be the one made, or the echo is refused.
 s_connection *make_fifo(const char *leaf, const char *failure, s_evaluator *ev) {
-  std::string path = std::string(swork_dir(ev)) + "/" + leaf;
+  std::string dir, path = std::string(swork_dir(ev)) + "/" + leaf;
   struct stat st;
-  // a fifo left by a session that ended before unlinking its own is stale;
-  // this session makes its own, readable only by its owner
-  if (lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) unlink(path.c_str());
-  mkfifo(path.c_str(), 0600);
+  if (lstat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode) && st.st_uid == geteuid()) unlink(path.c_str());
+  if (lstat(path.c_str(), &st) == 0) {
+    dir = std::string(swork_dir(ev)) + "/__echoXXXXXX";
+    if (!mkdtemp(dir.data())) S_error("%s", failure);
+    path = dir + "/" + leaf;
+  }
+  struct remove_names {
+    std::string path, dir;
+    bool made = false;
+    ~remove_names() {
+      if (made) unlink(path.c_str());
+      if (!dir.empty()) rmdir(dir.c_str());
+    }
+  } names{path, dir};
+  if (mkfifo(path.c_str(), 0600) != 0 || lstat(path.c_str(), &st) != 0) S_error("%s", failure);
+  names.made = true;
+  const dev_t made_dev = st.st_dev;
+  const ino_t made_ino = st.st_ino;
   s_object *desc = alcvec(S_MODE_CHARACTER, 1, ev);
   desc->value.Char[0] = c_s_cpy(path.c_str(), ev);
   s_object *obj;
-  try {
-    obj = make_connection(desc, connection_mode("rw", 0, ev), "rw", s_fifo_class, ev);
-  } catch (...) {
-    unlink(path.c_str());
-    throw;
-  }
-  unlink(path.c_str());
+  obj = make_connection(desc, connection_mode("rw", 0, ev), "rw", s_fifo_class, ev);
   s_connection *fresh = new_s_connection(ev);
   as_s_connection(fresh, obj, ev);
   s_connection *saved = lookup_connection(fresh);
@@ -230,6 +243,15 @@ s_connection *make_fifo(const char *leaf, const char *failure, s_evaluator *ev) 
   *copy = saved ? *saved : *fresh;
   S_ok_free(fresh, ev);
   if (!copy->wfile || copy->wfd < 0 || !(copy->mode & CON_WRITE)) {
+    S_ok_free(copy, ev);
+    S_error("%s", failure);
+  }
+  if (fstat(copy->wfd, &st) != 0 || st.st_dev != made_dev || st.st_ino != made_ino) {
+    // not the fifo made above: someone swapped the name in between
+    try {
+      close_connection(copy, ev);
+    } catch (...) {
+    }
     S_ok_free(copy, ev);
     S_error("%s", failure);
   }

@@ -411,9 +411,15 @@ s_object *make_unique_string(s_object *prefix, s_object *directory) {
     S_warning("Only the first five charcters of the prefix string used: \"%s\"", pre.c_str());
   }
   if (dir.empty()) {
+    // The session's own directory for unique names: made without write
+    // permission for others, and used only when it is a directory of this
+    // user's (not a link) that others may not write in, so that nobody
+    // else can move or replace a file made in it.
     dir = std::string(swork_dir(ev)) + "/__tmp";
     struct stat st;
-    if (stat(dir.c_str(), &st) != 0) mkdir(dir.c_str(), 0777);
+    if (lstat(dir.c_str(), &st) != 0) mkdir(dir.c_str(), 0775);
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & S_IWOTH))
+      S_error("Couldn't form a temporary file name for \"%s\"", pre.c_str());
   }
   // The name is claimed by creating the file, so it cannot be raced.
   std::string templ = dir + "/" + pre + "XXXXXX";

@@ -128,23 +128,19 @@ s_object *s_map_data(S_newio_FILE *stream, long mode, long length, const char *p
 
 /* ---- direct vectors: vectors whose data are their file ------------------------- */
 
-namespace {
+shared_mapping::shared_mapping() : threshold(mmap_threshold), flags(mmap_flags), prot(mmap_protection) {
+  mmap_threshold = 0;
+  mmap_flags = MAP_SHARED;
+  mmap_protection = PROT_READ | PROT_WRITE;
+}
 
-/* For one read: every mappable vector is mapped, shared with its file. */
-struct shared_mapping {
-  long threshold = mmap_threshold;
-  int flags = mmap_flags, prot = mmap_protection;
-  shared_mapping() {
-    mmap_threshold = 0;
-    mmap_flags = MAP_SHARED;
-    mmap_protection = PROT_READ | PROT_WRITE;
-  }
-  ~shared_mapping() {
-    mmap_threshold = threshold;
-    mmap_flags = flags;
-    mmap_protection = prot;
-  }
-};
+shared_mapping::~shared_mapping() {
+  mmap_threshold = threshold;
+  mmap_flags = flags;
+  mmap_protection = prot;
+}
+
+namespace {
 
 const char *mode_text(long mode, s_evaluator *ev) {
   const char *t = mode >= 0 && mode <= S_LAST_TOKEN ? token_name(mode, ev) : nullptr;

@@ -86,6 +86,17 @@ struct db_attaching_mark {
   db_attaching_mark(const db_attaching_mark &) = delete;
   db_attaching_mark &operator=(const db_attaching_mark &) = delete;
 };
+
+/* For the reads made during the life of the object: every mappable vector
+ * is mapped, for reading and writing and shared with its file. */
+struct shared_mapping {
+  long threshold;
+  int flags, prot;
+  shared_mapping();
+  ~shared_mapping();
+  shared_mapping(const shared_mapping &) = delete;
+  shared_mapping &operator=(const shared_mapping &) = delete;
+};
 #endif
 
 #endif

@@ -12,6 +12,7 @@
  */
 #include "core/databases/fun_table.h"
 #include "core/databases/db_read.h"
+#include "core/databases/db_entries.h"
 #include "core/databases/packed_objects.h"
 #include <unistd.h>
 #include <sys/stat.h>
@@ -131,6 +132,7 @@ s_object *read_in_db(s_name *name, long slot, long depth, int keep, s_evaluator 
     name_enter(name, d->objects, -1, reinterpret_cast<s_index>(obj), ev);
     s_cached_objects_add(slot, name, obj);
   }
+  if (depth >= 1) log_database(obj, name->text, "Reading", slot, ev);
   return obj;
 }
 

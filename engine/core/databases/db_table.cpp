@@ -22,6 +22,7 @@
 #include "core/evaluator/classes/old_dispatch.h"
 #include "core/databases/db_mmap.h"
 #include "core/databases/db_table.h"
+#include "core/databases/db_entries.h"
 #include "core/databases/packed_objects.h"
 
 #include <cerrno>
@@ -136,22 +137,7 @@ long attach_dir_record(const std::string &dir, const std::string &name, int purp
   else remove_stale_temporaries(dir);  // what a killed session's commit left
   r->fs_type = file_system_type(dir.c_str(), -3);
   /* the object names: every usable entry name, then the mapped names */
-  std::vector<std::string> names;
-  if (DIR *dp = opendir(dir.c_str())) {
-    while (struct dirent *e = readdir(dp)) {
-      std::string nm = e->d_name;
-      if (bad_name(nm.c_str(), static_cast<long>(nm.size()), r->fs_type)) continue;
-      if (nm == "__Objects") continue;
-      /* the entry's type when the file system gives it (no stat per
-       * object); a link or an unknown type is looked at through stat */
-      if (e->d_type == DT_DIR) continue;
-      if ((e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) && is_dir(dir + "/" + nm)) continue;
-      names.push_back(nm);
-    }
-    closedir(dp);
-  } else {
-    S_error_ev(ev, "Can't open directory \"%s\"", dir.c_str());
-  }
+  std::vector<std::string> names = dir_object_names(dir, r->fs_type, ev);
   /* a booted chapter keeps its objects in one packed file */
   std::string packed = dir + "/__Objects";
   if (access(packed.c_str(), F_OK) == 0) {

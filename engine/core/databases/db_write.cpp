@@ -19,6 +19,7 @@
 #include "core/evaluator/classes/methods.h"
 #include "core/evaluator/classes/old_dispatch.h"
 #include "core/databases/db_write.h"
+#include "core/databases/db_entries.h"
 
 #include "core/databases/bdl_hooks.h"
 #include "core/databases/packed_objects.h"
@@ -321,6 +322,7 @@ void db_put_data(const char *name, long db, s_object *value, s_evaluator *ev) {
       S_error_ev(ev, "internal error: database \"%s\" has an unknown type (%ld)", d->name, (long)d->type);
   }
   d->status = S_DB_MODIFIED;
+  log_database(value, name, "Storing", db, ev);
   // the function table forgets the name; storing a plain function over a
   // generic's name is warned about
   bool plain_function = value && value->mode == S_MODE_FUNCTION && !is_generic_definition(value);

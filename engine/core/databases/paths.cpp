@@ -7,14 +7,20 @@
  */
 #include "core/databases/paths.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 
+#include "core/databases/db_table.h"
+#include "core/databases/file_names.h"
 #include "core/evaluator/errors.h"
 #include "core/memory/alloc.h"
+#include "core/builtins/na.h"
+#include "core/memory/append.h"
 
 namespace {
 
@@ -131,11 +137,114 @@ const char *S_internal_realpath(const char *path) {
   return ok ? buf.c_str() : nullptr;
 }
 
+const char *S_internal_realpath_ex(const char *path, const char *style) {
+  s_evaluator *ev = S_evaluator;
+  if (!style || (std::strcmp(style, "UNC") != 0 && std::strcmp(style, "LOCAL") != 0)) {
+    if (style && std::strcmp(style, "DOS") == 0)
+      S_warning_ev(ev, "style=\"DOS\" not implemented yet, using style=\"LOCAL\"");
+    else
+      S_error_ev(ev, "Illegal value (%s) for style argument, should be \"UNC\", \"LOCAL\", or \"DOS\"",
+                 style ? style : "");
+  }
+  return S_internal_realpath(path);
+}
+
+void S_realpath_ex(char **paths, char **messages, s_int *n, char **style) {
+  s_evaluator *ev = S_evaluator;
+  const char *st = style && style[0] ? style[0] : "UNC";
+  for (s_int i = 0; i < *n; i++) {
+    errno = 0;
+    const char *r = paths[i] ? S_internal_realpath_ex(paths[i], st) : nullptr;
+    int e = errno;
+    paths[i] = c_s_cpy(r ? r : "", ev);
+    messages[i] = c_s_cpy(r ? "" : std::strerror(e ? e : ENOENT), ev);
+  }
+}
+
+void S_realpath(char **paths, char **messages, s_int *n) {
+  char unc[] = "UNC";
+  char *style[] = {unc};
+  S_realpath_ex(paths, messages, n, style);
+}
+
+void S_file_mod_time(char **name, s_int *where, s_int *code, s_int *time) {
+  s_evaluator *ev = S_evaluator;
+  long npos = ev->_end_search_data;
+  if (*where < 1 || *where > npos) S_error_ev(ev, "'where' must be between 1 and %ld; got %ld", npos, (long)*where);
+  if (*code != 0 && *code != 1) S_error_ev(ev, "Invalid code for meta-data: %ld", (long)*code);
+  long db = *code == 0 ? ev->_search_data_index[*where - 1]
+                       : (ev->_meta_data_index ? ev->_meta_data_index[*where - 1] : S_DB_NONE);
+  *time = db < 0 ? 0 : file_mod_time(name[0], db);
+}
+
 int expandEnv(const char *path, long size, char *out) {
   std::string s = vorel_db::expand_env(path, S_evaluator);
   if (static_cast<long>(s.size()) >= size) S_error_ev(S_evaluator, "expanded name is too long, %s", path);
   std::memcpy(out, s.c_str(), s.size() + 1);
   return !s.empty();
+}
+
+int do_stat_expandEnv(const char *path, struct stat *st) {
+  std::string e = vorel_db::expand_env(path, S_evaluator);
+  return stat(e.empty() ? path : e.c_str(), st);
+}
+
+s_object *S_expandEnv(s_object *x) {
+  s_evaluator *ev = S_evaluator;
+  if (!x || x->mode != S_MODE_CHARACTER)
+    S_error_ev(ev, "Invalid input argument: First argument to S_expandEnv must be character");
+  s_object *r = alcvec(S_MODE_CHARACTER, x->length, ev);
+  for (long i = 0; i < x->length; i++) {
+    const char *p = x->value.Char[i];
+    if (!p || p == S_character_NA) {
+      r->value.Char[i] = const_cast<char *>(p ? p : S_character_NA);
+      continue;
+    }
+    std::string e = vorel_db::expand_env(p, ev);
+    r->value.Char[i] = e.empty() ? const_cast<char *>(p) : c_s_cpy(e.c_str(), ev);
+  }
+  return r;
+}
+
+s_object *S_isDirectory(s_object *paths, s_object *writable, s_object *expand) {
+  s_evaluator *ev = S_evaluator;
+  if (!paths || paths->mode != S_MODE_CHARACTER)
+    S_error_ev(ev, "Invalid input argument: First argument to S_isDirectory must be character");
+  if (!writable || writable->mode != S_MODE_LOGICAL)
+    S_error_ev(ev, "Invalid input argument: Second argument to S_isDirectory must be logical");
+  if (!expand || expand->mode != S_MODE_LOGICAL)
+    S_error_ev(ev, "Invalid input argument: Third argument to S_isDirectory must be logical");
+  long n = paths->length;
+  if (writable->length != 1 && writable->length != n)
+    S_error_ev(ev, "Length of second argument must be 1 or same as first argument");
+  if (expand->length != 1 && expand->length != n)
+    S_error_ev(ev, "Length of third argument must be 1 or same as first argument");
+  s_object *r = alcvec(S_MODE_LOGICAL, n, ev);
+  for (long i = 0; i < n; i++) {
+    const char *p = paths->value.Char[i];
+    if (!p || p == S_character_NA) {
+      r->value.Long[i] = 0;
+      continue;
+    }
+    std::string path = p;
+    if (expand->value.Long[expand->length == 1 ? 0 : i] == 1) {
+      std::string e = vorel_db::expand_env(path, ev);
+      if (!e.empty()) path = e;
+    }
+    bool dir = is_directory(path.c_str());
+    if (dir && writable->value.Long[writable->length == 1 ? 0 : i] == 1) dir = access(path.c_str(), W_OK) == 0;
+    r->value.Long[i] = dir ? 1 : 0;
+  }
+  return r;
+}
+
+s_object *S_ctime_time(void) {
+  s_evaluator *ev = S_evaluator;
+  std::time_t now = std::time(nullptr);
+  char buf[64];
+  s_object *r = alcvec(S_MODE_CHARACTER, 1, ev);
+  r->value.Char[0] = c_s_cpy(ctime_r(&now, buf) ? buf : "", ev);
+  return r;
 }
 
 char *S_basename(char *path, const char *suffix) {

@@ -26,8 +26,27 @@ S_EXPORT int paths_equal(const char *path1, const char *path2);
 S_EXPORT int path_strings_eq(const char *path1, const char *path2, int by_file);
 /* Canonical absolute path in a process-wide string, or null. */
 S_EXPORT const char *S_internal_realpath(const char *path);
+/* S_internal_realpath with a style: "UNC" and "LOCAL" are the same here,
+ * "DOS" is taken as "LOCAL" with a warning, any other is an error. */
+S_EXPORT const char *S_internal_realpath_ex(const char *path, const char *style);
+/* By reference: each of the n paths replaced by its canonical form (the
+ * empty text when it has none), each message by "" or the system's text. */
+S_EXPORT void S_realpath_ex(char **paths, char **messages, s_int *n, char **style);
+S_EXPORT void S_realpath(char **paths, char **messages, s_int *n);
+/* Modification time of the file of object *name in the data (code 0) or
+ * meta-data (code 1) database of search position *where. */
+S_EXPORT void S_file_mod_time(char **name, s_int *where, s_int *code, s_int *time);
 /* Expands $NAME and $(NAME) into out (size bytes); true when not empty. */
 S_EXPORT int expandEnv(const char *path, long size, char *out);
+/* do_stat of the expanded path (of the path itself when that expands to nothing). */
+S_EXPORT int do_stat_expandEnv(const char *path, struct stat *status);
+/* The expansions of a character vector (an empty one keeps the element). */
+S_EXPORT s_object *S_expandEnv(s_object *x);
+/* Whether each path (expanded where its flag says so) is a directory, and
+ * writable where that flag is TRUE; the flags are reused along the paths. */
+S_EXPORT s_object *S_isDirectory(s_object *paths, s_object *writable, s_object *expand);
+/* The current time as ctime's text, with its newline. */
+S_EXPORT s_object *S_ctime_time(void);
 S_EXPORT char *S_basename(char *path, const char *suffix);
 S_EXPORT const char *S_get_prog_name(void);
 S_EXPORT const char *s_strerror(int n);

@@ -39,6 +39,16 @@
  * the first unread byte (the new process inherits the descriptor and its
  * position), any other input's read-ahead is written to "__I<pid>" beside
  * the dump and taken in first by the new process.
+ *
+ * Both files are created exclusively, never through a link, readable by
+ * their owner only, and written through the descriptor that created them:
+ * a name that is taken already (a file left by another session, or a file
+ * or link put there by someone else) is never written through, and the
+ * session goes on beyond its limit with the error.  The new process takes
+ * in the input file only when it is a plain file of its own user that
+ * nobody else can read or write, so a file put there by someone else is
+ * never read as input.  A plain file of this user's own left under either
+ * name by an earlier session is removed first.
  */
 #include "core/databases/reload.h"
 #include "program/entry.h"
@@ -263,6 +273,27 @@ std::string input_carry_path(const std::string &dump) {
   return p;
 }
 
+/* A new file of this process's own: created exclusively, never through a
+ * link, readable and writable by its owner only. */
+int create_private(const char *path) {
+  return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+/* Whether path is a plain file of this user that nobody else can read or
+ * write (and no second name of another file): one this session made. */
+bool own_private_file(const struct stat &st) {
+  return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0 && st.st_nlink == 1;
+}
+
+/* Removes a file left under the name when it is a plain file of this
+ * user's own (an earlier session's, which the old code would have
+ * replaced); the input file's, so that the new process cannot take it
+ * for carried input. */
+void remove_stale(const std::string &path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid()) ::unlink(path.c_str());
+}
+
 /* Hands the unread input on to the program that replaces this one; false
  * (with errno) when it cannot be done. */
 bool carry_input(const char *dump) {
@@ -270,13 +301,19 @@ bool carry_input(const char *dump) {
    * bytes read ahead */
   const std::string &rest = parse_stdin_unread_text();
   std::string text = rest + unread_input();
-  if (text.empty()) return true;
+  std::string path = input_carry_path(dump);
+  if (text.empty()) {
+    remove_stale(path);
+    return true;
+  }
   struct stat st;
   if (rest.empty() && fstat(0, &st) == 0 && S_ISREG(st.st_mode) &&
-      ::lseek(0, -static_cast<off_t>(text.size()), SEEK_CUR) != static_cast<off_t>(-1))
+      ::lseek(0, -static_cast<off_t>(text.size()), SEEK_CUR) != static_cast<off_t>(-1)) {
+    remove_stale(path);
     return true;
-  std::string path = input_carry_path(dump);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  }
+  remove_stale(path);
+  int fd = create_private(path.c_str());
   if (fd < 0) return false;
   const char *p = text.data();
   size_t n = text.size();
@@ -304,13 +341,22 @@ bool carry_input(const char *dump) {
  * of the standard input. */
 void take_carried_input(const char *dump) {
   std::string path = input_carry_path(dump);
-  FILE *f = std::fopen(path.c_str(), "r");
-  if (!f) return;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !own_private_file(st)) {  // not one the old process made: never input
+    ::close(fd);
+    return;
+  }
   std::string text;
   char buf[4096];
-  size_t k;
-  while ((k = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, k);
-  std::fclose(f);
+  for (;;) {
+    ssize_t k = ::read(fd, buf, sizeof buf);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) break;
+    text.append(buf, static_cast<size_t>(k));
+  }
+  ::close(fd);
   ::unlink(path.c_str());
   if (text.empty()) return;
   S_newio_initialize();
@@ -342,7 +388,8 @@ void dump_and_reload(void) {
    * about to be replaced, and a failure puts the limit back */
   long limit = ev->_S_options->Max_memory;
   ev->_S_options->Max_memory = LONG_MAX;
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  remove_stale(path);
+  int fd = create_private(path);
   if (fd < 0) {
     ev->_S_options->Max_memory = limit;
     S_error_ev(ev, "Cannot open dump file \"%s\" for writing", path);

@@ -18,6 +18,9 @@
  */
 #include "core/evaluator/eval.h"
 
+#include "core/connections/host_services.h"
+#include "core/evaluator/tasks.h"
+
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -616,6 +619,8 @@ __attribute__((noinline)) s_object *eval_general(s_object *e, long f, s_evaluato
   long now = ev->_Nframe;
   if (now != c && c >= 1 && c <= s_nframes(ev)) value = back_to_frame(value, c, now, ev);
   ev->_Nexpr--;
+  // the memory-check trace gets the process times every 20th evaluation
+  if (__builtin_expect(MemCheckFile != nullptr, 0) && eval_counter++ % 20 == 0) report_time();
   return value;
 }
 

@@ -285,7 +285,8 @@ s_object *tasks_for_dump(void) {
     s_object *f = nullptr;
     nums->value.Double[1 + i] = static_cast<double>(reader_tag(i, &f));
     funs->value.tree[i] = f ? f : S_void;
-    quits->value.tree[i] = S_void;
+    s_object *q = reader_quit(i);
+    quits->value.tree[i] = q ? q : S_void;
   }
   for (long j = 0; j < m; j++) {
     nums->value.Double[1 + n + j] = static_cast<double>(monitors[static_cast<size_t>(j)].due);

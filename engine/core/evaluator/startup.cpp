@@ -12,6 +12,7 @@
  * databases when BOOTING_S asks for it.
  */
 #include "core/evaluator/startup.h"
+#include "core/evaluator/tasks.h"
 #include "core/evaluator/funlookup.h"
 
 #include <unistd.h>
@@ -119,6 +120,7 @@ void session_init(int argc, char **argv, s_evaluator *ev) {
   // still open is closed when the session ends.
   device_init(ev);
   add_exit([](s_evaluator *) { gr_wrap(); }, -2, ev);
+  add_exit(do_unlink_tempfiles, -2, ev);
   // Started on a session dump ("-r"): read it before the search list, which
   // is then rebuilt from it instead of from the standard chapters.
   if (CmdArgs.reload_file) reload_init(ev);

@@ -17,6 +17,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/times.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -34,6 +35,9 @@
 #include "core/connections/connection.h"
 #include "core/connections/clipboard.h"
 #include "core/connections/console.h"
+#include "core/connections/host_services.h"
+#include "core/evaluator/app_kind.h"
+#include "core/evaluator/embed.h"
 #include "core/builtins/mode_size.h"
 #include "core/connections/newio.h"
 #include "core/databases/lookup.h"
@@ -41,6 +45,7 @@
 #include "core/memory/heap.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
+#include "core/evaluator/event_loop.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/match.h"
@@ -347,9 +352,87 @@ void session_object_set(const char *name, s_object *value, s_evaluator *ev) {
 
 /* ---- tasks ----------------------------------------------------------- */
 
-int do_task(s_object *expr, s_evaluator *ev) {
+namespace {
+// Task times are taken only when a session log will get them.
+bool task_logging() {
+  const char *f = std::getenv("S_LOGFILE");
+  return s_verbose || (f && *f);
+}
+
+// CPU and elapsed seconds of the last S_eval_time, for the task log.
+double last_cpu_seconds = 1.0, last_elapsed_seconds = 1.0;
+
+int run_task(s_object *expr, bool keep_warnings, s_evaluator *ev);
+}  // namespace
+
+int do_task(s_object *expr, s_evaluator *ev) { return run_task(expr, false, ev); }
+
+int do_task_savewarns(s_object *expr, s_evaluator *ev) { return run_task(expr, true, ev); }
+
+void do_task_check(s_evaluator *ev) { check_name_table(name_table, ev); }
+
+void S_eval_time(double *cpu, double *elapsed) {
+  static bool first = true;
+  static double prev_cpu = 0, prev_elapsed = 0;
+  s_object *t = S_clock();
+  if (t->length < 3) {
+    S_warning("Internal error in S_eval_time: time->length=%ld\n", t->length);
+    return;
+  }
+  if (t->mode != S_MODE_NUMERIC) {
+    S_warning("Internal error in S_eval_time: time->mode=%d\n", t->mode);
+    return;
+  }
+  double c = t->value.Double[0] + t->value.Double[1], e = t->value.Double[2];
+  last_cpu_seconds = first ? c : c - prev_cpu;
+  last_elapsed_seconds = first ? e : e - prev_elapsed;
+  first = false;
+  prev_cpu = c;
+  prev_elapsed = e;
+  if (cpu) *cpu = last_cpu_seconds;
+  if (elapsed) *elapsed = last_elapsed_seconds;
+}
+
+void S_log_eval_time(long task, const char *word) {
+  S_eval_time(nullptr, nullptr);  // the time since the task's clock was started
+  char line[200];
+  if (task >= 0)
+    std::snprintf(line, sizeof line, "Task #%ld %s (Seconds = %g CPU, %g elapsed)", task, word ? word : "",
+                  last_cpu_seconds, last_elapsed_seconds);
+  else
+    std::snprintf(line, sizeof line, "Task %s (Seconds = %g CPU, %g elapsed)", word ? word : "", last_cpu_seconds,
+                  last_elapsed_seconds);
+  S_write_log_line("Time", line);
+}
+
+void report_time(void) {
+  if (!MemCheckFile) return;
+  struct tms t;
+  times(&t);
+  std::fprintf(MemCheckFile, "#~time %g %g\n", static_cast<double>(t.tms_utime) / 60.0,
+               static_cast<double>(t.tms_stime) / 60.0);
+  std::fflush(MemCheckFile);
+}
+
+void S_gui_must_queue(s_int *a, s_int *b, s_int *result) {
+  if (!is_ui_app("any")) {
+    *result = 0;
+    return;
+  }
+  *result = S_SendClientMessageVargs(1001, 2, reinterpret_cast<void *>(*a), reinterpret_cast<void *>(*b));
+}
+
+s_object *Default_pgm(s_object *, s_object *, s_evaluator *ev) {
+  S_warning_ev(ev, "Setting .Program is obsolete (the default program will be executed automatically)");
+  return S_void;
+}
+
+void do_unlink_tempfiles(s_evaluator *ev) { do_object("unlinkTemporaryFile", ev); }
+
+namespace {
+int run_task(s_object *expr, bool keep_warnings, s_evaluator *ev) {
   bool top = !ev->_eval_open;
-  S_java_top_level_counter++;
+  if (!keep_warnings) S_java_top_level_counter++;
   if (!top) {
     // A nested task runs inside the open evaluation; its errors go on out.
     long saved = ev->_Nframe;
@@ -362,7 +445,10 @@ int do_task(s_object *expr, s_evaluator *ev) {
   }
   task_id++;
   heap_reserve_renew();
-  g_stack_probe_error_occurred = 0;
+  bool timed = task_logging();
+  if (timed) S_eval_time(nullptr, nullptr);
+  if (!keep_warnings) g_stack_probe_error_occurred = 0;
+  bool check = ev->_S_options && ev->_S_options->Check;
   try {
     eval_init(ev);
     session_objects_restore(ev);
@@ -381,18 +467,31 @@ int do_task(s_object *expr, s_evaluator *ev) {
     // the working database.
     if (library_loading) flush_data(1, ev);
     session_objects_commit(ev);
+    // the warnings a caller asked to keep outlive the evaluation's storage
+    s_object *warnings = nullptr;
+    if (keep_warnings && ev->_Warn_list) {
+      long prev = set_alloc(ev->_thread_storage_frame, ev);
+      warnings = copy_data(ev->_Warn_list, nullptr, ev);
+      set_alloc(prev, ev);
+    }
     eval_close(0, ev);
     session_objects_reclaim(ev);
+    if (warnings) ev->_Warn_list = warnings;
+    if (timed) S_log_eval_time(task_id, "succeeded");
   } catch (s_unwind &u) {
     if (ev->_eval_open) eval_close(u.status ? u.status : 1000, ev);
+    if (timed) S_log_eval_time(task_id, "failed");
     int n = ev->_ntry--;
     if (n < 0) S_terminate("Too many errors in a row");
     if (Quitting) S_terminate("Error in wrapup expression");
+    if (check) do_task_check(ev);
     return static_cast<int>(u.status ? u.status : 1000);
   }
+  if (check) do_task_check(ev);
   ev->_ntry = 20;
   return 0;
 }
+}  // namespace
 
 int do_object(const char *name, s_evaluator *ev) {
   s_object *obj = session_object(name);
@@ -700,9 +799,62 @@ s_object *s_no_quit(s_object *value) {
 long S_get_top_level_counter(void) { return S_java_top_level_counter; }
 void S_increment_top_level_counter(void) { S_java_top_level_counter++; }
 
-void do_reader_task(s_object *fun, s_connection *, s_object *, s_evaluator *ev) {
-  int status = do_task(fun, ev);
-  (void)status;
+extern "C" s_object *s_c_sink(s_object *obj, s_object *which);
+
+void do_reader_task(s_object *fun, s_connection *con, s_object *data, s_evaluator *ev) {
+  if (!con) {
+    // the standard reader: the default program reads its own input
+    do_task(fun, ev);
+    return;
+  }
+  // A reader task starts only when input is there: at its end the reader
+  // is done (the quit path); otherwise the character goes back for fun.
+  int c = S_get_char(con, ev);
+  if (c == EOF) {
+    bool standard = ev->_standard_connections[0] && con->rtag == ev->_standard_connections[0]->rtag;
+    do_quit(con);
+    if (standard) s_c_sink(nullptr, nullptr);
+    return;
+  }
+  S_unget_char(c, con, ev);
+  s_object *task = fun;
+  if (fun && function_and_body(fun, nullptr, nullptr, nullptr, ev)) {
+    // The call outlives the task's storage: it is made once per function
+    // and data (both kept permanently by the reader table).
+    static std::map<std::pair<s_object *, s_object *>, s_object *> calls;
+    s_object *&call = calls[{fun, data}];
+    if (!call) {
+      long prev = set_alloc(S_FRAME_PERMANENT, ev);
+      call = alcvec(S_MODE_CALL, data ? 2 : 1, ev);
+      call->value.tree[0] = fun;
+      if (data) call->value.tree[1] = data;
+      set_perm_ref(call, cons_frame, ev);
+      set_alloc(prev, ev);
+    }
+    task = call;
+  }
+  int status = do_task(task, ev);
+  if (status == 0 && ev->_quit_flag) do_quit(con);
+}
+
+void do_quit(s_connection *con) {
+  s_evaluator *ev = S_evaluator;
+  ev->_quit_flag = 0;
+  s_connection *in = ev->_standard_connections[0];
+  S_newio_FILE *stream = con ? con->rfile : (in ? in->rfile : nullptr);
+  if (standard_reader_on && stream && in && stream == in->rfile) quit_session(-1, ev);
+  if (!con) return;
+  s_object *quit = con->rtag && is_task_reader(con->rtag) ? drop_reader(con->rtag) : nullptr;
+  if (!quit) return;  // it was no reader
+  if (quit != blt_in_NULL && quit->length > 0) {
+    do_task(quit, ev);
+    return;
+  }
+  char line[600];
+  std::snprintf(line, sizeof line, "Reader connection \"%s\" closed", con->description ? con->description : "");
+  S_newio_fputs(line, S_newio_stderr);
+  S_newio_fputs("\n", S_newio_stderr);
+  S_newio_fflush(S_newio_stderr);
 }
 
 void push_taskCleanup(void) {

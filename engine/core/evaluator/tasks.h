@@ -24,6 +24,26 @@ extern int standard_reader_on;
 extern int standard_prompt_shown;
 
 S_EXPORT int do_task(s_object *expr, s_evaluator *ev);
+/* do_task for a caller that reads the warnings after it: a copy of the
+ * warning list is left in _Warn_list; the task is not counted as a
+ * top-level one and the stack-probe flag is left as it is. */
+S_EXPORT int do_task_savewarns(s_object *expr, s_evaluator *ev);
+/* Checks the table of interned names (after each task with option check). */
+S_EXPORT void do_task_check(s_evaluator *ev);
+/* CPU (user + system) and elapsed seconds: the totals at the first call,
+ * the time since the previous call after; either output may be null. */
+S_EXPORT void S_eval_time(double *cpu, double *elapsed);
+/* Writes "Task #<task> <word> (Seconds = ...)" to the session log with the
+ * time since the last S_eval_time (a negative task number is left out). */
+S_EXPORT void S_log_eval_time(long task, const char *word);
+/* Appends the process's user and system times to the memory-check trace. */
+S_EXPORT void report_time(void);
+/* A GUI client says whether a request must be queued (message 1001); 0 at a console. */
+S_EXPORT void S_gui_must_queue(s_int *a, s_int *b, s_int *result);
+/* The retired setting of .Program: a warning, and the void object. */
+S_EXPORT s_object *Default_pgm(s_object *call, s_object *args, s_evaluator *ev);
+/* The session's exit action: runs the S function "unlinkTemporaryFile" when there is one. */
+S_EXPORT void do_unlink_tempfiles(s_evaluator *ev);
 S_EXPORT int do_object(const char *name, s_evaluator *ev);
 S_EXPORT void do_first(struct s_cmd_args *args, s_evaluator *ev);
 S_EXPORT s_object *do_default_pgm(const char *text);
@@ -47,7 +67,15 @@ typedef struct s_invisible_mark {
 } s_invisible_mark;
 S_EXPORT s_invisible_mark invisible_mark_save(void);
 S_EXPORT void invisible_mark_restore(s_invisible_mark mark);
+/* The task of one event-loop reader.  A connection's reader is done at the
+ * end of its input (the quit path); otherwise fun is called with data (or
+ * run as it is when it is no function).  Without a connection, the
+ * standard reader's task. */
 S_EXPORT void do_reader_task(s_object *fun, struct s_connection *con, s_object *data, s_evaluator *ev);
+/* The quit path of a reader's connection (none: the standard input): the
+ * session ends when it is the standard input; otherwise its reader is
+ * dropped and its quit value evaluated, or the closing reported. */
+S_EXPORT void do_quit(struct s_connection *con);
 S_EXPORT void quit_session(long status, s_evaluator *ev);
 S_EXPORT s_object *s_exit(s_object *value);
 S_EXPORT s_object *s_no_quit(s_object *value);

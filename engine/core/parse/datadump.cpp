@@ -24,6 +24,7 @@
 #include <sstream>
 
 #include "core/builtins/na.h"
+#include "core/connections/connection.h"
 #include "core/databases/bdl_hooks.h"
 #include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
@@ -217,15 +218,29 @@ s_object *cache_object_to_dump(s_object *x, bool *after, s_evaluator *ev) {
   return copy;
 }
 
-void cache_object_dumped(s_object *x, s_evaluator *ev) {
-  if (!g_bdl_dput_to_file_hook_fn(x)) Recover("Error executing data.dump of big data object", nullptr, ev);
+// The dump being written while the large-data library's hook runs: the
+// hook adds its own lines to it (bdl_deparse_put_line).
+std::string *dump_out = nullptr;
+
+void cache_object_dumped(std::string &out, s_object *x, s_evaluator *ev) {
+  std::string *prev = dump_out;
+  dump_out = &out;
+  s_object *ok;
+  try {
+    ok = g_bdl_dput_to_file_hook_fn(x);
+  } catch (...) {
+    dump_out = prev;
+    throw;
+  }
+  dump_out = prev;
+  if (!ok) Recover("Error executing data.dump of big data object", nullptr, ev);
 }
 
 void put_object(std::string &out, s_object *x, s_evaluator *ev) {
   bool after = false;
   x = cache_object_to_dump(x, &after, ev);
   put_object_text(out, x, ev);
-  if (after) cache_object_dumped(x, ev);
+  if (after) cache_object_dumped(out, x, ev);
 }
 
 void put_object_text(std::string &out, s_object *x, s_evaluator *ev) {
@@ -259,7 +274,7 @@ void put_object_old(std::string &out, s_object *x, const char *comp_name, int le
   bool after = false;
   x = cache_object_to_dump(x, &after, ev);
   put_object_old_text(out, x, comp_name, level, ev);
-  if (after) cache_object_dumped(x, ev);
+  if (after) cache_object_dumped(out, x, ev);
 }
 
 void put_object_old_text(std::string &out, s_object *x, const char *comp_name, int level, s_evaluator *ev) {
@@ -300,6 +315,7 @@ void put_object_old_text(std::string &out, s_object *x, const char *comp_name, i
 struct reader {
   std::vector<std::string> lines;
   size_t next = 0;
+  S_newio_FILE *stream = nullptr;  // more lines come from here, one at a time, as they are needed
   long n_record = 0;
   bool old_form = false;
   long level = 0;
@@ -307,7 +323,16 @@ struct reader {
   std::string obj_name;     // the top-level object being read
   s_evaluator *ev;
 
-  bool at_end() const { return next >= lines.size(); }
+  bool at_end() {
+    if (next < lines.size()) return false;
+    if (!stream) return true;
+    char *l = simple_get_line(stream, ev);
+    if (!l) return true;
+    std::string t(l);
+    t.pop_back();  // the newline the line reader always adds
+    lines.push_back(t);
+    return false;
+  }
   [[noreturn]] void local_error(const char *kind, const char *message) {
     char buf[256];
     std::snprintf(buf, sizeof buf, "in %sing %s data: %s at line %ld", "read", kind, message, n_record);
@@ -391,6 +416,9 @@ void read_complex(reader &r, double *re, double *im) {
 }
 
 s_object *get_object(reader &r);
+
+// The dump being read while the large-data library's hook runs.
+reader *dump_in = nullptr;
 
 void get_values(reader &r, s_object *x) {
   s_evaluator *ev = r.ev;
@@ -488,11 +516,21 @@ s_object *get_object(reader &r) {
     if (r.level > 1 && !comp_name.empty()) x->name = const_cast<char *>(make_name(comp_name.c_str(), ev)->text);
   }
   if (bdl_is_cache_object(x)) {
-    // a large-data cache: the library turns the restored text into its object
+    // a large-data cache: the library turns the restored text into its object,
+    // reading any lines of its own after it (bdl_deparse_get_line)
     if (!bdl_is_enabled()) Recover("Bigdata not enabled: can't execute data.restore of big data object", nullptr, ev);
     if (!g_bdl_dget_from_file_hook_fn)
       Recover("Shouldn't happen: bdl_is_enabled() && g_bdl_dget_from_file_hook_fn==NULL", nullptr, ev);
-    s_object *got = g_bdl_dget_from_file_hook_fn(x);
+    reader *prev = dump_in;
+    dump_in = &r;
+    s_object *got;
+    try {
+      got = g_bdl_dget_from_file_hook_fn(x);
+    } catch (...) {
+      dump_in = prev;
+      throw;
+    }
+    dump_in = prev;
     if (!got) Recover("Error executing data.restore of big data object", nullptr, ev);
     x = got;
   }
@@ -631,6 +669,44 @@ std::vector<std::pair<std::string, s_object *>> restore_text(const std::string &
   return out;
 }
 }  // namespace
+
+char *simple_get_line(S_newio_FILE *stream, s_evaluator *ev) {
+  static std::string buf;  // shared by the calls: the next call reuses it
+  if (!stream) return nullptr;
+  buf.clear();
+  bool any = false;
+  int c;
+  while ((c = S_newio_getc(stream)) != EOF) {
+    any = true;
+    if (c == '\n') break;
+    if (c != '\r') buf += static_cast<char>(c);
+  }
+  if (!any) return nullptr;
+  buf += '\n';
+  echo_input_line(buf.c_str(), stream, ev);
+  return buf.data();
+}
+
+s_object *dump_data_get(S_newio_FILE *stream, s_evaluator *ev) {
+  if (!stream)
+    Recover("internal error: connection not set up before trying to read symbolic binary object", nullptr, ev);
+  reader r;
+  r.ev = ev;
+  r.stream = stream;
+  if (r.at_end()) return nullptr;
+  return get_object(r);
+}
+
+void bdl_deparse_put_line(const char *line) {
+  if (!dump_out) Recover("internal error: no data dump is being written", nullptr, S_evaluator);
+  put(*dump_out, dump_escape(line ? line : ""));
+}
+
+const char *bdl_deparse_get_line(void) {
+  if (!dump_in) Recover("internal error: no data dump is being read", nullptr, S_evaluator);
+  if (dump_in->at_end()) return nullptr;
+  return dump_in->line("large data").c_str();
+}
 
 void dump_data_put(s_object *obj, S_newio_FILE *stream, s_evaluator *ev) {
   if (!stream) Recover("internal error: the connection for a call to data_put must be open for writing", nullptr, ev);

@@ -24,6 +24,18 @@ extern const char *data_dump_headers[3];
 
 /* Writes one object (new form, no name line) in full precision. */
 S_EXPORT void dump_data_put(s_object *obj, S_newio_FILE *stream, s_evaluator *ev);
+/* Reads one object (new form, no name line) from the stream, a line at a
+ * time, leaving the rest of the stream unread; null at end of input. */
+S_EXPORT s_object *dump_data_get(S_newio_FILE *stream, s_evaluator *ev);
+/* The next line of a stream with carriage returns dropped, always ending
+ * in a newline (echoed when echo is on and the stream is the standard
+ * input); null at end of input.  The buffer is reused by the next call. */
+S_EXPORT char *simple_get_line(S_newio_FILE *stream, s_evaluator *ev);
+/* For the large-data library's dump hooks: the dump hook adds one escaped
+ * line to the dump being written; the restore hook reads the next raw
+ * line of the dump being read (null at its end).  Outside a hook, an error. */
+S_EXPORT void bdl_deparse_put_line(const char *line);
+S_EXPORT const char *bdl_deparse_get_line(void);
 /* Restores the boot dumps "all.Sdata" and "meta.Sdata" of the current
  * directory; returns the number of objects restored. */
 S_EXPORT long S_boot_restore(s_evaluator *ev);

@@ -27,6 +27,7 @@
 #include "core/memory/coerce.h"
 #include "core/memory/names.h"
 #include "core/memory/object.h"
+#include "core/memory/refcount.h"
 #include "graphics/device/displaylist.h"
 #include "graphics/device/grz_imports.h"
 
@@ -426,6 +427,9 @@ s_int S_request_device_change(s_int *n) {
     change_call = alcvec(S_MODE_CALL, 2, ev);
     change_call->value.tree[0] = make_name_object(make_name("dev.set", ev), ev);
     change_call->value.tree[1] = alcvec(S_MODE_INTEGER, 1, ev);
+    // The call outlives every task that runs it: held for good, never counted,
+    // so evaluating it cannot give its argument's storage back.
+    set_perm_ref(change_call, cons_frame, ev);
     set_alloc(prev, ev);
   }
   change_call->value.tree[1]->value.Long[0] = *n;

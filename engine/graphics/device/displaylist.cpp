@@ -165,6 +165,13 @@ void disp_zinitz(const float *block, s_int n) {
 void disp_saveam(void) {
   gr_displaylist *h = current_list();
   if (!h) return;
+  // A list that holds nothing yet (the first page of a new device) starts
+  // with the whole block, as every later page does, so a replay or a copy
+  // begins from the parameters the page was drawn with.
+  if (!h->first) {
+    disp_zinitz(bgrp_, GR_NPARS);
+    return;
+  }
   float pairs[2 * GR_NPARS];
   s_int c = 0;
   for (int i = 0; i < GR_NPARS; i++)

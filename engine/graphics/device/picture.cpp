@@ -106,12 +106,22 @@ s_object *menu_primitive(s_object **a, long n, s_evaluator *ev) {
   return r;
 }
 
-/* Runs the primitive of `code` with the data in a[0..n). */
+/* Runs the primitive of `code` with the data in a[0..n).  The primitives
+ * draw on the device directly, except while a picture is being built (the
+ * show option off): then what they would draw goes into the picture, as the
+ * drawing of the plotting routines does, instead of onto the device. */
 s_object *do_primitive(int code, s_object **a, long n, s_evaluator *ev) {
   gr_device *d = cur_device;
   gr_ops &op = d->ops;
+  const bool capture = !gr_show_mode();
   switch (code) {
-    case 1: case 2: case 3: case 9: {
+    case 9:
+      if (capture) {
+        zejecz_c();
+        return S_void;
+      }
+      [[fallthrough]];
+    case 1: case 2: case 3: {
       gr_op_plain f = code == 1 ? op.wrap : code == 2 ? op.flush : code == 3 ? op.signalled : op.clear;
       if (!f) unimplemented();
       f();
@@ -128,13 +138,15 @@ s_object *do_primitive(int code, s_object **a, long n, s_evaluator *ev) {
       if (x->length == y->length && pch->length == 1) {
         bgrp_[14] = (float)pch->value.Long[0];
         s_int m = count;
-        gr_draw_points(d, x->value.Float, y->value.Float, &m);
+        if (capture) zpntsz_c(x->value.Float, y->value.Float, &m);
+        else gr_draw_points(d, x->value.Float, y->value.Float, &m);
       } else {
         for (long i = 0; i < count; i++) {
           float px = x->value.Float[i % x->length], py = y->value.Float[i % y->length];
           bgrp_[14] = (float)pch->value.Long[i % pch->length];
           s_int one = 1;
-          gr_draw_points(d, &px, &py, &one);
+          if (capture) zpntsz_c(&px, &py, &one);
+          else gr_draw_points(d, &px, &py, &one);
         }
       }
       bgrp_[14] = (float)(s_int)old;
@@ -149,7 +161,9 @@ s_object *do_primitive(int code, s_object **a, long n, s_evaluator *ev) {
       long count = x->length > y->length ? x->length : y->length;
       std::vector<float> xs = cyc(x, count), ys = cyc(y, count);
       s_int m = count;
-      if (code == 5) gr_draw_lines(d, xs.data(), ys.data(), &m);
+      if (capture && code == 5) zlinsz_c(xs.data(), ys.data(), &m);
+      else if (capture) zpolyz_c(xs.data(), ys.data(), &m);
+      else if (code == 5) gr_draw_lines(d, xs.data(), ys.data(), &m);
       else gr_draw_polygon(d, xs.data(), ys.data(), &m);
       return S_void;
     }
@@ -168,7 +182,8 @@ s_object *do_primitive(int code, s_object **a, long n, s_evaluator *ev) {
         while (*t == ' ' || *t == '\t' || *t == '\n') t++;
         std::string text(t);
         s_int len = (s_int)text.size();
-        gr_draw_text(d, &px, &py, text.data(), &len, &aj);
+        if (capture) ztextz_c(&px, &py, text.data(), &len, &aj);
+        else gr_draw_text(d, &px, &py, text.data(), &len, &aj);
       }
       return S_void;
     }
@@ -186,7 +201,8 @@ s_object *do_primitive(int code, s_object **a, long n, s_evaluator *ev) {
       std::vector<float> c[4];
       for (int k = 0; k < 4; k++) c[k] = cyc(v[k], count);
       s_int m = count;
-      gr_draw_segments(d, c[0].data(), c[1].data(), c[2].data(), c[3].data(), &m);
+      if (capture) zsegsz_c(c[0].data(), c[1].data(), c[2].data(), c[3].data(), &m);
+      else gr_draw_segments(d, c[0].data(), c[1].data(), c[2].data(), c[3].data(), &m);
       return S_void;
     }
     case 11: return menu_primitive(a, n, ev);
@@ -218,6 +234,10 @@ s_object *do_primitive(int code, s_object **a, long n, s_evaluator *ev) {
       s_int nx = x->length, ny = y->length, nz = z->length;
       // Devices read (nx - 1) * (ny - 1) cells from z.
       if (nx >= 2 && ny >= 2 && (double)nz < (double)(nx - 1) * (double)(ny - 1)) S_error("zimagz: bad dimensions");
+      if (code == 18 && capture) {
+        zimagz_(x->value.Float, y->value.Float, z->value.Float, &nx, &ny, &nz, &v3[0], &v3[1], &v3[2]);
+        return S_void;
+      }
       if (code == 18) {
         if (!op.image) unimplemented();
         if (gr_image_drawable(x->value.Float, nx, y->value.Float, ny))
@@ -229,6 +249,11 @@ s_object *do_primitive(int code, s_object **a, long n, s_evaluator *ev) {
       s_int k = rgba[0]->length;
       for (int j = 1; j < 4; j++)
         if (rgba[j]->length < k) S_error("invalid low-level image_rgba structure");
+      if (capture) {
+        zimagrgbaz_(x->value.Float, y->value.Float, z->value.Float, &nx, &ny, &nz, &v3[0], &v3[1], &v3[2],
+                    rgba[0]->value.Long, rgba[1]->value.Long, rgba[2]->value.Long, rgba[3]->value.Long, &k);
+        return S_void;
+      }
       if (!op.image_rgba) unimplemented();
       if (gr_image_drawable(x->value.Float, nx, y->value.Float, ny))
         op.image_rgba(x->value.Float, y->value.Float, z->value.Float, &nx, &ny, &nz, &v3[0], &v3[1], &v3[2],

@@ -29,6 +29,7 @@
 extern "C" {
 JNIEnv *TovanJava_getEnvInThread(int *attached);
 void TovanJava_detachEnvInThread(void);
+JavaVM *TovanJava_getJavaVM(void);
 
 S_EXPORT s_object *S_jgdevice(char **settings);
 S_EXPORT void S_java_dev_cpp_setup(s_int *number, char **settings);
@@ -118,11 +119,44 @@ struct java_op {
   }
 };
 
-/* A Java string of Latin-1 bytes, through UTF-16. */
-jstring latin1_string(JNIEnv *env, const char *s, size_t n) {
-  std::vector<jchar> u(n);
-  for (size_t i = 0; i < n; i++) u[i] = (unsigned char)s[i];
-  return env->NewString(u.data(), (jsize)n);
+/* A Java string of the engine's text, which is UTF-8, through UTF-16 (so
+ * characters beyond the first plane become surrogate pairs, which the
+ * modified UTF-8 of NewStringUTF cannot take as they stand).  A byte that
+ * does not begin a well-formed sequence is taken as a Latin-1 character,
+ * so no text is refused or lost. */
+jstring text_string(JNIEnv *env, const char *s, size_t n) {
+  std::vector<jchar> u;
+  u.reserve(n);
+  const unsigned char *b = reinterpret_cast<const unsigned char *>(s);
+  for (size_t i = 0; i < n;) {
+    unsigned c = b[i];
+    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+    bool ok = len > 0 && i + len <= n;
+    for (size_t k = 1; ok && k < len; k++) {
+      ok = (b[i + k] & 0xC0) == 0x80;
+      cp = (cp << 6) | (b[i + k] & 0x3F);
+    }
+    // overlong forms, surrogates and values past the last plane are not characters
+    static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && len > 1) ok = cp >= least[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    if (len == 1) {
+      u.push_back((jchar)c);
+      i += 1;
+    } else if (!ok) {
+      u.push_back((jchar)c);
+      i += 1;
+    } else if (cp < 0x10000) {
+      u.push_back((jchar)cp);
+      i += len;
+    } else {
+      cp -= 0x10000;
+      u.push_back((jchar)(0xD800 + (cp >> 10)));
+      u.push_back((jchar)(0xDC00 + (cp & 0x3FF)));
+      i += len;
+    }
+  }
+  return env->NewString(u.data(), (jsize)u.size());
 }
 
 jfloatArray floats(java_op &op, const float *v, s_int n) {
@@ -228,13 +262,17 @@ void jg_text(float *x, float *y, char *chars, s_int *n, float *adj, gr_device *)
   background_on_first_command(op, s);
   int64_t count = *n;
   if (count < 0) count = 0;
-  if (count > 1023) count = 1023;
+  if (count > 1023) {
+    count = 1023;
+    // a character cut at the limit goes whole
+    while (count > 0 && ((unsigned char)chars[count] & 0xC0) == 0x80) count--;
+  }
   char buf[1024];
   std::memcpy(buf, chars, (size_t)count);
   buf[count] = 0;
   update_bgrp(op, s->receiver);
   if (using_newgraph_transparent()) return;
-  jstring str = latin1_string(op.env, buf, (size_t)count);
+  jstring str = text_string(op.env, buf, (size_t)count);
   if (!str) {
     op.check("NewString");
     return;
@@ -457,7 +495,7 @@ void S_java_dev_cpp_setup(s_int *number, char **settings) {
   java_op op;
   find_methods(op);
   const char *text = settings && *settings ? *settings : "";
-  jstring js = latin1_string(op.env, text, std::strlen(text));
+  jstring js = text_string(op.env, text, std::strlen(text));
   if (!js) {
     op.take_exception();
     S_error("Cannot make the Java graphics receiver");
@@ -502,6 +540,10 @@ s_object *S_jgdevice(char **settings) {
     H = height <= 0 ? (float)(width / 1.3333) : (float)height;
   }
   float k = H / 768 < W * 0.0009765625f ? H / 768 : W * 0.0009765625f;
+  // With no Java VM in the process the engine is not inside a Java
+  // application: the VM started now for the device has no window to show
+  // what the receiver draws, which the user is told once the device is open.
+  bool hosted = TovanJava_getJavaVM() != nullptr;
   {
     // The receiver class and its methods are checked before a device is made.
     java_op op;
@@ -531,5 +573,8 @@ s_object *S_jgdevice(char **settings) {
     S_shutdown_device(&number);
     throw;
   }
+  if (!hosted)
+    S_warning("The engine is not running inside a Java application: no window shows what the Java graphics "
+              "device draws");
   return S_void;
 }

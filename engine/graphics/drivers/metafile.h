@@ -138,7 +138,7 @@ int32_t coord_limit(format fmt);
 /* The file name of page n: the template's run of '#' (at most 20) replaced by
  * the number, zero-padded to the run's width; with no '#', the number goes in
  * front of the file's base name (none for page 1). */
-std::string numbered_name(const std::string &templ, int64_t n);
+std::string make_filename(const std::string &templ, int64_t n);
 /* Clips the segment (x, y) to the box; -1 nothing visible, 0 unchanged,
  * else the number of edges an end was moved to. */
 int clip_line(const float *x, const float *y, const float *cx, const float *cy, float *ox, float *oy);

@@ -22,7 +22,7 @@ namespace mf {
 
 /* ---- Page-file names ------------------------------------------------------ */
 
-std::string numbered_name(const std::string &templ, int64_t n) {
+std::string make_filename(const std::string &templ, int64_t n) {
   size_t at = templ.find('#');
   char num[32];
   if (at == std::string::npos) {
@@ -231,14 +231,14 @@ const int dash_width[4][8] = {{5, 26, 0, 0, 0, 0, 0, 0},
                               {80, 20, 5, 26, 0, 0, 0, 0},
                               {80, 20, 5, 26, 5, 26, 0, 0}};
 
-point thickness_vector(point p1, point p2, int32_t w) {
+point ComputeThicknessVector(point p1, point p2, int32_t w) {
   double a = (double)p1.y - p2.y, b = (double)p2.x - p1.x;
   int64_t n = (int64_t)(std::sqrt(a * a + b * b) + 0.5);
   if (n == 0 || w == 0) return {0, 0};
   return {(int32_t)(a * w / n + 0.5), (int32_t)(b * w / n + 0.5)};
 }
 
-void thick_line_polygon(point p1, point p2, point t, point *out) {
+void BuildThickLinePolygon(point p1, point p2, point t, point *out) {
   point tt = t;
   if (p1.x == p2.x)
     tt.y = 0;
@@ -253,25 +253,32 @@ void thick_line_polygon(point p1, point p2, point t, point *out) {
   out[4] = out[0];
 }
 
-void join_lines(state *s, point q1, point q2, point q3, int32_t w) {
-  if (s->polydash_joinType != 0 && s->polydash_joinType != 3) return;
-  point t1 = thickness_vector(q1, q2, w), t2 = thickness_vector(q2, q3, w);
+// The polygon that fills the joint at q2 between two thick segments whose
+// thickness vectors are t1 and t2.
+void BuildLineJointPolygon(point q2, point t1, point t2, point *p) {
   point h1{t1.x / 2, t1.y / 2}, h2{t2.x / 2, t2.y / 2};
-  point p[5] = {{q2.x + h1.x, q2.y + h1.y},
-                {q2.x + h2.x, q2.y + h2.y},
-                {q2.x + h1.x - t1.x, q2.y + h1.y - t1.y},
-                {q2.x + h2.x - t2.x, q2.y + h2.y - t2.y},
-                {q2.x + h1.x, q2.y + h1.y}};
+  p[0] = {q2.x + h1.x, q2.y + h1.y};
+  p[1] = {q2.x + h2.x, q2.y + h2.y};
+  p[2] = {q2.x + h1.x - t1.x, q2.y + h1.y - t1.y};
+  p[3] = {q2.x + h2.x - t2.x, q2.y + h2.y - t2.y};
+  p[4] = {q2.x + h1.x, q2.y + h1.y};
+}
+
+void JoinLines(state *s, point q1, point q2, point q3, int32_t w) {
+  if (s->polydash_joinType != 0 && s->polydash_joinType != 3) return;
+  point t1 = ComputeThicknessVector(q1, q2, w), t2 = ComputeThicknessVector(q2, q3, w);
+  point p[5];
+  BuildLineJointPolygon(q2, t1, t2, p);
   PolygonRecord(s->dc, p, 5);
 }
 
-void dash_to(state *s, point T) {
+void DashTo(state *s, point T) {
   point S = s->polydash_curPoint;
   double dx = (double)T.x - S.x, dy = (double)T.y - S.y;
   int64_t L = (int64_t)(std::sqrt(dx * dx + dy * dy) + 0.5);
   if (L == 0) return;
   int32_t w = s->polydash_lineWidth;
-  point t = thickness_vector(S, T, w);
+  point t = ComputeThicknessVector(S, T, w);
   double ux = dx / (double)L, uy = dy / (double)L;
   bool connected = s->polydash_connected != 0;
   if (!connected) s->polydash_dashOffset = 0;
@@ -308,27 +315,27 @@ void dash_to(state *s, point T) {
       point d1{(int32_t)(ux * a + S.x + 0.5), (int32_t)(uy * a + S.y + 0.5)};
       point d2{(int32_t)(ux * b + S.x + 0.5), (int32_t)(uy * b + S.y + 0.5)};
       point poly[5];
-      thick_line_polygon(d1, d2, t, poly);
+      BuildThickLinePolygon(d1, d2, t, poly);
       PolygonRecord(s->dc, poly, 5);
     }
     pos += piece;
     if (r == 0) k += 1;
     if (piece <= 0 && r != 0) break;  // cannot happen with positive lengths; no endless walk
   }
-  if (any && connected && k0 % 2 == 0) join_lines(s, s->polydash_prevPoint, S, T, w);
+  if (any && connected && k0 % 2 == 0) JoinLines(s, s->polydash_prevPoint, S, T, w);
   if (k > 7 || len[k] == 0) k = 0;
   s->polydash_dashOffset = (int32_t)(start[k] + r);
 }
 
-void move_to(state *s, point p) {
+void MoveTo(state *s, point p) {
   if (s->polydash_connected && p != s->polydash_curPoint) s->polydash_connected = 0;
   s->polydash_prevPoint = s->polydash_curPoint;
   s->polydash_curPoint = p;
 }
 
-void line_to(state *s, point p) {
+void LineTo(state *s, point p) {
   if (s->polydash_lineDash >= 0) {
-    dash_to(s, p);
+    DashTo(s, p);
     s->polydash_connected = 1;
   }
   s->polydash_prevPoint = s->polydash_curPoint;
@@ -345,16 +352,16 @@ void thickdashpoly(state *s, const point *p, int64_t n) {
   if (n < 1) return;
   s->polydash_connected = 0;
   if (n > 2 && p[n - 1] == p[0]) {
-    move_to(s, p[n - 2]);
-    move_to(s, p[n - 1]);
+    MoveTo(s, p[n - 2]);
+    MoveTo(s, p[n - 1]);
     s->polydash_connected = 1;
     s->polydash_dashOffset = 1;
   } else {
-    move_to(s, p[0]);
+    MoveTo(s, p[0]);
   }
   bool reset = s->polydash_joinType == 0;
   if (reset) s->polydash_joinType = 3;
-  for (int64_t i = 1; i < n; i++) line_to(s, p[i]);
+  for (int64_t i = 1; i < n; i++) LineTo(s, p[i]);
   if (reset) s->polydash_joinType = 0;
 }
 

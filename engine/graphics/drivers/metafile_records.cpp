@@ -124,10 +124,12 @@ std::vector<uint8_t> emf_header_bytes(const hdc *dc, bool final) {
   std::vector<uint8_t> b;
   put32(b, 1);
   put32(b, 108);
-  int32_t bounds[4] = {0, 0, final ? -1 : 0, final ? -1 : 0};
+  // The page is mapped onto the whole reference device (1280 by 1024 pixels,
+  // 320 by 240 mm), so that is the picture readers are told of: its bounds in
+  // device pixels and its frame in 0.01 mm, both inclusive.
+  int32_t bounds[4] = {0, 0, final ? 1280 - 1 : 0, final ? 1024 - 1 : 0};
   for (int32_t v : bounds) put32(b, (uint32_t)v);
-  int32_t frame[4] = {0, 0, dc->frame_set ? 1280 * (320 * 100 / 1280) : 0,
-                      dc->frame_set ? 1024 * (240 * 100 / 1024) : 0};
+  int32_t frame[4] = {0, 0, dc->frame_set ? 320 * 100 - 1 : 0, dc->frame_set ? 240 * 100 - 1 : 0};
   for (int32_t v : frame) put32(b, (uint32_t)v);
   put32(b, 0x464D4520u);
   put32(b, 0x10000);
@@ -174,7 +176,7 @@ int open_page_file(format fmt, const std::string &templ, int64_t n, std::string 
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   }
   for (int64_t k = n; k >= 1 && k <= 9999999; k++) {
-    name = numbered_name(templ, k);
+    name = make_filename(templ, k);
     int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }

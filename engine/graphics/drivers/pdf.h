@@ -132,7 +132,7 @@ inline float dev_x(float u) { return u * bgrp_[36] + bgrp_[35]; }
 inline float dev_y(float u) { return u * bgrp_[38] + bgrp_[37]; }
 
 double rgb2frac(double v);
-double rgb_gray(double r, double g, double b);
+double rgbGray(double r, double g, double b);
 
 /* The image operations (slots 18 and 26). */
 void image(float *x, float *y, float *z, s_int *nx, s_int *ny, s_int *nz, float *zmin, float *zmax,

@@ -99,7 +99,7 @@ double rgb2frac(double v) {
   return f < 0 ? 0 : f > 1 ? 1 : f;
 }
 
-double rgb_gray(double r, double g, double b) {
+double rgbGray(double r, double g, double b) {
   double v = 0.3 * rgb2frac(r) + 0.59 * rgb2frac(g) + 0.11 * rgb2frac(b);
   return v < 0 ? 0 : v > 1 ? 1 : v;
 }
@@ -149,7 +149,7 @@ void setparam(doc *d, int m) {
       if (d->color)
         for (int k = 0; k < 3; k++) rgb[k] = rgb2frac(S(134 + k));
       else
-        rgb[0] = rgb[1] = rgb[2] = rgb_gray(S(134), S(135), S(136));
+        rgb[0] = rgb[1] = rgb[2] = rgbGray(S(134), S(135), S(136));
     } else if (fraction) {
       double bg[3], fg[3];
       table_rgb(d, d->background - 1, bg);
@@ -203,7 +203,7 @@ void pdf_draw_background(doc *d) {
     if (d->color)
       for (int k = 0; k < 3; k++) rgb[k] = rgb2frac(S(158 + k));
     else
-      rgb[0] = rgb[1] = rgb[2] = rgb_gray(S(158), S(159), S(160));
+      rgb[0] = rgb[1] = rgb[2] = rgbGray(S(158), S(159), S(160));
   } else {
     table_rgb(d, d->background - 1, rgb);
   }

@@ -108,9 +108,9 @@ bool any_translucent(const s_int *alpha, s_int n) {
   return false;
 }
 
-int rgb_int(s_int v) { return v < 0 ? 0 : v > 255 ? 255 : (int)v; }
-int rgb_int_gray(s_int r, s_int g, s_int b) {
-  int v = (int)(255 * rgb_gray((double)r, (double)g, (double)b));
+int rgbInt(s_int v) { return v < 0 ? 0 : v > 255 ? 255 : (int)v; }
+int rgbIntGray(s_int r, s_int g, s_int b) {
+  int v = (int)(255 * rgbGray((double)r, (double)g, (double)b));
   return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 
@@ -149,11 +149,11 @@ void fast_image(doc *d, float *x, float *y, float *z, s_int nx, s_int ny, float 
       unsigned char *p = &lut[(size_t)k * 3];
       if (red) {
         if (d->color) {
-          p[0] = (unsigned char)rgb_int(red[k]);
-          p[1] = (unsigned char)rgb_int(green[k]);
-          p[2] = (unsigned char)rgb_int(blue[k]);
+          p[0] = (unsigned char)rgbInt(red[k]);
+          p[1] = (unsigned char)rgbInt(green[k]);
+          p[2] = (unsigned char)rgbInt(blue[k]);
         } else {
-          p[0] = (unsigned char)rgb_int_gray(red[k], green[k], blue[k]);
+          p[0] = (unsigned char)rgbIntGray(red[k], green[k], blue[k]);
         }
       } else {
         int64_t e = ok_mod(d->image_map[(size_t)k] - 1, d->n_colors);
@@ -230,13 +230,13 @@ void slow_image(doc *d, float *x, float *y, float *z, s_int nx, s_int ny, float 
         if (red) {
           cell.v[1] = 1;
           if (d->color) {
-            cell.v[2] = (float)rgb_int(red[k]);
-            cell.v[3] = (float)rgb_int(green[k]);
-            cell.v[4] = (float)rgb_int(blue[k]);
+            cell.v[2] = (float)rgbInt(red[k]);
+            cell.v[3] = (float)rgbInt(green[k]);
+            cell.v[4] = (float)rgbInt(blue[k]);
           } else {
-            cell.v[2] = cell.v[3] = cell.v[4] = (float)rgb_int_gray(red[k], green[k], blue[k]);
+            cell.v[2] = cell.v[3] = cell.v[4] = (float)rgbIntGray(red[k], green[k], blue[k]);
           }
-          cell.v[5] = (float)rgb_int(alpha[k]);
+          cell.v[5] = (float)rgbInt(alpha[k]);
         } else {
           cell.v[1] = 0;
         }

@@ -36,6 +36,10 @@ float char_fraction(f_int axis) {
 }
 
 void set_axis_usr(f_int axis, float u1, float u2) {
+  // Limits widened past single precision cannot be scaled: the plot is
+  // refused before the device's limits change, as the library refuses it.
+  if (!std::isfinite(u1) || !std::isfinite(u2) || !std::isfinite(u2 - u1))
+    fail("Error: Invalid user co-ordinates -- scaling not done");
   if (axis % 2 != 0) grz::set_usr(u1, u2, AM(G_USR + 2), AM(G_USR + 3));
   else grz::set_usr(AM(G_USR), AM(G_USR + 1), u1, u2);
 }

@@ -13,6 +13,14 @@
 
 using grz::report;
 
+/* True when the user limits and their ranges are finite: limits or a range
+ * beyond single precision would make the transform and the clip box NaN. */
+static bool finite_usr(float uw, float uh) {
+  for (int i = 0; i < 4; i++)
+    if (!std::isfinite((float)AM(G_USR + i))) return false;
+  return std::isfinite(uw) && std::isfinite(uh);
+}
+
 /* Transform, clip box and sizes from fig, plt, usr and the device. */
 void zscalz_(void) {
   bool silenced = AM(G_ERR) < 0;
@@ -25,7 +33,7 @@ void zscalz_(void) {
     report("zscalz", "Invalid figure region -- scaling not done");
   } else if (pw <= 0 || ph <= 0) {
     report("zscalz", "Invalid plotting region -- scaling not done");
-  } else if (uw <= 0 || uh <= 0) {
+  } else if (uw <= 0 || uh <= 0 || !finite_usr(uw, uh)) {
     report("zscalz", "Invalid user co-ordinates -- scaling not done");
   } else {
     float dw = AM(G_DX2) - AM(G_DX1), dh = AM(G_DY2) - AM(G_DY1);

@@ -74,6 +74,9 @@ double S_pf(double q, double m, double n) {
   return ibeta2(1, mq / (mq + n), n / (mq + n), m / 2, n / 2);
 }
 double S_pgamma(double x, double shape) { return igamma(x, shape); }
+// Either tail of the gamma distribution function, or its logarithm: the
+// upper tail is the upper integral itself, not one minus the lower one.
+double S_pgamma_ex(int lower, int log_p, double x, double shape) { return igamma_ex(lower, log_p, x, shape); }
 double S_plnorm(double x, double meanlog, double sdlog) {
   return igauss((std::log(x) - meanlog) / sdlog);
 }

@@ -54,6 +54,7 @@ S_EXPORT double S_pchisq(double q, double df);
 S_EXPORT double S_pexp(double y);
 S_EXPORT double S_pf(double q, double m, double n);
 S_EXPORT double S_pgamma(double x, double shape);
+S_EXPORT double S_pgamma_ex(int lower, int log_p, double x, double shape);
 S_EXPORT double S_plnorm(double x, double meanlog, double sdlog);
 S_EXPORT double S_plogis(double z);
 S_EXPORT double S_pt(double q, double df);

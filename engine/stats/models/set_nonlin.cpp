@@ -50,6 +50,21 @@ namespace {
 
 s_object *lookup(const char *name, s_evaluator *ev) { return find_in_frame(make_name(name, ev), nl.frame, ev); }
 
+// Makes the model frame's storage current for the scope (and the caller's
+// again on leaving it, an error included).
+struct ModelStorage {
+  long prev;
+  s_evaluator *ev;
+  explicit ModelStorage(s_evaluator *e) : prev(e->_cur_frame), ev(e) {
+    if (nl.frame != prev) set_alloc(nl.frame, ev);
+  }
+  ~ModelStorage() {
+    if (ev->_cur_frame != prev) set_alloc(prev, ev);
+  }
+  ModelStorage(const ModelStorage &) = delete;
+  ModelStorage &operator=(const ModelStorage &) = delete;
+};
+
 // Flags of a pattern variable, or null when the frame has none.
 s_object *pattern(const char *name, s_evaluator *ev) {
   s_object *p = lookup(name, ev);
@@ -369,8 +384,16 @@ long spread(const double *values, long n, s_evaluator *ev) {
     if (!p) fail(ev, "Parameter \"%s\" not found (deleted?)", nm.c_str());
     s_object *d = data_part(p);
     long len = d->length;
-    s_object *nv = copy_data(coevec(d, S_MODE_NUMERIC, 1, 0, ev), nullptr, ev);
-    if (nv == d) nv = copy_data(d, nullptr, ev);
+    // The new values live as long as the model frame that binds them: they
+    // are made in its storage, not in the caller's, which may be a frame
+    // that ends before the model frame does (a .C call inside `$`).
+    // (Errors are raised outside the switch, so they name the caller.)
+    s_object *nv;
+    {
+      ModelStorage here(ev);
+      nv = copy_data(coevec(d, S_MODE_NUMERIC, 1, 0, ev), nullptr, ev);
+      if (nv == d) nv = copy_data(d, nullptr, ev);
+    }
     if (!vd) {
       if (n - used < len) fail(ev, "Not enough parameter values for the named parameters");
       for (long i = 0; i < len; i++) nv->value.Double[i] = values[used++];
@@ -383,7 +406,10 @@ long spread(const double *values, long n, s_evaluator *ev) {
     }
     s_object *whole = p;
     if (p->mode == S_MODE_STRUCTURE) {
-      whole = copy_data(p, nullptr, ev);
+      {
+        ModelStorage here(ev);
+        whole = copy_data(p, nullptr, ev);
+      }
       for (long i = 0; i < whole->length; i++)
         if (whole->value.tree[i] == data_part(whole) || (whole->value.tree[i]->name && !std::strcmp(whole->value.tree[i]->name, ".Data"))) {
           nv->name = whole->value.tree[i]->name;
@@ -429,7 +455,10 @@ void setup_nonlin(s_int *dims, s_object **model, s_int *frame) {
       if (!p) fail(ev, "Parameter \"%s\" not found", nm.c_str());
       if (!local || data_part(p)->mode != S_MODE_NUMERIC) {
         s_object *d = coevec(data_part(p), S_MODE_NUMERIC, 1, 0, ev);
-        p = copy_data(d, nullptr, ev);
+        {
+          ModelStorage here(ev);  // the frame binds the copy: it lives there
+          p = copy_data(d, nullptr, ev);
+        }
         set_in_frame(nl.frame, p, make_name(nm.c_str(), ev), ev);
       }
       std::vector<double> v = doubles_of(p, ev);

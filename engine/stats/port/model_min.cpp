@@ -348,7 +348,10 @@ void do_minf(double *x, s_int *n, double *d, double *f, double *values, s_int *i
   const f_int liv = 60, lv = 78 + *n * (*n + 17) / 2;
   ms.len_flags = liv;
   ms.len_wk = lv;
-  dmnf_(n, d, x, mcalcf_, iv, &liv, &lv, v, &uiparm_word, &urparm_word, reinterpret_cast<void (*)()>(abort));
+  // The traced driver reports each iteration once it is complete, with the
+  // point taken and its value (the plain driver's hook runs at the trial
+  // point, before the value of the iteration is known).
+  msmnf_(n, d, x, mcalcf_, iv, &liv, &lv, v, &uiparm_word, &urparm_word, reinterpret_cast<void (*)()>(abort));
   *f = v[9];
   wrap_up(x, *n, values, nullptr, nullptr, nullptr, ev);
   free_cache();
@@ -366,7 +369,7 @@ void do_ming(double *x, s_int *n, double *d, double *f, double *g, double *value
   const f_int liv = 60, lv = 78 + *n * (*n + 15) / 2;
   ms.len_flags = liv;
   ms.len_wk = lv;
-  dmng_(n, d, x, mcalcf_, mcalcg_, iv, &liv, &lv, v, &uiparm_word, &urparm_word, reinterpret_cast<void (*)()>(abort));
+  msmng_(n, d, x, mcalcf_, mcalcg_, iv, &liv, &lv, v, &uiparm_word, &urparm_word, reinterpret_cast<void (*)()>(abort));
   *f = v[9];
   if (iv[27] > 0)
     for (long i = 0; i < *n; i++) g[i] = v[iv[27] - 1 + i];

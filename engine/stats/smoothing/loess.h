@@ -76,8 +76,8 @@ S_EXPORT void ehg127_(const double *q, const f_int *n, const f_int *d, const f_i
                       const double *rw, const f_int *kernel, f_int *k, double *dist,
                       double *eta, double *b, const f_int *od, double *w, double *rcond,
                       f_int *sing, double *sigma, double *u, double *e, double *dgamma,
-                      double *qraux, double *work, double *tol, const f_int *dd,
-                      const f_int *tdeg, const f_int *cdeg, double *s);
+                      double *qraux, double *work, double *tol, const f_int *ndist,
+                      const f_int *tdeg, const f_int *coord_deg, double *s);
 S_EXPORT void ehg139_(const double *v, const f_int *nvmax, const f_int *nv, const f_int *n,
                       const f_int *d, const f_int *nf, const double *f, const double *x,
                       const f_int *pi, f_int *psi, const double *y, const double *rw,
@@ -85,24 +85,24 @@ S_EXPORT void ehg139_(const double *v, const f_int *nvmax, const f_int *nv, cons
                       double *eta, double *b, const f_int *od, double *w, double *diagl,
                       double *vval2, const f_int *ncmax, const f_int *vc, const f_int *a,
                       const double *xi, const f_int *lo, const f_int *hi, const f_int *c,
-                      const f_int *vhit, double *rcond, f_int *sing, const f_int *dd,
-                      const f_int *tdeg, const f_int *cdeg, f_int *lq, double *lf,
+                      const f_int *vhit, double *rcond, f_int *sing, const f_int *ndist,
+                      const f_int *tdeg, const f_int *coord_deg, f_int *lq, double *lf,
                       const f_int *setlf, double *vval);
 S_EXPORT void ehg136_(const double *u, const f_int *lm, const f_int *m, const f_int *n,
                       const f_int *d, const f_int *nf, const double *f, const double *x,
                       f_int *psi, const double *y, const double *rw, const f_int *kernel,
                       f_int *k, double *dist, double *eta, double *b, const f_int *od,
                       double *o, const f_int *ihat, double *w, double *rcond, f_int *sing,
-                      const f_int *dd, const f_int *tdeg, const f_int *cdeg, double *s);
+                      const f_int *ndist, const f_int *tdeg, const f_int *coord_deg, double *s);
 S_EXPORT void ehg131_(const double *x, const double *y, const double *rw, double *trl,
                       double *diagl, const f_int *kernel, f_int *k, const f_int *n,
                       const f_int *d, f_int *nc, const f_int *ncmax, const f_int *vc,
                       f_int *nv, const f_int *nvmax, const f_int *nf, const double *f, f_int *a,
                       f_int *c, f_int *hi, f_int *lo, f_int *pi, f_int *psi, double *v,
                       f_int *vhit, double *vval, double *xi, double *dist, double *eta,
-                      double *b, const f_int *ntol, double *fd, double *w, double *vval2,
-                      double *rcond, f_int *sing, const f_int *dd, const f_int *tdeg,
-                      const f_int *cdeg, f_int *lq, double *lf, const f_int *setlf);
+                      double *b, const f_int *ntol, double *leaf_diam, double *w, double *vval2,
+                      double *rcond, f_int *sing, const f_int *ndist, const f_int *tdeg,
+                      const f_int *coord_deg, f_int *lq, double *lf, const f_int *setlf);
 
 /* ---- drivers (loess_driver.cpp) ---- */
 S_EXPORT void lowesd_(const f_int *version, f_int *iv, const f_int *liv, const f_int *lv,

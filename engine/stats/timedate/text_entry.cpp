@@ -46,12 +46,16 @@ char *na_text() { return const_cast<char *>("NA"); }
 S_EXPORT s_object *time_to_string(s_object *x, s_object *options, s_object *zones) {
   s_evaluator *ev = S_evaluator;
   s_int *days = nullptr, *ms = nullptr;
-  long n = 0;
+  long n = 0, ndays = 0;
   char *format = nullptr;
   const char *zone = nullptr;
   time_options opt;
-  long size = time_get_pieces(x, options, &days, &ms, &n, &format, &zone, &opt);
-  if (size == 0 || (n > 0 && (!days || !ms)) || !format || !zone)
+  // The components are taken one at a time: the result has the length of
+  // the milliseconds, and an element without a day number (the days being
+  // the shorter component) is missing.
+  long size = time_get_pieces(x, options, &days, nullptr, &ndays, &format, &zone, &opt);
+  if (size == 0 || !time_get_pieces(x, nullptr, nullptr, &ms, &n, nullptr, nullptr, nullptr) ||
+      (ndays > 0 && !days) || (n > 0 && !ms) || !format || !zone)
     fail("Invalid argument in C function time_to_string");
   const zone_record *z = find_zone(zone, zones);
   if (!z) fail("Unknown or unreadable time zone in C function time_to_string");
@@ -62,7 +66,7 @@ S_EXPORT s_object *time_to_string(s_object *x, s_object *options, s_object *zone
   for (long i = 0; i < n; ++i) {
     date_time_fields r;
     buf.clear();
-    if (!timedate::fields_from_jms(days[i], ms[i], &r) || !GMT_to_zone(&r, z)) {
+    if (i >= ndays || !timedate::fields_from_jms(days[i], ms[i], &r) || !GMT_to_zone(&r, z)) {
       res->value.Char[i] = na_text();
       continue;
     }

@@ -65,11 +65,12 @@ double *cov_arma(const arimamod *m, const double *psi) {
   return g;
 }
 
-double *cov_arma_state(const arimamod *m, long r) {
+// M, the N x N covariance of (x(t-1..t-p), e(t..t-q)) with N = p + q + 1:
+// the autocovariances among the lagged values, the identity among the
+// innovations and the cross-covariances psi between the two.
+double *arma_cov_mat(const arimamod *m, const double *psi, const double *gam) {
   const long p = m->n_phi - 1, q1 = m->n_theta, N = p + q1;
-  const double *psi = cross_cov_arma(m);
-  const double *gam = cov_arma(m, psi);
-  double *M = dalloc(N * N), *C = dalloc(r * N);
+  double *M = dalloc(N * N);
   for (long i = 0; i < p; i++)
     for (long j = 0; j < p; j++) M[i + j * N] = gam[i > j ? i - j : j - i];
   for (long k = 0; k < q1; k++) {
@@ -79,10 +80,26 @@ double *cov_arma_state(const arimamod *m, long r) {
       M[i + (p + k) * N] = M[(p + k) + i * N] = v;
     }
   }
+  return M;
+}
+
+// C, the r x N coefficients that make the r state components from those
+// lagged values and innovations.
+double *arma_coef_mat(const arimamod *m, long r) {
+  const long p = m->n_phi - 1, q1 = m->n_theta, N = p + q1;
+  double *C = dalloc(r * N);
   for (long i = 0; i < r; i++) {
     for (long j = i; j <= p - 1; j++) C[i + (j - i) * r] = -m->phi[j + 1];
     for (long j = i; j <= q1 - 1; j++) C[i + (p + j - i) * r] = m->theta[j];
   }
+  return C;
+}
+
+double *cov_arma_state(const arimamod *m, long r) {
+  const long p = m->n_phi - 1, q1 = m->n_theta, N = p + q1;
+  const double *psi = cross_cov_arma(m);
+  const double *gam = cov_arma(m, psi);
+  double *M = arma_cov_mat(m, psi, gam), *C = arma_coef_mat(m, r);
   double *CM = dalloc(r * N), *S = dalloc(r * r);
   f_int R = r, NN = N;
   dmatmul_(&R, &R, &NN, C, &NN, &NN, M, &R, CM);

@@ -15,7 +15,7 @@
 
 namespace {
 /* Letters of the levels assigned `side`, without a leading colon. */
-char *letters(const long *assign, long K, long side) {
+char *btoa2(const long *assign, long K, long side) {
   long c = 0;
   for (long k = 0; k < K; ++k) c += assign[k] == side;
   char *p = (char *)S_alloc(c + 2, 1, S_evaluator);
@@ -92,8 +92,8 @@ void allsplits(double *x, double *y, double *w, s_int *nlevels, s_int *nclass, s
         for (long k = 0; k < K; ++k)
           if (assign[k] == 1) nl += s->lcount[k];
         nleft[count] = nl;
-        lsplit[count] = letters(assign, K, 1);
-        rsplit[count] = letters(assign, K, 0);
+        lsplit[count] = btoa2(assign, K, 1);
+        rsplit[count] = btoa2(assign, K, 0);
         ++count;
       });
     } else {
@@ -104,8 +104,8 @@ void allsplits(double *x, double *y, double *w, s_int *nlevels, s_int *nclass, s
         for (long k = 0; k < K; ++k)
           if (assign[k] == 1) nl += s->lcount[k];
         nleft[count] = nl;
-        lsplit[count] = letters(assign, K, 1);
-        rsplit[count] = letters(assign, K, 0);
+        lsplit[count] = btoa2(assign, K, 1);
+        rsplit[count] = btoa2(assign, K, 0);
         ++count;
       });
     }

@@ -1,7 +1,10 @@
 # Centred cross-products under the missing-value codes, their counts,
 # weights and error messages, through the S functions and the routines.
 var(cbind(1:5, 2 * (1:5)))
+# na.method "fail" with values missing: the error is the function's own
 var(c(1, NA, 3), na.method = "fail")
+cor(cbind(c(1, NA, 3), c(NaN, 1, 2)))
+var(1:3, c(1, NA, 3))
 cat("after\n")
 z <- .C("S_Var1_NA", 3:3, 1:1, as.double(1:3), nacode = 4:4, integer(1), integer(1), double(1))
 z <- .C("S_Var2_NA", 3:3, 1:1, c(1., 2., 3.), 1:1, c(1., 2., 3.), nacode = -1:-1, integer(1), integer(1), integer(1), double(1))

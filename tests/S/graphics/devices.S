@@ -37,3 +37,12 @@ dev.status()
 dev.cur()
 x <- .C("S_request_device_change", 3:3)
 dev.cur()
+# the queued call is built once and kept: asking again, after it has run,
+# queues it again and its argument is still its own
+x <- .C("S_request_device_change", 3:3)
+x <- .C("S_request_device_change", 2:2)
+x <- .C("S_request_device_change", 3:3)
+dev.cur()
+x <- .C("S_request_device_change", 4:4)
+x <- .C("S_request_device_change", 2:2)
+dev.cur()

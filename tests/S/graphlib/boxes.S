@@ -12,4 +12,6 @@ bxp(list(stats = s, out = 9, group = 4))
 bxp(list(stats = s, out = 9))
 bxp(list(stats = s, conf = matrix(1:6, 2), names = c("a", "b", "c")), style = list(confint = T, confnotch = T, boxcol = c(2, 3)))
 bxp(list(stats = s, names = c("a", "b")))
+# a box plot of raw data draws one box in the middle
 boxplot(1:10)
+round(bxp(boxplot(1:10, plot = F)), 2)

@@ -26,6 +26,8 @@ walk(paste("check", paste("m/", sh("ls m"), sep = "", collapse = " ")))
 f <- "m/fig001.emf"
 sh(paste("head -c 8", f, "| od -An -tx1; head -c 44", f, "| tail -c 4 | od -An -tx1; tail -c 20", f, "| od -An -tx1"))
 walk("header", f)[4]
+# the picture readers are told of: the page on the whole reference device
+walk("header", f)[1]
 recs(f, "^SETWINDOW")
 # the first pen, font and brush take slots 1, 2 and 3, the next pen 4, freeing 1
 recs(f, "^(CREATE|EXTCREATE|DELETEOBJECT)")[1:5]
@@ -34,6 +36,9 @@ unique(substring(recs(f, "^EXTCREATEFONT"), 1, 26))
 substring(recs(f, "^POLYLINE 68 "), 1, 23)
 sh(paste("emf2svg-conv -i", f, "-o m1.svg && xmllint --noout m1.svg && echo svg ok"))
 sh("grep -c '<path' m1.svg; grep -o 'CDATA\\[abc\\]' m1.svg")
+# emf2svg sizes its picture from the bounds
+sh("grep -o '<svg [^>]*' m1.svg | grep -o 'width=\"[0-9.]*\" height=\"[0-9.]*\"'")
+sh("convert m1.svg m1.png && identify -format '%w %h\\n' m1.png")
 n <- dev.count()
 emf.graph("x#.emf", pointsize = -1)
 dev.count() == n

@@ -80,7 +80,10 @@ direct0 <- function() {
 	print(sum(.C("get_hessian", as.integer(2), as.double(c(5, 0.5)), as.double(rep(-1, 4)))[[3]] == -1))
 }
 direct0()
-# The tracer: never called at level 0, called with six arguments otherwise.
+# The tracer: never called at level 0, called with six arguments otherwise,
+# once for each completed iteration (the start, iteration 0, included):
+# with two evaluations allowed, the second (the first trial step) hits the
+# limit before iteration 1 is complete, so only iteration 0 is traced.
 tr <- function(info, x, g, d, iv, v) {
 	cat("trace:", length(info), length(x), length(g), length(d), length(iv), mode(iv), length(v), "\n")
 	invisible()

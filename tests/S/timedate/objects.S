@@ -10,10 +10,16 @@ x@time.zone
 # a span has no zone
 .Call("time_rel_add", ts(1), "+1day", new("timeDate"), .time.zone.list)
 .Call("time_to_month_day_year", ts(1), .time.zone.list)
-# day and millisecond vectors of different lengths
+# day and millisecond vectors of different lengths: as text, the length of
+# the milliseconds wins; an element without a day number is missing
 y <- td(1:3)
 y@.Data <- list(1:3, 0L)
 .Call("time_to_string", y, opts(), .time.zone.list)
+y@.Data <- list(1L, c(0L, 1000L, 2000L))
+.Call("time_to_string", y, opts(), .time.zone.list)
+y@.Data <- list(integer(0), c(0L, 1000L))
+.Call("time_to_string", y, opts(), .time.zone.list)
+y@.Data <- list(1:3, 0L)
 .Call("time_to_numeric", y)
 setClass("myDate", representation("timeDate"))
 z <- new("myDate")

@@ -466,3 +466,54 @@ TEST(Session, ReloadFailuresAreReported) {
   EXPECT_EQ(r.out, "Terminating S Session: internal error: bad codes object on reload file \"empty\"\n");
   fs::remove_all(wd);
 }
+
+TEST(Session, TaskTimesInTheLogAndTheMemoryTrace) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_times_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  // every task is logged with its outcome and times
+  result r = run("1 + 1\nstop(\"no\")\n", {"S_LOGFILE=" + (wd / "log").string()}, {}, wd);
+  std::ifstream in(wd / "log");
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::regex ok("Task #[0-9]+ succeeded \\(Seconds = [0-9.e+-]+ CPU, [0-9.e+-]+ elapsed\\)");
+  std::regex failed("Task #[0-9]+ failed \\(Seconds = [0-9.e+-]+ CPU, [0-9.e+-]+ elapsed\\)");
+  EXPECT_TRUE(std::regex_search(log, ok)) << log;
+  EXPECT_TRUE(std::regex_search(log, failed)) << log;
+  // the memory-check trace gets the process times at the first of every 20
+  // evaluations (of those that take Eval's general way), after the line
+  // written when it is opened
+  r = run("for(i in 1:50) i + 1\n", {"S_MEM_CHECK=" + (wd / "trace").string()}, {}, wd);
+  std::ifstream tin(wd / "trace");
+  std::string line;
+  long times = 0;
+  while (std::getline(tin, line))
+    if (line.rfind("#~time ", 0) == 0) times++;
+  EXPECT_GE(times, 2) << r.out;
+  fs::remove_all(wd);
+}
+
+TEST(Session, TemporaryFilesFunctionRunsAtTheEnd) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_unlink_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  result r = run("unlinkTemporaryFile <- function() cat(\"cleaning up\\n\")\nq()\n", {}, {}, wd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "cleaning up\n");
+  fs::remove_all(wd);
+}
+
+TEST(Session, DataFramesReadAndStoredAreLogged) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_dflog_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  std::vector<std::string> env = {"S_LOGFILE=" + (wd / "log").string()};
+  run("df <- data.frame(a = 1:3, b = c(2, 3, 4))\nx <- 1:3\n", env, {}, wd);
+  run("y <- df\n", env, {}, wd);
+  std::ifstream in(wd / "log");
+  std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("Data: Storing 3x2 data.frame 'df' on database .Data\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Data: Reading 3x2 data.frame 'df' on database .Data\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("Data: Storing 3x2 data.frame 'y' on database .Data\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("'x'"), std::string::npos) << log;  // not a data frame
+  fs::remove_all(wd);
+}

@@ -80,6 +80,19 @@ public class SessionTest {
     }
 
     @Test
+    public void nullValueIsAResult() {
+        // a NULL value is answered as the result (without values), not
+        // dropped for the expression that was not asked for
+        TovanDataResult r = TovanWinSessionImpl.createDataResult("NULL", true, false, false, false, false);
+        assertNotNull(r);
+        assertEquals(TovanDataResult.class, r.getClass());
+        assertNull(r.expression);
+        r = TovanWinSessionImpl.createDataResult("NULL", true, true, false, false, true);
+        assertEquals("NULL", r.expression);
+        assertEquals("", r.output);
+    }
+
+    @Test
     public void printedOutputIsCaptured() {
         TovanDataResult r = TovanWinSessionImpl.createDataResult("print(1:3)", true, true, false, false, false);
         assertEquals("[1] 1 2 3", r.output);

@@ -205,3 +205,66 @@ TEST(NeuNetPasses, InversionLimits) {
   EXPECT_DOUBLE_EQ(in[0], 0.2);
   EXPECT_EQ(in[1], 0.25);
 }
+
+// A network that does not classify, with its output unscaled: the error it
+// reports is the loss its backward pass descends (dEdW the negative slope
+// of the measured error, by central differences): the Bernoulli
+// cross-entropy of a logistic output, that cross-entropy on (1 + y) / 2 of
+// a tanh output, the squared residual of a linear one (dEdW half its
+// slope).  Training then lowers the reported error.
+TEST(NeuNetPasses, UnscaledOutputsReportTheLossTheyDescend) {
+  for (int type : {1, 2, 3}) {
+    NeuNet net;
+    int sizes[] = {2, 3, 1};
+    net.BuildLayeredNet(3, sizes);
+    net.SetSquashFunction(2, 0);
+    net.SetSquashFunction(type, 6);
+    net.SeedRandom(23 + type);
+    net.RandomizeWeights(1.0, FALSE);
+    Data d;
+    for (int p = 0; p < 8; p++) {
+      d.x.push_back({frandom() * 2 - 1, frandom() * 2 - 1});
+      const double u = frandom();
+      d.t.push_back({type == 3 ? 2 * u - 1 : u});  // within the output's range
+    }
+    d.Point();
+    // The reported error against its closed form from the outputs.
+    double want = 0;
+    for (int p = 0; p < 8; p++) {
+      double y;
+      net.CalculateOutputs(d.xp[p], &y);
+      const double t = d.t[p][0];
+      if (type == 1) want += (t - y) * (t - y);
+      if (type == 2) want += -t * std::log(y) - (1 - t) * std::log(1 - y);
+      if (type == 3) want += -(1 + t) / 2 * std::log((1 + y) / 2) - (1 - t) / 2 * std::log((1 - y) / 2);
+    }
+    EXPECT_NEAR(net.MeasureError(d.xp.data(), d.tp.data(), 8, 0), want, 1e-12 * (1 + want)) << type;
+    const int nw = net.GetNumWeights();
+    std::vector<double> w(nw), grad(nw);
+    net.GetWeights(w.data());
+    net.Calc_dEdw(const_cast<const double**>(d.xp.data()), const_cast<const double**>(d.tp.data()), 8);
+    net.GetdEdWs(grad.data());
+    const double factor = type == 1 ? -0.5 : -1.0;
+    for (int k = 0; k < nw; k++) {
+      const double e = 1e-6, keep = w[k];
+      w[k] = keep + e;
+      net.SetWeights(w.data());
+      const double up = net.MeasureError(d.xp.data(), d.tp.data(), 8, 0);
+      w[k] = keep - e;
+      net.SetWeights(w.data());
+      const double down = net.MeasureError(d.xp.data(), d.tp.data(), 8, 0);
+      w[k] = keep;
+      EXPECT_NEAR(grad[k], factor * (up - down) / (2 * e), 1e-6) << "type " << type << " w " << k;
+    }
+    net.SetWeights(w.data());
+    // Small batch steps down the slope lower the reported error every epoch.
+    net.SetLearningRate(0.01);
+    double before = net.MeasureError(d.xp.data(), d.tp.data(), 8, 0);
+    for (int epoch = 0; epoch < 50; epoch++) {
+      net.TrainOneEpoch(d.xp.data(), d.tp.data(), 8, 3);
+      const double now = net.MeasureError(d.xp.data(), d.tp.data(), 8, 0);
+      EXPECT_LE(now, before) << "type " << type << " epoch " << epoch;
+      before = now;
+    }
+  }
+}

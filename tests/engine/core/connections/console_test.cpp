@@ -14,6 +14,7 @@
 
 #include "client_fake.h"
 #include "core/connections/console.h"
+#include "core/evaluator/app_kind.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
 
@@ -73,11 +74,13 @@ struct console_env {
     unsetenv("S_DISPLAY_MODE");
     unsetenv("S_INPUT_MODE");
     unsetenv("S_CONNECT_SELFDOFIRST");
+    S_get_mode_envars();  // the test's own setting is read at the first question
     client_fake::reset();
   }
   ~console_env() {
     unsetenv("S_DISPLAY_MODE");
     unsetenv("S_INPUT_MODE");
+    S_get_mode_envars();
     client_fake::reset();
   }
 };

@@ -13,16 +13,19 @@
 extern "C" int TovGUI_isatty(int fd);
 extern "C" int TovGUI_isinstartupcode(int flag);
 extern "C" int TovGUI_isinmainmenu(int flag);
+extern "C" void S_get_mode_envars(void);
 
 namespace {
 struct gui_env {
   explicit gui_env(const char *mode) {
     if (mode) setenv("S_DISPLAY_MODE", mode, 1);
     else unsetenv("S_DISPLAY_MODE");
+    S_get_mode_envars();  // the application kind is read again
     client_fake::reset();
   }
   ~gui_env() {
     unsetenv("S_DISPLAY_MODE");
+    S_get_mode_envars();
     client_fake::reset();
   }
 };

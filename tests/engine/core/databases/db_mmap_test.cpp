@@ -17,7 +17,10 @@
 #include <vector>
 
 #include "core/connections/newio.h"
+#include "core/databases/db_entries.h"
 #include "core/databases/db_mmap.h"
+#include "core/databases/db_read.h"
+#include "core/databases/db_write.h"
 #include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/evaluator.h"
@@ -331,4 +334,66 @@ TEST(DbMmap, DirectVectorsWriteTheirFile) {
   ASSERT_NE(g, nullptr);
   EXPECT_EQ(g->mode, S_MODE_INTEGER);
   EXPECT_NE(g->map, nullptr);
+}
+
+// Direct access to a stored object: read afresh from its file with its
+// data mapped shared, so a change to them is in the file; the normal read
+// afterwards (cached or not) is not.
+TEST(DbMmap, GetDirectSharesTheObjectsFile) {
+  mapping m(64);
+  std::string dir;
+  long slot = attach_chapter(dir, m.ev);
+  s_object *x = alcvec(S_MODE_NUMERIC, 50, m.ev);
+  for (int i = 0; i < 50; i++) x->value.Double[i] = i;
+  put_in_dir("gd", (dir + "/.Data").c_str(), x, slot, m.ev);
+  s_object *d = get_direct(STRING_VECTOR("gd", m.ev), NUMERIC_VECTOR(m.ev, 1));
+  ASSERT_NE(d, nullptr);
+  ASSERT_NE(d->map, nullptr);
+  EXPECT_EQ(d->map->mtype, S_M_SHARED);
+  EXPECT_EQ(d->value.Double[49], 49.0);
+  d->value.Double[3] = -1;
+  msync(d->map->ptr, d->map->len, MS_SYNC);
+  EXPECT_EQ(file_values(dir + "/.Data/gd", m.ev)[3], -1.0);
+  // the search list is searched when no database is given
+  s_object *e = get_direct(STRING_VECTOR("gd", m.ev), alcvec(S_MODE_NULL, 0, m.ev));
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->value.Double[3], -1.0);
+  EXPECT_THROW(get_direct(STRING_VECTOR("no.such", m.ev), NUMERIC_VECTOR(m.ev, 1)), s_unwind);
+}
+
+// An object cached by a database of the search list is found by identity
+// under its name, and removed from that database.
+TEST(DbMmap, CachedObjectFoundAndRemovedByIdentity) {
+  mapping m(64);
+  std::string dir;
+  long slot = attach_chapter(dir, m.ev);
+  s_object *x = alcvec(S_MODE_NUMERIC, 3, m.ev);
+  put_in_dir("fn", (dir + "/.Data").c_str(), x, slot, m.ev);
+  s_object *cached = read_in_db(make_name("fn", m.ev), slot, 1, 1, m.ev);
+  ASSERT_NE(cached, nullptr);
+  long found = -99;
+  EXPECT_EQ(db_find_named(&found, cached, "fn", m.ev), 1);
+  EXPECT_EQ(found, slot);
+  EXPECT_EQ(db_find_named(&found, x, "fn", m.ev), 0);          // a copy is not the object
+  EXPECT_EQ(db_find_named(&found, cached, "other", m.ev), 0);  // nor is another name
+  EXPECT_EQ(db_find_named(nullptr, nullptr, "fn", m.ev), 0);
+  EXPECT_EQ(db_find_named(nullptr, cached, "", m.ev), 0);
+  EXPECT_EQ(db_remove_named(&found, cached, "fn", m.ev), 1);
+  struct stat st;
+  EXPECT_NE(stat((dir + "/.Data/fn").c_str(), &st), 0);  // the file is gone
+  EXPECT_EQ(db_remove_named(&found, cached, "fn", m.ev), 0);
+}
+
+// The header-only existence test by where code.
+TEST(DbMmap, DoSearchByWhereCode) {
+  mapping m(64);
+  std::string dir;
+  long slot = attach_chapter(dir, m.ev);
+  put_in_dir("ds1", (dir + "/.Data").c_str(), alcvec(S_MODE_NUMERIC, 2, m.ev), slot, m.ev);
+  EXPECT_EQ(S_do_search("ds1", 2), 1);   // search position 1
+  EXPECT_EQ(S_do_search("ds1", 0), 1);   // the whole search list
+  EXPECT_EQ(S_do_search("ds1", -2), 0);  // the system databases
+  EXPECT_EQ(S_do_search("no.such", 0), 0);
+  EXPECT_EQ(S_do_search("ds1", 99), 0);  // no such position
+  EXPECT_EQ(S_do_search("", 0), 0);
 }

@@ -2,6 +2,8 @@
 // the reload's refusal of a damaged task list.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 
 #include "core/evaluator/event_loop.h"
@@ -61,4 +63,19 @@ TEST(MonitorsDeath, DamagedTaskListEndsTheSession) {
   list->value.tree[2] = alcvec(S_MODE_LIST, 1, ev);
   EXPECT_EXIT(reload_tasks_from(list), testing::ExitedWithCode(1),
               "internal error: invalid dumped number of readers \\(5\\) should be 0 to 1");
+}
+
+// Whether input waits on a descriptor: a pipe with bytes in it answers at
+// once; an empty one answers 0 after one wait of the event timeout when
+// not asked to wait on.
+TEST(Readers, InputWaitingOnAPipe) {
+  s_evaluator *ev = evtest::engine();
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  EXPECT_EQ(input_waiting(p[0], 0, ev), 0);
+  ASSERT_EQ(write(p[1], "x", 1), 1);
+  EXPECT_EQ(input_waiting(p[0], 0, ev), 1);
+  EXPECT_EQ(input_waiting(p[0], 1, ev), 1);
+  close(p[0]);
+  close(p[1]);
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/databases/lookup.h"
+#include "core/evaluator/app_kind.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
@@ -13,6 +14,7 @@
 #include "core/evaluator/match.h"
 #include "core/evaluator/substitute.h"
 #include "core/memory/alloc.h"
+#include "core/memory/index_table.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
 #include "core/parse/deparse.h"
@@ -140,5 +142,27 @@ TEST(Match, MatchedCallAndArgumentList) {
   EXPECT_THROW(S_amatch(nullptr, args, ev), s_unwind);
   EXPECT_NE(std::string(ev->_save_error_buf).find("Invalid internal code (5) to S_amatch"),
             std::string::npos);
+  eval_close(0, ev);
+}
+
+// Compiled code's assignment into the session frame: under the value's own
+// name, the name given standing in when it has none; a null name is refused.
+TEST(SetData, SessionFrameUnderTheValuesName) {
+  s_evaluator *ev = evtest::engine();
+  eval_init(ev);
+  s_object *list = alcvec(S_MODE_LIST, 0, ev);
+  s_object *v = NUMERIC_VECTOR(ev, 7);
+  set_data(list, v, "sd_plain");
+  s_object *got = frame_lookup(make_name("sd_plain", ev), 0, ev);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(evtest::describe(got), "7");
+  s_object *w = NUMERIC_VECTOR(ev, 8);
+  w->name = const_cast<char *>(make_name("sd_own", ev)->text);
+  set_data(list, w, "sd_other");
+  got = frame_lookup(make_name("sd_own", ev), 0, ev);
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(evtest::describe(got), "8");
+  EXPECT_THROW(set_data(list, v, ""), s_unwind);
+  EXPECT_NE(std::string(ev->_save_error_buf).find("Illegal to assign to null name"), std::string::npos);
   eval_close(0, ev);
 }

@@ -256,3 +256,77 @@ TEST(DataDump, LargeDataCacheGoesThroughTheDumpHooks) {
   EXPECT_THROW(data_dump_object(cache_object(), E()), s_unwind);
   EXPECT_THROW(data_restore_text("## Dump S Version 4 Dump ##\nc\n" + text, E()), s_unwind);
 }
+
+// The large-data library writes lines of its own after a cache object's text
+// and reads them back when the object is restored.
+namespace {
+s_object *lines_dput(s_object *) {
+  bdl_deparse_put_line("extra\tline");
+  bdl_deparse_put_line("second");
+  return dump_hook_result;
+}
+s_object *lines_dget(s_object *) {
+  const char *a = bdl_deparse_get_line();
+  dump_hook_log.push_back(a ? a : "(none)");
+  const char *b = bdl_deparse_get_line();
+  dump_hook_log.push_back(b ? b : "(none)");
+  return dump_hook_result;
+}
+}  // namespace
+
+TEST(DataDump, LargeDataLibraryLinesInTheDump) {
+  hooks_off off;
+  dump_hook_log.clear();
+  s_object *marker = dbl({42});
+  dump_hook_result = marker;
+  bdl_set_hook_fns(rec_read, nullptr, nullptr, nullptr, nullptr, lines_dput, lines_dget, nullptr, nullptr);
+  std::string text = dump1("c", cache_object());
+  // the object's text, then the library's two lines (escaped as strings are)
+  EXPECT_EQ(text,
+            "## Dump S Version 4 Dump ##\nc\nbdInternalCache\nlist\n2\ncharacter\ncharacter\n1\nref-1\n"
+            "numeric\nnumeric\n1\n7\nextra\\tline\nsecond\n");
+  // reading: the hook gets the raw lines; the next object follows them
+  auto back = data_restore_text(text + "y\nnumeric\nnumeric\n1\n3\n", E());
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].second, marker);
+  EXPECT_EQ(back[1].first, "y");
+  EXPECT_EQ(back[1].second->value.Double[0], 3);
+  ASSERT_EQ(dump_hook_log.size(), 2u);
+  EXPECT_EQ(dump_hook_log[0], "extra\\tline");
+  EXPECT_EQ(dump_hook_log[1], "second");
+  // outside a dump or a restore there is no stream to write to or read from
+  EXPECT_THROW(bdl_deparse_put_line("x"), s_unwind);
+  EXPECT_THROW(bdl_deparse_get_line(), s_unwind);
+}
+
+// One object at a time from a stream: each read takes exactly the lines of
+// its object, so the next read starts at the next object.
+TEST(DataDump, ObjectsReadOneByOneFromAStream) {
+  char path[] = "/tmp/vorel_dump_get_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  std::string text = data_dump_object(dbl({1.5, 2}), E()) + data_dump_object(chr({"a\tb"}), E());
+  // carriage returns are dropped, as in a file written on another system
+  std::string crlf;
+  for (char c : text) {
+    if (c == '\n') crlf += '\r';
+    crlf += c;
+  }
+  ASSERT_EQ(write(fd, crlf.data(), crlf.size()), static_cast<ssize_t>(crlf.size()));
+  close(fd);
+  S_newio_FILE *in = S_newio_fopen(path, "r");
+  ASSERT_NE(in, nullptr);
+  s_object *a = dump_data_get(in, E());
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->mode, S_MODE_NUMERIC);
+  ASSERT_EQ(a->length, 2);
+  EXPECT_EQ(a->value.Double[1], 2);
+  s_object *b = dump_data_get(in, E());
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->mode, S_MODE_CHARACTER);
+  EXPECT_STREQ(b->value.Char[0], "a\tb");
+  EXPECT_EQ(dump_data_get(in, E()), nullptr);  // the end of the stream
+  EXPECT_THROW(dump_data_get(nullptr, E()), s_unwind);
+  S_newio_fclose(in);
+  unlink(path);
+}

@@ -83,10 +83,10 @@ TEST(Metafile, NumberedNames) {
   } cases[] = {{"plot#.wmf", 1, "plot1.wmf"},  {"plot#.wmf", 12, "plot12.wmf"}, {"fig###.emf", 7, "fig007.emf"},
                {"a.wmf", 1, "a.wmf"},          {"a.wmf", 2, "2a.wmf"},        {"out/plot.wmf", 2, "out/2plot.wmf"},
                {"o/p##q#.wmf", 3, "o/p03q#.wmf"}};
-  for (auto &c : cases) EXPECT_EQ(mf::numbered_name(c.templ, c.n), c.name) << c.templ;
+  for (auto &c : cases) EXPECT_EQ(mf::make_filename(c.templ, c.n), c.name) << c.templ;
   // A run of 25: twenty places take the number, five stay.
   std::string t(25, '#');
-  EXPECT_EQ(mf::numbered_name(t, 5), std::string(19, '0') + "5#####");
+  EXPECT_EQ(mf::make_filename(t, 5), std::string(19, '0') + "5#####");
 }
 
 TEST(Metafile, ClipLine) {

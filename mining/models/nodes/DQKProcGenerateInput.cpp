@@ -1,0 +1,137 @@
+/*
+ * DQKProcGenerateInput.cpp — the scoring-input export node.
+ */
+#include "DQKProcGenerateInput.h"
+
+#include "DQKPropertyInfo.h"
+#include "dqkexception.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+DQK_FACTORY(DQKProcGenerateInput) { *out = new DQKProcGenerateInput(); }
+
+DQKProcGenerateInput::DQKProcGenerateInput() { std::memset(&dataSet, 0, sizeof dataSet); }
+
+DQKProcGenerateInput::~DQKProcGenerateInput() { KraterObject_destroy(&dataSet); }
+
+void DQKProcGenerateInput::setProperty(DQKPropertyInfo* info) {
+  if (info->isPropName("set.output.filename")) {
+    const char* s = info->getPropAsString();
+    outputFileName = s ? s : "";
+  } else {
+    DQKProc::setProperty(info);
+  }
+}
+
+void DQKProcGenerateInput::init() {
+  DQKProc::init();
+  checkBufs(1, 0);
+  if (hasError()) return;
+  KraterObject_destroy(&dataSet);
+  std::memset(&dataSet, 0, sizeof dataSet);
+  texts.clear();
+  isText.clear();
+  if (DQKBufReader* r = getInputBufReader(0)) r->setRequestRows(std::min(getNumRows(), r->getBuf()->getNumRows()));
+}
+
+void DQKProcGenerateInput::execute() {
+  long n = executeRequestRows();
+  if (n < 0) return;
+  DQKBufReader* r = getInputBufReader(0);
+  DQKBuf* buf = r->getBuf();
+  const int64_t total = r->getTotalNumRows(), pos = r->getChunkPosition();
+  const long m = buf->getNumColumns();
+  if (pos == 0 && !KraterDataSet_isValid(&dataSet)) {
+    // Only an input that knows its length, read from its first row, can be
+    // written as one data set.
+    if (total < 0) {
+      setError("the input's total number of rows is not known: it cannot be exported");
+      setDone(1);
+      return;
+    }
+    std::vector<int64_t> modes((size_t)m);
+    isText.assign((size_t)m, false);
+    texts.assign((size_t)m, {});
+    for (long c = 0; c < m; ++c) {
+      isText[(size_t)c] = buf->columnTypeIsString(c) || buf->columnTypeIsFactor(c);
+      modes[(size_t)c] = isText[(size_t)c] ? KRATER_MODE_STRING : KRATER_MODE_DOUBLE;
+      if (isText[(size_t)c]) texts[(size_t)c].reserve((size_t)total);
+    }
+    if (KraterDataSet_create(&dataSet, total, m, modes.data()) != 1)
+      DQK_ThrowException("Internal error: cannot create KraterDataSet in KraterDataSet_create_from_dMatrix");
+    std::vector<std::string> names((size_t)m);
+    std::vector<const char*> ptrs((size_t)m);
+    for (long c = 0; c < m; ++c) {
+      const char* nm = buf->getColumnName(c);
+      names[(size_t)c] = nm ? nm : "";
+      ptrs[(size_t)c] = names[(size_t)c].c_str();
+    }
+    KraterDataSet_setColumnNamesFromStrings(&dataSet, ptrs.data());
+  } else if (!KraterDataSet_isValid(&dataSet)) {
+    setError("the input must be read from its first row to be exported");
+    setDone(1);
+    return;
+  }
+  if (pos + n > total) n = (long)(total - pos);
+  for (long c = 0; c < m; ++c) {
+    if (isText[(size_t)c]) {
+      for (long j = 0; j < n; ++j) {
+        const char* s = r->getString(j, c);
+        texts[(size_t)c].push_back(s ? s : "");
+      }
+    } else if (n > 0) {
+      double* col = static_cast<double*>(krater_columnData(&dataSet, c));
+      r->getDoubleArray(0, c, n, col + pos);
+    }
+  }
+  r->releaseRows(n);
+  incrementRowsDone(n);
+  if (pos + n == total) {
+    setDone(1);
+    finish();
+  }
+}
+
+void DQKProcGenerateInput::finish() {
+  for (size_t c = 0; c < isText.size(); ++c) {
+    if (!isText[c]) continue;
+    std::vector<const char*> ptrs(texts[c].size());
+    for (size_t i = 0; i < ptrs.size(); ++i) ptrs[i] = texts[c][i].c_str();
+    KraterObject factor;
+    std::memset(&factor, 0, sizeof factor);
+    if (KraterFactor_createFromStrings(&factor, (int64_t)ptrs.size(), ptrs.data()) != 1 ||
+        KraterDataSet_setColumnAt(&dataSet, (int64_t)c, &factor) != 1) {
+      KraterObject_destroy(&factor);
+      setError("failed to build the factor of column", (long)c);
+      KraterObject_destroy(&dataSet);
+      return;
+    }
+    KraterObject_destroy(&factor);
+  }
+  texts.clear();
+  // Written beside the target and renamed into place: a failed write leaves
+  // no half-written file under the final name.  The temporary is made by
+  // mkstemp (created exclusively under a name nobody can foresee, never
+  // through a link) and written through the descriptor that created it.
+  const std::string target = outputFileName.c_str();
+  std::string temporary = target + ".XXXXXX";
+  const int fd = target.empty() ? -1 : mkstemp(temporary.data());
+  FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (fd >= 0 && !file) close(fd);
+  KraterResult r = file ? KraterVersion_writeToStream(file) : 0;
+  if (r == 1) r = KraterObject_writeToStream(file, &dataSet);
+  // The file is for others to read: the usual mode, not mkstemp's 0600.
+  const mode_t mask = umask(0);
+  umask(mask);
+  if (r == 1 && (fflush(file) != 0 || fchmod(fileno(file), 0666 & ~mask) != 0)) r = 2;
+  if (file && fclose(file) != 0 && r == 1) r = 2;
+  if (r != 1 || std::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (fd >= 0) unlink(temporary.c_str());
+    setError("failed to write the scoring input file", target.c_str());
+  }
+  KraterObject_destroy(&dataSet);
+}

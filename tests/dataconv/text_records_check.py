@@ -1,0 +1,80 @@
+"""Text formats: Triple-S output as its published standard reads it, and
+comma-separated records whose quoted fields hold line ends.
+
+- Triple-S: the definition declares the encoding its bytes are in, so a
+  parser that honours the declaration (Python's XML parser) reads the labels
+  as written; the comma-separated data are in the same encoding; a date of
+  9999-12-31 that the writer writes comes back from its own reader.
+- CSV: pandas writes fields holding line feeds (and CR LF records); each
+  quoted field runs to its closing quote, doubled quotes inside.
+Usage: text_records_check.py DCVCONV"""
+import csv
+import datetime
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ET
+
+import pandas as pd
+
+import dcvlib
+
+DCVCONV = sys.argv[1]
+lib = dcvlib.load(DCVCONV)
+failures = []
+
+
+def check(what, got, want):
+    if got != want:
+        failures.append('%s: %r, wanted %r' % (what, got, want))
+
+
+with tempfile.TemporaryDirectory() as d:
+    p = lambda n: os.path.join(d, n)
+    # --- CSV with line ends inside quoted fields
+    texts = ['line one\nline two', 'say "hi"\nand, bye', 'plain', '', 'tail\n']
+    pd.DataFrame({'k': range(1, 6), 's': texts, 'x': [1.5, 2.5, 3.5, 4.5, 5.5]}).to_csv(p('nl.csv'), index=False)
+    names, rows, lines = dcvlib.records(DCVCONV, 18, p('nl.csv'))
+    check('CSV names', names, ['k', 's', 'x'])
+    check('CSV records', [(r[0][1], r[1][1] if not r[1][0] else '', r[2][1]) for r in rows],
+          [(str(k), s, str(x)) for k, s, x in zip(range(1, 6), texts, [1.5, 2.5, 3.5, 4.5, 5.5])])
+    pd.DataFrame({'k': [1, 2], 's': ['a\r\nb', 'c']}).to_csv(p('crlf.csv'), index=False, lineterminator='\r\n')
+    names, rows, lines = dcvlib.records(DCVCONV, 18, p('crlf.csv'))
+    check('CSV CR LF records', [r[1][1] for r in rows], ['a\r\nb', 'c'])
+
+    # --- Triple-S: labels and texts beyond ASCII, dates to the year 9999
+    if shutil.which('pspp'):
+        sps = p('s.sps')
+        with open(sps, 'w', encoding='utf-8') as f:
+            f.write("""data list list /k (f8.0) s (a24) dd (adate10).
+begin data
+1 "drei ä" 12/31/9999
+2 "grün € Ωμέγα" 01/01/2000
+3 "漢字" 02/29/2024
+end data.
+variable labels s 'Größe €'.
+save outfile='s.sav'.
+""")
+        subprocess.run(['pspp', sps], cwd=d, check=True, capture_output=True)
+        moved, _, err = dcvlib.convert(lib, 22, p('s.sav'), 57, p('s.sss'))
+        check('Triple-S written', (moved, err), (3, ''))
+        root = ET.parse(p('s.sss')).getroot()  # honours the XML declaration
+        enc = open(p('s.sss'), 'rb').read().split(b'?>')[0].decode('ascii')
+        labels = [v.findtext('label') for v in root.iter('variable')]
+        check('Triple-S labels', labels[1], 'Größe €')
+        data = [f for f in os.listdir(d) if f.startswith('s.') and f not in ('s.sss', 's.sav', 's.sps')]
+        codec = 'utf-8' if 'UTF-8' in enc.upper() else 'latin-1'
+        with open(p(data[0]), encoding=codec, newline='') as f:
+            got = [row for row in csv.reader(f)]
+        check('Triple-S data', [r[1] for r in got], ['drei ä', 'grün € Ωμέγα', '漢字'])
+        check('Triple-S dates', [r[2] for r in got], ['99991231', '20000101', '20240229'])
+        _, rows, _ = dcvlib.records(DCVCONV, 57, p('s.sss'))
+        check('Triple-S read back', [(r[1][1], r[2]) for r in rows],
+              [(t, (0, str((datetime.date(*ymd) - datetime.date(1899, 12, 30)).days)))
+               for t, ymd in [('drei ä', (9999, 12, 31)), ('grün € Ωμέγα', (2000, 1, 1)), ('漢字', (2024, 2, 29))]])
+
+for f in failures[:20]:
+    print(f)
+sys.exit(1 if failures else 0)

@@ -1,0 +1,266 @@
+// The incremental GLM node through its factory over a backing-file buffer
+// (one pass per iteration): binomial-logit and Poisson-log fits against
+// statsmodels' GLM (black box, scale 1); Gamma, inverse Gaussian and
+// Gaussian fits with their estimated dispersion in the standard errors
+// (make_iglm_fixture.py); at least two passes whatever "max.iterations"
+// says; a plain buffer refused at the first rewind; the document's five
+// extra items; a diverging fit reported, with no document.
+#include "DQKBackingFileBuf.h"
+#include "DQKPipeline.h"
+#include "glmfit.h"
+#include "node_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace nodetest;
+
+namespace {
+const double kX[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+const double kBinary[] = {0, 0, 1, 0, 1, 1, 0, 1, 1, 1};
+const double kCounts[] = {1, 0, 2, 3, 2, 4, 5, 4, 7, 8};
+
+std::string spec(const char* modelType) {
+  return std::string("<?xml version=\"1.0\"?>\n<KRML><XTMetaData><ColumnDefinitions>"
+                     "<ColumnInfo name=\"y\" role=\"dependent\"/><ColumnInfo name=\"x\" role=\"independent\"/>"
+                     "</ColumnDefinitions></XTMetaData><GeneralRegressionModel targetVariableName=\"y\" modelType=\"") +
+         modelType + "\"><CovariateList><Predictor name=\"x\"/></CovariateList></GeneralRegressionModel></KRML>\n";
+}
+
+struct Fit {
+  std::string path, doc, error;
+  std::vector<std::string> messages;
+  long iterations = 0;
+  Fit(const double* y, const std::string& model, double maxIterations, bool plain = false) {
+    path = "/tmp/dqk_iglm_" + std::to_string(getpid()) + "_" + std::to_string(rand());
+    {
+      std::ofstream f(path, std::ios::binary);
+      for (int i = 0; i < 10; ++i)
+        for (double v : {kX[i], y[i]}) {
+          uint64_t b;
+          std::memcpy(&b, &v, 8);
+          for (int k = 0; k < 8; ++k) f.put((char)(b >> (56 - 8 * k)));
+        }
+    }
+    DQKBackingFileBuf file;
+    DQKMemoryBuf memory;
+    DQKBuf* buf = plain ? (DQKBuf*)&memory : (DQKBuf*)&file;
+    buf->setNumRows(8);
+    buf->setNumColumns(2);
+    buf->setColumnName(0, "x");
+    buf->setColumnName(1, "y");
+    file.setBackingFileName(path.c_str());
+    file.setBackingFileTotalRows(10);
+    struct Feeder : DQKProc {
+      const double* y;
+      void execute() override {
+        long n = executeRequestRows();
+        if (n < 0) return;
+        n = std::min(n, 10L - (long)getRowsDone());
+        DQKBufWriter* w = getOutputBufWriter(0);
+        for (long i = 0; i < n; ++i) {
+          w->setDouble(i, 0, kX[getRowsDone() + i]);
+          w->setDouble(i, 1, y[getRowsDone() + i]);
+        }
+        executeReleaseRows(n);
+        if (getRowsDone() >= 10) {
+          setDone(1);
+          w->setEOF();
+        }
+      }
+    } feeder;
+    feeder.y = y;
+    feeder.setNumRows(8);
+    void* made = nullptr;
+    factory("dqk_s_create_DQKProcIGLM")(&made);
+    DQKProc* node = static_cast<DQKProc*>(made);
+    set(node, "num.rows", 4.0);  // chunks of 4, 4 and 2
+    set(node, "epsilon", 1e-10);
+    set(node, "max.iterations", maxIterations);
+    set(node, "model.krml", model);
+    node->setInputBuf(0, buf);
+    DQKPipeline pipe;
+    pipe.addBuf(buf);
+    if (plain) {
+      feeder.setOutputBuf(0, buf);
+      pipe.addProc(&feeder);
+    }
+    pipe.addProc(node);
+    pipe.init();
+    pipe.execute(100000);
+    for (int i = 0; i < node->getNumMessages(); ++i) messages.push_back(node->getMessage(i));
+    error = node->getError() ? node->getError() : "";
+    Prop it("iterations");
+    node->getProperty(&it);
+    iterations = (long)it.num;
+    doc = getText(node, "fitted.model.pmml");
+    delete node;
+    unlink(path.c_str());
+  }
+};
+}  // namespace
+
+TEST(IGLMNode, BinomialAndPoissonMatchStatsmodels) {
+  struct Case {
+    const double* y;
+    const char* type;
+    double b0, b1, se0, se1;
+  } cases[] = {
+      {kBinary, "multinomialLogistic", -2.2902826572627815, 0.5278601914963839, 1.799206023907042, 0.337711681294626},
+      {kCounts, "loglinear", -0.25974766121072146, 0.23913099387149667, 0.5123083890163929, 0.06631133553871893},
+  };
+  for (const Case& c : cases) {
+    Fit f(c.y, spec(c.type), 25);
+    ASSERT_EQ(f.error, "");
+    ASSERT_FALSE(f.doc.empty());
+    GLMFit fit(f.doc.c_str());
+    EXPECT_NEAR(fit.coefficients(0, 0), c.b0, 1e-7) << c.type;
+    EXPECT_NEAR(fit.coefficients(1, 0), c.b1, 1e-7) << c.type;
+    // The weights of the last pass are those of the previous coefficients,
+    // so the standard errors trail the converged ones slightly.
+    EXPECT_NEAR(fit.standardErrors(0, 0) / c.se0, 1, 2e-5) << c.type;
+    EXPECT_NEAR(fit.standardErrors(1, 0) / c.se1, 1, 2e-5) << c.type;
+    EXPECT_NE(f.doc.find("<Iterations val="), std::string::npos);
+    EXPECT_NE(f.doc.find("<Mean val=\"\"/>"), std::string::npos);
+    bool closing = false;
+    for (const auto& m : f.messages) closing = closing || m.find("converge") != std::string::npos;
+    EXPECT_TRUE(closing);
+  }
+  // statsmodels: deviance 3.8446756651895795 (Poisson).
+  Fit p(kCounts, spec("loglinear"), 25);
+  EXPECT_NE(p.doc.find("source=\"Error\" df=\"8\" dev=\"3.84467566518"), std::string::npos) << p.doc;
+}
+
+TEST(IGLMNode, TwoPassesAtLeastAndPlainBufferRefused) {
+  Fit one(kBinary, spec("multinomialLogistic"), 1);
+  EXPECT_EQ(one.iterations, 2);
+  bool warned = false;
+  for (const auto& m : one.messages) warned = warned || m.find("exceeded maximum number of iterations 2") == 0;
+  EXPECT_TRUE(warned);
+  Fit plain(kBinary, spec("multinomialLogistic"), 25, true);
+  EXPECT_NE(plain.error.find("DQKBufReader::setChunkPosition attempted to set chunk position backwards to"),
+            std::string::npos)
+      << plain.error;
+}
+
+namespace {
+// The fixture of make_iglm_fixture.py: name, count, values.
+std::map<std::string, std::vector<double>> statsmodelsFixture() {
+  std::map<std::string, std::vector<double>> f;
+  std::ifstream in(std::string(VOREL_TEST_DIR) + "/iglm_statsmodels.txt");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream s(line);
+    std::string name;
+    long count;
+    s >> name >> count;
+    std::vector<double> values((size_t)count);
+    for (double& v : values) s >> v;
+    f[name] = values;
+  }
+  return f;
+}
+
+// A fit of y on x with the family, link and variance texts given (all empty:
+// the specification's own family) over a backing file, in chunks of 16.
+struct FamilyFit {
+  std::string doc, error;
+  std::vector<std::string> messages;
+  FamilyFit(const std::vector<double>& x, const std::vector<double>& y, const char* modelType, const char* family,
+            const char* link, const char* variance, double maxIterations = 50) {
+    const std::string path = "/tmp/dqk_iglm_family_" + std::to_string(getpid()) + "_" + std::to_string(rand());
+    {
+      std::ofstream f(path, std::ios::binary);
+      for (size_t i = 0; i < x.size(); ++i)
+        for (double v : {x[i], y[i]}) {
+          uint64_t b;
+          std::memcpy(&b, &v, 8);
+          for (int k = 0; k < 8; ++k) f.put((char)(b >> (56 - 8 * k)));
+        }
+    }
+    DQKBackingFileBuf buf;
+    buf.setNumRows(16);
+    buf.setNumColumns(2);
+    buf.setColumnName(0, "x");
+    buf.setColumnName(1, "y");
+    buf.setBackingFileName(path.c_str());
+    buf.setBackingFileTotalRows((long)x.size());
+    void* made = nullptr;
+    factory("dqk_s_create_DQKProcIGLM")(&made);
+    DQKProc* node = static_cast<DQKProc*>(made);
+    set(node, "num.rows", 16.0);
+    set(node, "epsilon", 1e-13);
+    set(node, "max.iterations", maxIterations);
+    set(node, "iglm.family", std::string(family));
+    set(node, "iglm.link", std::string(link));
+    set(node, "iglm.var", std::string(variance));
+    set(node, "model.krml", spec(modelType));
+    node->setInputBuf(0, &buf);
+    DQKPipeline pipe;
+    pipe.addBuf(&buf);
+    pipe.addProc(node);
+    pipe.init();
+    pipe.execute(100000);
+    doc = getText(node, "fitted.model.pmml");
+    error = node->getError() ? node->getError() : "";
+    for (int i = 0; i < node->getNumMessages(); ++i) messages.push_back(node->getMessage(i));
+    delete node;
+    unlink(path.c_str());
+  }
+};
+}  // namespace
+
+// Families whose dispersion is estimated: the standard errors carry the
+// square root of Pearson's chi-square over the residual degrees of freedom,
+// as statsmodels' (black box) do.
+TEST(IGLMNode, StandardErrorsWithDispersion) {
+  const auto f = statsmodelsFixture();
+  const struct {
+    const char *name, *response, *modelType, *family, *link, *variance;
+  } cases[] = {
+      {"gamma_log", "gamma", "generalizedLinear", "Gamma", "Log: log(mu)", "Square: mu^2"},
+      {"ig_inverse_square", "ig", "generalizedLinear", "Inverse Gaussian", "Inverse Square: 1/mu^2", "Cube: mu^3"},
+      {"gaussian_identity", "gamma", "generalLinear", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FamilyFit fit(f.at("x"), f.at(c.response), c.modelType, c.family, c.link, c.variance);
+    ASSERT_EQ(fit.error, "");
+    ASSERT_FALSE(fit.doc.empty());
+    GLMFit g(fit.doc.c_str());
+    const std::vector<double>& coef = f.at(std::string(c.name) + "_coef");
+    const std::vector<double>& se = f.at(std::string(c.name) + "_se");
+    for (unsigned long i = 0; i < 2; ++i) {
+      EXPECT_NEAR(g.coefficients(i, 0), coef[i], 1e-9 * (1 + std::fabs(coef[i]))) << i;
+      EXPECT_NEAR(g.standardErrors(i, 0) / se[i], 1, 1e-9) << i;
+    }
+  }
+}
+// An inverse Gaussian fit whose linear predictor leaves the link's range
+// (statsmodels refuses it too: "NaN, inf or invalid value detected in
+// weights") is an error, and no document is handed out.
+TEST(IGLMNode, DivergingFitWritesNoDocument) {
+  std::vector<double> x, y;
+  for (int i = 0; i < 40; ++i) {
+    x.push_back(i / 39.0);
+    y.push_back(std::exp(2.0 * i / 39.0) * (1 + 0.3 * std::sin(7.0 * i)));
+  }
+  FamilyFit fit(x, y, "generalizedLinear", "Inverse Gaussian", "Inverse Square: 1/mu^2", "Cube: mu^3");
+  EXPECT_EQ(fit.error, "the GLM fit diverged: the deviance or the coefficients of iteration 2 are not finite");
+  EXPECT_EQ(fit.doc, "");
+  // The same family on data it fits converges and writes a finite deviance.
+  for (double& v : y) v = std::sqrt(v);
+  FamilyFit good(x, y, "generalizedLinear", "Inverse Gaussian", "Inverse Square: 1/mu^2", "Cube: mu^3");
+  EXPECT_EQ(good.error, "");
+  ASSERT_FALSE(good.doc.empty());
+  GLMFit back(good.doc.c_str());
+  EXPECT_TRUE(std::isfinite(back.coefficients(1, 0)));
+}

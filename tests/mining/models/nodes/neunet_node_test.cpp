@@ -1,0 +1,412 @@
+// The neural-network training node over backing-file buffers: the held-out
+// share (80 stores 50, a 7-row chunk at 50 holds out 3, the same rows each
+// epoch), method names without regard to case, the stop and final-model
+// values, a fit saved and loaded back (the document whole or not at all,
+// a document told from a file name by its content) and the weights copied
+// into a Java array through the three JNI calls.
+#include "DQKBackingFileBuf.h"
+#include "DQKPipeline.h"
+#include "DQKProcNeuNet.h"
+#include "node_test_util.h"
+
+#include <jni.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace nodetest;
+
+namespace {
+MiningModel describe() {
+  MiningModel m;
+  strVector names{String("x1"), String("x2")};
+  m.termMatrix = TMatrix<long>(2, 2, names, names);
+  m.termMatrix.set(0);
+  m.termMatrix(0, 0) = m.termMatrix(1, 1) = 1;
+  m.variableStats = TMatrix<double>(2, 4);
+  m.variableStats(0, 0) = 0, m.variableStats(0, 1) = 10;
+  m.variableStats(1, 0) = -3, m.variableStats(1, 1) = 1;
+  FactorInfo y;
+  y.name = "y";
+  m.responses.push_back(y);
+  m.responseStats = TMatrix<double>(1, 4);
+  m.responseStats(0, 0) = -2, m.responseStats(0, 1) = 6;
+  return m;
+}
+
+std::string tempPath(const char* what) {
+  return "/tmp/dqk_neunet_" + std::string(what) + "_" + std::to_string(getpid()) + "_" + std::to_string(rand());
+}
+
+// Rows (x1, x2, y) with y = 0.5 x1 - x2 + 1, as big-endian doubles.
+std::string writeRows(long n) {
+  std::string path = tempPath("rows");
+  std::ofstream f(path, std::ios::binary);
+  for (long i = 0; i < n; ++i) {
+    const double x1 = (double)(i % 10), x2 = -3 + 0.25 * (double)(i % 16);
+    for (double x : {x1, x2, 0.5 * x1 - x2 + 1}) {
+      uint64_t b;
+      std::memcpy(&b, &x, 8);
+      for (int k = 0; k < 8; ++k) f.put((char)(b >> (56 - 8 * k)));
+    }
+  }
+  return path;
+}
+
+// What each end of an epoch saw (recorded from the progress callback).
+DQKProcNeuNet* watched = nullptr;
+std::vector<std::pair<int64_t, int64_t>> seen;  // (validation rows, training rows)
+void record(int) {
+  if (watched) seen.push_back({watched->validateRows, watched->trainRows});
+}
+
+struct Training {
+  DQKProcNeuNet node;
+  std::string error;
+  std::vector<std::string> messages;
+  // `configure` sets properties before init.
+  template <class F> Training(long rows, long chunk, F configure) {
+    std::string path = writeRows(rows);
+    DQKBackingFileBuf buf;
+    buf.setNumRows(chunk);
+    buf.setNumColumns(3);
+    buf.setColumnName(0, "x1");
+    buf.setColumnName(1, "x2");
+    buf.setColumnName(2, "y");
+    buf.setBackingFileName(path.c_str());
+    buf.setBackingFileTotalRows(rows);
+    set(&node, "num.rows", (double)chunk);
+    node.setModel(describe());
+    set(&node, "seed", 17.0);
+    configure(node);
+    node.setInputBuf(0, &buf);
+    DQKPipeline pipe;
+    pipe.addBuf(&buf);
+    pipe.addProc(&node);
+    watched = &node;
+    seen.clear();
+    DQKProc::setCallbackHandler(record);
+    pipe.init();
+    pipe.execute(100000);
+    DQKProc::setCallbackHandler(nullptr);
+    watched = nullptr;
+    error = node.getError() ? node.getError() : "";
+    for (long i = 0; i < node.getNumMessages(); ++i) messages.push_back(node.getMessage(i));
+    unlink(path.c_str());
+  }
+};
+
+double number(DQKObj* o, const char* name) {
+  Prop p(name);
+  o->getProperty(&p);
+  return p.num;
+}
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+}  // namespace
+
+TEST(NeuNetNode, HeldOutRows) {
+  // 80 stores 50; a chunk of 7 rows at 50 % holds out floor(3.5) = 3.
+  Training r(14, 7, [](DQKProcNeuNet& n) {
+    set(&n, "validation.percent", 80.0);
+    set(&n, "epochs", 3.0);
+  });
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.node.validationPercent, 50);
+  ASSERT_EQ(seen.size(), 3u);
+  for (const auto& s : seen) EXPECT_EQ(s, std::make_pair((int64_t)6, (int64_t)8));
+  EXPECT_EQ(r.node.epoch, 3);
+  // The draw: k training rows of 0 .. 6, the other 3 ascending, all distinct;
+  // the same seed gives the same rows (every epoch holds out the same rows).
+  std::vector<long> t1, v1, t2, v2;
+  const uint32_t next = DQKProcNeuNet::sampleTrainingRows(7, 4, t1, v1, 17);
+  EXPECT_EQ(DQKProcNeuNet::sampleTrainingRows(7, 4, t2, v2, 17), next);
+  EXPECT_EQ(t1, t2);
+  EXPECT_EQ(v1, v2);
+  ASSERT_EQ(v1.size(), 3u);
+  EXPECT_TRUE(std::is_sorted(v1.begin(), v1.end()));
+  std::set<long> all(t1.begin(), t1.end());
+  all.insert(v1.begin(), v1.end());
+  EXPECT_EQ(all.size(), 7u);
+  EXPECT_EQ(*all.rbegin(), 6);
+}
+
+TEST(NeuNetNode, PropertiesAndDefaults) {
+  DQKProcNeuNet n;
+  EXPECT_TRUE(std::isnan(number(&n, "epoch.validate.dev")));
+  const struct {
+    const char* name;
+    int code;
+  } methods[] = {{"RPROP", 4}, {"conjugategradient", 7}, {"Online", 0}, {"no-such-method", 0}};
+  for (const auto& m : methods) {
+    set(&n, "training.method", std::string(m.name));
+    EXPECT_EQ(n.trainingMethod, m.code) << m.name;
+  }
+  for (double f : {3.0, 7.0}) {
+    set(&n, "final.model", f);
+    EXPECT_EQ(n.finalModel, 1);
+  }
+  set(&n, "final.model", 2.0);
+  EXPECT_EQ(n.finalModel, 2);
+  set(&n, "user.stop", 3.0);  // no file name follows
+  EXPECT_STREQ(n.getError(), "missing neural network configuation file");
+  EXPECT_TRUE(n.userStop);
+  // A new node: 100 epochs of rprop, no hidden layer, rate 0.001.
+  Training r(10, 5, [](DQKProcNeuNet&) {});
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.node.epoch, 100);
+  EXPECT_EQ(r.node.trainingMethod, 4);
+  EXPECT_EQ(r.node.hiddenLayers, 0);
+  EXPECT_DOUBLE_EQ(r.node.learningRate, 0.001);
+  EXPECT_EQ(number(&r.node, "search.complete"), 1);
+  EXPECT_EQ(number(&r.node, "data.pass.count"), 101);
+  // A network without hidden layers is a fit like any other: its document
+  // loads back with the same weights.
+  const std::string doc = getText(&r.node, "fitted.model.pmml");
+  ASSERT_FALSE(doc.empty());
+  DQKProcNeuNet m;
+  m.setModel(describe());
+  EXPECT_TRUE(m.loadAndValidate(doc.c_str())) << (m.getError() ? m.getError() : "");
+  EXPECT_EQ(m.currentFit.GetNumWeights(), r.node.bestFit.GetNumWeights());
+}
+
+TEST(NeuNetNode, SaveAndLoad) {
+  Training r(20, 8, [](DQKProcNeuNet& n) {
+    set(&n, "epochs", 4.0);
+    set(&n, "hidden.layers", 1.0);
+    set(&n, "nodes.per.layer", 3.0);
+  });
+  ASSERT_EQ(r.error, "");
+  const std::string doc = getText(&r.node, "fitted.model.pmml");
+  ASSERT_FALSE(doc.empty());
+  // Saving the best fit: a whole document, which xmllint accepts.
+  const std::string path = tempPath("fit");
+  {
+    Prop which("which");
+    which.num = 1;
+    struct Link : Prop {
+      Prop* nx;
+      Link(const char* n, Prop* x) : Prop(n), nx(x) {}
+      DQKPropertyInfo* getNextProp() override { return nx; }
+    } save("save.NeuNet.fit", &which);
+    save.text = path;
+    r.node.setProperty(&save);
+  }
+  EXPECT_EQ(slurp(path), doc);
+  EXPECT_EQ(std::system(("xmllint --noout " + path).c_str()), 0);
+  // Loaded back (from the file, and from the text itself), the weights are
+  // those of the best fit to the document's precision.
+  std::vector<double> best((size_t)r.node.bestFit.GetNumWeights());
+  r.node.bestFit.GetWeights(best.data());
+  for (const std::string& source : {path, doc}) {
+    DQKProcNeuNet m;
+    m.setModel(describe());
+    ASSERT_TRUE(m.loadAndValidate(source.c_str())) << (m.getError() ? m.getError() : "");
+    std::vector<double> w((size_t)m.currentFit.GetNumWeights());
+    ASSERT_EQ(w.size(), best.size());
+    m.currentFit.GetWeights(w.data());
+    for (size_t k = 0; k < w.size(); ++k) EXPECT_NEAR(w[k], best[k], 1e-9 * (1 + std::fabs(best[k]))) << k;
+  }
+  // Nothing to write: an existing file keeps its bytes.
+  {
+    { std::ofstream(path) << "kept"; }
+    DQKProcNeuNet fresh;
+    Prop which("which");
+    which.num = 1;
+    struct Link : Prop {
+      Prop* nx;
+      Link(const char* n, Prop* x) : Prop(n), nx(x) {}
+      DQKPropertyInfo* getNextProp() override { return nx; }
+    } save("save.NeuNet.fit", &which);
+    save.text = path;
+    fresh.setProperty(&save);
+    EXPECT_STREQ(fresh.getError(), "a 'best' neural net fit does not exist yet");
+    EXPECT_EQ(slurp(path), "kept");
+  }
+  // A text that is not a document names a file, which must exist.
+  DQKProcNeuNet m;
+  EXPECT_FALSE(m.loadAndValidate("no-such-fit.xml"));
+  EXPECT_STREQ(m.getError(), "could not instantiate a valid neural net object from file 'no-such-fit.xml'");
+  // A failed save leaves no file and reports the name.
+  {
+    Prop which("which");
+    which.num = 1;
+    struct Link : Prop {
+      Prop* nx;
+      Link(const char* n, Prop* x) : Prop(n), nx(x) {}
+      DQKPropertyInfo* getNextProp() override { return nx; }
+    } save("save.NeuNet.fit", &which);
+    save.text = "/nonexistent-dir/fit.xml";
+    r.node.setProperty(&save);
+    EXPECT_STREQ(r.node.getError(), "could not open file '/nonexistent-dir/fit.xml'");
+  }
+  unlink(path.c_str());
+}
+
+namespace {
+// A Java double array seen through a JNI table holding only the three
+// calls the node makes.
+struct FakeArray {
+  std::vector<double> values;
+  int gets = 0, releases = 0;
+} array;
+jdouble* JNICALL getElements(JNIEnv*, jdoubleArray, jboolean* copy) {
+  if (copy) *copy = JNI_TRUE;
+  ++array.gets;
+  return new jdouble[array.values.size()]();  // a copy, as a VM may hand out
+}
+jsize JNICALL getLength(JNIEnv*, jarray) { return (jsize)array.values.size(); }
+void JNICALL releaseElements(JNIEnv*, jdoubleArray, jdouble* e, jint mode) {
+  ++array.releases;
+  if (mode == 0) std::copy(e, e + array.values.size(), array.values.begin());
+  delete[] e;
+}
+
+struct ObjectProp : Prop {
+  JNIEnv* env;
+  void* object;
+  ObjectProp(JNIEnv* e, void* o) : Prop("get.current.weights"), env(e), object(o) {}
+  void* getPropAsObject() override { return object; }
+  void* getPropAsObjectEnv() override { return env; }
+};
+}  // namespace
+
+TEST(NeuNetNode, CurrentWeightsIntoJavaArray) {
+  JNINativeInterface_ table;
+  std::memset(&table, 0, sizeof table);
+  table.GetDoubleArrayElements = getElements;
+  table.GetArrayLength = getLength;
+  table.ReleaseDoubleArrayElements = releaseElements;
+  JNIEnv env;
+  env.functions = &table;
+  Training r(10, 5, [](DQKProcNeuNet& n) { set(&n, "epochs", 2.0); });
+  ASSERT_EQ(r.error, "");
+  const size_t nw = (size_t)r.node.lastFit.GetNumWeights();
+  ASSERT_GT(nw, 1u);
+  std::vector<double> expect(nw);
+  r.node.lastFit.GetWeights(expect.data());
+  int dummy;
+  array.values.assign(nw - 1, -7.0);  // too short: an error, the elements still released
+  ObjectProp short_(&env, &dummy);
+  r.node.setProperty(&short_);
+  EXPECT_EQ(std::string(r.node.getError() ? r.node.getError() : ""),
+            "array of length " + std::to_string(nw - 1) + " to hold neural net weights should be at least " +
+                std::to_string(nw));
+  EXPECT_EQ(array.gets, 1);
+  EXPECT_EQ(array.releases, 1);
+  array.values.assign(nw + 1, -7.0);
+  ObjectProp fits(&env, &dummy);
+  r.node.setProperty(&fits);
+  EXPECT_EQ(array.releases, 2);
+  for (size_t k = 0; k < nw; ++k) EXPECT_EQ(array.values[k], expect[k]);
+  ObjectProp none(&env, nullptr);  // no array: nothing happens
+  r.node.setProperty(&none);
+  EXPECT_EQ(array.gets, 2);
+}
+
+// Conjugate gradients: a worse epoch halves the step, reported with the
+// rates 0.5 ... 0.03125 of a unit learning rate within one epoch number;
+// a sixth worse epoch restarts the directions instead of halving again.
+TEST(NeuNetNode, ConjugateGradientHalvings) {
+  Training r(20, 8, [](DQKProcNeuNet& n) {
+    set(&n, "epochs", 200.0);
+    set(&n, "accuracy", 0.0);
+    set(&n, "hidden.layers", 1.0);
+    set(&n, "nodes.per.layer", 3.0);
+    set(&n, "learning.rate", 1.0);
+    set(&n, "seed", 39.0);
+    set(&n, "training.method", std::string("conjugateGradient"));
+  });
+  ASSERT_EQ(r.error, "");
+  EXPECT_EQ(r.node.epoch, 200);
+  std::vector<std::pair<int, double>> halving;  // (epoch, reported rate)
+  for (const std::string& m : r.messages) {
+    int e;
+    double a, b, rate;
+    if (std::sscanf(m.c_str(), "epoch %d: SSE %lg > %lg, learning rate %lg", &e, &a, &b, &rate) == 4) {
+      EXPECT_GT(a, b) << m;
+      halving.push_back({e, rate});
+    }
+  }
+  int fullRuns = 0;
+  for (size_t i = 0; i < halving.size(); ++i) {
+    EXPECT_GE(halving[i].second, 0.03125);  // never a sixth halving
+    if (halving[i].second != 0.5) continue;
+    size_t k = 1;
+    while (i + k < halving.size() && halving[i + k].first == halving[i].first && k < 5 &&
+           halving[i + k].second == std::ldexp(1.0, -(int)k - 1))
+      ++k;
+    if (k == 5) ++fullRuns;
+  }
+  EXPECT_GE(fullRuns, 1);
+}
+
+namespace {
+// The total sum of squares of the response of writeRows(n).
+double totalSumOfSquares(long n) {
+  std::vector<double> y;
+  for (long i = 0; i < n; ++i) y.push_back(0.5 * (double)(i % 10) - (-3 + 0.25 * (double)(i % 16)) + 1);
+  double mean = 0, ss = 0;
+  for (double v : y) mean += v / (double)n;
+  for (double v : y) ss += (v - mean) * (v - mean);
+  return ss;
+}
+
+// describe() with the response's range covering the data (0.25 to 8.5).
+MiningModel describeCovered() {
+  MiningModel m = describe();
+  m.responseStats(0, 0) = 0, m.responseStats(0, 1) = 9;
+  return m;
+}
+}  // namespace
+
+// With default settings the network learns: the weight-decay multiplier is
+// 1 (weights kept as they are), and one hidden layer fits the linear
+// response of 400 rows to a small part of its total sum of squares (a
+// multiplier of 0 leaves it at the total sum of squares).  A multiplier of
+// 0, which would wipe every weight each epoch, is taken as no decay, with
+// a warning.
+TEST(NeuNetNode, DefaultsLearn) {
+  const double tss = totalSumOfSquares(400);
+  auto layer = [](DQKProcNeuNet& n) {
+    n.setModel(describeCovered());
+    set(&n, "hidden.layers", 1.0);
+    set(&n, "nodes.per.layer", 4.0);
+  };
+  Training plain(400, 100, layer);
+  ASSERT_EQ(plain.error, "");
+  EXPECT_EQ(plain.node.epoch, 100);
+  EXPECT_EQ(plain.node.weightDecay, 1.0);
+  EXPECT_EQ(plain.node.bestFit.m_dWeightDecay, 1.0);
+  EXPECT_LT(plain.node.bestFit.m_dEpochError, 0.05 * tss) << tss;
+  Training wiped(400, 100, [&layer](DQKProcNeuNet& n) {
+    layer(n);
+    set(&n, "weight.decay", 0.0);
+  });
+  ASSERT_EQ(wiped.error, "");
+  EXPECT_EQ(wiped.node.weightDecay, 1.0);
+  EXPECT_EQ(wiped.node.bestFit.m_dEpochError, plain.node.bestFit.m_dEpochError);
+  EXPECT_NE(std::find(wiped.messages.begin(), wiped.messages.end(),
+                      "weight.decay 0 would set every weight to 0 each epoch; using 1 (no decay)"),
+            wiped.messages.end());
+  // A real decay (a multiplier below 1) is kept.
+  Training decayed(400, 100, [&layer](DQKProcNeuNet& n) {
+    layer(n);
+    set(&n, "weight.decay", 0.999);
+  });
+  EXPECT_EQ(decayed.node.weightDecay, 0.999);
+  EXPECT_EQ(decayed.node.bestFit.m_dWeightDecay, 0.999);
+}

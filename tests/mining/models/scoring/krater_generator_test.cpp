@@ -1,0 +1,125 @@
+// The scoring-code generators over a small template directory of their own.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "../dqk_test_util.h"
+#include "kratergen.h"
+#include "krater_util.h"
+
+namespace {
+
+std::string scratch(const char* name) {
+  std::string p = std::string(testing::TempDir()) + "/kratergen_" + std::to_string(getpid()) + "_" + name;
+  std::string cmd = "rm -rf '" + p + "'";
+  if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
+  return p;
+}
+
+void put(const std::string& path, const std::string& text) {
+  std::ofstream f(path);
+  f << text;
+}
+
+std::string get(const std::string& path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+bool exists(const std::string& path) {
+  return access(path.c_str(), F_OK) == 0;
+}
+
+// Templates for the kind "Tree": a long line, a line without a break, two
+// "$$model" on one line.
+std::string templates(const char* name) {
+  std::string t = scratch(name);
+  mkdir(t.c_str(), 0755);
+  put(t + "/readme.txt", "model $$model and $$model\n" + std::string(5000, 'r') + "\nlast");
+  put(t + "/KrObjects.h", "/* h */\n");
+  put(t + "/KrObjects.c", "/* $$model stays */\n");
+  put(t + "/KrTree.h", "/* tree h */\n");
+  put(t + "/KrTree.c", "/* tree c */\n");
+  put(t + "/Tree_main.c", "int main(void) { return 0; }\n");
+  return t;
+}
+
+}  // namespace
+
+TEST(KraterGenerator, WritesTheProjectIntoANewDirectory) {
+  std::string t = templates("tpl"), out = scratch("out");
+  KObj model, md;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);
+  double b[] = {1, 2};
+  ASSERT_EQ(KraterLinearRegressionModel_create(&model, &md, 2, b), 1);
+  CGenerator gen(out.c_str(), t.c_str());
+  ASSERT_TRUE(gen.isValid());
+  EXPECT_EQ(gen.writeModelAndC(&model, "Tree"), 1);
+  EXPECT_EQ(get(out + "/readme.txt"), "model Tree and Tree\n" + std::string(5000, 'r') + "\nlast\n");
+  EXPECT_EQ(get(out + "/KrObjects.c"), "/* $$model stays */\n");
+  EXPECT_EQ(get(out + "/main.c"), "int main(void) { return 0; }\n");
+  KObj back;
+  ASSERT_EQ(KraterObject_createFromFile(&back, (out + "/model.txt").c_str()), 1);
+  EXPECT_TRUE(KraterLinearRegressionModel_isValid(&back));
+  // A model word holding the marker itself ends (the search resumes after it).
+  CGenerator gen2(out.c_str(), t.c_str());
+  EXPECT_EQ(gen2.copyFile("readme.txt", nullptr, "$$model!"), 1);
+  EXPECT_EQ(get(out + "/readme.txt").substr(0, 26), "model $$model! and $$model");
+}
+
+TEST(KraterGenerator, FailuresAreReportedAndStopTheExport) {
+  std::string t = templates("tpl2"), out = scratch("out2");
+  remove((t + "/KrTree.c").c_str());
+  KObj model, md;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);
+  double b[] = {1, 2};
+  ASSERT_EQ(KraterLinearRegressionModel_create(&model, &md, 2, b), 1);
+  CGenerator gen(out.c_str(), t.c_str());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(gen.writeModelAndC(&model, "Tree"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "bad input file\n");
+  EXPECT_FALSE(exists(out + "/main.c"));
+  EXPECT_FALSE(exists(out + "/model.txt"));
+  // A model that cannot be dumped: the answer says so.
+  put(t + "/KrTree.c", "/* tree c */\n");
+  KObj words;
+  const char* s[] = {"two words"};
+  ASSERT_EQ(KraterVector_create(&words, 1, KRATER_MODE_STRING, s), 1);
+  EXPECT_EQ(gen.writeModelAndC(&words, "Tree"), 0);
+  EXPECT_FALSE(exists(out + "/model.txt"));
+  // A kind word that is none of the eight kinds names no template.
+  std::string outKind = scratch("outkind");
+  CGenerator genKind(outKind.c_str(), t.c_str());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(genKind.writeModelAndC(&model, "../Tree"), 0);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(exists(outKind + "/readme.txt"));
+  // A template directory that does not exist: invalid, nothing made.
+  std::string none = scratch("none"), out3 = scratch("out3");
+  CGenerator bad(out3.c_str(), none.c_str());
+  EXPECT_FALSE(bad.isValid());
+  EXPECT_FALSE(exists(out3));
+  EXPECT_EQ(bad.writeModelAndC(&model, "Tree"), 0);
+}
+
+TEST(KraterGenerator, DataSetFromMatrix) {
+  TMatrix<double> X(2, 2);
+  X(0, 0) = 1;
+  X(1, 0) = 2;
+  X(0, 1) = 3;
+  X(1, 1) = 4;
+  KObj d;
+  ASSERT_EQ(KraterDataSet_create_from_dMatrix(&d, X), 1);
+  EXPECT_EQ(cell(&d, 1, 0), 3.0);
+  EXPECT_EQ(cell(&d, 0, 1), 2.0);
+  TMatrix<double> empty;
+  KObj e;
+  EXPECT_EQ(KraterDataSet_create_from_dMatrix(&e, empty), 2);
+}
