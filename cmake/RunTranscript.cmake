@@ -7,7 +7,10 @@
 #
 # A Java VM the session starts runs under -Xcheck:jni: its line saying that
 # it picked the option up is left out, and so are the JDK's own warnings
-# about its font code; any other JNI warning fails the transcript.
+# about its font code and the report of signal handlers its watcher thread
+# makes at random moments (the engine's handlers, installed before the VM
+# started, are not the ones the VM expects); any JNI warning fails the
+# transcript.
 #
 # CHECK=1 runs the session with the internal consistency checks on
 # (S_DEBUG): the first error turns them off and says so, which is left out
@@ -24,7 +27,7 @@ if(NOT EXISTS ${INPUT}.nodata)
 endif()
 set(extra_env "")
 if(CHECK)
-  set(extra_env S_DEBUG=1)
+  list(APPEND extra_env S_DEBUG=1)
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SHOME=${SHOME} HOME=${WORK} VOREL_TEST_DIR=${TEST_DIR}
                         VOREL_CHECK_ARG_MODES=1 JAVA_TOOL_OPTIONS=-Xcheck:jni ${extra_env} ${VOREL}
@@ -34,6 +37,8 @@ string(REPLACE "Picked up JAVA_TOOL_OPTIONS: -Xcheck:jni\n" "" out "${out}")
 # A warning of the JDK's font code: the native method named first is one of
 # sun.font, followed by the rest of its Java stack.
 string(REGEX REPLACE "WARNING in native method: [^\n]*\n\tat sun\\.font\\.[^\n]*\n(\t[^\n]*\n)*" "" out "${out}")
+string(REGEX REPLACE "Warning: SIG[A-Z0-9]+ handler modified!\n(Signal Handlers:\n)?((SIG[A-Z0-9]+:|  )[^\n]*\n)*((SIG[A-Z0-9]+:|  )[^\n]*)?"
+       "" out "${out}")
 set(jni_fault FALSE)
 if(out MATCHES "(WARNING|FATAL ERROR) in native method")
   set(jni_fault TRUE)
