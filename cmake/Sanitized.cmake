@@ -2,8 +2,11 @@
 # built by us (the Java VM, Python loading a library of ours through ctypes)
 # load instrumented libraries into an uninstrumented program, which works
 # only with the sanitizer's run-time loaded first.  Their environment gets
-# it preloaded, with the options the build's own programs carry.
-#   vorel_sanitized_host_tests(<test> ...)   (no effect in other builds)
+# it preloaded, with the options the build's own programs carry.  With
+# PYTHON_ONLY the test is a Python script alone in needing it: it drops the
+# preload again for the outside programs it starts (sanitizer_site), which
+# would otherwise run with the sanitizer's run-time under them.
+#   vorel_sanitized_host_tests([PYTHON_ONLY] <test> ...)   (no effect in other builds)
 # The C++ library is preloaded with it: the sanitizer finds the functions it
 # intercepts (the throwing of exceptions among them) when it starts, before
 # the host program would load the C++ library with ours.
@@ -19,9 +22,13 @@ function(vorel_sanitized_host_tests)
   if(NOT VOREL_ASAN)
     return()
   endif()
-  foreach(t ${ARGN})
+  cmake_parse_arguments(PARSE_ARGV 0 arg "PYTHON_ONLY" "" "")
+  foreach(t ${arg_UNPARSED_ARGUMENTS})
     set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
                  "LD_PRELOAD=${VOREL_ASAN_RUNTIME}" "ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1")
+    if(arg_PYTHON_ONLY)
+      set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT "PYTHONPATH=${CMAKE_SOURCE_DIR}/cmake/sanitizer_site")
+    endif()
   endforeach()
 endfunction()
 
