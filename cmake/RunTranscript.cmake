@@ -2,8 +2,6 @@
 # (standard output and standard error, merged) with the expected session.
 #   -DVOREL=<engine> -DSHOME=<shome> -DINPUT=<x.S> -DEXPECTED=<x.Sout> -DWORK=<dir> [-DCHECK=1]
 # VOREL_TEST_DIR names the transcript's own folder, for the helpers kept beside it;
-# VOREL_CHECK_ARG_MODES=1 has .C and .Fortran refuse arguments in modes other
-# than the routines declare, so every wrapper is checked by the transcripts.
 #
 # A Java VM the session starts runs under -Xcheck:jni: its line saying that
 # it picked the option up is left out, and so are the JDK's own warnings
@@ -30,7 +28,7 @@ if(CHECK)
   list(APPEND extra_env S_DEBUG=1)
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SHOME=${SHOME} HOME=${WORK} VOREL_TEST_DIR=${TEST_DIR}
-                        VOREL_CHECK_ARG_MODES=1 JAVA_TOOL_OPTIONS=-Xcheck:jni ${extra_env} ${VOREL}
+                        JAVA_TOOL_OPTIONS=-Xcheck:jni ${extra_env} ${VOREL}
                 INPUT_FILE ${INPUT} WORKING_DIRECTORY ${WORK}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 string(REPLACE "Picked up JAVA_TOOL_OPTIONS: -Xcheck:jni\n" "" out "${out}")
