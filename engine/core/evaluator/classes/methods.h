@@ -61,7 +61,7 @@ extern long use_needs_coerce_for_dispatch;
 S_EXPORT mtable *get_generic(s_name *name, s_evaluator *ev);
 /* A database object named "M#" plus a generic's name was stored or
  * removed: the generic's table is built again when next used. */
-S_EXPORT void note_methods_object_changed(const char *name);
+void note_methods_object_changed(const char *name);
 S_EXPORT s_object *mtable_function(mtable *table);
 S_EXPORT s_object *is_generic(s_object *name);
 /* The generic-function table on attach and detach of meta-data databases:
