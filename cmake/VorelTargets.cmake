@@ -113,7 +113,14 @@ function(vorel_add_unit_tests root)
     endif()
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                             BUILD_RPATH "${CMAKE_BINARY_DIR}")
-    add_test(NAME ${rel} COMMAND ${exe} WORKING_DIRECTORY ${d})
+    # A program that starts a Java VM runs with the VM's JNI checks on and
+    # fails on their warnings (VOREL_JNI_UNIT_TESTS names them).
+    if(rel IN_LIST VOREL_JNI_UNIT_TESTS)
+      add_test(NAME ${rel} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/java/jni_checked.sh $<TARGET_FILE:${exe}>
+               WORKING_DIRECTORY ${d})
+    else()
+      add_test(NAME ${rel} COMMAND ${exe} WORKING_DIRECTORY ${d})
+    endif()
   endforeach()
 endfunction()
 

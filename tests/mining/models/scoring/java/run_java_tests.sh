@@ -15,11 +15,5 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$javac" --release 17 -nowarn -cp "$junit" -d "$work" \
   "$here"/com/dalvarin/krater/tree/model/*.java "$here"/KraterPredictorExportTest.java
-"$java" -Xcheck:jni -cp "$work:$junit:$hamcrest" -Dkrater.lib="$lib" -Dkrater.templates="$templates" \
-  org.junit.runner.JUnitCore KraterPredictorExportTest > "$work/out.txt" 2>&1 || status=$?
-cat "$work/out.txt"
-if grep -q "WARNING in native method\|FATAL ERROR in native method" "$work/out.txt"; then
-  echo "JNI warnings above"
-  exit 1
-fi
-exit "${status:-0}"
+bash "$here/../../../../java/jni_checked.sh" "$java" -cp "$work:$junit:$hamcrest" -Dkrater.lib="$lib" \
+  -Dkrater.templates="$templates" org.junit.runner.JUnitCore KraterPredictorExportTest
