@@ -514,6 +514,19 @@ void DQKProcNeuNet::copyWeights(DQKPropertyInfo* info) {
   jdoubleArray array = (jdoubleArray)info->getPropAsObject();
   JNIEnv* env = (JNIEnv*)info->getPropAsObjectEnv();
   if (!array || !env) return;
+  // The object must be a Java double array: the array calls take no other
+  // (a class that cannot be found leaves its exception to the Java caller).
+  jclass doubles = env->FindClass("[D");
+  if (!doubles || env->ExceptionCheck()) {
+    setError("failed to get neural network weights");
+    return;
+  }
+  const bool isDoubles = env->IsInstanceOf(array, doubles);
+  env->DeleteLocalRef(doubles);
+  if (!isDoubles) {
+    setError("object to hold neural net weights is not a Java double array");
+    return;
+  }
   jdouble* elements = nullptr;
   try {
     elements = env->GetDoubleArrayElements(array, nullptr);

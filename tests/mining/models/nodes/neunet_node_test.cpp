@@ -257,12 +257,22 @@ TEST(NeuNetNode, SaveAndLoad) {
 }
 
 namespace {
-// A Java double array seen through a JNI table holding only the three
-// calls the node makes.
+// A Java double array seen through a JNI table holding only the calls the
+// node makes: the class of double arrays, whose instances are the objects
+// marked as such, and the three array calls.
 struct FakeArray {
   std::vector<double> values;
   int gets = 0, releases = 0;
 } array;
+int doubles_class, a_double_array, another_object;
+jclass JNICALL findClass(JNIEnv*, const char* name) {
+  return std::strcmp(name, "[D") == 0 ? (jclass)&doubles_class : nullptr;
+}
+jboolean JNICALL exceptionCheck(JNIEnv*) { return JNI_FALSE; }
+jboolean JNICALL isInstanceOf(JNIEnv*, jobject o, jclass c) {
+  return c == (jclass)&doubles_class && o == (jobject)&a_double_array;
+}
+void JNICALL deleteLocalRef(JNIEnv*, jobject) {}
 jdouble* JNICALL getElements(JNIEnv*, jdoubleArray, jboolean* copy) {
   if (copy) *copy = JNI_TRUE;
   ++array.gets;
@@ -290,6 +300,10 @@ TEST(NeuNetNode, CurrentWeightsIntoJavaArray) {
   table.GetDoubleArrayElements = getElements;
   table.GetArrayLength = getLength;
   table.ReleaseDoubleArrayElements = releaseElements;
+  table.FindClass = findClass;
+  table.ExceptionCheck = exceptionCheck;
+  table.IsInstanceOf = isInstanceOf;
+  table.DeleteLocalRef = deleteLocalRef;
   JNIEnv env;
   env.functions = &table;
   Training r(10, 5, [](DQKProcNeuNet& n) { set(&n, "epochs", 2.0); });
@@ -298,9 +312,14 @@ TEST(NeuNetNode, CurrentWeightsIntoJavaArray) {
   ASSERT_GT(nw, 1u);
   std::vector<double> expect(nw);
   r.node.lastFit.GetWeights(expect.data());
-  int dummy;
+  // an object that is not a double array: an error, and no array call on it
+  ObjectProp other(&env, &another_object);
+  r.node.setProperty(&other);
+  EXPECT_EQ(std::string(r.node.getError() ? r.node.getError() : ""),
+            "object to hold neural net weights is not a Java double array");
+  EXPECT_EQ(array.gets, 0);
   array.values.assign(nw - 1, -7.0);  // too short: an error, the elements still released
-  ObjectProp short_(&env, &dummy);
+  ObjectProp short_(&env, &a_double_array);
   r.node.setProperty(&short_);
   EXPECT_EQ(std::string(r.node.getError() ? r.node.getError() : ""),
             "array of length " + std::to_string(nw - 1) + " to hold neural net weights should be at least " +
@@ -308,7 +327,7 @@ TEST(NeuNetNode, CurrentWeightsIntoJavaArray) {
   EXPECT_EQ(array.gets, 1);
   EXPECT_EQ(array.releases, 1);
   array.values.assign(nw + 1, -7.0);
-  ObjectProp fits(&env, &dummy);
+  ObjectProp fits(&env, &a_double_array);
   r.node.setProperty(&fits);
   EXPECT_EQ(array.releases, 2);
   for (size_t k = 0; k < nw; ++k) EXPECT_EQ(array.values[k], expect[k]);
