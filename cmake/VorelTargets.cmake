@@ -124,6 +124,15 @@ function(vorel_add_unit_tests root)
   endforeach()
 endfunction()
 
+# A dependency of some tests that is missing (a library the build finds,
+# or javac): those tests are not registered, and a test named after the
+# dependency fails in their place, so that `make check` cannot pass without
+# them.  scripts/install-deps installs every one.
+function(vorel_missing_dependency name message)
+  add_test(NAME setup/missing/${name}
+           COMMAND ${CMAKE_COMMAND} "-DMESSAGE=${message}" -P ${CMAKE_SOURCE_DIR}/cmake/FailMissing.cmake)
+endfunction()
+
 function(vorel_add_benches root)
   file(GLOB_RECURSE benches CONFIGURE_DEPENDS ${root}/*.cpp)
   set(dirs "")

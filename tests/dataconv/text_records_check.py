@@ -45,7 +45,9 @@ with tempfile.TemporaryDirectory() as d:
     check('CSV CR LF records', [r[1][1] for r in rows], ['a\r\nb', 'c'])
 
     # --- Triple-S: labels and texts beyond ASCII, dates to the year 9999
-    if shutil.which('pspp'):
+    if not shutil.which('pspp'):
+        failures.append('pspp is not installed (scripts/install-deps --tests)')
+    else:
         sps = p('s.sps')
         with open(sps, 'w', encoding='utf-8') as f:
             f.write("""data list list /k (f8.0) s (a24) dd (adate10).

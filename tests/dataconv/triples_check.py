@@ -288,6 +288,7 @@ out = os.path.join(tmp, "w", "wave1.xml")
 log = convert(src, 57, out, 18)
 check("written: transfer", log.strip().splitlines()[-1], "wrote 2")
 lint = shutil.which("xmllint")
+check("xmllint is installed (libxml2-utils, scripts/install-deps --tests)", lint is not None, True)
 if lint:
     p = subprocess.run([lint, "--noout", out], capture_output=True, text=True)
     check("written: xmllint accepts the definition", (p.returncode, p.stderr), (0, ""))

@@ -32,8 +32,8 @@ struct JavaCall : ConnFixture {
     build = build.substr(0, build.rfind('/'));   // build/tests
     build = build.substr(0, build.rfind('/'));   // build
     std::string classes = build + "/shome/java/classes";
-    if (access((classes + "/com/dalvarin/tovan/util/ClassUtilities.class").c_str(), R_OK) != 0)
-      GTEST_SKIP() << "the Java helper classes were not built (no javac)";
+    ASSERT_EQ(access((classes + "/com/dalvarin/tovan/util/ClassUtilities.class").c_str(), R_OK), 0)
+        << "the Java helper classes were not built (javac: scripts/install-deps)";
     setenv("TOVAN_JAVA_CLASSPATH", classes.c_str(), 1);
   }
   s_object *list1(s_object *x) {

@@ -44,7 +44,7 @@ void setup() {
   S_init(0, nullptr);
 }
 
-// Without javac the helper classes are not built and there is nothing to test.
+// The helper classes are built with the engine (javac is one of its packages).
 bool have_classes() { return access((classes + "/com/dalvarin/gdevice/GrzDeviceReceiver.class").c_str(), R_OK) == 0; }
 
 JNIEnv *env() {
@@ -138,7 +138,7 @@ void close_current() {
 
 TEST(JavaDevice, GeometryFromSettings) {
   setup();
-  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  ASSERT_TRUE(have_classes()) << "the Java helper classes were not built (javac: scripts/install-deps)";
   struct {
     const char *settings;
     float w, h, chw;
@@ -162,7 +162,7 @@ TEST(JavaDevice, GeometryFromSettings) {
 
 TEST(JavaDevice, AttributesBeforeEachDrawingCall) {
   setup();
-  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  ASSERT_TRUE(have_classes()) << "the Java helper classes were not built (javac: scripts/install-deps)";
   open("width=640");
   auto l = log_lines();
   ASSERT_FALSE(l.empty());
@@ -195,7 +195,7 @@ TEST(JavaDevice, AttributesBeforeEachDrawingCall) {
 
 TEST(JavaDevice, TextIsCutAnd8BitCharactersArrive) {
   setup();
-  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  ASSERT_TRUE(have_classes()) << "the Java helper classes were not built (javac: scripts/install-deps)";
   open("");
   log_lines();
   std::string t(2000, 'a');
@@ -217,7 +217,7 @@ TEST(JavaDevice, TextIsCutAnd8BitCharactersArrive) {
 
 TEST(JavaDevice, ReadPenLimits) {
   setup();
-  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  ASSERT_TRUE(have_classes()) << "the Java helper classes were not built (javac: scripts/install-deps)";
   open("");
   log_lines();
   float x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
@@ -241,7 +241,7 @@ TEST(JavaDevice, ReadPenLimits) {
 
 TEST(JavaDevice, JavaExceptionsBecomeWarnings) {
   setup();
-  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  ASSERT_TRUE(have_classes()) << "the Java helper classes were not built (javac: scripts/install-deps)";
   open("");
   log_lines();
   fail_next("Lines");
@@ -265,7 +265,7 @@ TEST(JavaDevice, JavaExceptionsBecomeWarnings) {
 
 TEST(JavaDevice, SecondThreadIsAttachedAndDetached) {
   setup();
-  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  ASSERT_TRUE(have_classes()) << "the Java helper classes were not built (javac: scripts/install-deps)";
   open("");
   log_lines();
   JavaVM *vm = TovanJava_getJavaVM();
