@@ -2408,6 +2408,10 @@ long my_read(int fd, void *buffer, long count) {
         continue;
       }
       XFlush(dpy);
+      // Sending can read what the server sent meanwhile into the queue,
+      // where select would not see it: an exposure then stayed undrawn
+      // until the next command.
+      if (XEventsQueued(dpy, QueuedAlready) > 0) continue;
       fd_set set;
       FD_ZERO(&set);
       FD_SET(fd, &set);
