@@ -162,11 +162,19 @@ class Xvfb:
                 return
             if unread == 0 and call in calls:
                 self.sync()
-                again = sleeping_in(pid) if unread_x(pid) == 0 else None
-                # the pointer-polling loops wake by themselves every few milliseconds; for them a sleep
-                # seen after the socket was found empty is the end of the round that read it
-                if again in calls and (again in PAUSE or cpu_time(pid) == before):
-                    return
+                polling = call in PAUSE  # the pointer-polling loops wake by themselves every few ms:
+                while True:  # for them a sleep seen after the round trip ends the round that read the socket
+                    if not alive(pid):
+                        return
+                    if unread_x(pid) != 0:
+                        break
+                    again = sleeping_in(pid)
+                    if again in calls and (again in PAUSE or cpu_time(pid) == before):
+                        return
+                    if cpu_time(pid) != before and (not polling or again not in PAUSE | {None}):
+                        break  # it has run since: look again
+                    if time.time() > end:
+                        break
             if time.time() > end:
                 raise AssertionError("program %d still busy after %gs (unread %r, system call %r)"
                                      % (pid, timeout, unread, call))
