@@ -51,11 +51,20 @@ asan: deps
 
 # BENCH=<program> runs one bench program (bench/<program>), ROW=<rows> only
 # the rows named (separated by commas; the program reads BENCH_ROW), and
-# REPS=<n> asks for n rounds a row (at least five).
+# REPS=<n> asks for n rounds a row (at least five).  Each program's output
+# is framed by "### bench" and "### end" lines that carry its name, the
+# time and the load average.  SPEED=<file> keeps the whole output in
+# $(BUILD)/bench.log and then rewrites that file's table of each program
+# run (scripts/speed-table; the other programs' tables stay as they are).
 bench: build
 	@cmake --build $(BUILD) --target $(if $(BENCH),bench_$(BENCH),benches) -j $(JOBS)
 	@for b in $(if $(BENCH),$(BUILD)/bench/$(BENCH),$(BUILD)/bench/*); do \
-	  [ -x "$$b" ] && [ -f "$$b" ] && BENCH_ROW="$(ROW)" BENCH_REPS="$(REPS)" "$$b"; done; true
+	  [ -x "$$b" ] && [ -f "$$b" ] || continue; \
+	  echo "### bench $${b##*/} $$(date -u +%Y-%m-%dT%H:%MZ) load $$(cut -d' ' -f1 /proc/loadavg)"; \
+	  BENCH_ROW="$(ROW)" BENCH_REPS="$(REPS)" "$$b"; rc=$$?; \
+	  echo "### end $${b##*/} $$(date -u +%Y-%m-%dT%H:%MZ) load $$(cut -d' ' -f1 /proc/loadavg) status $$rc"; \
+	done $(if $(SPEED),2>&1 | tee $(BUILD)/bench.log); true
+	$(if $(SPEED),@$(SRC)scripts/speed-table $(BUILD)/bench.log $(SPEED))
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan

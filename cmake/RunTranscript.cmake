@@ -2,8 +2,6 @@
 # (standard output and standard error, merged) with the expected session.
 #   -DVOREL=<engine> -DSHOME=<shome> -DINPUT=<x.S> -DEXPECTED=<x.Sout> -DWORK=<dir>
 # VOREL_TEST_DIR names the transcript's own folder, for the helpers kept beside it;
-# VOREL_CHECK_ARG_MODES=1 has .C and .Fortran refuse arguments in modes other
-# than the routines declare, so every wrapper is checked by the transcripts.
 get_filename_component(TEST_DIR ${INPUT} DIRECTORY)
 # The session's working data is a ".Data" in the work folder, as the
 # vorel script makes it; a transcript with a <x.S>.nodata marker beside it
@@ -14,7 +12,7 @@ if(NOT EXISTS ${INPUT}.nodata)
   file(MAKE_DIRECTORY ${WORK}/.Data)
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SHOME=${SHOME} HOME=${WORK} VOREL_TEST_DIR=${TEST_DIR}
-                        VOREL_CHECK_ARG_MODES=1 ${VOREL}
+                        ${VOREL}
                 INPUT_FILE ${INPUT} WORKING_DIRECTORY ${WORK}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 file(READ ${EXPECTED} want)

@@ -31,6 +31,7 @@
 #include "core/memory/refcount.h"
 #include "core/parse/deparse.h"
 #include "core/evaluator/tasks.h"
+#include "core/interface/arg_modes.h"
 #include "core/memory/quick_alloc.h"
 
 s_cmd_args CmdArgs = {nullptr, nullptr, nullptr, 0};
@@ -159,6 +160,7 @@ void set_options(s_object *list, s_evaluator *ev) {
         break;
       case 'c':
         if (is("check")) o->Check = static_cast<int>(integer(v));
+        else if (is("check.arg.modes")) s_set_arg_mode_checking(logical(v) != 0);
         else if (is("compact")) o->S_Compact = integer(v);
         else if (is("completions")) o->S_complete_args = logical(v);
         else if (is("conflicts.ok")) o->S_conflicts_ok = static_cast<int>(integer(v));
