@@ -25,6 +25,21 @@ def args(text):
     return [float(ord(ch)) for ch in text]
 
 
+def ranges(d):
+    """The number of colours of the window's background, lines, text, polygons and images (hook 200)."""
+    out = []
+    for v in range(5):
+        d.op("h")
+        d.long(200, 1)
+        d.floats([v])
+        d.long(1)
+        d.floats([0])
+        assert d.byte() == "h"
+        d.read_floats(d.read_long())
+        out.append(d.read_floats(d.read_long()))
+    return out
+
+
 def canvas_id(d):
     d.op("h")
     d.long(171, 0)
@@ -37,7 +52,8 @@ def canvas_id(d):
 
 
 def session(x, home, path, apply=True):
-    """Opens the editor, picks "White on Black", applies it and saves; returns the canvas pixel."""
+    """Opens the editor, picks "White on Black", applies it and saves; returns the canvas pixel and the
+    window's colour ranges."""
     d = Device("vistarMotif", env=dict(x.env, HOME=home, PATH=path))
     d.start(args("-geometry +0+0"))
     top = x.window("Tovan")
@@ -51,8 +67,9 @@ def session(x, home, path, apply=True):
         x.run("xdotool", "mousemove", "--window", str(ed), str(px), str(py), "click", "1")
         x.quiet(pid)
     pixel = x.settled(cid, pid).getpixel((400, 300))
+    counts = ranges(d)
     d.finish()
-    return pixel
+    return pixel, counts
 
 
 x = Xvfb()
@@ -60,7 +77,10 @@ try:
     plain = "/usr/bin:/bin"
     # without DiRerar: nothing is saved
     home = tempfile.mkdtemp(prefix="vorel-motif-")
-    c.eq("White on Black applied", session(x, home, plain), (0, 0, 0))
+    pixel, counts = session(x, home, plain)
+    c.eq("White on Black applied", pixel, (0, 0, 0))
+    # black; white; white; white h5 black; black h16 white
+    c.eq("the window's record has the applied scheme", counts, [[1.0], [1.0], [1.0], [7.0], [18.0]])
     c.eq("nothing written without DiRerar", os.listdir(home), [])
     # with DiRerar, through xrmresource and through the program's own removal
     for label, path in (("xrmresource", XRM + ":" + plain), ("in-process", plain)):
