@@ -37,6 +37,8 @@ string(REPLACE "Picked up JAVA_TOOL_OPTIONS: -Xcheck:jni\n" "" out "${out}")
 string(REGEX REPLACE "WARNING in native method: [^\n]*\n\tat sun\\.font\\.[^\n]*\n(\t[^\n]*\n)*" "" out "${out}")
 string(REGEX REPLACE "Warning: SIG[A-Z0-9]+ handler modified!\n(Signal Handlers:\n)?((SIG[A-Z0-9]+:|  )[^\n]*\n)*((SIG[A-Z0-9]+:|  )[^\n]*)?"
        "" out "${out}")
+# ... which it ends with this advice, also on a line of its own.
+string(REPLACE "Consider using jsig library.\n" "" out "${out}")
 set(jni_fault FALSE)
 if(out MATCHES "(WARNING|FATAL ERROR) in native method|WARNING: JNI local refs: ")
   set(jni_fault TRUE)

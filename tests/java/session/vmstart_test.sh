@@ -16,7 +16,7 @@ trap 'rm -rf "$work"' EXIT
 run() {  # run <directory> <S code>: the session's output without its start-up lines
   (cd "$1" && env -u CLASSPATH SHOME="$shome" HOME="$work" "$vorel" <<<"$2" 2>&1 |
      grep -v '^Warning: no working data\|^Picked up JAVA_TOOL_OPTIONS: \|^-Xcheck:jni$' |
-     grep -v '^Warning: SIG[A-Z0-9]* handler modified!$\|^Signal Handlers:$\|^SIG[A-Z0-9]*: \|^  ')
+     grep -v '^Warning: SIG[A-Z0-9]* handler modified!$\|^Signal Handlers:$\|^SIG[A-Z0-9]*: \|^  \|^Consider using jsig library\.$')
 }
 fail=0
 check() {  # check <name> <expected> <actual>
