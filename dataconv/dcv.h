@@ -452,6 +452,7 @@ struct file_pair {
   // text reader work area
   char *line_buf = nullptr;
   int line_no = 0, rd_started = 0, grow_lines = 0, sense_eof = 0;
+  int sensed_blank = 0;  // the dictionary pass sensed a blank as the delimiter
   // client-defined fixed columns
   int max_start_col = 0;
   dict_var *last_defined = nullptr;

@@ -436,12 +436,15 @@ int get_date(td *t, double *value, const char *text, int n, int *type) {
 }
 
 // Option 11: tabs become spaces (2) and runs of delimiters count as one.
+// A blank sensed as the delimiter combines its runs too: text whose fields
+// line up with blanks would otherwise read a missing value between every
+// two of them.
 static char *prepare_line(td *t, char *line, int len) {
   int o11 = opt_int(t, 11);
   if (o11 == 2)
     for (int i = 0; i < len; i++)
       if (line[i] == '\t') line[i] = ' ';
-  if (o11) {
+  if (o11 || t->fp.sensed_blank) {
     char d = t->txt.delimiter;
     int w = 0;
     for (int r = 0; r < len; r++) {
@@ -477,6 +480,7 @@ static void auto_sense_delimiter(td *t) {
   else if (bars >= 3) d = '|';
   else d = ' ';
   t->txt.delimiter = d;
+  t->fp.sensed_blank = d == ' ';
 }
 
 static void autosense_heading(td *t) {

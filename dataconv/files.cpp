@@ -193,6 +193,7 @@ bool path_exists(const std::string &p) {
 
 void alloc_ascii_buffer(td *t) {
   t->fp.sense_eof = 0;
+  t->fp.sensed_blank = 0;
   t->fp.line_buf = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(t->txt.max_width) + 4, 1, -1));
   if (!t->fp.dict) allocdict(t, t->txt.max_cols);
 }

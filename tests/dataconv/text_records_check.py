@@ -44,6 +44,18 @@ with tempfile.TemporaryDirectory() as d:
     names, rows, lines = dcvlib.records(DCVCONV, 18, p('crlf.csv'))
     check('CSV CR LF records', [r[1][1] for r in rows], ['a\r\nb', 'c'])
 
+    # --- Empty fields: each is a missing value in its own column, as pandas
+    # reads the file; option 11 set to 1 still combines runs of commas.
+    cars = 'car,speed,dist\na,4,2\ng,,34\nh,15,\n,,\nk,7,9\n'
+    open(p('cars.csv'), 'w').write(cars)
+    df = pd.read_csv(p('cars.csv'), keep_default_na=False, na_values=[''])
+    want = [[(1, '') if not isinstance(v, str) and pd.isna(v) else (0, v if isinstance(v, str) else '%g' % v)
+             for v in row] for row in df.itertuples(index=False)]
+    names, rows, lines = dcvlib.records(DCVCONV, 18, p('cars.csv'))
+    check('CSV empty fields', rows, want)
+    names, rows, lines = dcvlib.records(DCVCONV, 18, p('cars.csv'), '-o', '11=1')
+    check('CSV runs combined by option 11', rows[1], [(0, 'g'), (0, '34'), (1, '')])
+
     # --- Triple-S: labels and texts beyond ASCII, dates to the year 9999
     if shutil.which('pspp'):
         sps = p('s.sps')

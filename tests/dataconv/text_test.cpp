@@ -285,6 +285,20 @@ TEST(Delimited, TypesWidthsAndOptions) {
     EXPECT_EQ(r.rows()[2], "7|8|9");
   }
   {
+    // A sensed blank: fields lined up with runs of blanks, no phantom columns.
+    Reader r("a b c\n1   2  3\n4 5    6\n");
+    DCV_TxtDelimiter(r.e.h, 0);
+    ASSERT_EQ(r.open(), 3);
+    EXPECT_EQ(r.rows(), (std::vector<std::string>{"1|2|3", "4|5|6"}));
+  }
+  {
+    // A sensed comma keeps an empty field in its own column.
+    Reader r("a,b,c\n1,,3\n4,5,\n");
+    DCV_TxtDelimiter(r.e.h, 0);
+    ASSERT_EQ(r.open(), 3);
+    EXPECT_EQ(r.rows(), (std::vector<std::string>{"1|NA|3", "4|5|NA"}));
+  }
+  {
     std::string wide(5000, 'w');
     Reader r("s\n" + wide + "\nv\n");
     DCV_TxtReadVnames(r.e.h, 1);
