@@ -731,6 +731,14 @@ void set_write_msg(td *t, const std::string &path, const io_stream *s);
 // Notes a file made beside the output (a regular file only), so that it goes
 // with the output when the pair fails.
 void note_made_file(td *t, const std::string &path);
+// Makes a file that goes beside an output (a schema, a data file) as the
+// output itself is made: created new, or an existing regular file replaced;
+// a symbolic link is never followed and a directory, pipe or device is not
+// opened.  Null, with the reason in `why`, when it cannot be made.
+FILE *create_companion(const std::string &path, std::string *why);
+// The same as a stream, noted as made; raises "Cannot open output file:
+// PATH: reason" when the file cannot be made.
+io_stream *create_companion_stream(td *t, const std::string &path);
 void check_stata_name(td *t);
 // The fixed-column layout of the data beside a generated program or schema
 // (the widths copied first with option 15); alloc_stata_text also answers
