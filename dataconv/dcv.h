@@ -179,6 +179,10 @@ struct dict_var {
   char name[256];
 };
 
+// dict_var::flags bit: print_width and decimals are the input's own print
+// format (an SPSS file's), which writers of formats keep as they are.
+constexpr uint32_t VF_OWN_FORMAT = 256;
+
 int allocdict(td *t, int n);
 dict_var *add_new_var(td *t, dict_var *last);
 dict_var *trim_dict(td *t, int n);
