@@ -403,8 +403,10 @@ int get_date(td *t, double *value, const char *text, int n, int *type) {
         if (ms.size() >= 3 && strnicmp(ms.c_str(), month_abbr_uc[k], 3) == 0) month = k;
       if (month < 0) return -1;
     }
-    if (!as_int(part(t->txt.year_pos), &year)) return -1;
-    if (year < 100) year += year < t->txt.cent_cutoff ? 2000 : 1900;
+    std::string ys = part(t->txt.year_pos);
+    if (!as_int(ys, &year)) return -1;
+    // a century only for a year written with one or two digits
+    if (year < 100 && strspn(ys.c_str(), "0123456789") <= 2) year += year < t->txt.cent_cutoff ? 2000 : 1900;
     *type = 7;
     date_parts d{};
     d.year = year;
