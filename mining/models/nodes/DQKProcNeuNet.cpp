@@ -110,7 +110,15 @@ void DQKProcNeuNet::init() {
   if (!(accuracy >= 0 && accuracy < 1)) accuracy = 1e-6;
   if (!(momentum >= 0 && momentum <= 1)) momentum = 0;
   if (!(learningRate > 0 && learningRate <= 1)) learningRate = 0.001;
-  if (!(weightDecay >= 0 && weightDecay <= 1)) weightDecay = 1.0;
+  // A weight decay outside 0 to 1 is refused by name rather than replaced
+  // without a word: the network the user asked for is not the one trained.
+  if (!(weightDecay >= 0 && weightDecay <= 1)) {
+    char msg[160];
+    std::snprintf(msg, sizeof msg, "weight.decay %.5g is not between 0 and 1", weightDecay);
+    addError(msg);
+    setDone(1);
+    return;
+  }
   if (seed == -1) seed = (std::int64_t)std::time(nullptr);
   sampleSeed = seed;
   currentFit.SeedRandom((unsigned)seed);
@@ -576,7 +584,16 @@ void DQKProcNeuNet::setProperty(DQKPropertyInfo* info) {
         if (epoch > 0) note("epoch %d: changed the momentum to %.5g", epoch, momentum);
       }
     } else if (info->isPropName("weight.decay")) {
-      weightDecay = info->getPropAsDouble();
+      const double d = info->getPropAsDouble();
+      if (hasNetwork(currentFit) && !(d >= 0 && d <= 1)) {
+        // during training the value in use stays, and the user is told
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "weight.decay %.5g is not between 0 and 1; the weight decay stays %.5g", d,
+                      weightDecay);
+        addWarning(msg);
+        return;
+      }
+      weightDecay = d;
       if (hasNetwork(currentFit)) {
         keepWeights();
         currentFit.m_dWeightDecay = weightDecay;

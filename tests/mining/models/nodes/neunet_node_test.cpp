@@ -410,3 +410,31 @@ TEST(NeuNetNode, DefaultsLearn) {
   EXPECT_EQ(decayed.node.weightDecay, 0.999);
   EXPECT_EQ(decayed.node.bestFit.m_dWeightDecay, 0.999);
 }
+
+// A weight decay outside 0 to 1 (or not a number) is refused at init with
+// the property's name, and nothing is trained; during training such a value
+// leaves the decay in use as it is, with a warning that names it.
+TEST(NeuNetNode, WeightDecayOutOfRangeRefused) {
+  for (double d : {-0.5, 1.5, std::nan("")}) {
+    Training bad(40, 10, [d](DQKProcNeuNet& n) { set(&n, "weight.decay", d); });
+    char want[160];
+    std::snprintf(want, sizeof want, "weight.decay %.5g is not between 0 and 1", d);
+    EXPECT_EQ(bad.error, want) << d;
+    EXPECT_EQ(bad.node.epoch, 0) << d;
+    EXPECT_TRUE(bad.node.isDone()) << d;
+  }
+  for (double d : {0.25, 1.0}) {
+    Training good(40, 10, [d](DQKProcNeuNet& n) { set(&n, "weight.decay", d); });
+    EXPECT_EQ(good.error, "") << d;
+    EXPECT_EQ(good.node.bestFit.m_dWeightDecay, d) << d;
+  }
+  Training running(40, 10, [](DQKProcNeuNet& n) { set(&n, "weight.decay", 0.5); });
+  ASSERT_EQ(running.error, "");
+  running.node.clearMessages();
+  set(&running.node, "weight.decay", 3.0);
+  EXPECT_EQ(running.node.weightDecay, 0.5);
+  EXPECT_EQ(running.node.currentFit.m_dWeightDecay, 0.5);
+  ASSERT_EQ(running.node.getNumMessages(), 1);
+  EXPECT_STREQ(running.node.getMessage(0), "weight.decay 3 is not between 0 and 1; the weight decay stays 0.5");
+  EXPECT_EQ(running.node.getError(), nullptr);
+}
