@@ -4,6 +4,7 @@ drawn at once, not at the next command: the program's flushes are delayed
 its queue by the flush itself, and the window is unmapped and mapped again
 in that time.  The picture is then awaited without a command."""
 import os
+import subprocess
 import sys
 import tempfile
 
@@ -17,10 +18,22 @@ c = Checks()
 W, H = 800, 632
 LINE = (0x00, 0x5F, 0xBE)  # colour 2 of "Standard"
 
+
+
+def preload():
+    """The delaying library, after the address sanitizer's run-time when the
+    program is built with it (the sanitizer must be the first library
+    loaded)."""
+    lib = os.path.join(BUILD, "fixtures", "libmotif_slow_flush.so")
+    deps = subprocess.run(["ldd", os.path.join(BUILD, "shome", "cmd", "vistarMotif")], capture_output=True, text=True).stdout
+    asan = [w for line in deps.splitlines() if "libasan" in line for w in line.split() if w.startswith("/")]
+    return ":".join(asan[:1] + [lib])
+
+
 x = Xvfb()
 try:
     trigger = os.path.join(tempfile.mkdtemp(prefix="vorel-flush-"), "slow")
-    d = Device("vistarMotif", env=dict(x.env, LD_PRELOAD=os.path.join(BUILD, "fixtures", "libmotif_slow_flush.so"),
+    d = Device("vistarMotif", env=dict(x.env, LD_PRELOAD=preload(),
                                        SLOW_FLUSH_FILE=trigger, SLOW_FLUSH_MS="1500"))
     d.start([float(ord(ch)) for ch in "-geometry +0+0"])
     top = x.window("Tovan")
