@@ -286,10 +286,17 @@ long set_col_fromstr(const char *s) {
   return num == -1 || num == 99999 ? num : num + 1;
 }
 
+/* A colour outside the drawing palette keeps its RGBA values for the
+   devices that draw in true colour; its number is 1, except for the
+   background colour, whose number is 0: a device that draws by colour
+   numbers alone (PostScript, pic, HP-GL, the printer) then fills with its
+   background too, rather than with its first colour. */
 void set_col_from_rgb(int64_t v) {
   long p = getPaletteColorNumberFromValue(v);
   if (p < 0) {
-    set_am(G_COL, 1);
+    long r, g, b, a;
+    get_rgba_group(G_COLBG, &r, &g, &b, &a);
+    set_am(G_COL, v == getColor(a, r, g, b) ? 0 : 1);
     set_colrgba(getRed(v), getGreen(v), getBlue(v), getAlpha(v));
   } else {
     set_am(G_COL, (double)(p + 1));

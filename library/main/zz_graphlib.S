@@ -75,6 +75,9 @@ use.legacy.graphics <- function(flag = NULL)
 	assign(".grz.palette.device", 0, frame = 0)
 	invisible()
 }
+# plot, points and lines refuse numbers beyond single precision in both
+# layers alike (.single.range): the library would otherwise turn them into
+# infinities and leave them out without a word.
 # x and y of a plotting call: y alone is plotted against its index, a list
 # with components x and y (or a matrix of two columns) gives both.
 .grz.xy <- function(x, y, ymissing)
@@ -87,7 +90,11 @@ use.legacy.graphics <- function(flag = NULL)
 	list(x = x, y = y)
 }
 
-plot <- .grz.switch(plot, quote(.grz.plot(...)))
+plot <- .grz.switch(plot, quote({
+	if(length(problem <- .single.range(list(...))))
+		stop(problem)
+	.grz.plot(...)
+}))
 .grz.plot <- function(x, y, ...)
 {
 	.grz.ready()
@@ -95,14 +102,22 @@ plot <- .grz.switch(plot, quote(.grz.plot(...)))
 	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
 	invisible(.Internal(plot(x = xy$x, y = xy$y, ...), "S_plot"))
 }
-points <- .grz.switch(points, quote(.grz.points(...)))
+points <- .grz.switch(points, quote({
+	if(length(problem <- .single.range(list(...))))
+		stop(problem)
+	.grz.points(...)
+}))
 .grz.points <- function(x, y, ...)
 {
 	.grz.ready()
 	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
 	invisible(.Internal(points(x = xy$x, y = xy$y, ...), "S_points"))
 }
-lines <- .grz.switch(lines, quote(.grz.lines(...)))
+lines <- .grz.switch(lines, quote({
+	if(length(problem <- .single.range(list(...))))
+		stop(problem)
+	.grz.lines(...)
+}))
 .grz.lines <- function(x, y, ...)
 {
 	.grz.ready()

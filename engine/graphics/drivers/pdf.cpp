@@ -401,6 +401,14 @@ s_object *pdf_wrap(void) {
     {
       bracket b(d);
       end_page(d);
+      // A document without pages is refused by its readers ("Invalid page
+      // count 0"): a device closed with nothing drawn, or after a refused
+      // plot, leaves one blank page of its background, as other producers do.
+      if (d->n_pages == 0) {
+        begin_page(d);
+        pdf_draw_background(d);
+        end_page(d);
+      }
       d->page_closed = 1;
       int64_t L = d->n_objects;
       d->n_objects = 2;
