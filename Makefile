@@ -39,15 +39,21 @@ check: build
 	@cd $(BUILD) && ctest -j $(JOBS) --timeout 600 --output-on-failure
 
 # The address-checked build: everything built with the address sanitizer in
-# $(BUILD)-asan, then every S transcript run under it.  Leak reports are off
-# (the session keeps its start-up tables until the process ends), and the
-# stack is raised because the sanitizer's frames are larger and the deep
-# transcripts recurse thousands of levels.
+# $(BUILD)-asan, then every test run under it: the unit programs, the S
+# transcripts (also with the internal checks on) and the tests of the
+# programs and libraries.  Every program of that build carries the
+# sanitizer's options (no leak reports: the session keeps its start-up
+# tables until the process ends; an allocation that cannot be met returns
+# null), so they hold however a test starts it; they are also given here
+# for the programs that are not ours.  The stack is raised because the
+# sanitizer's frames are larger and the deep transcripts recurse thousands
+# of levels.
 asan: deps
 	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOREL_ASAN=ON > /dev/null
 	@ASAN_OPTIONS=detect_leaks=0 cmake --build $(BUILD)-asan -j $(JOBS)
 	@ulimit -s unlimited 2>/dev/null || ulimit -s "$$(ulimit -Hs)"; \
-	  cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0 ctest -j $(JOBS) --timeout 600 --output-on-failure -R '^S/'
+	  cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
+	  ctest -j $(JOBS) --timeout 900 --output-on-failure
 
 # BENCH=<program> runs one bench program (bench/<program>), ROW=<rows> only
 # the rows named (separated by commas; the program reads BENCH_ROW), and

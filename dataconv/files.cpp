@@ -476,10 +476,13 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       return 0;
     }
     if (code > 57 || !has_writer(code)) Put_err(t, "Invalid file format for writing", nullptr);
+    // The path "stdout" is the process's standard output (the stream layer's
+    // rule): nothing is made beside it, asked about or removed.
+    const bool to_stdout = t->out_path == "stdout";
     // Nothing is made beside a device, a pipe or another special file.
     {
       struct stat st;
-      fp.out_beside_ok = !(lstat(t->out_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
+      fp.out_beside_ok = !to_stdout && !(lstat(t->out_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
     }
     if (!fp.out_beside_ok && needs_companion(t, code))
       put_err_ext(t, "Cannot write %s: file type %d makes a second file beside its output, "
@@ -491,12 +494,12 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       return -1;
     }
     fp.rec = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(size ? size : 8), 1, -1));
-    bool exists = path_exists(t->out_path);
+    bool exists = !to_stdout && path_exists(t->out_path);
     bool replace = true;
     if (exists && t->query_fn && (t->query_mask & 1)) {
       if (t->query_fn(1, t->out_path.c_str(), 0, t->query_user) != 1) return -1;
     }
-    fp.out = io_std_create_excl(t->out_path.c_str(), replace, 8192);
+    fp.out = to_stdout ? io_std_open(t, "stdout", "wb", 8192) : io_std_create_excl(t->out_path.c_str(), replace, 8192);
     if (!fp.out)
       put_err_ext(t, "%s%s%s", "ERROR: \t",
                   ("Cannot open output file: " + t->out_path +
@@ -506,7 +509,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     // Only a regular file this pair wrote is removed when the pair fails.
     {
       struct stat st;
-      fp.out_created = fp.out && stat(t->out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      fp.out_created = fp.out && !to_stdout && stat(t->out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
     int hr = 0;
     if (w->wdict) {

@@ -626,6 +626,9 @@ int io_seek(io_stream *s, int64_t off, int whence) {
       if (__fpending(s->fp) > 0 && io_flush(s) != 0) return -1;
       int r = fseeko(s->fp, off, whence);
       if (r == 0) clearerr(s->fp), s->error &= ~1;
+      // Standard output that cannot seek (a pipe, a terminal) cannot take a
+      // writer that goes back: what it wrote is wrong, a write failure.
+      if (r != 0 && s->fp == stdout) note_write_failure(s);
       if (s->write_errno) s->error |= 1;
       return r;
     }

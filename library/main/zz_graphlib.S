@@ -157,9 +157,6 @@ query <- .grz.switch(query, quote(.grz.query(...)))
 .grz.query <- function(...)
 {
 	.grz.ready()
-	a <- list(...)
-	# names given as one character vector: each is one parameter
-	if(length(a) == 1 && is.null(names(a)) && is.character(a[[1]])) return(.Internal(query(a[[1]]), "S_query"))
 	.Internal(query(...), "S_query")
 }
 rdpen <- .grz.switch(rdpen, quote(.Internal(rdpen(...), "S_rdpen")))

@@ -35,11 +35,11 @@ def keys(session, *k):
     tmux("send-keys", "-t", session, *k)
 
 
-def start_shell(session, d, env=""):
+def start_shell(session, d, env="", width=80):
     # On a loaded machine the tmux server can fail to start the session (its
     # answer is then an error and the pane never appears): try again.
     for attempt in range(3):
-        r = tmux("new-session", "-d", "-s", session, "-x", "80", "-y", "24", "-c", d,
+        r = tmux("new-session", "-d", "-s", session, "-x", str(width), "-y", "24", "-c", d,
                  "env -i PATH=/usr/bin:/bin HOME=%s TERM=screen PS1='$ ' %s bash --norc --noprofile -i" % (d, env))
         if r.returncode == 0:
             break
@@ -84,9 +84,8 @@ def test_engine_under_lineed():
     build = os.path.dirname(lineed_path())
     vorel = os.path.join(build, "Vorel")
     shome = os.path.join(build, "shome")
-    if not (os.path.exists(vorel) and os.path.exists(os.path.join(shome, "S.init"))):
-        print("skip: the engine is not built")
-        return
+    assert os.path.exists(vorel) and os.path.exists(os.path.join(shome, "S.init")), \
+        "the engine is not built in %s" % build
     d = tempfile.mkdtemp(prefix="lineed_engine_")
     s = "engine"
     try:
@@ -126,9 +125,8 @@ def test_suspend_under_documented_starts():
     scripts/vorel and by make run, and fg resumes it, from a shell with job
     control."""
     build = os.path.dirname(lineed_path())
-    if not (os.path.exists(os.path.join(build, "Vorel")) and os.path.exists(os.path.join(build, "shome", "S.init"))):
-        print("skip: the engine is not built")
-        return
+    assert os.path.exists(os.path.join(build, "Vorel")) and os.path.exists(os.path.join(build, "shome", "S.init")), \
+        "the engine is not built in %s" % build
     src = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
     starts = ["VOREL_BUILD=%s %s/scripts/vorel" % (build, src)]
     if shutil.which("make"):
@@ -138,7 +136,10 @@ def test_suspend_under_documented_starts():
         d = tempfile.mkdtemp(prefix="lineed_start_")
         s = "start%d" % n
         try:
-            start_shell(s, d)
+            # wide enough that the command line, which names the build
+            # folder, never fills a row (the prompt would then follow it
+            # on the joined row)
+            start_shell(s, d, width=200)
             keys(s, start, "Enter")
             wait_for(s, "\n> ")
             keys(s, "6*7", "Enter")
@@ -404,9 +405,9 @@ def test_prompt_and_line_after_fg():
 
 
 if shutil.which("tmux") is None:
-    print("tmux is not installed")
-    print("0 passed, 0 failed, 3 skipped")
-    sys.exit(0)
+    # scripts/install-deps installs it: without it nothing here is checked
+    print("FAIL tmux is not installed (scripts/install-deps --tests)")
+    sys.exit(1)
 try:
     run_tests([test_suspend_resume_and_resize, test_engine_under_lineed, test_suspend_under_documented_starts,
                test_long_pasted_line, test_keys_read_whole, test_escape_commands, test_prompt_and_line_after_fg])
