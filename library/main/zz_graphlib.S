@@ -153,12 +153,14 @@ mtext <- .grz.switch(mtext, quote(.grz.mtext(...)))
 	.grz.ready()
 	invisible(.Internal(mtext(text = text, side = side, line = line, outer = outer, at = at, ...), "S_mtext"))
 }
-query <- .grz.switch(query, quote(.grz.query(...)))
+# query and par take the library's body itself, so a message names the
+# function the user called, with the arguments as typed.
 .grz.query <- function(...)
 {
 	.grz.ready()
 	.Internal(query(...), "S_query")
 }
+query <- .grz.switch(query, .grz.query[[length(.grz.query)]])
 rdpen <- .grz.switch(rdpen, quote(.Internal(rdpen(...), "S_rdpen")))
 locator <- function(n = 500, type = "n", ...)
 {
@@ -171,7 +173,6 @@ locator <- function(n = 500, type = "n", ...)
 # par(): no argument gives every parameter; names give their values (one
 # value alone when one name is asked); tagged values (or a list of them)
 # set the parameters and give back the previous values invisibly.
-par <- .grz.switch(par, quote(.grz.par(...)))
 .grz.par <- function(...)
 {
 	.grz.ready()
@@ -189,6 +190,7 @@ par <- .grz.switch(par, quote(.grz.par(...)))
 	.Internal(par(a[seq(along = a)]), "S_par")
 	invisible(old)
 }
+par <- .grz.switch(par, .grz.par[[length(.grz.par)]])
 
 # The colour model.
 colors <- function() { .grz.ready(); .Internal(colors(), "S_graph_colors") }
