@@ -20,9 +20,11 @@
 	# Colour 0 (erasing, the legend's box) is the background colour row.
 	# background = 0, the default, is the page's white: a white row goes
 	# after the table, and the maps left out keep to the table's own rows,
-	# so colour numbers go round the table as before.
-	if(length(background) == 1 && !is.na(background) && background == 0) {
-		n <- nrow(table)
+	# so colour numbers go round the table as before.  (Maps that name rows
+	# outside the table are left for the device to refuse.)
+	n <- nrow(table)
+	if(length(background) == 1 && !is.na(background) && background == 0 &&
+		all(match(c(text.map, polygon.map, line.map, image.map), 1:n, 0) > 0)) {
 		table <- rbind(table, c(255, 255, 255))
 		if(!length(text.map)) text.map <- 1:n
 		if(!length(polygon.map)) polygon.map <- 1:n
