@@ -18,7 +18,7 @@
 namespace {
 int drawn_on = 0;
 std::string user_file;  // the file the user named, or empty
-long pages_named = 0;   // pages printed to files after user_file
+long pages_named = 0;   // pages printed since user_file was named
 
 /* The file of the next page when the user named one: with one file, every
  * page goes on into it (emptied at the first, as the writer appends);

@@ -13,7 +13,9 @@
  *
  * SIGINT and SIGPIPE are ignored while a command and its answer are under
  * way, and every way out of an exchange, error exits included, puts the
- * previous dispositions back before it reports.
+ * previous dispositions back before it reports.  A device is closed with
+ * 'W' and 'X'; then the pipes are closed and the program, at the end of its
+ * commands, exits by itself; one still there after two seconds is killed.
  */
 #include "graphics/drivers/gr_pipe.h"
 

@@ -6,7 +6,8 @@
  * is counted (outside pages into `offset`, inside the open page's content
  * stream into `stream_length`) so that the cross-reference table can give
  * each object's offset.  Offsets are 64-bit and printed with ten digits; a
- * document that would pass ten digits is refused.
+ * document that would pass ten digits is refused.  A document always has a
+ * page: one closed with nothing drawn gets a blank one.
  */
 #include "graphics/drivers/pdf.h"
 
