@@ -410,3 +410,60 @@ TEST(NeuNetNode, DefaultsLearn) {
   EXPECT_EQ(decayed.node.weightDecay, 0.999);
   EXPECT_EQ(decayed.node.bestFit.m_dWeightDecay, 0.999);
 }
+
+// A weight decay outside 0 to 1 (or not a number) is refused at init with
+// the property's name, and nothing is trained; during training such a value
+// leaves the decay in use as it is, with a warning that names it.
+TEST(NeuNetNode, WeightDecayOutOfRangeRefused) {
+  for (double d : {-0.5, 1.5, std::nan("")}) {
+    Training bad(40, 10, [d](DQKProcNeuNet& n) { set(&n, "weight.decay", d); });
+    char want[160];
+    std::snprintf(want, sizeof want, "weight.decay %.5g is not between 0 and 1", d);
+    EXPECT_EQ(bad.error, want) << d;
+    EXPECT_EQ(bad.node.epoch, 0) << d;
+    EXPECT_TRUE(bad.node.isDone()) << d;
+  }
+  for (double d : {0.25, 1.0}) {
+    Training good(40, 10, [d](DQKProcNeuNet& n) { set(&n, "weight.decay", d); });
+    EXPECT_EQ(good.error, "") << d;
+    EXPECT_EQ(good.node.bestFit.m_dWeightDecay, d) << d;
+  }
+  Training running(40, 10, [](DQKProcNeuNet& n) { set(&n, "weight.decay", 0.5); });
+  ASSERT_EQ(running.error, "");
+  running.node.clearMessages();
+  set(&running.node, "weight.decay", 3.0);
+  EXPECT_EQ(running.node.weightDecay, 0.5);
+  EXPECT_EQ(running.node.currentFit.m_dWeightDecay, 0.5);
+  ASSERT_EQ(running.node.getNumMessages(), 1);
+  EXPECT_STREQ(running.node.getMessage(0), "weight.decay 3 is not between 0 and 1; the weight decay stays 0.5");
+  EXPECT_EQ(running.node.getError(), nullptr);
+}
+
+// A model document the reader refuses: "model.krml" set before init leaves
+// its reason for init, which trains nothing (not the model that was there
+// before); a model set after it is trained; "load.NeuNet.fit" names the
+// reader's reason in its error.
+TEST(NeuNetNode, RefusedDocumentsSayWhy) {
+  std::string deep = "<?xml version=\"1.0\"?>\n";
+  for (long i = 0; i < 20000; ++i) deep += i == 0 ? "<KRML>" : "<a>";
+  for (long i = 20000 - 1; i >= 0; --i) deep += i == 0 ? "</KRML>" : "</a>";
+  const std::string reason = "the model document nests elements more than 10000 deep";
+  Training spec(40, 10, [&deep](DQKProcNeuNet& n) { set(&n, "model.krml", deep); });
+  EXPECT_EQ(spec.error, "invalid model specification: " + reason);
+  EXPECT_EQ(spec.node.epoch, 0);
+  EXPECT_TRUE(spec.node.isDone());
+  Training again(40, 10, [&deep](DQKProcNeuNet& n) {
+    set(&n, "model.krml", deep);
+    n.setModel(describe());
+  });
+  EXPECT_EQ(again.error, "");
+  EXPECT_GT(again.node.epoch, 0);
+  set(&again.node, "load.NeuNet.fit", deep);
+  // (the message names the document as its file and is cut to the kit's
+  // message length, so only its start and end are compared)
+  const std::string e = again.node.getError() ? again.node.getError() : "";
+  const std::string start = "could not instantiate a valid neural net object from file '<?xml";
+  EXPECT_TRUE(e.compare(0, start.size(), start) == 0 && e.size() > reason.size() &&
+              e.compare(e.size() - reason.size(), reason.size(), reason) == 0)
+      << e.substr(0, 80) << " ... " << e.substr(e.size() > 80 ? e.size() - 80 : 0);
+}
