@@ -29,3 +29,5 @@ big <- as.double(1:2000)
 d <- .Call("get_direct", "big", 1)
 c(length(d), d[2000])
 .Call("get_direct", "not.there", NULL)
+# A retired routine of the database table only warns that it was called.
+invisible(.C("compact_frame0"))
