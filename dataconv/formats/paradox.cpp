@@ -5,7 +5,10 @@
 // writer makes a version 12 table with 16 KB blocks: the header at open, each
 // block as it fills (the header rewritten after it, so the file on disk
 // always describes the blocks written so far), the last block and the table
-// name at close.
+// name at close.  Both stand on a table layer of small routines that answer
+// codes (field information and values by number, the record walk, the
+// header builder, the record cache); the dictionary routines turn those
+// codes into the conversion library's messages.
 #include <cctype>
 #include <cmath>
 #include <ctime>
