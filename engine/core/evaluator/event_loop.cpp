@@ -55,6 +55,7 @@ void pop_task(void) {
   current_event = r->enclosing;
   delete r;
 }
+
 s_timeout Event_timeout = {0, 1000};
 s_timeout first_timeout = {0, 1000};
 

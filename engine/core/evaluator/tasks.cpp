@@ -50,7 +50,6 @@
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/match.h"
 #include "core/evaluator/signals.h"
-#include "core/evaluator/substitute.h"
 #include "core/memory/alloc.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
@@ -706,13 +705,16 @@ s_object *do_sub_eval(s_object *expr, long frame, s_evaluator *ev) {
                   invisible_print == fingerprint(value, 0);
     if (ap && ap != unset_variable && logical_value(ap, nullptr, ev) == 1 && !hidden) {
       // the error option and the interrupt code are off while the value is
-      // shown, and come back however the showing ends
+      // shown, and come back however the showing ends (kept here, so that a
+      // nested evaluation shown meanwhile puts back its own)
       struct options_back {
         s_evaluator *ev;
-        ~options_back() { rest_err_opt(ev); }
-      } back{ev};
-      ev->_save_err_opt = ev->_S_options->Err_code;
-      ev->_save_int_opt = ev->_interrupt_code;
+        int err, intr;
+        ~options_back() {
+          ev->_S_options->Err_code = err;
+          ev->_interrupt_code = intr;
+        }
+      } back{ev, ev->_S_options->Err_code, ev->_interrupt_code};
       ev->_S_options->Err_code = 0;
       ev->_interrupt_code = 0;
       DoShouldShow(how, expr, nullptr);

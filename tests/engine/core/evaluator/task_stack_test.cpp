@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
 #include "core/evaluator/event_loop.h"
 #include "core/evaluator/monitors.h"
 #include "core/interface/registry.h"
@@ -96,4 +97,7 @@ TEST(TaskStack, MonitorTaskRunsInItsRecord) {
     EXPECT_EQ(current_event, nullptr) << routine;
   }
   s_drop_monitor(keep);
+  // what was made outside any evaluation goes with the next one's end
+  eval_init(ev);
+  eval_close(0, ev);
 }
