@@ -1,4 +1,5 @@
 // File types, the format dispatch and record transfer.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,48 @@ static void remove_made_files(td *t) {
 void note_made_file(td *t, const std::string &path) {
   struct stat st;
   if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) t->fp.made_files.push_back(path);
+}
+
+FILE *create_companion(const std::string &path, std::string *why) {
+  // O_EXCL makes a new file and never follows a link; an existing name is
+  // opened without following one and without blocking (a pipe without a
+  // reader fails at once), and only a regular file is truncated.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int e = errno;
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    fd = -1;
+    e = EINVAL;
+  }
+  if (fd >= 0 && (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, 0) != 0)) {
+    e = errno;
+    close(fd);
+    fd = -1;
+  }
+  FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (f) return f;
+  if (fd >= 0) {
+    e = errno;
+    close(fd);
+  }
+  if (why) {
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) *why = "it is a symbolic link, which is not followed";
+    else if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) *why = "it is a directory";
+    else if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) *why = "it is not a regular file";
+    else *why = strerror(e);
+  }
+  return nullptr;
+}
+
+io_stream *create_companion_stream(td *t, const std::string &path) {
+  std::string why;
+  FILE *f = create_companion(path, &why);
+  if (!f) put_err_ext(t, "Cannot open output file: %s: %s", path.c_str(), why.c_str());
+  io_stream *s = io_std_from_file(f, path.c_str(), 8192);
+  note_made_file(t, path);
+  return s;
 }
 
 void set_write_msg(td *t, const std::string &path, const io_stream *s) {
@@ -193,6 +236,7 @@ bool path_exists(const std::string &p) {
 
 void alloc_ascii_buffer(td *t) {
   t->fp.sense_eof = 0;
+  t->fp.sensed_blank = 0;
   t->fp.line_buf = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(t->txt.max_width) + 4, 1, -1));
   if (!t->fp.dict) allocdict(t, t->txt.max_cols);
 }

@@ -315,10 +315,10 @@ void DQKProcJavaTransform::executeChunk() {
 // The Java array classes of the transfers, looked up once and held: a
 // transfer is made only into or from an array of its own element type,
 // since the elements are reached directly.
-enum ArrayKind { DOUBLES, INTS, LONGS, STRINGS, N_ARRAY_KINDS };
+enum ArrayKind { DOUBLES, INTS, LONGS, STRINGS, BYTES, N_ARRAY_KINDS };
 
 bool isArrayOf(JNIEnv *env, jobject array, int kind) {
-  static const char *const names[N_ARRAY_KINDS] = {"[D", "[I", "[J", "[Ljava/lang/String;"};
+  static const char *const names[N_ARRAY_KINDS] = {"[D", "[I", "[J", "[Ljava/lang/String;", "[B"};
   static jclass classes[N_ARRAY_KINDS];
   if (!classes[kind]) {
     jclass local = env->FindClass(names[kind]);
@@ -838,6 +838,7 @@ long DQKProcJavaTransform::byteArrayCall(jobject array, long offset, long length
   dqkjava::MarkOnExit mark;
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !array || (read ? !rd : !wr) || offset < 0 || length < 0) return 0;
+  if (!isArrayOf(env, array, BYTES)) return 0;  // a byte[] only: its elements are reached directly
   auto a = static_cast<jbyteArray>(array);
   if (env->GetArrayLength(a) < offset + length) return 0;
   jbyte *e = env->GetByteArrayElements(a, nullptr);
@@ -853,6 +854,7 @@ long DQKProcJavaTransform::readBatchBlobData(jobject array, long offset, long le
   DQKBufReader *rd = getInputBufReader((long)m_batch_input);
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !array || !rd || offset < 0 || length < 0) return 0;
+  if (!isArrayOf(env, array, BYTES)) return 0;
   auto a = static_cast<jbyteArray>(array);
   if (env->GetArrayLength(a) < offset + length) return 0;
   ChunkInfo *c = getChunkInfo((long)m_batch_input);

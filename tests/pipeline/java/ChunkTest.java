@@ -320,6 +320,8 @@ public class ChunkTest {
             wrote.add(get(n, "open.batch.write.blob", 3));   // no such output
             at[0] = (Long) get(n, "batch.write.blob.offset", null);
             wrote.add(get3(n, "open.write.blob", 0, 0, 0));
+            wrote.add(get3(n, "write.blob.data", "abc", 0, 3));      // not an array
+            wrote.add(get3(n, "write.blob.data", new int[3], 0, 3)); // not a byte array
             wrote.add(get3(n, "write.blob.data", bytes, 0, 3));
             wrote.add(get(n, "close.write.blob", null));
             at[1] = (Long) get(n, "batch.write.blob.offset", null);
@@ -339,7 +341,7 @@ public class ChunkTest {
         set(w, "num.rows", 3, null, null);
         long out = TransformTest.blobBuffer(dir);
         TransformTest.runOne(w, out, false);
-        assertEquals(List.of(true, false, true, 3, true, true, 5, true, true, 3, 0, true, 27L), wrote);
+        assertEquals(List.of(true, false, true, 0, 0, 3, true, true, 5, true, true, 3, 0, true, 27L), wrote);
         assertEquals(List.of(0L, 27L, 56L), List.of(at[0], at[1], at[2]));  // records of 3 + 24 and 5 + 24 bytes
 
         long[] offsets = new long[3], lengths = new long[3];
@@ -351,6 +353,10 @@ public class ChunkTest {
             for (int row = 0; row < 3; row++) {
                 byte[] cell = new byte[(int) lengths[row]];
                 answers.add(get3(n, "open.read.blob", 0, 0, row));
+                if (row == 0) {  // arrays of other kinds are refused
+                    answers.add(get3(n, "read.blob.data", new long[8], 0, 1));
+                    answers.add(get3(n, "read.blob.data", "text", 0, 1));
+                }
                 answers.add(get3(n, "read.blob.data", cell, 0, cell.length));
                 answers.add(get(n, "close.read.blob", null));
                 cells.add(new String(cell, StandardCharsets.US_ASCII));
@@ -364,7 +370,7 @@ public class ChunkTest {
         assertArrayEquals(new long[] {0, 27, 56}, offsets);
         assertArrayEquals(new long[] {3, 5, 3}, lengths);
         assertEquals(List.of("abc", "defgh", "abc"), cells);
-        assertEquals(List.of(true, 3, true, true, 5, true, true, 3, true, false, false), answers);
+        assertEquals(List.of(true, 0, 0, 3, true, true, 5, true, true, 3, true, false, false), answers);
         for (long k : new long[] {w, r, out, in}) DQKObj.destroy_DQKObj(k);
         for (java.io.File f : dir.listFiles()) f.delete();
         dir.delete();

@@ -146,7 +146,7 @@ TEST(DataDump, OldFormAndErrors) {
 // An independent reader written in Python from the format's description
 // reads what the engine wrote to the same values.
 TEST(DataDump, IndependentReaderAgrees) {
-  if (std::system("test -x /usr/bin/python3") != 0) GTEST_SKIP() << "no /usr/bin/python3";
+  ASSERT_EQ(std::system("test -x /usr/bin/python3"), 0) << "no /usr/bin/python3 (scripts/install-deps --tests)";
   s_object *l = alcvec(S_MODE_LIST, 2, E());
   l->value.tree[0] = dbl({1});
   l->value.tree[1] = chr({"z"});
