@@ -244,6 +244,7 @@ void layout(td *t) {
     if (!v->selected) continue;
     int dec;
     int w = db_width(t, v, &dec);
+    if (v->stype == 1) say_string_cut(t, v, v->print_width, fp.out_type == 5 ? "dBASE II table" : "dBASE table", w);
     v->out_width = static_cast<uint16_t>(w);
     v->out_pos = pos;
     v->seg_chars = dec;  // decimals written in the descriptor

@@ -551,6 +551,13 @@ dict_var *Dpool_alloc(td *t);
 void Pool_close(td *t);
 void *Huge_Alloc(td *t, size_t size);
 void info_msg(td *t, uint32_t cls, const char *prefix, const char *text);
+// Warnings of writers whose file holds less than a variable carries, given
+// once per variable as the writer lays out its output: the values of string
+// variable v, `width` characters wide, are cut to the `limit` that the output
+// `file` holds (nothing is said when they fit); or v is left out of a file
+// that holds numbers only.
+void say_string_cut(td *t, const dict_var *v, int width, const char *file, int limit);
+void say_string_left_out(td *t, const dict_var *v, const char *file);
 int opt_int(td *t, int code);
 int set_opt_int(td *t, int code, int value);
 const char *const *date_names(td *t);

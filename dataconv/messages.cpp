@@ -1,4 +1,6 @@
-// Messages of the format readers and writers that stop with a numeric code.
+// Messages of the format readers and writers that stop with a numeric code,
+// and the warnings of writers whose files hold less than the data carry.
+#include <cstdio>
 #include <string>
 
 #include "dcv.h"
@@ -150,6 +152,20 @@ void dcv_get_error_message(td *t, int direction, int code, int step, char *buffe
     size_t n = strnlen(buffer, room);
     snprintf(buffer + n, room - n, "%s", line.c_str());
   }
+}
+
+void say_string_cut(td *t, const dict_var *v, int width, const char *file, int limit) {
+  if (width <= limit) return;
+  char m[700];
+  snprintf(m, sizeof m, " String variable %s is %d characters wide; the %s holds %d, so its values are cut to %d characters.",
+           v->name, width, file, limit, limit);
+  info_msg(t, 16, "WARNING:", m);
+}
+
+void say_string_left_out(td *t, const dict_var *v, const char *file) {
+  char m[700];
+  snprintf(m, sizeof m, " String variable %s is left out: the %s holds numbers only.", v->name, file);
+  info_msg(t, 16, "WARNING:", m);
 }
 
 }  // namespace dcv

@@ -222,6 +222,7 @@ int wgshdr(td *t) {
     memcpy(name, v->name, v->name_len);
     io_write(fp.out, name, 32);
     kinds.push_back(v->stype == 1 ? 0 : 1);
+    if (v->stype == 1) say_string_cut(t, v, v->print_width, "Gauss data set", 8);
   }
   kinds.resize(static_cast<size_t>(gs_hdr_len(n) - 128 - 32 * n), 0);
   io_write(fp.out, kinds.data(), static_cast<int64_t>(kinds.size()));

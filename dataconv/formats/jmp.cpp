@@ -467,6 +467,7 @@ int write_jmp_dict(td *t) {
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     n++;
+    if (v->stype == 1) say_string_cut(t, v, v->print_width, "JMP data table", 255);
     if (v->stype >= 2 && v->stype <= 4) w->n_int_cols++;
     if (v->stype >= 2 && v->stype <= 5) w->n_num_cols++;
   }

@@ -188,7 +188,10 @@ int init_limdep_write(td *t) {
   t->fp.fmt_wstate = Pool_alloc(t, sizeof(ld_state), 1, 33);
   int n = 0;
   for (dict_var *v = t->fp.dict; v; v = v->next) {
-    if (v->selected && v->stype == 1) v->selected = 0;
+    if (v->selected && v->stype == 1) {
+      say_string_left_out(t, v, "Limdep data file");
+      v->selected = 0;
+    }
     if (v->selected) n++;
   }
   if (n > 900) Put_err(t, "A Limdep file holds at most 900 variables", nullptr);

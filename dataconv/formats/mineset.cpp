@@ -220,11 +220,14 @@ int wr_mineset_schema(td *t) {
   std::string s = "input   {\n\tfile \"" + base + ".data\";\n\n";
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
-    const char *word = v->stype >= 2 && v->stype <= 4 ? "int"
+    std::string word = v->stype >= 2 && v->stype <= 4 ? "int"
                        : v->stype == 5 || v->stype == 6 ? "double"
                        : v->stype == 7 || v->stype == 9 ? "date"
                                                         : "string";
-    s += std::string("\t") + word + " `" + v->name + "`;\n";
+    // A string field holds 255 characters; a wider string is declared
+    // with its width, so that its values are read back whole.
+    if (v->stype == 1 && v->print_width > 255) word = "fixedString(" + std::to_string(v->print_width) + ")";
+    s += "\t" + word + " `" + v->name + "`;\n";
   }
   s += "\t}\n";
   s += "#\n# history section, to permit drill-through\n#\n";

@@ -85,6 +85,10 @@ void calculate_parms(td *t, v6_writer *o) {
   for (dict_var *v = t->fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     v->out_pos = static_cast<uint32_t>(pos);
+    if (v->stype == 1) {
+      int pw = v->print_width ? v->print_width : 1;
+      say_string_cut(t, v, o->windows && v->out_width && v->out_width < pw ? v->out_width : pw, "SAS version 6 data set", 200);
+    }
     v->out_width = static_cast<uint16_t>(out_len(o, v));
     pos += v->out_width;
     n++;

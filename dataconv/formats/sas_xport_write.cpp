@@ -125,12 +125,7 @@ int wr_sasdict(td *t) {
     unsigned char ns[140];
     memset(ns, 0, sizeof ns);
     int len = nlng(v);
-    if (v->stype == 1 && v->print_width > len) {
-      char m[512];
-      snprintf(m, sizeof m, " String variable %s is %d characters wide; the SAS transport file holds 200, so its values are cut to 200 characters.",
-               v->name, static_cast<int>(v->print_width));
-      info_msg(t, 16, "WARNING:", m);
-    }
+    if (v->stype == 1) say_string_cut(t, v, v->print_width, "SAS transport file", 200);
     be16(ns, v->stype == 1 ? 2 : 1);
     be16(ns + 4, len);
     be16(ns + 6, ++k);

@@ -178,12 +178,7 @@ void say_cut_strings(td *t) {
   for (dict_var *v = t->fp.dict; v; v = v->next) {
     if (!v->selected || v->stype != 1) continue;
     int w = v->out_width && v->out_width < v->print_width ? v->out_width : v->print_width;
-    if (w <= 255) continue;
-    char m[400];
-    snprintf(m, sizeof m,
-             " String variable %s is %d characters wide; the SPSS portable file holds 255, so its values are cut to 255 characters.",
-             v->name, w);
-    info_msg(t, 16, "WARNING:", m);
+    say_string_cut(t, v, w, "SPSS portable file", 255);
   }
 }
 

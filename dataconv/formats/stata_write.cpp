@@ -76,13 +76,8 @@ int str_width(td *t, stw_state *s, dict_var *v) {
   int w = v->print_width;
   if (v->out_width && v->out_width < w) w = v->out_width;
   int lim = s->se || s->rel9 ? 244 : 80;
-  if (w > lim) {
-    char m[512];
-    snprintf(m, sizeof m, " String variable %s is %d characters wide; the Stata file holds %d, so its values are cut to %d characters.",
-             v->name, w, lim, lim);
-    info_msg(t, 16, "WARNING:", m);
-    w = lim;
-  }
+  say_string_cut(t, v, w, "Stata file", lim);
+  if (w > lim) w = lim;
   if (w < 1) w = 1;
   v->out_width = static_cast<uint16_t>(w);
   return w;

@@ -271,6 +271,7 @@ int wsyshdr(td *t) {
     char r[16];
     snprintf(r, sizeof r, "%8.8s%s", name.c_str(), is_text(v) ? "$   " : "    ");
     wfort(t, reinterpret_cast<const unsigned char *>(r), 12);
+    if (v->stype == 1) say_string_cut(t, v, v->print_width, "Systat file", 12);
   }
   s->reclen = 8 * numbers + 12 * strings;
   s->rec = static_cast<unsigned char *>(Pool_alloc(t, static_cast<size_t>(s->reclen) + 1, 1, 16));

@@ -235,6 +235,10 @@ for label, style in (('b5', style5), ('b2', style2)):
                        text=True)
     check('write ' + label, [l for l in r.stdout.splitlines() if l.startswith('wrote') or l.startswith('error')],
           ['wrote 4'])
+    # the texts cut to 255 are said, once, naming their variable
+    check(label + ' says the cut', [l for l in r.stderr.splitlines() if 'cut to 255' in l],
+          ['dcvconv: WARNING: String variable note is 300 characters wide; the Excel 5 and older worksheet holds 255, '
+           'so its values are cut to 255 characters.'])
     styled[label] = out
 with open(styled['b5'], 'rb') as f:
     head = f.read()

@@ -6,7 +6,8 @@
 // which chooses the style and records every line in the history.
 //
 // The display goes to the standard error stream, kept fully buffered and
-// flushed once before each read of keys.  Input ending or failing inside an
+// flushed once before each read of keys; its writes go on through signals,
+// so that no redraw is lost to one.  Input ending or failing inside an
 // edit throws `e_jump` back to the running style's entry point.
 #include "edit.h"
 
@@ -37,10 +38,36 @@ char stderr_buf[BUFSIZ];
 bool speed_recorded = false;
 }  // namespace
 
+namespace {
+
+// The display's writes to the terminal: every byte goes out, whatever
+// signal interrupts a write on the way (the C library's own stream drops
+// all it holds when a write is interrupted, which would lose a redraw, the
+// line drawn again after fg among them).
+ssize_t display_write(void *, const char *data, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = write(STDERR_FILENO, data + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return done > 0 ? static_cast<ssize_t>(done) : -1;
+    done += static_cast<size_t>(w);
+  }
+  return static_cast<ssize_t>(n);
+}
+
+}  // namespace
+
+// The standard error stream, which the display uses, becomes one over
+// display_write, fully buffered.
 void e_stream_init() {
   static bool done = false;
   if (done) return;
   done = true;
+  cookie_io_functions_t io = {nullptr, display_write, nullptr, nullptr};
+  if (FILE *f = fopencookie(nullptr, "w", io)) {
+    std::fflush(stderr);
+    stderr = f;  // the C library's streams are plain variables
+  }
   std::setvbuf(stderr, stderr_buf, _IOFBF, sizeof stderr_buf);
 }
 

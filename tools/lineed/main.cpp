@@ -204,7 +204,21 @@ void on_sigterm(int) {
   wake_loop();
 }
 
+// The child stopped or ended: the loop is woken, and the editor leaves the
+// line it edits (to be drawn again after a stop).  Any other SIGCHLD is no
+// event: above all the notice that the child was continued, which comes
+// when the child next runs, so after the shell's fg at any moment of the
+// redraw; waking the editor then would cut short the line it has just drawn
+// again.  The child's state is looked at without taking it (WNOWAIT): the
+// main flow reaps it.
 void on_sigchld(int) {
+  if (Child_pid > 0) {
+    int saved = errno;
+    siginfo_t info{};
+    int r = waitid(P_PID, static_cast<id_t>(Child_pid), &info, WEXITED | WSTOPPED | WNOHANG | WNOWAIT);
+    errno = saved;
+    if (r == 0 && info.si_pid == 0) return;  // nothing to reap: no event
+  }
   Child_event = 1;
   e_wakeup = 1;
   wake_loop();

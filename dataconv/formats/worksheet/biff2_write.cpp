@@ -99,6 +99,7 @@ int wrxclhdr(td *t) {
   int col = 0;
   for (dict_var *v = t->fp.dict; v; v = v->next) {
     if (!v->selected) continue;
+    if (v->stype == 1) say_string_cut(t, v, v->print_width, "Excel BIFF2 worksheet", 255);
     int w = wks_out_width(t, v);
     b[0] = b[1] = static_cast<uint8_t>(col++);
     wle_uint2(static_cast<unsigned>((w > 255 ? 255 : w) * 256), b + 2);

@@ -38,7 +38,8 @@ struct xls_writer {
   int block_start = 0;
   size_t dim_at = 0;       // offset of DIMENSIONS' rwMac in the sheet stream
   std::string sheet_name;
-  bool said_cut = false, said_chars = false;  // warnings already given
+  bool said_chars = false;  // the warning of characters lost was given
+  std::vector<bool> said_cut;  // per column: the warning of texts cut was given
   td *env = nullptr;
 };
 
@@ -120,9 +121,12 @@ void put_text(xls_writer *w, int col, const pattern_cell &pc, const char *text) 
   }
   if (b.size() > 255) {
     b.resize(255);
-    if (!w->said_cut) {
-      w->said_cut = true;
-      info_msg(w->env, 16, "WARNING:", " Text longer than 255 characters was cut to 255 in the Excel 5 and older worksheet.");
+    // said once per variable; a Windows-1252 text is never longer than its
+    // UTF-8 form, so the variable is wider than 255 too
+    size_t k = static_cast<size_t>(col);
+    if (k < w->vars.size() && !w->said_cut[k]) {
+      w->said_cut[k] = true;
+      say_string_cut(w->env, w->vars[k], w->vars[k]->print_width, "Excel 5 and older worksheet", 255);
     }
   }
   if (w->version == 2) r.u8(static_cast<unsigned>(b.size()));
@@ -174,6 +178,7 @@ int write_xcl_dict(td *t) {
   wks_of(t).writer = w;
   for (dict_var *v = t->fp.dict; v; v = v->next)
     if (v->selected) w->vars.push_back(v);
+  w->said_cut.assign(w->vars.size(), false);
   if (w->vars.size() > 255) Put_err(t, "Sorry, Too many variables, Excel has a 255 column limit", nullptr);
   const char *style = t->opt_is_str[101 - 48] ? t->opt_str[101 - 48] : nullptr;
   if (style && !*style) style = nullptr;

@@ -107,6 +107,7 @@ int wrlotdbhdr(td *t) {
   int col = 0;
   for (dict_var *v = t->fp.dict; v && ok; v = v->next) {
     if (!v->selected) continue;
+    if (v->stype == 1) say_string_cut(t, v, v->print_width, o.quattro ? "Quattro worksheet" : "Lotus worksheet", 240);
     int w = wks_out_width(t, v);
     int k = var_index(t, v);
     if (v->stype >= 7 && !(k < 256 && t->wks && t->wks->out_colw[k])) w = 11;

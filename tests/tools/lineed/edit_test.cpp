@@ -1,13 +1,21 @@
 // The line editor's library without a terminal: the window width, the
-// displayed form of a line, the prompt capture and the history file's
-// index (numbers, positions, searches, words, version 0 markers).
+// displayed form of a line, the prompt capture, key sequences, the
+// display's writes through signals and the history file's index (numbers,
+// positions, searches, words, version 0 markers).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../../tools/lineed/edit.h"
@@ -130,6 +138,55 @@ TEST(LineEdit, KeySequencesAreOneKey) {
       {"ab", {'a', 'b'}},
   };
   for (const Case &c : cases) EXPECT_EQ(keys_of(c.bytes), c.keys) << c.bytes;
+}
+
+// A signal that interrupts a write of the display loses nothing of it: the
+// line drawn again after the shell's fg reached the screen late, or not at
+// all when the child's notice of its continuing came during the write.
+TEST(LineEdit, DisplayWritesGoOnThroughSignals) {
+  int p[2];
+  ASSERT_EQ(pipe(p), 0);
+  // a full pipe, so that the display's write waits for the reader
+  ASSERT_EQ(fcntl(p[1], F_SETFL, O_NONBLOCK), 0);
+  std::string fill(4096, 'f');
+  size_t filled = 0;
+  for (ssize_t w; (w = write(p[1], fill.data(), fill.size())) > 0;) filled += static_cast<size_t>(w);
+  ASSERT_EQ(fcntl(p[1], F_SETFL, 0), 0);
+  int saved_err = dup(2);
+  ASSERT_GE(saved_err, 0);
+  ASSERT_EQ(dup2(p[1], 2), 2);
+  struct sigaction sa, old;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = [](int) {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart, as lineed's handlers
+  ASSERT_EQ(sigaction(SIGUSR1, &sa, &old), 0);
+  e_stream_init();
+  std::fputs("partial", stderr);
+  pthread_t editor = pthread_self();
+  std::string got;
+  std::thread reader([&] {
+    usleep(200000);
+    pthread_kill(editor, SIGUSR1);  // the display's write is waiting: the signal cuts it short
+    usleep(100000);
+    char b[65536];
+    for (;;) {
+      struct pollfd q = {p[0], POLLIN, 0};
+      if (poll(&q, 1, got.size() < filled ? 5000 : 1000) <= 0) break;
+      ssize_t n = read(p[0], b, sizeof b);
+      if (n <= 0) break;
+      got.append(b, static_cast<size_t>(n));
+    }
+  });
+  e_flush();
+  reader.join();
+  dup2(saved_err, 2);
+  close(saved_err);
+  close(p[0]);
+  close(p[1]);
+  sigaction(SIGUSR1, &old, nullptr);
+  EXPECT_EQ(got.size(), filled + 7);
+  EXPECT_EQ(got.substr(got.size() < 7 ? 0 : got.size() - 7), "partial");
 }
 
 namespace {

@@ -4,6 +4,7 @@ resizing, and the engine Vorel under lineed (history across sessions,
 interrupts, q())."""
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -341,11 +342,31 @@ def test_escape_commands():
             shutil.rmtree(d, ignore_errors=True)
 
 
+def foreground_pid(session):
+    """The process the pane's shell runs in the foreground (lineed)."""
+    shell = tmux("display-message", "-p", "-t", session, "#{pane_pid}").stdout.strip()
+    kids = subprocess.run(["pgrep", "-P", shell], capture_output=True, text=True).stdout.split()
+    assert len(kids) == 1, kids
+    return int(kids[0])
+
+
+def line_before(session, text):
+    """The screen line just above the first line that starts with text."""
+    lines = screen(session).split("\n")
+    for k, line in enumerate(lines):
+        if line.startswith(text):
+            return lines[k - 1].rstrip() if k else None
+    return None
+
+
 def test_prompt_and_line_after_fg():
     """Ctrl-Z while a line is being edited, then fg: lineed writes the
     prompt again and the line as it was, and editing goes on; at an empty
-    prompt the prompt comes back alone.  The engine without lineed writes
-    its prompt again too."""
+    prompt the prompt comes back alone.  The notice that the child was
+    continued comes whenever the child next runs, during the redraw or after
+    it: it leaves the line alone (here a SIGCHLD sent late stands for it).
+    The engine under lineed comes back the same way, and without lineed it
+    writes its prompt again itself."""
     d = tempfile.mkdtemp(prefix="lineed_fg_")
     try:
         for n, style in enumerate(("vi", "emacs")):
@@ -361,9 +382,13 @@ def test_prompt_and_line_after_fg():
                 wait_for(s, "$ ", 2)
                 keys(s, "fg", "Enter")
                 wait_for(s, "\n> partial", 2)   # after the fg line: the prompt and the line
+                time.sleep(0.2)
+                os.kill(foreground_pid(s), signal.SIGCHLD)
+                time.sleep(0.2)
                 keys(s, "-l", " more")
                 keys(s, "Enter")
                 wait_for(s, "echo:[partial more]")
+                assert line_before(s, "echo:[partial more]") == "> partial more", screen(s)
                 wait_for(s, "\n> ", 3)
                 keys(s, "C-z")
                 wait_for(s, "Stopped", 2)
@@ -380,6 +405,30 @@ def test_prompt_and_line_after_fg():
         vorel, shome = engine_paths()
         assert os.path.exists(vorel) and os.path.exists(os.path.join(shome, "S.init")), \
             "the engine is not built beside %s" % lineed_path()
+        # the engine under lineed: its notice of continuing comes late as a
+        # rule, so each style goes through the suspend twice
+        for n, style in enumerate(("vi", "emacs")):
+            s = "fgl%d" % n
+            start_shell(s, d, "S_LINEEDITOR=%s SHOME=%s" % (style, shome))
+            try:
+                keys(s, "%s %s" % (lineed_path(), vorel), "Enter")
+                wait_for(s, "\n> ")
+                for k, (typed, more, value) in enumerate((("6*", "7", "42"), ("2+", "3", "5"))):
+                    keys(s, "-l", typed)
+                    wait_for(s, "> " + typed)
+                    keys(s, "C-z")
+                    wait_for(s, "Stopped", k + 1)
+                    wait_for(s, "$ ", k + 2)
+                    keys(s, "fg", "Enter")
+                    wait_for(s, "\n> " + typed, 2)
+                    keys(s, "-l", more)
+                    keys(s, "Enter")
+                    wait_for(s, "[1] " + value)
+                    assert line_before(s, "[1] " + value) == "> " + typed + more, screen(s)
+                keys(s, "q()", "Enter")
+                wait_for(s, "$ ", 4)
+            finally:
+                tmux("kill-session", "-t", s)
         s = "fgengine"
         start_shell(s, d, "SHOME=%s" % shome)
         try:
