@@ -72,6 +72,10 @@ int io_seek(io_stream *s, int64_t off, int whence);
 int64_t io_tell(io_stream *s);
 int io_getc(io_stream *s);
 int io_putc(int c, io_stream *s);
+// The buffered bytes of an input stream (count, or 0 at the end of the
+// data, or -1 when the kind of stream does not show them) and their use.
+int64_t io_window(io_stream *s, const unsigned char **p);
+void io_consume(io_stream *s, int64_t n);
 int io_ungetc(int c, io_stream *s);
 int64_t io_read_swap(io_stream *s, void *dst, int64_t n, int swap);
 int64_t io_write_swap(io_stream *s, const void *src, int64_t n, int swap);
@@ -469,6 +473,7 @@ struct td {
   std::string sheet_name;
   double sheet_numb = 0;
   const char *date_name_ptrs[40] = {nullptr};
+  bool date_name_ptrs_ready = false;   // date_name_ptrs made from date_names (cleared when one is set)
   struct db_side *db_in = nullptr, *db_out = nullptr;  // database driver sides
   std::shared_ptr<wks_env> wks;  // worksheet reader settings and the open worksheet
 };

@@ -49,6 +49,32 @@ static int chew_rest_of_line(td *t) {
   return n;
 }
 
+// The bytes that a line's reading copies without a look: all but the line
+// ends, the bytes dropped (0 and 26) and, when quotes are followed, the
+// quote character, the delimiter and the space, which move the state of
+// the quote scan.  One table a pair of quote character and delimiter, the
+// last pair's kept.
+static const bool *plain_bytes(char q, char delim) {
+  static bool table[256];
+  static int key = -1;
+  int k = (static_cast<unsigned char>(q) << 8) | static_cast<unsigned char>(delim);
+  if (k != key) {
+    for (int c = 0; c < 256; c++) table[c] = true;
+    for (int c : {int('\n'), int('\r'), 0, 26}) table[c] = false;
+    if (q) {
+      table[static_cast<unsigned char>(q)] = false;
+      table[static_cast<unsigned char>(delim)] = false;
+      table[' '] = false;
+    }
+    key = k;
+  }
+  return table;
+}
+
+// Reads one line into buf (grown when the dictionary pass allows it).  The
+// bytes come from the stream's buffer a run at a time where the stream
+// shows it (io_window), byte by byte through io_getc otherwise; either way
+// each byte is treated as the byte-at-a-time reading below says.
 int rd_line(td *t, char *&buf, int *len, bool quoted) {
   io_stream *s = t->fp.in;
   int n = 0;
@@ -57,11 +83,87 @@ int rd_line(td *t, char *&buf, int *len, bool quoted) {
   // closing quote, line ends included (a doubled quote inside it is one
   // quote character); the record then ends at the first line end outside.
   const char q = quoted ? t->txt.quote : 0, delim = t->txt.delimiter;
+  const unsigned char uq = static_cast<unsigned char>(q);
+  const bool *plain = plain_bytes(q, delim);
   bool in_q = false, field_start = true, closed = false;
+  // The window of buffered bytes: [w, e), the next byte at p; the bytes
+  // before p are handed back to the stream by settle().
+  const unsigned char *w = nullptr, *p = nullptr, *e = nullptr;
+  bool windowed = true;
+  auto settle = [&]() {
+    if (p != w) io_consume(s, p - w);
+    w = p;
+  };
+  auto next = [&]() -> int {
+    if (p < e) return *p++;
+    if (windowed) {
+      settle();
+      const unsigned char *nw = nullptr;
+      int64_t k = io_window(s, &nw);
+      w = p = e = nullptr;
+      if (k > 0) {
+        w = p = nw, e = nw + k;
+        return *p++;
+      }
+      if (k == 0) return -1;                       // the end of the data
+      windowed = false;
+    }
+    return io_getc(s);
+  };
+  auto unget = [&](int d) {
+    if (windowed && p > w) p--;
+    else io_ungetc(d, s);
+  };
+  // Room for one more byte at buf[n]: the buffer doubles while the
+  // dictionary pass allows it, else the line is too long.  `taken` bytes
+  // of the line beyond n have been read already.
+  auto make_room = [&](int taken) {
+    if (t->fp.grow_lines && t->txt.max_width < LINE_CEILING) {
+      int nw = t->txt.max_width * 2;
+      char *nb = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(nw) + 4, 0, -1));
+      memcpy(nb, buf, static_cast<size_t>(n));
+      if (buf == t->fp.line_buf) t->fp.line_buf = nb;
+      buf = nb;
+      t->txt.max_width = nw;
+      return;
+    }
+    settle();
+    int total = n + taken + chew_rest_of_line(t);
+    put_err_ext(t,
+                "Maximum line width (%d) exceeded in ASCII file\nThe offending line was %d "
+                "bytes long.\n",
+                t->txt.max_width, total);
+  };
   for (;;) {
-    int c = io_getc(s);
+    // A run of bytes that change nothing but the line, copied at once.
+    if (p < e) {
+      const unsigned char *r = p;
+      if (in_q) {
+        while (r < e && *r != uq && *r != 0 && *r != 26) r++;
+      } else {
+        while (r < e && plain[*r]) r++;
+      }
+      if (r > p) {
+        any = true;
+        if (q && !in_q) closed = false, field_start = false;
+        while (p < r) {
+          if (n >= t->txt.max_width) {
+            p++;                                   // the byte that does not fit is read
+            make_room(1);
+            p--;
+          }
+          int64_t k = std::min<int64_t>(r - p, t->txt.max_width - n);
+          memcpy(buf + n, p, static_cast<size_t>(k));
+          n += static_cast<int>(k), p += k;
+        }
+      }
+    }
+    int c = next();
     if (c == -1) {
-      if (!any) return -1;
+      if (!any) {
+        settle();
+        return -1;
+      }
       break;
     }
     any = true;
@@ -79,30 +181,16 @@ int rd_line(td *t, char *&buf, int *len, bool quoted) {
     } else if (c == '\n') {
       break;
     } else if (c == '\r') {
-      int d = io_getc(s);
-      if (d != '\n' && d != -1) io_ungetc(d, s);
+      int d = next();
+      if (d != '\n' && d != -1) unget(d);
       if (d == -1) s->error &= ~1;
       break;
     }
     if (c == 0 || c == 26) continue;
-    if (n >= t->txt.max_width) {
-      if (t->fp.grow_lines && t->txt.max_width < LINE_CEILING) {
-        int nw = t->txt.max_width * 2;
-        char *nb = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(nw) + 4, 0, -1));
-        memcpy(nb, buf, static_cast<size_t>(n));
-        if (buf == t->fp.line_buf) t->fp.line_buf = nb;
-        buf = nb;
-        t->txt.max_width = nw;
-      } else {
-        int total = n + 1 + chew_rest_of_line(t);
-        put_err_ext(t,
-                    "Maximum line width (%d) exceeded in ASCII file\nThe offending line was %d "
-                    "bytes long.\n",
-                    t->txt.max_width, total);
-      }
-    }
+    if (n >= t->txt.max_width) make_room(1);
     buf[n++] = static_cast<char>(c);
   }
+  settle();
   while (n > 1 && buf[n - 1] == ' ') n--;
   if (n == 1 && buf[0] == ' ') n = 1;
   buf[n] = 0;
@@ -228,6 +316,14 @@ double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digi
   char clean[260];
   int cl = 0, ndig = 0, minus = 0, points = 0, exps = 0, dig_at_point = -1;
   bool neg = false, minus_after_digit = false;
+  // Beside the clean text, its value when it is digits with at most one
+  // point and an exponent of digits: the digits as a whole number (sig
+  // of them from the first that is not 0), the digits after the point,
+  // and the exponent.
+  uint64_t mant = 0;
+  int sig = 0, frac = 0, mdig = 0, edig = 0;
+  long ex = 0;
+  bool in_exp = false, eneg = false, simple = true;
   for (int i = 0; i < len; i++) {
     char c = text[i];
     if (cl >= 255) {
@@ -238,14 +334,25 @@ double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digi
     if (isdigit(static_cast<unsigned char>(c))) {
       clean[cl++] = c;
       ndig++;
+      if (in_exp) {
+        if (++edig <= 6) ex = ex * 10 + (c - '0');
+      } else {
+        mdig++;
+        if (points) frac++;
+        if (sig || c != '0') {
+          if (++sig <= 19) mant = mant * 10 + static_cast<uint64_t>(c - '0');
+        }
+      }
     } else if (c == t->txt.dec_point) {
       clean[cl++] = '.';
       points++;
       dig_at_point = ndig;
+      if (in_exp) simple = false;
     } else if (c == t->txt.currency_mark || c == t->txt.punct_000 || c == ' ' || c == '+') {
     } else if (c == '-') {
       if (cl > 0 && clean[cl - 1] == 'E') {
         clean[cl++] = '-';
+        eneg = true;
       } else {
         minus++;
         if (ndig == 0) neg = true;
@@ -255,10 +362,12 @@ double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digi
       if (ndig == 0) break;
       clean[cl++] = 'E';
       exps++;
+      in_exp = true;
     } else if (c == '.' && t->txt.punct_000 != '.') {
       clean[cl++] = '.';
       points++;
       dig_at_point = ndig;
+      if (in_exp) simple = false;
     } else {
       *miss = 1;
       *reason = 2;
@@ -271,7 +380,20 @@ double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digi
     *reason = 1;
     return 0;
   }
-  double v = dcv_atof(clean);
+  // Exact whole numbers and powers of ten below 2^53 and 10^22 give the
+  // correctly rounded value in one multiplication or division, the value
+  // strtod gives; any other text goes to strtod.
+  static const double pow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  double v;
+  long e10 = (eneg ? -ex : ex) - frac;
+  if (simple && mdig > 0 && (!in_exp || (edig > 0 && edig <= 6)) && sig <= 19 &&
+      mant <= (uint64_t(1) << 53) && e10 >= -22 && e10 <= 22) {
+    v = static_cast<double>(mant);
+    v = e10 >= 0 ? v * pow10[e10] : v / pow10[-e10];
+  } else {
+    v = dcv_atof(clean);
+  }
   if (neg) v = -v;
   int dec = dig_at_point >= 0 ? ndig - dig_at_point : 0;
   *decimals = dec;
@@ -282,10 +404,21 @@ double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digi
 static const char *const month_abbr_uc[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                               "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
+static int get_date_by_pattern(td *t, double *value, const char *s, int *type);
+
 int get_date(td *t, double *value, const char *text, int n, int *type) {
-  std::string s = n == 255 ? std::string(text).substr(0, 78) : std::string(text, static_cast<size_t>(n));
   *value = 0;
-  if (t->txt.date_punct_set) {
+  if (!t->txt.date_punct_set) {
+    // The pattern form reads the text itself when it is the whole text
+    // within 78 characters, else a copy of what it reads.
+    const char *whole = n == 255 && strnlen(text, 79) <= 78 ? text : nullptr;
+    std::string copy;
+    if (!whole)
+      copy = n == 255 ? std::string(text).substr(0, 78) : std::string(text, static_cast<size_t>(n));
+    return get_date_by_pattern(t, value, whole ? whole : copy.c_str(), type);
+  }
+  std::string s = n == 255 ? std::string(text).substr(0, 78) : std::string(text, static_cast<size_t>(n));
+  {
     char p = t->txt.date_punct;
     auto part = [&](int k) -> std::string {
       size_t at = 0;
@@ -335,9 +468,13 @@ int get_date(td *t, double *value, const char *text, int n, int *type) {
     }
     return 0;
   }
+}
+
+// The pattern form of get_date over the text s.
+static int get_date_by_pattern(td *t, double *value, const char *s, int *type) {
   int slot = *type == 7 ? 0 : *type == 8 ? 1 : *type == 9 ? 2 : 3;
   date_parts d;
-  if (parse_date(date_names(t), date_pattern(t, 1, slot), s.c_str(), &d,
+  if (parse_date(date_names(t), date_pattern(t, 1, slot), s, &d,
                  t->txt.cent_cutoff_value) != 0 ||
       to_dcvdate(&d, value) != 0) {
     *value = 0;
@@ -361,8 +498,16 @@ static char *prepare_line(td *t, char *line, int len) {
       if (line[i] == '\t') line[i] = ' ';
   if (o11) {
     char d = t->txt.delimiter;
-    int w = 0;
-    for (int r = 0; r < len; r++) {
+    // Up to the first pair of delimiters the line stays as it is.
+    char *end = line + len, *p = line;
+    for (;;) {
+      p = static_cast<char *>(memchr(p, d, static_cast<size_t>(end - p)));
+      if (!p || p + 1 >= end) return end;
+      if (p[1] == d) break;
+      p += 2;
+    }
+    int w = static_cast<int>(p + 1 - line);
+    for (int r = w; r < len; r++) {
       if (line[r] == d && w > 0 && line[w - 1] == d) continue;
       line[w++] = line[r];
     }

@@ -727,6 +727,56 @@ int io_getc(io_stream *s) {
   }
 }
 
+// The bytes of an input stream that sit in its buffer: *p is set to the
+// next one and their count returned, the buffer being refilled first when
+// it is empty.  0 at the end of the data (the error bit set, as io_getc
+// sets it); -1 for a kind of stream whose buffer is not shown (plain files
+// outside the GNU C library's stdio, memory files, compound-file streams),
+// which the caller reads with io_getc.  The bytes shown are consumed with
+// io_consume; the stream's position, io_tell and io_ungetc stay as they
+// are with io_getc.
+int64_t io_window(io_stream *s, const unsigned char **p) {
+  switch (s->kind) {
+#ifdef __GLIBC__
+    case 1: {
+      FILE *f = s->fp;
+      if (f->_IO_read_ptr >= f->_IO_read_end) {
+        // An empty buffer: getc refills it, and the byte it took is put
+        // back into the buffer it came from.
+        int c = getc_unlocked(f);
+        if (c == EOF) {
+          s->error |= 1;
+          return 0;
+        }
+        ungetc(c, f);
+        if (f->_IO_read_ptr >= f->_IO_read_end) return -1;   // not back in the buffer
+      }
+      *p = reinterpret_cast<const unsigned char *>(f->_IO_read_ptr);
+      return f->_IO_read_end - f->_IO_read_ptr;
+    }
+#endif
+    case 64:
+      if (s->buf_pos >= s->buf_size) {
+        s->error |= 1;
+        return 0;
+      }
+      *p = s->buf_data + s->buf_pos;
+      return s->buf_size - s->buf_pos;
+    default: return -1;
+  }
+}
+
+// Consumes `n` bytes of those io_window showed.
+void io_consume(io_stream *s, int64_t n) {
+  switch (s->kind) {
+#ifdef __GLIBC__
+    case 1: s->fp->_IO_read_ptr += n; break;
+#endif
+    case 64: s->buf_pos += n; break;
+    default: break;
+  }
+}
+
 int io_putc(int c, io_stream *s) {
   if (s->kind == 1) {
     errno = 0;
