@@ -2,6 +2,10 @@
 #include <cctype>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "dcv.h"
 
 namespace dcv {
@@ -71,6 +75,46 @@ static const bool *plain_bytes(char q, char delim) {
   return table;
 }
 
+// The end of the run of bytes from p that need no care: inside a quoted
+// field (quoted_run_end) every byte but the quote character and the bytes
+// dropped, 0 and 26; outside it (plain_run_end) the bytes that `plain`
+// marks.  Sixteen bytes are looked at a step where SSE2 is at hand.
+static const unsigned char *quoted_run_end(const unsigned char *p, const unsigned char *e, unsigned char q) {
+#ifdef __SSE2__
+  const __m128i vq = _mm_set1_epi8(static_cast<char>(q)), v0 = _mm_setzero_si128(), v26 = _mm_set1_epi8(26);
+  for (; e - p >= 16; p += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(x, vq), _mm_or_si128(_mm_cmpeq_epi8(x, v0), _mm_cmpeq_epi8(x, v26)));
+    if (int bits = _mm_movemask_epi8(m)) return p + __builtin_ctz(static_cast<unsigned>(bits));
+  }
+#endif
+  while (p < e && *p != q && *p != 0 && *p != 26) p++;
+  return p;
+}
+
+static const unsigned char *plain_run_end(const unsigned char *p, const unsigned char *e, const bool *plain,
+                                          unsigned char q, char delim) {
+#ifdef __SSE2__
+  const __m128i vn = _mm_set1_epi8('\n'), vr = _mm_set1_epi8('\r'), v0 = _mm_setzero_si128(),
+                v26 = _mm_set1_epi8(26);
+  // Without quotes only the line ends and the dropped bytes stop a run;
+  // with them the quote, the delimiter and the space too (`plain` says so).
+  const __m128i vq = _mm_set1_epi8(static_cast<char>(q ? q : '\n')),
+                vd = _mm_set1_epi8(q ? delim : '\n'), vs = _mm_set1_epi8(q ? ' ' : '\n');
+  for (; e - p >= 16; p += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, vn), _mm_cmpeq_epi8(x, vr)),
+                             _mm_or_si128(_mm_cmpeq_epi8(x, v0), _mm_cmpeq_epi8(x, v26)));
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi8(x, vq), _mm_or_si128(_mm_cmpeq_epi8(x, vd), _mm_cmpeq_epi8(x, vs))));
+    if (int bits = _mm_movemask_epi8(m)) return p + __builtin_ctz(static_cast<unsigned>(bits));
+  }
+#else
+  (void)q, (void)delim;
+#endif
+  while (p < e && plain[*p]) p++;
+  return p;
+}
+
 // Reads one line into buf (grown when the dictionary pass allows it).  The
 // bytes come from the stream's buffer a run at a time where the stream
 // shows it (io_window), byte by byte through io_getc otherwise; either way
@@ -137,12 +181,7 @@ int rd_line(td *t, char *&buf, int *len, bool quoted) {
   for (;;) {
     // A run of bytes that change nothing but the line, copied at once.
     if (p < e) {
-      const unsigned char *r = p;
-      if (in_q) {
-        while (r < e && *r != uq && *r != 0 && *r != 26) r++;
-      } else {
-        while (r < e && plain[*r]) r++;
-      }
+      const unsigned char *r = in_q ? quoted_run_end(p, e, uq) : plain_run_end(p, e, plain, uq, delim);
       if (r > p) {
         any = true;
         if (q && !in_q) closed = false, field_start = false;
@@ -271,8 +310,8 @@ char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted) {
     if (nx >= end) return end;
     return delim == ' ' ? nx + 1 : skip_blank(nx + 1);
   }
-  char *p = cur;
-  while (p < end && *p != delim) p++;
+  char *p = static_cast<char *>(memchr(cur, delim, static_cast<size_t>(end - cur)));
+  if (!p) p = end;
   char *fe = p;
   while (fe > cur && fe[-1] == ' ') fe--;
   char *next = p < end ? p + 1 : end;
@@ -282,15 +321,94 @@ char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted) {
   return next;
 }
 
+// acc followed by the n decimal digits at p, as a whole number (which the
+// caller keeps below 10^19); eight digits at a time, each step joining
+// neighbours: pairs, then fours, then the eight.
+static uint64_t digits_value(const unsigned char *p, int64_t n, uint64_t acc) {
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t v;
+    memcpy(&v, p, 8);                              // the first digit in the low byte
+    v -= 0x3030303030303030u;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;        // 10 d0 + d1, ... in 16-bit lanes
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;      // four digits in 32-bit lanes
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;             // the eight
+    acc = acc * 100000000u + v;
+  }
+  for (; n > 0; p++, n--) acc = acc * 10 + static_cast<unsigned>(*p - '0');
+  return acc;
+}
+
+// A number written plainly, as most are: an optional sign, digits with at
+// most one point, and an optional exponent of digits after "E" or "e",
+// with the point the decimal point and no currency mark or thousands
+// mark that could stand for one of these characters.  Its value is
+// exact when its digits make a whole number below 2^53 and its power of
+// ten is within 10^22: one multiplication or division of exact numbers
+// then gives the correctly rounded value, which is strtod's.  True with
+// the value, decimals and digits as the full scan below gives them; false
+// for any other text, which the full scan reads.
+static bool plain_number(td *t, const char *text, int len, double *value, int *decimals, int *digits) {
+  const auto &o = t->txt;
+  auto mark_clash = [](char m) { return (m >= '0' && m <= '9') || m == '.' || m == '-' || m == 'e' || m == 'E'; };
+  if (o.dec_point != '.' || mark_clash(o.currency_mark) || mark_clash(o.punct_000) || len > 200) return false;
+  static const double pow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text), *end = p + len;
+  bool neg = false;
+  if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
+  auto digit = [](unsigned char c) { return static_cast<unsigned>(c - '0') <= 9; };
+  // The digits before the point, [ib, ie), and after it, [fb, fe).
+  const unsigned char *ib = p;
+  while (p < end && digit(*p)) p++;
+  const unsigned char *ie = p, *fb = p, *fe = p;
+  bool point = false;
+  if (p < end && *p == '.') {
+    point = true;
+    fb = ++p;
+    while (p < end && digit(*p)) p++;
+    fe = p;
+  }
+  const int frac = static_cast<int>(fe - fb), mdig = static_cast<int>(ie - ib) + frac;
+  if (mdig == 0) return false;
+  // Leading zeros say nothing; the digits from the first other one make
+  // the whole number, of at most 19 digits.
+  const unsigned char *a = ib, *b = fb;
+  while (a < ie && *a == '0') a++;
+  if (a == ie)
+    while (b < fe && *b == '0') b++;
+  if ((ie - a) + (fe - b) > 19) return false;
+  uint64_t mant = digits_value(b, fe - b, digits_value(a, ie - a, 0));
+  long ex = 0;
+  int edig = 0;
+  if (p < end) {
+    if (*p != 'e' && *p != 'E') return false;
+    p++;
+    bool eneg = false;
+    if (p < end && (*p == '-' || *p == '+')) eneg = *p++ == '-';
+    for (; p < end; p++) {
+      unsigned d = *p - '0';
+      if (d > 9 || ++edig > 6) return false;
+      ex = ex * 10 + d;
+    }
+    if (edig == 0) return false;
+    if (eneg) ex = -ex;
+  }
+  long e10 = ex - frac;
+  if (mant > (uint64_t(1) << 53) || e10 < -22 || e10 > 22) return false;
+  double v = static_cast<double>(mant);
+  v = e10 >= 0 ? v * pow10[e10] : v / pow10[-e10];
+  *value = neg ? -v : v;
+  *digits = mdig + edig;
+  *decimals = point ? frac + edig : 0;
+  return true;
+}
+
 double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digits, int *reason) {
   *miss = 0;
   *reason = 0;
   *decimals = 0;
   *digits = 0;
-  int len = 0;
-  while (len < n && text[len]) len++;
-  if (t->txt.delimiter == 0) {
-  }
+  int len = n > 0 ? static_cast<int>(strnlen(text, static_cast<size_t>(n))) : 0;
   if (t->opt_val[79 - 48] & 0xff) {
     int a = 0, b = len;
     while (a < b && isspace(static_cast<unsigned char>(text[a]))) a++;
@@ -313,17 +431,11 @@ double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digi
       }
     }
   }
+  double fast;
+  if (plain_number(t, text, len, &fast, decimals, digits)) return fast;
   char clean[260];
   int cl = 0, ndig = 0, minus = 0, points = 0, exps = 0, dig_at_point = -1;
   bool neg = false, minus_after_digit = false;
-  // Beside the clean text, its value when it is digits with at most one
-  // point and an exponent of digits: the digits as a whole number (sig
-  // of them from the first that is not 0), the digits after the point,
-  // and the exponent.
-  uint64_t mant = 0;
-  int sig = 0, frac = 0, mdig = 0, edig = 0;
-  long ex = 0;
-  bool in_exp = false, eneg = false, simple = true;
   for (int i = 0; i < len; i++) {
     char c = text[i];
     if (cl >= 255) {
@@ -334,25 +446,14 @@ double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digi
     if (isdigit(static_cast<unsigned char>(c))) {
       clean[cl++] = c;
       ndig++;
-      if (in_exp) {
-        if (++edig <= 6) ex = ex * 10 + (c - '0');
-      } else {
-        mdig++;
-        if (points) frac++;
-        if (sig || c != '0') {
-          if (++sig <= 19) mant = mant * 10 + static_cast<uint64_t>(c - '0');
-        }
-      }
     } else if (c == t->txt.dec_point) {
       clean[cl++] = '.';
       points++;
       dig_at_point = ndig;
-      if (in_exp) simple = false;
     } else if (c == t->txt.currency_mark || c == t->txt.punct_000 || c == ' ' || c == '+') {
     } else if (c == '-') {
       if (cl > 0 && clean[cl - 1] == 'E') {
         clean[cl++] = '-';
-        eneg = true;
       } else {
         minus++;
         if (ndig == 0) neg = true;
@@ -362,12 +463,10 @@ double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digi
       if (ndig == 0) break;
       clean[cl++] = 'E';
       exps++;
-      in_exp = true;
     } else if (c == '.' && t->txt.punct_000 != '.') {
       clean[cl++] = '.';
       points++;
       dig_at_point = ndig;
-      if (in_exp) simple = false;
     } else {
       *miss = 1;
       *reason = 2;
@@ -380,20 +479,7 @@ double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digi
     *reason = 1;
     return 0;
   }
-  // Exact whole numbers and powers of ten below 2^53 and 10^22 give the
-  // correctly rounded value in one multiplication or division, the value
-  // strtod gives; any other text goes to strtod.
-  static const double pow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  double v;
-  long e10 = (eneg ? -ex : ex) - frac;
-  if (simple && mdig > 0 && (!in_exp || (edig > 0 && edig <= 6)) && sig <= 19 &&
-      mant <= (uint64_t(1) << 53) && e10 >= -22 && e10 <= 22) {
-    v = static_cast<double>(mant);
-    v = e10 >= 0 ? v * pow10[e10] : v / pow10[-e10];
-  } else {
-    v = dcv_atof(clean);
-  }
+  double v = dcv_atof(clean);
   if (neg) v = -v;
   int dec = dig_at_point >= 0 ? ndig - dig_at_point : 0;
   *decimals = dec;
