@@ -332,8 +332,9 @@ int get_delim_dict(td *t);
 int get_delim(td *t);
 // One line of text input; with `quoted`, a quoted field may hold line ends.
 int rd_line(td *t, char *&buf, int *len, bool quoted = false);
-char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted);
+char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted, size_t *flen = nullptr);
 double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digits, int *reason);
+double bnumb_len(td *t, const char *text, int len, int *miss, int *decimals, int *digits, int *reason);
 int get_date(td *t, double *value, const char *text, int n, int *type);
 int set_cent_cutoff(td *t, int v);
 void set_date_order(td *t, int n);

@@ -244,10 +244,28 @@ static bool is_close_quote(td *t, const char *p, const char *end) {
   return q >= end || *q == t->txt.delimiter;
 }
 
-// Splits the next field off [cur, end); the field is terminated in place.
-char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted) {
+// The first byte c in [p, end), or end; sixteen bytes a step where SSE2 is
+// at hand (fields are short: no call for them).
+static inline char *find_byte(char *p, char *end, char c) {
+#ifdef __SSE2__
+  const __m128i vc = _mm_set1_epi8(c);
+  for (; end - p >= 16; p += 16) {
+    int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), vc));
+    if (bits) return p + __builtin_ctz(static_cast<unsigned>(bits));
+  }
+#endif
+  while (p < end && *p != c) p++;
+  return p;
+}
+
+// Splits the next field off [cur, end); the field is terminated in place,
+// and its length given in *flen when asked for.
+char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted, size_t *flen) {
   char delim = t->txt.delimiter, quote = t->txt.quote;
   *quoted = 0;
+  size_t unused;
+  if (!flen) flen = &unused;
+  *flen = 0;
   auto skip_blank = [&](char *p) {
     while (p < end && (*p == ' ' || (*p == '\t' && delim != '\t'))) p++;
     return p;
@@ -269,7 +287,7 @@ char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted) {
     if (start < end && *start == quote) {
       if (is_close_quote(t, start, end)) {
         *start = 0;
-        *field = start;
+        *field = start;           // empty
         char *nx = start + 1;
         while (nx < end && *nx != delim) nx++;
         return nx < end ? (delim == ' ' ? nx + 1 : skip_blank(nx + 1)) : end;
@@ -304,19 +322,20 @@ char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted) {
     *fe = 0;
     while (*start == ' ') start++;
     *field = start;
+    *flen = static_cast<size_t>(fe - start);
     if (!close) return end;
     char *nx = close + 1;
     while (nx < end && *nx != delim) nx++;
     if (nx >= end) return end;
     return delim == ' ' ? nx + 1 : skip_blank(nx + 1);
   }
-  char *p = static_cast<char *>(memchr(cur, delim, static_cast<size_t>(end - cur)));
-  if (!p) p = end;
+  char *p = find_byte(cur, end, delim);
   char *fe = p;
   while (fe > cur && fe[-1] == ' ') fe--;
   char *next = p < end ? p + 1 : end;
   *fe = 0;
   *field = cur;
+  *flen = static_cast<size_t>(fe - cur);
   if (next < end && delim != ' ') next = skip_blank(next);
   return next;
 }
@@ -404,11 +423,16 @@ static bool plain_number(td *t, const char *text, int len, double *value, int *d
 }
 
 double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digits, int *reason) {
+  int len = n > 0 ? static_cast<int>(strnlen(text, static_cast<size_t>(n))) : 0;
+  return bnumb_len(t, text, len, miss, decimals, digits, reason);
+}
+
+// bnumb over the first len bytes of the text, which hold no terminator.
+double bnumb_len(td *t, const char *text, int len, int *miss, int *decimals, int *digits, int *reason) {
   *miss = 0;
   *reason = 0;
   *decimals = 0;
   *digits = 0;
-  int len = n > 0 ? static_cast<int>(strnlen(text, static_cast<size_t>(n))) : 0;
   if (t->opt_val[79 - 48] & 0xff) {
     int a = 0, b = len;
     while (a < b && isspace(static_cast<unsigned char>(text[a]))) a++;
@@ -576,6 +600,21 @@ static int get_date_by_pattern(td *t, double *value, const char *s, int *type) {
   return 0;
 }
 
+// The first of two bytes c in a row in [p, end), or null.
+static char *find_pair(char *p, char *end, char c) {
+#ifdef __SSE2__
+  const __m128i vc = _mm_set1_epi8(c);
+  for (; end - p >= 17; p += 16) {
+    __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), vc);
+    __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1)), vc);
+    if (int bits = _mm_movemask_epi8(_mm_and_si128(a, b))) return p + __builtin_ctz(static_cast<unsigned>(bits));
+  }
+#endif
+  for (; p + 1 < end; p++)
+    if (p[0] == c && p[1] == c) return p;
+  return nullptr;
+}
+
 // Option 11: tabs become spaces (2) and runs of delimiters count as one.
 static char *prepare_line(td *t, char *line, int len) {
   int o11 = opt_int(t, 11);
@@ -585,13 +624,8 @@ static char *prepare_line(td *t, char *line, int len) {
   if (o11) {
     char d = t->txt.delimiter;
     // Up to the first pair of delimiters the line stays as it is.
-    char *end = line + len, *p = line;
-    for (;;) {
-      p = static_cast<char *>(memchr(p, d, static_cast<size_t>(end - p)));
-      if (!p || p + 1 >= end) return end;
-      if (p[1] == d) break;
-      p += 2;
-    }
+    char *end = line + len, *p = find_pair(line, end, d);
+    if (!p) return end;
     int w = static_cast<int>(p + 1 - line);
     for (int r = w; r < len; r++) {
       if (line[r] == d && w > 0 && line[w - 1] == d) continue;
@@ -826,7 +860,8 @@ int get_delim(td *t) {
     }
     char *f;
     int q;
-    cur = getmmfield(t, cur, end, &f, &q);
+    size_t flen;
+    cur = getmmfield(t, cur, end, &f, &q, &flen);
     if (!v->selected) continue;
     if (!*f || (t->na_string[0] && strcmp(f, t->na_string) == 0)) {
       v->miss = 1;
@@ -834,8 +869,10 @@ int get_delim(td *t) {
       continue;
     }
     if (v->stype >= 2 && v->stype <= 6) {
+      // The line holds no byte 0 (rd_line drops them): the field's
+      // length is that of its text.
       int miss, dec, dig, reason;
-      double d = bnumb(t, f, 255, &miss, &dec, &dig, &reason);
+      double d = bnumb_len(t, f, static_cast<int>(std::min<size_t>(flen, 255)), &miss, &dec, &dig, &reason);
       memcpy(slot, &d, 8);
       v->miss = static_cast<uint16_t>(miss);
     } else if (v->stype == 1) {
