@@ -391,6 +391,9 @@ struct file_pair {
   dict_var *dict = nullptr;
   int n_alloc_vars = 0;
   int n_sel = 0;
+  // Whether a variable carries a compute expression: settled when the
+  // record's layout is (calc_offsets); until then assumed.
+  bool has_compute = true;
   int64_t n_cases = 0;
   uint32_t n_num = 0, n_str = 0;
   uint64_t n_moved = 0;
@@ -479,6 +482,14 @@ struct td {
   std::shared_ptr<wks_env> wks;  // worksheet reader settings and the open worksheet
 };
 
+// A numeric option of the environment (0 for a text option or an unknown
+// code); inline, as the record loops ask for some on every record.
+inline int opt_int(td *t, int code) {
+  int slot = code <= 15 ? code : code - 48;
+  if (slot < 0 || slot > 63 || t->opt_is_str[slot]) return 0;
+  return static_cast<int>(t->opt_val[slot]);
+}
+
 void gauss_96(td *t, int flag);
 void set_stata_ver4(td *t, int v);
 
@@ -487,7 +498,8 @@ extern int env_handles_n;
 // The environment of handle h, or null; inline, as every interface call
 // starts with it.
 inline td *get_handle_to_td(int h) {
-  return env_handles && h >= 0 && h < env_handles_n ? env_handles[h] : nullptr;
+  // The table exists exactly when its size is above 0.
+  return static_cast<unsigned>(h) < static_cast<unsigned>(env_handles_n) ? env_handles[h] : nullptr;
 }
 int td_to_handle(td *t);
 [[noreturn]] void Put_err(td *t, const char *format, const char *text);
@@ -502,7 +514,6 @@ dict_var *Dpool_alloc(td *t);
 void Pool_close(td *t);
 void *Huge_Alloc(td *t, size_t size);
 void info_msg(td *t, uint32_t cls, const char *prefix, const char *text);
-int opt_int(td *t, int code);
 int set_opt_int(td *t, int code, int value);
 const char *const *date_names(td *t);
 

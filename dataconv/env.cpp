@@ -208,12 +208,6 @@ void *Huge_Alloc(td *t, size_t size) {
   return r;
 }
 
-int opt_int(td *t, int code) {
-  int slot = code <= 15 ? code : code - 48;
-  if (slot < 0 || slot > 63 || t->opt_is_str[slot]) return 0;
-  return static_cast<int>(t->opt_val[slot]);
-}
-
 // The month, day and half-day names: the environment's own where set, the
 // built-in ones elsewhere; made again only after set_date_fmt changed one.
 const char *const *date_names(td *t) {

@@ -938,19 +938,20 @@ int rd_matlab_data(td *t) {
   if (!s->v5 && !s->loaded && !v4_load(t, s)) return -2;
   if (s->row >= s->rows) return -1;
   const int64_t r = s->row;
-  const size_t nsrc = s->src.size();
-  column_src *const src = s->src.data();
+  column_src *const src = s->src.data(), *const src_end = src + s->src.size();
   char *const rec = t->fp.rec;
-  size_t k = 0;
-  for (dict_var *v = t->fp.dict; v && k < nsrc; v = v->next, k++) {
+  column_src *csp = src;
+  for (dict_var *v = t->fp.dict; v && csp != src_end; v = v->next, csp++) {
     if (!v->selected) continue;
+    column_src &cs = *csp;
+    const size_t k = static_cast<size_t>(csp - src);
     char *slot = rec + v->offset;
-    column_src &cs = src[k];
-    if (cs.dbl && static_cast<uint64_t>(r - cs.first) < static_cast<uint64_t>(cs.count) && v->stype != 1) {
+    const uint64_t at = static_cast<uint64_t>(r - cs.first);
+    if (__builtin_expect(cs.dbl && at < static_cast<uint64_t>(cs.count) && v->stype != 1, 1)) {
       // Doubles in the host's order with the row at hand, the usual case.
       double x;
-      memcpy(&x, cs.p + (r - cs.first) * 8, 8);
-      if (std::isnan(x)) {
+      memcpy(&x, cs.p + at * 8, 8);
+      if (__builtin_expect(std::isnan(x), 0)) {
         v->miss = 1;
       } else {
         v->miss = 0;
