@@ -16,12 +16,14 @@
 // in the host's byte order as a block; anything else (a dataset, a wider
 // matrix, a compressed element, which is inflated from 1 MiB blocks of the
 // file) is read whole into one buffer, whose columns are swapped in place
-// on first use.
+// on first use.  Buffers of many megabytes are mapped with huge pages.
+#include <sys/mman.h>
 #include <zlib.h>
 
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,36 @@ int64_t window_rows(int64_t ncols, int es) {
   return std::max<int64_t>(1, bytes / es);
 }
 
+// A block of bytes that a whole element is read or inflated into.  One of
+// many megabytes is mapped on its own and asks for huge pages, so that
+// filling it costs a fault every 2 MiB, not every 4 KiB.
+struct big_block {
+  unsigned char *p = nullptr;
+  size_t n = 0;
+  bool mapped = false;
+  explicit big_block(size_t size) : n(size ? size : 1) {
+    if (n >= kHugeFrom) {
+      void *m = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (m != MAP_FAILED) {
+        madvise(m, n, MADV_HUGEPAGE);    // a hint: refused or ignored, the pages are small ones
+        p = static_cast<unsigned char *>(m), mapped = true;
+        return;
+      }
+    }
+    p = new (std::nothrow) unsigned char[n];
+  }
+  big_block(big_block &&o) noexcept : p(o.p), n(o.n), mapped(o.mapped) { o.p = nullptr; }
+  big_block(const big_block &) = delete;
+  big_block &operator=(const big_block &) = delete;
+  big_block &operator=(big_block &&) = delete;
+  ~big_block() {
+    if (!p) return;
+    if (mapped) munmap(p, n);
+    else delete[] p;
+  }
+  static constexpr size_t kHugeFrom = size_t(8) << 20;
+};
+
 struct mat_state {
   bool v5 = false;
   bool rev = false;
@@ -104,11 +136,12 @@ struct mat_state {
   };
   std::vector<dcol> dcols;
   std::vector<column_src> src;         // per variable of the dictionary
-  std::vector<std::unique_ptr<unsigned char[]>> buffers;   // what the byte ranges point into
+  std::vector<big_block> buffers;      // what the byte ranges point into
 
   unsigned char *buffer(size_t n) {
-    buffers.emplace_back(new unsigned char[n ? n : 1]);   // left uninitialised: every byte is read into
-    return buffers.back().get();
+    buffers.emplace_back(n);             // left uninitialised: every byte is read into
+    if (!buffers.back().p) throw std::bad_alloc();
+    return buffers.back().p;
   }
 };
 
