@@ -66,8 +66,31 @@ int io_close(io_stream *s);
 int io_flush(io_stream *s);
 // 1 when a write, flush or close of the stream has failed.
 inline int io_write_failed(const io_stream *s) { return s && s->write_errno != 0; }
-int64_t io_read(io_stream *s, void *dst, int64_t n);
-int64_t io_write(io_stream *s, const void *src, int64_t n);
+int64_t io_read_any(io_stream *s, void *dst, int64_t n);
+int64_t io_write_any(io_stream *s, const void *src, int64_t n);
+// Reads and writes; a plain file whose stdio buffer holds the bytes (or
+// has room for them) is served from it inline, as getc and putc serve a
+// byte: most records and fields are a few bytes.
+inline int64_t io_read(io_stream *s, void *dst, int64_t n) {
+#ifdef __GLIBC__
+  if (s->kind == 1 && n > 0 && n <= s->fp->_IO_read_end - s->fp->_IO_read_ptr) {
+    memcpy(dst, s->fp->_IO_read_ptr, static_cast<size_t>(n));
+    s->fp->_IO_read_ptr += n;
+    return n;
+  }
+#endif
+  return io_read_any(s, dst, n);
+}
+inline int64_t io_write(io_stream *s, const void *src, int64_t n) {
+#ifdef __GLIBC__
+  if (s->kind == 1 && n > 0 && n <= s->fp->_IO_write_end - s->fp->_IO_write_ptr) {
+    memcpy(s->fp->_IO_write_ptr, src, static_cast<size_t>(n));
+    s->fp->_IO_write_ptr += n;
+    return n;
+  }
+#endif
+  return io_write_any(s, src, n);
+}
 int io_seek(io_stream *s, int64_t off, int whence);
 int64_t io_tell(io_stream *s);
 int io_getc(io_stream *s);

@@ -586,11 +586,12 @@ int io_close(io_stream *s) {
   return r;
 }
 
-int64_t io_read(io_stream *s, void *dst, int64_t n) {
+int64_t io_read_any(io_stream *s, void *dst, int64_t n) {
   if (n <= 0) return 0;
   switch (s->kind) {
     case 1: {
-      size_t r = fread(dst, 1, static_cast<size_t>(n), s->fp);
+      // The library is single-threaded: no stream locking per call.
+      size_t r = fread_unlocked(dst, 1, static_cast<size_t>(n), s->fp);
       if (static_cast<int64_t>(r) < n) s->error |= 1;
       return static_cast<int64_t>(r);
     }
@@ -619,12 +620,12 @@ int64_t io_read(io_stream *s, void *dst, int64_t n) {
   }
 }
 
-int64_t io_write(io_stream *s, const void *src, int64_t n) {
+int64_t io_write_any(io_stream *s, const void *src, int64_t n) {
   if (n <= 0) return 0;
   switch (s->kind) {
     case 1: {
       errno = 0;
-      size_t r = fwrite(src, 1, static_cast<size_t>(n), s->fp);
+      size_t r = fwrite_unlocked(src, 1, static_cast<size_t>(n), s->fp);
       if (static_cast<int64_t>(r) < n) note_write_failure(s);
       return static_cast<int64_t>(r);
     }
@@ -780,7 +781,7 @@ void io_consume(io_stream *s, int64_t n) {
 int io_putc(int c, io_stream *s) {
   if (s->kind == 1) {
     errno = 0;
-    int r = putc(c, s->fp);
+    int r = putc_unlocked(c, s->fp);
     if (r == EOF) note_write_failure(s);
     return r;
   }
