@@ -178,5 +178,22 @@ names, rows = read(p("long7.mat"))
 got = np.array([[np.nan if c is None else c for c in r] for r in rows])
 check("dataset: 140000-by-2 read back", (names, np.array_equal(got, np.column_stack([x, y]), equal_nan=True)),
       (["col1", "col2"], True))
+
+# Elements of more than 8 MiB are read or inflated into blocks of their own
+# (with huge pages): a compressed column of 1.1 million doubles and an
+# uncompressed matrix of 2100 columns (too many to leave in the file), with
+# NaN and infinities, every value.
+col = np.arange(1100000, dtype=float) * 0.125 - 99
+col[[0, 777777, 1099999]] = [np.nan, np.inf, -np.inf]
+wide = (np.arange(2100 * 500, dtype=float) % 9973).reshape(500, 2100) - 4000.5
+wide[499, 2099] = np.nan
+for name, arr, kw in [("compressed column of 1.1e6", col[:, None], dict(do_compression=True)),
+                      ("500-by-2100 uncompressed", wide, {})]:
+    path = p("huge_" + name.split()[0] + ".mat")
+    sio.savemat(path, {"h": arr}, **kw)
+    names, rows = read(path)
+    got = np.array([[np.nan if c is None else c for c in r] for r in rows]) if rows is not None else None
+    check(f"{name}: every value", (len(names), got is not None and np.array_equal(got, arr, equal_nan=True)),
+          (arr.shape[1], True))
 shutil.rmtree(tmp, ignore_errors=True)
 sys.exit(1 if failures else 0)
