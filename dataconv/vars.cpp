@@ -272,12 +272,19 @@ DCV_API int DCV_CopyVarDataNumb(int h, int i, double *dst) {
   if (!t) return -1;
   auto &fp = t->fp;
   dict_var *c = fp.cur_var, *v;
-  if (fp.dict && fp.cur_index >= 0 && c && i == fp.cur_index + 1 && c->next) v = c->next;
-  else if (i == 0 && fp.dict && fp.cur_index != 0) v = fp.dict;   // what the walk finds, as var_at says
-  else return copy_numb_walk(t, i, dst);
+  const int ci = fp.cur_index;
+  if (__builtin_expect(i == ci + 1 && ci >= 0 && c && (v = c->next) && fp.dict, 1)) {
+  } else if (i == 0 && fp.dict && ci != 0) {
+    v = fp.dict;   // what the walk finds, as var_at says
+  } else {
+    return copy_numb_walk(t, i, dst);
+  }
   fp.cur_var = v;
   fp.cur_index = i;
-  return copy_numb(t, v, dst);
+  if (static_cast<unsigned>(v->stype - 2) > 4u || !fp.rec) return -1;   // as copy_numb
+  if (v->miss) return 1;
+  memcpy(dst, fp.rec + v->offset, 8);
+  return 0;
 }
 
 DCV_API double DCV_GetVarDataVB(int h, int i, char *buf, unsigned char *status) {

@@ -157,13 +157,14 @@ struct state_cache {
 };
 state_cache last_state;
 
-mat_state *state(td *t) {
-  if (last_state.t == t && last_state.s) return last_state.s;
+[[gnu::noinline]] mat_state *find_state(td *t) {
   auto it = states().find(t);
   mat_state *s = it == states().end() ? nullptr : it->second.get();
   last_state = state_cache{t, s};
   return s;
 }
+
+inline mat_state *state(td *t) { return last_state.t == t && last_state.s ? last_state.s : find_state(t); }
 
 void drop_state(td *t) {
   last_state = state_cache{};
