@@ -258,7 +258,7 @@ int bench_main() {
       {"csv", 18, 18, "pandas", "pandas", {E4, E5, E6}},
       {"dta", 14, 14, "pandas", "pandas", {E4, E5, E6}},
       {"sav", 22, 22, "readstat", "readstat", {E4, E5, E6}},
-      {"por", 13, 13, "readstat", "readstat", {E4, E5, E6}},
+      {"por", 13, 13, "readstat", "readstat", {E3, E4, 30000}},   // ReadStat reads portable files at about 3 ms a row
       {"xpt", 12, 12, "pandas", "readstat", {E4, E5, E6}},
       {"sas7bdat", 38, 38, "pandas", "readstat", {E4, E5, E6}},
       {"xlsx", 54, 54, "pandas", "pandas", {E3, E4, E5}},

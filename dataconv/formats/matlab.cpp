@@ -16,8 +16,7 @@
 // in the host's byte order as a block; anything else (a dataset, a wider
 // matrix, a compressed element, which is inflated from 1 MiB blocks of the
 // file) is read whole into one buffer, whose columns are swapped in place
-// on first use.  Buffers of many megabytes are mapped with huge pages.
-#include <sys/mman.h>
+// on first use.  Buffers of a megabyte or more are mapped in large pages.
 #include <zlib.h>
 
 #ifdef __SSE2__
@@ -31,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/bigbuf.h"
 #include "formats/formats.h"
 #include "formats/matlab.h"
 #include "formats/td_states.h"
@@ -89,36 +89,6 @@ int64_t window_rows(int64_t ncols, int es) {
   return std::max<int64_t>(1, bytes / es);
 }
 
-// A block of bytes that a whole element is read or inflated into.  One of
-// many megabytes is mapped on its own and asks for huge pages, so that
-// filling it costs a fault every 2 MiB, not every 4 KiB.
-struct big_block {
-  unsigned char *p = nullptr;
-  size_t n = 0;
-  bool mapped = false;
-  explicit big_block(size_t size) : n(size ? size : 1) {
-    if (n >= kHugeFrom) {
-      void *m = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (m != MAP_FAILED) {
-        madvise(m, n, MADV_HUGEPAGE);    // a hint: refused or ignored, the pages are small ones
-        p = static_cast<unsigned char *>(m), mapped = true;
-        return;
-      }
-    }
-    p = new (std::nothrow) unsigned char[n];
-  }
-  big_block(big_block &&o) noexcept : p(o.p), n(o.n), mapped(o.mapped) { o.p = nullptr; }
-  big_block(const big_block &) = delete;
-  big_block &operator=(const big_block &) = delete;
-  big_block &operator=(big_block &&) = delete;
-  ~big_block() {
-    if (!p) return;
-    if (mapped) munmap(p, n);
-    else delete[] p;
-  }
-  static constexpr size_t kHugeFrom = size_t(8) << 20;
-};
-
 struct mat_state {
   bool v5 = false;
   bool rev = false;
@@ -142,12 +112,13 @@ struct mat_state {
   };
   std::vector<dcol> dcols;
   std::vector<column_src> src;         // per variable of the dictionary
-  std::vector<big_block> buffers;      // what the byte ranges point into
+  std::vector<gather<unsigned char>> buffers;   // what the byte ranges point into (large ones in large pages)
 
   unsigned char *buffer(size_t n) {
-    buffers.emplace_back(n);             // left uninitialised: every byte is read into
-    if (!buffers.back().p) throw std::bad_alloc();
-    return buffers.back().p;
+    buffers.emplace_back();
+    unsigned char *p = buffers.back().resize_uninit(n ? n : 1);   // every byte is read into
+    if (!p) throw std::bad_alloc();
+    return p;
   }
 };
 

@@ -179,8 +179,8 @@ got = np.array([[np.nan if c is None else c for c in r] for r in rows])
 check("dataset: 140000-by-2 read back", (names, np.array_equal(got, np.column_stack([x, y]), equal_nan=True)),
       (["col1", "col2"], True))
 
-# Elements of more than 8 MiB are read or inflated into blocks of their own
-# (with huge pages): a compressed column of 1.1 million doubles and an
+# Elements of a megabyte or more are read or inflated into blocks mapped in
+# large pages: a compressed column of 1.1 million doubles and an
 # uncompressed matrix of 2100 columns (too many to leave in the file), with
 # NaN and infinities, every value.
 col = np.arange(1100000, dtype=float) * 0.125 - 99
