@@ -11,7 +11,9 @@
 // the value text being the shortest exact number, the string, or the day
 // number of a date; then "end" with the answer of the last read and the
 // cases moved.  A conversion prints "wrote N", or "error ..." with the
-// library's message.
+// library's message.  The library's warnings (a string cut to a format's
+// width, labels dropped, names changed) and the errors it reports without
+// stopping go to standard error, one line each after "dcvconv: ".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,7 +92,9 @@ void usage(FILE *f) {
   fputs("usage: dcvconv [options] CODE PATH\n"
         "\n"
         "Reads PATH as file type CODE and prints its dictionary and records,\n"
-        "or, with -x, converts it to another file type.\n"
+        "or, with -x, converts it to another file type.  The library's warnings\n"
+        "(strings cut to a format's width, labels dropped, names changed) go to\n"
+        "standard error.\n"
         "\n"
         "options:\n"
         "  -h         this text\n"
@@ -99,9 +103,11 @@ void usage(FILE *f) {
         "  -O FLAGS   before converting, read the input once and give each number the\n"
         "             smallest storage type that holds its values (so that decimal\n"
         "             columns of a text file can be written to Stata); FLAGS adds up:\n"
-        "             0 the types only, 1 a value is single precision only when it\n"
-        "             converts back exactly, 2 drop variables of one constant value,\n"
-        "             4 measure the widths of strings and numbers\n"
+        "             0 the types only: decimals within -99999 to 99999 are stored in\n"
+        "             single precision (about 7 digits kept), 1 such a value is single\n"
+        "             precision only when it converts back exactly (else double),\n"
+        "             2 drop variables of one constant value, 4 measure the widths of\n"
+        "             strings and numbers\n"
         "  -k TEXT    keep or drop variables (\"keep a b\", \"drop c\")\n"
         "  -w TEXT    WHERE filter on the records\n"
         "  -o N=V     numeric library option N set to V\n"
@@ -122,8 +128,9 @@ void usage(FILE *f) {
         f);
   for (const file_type &t : file_types) fprintf(f, "  %3d  %-68s %s\n", t.code, t.name, t.ways);
   fputs("\n"
-        "example: convert a comma-separated file with decimal columns to Stata\n"
-        "  dcvconv -O 0 -x 14:out.dta 18 in.csv\n",
+        "example: convert a comma-separated file with decimal columns to Stata,\n"
+        "keeping every value exactly\n"
+        "  dcvconv -O 1 -x 14:out.dta 18 in.csv\n",
         f);
 }
 
@@ -134,6 +141,16 @@ void print_field(const char *s) {
     else if (*s == '\n') fputs("\\n", stdout);
     else putchar(*s);
   }
+}
+
+// A message of the library, one line on standard error.  Level 1 carries
+// the classed messages (errors, warnings); the progress notes some writers
+// send at level 2 are not shown.
+void show_message(int level, const char *text, int, int64_t) {
+  if (level != 1 || !text) return;
+  size_t n = strlen(text);
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) n--;
+  fprintf(stderr, "dcvconv: %.*s\n", static_cast<int>(n), text);
 }
 
 // A whole decimal number from an option's argument; false for anything else.
@@ -158,6 +175,10 @@ struct run_options {
 
 // Runs the request in environment h; the caller closes what is open.
 int run(int h, const run_options &o, int code, const char *path) {
+  // Warnings and the errors that do not stop a call (the library's "w"
+  // class); formats and catalogs that fail still stop the run.
+  const uint64_t words[2] = {0, 0x0FFFFFFF};
+  DCV_SetInfoCallback(h, 1, words, 0, 0, show_message);
   for (auto &p : o.opts) DCV_SetOption(h, p.first, p.second, nullptr);
   if (!o.style_sheet.empty()) DCV_SetOption(h, 101, 0, o.style_sheet.c_str());
   if (o.delim) DCV_TxtDelimiter(h, o.delim);

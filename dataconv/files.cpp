@@ -285,13 +285,14 @@ int close_files(td *t) {
     remove_made_files(t);
   }
   if (fp.in_type == 49 && fp.fmt_state) close_scpr(t);
-  if (fp.in) io_close(fp.in);
-  fp.in = nullptr;
+  if (fp.in_type == 38) close_sas_v89(t);
+  if (fp.in_type == 10) px_close_in_storage(t);
+  free_stream(&fp.in);
   if (is_worksheet(fp.in_type)) close_dcv_worksheet(t);
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);
   if (fp.in_type == 51) close_rdata(t);
   if (fp.in_type == 17) close_sobject(t);
-  if (fp.in_type == 29) close_matlab_in(t);
+  if (fp.in_type == 29) mlab_clean_rd_storage(t);
   if (fp.in_type == 57) close_trpl(t);
   if (fp.pools_open || fp.tpool || fp.dpool) Pool_close(t);
   for (Expr *e : fp.exprs) expr_free(e);
@@ -518,8 +519,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     }
     if (hr != 0) {
       std::string m = t->msg;
-      io_close(fp.out);
-      fp.out = nullptr;
+      free_stream(&fp.out);
       if (fp.out_created) remove_failed_output(t);
       remove_made_files(t);
       fp.out_created = false;
@@ -754,7 +754,7 @@ DCV_API int DCV_DefineAsciiVar(int h, int index, const char *name, int ttype, in
     if (index == -1) {
       int w = fp.max_start_col + 256;
       fp.line_buf = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(w) + 4, 1, -1));
-      if (w > 128) t->txt.max_width = w;
+      set_max_width(t, w);
       fp.max_start_col = 0;
       fp.last_defined = nullptr;
       // The definition is complete: records are read by the fixed-column reader.

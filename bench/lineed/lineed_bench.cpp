@@ -2,18 +2,25 @@
 // pseudo-terminal without lineed, in the same run:
 //  - key-to-echo time: one key written to the terminal until its echo comes
 //    back, over lines of 70 keys on an 80-column terminal, in emacs style
-//    (lineed draws each key) and vi style (the terminal driver echoes);
-//  - 10 MB of the program's output passed through to the terminal.
-// Goal: within 2 times for both.  The program is this benchmark itself in a
-// child role: "--prompt" prompts "> " and reads lines, "--spew" writes 10 MB.
+//    and vi style (lineed draws each key); medians, goal: within 2 times;
+//  - 10 MB of the program's output passed through to the terminal, goal:
+//    within 1.2 times.  The two sides take turns, round by round (the
+//    machine's speed drifts), and each gives its best round and the spread
+//    of its rounds (the slowest against the best); BENCH_REPS asks for more
+//    than five rounds.  Every round's output is checked byte for byte: the
+//    direct side's against the program's lines with the terminal's line
+//    ends, lineed's against the direct side's.
+// The program is this benchmark itself in a child role: "--prompt" prompts
+// "> " and reads lines, "--spew" writes 10 MB.  BENCH_ROW picks rows: keys,
+// output.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +28,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "../common/bench_support.h"
 
 namespace fs = std::filesystem;
 
@@ -30,7 +39,28 @@ constexpr long SPEW_BYTES = 10L * 1024 * 1024;
 constexpr int KEYS_PER_LINE = 70;
 constexpr int LINES = 20;
 
-fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+// The lines the program writes, 81 bytes each, in pieces of about 64 KB.
+std::string spew_chunk() {
+  std::string chunk;
+  while (chunk.size() < 65536) chunk += "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz01234567\n";
+  return chunk;
+}
+
+// What the terminal shows of the program's output: the bytes with each
+// line end written as a carriage return and a newline.
+std::string expected_output() {
+  std::string chunk = spew_chunk(), out;
+  long left = SPEW_BYTES;
+  while (left > 0) {
+    size_t n = static_cast<size_t>(std::min<long>(left, static_cast<long>(chunk.size())));
+    for (size_t i = 0; i < n; i++) {
+      if (chunk[i] == '\n') out.push_back('\r');
+      out.push_back(chunk[i]);
+    }
+    left -= static_cast<long>(n);
+  }
+  return out;
+}
 
 int child_prompt() {
   char line[4096];
@@ -41,8 +71,7 @@ int child_prompt() {
 }
 
 int child_spew() {
-  std::string chunk;
-  while (chunk.size() < 65536) chunk += "0123456789abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz01234567\n";
+  std::string chunk = spew_chunk();
   long left = SPEW_BYTES;
   while (left > 0) {
     size_t n = static_cast<size_t>(std::min<long>(left, static_cast<long>(chunk.size())));
@@ -133,24 +162,23 @@ double key_to_echo(const std::vector<std::string> &argv, const std::vector<std::
   return times[times.size() / 2];
 }
 
-// Seconds until all of the program's output has come through.
-double pass_through(const std::vector<std::string> &argv, const std::vector<std::string> &env) {
+// Seconds until all of the program's output has come through; the bytes
+// that came go to out.
+double pass_through(const std::vector<std::string> &argv, const std::vector<std::string> &env, std::string &out) {
+  out.clear();
+  out.reserve(static_cast<size_t>(SPEW_BYTES + SPEW_BYTES / 40));
   auto t0 = std::chrono::steady_clock::now();
   Pty p = spawn(argv, env);
   char buf[65536];
-  long got = 0;
   for (;;) {
     ssize_t n = read(p.fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    got += n;
+    out.append(buf, static_cast<size_t>(n));
   }
   close(p.fd);
   waitpid(p.pid, nullptr, 0);
-  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  // The terminal turns each newline into two bytes.
-  if (got < SPEW_BYTES) std::printf("lineed: only %ld bytes came through\n", got);
-  return s;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 }  // namespace
@@ -159,34 +187,55 @@ int main(int argc, char **argv) {
   if (argc > 1 && std::strcmp(argv[1], "--prompt") == 0) return child_prompt();
   if (argc > 1 && std::strcmp(argv[1], "--spew") == 0) return child_spew();
   std::string self = fs::canonical("/proc/self/exe").string();
-  std::string lineed = (build_dir() / "lineed").string();
+  std::string lineed = (bench::build_dir() + "/lineed");
   if (!fs::exists(lineed)) {
     std::printf("lineed: %s is not built\n", lineed.c_str());
     return 1;
   }
-  std::string home = fs::temp_directory_path() / ("lineed_bench_" + std::to_string(getpid()));
-  fs::create_directories(home);
+  std::string tmpl = (fs::temp_directory_path() / "lineed_bench_XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) {
+    std::printf("lineed: no scratch directory\n");
+    return 1;
+  }
+  std::string home = tmpl;
   std::vector<std::string> base = {"HOME=" + home, "TERM=xterm"};
   auto with = [&](const char *style) {
     auto e = base;
     e.push_back(std::string("S_LINEEDITOR=") + style);
     return e;
   };
+  int status = 0;
 
-  double direct = key_to_echo({self, "--prompt"}, base);
-  double emacs = key_to_echo({lineed, self, "--prompt"}, with("emacs"));
-  double vi = key_to_echo({lineed, self, "--prompt"}, with("vi"));
-  std::printf("lineed: key to echo (80 columns): direct %.1f us, emacs %.1f us (ratio %.2f), vi %.1f us (ratio %.2f)"
-              " (medians; goal: ratio < 2)\n",
-              direct, emacs, emacs / direct, vi, vi / direct);
-
-  double best_direct = 1e9, best_lineed = 1e9;
-  for (int round = 0; round < 3; round++) {
-    best_direct = std::min(best_direct, pass_through({self, "--spew"}, base));
-    best_lineed = std::min(best_lineed, pass_through({lineed, self, "--spew"}, with("vi")));
+  if (bench::row_wanted("keys")) {
+    double direct = key_to_echo({self, "--prompt"}, base);
+    double emacs = key_to_echo({lineed, self, "--prompt"}, with("emacs"));
+    double vi = key_to_echo({lineed, self, "--prompt"}, with("vi"));
+    std::printf("lineed: key to echo (80 columns): direct %.1f us, emacs %.1f us (ratio %.2f), vi %.1f us (ratio %.2f)"
+                " (medians; goal: ratio < 2)\n",
+                direct, emacs, emacs / direct, vi, vi / direct);
   }
-  std::printf("lineed: 10 MB of output: direct %.3f s, through lineed %.3f s (ratio %.2f) (goal: ratio < 2)\n",
-              best_direct, best_lineed, best_lineed / best_direct);
+
+  if (bench::row_wanted("output")) {
+    const std::string want = expected_output();
+    std::string got;
+    bool same = true;
+    auto direct = [&] {
+      double t = pass_through({self, "--spew"}, base, got);
+      if (got != want) same = false;
+      return t;
+    };
+    auto through = [&] {
+      double t = pass_through({lineed, self, "--spew"}, with("vi"), got);
+      if (got != want) same = false;
+      return t;
+    };
+    auto [ours, peer] = bench::compare(bench::reps(), through, direct);
+    std::printf("lineed: 10 MB of output, through lineed against direct (seconds; goal: ratio <= 1.2)\n");
+    bench::print_heading("lineed", "direct");
+    bench::print_row("output", ours, peer);
+    std::printf("lineed: the output of every round byte for byte as direct: %s\n", same ? "yes" : "NO");
+    if (!same) status = 1;
+  }
   fs::remove_all(home);
-  return 0;
+  return status;
 }

@@ -49,6 +49,30 @@ void pieces(Rpq &q, const double *coef, const double *t, long K, long step) {
   q.T = q.P[q.n];
 }
 
+// The first segment, from s[0] (the left bound) or minus infinity to s[1],
+// for values start..end: the distribution function, or the quantiles.
+void getp0(const Rpq &q, double *v, long start, long end) {
+  for (long i = start; i <= end; ++i)
+    v[i] = (q.lb ? lsd::z2int(q.pc[0], q.s[0], v[i]) : lsd::z1int(q.pc[0], 1, v[i])) / q.T;
+}
+
+void getq0(const Rpq &q, double *v, long start, long end) {
+  for (long i = start; i <= end; ++i) v[i] = lsd::pqexpi(q.lb ? 2 : 1, q.pc[0], q.s[0], v[i] * q.T);
+}
+
+// The last segment, from s[n - 1] to s[n] (the right bound) or infinity,
+// with the piece of interval n - 1.
+void getp2(const Rpq &q, double *v, long start, long end) {
+  const LsdPiece &pl = q.pc[q.n - 1];
+  for (long i = start; i <= end; ++i)
+    v[i] = 1 - (q.rb ? lsd::z2int(pl, v[i], q.s[q.n]) : lsd::z1int(pl, -1, v[i])) / q.T;
+}
+
+void getq2(const Rpq &q, double *v, long start, long end) {
+  const LsdPiece &pl = q.pc[q.n - 1];
+  for (long i = start; i <= end; ++i) v[i] = lsd::pqexpi(q.rb ? 4 : 3, pl, q.s[q.n], (1 - v[i]) * q.T);
+}
+
 void getp1(const Rpq &q, long k, double *v, long start, long end) {
   double a = q.s[k], b = q.s[k + 1], Pa = q.P[k], Pb = q.P[k + 1];
   int rule = end - start > 5 ? 1 : 2;
@@ -112,29 +136,22 @@ GLMX_EXPORT void rpqlsd(double *coef, double *knots, double *bounds, s_int *whic
     ends(q.n);
     pieces(q, coef, t, K, 4);
   }
-  double T = q.T;
   long n = q.n;
-  for (long i = 0; i <= n; ++i) q.P[i] /= T;
+  for (long i = 0; i <= n; ++i) q.P[i] /= q.T;
   bool dist = *which != 0;
   const std::vector<double> &r = dist ? q.s : q.P;
   long i = 0;
   for (; i < nv && values[i] <= r[0]; ++i) values[i] = dist ? 0 : (q.lb ? bounds[1] : -1e100);
   long st = i;
-  for (; i < nv && values[i] <= r[1]; ++i) {
-    double x = values[i];
-    if (dist) values[i] = (q.lb ? lsd::z2int(q.pc[0], q.s[0], x) : lsd::z1int(q.pc[0], 1, x)) / T;
-    else values[i] = lsd::pqexpi(q.lb ? 2 : 1, q.pc[0], q.s[0], x * T);
-  }
+  while (i < nv && values[i] <= r[1]) ++i;
+  if (i > st) (dist ? getp0 : getq0)(q, values, st, i - 1);
   for (long k = 1; k <= n - 2; ++k) {
     st = i;
     while (i < nv && values[i] <= r[k + 1]) ++i;
     if (i > st) (dist ? getp1 : getq1)(q, k, values, st, i - 1);
   }
-  const LsdPiece &pl = q.pc[n - 1];
-  for (; i < nv && values[i] < r[n]; ++i) {
-    double x = values[i];
-    if (dist) values[i] = 1 - (q.rb ? lsd::z2int(pl, x, q.s[n]) : lsd::z1int(pl, -1, x)) / T;
-    else values[i] = lsd::pqexpi(q.rb ? 4 : 3, pl, q.s[n], (1 - x) * T);
-  }
+  st = i;
+  while (i < nv && values[i] < r[n]) ++i;
+  if (i > st) (dist ? getp2 : getq2)(q, values, st, i - 1);
   for (; i < nv; ++i) values[i] = dist ? 1 : (q.rb ? bounds[3] : 1e100);
 }

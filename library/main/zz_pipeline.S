@@ -7,13 +7,6 @@
 setClass("dqkHandle", representation(dqk.validation = "character", dqk.tag = "integer",
 	dqk.obj.class = "character"))
 
-# The tag of a handle, or NULL for anything that is not one.
-.dqk.tag <- function(h) if(is(h, "dqkHandle")) h@dqk.tag else NULL
-
-# A handle made by the bridge for an object it registered.
-.dqk.new.handle <- function(tag, classes, validation)
-	new("dqkHandle", dqk.validation = validation, dqk.tag = as.integer(tag), dqk.obj.class = classes)
-
 # Creates a kit object with its factory and returns a handle on it.
 dqk.create <- function(class, classes = c(class, "DQKObj"))
 {
@@ -114,15 +107,9 @@ dqk.data.address <- function(x)
 }
 dqk.data.value <- function(address) .Call("dqk_s_data_value", address)
 
-# Helpers of the list protocols: a vector with names, a returned value as a
-# list (a data frame or any other value that is not a list becomes the
-# first output of a flexible function), and whether every name of the
-# input list but "temp" comes back in the result.
-.dqk.named <- function(x, nm)
-{
-	names(x) <- nm
-	x
-}
+# A returned value of the list protocols as a list (a data frame or any
+# other value that is not a list becomes the first output of a flexible
+# function).
 .dqk.result <- function(v, flexible)
 {
 	if(is.null(v)) return(NULL)
@@ -130,13 +117,6 @@ dqk.data.value <- function(address) .Call("dqk_s_data_value", address)
 	if(!is.list(v)) v <- as.list(v)
 	oldClass(v) <- NULL
 	v
-}
-.dqk.names.contained <- function(a, b)
-{
-	na <- names(a)
-	if(!is.character(na)) return(F)
-	na <- na[na != "" & na != "temp"]
-	all(!is.na(match(na, names(b))))
 }
 
 # Rows and columns of a data frame (the partial outputs of a transform

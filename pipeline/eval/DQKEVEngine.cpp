@@ -13,7 +13,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/builtins/attributes.h"
 #include "core/evaluator/classes/class.h"
+#include "core/builtins/lists.h"
 #include "core/evaluator/classes/coerce.h"
 #include "core/evaluator/embed.h"
 #include "core/evaluator/errors.h"
@@ -134,21 +136,23 @@ double numericNA() {
   return x;
 }
 
-s_object *num(double x) { return NUMERIC_VECTOR(evaluator(), x); }
+s_object *newNumericScalar(double x) { return NUMERIC_VECTOR(evaluator(), x); }
 
-s_object *integer(int64_t n) {
+s_object *newIntegerScalar(int64_t n) {
   s_object *v = alcvec(S_MODE_INTEGER, 1, evaluator());
   v->value.Long[0] = n;
   return v;
 }
 
-s_object *logical(int64_t b) {
+s_object *newLogicalScalar(int64_t b) {
   s_object *v = alcvec(S_MODE_LOGICAL, 1, evaluator());
   v->value.Long[0] = b;
   return v;
 }
 
 s_object *vec(int mode, long n) { return alcvec(mode, n, evaluator()); }
+
+const char *internName(const char *text) { return make_name(text, evaluator())->text; }
 
 s_object *nameObject(const char *name) {
   s_evaluator *ev = evaluator();
@@ -161,7 +165,7 @@ namespace {
 s_object *argHeader(s_object *value, const char *name) {
   s_evaluator *ev = evaluator();
   s_object *h = s_header_for_object(value, nullptr, ev);
-  h->name = name ? const_cast<char *>(make_name(name, ev)->text) : nullptr;
+  h->name = name ? const_cast<char *>(internName(name)) : nullptr;
   return h;
 }
 }  // namespace
@@ -190,11 +194,23 @@ s_object *parseAndEval(const char *text) {
 
 void parseOnly(const char *text) { evalHere(makeCall("parse", {{"text", chr(text)}})); }
 
+s_object *callTransform(bool byName, const char *text, s_object *arg) {
+  if (!text)
+    return nullptr;
+  s_object *value = nullptr;
+  guarded([&] {
+    s_object *fn = byName ? nameObject(text) : parseAndEval(text);
+    if (!isNullObject(fn))
+      value = evalHere(makeCallFn(fn, {{nullptr, arg}}));
+  });
+  return value;
+}
+
 bool isNullObject(const s_object *x) {
   return !x || x == blt_in_NULL || x == S_void || x->mode == S_MODE_NULL;
 }
 
-long lengthOf(const s_object *x) { return isNullObject(x) ? 0 : x->length; }
+long objectLength(const s_object *x) { return isNullObject(x) ? 0 : x->length; }
 
 int modeOf(const s_object *x) { return x ? x->mode : S_MODE_NULL; }
 
@@ -210,7 +226,7 @@ const char *stringAt(const s_object *x, long i) {
   return x->value.Char[i];
 }
 
-s_object *coerce(s_object *x, const char *className) {
+s_object *coerceToClass(s_object *x, const char *className) {
   if (isNullObject(x))
     return nullptr;
   return as_class(x, make_s_class(className, 1, evaluator()), 0);
@@ -228,7 +244,7 @@ s_object *asMode(s_object *x, int mode, const char *className) {
   bool fromLong = x->mode == S_MODE_INTEGER || x->mode == S_MODE_LOGICAL;
   if (x->length >= 1 && mode == S_MODE_NUMERIC && fromLong) {
     int64_t n = x->value.Long[0];
-    return num(n == kIntNA ? numericNA() : (double)n);
+    return newNumericScalar(n == kIntNA ? numericNA() : (double)n);
   }
   if (x->length >= 1 && (mode == S_MODE_INTEGER || mode == S_MODE_LOGICAL) &&
       (fromLong || x->mode == S_MODE_NUMERIC)) {
@@ -237,7 +253,7 @@ s_object *asMode(s_object *x, int mode, const char *className) {
                                                                                        : (int64_t)x->value.Double[0];
     if (mode == S_MODE_LOGICAL && n != kIntNA)
       n = n != 0;
-    return mode == S_MODE_LOGICAL ? logical(n) : integer(n);
+    return mode == S_MODE_LOGICAL ? newLogicalScalar(n) : newIntegerScalar(n);
   }
   s_object *v = evalHere(makeCall("as", {{nullptr, x}, {nullptr, chr(className)}}));
   return modeOf(v) == mode ? v : nullptr;
@@ -253,17 +269,67 @@ s_object *namedList(const std::vector<std::pair<std::string, s_object *>> &eleme
   return l;
 }
 
-s_object *listElement(s_object *list, const char *name) {
-  if (!list || (list->mode != S_MODE_LIST && list->mode != S_MODE_STRUCTURE))
+namespace {
+// The elements of a list and their names.  A plain list's elements carry
+// their names in their headers; a list given a names attribute (as c()
+// gives one) is a structure whose data part holds the elements and whose
+// names component the names.  Null data for anything else.
+struct ListView {
+  s_object *data = nullptr;
+  s_object *names = nullptr;   // a character vector, or null: the header names
+  explicit ListView(s_object *list) {
+    if (!list)
+      return;
+    if (list->mode == S_MODE_STRUCTURE) {
+      s_object *d = x_data_slot(list, nullptr, evaluator());
+      if (!d || d->mode != S_MODE_LIST)
+        return;
+      s_object *n = get_names(list);
+      if (n && n->mode == S_MODE_STRUCTURE && n->length == 1)
+        n = n->value.tree[0];
+      data = d;
+      names = n && n->mode == S_MODE_CHARACTER && n->length == d->length ? n : nullptr;
+    } else if (list->mode == S_MODE_LIST) {
+      data = list;
+    }
+  }
+  const char *name(long i) const {
+    if (names)
+      return names->value.Char[i];
+    s_object *e = data->value.tree[i];
+    return e ? e->name : nullptr;
+  }
+};
+}  // namespace
+
+s_object *getListElement(s_object *list, const char *name) {
+  ListView v(list);
+  if (!v.data || !name)
     return nullptr;
-  for (long i = 0; i < list->length; i++) {
-    s_object *e = list->value.tree[i];
-    if (e && e->name && !std::strcmp(e->name, name))
-      return e;
+  for (long i = 0; i < v.data->length; i++) {
+    const char *n = v.name(i);
+    if (n && !std::strcmp(n, name))
+      return v.data->value.tree[i];
   }
   return nullptr;
 }
 
-bool hasListElement(s_object *list, const char *name) { return listElement(list, name) != nullptr; }
+bool hasListElement(s_object *list, const char *name) { return getListElement(list, name) != nullptr; }
+
+bool listNamesContained(s_object *a, s_object *b) {
+  ListView va(a), vb(b);
+  if (!va.data || !vb.data)
+    return false;
+  bool named = false;
+  for (long i = 0; i < va.data->length; i++) {
+    const char *name = va.name(i);
+    if (!name || !*name)
+      continue;
+    named = true;
+    if (std::strcmp(name, "temp") && !hasListElement(b, name))
+      return false;
+  }
+  return named || va.data->length == 0;
+}
 
 }  // namespace dqkev

@@ -41,11 +41,13 @@ bool closeTempFrame(bool opened);
 // Constructors (engine storage of the current frame).
 s_object *chr(const char *text);
 char *copyText(const char *text);   // a copy in engine storage
-s_object *num(double x);
+s_object *newNumericScalar(double x);
 double numericNA();
-s_object *integer(int64_t n);
-s_object *logical(int64_t v);
+s_object *newIntegerScalar(int64_t n);
+s_object *newLogicalScalar(int64_t v);
 s_object *vec(int mode, long n);
+// The engine's interned copy of a name.
+const char *internName(const char *text);
 s_object *nameObject(const char *name);
 
 // A call of the named S function (or of a function object) with the given
@@ -59,22 +61,31 @@ s_object *evalHere(s_object *call);
 // Parses text into expressions and evaluates them (the value of the last).
 s_object *parseAndEval(const char *text);
 void parseOnly(const char *text);
+// The transform called with `arg` as its one argument: by the name `text`
+// when byName, else `text` evaluated to a function first (nothing is called
+// when that gives no function).  Guarded: null on an engine error.
+s_object *callTransform(bool byName, const char *text, s_object *arg);
 
 // Readers.
 bool isNullObject(const s_object *x);
-long lengthOf(const s_object *x);
+long objectLength(const s_object *x);
 int modeOf(const s_object *x);
 s_object *element(const s_object *list, long i);
 const char *stringAt(const s_object *x, long i);   // null past the end
-s_object *coerce(s_object *x, const char *className);
+s_object *coerceToClass(s_object *x, const char *className);
 // The value as a plain vector of the mode (itself when it has it; integers,
 // logicals and numbers converted directly; else S's as(x, className)); null
 // when that gives another mode.
 s_object *asMode(s_object *x, int mode, const char *className);
 // A list of the values under the names (a null name: no name).
 s_object *namedList(const std::vector<std::pair<std::string, s_object *>> &elements);
-// The first element of a list under the name, or null.
-s_object *listElement(s_object *list, const char *name);
+// The first element of a list under the name (header names, or the names
+// attribute of a list that has one), or null.
+s_object *getListElement(s_object *list, const char *name);
 bool hasListElement(s_object *list, const char *name);
+// Whether both are lists and every name of a's elements other than "temp"
+// names an element of b (a list without elements: true; one whose elements
+// have no names: false).
+bool listNamesContained(s_object *a, s_object *b);
 
 }  // namespace dqkev

@@ -95,8 +95,8 @@ void DQKProcConvertDataFrame::init() {
   if (doWrite) {
     // the parts of a data frame: names, kinds, values, levels, rows
     s_object *vals = element(data, 2);
-    if (!isListLike(data) || lengthOf(data) < 5 || modeOf(element(data, 0)) != S_MODE_CHARACTER ||
-        modeOf(element(data, 1)) != S_MODE_CHARACTER || (vals && !isListLike(vals) && lengthOf(vals) > 0)) {
+    if (!isListLike(data) || objectLength(data) < 5 || modeOf(element(data, 0)) != S_MODE_CHARACTER ||
+        modeOf(element(data, 1)) != S_MODE_CHARACTER || (vals && !isListLike(vals) && objectLength(vals) > 0)) {
       setError("bad data frame");
       return;
     }
@@ -106,7 +106,7 @@ void DQKProcConvertDataFrame::init() {
     }
     rowsDone = 0;
   } else {
-    if (!isListLike(data) || lengthOf(data) != (long)selectedColumns.size()) {
+    if (!isListLike(data) || objectLength(data) != (long)selectedColumns.size()) {
       setError("bad data list");
       return;
     }
@@ -166,7 +166,7 @@ void DQKProcConvertDataFrame::writeDataFrameRows(long first, long count) {
   DQKBufWriter *w = getOutputBufWriter(0);
   DQKBuf *buf = w->getBuf();
   s_object *kinds = element(data, 1), *vals = element(data, 2), *levs = element(data, 3);
-  long ncol = lengthOf(vals);
+  long ncol = objectLength(vals);
   if (ncol != buf->getNumColumns()) {
     char msg[200];
     std::snprintf(msg, sizeof msg, "output data frame has %d columns (%d expected)", (int)ncol,
@@ -247,7 +247,7 @@ void DQKProcConvertDataFrame::readDataFrameRows(long first, long count) {
   DQKBufReader *r = getInputBufReader(0);
   DQKBuf *buf = r->getBuf();
   s_evaluator *ev = evaluator();
-  for (long k = 0; k < lengthOf(data); k++) {
+  for (long k = 0; k < objectLength(data); k++) {
     s_object *v = element(data, k);
     long b = (long)selectedColumns[k];
     if (!v) {

@@ -175,6 +175,42 @@ void DQKProcTovanTransform::setOutputColumnStringBytes(int i, int j, int n) {
   getOutputInfo(i)->stringBytesSet = 1;
 }
 
+void DQKProcTovanTransform::setInputColumnRole(int i, int j, const char *role) {
+  DQKProcTovanInputColumnInfo *c = getInputColumnInfo(i, j);
+  releaseString(c->role);
+  c->role = role ? copyString(role) : nullptr;
+}
+
+void DQKProcTovanTransform::setInputColumnLevelCount(int i, int j, int level, long long count) {
+  if (level < 0)
+    return;
+  std::vector<int64_t> &counts = getInputColumnInfo(i, j)->levelCounts;
+  if ((long)counts.size() < (long)level + 1)
+    counts.resize((size_t)level + 1, 0);
+  counts[(size_t)level] = count;
+}
+
+long long DQKProcTovanTransform::getInputColumnLevelCount(int i, int j, int level) {
+  const std::vector<int64_t> &counts = getInputColumnInfo(i, j)->levelCounts;
+  return level >= 0 && level < (long)counts.size() ? counts[(size_t)level] : 0;
+}
+
+namespace {
+// The requirement flags in the order of their property names.
+using ReqGetter = int (DQKProcTovanTransform::*)(int);
+using ReqSetter = void (DQKProcTovanTransform::*)(int, int);
+const char *const kReqNames[] = {"req.multi.pass", "req.random.access", "req.total.rows", "req.factor.levels",
+                                 "req.meta.data",  "req.level.counts",  "req.one.block"};
+const ReqGetter kReqGetters[] = {&DQKProcTovanTransform::getReqMultiPass,   &DQKProcTovanTransform::getReqRandomAccess,
+                                 &DQKProcTovanTransform::getReqTotalRows,   &DQKProcTovanTransform::getReqFactorLevels,
+                                 &DQKProcTovanTransform::getReqMetaData,    &DQKProcTovanTransform::getReqLevelCounts,
+                                 &DQKProcTovanTransform::getReqOneBlock};
+const ReqSetter kReqSetters[] = {&DQKProcTovanTransform::setReqMultiPass,   &DQKProcTovanTransform::setReqRandomAccess,
+                                 &DQKProcTovanTransform::setReqTotalRows,   &DQKProcTovanTransform::setReqFactorLevels,
+                                 &DQKProcTovanTransform::setReqMetaData,    &DQKProcTovanTransform::setReqLevelCounts,
+                                 &DQKProcTovanTransform::setReqOneBlock};
+}  // namespace
+
 void DQKProcTovanTransform::init() {
   DQKProc::init();
   if (complexTransform || flexibleTransform)
@@ -257,14 +293,8 @@ long DQKProcTovanTransform::transformChunk(long rows) {
       setError("error copying input to data frame");
     return 0;
   }
-  s_object *value = nullptr;
-  ok = guarded([&] {
-    s_object *fn = transformIsName ? nameObject(transform) : parseAndEval(transform);
-    if (isNullObject(fn))
-      return;
-    value = evalHere(makeCallFn(fn, {{nullptr, df}}));
-  });
-  if (!ok || isNullObject(value)) {
+  s_object *value = callTransform(transformIsName, transform, df);
+  if (isNullObject(value)) {
     if (!hasError())
       setError("error executing transform");
     return 0;
@@ -298,9 +328,9 @@ void DQKProcTovanTransform::deleteTovanVar(const char *name) {
   if (!openTempFrame(opened))
     return;
   guarded([&] {
-    s_object *found = evalHere(makeCall("exists", {{nullptr, chr(name)}, {"where", integer(1)}}));
+    s_object *found = evalHere(makeCall("exists", {{nullptr, chr(name)}, {"where", newIntegerScalar(1)}}));
     if (found && found->mode == 1 && found->length >= 1 && found->value.Long[0] == 1)
-      evalHere(makeCall("remove", {{nullptr, chr(name)}, {"where", integer(1)}}));
+      evalHere(makeCall("remove", {{nullptr, chr(name)}, {"where", newIntegerScalar(1)}}));
   });
   closeTempFrame(opened);
 }
@@ -329,9 +359,6 @@ bool DQKProcTovanTransform::columnIndexOk(DQKBuf *buf, long j, const char *what)
 }
 
 void DQKProcTovanTransform::setProperty(DQKPropertyInfo *info) {
-  static const char *const reqNames[] = {"req.multi.pass", "req.random.access", "req.total.rows",
-                                         "req.factor.levels", "req.meta.data", "req.level.counts",
-                                         "req.one.block"};
   if (info->isPropName("transform")) {
     setTransform(info->getPropAsString());
     return;
@@ -359,17 +386,14 @@ void DQKProcTovanTransform::setProperty(DQKPropertyInfo *info) {
     return;
   }
   for (int k = 0; k < 7; k++) {
-    if (!info->isPropName(reqNames[k]))
+    if (!info->isPropName(kReqNames[k]))
       continue;
     long i = info->getPropAsINT32();
     DQKPropertyInfo *n = info->getNextProp();
     int flag = n && n->getPropAsLogical() ? 1 : 0;
     if (!inputIndexOk(i, "input index out of range"))
       return;
-    DQKProcTovanInputInfo *in = getInputInfo((int)i);
-    int *flags[] = {&in->reqMultiPass, &in->reqRandomAccess, &in->reqTotalRows, &in->reqFactorLevels,
-                    &in->reqMetaData, &in->reqLevelCounts, &in->reqOneBlock};
-    *flags[k] = flag;
+    (this->*kReqSetters[k])((int)i, flag);
     return;
   }
   if (info->isPropName("input.column.role")) {
@@ -381,9 +405,7 @@ void DQKProcTovanTransform::setProperty(DQKPropertyInfo *info) {
     if (!inputIndexOk(i, "input index out of range") ||
         !columnIndexOk(getInputBuf(i < 0 ? 0 : i), j, "input column index out of range"))
       return;
-    DQKProcTovanInputColumnInfo *c = getInputColumnInfo((int)i, (int)j);
-    releaseString(c->role);
-    c->role = role ? copyString(role) : nullptr;
+    setInputColumnRole((int)i, (int)j, role);
     return;
   }
   if (info->isPropName("prepare.input.column.level.count")) {
@@ -407,10 +429,7 @@ void DQKProcTovanTransform::setProperty(DQKPropertyInfo *info) {
       setError("level number out of range", level);
       return;
     }
-    std::vector<int64_t> &counts = getInputColumnInfo(levelCountInput, levelCountColumn)->levelCounts;
-    if ((long)counts.size() < level + 1)
-      counts.resize(level + 1, 0);
-    counts[level] = count;
+    setInputColumnLevelCount(levelCountInput, levelCountColumn, (int)level, count);
     return;
   }
   static const char *const statNames[] = {"input.column.min", "input.column.max", "input.column.mean",
@@ -422,13 +441,21 @@ void DQKProcTovanTransform::setProperty(DQKPropertyInfo *info) {
     DQKPropertyInfo *n = info->getNextProp();
     long j = n ? n->getPropAsINT32() : 0;
     DQKPropertyInfo *nn = n ? n->getNextProp() : nullptr;
-    double x = nn ? (k == 4 ? (double)nn->getPropAsINT64() : nn->getPropAsDouble()) : 0.0;
+    // every value is read before anything is stored
+    int64_t count = nn && k == 4 ? nn->getPropAsINT64() : 0;
+    double x = nn && k < 4 ? nn->getPropAsDouble() : 0.0;
     if (!inputIndexOk(i, "input index out of range") ||
         !columnIndexOk(getInputBuf(i < 0 ? 0 : i), j, "input column index out of range"))
       return;
-    DQKProcTovanInputColumnInfo *c = getInputColumnInfo((int)i, (int)j);
-    double *fields[] = {&c->min, &c->max, &c->mean, &c->stdev, &c->countMissing};
-    *fields[k] = x;
+    using StatSetter = void (DQKProcTovanTransform::*)(int, int, double);
+    static const StatSetter setters[] = {&DQKProcTovanTransform::setInputColumnMin,
+                                         &DQKProcTovanTransform::setInputColumnMax,
+                                         &DQKProcTovanTransform::setInputColumnMean,
+                                         &DQKProcTovanTransform::setInputColumnStdev};
+    if (k == 4)
+      setInputColumnCountMissing((int)i, (int)j, count);
+    else
+      (this->*setters[k])((int)i, (int)j, x);
     return;
   }
   if (info->isPropName("default.string.bytes")) {
@@ -436,15 +463,15 @@ void DQKProcTovanTransform::setProperty(DQKPropertyInfo *info) {
     return;
   }
   if (info->isPropName("use.output.column.map")) {
-    useOutputColumnMap = info->getPropAsLogical() ? 1 : 0;
+    setUseOutputColumnMap(info->getPropAsLogical() ? 1 : 0);
     return;
   }
   if (info->isPropName("clear.output.column.map")) {
-    outputColumnMap.clear();
+    clearOutputColumnMap();
     return;
   }
   if (info->isPropName("add.output.column.map")) {
-    outputColumnMap.push_back(info->getPropAsINT32());
+    addOutputColumnMap(info->getPropAsINT32());
     return;
   }
   if (info->isPropName("max.dynamic.buf.bytes")) {
@@ -463,9 +490,6 @@ void DQKProcTovanTransform::setProperty(DQKPropertyInfo *info) {
 }
 
 void DQKProcTovanTransform::getProperty(DQKPropertyInfo *info) {
-  static const char *const reqNames[] = {"req.multi.pass", "req.random.access", "req.total.rows",
-                                         "req.factor.levels", "req.meta.data", "req.level.counts",
-                                         "req.one.block"};
   if (info->isPropName("transform")) {
     info->setPropAsString(transform);
     return;
@@ -483,15 +507,12 @@ void DQKProcTovanTransform::getProperty(DQKPropertyInfo *info) {
     return;
   }
   for (int k = 0; k < 7; k++) {
-    if (!info->isPropName(reqNames[k]))
+    if (!info->isPropName(kReqNames[k]))
       continue;
     long i = info->getPropAsINT32();
     if (!inputIndexOk(i, "input index out of range"))
       return;
-    DQKProcTovanInputInfo *in = getInputInfo((int)i);
-    int flags[] = {in->reqMultiPass, in->reqRandomAccess, in->reqTotalRows, in->reqFactorLevels,
-                   in->reqMetaData, in->reqLevelCounts, in->reqOneBlock};
-    info->setPropAsLogical(flags[k]);
+    info->setPropAsLogical((this->*kReqGetters[k])((int)i));
     return;
   }
   if (info->isPropName("output.column.role")) {
@@ -507,7 +528,7 @@ void DQKProcTovanTransform::getProperty(DQKPropertyInfo *info) {
   }
   if (info->isPropName("output.column.role.count")) {
     long i = info->getPropAsINT32();
-    info->setPropAsINT32(i >= 0 && i <= kMaxSlots ? getOutputInfo((int)i)->roleCount : -1);
+    info->setPropAsINT32(i >= 0 && i <= kMaxSlots ? getOutputColumnRoleCount((int)i) : -1);
     return;
   }
   if (info->isPropName("default.string.bytes")) {

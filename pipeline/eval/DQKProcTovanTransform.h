@@ -95,7 +95,53 @@ public:
   DQKProcTovanOutputColumnInfo *getOutputColumnInfo(int i, int j);
   void setOutputColumnRole(int i, int j, const char *role);
   const char *getOutputColumnRole(int i, int j);
+  void setOutputColumnRoleCount(int i, int n) { getOutputInfo(i)->roleCount = n; }
+  int getOutputColumnRoleCount(int i) { return getOutputInfo(i)->roleCount; }
   void setOutputColumnStringBytes(int i, int j, int n);
+  int getOutputColumnStringBytes(int i, int j) { return getOutputColumnInfo(i, j)->stringBytes; }
+  void setOutputStringBytesSet(int i, int flag) { getOutputInfo(i)->stringBytesSet = flag; }
+  int getOutputStringBytesSet(int i) { return getOutputInfo(i)->stringBytesSet; }
+
+  // The description of input column j of input i (records made on demand).
+  void setInputColumnRole(int i, int j, const char *role);
+  const char *getInputColumnRole(int i, int j) { return getInputColumnInfo(i, j)->role; }
+  void setInputColumnMin(int i, int j, double x) { getInputColumnInfo(i, j)->min = x; }
+  double getInputColumnMin(int i, int j) { return getInputColumnInfo(i, j)->min; }
+  void setInputColumnMax(int i, int j, double x) { getInputColumnInfo(i, j)->max = x; }
+  double getInputColumnMax(int i, int j) { return getInputColumnInfo(i, j)->max; }
+  void setInputColumnMean(int i, int j, double x) { getInputColumnInfo(i, j)->mean = x; }
+  double getInputColumnMean(int i, int j) { return getInputColumnInfo(i, j)->mean; }
+  void setInputColumnStdev(int i, int j, double x) { getInputColumnInfo(i, j)->stdev = x; }
+  double getInputColumnStdev(int i, int j) { return getInputColumnInfo(i, j)->stdev; }
+  // The count is kept as a double; the getter truncates it back.
+  void setInputColumnCountMissing(int i, int j, long long n) { getInputColumnInfo(i, j)->countMissing = (double)n; }
+  long long getInputColumnCountMissing(int i, int j) { return (long long)getInputColumnInfo(i, j)->countMissing; }
+  // A negative level is ignored; the counts grow to the level (new ones 0).
+  void setInputColumnLevelCount(int i, int j, int level, long long count);
+  // 0 for a negative level or one without a count.
+  long long getInputColumnLevelCount(int i, int j, int level);
+
+  // What the S function asked of input i (records made on demand).
+  int getReqMultiPass(int i) { return getInputInfo(i)->reqMultiPass; }
+  void setReqMultiPass(int i, int f) { getInputInfo(i)->reqMultiPass = f; }
+  int getReqRandomAccess(int i) { return getInputInfo(i)->reqRandomAccess; }
+  void setReqRandomAccess(int i, int f) { getInputInfo(i)->reqRandomAccess = f; }
+  int getReqTotalRows(int i) { return getInputInfo(i)->reqTotalRows; }
+  void setReqTotalRows(int i, int f) { getInputInfo(i)->reqTotalRows = f; }
+  int getReqFactorLevels(int i) { return getInputInfo(i)->reqFactorLevels; }
+  void setReqFactorLevels(int i, int f) { getInputInfo(i)->reqFactorLevels = f; }
+  int getReqMetaData(int i) { return getInputInfo(i)->reqMetaData; }
+  void setReqMetaData(int i, int f) { getInputInfo(i)->reqMetaData = f; }
+  int getReqLevelCounts(int i) { return getInputInfo(i)->reqLevelCounts; }
+  void setReqLevelCounts(int i, int f) { getInputInfo(i)->reqLevelCounts = f; }
+  int getReqOneBlock(int i) { return getInputInfo(i)->reqOneBlock; }
+  void setReqOneBlock(int i, int f) { getInputInfo(i)->reqOneBlock = f; }
+
+  // The output column map: entry k names the data-frame column (0-based)
+  // that feeds output column k while the map is in use.
+  void setUseOutputColumnMap(int on) { useOutputColumnMap = on; }
+  void clearOutputColumnMap() { outputColumnMap.clear(); }
+  void addOutputColumnMap(long column) { outputColumnMap.push_back((int64_t)column); }
 
   long transformChunk(long rows);
   int doesTovanExpressionParse(const char *text);
@@ -110,6 +156,9 @@ public:
   // S variables of the node (inside a guarded evaluation).
   s_object *getTovanVar(const char *name);
   bool assignTovanVar(const char *name, s_object *value);
+  // The function object called with the data frame (or list) as its one
+  // argument; null when either is null or the engine fails.
+  s_object *callFn(s_object *fn, s_object *frame);
 
   // One-block inputs and partial outputs.
   void getOneBlockVarName(int i, char *name, size_t size) const;
@@ -123,11 +172,28 @@ public:
   int hasPendingWrites(int j);
   int anyPendingWrites();
 
-  // Description vectors of an input's columns.
+  // Description vectors of input i's columns, one element per column of
+  // its buffer, named by the (mangled) column names.
   s_object *getInputRolesVector(int i);
   s_object *getInputStringWidthsVector(int i);
-  s_object *getInputSummaryVector(int i, int which);
+  s_object *getInputMinVector(int i) { return getInputSummaryVector(i, 0); }
+  s_object *getInputMaxVector(int i) { return getInputSummaryVector(i, 1); }
+  s_object *getInputMeanVector(int i) { return getInputSummaryVector(i, 2); }
+  s_object *getInputStdevVector(int i) { return getInputSummaryVector(i, 3); }
+  s_object *getInputCountMissingVector(int i) { return getInputSummaryVector(i, 4); }
   s_object *getInputLevelCountsList(int i);
+  // The stored counts of the levels of factor column c of input i, named by
+  // the level names.
+  s_object *getInputLevelCountsLevelVector(int i, int c);
+  // v named by the mangled column names of input i's buffer; null for a null v.
+  s_object *addColumnsAsNames(int i, s_object *v);
+  // v with the names attribute `names` (v unchanged for null names); null
+  // for a null v or when the engine refuses the names.
+  s_object *addStringVectorAsNames(s_object *v, s_object *names);
+  // Chooses and sets the byte width of string column c of output j's buffer
+  // from the output's string widths, else the longest text of `column` (a
+  // character vector, or null), else input 0's column of that name.
+  void setOutputBufStringBytes(int j, int c, s_object *column);
   void readOutputRolesAndStringBytes(s_object *result, int j);
 
   // The transform evaluated on another node's input rows into a Java array
@@ -137,6 +203,11 @@ public:
   int tovyEvalToStrings(DQKProc *proc, void *array, void *env, int rows);
   int tovyEvalToDateTimes(DQKProc *proc, void *array, void *env, int rows);
   const char *tovyReadAndEval(DQKProc *proc, int rows, s_object **value);
+  // The workers of the four callbacks (run inside their temporary frame).
+  int tovyEvalToDoublesAux(DQKProc *proc, void *array, void *env, int rows);
+  int tovyEvalToLogicalsAux(DQKProc *proc, void *array, void *env, int rows);
+  int tovyEvalToStringsAux(DQKProc *proc, void *array, void *env, int rows);
+  int tovyEvalToDateTimesAux(DQKProc *proc, void *array, void *env, int rows);
 
   // The data-frame exchange (inside a guarded evaluation).
   s_object *readDataframeFromInbuf(DQKBufReader *reader, long rows);
@@ -145,17 +216,23 @@ public:
   // column arrays that several chunks may fill.
   s_object *frameFromParts(DQKBuf *buf, const std::vector<s_object *> &cols, long rows);
   long writeDataframeToOutbuf(s_object *value, int j, long capacity);
+  // A data frame of `rows` rows shaped like input i's buffer, every value
+  // missing; fillDataFrame copies `rows` rows of input i's current chunk
+  // into it from row `first` on.
+  s_object *createDataFrame(int i, long rows);
+  void fillDataFrame(s_object *frame, int i, long first, long rows);
+  // The column name as S sees it, in engine storage.
+  char *getMangledColumnName(const char *name) const;
   const char *mangledName(const char *name, char *area, long size) const;
   bool equalMangledColumnNames(const char *a, const char *b) const;
 
 private:
   bool inputIndexOk(long i, const char *what);
   bool columnIndexOk(DQKBuf *buf, long j, const char *what);
-  int chooseStringBytes(int j, int c, long longest);
   int tovyEval(int kind, DQKProc *proc, void *array, void *env, int rows);
   int tovyEvalAux(int kind, DQKProc *proc, void *array, void *env, int rows);
   s_object *columnNamesVector(DQKBuf *buf);
-  s_object *namedByColumns(int i, s_object *v);
+  s_object *getInputSummaryVector(int i, int which);
 
   char *transform = nullptr;
   int transformIsName = 0;

@@ -52,6 +52,11 @@ long utf8Chars(const char *s) {
 }
 }  // namespace
 
+char *DQKProcTovanTransform::getMangledColumnName(const char *name) const {
+  char area[4200];   // 4096 characters and the X in front
+  return copyText(mangledName(name, area, sizeof area));
+}
+
 const char *DQKProcTovanTransform::mangledName(const char *name, char *area, long size) const {
   if (!name)
     name = "";
@@ -337,7 +342,7 @@ s_object *quickSplit(s_object *x) {
   parts->value.tree[1] = kinds;
   parts->value.tree[2] = vals;
   parts->value.tree[3] = lev;
-  parts->value.tree[4] = num(rows);
+  parts->value.tree[4] = newNumericScalar(rows);
   return parts;
 }
 }  // namespace
@@ -368,7 +373,7 @@ s_object *quickFrame(s_object *cols, s_object *kinds, s_object *levels, s_object
   }
   // The list carries the name S code binds it to, so that the class
   // replacement names its data part ".Data" as it does there.
-  cols->name = const_cast<char *>(make_name("cols", ev)->text);
+  cols->name = const_cast<char *>(internName("cols"));
   set_names(cols, names, ev);
   return set_class(cols, chr("data.frame"), ev);
 }
@@ -380,7 +385,6 @@ s_object *DQKProcTovanTransform::frameFromParts(DQKBuf *buf, const std::vector<s
   s_object *kinds = vec(S_MODE_CHARACTER, n);
   s_object *levels = vec(S_MODE_LIST, n);
   s_object *names = vec(S_MODE_CHARACTER, n);
-  char area[4200];
   for (long c = 0; c < n; c++) {
     long type = buf->getColumnType(c);
     const char *kind = type == DQKBuf::FACTOR ? "factor"
@@ -403,14 +407,14 @@ s_object *DQKProcTovanTransform::frameFromParts(DQKBuf *buf, const std::vector<s
     colList->value.tree[c] = cols[c];
     levels->value.tree[c] = lev;
     kinds->value.Char[c] = copyText(kind);
-    names->value.Char[c] = copyText(mangledName(buf->getColumnName(c), area, sizeof area));
+    names->value.Char[c] = getMangledColumnName(buf->getColumnName(c));
   }
   s_object *parts = vec(S_MODE_LIST, 5);
   parts->value.tree[0] = colList;
   parts->value.tree[1] = kinds;
   parts->value.tree[2] = levels;
   parts->value.tree[3] = names;
-  parts->value.tree[4] = num((double)rows);
+  parts->value.tree[4] = newNumericScalar((double)rows);
   if (s_object *frame = quickFrame(colList, kinds, levels, names))
     return frame;
   return evalHere(makeCall(".dqk.frame", {{nullptr, parts}}));
@@ -445,6 +449,67 @@ s_object *DQKProcTovanTransform::readDataframeFromInbuf(DQKBufReader *reader, lo
   return frameFromParts(buf, cols, rows);
 }
 
+s_object *DQKProcTovanTransform::createDataFrame(int i, long rows) {
+  DQKBufReader *reader = getInputBufReader(i);
+  if (!reader || rows < 0)
+    return nullptr;
+  DQKBuf *buf = reader->getBuf();
+  if (buf->getNumColumns() == 0)
+    return parseAndEval("data.frame()");
+  return frameFromParts(buf, allocColumns(buf, rows), rows);
+}
+
+namespace {
+// The vectors that hold the values of a frame's columns as allocColumns
+// makes them (numbers, texts, factor codes, the list of a time-date's two
+// integer parts), for the columns of the buffer; a column whose value is
+// not laid out so, or is shorter than `rows`, is null and left alone.
+std::vector<s_object *> frameColumns(s_object *frame, DQKBuf *buf, long rows) {
+  long n = buf->getNumColumns();
+  std::vector<s_object *> cols(n, nullptr);
+  s_object *data = firstDataPart(frame);
+  if (!data || data->mode != S_MODE_LIST || data->length != n)
+    return cols;
+  auto longEnough = [&](s_object *v, int mode) { return v && v->mode == mode && v->length >= rows; };
+  for (long c = 0; c < n; c++) {
+    s_object *col = data->value.tree[c];
+    switch (buf->getColumnType(c)) {
+    case DQKBuf::FACTOR: {
+      s_object *codes = firstDataPart(col);
+      if (longEnough(codes, S_MODE_INTEGER))
+        cols[c] = codes;
+      break;
+    }
+    case DQKBuf::STRING:
+      if (longEnough(col, S_MODE_CHARACTER))
+        cols[c] = col;
+      break;
+    case DQKBuf::TIMEDATE: {
+      long p = col ? find_slot_position(col, chr(".Data")) : 0;
+      s_object *parts = p > 0 && p <= col->length ? col->value.tree[p - 1] : nullptr;
+      if (parts && parts->mode == S_MODE_LIST && parts->length >= 2 &&
+          longEnough(parts->value.tree[0], S_MODE_INTEGER) && longEnough(parts->value.tree[1], S_MODE_INTEGER))
+        cols[c] = parts;
+      break;
+    }
+    default:
+      if (longEnough(col, S_MODE_NUMERIC))
+        cols[c] = col;
+      break;
+    }
+  }
+  return cols;
+}
+}  // namespace
+
+void DQKProcTovanTransform::fillDataFrame(s_object *frame, int i, long first, long rows) {
+  DQKBufReader *reader = getInputBufReader(i);
+  if (!frame || !reader || first < 0 || rows < 1 || rows > reader->getRowsReady())
+    return;
+  std::vector<s_object *> cols = frameColumns(frame, reader->getBuf(), first + rows);
+  fillColumns(cols, reader, first, rows);
+}
+
 s_object *DQKProcTovanTransform::getOneBlockData(int i) {
   DQKProcTovanInputInfo *in = getInputInfo(i);
   char name[112];
@@ -466,11 +531,11 @@ s_object *DQKProcTovanTransform::getOneBlockData(int i) {
     addError("oneBlock read: buf not backing file");
     return nullptr;
   }
-  if (buf->getNumColumns() == 0)
-    return in->oneBlockData = parseAndEval("data.frame()");
-  std::vector<s_object *> cols = allocColumns(buf, (long)total);
+  s_object *frame = createDataFrame(i, (long)total);
+  if (!frame)
+    return nullptr;
   int64_t pos = 0;
-  while (pos < total) {
+  while (pos < total && buf->getNumColumns() > 0) {
     long n = reader->getRowsReady();
     if (n < 1) {
       addError("oneBlock read: no rows in buf");
@@ -480,26 +545,42 @@ s_object *DQKProcTovanTransform::getOneBlockData(int i) {
       addError("oneBlock read: too many rows in buf");
       return nullptr;
     }
-    fillColumns(cols, reader, (long)pos, n);
+    fillDataFrame(frame, i, (long)pos, n);
     pos += n;
     reader->releaseRows(n);
   }
-  in->oneBlockData = frameFromParts(buf, cols, (long)total);
+  in->oneBlockData = frame;
   return in->oneBlockData;
 }
 
-int DQKProcTovanTransform::chooseStringBytes(int j, int c, long longest) {
+// The width: the output's own for the column when it has string widths,
+// else two bytes more than the longest text of the column when that is more
+// than the default, else, without a column, the width of input 0's string
+// column of the same name; the default otherwise.
+void DQKProcTovanTransform::setOutputBufStringBytes(int j, int c, s_object *column) {
+  DQKBuf *buf = getOutputBuf(j);
+  if (!buf)
+    return;
   int width = defaultStringBytes;
-  DQKProcTovanOutputInfo *out = getOutputInfo(j);
-  if (out->stringBytesSet) {
-    int w = getOutputColumnInfo(j, c)->stringBytes;
+  if (getOutputStringBytesSet(j)) {
+    int w = getOutputColumnStringBytes(j, c);
     if (w > 3)
       width = w;
-  } else if (longest >= 0) {
-    if (longest + 2 > width)
+  } else if (column) {
+    // characters, as nchar counts them
+    long longest = -1;
+    for (long r = 0; r < objectLength(column); r++)
+      if (const char *t = stringAt(column, r))
+        longest = std::max(longest, utf8Chars(t));
+    if (longest >= 0 && longest + 2 > width)
       width = (int)(longest + 2);
+  } else if (getNumInputs() > 0 && getInputBuf(0)) {
+    DQKBuf *in = getInputBuf(0);
+    long k = in->getColumnIndex(buf->getColumnName(c));
+    if (k >= 0 && in->getColumnType(k) == DQKBuf::STRING)
+      width = (int)in->getColumnStringBytes(k);
   }
-  return width;
+  buf->setColumnStringBytes(c, width);
 }
 
 long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long capacity) {
@@ -512,7 +593,7 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
   s_object *parts = quickSplit(value);
   if (!parts)
     parts = evalHere(makeCall(".dqk.split", {{nullptr, value}}));
-  if (isNullObject(parts) || lengthOf(parts) < 5) {
+  if (isNullObject(parts) || objectLength(parts) < 5) {
     addWarning("bad output data frame - ignored");
     if (testMode)
       addError("error during test");
@@ -520,14 +601,14 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
   }
   s_object *names = element(parts, 0), *kinds = element(parts, 1), *vals = element(parts, 2),
            *levs = element(parts, 3), *nrowObj = element(parts, 4);
-  long ncol = lengthOf(vals);
+  long ncol = objectLength(vals);
   long expected = (dynamic || testMode) ? ncol : buf->getNumColumns();
   char msg[200];
   if (ncol != expected && !useOutputColumnMap) {
     std::snprintf(msg, sizeof msg, "output data frame has %d columns (%d expected)", (int)ncol, (int)expected);
     addWarning(msg);
   }
-  if (ncol >= 1 && (modeOf(names) != S_MODE_CHARACTER || lengthOf(names) != ncol)) {
+  if (ncol >= 1 && (modeOf(names) != S_MODE_CHARACTER || objectLength(names) != ncol)) {
     if (testMode)
       addError("bad output data frame (bad column names)");
     else
@@ -549,12 +630,7 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
         buf->setColumnType(i, DQKBuf::FACTOR);
       } else if (!std::strcmp(kind, "string")) {
         buf->setColumnType(i, DQKBuf::STRING);
-        s_object *v = element(vals, i);
-        long longest = 0;
-        for (long r = 0; r < lengthOf(v); r++)
-          if (const char *t = stringAt(v, r))
-            longest = std::max(longest, utf8Chars(t));
-        buf->setColumnStringBytes(i, chooseStringBytes(j, (int)i, longest));
+        setOutputBufStringBytes(j, (int)i, element(vals, i));
       } else if (!std::strcmp(kind, "timeDate")) {
         buf->setColumnType(i, DQKBuf::TIMEDATE);
       }
@@ -572,14 +648,8 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
                                                     : DQKBuf::DOUBLE;
       buf->setColumnType(i, type);
       buf->setNumLevels(i, 0);
-      if (type == DQKBuf::STRING) {
-        s_object *v = element(vals, i);
-        long longest = 0;
-        for (long r = 0; r < lengthOf(v); r++)
-          if (const char *s = stringAt(v, r))
-            longest = std::max(longest, utf8Chars(s));
-        buf->setColumnStringBytes(i, chooseStringBytes(j, (int)i, longest));
-      }
+      if (type == DQKBuf::STRING)
+        setOutputBufStringBytes(j, (int)i, element(vals, i));
     }
     long bytesPerRow = buf->calcBytesPerRow();
     if (maxDynamicBufBytes > 0 && bytesPerRow * capacity > maxDynamicBufBytes) {
@@ -658,7 +728,7 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
       flushDoubles();
     if (!std::strcmp(kind, "factor")) {
       s_object *lev = element(levs, i);
-      long nl = lengthOf(lev), len = lengthOf(v);
+      long nl = objectLength(lev), len = objectLength(v);
       bool factorColumn = buf->getColumnType(k) == DQKBuf::FACTOR;
       std::vector<long> known(nl + 1, -1);   // buffer level of an S code, once looked up
       long ring = w->getBufferRowNum(0);
@@ -717,7 +787,7 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
       oc->pendingWrite = 0;
     } else if (!std::strcmp(kind, "timeDate")) {
       s_object *days = element(v, 0), *ms = element(v, 1);
-      if (lengthOf(v) >= 2 && modeOf(days) == S_MODE_INTEGER && modeOf(ms) == S_MODE_INTEGER &&
+      if (objectLength(v) >= 2 && modeOf(days) == S_MODE_INTEGER && modeOf(ms) == S_MODE_INTEGER &&
           days->length == ms->length) {
         long m = days->length;
         auto timeAt = [&](long r) {
@@ -744,7 +814,7 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
         addWarning(msg);
         oc->warned = 1;
       }
-      long len = modeOf(v) == S_MODE_NUMERIC ? lengthOf(v) : 0;
+      long len = modeOf(v) == S_MODE_NUMERIC ? objectLength(v) : 0;
       long m = std::min(len, n);
       if (buf->getColumnType(k) == DQKBuf::DOUBLE && m > 0) {
         doubles.push_back({k, v->value.Double, m});   // numbers into a double column: moved in tiles

@@ -48,38 +48,76 @@ void unregisterObject(const DQKObj *obj) {
     it = it->second == obj ? registry().erase(it) : std::next(it);
 }
 
+// The kit object of a handle, or null when the value is no "dqkHandle" or
+// its tag is not registered.
 DQKObj *lookupHandle(s_object *handle) {
-  s_object *tag = evalHere(makeCall(".dqk.tag", {{nullptr, handle}}));
-  if (modeOf(tag) != S_MODE_INTEGER || tag->length < 1)
+  KVRchkHandle h(handle, 0);
+  if (!h.IsValid())
     return nullptr;
-  auto it = registry().find(tag->value.Long[0]);
+  KVRinteger tag = h.getTag(false);
+  if (!tag.IsValid() || tag.Length() < 1)
+    return nullptr;
+  auto it = registry().find((int64_t)(long)tag[0]);
   return it == registry().end() ? nullptr : it->second;
 }
 
-s_object *classVector(std::initializer_list<const char *> names) {
-  s_object *v = vec(S_MODE_CHARACTER, (long)names.size());
-  long i = 0;
-  for (const char *n : names)
-    v->value.Char[i++] = copyText(n);
-  return v;
-}
-
+// A new handle on the object (registered first when it is not yet), with
+// the validation string, its tag and the class names; the engine's NULL
+// for a null object.
 s_object *makeHandleForObject(DQKObj *obj, std::initializer_list<const char *> classNames) {
   if (!obj)
     return blt_in_NULL;
   int64_t tag = findTagOfObject(obj);
   if (tag < 0)
     tag = registerObject(obj);
-  return evalHere(makeCall(".dqk.new.handle", {{nullptr, integer(tag)},
-                                               {nullptr, classVector(classNames)},
-                                               {nullptr, chr(validationString ? validationString : "")}}));
+  std::vector<const char *> names(classNames);
+  names.push_back(nullptr);
+  KVRevaluator ev;
+  ev.Init();
+  if (!ev.IsOpen())
+    ev.Open(1);
+  try {
+    KVRchkHandle h("dqkHandle");
+    h.setValidation(validationString, true);
+    h.setTag((long)tag, true);
+    h.setDQKClass(names.data(), true);
+    return ev.CloneIfNeeded(h.Detach(0));
+  } catch (KVRexception &e) {
+    e.Print();
+    return blt_in_NULL;
+  }
 }
 
+// Unregisters and deletes a node or buffer (null: nothing).
 void destroyObject(DQKObj *obj) {
   if (!obj)
     return;
   unregisterObject(obj);
   delete obj;
+}
+void destroyProcObject(DQKProc *proc) { destroyObject(proc); }
+void destroyBufObject(DQKBuf *buf) { destroyObject(buf); }
+
+// Unregisters and deletes a pipeline; with `deep` its buffers and then its
+// nodes first (each unregistered and deleted).  Without it the nodes and
+// buffers stay alive and registered.
+void destroyPipelineObject(DQKPipeline *p, long deep) {
+  if (!p)
+    return;
+  unregisterObject(p);
+  if (deep) {
+    std::vector<DQKBuf *> bufs;
+    std::vector<DQKProc *> procs;
+    for (long i = 0; i < p->getNumBufs(); i++)
+      bufs.push_back(p->getBuf(i));
+    for (long i = 0; i < p->getNumProcs(); i++)
+      procs.push_back(p->getProc(i));
+    for (DQKBuf *b : bufs)
+      destroyBufObject(b);
+    for (DQKProc *n : procs)
+      destroyProcObject(n);
+  }
+  delete p;
 }
 
 // The property visitor over S values.
@@ -93,9 +131,9 @@ public:
   bool isPropName(const char *name) override { return name && propName && !std::strcmp(name, propName); }
   long getPropAsINT32() override {
     s_object *v = asMode(propValue, S_MODE_INTEGER, "integer");
-    return lengthOf(v) > 0 ? (long)v->value.Long[0] : 0;
+    return objectLength(v) > 0 ? (long)v->value.Long[0] : 0;
   }
-  void setPropAsINT32(long value) override { propValue = integer(value); }
+  void setPropAsINT32(long value) override { propValue = newIntegerScalar(value); }
   int64_t getPropAsINT64() override {
     double d = getPropAsDouble();
     return std::isfinite(d) ? (int64_t)std::trunc(d) : 0;
@@ -103,17 +141,17 @@ public:
   void setPropAsINT64(int64_t value) override { setPropAsDouble((double)value); }
   double getPropAsDouble() override {
     s_object *v = asMode(propValue, S_MODE_NUMERIC, "numeric");
-    return lengthOf(v) > 0 ? v->value.Double[0] : 0.0;
+    return objectLength(v) > 0 ? v->value.Double[0] : 0.0;
   }
-  void setPropAsDouble(double value) override { propValue = num(value); }
+  void setPropAsDouble(double value) override { propValue = newNumericScalar(value); }
   int getPropAsLogical() override {
     s_object *v = asMode(propValue, S_MODE_LOGICAL, "logical");
-    return lengthOf(v) > 0 ? (int)(v->value.Long[0] & 0xffffffff) : 0;
+    return objectLength(v) > 0 ? (int)(v->value.Long[0] & 0xffffffff) : 0;
   }
-  void setPropAsLogical(int value) override { propValue = logical(value); }
+  void setPropAsLogical(int value) override { propValue = newLogicalScalar(value); }
   const char *getPropAsString() override {
     s_object *v = asMode(propValue, S_MODE_CHARACTER, "character");
-    return lengthOf(v) > 0 ? v->value.Char[0] : nullptr;
+    return objectLength(v) > 0 ? v->value.Char[0] : nullptr;
   }
   void setPropAsString(const char *value) override { propValue = chr(value ? value : ""); }
   DQKBuf *getPropAsDQKBuf() override { return dynamic_cast<DQKBuf *>(lookupHandle(propValue)); }
@@ -131,7 +169,7 @@ public:
 s_object *propertyCall(bool set, s_object *handle, s_object *name, s_object *v1, s_object *v2, s_object *v3) {
   DQKObj *obj = lookupHandle(handle);
   s_object *nm = asMode(name, S_MODE_CHARACTER, "character");
-  if (!obj || lengthOf(nm) < 1)
+  if (!obj || objectLength(nm) < 1)
     return S_void;
   TovanPropertyInfo head, second, third;   // one chain per call: a property may run S code that calls back
   head.nextProp = &second;
@@ -159,7 +197,7 @@ __attribute__((visibility("default"))) s_object *dqk_s_make_new_obj_tag(s_object
     std::memcpy(&p, address->value.Double, sizeof p);
   if (!p || !DQKObj::isLiveObject(p))
     S_error("dqk_s_make_new_obj_tag: the address is not that of a live pipeline kit object");
-  KVRinteger tag(integer(0), 1);
+  KVRinteger tag(newIntegerScalar(0), 1);
   tag[0] = (long)registerObject(static_cast<DQKObj *>(p));
   return tag.Object();
 }
@@ -186,18 +224,18 @@ __attribute__((visibility("default"))) s_object *dqk_s_get_tovan_property(s_obje
 }
 
 __attribute__((visibility("default"))) s_object *dqk_s_is_obj_valid(s_object *h) {
-  return logical(lookupHandle(h) ? 1 : 0);
+  return newLogicalScalar(lookupHandle(h) ? 1 : 0);
 }
 
 __attribute__((visibility("default"))) s_object *dqk_s_destroy_proc(s_object *h) {
   if (DQKProc *p = dynamic_cast<DQKProc *>(lookupHandle(h)))
-    destroyObject(p);
+    destroyProcObject(p);
   return S_void;
 }
 
 __attribute__((visibility("default"))) s_object *dqk_s_destroy_buf(s_object *h) {
   if (DQKBuf *b = dynamic_cast<DQKBuf *>(lookupHandle(h)))
-    destroyObject(b);
+    destroyBufObject(b);
   return S_void;
 }
 
@@ -206,21 +244,7 @@ __attribute__((visibility("default"))) s_object *dqk_s_destroy_pipeline(s_object
   if (!p)
     return S_void;
   s_object *d = asMode(deep, S_MODE_LOGICAL, "logical");
-  bool all = lengthOf(d) > 0 && d->value.Long[0] == 1;
-  unregisterObject(p);
-  if (all) {
-    std::vector<DQKBuf *> bufs;
-    std::vector<DQKProc *> procs;
-    for (long i = 0; i < p->getNumBufs(); i++)
-      bufs.push_back(p->getBuf(i));
-    for (long i = 0; i < p->getNumProcs(); i++)
-      procs.push_back(p->getProc(i));
-    for (DQKBuf *b : bufs)
-      destroyObject(b);
-    for (DQKProc *n : procs)
-      destroyObject(n);
-  }
-  delete p;
+  destroyPipelineObject(p, objectLength(d) > 0 && d->value.Long[0] == 1 ? 1 : 0);
   return S_void;
 }
 

@@ -77,14 +77,32 @@ int DQKProcTovanTransform::tovyEvalToDateTimes(DQKProc *proc, void *array, void 
   return tovyEval(kDateTimes, proc, array, env, rows);
 }
 
+int DQKProcTovanTransform::tovyEvalToDoublesAux(DQKProc *proc, void *array, void *env, int rows) {
+  return tovyEvalAux(kDoubles, proc, array, env, rows);
+}
+int DQKProcTovanTransform::tovyEvalToLogicalsAux(DQKProc *proc, void *array, void *env, int rows) {
+  return tovyEvalAux(kLogicals, proc, array, env, rows);
+}
+int DQKProcTovanTransform::tovyEvalToStringsAux(DQKProc *proc, void *array, void *env, int rows) {
+  return tovyEvalAux(kStrings, proc, array, env, rows);
+}
+int DQKProcTovanTransform::tovyEvalToDateTimesAux(DQKProc *proc, void *array, void *env, int rows) {
+  return tovyEvalAux(kDateTimes, proc, array, env, rows);
+}
+
+// A callback: messages cleared, the worker of the kind run in a temporary frame.
 int DQKProcTovanTransform::tovyEval(int kind, DQKProc *proc, void *array, void *env, int rows) {
+  using Worker = int (DQKProcTovanTransform::*)(DQKProc *, void *, void *, int);
+  static const Worker workers[] = {
+      &DQKProcTovanTransform::tovyEvalToDoublesAux, &DQKProcTovanTransform::tovyEvalToLogicalsAux,
+      &DQKProcTovanTransform::tovyEvalToStringsAux, &DQKProcTovanTransform::tovyEvalToDateTimesAux};
   clearMessages();
   bool opened = false;
   if (!openTempFrame(opened)) {
     setError("createTempFrame error");
     return 0;
   }
-  int r = tovyEvalAux(kind, proc, array, env, rows);
+  int r = (this->*workers[kind])(proc, array, env, rows);
   if (!closeTempFrame(opened))
     setError("deleteTempFrame execute");
   return r;
@@ -98,15 +116,11 @@ const char *DQKProcTovanTransform::tovyReadAndEval(DQKProc *proc, int rows, s_ob
     setError("error copying input to data frame");
   if (hasError())
     return getError();
-  s_object *v = nullptr;
-  ok = guarded([&] {
-    s_object *fn = parseAndEval(transform);
-    if (!isNullObject(fn))
-      v = evalHere(makeCallFn(fn, {{nullptr, df}}));
-  });
-  if ((!ok || isNullObject(v)) && !hasError())
+  // the text is evaluated to a function also when it is a bare name
+  s_object *v = callTransform(false, transform, df);
+  if (isNullObject(v) && !hasError())
     setError("error executing transform");
-  *value = ok ? v : nullptr;
+  *value = v;
   return getError();
 }
 
@@ -128,7 +142,7 @@ int DQKProcTovanTransform::tovyEvalAux(int kind, DQKProc *proc, void *array, voi
     return 0;
   }
   s_object *v = element(parts, 0), *ms = element(parts, 1);
-  long len = lengthOf(v);
+  long len = objectLength(v);
   if (len < 1) {
     setError("result has length==0");
     return 0;
@@ -175,7 +189,7 @@ int DQKProcTovanTransform::tovyEvalAux(int kind, DQKProc *proc, void *array, voi
     if (!a)
       return 0;
     for (long k = 0; k < n; k++) {
-      int64_t d = v->value.Long[k % len], m = k % len < lengthOf(ms) ? ms->value.Long[k % len] : kIntNA;
+      int64_t d = v->value.Long[k % len], m = k % len < objectLength(ms) ? ms->value.Long[k % len] : kIntNA;
       a[k] = (d == kIntNA || m == kIntNA) ? DQKObj::getTimeDateNA() : (d - kDayOffset) * kMsPerDay + m;
     }
     jenv->ReleaseLongArrayElements(static_cast<jlongArray>(jarr), a, 0);

@@ -12,6 +12,7 @@
 
 #include "DQKEVEngine.h"
 #include "DQKProcTovanTransform.h"
+#include "core/builtins/attributes.h"
 #include "core/memory/object.h"
 
 using namespace dqkev;
@@ -27,16 +28,16 @@ std::string numbered(const char *format, int k) {
 
 // The first element of a list element read as a number; `ok` false when absent.
 double firstNumber(s_object *list, const std::string &name, bool &ok) {
-  s_object *v = asMode(listElement(list, name.c_str()), S_MODE_NUMERIC, "numeric");
-  ok = lengthOf(v) > 0;
+  s_object *v = asMode(getListElement(list, name.c_str()), S_MODE_NUMERIC, "numeric");
+  ok = objectLength(v) > 0;
   return ok ? v->value.Double[0] : 0.0;
 }
 
 bool firstTrue(s_object *list, const std::string &name, bool &present) {
-  s_object *e = listElement(list, name.c_str());
+  s_object *e = getListElement(list, name.c_str());
   present = e && !isNullObject(e);
   s_object *v = asMode(e, S_MODE_LOGICAL, "logical");
-  return lengthOf(v) > 0 && v->value.Long[0] != 0 && v->value.Long[0] != kIntNA;
+  return objectLength(v) > 0 && v->value.Long[0] != 0 && v->value.Long[0] != kIntNA;
 }
 
 void setWriterRequestRows(DQKBufWriter *w, long n) {
@@ -51,11 +52,19 @@ void setWriterRequestRows(DQKBufWriter *w, long n) {
 
 // ---- S variables ------------------------------------------------------------
 
+s_object *DQKProcTovanTransform::callFn(s_object *fn, s_object *frame) {
+  if (isNullObject(fn) || !frame)
+    return nullptr;
+  s_object *value = nullptr;
+  guarded([&] { value = evalHere(makeCallFn(fn, {{nullptr, frame}})); });
+  return value;
+}
+
 s_object *DQKProcTovanTransform::getTovanVar(const char *name) {
   if (!name || !*name)
     return nullptr;
-  s_object *v = varFrameNum < 1 ? evalHere(makeCall("get", {{nullptr, chr(name)}, {"where", integer(1)}}))
-                                : evalHere(makeCall("get", {{nullptr, chr(name)}, {"frame", integer(varFrameNum)}}));
+  s_object *v = varFrameNum < 1 ? evalHere(makeCall("get", {{nullptr, chr(name)}, {"where", newIntegerScalar(1)}}))
+                                : evalHere(makeCall("get", {{nullptr, chr(name)}, {"frame", newIntegerScalar(varFrameNum)}}));
   return v;
 }
 
@@ -64,11 +73,11 @@ bool DQKProcTovanTransform::assignTovanVar(const char *name, s_object *value) {
     return false;
   bool ok = guarded([&] {
     if (varFrameNum < 1)
-      evalHere(makeCall("assign", {{nullptr, chr(name)}, {nullptr, value}, {"where", integer(1)},
-                                   {"immediate", logical(0)}}));
+      evalHere(makeCall("assign", {{nullptr, chr(name)}, {nullptr, value}, {"where", newIntegerScalar(1)},
+                                   {"immediate", newLogicalScalar(0)}}));
     else
-      evalHere(makeCall("assign", {{nullptr, chr(name)}, {nullptr, value}, {"frame", integer(varFrameNum)},
-                                   {"immediate", logical(0)}}));
+      evalHere(makeCall("assign", {{nullptr, chr(name)}, {nullptr, value}, {"frame", newIntegerScalar(varFrameNum)},
+                                   {"immediate", newLogicalScalar(0)}}));
   });
   return ok;
 }
@@ -193,8 +202,8 @@ void DQKProcTovanTransform::writePartialOutput(int j) {
   guarded([&] {
     s_object *fn = parseAndEval(text);
     s_object *frame = getTovanVar(name);
-    if (!isNullObject(fn) && !isNullObject(frame))
-      rows = evalHere(makeCallFn(fn, {{nullptr, frame}}));
+    if (!isNullObject(frame))
+      rows = callFn(fn, frame);
   });
   if (isNullObject(rows)) {
     setError("writePartialOutput: problem extracting data");
@@ -252,14 +261,26 @@ int DQKProcTovanTransform::anyPendingWrites() {
 s_object *DQKProcTovanTransform::columnNamesVector(DQKBuf *buf) {
   long n = buf ? buf->getNumColumns() : 0;
   s_object *v = vec(S_MODE_CHARACTER, n);
-  char area[4200];
   for (long c = 0; c < n; c++)
-    v->value.Char[c] = copyText(mangledName(buf->getColumnName(c), area, sizeof area));
+    v->value.Char[c] = getMangledColumnName(buf->getColumnName(c));
   return v;
 }
 
-s_object *DQKProcTovanTransform::namedByColumns(int i, s_object *v) {
-  return evalHere(makeCall(".dqk.named", {{nullptr, v}, {nullptr, columnNamesVector(getInputBuf(i))}}));
+s_object *DQKProcTovanTransform::addColumnsAsNames(int i, s_object *v) {
+  if (!v)
+    return nullptr;
+  return addStringVectorAsNames(v, columnNamesVector(getInputBuf(i)));
+}
+
+// The engine's names setter changes v in place; an error it raises (names
+// of the wrong length, say) stops in the guard.
+s_object *DQKProcTovanTransform::addStringVectorAsNames(s_object *v, s_object *names) {
+  if (!v)
+    return nullptr;
+  if (!names)
+    return v;
+  bool ok = guarded([&] { set_names(v, names, evaluator()); });
+  return ok ? v : nullptr;
 }
 
 s_object *DQKProcTovanTransform::getInputRolesVector(int i) {
@@ -271,7 +292,7 @@ s_object *DQKProcTovanTransform::getInputRolesVector(int i) {
     const char *role = c < (long)in->columns.size() ? in->columns[c]->role : nullptr;
     v->value.Char[c] = copyText(role ? role : "");
   }
-  return namedByColumns(i, v);
+  return addColumnsAsNames(i, v);
 }
 
 s_object *DQKProcTovanTransform::getInputStringWidthsVector(int i) {
@@ -280,7 +301,7 @@ s_object *DQKProcTovanTransform::getInputStringWidthsVector(int i) {
   s_object *v = vec(S_MODE_INTEGER, n);
   for (long c = 0; c < n; c++)
     v->value.Long[c] = buf->getColumnType(c) == DQKBuf::STRING ? std::max(3L, buf->getColumnStringBytes(c) - 1) : kIntNA;
-  return namedByColumns(i, v);
+  return addColumnsAsNames(i, v);
 }
 
 // which: 0 min, 1 max, 2 mean, 3 stdev, 4 count of missing values
@@ -299,7 +320,23 @@ s_object *DQKProcTovanTransform::getInputSummaryVector(int i, int which) {
       x += (double)kDayOffset;
     v->value.Double[c] = x;
   }
-  return namedByColumns(i, v);
+  return addColumnsAsNames(i, v);
+}
+
+s_object *DQKProcTovanTransform::getInputLevelCountsLevelVector(int i, int c) {
+  DQKBuf *buf = getInputBuf(i);
+  long nl = buf && c >= 0 && c < buf->getNumColumns() ? buf->getNumLevels(c) : 0;
+  s_object *v = vec(S_MODE_NUMERIC, nl);
+  s_object *ln = vec(S_MODE_CHARACTER, nl);
+  DQKProcTovanInputInfo *in = getInputInfo(i);
+  // a column without stored counts is read without making records for it
+  DQKProcTovanInputColumnInfo *ci = c >= 0 && c < (long)in->columns.size() ? in->columns[c] : nullptr;
+  for (long k = 0; k < nl; k++) {
+    v->value.Double[k] = ci && k < (long)ci->levelCounts.size() ? (double)ci->levelCounts[k] : 0.0;
+    const char *name = buf->getLevelName(c, k);
+    ln->value.Char[k] = copyText(name ? name : "");
+  }
+  return addStringVectorAsNames(v, ln);
 }
 
 s_object *DQKProcTovanTransform::getInputLevelCountsList(int i) {
@@ -307,23 +344,9 @@ s_object *DQKProcTovanTransform::getInputLevelCountsList(int i) {
   long n = buf ? buf->getNumColumns() : 0;
   Elements els;
   char area[4200];
-  DQKProcTovanInputInfo *in = getInputInfo(i);
   for (long c = 0; c < n; c++) {
-    s_object *v;
-    if (buf->getColumnType(c) == DQKBuf::FACTOR) {
-      long nl = buf->getNumLevels(c);
-      v = vec(S_MODE_NUMERIC, nl);
-      s_object *ln = vec(S_MODE_CHARACTER, nl);
-      DQKProcTovanInputColumnInfo *ci = c < (long)in->columns.size() ? in->columns[c] : nullptr;
-      for (long k = 0; k < nl; k++) {
-        v->value.Double[k] = ci && k < (long)ci->levelCounts.size() ? (double)ci->levelCounts[k] : 0.0;
-        const char *name = buf->getLevelName(c, k);
-        ln->value.Char[k] = copyText(name ? name : "");
-      }
-      v = evalHere(makeCall(".dqk.named", {{nullptr, v}, {nullptr, ln}}));
-    } else {
-      v = vec(S_MODE_NUMERIC, 0);
-    }
+    s_object *v = buf->getColumnType(c) == DQKBuf::FACTOR ? getInputLevelCountsLevelVector(i, (int)c)
+                                                          : vec(S_MODE_NUMERIC, 0);
     els.push_back({mangledName(buf->getColumnName(c), area, sizeof area), v});
   }
   return namedList(els);
@@ -331,8 +354,8 @@ s_object *DQKProcTovanTransform::getInputLevelCountsList(int i) {
 
 void DQKProcTovanTransform::readOutputRolesAndStringBytes(s_object *result, int j) {
   std::string rn = numbered("out%d.column.roles", j + 1), wn = numbered("out%d.column.string.widths", j + 1);
-  s_object *roles = asMode(listElement(result, rn.c_str()), S_MODE_CHARACTER, "character");
-  if (lengthOf(roles) > 0) {
+  s_object *roles = asMode(getListElement(result, rn.c_str()), S_MODE_CHARACTER, "character");
+  if (objectLength(roles) > 0) {
     long n = roles->length;
     setOutputColumnRole(j, (int)(n - 1), nullptr);
     for (long k = 0; k < n; k++) {
@@ -340,8 +363,8 @@ void DQKProcTovanTransform::readOutputRolesAndStringBytes(s_object *result, int 
       setOutputColumnRole(j, (int)k, (!r || !std::strcmp(r, "NA")) ? nullptr : r);
     }
   }
-  s_object *widths = asMode(listElement(result, wn.c_str()), S_MODE_INTEGER, "integer");
-  if (lengthOf(widths) > 0) {
+  s_object *widths = asMode(getListElement(result, wn.c_str()), S_MODE_INTEGER, "integer");
+  if (objectLength(widths) > 0) {
     long n = widths->length;
     setOutputColumnStringBytes(j, (int)(n - 1), 0);
     for (long k = 0; k < n; k++) {
@@ -357,19 +380,19 @@ void DQKProcTovanTransform::executeComplexTransform() {
   bool ok = guarded([&] {
     long R = getNumRows(), O = getOutputNumRows();
     long nIn = getNumInputs(), nOut = getNumOutputs();
-    Elements L = {{"num.inputs", integer(nIn)},
-                  {"num.outputs", integer(nOut)},
-                  {"rows.done", num((double)getRowsDone())},
-                  {"num.rows", integer(R)},
-                  {"output.num.rows", integer(O)}};
+    Elements L = {{"num.inputs", newIntegerScalar(nIn)},
+                  {"num.outputs", newIntegerScalar(nOut)},
+                  {"rows.done", newNumericScalar((double)getRowsDone())},
+                  {"num.rows", newIntegerScalar(R)},
+                  {"output.num.rows", newIntegerScalar(O)}};
     for (long i = 0; i < nIn; i++) {
       DQKBufReader *r = getInputBufReader(i);
       long rows = std::min(r->getRowsReady(), R);
-      L.push_back({numbered("in%d.eof", (int)i + 1), logical(r->getEOF() ? 1 : 0)});
-      L.push_back({numbered("in%d.pos", (int)i + 1), num((double)(r->getChunkPosition() + 1))});
-      L.push_back({numbered("in%d.total.rows", (int)i + 1), num((double)r->getTotalNumRows())});
-      L.push_back({numbered("in%d.multi.pass", (int)i + 1), logical(r->isMultiPass() ? 1 : 0)});
-      L.push_back({numbered("in%d.random.access", (int)i + 1), logical(r->isRandomAccess() ? 1 : 0)});
+      L.push_back({numbered("in%d.eof", (int)i + 1), newLogicalScalar(r->getEOF() ? 1 : 0)});
+      L.push_back({numbered("in%d.pos", (int)i + 1), newNumericScalar((double)(r->getChunkPosition() + 1))});
+      L.push_back({numbered("in%d.total.rows", (int)i + 1), newNumericScalar((double)r->getTotalNumRows())});
+      L.push_back({numbered("in%d.multi.pass", (int)i + 1), newLogicalScalar(r->isMultiPass() ? 1 : 0)});
+      L.push_back({numbered("in%d.random.access", (int)i + 1), newLogicalScalar(r->isRandomAccess() ? 1 : 0)});
       s_object *df = readDataframeFromInbuf(r, rows);
       if (!df && !hasError())
         setError("error copying input to data frame");
@@ -377,14 +400,14 @@ void DQKProcTovanTransform::executeComplexTransform() {
         return;
       L.push_back({numbered("in%d", (int)i + 1), df});
     }
-    s_object *fn = transformIsName ? nameObject(transform) : parseAndEval(transform);
-    s_object *value = isNullObject(fn) ? nullptr : evalHere(makeCallFn(fn, {{nullptr, namedList(L)}}));
+    // an engine error in the function stops in callTransform: no value
+    s_object *value = callTransform(transformIsName, transform, namedList(L));
     if (isNullObject(value)) {
       if (!hasError())
         setError("error executing transform");
       return;
     }
-    s_object *V = evalHere(makeCall(".dqk.result", {{nullptr, value}, {nullptr, logical(0)}}));
+    s_object *V = evalHere(makeCall(".dqk.result", {{nullptr, value}, {nullptr, newLogicalScalar(0)}}));
     bool haveRowsDone;
     double rowsDone = firstNumber(V, "rows.done", haveRowsDone);
     bool allFinished = true;
@@ -419,7 +442,7 @@ void DQKProcTovanTransform::executeComplexTransform() {
       done = allFinished && nIn > 0;
     for (long j = 0; j < nOut; j++) {
       DQKBufWriter *w = getOutputBufWriter(j);
-      s_object *out = listElement(V, numbered("out%d", (int)j + 1).c_str());
+      s_object *out = getListElement(V, numbered("out%d", (int)j + 1).c_str());
       if (out && !isNullObject(out)) {
         long written = writeDataframeToOutbuf(out, (int)j, O);
         if (hasError())
@@ -462,8 +485,8 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
       temp = t;
       tempValueSaved = 0;
     }
-    Elements L = {{"num.inputs", integer(nIn)}, {"num.outputs", integer(nOut)}, {"max.rows", integer(R)},
-                  {"test", logical(testMode)},  {"temp", temp},                 {"var.frame", integer(varFrameNum)}};
+    Elements L = {{"num.inputs", newIntegerScalar(nIn)}, {"num.outputs", newIntegerScalar(nOut)}, {"max.rows", newIntegerScalar(R)},
+                  {"test", newLogicalScalar(testMode)},  {"temp", temp},                 {"var.frame", newIntegerScalar(varFrameNum)}};
     std::vector<long> shown(nIn, 0);
     for (long i = 0; i < nIn; i++) {
       DQKBufReader *r = getInputBufReader(i);
@@ -488,9 +511,9 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
       }
       rows = std::min(rows, R);
       shown[i] = rows;
-      L.push_back({numbered("in%d.pos", (int)i + 1), num(pos + 1)});
-      L.push_back({numbered("in%d.last", (int)i + 1), logical(last ? 1 : 0)});
-      L.push_back({numbered("in%d.total.rows", (int)i + 1), num(total)});
+      L.push_back({numbered("in%d.pos", (int)i + 1), newNumericScalar(pos + 1)});
+      L.push_back({numbered("in%d.last", (int)i + 1), newLogicalScalar(last ? 1 : 0)});
+      L.push_back({numbered("in%d.total.rows", (int)i + 1), newNumericScalar(total)});
       s_object *df = in->reqOneBlock ? getOneBlockData((int)i) : readDataframeFromInbuf(r, rows);
       if (!df && !hasError())
         setError("error copying input to data frame");
@@ -502,38 +525,42 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
       if (!testMode && in->reqMetaData) {
         static const char *const sumNames[] = {"in%d.column.min", "in%d.column.max", "in%d.column.mean",
                                                "in%d.column.stdev", "in%d.column.count.missing"};
+        using Summary = s_object *(DQKProcTovanTransform::*)(int);
+        static const Summary summaries[] = {
+            &DQKProcTovanTransform::getInputMinVector, &DQKProcTovanTransform::getInputMaxVector,
+            &DQKProcTovanTransform::getInputMeanVector, &DQKProcTovanTransform::getInputStdevVector,
+            &DQKProcTovanTransform::getInputCountMissingVector};
         for (int k = 0; k < 5; k++)
-          L.push_back({numbered(sumNames[k], (int)i + 1), getInputSummaryVector((int)i, k)});
+          L.push_back({numbered(sumNames[k], (int)i + 1), (this->*summaries[k])((int)i)});
       }
       if (!testMode && in->reqLevelCounts)
         L.push_back({numbered("in%d.column.level.counts", (int)i + 1), getInputLevelCountsList((int)i)});
     }
     s_object *input = namedList(L);
-    s_object *fn = getTovanVar(tempFnVarName);
-    s_object *value = isNullObject(fn) ? nullptr : evalHere(makeCallFn(fn, {{nullptr, input}}));
+    s_object *value = callFn(getTovanVar(tempFnVarName), input);
     if (isNullObject(value)) {
       if (!hasError())
         setError("error executing transform");
       return;
     }
-    s_object *V = evalHere(makeCall(".dqk.result", {{nullptr, value}, {nullptr, logical(1)}}));
+    s_object *V = evalHere(makeCall(".dqk.result", {{nullptr, value}, {nullptr, newLogicalScalar(1)}}));
     bool present;
     bool simple = firstTrue(V, "simple", present);
-    s_object *warn = asMode(listElement(V, "warning"), S_MODE_CHARACTER, "character");
-    for (long k = 0; k < lengthOf(warn); k++)
+    s_object *warn = asMode(getListElement(V, "warning"), S_MODE_CHARACTER, "character");
+    for (long k = 0; k < objectLength(warn); k++)
       if (warn->value.Char[k])
         addWarning(warn->value.Char[k]);
-    s_object *errElement = listElement(V, "error");
+    s_object *errElement = getListElement(V, "error");
     if (errElement && !isNullObject(errElement)) {
       s_object *err = asMode(errElement, S_MODE_CHARACTER, "character");
-      for (long k = 0; k < lengthOf(err); k++)
+      for (long k = 0; k < objectLength(err); k++)
         if (err->value.Char[k])
           addError(err->value.Char[k]);
       if (!hasError())
         addError("error executing transform");
       return;
     }
-    s_object *tempOut = listElement(V, "temp");
+    s_object *tempOut = getListElement(V, "temp");
     if (tempOut && !isNullObject(tempOut)) {
       if (!assignTovanVar(tempVarName, tempOut))
         addWarning("problem assigning temp value");
@@ -559,9 +586,9 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
           *f = 0;
         if (simple)
           in->reqOneBlock = 1;
-        s_object *words = asMode(listElement(V, numbered("in%d.requirements", (int)i + 1).c_str()),
+        s_object *words = asMode(getListElement(V, numbered("in%d.requirements", (int)i + 1).c_str()),
                                  S_MODE_CHARACTER, "character");
-        for (long k = 0; k < lengthOf(words); k++)
+        for (long k = 0; k < objectLength(words); k++)
           for (int q = 0; q < 7; q++)
             if (words->value.Char[k] && !std::strcmp(words->value.Char[k], reqWords[q]))
               *flags[q] = 1;
@@ -624,7 +651,7 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
       std::string on = numbered("out%d", (int)j + 1);
       if (hasListElement(V, on.c_str()))
         answered = true;
-      s_object *out = listElement(V, on.c_str());
+      s_object *out = getListElement(V, on.c_str());
       DQKBufWriter *w = getOutputBufWriter(j);
       DQKProcTovanOutputInfo *oi = getOutputInfo((int)j);
       if (out && !isNullObject(out)) {
@@ -647,8 +674,7 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
       }
     }
     if (!answered) {
-      s_object *contained = evalHere(makeCall(".dqk.names.contained", {{nullptr, input}, {nullptr, V}}));
-      if (modeOf(contained) == S_MODE_LOGICAL && lengthOf(contained) > 0 && contained->value.Long[0] == 1) {
+      if (listNamesContained(input, V)) {
         setError("bad script output (returned Kr input list?)");
         return;
       }

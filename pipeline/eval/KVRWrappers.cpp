@@ -7,6 +7,7 @@
 
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/classes/objects.h"
+#include "core/evaluator/classes/paths.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/frames.h"
 #include "core/memory/alloc.h"
@@ -127,6 +128,79 @@ long KVRlogical::operator[](long i) const {
 }
 
 bool KVRlogical::IsValid() const { return KVRobject::IsValid() && m_object->mode == S_MODE_LOGICAL; }
+
+KVRchkHandle::~KVRchkHandle() = default;
+
+bool KVRchkHandle::IsValid() const {
+  if (!KVRobject::IsValid())
+    return false;
+  s_class *handle = make_class_and_rep("dqkHandle");
+  return handle && handle->index && isObjectIndex(m_object, handle->index, m_object->Class);
+}
+
+// The value of the handle's slot, or null when its class has none.
+s_object *KVRchkHandle::slot(const char *name) const {
+  if (!m_object)
+    return nullptr;
+  long p = find_slot_position(m_object, STRING_VECTOR(c_s_cpy(name, S_evaluator), S_evaluator));
+  return p > 0 ? m_object->value.tree[p - 1] : nullptr;
+}
+
+int KVRchkHandle::setSlot(const char *name, s_object *value) {
+  if (!slot(name))
+    return 0;
+  s_object *changed = S_c_set_slot(CopyForWrite(1), STRING_VECTOR(c_s_cpy(name, S_evaluator), S_evaluator), value);
+  ReAttachAndAssign(changed, 1);
+  return 1;
+}
+
+KVRcharacter KVRchkHandle::getValidation(bool validate) const {
+  if (validate)
+    Validate();
+  s_object *v = slot("dqk.validation");
+  return KVRcharacter(v ? v : missing_argument, 0);
+}
+
+KVRcharacter KVRchkHandle::getDQKClass(bool validate) const {
+  if (validate)
+    Validate();
+  s_object *v = slot("dqk.obj.class");
+  return KVRcharacter(v ? v : missing_argument, 0);
+}
+
+KVRinteger KVRchkHandle::getTag(bool validate) const {
+  if (validate)
+    Validate();
+  s_object *v = slot("dqk.tag");
+  return KVRinteger(v ? v : missing_argument, 0);
+}
+
+int KVRchkHandle::setValidation(const char *text, bool validate) {
+  if (validate)
+    Validate();
+  if (!text || !*text)
+    return 0;
+  return setSlot("dqk.validation", KVRcharacter(&text, 1).Object());
+}
+
+int KVRchkHandle::setDQKClass(const char *const *names, bool validate) {
+  if (validate)
+    Validate();
+  if (!names)
+    return 0;
+  long n = 0;
+  while (names[n])
+    n++;
+  return setSlot("dqk.obj.class", KVRcharacter(names, n).Object());
+}
+
+int KVRchkHandle::setTag(long tag, bool validate) {
+  if (validate)
+    Validate();
+  KVRinteger v(alcvec(S_MODE_INTEGER, 1, S_evaluator), 1);
+  v[0] = tag;
+  return setSlot("dqk.tag", v.Object());
+}
 
 void KVRevaluator::Init() { m_opened = false; }
 

@@ -98,6 +98,48 @@ public:
   bool IsValid() const override;
 };
 
+// A handle on a pipeline kit object as S code holds it: an object of the
+// class "dqkHandle" with the slots "dqk.validation" (character),
+// "dqk.tag" (integer, the registry's key) and "dqk.obj.class" (the kit
+// object's class names).  A getter or setter given `validate` first
+// throws KVRexception when the object is no such handle; a setter changes
+// a copy of the object and holds the copy from then on.
+class KVRchkHandle : public KVRobject {
+public:
+  KVRchkHandle() = default;
+  KVRchkHandle(const KVRchkHandle &other) : KVRobject() { Attach(other.m_object, other.m_flag); }
+  explicit KVRchkHandle(const KVRobject &other) { Attach(other.Object(), 0); }
+  explicit KVRchkHandle(const char *className) : KVRobject(className) {}
+  KVRchkHandle(s_object *object, int flag) { Attach(object, flag); }
+  KVRchkHandle &operator=(const KVRchkHandle &other) {
+    Attach(other.m_object, 1);
+    return *this;
+  }
+  KVRchkHandle &operator=(const KVRobject &other) {
+    Attach(other.Object(), 1);
+    return *this;
+  }
+  KVRchkHandle &operator=(s_object *object) {
+    Attach(object, 1);
+    return *this;
+  }
+  ~KVRchkHandle() override;
+  // A valid object whose class is or extends "dqkHandle".
+  bool IsValid() const override;
+  // The slot's value; the engine's missing-argument object when the handle has no such slot.
+  KVRcharacter getValidation(bool validate) const;
+  KVRcharacter getDQKClass(bool validate) const;
+  KVRinteger getTag(bool validate) const;
+  // 1 when the slot was set; 0 for an empty text (or null names) or no such slot.
+  int setValidation(const char *text, bool validate);
+  int setDQKClass(const char *const *names, bool validate);
+  int setTag(long tag, bool validate);
+
+private:
+  s_object *slot(const char *name) const;
+  int setSlot(const char *name, s_object *value);
+};
+
 class KVRevaluator {
 public:
   void Init();

@@ -54,12 +54,91 @@ public:
   void getProperty(DQKPropertyInfo *info) override;
   bool directCall(int code, bool set, jobject v1, jobject v2, jobject v3, jobject *answer);
 
-private:
+  // The chunk description of input and output i (entries made on demand,
+  // none for a negative index: a getter then answers 0, or -1 for the next
+  // input position).
   ChunkInfo *getChunkInfo(long i) {
     if (i < 0) return nullptr;
     if (i >= (long)m_chunks.size()) m_chunks.resize((size_t)i + 1);
     return &m_chunks[(size_t)i];
   }
+  void setChunkInputRows(long i, int64_t n) { if (ChunkInfo *c = getChunkInfo(i)) c->input_rows = n; }
+  int64_t getChunkInputRows(long i) { ChunkInfo *c = getChunkInfo(i); return c ? c->input_rows : 0; }
+  void setChunkOutputRows(long i, int64_t n) { if (ChunkInfo *c = getChunkInfo(i)) c->output_rows = n; }
+  int64_t getChunkOutputRows(long i) { ChunkInfo *c = getChunkInfo(i); return c ? c->output_rows : 0; }
+  void setChunkInputPos(long i, int64_t p) { if (ChunkInfo *c = getChunkInfo(i)) c->input_pos = p; }
+  int64_t getChunkInputPos(long i) { ChunkInfo *c = getChunkInfo(i); return c ? c->input_pos : 0; }
+  void setChunkOutputPos(long i, int64_t p) { if (ChunkInfo *c = getChunkInfo(i)) c->output_pos = p; }
+  int64_t getChunkOutputPos(long i) { ChunkInfo *c = getChunkInfo(i); return c ? c->output_pos : 0; }
+  void setChunkInputLast(long i, int f) { if (ChunkInfo *c = getChunkInfo(i)) c->input_last = f; }
+  int getChunkInputLast(long i) { ChunkInfo *c = getChunkInfo(i); return c ? c->input_last : 0; }
+  void setChunkInputRelease(long i, int64_t n) { if (ChunkInfo *c = getChunkInfo(i)) c->input_release = n; }
+  int64_t getChunkInputRelease(long i) { ChunkInfo *c = getChunkInfo(i); return c ? c->input_release : 0; }
+  void setChunkOutputRelease(long i, int64_t n) { if (ChunkInfo *c = getChunkInfo(i)) c->output_release = n; }
+  int64_t getChunkOutputRelease(long i) { ChunkInfo *c = getChunkInfo(i); return c ? c->output_release : 0; }
+  void setChunkNextInputPos(long i, int64_t p) { if (ChunkInfo *c = getChunkInfo(i)) c->next_input_pos = p; }
+  int64_t getChunkNextInputPos(long i) { ChunkInfo *c = getChunkInfo(i); return c ? c->next_input_pos : -1; }
+  void setChunkInputReleaseAll(long i, int f) { if (ChunkInfo *c = getChunkInfo(i)) c->input_release_all = f; }
+  int getChunkInputReleaseAll(long i) { ChunkInfo *c = getChunkInfo(i); return c ? c->input_release_all : 0; }
+  // Node-wide: the rows-done count set after the chunk, whether the node is
+  // done after it, and that Java re-laid the output columns.
+  void setChunkNextRowsDone(int64_t n) { m_next_rows_done = n; }
+  int64_t getChunkNextRowsDone() const { return m_next_rows_done; }
+  void setChunkNextDone(int f) { m_next_done = f; }
+  int getChunkNextDone() const { return m_next_done; }
+  void resetDynamicOutputs() { m_dynamic_outputs_reset = 1; }
+  void setJavaTransformObject(jobject obj);
+  jobject getJavaTransformObject() const { return m_object; }
+
+  // Column transfers between rows 0..n-1 of the chunk and Java arrays.
+  void readInputDoubles(long index, long column, jobject array);
+  void writeOutputDoubles(long index, long column, jobject array);
+  void readInputLevelNums(long index, long column, jobject array);
+  void writeOutputLevelNums(long index, long column, jobject array);
+  void readInputTimeDates(long index, long column, jobject array) { readInputLongs(index, column, array, 0); }
+  void writeOutputTimeDates(long index, long column, jobject array) { writeOutputLongs(index, column, array, 0); }
+  void readInputBlobOffsets(long index, long column, jobject array) { readInputLongs(index, column, array, 1); }
+  void writeOutputBlobOffsets(long index, long column, jobject array) { writeOutputLongs(index, column, array, 1); }
+  void readInputBlobLengths(long index, long column, jobject array) { readInputLongs(index, column, array, 2); }
+  void writeOutputBlobLengths(long index, long column, jobject array) { writeOutputLongs(index, column, array, 2); }
+  void readInputStrings(long index, long column, jobject array);
+  void writeOutputStrings(long index, long column, jobject array);
+  void writeOutputAllNA(long output);
+  void writeOutputColumnNA(long output, long column);
+  // Block copies from the copy input's (index, column, row) to the copy output's.
+  void setCopyDataInput(long index, long column, long row) {
+    m_copy_in = index;
+    m_copy_in_col = column;
+    m_copy_in_row = row;
+  }
+  void setCopyDataOutput(long index, long column, long row) {
+    m_copy_out = index;
+    m_copy_out_col = column;
+    m_copy_out_row = row;
+  }
+  void copyData(long rows, long columns);
+  void copyDataInputRowArray(long count, long columns, jobject array);
+
+  // Blobs of the chunk's cells, one open cell per direction, and a column's
+  // blobs read, or an output's blob file written, as one byte stream.
+  int getBlobNA(long input, long column, long row);
+  int64_t getBlobLength(long input, long column, long row);
+  int openReadBlob(long input, long column, long row);
+  long readBlobData(jobject array, long offset, long length);
+  int closeReadBlob();
+  void setBlobNA(long output, long column, long row);
+  int openWriteBlob(long output, long column, long row);
+  long writeBlobData(jobject array, long offset, long length);
+  int closeWriteBlob();
+  int openBatchReadBlob(long input, long column);
+  long readBatchBlobData(jobject array, long offset, long length);
+  int closeBatchReadBlob() { return 1; }
+  int openBatchWriteBlob(long output);
+  long writeBatchBlobData(jobject array, long offset, long length);
+  int closeBatchWriteBlob();
+  int64_t getBatchWriteBlobOffset();
+
+private:
   static jobject newGlobalRef(jobject obj) {
     JNIEnv *env = dqkjava::getJNIEnv();
     return env && obj ? env->NewGlobalRef(obj) : nullptr;
@@ -68,25 +147,14 @@ private:
     JNIEnv *env = dqkjava::getJNIEnv();
     if (env && ref) env->DeleteGlobalRef(ref);
   }
-  void setJavaTransformObject(jobject obj);
   void executeChunk();
 
-  // Column transfers between rows 0..n-1 of the chunk and Java arrays.
   jsize arrayLength(JNIEnv *env, jobject array, int kind);
   DQKBufReader *inputColumn(long index, long column, jobject array, int kind, long *n, DQKBuf **buf = nullptr);
   DQKBufWriter *outputColumn(long index, long column, jobject array, int kind, long *n, DQKBuf **buf = nullptr);
-  void readInputDoubles(long index, long column, jobject array);
-  void writeOutputDoubles(long index, long column, jobject array);
-  void readInputLevelNums(long index, long column, jobject array);
-  void writeOutputLevelNums(long index, long column, jobject array);
+  // what: 0 time dates, 1 blob offsets, 2 blob lengths.
   void readInputLongs(long index, long column, jobject array, int what);
   void writeOutputLongs(long index, long column, jobject array, int what);
-  void readInputStrings(long index, long column, jobject array);
-  void writeOutputStrings(long index, long column, jobject array);
-  void writeOutputAllNA(long output);
-  void writeOutputColumnNA(long output, long column);
-  void copyData(long rows, long columns);
-  void copyDataInputRowArray(long count, long columns, jobject array);
 
   jobject m_object = nullptr;
   jmethodID m_process = nullptr;
@@ -116,7 +184,6 @@ private:
   bool readCell(long input, long column, long row);
   bool writeCell(long output, long column, long row);
   long byteArrayCall(jobject array, long offset, long length, bool read, DQKBufReader *rd, DQKBufWriter *wr);
-  long readBatchBlobData(jobject array, long offset, long length);
   bool getBlobProperty(DQKPropertyInfo *info, int code);
   int64_t m_read_blob_input = -1;
   int64_t m_write_blob_output = -1;
@@ -391,7 +458,6 @@ void DQKProcJavaTransform::writeOutputLevelNums(long index, long column, jobject
   env->ReleaseIntArrayElements(a, e, JNI_ABORT);
 }
 
-// what: 0 time dates, 1 blob offsets, 2 blob lengths.
 void DQKProcJavaTransform::readInputLongs(long index, long column, jobject array, int what) {
   long n = 0;
   DQKBufReader *rd = inputColumn(index, column, array, LONGS, &n);
@@ -695,49 +761,51 @@ void DQKProcJavaTransform::setProperty(DQKPropertyInfo *info) {
   case pc("write.output.doubles"): writeOutputDoubles(v.i1(), v.i2(), v.o3()); break;
   case pc("read.input.level.nums"): readInputLevelNums(v.i1(), v.i2(), v.o3()); break;
   case pc("write.output.level.nums"): writeOutputLevelNums(v.i1(), v.i2(), v.o3()); break;
-  case pc("read.input.time.dates"): readInputLongs(v.i1(), v.i2(), v.o3(), 0); break;
-  case pc("write.output.time.dates"): writeOutputLongs(v.i1(), v.i2(), v.o3(), 0); break;
-  case pc("read.input.blob.offsets"): readInputLongs(v.i1(), v.i2(), v.o3(), 1); break;
-  case pc("write.output.blob.offsets"): writeOutputLongs(v.i1(), v.i2(), v.o3(), 1); break;
-  case pc("read.input.blob.lengths"): readInputLongs(v.i1(), v.i2(), v.o3(), 2); break;
-  case pc("write.output.blob.lengths"): writeOutputLongs(v.i1(), v.i2(), v.o3(), 2); break;
+  case pc("read.input.time.dates"): readInputTimeDates(v.i1(), v.i2(), v.o3()); break;
+  case pc("write.output.time.dates"): writeOutputTimeDates(v.i1(), v.i2(), v.o3()); break;
+  case pc("read.input.blob.offsets"): readInputBlobOffsets(v.i1(), v.i2(), v.o3()); break;
+  case pc("write.output.blob.offsets"): writeOutputBlobOffsets(v.i1(), v.i2(), v.o3()); break;
+  case pc("read.input.blob.lengths"): readInputBlobLengths(v.i1(), v.i2(), v.o3()); break;
+  case pc("write.output.blob.lengths"): writeOutputBlobLengths(v.i1(), v.i2(), v.o3()); break;
   case pc("read.input.strings"): readInputStrings(v.i1(), v.i2(), v.o3()); break;
   case pc("write.output.strings"): writeOutputStrings(v.i1(), v.i2(), v.o3()); break;
-  case pc("chunk.input.release"):
-    if (ChunkInfo *c = getChunkInfo(v.i1())) c->input_release = v.count2();
+  case pc("chunk.input.release"): {
+    long i = v.i1();
+    setChunkInputRelease(i, v.count2());
     break;
-  case pc("chunk.input.release.all"):
-    if (ChunkInfo *c = getChunkInfo(v.i1())) c->input_release_all = 1;
-    break;
+  }
+  case pc("chunk.input.release.all"): setChunkInputReleaseAll(v.i1(), 1); break;
   case pc("chunk.next.input.pos"): {
     long i = v.i1();
     int64_t pos = v.b ? v.b->getPropAsINT64() : -1;
-    if (ChunkInfo *c = getChunkInfo(i)) c->next_input_pos = pos;
+    setChunkNextInputPos(i, pos);
     break;
   }
-  case pc("chunk.output.release"):
-    if (ChunkInfo *c = getChunkInfo(v.i1())) c->output_release = v.count2();
+  case pc("chunk.output.release"): {
+    long i = v.i1();
+    setChunkOutputRelease(i, v.count2());
     break;
-  case pc("chunk.next.rows.done"): m_next_rows_done = info->getPropAsINT64(); break;
-  case pc("chunk.next.done"): m_next_done = info->getPropAsLogical(); break;
-  case pc("copy.data.input"):
-    m_copy_in = v.i1();
-    m_copy_in_col = v.i2();
-    m_copy_in_row = v.i3();
+  }
+  case pc("chunk.next.rows.done"): setChunkNextRowsDone(info->getPropAsINT64()); break;
+  case pc("chunk.next.done"): setChunkNextDone(info->getPropAsLogical()); break;
+  case pc("copy.data.input"): {
+    long index = v.i1(), column = v.i2(), row = v.i3();
+    setCopyDataInput(index, column, row);
     break;
-  case pc("copy.data.output"):
-    m_copy_out = v.i1();
-    m_copy_out_col = v.i2();
-    m_copy_out_row = v.i3();
+  }
+  case pc("copy.data.output"): {
+    long index = v.i1(), column = v.i2(), row = v.i3();
+    setCopyDataOutput(index, column, row);
     break;
+  }
   case pc("copy.data"): copyData(v.i1(), v.i2()); break;
   case pc("copy.data.input.row.array"): copyDataInputRowArray(v.i1(), v.i2(), v.o3()); break;
-  case pc("reset.dynamic.outputs"): m_dynamic_outputs_reset = 1; break;
+  case pc("reset.dynamic.outputs"): resetDynamicOutputs(); break;
   case pc("write.output.column.na"): writeOutputColumnNA(v.i1(), v.i2()); break;
   case pc("write.output.all.na"): writeOutputAllNA(v.i1()); break;
   case pc("blob.na"): {
     long j = v.i1(), col = v.i2(), row = v.i3();
-    if (writeCell(j, col, row)) getOutputBufWriter(j)->setBlobNA(row, col);
+    setBlobNA(j, col, row);
     break;
   }
   default: DQKProc::setProperty(info);
@@ -828,87 +896,147 @@ long DQKProcJavaTransform::readBatchBlobData(jobject array, long offset, long le
   return placed;
 }
 
-// The blob properties got; false when the name is none of them.
+// ---- the blob operations ----------------------------------------------------
+
+int DQKProcJavaTransform::getBlobNA(long input, long column, long row) {
+  return readCell(input, column, row) ? getInputBufReader(input)->isBlobNA(row, column) : 1;
+}
+
+// An invalid cell has no bytes.
+int64_t DQKProcJavaTransform::getBlobLength(long input, long column, long row) {
+  return readCell(input, column, row) ? getInputBufReader(input)->getBlobLength(row, column) : 0;
+}
+
+// 1 when the cell's blob is open for reading; an invalid cell opens nothing
+// and is a failure.
+int DQKProcJavaTransform::openReadBlob(long input, long column, long row) {
+  if (!readCell(input, column, row)) return 0;
+  m_read_blob_input = input;
+  return getInputBufReader(input)->openBlob(row, column) > 0 ? 1 : 0;
+}
+
+long DQKProcJavaTransform::readBlobData(jobject array, long offset, long length) {
+  return byteArrayCall(array, offset, length, true, getInputBufReader((long)m_read_blob_input), nullptr);
+}
+
+int DQKProcJavaTransform::closeReadBlob() {
+  DQKBufReader *rd = getInputBufReader((long)m_read_blob_input);
+  m_read_blob_input = -1;
+  return rd && rd->closeBlob() > 0 ? 1 : 0;
+}
+
+void DQKProcJavaTransform::setBlobNA(long output, long column, long row) {
+  if (writeCell(output, column, row)) getOutputBufWriter(output)->setBlobNA(row, column);
+}
+
+int DQKProcJavaTransform::openWriteBlob(long output, long column, long row) {
+  if (!writeCell(output, column, row)) return 0;
+  m_write_blob_output = output;
+  return getOutputBufWriter(output)->openBlob(row, column) > 0 ? 1 : 0;
+}
+
+long DQKProcJavaTransform::writeBlobData(jobject array, long offset, long length) {
+  return byteArrayCall(array, offset, length, false, nullptr, getOutputBufWriter((long)m_write_blob_output));
+}
+
+int DQKProcJavaTransform::closeWriteBlob() {
+  DQKBufWriter *wr = getOutputBufWriter((long)m_write_blob_output);
+  m_write_blob_output = -1;
+  return wr && wr->closeBlob() > 0 ? 1 : 0;
+}
+
+int DQKProcJavaTransform::openBatchReadBlob(long input, long column) {
+  DQKBuf *b = getInputBuf(input);
+  if (!getInputBufReader(input) || !b || column < 0 || column >= b->getNumColumns()) return 0;
+  m_batch_input = input;
+  m_batch_column = column;
+  m_batch_row = 0;
+  m_batch_done = 0;
+  return 1;
+}
+
+int DQKProcJavaTransform::openBatchWriteBlob(long output) {
+  DQKBufWriter *wr = getOutputBufWriter(output);
+  if (!wr) return 0;
+  m_batch_output = output;
+  m_batch_offset = wr->getBlobFileOffset();
+  return 1;
+}
+
+// A short write is a failure: the stream's offset stays where it was.
+long DQKProcJavaTransform::writeBatchBlobData(jobject array, long offset, long length) {
+  long r = byteArrayCall(array, offset, length, false, nullptr, getOutputBufWriter((long)m_batch_output));
+  if (r < length) return 0;
+  m_batch_offset += r;
+  return r;
+}
+
+int DQKProcJavaTransform::closeBatchWriteBlob() {
+  DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
+  if (!wr) return 0;
+  wr->setBlobFileOffset(m_batch_offset);
+  return 1;
+}
+
+int64_t DQKProcJavaTransform::getBatchWriteBlobOffset() {
+  DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
+  return wr ? wr->getBlobFileOffset() : 0;
+}
+
+// The blob properties got; false when the name is none of them.  The
+// values are read from the visitors in their order before the call.
 bool DQKProcJavaTransform::getBlobProperty(DQKPropertyInfo *info, int code) {
   values3 v(info);
+  auto cell = [&](long *index, long *column, long *row) {
+    *index = v.i1();
+    *column = v.i2();
+    *row = v.i3();
+  };
+  long i, col, row;
   if (code == pc("blob.na")) {
-    long i = v.i1(), col = v.i2(), row = v.i3();
-    info->setPropAsLogical(readCell(i, col, row) ? getInputBufReader(i)->isBlobNA(row, col) : 1);
+    cell(&i, &col, &row);
+    info->setPropAsLogical(getBlobNA(i, col, row));
   } else if (code == pc("blob.length")) {
-    long i = v.i1(), col = v.i2(), row = v.i3();
-    info->setPropAsINT64(readCell(i, col, row) ? getInputBufReader(i)->getBlobLength(row, col) : 0);
+    cell(&i, &col, &row);
+    info->setPropAsINT64(getBlobLength(i, col, row));
   } else if (code == pc("open.read.blob")) {
-    long i = v.i1(), col = v.i2(), row = v.i3();
-    int ok = 0;
-    if (readCell(i, col, row)) {
-      m_read_blob_input = i;
-      ok = getInputBufReader(i)->openBlob(row, col);
-    }
-    info->setPropAsLogical(ok > 0 ? 1 : 0);
+    cell(&i, &col, &row);
+    info->setPropAsLogical(openReadBlob(i, col, row));
   } else if (code == pc("read.blob.data")) {
     jobject a = static_cast<jobject>(info->getPropAsObject());
     long off = v.i2(), len = v.i3();
-    info->setPropAsINT32(byteArrayCall(a, off, len, true, getInputBufReader((long)m_read_blob_input), nullptr));
+    info->setPropAsINT32(readBlobData(a, off, len));
   } else if (code == pc("close.read.blob")) {
-    DQKBufReader *rd = getInputBufReader((long)m_read_blob_input);
-    info->setPropAsLogical(rd && rd->closeBlob() > 0 ? 1 : 0);
-    m_read_blob_input = -1;
+    info->setPropAsLogical(closeReadBlob());
   } else if (code == pc("open.write.blob")) {
-    long j = v.i1(), col = v.i2(), row = v.i3();
-    int ok = 0;
-    if (writeCell(j, col, row)) {
-      m_write_blob_output = j;
-      ok = getOutputBufWriter(j)->openBlob(row, col);
-    }
-    info->setPropAsLogical(ok > 0 ? 1 : 0);
+    cell(&i, &col, &row);
+    info->setPropAsLogical(openWriteBlob(i, col, row));
   } else if (code == pc("write.blob.data")) {
     jobject a = static_cast<jobject>(info->getPropAsObject());
     long off = v.i2(), len = v.i3();
-    info->setPropAsINT32(byteArrayCall(a, off, len, false, nullptr, getOutputBufWriter((long)m_write_blob_output)));
+    info->setPropAsINT32(writeBlobData(a, off, len));
   } else if (code == pc("close.write.blob")) {
-    DQKBufWriter *wr = getOutputBufWriter((long)m_write_blob_output);
-    info->setPropAsLogical(wr && wr->closeBlob() > 0 ? 1 : 0);
-    m_write_blob_output = -1;
+    info->setPropAsLogical(closeWriteBlob());
   } else if (code == pc("open.batch.read.blob")) {
-    long i = v.i1(), col = v.i2();
-    DQKBuf *b = getInputBuf(i);
-    bool ok = getInputBufReader(i) && b && col >= 0 && col < b->getNumColumns();
-    if (ok) {
-      m_batch_input = i;
-      m_batch_column = col;
-      m_batch_row = 0;
-      m_batch_done = 0;
-    }
-    info->setPropAsLogical(ok ? 1 : 0);
+    i = v.i1();
+    col = v.i2();
+    info->setPropAsLogical(openBatchReadBlob(i, col));
   } else if (code == pc("read.batch.blob.data")) {
     jobject a = static_cast<jobject>(info->getPropAsObject());
     long off = v.i2(), len = v.i3();
     info->setPropAsINT32(readBatchBlobData(a, off, len));
   } else if (code == pc("close.batch.read.blob")) {
-    info->setPropAsLogical(1);
+    info->setPropAsLogical(closeBatchReadBlob());
   } else if (code == pc("open.batch.write.blob")) {
-    long j = v.i1();
-    DQKBufWriter *wr = getOutputBufWriter(j);
-    if (wr) {
-      m_batch_output = j;
-      m_batch_offset = wr->getBlobFileOffset();
-    }
-    info->setPropAsLogical(wr ? 1 : 0);
+    info->setPropAsLogical(openBatchWriteBlob(v.i1()));
   } else if (code == pc("write.batch.blob.data")) {
     jobject a = static_cast<jobject>(info->getPropAsObject());
     long off = v.i2(), len = v.i3();
-    DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
-    long r = byteArrayCall(a, off, len, false, nullptr, wr);
-    if (r < len) r = 0;
-    else m_batch_offset += r;
-    info->setPropAsINT32(r);
+    info->setPropAsINT32(writeBatchBlobData(a, off, len));
   } else if (code == pc("close.batch.write.blob")) {
-    DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
-    if (wr) wr->setBlobFileOffset(m_batch_offset);
-    info->setPropAsLogical(wr ? 1 : 0);
+    info->setPropAsLogical(closeBatchWriteBlob());
   } else if (code == pc("batch.write.blob.offset")) {
-    DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
-    info->setPropAsINT64(wr ? wr->getBlobFileOffset() : 0);
+    info->setPropAsINT64(getBatchWriteBlobOffset());
   } else {
     return false;
   }
@@ -917,35 +1045,15 @@ bool DQKProcJavaTransform::getBlobProperty(DQKPropertyInfo *info, int code) {
 
 void DQKProcJavaTransform::getProperty(DQKPropertyInfo *info) {
   int code = propCode(info);
-  auto chunk = [&]() -> ChunkInfo * { return getChunkInfo(info->getPropAsINT32()); };
+  auto index = [&]() -> long { return info->getPropAsINT32(); };
   switch (code) {
   case -1: DQKProc::getProperty(info); break;
-  case pc("java.transform.object"): info->setPropAsObject(m_object); break;
-  case pc("chunk.input.rows"): {
-    ChunkInfo *c = chunk();
-    info->setPropAsINT32(c ? (long)c->input_rows : 0);
-    break;
-  }
-  case pc("chunk.output.rows"): {
-    ChunkInfo *c = chunk();
-    info->setPropAsINT32(c ? (long)c->output_rows : 0);
-    break;
-  }
-  case pc("chunk.input.pos"): {
-    ChunkInfo *c = chunk();
-    info->setPropAsINT64(c ? c->input_pos : 0);
-    break;
-  }
-  case pc("chunk.output.pos"): {
-    ChunkInfo *c = chunk();
-    info->setPropAsINT64(c ? c->output_pos : 0);
-    break;
-  }
-  case pc("chunk.input.last"): {
-    ChunkInfo *c = chunk();
-    info->setPropAsLogical(c ? c->input_last : 0);
-    break;
-  }
+  case pc("java.transform.object"): info->setPropAsObject(getJavaTransformObject()); break;
+  case pc("chunk.input.rows"): info->setPropAsINT32((long)getChunkInputRows(index())); break;
+  case pc("chunk.output.rows"): info->setPropAsINT32((long)getChunkOutputRows(index())); break;
+  case pc("chunk.input.pos"): info->setPropAsINT64(getChunkInputPos(index())); break;
+  case pc("chunk.output.pos"): info->setPropAsINT64(getChunkOutputPos(index())); break;
+  case pc("chunk.input.last"): info->setPropAsLogical(getChunkInputLast(index())); break;
   default:
     if (!getBlobProperty(info, code)) DQKProc::getProperty(info);
   }
@@ -969,32 +1077,24 @@ bool DQKProcJavaTransform::directCall(int code, bool set, jobject v1, jobject v2
       writeOutputDoubles(i, col, v3);
       return true;
     }
-    case pc("chunk.input.release"):
-      if (ChunkInfo *c = getChunkInfo(J::intOf(v1))) c->input_release = J::countOf(v2);
+    case pc("chunk.input.release"): {
+      long i = J::intOf(v1);
+      setChunkInputRelease(i, J::countOf(v2));
       return true;
-    case pc("chunk.output.release"):
-      if (ChunkInfo *c = getChunkInfo(J::intOf(v1))) c->output_release = J::countOf(v2);
+    }
+    case pc("chunk.output.release"): {
+      long i = J::intOf(v1);
+      setChunkOutputRelease(i, J::countOf(v2));
       return true;
-    case pc("chunk.next.done"): m_next_done = J::logicalOf(v1); return true;
+    }
+    case pc("chunk.next.done"): setChunkNextDone(J::logicalOf(v1)); return true;
     default: return false;
     }
   }
   switch (code) {
-  case pc("chunk.input.rows"): {
-    ChunkInfo *c = getChunkInfo(J::intOf(v1));
-    J::int32Answer(c ? (long)c->input_rows : 0, answer);
-    return true;
-  }
-  case pc("chunk.output.rows"): {
-    ChunkInfo *c = getChunkInfo(J::intOf(v1));
-    J::int32Answer(c ? (long)c->output_rows : 0, answer);
-    return true;
-  }
-  case pc("chunk.input.last"): {
-    ChunkInfo *c = getChunkInfo(J::intOf(v1));
-    J::logicalAnswer(c ? c->input_last : 0, answer);
-    return true;
-  }
+  case pc("chunk.input.rows"): J::int32Answer((long)getChunkInputRows(J::intOf(v1)), answer); return true;
+  case pc("chunk.output.rows"): J::int32Answer((long)getChunkOutputRows(J::intOf(v1)), answer); return true;
+  case pc("chunk.input.last"): J::logicalAnswer(getChunkInputLast(J::intOf(v1)), answer); return true;
   default: return false;
   }
 }

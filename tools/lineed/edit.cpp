@@ -1,6 +1,7 @@
 // Line-editing core: the editing record, the three terminal states (cooked,
-// raw for emacs, alternate for vi typing), the prompt captured from the
-// child's output, key input with read-ahead and push-back, the display
+// raw for editing, alternate), the prompt captured from the child's
+// output, key input with read-ahead and push-back and the reading of key
+// sequences (ESC "[" ... and ESC "O" ..., one key each), the display
 // primitives, the displayed form of a line, the window width and `kread`,
 // which chooses the style and records every line in the history.
 //
@@ -9,6 +10,8 @@
 // edit throws `e_jump` back to the running style's entry point.
 #include "edit.h"
 
+#include <poll.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "history.h"
 
@@ -61,10 +65,19 @@ int kread(int fd, char *buf, int n) {
     std::fflush(stderr);
     r = static_cast<int>(read(fd, buf, static_cast<size_t>(n)));
   }
-  if (fd == editfd && fc_fix && r > 0) {
-    int last = r - 1;
-    while (last >= 0 && std::isspace(static_cast<unsigned char>(buf[last]))) last--;
-    if (last >= 0) hist_record(buf, last + 1);
+  // A line longer than the editing room comes in pieces, each but the
+  // last without a line end; such a line is not recorded (a piece of it,
+  // called back, would be a line the user never typed).
+  static bool in_pieces = false;
+  if (fd == editfd && r > 0) {
+    bool ended = buf[r - 1] == '\n';
+    bool piece = in_pieces || !ended;
+    in_pieces = !ended;
+    if (fc_fix && !piece) {
+      int last = r - 1;
+      while (last >= 0 && std::isspace(static_cast<unsigned char>(buf[last]))) last--;
+      if (last >= 0) hist_record(buf, last + 1);
+    }
   }
   return r;
 }
@@ -152,12 +165,16 @@ void e_setcooked(int fd) {
   editb.e_raw = E_COOKED;
 }
 
-// Appends the child's output to the capture buffer; a line break starts it
-// anew, so it holds the last (unfinished) output line: the prompt.
-void e_setup_prime(const char *text) {
-  for (const char *p = text; *p; p++) {
+namespace {
+bool prime_break(char c) { return c == '\n' || c == '\r' || c == 27; }
+
+// Appends bytes to the capture buffer (NUL bytes end no text here: they
+// are left out).
+void prime_append(const char *p, const char *end) {
+  for (; p < end; p++) {
     char c = *p;
-    if (c == '\n' || c == '\r' || c == 27) Prime_ptr = Prime_buf;
+    if (c == '\0') continue;
+    if (prime_break(c)) Prime_ptr = Prime_buf;
     if (Prime_ptr - Prime_buf >= PRIME_SIZE - 1) {
       constexpr int drop = 5462;
       std::memmove(Prime_buf, Prime_buf + drop, PRIME_SIZE - 1 - drop);
@@ -167,6 +184,55 @@ void e_setup_prime(const char *text) {
   }
   *Prime_ptr = '\0';
 }
+}  // namespace
+
+// Appends the child's output to the capture buffer; a line break starts it
+// anew, so it holds the last (unfinished) output line: the prompt.
+void e_setup_prime(const char *text) { prime_append(text, text + std::strlen(text)); }
+
+// The same for n bytes of output, NUL bytes among them.  Only the bytes
+// from the last line break on can stay in the buffer, so the scan starts
+// there: a stream of output lines costs a look at each line's end only.
+void e_setup_prime_bytes(const char *data, size_t n) {
+  const char *from = data + n;
+  while (from > data && !prime_break(from[-1])) from--;
+  if (from > data) from--;  // the break itself starts the capture
+  prime_append(from, data + n);
+}
+
+const char *e_prime_prompt() {
+  const char *start = Prime_buf;
+  for (const char *p = Prime_buf; *p; p++)
+    if (*p == '\r' || *p == '\n') start = p + 1;
+  return start;
+}
+
+namespace {
+std::string kept_text;
+int kept_at = 0;
+bool kept = false;
+}  // namespace
+
+void e_keep_line(const char *text, int len, int at) {
+  kept = len > 0;
+  if (!kept) return;
+  kept_text.assign(text, static_cast<size_t>(len));
+  kept_at = at < 0 ? 0 : (at > len ? len : at);
+}
+
+int e_kept_line(char *buf, int size, int *at) {
+  *at = 0;
+  if (!kept || size <= 0) return 0;
+  kept = false;
+  int len = static_cast<int>(kept_text.size());
+  if (len > size - 1) len = size - 1;
+  std::memcpy(buf, kept_text.data(), static_cast<size_t>(len));
+  buf[len] = '\0';
+  *at = kept_at > len ? len : kept_at;
+  return len;
+}
+
+bool e_line_kept() { return kept; }
 
 void e_reset_prime() {
   Prime_ptr = Prime_buf;
@@ -186,9 +252,7 @@ void e_setup(int fd, int prsize) {
   }
   editb.e_hline = editb.e_hismax;
   editb.e_wsize = e_window(fd) - 2;
-  const char *start = Prime_buf;
-  for (const char *p = Prime_buf; *p; p++)
-    if (*p == '\r' || *p == '\n') start = p + 1;
+  const char *start = e_prime_prompt();
   editb.e_crlf = Prime_buf[0] ? 1 : 0;
   char *out = editb.e_prompt;
   *out++ = '\r';
@@ -241,6 +305,91 @@ int e_getchar() {
   throw e_jump{failed ? -4 : -2};
 }
 
+namespace {
+
+// The key of a CSI sequence (ESC "[" params final) or an SS3 sequence
+// (ESC "O" params final): the common xterm, VT100, rxvt and Linux console
+// forms.  A parameter after ";" is a modifier (shift, control, ...): such
+// keys are no key the styles bind.
+int key_of_sequence(int intro, const std::string &params, int final) {
+  bool modified = params.find(';') != std::string::npos;
+  std::string first = params.substr(0, params.find(';'));
+  bool plain = first.empty() || first == "1";
+  if (final == 'A' || final == 'B' || final == 'C' || final == 'D' || final == 'H' || final == 'F') {
+    if (modified || !plain) return KEY_OTHER;
+    switch (final) {
+      case 'A': return KEY_UP;
+      case 'B': return KEY_DOWN;
+      case 'C': return KEY_RIGHT;
+      case 'D': return KEY_LEFT;
+      case 'H': return KEY_HOME;
+      default: return KEY_END;
+    }
+  }
+  if (intro == '[' && final == '~' && !modified) {
+    if (first == "1" || first == "7") return KEY_HOME;
+    if (first == "4" || first == "8") return KEY_END;
+    if (first == "3") return KEY_DELETE;
+    return KEY_OTHER;
+  }
+  if (intro == 'O' && params.empty()) {
+    // The keypad in application mode sends its characters this way.
+    if (final == 'M') return '\r';
+    if (final >= 'p' && final <= 'y') return '0' + (final - 'p');
+    static const char keypad[] = "j*k+l,m-n.o/X=";
+    for (const char *k = keypad; *k; k += 2)
+      if (final == k[0]) return static_cast<unsigned char>(k[1]);
+  }
+  return KEY_OTHER;
+}
+
+// Reads the rest of a sequence after ESC and its introducer.  Parameter
+// bytes (digits, ";" and the like) and intermediate bytes run up to a
+// final byte; a byte that cannot be part of a sequence (a control
+// character) ends it and is kept as the next key.  The Linux console's
+// function keys (ESC "[" "[" letter) and rxvt's shifted keys (ending in
+// "$") are sequences too.
+int read_sequence(int intro) {
+  std::string params;
+  for (int len = 0;; len++) {
+    int c = e_getchar();
+    if (c > 0xff || c < 0x20 || c == 0x7f || len >= 16) {
+      e_ungetchar(c);
+      return KEY_OTHER;
+    }
+    if (intro == '[' && len == 0 && c == '[') {
+      int f = e_getchar();
+      if (f < 0x20 || f > 0x7e) e_ungetchar(f);
+      return KEY_OTHER;
+    }
+    if (c >= 0x30 && c <= 0x3f) {
+      params.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (c == '$' && !params.empty()) return KEY_OTHER;
+    if (c >= 0x20 && c <= 0x2f) continue;  // intermediate bytes
+    return key_of_sequence(intro, params, c);
+  }
+}
+
+}  // namespace
+
+int e_getkey(int esc_wait_ms) {
+  int c = e_getchar();
+  if (c != 27) return c;
+  if (editb.e_index == 0 && esc_wait_ms >= 0) {
+    e_flush();
+    struct pollfd p = {editb.e_fd, POLLIN, 0};
+    int r;
+    do r = poll(&p, 1, esc_wait_ms); while (r < 0 && errno == EINTR && !progdone && !e_wakeup);
+    if (r <= 0) return 27;
+  }
+  int next = e_getchar();
+  if (next == '[' || next == 'O') return read_sequence(next);
+  e_ungetchar(next);
+  return 27;
+}
+
 void e_ungetchar(int c) {
   if (editb.e_index < 80) editb.e_lbuf[editb.e_index++] = c;
 }
@@ -253,9 +402,13 @@ void e_putchar(int c) {
   std::putc(c, stderr);
 }
 
+// Flushes the display and waits until the terminal has sent it (when
+// there was anything to send: the wait of the flush before already
+// covered what went out then).
 void e_flush() {
+  bool pending = __fpending(stderr) > 0;
   std::fflush(stderr);
-  tcdrain(2);
+  if (pending) tcdrain(2);
 }
 
 void e_ringbell() {

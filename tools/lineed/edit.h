@@ -61,9 +61,35 @@ struct e_jump {
 
 enum { E_COOKED = 0, E_RAW = 1, E_ALT = 2 };
 
+// Keys that a terminal sends as escape sequences (ESC "[" ... or ESC "O"
+// ...), read as one key by e_getkey: codes above the byte values.  Keys
+// the styles bind have codes of their own; every other sequence (function
+// keys, Insert, PgUp, PgDn, keys with modifiers) is KEY_OTHER.
+enum {
+  KEY_UP = 0x101,
+  KEY_DOWN,
+  KEY_RIGHT,
+  KEY_LEFT,
+  KEY_HOME,
+  KEY_END,
+  KEY_DELETE,
+  KEY_OTHER
+};
+
 void e_setup(int fd, int prsize);
 int e_getchar();
+// The next key, an escape sequence read whole.  After an ESC with no key
+// waiting, the next byte is waited for at most esc_wait_ms milliseconds
+// (-1: as long as it takes); ESC is returned when none comes or when what
+// follows starts no sequence (that key is then the next one).
+int e_getkey(int esc_wait_ms);
 void e_ungetchar(int c);
+// The line being edited when a suspend cut the edit short (at: the cursor
+// position in it), and taking it back at the start of the next edit: its
+// length (at most size - 1 bytes, NUL-terminated), 0 when none was kept.
+void e_keep_line(const char *text, int len, int at);
+int e_kept_line(char *buf, int size, int *at);
+
 void e_putchar(int c);
 void e_flush();
 void e_ringbell();

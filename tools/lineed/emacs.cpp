@@ -7,6 +7,12 @@
 // buffer holds the prompt and then up to n - 1 text bytes, so that the text
 // and its newline always fit the caller's buffer of n bytes.  Yanks and the
 // ^R search text are bounded by the room left and answered with the bell.
+//
+// Keys a terminal sends as sequences (ESC "[" ... and ESC "O" ...) are one
+// key each: the arrows, Home, End and Delete do the work of ^P, ^N, ^F, ^B,
+// ^A, ^E and ^D, any other such key is ignored.  ESC followed by any other
+// key is the escape prefix, and that key its command (ESC f, ESC b, ESC d,
+// a count of digits ...).
 #include <unistd.h>
 
 #include <cctype>
@@ -232,8 +238,12 @@ void search(int count) {
   };
   show();
   for (;;) {
-    int c = e_getchar();
+    int c = e_getkey(-1);
     if (c == '\n' || c == '\r') break;
+    if (c > 0xff) {  // a key such as an arrow: no text
+      e_ringbell();
+      continue;
+    }
     if (c == editb.e_erase) {
       if (tlen == 0)
         e_ringbell();
@@ -292,23 +302,21 @@ void search(int count) {
 }
 
 // Commands after the escape prefix; returns the count for the next command.
+// The key after ESC is the command (ESC f, ESC d, ... the meta commands).
+// Terminals send their arrow and other keys as sequences that begin with
+// ESC "[" or ESC "O"; e_getkey reads those whole, as one key, so they never
+// reach this prefix.
 int escape(int count) {
-  int first = e_getchar();
-  (void)first;  // terminals send "[" or "O" here
-  int c = e_getchar();
-  switch (c) {
-    case 'A': e_ungetchar(ctrl('P')); return count;
-    case 'B': e_ungetchar(ctrl('N')); return count;
-    case 'C': e_ungetchar(ctrl('F')); return count;
-    case 'D': e_ungetchar(ctrl('B')); return count;
-    default: break;
+  int c = e_getkey(-1);
+  if (c > 0xff) {  // ESC and then a key sequence (Alt with an arrow): the key acts
+    e_ungetchar(c);
+    return count;
   }
-  c = e_getchar();
   if (c >= '0' && c <= '9') {
     int n = 0;
     while (c >= '0' && c <= '9') {
       if (n < 100000) n = n * 10 + (c - '0');
-      c = e_getchar();
+      c = e_getkey(-1);
     }
     e_ungetchar(c);
     return n;
@@ -409,14 +417,21 @@ int emacs_read(int fd, char *buf, int n) {
       }
       CntrlO = false;
     }
+    if (e_line_kept()) {  // the line a suspend cut short comes back
+      int at = 0;
+      int len = e_kept_line(b + plen(), editb.e_llimit - plen(), &at);
+      eol() = plen() + len;
+      cur() = plen() + at;
+      draw(UPDATE);
+    }
     int pending = -1;
     bool backslash = false;
     bool accepted = false;
     for (;;) {
-      int c = e_getchar();
+      int c = e_getkey(-1);
       if (backslash) {
         backslash = false;
-        if (c == editb.e_erase || c == editb.e_kill || (!e_isprint(c) && c != '\r' && c != '\n')) {
+        if (c <= 0xff && (c == editb.e_erase || c == editb.e_kill || (!e_isprint(c) && c != '\r' && c != '\n'))) {
           b[cur() - 1] = static_cast<char>(c);
           draw(UPDATE);
           continue;
@@ -438,7 +453,7 @@ int emacs_read(int fd, char *buf, int n) {
         editb.e_fchar = cur();
         draw(UPDATE);
         if (terminal == PAPER) putstring("\r\n");
-        int d = e_getchar();
+        int d = e_getkey(-1);
         if (d == editb.e_kill) {
           terminal = terminal == CRT ? PAPER : CRT;
           if (terminal == PAPER) {
@@ -464,6 +479,21 @@ int emacs_read(int fd, char *buf, int n) {
         e_flush();
         e_setcooked(fd);
         return 0;
+      }
+      if (c > 0xff) {
+        // Keys a terminal sends as sequences: the arrows, Home, End and
+        // Delete do what ^P, ^N, ^F, ^B, ^A, ^E and ^D do (Delete never
+        // ends the input); any other such key is ignored.
+        switch (c) {
+          case KEY_UP: c = ctrl('P'); break;
+          case KEY_DOWN: c = ctrl('N'); break;
+          case KEY_RIGHT: c = ctrl('F'); break;
+          case KEY_LEFT: c = ctrl('B'); break;
+          case KEY_HOME: c = ctrl('A'); break;
+          case KEY_END: c = ctrl('E'); break;
+          case KEY_DELETE: c = ctrl('D'); break;
+          default: e_ringbell(); continue;
+        }
       }
       switch (c) {
         case ctrl('A'): cur() = plen(); break;
@@ -551,7 +581,7 @@ int emacs_read(int fd, char *buf, int n) {
           std::memcpy(b + plen(), version, sizeof version);
           eol() = cur() = plen() + static_cast<int>(sizeof version) - 1;
           draw(UPDATE);
-          int k = e_getchar();
+          int k = e_getkey(-1);
           std::memcpy(b + plen(), keep.data(), keep.size());
           eol() = plen() + static_cast<int>(keep.size()) - 1;
           cur() = keepcur;
@@ -574,7 +604,7 @@ int emacs_read(int fd, char *buf, int n) {
           break;
         }
         case ctrl('X'): {
-          int d = e_getchar();
+          int d = e_getkey(-1);
           if (d == ctrl('X')) {
             if (editb.e_fchar > eol()) editb.e_fchar = eol();
             std::swap(cur(), editb.e_fchar);
@@ -599,7 +629,7 @@ int emacs_read(int fd, char *buf, int n) {
         }
         case ESC: pending = escape(counted ? count : -1); continue;
         case ctrl(']'): {
-          int d = e_getchar();
+          int d = e_getkey(-1);
           int at = -1;
           for (int i = cur() + 1; i < eol(); i++)
             if (static_cast<unsigned char>(b[i]) == d) {
@@ -619,6 +649,10 @@ int emacs_read(int fd, char *buf, int n) {
           if (eol() + 1 >= editb.e_llimit) {  // the line is full: returned as it stands
             e_ungetchar(c);
             draw(FINAL);
+            // Its rest is edited on a line of the screen of its own,
+            // without the prompt.
+            e_crlf();
+            e_reset_prime();
             goto done;
           }
           std::memmove(b + cur() + 1, b + cur(), static_cast<size_t>(eol() - cur() + 1));
@@ -646,6 +680,7 @@ int emacs_read(int fd, char *buf, int n) {
     e_setcooked(fd);
     return len > 0 ? len : -1;
   } catch (const e_jump &j) {
+    if (progdone != SIGINT && progdone != SIGQUIT) e_keep_line(b + plen(), eol() - plen(), cur() - plen());
     e_setcooked(fd);
     return j.code == -2 ? 0 : -1;
   }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 
 // ---- defined by the wrapper -------------------------------------------------
 // Editing style: 1 gmacs, 2 emacs, 8 vi.
@@ -32,6 +33,13 @@ int e_setalt(int fd);
 void e_setcooked(int fd);
 // The child's output, so that the library knows the prompt.
 void e_setup_prime(const char *text);
+// The same for n bytes of output that may hold NUL bytes.
+void e_setup_prime_bytes(const char *data, size_t n);
 void e_reset_prime();
+// The prompt as the capture buffer holds it (the output since the last
+// carriage return or newline).
+const char *e_prime_prompt();
+// Whether the line that a suspend cut short is kept for the next edit.
+bool e_line_kept();
 // Usable terminal width (from COLUMNS only).
 int e_window(int fd);

@@ -7,6 +7,12 @@
 // the child's process group; when the child stops, lineed restores the
 // user's terminal and stops too, and continuing it continues both.
 //
+// The child's output reaches the terminal as it stands (its own terminal
+// did the output processing); the user's input reaches the child whole, a
+// line longer than its terminal keeps of a line fed in pieces (see
+// child_feed).  After a suspend the prompt, and the line that was being
+// edited, are written again.
+//
 // Handlers only record what happened and write a byte to a self-pipe that
 // the loop waits on; everything else (reaping the child, suspending,
 // restoring the terminal) happens in the main flow.
@@ -20,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "lineed.h"
 #include "wrapper.h"
@@ -39,12 +46,18 @@ int Pty_raw_or_cbreak = 0;
 int Child_dead = 0;
 int Child_suspended = 0;
 bool Strip_newline = false;  // the echo of a line's newline is still to come
+bool Resumed = false;        // continued after a stop: the prompt is to be written again
+// Bytes fed to the child's terminal since the end of its last line (what
+// its driver holds of the line being typed, at most).
+int Child_partial = 0;
+constexpr int PIECE = 1024;                  // the most of a line fed at a time
+constexpr size_t TERMINAL_ROOM = 4096 - 64;  // a driver's line room, less a margin
 
 char Hold[512];
 int Hold_len = 0;
 
 // What the loop last set on the user's terminal, so that a pass changes it
-// only when needed: 0 none, 1 editing (vi), 2 editing (emacs), 3 raw.
+// only when needed: 0 none, 1 editing, 3 raw.
 int Applied = 0;
 
 void drain_wake_pipe() {
@@ -202,13 +215,132 @@ void handle_child_stop() {
   }
 }
 
+int handle_fd_stdout(int master);
+
+// Writes all bytes to the master: 0, or -1 when a write failed.
+int put_all(int master, const char *p, size_t n) {
+  while (n > 0) {
+    ssize_t w = write(master, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return -1;
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+  return 0;
+}
+
+// Waits until the child's terminal has room for need more bytes of input
+// beside what its driver holds unread, showing the child's output
+// meanwhile (a child that writes as it reads must not wait on lineed).
+// False when the rest is not to be fed: a signal to forward, the child
+// changed state or has gone, an end was asked.
+bool wait_for_room(int master, size_t need) {
+  for (;;) {
+    int unread = 0;
+    if (slave_fd < 0 || ioctl(slave_fd, FIONREAD, &unread) < 0) return true;
+    if (unread == 0 || static_cast<size_t>(unread) + need <= TERMINAL_ROOM) return true;
+    if (progdone || Child_event || Term_requested || Child_dead || master_fd < 0) return false;
+    struct pollfd p[2] = {{master, POLLIN | POLLPRI, 0}, {Wake_pipe[0], POLLIN, 0}};
+    int r = poll(p, 2, 20);
+    if (r > 0 && (p[1].revents & POLLIN)) drain_wake_pipe();
+    if (r > 0 && (p[0].revents & (POLLIN | POLLPRI)) && handle_fd_stdout(master) < 0) return false;
+  }
+}
+
+// Feeds bytes to the child's terminal.  While it reads lines (canonical
+// mode) its driver keeps at most 4095 bytes of a line and drops what comes
+// beyond them without a word, so no line is let grow that long there: a
+// long line goes in pieces of at most PIECE bytes, each handed over to the
+// child with the terminal's end-of-file character (which ends a read
+// without ending the line, once the line holds a byte), and each only once
+// the driver has room for it.  With literal (an edited line, each byte of
+// it meant as text) the bytes the driver would act on (erase, kill,
+// interrupt, ...) go with its literal-next character before them; the
+// line's final newline ends it as usual.
+int child_feed(int master, const char *data, int len, bool literal) {
+  if (len <= 0) return 0;
+  struct termios t;
+  if (tcgetattr(master, &t) < 0 || !(t.c_lflag & ICANON)) {
+    Child_partial = 0;  // no lines: nothing is cut
+    return put_all(master, data, static_cast<size_t>(len));
+  }
+  const cc_t off = _POSIX_VDISABLE;
+  auto is = [&](unsigned char c, int which) { return t.c_cc[which] != off && c == t.c_cc[which]; };
+  const bool iexten = t.c_lflag & IEXTEN, isig = t.c_lflag & ISIG;
+  // Bytes that end the line in the driver (or empty it), and bytes it acts on.
+  auto ends_line = [&](unsigned char c) {
+    return c == '\n' || (c == '\r' && (t.c_iflag & ICRNL) && !(t.c_iflag & IGNCR)) || is(c, VEOL) ||
+           is(c, VEOL2) || is(c, VEOF) || is(c, VKILL) ||
+           (isig && (is(c, VINTR) || is(c, VQUIT) || is(c, VSUSP)));
+  };
+  auto special = [&](unsigned char c) {
+    return ends_line(c) || c == '\r' || is(c, VERASE) ||
+           (iexten && (is(c, VWERASE) || is(c, VREPRINT) || is(c, VLNEXT) || is(c, VDISCARD))) ||
+           ((t.c_iflag & IXON) && (is(c, VSTART) || is(c, VSTOP)));
+  };
+  const bool quoting = literal && iexten && t.c_cc[VLNEXT] != off;
+  const bool can_push = t.c_cc[VEOF] != off;
+  std::string piece;
+  bool last_plain = false;  // the last byte fed is text of the line
+  auto send = [&]() {
+    if (piece.empty()) return 0;
+    if (!wait_for_room(master, piece.size() + static_cast<size_t>(Child_partial) + 8)) {
+      piece.clear();
+      return 1;  // the rest is not fed
+    }
+    int r = put_all(master, piece.data(), piece.size());
+    settle_input();
+    piece.clear();
+    return r;
+  };
+  int partial = Child_partial;  // bytes of the line already in the driver when the piece goes
+  for (int i = 0; i < len; i++) {
+    unsigned char c = static_cast<unsigned char>(data[i]);
+    bool final_newline = i == len - 1 && c == '\n';
+    if (quoting && special(c) && !final_newline) {
+      piece.push_back(static_cast<char>(t.c_cc[VLNEXT]));
+      piece.push_back(static_cast<char>(c));
+      partial++;
+      last_plain = true;
+    } else if (ends_line(c)) {
+      piece.push_back(static_cast<char>(c));
+      partial = 0;
+      last_plain = false;
+    } else {
+      piece.push_back(static_cast<char>(c));
+      if (special(c)) {
+        last_plain = false;  // erase and the like: the line may even be empty now
+      } else {
+        partial++;
+        last_plain = true;
+      }
+    }
+    if (partial >= PIECE && last_plain && can_push) {
+      piece.push_back(static_cast<char>(t.c_cc[VEOF]));
+      partial = 0;
+      last_plain = false;
+      int r = send();
+      if (r != 0) return r < 0 ? -1 : 0;
+      Child_partial = 0;
+    } else if (piece.size() >= 2 * PIECE) {
+      int r = send();
+      if (r != 0) return r < 0 ? -1 : 0;
+      Child_partial = partial;
+    }
+  }
+  int r = send();
+  if (r == 0) Child_partial = partial;
+  return r < 0 ? -1 : 0;
+}
+
 // Writes user input to the child.  With echo_off (an edited line, already
 // shown by the editor) the child's terminal must not echo it.  The text is
 // written with the child's echo off and taken in by the driver at once; the
 // echo is switched back on before the final newline is written, so the
-// child, which wakes only at the newline, never sees its echo off (a child
-// that saves its terminal state right after reading a line keeps the
-// right one).  The newline's own echo is dropped from the child's output.
+// child, which wakes only at the newline (or at each piece of a long
+// line), never sees its echo off after its line (a child that saves its
+// terminal state right after reading a line keeps the right one).  The
+// newline's own echo is dropped from the child's output.
 int write_to_pty(int master, const char *data, int len, int echo_off) {
   int echo = 0;
   if (echo_off) {
@@ -223,19 +355,14 @@ int write_to_pty(int master, const char *data, int len, int echo_off) {
   }
   bool newline_apart = echo && len > 0 && data[len - 1] == '\n';
   int text = newline_apart ? len - 1 : len;
-  int result = 0;
-  auto put = [&](const char *p, int n) {
-    if (n <= 0) return;
-    ssize_t w = write(master, p, static_cast<size_t>(n));
-    if (w < n && !(w < 0 && errno == EINTR)) result = -1;
-  };
-  put(data, text);
+  int result = child_feed(master, data, text, echo_off != 0);
   if (echo) {
     settle_input();
     if (tty_echo_set(master, 1) < 0) result = -1;
   }
   if (newline_apart) {
-    put(data + text, 1);
+    if (put_all(master, data + text, 1) < 0) result = -1;
+    Child_partial = 0;
     Strip_newline = true;
   }
   if (suspend && Child_pid >= 1) forward_signal(SIGTSTP);
@@ -302,57 +429,91 @@ int check_fd_mode(int master) {
   if (m < 0) return -1;
   if (m != Pty_raw_or_cbreak) {
     Pty_raw_or_cbreak = m;
+    Child_partial = 0;  // a change of mode hands the driver's line over
     if (opt_flag != 0) Edit_on = m ? 0 : Edit_wanted;
   }
   return 0;
 }
 
-// Reads one packet from the master and shows its data: 1, or 0 when
-// nothing could be read.
-int show_packet(int master) {
-  char out[OUTBUF + 1];
-  ssize_t n = read(master, out, OUTBUF);
-  if (n <= 0) return 0;
-  check_fd_mode(master);
-  if (out[0] == 0 && n > 1) {
-    if (Strip_newline) {  // the echo of an edited line's newline
-      char *nl = static_cast<char *>(std::memchr(out + 1, '\n', static_cast<size_t>(n - 1)));
-      if (nl) {
-        char *from = (nl > out + 1 && nl[-1] == '\r') ? nl - 1 : nl;
-        std::memmove(from, nl + 1, static_cast<size_t>(out + n - nl - 1));
-        n -= static_cast<ssize_t>(nl + 1 - from);
-        Strip_newline = false;
-      }
+// Writes the child's output to the user's terminal completely.
+void show_data(const char *p, size_t left) {
+  while (left > 0) {
+    ssize_t w = write(1, p, left);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      err_sys("lineed: write error to stdout");
+      finish(1);
     }
-    const char *p = out + 1;
-    size_t left = static_cast<size_t>(n - 1);
-    while (left > 0) {
-      ssize_t w = write(1, p, left);
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        err_sys("lineed: write error to stdout");
-        finish(1);
-      }
-      p += w;
-      left -= static_cast<size_t>(w);
-    }
-    out[n] = '\0';
-    // A NUL in the output ends the text the library sees; the rest follows.
-    for (const char *q = out + 1; q < out + n; q += std::strlen(q) + 1) e_setup_prime(q);
+    p += w;
+    left -= static_cast<size_t>(w);
   }
-  return 1;
 }
+
+// Reads one packet from the master into out (the control byte, then the
+// data) and returns its data: the bytes to show, after the echo of an
+// edited line's newline is taken out.  Nothing read: -1.
+ssize_t read_packet(int master, char *out, size_t size) {
+  ssize_t n = read(master, out, size);
+  if (n <= 0) return -1;
+  if (out[0] != 0) return 0;  // flush and stop/start notices: nothing shown
+  if (Strip_newline && n > 1) {  // the echo of an edited line's newline
+    char *nl = static_cast<char *>(std::memchr(out + 1, '\n', static_cast<size_t>(n - 1)));
+    if (nl) {
+      char *from = (nl > out + 1 && nl[-1] == '\r') ? nl - 1 : nl;
+      std::memmove(from, nl + 1, static_cast<size_t>(out + n - nl - 1));
+      n -= static_cast<ssize_t>(nl + 1 - from);
+      Strip_newline = false;
+    }
+  }
+  return n - 1;
+}
+
+// The user's terminal with its output processing off for as long as the
+// child's output is written.  The child's own terminal has done that
+// processing already (its flags are the user's), and a second pass would
+// change the bytes (each "\r\n" would become "\r\r\n") and cost a
+// write of its own for every line end.
+class plain_output {
+ public:
+  plain_output() {
+    if (tcgetattr(1, &saved_) == 0 && (saved_.c_oflag & OPOST)) {
+      struct termios t = saved_;
+      t.c_oflag &= ~OPOST;
+      changed_ = tcsetattr(1, TCSANOW, &t) == 0;
+    }
+  }
+  ~plain_output() {
+    if (changed_) tcsetattr(1, TCSANOW, &saved_);
+  }
+  plain_output(const plain_output &) = delete;
+  plain_output &operator=(const plain_output &) = delete;
+
+ private:
+  struct termios saved_;
+  bool changed_ = false;
+};
 
 // Shows the child's output: packets that are waiting are taken in one go
 // (while the user types nothing), so a stream of output costs one round of
-// the loop, not one per packet.
+// the loop, not one per packet.  Each packet is written as it comes, which
+// keeps the child, lineed and the terminal's reader working side by side.
+// The child's terminal mode is looked at once the packets are shown.
 int handle_fd_stdout(int master) {
-  if (!show_packet(master)) return Child_dead ? -1 : 0;
-  for (int burst = 0; burst < 256 && !progdone; burst++) {
+  char packet[OUTBUF + 1];
+  plain_output plain;
+  for (int burst = 0;; burst++) {
+    ssize_t n = read_packet(master, packet, OUTBUF);
+    if (n < 0) {
+      if (burst == 0) return Child_dead ? -1 : 0;
+      break;
+    }
+    show_data(packet + 1, static_cast<size_t>(n));
+    e_setup_prime_bytes(packet + 1, static_cast<size_t>(n));
+    if (burst >= 256 || progdone) break;
     struct pollfd p[2] = {{master, POLLIN | POLLPRI, 0}, {0, POLLIN, 0}};
     if (poll(p, 2, 0) <= 0 || (p[1].revents & POLLIN) || !(p[0].revents & (POLLIN | POLLPRI))) break;
-    if (!show_packet(master)) break;
   }
+  check_fd_mode(master);
   return 0;
 }
 
@@ -363,20 +524,18 @@ void drain_output(int master) {
   for (int i = 0; i < 4096; i++) {
     struct pollfd p = {master, POLLIN | POLLPRI, 0};
     if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLPRI))) break;
-    if (!show_packet(master)) break;
+    if (handle_fd_stdout(master) < 0) break;
   }
 }
 
 // Sets the user's terminal for the current editing flag (only on a change).
+// Both styles edit in the raw state (vi too: its alternate state, the
+// terminal driver's own line editing, would drop what goes beyond the
+// 4095 bytes the driver keeps of a line).
 void set_modes() {
-  int want = Edit_on ? (opt_flag == 8 ? 1 : 2) : 3;
+  int want = Edit_on ? 1 : 3;
   if (want == Applied) {
-    if (Edit_on) {
-      if (opt_flag == 8)
-        e_setalt(0);
-      else
-        e_setraw(0);
-    }
+    if (Edit_on) e_setraw(0);
     return;
   }
   if (Edit_on) {
@@ -389,10 +548,7 @@ void set_modes() {
       err_sys("%s: can't set echo on stdin on", Program_name);
       finish(1);
     }
-    if (opt_flag == 8)
-      e_setalt(0);
-    else
-      e_setraw(0);
+    e_setraw(0);
   } else {
     e_setcooked(0);
     if (tty_raw(0) < 0) {
@@ -405,6 +561,20 @@ void set_modes() {
     }
   }
   Applied = want;
+}
+
+// After lineed and its child were continued (the shell's fg), the screen
+// shows what the shell wrote: the prompt is written again, and the line
+// that was being edited comes back with it (the editor draws it).
+void redraw_after_resume(int master) {
+  if (!Edit_on) return;  // a full-screen program redraws itself
+  const char *prompt = e_prime_prompt();
+  if (*prompt) {
+    plain_output plain;
+    show_data("\r", 1);
+    show_data(prompt, std::strlen(prompt));
+  }
+  if (e_line_kept()) handle_stdin_fd(master);
 }
 
 void pass_loop(int master) {
@@ -424,6 +594,7 @@ void pass_loop(int master) {
         e_setcooked(0);
         handle_child_stop();
         Applied = 0;
+        Resumed = true;
         continue;
       default:
         break;
@@ -433,6 +604,12 @@ void pass_loop(int master) {
       e_setcooked(0);
       handle_child_stop();
       Applied = 0;
+      Resumed = true;
+      continue;
+    }
+    if (Resumed) {
+      Resumed = false;
+      redraw_after_resume(master);
       continue;
     }
     fd_set rd, ex;
@@ -469,12 +646,10 @@ void pass_loop(int master) {
     if (!mex && FD_ISSET(0, &rd)) {
       if (handle_stdin_fd(master) < 0 && Child_dead) return;
       continue;  // modes are set again before the child's output is read
-    } else if (Edit_on && opt_flag == 8) {
-      // The editor's state is left before output is shown.  The raw state of
-      // emacs editing is kept: with the driver's echo off there, keys typed
-      // ahead while output streams are shown once, by the editor.
-      e_setcooked(0);
     }
+    // The editor's raw state is kept while output is shown: with the
+    // driver's echo off there, keys typed ahead while output streams are
+    // shown once, by the editor.
     if (mrd || mex) {
       if (handle_fd_stdout(master) < 0 && Child_dead) return;
     }

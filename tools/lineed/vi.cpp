@@ -1,12 +1,12 @@
 // Vi editing: the entry point, input mode and the display.  A line is
-// first typed in the alternate terminal state, where the terminal driver
-// does the erasing, so plain typing costs the editor nothing; a line ended
-// with a newline is returned at once.  ESC hands the line to the editor in
-// the raw state, where control mode (vi_control.cpp) and input mode
-// alternate until the line is accepted.  The window shows the text right of
-// the prompt and scrolls sideways by half its width, with a marker right of
-// it ("<", ">" or "*") when text is hidden.
-#include <sys/ioctl.h>
+// typed in input mode in the raw state, each key read and shown by the
+// editor (the terminal driver's own line editing would keep only 4095
+// bytes of a long pasted line); ESC enters control mode (vi_control.cpp),
+// and the two alternate until the line is accepted.  Keys a terminal sends
+// as sequences are one key each: in input mode the arrows, Home, End and
+// Delete move along the line and through the history.  The window shows
+// the text right of the prompt and scrolls sideways by half its width,
+// with a marker right of it ("<", ">" or "*") when text is hidden.
 #include <unistd.h>
 
 #include <cctype>
@@ -27,6 +27,10 @@ namespace {
 using namespace vi;
 
 constexpr int PRSIZE = 78;  // prompt size for e_setup (80-byte buffer)
+// How long an ESC typed in input mode waits for the rest of a key's
+// sequence: a terminal sends a key's bytes together, a user types ESC
+// alone.
+constexpr int ESC_WAIT_MS = 100;
 char Prompt[80];
 char SearchBuf[BUFSZ];
 char Physbuf[516];
@@ -41,32 +45,9 @@ int physlen() { return static_cast<int>(std::strlen(Physbuf)); }
 // A character of the physical line, blank beyond its end.
 char physchar(int i) { return (i >= 0 && i < physlen()) ? Physbuf[i] : ' '; }
 
-void pr_string(const char *s) { std::fputs(s, stderr); }
-
 // Writes part of the physical line: count columns from column col.
 void putstring(int col, int count) {
   for (int i = 0; i < count; i++) e_putchar(static_cast<unsigned char>(physchar(col + i)));
-}
-
-// Keys typed ahead of the ESC that ended the driver's read.  Complete
-// pieces still in the driver's line buffer are taken while it is in the
-// alternate state: there an ESC ends a piece without being delivered (and
-// would turn into a NUL byte once the state changes), so each piece that
-// ended without a line end or end-of-file character gets its ESC back.
-void take_typeahead(int fd) {
-  int keys[80];
-  int n = 0;
-  for (;;) {
-    int avail = 0;
-    if (ioctl(fd, FIONREAD, &avail) < 0 || avail <= 0) break;
-    char piece[256];
-    ssize_t r = read(fd, piece, sizeof piece);
-    if (r <= 0) break;
-    for (ssize_t i = 0; i < r && n < 80; i++) keys[n++] = static_cast<unsigned char>(piece[i]);
-    int last = static_cast<unsigned char>(piece[r - 1]);
-    if (last != '\r' && last != '\n' && last != editb.e_eof && n < 80) keys[n++] = ESC;
-  }
-  for (int i = n - 1; i >= 0; i--) e_ungetchar(keys[i]);
 }
 
 }  // namespace
@@ -204,6 +185,58 @@ void replace(int c, int advance) {
   if (advance && cur() < eol()) cur()++;
 }
 
+// A key that a terminal sends as a sequence, typed in input mode.  The
+// arrows left and right, Home and End move the insertion point along the
+// line, Delete removes the character behind it, and the arrows up and
+// down go through the history as "k" and "j" do, the insertion point at
+// the end of the line.  Typing goes on where the insertion point is then:
+// the text typed before is the last insertion and a new one begins there,
+// and erasing may reach back to the start of the line, as in a line
+// editor.  Any other such key, and any in search mode, rings the bell.
+// Returns the input mode.
+int input_key(int c, int mode) {
+  if (mode == SEARCHMODE || c == KEY_OTHER) {
+    e_ringbell();
+    return mode;
+  }
+  if (mode == REPLACE) cur()--;  // the character to overwrite is behind the insertion point
+  save_last();
+  genchar *t = text();
+  int ip = cur() + 1;  // the insertion point
+  switch (c) {
+    case KEY_LEFT:
+      if (ip > 0)
+        ip--;
+      else
+        e_ringbell();
+      break;
+    case KEY_RIGHT:
+      if (ip <= eol())
+        ip++;
+      else
+        e_ringbell();
+      break;
+    case KEY_HOME: ip = 0; break;
+    case KEY_END: ip = eol() + 1; break;
+    case KEY_DELETE:
+      if (ip <= eol()) {
+        std::memmove(t + ip, t + ip + 1, static_cast<size_t>(eol() - ip + 1));
+        eol()--;
+      } else {
+        e_ringbell();
+      }
+      break;
+    default:  // up and down
+      history_move(c == KEY_UP ? -1 : 1);
+      ip = eol() + 1;
+      break;
+  }
+  cur() = ip - 1;
+  ins_from = ip;
+  editb.e_fcol = 0;
+  return APPEND;
+}
+
 // Input mode until the line is accepted, input ends, or (search mode) the
 // search text is complete.
 void VIgetline(int mode) {
@@ -227,10 +260,16 @@ void VIgetline(int mode) {
       refresh(D_INPUT);
       return;
     }
-    int c = e_getchar();
+    int c = e_getkey(ESC_WAIT_MS);
     if (c == 22) {  // ^V: the next key as it is
       c = e_getchar();
       append(c, mode == REPLACE ? APPEND : mode);
+      refresh(D_INPUT);
+      continue;
+    }
+    if (c > 0xff) {  // a key a terminal sends as a sequence
+      mode = input_key(c, mode);
+      cur_mode = mode;
       refresh(D_INPUT);
       continue;
     }
@@ -322,7 +361,7 @@ void VIgetline(int mode) {
 int vi_read(int fd, char *buf, int n) {
   editb.e_prompt = Prompt;
   e_setup(fd, PRSIZE);
-  if (e_setalt(fd) < 0) {
+  if (e_setraw(fd) < 0) {
     std::fflush(stderr);
     if (progdone) return 0;
     return static_cast<int>(read(fd, buf, static_cast<size_t>(n)));
@@ -336,43 +375,6 @@ int vi_read(int fd, char *buf, int n) {
   if (lim > 256 - editb.e_plen) lim = 256 - editb.e_plen;
   if (lim < 8) lim = 8;
   genchar *t = Text;
-  ssize_t r;
-  for (;;) {
-    r = read(fd, t, static_cast<size_t>(lim - 1));
-    if (r >= 0 || errno != EINTR || progdone || e_wakeup) break;
-  }
-  if (r < 0) {
-    e_setcooked(fd);
-    return (progdone || e_wakeup) ? 0 : -1;
-  }
-  if (r > 0 && static_cast<unsigned char>(t[0]) == editb.e_eof) {
-    e_setcooked(fd);
-    return 0;
-  }
-  int len = static_cast<int>(r);
-  bool newline = false, eofend = false;
-  if (len > 0) {
-    int last = static_cast<unsigned char>(t[len - 1]);
-    if (last == '\r') last = '\n';
-    if (last == '\n') {
-      newline = true;
-      len--;
-    } else if (last == editb.e_eof) {
-      eofend = true;
-      len--;
-    }
-  }
-  // A line longer than the room: the terminal hands over what fits and
-  // keeps the rest of the line, which it has whole (it hands over nothing
-  // before the line ends); an ESC that ended the read leaves nothing
-  // behind it unless more was typed.  The part goes to the child as it
-  // stands, and the next read takes the rest.
-  bool full = false;
-  if (!newline && !eofend && len == lim - 1) {
-    int waiting = 0;
-    full = ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
-  }
-  if (newline) e_reset_prime();
 
   editb.e_inbuf = t;
   editb.e_fcol = 0;
@@ -410,79 +412,49 @@ int vi_read(int fd, char *buf, int n) {
     editb.e_wsize = 8;
     editb.e_crlf = 0;
   }
+  history_reset();
+  ins_from = -1;
 
-  // Carriage returns become newlines; ^V quotes the byte after it (a ^V
-  // at the very end quoted the ESC that ended the read).
-  bool ctrlchars = false, quoted_esc = false;
-  int j = 0;
-  for (int i = 0; i < len; i++) {
-    int c = static_cast<unsigned char>(t[i]);
-    if (c == '\r') c = '\n';
-    if (c == 22) {
-      if (i + 1 < len) {
-        c = static_cast<unsigned char>(t[++i]);
-      } else {
-        c = ESC;
-        quoted_esc = !newline && !eofend;
-      }
-    }
-    if (c == editb.e_erase || c == editb.e_kill || !e_isprint(c)) ctrlchars = true;
-    t[j++] = static_cast<char>(c);
-  }
-  len = j;
+  // The line is typed in the raw state, every key read and shown by the
+  // editor (the terminal's own line editing, the alternate state, would
+  // drop whatever goes beyond the 4095 bytes its driver keeps of a line).
+  // It starts empty, right of the prompt on the screen, or with the line
+  // that a suspend cut short.
+  int at = 0;
+  int len = e_kept_line(t, editb.e_llimit + 1, &at);
   t[len] = '\0';
-  cur() = eol() = len - 1;
-  refresh(D_TRANSLATE);
-  G.wind_last = editb.e_peol < editb.e_wsize - 1 ? (len > 0 ? editb.e_peol : -1) : editb.e_wsize - 1;
-  for (int i = 0; i <= G.wind_last; i++) Window[i] = Physbuf[i];
-  editb.e_pcur = physlen();
+  eol() = len - 1;
+  cur() = at - 1;
+  Physbuf[0] = '\0';
+  if (len > 0) e_virt_to_phys(t, Physbuf, 0, 0, 0);
+  editb.e_peol = physlen() > 0 ? physlen() - 1 : 0;
+  editb.e_pcur = 0;
+  cur_mode = APPEND;
+  if (len > 0) refresh(D_INPUT);
 
   auto finish = [&](int length) {
     std::memcpy(buf, t, static_cast<size_t>(length));
     return length;
   };
-  if (newline || eofend || full) {
-    e_setcooked(fd);
-    if (editb.e_ttyspeed == 2 && ctrlchars) {
-      pr_prompt();
-      pr_string(Physbuf);
-    }
-    editb.e_fcol = 0;
-    save_last();
-    last_cmd = 'i';
-    if (newline) {
-      e_crlf();
-      t[len++] = '\n';
-    } else {
-      e_flush();
-    }
-    return finish(len);
-  }
-  take_typeahead(fd);
-  if (e_setraw(fd) < 0) {
-    e_setcooked(fd);
-    t[len++] = '\n';
-    return finish(len);
-  }
-  if (editb.e_crlf) {
-    window_empty();
-    pr_prompt();
-    editb.e_pcur = 0;
-    cur_mode = (len == 0 || quoted_esc) ? APPEND : CONTROL;
-    refresh((len == 0 || quoted_esc) ? D_INPUT : D_CONTROL);
-  }
   try {
     editb.e_saved = 0;
-    VIgetline(quoted_esc ? APPEND : CONTROL);
+    VIgetline(APPEND);
+    if (!editb.e_saved) last_cmd = 'i';  // a line typed straight is the last insertion
     if (editb.e_addnl) {
       t[++eol()] = '\n';
       t[eol() + 1] = '\0';
+      e_crlf();
+      e_reset_prime();
+    } else if (eol() >= 0) {
+      // A full line goes as it stands; its rest is edited on a line of
+      // the screen of its own, without the prompt.
       e_crlf();
       e_reset_prime();
     }
     e_setcooked(fd);
     return finish(eol() + 1);
   } catch (const e_jump &jmp) {
+    if (progdone != SIGINT && progdone != SIGQUIT) e_keep_line(t, eol() + 1, cur() + 1);
     t[0] = '\0';
     eol() = cur() = -1;
     e_setcooked(fd);

@@ -32,6 +32,10 @@ struct globals {
 extern globals G;
 
 extern int last_cmd;
+// Where the insertion being typed began when a key moved the insertion
+// point in input mode (erasing may then reach back to the line's start);
+// -1: it began at e_fcol.
+extern int ins_from;
 extern int last_find;
 extern int direction;
 extern char *yankbuf;
@@ -55,5 +59,9 @@ void del_line(int mode);
 void delete_chars(int count, int mode);
 int backword(int count, int key);
 void window_empty();
+// Through the history by count commands ("j" forward, "k" back).
+void history_move(int count);
+// A new line: no line kept aside, the history at the command being entered.
+void history_reset();
 
 }  // namespace vi

@@ -3,7 +3,9 @@
 // typed text (append, insert, change, replace) return an input mode to
 // VIgetline (vi.cpp).  Counts multiply ("2d3w" deletes six words); "."
 // repeats the last text command with its count and motion; "u" exchanges
-// the line with its undo copy.
+// the line with its undo copy.  Keys a terminal sends as sequences are
+// one key each: the arrows are h, j, k and l, Home is 0, End is $, Delete
+// is x, and any other such key rings the bell.
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 namespace vi {
 int last_cmd = 'i';
+int ins_from = -1;
 int last_find = 0;
 int direction = -1;
 char *yankbuf = nullptr;
@@ -39,11 +42,27 @@ int kind(int c, bool big) {
   return std::isalnum(static_cast<unsigned char>(c)) ? 1 : 2;
 }
 
+// The control-mode command of a key that a terminal sends as a sequence:
+// the arrows are h, j, k and l, Home is 0, End is $ and Delete is x.  Any
+// other such key stays what it is, which no command takes.
+int command_of_key(int c) {
+  switch (c) {
+    case KEY_LEFT: return 'h';
+    case KEY_RIGHT: return 'l';
+    case KEY_UP: return 'k';
+    case KEY_DOWN: return 'j';
+    case KEY_HOME: return '0';
+    case KEY_END: return '$';
+    case KEY_DELETE: return 'x';
+    default: return c;
+  }
+}
+
 // Reads the rest of a count; multiplies e_repeat by it; returns the key after.
 int getcount(int c) {
   int n = c - '0';
   for (;;) {
-    int d = e_getchar();
+    int d = e_getkey(-1);
     if (d >= '0' && d <= '9') {
       if (n < 10000) n = n * 10 + (d - '0');
       continue;
@@ -142,7 +161,8 @@ int mvcursor(int c) {
       if (i == cur()) return FAIL;
       break;
     case 'f': case 'F': case 't': case 'T': {
-      int ch = e_getchar();
+      int ch = e_getkey(-1);
+      if (ch > 0xff) return FAIL;  // a key such as an arrow is no character to find
       last_find = c;
       editb.e_fchar = ch;
       i = find(c, ch, n);
@@ -158,13 +178,13 @@ int mvcursor(int c) {
       break;
     }
     case ESC: {
-      int d = e_getchar();
-      if (d != '[') return FAIL;
-      int e = e_getchar();
-      if (e == 'A') return ARROW_UP;
-      if (e == 'B') return ARROW_DOWN;
-      if (e == 'C') return mvcursor('l');
-      if (e == 'D') return mvcursor('h');
+      // ESC in control mode reads a key: an arrow moves (ESC and its
+      // sequence), any other key is dropped.
+      int d = e_getkey(-1);
+      if (d == KEY_UP) return ARROW_UP;
+      if (d == KEY_DOWN) return ARROW_DOWN;
+      if (d == KEY_RIGHT) return mvcursor('l');
+      if (d == KEY_LEFT) return mvcursor('h');
       return FAIL;
     }
     default:
@@ -178,9 +198,9 @@ bool is_find(int m) { return m == 'f' || m == 'F' || m == 't' || m == 'T' || m =
 
 // Reads the motion of c, d or y, with optional count digits.
 int read_motion() {
-  int m = e_getchar();
+  int m = e_getkey(-1);
   if (m >= '0' && m <= '9') m = getcount(m);
-  return m;
+  return command_of_key(m);
 }
 
 // Deletes, changes or yanks over a motion.
@@ -332,7 +352,8 @@ int textmod(int c, int rkey) {
       editb.e_fcol = cur() >= 0 ? cur() : 0;
       return REPLACE;
     case 'r': {
-      int ch = rkey ? static_cast<unsigned char>(editb.e_tmp[0]) : e_getchar();
+      int ch = rkey ? static_cast<unsigned char>(editb.e_tmp[0]) : e_getkey(-1);
+      if (ch > 0xff) return FAIL;  // a key such as an arrow is no character
       editb.e_tmp[0] = static_cast<char>(ch);
       editb.e_tmp[1] = '\0';
       if (eol() < 0 || cur() < 0) return FAIL;
@@ -467,7 +488,7 @@ void save_v() {
 }
 
 void save_last() {
-  int from = editb.e_fcol;
+  int from = ins_from >= 0 ? ins_from : editb.e_fcol;
   if (eol() < 0 || cur() < from) return;
   int len = cur() - from + 1;
   if (len > BUFSZ - 1) len = BUFSZ - 1;
@@ -509,6 +530,45 @@ void del_line(int mode) {
   editb.e_fchar = -1;
 }
 
+// "j" (count above 0) and "k" (below 0): through the history by the
+// count; the line being entered is kept aside when "k" first leaves it and
+// comes back when "j" arrives at it again.  The bell when the move goes
+// past either end.
+void history_move(int count) {
+  if (count > 0) {
+    int target = editb.e_hline + count;
+    if (target > editb.e_hismax) {
+      editb.e_hline = editb.e_hismax;
+      e_ringbell();
+    } else if (target == editb.e_hismax) {
+      editb.e_hline = target;
+      set_line(have_kept ? kept_line : "", 0);
+    } else {
+      editb.e_hline = target;
+      show_command(target, true);
+    }
+    return;
+  }
+  if (editb.e_hline == editb.e_hismax) {
+    std::strncpy(kept_line, text(), BUFSZ - 1);
+    kept_line[BUFSZ - 1] = '\0';
+    have_kept = true;
+  }
+  int target = editb.e_hline + count;
+  if (target <= editb.e_hismin) {
+    editb.e_hline = editb.e_hismin + 1;
+    e_ringbell();
+  } else {
+    editb.e_hline = target;
+    show_command(target, true);
+  }
+}
+
+void history_reset() {
+  have_kept = false;
+  editb.e_hline = editb.e_hismax;
+}
+
 int cntlmode() {
   genchar *t = text();
   if (!editb.e_saved) {
@@ -517,6 +577,7 @@ int cntlmode() {
     editb.e_saved = 1;
   }
   save_last();
+  ins_from = -1;
   editb.e_hline = editb.e_hismax;
   editb.e_fcol = 0;
   editb.e_repeat = 1;
@@ -524,28 +585,12 @@ int cntlmode() {
   if (cur() < 0 && eol() >= 0) cur() = 0;
   if (eol() >= 0) sync_cursor();
   have_kept = false;
-  bool fresh = true;  // the key right after the ESC that entered control mode
   for (;;) {
     repeat_set = false;
     cur_mode = CONTROL;
-    int c = e_getchar();
-    bool arrow = fresh && c == '[';
-    fresh = false;
-    if (arrow) {
-      // An arrow key typed in input mode: its ESC entered control mode.
-      int d = e_getchar();
-      if (d == 'A' || d == 'B') {
-        c = d == 'A' ? 'k' : 'j';
-      } else if (d == 'C' || d == 'D') {
-        c = d == 'C' ? 'l' : 'h';
-      } else {
-        e_ungetchar(d);
-        e_ringbell();
-        continue;
-      }
-    }
+    int c = command_of_key(e_getkey(-1));
     if (c >= '1' && c <= '9') {
-      c = getcount(c);
+      c = command_of_key(getcount(c));
       repeat_set = true;
       if (c == '.') editb.e_mode = editb.e_repeat;
     }
@@ -601,36 +646,12 @@ int cntlmode() {
         window_empty();
         editb.e_pcur = G.wind_first;
         break;
-      case 'j': case '+': {
-        int target = editb.e_hline + editb.e_repeat;
-        if (target > editb.e_hismax) {
-          editb.e_hline = editb.e_hismax;
-          e_ringbell();
-        } else if (target == editb.e_hismax) {
-          editb.e_hline = target;
-          set_line(have_kept ? kept_line : "", 0);
-        } else {
-          editb.e_hline = target;
-          show_command(target, true);
-        }
+      case 'j': case '+':
+        history_move(editb.e_repeat);
         break;
-      }
-      case 'k': case '-': {
-        if (editb.e_hline == editb.e_hismax) {
-          std::strncpy(kept_line, t, BUFSZ - 1);
-          kept_line[BUFSZ - 1] = '\0';
-          have_kept = true;
-        }
-        int target = editb.e_hline - editb.e_repeat;
-        if (target <= editb.e_hismin) {
-          editb.e_hline = editb.e_hismin + 1;
-          e_ringbell();
-        } else {
-          editb.e_hline = target;
-          show_command(target, true);
-        }
+      case 'k': case '-':
+        history_move(-editb.e_repeat);
         break;
-      }
       case 'G': {
         int target = repeat_set ? editb.e_repeat : editb.e_hismin + 1;
         if (target <= editb.e_hismin || target > editb.e_hismax) {

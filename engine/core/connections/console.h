@@ -20,6 +20,12 @@ extern "C" {
  * stored, 0 at end of input, negative on a read error or (from a GUI
  * client) minus the number of further bytes the waiting line needs. */
 S_EXPORT long GetInputBytes(char *buffer, long capacity, const char *name);
+/* Whether console input was read from the terminal and not handed out yet
+ * (the rest of a line longer than the caller's buffer). */
+bool console_input_waiting(void);
+/* The prompt just shown on the console (written again when the engine is
+ * continued while it waits for the line). */
+void console_prompt_shown(const char *text);
 /* .C form: reads a line into the text's own storage. */
 S_EXPORT void S_GetInputBytes(char **text);
 /* Console output to standard output or error ("error", "stderr", "warning"). */

@@ -27,6 +27,7 @@
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/monitors.h"
 #include "core/connections/connection.h"
+#include "core/connections/console.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/classes/paths.h"
@@ -89,6 +90,7 @@ bool is_void(s_object *x) { return !x || x == S_void || x->mode == S_MODE_MISSIN
 bool stdin_buffered() {
   if (parse_stdin_has_unread()) return true;
   if (S_newio_stdin && S_newio_stdin->count > 0) return true;
+  if (console_input_waiting()) return true;  // read from the terminal, not handed out yet
   return stdin->_IO_read_ptr < stdin->_IO_read_end;  // the C library's own buffer
 }
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "core/connections/connection.h"
+#include "core/connections/console.h"
 #include "core/connections/host_services.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/evaluator.h"
@@ -201,6 +202,7 @@ void Prompt(s_connection *, const char *text, s_evaluator *ev) {
   if (S_newio_stderr) S_newio_fflush(S_newio_stderr);
   S_newio_FILE *err = S_newio_stderr;
   if (std::getenv("PROMPT_LINENO") && err) S_newio_fprintf(err, "%5ld", (src ? src->lines_read : 0) + 1);
+  console_prompt_shown(text);
   if (err) {
     S_newio_fputs(text, err);
     S_newio_fflush(err);

@@ -121,12 +121,18 @@ static KraterResult kmat_replaceFromStrings(KraterObject* m, int64_t which, int6
   return 1;
 }
 
+/* A matrix's names are a string vector, empty or one name per row (or
+ * column): any other vector would leave a matrix that is no longer valid. */
+static int64_t kmat_namesFit(const KraterObject* names, int64_t count) {
+  return KraterVector_isString(names) && (names->length == 0 || names->length == count);
+}
+
 KraterResult KraterDoubleMatrix_setRowNames(KraterObject* m, const KraterObject* names) {
-  if (!KraterDoubleMatrix_isValid(m) || !KraterVector_isValid(names)) return 2;
+  if (!KraterDoubleMatrix_isValid(m) || !kmat_namesFit(names, krater_nrow(m))) return 2;
   return kmat_replaceElement(m, 2, names);
 }
 KraterResult KraterDoubleMatrix_setColumnNames(KraterObject* m, const KraterObject* names) {
-  if (!KraterDoubleMatrix_isValid(m) || !KraterVector_isValid(names)) return 2;
+  if (!KraterDoubleMatrix_isValid(m) || !kmat_namesFit(names, krater_ncol(m))) return 2;
   return kmat_replaceElement(m, 3, names);
 }
 KraterResult KraterDoubleMatrix_setRowNamesFromStrings(KraterObject* m, const char* const* names) {

@@ -50,3 +50,20 @@ c(dqk.valid(p), dqk.valid(n), dqk.valid(b))
 .Call("dqk_s_set_validation_string", "checked")
 .Call("dqk_s_get_validation_string")
 dqk.create("DQKMemoryBuf", cls)@dqk.validation
+# a handle made for a property's answer carries the validation string, the tag and the class names
+.Call("dqk_s_set_validation_string", "v2")
+n2 <- dqk.create("DQKProcTovanTransform", c("DQKProc", "DQKObj"))
+b2 <- dqk.create("DQKMemoryBuf", cls)
+dqk.set(b2, "num.columns", 4)
+dqk.set(n2, "inbuf", b2)
+ib2 <- dqk.get(n2, "inbuf.list", 0)
+class(ib2)
+c(ib2@dqk.validation, ib2@dqk.tag == b2@dqk.tag)
+ib2@dqk.obj.class
+# an object of a class that extends dqkHandle is a handle too; a list with the slots' names is not
+setClass("myHandle", representation("dqkHandle", note = "character"))
+mh <- new("myHandle", dqk.validation = "", dqk.tag = b2@dqk.tag, dqk.obj.class = cls, note = "mine")
+dqk.valid(mh)
+dqk.get(mh, "num.columns")
+dqk.valid(list(dqk.validation = "", dqk.tag = b2@dqk.tag, dqk.obj.class = cls))
+dqk.get(list(dqk.validation = "", dqk.tag = b2@dqk.tag, dqk.obj.class = cls), "num.columns")

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "DQKProcAssocRules.h"
 #include "DQKProcConvertDataFrame.h"
@@ -39,6 +40,99 @@ TEST(TovanTransform, RecordsGrowOnDemand) {
   EXPECT_STREQ(t.getOutputColumnRole(0, 4), "target");
   t.setOutputColumnStringBytes(1, 0, 9);
   EXPECT_EQ(t.getOutputInfo(1)->stringBytesSet, 1);
+}
+
+TEST(TovanTransform, InputColumnDescriptions) {
+  DQKProcTovanTransform t;
+  EXPECT_EQ(t.getInputColumnRole(1, 2), nullptr);   // a getter makes the records
+  EXPECT_EQ(t.getNumInputInfo(), 2);
+  EXPECT_EQ(t.getInputInfo(1)->columns.size(), 3u);
+  std::string role = "weight";
+  t.setInputColumnRole(1, 2, role.c_str());
+  role = "changed";
+  EXPECT_STREQ(t.getInputColumnRole(1, 2), "weight");   // the node keeps its own copy
+  t.setInputColumnRole(1, 2, nullptr);
+  EXPECT_EQ(t.getInputColumnRole(1, 2), nullptr);
+  // a negative index counts as 0
+  t.setInputColumnMin(-3, -1, -1.5);
+  EXPECT_EQ(t.getInputColumnMin(0, 0), -1.5);
+  t.setInputColumnMax(0, 1, 9.25);
+  t.setInputColumnMean(0, 1, 4.5);
+  t.setInputColumnStdev(0, 1, 0.125);
+  EXPECT_EQ(t.getInputColumnMax(0, 1), 9.25);
+  EXPECT_EQ(t.getInputColumnMean(0, 1), 4.5);
+  EXPECT_EQ(t.getInputColumnStdev(0, 1), 0.125);
+  // counts above 2^53 go through a double: the getter truncates what it keeps
+  t.setInputColumnCountMissing(0, 1, 12);
+  EXPECT_EQ(t.getInputColumnCountMissing(0, 1), 12);
+  t.setInputColumnCountMissing(0, 1, (1LL << 53) + 1);
+  EXPECT_EQ(t.getInputColumnCountMissing(0, 1), 1LL << 53);
+  // level counts grow to the level, new ones 0; a negative level is ignored
+  t.setInputColumnLevelCount(0, 1, 3, 7);
+  EXPECT_EQ(t.getInputColumnInfo(0, 1)->levelCounts, (std::vector<int64_t>{0, 0, 0, 7}));
+  t.setInputColumnLevelCount(0, 1, -1, 5);
+  EXPECT_EQ(t.getInputColumnInfo(0, 1)->levelCounts.size(), 4u);
+  struct {
+    int level;
+    long long want;
+  } levels[] = {{-1, 0}, {0, 0}, {3, 7}, {4, 0}, {1000, 0}};
+  for (auto &c : levels)
+    EXPECT_EQ(t.getInputColumnLevelCount(0, 1, c.level), c.want) << c.level;
+}
+
+TEST(TovanTransform, OutputColumnDescriptions) {
+  DQKProcTovanTransform t;
+  EXPECT_EQ(t.getOutputColumnRoleCount(2), -1);
+  EXPECT_EQ(t.getNumOutputInfo(), 3);
+  t.setOutputColumnRoleCount(2, 4);
+  EXPECT_EQ(t.getOutputColumnRoleCount(2), 4);
+  t.setOutputColumnRole(2, 1, "id");   // a role below the count leaves it
+  EXPECT_EQ(t.getOutputColumnRoleCount(2), 4);
+  EXPECT_EQ(t.getOutputColumnStringBytes(0, 3), -1);
+  EXPECT_EQ(t.getOutputStringBytesSet(0), 0);
+  t.setOutputColumnStringBytes(0, 3, 21);
+  EXPECT_EQ(t.getOutputColumnStringBytes(0, 3), 21);
+  EXPECT_EQ(t.getOutputStringBytesSet(0), 1);
+  t.setOutputStringBytesSet(0, 0);
+  EXPECT_EQ(t.getOutputStringBytesSet(0), 0);
+  EXPECT_EQ(t.getOutputColumnStringBytes(0, 3), 21);
+}
+
+TEST(TovanTransform, RequirementFlags) {
+  using Get = int (DQKProcTovanTransform::*)(int);
+  using Set = void (DQKProcTovanTransform::*)(int, int);
+  struct {
+    Get get;
+    Set set;
+    int DQKProcTovanInputInfo::*field;
+  } flags[] = {
+      {&DQKProcTovanTransform::getReqMultiPass, &DQKProcTovanTransform::setReqMultiPass,
+       &DQKProcTovanInputInfo::reqMultiPass},
+      {&DQKProcTovanTransform::getReqRandomAccess, &DQKProcTovanTransform::setReqRandomAccess,
+       &DQKProcTovanInputInfo::reqRandomAccess},
+      {&DQKProcTovanTransform::getReqTotalRows, &DQKProcTovanTransform::setReqTotalRows,
+       &DQKProcTovanInputInfo::reqTotalRows},
+      {&DQKProcTovanTransform::getReqFactorLevels, &DQKProcTovanTransform::setReqFactorLevels,
+       &DQKProcTovanInputInfo::reqFactorLevels},
+      {&DQKProcTovanTransform::getReqMetaData, &DQKProcTovanTransform::setReqMetaData,
+       &DQKProcTovanInputInfo::reqMetaData},
+      {&DQKProcTovanTransform::getReqLevelCounts, &DQKProcTovanTransform::setReqLevelCounts,
+       &DQKProcTovanInputInfo::reqLevelCounts},
+      {&DQKProcTovanTransform::getReqOneBlock, &DQKProcTovanTransform::setReqOneBlock,
+       &DQKProcTovanInputInfo::reqOneBlock},
+  };
+  for (size_t k = 0; k < sizeof flags / sizeof flags[0]; k++) {
+    DQKProcTovanTransform t;
+    (t.*flags[k].set)(3, 1);   // input 3 of a fresh node: records 0 to 3, only this flag set
+    ASSERT_EQ(t.getNumInputInfo(), 4) << k;
+    for (int i = 0; i < 4; i++)
+      for (size_t q = 0; q < sizeof flags / sizeof flags[0]; q++)
+        EXPECT_EQ(t.getInputInfo(i)->*flags[q].field, i == 3 && q == k ? 1 : 0) << k << " " << q << " " << i;
+    EXPECT_EQ((t.*flags[k].get)(3), 1);
+    EXPECT_EQ((t.*flags[k].get)(-2), 0);   // a negative index is input 0
+    (t.*flags[k].set)(3, 0);
+    EXPECT_EQ((t.*flags[k].get)(3), 0);
+  }
 }
 
 TEST(TovanTransform, TemporaryBaseNames) {

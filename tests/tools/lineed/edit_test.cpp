@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "../../../tools/lineed/edit.h"
 #include "../../../tools/lineed/history.h"
@@ -74,6 +75,61 @@ TEST(LineEdit, PromptCapture) {
   EXPECT_EQ(prompt[1], 'B');
   EXPECT_EQ(editb.e_plen, 8191 - 5462 + 1);
   e_reset_prime();
+  // output in packets, NUL bytes among them: the same as byte by byte
+  const std::string out("line 1\nline\0 2\r\nab\0c> ", 23);
+  e_setup_prime_bytes(out.data(), out.size());
+  e_setup(0, 256);
+  EXPECT_STREQ(prompt, "\rabc> ");
+  e_setup_prime_bytes("x\0y", 3);  // no line break: appended
+  e_setup(0, 256);
+  EXPECT_STREQ(prompt, "\rabc> xy");
+  EXPECT_STREQ(e_prime_prompt(), "abc> xy");
+  e_reset_prime();
+  e_setup_prime_bytes(big.data(), big.size());  // a long line without a break
+  e_setup_prime_bytes("z", 1);
+  e_setup(0, 4000);
+  EXPECT_EQ(prompt[1], 'B');
+  EXPECT_EQ(editb.e_plen, 8191 - 5462 + 1);
+  e_reset_prime();
+}
+
+namespace {
+// The keys e_getkey makes of bytes typed ahead (pushed back, so that no
+// read of the terminal is made).
+std::vector<int> keys_of(const std::string &bytes) {
+  editb.e_index = 0;
+  for (size_t i = bytes.size(); i-- > 0;) e_ungetchar(static_cast<unsigned char>(bytes[i]));
+  std::vector<int> keys;
+  while (editb.e_index > 0) keys.push_back(e_getkey(-1));
+  return keys;
+}
+}  // namespace
+
+TEST(LineEdit, KeySequencesAreOneKey) {
+  struct Case {
+    const char *bytes;
+    std::vector<int> keys;
+  };
+  const std::vector<Case> cases = {
+      {"\x1b[A\x1b[B\x1b[C\x1b[D", {KEY_UP, KEY_DOWN, KEY_RIGHT, KEY_LEFT}},  // CSI arrows
+      {"\x1bOA\x1bOB\x1bOC\x1bOD", {KEY_UP, KEY_DOWN, KEY_RIGHT, KEY_LEFT}},  // SS3 arrows
+      {"\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+       {KEY_HOME, KEY_END, KEY_HOME, KEY_END, KEY_HOME, KEY_END, KEY_HOME, KEY_END}},
+      {"\x1b[3~\x1b[1A\x1b[1H", {KEY_DELETE, KEY_UP, KEY_HOME}},
+      // modifiers, Insert, PgUp, PgDn, function keys: other keys
+      {"\x1b[1;5D\x1b[1;2A\x1b[3;5~\x1b[2~\x1b[5~\x1b[6~\x1bOP\x1b[15~\x1b[24~",
+       {KEY_OTHER, KEY_OTHER, KEY_OTHER, KEY_OTHER, KEY_OTHER, KEY_OTHER, KEY_OTHER, KEY_OTHER, KEY_OTHER}},
+      // the Linux console's function keys, rxvt's shifted and control keys
+      {"\x1b[[A\x1b[2$\x1b[3^\x1b[a\x1bOd", {KEY_OTHER, KEY_OTHER, KEY_OTHER, KEY_OTHER, KEY_OTHER}},
+      // the keypad in application mode: its characters
+      {"\x1bOp\x1bOy\x1bOk\x1bOM", {'0', '9', '+', '\r'}},
+      // ESC before anything else stays ESC, the key after it is the next
+      {"\x1bx\x1b\x1b[A", {27, 'x', 27, KEY_UP}},
+      // a control character ends a broken sequence and is the next key
+      {"\x1b[1;\x03q", {KEY_OTHER, 3, 'q'}},
+      {"ab", {'a', 'b'}},
+  };
+  for (const Case &c : cases) EXPECT_EQ(keys_of(c.bytes), c.keys) << c.bytes;
 }
 
 namespace {

@@ -6,11 +6,11 @@ DOWN = ESC + "[B"
 
 
 def esc(s, typed=""):
-    """Types text and ESC, and waits until the editor has taken the line
-    (it writes the prompt again): keys typed after that reach it directly,
-    not through the terminal driver's own line editing."""
+    """Types text and ESC, and waits until the editor has shown the text:
+    control mode follows."""
     s.send(typed + ESC)
-    s.expect("\r> " + typed)
+    if typed:
+        s.expect(typed)
 
 
 def session(**kw):

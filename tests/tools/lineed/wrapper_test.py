@@ -216,6 +216,86 @@ def test_resize_reaches_child():
         s.close()
 
 
+# A program that writes every byte value, line ends of each kind, escape
+# sequences, a run of 20000 bytes without a line end and 1 MB of lines.
+SPEW = r"""
+import os, sys
+out = bytes(range(256)) * 4 + b"a\r\nb\rc\n\td\x1b[1mbold\x1b[m\n" + b"x" * 20000 + b"\0> "
+out += b"".join(b"%07d 0123456789abcdefghijklmnopqrstuvwxyz\t\n" % i for i in range(22000)) + b"end> "
+for i in range(0, len(out), 3001):
+    os.write(1, out[i:i + 3001])
+"""
+
+
+def terminal_bytes(argv, env):
+    """All bytes a program writes on a pseudo-terminal (80 x 24), to the end."""
+    import pty
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.environ.update(env)
+        os.execv(argv[0], argv)
+    got = []
+    while True:
+        try:
+            b = os.read(fd, 65536)
+        except OSError:
+            break
+        if not b:
+            break
+        got.append(b)
+    os.waitpid(pid, 0)
+    os.close(fd)
+    return b"".join(got)
+
+
+def test_output_byte_for_byte():
+    # the child's output reaches the terminal as it would without lineed,
+    # with editing on (each style) and off
+    d = tempfile.mkdtemp(prefix="lineed_out_")
+    try:
+        prog = [PY, "-c", SPEW]
+        env = {"HOME": d, "TERM": "xterm"}
+        direct = terminal_bytes(prog, env)
+        assert direct.endswith(b"end> ") and len(direct) > 1000000, len(direct)
+        for style, args in (("vi", []), ("emacs", []), ("emacs", ["-m", "0"])):
+            through = terminal_bytes([lineed_path()] + args + prog, dict(env, S_LINEEDITOR=style))
+            if through != direct:
+                at = next((i for i, (a, b) in enumerate(zip(through, direct)) if a != b), min(len(through), len(direct)))
+                raise AssertionError((style, args, len(through), len(direct), at, through[at - 20:at + 20],
+                                      direct[at - 20:at + 20]))
+    finally:
+        subprocess.run(["rm", "-rf", d])
+
+
+def test_long_lines_whole():
+    # A line of 6400 bytes, past the 4095 a terminal keeps of a line, reaches
+    # the child whole: edited in each style, and with editing off; bytes the
+    # child's terminal would act on reach it as text when they were quoted
+    # in the editor (emacs: backslash, vi: ^V).
+    line = "".join("%05d," % i for i in range(1100))[:6400]
+    for style, args in (("vi", []), ("emacs", []), ("emacs", ["-m", "0"])):
+        s = Session(style=style, args=args)
+        try:
+            s.prompt()
+            s.line(line + "\r", line)
+            s.line("short\r", "short")
+            s.line(line[:3000] + "\r", line[:3000])
+        finally:
+            s.close()
+    s = Session(style="emacs")
+    try:
+        s.prompt()
+        s.line("ab\\" + ctrl("u") + "c\\" + "\x7f" + "d\r", "ab\x15c\x7fd")
+    finally:
+        s.close()
+    s = Session(style="vi")
+    try:
+        s.prompt()
+        s.line("ab" + ctrl("v") + ctrl("u") + "c" + ctrl("v") + "\x7f" + "d\r", "ab\x15c\x7fd")
+    finally:
+        s.close()
+
+
 run_tests([test_redirected_input, test_usage, test_editor_names, test_default_program_and_initial_setting, test_toggle_sequence, test_raw_and_noecho_child,
            test_interrupt_reaches_child, test_terminal_restored_on_every_exit, test_sigusr2_suspends_and_continue_resumes,
-           test_resize_reaches_child])
+           test_resize_reaches_child, test_output_byte_for_byte, test_long_lines_whole])

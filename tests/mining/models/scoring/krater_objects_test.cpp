@@ -151,3 +151,145 @@ TEST(KraterDataSet, ColumnSetterAndCellAccessCheckTheirRanges) {
   EXPECT_EQ(KraterDataSet_print(&d), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "     x\n[1,] 4\n[2,] 5\n[3,] 6\n\n");
 }
+
+// The texts of a string vector.
+static std::vector<std::string> strings(const KraterObject* v) {
+  std::vector<std::string> out;
+  for (int64_t i = 0; i < v->length; ++i) out.push_back(((char* const*)v->data)[i]);
+  return out;
+}
+
+TEST(KraterMatrix, DimensionsAndNames) {
+  double x[] = {1, 2, 3, 4, 5, 6};
+  const char* rn[] = {"r1", "r2"};
+  const char* cn[] = {"a", "b", "c"};
+  const char* noFirst[] = {nullptr, "b", "c"};
+  KObj m, none;
+  ASSERT_EQ(KraterDoubleMatrix_create(&m, 2, 3, x, rn, noFirst), 1);
+  int64_t n = -1;
+  EXPECT_EQ(KraterDoubleMatrix_getNRows(&n, &m), 1);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ(KraterDoubleMatrix_getNColumns(&n, &m), 1);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(KraterDoubleMatrix_getNRows(&n, &none), 2);
+  EXPECT_EQ(KraterDoubleMatrix_getNColumns(nullptr, &m), 2);
+  {
+    KObj r, c;
+    ASSERT_EQ(KraterDoubleMatrix_getRowNames(&r, &m), 1);
+    EXPECT_EQ(strings(&r), (std::vector<std::string>{"r1", "r2"}));
+    ASSERT_EQ(KraterDoubleMatrix_getColumnNames(&c, &m), 1);   // a null first name: none were kept
+    EXPECT_EQ(c->length, 0);
+    EXPECT_EQ(KraterDoubleMatrix_getColumnNames(&c, &none), 2);
+  }
+  // names from strings: nrow of them for the rows, ncol for the columns
+  const char* more[] = {"p", "q", "s", "t"};
+  ASSERT_EQ(KraterDoubleMatrix_setRowNamesFromStrings(&m, more), 1);
+  ASSERT_EQ(KraterDoubleMatrix_setColumnNamesFromStrings(&m, more), 1);
+  EXPECT_EQ(strings(krater_element(&m, 2)), (std::vector<std::string>{"p", "q"}));
+  EXPECT_EQ(strings(krater_element(&m, 3)), (std::vector<std::string>{"p", "q", "s"}));
+  EXPECT_EQ(KraterDoubleMatrix_setRowNamesFromStrings(&m, noFirst), 2);
+  EXPECT_EQ(KraterDoubleMatrix_setColumnNamesFromStrings(&m, nullptr), 2);
+  // names from a vector: a copy replaces the old names
+  KObj v;
+  ASSERT_EQ(KraterVector_create(&v, 3, KRATER_MODE_STRING, cn), 1);
+  ASSERT_EQ(KraterDoubleMatrix_setColumnNames(&m, &v), 1);
+  ASSERT_EQ(KraterVector_setStringAt(&v, 0, "changed"), 1);
+  EXPECT_EQ(strings(krater_element(&m, 3)), (std::vector<std::string>{"a", "b", "c"}));
+  // row names must be a string vector of no names or of nrow names, else
+  // the matrix would no longer be valid: refused, and the names stay
+  KObj empty, numbers, noNames;
+  double one[] = {1, 2};
+  ASSERT_EQ(KraterVector_create(&numbers, 2, KRATER_MODE_DOUBLE, one), 1);
+  noNames->mode = KRATER_MODE_STRING;
+  EXPECT_EQ(KraterDoubleMatrix_setRowNames(&m, &empty), 2);
+  EXPECT_EQ(KraterDoubleMatrix_setRowNames(&m, &numbers), 2);
+  EXPECT_EQ(KraterDoubleMatrix_setRowNames(&m, &v), 2);   // three names for two rows
+  EXPECT_EQ(KraterDoubleMatrix_setColumnNames(&m, &numbers), 2);
+  EXPECT_TRUE(KraterDoubleMatrix_isValid(&m));
+  EXPECT_EQ(strings(krater_element(&m, 2)), (std::vector<std::string>{"p", "q"}));
+  ASSERT_EQ(KraterDoubleMatrix_setRowNames(&m, &noNames), 1);
+  EXPECT_EQ(krater_element(&m, 2)->length, 0);
+  EXPECT_TRUE(KraterDoubleMatrix_isValid(&m));
+}
+
+TEST(KraterModelMatrix, CreatedPrintedAndRefused) {
+  KObj mm;
+  ASSERT_EQ(KraterModelMatrix_create(&mm, 2, 3, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(mm->mode, KRATER_MODE_MODELMATRIX);
+  EXPECT_TRUE(KraterModelMatrix_isValid(&mm));
+  const KraterObject* level = krater_element(&mm, 4);
+  EXPECT_EQ(level->length, 3);   // one empty element per column
+  for (int64_t j = 0; j < 3; ++j) EXPECT_EQ(krater_element(level, j)->mode, KRATER_MODE_NULL);
+  KObj bad;
+  EXPECT_EQ(KraterModelMatrix_create(&bad, 0, 3, nullptr, nullptr, nullptr), 2);
+  EXPECT_EQ(KraterModelMatrix_create(nullptr, 2, 3, nullptr, nullptr, nullptr), 2);
+
+  // x (numbers) and g (levels a, b): the matrix x, g(a), g(b), then the levels
+  KObj d, fm;
+  ASSERT_EQ(makeDataSet(&d, {{"x", {1.5, 2.5}, {}}, {"g", {}, {"a", "b"}}}), 1);
+  ASSERT_EQ(KraterModelMatrix_createFromDataSet(&fm, &d), 1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(KraterModelMatrix_print(&fm), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "     x, g(a), g(b)\n[1,] 1.5, 1, 0\n[2,] 2.5, 0, 1\n\nFactor levels:\n$x\n\n$g\na, b\n\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(KraterModelMatrix_print(&bad), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid pdMatrix\n");
+}
+
+TEST(KraterDataSet, CreatedWithModesAndNamed) {
+  int64_t modes[] = {KRATER_MODE_DOUBLE, KRATER_MODE_STRING, KRATER_MODE_FACTOR};
+  KObj d;
+  ASSERT_EQ(KraterDataSet_create(&d, 2, 3, modes), 1);
+  EXPECT_EQ(d->mode, KRATER_MODE_DATASET);
+  EXPECT_TRUE(KraterDataSet_isValid(&d));
+  struct {
+    int64_t index, result, mode;
+  } cases[] = {{0, 1, KRATER_MODE_DOUBLE}, {1, 1, KRATER_MODE_STRING}, {2, 1, KRATER_MODE_FACTOR},
+               {3, 2, -9}, {-1, 2, -9}};
+  for (auto& c : cases) {
+    int64_t mode = -9;
+    EXPECT_EQ(KraterDataSet_getColumnMode(&mode, &d, c.index), c.result) << c.index;
+    EXPECT_EQ(mode, c.mode) << c.index;
+  }
+  // without names the copies are empty strings, nrow or ncol of them
+  {
+    KObj r, c;
+    r->mode = KRATER_MODE_STRING;
+    c->mode = KRATER_MODE_STRING;
+    ASSERT_EQ(KraterDataSet_getRowNames(&r, &d), 1);
+    ASSERT_EQ(KraterDataSet_getColumnNames(&c, &d), 1);
+    EXPECT_EQ(strings(&r), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(strings(&c), (std::vector<std::string>{"", "", ""}));
+  }
+  const char* rn[] = {"first", "second", "third"};
+  ASSERT_EQ(KraterDataSet_setColumnNamesFromStrings(&d, rn), 1);
+  ASSERT_EQ(KraterDataSet_setRowNamesFromStrings(&d, rn), 1);
+  EXPECT_EQ(strings(krater_element(&d, 2)), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(strings(krater_element(&d, 3)), (std::vector<std::string>{"first", "second", "third"}));
+  // a names vector replaces only its own names, and needs enough of them
+  const char* two[] = {"u", "v"};
+  KObj v, one;
+  ASSERT_EQ(KraterVector_create(&v, 2, KRATER_MODE_STRING, two), 1);
+  ASSERT_EQ(KraterDataSet_setRowNames(&d, &v), 1);
+  EXPECT_EQ(strings(krater_element(&d, 2)), (std::vector<std::string>{"u", "v"}));
+  EXPECT_EQ(strings(krater_element(&d, 3)), (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(KraterDataSet_setColumnNames(&d, &v), 2);
+  ASSERT_EQ(KraterVector_create(&one, 1, KRATER_MODE_STRING, two), 1);
+  EXPECT_EQ(KraterDataSet_setRowNames(&d, &one), 2);
+  {
+    KObj c;
+    c->mode = KRATER_MODE_STRING;
+    ASSERT_EQ(KraterDataSet_getColumnNames(&c, &d), 1);
+    EXPECT_EQ(strings(&c), (std::vector<std::string>{"first", "second", "third"}));
+  }
+  // an unknown column mode stops the creation with 0; no modes leave empty columns
+  int64_t seven[] = {KRATER_MODE_DOUBLE, 7};
+  KObj partial, plain;
+  EXPECT_EQ(KraterDataSet_create(&partial, 2, 2, seven), 0);
+  ASSERT_EQ(KraterDataSet_create(&plain, 2, 2, nullptr), 1);
+  int64_t mode = -9;
+  EXPECT_EQ(KraterDataSet_getColumnMode(&mode, &plain, 0), 1);   // an empty record is a valid vector of mode 0
+  EXPECT_EQ(mode, KRATER_MODE_NULL);
+  EXPECT_EQ(KraterDataSet_create(&plain, 0, 2, nullptr), 2);
+}

@@ -1,0 +1,372 @@
+import static org.junit.Assert.*;
+
+import com.dalvarin.dqkjava.DQKObj;
+import com.dalvarin.dqkjava.DQKProcJavaTransform;
+import java.nio.charset.StandardCharsets;
+import java.util.ArrayList;
+import java.util.List;
+import java.util.function.LongConsumer;
+import org.junit.BeforeClass;
+import org.junit.Test;
+
+/**
+ * What a Java transform is told about each chunk and what it may ask for:
+ * release instructions, a position to go back to, re-laid outputs, the
+ * rows-done count; transfers of time-dates, blob offsets and lengths; NA
+ * writes; row copies by an array of rows; a blob file written as one
+ * stream.  The source writes TransformTest's ten rows (x = 1.5 k) in
+ * chunks of four.
+ */
+public class ChunkTest {
+    static final String[] BUF = {"DQKMemoryBuf", "DQKBuf", "DQKObj"};
+    static final String KIT_NA = "\uFFFF";
+
+    @BeforeClass
+    public static void register() {
+        DQKObj.register_library_file(System.getenv("DQK_BASE"));
+        DQKObj.register_library_file(System.getenv("DQK_JAVA"));
+    }
+
+    static Object get(long t, String name, Object a) { return DQKObj.get_property(t, name, a, null, null); }
+    static Object get3(long t, String name, Object a, Object b, Object c) { return DQKObj.get_property(t, name, a, b, c); }
+    static void set(long t, String name, Object a, Object b, Object c) { DQKObj.set_property(t, name, a, b, c); }
+
+    /** A transform node whose processChunk runs body with the node's tag. */
+    static long node(LongConsumer body) {
+        long[] k = new long[1];
+        k[0] = TransformTest.transform(new DQKProcJavaTransform() {
+            @Override public void processChunk() { body.accept(k[0]); }
+        });
+        return k[0];
+    }
+
+    /** The nodes and buffers as one pipeline, initialised and run until no node is ready. */
+    static long run(long[] nodes, long[] bufs) {
+        long pipe = DQKObj.create_dqk_object(new String[] {"DQKPipeline", "DQKObj"});
+        for (long n : nodes) set(pipe, "add.proc", new DQKObj(n, "DQKProc"), null, null);
+        for (long b : bufs) set(pipe, "add.buf", new DQKObj(b, "DQKBuf"), null, null);
+        set(pipe, "init", null, null, null);
+        set(pipe, "execute", 0, null, null);
+        for (long n : nodes)
+            assertEquals(String.valueOf(get(n, "error", null)), false, get(n, "has.error", null));
+        return pipe;
+    }
+
+    static void link(long node, long in, long out) {
+        if (in != 0) set(node, "inbuf", new DQKObj(in, "DQKBuf"), null, null);
+        if (out != 0) set(node, "outbuf", new DQKObj(out, "DQKBuf"), null, null);
+    }
+
+    static void destroy(long pipe, long... objects) {
+        DQKObj.destroy_DQKObj(pipe);
+        for (long o : objects) DQKObj.destroy_DQKObj(o);
+    }
+
+    /** The first double of the chunk of input 0 (NaN without rows). */
+    static double firstX(long n) {
+        double[] x = new double[1];
+        set(n, "read.input.doubles", 0, 0, x);
+        return (Integer) get(n, "chunk.input.rows", 0) > 0 ? x[0] : Double.NaN;
+    }
+
+    /** A node that sets nothing consumes the first chunk of its input, ends its output and is done. */
+    @Test
+    public void aNodeThatSetsNothingTakesOneChunk() {
+        TransformTest.Source src = new TransformTest.Source();
+        src.node = TransformTest.transform(src);
+        long a = TransformTest.buffer(), b = TransformTest.buffer();
+        int[] calls = {0};
+        long idle = node(n -> calls[0]++);
+        link(src.node, 0, a);
+        link(idle, a, b);
+        long pipe = run(new long[] {src.node, idle}, new long[] {a, b});
+        assertEquals(1, calls[0]);
+        assertEquals(true, get(idle, "done", null));
+        assertEquals(4L, get(idle, "rows.done", null));
+        assertEquals(true, get(b, "eof", null));
+        assertEquals(4L, get(a, "reader.chunk.position", 0));  // the four rows it was shown are released
+        destroy(pipe, src.node, idle, a, b);
+    }
+
+    /**
+     * "chunk.next.input.pos" 0 moves the input back to its start instead of
+     * releasing: the next chunk shows the same rows.  The rows done still
+     * count every chunk shown (4 + 4 + 4 + 2).
+     */
+    @Test
+    public void goingBackShowsTheSameRowsAgain() {
+        TransformTest.Source src = new TransformTest.Source();
+        src.node = TransformTest.transform(src);
+        long a = TransformTest.buffer();
+        List<Object> pos = new ArrayList<>();
+        List<Double> first = new ArrayList<>();
+        long r = node(n -> {
+            pos.add(get(n, "chunk.input.pos", 0));
+            first.add(firstX(n));
+            if (pos.size() == 1) set(n, "chunk.next.input.pos", 0, 0L, null);
+            set(n, "chunk.next.done", pos.size() > 1 && (Boolean) get(n, "chunk.input.last", 0), null, null);
+        });
+        link(src.node, 0, a);
+        link(r, a, 0);
+        long pipe = run(new long[] {src.node, r}, new long[] {a});
+        assertEquals(List.of(0L, 0L, 4L, 8L), pos);
+        assertEquals(List.of(0.0, 0.0, 6.0, 12.0), first);
+        assertEquals(14L, get(r, "rows.done", null));
+        destroy(pipe, src.node, r, a);
+    }
+
+    /**
+     * "reset.dynamic.outputs": the output is laid out anew and nothing is
+     * released, so the same rows come again; that chunk adds no rows done.
+     */
+    @Test
+    public void reLaidOutputsShowTheSameRowsAgain() {
+        TransformTest.Source src = new TransformTest.Source();
+        src.node = TransformTest.transform(src);
+        long a = TransformTest.buffer(), b = TransformTest.buffer();
+        List<Object> pos = new ArrayList<>();
+        long r = node(n -> {
+            pos.add(get(n, "chunk.input.pos", 0));
+            if (pos.size() == 1) {
+                set(n, "reset.dynamic.outputs", null, null, null);
+                return;
+            }
+            set(n, "chunk.output.release", 0, 0, null);
+            set(n, "chunk.next.done", get(n, "chunk.input.last", 0), null, null);
+        });
+        link(src.node, 0, a);
+        link(r, a, b);
+        long pipe = run(new long[] {src.node, r}, new long[] {a, b});
+        assertEquals(List.of(0L, 0L, 4L, 8L), pos);
+        assertEquals(10L, get(r, "rows.done", null));
+        destroy(pipe, src.node, r, a, b);
+    }
+
+    /**
+     * "chunk.input.release.all" releases every row the input holds and its
+     * request stays 0; "chunk.next.rows.done" sets the rows done; the Java
+     * object set on the node comes back as the same object.
+     */
+    @Test
+    public void releaseAllAndTheRowsDone() {
+        TransformTest.Source src = new TransformTest.Source();
+        src.node = TransformTest.transform(src);
+        long a = TransformTest.buffer();
+        DQKProcJavaTransform[] held = new DQKProcJavaTransform[1];
+        long[] k = new long[1];
+        held[0] = new DQKProcJavaTransform() {
+            @Override public void processChunk() {
+                set(k[0], "chunk.input.release.all", 0, null, null);
+                set(k[0], "chunk.next.rows.done", 100L, null, null);
+            }
+        };
+        k[0] = TransformTest.transform(held[0]);
+        assertSame(held[0], get(k[0], "java.transform.object", null));
+        link(src.node, 0, a);
+        link(k[0], a, 0);
+        long pipe = run(new long[] {src.node, k[0]}, new long[] {a});
+        assertEquals(true, get(k[0], "done", null));
+        assertEquals(100L, get(k[0], "rows.done", null));
+        assertEquals(0, get(a, "reader.request.rows", 0));
+        assertEquals(0, get(a, "reader.rows.ready", 0));
+        destroy(pipe, src.node, k[0], a);
+    }
+
+    static long timeBuffer() {
+        long b = DQKObj.create_dqk_object(BUF);
+        set(b, "num.rows", 8, null, null);
+        set(b, "num.columns", 2, null, null);
+        set(b, "column.type", 0, "timeDate", null);
+        set(b, "column.type", 1, "string", null);
+        return b;
+    }
+
+    /**
+     * Time-dates out and back in, the kit NA among them; texts of a
+     * time-date column are the kit NA string; a column, then every column,
+     * written as NA.
+     */
+    @Test
+    public void timeDatesAndNAWrites() {
+        long[] times = {-1L, 0L, 86400000L, Long.MAX_VALUE};
+        long a = timeBuffer(), b = timeBuffer();
+        long w = node(n -> {
+            set(n, "write.output.time.dates", 0, 0, times);
+            set(n, "write.output.strings", 0, 1, new String[] {"p", "q", "r", "s"});
+            set(n, "chunk.output.release", 0, 4, null);
+        });
+        set(w, "num.rows", 4, null, null);
+        long[] got = new long[4];
+        String[] asText = new String[4], texts = new String[4];
+        long rd = node(n -> {
+            set(n, "read.input.time.dates", 0, 0, got);
+            set(n, "read.input.strings", 0, 0, asText);
+            set(n, "read.input.strings", 0, 1, texts);
+            set(n, "write.output.time.dates", 0, 0, got);
+            set(n, "write.output.strings", 0, 1, texts);
+            set(n, "write.output.column.na", 0, 1, null);
+            set(n, "write.output.column.na", 0, 2, null);   // no such column: nothing
+            set(n, "chunk.output.release", 0, 4, null);
+        });
+        long[] after = new long[4];
+        String[] afterTexts = new String[4];
+        long last = node(n -> {
+            set(n, "read.input.time.dates", 0, 0, after);
+            set(n, "read.input.strings", 0, 1, afterTexts);
+        });
+        link(w, 0, a);
+        link(rd, a, b);
+        link(last, b, 0);
+        long pipe = run(new long[] {w, rd, last}, new long[] {a, b});
+        assertArrayEquals(times, got);
+        assertArrayEquals(new String[] {KIT_NA, KIT_NA, KIT_NA, KIT_NA}, asText);
+        assertArrayEquals(new String[] {"p", "q", "r", "s"}, texts);
+        assertArrayEquals(times, after);
+        assertArrayEquals(new String[] {KIT_NA, KIT_NA, KIT_NA, KIT_NA}, afterTexts);
+        destroy(pipe, w, rd, last, a, b);
+
+        // every column NA: doubles NaN, texts the kit NA
+        TransformTest.Source src = new TransformTest.Source();
+        src.node = TransformTest.transform(src);
+        long d = TransformTest.buffer(), e = TransformTest.buffer();
+        long na = node(n -> {
+            set(n, "write.output.all.na", 0, null, null);
+            set(n, "chunk.output.release", 0, get(n, "chunk.input.rows", 0), null);
+            set(n, "chunk.next.done", get(n, "chunk.input.last", 0), null, null);
+        });
+        List<Double> xs = new ArrayList<>();
+        List<String> ss = new ArrayList<>();
+        long sink = node(n -> {
+            int rows = (Integer) get(n, "chunk.input.rows", 0);
+            double[] x = new double[rows];
+            String[] s = new String[rows];
+            set(n, "read.input.doubles", 0, 0, x);
+            set(n, "read.input.strings", 0, 2, s);
+            for (int i = 0; i < rows; i++) {
+                xs.add(x[i]);
+                ss.add(s[i]);
+            }
+            set(n, "chunk.next.done", get(n, "chunk.input.last", 0), null, null);
+        });
+        link(src.node, 0, d);
+        link(na, d, e);
+        link(sink, e, 0);
+        pipe = run(new long[] {src.node, na, sink}, new long[] {d, e});
+        assertEquals(10, xs.size());
+        for (int i = 0; i < 10; i++) {
+            assertTrue(Double.isNaN(xs.get(i)));
+            assertEquals(KIT_NA, ss.get(i));
+        }
+        destroy(pipe, src.node, na, sink, d, e);
+    }
+
+    /**
+     * Rows copied by an array of input rows: rows 2 and 0 of the first chunk
+     * go to output rows 0 and 1; a row equal to the rows ready and a negative
+     * row are skipped.
+     */
+    @Test
+    public void rowsCopiedByAnArrayOfRows() {
+        TransformTest.Source src = new TransformTest.Source();
+        src.node = TransformTest.transform(src);
+        long a = TransformTest.buffer(), b = TransformTest.buffer();
+        long copy = node(n -> {
+            set(n, "copy.data.input", 0, 0, 0);
+            set(n, "copy.data.output", 0, 0, 0);
+            int rows = (Integer) get(n, "chunk.input.rows", 0);
+            set(n, "copy.data.input.row.array", 4, 3, new int[] {2, 0, rows, -1});
+            set(n, "chunk.output.release", 0, 2, null);
+        });
+        List<Double> xs = new ArrayList<>();
+        List<String> fs = new ArrayList<>();
+        long sink = node(n -> {
+            int rows = (Integer) get(n, "chunk.input.rows", 0);
+            double[] x = new double[rows];
+            String[] f = new String[rows];
+            set(n, "read.input.doubles", 0, 0, x);
+            set(n, "read.input.strings", 0, 1, f);
+            for (int i = 0; i < rows; i++) {
+                xs.add(x[i]);
+                fs.add(f[i]);
+            }
+            set(n, "chunk.next.done", get(n, "chunk.input.last", 0), null, null);
+        });
+        link(src.node, 0, a);
+        link(copy, a, b);
+        link(sink, b, 0);
+        long pipe = run(new long[] {src.node, copy, sink}, new long[] {a, b});
+        assertEquals(List.of(3.0, 0.0), xs);
+        assertEquals(List.of("hi", "lo"), fs);
+        destroy(pipe, src.node, copy, sink, a, b);
+    }
+
+    /**
+     * Where each blob record lies, read as the stream offset of the blob
+     * file (a record is its bytes between a 12-byte header and a 12-byte trailer), given to a third
+     * cell with "write.output.blob.offsets" and "write.output.blob.lengths";
+     * read back cell by cell by a second pipeline, with the offsets and
+     * lengths.  Bytes streamed with no record open are refused (the file's
+     * records would lose their framing): the answer is 0 and the stream's
+     * offset stays, as for a short array.
+     */
+    @Test
+    public void blobOffsetsLengthsAndTheStream() throws Exception {
+        java.io.File dir = java.nio.file.Files.createTempDirectory("dqkbatch").toFile();
+        byte[] bytes = "abcdefgh".getBytes(StandardCharsets.US_ASCII);
+        List<Object> wrote = new ArrayList<>();
+        long[] at = new long[3];
+        long w = node(n -> {
+            wrote.add(get(n, "open.batch.write.blob", 0));
+            wrote.add(get(n, "open.batch.write.blob", 3));   // no such output
+            at[0] = (Long) get(n, "batch.write.blob.offset", null);
+            wrote.add(get3(n, "open.write.blob", 0, 0, 0));
+            wrote.add(get3(n, "write.blob.data", bytes, 0, 3));
+            wrote.add(get(n, "close.write.blob", null));
+            at[1] = (Long) get(n, "batch.write.blob.offset", null);
+            wrote.add(get3(n, "open.write.blob", 0, 0, 1));
+            wrote.add(get3(n, "write.blob.data", bytes, 3, 5));
+            wrote.add(get(n, "close.write.blob", null));
+            wrote.add(get(n, "open.batch.write.blob", 0));   // the stream starts after the records
+            at[2] = (Long) get(n, "batch.write.blob.offset", null);
+            wrote.add(get3(n, "write.batch.blob.data", bytes, 0, 3));
+            wrote.add(get3(n, "write.batch.blob.data", new byte[4], 0, 5));  // the array is too short
+            wrote.add(get(n, "close.batch.write.blob", null));
+            wrote.add((Long) get(n, "batch.write.blob.offset", null) - at[2]);
+            set(n, "write.output.blob.offsets", 0, 0, new long[] {at[0], at[1], at[1]});
+            set(n, "write.output.blob.lengths", 0, 0, new long[] {3, 5, 5});
+            set(n, "chunk.output.release", 0, 3, null);
+        });
+        set(w, "num.rows", 3, null, null);
+        long out = TransformTest.blobBuffer(dir);
+        TransformTest.runOne(w, out, false);
+        assertEquals(List.of(true, false, true, 3, true, true, 5, true, true, 0, 0, true, 0L), wrote);
+        assertEquals(List.of(0L, 27L, 56L), List.of(at[0], at[1], at[2]));  // records of 3 + 24 and 5 + 24 bytes
+
+        long[] offsets = new long[3], lengths = new long[3];
+        List<String> cells = new ArrayList<>();
+        List<Object> answers = new ArrayList<>();
+        long r = node(n -> {
+            set(n, "read.input.blob.offsets", 0, 0, offsets);
+            set(n, "read.input.blob.lengths", 0, 0, lengths);
+            for (int row = 0; row < 3; row++) {
+                byte[] cell = new byte[(int) lengths[row]];
+                answers.add(get3(n, "open.read.blob", 0, 0, row));
+                answers.add(get3(n, "read.blob.data", cell, 0, cell.length));
+                answers.add(get(n, "close.read.blob", null));
+                cells.add(new String(cell, StandardCharsets.US_ASCII));
+            }
+            answers.add(get(n, "close.read.blob", null));   // nothing open
+            answers.add(get(n, "close.write.blob", null));
+        });
+        long in = TransformTest.blobBuffer(dir);
+        set(in, "backing.file.total.rows", 3L, null, null);
+        TransformTest.runOne(r, in, true);
+        assertArrayEquals(new long[] {0, 27, 27}, offsets);
+        assertArrayEquals(new long[] {3, 5, 5}, lengths);
+        assertEquals(List.of("abc", "defgh", "defgh"), cells);
+        assertEquals(List.of(true, 3, true, true, 5, true, true, 5, true, false, false), answers);
+        for (long k : new long[] {w, r, out, in}) DQKObj.destroy_DQKObj(k);
+        for (java.io.File f : dir.listFiles()) f.delete();
+        dir.delete();
+    }
+}
