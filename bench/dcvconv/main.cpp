@@ -222,10 +222,21 @@ Result measure(const std::string &row, const Side &ours, const Side &peer, const
 }
 
 std::map<std::string, std::pair<double, double>> g_before;   // row -> the times at the size before
+std::string g_heading_peer;
+
+// The heading of the rows that follow, given again whenever the peer
+// changes, so that each row's peer is the one its heading names.
+void heading(const std::string &peer) {
+  if (peer == g_heading_peer) return;
+  g_heading_peer = peer;
+  std::printf("%-18s %9s %9s %7s %7s %7s %8s %8s  %s\n", "row", "ours s", (peer + " s").c_str(), "ratio", "spread",
+              "(peer)", "MB ours", ("MB " + peer).c_str(), "growth ours/peer");
+}
 
 void printRow(const std::string &row, long n, const std::string &peer, const Result &r) {
+  heading(peer);
   if (r.ours.n == 0 || r.peer.n == 0 || r.ours.best >= 1e300 || r.peer.best >= 1e300) {
-    std::printf("%-18s %-9s failed\n", row.c_str(), peer.c_str());
+    std::printf("%-18s failed\n", row.c_str());
     return;
   }
   double ratio = r.ours.best / r.peer.best;
@@ -238,8 +249,8 @@ void printRow(const std::string &row, long n, const std::string &peer, const Res
   if (it != g_before.end())
     std::snprintf(growth, sizeof growth, "%6.1f %6.1f", r.ours.best / it->second.first, r.peer.best / it->second.second);
   g_before[row] = {r.ours.best, r.peer.best};
-  std::printf("%-18s %-9s %9.4f %9.4f %7.2f %6.0f%% %6.0f%% %8.1f %8.1f  %s%s\n", name.c_str(), peer.c_str(),
-              r.ours.best, r.peer.best, ratio, 100 * r.ours.spread(), 100 * r.peer.spread(), r.rss_ours / 1024.0,
+  std::printf("%-18s %9.4f %9.4f %7.2f %6.0f%% %6.0f%% %8.1f %8.1f  %s%s\n", name.c_str(), r.ours.best,
+              r.peer.best, ratio, 100 * r.ours.spread(), 100 * r.peer.spread(), r.rss_ours / 1024.0,
               r.rss_peer / 1024.0, growth, r.ok ? "" : "  (a run failed)");
   std::fflush(stdout);
 }
@@ -275,8 +286,6 @@ int bench_main() {
   const std::string root = tmpl;
   std::printf("dcvconv: the conversion library against pandas, SciPy and ReadStat, each run a process of its own "
               "(best of %d, load %s)\n", bench::reps(), bench::load_average().c_str());
-  std::printf("%-18s %-9s %9s %9s %7s %7s %7s %8s %8s  %s\n", "row", "peer", "ours s", "peer s", "ratio", "spread",
-              "(peer)", "MB ours", "MB peer", "growth ours/peer");
   const std::string py = "/usr/bin/python3", rs = "/usr/bin/readstat";
   for (long n : sizes) {
     const std::string d = root + "/" + std::to_string(n);
