@@ -1049,6 +1049,82 @@ int get_matlab_dict(td *t) {
   return 0;
 }
 
+namespace {
+
+// One value of the record that is not a double at hand: a text, a window
+// to read first, another type, a column not loaded.  0, or -2 after a
+// read error (message composed).
+[[gnu::noinline]] int rd_matlab_value(td *t, mat_state *s, dict_var *v, size_t k, int64_t r) {
+  column_src &cs = s->src[k];
+  char *slot = t->fp.rec + v->offset;
+  bool miss = false;
+  double x;
+  if (cs.text) {
+    const std::string &x = s->dcols[k].texts[static_cast<size_t>(r)];
+    size_t room = v->slot_width ? v->slot_width - 1 : 0;
+    size_t n = std::min(x.size(), room);
+    memcpy(slot, x.data(), n);
+    slot[n] = 0;
+    v->miss = x.empty() ? 1 : 0;
+    return 0;
+  }
+  int64_t i = r;
+  if (cs.off >= 0) {                               // windowed
+    if (static_cast<uint64_t>(r - cs.first) >= static_cast<uint64_t>(cs.count)) {
+      if (!fill_window(t->fp.in, cs, r, s->rows, s->rev)) {
+        set_msg(t, "MATLAB file (%s)\nReading records from the MATLAB file was stopped because of a read error.",
+                t->in_path.c_str());
+        return -2;
+      }
+    }
+    i = r - cs.first;
+  } else if (!cs.p) {                              // a column not loaded: missing
+    v->miss = 1;
+    return 0;
+  }
+  if (cs.type == 9 && !cs.v4 && cs.native && v->stype != 1) {   // doubles, the usual case
+    memcpy(&x, cs.p + i * 8, 8);
+    if (std::isnan(x)) {
+      v->miss = 1;
+    } else {
+      v->miss = 0;
+      memcpy(slot, &x, 8);
+    }
+    return 0;
+  }
+  if (cs.v4) {
+    x = v4_at(cs.p, cs.type, i, &miss);
+    if (cs.im) {
+      bool mi = false;
+      double y = v4_at(cs.im, cs.type, i, &mi);
+      memcpy(slot + 8, &y, 8);
+    }
+  } else {
+    if (!cs.native) {                              // the whole column into the host's order, once
+      if (s->rev) swap_block(cs.p, s->rows, v5_element_size(cs.type));
+      cs.native = true;
+      cs.dbl = cs.type == 9;
+      cs.first = 0, cs.count = s->rows;            // all its rows are at hand
+      cs.settle();
+    }
+    x = v5_at(cs.p, cs.type, i, &miss);
+    if (v->stype == 1) {
+      slot[0] = miss || x < 1 || x > 255 ? 0 : static_cast<char>(x);
+      slot[1] = 0;
+      v->miss = 0;
+      return 0;
+    }
+  }
+  v->miss = miss ? 1 : 0;
+  if (!miss) memcpy(slot, &x, 8);
+  return 0;
+}
+
+}  // namespace
+
+// The record of the next row: each selected variable's value, the doubles
+// whose window holds the row in the loop itself, every other value in
+// rd_matlab_value.
 int rd_matlab_data(td *t) {
   mat_state *s = state(t);
   if (!s) return -2;
@@ -1060,9 +1136,7 @@ int rd_matlab_data(td *t) {
   column_src *csp = src;
   for (dict_var *v = t->fp.dict; v && csp != src_end; v = v->next, csp++) {
     if (!v->selected) continue;
-    column_src &cs = *csp;
-    const size_t k = static_cast<size_t>(csp - src);
-    char *slot = rec + v->offset;
+    const column_src &cs = *csp;
     const uint64_t at = static_cast<uint64_t>(r - cs.first);
     if (__builtin_expect(at < cs.dbl_count && v->stype != 1, 1)) {
       // Doubles in the host's order with the row at hand, the usual case.
@@ -1072,70 +1146,11 @@ int rd_matlab_data(td *t) {
         v->miss = 1;
       } else {
         v->miss = 0;
-        memcpy(slot, &x, 8);
+        memcpy(rec + v->offset, &x, 8);
       }
       continue;
     }
-    bool miss = false;
-    double x;
-    if (cs.text) {
-      const std::string &x = s->dcols[k].texts[static_cast<size_t>(r)];
-      size_t room = v->slot_width ? v->slot_width - 1 : 0;
-      size_t n = std::min(x.size(), room);
-      memcpy(slot, x.data(), n);
-      slot[n] = 0;
-      v->miss = x.empty() ? 1 : 0;
-      continue;
-    }
-    int64_t i = r;
-    if (cs.off >= 0) {                             // windowed
-      if (static_cast<uint64_t>(r - cs.first) >= static_cast<uint64_t>(cs.count)) {
-        if (!fill_window(t->fp.in, cs, r, s->rows, s->rev)) {
-          set_msg(t, "MATLAB file (%s)\nReading records from the MATLAB file was stopped because of a read error.",
-                  t->in_path.c_str());
-          return -2;
-        }
-      }
-      i = r - cs.first;
-    } else if (!cs.p) {                            // a column not loaded: missing
-      v->miss = 1;
-      continue;
-    }
-    if (cs.type == 9 && !cs.v4 && cs.native && v->stype != 1) {   // doubles, the usual case
-      memcpy(&x, cs.p + i * 8, 8);
-      if (std::isnan(x)) {
-        v->miss = 1;
-      } else {
-        v->miss = 0;
-        memcpy(slot, &x, 8);
-      }
-      continue;
-    }
-    if (cs.v4) {
-      x = v4_at(cs.p, cs.type, i, &miss);
-      if (cs.im) {
-        bool mi = false;
-        double y = v4_at(cs.im, cs.type, i, &mi);
-        memcpy(slot + 8, &y, 8);
-      }
-    } else {
-      if (!cs.native) {                            // the whole column into the host's order, once
-        if (s->rev) swap_block(cs.p, s->rows, v5_element_size(cs.type));
-        cs.native = true;
-        cs.dbl = cs.type == 9;
-        cs.first = 0, cs.count = s->rows;          // all its rows are at hand
-        cs.settle();
-      }
-      x = v5_at(cs.p, cs.type, i, &miss);
-      if (v->stype == 1) {
-        slot[0] = miss || x < 1 || x > 255 ? 0 : static_cast<char>(x);
-        slot[1] = 0;
-        v->miss = 0;
-        continue;
-      }
-    }
-    v->miss = miss ? 1 : 0;
-    if (!miss) memcpy(slot, &x, 8);
+    if (rd_matlab_value(t, s, v, static_cast<size_t>(csp - src), r) < 0) return -2;
   }
   s->row++;
   return 0;
