@@ -8,7 +8,7 @@
 # about its font code and the report of signal handlers its watcher thread
 # makes at random moments (the engine's handlers, installed before the VM
 # started, are not the ones the VM expects); any JNI warning fails the
-# transcript.
+# transcript, local references beyond a frame's capacity included.
 #
 # CHECK=1 runs the session with the internal consistency checks on
 # (S_DEBUG): the first error turns them off and says so, which is left out
@@ -37,8 +37,10 @@ string(REPLACE "Picked up JAVA_TOOL_OPTIONS: -Xcheck:jni\n" "" out "${out}")
 string(REGEX REPLACE "WARNING in native method: [^\n]*\n\tat sun\\.font\\.[^\n]*\n(\t[^\n]*\n)*" "" out "${out}")
 string(REGEX REPLACE "Warning: SIG[A-Z0-9]+ handler modified!\n(Signal Handlers:\n)?((SIG[A-Z0-9]+:|  )[^\n]*\n)*((SIG[A-Z0-9]+:|  )[^\n]*)?"
        "" out "${out}")
+# ... which it ends with this advice, also on a line of its own.
+string(REPLACE "Consider using jsig library.\n" "" out "${out}")
 set(jni_fault FALSE)
-if(out MATCHES "(WARNING|FATAL ERROR) in native method")
+if(out MATCHES "(WARNING|FATAL ERROR) in native method|WARNING: JNI local refs: ")
   set(jni_fault TRUE)
 endif()
 if(CHECK)

@@ -113,8 +113,24 @@ function(vorel_add_unit_tests root)
     endif()
     set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
                                             BUILD_RPATH "${CMAKE_BINARY_DIR}")
-    add_test(NAME ${rel} COMMAND ${exe} WORKING_DIRECTORY ${d})
+    # A program that starts a Java VM runs with the VM's JNI checks on and
+    # fails on their warnings (VOREL_JNI_UNIT_TESTS names them).
+    if(rel IN_LIST VOREL_JNI_UNIT_TESTS)
+      add_test(NAME ${rel} COMMAND bash ${CMAKE_SOURCE_DIR}/tests/java/jni_checked.sh $<TARGET_FILE:${exe}>
+               WORKING_DIRECTORY ${d})
+    else()
+      add_test(NAME ${rel} COMMAND ${exe} WORKING_DIRECTORY ${d})
+    endif()
   endforeach()
+endfunction()
+
+# A dependency of some tests that is missing (a library the build finds,
+# or javac): those tests are not registered, and a test named after the
+# dependency fails in their place, so that `make check` cannot pass without
+# them.  scripts/install-deps installs every one.
+function(vorel_missing_dependency name message)
+  add_test(NAME setup/missing/${name}
+           COMMAND ${CMAKE_COMMAND} "-DMESSAGE=${message}" -P ${CMAKE_SOURCE_DIR}/cmake/FailMissing.cmake)
 endfunction()
 
 function(vorel_add_benches root)

@@ -145,7 +145,7 @@ int lot_to_greg(double value, char *out, size_t room) {
   date_parts p;
   if (room) out[0] = 0;
   if (!std::isfinite(value) || from_dcvdate(value, &p) != 0) return -1;
-  snprintf(out, room, "%4d%02d%02d", p.year, p.month + 1, p.day);
+  snprintf(out, room, "%04d%02d%02d", p.year, p.month + 1, p.day);
   return 0;
 }
 

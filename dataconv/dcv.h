@@ -206,6 +206,10 @@ struct dict_var {
   char name[256];
 };
 
+// dict_var::flags bit: print_width and decimals are the input's own print
+// format (an SPSS file's), which writers of formats keep as they are.
+constexpr uint32_t VF_OWN_FORMAT = 256;
+
 int allocdict(td *t, int n);
 dict_var *add_new_var(td *t, dict_var *last);
 dict_var *trim_dict(td *t, int n);
@@ -483,6 +487,7 @@ struct file_pair {
   // text reader work area
   char *line_buf = nullptr;
   int line_no = 0, rd_started = 0, grow_lines = 0, sense_eof = 0;
+  int sensed_blank = 0;  // the dictionary pass sensed a blank as the delimiter
   // client-defined fixed columns
   int max_start_col = 0;
   dict_var *last_defined = nullptr;
@@ -770,6 +775,14 @@ void set_write_msg(td *t, const std::string &path, const io_stream *s);
 // Notes a file made beside the output (a regular file only), so that it goes
 // with the output when the pair fails.
 void note_made_file(td *t, const std::string &path);
+// Makes a file that goes beside an output (a schema, a data file) as the
+// output itself is made: created new, or an existing regular file replaced;
+// a symbolic link is never followed and a directory, pipe or device is not
+// opened.  Null, with the reason in `why`, when it cannot be made.
+FILE *create_companion(const std::string &path, std::string *why);
+// The same as a stream, noted as made; raises "Cannot open output file:
+// PATH: reason" when the file cannot be made.
+io_stream *create_companion_stream(td *t, const std::string &path);
 void check_stata_name(td *t);
 // The fixed-column layout of the data beside a generated program or schema
 // (the widths copied first with option 15); alloc_stata_text also answers

@@ -99,7 +99,9 @@ void usage(FILE *f) {
         "options:\n"
         "  -h         this text\n"
         "  -x C:PATH  convert: write the selected variables to PATH as file type C\n"
-        "             and print \"wrote N\" (or \"error ...\")\n"
+        "             and print \"wrote N\" (or \"error ...\"); the PATH stdout is\n"
+        "             standard output (this program's own lines then go to standard\n"
+        "             error)\n"
         "  -O FLAGS   before converting, read the input once and give each number the\n"
         "             smallest storage type that holds its values (so that decimal\n"
         "             columns of a text file can be written to Stata); FLAGS adds up:\n"
@@ -134,12 +136,16 @@ void usage(FILE *f) {
         f);
 }
 
+// Where the program's own lines go: standard output, or standard error
+// while the converted file goes to standard output.
+FILE *report = stdout;
+
 void print_field(const char *s) {
   for (; *s; s++) {
-    if (*s == '\\') fputs("\\\\", stdout);
-    else if (*s == '\t') fputs("\\t", stdout);
-    else if (*s == '\n') fputs("\\n", stdout);
-    else putchar(*s);
+    if (*s == '\\') fputs("\\\\", report);
+    else if (*s == '\t') fputs("\\t", report);
+    else if (*s == '\n') fputs("\\n", report);
+    else fputc(*s, report);
   }
 }
 
@@ -175,6 +181,10 @@ struct run_options {
 
 // Runs the request in environment h; the caller closes what is open.
 int run(int h, const run_options &o, int code, const char *path) {
+  // "stdout" as the output's path is standard output (the library's rule):
+  // the converted file alone goes there.
+  const char *out_colon = o.convert.empty() ? nullptr : strchr(o.convert.c_str(), ':');
+  report = out_colon && strcmp(out_colon + 1, "stdout") == 0 ? stderr : stdout;
   // Warnings and the errors that do not stop a call (the library's "w"
   // class); formats and catalogs that fail still stop the run.
   const uint64_t words[2] = {0, 0x0FFFFFFF};
@@ -192,39 +202,39 @@ int run(int h, const run_options &o, int code, const char *path) {
   if (o.stata_set) DCV_SetStataVer4(h, o.stata_release);
   int r = DCV_OpenInputFile(h, code, path);
   if (r < 0) {
-    printf("error open %d %s\n", r, DCV_GetErrorMsg(h));
+    fprintf(report, "error open %d %s\n", r, DCV_GetErrorMsg(h));
     return 1;
   }
-  if (o.wks_page >= 0 && DCV_SetWksPage(h, o.wks_page) < 0) printf("error page %d\n", o.wks_page);
+  if (o.wks_page >= 0 && DCV_SetWksPage(h, o.wks_page) < 0) fprintf(report, "error page %d\n", o.wks_page);
   if (!o.wks_range.empty() && DCV_SetWksRangeWithName(h, o.wks_range.c_str()) < 0)
-    printf("error range %s\n", o.wks_range.c_str());
+    fprintf(report, "error range %s\n", o.wks_range.c_str());
   int n = DCV_ReadDict(h);
   if (n < 0) {
-    printf("error dict %d %s\n", n, DCV_GetErrorMsg(h));
+    fprintf(report, "error dict %d %s\n", n, DCV_GetErrorMsg(h));
     return 1;
   }
   if (!o.keep.empty()) {
     r = DCV_DoVarSelect(h, o.keep.c_str(), 0, 1);
-    printf("select %d %s\n", r, DCV_GetErrorMsg(h));
+    fprintf(report, "select %d %s\n", r, DCV_GetErrorMsg(h));
   }
   if (!o.where.empty()) {
     r = DCV_ParseWhere(h, o.where.c_str(), 1);
     if (r < 0) {
-      printf("error where %d %s\n", r, DCV_GetErrorMsg(h));
+      fprintf(report, "error where %d %s\n", r, DCV_GetErrorMsg(h));
       return 1;
     }
   }
   // The storage-type pass reads the whole input once and rewinds it.
   if (o.optimize >= 0) {
     if (!DCV_OptimizeInit(h, o.optimize)) {
-      printf("error optimize %s\n", DCV_GetErrorMsg(h));
+      fprintf(report, "error optimize %s\n", DCV_GetErrorMsg(h));
       return 1;
     }
     const int chunk = 4096;
     for (;;) {
       int k = DCV_OptimizeDo(h, chunk);
       if (k < 0) {
-        printf("error optimize %s\n", DCV_GetErrorMsg(h));
+        fprintf(report, "error optimize %s\n", DCV_GetErrorMsg(h));
         return 1;
       }
       if (k < chunk) break;
@@ -235,62 +245,62 @@ int run(int h, const run_options &o, int code, const char *path) {
     char name[DCV_MAX_NAME], label[DCV_MAX_LABEL];
     DCV_CopyVarName(h, k, name);
     DCV_CopyVarLabel(h, k, label);
-    printf("dict\t%d\t", k);
+    fprintf(report, "dict\t%d\t", k);
     print_field(name);
-    printf("\t%d\t%d\t%d\t", DCV_GetVarType(h, k), DCV_GetVarPrintWidth(h, k), DCV_GetVarNDec(h, k));
+    fprintf(report, "\t%d\t%d\t%d\t", DCV_GetVarType(h, k), DCV_GetVarPrintWidth(h, k), DCV_GetVarNDec(h, k));
     print_field(label);
-    printf("\n");
+    fprintf(report, "\n");
   }
   if (!o.convert.empty()) {
     int out_code = atoi(o.convert.c_str());
     const char *colon = strchr(o.convert.c_str(), ':');
     if (DCV_OpenOutFile(h, out_code, colon + 1) < 0) {
-      printf("error out %s\n", DCV_GetErrorMsg(h));
+      fprintf(report, "error out %s\n", DCV_GetErrorMsg(h));
       return 1;
     }
     int moved = DCV_TransferAllRecords(h);
     if (moved < 0) {
       // The message is the transfer's; closing removes the incomplete output.
-      printf("error transfer %d %s\n", moved, DCV_GetErrorMsg(h));
+      fprintf(report, "error transfer %d %s\n", moved, DCV_GetErrorMsg(h));
       return 1;
     }
     r = DCV_CloseFiles(h);
     if (r != 0) {
-      printf("error close %s\n", DCV_GetErrorMsg(h));
+      fprintf(report, "error close %s\n", DCV_GetErrorMsg(h));
       return 1;
     }
-    printf("wrote %d\n", moved);
+    fprintf(report, "wrote %d\n", moved);
     return 0;
   }
   if (!DCV_InitReadOnly(h)) {
-    printf("error init %s\n", DCV_GetErrorMsg(h));
+    fprintf(report, "error init %s\n", DCV_GetErrorMsg(h));
     return 1;
   }
   for (;;) {
     r = DCV_ReadRecord(h);
     if (r != 0) break;
-    printf("rec");
+    fprintf(report, "rec");
     for (int k = 0; k < n; k++) {
       if (!DCV_GetVarSelect(h, k)) continue;
       void *p;
       int type;
       int miss = DCV_GetVarMissing(h, k);
       DCV_GetVarData(h, k, &p, &type);
-      printf("\t%d:", miss);
+      fprintf(report, "\t%d:", miss);
       if (miss) continue;
       if (type == 2) {
         print_field(static_cast<const char *>(p));
       } else {
         double d;
         memcpy(&d, p, 8);
-        printf("%.17g", d);
+        fprintf(report, "%.17g", d);
       }
     }
-    printf("\n");
+    fprintf(report, "\n");
   }
-  printf("end\t%d\t%lld", r, static_cast<long long>(DCV_GetCasesMoved(h)));
-  if (r < -1) printf("\t%s", DCV_GetErrorMsg(h));
-  printf("\n");
+  fprintf(report, "end\t%d\t%lld", r, static_cast<long long>(DCV_GetCasesMoved(h)));
+  if (r < -1) fprintf(report, "\t%s", DCV_GetErrorMsg(h));
+  fprintf(report, "\n");
   return r == -1 ? 0 : 1;
 }
 

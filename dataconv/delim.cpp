@@ -646,8 +646,10 @@ int get_date(td *t, double *value, const char *text, int n, int *type) {
         if (ms.size() >= 3 && strnicmp(ms.c_str(), month_abbr_uc[k], 3) == 0) month = k;
       if (month < 0) return -1;
     }
-    if (!as_int(part(t->txt.year_pos), &year)) return -1;
-    if (year < 100) year += year < t->txt.cent_cutoff ? 2000 : 1900;
+    std::string ys = part(t->txt.year_pos);
+    if (!as_int(ys, &year)) return -1;
+    // a century only for a year written with one or two digits
+    if (year < 100 && strspn(ys.c_str(), "0123456789") <= 2) year += year < t->txt.cent_cutoff ? 2000 : 1900;
     *type = 7;
     date_parts d{};
     d.year = year;
@@ -698,12 +700,15 @@ static char *find_pair(char *p, char *end, char c) {
 }
 
 // Option 11: tabs become spaces (2) and runs of delimiters count as one.
+// A blank sensed as the delimiter combines its runs too: text whose fields
+// line up with blanks would otherwise read a missing value between every
+// two of them.
 static char *prepare_line(td *t, char *line, int len) {
   int o11 = opt_int(t, 11);
   if (o11 == 2)
     for (int i = 0; i < len; i++)
       if (line[i] == '\t') line[i] = ' ';
-  if (o11) {
+  if (o11 || t->fp.sensed_blank) {
     char d = t->txt.delimiter;
     // Up to the first pair of delimiters the line stays as it is.
     char *end = line + len, *p = find_pair(line, end, d);
@@ -742,6 +747,7 @@ static void auto_sense_delimiter(td *t) {
   else if (bars >= 3) d = '|';
   else d = ' ';
   t->txt.delimiter = d;
+  t->fp.sensed_blank = d == ' ';
 }
 
 static void autosense_heading(td *t) {

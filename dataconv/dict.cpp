@@ -423,7 +423,8 @@ void map_user_miss_to_extended(td *t) {
       int code = s + 2;
       while (miss_used(code, v->miss_code, s)) code++;
       char letter;
-      if (v->miss_kind[s] == 1 &&
+      // (a string's slot holds its bytes, not a number to look up)
+      if (v->stype != 1 && v->miss_kind[s] == 1 &&
           lookup_label(v, static_cast<int>(std::trunc(v->miss_val[s])), &letter)) {
         int lc = letter - 63;
         if (!miss_used(lc, v->miss_code, s)) code = lc;

@@ -1,4 +1,5 @@
 // File types, the format dispatch and record transfer.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,48 @@ static void remove_made_files(td *t) {
 void note_made_file(td *t, const std::string &path) {
   struct stat st;
   if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) t->fp.made_files.push_back(path);
+}
+
+FILE *create_companion(const std::string &path, std::string *why) {
+  // O_EXCL makes a new file and never follows a link; an existing name is
+  // opened without following one and without blocking (a pipe without a
+  // reader fails at once), and only a regular file is truncated.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int e = errno;
+  struct stat st;
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    fd = -1;
+    e = EINVAL;
+  }
+  if (fd >= 0 && (ftruncate(fd, 0) != 0 || fcntl(fd, F_SETFL, 0) != 0)) {
+    e = errno;
+    close(fd);
+    fd = -1;
+  }
+  FILE *f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
+  if (f) return f;
+  if (fd >= 0) {
+    e = errno;
+    close(fd);
+  }
+  if (why) {
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) *why = "it is a symbolic link, which is not followed";
+    else if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) *why = "it is a directory";
+    else if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) *why = "it is not a regular file";
+    else *why = strerror(e);
+  }
+  return nullptr;
+}
+
+io_stream *create_companion_stream(td *t, const std::string &path) {
+  std::string why;
+  FILE *f = create_companion(path, &why);
+  if (!f) put_err_ext(t, "Cannot open output file: %s: %s", path.c_str(), why.c_str());
+  io_stream *s = io_std_from_file(f, path.c_str(), 8192);
+  note_made_file(t, path);
+  return s;
 }
 
 void set_write_msg(td *t, const std::string &path, const io_stream *s) {
@@ -193,6 +236,7 @@ bool path_exists(const std::string &p) {
 
 void alloc_ascii_buffer(td *t) {
   t->fp.sense_eof = 0;
+  t->fp.sensed_blank = 0;
   t->fp.line_buf = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(t->txt.max_width) + 4, 1, -1));
   if (!t->fp.dict) allocdict(t, t->txt.max_cols);
 }
@@ -477,10 +521,13 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       return 0;
     }
     if (code > 57 || !has_writer(code)) Put_err(t, "Invalid file format for writing", nullptr);
+    // The path "stdout" is the process's standard output (the stream layer's
+    // rule): nothing is made beside it, asked about or removed.
+    const bool to_stdout = t->out_path == "stdout";
     // Nothing is made beside a device, a pipe or another special file.
     {
       struct stat st;
-      fp.out_beside_ok = !(lstat(t->out_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
+      fp.out_beside_ok = !to_stdout && !(lstat(t->out_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
     }
     if (!fp.out_beside_ok && needs_companion(t, code))
       put_err_ext(t, "Cannot write %s: file type %d makes a second file beside its output, "
@@ -492,12 +539,12 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       return -1;
     }
     fp.rec = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(size ? size : 8), 1, -1));
-    bool exists = path_exists(t->out_path);
+    bool exists = !to_stdout && path_exists(t->out_path);
     bool replace = true;
     if (exists && t->query_fn && (t->query_mask & 1)) {
       if (t->query_fn(1, t->out_path.c_str(), 0, t->query_user) != 1) return -1;
     }
-    fp.out = io_std_create_excl(t->out_path.c_str(), replace, 8192);
+    fp.out = to_stdout ? io_std_open(t, "stdout", "wb", 8192) : io_std_create_excl(t->out_path.c_str(), replace, 8192);
     if (!fp.out)
       put_err_ext(t, "%s%s%s", "ERROR: \t",
                   ("Cannot open output file: " + t->out_path +
@@ -507,7 +554,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     // Only a regular file this pair wrote is removed when the pair fails.
     {
       struct stat st;
-      fp.out_created = fp.out && stat(t->out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      fp.out_created = fp.out && !to_stdout && stat(t->out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
     int hr = 0;
     if (w->wdict) {

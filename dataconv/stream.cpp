@@ -627,6 +627,9 @@ int io_seek(io_stream *s, int64_t off, int whence) {
       if (__fpending(s->fp) > 0 && io_flush(s) != 0) return -1;
       int r = fseeko(s->fp, off, whence);
       if (r == 0) clearerr(s->fp), s->error &= ~1;
+      // Standard output that cannot seek (a pipe, a terminal) cannot take a
+      // writer that goes back: what it wrote is wrong, a write failure.
+      if (r != 0 && s->fp == stdout) note_write_failure(s);
       if (s->write_errno) s->error |= 1;
       return r;
     }
@@ -807,8 +810,15 @@ int io_ncopy(io_stream *src, io_stream *dst, int64_t n) {
 }
 
 static int todoc(const std::string &plain, const std::string &comp, const std::string &stream) {
-  io_stream *o = io_ole_open(comp.c_str(), stream.c_str(), 4);
+  // The compound file is made as an output is (a planted link is not
+  // followed) and written through the descriptor that made it.
+  FILE *cf = create_companion(comp, nullptr);
+  io_stream *o = cf ? io_ole_open_file(cf, comp.c_str(), stream.c_str(), 4) : nullptr;
   if (!o) {
+    if (cf) {
+      fclose(cf);
+      unlink(comp.c_str());
+    }
     printf("cannot open file %s, stream %s\n", comp.c_str(), stream.c_str());
     return -1;
   }
@@ -816,11 +826,15 @@ static int todoc(const std::string &plain, const std::string &comp, const std::s
   if (!p) {
     printf("cannot open file %s\n", plain.c_str());
     io_close(o);
+    fclose(cf);
+    unlink(comp.c_str());
     return -1;
   }
   int r = io_copy(p, o);
   io_close(p);
   if (io_close(o) != 0) r = -1;  // the compound file is written at its close
+  if (fclose(cf) != 0) r = -1;
+  if (r) unlink(comp.c_str());
   if (r) {
     printf("Error copying");
     return -1;
@@ -836,7 +850,7 @@ static int undoc(const std::string &comp, const std::string &plain, const std::s
     printf("cannot open file %s, stream %s\n", comp.c_str(), stream.c_str());
     return -1;
   }
-  io_stream *p = io_std_open(nullptr, plain.c_str(), "wb", 8192);
+  io_stream *p = io_std_create_excl(plain.c_str(), 1, 8192);  // as an output: no link followed
   if (!p) {
     printf("cannot open file %s\n", plain.c_str());
     io_close(o);

@@ -1,6 +1,7 @@
 // Delimited, fixed-column and HTML output, text schema files and the
 // fixed-column reader.
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <string>
 
@@ -273,12 +274,21 @@ int lookup_type(const char *word) {
   }
 }
 
-FILE *open_schema(const std::string &path, const char *mode, std::string *base) {
+// The schema beside a text file: its name with ".SCH"; `base` takes the
+// name without folder and extension.
+static std::string schema_path(const std::string &path, std::string *base) {
   std::string drive, dir, name, ext;
   splitpath(path, &drive, &dir, &name, &ext);
   if (base) *base = name;
-  std::string p = makepath(drive, dir, name, ".SCH");
-  return fopen(p.c_str(), mode);
+  return makepath(drive, dir, name, ".SCH");
+}
+
+// Opens the schema to read ("r"), or makes it for writing as an output is
+// made (a link is not followed; an existing regular file is replaced).
+FILE *open_schema(const std::string &path, const char *mode, std::string *base) {
+  std::string p = schema_path(path, base);
+  if (mode[0] == 'r') return fopen(p.c_str(), mode);
+  return create_companion(p, nullptr);
 }
 
 void check_dbtypes(td *t, int stype, int *width, int *dec) {
@@ -352,15 +362,31 @@ void write_schema_patterns(FILE *f, td *t) {
   for (int k = 0; k < 3; k++) fprintf(f, "%s=%s\n", keys[k], get_date_fmt_read(t, k + 1));
 }
 
-// Closes a written schema and notes it beside the output; -1 when it was not
-// written whole.
+// Makes the schema beside the output and notes it, so that it goes with a
+// failed output.  A schema that cannot be made fails the output: without it
+// fixed-column data cannot be read back, and a schema asked for and not
+// written would be a failure passed off as success.
+FILE *make_schema(td *t, const char *path, std::string *base) {
+  std::string why, p = schema_path(path, base);
+  FILE *f = create_companion(p, &why);
+  if (!f) put_err_ext(t, "Cannot open output file: %s: %s", p.c_str(), why.c_str());
+  note_made_file(t, p);
+  return f;
+}
+
+// Closes a written schema; a schema not written whole fails the output.
 int close_schema(td *t, FILE *f, const char *path) {
+  int e = 0;
   bool bad = ferror(f) != 0;
-  if (fclose(f) != 0) bad = true;
-  std::string drive, dir, name, ext;
-  splitpath(path, &drive, &dir, &name, &ext);
-  note_made_file(t, makepath(drive, dir, name, ".SCH"));  // it goes with a failed output
-  return bad ? -1 : 0;
+  if (fclose(f) != 0) {
+    bad = true;
+    e = errno;
+  }
+  if (bad) {
+    std::string p = schema_path(path, nullptr);
+    put_err_ext(t, "Error writing output file: %s%s%s", p.c_str(), e ? ": " : "", e ? strerror(e) : "");
+  }
+  return 0;
 }
 
 }  // namespace
@@ -369,8 +395,7 @@ int write_schema(td *t, const char *path, int type) {
   // The schema is an aid beside a file: none beside a device or a pipe.
   if (!t->txt.schema_out || !t->fp.out_beside_ok) return 0;
   std::string base;
-  FILE *f = open_schema(path, "w", &base);
-  if (!f) return -1;
+  FILE *f = make_schema(t, path, &base);
   auto &o = t->txt;
   fprintf(f, "[%s]\n", base.c_str());
   fprintf(f, "Filetype=%s\n", type == 18 ? "Varying" : "Fixed");
@@ -419,6 +444,7 @@ int write_fixed_schema(td *t, const char *path, int type) {
   std::string base;
   FILE *f = open_schema(path, "w", &base);
   if (!f) return -1;
+  note_made_file(t, schema_path(path, nullptr));
   fprintf(f, "[%s]\n", base.c_str());
   fprintf(f, "Filetype=Fixed\n");
   write_schema_patterns(f, t);
@@ -432,7 +458,9 @@ int write_fixed_schema(td *t, const char *path, int type) {
     fputc('\n', f);
     start += static_cast<unsigned>(width);
   }
-  return close_schema(t, f, path);
+  bool bad = ferror(f) != 0;
+  if (fclose(f) != 0) bad = true;
+  return bad ? -1 : 0;
 }
 
 int read_schema(td *t, const char *path) {

@@ -277,11 +277,26 @@ void get_rgba_colors(s_object *col, int64_t *out, long n) {
   }
 }
 
+namespace {
+
+/* The colour number of a colour outside the drawing palette.  Its RGBA
+   values serve the devices that draw in true colour; the number is 1,
+   except for the background colour, whose number is 0: a device that
+   draws by colour numbers alone (PostScript, pic, HP-GL, the printer) then
+   draws it in its background too, rather than in its first colour. */
+double number_outside_palette(int64_t v) {
+  long r, g, b, a;
+  get_rgba_group(G_COLBG, &r, &g, &b, &a);
+  return v == getColor(a, r, g, b) ? 0.0 : 1.0;
+}
+
+}  // namespace
+
 long set_col_fromstr(const char *s) {
   if (!s || !*s) S_error("null color name not allowed.");
   long num, r, g, b, a;
   getColorNumberAndRGBAvalues(s, &num, &r, &g, &b, &a);
-  set_am(G_COL, num == -1 ? 1.0 : num == 99999 ? 0.0 : (double)(num + 1));
+  set_am(G_COL, num == -1 ? number_outside_palette(getColor(a, r, g, b)) : num == 99999 ? 0.0 : (double)(num + 1));
   set_colrgba(r, g, b, a);
   return num == -1 || num == 99999 ? num : num + 1;
 }
@@ -289,7 +304,7 @@ long set_col_fromstr(const char *s) {
 void set_col_from_rgb(int64_t v) {
   long p = getPaletteColorNumberFromValue(v);
   if (p < 0) {
-    set_am(G_COL, 1);
+    set_am(G_COL, number_outside_palette(v));
     set_colrgba(getRed(v), getGreen(v), getBlue(v), getAlpha(v));
   } else {
     set_am(G_COL, (double)(p + 1));

@@ -121,6 +121,58 @@ int px_add_time_field_val_in_rec(unsigned char *field, int hour, int minute, int
 int px_add_timestamp_field_val_in_rec(unsigned char *field, int year, int month, int day, int hour, int minute,
                                       int second, int msec);
 
+int px_add_logical_field_val_in_rec(unsigned char *field, int value);
+// The table layer under the reader and writer.  Each answers 0, or a small
+// code: 1 memory, 11 empty file, 12 a short read (or a header, block or
+// record that lies outside the file), 27 storage already in use, 28 a
+// version below 5, 29 a field count not 1 to 255 (or fields not all
+// described), 30 field number 0, 31 a field number beyond the fields,
+// 32 a name longer than 25, 33 a type that cannot be written, 34 a second
+// autoincrement field, 35 an alpha size not 1 to 255, 36 the record size
+// limit, 43 no storage, 44 a block size the version cannot have, 45 no more
+// blocks can be numbered, 46 a block write, 47 a header write came up
+// short, 48 no block storage, 52 no output file, 53 no record buffer,
+// 56 the header could not be written at creation, 62 field offsets beyond
+// the record size, 63 no more records, 64 a file type other than 0 or 2.
+struct px_db_info {
+  int record_size, header_size, file_type, block_size;  // block size in bytes
+  int64_t n_records;
+  int n_fields, key_fields;
+  int byte41, byte56, version, word58, byte61;
+  int32_t auto_increment, protection;
+  int code_page;
+  char sort_order[32];    // the sort-order name
+  char table_name[261];
+};
+// Reading: the whole file of the input stream into a new reader storage,
+// its header and fields decoded; the table information; field i (from 1):
+// type, size, name and offset; the walk over the records in file order;
+// field i of the current record; letting go of the storage.
+int px_read_and_process_db(td *t);
+int px_get_db_info(td *t, px_db_info *info);
+int px_get_field_info_by_index(td *t, int i, int *type, int *size, const char **name, int *offset);
+int px_goto_first_record(td *t);
+int px_get_next_record(td *t);
+int px_get_field_value_by_index(td *t, int i, const unsigned char **bytes, const char **name, int *type, int *size);
+int px_clean_storage(td *t);
+// Writing: a new writer storage; room for n fields; field i (from 1)
+// described by name, type and size (the size counts for alpha fields
+// only); whether a type can be written; the header image for a version and
+// a block size in KB; the record buffer (all fields null), handed out;
+// the header written to the output stream; an autoincrement value (the
+// header's, advanced) into a field; the record into the current block,
+// a full block written first; letting go of the storage.
+int px_inti_new_db_storage(td *t);
+int px_init_new_fields_array(td *t, int n);
+int px_fill_new_fields_array_with_one_record(td *t, int index, const char *name, int type, int size);
+int px_check_acceptable_field_type(int type);
+int px_create_db_header(td *t, int version, int block_kb);
+int px_int_new_rec_buffer(td *t, unsigned char **record);
+int px_create_db_file(td *t);
+int px_add_auto_inc_field_val_in_rec(td *t, unsigned char *field);
+int px_put_record_in_cache(td *t);
+int px_clean_new_db_storage(td *t);
+
 // JMP data tables, code 35.
 int read_jmp_dict(td *t);
 int read_jmp_data(td *t);

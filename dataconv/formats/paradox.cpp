@@ -5,7 +5,10 @@
 // writer makes a version 12 table with 16 KB blocks: the header at open, each
 // block as it fills (the header rewritten after it, so the file on disk
 // always describes the blocks written so far), the last block and the table
-// name at close.
+// name at close.  Both stand on a table layer of small routines that answer
+// codes (field information and values by number, the record walk, the
+// header builder, the record cache); the dictionary routines turn those
+// codes into the conversion library's messages.
 #include <cctype>
 #include <cmath>
 #include <ctime>
@@ -19,42 +22,45 @@ namespace dcv {
 
 namespace {
 
-constexpr int PX_BLOCK = 16384;
-constexpr int PX_MAX_RECORD = PX_BLOCK - 6;  // a record must fit one block
-constexpr int PX_NAME_AREA = 261;           // table-name area of version 12
-constexpr int PX_MAX_BLOCKS = 65535;
+constexpr int PX_MAX_BLOCK = 32768;          // the largest block the writer can hold (32 KB)
+constexpr int PX_MAX_RECORD_SIZE = 32750;     // a record is below 32,751 bytes
+constexpr int PX_MAX_BLOCKS = 65535;          // block numbers are 16 bits
+constexpr int PX_MAX_HEADER = 10240;
 
 struct px_field {
-  int type, size, offset;
-  std::string name;
-};
-
-// A field of the table being written (plain data: it lives in the pool).
-struct px_wfield {
   int type, size, offset;
   char name[26];
 };
 
+// The table read: its whole image, the decoded header and fields, and the
+// walk over the records (plain data: it lives in the pool).
 struct px_reader {
   const unsigned char *image;
   int64_t size;
-  int recsize, header_size, block_size;  // block size in bytes
-  int64_t n_records, cur;                 // records in the table, records delivered
-  int64_t block_start, pos;               // start of the current block, next record
-  int64_t left;                           // records left in the current block
+  px_db_info info;
+  px_field fields[255];
+  int64_t cur;              // records delivered
+  int64_t block_start, pos; // start of the current block, next record
+  int64_t left;             // records left in the current block
+  const unsigned char *record;  // the current record, or none
   bool started;
 };
 
+// The table written: its fields, the header image, one block and one record.
 struct px_writer {
-  px_wfield fields[255];
-  int recsize, header_size, n_fields;
-  unsigned char header[10240];
-  unsigned char block[PX_BLOCK];
+  px_field fields[255];
+  int n_fields;       // fields the table has
+  int filled;         // fields described so far (each index once)
+  int recsize, header_size, name_area, block_bytes;
+  bool have_header;
+  unsigned char header[PX_MAX_HEADER];
+  unsigned char block[PX_MAX_BLOCK];
+  unsigned char *record;  // the record buffer, once made
   int in_block;      // records in the current block
   int block_no;      // the current block's number from 0
   int blocks_done;   // blocks written
   int64_t n_records; // records in written blocks
-  char table_name[PX_NAME_AREA];
+  char table_name[261];
 };
 
 px_reader *rstate(td *t) { return static_cast<px_reader *>(t->fp.fmt_state); }
@@ -302,57 +308,199 @@ int px_add_timestamp_field_val_in_rec(unsigned char *field, int year, int month,
   return 0;
 }
 
-int px_put_fields_info_to_dict(td *t, const char *path) {
+int px_add_logical_field_val_in_rec(unsigned char *field, int value) {
+  field[0] = value == 0 ? 0x80 : value == 1 ? 0x81 : 0;  // any other value leaves the field null
+  return 0;
+}
+
+// ---------------------------------------------------------------- the table read
+
+int px_read_and_process_db(td *t) {
   auto &fp = t->fp;
-  (void)path;
-  if (fp.fmt_state) Put_err(t, "Wrong sequence of functions, table descriptor for existed DB is already allocated ", nullptr);
-  px_reader *s = static_cast<px_reader *>(Pool_alloc(t, sizeof(px_reader), 1, 10));
-  fp.fmt_state = s;
+  if (fp.fmt_state) return 27;
+  auto *s = static_cast<px_reader *>(Pool_alloc(t, sizeof(px_reader), 1, 10));
   // the whole file into memory
-  if (io_seek(fp.in, 0, SEEK_END) != 0) cannot_open(t);
+  if (io_seek(fp.in, 0, SEEK_END) != 0) return 12;
   int64_t size = io_tell(fp.in);
-  io_seek(fp.in, 0, SEEK_SET);
-  if (size <= 0) cannot_open(t);
+  if (size < 0 || io_seek(fp.in, 0, SEEK_SET) != 0) return 12;
+  if (size == 0) return 11;
   auto *img = static_cast<unsigned char *>(Pool_alloc(t, static_cast<size_t>(size), 0, -1));
-  if (io_read(fp.in, img, size) != size) cannot_open(t);
+  if (io_read(fp.in, img, size) != size) return 12;
   s->image = img;
   s->size = size;
-  if (size < 124) cannot_open(t);
-  int type = img[4];
-  int n = static_cast<int>(u16(img + 33));
-  s->recsize = static_cast<int>(u16(img));
-  s->header_size = static_cast<int>(u16(img + 2));
-  s->block_size = img[5] * 1024;
-  s->n_records = i32(img + 6);
-  if (type != 0 && type != 2) cannot_open(t);
-  if (n < 1 || n > 255 || s->recsize < 1 || s->block_size == 0 || s->n_records < 0) cannot_open(t);
-  if (s->recsize > s->block_size - 6) cannot_open(t);  // no block holds one record
-  int64_t names = 124 + 6 * n + (img[57] >= 12 ? PX_NAME_AREA : 79);
-  if (names >= size) cannot_open(t);
-  std::vector<px_field> fields(static_cast<size_t>(n));
+  if (size < 124) return 12;
+  px_db_info &d = s->info;
+  d.record_size = static_cast<int>(u16(img));
+  d.header_size = static_cast<int>(u16(img + 2));
+  d.file_type = img[4];
+  d.block_size = img[5] * 1024;
+  d.n_records = i32(img + 6);
+  d.n_fields = static_cast<int>(u16(img + 33));
+  d.key_fields = static_cast<int>(u16(img + 35));
+  d.byte41 = img[41];
+  d.byte56 = img[56];
+  d.version = img[57];
+  d.word58 = static_cast<int>(u16(img + 58));
+  d.byte61 = img[61];
+  d.auto_increment = i32(img + 73);
+  d.protection = i32(img + 92);
+  d.code_page = static_cast<int>(u16(img + 106));
+  int64_t sort_at = 88 + static_cast<int64_t>(u16(img + 110));
+  if (sort_at < size) {
+    int64_t end = sort_at;
+    while (end < size && end - sort_at < static_cast<int64_t>(sizeof d.sort_order) - 1 && img[end]) end++;
+    memcpy(d.sort_order, img + sort_at, static_cast<size_t>(end - sort_at));
+  }
+  if (d.file_type != 0 && d.file_type != 2) return 64;
+  int n = d.n_fields;
+  if (n < 1 || n > 255) return 29;
+  if (d.record_size < 1 || d.block_size == 0 || d.n_records < 0) return 12;
+  if (d.record_size > d.block_size - 6) return 62;  // no block holds one record
+  int area = d.version >= 12 ? 261 : 79;
+  int64_t names = 124 + 6 * n + area;
+  if (names >= size) return 12;
+  int64_t tn = 124 + 6 * n, tn_end = tn;
+  while (tn_end < names && tn_end - tn < 260 && img[tn_end]) tn_end++;
+  memcpy(d.table_name, img + tn, static_cast<size_t>(tn_end - tn));
   int offset = 0;
   int64_t at = names;
   for (int k = 0; k < n; k++) {
-    px_field &f = fields[static_cast<size_t>(k)];
+    px_field &f = s->fields[k];
     f.type = img[120 + 2 * k];
     f.size = f.type == 13 ? 10 : f.type == 23 ? 17 : img[121 + 2 * k];
     f.offset = offset;
     offset += f.size;
-    if (offset > s->recsize) cannot_open(t);
+    if (offset > d.record_size) return 62;
     int64_t end = at;
     while (end < size && img[end]) end++;
-    if (end >= size) cannot_open(t);
-    f.name.assign(reinterpret_cast<const char *>(img + at), static_cast<size_t>(end - at));
+    if (end >= size) return 12;
+    size_t len = static_cast<size_t>(end - at);
+    if (len > 25) len = 25;  // names of up to 25 characters are kept
+    memcpy(f.name, img + at, len);
+    f.name[len] = 0;
     at = end + 1;
   }
-  if (i32(img + 92) != 0) Put_err(t, "Paradox table is password protected", nullptr);
+  fp.fmt_state = s;
+  return 0;
+}
+
+int px_get_db_info(td *t, px_db_info *info) {
+  px_reader *s = rstate(t);
+  if (!s) return 43;
+  *info = s->info;
+  return 0;
+}
+
+int px_get_field_info_by_index(td *t, int i, int *type, int *size, const char **name, int *offset) {
+  px_reader *s = rstate(t);
+  if (!s) return 43;
+  if (i < 1) return 30;
+  if (i > s->info.n_fields) return 31;
+  const px_field &f = s->fields[i - 1];
+  if (type) *type = f.type;
+  if (size) *size = f.size;
+  if (name) *name = f.name;
+  if (offset) *offset = f.offset;
+  return 0;
+}
+
+int px_goto_first_record(td *t) {
+  px_reader *s = rstate(t);
+  if (!s) return 43;
+  s->started = false;
+  s->cur = 0;
+  s->record = nullptr;
+  return 0;
+}
+
+namespace {
+
+// Records in the block starting at `start`, from its last-record offset;
+// false when the block head lies outside the image or claims more records
+// than the block holds.
+bool block_count(px_reader *s, int64_t start, int64_t *count) {
+  if (start < 0 || start + 6 > s->size) return false;
+  int last = static_cast<int16_t>(u16(s->image + start + 4));
+  int64_t c = last < 0 ? 0 : last / s->info.record_size + 1;
+  if (6 + c * s->info.record_size > s->info.block_size) return false;
+  *count = c;
+  return true;
+}
+
+}  // namespace
+
+// Blocks are taken in file order (their links are not followed); every
+// block head and record is checked against the image.
+int px_get_next_record(td *t) {
+  px_reader *s = rstate(t);
+  if (!s) return 43;
+  s->record = nullptr;
+  if (s->cur >= s->info.n_records) return 63;
+  if (!s->started) {
+    s->started = true;
+    s->block_start = s->info.header_size;
+    if (!block_count(s, s->block_start, &s->left)) return 12;
+    s->pos = s->block_start + 6;
+  }
+  while (s->left == 0) {
+    // the physically next block; the table claims more records than its blocks hold
+    s->block_start += s->info.block_size;
+    if (!block_count(s, s->block_start, &s->left)) return 12;
+    s->pos = s->block_start + 6;
+  }
+  if (s->pos + s->info.record_size > s->size) return 12;
+  s->record = s->image + s->pos;
+  s->pos += s->info.record_size;
+  s->left--;
+  s->cur++;
+  return 0;
+}
+
+int px_get_field_value_by_index(td *t, int i, const unsigned char **bytes, const char **name, int *type, int *size) {
+  px_reader *s = rstate(t);
+  if (!s) return 43;
+  if (i < 1) return 30;
+  if (i > s->info.n_fields) return 31;
+  if (!s->record) return 63;
+  const px_field &f = s->fields[i - 1];
+  *bytes = s->record + f.offset;
+  if (name) *name = f.name;
+  if (type) *type = f.type;
+  if (size) *size = f.size;
+  return 0;
+}
+
+// The table image and the reader state belong to the transfer pool; the
+// environment lets go of them.
+int px_clean_storage(td *t) {
+  if (!rstate(t)) return 43;
+  t->fp.fmt_state = nullptr;
+  return 0;
+}
+
+// ---------------------------------------------------------------- reading into the dictionary
+
+int px_put_fields_info_to_dict(td *t, const char *path) {
+  auto &fp = t->fp;
+  (void)path;
+  int rc = px_read_and_process_db(t);
+  if (rc == 27) Put_err(t, "Wrong sequence of functions, table descriptor for existed DB is already allocated ", nullptr);
+  if (rc == 1) Put_err(t, "Necessary memory was not allocated", nullptr);
+  if (rc) cannot_open(t);
+  px_db_info info;
+  if (px_get_db_info(t, &info) != 0) Put_err(t, "Paradox table info could not be read", nullptr);
+  if (info.protection != 0) Put_err(t, "Paradox table is password protected", nullptr);
   fp.dict = nullptr;
   fp.n_alloc_vars = 0;
   dict_var *last = nullptr;
-  for (auto &f : fields) {
+  for (int i = 1; i <= info.n_fields; i++) {
+    int type, size, offset;
+    const char *name;
+    if (px_get_field_info_by_index(t, i, &type, &size, &name, &offset) != 0)
+      Put_err(t, "Error during obtaining information about table field", nullptr);
     int st, w, dec = 0;
-    switch (f.type) {
-      case 1: st = 1, w = f.size; break;
+    switch (type) {
+      case 1: st = 1, w = size; break;
       case 2: st = 7, w = 8; break;
       case 3: st = 3, w = 6; break;
       case 4: st = 4, w = 0; break;
@@ -367,82 +515,44 @@ int px_put_fields_info_to_dict(td *t, const char *path) {
     }
     dict_var *v = add_new_var(t, last);
     last = v;
-    snprintf(v->name, sizeof v->name, "%s", f.name.c_str());
+    snprintf(v->name, sizeof v->name, "%s", name);
     v->name_len = static_cast<uint16_t>(strlen(v->name));
     if (opt_int(t, 5) > 0 || (strchr(v->name, ' ') && v->name_len > 8)) v->label = Pool_strdup(t, v->name);
     v->stype = static_cast<uint16_t>(st);
-    v->print_width = v->in_width = static_cast<uint16_t>(st == 1 ? f.size : w);
-    if (st != 1) v->in_width = static_cast<uint16_t>(f.size);
+    v->print_width = v->in_width = static_cast<uint16_t>(st == 1 ? size : w);
+    if (st != 1) v->in_width = static_cast<uint16_t>(size);
     v->decimals = static_cast<int8_t>(dec);
-    v->aux_pos = static_cast<uint16_t>(f.type);  // the field type, for the record reader
-    v->in_pos = static_cast<uint32_t>(f.offset);
+    v->aux_pos = static_cast<uint16_t>(i);  // the field, for the record reader
+    v->in_pos = static_cast<uint32_t>(offset);
     v->selected = 1;
   }
-  fp.n_cases = s->n_records;
-  fp.in_reclen = s->recsize;
+  fp.n_cases = info.n_records;
+  fp.in_reclen = info.record_size;
   return 0;
 }
 
 void px_rewind(td *t) {
-  px_reader *s = rstate(t);
-  if (!s) Put_err(t, "Internal error during processing Paradox file", nullptr);
-  s->started = false;
-  s->cur = 0;
+  if (px_goto_first_record(t) != 0) Put_err(t, "Internal error during processing Paradox file", nullptr);
 }
-
-namespace {
-
-// Records in the block starting at `start`, from its last-record offset;
-// false when the block head lies outside the image.
-bool block_count(px_reader *s, int64_t start, int64_t *count) {
-  if (start < 0 || start + 6 > s->size) return false;
-  int last = static_cast<int16_t>(u16(s->image + start + 4));
-  int64_t c = last < 0 ? 0 : last / s->recsize + 1;
-  if (6 + c * s->recsize > s->block_size) return false;  // more records than the block holds
-  *count = c;
-  return true;
-}
-
-
-}  // namespace
 
 int px_put_fields_data_to_dict(td *t) {
   auto &fp = t->fp;
-  px_reader *s = rstate(t);
-  if (!s) return -1;
-  if (s->cur >= s->n_records) return -1;
-  if (!s->started) {
-    s->started = true;
-    s->block_start = s->header_size;
-    if (!block_count(s, s->block_start, &s->left)) {
-      set_msg(t, "%s", "Error during reading records from Paradox table ");
-      return -2;
-    }
-    s->pos = s->block_start + 6;
-  }
-  while (s->left == 0) {
-    // the physically next block; the table claims more records than its blocks hold
-    s->block_start += s->block_size;
-    if (!block_count(s, s->block_start, &s->left)) {
-      set_msg(t, "%s", "Error during reading records from Paradox table ");
-      return -2;
-    }
-    s->pos = s->block_start + 6;
-  }
-  if (s->pos + s->recsize > s->size) {
+  if (!rstate(t)) return -1;
+  int rc = px_get_next_record(t);
+  if (rc == 63) return -1;
+  if (rc) {
     set_msg(t, "%s", "Error during reading records from Paradox table ");
     return -2;
   }
-  const unsigned char *rec = s->image + s->pos;
-  s->pos += s->recsize;
-  s->left--;
-  s->cur++;
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
-    const unsigned char *f = rec + v->in_pos;
-    int size = v->in_width;
+    const unsigned char *f;
+    int type, size;
+    if (px_get_field_value_by_index(t, v->aux_pos, &f, nullptr, &type, &size) != 0) {
+      set_msg(t, "%s", "Error during reading records from Paradox table ");
+      return -2;
+    }
     char *slot = fp.rec + v->offset;
-    int type = v->aux_pos;
     v->miss = 0;
     if (px_is_null(type, f, size)) {
       v->miss = 1;
@@ -519,21 +629,158 @@ int px_put_fields_data_to_dict(td *t) {
 
 int px_read_dict(td *t) { return px_put_fields_info_to_dict(t, t->in_path.c_str()); }
 
-// The table image and the reader state belong to the transfer pool; the
-// environment lets go of them.  -1 when no table was open.
-int px_close_in_storage(td *t) {
-  if (!rstate(t)) return -1;
-  t->fp.fmt_state = nullptr;
+// -1 when no table was open.
+int px_close_in_storage(td *t) { return px_clean_storage(t) == 0 ? 0 : -1; }
+
+// ---------------------------------------------------------------- the table written
+
+int px_inti_new_db_storage(td *t) {
+  if (t->fp.fmt_wstate) return 27;
+  t->fp.fmt_wstate = Pool_alloc(t, sizeof(px_writer), 1, -1);
   return 0;
 }
 
-// ---------------------------------------------------------------- writing
-namespace {
-
-[[noreturn]] void header_fail(td *t) { Put_err(t, "Error during creation of new header in DB file", nullptr); }
-[[noreturn]] void not_added(td *t, const char *name) {
-  Put_err(t, "Variable <%s> was not added in to newly created DB file", name);
+int px_init_new_fields_array(td *t, int n) {
+  px_writer *w = wstate(t);
+  if (!w) return 43;
+  if (n < 1 || n > 255) return 29;
+  memset(w->fields, 0, sizeof w->fields);
+  w->n_fields = n;
+  w->filled = 0;
+  w->recsize = 0;
+  w->have_header = false;
+  return 0;
 }
+
+int px_check_acceptable_field_type(int type) {
+  switch (type) {
+    case 1: case 2: case 3: case 4: case 5: case 6: case 9: case 20: case 21: case 22: return 0;
+    default: return 33;  // memos, pictures, BCD and anything unknown
+  }
+}
+
+namespace {
+// Bytes of a field of a fixed-size type.
+int fixed_size(int type) {
+  switch (type) {
+    case 3: return 2;
+    case 9: return 1;
+    case 5: case 6: case 21: return 8;
+    default: return 4;  // date, long, time, autoincrement
+  }
+}
+}  // namespace
+
+int px_fill_new_fields_array_with_one_record(td *t, int index, const char *name, int type, int size) {
+  px_writer *w = wstate(t);
+  if (!w) return 43;
+  if (index < 1) return 30;
+  if (index > w->n_fields) return 31;
+  if (!name || strlen(name) > 25) return 32;
+  if (int rc = px_check_acceptable_field_type(type)) return rc;
+  px_field &f = w->fields[index - 1];
+  bool again = f.type != 0;
+  if (type == 22)
+    for (int k = 0; k < w->n_fields; k++)
+      if (k != index - 1 && w->fields[k].type == 22) return 34;
+  if (type == 1 && (size < 1 || size > 255)) return 35;
+  int bytes = type == 1 ? size : fixed_size(type);
+  if (w->recsize - (again ? f.size : 0) + bytes > PX_MAX_RECORD_SIZE) return 36;
+  if (again) w->recsize -= f.size;
+  f.type = type;
+  f.size = bytes;
+  snprintf(f.name, sizeof f.name, "%s", name);
+  w->recsize += bytes;
+  if (!again) w->filled++;
+  w->have_header = false;
+  return 0;
+}
+
+int px_create_db_header(td *t, int version, int block_kb) {
+  px_writer *w = wstate(t);
+  if (!w) return 43;
+  if (version < 5) return 28;
+  int written = version <= 9 ? 9 : version <= 11 ? 11 : 12;
+  bool power = block_kb >= 1 && block_kb <= 32 && (block_kb & (block_kb - 1)) == 0;
+  if (!power || (block_kb > 4 && written < 10)) return 44;
+  int n = w->n_fields;
+  if (n < 1 || w->filled != n) return 29;
+  w->block_bytes = block_kb * 1024;
+  if (w->recsize + 6 > w->block_bytes) return 36;  // a record must fit one block
+  int offset = 0;
+  for (int k = 0; k < n; k++) {
+    w->fields[k].offset = offset;
+    offset += w->fields[k].size;
+  }
+  w->name_area = written >= 12 ? 261 : 79;
+  int names_len = 0;
+  for (int k = 0; k < n; k++) names_len += static_cast<int>(strlen(w->fields[k].name)) + 1;
+  int field_numbers = 124 + 6 * n + w->name_area + names_len;
+  int sort_name = field_numbers + 2 * n;
+  int used = sort_name + 6;
+  if (used > PX_MAX_HEADER) return 62;
+  w->header_size = used <= 2048 ? 2048 : used <= 4096 ? 4096 : used <= 8192 ? 8192 : 10240;
+  unsigned char *h = w->header;
+  memset(h, 0, sizeof w->header);
+  put16(h, static_cast<unsigned>(w->recsize));
+  put16(h + 2, static_cast<unsigned>(w->header_size));
+  h[4] = 2;
+  h[5] = static_cast<unsigned char>(block_kb);
+  h[18] = written >= 12 ? 3 : 66;
+  put16(h + 33, static_cast<unsigned>(n));
+  put32(h + 37, 0xFF00FF00u);
+  put16(h + 45, 0xD3D4);
+  h[57] = static_cast<unsigned char>(written);
+  put16(h + 62, 0x0F1F);
+  put16(h + 81, static_cast<unsigned>(used));
+  h[86] = 0x20;
+  put32(h + 88, written >= 12 ? 0x010C010Cu : written == 11 ? 0x010B010Bu : 0x01090109u);
+  time_t now = time(nullptr);
+  struct tm lt;
+  localtime_r(&now, &lt);
+  put16(h + 96, static_cast<unsigned>((lt.tm_year + 1900 - 1960) << 9 | lt.tm_mon << 5 | lt.tm_mday) & 0xFFFFu);
+  put16(h + 98, static_cast<unsigned>(lt.tm_hour << 11 | lt.tm_min << 5 | lt.tm_sec) & 0xFFFFu);
+  put16(h + 100, static_cast<unsigned>(n + 1));
+  put16(h + 102, static_cast<unsigned>(field_numbers - 88));
+  put16(h + 106, 850);
+  put16(h + 108, 0x0101);
+  put16(h + 110, static_cast<unsigned>(sort_name - 88));
+  int at = 120;
+  for (int k = 0; k < n; k++) {
+    h[at++] = static_cast<unsigned char>(w->fields[k].type);
+    h[at++] = static_cast<unsigned char>(w->fields[k].size);
+  }
+  at = 124 + 6 * n + w->name_area;
+  for (int k = 0; k < n; k++) {
+    size_t len = strlen(w->fields[k].name) + 1;
+    memcpy(h + at, w->fields[k].name, len);
+    at += static_cast<int>(len);
+  }
+  for (int k = 1; k <= n; k++, at += 2) put16(h + at, static_cast<unsigned>(k));
+  memcpy(h + at, "ascii", 6);
+  w->have_header = true;
+  return 0;
+}
+
+int px_int_new_rec_buffer(td *t, unsigned char **record) {
+  px_writer *w = wstate(t);
+  if (!w) return 43;
+  if (!w->have_header) return 53;  // the record's size is known once the header is built
+  if (!w->record) w->record = static_cast<unsigned char *>(Pool_alloc(t, static_cast<size_t>(w->recsize), 1, -1));
+  if (record) *record = w->record;
+  return 0;
+}
+
+int px_add_auto_inc_field_val_in_rec(td *t, unsigned char *field) {
+  px_writer *w = wstate(t);
+  if (!w) return 43;
+  int64_t next = static_cast<int64_t>(i32(w->header + 73)) + 1;
+  enc_int(field, next, 4);
+  put32(w->header + 73, static_cast<uint32_t>(next));
+  return 0;
+}
+
+namespace {
 
 // Writes n bytes at `at` (or at the end when at < 0); false on a short write.
 bool put_at(td *t, int64_t at, const void *p, int64_t n) {
@@ -552,22 +799,70 @@ void update_header(px_writer *w) {
   put16(w->header + 58, static_cast<unsigned>(blocks));
 }
 
-// Writes the current block with the given next-block number and rewrites the header.
-bool flush_block(td *t, px_writer *w, int next) {
+// Writes the current block with the given next-block number and rewrites
+// the header: 0, 46 when the block, 47 when the header could not be written.
+int flush_block(td *t, px_writer *w, int next) {
   int own = w->block_no + 1;
   put16(w->block, static_cast<unsigned>(next));
   put16(w->block + 2, static_cast<unsigned>(own - 1));
   put16(w->block + 4, static_cast<unsigned>((w->in_block - 1) * w->recsize) & 0xFFFFu);
-  int64_t at = w->header_size + static_cast<int64_t>(w->block_no) * PX_BLOCK;
-  if (!put_at(t, at, w->block, PX_BLOCK)) return false;
+  int64_t at = w->header_size + static_cast<int64_t>(w->block_no) * w->block_bytes;
+  if (!put_at(t, at, w->block, w->block_bytes)) return 46;
   w->n_records += w->in_block;
   w->blocks_done = own;
   update_header(w);
-  if (!put_at(t, 0, w->header, w->header_size)) return false;
+  if (!put_at(t, 0, w->header, w->header_size)) return 47;
   memset(w->block, 0, sizeof w->block);
   w->in_block = 0;
   w->block_no++;
-  return true;
+  return 0;
+}
+
+}  // namespace
+
+int px_create_db_file(td *t) {
+  px_writer *w = wstate(t);
+  if (!w) return 43;
+  if (!t->fp.out) return 52;
+  if (!w->have_header) return 47;
+  if (!put_at(t, 0, w->header, w->header_size)) return 56;
+  return 0;
+}
+
+// A full block is written first (45 when the table already holds the most
+// blocks its 16-bit block numbers can count).
+int px_put_record_in_cache(td *t) {
+  px_writer *w = wstate(t);
+  if (!w) return 43;
+  if (!w->record) return 53;
+  if (!w->have_header || w->block_bytes == 0) return 48;
+  if ((w->in_block + 1) * w->recsize + 6 > w->block_bytes) {
+    if (w->block_no + 1 >= PX_MAX_BLOCKS) return 45;
+    if (int rc = flush_block(t, w, w->block_no + 2)) return rc;
+  }
+  memcpy(w->block + 6 + w->in_block * w->recsize, w->record, static_cast<size_t>(w->recsize));
+  w->in_block++;
+  return 0;
+}
+
+// The writer state belongs to the transfer pool; the environment lets go of it.
+int px_clean_new_db_storage(td *t) {
+  if (!wstate(t)) return 43;
+  t->fp.fmt_wstate = nullptr;
+  return 0;
+}
+
+// ---------------------------------------------------------------- writing from the dictionary
+namespace {
+
+// A failed open lets go of the writer it began, so the environment holds none.
+[[noreturn]] void header_fail(td *t) {
+  px_clean_new_db_storage(t);
+  Put_err(t, "Error during creation of new header in DB file", nullptr);
+}
+[[noreturn]] void not_added(td *t, const char *name) {
+  px_clean_new_db_storage(t);
+  Put_err(t, "Variable <%s> was not added in to newly created DB file", name);
 }
 
 }  // namespace
@@ -591,81 +886,37 @@ int px_write_fields_info_into_db(td *t, const char *path) {
   if (dot != std::string::npos && dot > 0) file.resize(dot);
   for (char &c : file)
     if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-  if (file.size() > PX_NAME_AREA - 1) file.resize(PX_NAME_AREA - 1);
-  auto *w = static_cast<px_writer *>(Pool_alloc(t, sizeof(px_writer), 1, -1));
-  int total = 0, n = 0;
+  int n = 0;
+  for (dict_var *v = fp.dict; v; v = v->next) n += v->selected ? 1 : 0;
+  if (n == 0) Put_err(t, "Zero fields were prepared to be written in newly created DB", nullptr);
+  if (px_inti_new_db_storage(t) != 0) header_fail(t);
+  if (px_init_new_fields_array(t, n) != 0) header_fail(t);  // more than 255 fields
+  int k = 0, total = 0;
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
-    if (n == 255) header_fail(t);
-    px_wfield &f = w->fields[n];
+    int type, size;
     switch (v->stype) {
-      case 1: f.type = 1, f.size = std::min<int>(v->print_width, 255); break;
-      case 2: case 3: f.type = 3, f.size = 2; break;
-      case 4: f.type = 4, f.size = 4; break;
-      case 5: case 6: f.type = 6, f.size = 8; break;
-      case 7: f.type = 2, f.size = 4; break;
-      case 8: f.type = 20, f.size = 4; break;
-      case 9: f.type = 21, f.size = 8; break;
+      case 1: type = 1, size = std::min<int>(v->print_width, 255); break;
+      case 2: case 3: type = 3, size = 2; break;
+      case 4: type = 4, size = 4; break;
+      case 5: case 6: type = 6, size = 8; break;
+      case 7: type = 2, size = 4; break;
+      case 8: type = 20, size = 4; break;
+      case 9: type = 21, size = 8; break;
       default: not_added(t, v->name);
     }
+    if (px_fill_new_fields_array_with_one_record(t, k + 1, v->name, type, size) != 0) not_added(t, v->name);
     // a record must fit one 16 KB block
-    if (strlen(v->name) > 25 || (f.type == 1 && f.size < 1) || total + f.size > PX_MAX_RECORD) not_added(t, v->name);
-    f.offset = total;
-    total += f.size;
-    snprintf(f.name, sizeof f.name, "%s", v->name);
-    v->aux_pos = static_cast<uint16_t>(n++);
+    total += wstate(t)->fields[k].size;
+    if (total + 6 > 16384) not_added(t, v->name);
+    v->aux_pos = static_cast<uint16_t>(k++);
   }
-  if (n == 0) Put_err(t, "Zero fields were prepared to be written in newly created DB", nullptr);
+  if (px_create_db_header(t, 12, 16) != 0) header_fail(t);
+  if (px_int_new_rec_buffer(t, nullptr) != 0) header_fail(t);
+  px_writer *w = wstate(t);
+  if (file.size() > sizeof w->table_name - 1) file.resize(sizeof w->table_name - 1);
   snprintf(w->table_name, sizeof w->table_name, "%s", file.c_str());
-  fp.fmt_wstate = w;
-  w->n_fields = n;
-  w->recsize = total;
-  // the header image
-  int names_len = 0;
-  for (int k = 0; k < n; k++) names_len += static_cast<int>(strlen(w->fields[k].name)) + 1;
-  int field_numbers = 124 + 6 * n + PX_NAME_AREA + names_len;
-  int sort_name = field_numbers + 2 * n;
-  int used = sort_name + 6;
-  w->header_size = used <= 2048 ? 2048 : used <= 4096 ? 4096 : used <= 8192 ? 8192 : 10240;
-  if (used > 10240) header_fail(t);
-  unsigned char *h = w->header;
-  put16(h, static_cast<unsigned>(total));
-  put16(h + 2, static_cast<unsigned>(w->header_size));
-  h[4] = 2;
-  h[5] = 16;
-  h[18] = 3;
-  put16(h + 33, static_cast<unsigned>(n));
-  put32(h + 37, 0xFF00FF00u);
-  put16(h + 45, 0xD3D4);
-  h[57] = 12;
-  put16(h + 62, 0x0F1F);
-  put16(h + 81, static_cast<unsigned>(used));
-  h[86] = 0x20;
-  put32(h + 88, 0x010C010Cu);
-  time_t now = time(nullptr);
-  struct tm lt;
-  localtime_r(&now, &lt);
-  put16(h + 96, static_cast<unsigned>((lt.tm_year + 1900 - 1960) << 9 | lt.tm_mon << 5 | lt.tm_mday) & 0xFFFFu);
-  put16(h + 98, static_cast<unsigned>(lt.tm_hour << 11 | lt.tm_min << 5 | lt.tm_sec) & 0xFFFFu);
-  put16(h + 100, static_cast<unsigned>(n + 1));
-  put16(h + 102, static_cast<unsigned>(field_numbers - 88));
-  put16(h + 106, 850);
-  put16(h + 108, 0x0101);
-  put16(h + 110, static_cast<unsigned>(sort_name - 88));
-  int at = 120;
-  for (int k = 0; k < n; k++) {
-    h[at++] = static_cast<unsigned char>(w->fields[k].type);
-    h[at++] = static_cast<unsigned char>(w->fields[k].size);
-  }
-  at = 124 + 6 * n + PX_NAME_AREA;
-  for (int k = 0; k < n; k++) {
-    size_t len = strlen(w->fields[k].name) + 1;
-    memcpy(h + at, w->fields[k].name, len);
-    at += static_cast<int>(len);
-  }
-  for (int k = 1; k <= n; k++, at += 2) put16(h + at, static_cast<unsigned>(k));
-  memcpy(h + at, "ascii", 6);
-  if (!put_at(t, 0, h, w->header_size)) header_fail(t);
+  if (px_create_db_file(t) != 0) header_fail(t);
   return 0;
 }
 
@@ -678,12 +929,12 @@ int px_write_fields_data_into_db(td *t) {
     set_msg(t, "%s", "Wrong sequence of functions, table descriptor for newly created DB was not allocated in advance");
     return -1;
   }
-  std::vector<unsigned char> rec(static_cast<size_t>(w->recsize), 0);
+  memset(w->record, 0, static_cast<size_t>(w->recsize));  // every field null
   const char *bad = nullptr;
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected || v->miss) continue;
-    const px_wfield &f = w->fields[v->aux_pos];
-    unsigned char *out = rec.data() + f.offset;
+    const px_field &f = w->fields[v->aux_pos];
+    unsigned char *out = w->record + f.offset;
     const char *slot = fp.rec + v->offset;
     if (f.type == 1) {
       if (px_add_alpha_field_val_in_rec(out, f.size, slot, strnlen(slot, v->slot_width)) != 0) bad = v->name;
@@ -714,18 +965,15 @@ int px_write_fields_data_into_db(td *t) {
     set_msg(t, "The value of variable <%s> cannot be stored in its Paradox field", bad);
     return -1;
   }
-  if ((w->in_block + 1) * w->recsize + 6 > PX_BLOCK) {
-    if (w->block_no + 1 >= PX_MAX_BLOCKS) {
-      set_msg(t, "%s", "DataConv failed to write the output PARADOX file because the input file contains too many records.");
-      return -1;
-    }
-    if (!flush_block(t, w, w->block_no + 2)) {
-      set_write_msg(t, t->out_path, t->fp.out);
-      return -1;
-    }
+  int rc = px_put_record_in_cache(t);
+  if (rc == 45) {
+    set_msg(t, "%s", "DataConv failed to write the output PARADOX file because the input file contains too many records.");
+    return -1;
   }
-  memcpy(w->block + 6 + w->in_block * w->recsize, rec.data(), rec.size());
-  w->in_block++;
+  if (rc) {
+    set_write_msg(t, t->out_path, t->fp.out);
+    return -1;
+  }
   return 0;
 }
 
@@ -734,14 +982,14 @@ int px_close_out_storage(td *t) {
   if (!w) Put_err(t, "Internal error during processing Paradox file, storage was not allocated", nullptr);
   bool ok = true;
   if (w->in_block > 0) {
-    ok = flush_block(t, w, 0);
+    ok = flush_block(t, w, 0) == 0;
   } else if (w->blocks_done > 0) {
     unsigned char zero[2] = {0, 0};
-    ok = put_at(t, w->header_size + static_cast<int64_t>(w->blocks_done - 1) * PX_BLOCK, zero, 2);
+    ok = put_at(t, w->header_size + static_cast<int64_t>(w->blocks_done - 1) * w->block_bytes, zero, 2);
   }
   if (ok) ok = put_at(t, 124 + 6 * w->n_fields, w->table_name, static_cast<int64_t>(strlen(w->table_name)));
   if (ok) ok = io_seek(t->fp.out, 0, SEEK_END) == 0;
-  t->fp.fmt_wstate = nullptr;
+  if (px_clean_new_db_storage(t) != 0) Put_err(t, "Error closing Paradox file", nullptr);
   if (!ok) {
     set_write_msg(t, t->out_path, t->fp.out);
     return -1;

@@ -220,6 +220,7 @@ int read_var_dict(td *t) {
     v->stype = 5;
     v->print_width = static_cast<uint16_t>(f[4] < 0 ? 0 : f[4] > 255 ? 255 : f[4]);
     v->decimals = static_cast<int8_t>(f[5] < 0 ? 0 : f[5] > 127 ? 127 : f[5]);
+    v->flags |= VF_OWN_FORMAT;
     if (f[3] == 103) v->stype = 8;
     else if (f[3] == 104) v->stype = 9;
     else if (is_date_type(f[3])) v->stype = 7;
@@ -235,9 +236,18 @@ int read_var_dict(td *t) {
     if (c == '8' || c == '9' || c == 'A' || c == 'B') {
       double a = 0, b = 0;
       if (v->stype == 1) {
-        char junk[2];
-        if (getfstr(t, junk, 1) < 0) return -1;
-        if (c == 'B' && getfstr(t, junk, 1) < 0) return -1;
+        // A string's missing value (8): its first 8 bytes, blank-padded;
+        // ranges (9, A, B) mean nothing for strings and are passed over.
+        char text[9];
+        if (getfstr(t, text, 9) < 0) return -1;
+        if (c == 'B' && getfstr(t, text, 9) < 0) return -1;
+        if (c == '8' && slot < 3) {
+          char b[8];
+          memset(b, ' ', 8);
+          memcpy(b, text, strlen(text));
+          memcpy(&v->miss_val[slot], b, 8);
+          v->miss_kind[slot++] = 1;
+        }
         continue;
       }
       if (xgetnumb(t, &a, false) > NUM_MISSING) return -1;
@@ -411,7 +421,7 @@ int read_xpt_dat(td *t) {
         // strings are stored blank-padded to their width
         while (k > 0 && slot[k - 1] == ' ') k--;
         slot[k] = 0;
-        v->miss = 0;
+        v->miss = v->miss_kind[0] && checkmiss_str(t, v, slot) ? 1 : 0;  // a user-missing string
       }
       continue;
     }

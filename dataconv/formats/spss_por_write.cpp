@@ -266,8 +266,14 @@ int wxptdata(td *t) {
     const char *slot = fp.rec + v->offset;
     if (v->stype == 1) {
       size_t room = std::max<size_t>(v->slot_width, static_cast<size_t>(v->print_width) + 1);
-      size_t len = v->miss ? 0 : std::min(strnlen(slot, room), static_cast<size_t>(str_width(v)));
-      wstring(t, std::string(slot, len), false);
+      size_t width = static_cast<size_t>(str_width(v));
+      size_t len = v->miss ? 0 : std::min(strnlen(slot, room), width);
+      // Blank-padded to the variable's width: readers (pspp among them) take
+      // a shorter string field as the start of a full-width value and fill
+      // the rest from whatever they read before.
+      std::string value(slot, len);
+      value.resize(width, ' ');
+      wstring(t, value, false);
       continue;
     }
     if (v->miss) {

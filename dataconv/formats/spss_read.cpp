@@ -30,6 +30,8 @@ struct spss_state {
   int vls_len;
   char *lname_text;
   int lname_len;
+  char *lsm_text;  // missing values of strings wider than 8 (record 7, 22)
+  int lsm_len;
   int lab_sets;
   unsigned char *units;  // work area of UNIT_AREA bytes
   char *text;            // work area of STR_AREA bytes
@@ -132,7 +134,19 @@ int spss_read_var(td *t) {
   int cnt = nmiss < 0 ? -nmiss : nmiss;
   if (cnt > 3) cnt = 3;
   double mv[3] = {0, 0, 0};
-  for (int k = 0; k < cnt; k++) mv[k] = spss_read_dbl(t);
+  if (v && v->stype == 1) {
+    // A string's missing values are its first 8 bytes, blank-padded, never
+    // byte-reversed: kept as the slot's 8 bytes.
+    for (int k = 0; k < cnt; k++) {
+      char b[8];
+      if (!read_raw(t, b, 8)) return 4;
+      for (int j = 7; j >= 0 && b[j] == 0; j--) b[j] = ' ';  // some writers pad with zero bytes
+      memcpy(&v->miss_val[k], b, 8);
+      v->miss_kind[k] = nmiss > 0 ? 1 : 0;  // a range of strings means nothing
+    }
+  } else {
+    for (int k = 0; k < cnt; k++) mv[k] = spss_read_dbl(t);
+  }
   if (s->read_err) return 4;
   if (v && v->stype == 5 && nmiss != 0) {
     int slot = 0;
@@ -165,6 +179,7 @@ int spss_read_var(td *t) {
     int type = (wfmt >> 16) & 0xff;
     v->print_width = static_cast<uint16_t>((wfmt >> 8) & 0xff);
     v->decimals = static_cast<int8_t>(wfmt & 0xff);
+    v->flags |= VF_OWN_FORMAT;
     if (type == 21) v->stype = 8;
     else if (type == 22) v->stype = 9;
     else if (type == 20 || (type >= 23 && type <= 30) || type == 38 || type == 39) v->stype = 7;
@@ -227,6 +242,49 @@ const char *find_entry(const char *text, int len, const char *name) {
     if ((p == text || p[-1] == '\t') && memcmp(p, name, n) == 0 && p[n] == '=') return p + n + 1;
   }
   return nullptr;
+}
+
+// The missing values of strings wider than 8 bytes: entries of a name
+// (a length and its bytes), a one-byte count of values and, per value, a
+// length and its bytes; only the first 8 bytes of a value can be other than
+// blanks.  An entry naming no variable of the file is passed over.
+int spss_parse_long_string_missing(td *t) {
+  spss_state *s = state(t);
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(s->lsm_text);
+  size_t n = static_cast<size_t>(s->lsm_len), at = 0;
+  auto take_int = [&](int32_t *out) {
+    if (n - at < 4) return false;
+    *out = cast_int4(p + at, s->swap);
+    at += 4;
+    return true;
+  };
+  while (at < n) {
+    int32_t len;
+    if (!take_int(&len) || len < 0 || static_cast<size_t>(len) > n - at) return 4;
+    std::string name(reinterpret_cast<const char *>(p + at), static_cast<size_t>(len));
+    at += static_cast<size_t>(len);
+    if (at >= n) return 4;
+    int count = p[at++];
+    if (count < 1 || count > 3) return 4;
+    dict_var *v = t->fp.dict;
+    while (v && !(v->stype == 1 && name == v->name)) v = v->next;
+    if (!v)
+      for (v = t->fp.dict; v && !(v->stype == 1 && strcmpi(name.c_str(), v->name) == 0);) v = v->next;
+    for (int k = 0; k < count; k++) {
+      int32_t vlen;
+      if (!take_int(&vlen) || vlen < 0 || static_cast<size_t>(vlen) > n - at) return 4;
+      if (v) {
+        char b[8];
+        memset(b, ' ', 8);
+        memcpy(b, p + at, std::min<size_t>(8, static_cast<size_t>(vlen)));
+        for (int j = 7; j >= 0 && b[j] == 0; j--) b[j] = ' ';
+        memcpy(&v->miss_val[k], b, 8);
+        v->miss_kind[k] = 1;
+      }
+      at += static_cast<size_t>(vlen);
+    }
+  }
+  return 0;
 }
 
 int spss_parse_long_vnames(td *t) {
@@ -335,6 +393,9 @@ int spss_get_misc(td *t) {
   } else if (sub == 13) {
     s->lname_text = read_text(t, bytes, &s->lname_len);
     if (!s->lname_text) return 9;
+  } else if (sub == 22) {
+    s->lsm_text = read_text(t, bytes, &s->lsm_len);
+    if (!s->lsm_text) return 9;
   } else if (sub == 14) {
     s->vls_text = read_text(t, bytes, &s->vls_len);
     if (!s->vls_text) return 9;
@@ -510,6 +571,7 @@ int rd_spssw_dict(td *t) {
       code = spss_get_misc(t);
     } else if (type == 999) {
       if (s->lname_text) code = spss_parse_long_vnames(t);
+      if (!code && s->lsm_text) code = spss_parse_long_string_missing(t);
       if (code) return dict_fail(t, code);
       spss_read_int(t);
       if (s->read_err) return dict_fail(t, 3);
@@ -565,6 +627,7 @@ int rd_spssw(td *t) {
         int n = v->in_width < v->print_width ? v->in_width : v->print_width;
         mk_zstring(slot, reinterpret_cast<char *>(s->units), n);
       }
+      if (v->miss_kind[0] && checkmiss_str(t, v, slot)) v->miss = 1;  // a user-missing string
       continue;
     }
     if (sys) {

@@ -1,5 +1,6 @@
 // SPSS system files (.sav): header, record writer and finisher for output
 // code 22.  Data are always written compressed.
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <cmath>
@@ -208,6 +209,26 @@ int miss_spec(const dict_var *v, int nslots, double out[3], bool *dropped) {
   return -3;
 }
 
+// The missing values of a string variable as the file holds them: each the
+// first 8 bytes, blank-padded (a value that differs from a data value only
+// in trailing blanks matches it).  Answers the count (0 to 3); `out` may be
+// null to count only.
+int string_missing(const dict_var *v, int nslots, double out[3]) {
+  int n = 0;
+  for (int k = 0; k < nslots && k < 3; k++) {
+    if (v->miss_kind[k] != 1) continue;
+    if (out) {
+      char b[8];
+      memcpy(b, &v->miss_val[k], 8);
+      size_t m = strnlen(b, 8);
+      memset(b + m, ' ', 8 - m);
+      memcpy(&out[n], b, 8);
+    }
+    n++;
+  }
+  return n;
+}
+
 }  // namespace
 
 int wr_spsswdict(td *t) {
@@ -291,7 +312,11 @@ int wr_spsswdict(td *t) {
       word = fmt_word(1, it.seg >= 0 ? it.width : v->print_width & 0xff, 0);
     } else {
       int type = v->stype == 7 ? 20 : v->stype == 9 ? 22 : v->stype == 8 ? 21 : 5;
-      int dec = v->decimals <= 0 && (v->stype == 5 || v->stype == 6) ? 2 : v->decimals;
+      // Two decimals for a number whose input gave none; an SPSS input's own
+      // format (F8.0 among them) is kept.
+      int dec = v->decimals <= 0 && (v->stype == 5 || v->stype == 6) && !(v->flags & VF_OWN_FORMAT) ? 2
+                                                                                                : v->decimals;
+      if (dec < 0) dec = 0;
       int width = v->print_width;
       if (type != 5 && width < 12) width = 12;
       if (type == 22 && width < 20) width = 20;
@@ -305,6 +330,10 @@ int wr_spsswdict(td *t) {
     double mv[3];
     bool dropped = false;
     int nmiss = it.width || !nslots ? 0 : miss_spec(v, nslots, mv, &dropped);
+    // A string of up to 8 bytes has its missing values here, as 8 bytes
+    // each; a wider one has them in their own record, after the dictionary.
+    int nstr = it.width && it.seg < 0 && it.width <= 8 ? string_missing(v, nslots, mv) : 0;
+    if (it.width && it.seg <= 0 && string_missing(v, nslots, nullptr)) any_missing = true;
     if (dropped)
       info_msg(t, 16, "WARNING:",
                (std::string(" Variable ") + v->name +
@@ -314,7 +343,7 @@ int wr_spsswdict(td *t) {
     spss_wr_spint(t, 2);
     spss_wr_spint(t, it.width);
     spss_wr_spint(t, has_label ? 1 : 0);
-    spss_wr_spint(t, nmiss);
+    spss_wr_spint(t, nstr ? nstr : nmiss);
     spss_wr_spint(t, word);
     spss_wr_spint(t, word);
     spss_copy_blank(t, std::string(it.short_name), 8);
@@ -325,6 +354,7 @@ int wr_spsswdict(td *t) {
       spss_copy_blank(t, lab, (lab.size() + 3) / 4 * 4);
     }
     for (int k = 0; k < (nmiss < 0 ? -nmiss : nmiss); k++) spss_wr_spdbl(t, mv[k]);
+    for (int k = 0; k < nstr; k++) wr(t, &mv[k], 8);  // string bytes: never byte-reversed
     for (int u = 1; u < it.units; u++) {
       spss_wr_spint(t, 2);
       spss_wr_spint(t, -1);
@@ -378,15 +408,6 @@ int wr_spsswdict(td *t) {
 
   if (any_missing) t->opt_val[4] = 2;  // the reader now delivers the missing values as they are
 
-  // the character encoding of the text, when the input names it
-  if (!fp.in_encoding.empty()) {
-    spss_wr_spint(t, 7);
-    spss_wr_spint(t, 20);
-    spss_wr_spint(t, 1);
-    spss_wr_spint(t, static_cast<int32_t>(fp.in_encoding.size()));
-    wr(t, fp.in_encoding.data(), fp.in_encoding.size());
-  }
-
   // long names
   std::string text;
   for (auto &p : long_names) {
@@ -421,6 +442,53 @@ int wr_spsswdict(td *t) {
     wr(t, vls.data(), vls.size());
     if (fp.out->error) header_fail(t, 13);
   }
+
+  // The missing values of strings wider than 8 bytes, after the names that
+  // readers resolve them by: the long name, the count as one byte, and each
+  // value as its length (8) and 8 bytes.
+  {
+    std::string rec;
+    auto put_int = [&](int32_t x) {
+      unsigned char b[4];
+      memcpy(b, &x, 4);
+      if (s->swap) std::reverse(b, b + 4);
+      rec.append(reinterpret_cast<const char *>(b), 4);
+    };
+    for (auto &it : owner) {
+      if (!it.width || it.seg > 0 || (it.seg < 0 && it.width <= 8)) continue;
+      double sv[3];
+      int n = string_missing(it.var, nslots, sv);
+      if (!n) continue;
+      std::string name = it.var->name;
+      put_int(static_cast<int32_t>(name.size()));
+      rec += name;
+      rec.push_back(static_cast<char>(n));
+      for (int k = 0; k < n; k++) {
+        put_int(8);
+        rec.append(reinterpret_cast<const char *>(&sv[k]), 8);
+      }
+    }
+    if (!rec.empty()) {
+      spss_wr_spint(t, 7);
+      spss_wr_spint(t, 22);
+      spss_wr_spint(t, 1);
+      spss_wr_spint(t, static_cast<int32_t>(rec.size()));
+      wr(t, rec.data(), rec.size());
+    }
+  }
+
+  // The character encoding of the text: the input's when it names one, else
+  // the library's own (its records hold UTF-8).
+  {
+    const std::string enc = fp.in_encoding.empty() ? std::string("UTF-8") : fp.in_encoding;
+    spss_wr_spint(t, 7);
+    spss_wr_spint(t, 20);
+    spss_wr_spint(t, 1);
+    spss_wr_spint(t, static_cast<int32_t>(enc.size()));
+    wr(t, enc.data(), enc.size());
+  }
+  if (fp.out->error) header_fail(t, 13);
+
   spss_wr_spint(t, 999);
   spss_wr_spint(t, 0);
   s->code_pos = 0;

@@ -170,10 +170,11 @@ int write_trpl_dict(td *t) {
     bool existed = lstat(w->data_path.c_str(), &st) == 0;
     if (existed && t->query_fn && (t->query_mask & 1) && t->query_fn(1, w->data_path.c_str(), 0, t->query_user) != 1)
       Put_err(t, "Cannot open data file: %s", w->data_path.c_str());
+    // Made as the definition is: a planted link is not followed.
     std::string open_path = dir.empty() && drive.empty() ? "./" + w->data_path : w->data_path;
-    w->data = io_std_open(t, open_path.c_str(), "w", 8192);
-    if (!w->data) Put_err(t, "Cannot open data file: %s", w->data_path.c_str());
-    w->data->name = w->data_path;
+    std::string why;
+    w->data = io_std_from_file(create_companion(open_path, &why), w->data_path.c_str(), 8192);
+    if (!w->data) Put_err(t, "Cannot open data file: %s", (w->data_path + ": " + why).c_str());
     w->created = !existed && lstat(w->data_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     note_made_file(t, w->data_path);
 

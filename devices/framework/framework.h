@@ -288,6 +288,12 @@ void ljpoly_(const float *x, const float *y, f_int n);
 int create_unique(std::string &name);
 /* The next name of a '#'-numbered template. */
 std::string next_template_name(const char *templ, long *counter);
+/* The file of page n of a device whose pages the user named (outfiles.cpp):
+ * page 1 of a name without '#' is the name itself (emptied first when
+ * empty_first is set, for a writer that appends); any other page is the
+ * first free numbered name from n on, created empty and exclusively.  The
+ * empty string, with a message, when every number is taken. */
+std::string claim_page_file(const std::string &name, long n, bool empty_first);
 /* Runs `command "file"` in the background; 0 when it started, else -1 (errno set). */
 int run_print_command(const char *command, const char *file);
 /* Applies pairs (slot, value) to bgrp_, skipping pairs whose slot is not a whole number 1 to 200. */

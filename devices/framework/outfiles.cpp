@@ -6,7 +6,10 @@
  * exists, so nobody can slip a file or a link in between the choice and
  * the use.  A print command runs in the background as
  * /bin/sh -c '<command> "$1"' sh <file>, so the file name reaches the
- * command as one word whatever it holds.
+ * command as one word whatever it holds.  A device whose pages are named
+ * by the user gets one file per page by the numbered-page rule of the
+ * metafile devices: page 1 the name itself, later pages (or every page of
+ * a name with '#') the first free numbered name, claimed the same way.
  */
 #include <fcntl.h>
 #include <signal.h>
@@ -23,6 +26,7 @@
 #include <string>
 
 #include "framework.h"
+#include "graphics/grz/pagefile.h"
 
 int create_unique(std::string &name) {
   size_t x = 0;
@@ -58,6 +62,30 @@ std::string next_template_name(const char *templ, long *counter) {
     struct stat st;
     if (lstat(name.c_str(), &st) != 0) return name;
   }
+  return "";
+}
+
+std::string claim_page_file(const std::string &name, long n, bool empty_first) {
+  if (name.find('#') == std::string::npos && n == 1) {
+    // the user's own name: a file there is replaced
+    if (empty_first) {
+      int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      if (fd >= 0) close(fd);
+    }
+    return name;
+  }
+  for (long k = n < 1 ? 1 : n; k <= 9999999; k++) {
+    std::string candidate = grz::page_file_name(name, k);
+    int fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      close(fd);
+      return candidate;
+    }
+    if (errno != EEXIST) return candidate;  // the writer's own open reports why
+  }
+  dmerrof("All files of form %s for %ld<=number<10000000 are in use, please remove files or choose another "
+          "template.",
+          name.c_str(), n);
   return "";
 }
 

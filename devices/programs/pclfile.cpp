@@ -4,7 +4,9 @@
  *
  * Like the PostScript-file module it draws nothing while the commands
  * arrive; at a new page and at the close the page's display list is
- * printed through the LaserJet writer.
+ * printed through the LaserJet writer.  A file the user names (the start
+ * option after the template) holds the pages: all of them with one file,
+ * else the first, later pages going to numbered files beside it.
  */
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +17,24 @@
 
 namespace {
 int drawn_on = 0;
+std::string user_file;  // the file the user named, or empty
+long pages_named = 0;   // pages printed since user_file was named
+
+/* The file of the next page when the user named one: with one file, every
+ * page goes on into it (emptied at the first, as the writer appends);
+ * otherwise the first page has the name and later pages numbered names,
+ * so no page replaces or joins another. */
+void name_next_page() {
+  if (user_file.empty()) return;
+  print_params &p = *CurrentPrinterParameters;
+  ++pages_named;
+  if (p.onefile > 0) {
+    if (pages_named == 1) claim_page_file(user_file, 1, true);
+    PrSetOutputFilename(user_file.c_str());
+    return;
+  }
+  PrSetOutputFilename(claim_page_file(user_file, pages_named, true).c_str());
+}
 
 std::string option_text(const float *v, f_int n, f_int &i) {
   std::string s;
@@ -52,6 +72,7 @@ void zparmz_(float *v, f_int *np) {
   p.printfiles = flag(4);
   f_int i = 8;
   std::string paper = n > 8 ? option_text(v, n, i) : "", templ = option_text(v, n, i);
+  user_file = option_text(v, n, i), pages_named = 0;
   int code = (int)opt(5, -1);
   if (code == -1 && !paper_to_ljcode(paper.c_str(), &code)) code = 2;
   p.paper_code = code;
@@ -103,14 +124,22 @@ void zsavez_(char *options, f_int *, f_charlen) {
 
 void zejecz_(void) {
   PrSetEjectOp(1);
-  if (drawn_on) zsavez_(nullptr, nullptr, 0);
+  if (drawn_on) {
+    name_next_page();
+    zsavez_(nullptr, nullptr, 0);
+    PrSetOutputFilename("");
+  }
   PrSetEjectOp(0);
   drawn_on = 0;
 }
 
 void zwrapz_(void) {
   PrSetEjectOp(0);
-  if (drawn_on) zsavez_(nullptr, nullptr, 0);
+  if (drawn_on) {
+    name_next_page();
+    zsavez_(nullptr, nullptr, 0);
+    PrSetOutputFilename("");
+  }
   drawn_on = 0;
 }
 }

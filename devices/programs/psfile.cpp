@@ -5,7 +5,9 @@
  * Nothing is drawn while the commands arrive; the drawing entries only note
  * that the page has something on it.  At a new page and at the close the
  * page's display list is printed through to_printer, which replays it
- * through the PostScript writer.
+ * through the PostScript writer.  A file the user names holds the first
+ * page; unless every page goes to one file, later pages go to numbered
+ * files beside it (claim_page_file).
  */
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +18,18 @@
 
 namespace {
 int drawn_on = 0;
+std::string user_file;  // the file the user named, or empty
+long pages_named = 0;   // pages printed since user_file was named
+
+/* The file of the next page when the user named one and pages go one to a
+ * file: the name for the first page, numbered names for the others, so no
+ * page replaces another. */
+void name_next_page() {
+  print_params &p = *CurrentPrinterParameters;
+  bool one = p.onefile > 0 || (p.onefile == -1 && ps_par.onefile);
+  if (user_file.empty() || one || ps_par.append) return;
+  PrSetOutputFilename(claim_page_file(user_file, ++pages_named, false).c_str());
+}
 
 /* A text sent as a length and one float per character code, from index i (advanced). */
 std::string option_text(const float *v, f_int n, f_int &i) {
@@ -47,6 +61,7 @@ void zparmz_(float *v, f_int *np) {
   if (paper.empty()) paper = "letter";
   std::snprintf(p.paper_name, sizeof p.paper_name, "%s", paper.c_str());
   PrSetOutputFilename(output.c_str());
+  user_file = output, pages_named = 0;
   p.maximize = 0;
   p.eject = 0;
   std::memset(bgrp_, 0, 39 * sizeof(float));
@@ -86,7 +101,11 @@ void zimazz_(float *, float *, float *, f_int *, f_int *, f_int *, float *, floa
 void zejecz_(void) {
   PrSetEjectOp(1);
   PrSetPrintgraphFlag(0);
-  if (drawn_on) to_printer(nullptr);
+  if (drawn_on) {
+    name_next_page();
+    to_printer(nullptr);
+    PrSetOutputFilename(user_file.c_str());
+  }
   PrSetEjectOp(0);
   PrSetPrintgraphFlag(1);
   drawn_on = 0;
@@ -95,8 +114,13 @@ void zejecz_(void) {
 void zwrapz_(void) {
   PrSetEjectOp(0);
   PrSetPrintgraphFlag(0);
-  if (drawn_on) to_printer(nullptr);
-  else ps_close_pending();
+  if (drawn_on) {
+    name_next_page();
+    to_printer(nullptr);
+    PrSetOutputFilename(user_file.c_str());
+  } else {
+    ps_close_pending();
+  }
   drawn_on = 0;
   PrSetPrintgraphFlag(1);
 }

@@ -123,6 +123,11 @@ void swapspace(LsdSpace &dst, const LsdSpace &src);
 void setupspace(LsdSpace &s, LsdData &d);
 void startspace(LsdSpace &s, LsdData &d);
 void startnow(LsdSpace &s, const LsdData &d);
+// Moves the knots onto distinct data values (each to the first distinct
+// value at or above it, then neighbours that fell on the same value pushed
+// apart); 1 with knots and iknots set, 0 when two knots still share a value
+// (the space is then left as it was).
+int rearrange(LsdSpace &s, const LsdData &d);
 void prepcontext(LsdData &d, long gridcap);
 
 // --------------------------------------------------------------- fitting

@@ -216,6 +216,38 @@ void startspace(LsdSpace &s, LsdData &d) {
   startnow(s, d);
 }
 
+int rearrange(LsdSpace &s, const LsdData &d) {
+  // the distinct values of the data (x is ascending), with their indices
+  std::vector<double> value;
+  std::vector<long> index;
+  for (long i = 0; i < d.n; ++i)
+    if (value.empty() || d.x[i] > value.back()) {
+      value.push_back(d.x[i]);
+      index.push_back(i);
+    }
+  const long K = s.nknots, m = static_cast<long>(value.size());
+  if (K < 1 || m < 1) return 0;
+  std::vector<long> pos(static_cast<size_t>(K));
+  long at = 0;
+  for (long j = 0; j < K; ++j) {
+    while (at < m - 1 && value[at] < s.knots[j]) ++at;  // a knot beyond the data takes the last value
+    pos[j] = at;
+  }
+  for (int pass = 0; pass < 10; ++pass) {
+    for (long j = 1; j <= K - 2; ++j)
+      if (pos[j] == pos[j - 1] && pos[j] < pos[j + 1]) ++pos[j];
+    for (long j = K - 2; j >= 1; --j)
+      if (pos[j] == pos[j + 1] && pos[j] > pos[j - 1]) --pos[j];
+  }
+  for (long j = 0; j + 1 < K; ++j)
+    if (pos[j] == pos[j + 1]) return 0;
+  for (long j = 0; j < K; ++j) {
+    s.knots[j] = value[pos[j]];
+    s.iknots[j] = index[pos[j]];
+  }
+  return 1;
+}
+
 void startnow(LsdSpace &s, const LsdData &d) {
   for (long i = 0; i < s.ndim; ++i) s.basis[i].theta = 0;
   long K = s.nknots;

@@ -181,15 +181,18 @@ void s_add_or_remove_breakpoint(JNIEnv *env, jstring fname, jstring mapping, jlo
   if (n > 0) env->GetLongArrayRegion(address, 0, static_cast<jsize>(n), reinterpret_cast<jlong *>(buffer.data()));
   if (env->ExceptionCheck()) return;
   char *f = jsession::jstring_to_chars(env, fname);
+  if (!f) return;  // no memory for the text: the exception is the Java caller's
   char *m = jsession::jstring_to_chars(env, mapping);
+  if (mapping && !m) {
+    delete[] f;
+    return;
+  }
   s_int sn = static_cast<s_int>(n);
-  if (f) {
-    if (add) {
-      char *outer = m && *m ? m : nullptr;
-      s_add_breakpoint(&f, outer ? &outer : nullptr, buffer.data(), &sn);
-    } else {
-      s_remove_breakpoint(&f, buffer.data(), &sn);
-    }
+  if (add) {
+    char *outer = m && *m ? m : nullptr;
+    s_add_breakpoint(&f, outer ? &outer : nullptr, buffer.data(), &sn);
+  } else {
+    s_remove_breakpoint(&f, buffer.data(), &sn);
   }
   delete[] f;
   delete[] m;

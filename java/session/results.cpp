@@ -164,6 +164,7 @@ jobjectArray create_javaStringArray(JNIEnv *env, s_object *x) {
     if (!s) return nullptr;
     env->SetObjectArrayElement(a, static_cast<jsize>(i), s);
     env->DeleteLocalRef(s);
+    if (env->ExceptionCheck()) return nullptr;  // the exception goes to the Java caller
   }
   return a;
 }

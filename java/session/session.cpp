@@ -90,8 +90,8 @@ long send_output(JNIEnv *env, const char *bytes, long count) {
     return 0;
   }
   env->SetByteArrayRegion(array, 0, static_cast<jsize>(count), reinterpret_cast<const jbyte *>(bytes));
-  env->CallStaticVoidMethod(cls, m, array, static_cast<jint>(count));
   long sent = count;
+  if (!env->ExceptionCheck()) env->CallStaticVoidMethod(cls, m, array, static_cast<jint>(count));
   if (env->ExceptionCheck()) {
     env->ExceptionClear();
     sent = 0;
@@ -157,6 +157,10 @@ long WinjavaEngineConnect::OnEvalInput(long code, long, void **arguments) {
       }
       char *text = jsession::jstring_to_chars(env, s);
       if (s) env->DeleteLocalRef(s);
+      if (env->ExceptionCheck()) {  // no memory for the line's text
+        env->ExceptionClear();
+        S_error("Cannot read input: getPendingInput failed");
+      }
       long len = text ? static_cast<long>(std::strlen(text)) : 0;
       if (len == 0) {
         delete[] text;

@@ -178,6 +178,10 @@ jstring TovanJava_NewStringNative(JNIEnv *env, const char *text) {
   jbyteArray bytes = env->NewByteArray(static_cast<jsize>(len));
   if (!bytes) return nullptr;
   env->SetByteArrayRegion(bytes, 0, static_cast<jsize>(len), reinterpret_cast<const jbyte *>(text));
+  if (env->ExceptionCheck()) {
+    env->DeleteLocalRef(bytes);
+    return nullptr;
+  }
   auto s = static_cast<jstring>(env->NewObject(string_class, string_init, bytes));
   env->DeleteLocalRef(bytes);
   if (env->ExceptionCheck()) return nullptr;

@@ -7,13 +7,32 @@
 .metafile.open <- function(routine, file, width, height, pointsize, fonts, gray, colors,
 	text.map, polygon.map, line.map, image.map, background, fill.background, lwd.unit, ratio)
 {
-	if(is.null(colors)) colors <- integer(0)
-	if(length(dim(colors)) == 2) colors <- t(colors)
 	m <- function(x) if(is.null(x)) integer(0) else as.integer(x)
 	text.map <- m(text.map)
 	polygon.map <- m(polygon.map)
 	line.map <- m(line.map)
 	image.map <- m(image.map)
+	# colour k of the device: row line.map[k] of its table (the built-in one
+	# without colors)
+	table <- if(length(colors)) matrix(as.integer(round(colors)), ncol = 3, byrow = length(dim(colors)) != 2)
+		else if(gray) .metafile.grays else .metafile.colors
+	map <- if(length(line.map)) line.map else 1:nrow(table)
+	# Colour 0 (erasing, the legend's box) is the background colour row.
+	# background = 0, the default, is the page's white: a white row goes
+	# after the table, and the maps left out keep to the table's own rows,
+	# so colour numbers go round the table as before.  (Maps that name rows
+	# outside the table are left for the device to refuse.)
+	n <- nrow(table)
+	if(length(background) == 1 && !is.na(background) && background == 0 &&
+		all(match(c(text.map, polygon.map, line.map, image.map), 1:n, 0) > 0)) {
+		table <- rbind(table, c(255, 255, 255))
+		if(!length(text.map)) text.map <- 1:n
+		if(!length(polygon.map)) polygon.map <- 1:n
+		if(!length(line.map)) line.map <- 1:n
+		if(!length(image.map)) image.map <- 1:n
+		background <- n + 1
+	}
+	colors <- t(table)
 	fonts <- as.character(fonts)
 	z <- .C(routine, as.character(file), as.double(width), as.double(height), double(1), double(1),
 		pointsize = as.double(pointsize), fonts, length(fonts), as.integer(gray),
@@ -21,11 +40,7 @@
 		length(text.map), polygon.map, length(polygon.map), line.map, length(line.map),
 		image.map, length(image.map), as.integer(background), as.integer(fill.background),
 		as.integer(lwd.unit), ratio = as.double(ratio))
-	# colour k of the device: row line.map[k] of its table (the built-in one
-	# without colors)
-	table <- if(length(colors)) matrix(as.integer(round(colors)), ncol = 3, byrow = T)
-		else if(gray) .metafile.grays else .metafile.colors
-	.grz.device.colors(table, top = 255, map = if(length(line.map)) line.map else 1:nrow(table))
+	.grz.device.colors(table, top = 255, map = map)
 	invisible(z[c("pointsize", "ncolors", "ratio")])
 }
 

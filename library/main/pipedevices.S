@@ -68,9 +68,12 @@ tek4010 <- function(pause = 1)
 
 .device.text <- function(s) c(nchar(s), if(nchar(s)) ichar(s) else numeric(0))
 
-# PostScript files: one file per page (ps.out.XXXXXXX unless file names one),
-# or every page in one file with onefile = T.  print = T hands each finished
-# file to command.
+# PostScript files: one file per page, or every page in one file with
+# onefile = T.  Without a file name each page gets a new ps.out.XXXXXXX; a
+# named file holds the first page, and later pages go to numbered files
+# beside it (2x.ps, 3x.ps, ..., or the number in place of a run of "#" in
+# the name, as the metafile devices name their pages).  print = T hands
+# each finished file to command.
 # The imageable region in points of a named paper: the paper less 18 points
 # at every edge.
 .ps.file.region <- function(paper)
@@ -118,13 +121,16 @@ ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, heig
 	invisible(dev)
 }
 
-# LaserJet files: resolution 75, 100, 150 or 300 rasters per inch; pages go
-# into LaserJet.out with onefile = T, else into files named by template.
-laserjet.file <- function(paper = "letter", horizontal = T, width = 0, height = 0, resolution = 300,
+# LaserJet files: resolution 75, 100, 150 or 300 rasters per inch.  A named
+# file holds every page with onefile = T, else the first page, later pages
+# going to numbered files beside it as ps.file names them.  Without a name,
+# pages go into LaserJet.out with onefile = T, else into new files named by
+# template (lj.out.####.lj when it is empty).
+laserjet.file <- function(file = "", paper = "letter", horizontal = T, width = 0, height = 0, resolution = 300,
 	onefile = F, print = F, template = "")
 {
 	options <- c(width, height, as.numeric(horizontal), as.numeric(onefile), as.numeric(print), -1,
-		resolution, -1, .device.text(paper), .device.text(template))
+		resolution, -1, .device.text(paper), .device.text(template), .device.text(file))
 	dev <- graphicsPipe(.device.program("pclfiledev"), options)
 	.grz.device.colors(1 - .laserjet.levels/16)
 	invisible(dev)

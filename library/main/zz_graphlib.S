@@ -75,6 +75,9 @@ use.legacy.graphics <- function(flag = NULL)
 	assign(".grz.palette.device", 0, frame = 0)
 	invisible()
 }
+# plot, points and lines refuse numbers beyond single precision in both
+# layers alike (.single.range): the library would otherwise turn them into
+# infinities and leave them out without a word.
 # x and y of a plotting call: y alone is plotted against its index, a list
 # with components x and y (or a matrix of two columns) gives both.
 .grz.xy <- function(x, y, ymissing)
@@ -87,7 +90,11 @@ use.legacy.graphics <- function(flag = NULL)
 	list(x = x, y = y)
 }
 
-plot <- .grz.switch(plot, quote(.grz.plot(...)))
+plot <- .grz.switch(plot, quote({
+	if(length(problem <- .single.range(list(...))))
+		stop(problem)
+	.grz.plot(...)
+}))
 .grz.plot <- function(x, y, ...)
 {
 	.grz.ready()
@@ -95,14 +102,22 @@ plot <- .grz.switch(plot, quote(.grz.plot(...)))
 	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
 	invisible(.Internal(plot(x = xy$x, y = xy$y, ...), "S_plot"))
 }
-points <- .grz.switch(points, quote(.grz.points(...)))
+points <- .grz.switch(points, quote({
+	if(length(problem <- .single.range(list(...))))
+		stop(problem)
+	.grz.points(...)
+}))
 .grz.points <- function(x, y, ...)
 {
 	.grz.ready()
 	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
 	invisible(.Internal(points(x = xy$x, y = xy$y, ...), "S_points"))
 }
-lines <- .grz.switch(lines, quote(.grz.lines(...)))
+lines <- .grz.switch(lines, quote({
+	if(length(problem <- .single.range(list(...))))
+		stop(problem)
+	.grz.lines(...)
+}))
 .grz.lines <- function(x, y, ...)
 {
 	.grz.ready()
@@ -138,15 +153,14 @@ mtext <- .grz.switch(mtext, quote(.grz.mtext(...)))
 	.grz.ready()
 	invisible(.Internal(mtext(text = text, side = side, line = line, outer = outer, at = at, ...), "S_mtext"))
 }
-query <- .grz.switch(query, quote(.grz.query(...)))
+# query and par take the library's body itself, so a message names the
+# function the user called, with the arguments as typed.
 .grz.query <- function(...)
 {
 	.grz.ready()
-	a <- list(...)
-	# names given as one character vector: each is one parameter
-	if(length(a) == 1 && is.null(names(a)) && is.character(a[[1]])) return(.Internal(query(a[[1]]), "S_query"))
 	.Internal(query(...), "S_query")
 }
+query <- .grz.switch(query, .grz.query[[length(.grz.query)]])
 rdpen <- .grz.switch(rdpen, quote(.Internal(rdpen(...), "S_rdpen")))
 locator <- function(n = 500, type = "n", ...)
 {
@@ -159,7 +173,6 @@ locator <- function(n = 500, type = "n", ...)
 # par(): no argument gives every parameter; names give their values (one
 # value alone when one name is asked); tagged values (or a list of them)
 # set the parameters and give back the previous values invisibly.
-par <- .grz.switch(par, quote(.grz.par(...)))
 .grz.par <- function(...)
 {
 	.grz.ready()
@@ -177,6 +190,7 @@ par <- .grz.switch(par, quote(.grz.par(...)))
 	.Internal(par(a[seq(along = a)]), "S_par")
 	invisible(old)
 }
+par <- .grz.switch(par, .grz.par[[length(.grz.par)]])
 
 # The colour model.
 colors <- function() { .grz.ready(); .Internal(colors(), "S_graph_colors") }

@@ -2,7 +2,10 @@
 // on the rows at another node's input, and its value fills a double[],
 // byte[], String[] or long[] through the caller's JNI environment.  Texts
 // become Java strings from UTF-16 (NewString), since the engine's UTF-8
-// need not be the modified UTF-8 that NewStringUTF expects.
+// need not be the modified UTF-8 that NewStringUTF expects.  The array must
+// be one of the kind's element type, as the JNI array calls reach its
+// elements directly; a JNI call that raises (no memory) ends the
+// evaluation with 0 and leaves its exception to the Java caller.
 #include <jni.h>
 
 #include <cstring>
@@ -61,6 +64,18 @@ std::vector<jchar> utf16(const char *s) {
     }
   }
   return out;
+}
+
+// Whether the object is a Java array of the kind's element type; false
+// also when the array class cannot be had (its exception left pending).
+bool isArrayOfKind(JNIEnv *env, jobject array, int kind) {
+  static const char *const names[] = {"[D", "[B", "[Ljava/lang/String;", "[J"};
+  jclass cls = env->FindClass(names[kind]);
+  if (!cls || env->ExceptionCheck())
+    return false;
+  bool is = env->IsInstanceOf(array, cls);
+  env->DeleteLocalRef(cls);
+  return is;
 }
 }  // namespace
 
@@ -125,7 +140,8 @@ const char *DQKProcTovanTransform::tovyReadAndEval(DQKProc *proc, int rows, s_ob
 }
 
 int DQKProcTovanTransform::tovyEvalAux(int kind, DQKProc *proc, void *array, void *env, int rows) {
-  if (!proc || !array || !env || !transform) {
+  if (!proc || !array || !env || !transform ||
+      !isArrayOfKind(static_cast<JNIEnv *>(env), static_cast<jobject>(array), kind)) {
     setError("bad tovyEval inputs");
     return 0;
   }
@@ -180,8 +196,12 @@ int DQKProcTovanTransform::tovyEvalAux(int kind, DQKProc *proc, void *array, voi
         s = DQKObj::getStringNA();
       std::vector<jchar> u = utf16(s);
       jstring js = jenv->NewString(u.data(), (jsize)u.size());
+      if (!js)
+        return 0;  // no memory: the exception stays pending for the Java caller
       jenv->SetObjectArrayElement(static_cast<jobjectArray>(jarr), (jsize)k, js);
       jenv->DeleteLocalRef(js);
+      if (jenv->ExceptionCheck())
+        return 0;
     }
     break;
   case kDateTimes: {

@@ -162,7 +162,9 @@ public:
   void setSASFormatFile(const char *s) { setText(m_sasFormatFile, s); }
   const char *getSASFormatFile() const { return m_sasFormatFile; }
   void setSeparateDelimiters(int f) { m_separateDelimiters = f ? 1 : 0; }
-  int getSeparateDelimiters() const { return m_separateDelimiters; }
+  // Unset, it follows the delimiter: runs of blanks count as one, every other
+  // delimiter separates a field (an empty CSV field stays in its own column).
+  int getSeparateDelimiters() const;
   void setWriteQuote(int f) { m_writeQuote = f ? 1 : 0; }
   int getWriteQuote() const { return m_writeQuote; }
   const char *getJetDllVersion() const { return ""; }
@@ -265,7 +267,7 @@ private:
   int m_excelPageNum = -1;
   int m_valueLabelAsNumber = 0;
   char *m_sasFormatFile = nullptr;
-  int m_separateDelimiters = 0;
+  int m_separateDelimiters = -1;  // -1: not set, by the delimiter
   int m_writeQuote = 1;
   std::vector<FixedColumnInfo> m_fixedColumns;
   int m_readTrimString = 1;

@@ -44,6 +44,18 @@ int delimiterCode(const char *d) {
 
 }  // namespace
 
+// Combining runs of delimiters is right for text laid out with blanks; for
+// a comma, tab, semicolon or bar an empty field is a missing value in its
+// own column, and combining would move the next value into it.  So, unless
+// the client set it, only a single blank delimiter combines (two blanks
+// read blank-separated text either way; a sensed blank is the library's).
+int DQKProcFile::getSeparateDelimiters() const {
+  if (m_separateDelimiters >= 0)
+    return m_separateDelimiters;
+  int d = delimiterCode(m_delimiter);
+  return d == ' ' || d == -1 ? 0 : 1;
+}
+
 long DQKProcFile::getInputColumnCount() {
   if (hasError() || m_envHandle < 0 || m_inputColumnCount < 0)
     return -1;
@@ -252,7 +264,7 @@ void DQKProcFile::initRead() {
         DCV_SetOption(m_envHandle, 11, 2, nullptr);
       } else {
         DCV_TxtDelimiter(m_envHandle, d);
-        DCV_SetOption(m_envHandle, 11, m_separateDelimiters ? 0 : 1, nullptr);
+        DCV_SetOption(m_envHandle, 11, getSeparateDelimiters() ? 0 : 1, nullptr);
       }
     }
   } else if (isWorksheetType()) {

@@ -315,10 +315,10 @@ void DQKProcJavaTransform::executeChunk() {
 // The Java array classes of the transfers, looked up once and held: a
 // transfer is made only into or from an array of its own element type,
 // since the elements are reached directly.
-enum ArrayKind { DOUBLES, INTS, LONGS, STRINGS, N_ARRAY_KINDS };
+enum ArrayKind { DOUBLES, INTS, LONGS, STRINGS, BYTES, N_ARRAY_KINDS };
 
 bool isArrayOf(JNIEnv *env, jobject array, int kind) {
-  static const char *const names[N_ARRAY_KINDS] = {"[D", "[I", "[J", "[Ljava/lang/String;"};
+  static const char *const names[N_ARRAY_KINDS] = {"[D", "[I", "[J", "[Ljava/lang/String;", "[B"};
   static jclass classes[N_ARRAY_KINDS];
   if (!classes[kind]) {
     jclass local = env->FindClass(names[kind]);
@@ -838,6 +838,7 @@ long DQKProcJavaTransform::byteArrayCall(jobject array, long offset, long length
   dqkjava::MarkOnExit mark;
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !array || (read ? !rd : !wr) || offset < 0 || length < 0) return 0;
+  if (!isArrayOf(env, array, BYTES)) return 0;  // a byte[] only: its elements are reached directly
   auto a = static_cast<jbyteArray>(array);
   if (env->GetArrayLength(a) < offset + length) return 0;
   jbyte *e = env->GetByteArrayElements(a, nullptr);
@@ -853,6 +854,7 @@ long DQKProcJavaTransform::readBatchBlobData(jobject array, long offset, long le
   DQKBufReader *rd = getInputBufReader((long)m_batch_input);
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || !array || !rd || offset < 0 || length < 0) return 0;
+  if (!isArrayOf(env, array, BYTES)) return 0;
   auto a = static_cast<jbyteArray>(array);
   if (env->GetArrayLength(a) < offset + length) return 0;
   ChunkInfo *c = getChunkInfo((long)m_batch_input);
@@ -963,18 +965,29 @@ int DQKProcJavaTransform::openBatchWriteBlob(long output) {
   return 1;
 }
 
-// A short write is a failure: the stream's offset stays where it was.
+// Each write of the stream is one blob record of the output's blob file (a
+// file-backed buffer frames bytes written outside a record so): the offset
+// that "batch.write.blob.offset" gives before the write and the byte count
+// it answers are the cell the Java side stores.  The stream's offset follows
+// the file's next record; a short write is a failure and leaves it.
 long DQKProcJavaTransform::writeBatchBlobData(jobject array, long offset, long length) {
-  long r = byteArrayCall(array, offset, length, false, nullptr, getOutputBufWriter((long)m_batch_output));
+  DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
+  if (!wr) return 0;
+  long r = byteArrayCall(array, offset, length, false, nullptr, wr);
   if (r < length) return 0;
-  m_batch_offset += r;
+  m_batch_offset = wr->getBlobFileOffset();
   return r;
 }
 
+// The stream's offset goes to the writer; a record written since the last
+// write of the stream (a cell blob) is never written over.
 int DQKProcJavaTransform::closeBatchWriteBlob() {
   DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
   if (!wr) return 0;
-  wr->setBlobFileOffset(m_batch_offset);
+  DQKBuf *b = getOutputBuf((long)m_batch_output);
+  int64_t at = m_batch_offset;
+  if (b && b->isDQKBackingFileBuf()) at = std::max<int64_t>(at, wr->getBlobFileOffset());
+  wr->setBlobFileOffset(at);
   return 1;
 }
 

@@ -141,24 +141,23 @@ def make_seeds():
     # readstat: a SAS 7 data set and a transport file from pspp's system file
     for ext, code in (('sas7bdat', 38),):
         out = os.path.join(tmp, 'r.' + ext)
-        if subprocess.run(['readstat', os.path.join(tmp, 'u.sav'), out], capture_output=True).returncode == 0:
+        r = subprocess.run(['readstat', os.path.join(tmp, 'u.sav'), out], capture_output=True, text=True)
+        check('readstat seed %s' % ext, r.returncode == 0, r.stderr[-200:])
+        if r.returncode == 0:
             seeds.append((code, 'r.' + ext))
-    try:
-        import xlwt
-        book = xlwt.Workbook()
-        sh = book.add_sheet('one')
-        for c, name in enumerate(['id', 'x', 's']):
-            sh.write(0, c, name)
-        for i in range(4):
-            sh.write(i + 1, 0, IDS[i])
-            if XS[i] is not None:
-                sh.write(i + 1, 1, XS[i])
-            if SS[i]:
-                sh.write(i + 1, 2, SS[i])
-        book.save(os.path.join(tmp, 'w.xls'))
-        seeds.append((48, 'w.xls'))
-    except ImportError:
-        pass
+    import xlwt  # python3-xlwt (scripts/install-deps --tests)
+    book = xlwt.Workbook()
+    sh = book.add_sheet('one')
+    for c, name in enumerate(['id', 'x', 's']):
+        sh.write(0, c, name)
+    for i in range(4):
+        sh.write(i + 1, 0, IDS[i])
+        if XS[i] is not None:
+            sh.write(i + 1, 1, XS[i])
+        if SS[i]:
+            sh.write(i + 1, 2, SS[i])
+    book.save(os.path.join(tmp, 'w.xls'))
+    seeds.append((48, 'w.xls'))
     # the library's own writers, for the formats no outside tool here writes
     for code, name in ((0, 'l.wk1'), (11, 'q.wq1'), (7, 'b2.xls'), (2, 'd.dbf'), (5, 'd2.dbf'), (9, 'g.dat'),
                        (10, 'p.db'), (16, 'y.syd'), (17, 'o.sdd'), (20, 'v6.ssd'), (32, 'e.rec'), (33, 'm.lpj'),

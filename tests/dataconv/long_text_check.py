@@ -21,9 +21,11 @@ import xlwt
 import dcvlib
 
 DCVCONV = sys.argv[1]
-if not shutil.which('readstat') or not shutil.which('pspp'):
-    print('readstat and pspp are needed')
-    sys.exit(0)
+missing = [t for t in ('readstat', 'pspp') if not shutil.which(t)]
+if missing:
+    # scripts/install-deps installs them: without them nothing here is checked
+    print('FAIL %s not installed (scripts/install-deps --tests)' % ' and '.join(missing))
+    sys.exit(1)
 lib = dcvlib.load(DCVCONV)
 failures = []
 LONG = ['a' * 300, ''.join(chr(ord('A') + k % 26) for k in range(1000)), 'short', 'b' * 255]

@@ -96,9 +96,9 @@ p = pspp_sav('mix', SYNTAX)
 out = convert(p, '22', 'mix.por')
 text = body(open(out, 'rb').read())
 data_part = text[text.index(b'F', text.index(b'THE AB')) + 1:]
-# each record: the number, then the string
-WANT = [(b'1.F/', b'2/ab'), (b'1F/', b'0/'), (b'1+2/', b'8/Mixed Cs'), (b'.F/', b'1/x'), (b'-2/', b'1/y'),
-        (b'*.', b'1/z'), (b'0/', b'1/q')]
+# each record: the number, then the string blank-padded to its width (8)
+WANT = [(b'1.F/', b'8/ab      '), (b'1F/', b'8/        '), (b'1+2/', b'8/Mixed Cs'), (b'.F/', b'8/x       '),
+        (b'-2/', b'8/y       '), (b'*.', b'8/z       '), (b'0/', b'8/q       ')]
 check('data text', data_part[:len(b''.join(a + b for a, b in WANT))], b''.join(a + b for a, b in WANT))
 check('names and labels', (b'1/X' in text, b'6/SOME X' in text, b'E/ONE AND A HALF' in text,
                            b'8/ab      6/THE AB' in text), (True,) * 4)
@@ -132,6 +132,24 @@ check('pspp value labels', (['SOME X   1.50', 'ONE AND A HALF'] in cells, ['S   
       (True, True))
 # the small value keeps ten base-30 digits
 check('1e-20', abs(float(ours[7][0][1]) / 1e-20 - 1) < 1e-12, True)
+
+# ------------------------------------------------------------ strings shorter than their width
+# pspp (its IMPORT command) and readstat read every value as written,
+# whatever came before it.
+texts = ['a', 'abcde', 'ab', '', 'b', 'abcd']
+csvp = os.path.join(tmp, 'short.csv')
+pd.DataFrame({'k': range(1, 7), 's': texts}).to_csv(csvp, index=False)
+out = convert(csvp, '18', 'short.por')
+sps = os.path.join(tmp, 'short.sps')
+with open(sps, 'w') as f:
+    f.write("IMPORT FILE='%s'.\nSAVE TRANSLATE /OUTFILE='%s.csv' /TYPE=CSV /FIELDNAMES.\n" % (out, out))
+subprocess.run(['pspp', '-O', 'format=txt', '-o', os.devnull, sps], check=True, stdout=subprocess.DEVNULL)
+with open(out + '.csv', newline='', encoding='latin-1') as f:
+    got = list(csv.reader(f))
+check('short strings: pspp', [row[1].rstrip() for row in got[1:]], texts)
+rs = list(csv.reader(subprocess.run(['readstat', out, '-'], capture_output=True).stdout.decode().splitlines()))
+check('short strings: readstat', [row[1] for row in rs[1:]], texts)
+check('short strings: our reader', [row[1] for row in run(out)[1]], [('0', x) for x in texts])
 
 # ------------------------------------------------------------ names and dates, from delimited text
 frame = pd.DataFrame({'2x': [1, 2], 'a_b__': [3, 4], 'when': ['01/15/2024', '03/01/2000']})

@@ -675,7 +675,7 @@ TEST_F(Quoting, SpssProgramsParseToTheSameStatements) {
 // The SPSS program runs in pspp: no command of the labels' runs, and the
 // saved file's dictionary holds every label as it was.
 TEST_F(Quoting, SpssProgramsRunInPspp) {
-  if (system("command -v pspp >/dev/null 2>&1") != 0) GTEST_SKIP() << "pspp is not installed (scripts/install-deps)";
+  ASSERT_EQ(system("command -v pspp >/dev/null 2>&1"), 0) << "pspp is not installed (scripts/install-deps --tests)";
   std::mt19937 g(2024);
   for (int round = 0; round < 4; round++) {
     texts x = fuzz(g, true);

@@ -19,7 +19,7 @@ std::string slurp(const std::string &path) {
 }
 
 TEST(Sas7Reader, RecordBlocksDatasetInfoAndClose) {
-  if (system("command -v readstat > /dev/null") != 0) GTEST_SKIP() << "readstat is not installed";
+  ASSERT_EQ(system("command -v readstat > /dev/null"), 0) << "readstat is not installed (scripts/install-deps --tests)";
   char d[] = "/tmp/dcvsas7bXXXXXX";
   ASSERT_TRUE(mkdtemp(d));
   std::string dir = d, dta = dir + "/a.dta", sas = dir + "/a.sas7bdat";

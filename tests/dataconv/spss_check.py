@@ -335,8 +335,27 @@ LAB = (struct.pack('<ii', 3, 2) + D(1) + bytes([3]) + b'one' + bytes(4) + D(2) +
        b'two two' + struct.pack('<iiii', 4, 2, 1, 2))
 SLAB = struct.pack('<ii', 3, 1) + b'hello   ' + bytes([2]) + b'hi' + bytes(5) + struct.pack('<iii', 4, 1, 3)
 
+# String missing values: S (A8) declares 'abc' (zero-padded, as pspp writes
+# it); T (A16) declares 'xyz' in a subtype 22 record (length, name, one-byte
+# count, then length and bytes per value).
+SMISS = [rec2(0, 'A'), rec2(0, 'B'), rec2(8, 'S', nmiss=1, fmt=(1, 8, 0)) + b'abc\0\0\0\0\0',
+         string_var('T', 16)]
+SMISS_DATA = D(1) + D(2) + b'abc     ' + b'xyz'.ljust(16) + D(3) + D(4) + b'abcd    ' + b'xyzw'.ljust(16)
+LSM = lambda name, n, vals: ext(22, struct.pack('<i', len(name)) + name + bytes([n]) +
+                                b''.join(struct.pack('<i', len(v)) + v for v in vals))
+SMISS_ROWS = [[('0', '1'), ('0', '2'), ('1', ''), ('1', '')], [('0', '3'), ('0', '4'), ('0', 'abcd'), ('0', 'xyzw')]]
+
 CASES = [
     # name, file bytes, dcvconv options, expected rows (or the error text wanted)
+    ('string missing values', sav(SMISS + [LSM(b'T', 1, [b'xyz     '])], SMISS_DATA, 2, 0), (), SMISS_ROWS),
+    ('string missing values, option 4 = 2', sav(SMISS + [LSM(b'T', 1, [b'xyz     '])], SMISS_DATA, 2, 0),
+     ('-o', '4=2'), [[('0', '1'), ('0', '2'), ('0', 'abc'), ('0', 'xyz')], SMISS_ROWS[1]]),
+    ('long string missing values of an unknown name', sav(SMISS + [LSM(b'Q', 1, [b'xyz     '])], SMISS_DATA, 2, 0),
+     (), [[('0', '1'), ('0', '2'), ('1', ''), ('0', 'xyz')], SMISS_ROWS[1]]),
+    ('long string missing values cut short', sav(SMISS + [LSM(b'T', 2, [b'xyz     '])], SMISS_DATA, 2, 0), (),
+     'error (4).'),
+    ('long string missing values, a length past the end',
+     sav(SMISS + [ext(22, struct.pack('<i', 99) + b'T')], SMISS_DATA, 2, 0), (), 'error (4).'),
     ('codes, no case count', sav(VARS, CODES, -1), (), CODE_ROWS),
     ('codes, option 4 = 2', sav(VARS, CODES, -1), ('-o', '4=2'),
      [[('0', '151'), ('0', '-99'), ('0', 'hello')], CODE_ROWS[1]]),
@@ -589,6 +608,76 @@ for nvars, want in ((7, [101] * 7 + [0]), (6, [101] * 6 + [252, 0])):
     check('end code after %d values' % nvars, (list(data[start:start + 8]), len(data) - start), (want, 8))
     check('end code after %d values reads' % nvars, run(os.path.join(tmp, 'end%d.sav' % nvars))[1],
           [[('0', '1')] * nvars])
+
+# ------------------------------------------------------------ formats, string missing values, encoding
+# What pspp's DISPLAY DICTIONARY shows of our file (print and write formats,
+# missing values) is what it shows of the source, from a .sav and from the
+# .por pspp exports of it; the user-missing values keep their values; the
+# encoding record names the input's encoding, or UTF-8 when the input names
+# none, so pspp reads the text without a warning.
+KEEP = """DATA LIST LIST /k (F8.0) w (F5.1) s (A2) l (A12) n (F3.0).
+BEGIN DATA
+1 2.5 ab abcdefghijkl 1
+2 3.5 zz abc 2
+3 . cd xyz 3
+END DATA.
+MISSING VALUES s ('zz') /l ('abc') /k (3).
+"""
+
+
+def pspp_run(syntax):
+    sps = os.path.join(tmp, 'run.sps')
+    with open(sps, 'w') as f:
+        f.write(syntax)
+    r = subprocess.run(['pspp', '-O', 'format=txt', '-o', '-', sps], capture_output=True, text=True)
+    return r.stdout + r.stderr
+
+
+def dictionary(path, get='GET FILE'):
+    """pspp's rows of the variables table: name, print format, write format, missing values."""
+    shown = pspp_run("%s='%s'.\nDISPLAY DICTIONARY.\n" % (get, path))
+    rows, in_rows = [], False
+    for line in shown.splitlines():
+        cells = [c.strip() for c in line.split('|')[1:-1]]
+        if len(cells) == 9 and cells[1].isdigit():
+            if any(r[0] == cells[0] for r in rows):
+                break   # the table again
+            rows.append([cells[0], cells[6], cells[7], cells[8]])
+            in_rows = True
+        elif len(cells) == 9 and in_rows and not cells[0]:
+            rows[-1][3] += cells[8]   # missing values continued on the next line
+        else:
+            in_rows = False
+    return rows
+
+
+keep_sav = pspp_sav_file = os.path.join(tmp, 'keep.sav')
+keep_por = os.path.join(tmp, 'keep.por')
+pspp_run(KEEP + "SAVE OUTFILE='%s'.\nEXPORT OUTFILE='%s'.\n" % (keep_sav, keep_por))
+for src, code, get in ((keep_sav, 22, 'GET FILE'), (keep_por, 13, 'IMPORT FILE')):
+    out = transfer(src, code, 0, 'keep%d.sav' % code)
+    want = dictionary(src, get)
+    check('kept dictionary from %d' % code, dictionary(out), want)
+    check('kept dictionary from %d has the formats' % code, [r[1] for r in want], ['F8.0', 'F6.1', 'A2', 'A12', 'F3.0'])
+    listed = pspp_run("GET FILE='%s'.\nLIST.\n" % out)
+    check('kept values from %d' % code, '|2|' in listed.replace(' ', '') and 'zz' in listed and 'abc' in listed,
+          True)
+    rs = list(csv.reader(subprocess.run(['readstat', out, '-'], capture_output=True, text=True).stdout.splitlines()))
+    check('kept values from %d in readstat' % code, [r[2:4] for r in rs[1:]],
+          [['ab', 'abcdefghijkl'], ['zz', 'abc'], ['cd', 'xyz']])
+    check('user-missing strings through our reader from %d' % code, [[c[0] for c in r[2:4]] for r in run(out)[1]],
+          [['0', '0'], ['1', '1'], ['0', '0']])
+    check('no encoding warning from %d' % code, 'encoding' in pspp_run("GET FILE='%s'.\nLIST.\n" % out), False)
+text_csv = os.path.join(tmp, 'text.csv')
+with open(text_csv, 'w', encoding='utf-8') as f:
+    f.write('k,s\n1,grün\n2,€ 5\n')
+out = transfer(text_csv, 18, 0, 'text.sav')
+shown = pspp_run("GET FILE='%s'.\nLIST.\n" % out)
+check('csv input: no encoding warning', 'encoding' in shown, False)
+check('csv input: text in pspp', ('grün' in shown, '€ 5' in shown), (True, True))
+check('csv input: the encoding record', struct.pack('<iiii', 7, 20, 1, 5) + b'UTF-8' in open(out, 'rb').read(), True)
+rs = list(csv.reader(subprocess.run(['readstat', out, '-'], capture_output=True, text=True).stdout.splitlines()))
+check('csv input: text in readstat', [r[1] for r in rs[1:]], ['grün', '€ 5'])
 
 for f in failures:
     print(f)

@@ -44,8 +44,34 @@ with tempfile.TemporaryDirectory() as d:
     names, rows, lines = dcvlib.records(DCVCONV, 18, p('crlf.csv'))
     check('CSV CR LF records', [r[1][1] for r in rows], ['a\r\nb', 'c'])
 
+    # --- Empty fields: each is a missing value in its own column, as pandas
+    # reads the file; option 11 set to 1 still combines runs of commas.
+    cars = 'car,speed,dist\na,4,2\ng,,34\nh,15,\n,,\nk,7,9\n'
+    open(p('cars.csv'), 'w').write(cars)
+    df = pd.read_csv(p('cars.csv'), keep_default_na=False, na_values=[''])
+    want = [[(1, '') if not isinstance(v, str) and pd.isna(v) else (0, v if isinstance(v, str) else '%g' % v)
+             for v in row] for row in df.itertuples(index=False)]
+    names, rows, lines = dcvlib.records(DCVCONV, 18, p('cars.csv'))
+    check('CSV empty fields', rows, want)
+    names, rows, lines = dcvlib.records(DCVCONV, 18, p('cars.csv'), '-o', '11=1')
+    check('CSV runs combined by option 11', rows[1], [(0, 'g'), (0, '34'), (1, '')])
+
+    # --- Years: one or two digits take the century rule (below 20: 20xx);
+    # a year written with more digits is the year as written.
+    dates = [('01/01/0001', datetime.date(1, 1, 1)), ('12/31/0099', datetime.date(99, 12, 31)),
+             ('2/3/999', datetime.date(999, 2, 3)), ('3/7/04', datetime.date(2004, 3, 7)),
+             ('1/1/01', datetime.date(2001, 1, 1)), ('5/6/45', datetime.date(1945, 5, 6)),
+             ('01/15/2024', datetime.date(2024, 1, 15))]
+    with open(p('years.csv'), 'w') as f:
+        f.write('k,when\n' + ''.join('%d,%s\n' % (i, d) for i, (d, _) in enumerate(dates)))
+    names, rows, lines = dcvlib.records(DCVCONV, 18, p('years.csv'))
+    check('years', [r[1] for r in rows],
+          [(0, str((want - datetime.date(1899, 12, 30)).days)) for _, want in dates])
+
     # --- Triple-S: labels and texts beyond ASCII, dates to the year 9999
-    if shutil.which('pspp'):
+    if not shutil.which('pspp'):
+        failures.append('pspp is not installed (scripts/install-deps --tests)')
+    else:
         sps = p('s.sps')
         with open(sps, 'w', encoding='utf-8') as f:
             f.write("""data list list /k (f8.0) s (a24) dd (adate10).

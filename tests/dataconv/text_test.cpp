@@ -277,12 +277,31 @@ TEST(Delimited, TypesWidthsAndOptions) {
     DCV_TxtDatePunct(r.e.h, ' ');
     EXPECT_EQ(get_date(r.e.t, &v, "3 MAR 98", 255, &type), 0);
     EXPECT_EQ(v, day_of(1998, 3, 3));
+    // a year of more than two written digits is the year as written
+    EXPECT_EQ(get_date(r.e.t, &v, "3 MAR 0098", 255, &type), 0);
+    EXPECT_EQ(v, day_of(98, 3, 3));
+    EXPECT_EQ(get_date(r.e.t, &v, "1 JAN 0001", 255, &type), 0);
+    EXPECT_EQ(v, -693593.0);  // 0001-01-01 is 693593 days before 1899-12-30
   }
   {
     Reader r("x;y;z\n1;2;3\n4;5;6\n7;8;9\n");
     DCV_TxtDelimiter(r.e.h, 0);
     ASSERT_EQ(r.open(), 3);
     EXPECT_EQ(r.rows()[2], "7|8|9");
+  }
+  {
+    // A sensed blank: fields lined up with runs of blanks, no phantom columns.
+    Reader r("a b c\n1   2  3\n4 5    6\n");
+    DCV_TxtDelimiter(r.e.h, 0);
+    ASSERT_EQ(r.open(), 3);
+    EXPECT_EQ(r.rows(), (std::vector<std::string>{"1|2|3", "4|5|6"}));
+  }
+  {
+    // A sensed comma keeps an empty field in its own column.
+    Reader r("a,b,c\n1,,3\n4,5,\n");
+    DCV_TxtDelimiter(r.e.h, 0);
+    ASSERT_EQ(r.open(), 3);
+    EXPECT_EQ(r.rows(), (std::vector<std::string>{"1|NA|3", "4|5|NA"}));
   }
   {
     std::string wide(5000, 'w');

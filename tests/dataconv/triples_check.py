@@ -9,7 +9,9 @@ import csv
 import ctypes
 import datetime
 import os
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -288,6 +290,7 @@ out = os.path.join(tmp, "w", "wave1.xml")
 log = convert(src, 57, out, 18)
 check("written: transfer", log.strip().splitlines()[-1], "wrote 2")
 lint = shutil.which("xmllint")
+check("xmllint is installed (libxml2-utils, scripts/install-deps --tests)", lint is not None, True)
 if lint:
     p = subprocess.run([lint, "--noout", out], capture_output=True, text=True)
     check("written: xmllint accepts the definition", (p.returncode, p.stderr), (0, ""))
@@ -325,13 +328,23 @@ check("written labels: read back", (r.get("labels"), r.get("vlabels"), r.get("ro
       (["Age < 40 & over", ""], [[(7, "_"), (31, "thirty <one>")], [("a&b", 'A & "B"')]],
        [[31.0, "a&b"], [7.0, "x"]]))
 
-# A write failure of the data file fails the close and leaves no definition.
+# A write failure of the data file fails the close and leaves no definition:
+# the data outgrow a file-size limit that the definition stays within (a
+# link to /dev/full planted as the data file is not followed).
 bad = os.path.join(tmp, "full")
 os.makedirs(bad)
-os.symlink("/dev/full", os.path.join(bad, "f.asc"))
-log = convert(src, 57, os.path.join(bad, "f.xml"), 18)
+big = write("full/big.csv", "id,note\n" + "".join("%d,%s\n" % (i, "n" * 60) for i in range(2000)))
+
+
+def limited():
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)   # a write past the limit fails with EFBIG
+    resource.setrlimit(resource.RLIMIT_FSIZE, (32768, 32768))
+
+
+log = subprocess.run([DCVCONV, "-x", "57:" + os.path.join(bad, "f.xml"), "18", big], capture_output=True,
+                     text=True, preexec_fn=limited).stdout
 check("write failure reported", ("error" in log and "Error writing output file" in log,
-                                 os.path.exists(os.path.join(bad, "f.xml"))), (True, False))
+                                 sorted(os.listdir(bad))), (True, ["big.csv"]))
 
 shutil.rmtree(tmp, ignore_errors=True)
 sys.exit(1 if failures else 0)

@@ -25,8 +25,9 @@ import dcvlib
 
 DCVCONV = sys.argv[1]
 if not shutil.which('pspp'):
-    print('pspp is not installed')
-    sys.exit(0)
+    # scripts/install-deps installs it: without it nothing here is checked
+    print('FAIL pspp is not installed (scripts/install-deps --tests)')
+    sys.exit(1)
 lib = dcvlib.load(DCVCONV)
 failures = []
 
@@ -136,19 +137,15 @@ save outfile='tc.sav'.
                                      '31-DEC-1999 23:59:59.000 12:00:00.250'])
 
     # --- dBASE: numbers beyond plain digits keep their %g text
-    try:
-        import dbfread
-    except ImportError:
-        dbfread = None
+    import dbfread  # python3-dbfread (scripts/install-deps --tests)
     nums = [1e300, -1e300, 2.0 ** -1074, 2.0 ** -1022, 1.5, -0.25, 123456789.125, 8.98e307, 1e-7, 0.1]
     pd.DataFrame({'x': nums}).to_stata(p('n.dta'), write_index=False, version=114)
     moved, _, err = dcvlib.convert(lib, 14, p('n.dta'), 3, p('n.dbf'))
     check('dbf written', (moved, err), (len(nums), ''))
     # the field text as dBASE readers parse it: the %.14g (negative: %.13g) of each value
     want = [float('%.14g' % v if v >= 0 else '%.13g' % v) for v in nums]
-    if dbfread:
-        got = [r['X'] for r in dbfread.DBF(p('n.dbf'))]
-        check('dBASE numbers read by dbfread', got, want)
+    got = [r['X'] for r in dbfread.DBF(p('n.dbf'))]
+    check('dBASE numbers read by dbfread', got, want)
     _, rows, _ = dcvlib.records(DCVCONV, 3, p('n.dbf'))
     check('dBASE numbers read back', [None if r[0][0] else float(r[0][1]) for r in rows], want)
 

@@ -276,6 +276,18 @@ for root, _, files in os.walk(os.path.join(tmp, 'xml')):
         r = subprocess.run(['xmllint', '--noout', os.path.join(root, f)], capture_output=True, text=True)
         check('xmllint ' + f, r.returncode, 0)
 
+# XLSX names whose proper case would be one name keep their own case, so that
+# the columns stay apart read by name; the others are in proper case
+clash_csv = os.path.join(tmp, 'clash.csv')
+with open(clash_csv, 'w') as f:
+    f.write('ab,AB,x,Xy,xY,age_group\n1,2,3,4,5,6\n')
+clash = os.path.join(tmp, 'clash.xlsx')
+subprocess.run([DCVCONV, '-x', '54:' + clash, '18', clash_csv], capture_output=True, check=True)
+check('xlsx names kept apart', [c.value for c in openpyxl.load_workbook(clash).active[1]],
+      ['ab', 'AB', 'X', 'Xy', 'xY', 'Age_Group'])
+frame = pd.read_excel(clash)
+check('xlsx names kept apart: the columns by name', [frame[n][0] if n in frame else None for n in ('ab', 'AB', 'Xy', 'xY')], [1, 2, 4, 5])
+
 # BIFF8 and BIFF2 through xlrd: every value; the BIFF2 dates carry format 12 "m/d/yy"
 for code, label in ((48, 'biff8'), (7, 'biff2')):
     b = xlrd.open_workbook(outs[code], formatting_info=True, logfile=open(os.devnull, 'w'))

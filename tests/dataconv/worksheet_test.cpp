@@ -655,6 +655,41 @@ TEST(WorksheetCore, NamesEmptyRowsAndRanges) {
   EXPECT_EQ(DCV_GetNCases(beyond.h), 3);
 }
 
+// The opener's stream buffer, and the reader put back at the start of the
+// file: the same items come again, from sheet, row and column 0.
+TEST(WorksheetOpen, BufferSizeAndReset) {
+  std::string dir = temp_dir(), path = dir + "/r.wk1";
+  write_plain(path, wk1_sheet({{"'a", "'b"}, {"1", "2"}, {"3", "4"}}));
+  int h = DCV_OpenEnvironment();
+  td *t = get_handle_to_td(h);
+  using item = std::tuple<int, int, int, int>;  // kind, sheet, row, column
+  auto items = [](wks_reader *rd, int n) {
+    std::vector<item> got;
+    for (int k = 0; k < n && rd->next(rd) == 0 && rd->kind != WK_EOF; k++)
+      got.push_back({rd->kind, rd->sheet, rd->row, rd->col});
+    return got;
+  };
+  std::unique_ptr<wks_reader> rd;
+  ASSERT_EQ(open_worksheet(t, rd, path.c_str()), 1);
+  EXPECT_EQ(rd->s->iobuf.size(), 8192u);
+  std::vector<item> first = items(rd.get(), 4);
+  ASSERT_EQ(first.size(), 4u);
+  items(rd.get(), 2);
+  push_back(rd.get());
+  wks_reset(rd.get());
+  EXPECT_EQ(rd->pushed, 0);
+  EXPECT_EQ(item(0, rd->sheet, rd->row, rd->col), item(0, 0, 0, 0));
+  EXPECT_EQ(items(rd.get(), 4), first);
+  close_worksheet(rd);
+  // after the switch, plain worksheet files get the small buffer
+  set_small_worksheet_buffer();
+  ASSERT_EQ(open_worksheet(t, rd, path.c_str()), 1);
+  EXPECT_EQ(rd->s->iobuf.size(), 512u);
+  EXPECT_EQ(items(rd.get(), 4), first);
+  close_worksheet(rd);
+  DCV_CloseEnvironment(h);
+}
+
 TEST(WorksheetCore, NumbersAsText) {
   td *t = get_handle_to_td(DCV_OpenEnvironment());
   char out[64];

@@ -13,5 +13,5 @@ exec 5>"$work/channel"
 TOVAN_JAVA_DATA_OUTPUT_FD=5 SHOME=$shome HOME=$work "$vorel" < "$here/results_reader.S" > session.txt 2>&1
 exec 5>&-
 grep -q '^\[1\] TRUE TRUE TRUE TRUE TRUE TRUE TRUE$' session.txt || { echo "engine session:"; cat session.txt; exit 1; }
-"$java" -cp "$classes" ResultsReader "$work/channel" > decoded.txt
+bash "$here/jni_checked.sh" "$java" -cp "$classes" ResultsReader "$work/channel" > decoded.txt
 diff -u "$here/results_reader.expected" decoded.txt

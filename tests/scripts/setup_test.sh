@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The set-up of a fresh machine: `make run` installs only what building and
 # running the engine needs, the test targets add the test packages; the
-# project configures without GoogleTest; and what `make run` builds holds
+# project configures without GoogleTest (and a test fails in place of the
+# unit tests); and what `make run` builds holds
 # everything a session reaches (the Java helper classes of SHOME); and
 # ccache is set up for clones in other folders.
 #   setup_test.sh <source dir> <build dir>
@@ -47,6 +48,9 @@ done
 cmake -S "$src" -B "$tmp/nogtest" -G Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON > "$tmp/cfg.log" 2>&1 ||
   { cat "$tmp/cfg.log"; say "configure without GoogleTest failed"; }
 grep -q 'GoogleTest not found' "$tmp/cfg.log" || say "no word that the unit tests are left out"
+# ... and `make check` there cannot pass: a test fails in their place.
+(cd "$tmp/nogtest" && ctest -N) | grep -q ' setup/missing/googletest$' ||
+  say "without GoogleTest no test fails in place of the unit tests"
 
 # What `make run` builds includes the Java helper classes of SHOME.
 ninja -C "$build" -t inputs slibrary lineed | grep -q 'TovanJavaEnv/java/.*\.java$' ||
@@ -54,9 +58,12 @@ ninja -C "$build" -t inputs slibrary lineed | grep -q 'TovanJavaEnv/java/.*\.jav
 
 # A fresh clone in another folder hits ccache: paths are hashed relative to
 # the checkout and the build folder is left out of the hash.
+# scripts/install-deps installs ccache: without it no build is cached.
 if command -v ccache > /dev/null; then
   grep -q "CCACHE_BASEDIR=$src CCACHE_NOHASHDIR=1 .*ccache" "$build/CMakeFiles/rules.ninja" ||
     say "the compiler launcher does not set ccache's base directory"
+else
+  say "ccache is not installed (scripts/install-deps)"
 fi
 
 [ $fail = 0 ] && echo "set-up: ok"

@@ -197,9 +197,14 @@ int open_worksheet(td *t, std::unique_ptr<wks_reader> &out, const char *path);
 // Frees the reader's tables and the reader and closes its stream (the
 // private row-order copy of a Quattro file goes with it).
 void close_worksheet(std::unique_ptr<wks_reader> &r);
+// Plain worksheet files opened after this get a 512-byte stream buffer
+// instead of 8,192 bytes (process-wide).
+void set_small_worksheet_buffer();
 void push_back(wks_reader *r);
 int64_t wks_tell(wks_reader *r);
 void wks_seek(wks_reader *r, int64_t pos);
+// Back to the start of the file: sheet, row and column 0, nothing pushed back.
+void wks_reset(wks_reader *r);
 int check_form(wks_reader *r);
 int coerce_to_string(wks_reader *r, double x, char *out, int maxlen);
 int really_coerce_to_string(td *t, double x, char *out, int len, int fkind, int dec, int flags);

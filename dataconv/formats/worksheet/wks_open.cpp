@@ -79,6 +79,17 @@ void wks_seek(wks_reader *r, int64_t pos) {
   if (r->file_kind == 3) biff_reset_run(r);
 }
 
+void wks_reset(wks_reader *r) {
+  wks_seek(r, 0);
+  r->sheet = r->row = r->col = 0;
+}
+
+namespace {
+int worksheet_buffer = 8192;  // stream buffer of plain worksheet files
+}
+
+void set_small_worksheet_buffer() { worksheet_buffer = 512; }
+
 int check_form(wks_reader *r) {
   double x;
   return r->read(r, WANT_NUMBER, &x, 8);
@@ -153,7 +164,7 @@ int open_worksheet(td *t, std::unique_ptr<wks_reader> &out, const char *path) {
     if (!r->s || io_read(r->s, head, 8) != 8) return 0;
     workbook = true;
   } else {
-    r->s = io_std_open(t, path, "rb", 8192);
+    r->s = io_std_open(t, path, "rb", worksheet_buffer);
     if (!r->s) put_err_ext(t, "Cannot open worksheet file: %s", path);
     if (io_read(r->s, head, 8) != 8) return 0;
     if (head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4) {
@@ -226,10 +237,7 @@ int open_worksheet(td *t, std::unique_ptr<wks_reader> &out, const char *path) {
     }
     io_close(r->s);
     r->s = ts;
-    io_seek(r->s, 0, 0);
-    r->s->error = 0;
-    r->sheet = 0;
-    r->pushed = 0;
+    wks_reset(r.get());
     lotus_install(r.get());  // fresh reader state for the copy
   }
   out = std::move(r);

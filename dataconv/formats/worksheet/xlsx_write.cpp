@@ -324,12 +324,24 @@ int init_xlsx_write(td *t) {
   w->row = 1;
   if (!t->wks_no_vnames) {
     start_row(w.get());
-    for (size_t k = 0; k < w->vars.size(); k++) {
+    // Names in proper case unless their case is to be kept.  A name whose
+    // proper case would equal another column's (ab and AB both Ab) keeps its
+    // own, so that the columns stay apart when the sheet is read by name.
+    std::vector<std::string> names;
+    for (dict_var *v : w->vars) {
       char name[260];
-      snprintf(name, sizeof name, "%s", w->vars[k]->name);
+      snprintf(name, sizeof name, "%s", v->name);
       if (!t->preserve_case) to_proper(name);
-      text_cell(w.get(), k, w->vars[k]->stype == 1 ? 1 : 2, name);
+      names.push_back(name);
     }
+    std::vector<bool> clash(names.size(), false);
+    for (size_t k = 0; k < names.size(); k++)
+      for (size_t j = 0; j < names.size(); j++)
+        if (j != k && names[j] == names[k]) clash[k] = true;
+    for (size_t k = 0; k < names.size(); k++)
+      if (clash[k]) names[k] = w->vars[k]->name;
+    for (size_t k = 0; k < w->vars.size(); k++)
+      text_cell(w.get(), k, w->vars[k]->stype == 1 ? 1 : 2, names[k].c_str());
     w->buf += "</row>";
     w->row = 2;
   }

@@ -125,6 +125,8 @@ std::string clear_exception_get_msg(JNIEnv *env) {
         if (const char *p = env->GetStringUTFChars(s, nullptr)) {
           text.assign(p, static_cast<size_t>(env->GetStringUTFLength(s)));
           env->ReleaseStringUTFChars(s, p);
+        } else {
+          env->ExceptionClear();  // no memory for the text: the message goes without it
         }
         env->DeleteLocalRef(s);
       }
@@ -138,6 +140,16 @@ std::string clear_exception_get_msg(JNIEnv *env) {
 [[noreturn]] void broken(JNIEnv *env, const char *format) {
   std::string msg = clear_exception_get_msg(env);
   S_error(format, msg.c_str());
+}
+
+// A Java string of an engine text; a failure (no memory) is an engine error.
+jstring new_string(JNIEnv *env, const char *text) {
+  jstring s = env->NewStringUTF(text);
+  if (!s) {
+    tovan_error_if_exception(env);
+    S_error("Not enough memory to create a Java String.");
+  }
+  return s;
 }
 
 // The class found through the helper's class loader, else through FindClass.
@@ -276,7 +288,7 @@ int get_is_remote(JNIEnv *env, s_object *client_flag) {
     tovan_error_if_exception(env);
     S_error("Java class \"%s\" not found.", "java/lang/System");
   }
-  jstring key = env->NewStringUTF("tovan.session.id");
+  jstring key = new_string(env, "tovan.session.id");
   jstring value = static_cast<jstring>(env->CallStaticObjectMethod(sys->class_ref, get, key));
   tovan_error_if_exception(env);
   is_remote_client = value && env->GetStringUTFLength(value) != 0;
@@ -324,10 +336,10 @@ const char *checked_class(JNIEnv *env, s_object *cls, const char *empty_message,
   bool found;
   if (receiver) {
     jmethodID exists = receiver_method(env, recv, "classExists", "(Ljava/lang/String;)Z");
-    jstring jname = env->NewStringUTF(name);
+    jstring jname = new_string(env, name);
     found = env->CallBooleanMethod(receiver, exists, jname) != 0;
     bool thrown = env->ExceptionCheck();
-    if (jname) env->DeleteLocalRef(jname);
+    env->DeleteLocalRef(jname);
     if (thrown) tovan_error_if_exception(env);
   } else {
     *rec_out = get_java_class(env, name);
@@ -349,7 +361,7 @@ jobject class_for_name(JNIEnv *env, const char *name) {
     tovan_error_if_exception(env);
     S_error("Java class \"%s\" not found.", "java/lang/Class");
   }
-  jstring s = env->NewStringUTF(name);
+  jstring s = new_string(env, name);
   jobject c = env->CallStaticObjectMethod(cc->class_ref, for_name, s);
   env->DeleteLocalRef(s);
   tovan_error_if_exception(env);
@@ -374,6 +386,7 @@ void fillJavaArgsArrays(JNIEnv *env, const int *codes, jvalue *args, long count,
       jobject o = env->NewObjectA(prim->class_ref, init, &args[i]);
       tovan_error_if_exception(env);
       env->SetObjectArrayElement(classes, k, prim->class_ref);
+      tovan_error_if_exception(env);
       env->SetObjectArrayElement(objects, k, o);
       env->DeleteLocalRef(o);
     } else {
@@ -383,6 +396,7 @@ void fillJavaArgsArrays(JNIEnv *env, const int *codes, jvalue *args, long count,
                                                   : javaSigs[c];
       jobject k_class = class_for_name(env, name);
       env->SetObjectArrayElement(objects, k, args[i].l);
+      tovan_error_if_exception(env);
       env->SetObjectArrayElement(classes, k, k_class);
       env->DeleteLocalRef(k_class);
     }
@@ -417,9 +431,14 @@ java_class_struct *get_java_class(JNIEnv *env, const char *name) {
   }
   jclass local = get_java_class_using_classloader(env, name);
   if (!local) return nullptr;
-  if (!java_class_table) java_class_table = new java_class_table_type(1);
-  auto *rec = new java_class_struct{static_cast<jclass>(env->NewGlobalRef(local)), nullptr};
+  auto global = static_cast<jclass>(env->NewGlobalRef(local));
   env->DeleteLocalRef(local);
+  if (!global) {  // no memory for the reference: not found, as the callers report it
+    env->ExceptionClear();
+    return nullptr;
+  }
+  if (!java_class_table) java_class_table = new java_class_table_type(1);
+  auto *rec = new java_class_struct{global, nullptr};
   java_class_table->emplace(name, rec);
   return rec;
 }
@@ -483,8 +502,8 @@ s_object *S_call_java_method(s_object *cls, s_object *method, s_object *descript
     jmethodID invoke = receiver_method(
         env, recv, "invokeStaticMethod",
         "(Ljava/lang/String;Ljava/lang/String;[Ljava/lang/Class;[Ljava/lang/Object;)Ljava/lang/Object;");
-    jstring jc = env->NewStringUTF(class_name);
-    jstring jm = env->NewStringUTF(method_name);
+    jstring jc = new_string(env, class_name);
+    jstring jm = new_string(env, method_name);
     jobjectArray classes = nullptr, objects = nullptr;
     if (count > 0) {
       classes = new_object_array(env, "java/lang/Class", count);
@@ -527,8 +546,8 @@ s_object *S_get_java_field(s_object *cls, s_object *field, s_object *descriptor,
 
   s_object *value;
   if (remote) {
-    jstring jc = env->NewStringUTF(class_name);
-    jstring jf = env->NewStringUTF(field_name);
+    jstring jc = new_string(env, class_name);
+    jstring jf = new_string(env, field_name);
     jmethodID exists = receiver_method(env, recv, "fieldExists", "(Ljava/lang/String;Ljava/lang/String;)Z");
     jboolean has = env->CallBooleanMethod(receiver, exists, jc, jf);
     tovan_error_if_exception(env);

@@ -193,8 +193,10 @@ std::string class_name_of(JNIEnv *env, jobject obj) {
     S_error("Java class \"%s\" not found.", object_class ? "java/lang/Class" : "java/lang/Object");
   }
   jmethodID get_class = get_instance_method(env, object_class, "getClass", "()Ljava/lang/Class;");
+  tovan_error_if_exception(env);
   jmethodID get_name = get_instance_method(env, class_class, "getName", "()Ljava/lang/String;");
-  if (!get_class || !get_name) tovan_error_if_exception(env);
+  tovan_error_if_exception(env);
+  if (!get_class || !get_name) S_error("Cannot locate the Java methods getClass() and getName()");
   jobject cls = env->CallObjectMethod(obj, get_class);
   tovan_error_if_exception(env);
   jstring name = static_cast<jstring>(env->CallObjectMethod(cls, get_name));
@@ -203,8 +205,9 @@ std::string class_name_of(JNIEnv *env, jobject obj) {
   if (name) {
     jsize n = env->GetStringUTFLength(name);
     text.resize(static_cast<size_t>(n));
-    env->GetStringUTFRegion(name, 0, env->GetStringLength(name), text.data());
+    env->GetStringUTFRegion(name, 0, env->GetStringLength(name), text.data());  // the whole string
     env->DeleteLocalRef(name);
+    tovan_error_if_exception(env);
   }
   env->DeleteLocalRef(cls);
   return text;
@@ -404,6 +407,7 @@ jobjectArray create_javaStringArray(JNIEnv *env, s_object *value) {
     }
     env->SetObjectArrayElement(a, i, js);
     env->DeleteLocalRef(js);
+    tovan_error_if_exception(env);
   }
   return a;
 }
@@ -432,6 +436,7 @@ jobjectArray create_javaObjectArray(JNIEnv *env, s_object *value) {
     jvalue *v = makeJavaArgs(env, &code, &el, 1);
     env->SetObjectArrayElement(a, i, v[0].l);
     env->DeleteLocalRef(v[0].l);
+    tovan_error_if_exception(env);
   }
   return a;
 }
@@ -556,6 +561,7 @@ s_object *javaStringArray_to_characterVector(JNIEnv *env, jobjectArray a) {
   for (jsize i = 0; i < n; i++) {
     r->value.Char[i] = frame_text("", 0);
     jstring s = static_cast<jstring>(env->GetObjectArrayElement(a, i));
+    tovan_error_if_exception(env);
     if (!s) continue;
     if (const char *p = env->GetStringUTFChars(s, nullptr)) {
       r->value.Char[i] = frame_text(p, std::strlen(p));
@@ -658,6 +664,7 @@ s_object *javaObjectArray_to_list(JNIEnv *env, jobjectArray a) {
   s_object *r = alcvec(S_MODE_LIST, n, S_evaluator);
   for (jsize i = 0; i < n; i++) {
     jobject o = env->GetObjectArrayElement(a, i);
+    tovan_error_if_exception(env);
     s_object *el = jobject_to_s_object(env, o);
     if (o) env->DeleteLocalRef(o);
     tovan_error_if_exception(env);

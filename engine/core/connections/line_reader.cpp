@@ -68,21 +68,36 @@ struct saved_buffer {
   long line_len;
 };
 
-// Saves the reader buffer and makes a fresh one of `size` bytes.
-saved_buffer new_buffer(long size, s_evaluator *ev) {
-  saved_buffer saved{buf, ptr, line_len};
+std::vector<saved_buffer> buf_stack;  // the buffers of the reads this one is nested in
+
+}  // namespace
+
+void push_buf_stack(s_evaluator *) { buf_stack.push_back(saved_buffer{buf, ptr, line_len}); }
+
+void pop_buf_stack(s_evaluator *) {
+  if (buf_stack.empty()) {
+    buf = ptr = nullptr;
+    line_len = 0;
+    return;
+  }
+  const saved_buffer &s = buf_stack.back();
+  buf = s.buf;
+  ptr = s.ptr;
+  line_len = s.line_len;
+  buf_stack.pop_back();
+}
+
+namespace {
+
+// Saves the reader buffer and makes a fresh one of `size` bytes; the read
+// ends with pop_buf_stack, also when it fails.
+void new_buffer(long size, s_evaluator *ev) {
+  push_buf_stack(ev);
   if (size <= 2) size = 4098;
   buf = static_cast<char *>(S_alloc(size, 1, ev));
   line_len = size - 2;
   buf[line_len] = '\n';
   ptr = buf + line_len;
-  return saved;
-}
-
-void restore_buffer(const saved_buffer &s) {
-  buf = s.buf;
-  ptr = s.ptr;
-  line_len = s.line_len;
 }
 
 // Stores c at position n, growing the buffer first when it is full.
@@ -176,29 +191,29 @@ char *s_get_line(s_evaluator *ev) {
 }
 
 char *con_get_line(s_connection *con, long size, s_evaluator *ev) {
-  saved_buffer saved = new_buffer(size, ev);
-  cur_con = update_connection(con, CON_READ, ev);
-  opened_here = 0;
-  cur_stream = cur_con->rfile;
+  new_buffer(size, ev);
   char *line;
   try {
+    cur_con = update_connection(con, CON_READ, ev);
+    opened_here = 0;
+    cur_stream = cur_con->rfile;
     line = s_get_line(ev);
   } catch (...) {
-    restore_buffer(saved);
+    pop_buf_stack(ev);
     throw;
   }
-  restore_buffer(saved);
+  pop_buf_stack(ev);
   return line;
 }
 
 long con_read_lines(s_connection *con, long count, void (*take)(void *data, char *line), void *data,
                     s_evaluator *ev) {
-  saved_buffer saved = new_buffer(0, ev);
-  cur_con = update_connection(con, CON_READ, ev);
-  opened_here = 0;
-  cur_stream = cur_con->rfile;
+  new_buffer(0, ev);
   long got = 0;
   try {
+    cur_con = update_connection(con, CON_READ, ev);
+    opened_here = 0;
+    cur_stream = cur_con->rfile;
     while (count < 0 || got < count) {
       char *line = s_get_line(ev);
       if (!line) break;
@@ -206,10 +221,10 @@ long con_read_lines(s_connection *con, long count, void (*take)(void *data, char
       got++;
     }
   } catch (...) {
-    restore_buffer(saved);
+    pop_buf_stack(ev);
     throw;
   }
-  restore_buffer(saved);
+  pop_buf_stack(ev);
   return got;
 }
 
@@ -568,28 +583,32 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
 }
 
 void con_get_all(s_connection *con, long size, s_evaluator *ev) {
-  saved_buffer saved = new_buffer(size, ev);
-  cur_con = update_connection(con, CON_READ, ev);
-  opened_here = 0;
-  cur_stream = cur_con->rfile;
-  long n = 0;
-  int c;
-  errno = 0;
-  while (cur_stream && (c = ok_getc(cur_stream, ev)) != -1) put_char(n++, c, ev);
-  if (cur_stream && (errno == EAGAIN || (cur_stream->flags & S_NEWIO_EOF) || errno == 0)) {
-    cur_con->incomplete = static_cast<int>(n + 1);
-    if (n > 0) {
-      buf[n] = '\0';
-      push_back_text(buf, cur_con, 0, cur_con == clipboard_connection, ev);
-      save_connection(cur_con, ev);
+  new_buffer(size, ev);
+  try {
+    cur_con = update_connection(con, CON_READ, ev);
+    opened_here = 0;
+    cur_stream = cur_con->rfile;
+    long n = 0;
+    int c;
+    errno = 0;
+    while (cur_stream && (c = ok_getc(cur_stream, ev)) != -1) put_char(n++, c, ev);
+    if (cur_stream && (errno == EAGAIN || (cur_stream->flags & S_NEWIO_EOF) || errno == 0)) {
+      cur_con->incomplete = static_cast<int>(n + 1);
+      if (n > 0) {
+        buf[n] = '\0';
+        push_back_text(buf, cur_con, 0, cur_con == clipboard_connection, ev);
+        save_connection(cur_con, ev);
+      }
+      S_newio_clearerr(cur_stream);
+    } else if (cur_stream) {
+      io_con = cur_con;
+      io_err("Input error \"", cur_stream, ev);
     }
-    S_newio_clearerr(cur_stream);
-  } else if (cur_stream) {
-    io_con = cur_con;
-    restore_buffer(saved);
-    io_err("Input error \"", cur_stream, ev);
+  } catch (...) {
+    pop_buf_stack(ev);
+    throw;
   }
-  restore_buffer(saved);
+  pop_buf_stack(ev);
 }
 
 s_connection *con_setup_input(s_object *obj, int *opened, s_evaluator *ev) {

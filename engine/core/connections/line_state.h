@@ -23,6 +23,13 @@ extern int multi_line, flush_record, scan_prompt;
 
 }  // namespace line_state
 
+/* The reader buffer (buf, ptr and line_len) saved on a stack around a
+ * nested read, and put back after it: push_buf_stack saves it,
+ * pop_buf_stack restores the one saved last and drops it (an empty stack
+ * clears the three). */
+S_EXPORT void push_buf_stack(s_evaluator *ev);
+S_EXPORT void pop_buf_stack(s_evaluator *ev);
+
 /* Rewrites the line in the buffer for scan's fixed-width fields (on while
  * a scan with widths runs); n is the line's length before its newline.
  * Returns the new length. */

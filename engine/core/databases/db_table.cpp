@@ -44,6 +44,7 @@
 #include "core/databases/paths.h"
 #include "core/databases/positions.h"
 #include "core/databases/reload.h"
+#include "core/evaluator/assign.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
@@ -865,6 +866,10 @@ void reload_search(s_evaluator *ev) {
   S_clear_function_cache_table();
 }
 
+void compact_frame0(void) {
+  S_warning_ev(S_evaluator, "internal problem:  calling the defunct routine compact_frame0");
+}
+
 void init_search(s_evaluator *ev) {
   init_object_headers();
   alloc_db_table(0);
@@ -877,6 +882,7 @@ void init_search(s_evaluator *ev) {
   /* the class system finishes its built-in classes once definitions can be
    * found (when the class system is part of the program) */
   if (classes_init2) classes_init2(ev);
+  init_C_specials();
   setup_db_calls(ev);
   /* stored options of the libraries replace the built-in defaults */
   if (!booting_S) {

@@ -97,6 +97,9 @@ S_EXPORT void init_searchCleanup(void);
 S_EXPORT void alloc_db_tableCleanup(void);
 /* Releases a slot's record and marks the slot unused. */
 S_EXPORT void delete_d_b(long slot, s_evaluator *ev);
+/* A retired routine kept for callers that still name it: it only warns
+ * that it was called. */
+S_EXPORT void compact_frame0(void);
 /* Start-up: the table, the session databases and the standard search list. */
 S_EXPORT void init_search(s_evaluator *ev);
 S_EXPORT void init_session_db(s_evaluator *ev);

@@ -39,6 +39,8 @@ extern "C" void audit_db_line(const char *verb, const char *dir, const char *nam
 #include <unistd.h>
 #include <vector>
 
+#include "core/builtins/lists.h"
+#include "core/builtins/object_util.h"
 #include "core/databases/db_read.h"
 #include "core/databases/db_table.h"
 #include "core/databases/file_names.h"
@@ -50,7 +52,9 @@ extern "C" void audit_db_line(const char *verb, const char *dir, const char *nam
 #include "core/evaluator/frames.h"
 #include "core/evaluator/funlookup.h"
 #include "core/evaluator/match.h"
+#include "core/evaluator/classes/class.h"
 #include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
 #include "core/memory/refcount.h"
 
 namespace {
@@ -644,4 +648,28 @@ s_object *S_put(s_object *call, s_object *args, s_evaluator *ev) {
     }
   }
   return S_void;
+}
+
+void make_old_names(s_object *x) {
+  s_evaluator *ev = S_evaluator;
+  if (!x || x->mode != S_MODE_STRUCTURE || x->length < 1 || !x->value.tree) return;
+  s_object *data = x->value.tree[0];
+  if (!data || !s_has_components(data->mode) || data->mode == S_MODE_STRUCTURE) return;
+  // A "named" structure holds its names as the second component.
+  long k = x->Class == s_named_class ? (x->length >= 2 ? 2 : 0) : x_which_comp(Names_name, x, ev);
+  if (k < 2 || k > x->length) return;
+  s_object *names = x->value.tree[k - 1];
+  if (!names) return;
+  if (names->mode != S_MODE_CHARACTER) names = coevec(names, S_MODE_CHARACTER, 0, 1, ev);
+  if (names->length != data->length)
+    S_error_ev(ev, "internal error: expected no. of names (%ld) == no. of elements (%ld)", names->length,
+               data->length);
+  // the data list is a new one: the object's own may be shared
+  data = copy_lev(data, 0, nullptr, ev);
+  for (long i = 0; i < data->length; i++) {
+    s_object *h = vsub::share_header(data->value.tree[i], ev);
+    h->name = const_cast<char *>(vsub::intern(names->value.Char[i] ? names->value.Char[i] : "", ev));
+    data->value.tree[i] = h;
+  }
+  x->value.tree[0] = data;
 }

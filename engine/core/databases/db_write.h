@@ -34,6 +34,12 @@ S_EXPORT void db_save(long slot, const char *name, s_evaluator *ev);
 S_EXPORT void commit_assigns(int discard, s_evaluator *ev);
 S_EXPORT s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev);
 S_EXPORT s_object *S_put(s_object *call, s_object *args, s_evaluator *ev);
+/* The old form of element names, for the old dump format: the elements of
+ * a structure's list data part take the names of its names component (the
+ * second component of class "named", else ".Names") on their own headers.
+ * Changes the object in place; a structure whose data part is not a list,
+ * or that has no names, is left alone. */
+S_EXPORT void make_old_names(s_object *object);
 
 #ifdef __cplusplus
 }

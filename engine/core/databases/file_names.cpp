@@ -35,8 +35,17 @@
 #include <algorithm>
 #include <map>
 
+#include "core/connections/scan.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+
+s_int fix_bug_26084 = 1;
+
+void s_set_fix_bug_26084(s_int *value) {
+  s_int old = fix_bug_26084;
+  if (*value >= 0) fix_bug_26084 = *value;
+  *value = old;
+}
 
 namespace {
 
@@ -242,6 +251,7 @@ bool read_lines(const std::string &path, std::vector<std::string> &lines) {
 bool get_non_files(const std::string &dir, int fs_type, std::vector<std::string> &pairs,
                    s_evaluator *ev) {
   pairs.clear();
+  if (fix_bug_26084) S_scan_cleanup_1(ev);
   struct stat st;
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     S_error_ev(ev, "internal error: trying to get non_files from\"%s\", not a directory", dir.c_str());

@@ -34,6 +34,11 @@ S_EXPORT s_object *s_true_file_name(s_object *name, s_object *where, s_object *c
 /* Modification time of an object's file: 0 outside directories and for
  * ".Random.seed", -1 when the object has no file. */
 S_EXPORT long file_mod_time(const char *name, long db);
+/* The switch (initially 1) under which the scan reader's fixed-width and
+ * strip modes are turned off before a mapping file is read: returns the old
+ * value through the pointer and takes the given one unless it is negative. */
+S_EXPORT void s_set_fix_bug_26084(s_int *value);
+extern s_int fix_bug_26084;
 
 #ifdef __cplusplus
 }

@@ -21,12 +21,16 @@
 
 #include "core/databases/frame_objects.h"
 #include "core/databases/object_file.h"
+#include "core/builtins/lists.h"
+#include "core/evaluator/classes/class.h"
+#include "core/evaluator/classes/paths.h"
 #include "core/evaluator/compiled.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/match.h"
 #include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
 #include "core/memory/index_table.h"
 #include "core/memory/refcount.h"
 #include "core/parse/tokens.h"
@@ -369,7 +373,32 @@ WEAK void lock_db_list(s_evaluator *ev) { ev->owns_db_lock = S_TRUE; }
 WEAK void unlock_db_list(s_evaluator *ev) { ev->owns_db_lock = S_FALSE; }
 WEAK void s_unhashed_removeAll(void) {}
 
+namespace {
+// True for an object of class "named" or of a class that extends it.
+bool of_named_class(s_object *x) {
+  if (!x || !x->Class || !s_named_class) return false;
+  if (x->Class == s_named_class) return true;
+  return s_named_class->index && isObjectIndex(x, static_cast<int>(s_named_class->index), x->Class);
+}
+}  // namespace
+
+WEAK s_name_table *named_name_table(s_object *object, s_evaluator *ev) {
+  s_object *names = get_names(object);
+  if (!names || names->mode == S_MODE_NULL || names->length == 0)
+    S_error_ev(ev, "names missing from object to use as substitution list");
+  if (names->mode != S_MODE_CHARACTER) names = coevec(names, S_MODE_CHARACTER, 0, 1, ev);
+  long n = names->length;
+  s_name_table *t = name_table_alloc(n, ev->_cur_frame, ev, 2.5);
+  for (long i = 0; i < n; i++) {
+    const char *nm = names->value.Char[i] ? names->value.Char[i] : "";
+    if (!*nm) S_error_ev(ev, "element %ld of list has empty name: can't make name table", i + 1);
+    name_enter(make_name(nm, ev), t, -1, static_cast<s_index>(i + 1), ev);
+  }
+  return t;
+}
+
 WEAK s_name_table *list_name_table(s_object *list, s_evaluator *ev) {
+  if (of_named_class(list)) return named_name_table(list, ev);
   long n = list->length;
   s_name_table *t = name_table_alloc(n, ev->_cur_frame, ev, 2.5);
   for (long i = 0; i < n; i++) {

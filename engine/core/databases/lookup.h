@@ -39,8 +39,11 @@ S_EXPORT void data_clear(long code, s_evaluator *ev);
 S_EXPORT void lock_db_list(s_evaluator *ev);
 S_EXPORT void unlock_db_list(s_evaluator *ev);
 S_EXPORT void s_unhashed_removeAll(void);
-/* A name table of a list's component names (slot = 1-based position). */
+/* A name table of a list's component names (slot = 1-based position); an
+ * object of class "named" (or a class extending it) goes to
+ * named_name_table, which takes the names of its names part. */
 S_EXPORT s_name_table *list_name_table(s_object *list, s_evaluator *ev);
+S_EXPORT s_name_table *named_name_table(s_object *object, s_evaluator *ev);
 /* The cached formal-name table of a function definition, or null. */
 S_EXPORT s_name_table *get_f_def_table(s_object *fun, s_evaluator *ev);
 S_EXPORT void put_f_def_in_table(s_object *fun, s_object *body, s_object *fun_record,

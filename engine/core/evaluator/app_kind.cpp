@@ -108,6 +108,10 @@ void S_echo_string(char **text) {
   S_newio_fflush(echo_stderr);
 }
 
+void S_control_floating_point(s_int *result) { *result = -1; }
+
+int S_init_floating_point(void) { return -1; }
+
 void S_control_floating_point_linux(s_int *value, s_int *mask) {
   unsigned short old = 0;
   __asm__ __volatile__("fnstcw %0" : "=m"(old));

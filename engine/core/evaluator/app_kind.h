@@ -40,6 +40,13 @@ S_EXPORT void S_get_appname(s_int *flag, char **result);
 
 /* With echo on and an echo stream open, writes the text there and flushes it. */
 S_EXPORT void S_echo_string(char **text);
+/* Stores -1 in *result: the engine exercises no control over the
+ * floating-point unit on this platform. */
+S_EXPORT void S_control_floating_point(s_int *result);
+/* The hook run after a foreign call when the floating-point check is on:
+ * -1, since there is nothing to find or restore here (1 would report a
+ * control word found altered and put back). */
+S_EXPORT int S_init_floating_point(void);
 /* Replaces the x87 control word by *value (mask -1) or only its bits in
  * *mask; *value receives the previous 16-bit word. */
 S_EXPORT void S_control_floating_point_linux(s_int *value, s_int *mask);

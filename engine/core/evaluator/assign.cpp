@@ -892,15 +892,21 @@ s_object *comb_names(s_object *first, s_object *second, long *count, s_evaluator
 }
 
 /* The special objects whose values the engine mirrors in its own state:
- * index 0 the random seed, index 1 the options. */
-namespace {
-const char *const sp_obj_texts[2] = {".Random.seed", ".Options"};
+ * index 0 the random seed, index 1 the options.  Names are interned, so a
+ * name is special when it is one of these two. */
+s_name *sp_obj_names[2] = {nullptr, nullptr};
+
+void init_C_specials(void) {
+  s_evaluator *ev = S_evaluator;
+  sp_obj_names[0] = make_name(".Random.seed", ev);
+  sp_obj_names[1] = make_name(".Options", ev);
 }
 
 long find_sp_index(s_name *name) {
-  if (!name || name->text[0] != '.') return -1;
+  if (!name) return -1;
+  if (!sp_obj_names[0]) init_C_specials();
   for (long k = 0; k < 2; k++)
-    if (std::strcmp(name->text, sp_obj_texts[k]) == 0) return k;
+    if (name == sp_obj_names[k]) return k;
   return -1;
 }
 

@@ -47,6 +47,9 @@ S_EXPORT void set_C_assign(long frame, long other, s_evaluator *ev);
  * 1); and the engine's state updated after one was assigned in a frame (the
  * generator takes an assigned seed at once).  check_assign reports 0. */
 S_EXPORT long find_sp_index(s_name *name);
+/* Interns the two special names (done by the search-list start-up; the
+ * first question of find_sp_index does it when that has not run). */
+S_EXPORT void init_C_specials(void);
 S_EXPORT void mark_C_item(long frame, s_name *name, s_evaluator *ev);
 S_EXPORT s_object *comb_names(s_object *first, s_object *second, long *count, s_evaluator *ev);
 S_EXPORT void init_o_names(long count, s_evaluator *ev);
@@ -67,6 +70,8 @@ extern int use_args_table;
 extern s_object **o_names;
 extern long max_o_names;
 extern s_object *unassign_name;
+/* The interned special names, by index. */
+extern s_name *sp_obj_names[2];
 extern s_name *s_CLASSES_name, *s_COPY_name, *s_PACKAGE_name;
 extern s_name_table *repl_table;
 extern s_object *pasgn_call;

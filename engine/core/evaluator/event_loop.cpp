@@ -41,6 +41,21 @@
 
 long event_ntry = 20;
 int current_reader = -1;
+s_task_record *current_event = nullptr;
+long last_taskid = 0;
+
+void push_task(s_connection *connection, long monitor) {
+  s_task_record *r = new s_task_record{connection, monitor, ++last_taskid, current_event};
+  current_event = r;
+}
+
+void pop_task(void) {
+  s_task_record *r = current_event;
+  if (!r) return;
+  current_event = r->enclosing;
+  delete r;
+}
+
 s_timeout Event_timeout = {0, 1000};
 s_timeout first_timeout = {0, 1000};
 
@@ -115,7 +130,13 @@ void do_input_request(long position) {
     ~reset() { current_reader = -1; }
   } at_end;
   if (con && con->mode > 0 && (con->mode & CON_NONBLOCK)) con_get_all(con, 0, ev);
-  do_reader_task(r.fun, con, r.data, ev);
+  {
+    struct task_record {
+      explicit task_record(s_connection *c) { push_task(c, 0); }
+      ~task_record() { pop_task(); }
+    } task(con);
+    do_reader_task(r.fun, con, r.data, ev);
+  }
   if (ev->_quit_flag) {
     if (con) {
       do_quit(con);

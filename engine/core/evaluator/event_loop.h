@@ -22,6 +22,22 @@ extern struct s_timeout Event_timeout;
 /* The wait of a first try (one millisecond), which incr_timeout lengthens. */
 extern struct s_timeout first_timeout;
 
+/* The task stack: a record is pushed before a reader's or a monitor's
+ * task runs and popped after it (also when an error leaves the task), so
+ * current_event describes the innermost task the loop is serving: its
+ * connection (a reader's; none for a monitor), the id of its monitor (0
+ * for a reader), its task id (from 1) and the task it runs inside. */
+typedef struct s_task_record {
+  struct s_connection *connection;
+  long monitor;
+  long task_id;
+  struct s_task_record *enclosing;
+} s_task_record;
+extern __attribute__((visibility("default"))) s_task_record *current_event;
+extern __attribute__((visibility("default"))) long last_taskid;
+S_EXPORT void push_task(struct s_connection *connection, long monitor);
+S_EXPORT void pop_task(void);
+
 S_EXPORT int next_event(void);
 S_EXPORT int check_event(struct s_timeout *timeout);
 S_EXPORT s_object *s_next_event(void);

@@ -219,15 +219,17 @@ int check_monitor(void) {
   first.due = 0;
   current_monitor = first.id;
   s_object *call = first.call;
-  long id = first.id;
   try {
+    struct task_record {
+      explicit task_record(long monitor) { push_task(nullptr, monitor); }
+      ~task_record() { pop_task(); }
+    } task(first.id);
     do_task(call, ev);
   } catch (...) {
     // a nested task's error goes on out; the monitor is still dropped
     drop_current_monitor(1);
     throw;
   }
-  (void)id;
   drop_current_monitor(1);  // only while still marked running: not when it reset itself
   return 1;
 }

@@ -39,6 +39,7 @@
 #include "core/builtins/arith.h"
 #include "core/builtins/lists.h"
 #include "core/builtins/math.h"
+#include "core/builtins/slots.h"
 #include "core/builtins/subscript.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
@@ -332,7 +333,8 @@ s_object *substitute(s_object *e, s_object *list, s_name **guard, s_object *extr
       if (pos > list->length)
         S_error_ev(ev, "internal error: index %ld outside range 1 to %ld of list for substitution",
                    pos, list->length);
-      value = s_el(list, pos - 1);
+      // the data part of a named vector gives its element as a value of length 1
+      value = s_has_components(list->mode) ? s_el(list, pos - 1) : scalar_element(list, static_cast<int>(pos - 1), ev);
     } else if (pos <= ev->_N_call_args->value.Long[frame - 1]) {
       s_object *args = ev->_f_args[frame];
       value = (args && args != S_void && pos <= args->length) ? s_el(args, pos - 1) : missing_argument;

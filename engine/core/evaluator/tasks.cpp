@@ -635,29 +635,37 @@ s_object *do_default_pgm(const char *) {
   return do_standard_eval(exprs);
 }
 
+namespace {
+// The permanent call show(.Last.value), made on first use.
+void make_show_last_value_call(s_evaluator *ev) {
+  if (show_last_value_call) return;
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  show_last_value_call = make_call("show", {make_name_object(Dot_last_value, ev)}, ev);
+  set_perm_ref(show_last_value_call, cons_frame, ev);
+  set_alloc(prev, ev);
+}
+
+// An expression vector is evaluated as its one element, or as a brace
+// block of its elements (only the last value counts).
+s_object *expression_to_evaluate(s_object *expr, s_evaluator *ev) {
+  if (expr->mode != TK_EXPRESSION) return expr;
+  if (expr->length == 1) return expr->value.tree[0];
+  s_object *b = New_vector(ev);
+  *b = *expr;
+  b->mode = TK_LBRACE;
+  b->Class = token_class(TK_LBRACE, ev);
+  b->Type = S_HDR_ORDINARY;
+  return b;
+}
+}  // namespace
+
 s_object *do_standard_eval(s_object *expr) {
   s_evaluator *ev = S_evaluator;
-  if (!show_last_value_call) {
-    long prev = set_alloc(S_FRAME_PERMANENT, ev);
-    show_last_value_call = make_call("show", {make_name_object(Dot_last_value, ev)}, ev);
-    set_perm_ref(show_last_value_call, cons_frame, ev);
-    set_alloc(prev, ev);
-  }
+  make_show_last_value_call(ev);
   long saved = ev->_Nframe;
   if (ev->_Nframe != 1) set_frame(1, ev);
   set_in_frame(1, blt_in_TRUE, Dot_auto_print, ev);
-  if (expr->mode == TK_EXPRESSION) {
-    if (expr->length == 1) {
-      expr = expr->value.tree[0];
-    } else {
-      s_object *b = New_vector(ev);
-      *b = *expr;
-      b->mode = TK_LBRACE;
-      b->Class = token_class(TK_LBRACE, ev);
-      b->Type = S_HDR_ORDINARY;
-      expr = b;
-    }
-  }
+  expr = expression_to_evaluate(expr, ev);
   if (expr->mode == TK_QUIT) {
     // the end of the standard input
     ev->_quit_flag = 1;
@@ -676,6 +684,44 @@ s_object *do_standard_eval(s_object *expr) {
   }
   if (ev->_Nframe != saved && saved >= 1) set_frame(saved, ev);
   return S_void;
+}
+
+s_object *do_sub_eval(s_object *expr, long frame, s_evaluator *ev) {
+  make_show_last_value_call(ev);
+  if (frame < 1 || frame > s_nframes(ev)) S_error_ev(ev, "Invalid frame number: %ld", frame);
+  if (ev->_Nframe != frame) set_frame(frame, ev);
+  set_in_frame(frame, blt_in_TRUE, Dot_auto_print, ev);
+  expr = expression_to_evaluate(expr, ev);
+  long mode = data_part(expr)->mode;
+  invisible_marked = false;
+  s_object *value = Eval(expr, frame, ev);
+  if (ev->_Nframe != frame) set_frame(frame, ev);
+  // assignments, loops and values of mode missing or quit are not shown
+  int how = DoLastValueAndShouldShow(3, mode, value);
+  if (how) {
+    if (mode != S_MODE_NAME) set_in_frame(frame, value, Dot_last_value, ev);
+    s_object *ap = find_local(Dot_auto_print, nullptr, ev);
+    bool hidden = mode != S_MODE_NAME && invisible_marked && invisible_ticks == s_eval_ticks &&
+                  invisible_print == fingerprint(value, 0);
+    if (ap && ap != unset_variable && logical_value(ap, nullptr, ev) == 1 && !hidden) {
+      // the error option and the interrupt code are off while the value is
+      // shown, and come back however the showing ends (kept here, so that a
+      // nested evaluation shown meanwhile puts back its own)
+      struct options_back {
+        s_evaluator *ev;
+        int err, intr;
+        ~options_back() {
+          ev->_S_options->Err_code = err;
+          ev->_interrupt_code = intr;
+        }
+      } back{ev, ev->_S_options->Err_code, ev->_interrupt_code};
+      ev->_S_options->Err_code = 0;
+      ev->_interrupt_code = 0;
+      DoShouldShow(how, expr, nullptr);
+    }
+  }
+  if (ev->_Nframe != frame) set_frame(frame, ev);
+  return value;
 }
 
 int DoLastValueAndShouldShow(int kind, long mode, s_object *value) {
@@ -858,6 +904,7 @@ void do_quit(s_connection *con) {
 }
 
 void push_taskCleanup(void) {
+  while (current_event) pop_task();
   kept().clear();
   session_frame().clear();
   library_objects().clear();

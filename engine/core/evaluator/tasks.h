@@ -52,6 +52,13 @@ S_EXPORT void show_standard_prompt(void);
 /* Ends the line of a prompt at a terminal, where an interrupt was typed. */
 S_EXPORT void end_prompt_line(void);
 S_EXPORT s_object *do_standard_eval(s_object *expr);
+/* Evaluates an expression in an evaluation frame for a caller outside the
+ * event loop, with the auto-print of typed expressions: unless it was an
+ * assignment or a loop (or its value is of mode missing or quit), the value
+ * becomes ".Last.value" in that frame (not for a plain name) and is shown
+ * while ".Auto.print" there is TRUE, with the error option and interrupt
+ * code off meanwhile.  Returns the value. */
+S_EXPORT s_object *do_sub_eval(s_object *expr, long frame, s_evaluator *ev);
 S_EXPORT int DoLastValueAndShouldShow(int kind, long mode, s_object *value);
 S_EXPORT void DoShouldShow(int how, s_object *expr, s_object *show_call);
 S_EXPORT s_object *S_ShouldAutoPrint(s_object *expr, s_object *value);

@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/evaluator/app_kind.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/signals.h"
@@ -27,8 +28,6 @@
 
 s_int reset_floating_point_control_word_after_C_call = 0;
 
-/* The platform hook of the evaluator: 1 when it found and restored an altered control word. */
-extern "C" int S_init_floating_point(void) __attribute__((weak));
 
 namespace {
 using caller = long (*)(void *, const long *);
@@ -198,7 +197,9 @@ long call(void *f, const char *symbol, const long *words, long count, bool regis
       r = call_forms[(size_t)count](f, words);
     }
   }
-  if (reset_floating_point_control_word_after_C_call != 0 && S_init_floating_point) {
+  // The platform hook answers 1 when it found the control word altered and
+  // put it back.
+  if (reset_floating_point_control_word_after_C_call != 0) {
     if (S_init_floating_point() == 1 && reset_floating_point_control_word_after_C_call > 1)
       S_warning_ev(ev, "Floating point control word was altered in or before call to C/Fortran function \"%s\"",
                    symbol);

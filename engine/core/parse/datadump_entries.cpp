@@ -24,6 +24,7 @@
 #include "core/databases/db_read.h"
 #include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
+#include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -31,6 +32,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 #include "core/memory/names.h"
+#include "core/memory/refcount.h"
 #include "core/parse/datadump.h"
 
 extern "C" {
@@ -138,7 +140,9 @@ s_object *dump(s_object *call, s_object *args, bool noheader, s_evaluator *ev) {
     }
     text += dump_escape(nm);
     text += '\n';
-    text += old ? data_dump_object_old(obj, ev) : data_dump_object(obj, ev);
+    // the old form knows only old-style classes and element names: a copy
+    // of the object is converted (the database's object stays as it is)
+    text += old ? data_dump_object_old(make_old(copy_data(obj, nullptr, ev)), ev) : data_dump_object(obj, ev);
   }
   write_text(name, text, ev);
   return S_void;

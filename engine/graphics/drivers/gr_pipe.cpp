@@ -13,7 +13,9 @@
  *
  * SIGINT and SIGPIPE are ignored while a command and its answer are under
  * way, and every way out of an exchange, error exits included, puts the
- * previous dispositions back before it reports.
+ * previous dispositions back before it reports.  A device is closed with
+ * 'W' and 'X'; then the pipes are closed and the program, at the end of its
+ * commands, exits by itself; one still there after two seconds is killed.
  */
 #include "graphics/drivers/gr_pipe.h"
 
@@ -31,6 +33,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -335,6 +338,20 @@ void zparmz(gp_state *s, const float *parameters, s_int n) {
   for (int i = 1; i <= GR_NPARS; i++) s->sent_pars[i] = bgrp_[i - 1];
 }
 
+/* Waits up to ms milliseconds for the child pid to end; true once it has
+ * been reaped (or is no child of ours any more). */
+bool reaped_within(pid_t pid, long ms) {
+  for (long waited = 0;; waited++) {
+    int status;
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid || (r < 0 && errno == ECHILD)) return true;
+    if (r < 0 && errno != EINTR) return false;
+    if (waited >= ms) return false;
+    struct timespec t = {0, 1000000};  // 1 ms
+    nanosleep(&t, nullptr);
+  }
+}
+
 void devkil(gp_state *s) {
   if (s->pid == 0) return;
   {
@@ -350,14 +367,22 @@ void devkil(gp_state *s) {
       }
     }
   }
-  kill(s->pid, SIGKILL);
-  int status;
-  while (waitpid(s->pid, &status, 0) < 0 && errno == EINTR) {
+  // The program has finished its device at 'X' and ends by itself at the
+  // end of its command stream: the pipes are closed first and it is given
+  // a moment to exit; only a program that stays is killed.
+  {
+    exchange x(s);  // a stream left unwritten by a dead program must not raise SIGPIPE here
+    if (s->reply_fd >= 0) close(s->reply_fd);
+    s->reply_fd = -1;
+    if (s->cmd_stream) S_newio_fclose(s->cmd_stream);
+    s->cmd_stream = nullptr;
   }
-  if (s->reply_fd >= 0) close(s->reply_fd);
-  s->reply_fd = -1;
-  if (s->cmd_stream) S_newio_fclose(s->cmd_stream);
-  s->cmd_stream = nullptr;
+  if (!reaped_within(s->pid, 2000)) {
+    kill(s->pid, SIGKILL);
+    int status;
+    while (waitpid(s->pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
   s->pid = 0;
 }
 

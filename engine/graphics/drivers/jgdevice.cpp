@@ -314,13 +314,17 @@ void jg_image_rgba(float *x, float *y, float *z, s_int *nx, s_int *ny, s_int *nz
       op.check("NewByteArray");
       S_error("Cannot make a Java array of %ld values", (long)len);
     }
-    if (jbyte *e = op.env->GetByteArrayElements(b[t], nullptr)) {
-      for (s_int i = 0; i < len; i++) {
-        s_int v = tables[t][i];
-        e[i] = (jbyte)(v < 0 ? 0 : v > 255 ? 255 : v);
-      }
-      op.env->ReleaseByteArrayElements(b[t], e, 0);
+    if (len == 0) continue;
+    jbyte *e = op.env->GetByteArrayElements(b[t], nullptr);
+    if (!e) {
+      op.check("GetByteArrayElements");
+      S_error("Cannot make a Java array of %ld values", (long)len);
     }
+    for (s_int i = 0; i < len; i++) {
+      s_int v = tables[t][i];
+      e[i] = (jbyte)(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
+    op.env->ReleaseByteArrayElements(b[t], e, 0);
   }
   op.env->CallVoidMethod(s->receiver, M.image_rgba, ax, ay, az, (jfloat)*zlo, (jfloat)*zhi, (jfloat)*missing, b[0],
                          b[1], b[2], b[3]);
@@ -335,7 +339,8 @@ void jg_readpen(float *x, float *y, s_int *count, s_int *m, gr_device *) {
   background_on_first_command(op, s);
   update_bgrp(op, s->receiver);
   if (*m <= 0) return;
-  jfloatArray ax = op.env->NewFloatArray((jsize)*m), ay = op.env->NewFloatArray((jsize)*m);
+  jfloatArray ax = op.env->NewFloatArray((jsize)*m);
+  jfloatArray ay = ax ? op.env->NewFloatArray((jsize)*m) : nullptr;
   if (!ax || !ay) {
     op.check("NewFloatArray");
     return;
@@ -370,7 +375,14 @@ s_object *jg_clear() {
   bool changed = check_top_level_counter();
   update_bgrp(op, s->receiver);
   static jstring name = nullptr;
-  if (!name) name = static_cast<jstring>(op.env->NewGlobalRef(op.env->NewStringUTF("NewTopLevelExpression")));
+  if (!name) {
+    jstring local = op.env->NewStringUTF("NewTopLevelExpression");
+    if (local) name = static_cast<jstring>(op.env->NewGlobalRef(local));
+    if (!name) {
+      op.check("NewStringUTF");
+      S_error("Out of memory for Java references");
+    }
+  }
   op.env->CallVoidMethod(s->receiver, M.attribute, name, (jfloat)(changed ? 1 : 0));
   op.check("setAttribute");
   op.env->CallVoidMethod(s->receiver, M.clear);

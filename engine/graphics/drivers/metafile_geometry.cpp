@@ -17,27 +17,13 @@
 #include "core/evaluator/errors.h"
 #include "graphics/drivers/metafile.h"
 #include "graphics/grz/grz.h"
+#include "graphics/grz/pagefile.h"
 
 namespace mf {
 
 /* ---- Page-file names ------------------------------------------------------ */
 
-std::string make_filename(const std::string &templ, int64_t n) {
-  size_t at = templ.find('#');
-  char num[32];
-  if (at == std::string::npos) {
-    if (n == 1) return templ;
-    // The number goes in front of the base name, the directory kept.
-    size_t slash = templ.rfind('/');
-    size_t base = slash == std::string::npos ? 0 : slash + 1;
-    std::snprintf(num, sizeof num, "%ld", (long)n);
-    return templ.substr(0, base) + num + templ.substr(base);
-  }
-  size_t width = 0;
-  while (at + width < templ.size() && templ[at + width] == '#' && width < 20) width++;
-  std::snprintf(num, sizeof num, "%.*ld", (int)width, (long)n);
-  return templ.substr(0, at) + num + templ.substr(at + width);
-}
+std::string make_filename(const std::string &templ, int64_t n) { return grz::page_file_name(templ, n); }
 
 /* ---- Clipping --------------------------------------------------------------- */
 

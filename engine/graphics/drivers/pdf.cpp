@@ -6,7 +6,8 @@
  * is counted (outside pages into `offset`, inside the open page's content
  * stream into `stream_length`) so that the cross-reference table can give
  * each object's offset.  Offsets are 64-bit and printed with ten digits; a
- * document that would pass ten digits is refused.
+ * document that would pass ten digits is refused.  A document always has a
+ * page: one closed with nothing drawn gets a blank one.
  */
 #include "graphics/drivers/pdf.h"
 
@@ -401,6 +402,14 @@ s_object *pdf_wrap(void) {
     {
       bracket b(d);
       end_page(d);
+      // A document without pages is refused by its readers ("Invalid page
+      // count 0"): a device closed with nothing drawn, or after a refused
+      // plot, leaves one blank page of its background, as other producers do.
+      if (d->n_pages == 0) {
+        begin_page(d);
+        pdf_draw_background(d);
+        end_page(d);
+      }
       d->page_closed = 1;
       int64_t L = d->n_objects;
       d->n_objects = 2;

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <sstream>
 #include <unistd.h>
@@ -56,7 +57,8 @@ DQKProcNeuNet::DQKProcNeuNet(const DQKProcNeuNet& o)
       sampleSeed(o.seed), bestEpoch(0), trainingMethod(o.trainingMethod), accuracy(o.accuracy), momentum(o.momentum),
       learningRate(o.learningRate), weightDecay(o.weightDecay), validateDev(0), trainDev(0),
       prevDev(DQKObj::getDoubleNaN()), searchComplete(false), userStop(false), validationPercent(o.validationPercent),
-      halvings(0), validateRows(o.validateRows), trainRows(o.trainRows), trainHits(o.trainHits) {}
+      halvings(0), validateRows(o.validateRows), trainRows(o.trainRows), trainHits(o.trainHits),
+      specRefusal(o.specRefusal) {}
 
 DQKProcNeuNet::~DQKProcNeuNet() {
   for (NeuNetFit* f : {&currentFit, &lastFit, &bestFit, &savedFit}) f->erase(false);
@@ -88,6 +90,7 @@ void DQKProcNeuNet::setModel(const MiningModel& model) {
   try {
     currentFit.erase(false);
     currentFit.setModel(model);
+    specRefusal.clear();  // a model in place of a refused one
   } catch (const DQKException& e) {
     addError(what(e));
   }
@@ -110,12 +113,25 @@ void DQKProcNeuNet::init() {
   if (!(accuracy >= 0 && accuracy < 1)) accuracy = 1e-6;
   if (!(momentum >= 0 && momentum <= 1)) momentum = 0;
   if (!(learningRate > 0 && learningRate <= 1)) learningRate = 0.001;
-  if (!(weightDecay >= 0 && weightDecay <= 1)) weightDecay = 1.0;
+  // A weight decay outside 0 to 1 is refused by name rather than replaced
+  // without a word: the network the user asked for is not the one trained.
+  if (!(weightDecay >= 0 && weightDecay <= 1)) {
+    char msg[160];
+    std::snprintf(msg, sizeof msg, "weight.decay %.5g is not between 0 and 1", weightDecay);
+    addError(msg);
+    setDone(1);
+    return;
+  }
   if (seed == -1) seed = (std::int64_t)std::time(nullptr);
   sampleSeed = seed;
   currentFit.SeedRandom((unsigned)seed);
   if (validationPercent > 50) validationPercent = 50;
   if (validationPercent < 0) validationPercent = 0;
+  if (!specRefusal.empty()) {
+    addError(specRefusal.c_str());
+    setDone(1);
+    return;
+  }
   if (!currentFit.valid(true)) {
     addError("failed to initialize neural network object: invalid model");
     setDone(1);
@@ -365,6 +381,7 @@ bool DQKProcNeuNet::loadAndValidate(const char* path) {
     const char* s = p;
     while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r') ++s;
     NeuNetFit loaded;
+    std::string why;  // the reader's reason, when it refused the document
     try {
       // A document is told by its content, never by a file of that name.
       if (*s == '<') {
@@ -374,10 +391,17 @@ bool DQKProcNeuNet::loadAndValidate(const char* path) {
         if (access(p, R_OK) != 0) DQK_ThrowException("no file");
         loaded.readFile(p);
       }
-    } catch (const DQKException&) {
+    } catch (const DQKException& e) {
+      if (e.error && *e.error && std::strcmp(e.error, "no file") != 0) why = e.error;
       loaded.erase(false);
     }
-    if (!hasNetwork(loaded)) DQK_ThrowException("could not instantiate a valid neural net object from file '%s'", p);
+    if (!hasNetwork(loaded)) {
+      // A document given inline stands where the file name goes: its start
+      // is enough to tell it, and leaves room for the reader's reason.
+      const std::string shown = std::strlen(p) > 200 ? std::string(p, 200) + "..." : std::string(p);
+      if (why.empty()) DQK_ThrowException("could not instantiate a valid neural net object from file '%s'", shown.c_str());
+      DQK_ThrowException("could not instantiate a valid neural net object from file '%s': %s", shown.c_str(), why.c_str());
+    }
     if (hasNetwork(currentFit)) {
       const strVector a = loaded.termMatrix.rowNames(), b = currentFit.termMatrix.rowNames();
       for (size_t i = 0; i < a.size(); ++i) {
@@ -514,6 +538,19 @@ void DQKProcNeuNet::copyWeights(DQKPropertyInfo* info) {
   jdoubleArray array = (jdoubleArray)info->getPropAsObject();
   JNIEnv* env = (JNIEnv*)info->getPropAsObjectEnv();
   if (!array || !env) return;
+  // The object must be a Java double array: the array calls take no other
+  // (a class that cannot be found leaves its exception to the Java caller).
+  jclass doubles = env->FindClass("[D");
+  if (!doubles || env->ExceptionCheck()) {
+    setError("failed to get neural network weights");
+    return;
+  }
+  const bool isDoubles = env->IsInstanceOf(array, doubles);
+  env->DeleteLocalRef(doubles);
+  if (!isDoubles) {
+    setError("object to hold neural net weights is not a Java double array");
+    return;
+  }
   jdouble* elements = nullptr;
   try {
     elements = env->GetDoubleArrayElements(array, nullptr);
@@ -534,12 +571,17 @@ void DQKProcNeuNet::copyWeights(DQKPropertyInfo* info) {
 void DQKProcNeuNet::setProperty(DQKPropertyInfo* info) {
   try {
     if (info->isPropName("model.krml")) {
+      // The reader's reason, when it refused the document, goes with the error.
+      specRefusal.clear();
       try {
         MiningModel spec(info->getPropAsString());
         if (!spec.valid(false)) DQK_ThrowException("invalid model specification");
         setModel(spec);
-      } catch (const DQKException&) {
-        addError("invalid model specification");
+      } catch (const DQKException& e) {
+        const std::string why = e.error ? e.error : "";
+        specRefusal = "invalid model specification";
+        if (!why.empty() && why != specRefusal) specRefusal += ": " + why;
+        addError(specRefusal.c_str());
       }
     } else if (info->isPropName("save.NeuNet.fit")) {
       saveFit(info->getPropAsString(), info->getNextProp());
@@ -576,7 +618,16 @@ void DQKProcNeuNet::setProperty(DQKPropertyInfo* info) {
         if (epoch > 0) note("epoch %d: changed the momentum to %.5g", epoch, momentum);
       }
     } else if (info->isPropName("weight.decay")) {
-      weightDecay = info->getPropAsDouble();
+      const double d = info->getPropAsDouble();
+      if (hasNetwork(currentFit) && !(d >= 0 && d <= 1)) {
+        // during training the value in use stays, and the user is told
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "weight.decay %.5g is not between 0 and 1; the weight decay stays %.5g", d,
+                      weightDecay);
+        addWarning(msg);
+        return;
+      }
+      weightDecay = d;
       if (hasNetwork(currentFit)) {
         keepWeights();
         currentFit.m_dWeightDecay = weightDecay;

@@ -59,6 +59,9 @@ private:
   void jitter(long percent);
   void copyWeights(DQKPropertyInfo* info);
   std::string document();
+  // Why the last "model.krml" was refused; kept for init, which clears the
+  // messages set before it and must not train the model that was there.
+  std::string specRefusal;
 };
 
 #endif

@@ -31,7 +31,8 @@ int DQKProcPredict::outputType(const char* name) {
 DQKProcPredict::DQKProcPredict() : missingRows(0), generateSource(false), labelWidth(0) {}
 
 DQKProcPredict::DQKProcPredict(const DQKProcPredict& o)
-    : DQKProc(), missingRows(0), termColumns(o.termColumns), generateSource(false), labelWidth(0) {
+    : DQKProc(), missingRows(0), termColumns(o.termColumns), generateSource(false), documentError(o.documentError),
+      labelWidth(0) {
   if (o.modelMatrix.terms.valid(false)) {
     const ModelTerms& from = o.modelMatrix.terms;
     ModelTerms& to = modelMatrix.terms;
@@ -100,6 +101,12 @@ void DQKProcPredict::init() {
   try {
     release();
     missingRows = 0;
+    // A document the reader refused is not scored with, whatever part of
+    // the model it held; the reader's reason goes with the error.
+    if (!documentError.empty()) {
+      addMessage("Invalid fit object", documentError.c_str(), 4);
+      return;
+    }
     if (!valid()) {
       addError("Invalid fit object");
       return;
@@ -374,8 +381,12 @@ void DQKProcPredict::setProperty(DQKPropertyInfo* info) {
     iglmVar = text(info);
   else if (info->isPropName("iglm.mean"))
     iglmMean = text(info);
-  else if (info->isPropName("model.xml"))
+  else if (info->isPropName("model.xml")) {
+    documentError.clear();
+    const char* before = getError();
     setXML(info->getPropAsString());
+    if (getError() && getError() != before) documentError = getError();
+  }
   else if (info->isPropName("clear.outputs"))
     clearOutputs();
   else if (info->isPropName("define.output")) {

@@ -69,6 +69,9 @@ public:
   ModelMatrix::UnknownLevelMap unknownLevelMap;
   bool generateSource;
   String iglmFamily, iglmLink, iglmVar, iglmMean;
+  // Why the reader refused the last model document; kept for init, which
+  // clears the messages that setXML added.
+  String documentError;
 
 protected:
   void emptyChunk();

@@ -6,7 +6,11 @@
 // Every array's length is compared with the count that the arguments give
 // before anything is read, every string is checked for presence, and the
 // template directory is checked before the output directory is made; any
-// failure returns 0 with nothing written.  Nothing is thrown into Java.
+// failure returns 0 with nothing written.  Nothing is thrown into Java:
+// a JNI call that raises (a copy that runs out of memory, an element out
+// of range) is checked at once and its exception cleared, so the call
+// still ends with 0 and no exception pending.  A string element's local
+// reference is deleted only after its text has been released.
 #include <jni.h>
 
 #include <cstring>
@@ -18,13 +22,30 @@
 
 namespace {
 
+// True when the JNI call just made raised; the exception is cleared, as
+// these methods answer every failure with 0 and raise nothing in Java.
+bool raised(JNIEnv* env) {
+  if (!env->ExceptionCheck()) return false;
+  env->ExceptionClear();
+  return true;
+}
+
+// a x b, or -1 when the product of two counts overflows (no array holds
+// -1 elements, so an overflowing count is refused like a short array).
+jlong product(jlong a, jlong b) {
+  jlong r;
+  return a < 0 || b < 0 || __builtin_mul_overflow(a, b, &r) ? -1 : r;
+}
+
 // The UTF-8 text of a Java string, released with the holder.
 struct JText {
   JNIEnv* env;
   jstring s;
   const char* text = nullptr;
   JText(JNIEnv* e, jstring str) : env(e), s(str) {
-    if (s) text = env->GetStringUTFChars(s, nullptr);
+    if (!s) return;
+    text = env->GetStringUTFChars(s, nullptr);
+    if (raised(env)) text = nullptr;
   }
   ~JText() {
     if (text) env->ReleaseStringUTFChars(s, text);
@@ -45,6 +66,7 @@ struct JArray {
     length = env->GetArrayLength(a);
     if constexpr (std::is_same_v<A, jlongArray>) data = env->GetLongArrayElements(a, nullptr);
     else data = env->GetDoubleArrayElements(a, nullptr);
+    if (raised(env)) data = nullptr;
   }
   ~JArray() {
     if (!data) return;
@@ -58,19 +80,29 @@ struct JArray {
 using JLongs = JArray<jlongArray, jlong>;
 using JDoubles = JArray<jdoubleArray, jdouble>;
 
+// Appends the text of element i of a Java string array; false when the
+// element is missing or cannot be read.  The element's local reference is
+// deleted once its text is released, so long arrays never fill the frame.
+bool readString(JNIEnv* env, jobjectArray a, jsize i, std::vector<std::string>& out) {
+  jstring s = (jstring)env->GetObjectArrayElement(a, i);
+  if (raised(env) || !s) return false;
+  bool ok;
+  {
+    JText t(env, s);
+    ok = t.text != nullptr;
+    if (ok) out.push_back(t.text);
+  }
+  env->DeleteLocalRef(s);
+  return ok;
+}
+
 // Reads count strings of a Java string array (count checked against its
 // length); false when one is missing.
 bool readStrings(JNIEnv* env, jobjectArray a, jlong count, std::vector<std::string>& out) {
   if (count < 0 || (count > 0 && (!a || env->GetArrayLength(a) < count))) return false;
   out.clear();
-  for (jlong i = 0; i < count; ++i) {
-    jstring s = (jstring)env->GetObjectArrayElement(a, (jsize)i);
-    if (!s) return false;
-    JText t(env, s);
-    if (!t.text) return false;
-    out.push_back(t.text);
-    env->DeleteLocalRef(s);
-  }
+  for (jlong i = 0; i < count; ++i)
+    if (!readString(env, a, (jsize)i, out)) return false;
   return true;
 }
 
@@ -90,7 +122,8 @@ int createMetaDataFromJava(JNIEnv* env, jlong ncol, jlong maxLevels, jobjectArra
   if (!readStrings(env, columnNames, ncol, names)) return 0;
   JLongs counts(env, levelCounts);
   if (!counts.holds(ncol)) return 0;
-  if (maxLevels > 0 && (!levelNames || env->GetArrayLength(levelNames) < ncol * maxLevels)) return 0;
+  const jlong places = product(ncol, maxLevels);
+  if (places < 0 || (maxLevels > 0 && (!levelNames || env->GetArrayLength(levelNames) < places))) return 0;
   std::vector<std::vector<std::string>> levels(ncol);
   std::vector<std::vector<const char*>> levelPtr(ncol);
   std::vector<const char* const*> levelArrays(ncol, nullptr);
@@ -100,14 +133,8 @@ int createMetaDataFromJava(JNIEnv* env, jlong ncol, jlong maxLevels, jobjectArra
   for (jlong j = 0; j < ncol; ++j) {
     nlevels[j] = counts.data[j];
     if (nlevels[j] < 0 || nlevels[j] > maxLevels) return 0;
-    for (jlong k = 0; k < nlevels[j]; ++k) {
-      jstring s = (jstring)env->GetObjectArrayElement(levelNames, (jsize)(j * maxLevels + k));
-      if (!s) return 0;
-      JText t(env, s);
-      if (!t.text) return 0;
-      levels[j].push_back(t.text);
-      env->DeleteLocalRef(s);
-    }
+    for (jlong k = 0; k < nlevels[j]; ++k)
+      if (!readString(env, levelNames, (jsize)(j * maxLevels + k), levels[j])) return 0;
     levelPtr[j] = pointers(levels[j]);
     levelArrays[j] = levelPtr[j].data();
     table[j][j] = 1;
@@ -156,9 +183,9 @@ jint treeExport(JNIEnv* env, jstring outputDir, jstring templateDir, jlong nTree
     if (counts.data[i] < 0) ok = false;
     else if (counts.data[i] > maxNodes) maxNodes = counts.data[i];
   }
-  jlong nodes = nTrees * maxNodes;
+  jlong nodes = product(nTrees, maxNodes);
   ok = ok && maxNodes > 0 && ids.holds(nodes) && splits.holds(nodes) && ops.holds(nodes) && fitted.holds(nodes) &&
-       values.holds(nodes * maxComparisons) && probs.holds(nodes * nLevels) &&
+       values.holds(product(nodes, maxComparisons)) && probs.holds(product(nodes, nLevels)) &&
        readStrings(env, dependentLevels, nLevels, levels);
   if (ok) {
     std::vector<int64_t> nodeCount(counts.data, counts.data + nTrees);
@@ -189,7 +216,7 @@ jint bayesExport(JNIEnv* env, jstring outputDir, jstring templateDir, jlong nInd
     if (counts.data[j] < 0) return 0;
     if (counts.data[j] > largest) largest = counts.data[j];
   }
-  if (!probs.holds(largest * nDep * nIndep)) return 0;
+  if (!probs.holds(product(product(largest, nDep), nIndep))) return 0;
   KraterObject md, model;
   memset(&md, 0, sizeof md);
   memset(&model, 0, sizeof model);

@@ -29,3 +29,10 @@ big <- as.double(1:2000)
 d <- .Call("get_direct", "big", 1)
 c(length(d), d[2000])
 .Call("get_direct", "not.there", NULL)
+# A retired routine of the database table only warns that it was called.
+invisible(.C("compact_frame0"))
+# The switch that cleans the scan reader's state before a mapping file is
+# read is on at first; the mapped name is read the same with it off.
+.C("s_set_fix_bug_26084", 0L)[[1]]
+rd("objdir", "a/b")
+.C("s_set_fix_bug_26084", 1L)[[1]]

@@ -24,11 +24,20 @@ system("pdftoppm -r 20 -png one.pdf one > /dev/null 2>&1; echo $?; ls one-1.png"
 system("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r20 -sOutputFile=one-gs.png one.pdf > /dev/null 2>&1; echo $?", intern = T)
 # the image's samples, rows from the top: yellow magenta cyan, black red green
 chk("image", "one.pdf")
-# no page, and several pages, to each sink
+# nothing drawn, and several pages, to each sink: a device closed with
+# nothing drawn (or only a refused plot) leaves one blank page, since the
+# readers refuse a document of no pages
+readers <- function(f) system(paste("pdfinfo", f, "2>&1 | grep -E 'Pages|rror'; pdftoppm -r 10", f, "blank 2>&1; echo $?"), intern = T)
 pdf.graph("zero.pdf")
 dev.off()
 chk("structure", "zero.pdf")
 qpdf("zero.pdf")
+readers("zero.pdf")
+pdf.graph("refused.pdf")
+plot(c(0, 1e39), c(1, 2))
+dev.off()
+qpdf("refused.pdf")
+readers("refused.pdf")
 many <- function() for(i in 1:3) { .Lines(c(0, 1), c(0, i / 3)); .Eject() }
 pdf.graph("three.pdf")
 many()
@@ -42,6 +51,7 @@ qpdf("piped.pdf")
 pdf.graph(command = "cat > piped0.pdf")
 dev.off()
 qpdf("piped0.pdf")
+readers("piped0.pdf")
 pdf.graph(command = "cat > piped1.pdf")
 .Lines(c(0, 1), c(0, 1))
 dev.off()

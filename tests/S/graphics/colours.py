@@ -11,6 +11,21 @@
                               lines and texts, in document order
   colours.py at IMAGE X Y...  the colour near each point, given as fractions of
                               the image from its lower left corner
+  colours.py darkest IMAGE X0 Y0 X1 Y1
+                              the darkest colour within the rectangle (fractions
+                              as for at); black for any colour whose components
+                              are all 64 or less
+  colours.py ljat FILE X Y... the halftone level near each point of a portrait
+                              letter LaserJet page, given as fractions of its
+                              printable area (2400 by 3180 dots from 0, 60, the
+                              program's margins): white, or L1 to L16
+  colours.py ljpages FILE      the number of pages of a LaserJet file: each page
+                              sends its raster after one ESC * t # R
+  colours.py strokes KIND FILE X0 Y0 X1 Y1
+                              the number of drawn segments whose middle lies
+                              inside the rectangle, in the file's own units: KIND pic
+                              (move to / line to, inches) or hpgl (PU, PD and
+                              PA, plotter units)
 
 Colours are named when they lie near a primary (black, white, red, green,
 blue, yellow, magenta, cyan), else given as #RRGGBB.
@@ -112,6 +127,39 @@ def pcl_bitmap(data):
     return bits
 
 
+def segments(kind, text):
+    """The drawn segments of a pic or HP-GL file, as (x0, y0, x1, y1)."""
+    out, at, down = [], None, False
+    if kind == "pic":
+        for m in re.finditer(r"^(move|line) to (-?[0-9.]+),(-?[0-9.]+)", text, re.M):
+            p = (float(m.group(2)), float(m.group(3)))
+            if m.group(1) == "line" and at is not None:
+                out.append(at + p)
+            at = p
+        return out
+    # HP-GL: instructions end at ';', a label (LB) at its terminator ETX
+    i = 0
+    while i < len(text):
+        op = text[i:i + 2]
+        if op == "LB":
+            j = text.find("\x03", i)
+            i = len(text) if j < 0 else j + 1
+            continue
+        j = text.find(";", i)
+        j = len(text) if j < 0 else j
+        args = text[i + 2:j]
+        i = j + 1
+        if op in ("PU", "PD"):
+            down = op == "PD"
+        if op in ("PU", "PD", "PA") and args.strip():
+            v = [float(a) for a in args.split(",")]
+            for x, y in zip(v[0::2], v[1::2]):
+                if down and at is not None:
+                    out.append(at + (x, y))
+                at = (x, y)
+    return out
+
+
 def main():
     what, path = sys.argv[1], sys.argv[2]
     if what == "bands":
@@ -144,6 +192,36 @@ def main():
             if col:
                 h = col.group(1)
                 print(kind, name((int(h[1:3], 16), int(h[3:5], 16), int(h[5:7], 16))))
+    elif what == "darkest":
+        img = np.asarray(Image.open(path).convert("RGB"))
+        h, w = img.shape[:2]
+        x0, y0, x1, y1 = (float(a) for a in sys.argv[3:7])
+        c0, c1 = sorted((int(round(x0 * (w - 1))), int(round(x1 * (w - 1)))))
+        r0, r1 = sorted((int(round((1 - y0) * (h - 1))), int(round((1 - y1) * (h - 1)))))
+        box = img[r0:r1 + 1, c0:c1 + 1].reshape(-1, 3).astype(int)
+        dark = box[np.argmin(box.sum(axis=1))]
+        # a text's strokes come out near black, a little grey in some readers
+        print("black" if dark.max() <= 64 else name(dark))
+    elif what == "ljat":
+        bits = pcl_bitmap(open(path, "rb").read())
+        step = 4  # the 75-dpi raster: four dots a pixel
+        v = [float(a) for a in sys.argv[3:]]
+        for x, y in zip(v[0::2], v[1::2]):
+            cx, cy = int(x * 2400 / step), int((60 + (1 - y) * 3180) / step)
+            # the most pixels any 4 x 4 cell near the point sets
+            win = bits[max(cy - 4, 0):cy + 5, max(cx - 4, 0):cx + 5].astype(int)
+            level = max((int(win[r:r + 4, c:c + 4].sum()) for r in range(max(len(win) - 3, 1))
+                         for c in range(max(win.shape[1] - 3, 1))), default=0)
+            print("white" if level == 0 else "L%d" % level)
+    elif what == "ljpages":
+        print(len(re.findall(rb"\x1b\*t\d+R", open(path, "rb").read())))
+    elif what == "strokes":
+        kind, path = sys.argv[2], sys.argv[3]
+        x0, y0, x1, y1 = (float(a) for a in sys.argv[4:8])
+        xl, xh, yl, yh = min(x0, x1), max(x0, x1), min(y0, y1), max(y0, y1)
+        inside = [s for s in segments(kind, open(path, encoding="latin-1").read())
+                  if xl < (s[0] + s[2]) / 2 < xh and yl < (s[1] + s[3]) / 2 < yh]
+        print(len(inside))
     elif what == "at":
         img = np.asarray(Image.open(path).convert("RGB"))
         h, w = img.shape[:2]

@@ -1,7 +1,8 @@
 # Axis limits beyond single precision: a range whose limits or width do not
 # fit in the plotting layer's single precision is refused with the message of
 # other unusable limits, in both modes and on every file device; the device
-# keeps limits it can scale, so the next plot draws a whole page.
+# keeps limits it can scale, so the next plot draws a whole page.  Data
+# beyond single precision are refused alike in both modes.
 pages <- function(f) system(paste("pdfinfo", f, "| grep Pages"), intern = T)
 pdfok <- function(f) system(paste("pdftoppm -r 10", f, "pg 2>&1; qpdf --check", f, "> /dev/null 2>&1; echo $?"), intern = T)
 psok <- function(f) system(paste("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox", f, "2>&1"), intern = T)
@@ -14,6 +15,12 @@ finite(par("usr"))
 plot(1:10, ylim = c(-3e38, 3e38))
 finite(par("usr"))
 plot(1:10, main = "drawn")
+par("usr")
+# data beyond single precision are refused as in the traditional routines,
+# not turned into infinities and left out: the page keeps its limits
+plot(c(0, 1e39), c(1, 2))
+points(c(0, 1e39), c(1, 2))
+lines(1:2, c(-1e39, 2))
 par("usr")
 dev.off()
 pages("lib.pdf")
@@ -49,6 +56,10 @@ plot(c(0, 3.3e38), c(1, 2))
 finite(query("usr"))
 plot(1:10, ylim = c(-3e38, 3e38))
 plot(1:10, main = "drawn")
+plot(c(0, 1e39), c(1, 2))
+points(c(0, 1e39), c(1, 2))
+lines(1:2, c(-1e39, 2))
+query("usr")
 dev.off()
 pages("old.pdf")
 pdfok("old.pdf")

@@ -10,6 +10,9 @@ par(mex = Inf)
 par(mex = NA)
 par(mex = as.integer(NA))
 par(mex = 1e300)
+# the message names the function called, with the arguments as typed
+m <- -2
+par(mex = m)
 par(cex = NA)
 par(cex = as.integer(NA))
 par(csi = NA)

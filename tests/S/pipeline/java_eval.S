@@ -35,6 +35,8 @@ ask("function(df) c(\"a\", \"NA\", \"\\303\\251\")", 2, 3, 3)
 ask("function(df) new(\"timeDate\", .Data = list(c(3653, 3652, NA), c(1000, 86399999, 0)))", 3, 3, 3)
 # failures
 ask("function(df) c(1, 2)", 0, 3, 3, T)
+# an array of another element type for each kind: refused, nothing written
+for(k in 0:3) print(ask("function(df) c(1, 2)", k, 3, 3, as.integer(2)))
 ask("function(df) \"a\"", 0, 3, 3)
 ask("function(df) numeric(0)", 0, 3, 3)
 ask("function(df) stop(\"no\")", 0, 3, 3)

@@ -42,3 +42,11 @@ now <- .C("S_control_floating_point_linux", 0L, 0L)[[1]]
 (now %/% 256) %% 4
 invisible(.C("S_control_floating_point_linux", cw, -1L))
 .C("S_control_floating_point_linux", 0L, 0L)[[1]] == cw
+# No control over the floating-point unit: the answer is -1 whatever is
+# passed in.
+.C("S_control_floating_point", 5L)[[1]]
+# With the check after each foreign call at its highest level, a call
+# draws no warning: the platform hook finds nothing altered.
+lv <- .C("S_reset_floating_point_control_word_after_C_call", 2L)[[1]]
+.C("S_control_floating_point", 0L)[[1]]
+.C("S_reset_floating_point_control_word_after_C_call", lv)[[1]]

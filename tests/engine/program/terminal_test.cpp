@@ -52,7 +52,8 @@ void keys(const std::string &session, const std::string &k) {
 }  // namespace
 
 TEST(Terminal, PromptsInterruptAndEndOfInput) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_EQ(std::system("command -v tmux >/dev/null 2>&1"), 0)
+      << "tmux is not installed (scripts/install-deps --tests)";
   std::string s = "vorel_term_" + std::to_string(getpid());
   fs::path wd = fs::temp_directory_path() / s;
   fs::create_directories(wd);
@@ -97,7 +98,8 @@ TEST(Terminal, PromptsInterruptAndEndOfInput) {
 // While a monitor waits, the prompt shows; the monitor's output starts on a
 // line of its own and the prompt comes back after it.
 TEST(Terminal, PromptShowsWhileAMonitorWaits) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_EQ(std::system("command -v tmux >/dev/null 2>&1"), 0)
+      << "tmux is not installed (scripts/install-deps --tests)";
   std::string s = "vorel_mon_" + std::to_string(getpid());
   fs::path wd = fs::temp_directory_path() / s;
   fs::create_directories(wd);
@@ -121,7 +123,8 @@ TEST(Terminal, PromptShowsWhileAMonitorWaits) {
 // dropped, and the next line starts afresh.  The statements of one line
 // separated by ";" run one by one: an error in one leaves the others.
 TEST(Terminal, InterruptAtIdlePrompts) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_EQ(std::system("command -v tmux >/dev/null 2>&1"), 0)
+      << "tmux is not installed (scripts/install-deps --tests)";
   std::string s = "vorel_intr_" + std::to_string(getpid());
   fs::path wd = fs::temp_directory_path() / s;
   fs::create_directories(wd);
@@ -164,8 +167,8 @@ TEST(Terminal, InterruptAtIdlePrompts) {
 // not make, and after q() make ends with status 0.  (The engine and its
 // library are built already; -o engine skips the build.)
 TEST(Terminal, MakeRunIsNotInterrupted) {
-  if (std::system("command -v tmux >/dev/null 2>&1 && command -v make >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "tmux or make is not installed";
+  ASSERT_EQ(std::system("command -v tmux >/dev/null 2>&1 && command -v make >/dev/null 2>&1"), 0)
+      << "tmux or make is not installed (scripts/install-deps --tests)";
   std::string s = "vorel_make_" + std::to_string(getpid());
   fs::path wd = fs::temp_directory_path() / s;
   fs::create_directories(wd);
@@ -209,7 +212,8 @@ TEST(Terminal, MakeRunIsNotInterrupted) {
 // More than five warnings in an interactive session are not listed when the
 // task ends; the title names warnings(), which lists them.
 TEST(Terminal, WarningsListedOnRequest) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_EQ(std::system("command -v tmux >/dev/null 2>&1"), 0)
+      << "tmux is not installed (scripts/install-deps --tests)";
   std::string s = "vorel_warn_" + std::to_string(getpid());
   fs::path wd = fs::temp_directory_path() / s;
   fs::create_directories(wd);
@@ -238,7 +242,8 @@ TEST(Terminal, WarningsListedOnRequest) {
 // among 60 at risk, about 10^17 subsets): the third quick Ctrl-C stops it,
 // and the session goes on.
 TEST(Terminal, ThirdInterruptStopsAnEngineRoutine) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_EQ(std::system("command -v tmux >/dev/null 2>&1"), 0)
+      << "tmux is not installed (scripts/install-deps --tests)";
   std::string s = "vorel_routine_" + std::to_string(getpid());
   fs::path wd = fs::temp_directory_path() / s;
   fs::create_directories(wd);

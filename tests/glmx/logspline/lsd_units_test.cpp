@@ -129,6 +129,34 @@ TEST(LsdSpace, EmptyTailStartsAtMinusPointOne) {
   EXPECT_DOUBLE_EQ(f.s.basis[1].theta, -0.1);
 }
 
+// Knots moved onto distinct data values, worked out by hand: each knot to
+// the first distinct value at or above it (a knot above the data to the
+// largest), then a knot that shares its left neighbour's value moves up and
+// one that shares its right neighbour's moves down.
+TEST(LsdSpace, RearrangeOntoDistinctValues) {
+  struct {
+    std::vector<double> x, knots;
+    int ok;
+    std::vector<double> got;
+    std::vector<long> iknots;
+  } cases[] = {
+      {{1, 1, 2, 3, 3, 4, 5, 6}, {1, 1.5, 1.6, 5}, 1, {1, 2, 3, 5}, {0, 2, 3, 6}},  // moved up
+      {{1, 2, 3, 4, 5}, {1, 3.5, 3.9}, 1, {1, 3, 4}, {0, 2, 3}},                   // moved down
+      {{1, 2, 3}, {1, 10, 20}, 1, {1, 2, 3}, {0, 1, 2}},                           // beyond the data
+      {{1, 2, 2, 2}, {1.5, 1.7, 1.9}, 0, {1.5, 1.7, 1.9}, {}},                     // no room: unchanged
+  };
+  for (auto &c : cases) {
+    Fit f(c.x, c.knots, 0, 0);
+    long before[kKnotCap];
+    std::copy(f.s.iknots, f.s.iknots + kKnotCap, before);
+    EXPECT_EQ(rearrange(f.s, f.d), c.ok);
+    for (size_t j = 0; j < c.knots.size(); ++j) {
+      EXPECT_EQ(f.s.knots[j], c.got[j]) << j;
+      EXPECT_EQ(f.s.iknots[j], c.ok ? c.iknots[j] : before[j]) << j;
+    }
+  }
+}
+
 TEST(LsdFit, FailureCodes) {
   std::vector<double> x = logistic(200);
   {

@@ -8,8 +8,15 @@ set -eu
 vorel=$1 shome=$2 build=$3 tests=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Run under jni_checked.sh, every VM started here has its JNI checks on:
+# the line saying that it picked the option up and the option itself among
+# the VM's arguments are left out of what is compared, as are the reports
+# of changed signal handlers its watcher makes at random moments (the
+# engine's handlers were there before the VM started).
 run() {  # run <directory> <S code>: the session's output without its start-up lines
-  (cd "$1" && env -u CLASSPATH SHOME="$shome" HOME="$work" "$vorel" <<<"$2" 2>&1 | grep -v '^Warning: no working data')
+  (cd "$1" && env -u CLASSPATH SHOME="$shome" HOME="$work" "$vorel" <<<"$2" 2>&1 |
+     grep -v '^Warning: no working data\|^Picked up JAVA_TOOL_OPTIONS: \|^-Xcheck:jni$' |
+     grep -v '^Warning: SIG[A-Z0-9]* handler modified!$\|^Signal Handlers:$\|^SIG[A-Z0-9]*: \|^  \|^Consider using jsig library\.$')
 }
 fail=0
 check() {  # check <name> <expected> <actual>

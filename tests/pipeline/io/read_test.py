@@ -161,4 +161,42 @@ expect("the long path is over 500 bytes", len(long_path.encode()) > 500, len(lon
 got = t.dump_rows(t.run(t.read_script({"file.type": "ascii", "file.name": long_path}, [(None, "double")])))
 expect("a long UTF-8 path opens its file", got == [["42"]], got)
 
+# --- Empty fields of delimited text stay in their columns ----------------------------
+# With "separate.delimiters" left alone, an empty field between two delimiters
+# is a missing value in its own column, as pandas reads the same file; runs of
+# blanks still count as one, and an explicit FALSE still combines.
+cars = "car,speed,dist\na,4,2\ng,,34\nh,15,\n,,\nk,7,9\n"
+for name, delim, text in [("comma", ",", cars), ("sensed comma", None, cars),
+                          ("semicolon", ";", cars.replace(",", ";")), ("bar", "|", cars.replace(",", "|")),
+                          ("tab", "\\\t", cars.replace(",", "\t"))]:
+    p = t.path("empty_fields.txt")
+    open(p, "w").write(text)
+    sep = {",": ",", None: ",", ";": ";", "|": "|"}.get(delim, "\t")
+    df = pd.read_csv(p, sep=sep, keep_default_na=False, na_values=[""])
+    want = [[q(c) if isinstance(c, str) else "NA", *("NA" if pd.isna(v) else num(v) for v in (s_, d_))]
+            for c, s_, d_ in zip(df["car"], df["speed"], df["dist"])]
+    settings = {"file.type": "ascii", "file.name": p}
+    if delim is not None:
+        settings["delimiter"] = delim
+    got = t.dump_rows(t.run(t.read_script(settings, [(None, "string"), (None, "double"), (None, "double")])))
+    expect(f"empty fields, {name}: as pandas reads them", got == want, (got, want))
+p = t.path("empty_fields.csv")
+open(p, "w").write(cars)
+out = t.run(t.read_script({"file.type": "ascii", "file.name": p, "separate.delimiters": 0},
+                          [(None, "string"), (None, "double"), (None, "double")], extra=["get f separate.delimiters"]))
+expect("empty fields: an explicit FALSE combines runs", t.dump_rows(out)[1] == ['"g"', "34", "NA"] and
+       "f separate.delimiters = FALSE" in out, out)
+out = t.run(t.read_script({"file.type": "ascii", "file.name": p}, [(None, "string")],
+                          extra=["get f separate.delimiters"]))
+expect("empty fields: unset, the property reads TRUE for a comma", "f separate.delimiters = TRUE" in out, out)
+p = t.path("aligned.txt")
+open(p, "w").write("a b c\n1   2  3\n4 5    6\n")
+for delim, name in [(" ", "one blank"), (None, "sensed blank")]:
+    settings = {"file.type": "ascii", "file.name": p}
+    if delim:
+        settings["delimiter"] = delim
+    out = t.run(t.read_script(settings, [(None, "double")] * 3, extra=["get f separate.delimiters"]))
+    expect(f"aligned text, {name}: runs of blanks count as one",
+           t.dump_rows(out) == [["1", "2", "3"], ["4", "5", "6"]], out)
+
 t.finish()

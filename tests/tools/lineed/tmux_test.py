@@ -128,10 +128,9 @@ def test_suspend_under_documented_starts():
     assert os.path.exists(os.path.join(build, "Vorel")) and os.path.exists(os.path.join(build, "shome", "S.init")), \
         "the engine is not built in %s" % build
     src = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
-    starts = ["VOREL_BUILD=%s %s/scripts/vorel" % (build, src)]
-    if shutil.which("make"):
-        starts.append("env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s -f %s/Makefile -o engine run BUILD=%s"
-                      % (src, build))
+    assert shutil.which("make"), "make is not installed (scripts/install-deps)"
+    starts = ["VOREL_BUILD=%s %s/scripts/vorel" % (build, src),
+              "env -u MAKEFLAGS -u MAKELEVEL -u MFLAGS make -s -f %s/Makefile -o engine run BUILD=%s" % (src, build)]
     for n, start in enumerate(starts):
         d = tempfile.mkdtemp(prefix="lineed_start_")
         s = "start%d" % n
@@ -180,9 +179,8 @@ def test_long_pasted_line():
     terminal keeps only 4095 bytes of it, and the engine refuses the line
     with a message: nothing of it runs, and the session goes on."""
     vorel, shome = engine_paths()
-    if not (os.path.exists(vorel) and os.path.exists(os.path.join(shome, "S.init"))):
-        print("skip: the engine is not built")
-        return
+    assert os.path.exists(vorel) and os.path.exists(os.path.join(shome, "S.init")), \
+        "the engine is not built beside %s" % lineed_path()
     line = "cnt <- cnt + 1; " * 400
     for n, (style, run) in enumerate((("vi", "%s %s" % (lineed_path(), vorel)),
                                       ("emacs", "%s %s" % (lineed_path(), vorel)),
@@ -380,9 +378,8 @@ def test_prompt_and_line_after_fg():
             finally:
                 tmux("kill-session", "-t", s)
         vorel, shome = engine_paths()
-        if not (os.path.exists(vorel) and os.path.exists(os.path.join(shome, "S.init"))):
-            print("skip: the engine is not built")
-            return
+        assert os.path.exists(vorel) and os.path.exists(os.path.join(shome, "S.init")), \
+            "the engine is not built beside %s" % lineed_path()
         s = "fgengine"
         start_shell(s, d, "SHOME=%s" % shome)
         try:

@@ -28,6 +28,7 @@
 #include "core/builtins/object_util.h"
 #include "core/databases/db_read.h"
 #include "core/databases/db_table.h"
+#include "core/databases/db_write.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/objects.h"
 #include "core/evaluator/classes/paths.h"
@@ -596,6 +597,8 @@ s_object *make_old(s_object *x) {
   // vector, the object itself of the header class "COMMON".
   s_evaluator *ev = S_evaluator;
   if (!x) return x;
+  // element names go on the elements' own headers, as the old form keeps them
+  if (x->mode == S_MODE_STRUCTURE) make_old_names(x);
   s_class *c = x->Class;
   s_class *bc = token_class(x->mode, ev);
   if (c && c != s_common_class) {

@@ -319,7 +319,7 @@ using namespace bt;
 TEST(OpCheck, ValidObjectsPassTheObjectCheck) {
   s_evaluator *ev = engine();
   Frame frame{ev};
-  if (!ev->_S_options) GTEST_SKIP() << "no options record";
+  ASSERT_NE(ev->_S_options, nullptr) << "no options record";
   int saved = ev->_S_options->Check;
   ev->_S_options->Check = 1;
   ev->_sys_index = 5;

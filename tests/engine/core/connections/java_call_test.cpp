@@ -32,8 +32,8 @@ struct JavaCall : ConnFixture {
     build = build.substr(0, build.rfind('/'));   // build/tests
     build = build.substr(0, build.rfind('/'));   // build
     std::string classes = build + "/shome/java/classes";
-    if (access((classes + "/com/dalvarin/tovan/util/ClassUtilities.class").c_str(), R_OK) != 0)
-      GTEST_SKIP() << "the Java helper classes were not built (no javac)";
+    ASSERT_EQ(access((classes + "/com/dalvarin/tovan/util/ClassUtilities.class").c_str(), R_OK), 0)
+        << "the Java helper classes were not built (javac: scripts/install-deps)";
     setenv("TOVAN_JAVA_CLASSPATH", classes.c_str(), 1);
   }
   s_object *list1(s_object *x) {
@@ -111,6 +111,7 @@ TEST_F(JavaCall, ClassAndMethodForNativeCallers) {
   ASSERT_NE(max, nullptr);
   ASSERT_NE(cls, nullptr);
   EXPECT_EQ(env->CallStaticIntMethod(cls, max, 3, 5), 5);
+  EXPECT_FALSE(env->ExceptionCheck());
   // the same lookup again answers the cached identifier
   EXPECT_EQ(S_java_get_java_class_method(env, "java/lang/Math", "max", "(II)I", 1, nullptr), max);
   // a missing method: null, with the Java exception left pending
@@ -122,7 +123,9 @@ TEST_F(JavaCall, ClassAndMethodForNativeCallers) {
   jmethodID len = S_java_get_java_class_method(env, "java/lang/String", "length", "()I", 0, &scls);
   ASSERT_NE(len, nullptr);
   jstring s = env->NewStringUTF("four");
+  ASSERT_NE(s, nullptr);
   EXPECT_EQ(env->CallIntMethod(s, len), 4);
+  EXPECT_FALSE(env->ExceptionCheck());
   env->DeleteLocalRef(s);
 }
 

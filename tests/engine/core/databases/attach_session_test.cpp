@@ -43,7 +43,7 @@ struct Scratch {
 }  // namespace
 
 TEST(AttachSession, ChapterAtPositionTwoThenDetached) {
-  if (!fs::exists(build_dir() / "Vorel")) GTEST_SKIP() << "no engine program";
+  ASSERT_TRUE(fs::exists(build_dir() / "Vorel")) << "no engine program in " << build_dir();
   Scratch s;
   fs::create_directories(s.dir / "ch" / ".Data");
   std::string out = session(s.dir,
@@ -83,7 +83,7 @@ TEST(AttachSession, ChapterAtPositionTwoThenDetached) {
 }
 
 TEST(AttachSession, ChapterAttachedAsWorkingDataReceivesCommits) {
-  if (!fs::exists(build_dir() / "Vorel")) GTEST_SKIP() << "no engine program";
+  ASSERT_TRUE(fs::exists(build_dir() / "Vorel")) << "no engine program in " << build_dir();
   Scratch s;
   fs::create_directories(s.dir / "ch2" / ".Data" / "__Meta");
   std::string out = session(s.dir,
@@ -107,7 +107,7 @@ TEST(AttachSession, ChapterAttachedAsWorkingDataReceivesCommits) {
 }
 
 TEST(AttachSession, MappedNameLivesAcrossSessionsUntilRemoved) {
-  if (!fs::exists(build_dir() / "Vorel")) GTEST_SKIP() << "no engine program";
+  ASSERT_TRUE(fs::exists(build_dir() / "Vorel")) << "no engine program in " << build_dir();
   Scratch s;
   fs::create_directories(s.dir / ".Data");
   EXPECT_EQ(session(s.dir, "assign(\"a/b\", 1, where = 1)\n"), "");
@@ -122,7 +122,7 @@ TEST(AttachSession, MappedNameLivesAcrossSessionsUntilRemoved) {
 }
 
 TEST(AttachSession, ModifiedListDatabaseIsSavedWhenDetached) {
-  if (!fs::exists(build_dir() / "Vorel")) GTEST_SKIP() << "no engine program";
+  ASSERT_TRUE(fs::exists(build_dir() / "Vorel")) << "no engine program in " << build_dir();
   Scratch s;
   std::string out = session(s.dir,
                             "attach(list(a = 1, b = \"two\"), name = \"lst\")\n"

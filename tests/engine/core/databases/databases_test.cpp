@@ -477,7 +477,7 @@ TEST(Databases, RemoveFromFrame) {
   s_evaluator *ev = dbs();
   s_name *nm = make_name("rmf", ev);
   set_in_frame(1, num(5), nm, ev);
-  if (ev->_Nframe < 1) GTEST_SKIP() << "no evaluation frame open";
+  ASSERT_GE(ev->_Nframe, 1) << "no evaluation frame open";
   s_object *args = alcvec(S_MODE_LIST, 3, ev);
   args->value.tree[0] = strings({"rmf", ""});
   args->value.tree[1] = S_INTEGER_VECTOR(1, ev);

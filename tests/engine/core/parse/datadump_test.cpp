@@ -10,6 +10,7 @@
 #include "core/evaluator/errors.h"
 #include "core/memory/alloc.h"
 #include "core/parse/datadump.h"
+#include "core/parse/messages.h"
 #include "core/parse/trees.h"
 #include "parse_util.h"
 
@@ -145,7 +146,7 @@ TEST(DataDump, OldFormAndErrors) {
 // An independent reader written in Python from the format's description
 // reads what the engine wrote to the same values.
 TEST(DataDump, IndependentReaderAgrees) {
-  if (std::system("test -x /usr/bin/python3") != 0) GTEST_SKIP() << "no /usr/bin/python3";
+  ASSERT_EQ(std::system("test -x /usr/bin/python3"), 0) << "no /usr/bin/python3 (scripts/install-deps --tests)";
   s_object *l = alcvec(S_MODE_LIST, 2, E());
   l->value.tree[0] = dbl({1});
   l->value.tree[1] = chr({"z"});
@@ -321,6 +322,7 @@ TEST(DataDump, ObjectsReadOneByOneFromAStream) {
   EXPECT_EQ(a->mode, S_MODE_NUMERIC);
   ASSERT_EQ(a->length, 2);
   EXPECT_EQ(a->value.Double[1], 2);
+  deparse_initCleanup();  // the reader's line buffer given back: the next read makes it again
   s_object *b = dump_data_get(in, E());
   ASSERT_NE(b, nullptr);
   ASSERT_EQ(b->mode, S_MODE_CHARACTER);

@@ -82,7 +82,7 @@ TEST(Locale, ConventionsOfTheCLocaleMatchLocaleCommand) {
   // the same from the system's locale program: -1 stands for "unspecified"
   // (CHAR_MAX, written 127 here) and for an empty grouping
   FILE *p = popen("LC_ALL=C locale -k LC_NUMERIC LC_MONETARY 2>/dev/null", "r");
-  if (!p) GTEST_SKIP() << "no locale program";
+  ASSERT_NE(p, nullptr) << "the locale program cannot be run";
   std::map<std::string, std::string> sys;
   char line[512];
   while (std::fgets(line, sizeof line, p)) {
@@ -95,7 +95,7 @@ TEST(Locale, ConventionsOfTheCLocaleMatchLocaleCommand) {
     sys[s.substr(0, eq)] = val;
   }
   pclose(p);
-  if (sys.empty()) GTEST_SKIP() << "no locale output";
+  ASSERT_FALSE(sys.empty()) << "no output of the locale program (libc-bin)";
   for (int i = 0; i < 18; i++) {
     std::string expect = sys[localeconv_names[i]];
     if (expect == "-1") expect = (i == 2 || i == 7) ? "" : "127";

@@ -35,8 +35,11 @@ TEST(Memory, ExhaustedHeapIsAnErrorAndTheSessionGoesOn) {
 // TLB flush on every processor and a split huge page; tens of thousands of
 // them made releasing a large heap slow, near a memory cap above all).
 TEST(Memory, ReleasedStorageGoesBackInLargeSteps) {
-  if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0)
-    GTEST_SKIP() << "strace is not installed or may not trace here";
+  ASSERT_EQ(std::system("command -v strace > /dev/null 2>&1"), 0)
+      << "strace is not installed (scripts/install-deps --tests)";
+  // A machine that forbids tracing (a container without ptrace) cannot
+  // count the calls: that is the machine, not a missing tool.
+  if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace may not trace here";
   fs::path d = scratch("trim");
   fs::create_directories(d / ".Data");
   // three million strings, released once with a function's frame and once

@@ -244,8 +244,7 @@ TEST(KMeansFit, ScoringProjectScoresLikeTheFit) {
   self[n] = 0;
   std::string templates = std::string(self);
   templates = templates.substr(0, templates.rfind('/')) + "/../scoring-templates";
-  if (access((templates + "/main.c").c_str(), R_OK) != 0 && access(templates.c_str(), R_OK) != 0)
-    GTEST_SKIP() << "no scoring templates at " << templates;
+  ASSERT_EQ(access(templates.c_str(), R_OK), 0) << "no scoring templates at " << templates;
   char dir[] = "/tmp/kmeans_export_XXXXXX";
   ASSERT_TRUE(mkdtemp(dir));
   KMeansFit f = fitted();

@@ -182,7 +182,7 @@ TEST(PrinCompFit, ScoringProjectScoresLikeScikitLearn) {
   self[n] = 0;
   std::string templates = std::string(self);
   templates = templates.substr(0, templates.rfind('/')) + "/../scoring-templates";
-  if (access(templates.c_str(), R_OK) != 0) GTEST_SKIP() << "no scoring templates at " << templates;
+  ASSERT_EQ(access(templates.c_str(), R_OK), 0) << "no scoring templates at " << templates;
   char dir[] = "/tmp/prcomp_export_XXXXXX";
   ASSERT_TRUE(mkdtemp(dir));
   PrinCompFit f = fitted(kCorW, kCorV, true);

@@ -257,12 +257,22 @@ TEST(NeuNetNode, SaveAndLoad) {
 }
 
 namespace {
-// A Java double array seen through a JNI table holding only the three
-// calls the node makes.
+// A Java double array seen through a JNI table holding only the calls the
+// node makes: the class of double arrays, whose instances are the objects
+// marked as such, and the three array calls.
 struct FakeArray {
   std::vector<double> values;
   int gets = 0, releases = 0;
 } array;
+int doubles_class, a_double_array, another_object;
+jclass JNICALL findClass(JNIEnv*, const char* name) {
+  return std::strcmp(name, "[D") == 0 ? (jclass)&doubles_class : nullptr;
+}
+jboolean JNICALL exceptionCheck(JNIEnv*) { return JNI_FALSE; }
+jboolean JNICALL isInstanceOf(JNIEnv*, jobject o, jclass c) {
+  return c == (jclass)&doubles_class && o == (jobject)&a_double_array;
+}
+void JNICALL deleteLocalRef(JNIEnv*, jobject) {}
 jdouble* JNICALL getElements(JNIEnv*, jdoubleArray, jboolean* copy) {
   if (copy) *copy = JNI_TRUE;
   ++array.gets;
@@ -290,6 +300,10 @@ TEST(NeuNetNode, CurrentWeightsIntoJavaArray) {
   table.GetDoubleArrayElements = getElements;
   table.GetArrayLength = getLength;
   table.ReleaseDoubleArrayElements = releaseElements;
+  table.FindClass = findClass;
+  table.ExceptionCheck = exceptionCheck;
+  table.IsInstanceOf = isInstanceOf;
+  table.DeleteLocalRef = deleteLocalRef;
   JNIEnv env;
   env.functions = &table;
   Training r(10, 5, [](DQKProcNeuNet& n) { set(&n, "epochs", 2.0); });
@@ -298,9 +312,14 @@ TEST(NeuNetNode, CurrentWeightsIntoJavaArray) {
   ASSERT_GT(nw, 1u);
   std::vector<double> expect(nw);
   r.node.lastFit.GetWeights(expect.data());
-  int dummy;
+  // an object that is not a double array: an error, and no array call on it
+  ObjectProp other(&env, &another_object);
+  r.node.setProperty(&other);
+  EXPECT_EQ(std::string(r.node.getError() ? r.node.getError() : ""),
+            "object to hold neural net weights is not a Java double array");
+  EXPECT_EQ(array.gets, 0);
   array.values.assign(nw - 1, -7.0);  // too short: an error, the elements still released
-  ObjectProp short_(&env, &dummy);
+  ObjectProp short_(&env, &a_double_array);
   r.node.setProperty(&short_);
   EXPECT_EQ(std::string(r.node.getError() ? r.node.getError() : ""),
             "array of length " + std::to_string(nw - 1) + " to hold neural net weights should be at least " +
@@ -308,7 +327,7 @@ TEST(NeuNetNode, CurrentWeightsIntoJavaArray) {
   EXPECT_EQ(array.gets, 1);
   EXPECT_EQ(array.releases, 1);
   array.values.assign(nw + 1, -7.0);
-  ObjectProp fits(&env, &dummy);
+  ObjectProp fits(&env, &a_double_array);
   r.node.setProperty(&fits);
   EXPECT_EQ(array.releases, 2);
   for (size_t k = 0; k < nw; ++k) EXPECT_EQ(array.values[k], expect[k]);
@@ -409,4 +428,61 @@ TEST(NeuNetNode, DefaultsLearn) {
   });
   EXPECT_EQ(decayed.node.weightDecay, 0.999);
   EXPECT_EQ(decayed.node.bestFit.m_dWeightDecay, 0.999);
+}
+
+// A weight decay outside 0 to 1 (or not a number) is refused at init with
+// the property's name, and nothing is trained; during training such a value
+// leaves the decay in use as it is, with a warning that names it.
+TEST(NeuNetNode, WeightDecayOutOfRangeRefused) {
+  for (double d : {-0.5, 1.5, std::nan("")}) {
+    Training bad(40, 10, [d](DQKProcNeuNet& n) { set(&n, "weight.decay", d); });
+    char want[160];
+    std::snprintf(want, sizeof want, "weight.decay %.5g is not between 0 and 1", d);
+    EXPECT_EQ(bad.error, want) << d;
+    EXPECT_EQ(bad.node.epoch, 0) << d;
+    EXPECT_TRUE(bad.node.isDone()) << d;
+  }
+  for (double d : {0.25, 1.0}) {
+    Training good(40, 10, [d](DQKProcNeuNet& n) { set(&n, "weight.decay", d); });
+    EXPECT_EQ(good.error, "") << d;
+    EXPECT_EQ(good.node.bestFit.m_dWeightDecay, d) << d;
+  }
+  Training running(40, 10, [](DQKProcNeuNet& n) { set(&n, "weight.decay", 0.5); });
+  ASSERT_EQ(running.error, "");
+  running.node.clearMessages();
+  set(&running.node, "weight.decay", 3.0);
+  EXPECT_EQ(running.node.weightDecay, 0.5);
+  EXPECT_EQ(running.node.currentFit.m_dWeightDecay, 0.5);
+  ASSERT_EQ(running.node.getNumMessages(), 1);
+  EXPECT_STREQ(running.node.getMessage(0), "weight.decay 3 is not between 0 and 1; the weight decay stays 0.5");
+  EXPECT_EQ(running.node.getError(), nullptr);
+}
+
+// A model document the reader refuses: "model.krml" set before init leaves
+// its reason for init, which trains nothing (not the model that was there
+// before); a model set after it is trained; "load.NeuNet.fit" names the
+// reader's reason in its error.
+TEST(NeuNetNode, RefusedDocumentsSayWhy) {
+  std::string deep = "<?xml version=\"1.0\"?>\n";
+  for (long i = 0; i < 20000; ++i) deep += i == 0 ? "<KRML>" : "<a>";
+  for (long i = 20000 - 1; i >= 0; --i) deep += i == 0 ? "</KRML>" : "</a>";
+  const std::string reason = "the model document nests elements more than 10000 deep";
+  Training spec(40, 10, [&deep](DQKProcNeuNet& n) { set(&n, "model.krml", deep); });
+  EXPECT_EQ(spec.error, "invalid model specification: " + reason);
+  EXPECT_EQ(spec.node.epoch, 0);
+  EXPECT_TRUE(spec.node.isDone());
+  Training again(40, 10, [&deep](DQKProcNeuNet& n) {
+    set(&n, "model.krml", deep);
+    n.setModel(describe());
+  });
+  EXPECT_EQ(again.error, "");
+  EXPECT_GT(again.node.epoch, 0);
+  set(&again.node, "load.NeuNet.fit", deep);
+  // (the message names the document as its file and is cut to the kit's
+  // message length, so only its start and end are compared)
+  const std::string e = again.node.getError() ? again.node.getError() : "";
+  const std::string start = "could not instantiate a valid neural net object from file '<?xml";
+  EXPECT_TRUE(e.compare(0, start.size(), start) == 0 && e.size() > reason.size() &&
+              e.compare(e.size() - reason.size(), reason.size(), reason) == 0)
+      << e.substr(0, 80) << " ... " << e.substr(e.size() > 80 ? e.size() - 80 : 0);
 }

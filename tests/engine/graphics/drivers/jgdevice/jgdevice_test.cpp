@@ -44,7 +44,7 @@ void setup() {
   S_init(0, nullptr);
 }
 
-// Without javac the helper classes are not built and there is nothing to test.
+// The helper classes are built with the engine (javac is one of its packages).
 bool have_classes() { return access((classes + "/com/dalvarin/gdevice/GrzDeviceReceiver.class").c_str(), R_OK) == 0; }
 
 JNIEnv *env() {
@@ -52,34 +52,71 @@ JNIEnv *env() {
   return TovanJava_getEnvInThread(&attached);
 }
 
+// A Java exception raised by a call of the test's own is a failure of the
+// test (cleared, so that the device's next call starts clean).
+bool raised(JNIEnv *e, const char *what) {
+  if (!e->ExceptionCheck()) return false;
+  e->ExceptionDescribe();
+  e->ExceptionClear();
+  ADD_FAILURE() << "Java exception in " << what;
+  return true;
+}
+
+// A static method of the receiver stand-in; its class reference is the
+// caller's to delete (this thread stays attached: its local references
+// last until they are deleted).
+jmethodID receiver_method(JNIEnv *e, const char *method, const char *sig, jclass *c) {
+  *c = e->FindClass(CLS);
+  if (raised(e, CLS) || !*c) return nullptr;
+  jmethodID m = e->GetStaticMethodID(*c, method, sig);
+  if (raised(e, method) || !m) {
+    e->DeleteLocalRef(*c);
+    return nullptr;
+  }
+  return m;
+}
+
 std::string call_string(const char *method) {
   JNIEnv *e = env();
-  jclass c = e->FindClass(CLS);
-  jmethodID m = e->GetStaticMethodID(c, method, "()Ljava/lang/String;");
+  jclass c;
+  jmethodID m = receiver_method(e, method, "()Ljava/lang/String;", &c);
+  if (!m) return "";
   jstring s = static_cast<jstring>(e->CallStaticObjectMethod(c, m));
+  e->DeleteLocalRef(c);
+  if (raised(e, method) || !s) return "";
   const char *t = e->GetStringUTFChars(s, nullptr);
-  std::string out = t;
-  e->ReleaseStringUTFChars(s, t);
+  std::string out = t ? t : "";
+  if (t) e->ReleaseStringUTFChars(s, t);
+  raised(e, "GetStringUTFChars");
+  e->DeleteLocalRef(s);
   return out;
 }
 
-void call_void(const char *method, const char *sig, const char *arg = nullptr, int count = 0) {
+// Calls a static void method with no argument, or with a string (and a count).
+void call_void(const char *method, const char *sig, const char *arg = nullptr, int count = 0, bool with_count = true) {
   JNIEnv *e = env();
-  jclass c = e->FindClass(CLS);
-  jmethodID m = e->GetStaticMethodID(c, method, sig);
-  if (arg)
-    e->CallStaticVoidMethod(c, m, e->NewStringUTF(arg), (jint)count);
-  else
+  jclass c;
+  jmethodID m = receiver_method(e, method, sig, &c);
+  if (!m) return;
+  if (arg) {
+    jstring a = e->NewStringUTF(arg);
+    if (!raised(e, "NewStringUTF")) {
+      if (with_count)
+        e->CallStaticVoidMethod(c, m, a, (jint)count);
+      else
+        e->CallStaticVoidMethod(c, m, a);
+      raised(e, method);
+    }
+    e->DeleteLocalRef(a);
+  } else {
     e->CallStaticVoidMethod(c, m);
+    raised(e, method);
+  }
+  e->DeleteLocalRef(c);
 }
 
 void set_pen(const char *pts, int count) { call_void("givePen", "(Ljava/lang/String;I)V", pts, count); }
-void fail_next(const char *what) {
-  JNIEnv *e = env();
-  jclass c = e->FindClass(CLS);
-  jmethodID m = e->GetStaticMethodID(c, "failNext", "(Ljava/lang/String;)V");
-  e->CallStaticVoidMethod(c, m, e->NewStringUTF(what));
-}
+void fail_next(const char *what) { call_void("failNext", "(Ljava/lang/String;)V", what, 0, false); }
 
 std::vector<std::string> log_lines() {
   std::vector<std::string> out;
@@ -101,7 +138,7 @@ void close_current() {
 
 TEST(JavaDevice, GeometryFromSettings) {
   setup();
-  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  ASSERT_TRUE(have_classes()) << "the Java helper classes were not built (javac: scripts/install-deps)";
   struct {
     const char *settings;
     float w, h, chw;
@@ -125,7 +162,7 @@ TEST(JavaDevice, GeometryFromSettings) {
 
 TEST(JavaDevice, AttributesBeforeEachDrawingCall) {
   setup();
-  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  ASSERT_TRUE(have_classes()) << "the Java helper classes were not built (javac: scripts/install-deps)";
   open("width=640");
   auto l = log_lines();
   ASSERT_FALSE(l.empty());
@@ -158,7 +195,7 @@ TEST(JavaDevice, AttributesBeforeEachDrawingCall) {
 
 TEST(JavaDevice, TextIsCutAnd8BitCharactersArrive) {
   setup();
-  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  ASSERT_TRUE(have_classes()) << "the Java helper classes were not built (javac: scripts/install-deps)";
   open("");
   log_lines();
   std::string t(2000, 'a');
@@ -180,7 +217,7 @@ TEST(JavaDevice, TextIsCutAnd8BitCharactersArrive) {
 
 TEST(JavaDevice, ReadPenLimits) {
   setup();
-  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  ASSERT_TRUE(have_classes()) << "the Java helper classes were not built (javac: scripts/install-deps)";
   open("");
   log_lines();
   float x[4] = {0, 0, 0, 0}, y[4] = {0, 0, 0, 0};
@@ -204,7 +241,7 @@ TEST(JavaDevice, ReadPenLimits) {
 
 TEST(JavaDevice, JavaExceptionsBecomeWarnings) {
   setup();
-  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  ASSERT_TRUE(have_classes()) << "the Java helper classes were not built (javac: scripts/install-deps)";
   open("");
   log_lines();
   fail_next("Lines");
@@ -228,7 +265,7 @@ TEST(JavaDevice, JavaExceptionsBecomeWarnings) {
 
 TEST(JavaDevice, SecondThreadIsAttachedAndDetached) {
   setup();
-  if (!have_classes()) GTEST_SKIP() << "no Java helper classes";
+  ASSERT_TRUE(have_classes()) << "the Java helper classes were not built (javac: scripts/install-deps)";
   open("");
   log_lines();
   JavaVM *vm = TovanJava_getJavaVM();

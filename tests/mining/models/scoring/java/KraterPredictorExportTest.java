@@ -129,4 +129,26 @@ public class KraterPredictorExportTest {
         new String[] {"g"}, new long[] {2}, new String[] {"a", "b"})); // a table of 4 for 2 x 2 x 2
     for (String o : out) assertFalse(o, new File(o).exists());
   }
+
+  // Counts whose products overflow 64 bits are refused like arrays that
+  // fall short: 4 nodes of 2^62 comparisons each would wrap to 0 values,
+  // and 2 x 2^62 levels (4 x 2^61 places) to none.
+  @Test
+  public void overflowingCountsAreRefused() {
+    String out = scratch.resolve("overflow").toString();
+    double[] four = {1, 2, 1, 2};
+    assertEquals(0, new TreePredictor().output_model(out, templates, 2, 0, 1L << 62, new long[] {2, 2}, four,
+        new double[] {0, -1, 0, -1}, new double[] {4, 0, 4, 0}, new double[] {1, 0, 1, 0}, new double[0],
+        new double[] {0, 10, 0, 20}, new String[0], 2, 2, COLUMNS, LEVEL_COUNTS, LEVEL_NAMES));
+    assertFalse(new File(out).exists());
+    assertEquals(0, exportTreesWithLevels(out, 1L << 61));
+    assertFalse(new File(out).exists());
+  }
+
+  static int exportTreesWithLevels(String out, long maxLevels) {
+    return new TreePredictor().output_model(out, templates, 2, 0, 1, new long[] {3, 1}, NODE_IDS,
+        new double[] {0, -1, -1, -1, 0, 0}, new double[] {4, 0, 0, 0, 0, 0}, new double[] {1.0, 0, 0, 0, 0, 0},
+        new double[0], new double[] {0, 10, 20, 4, 0, 0}, new String[0], 4, maxLevels,
+        new String[] {"x", "g", "h", "k"}, new long[] {0, 2, 0, 0}, LEVEL_NAMES);
+  }
 }

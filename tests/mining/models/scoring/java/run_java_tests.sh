@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Compiles the Java predictor classes and their JUnit 4 tests and runs them
-# against the library:  run_java_tests.sh LIBDQKMISC TEMPLATES JAVAC
+# against the library under -Xcheck:jni; fails on any JNI warning.
+#   run_java_tests.sh LIBDQKMISC TEMPLATES JAVAC
 set -euo pipefail
 lib=$1 templates=$2 javac=$3
 java=$(dirname "$javac")/java
@@ -14,5 +15,5 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$javac" --release 17 -nowarn -cp "$junit" -d "$work" \
   "$here"/com/dalvarin/krater/tree/model/*.java "$here"/KraterPredictorExportTest.java
-"$java" -cp "$work:$junit:$hamcrest" -Dkrater.lib="$lib" -Dkrater.templates="$templates" \
-  org.junit.runner.JUnitCore KraterPredictorExportTest
+bash "$here/../../../../java/jni_checked.sh" "$java" -cp "$work:$junit:$hamcrest" -Dkrater.lib="$lib" \
+  -Dkrater.templates="$templates" org.junit.runner.JUnitCore KraterPredictorExportTest
