@@ -385,7 +385,7 @@ bool match(const Parser &ps, const char *p, const char *pend, const char **ts, d
         if (!digits_only()) return false;
         // The century rule is for years written with one or two digits; a
         // year written with more (0001, 0099) is the year as written.
-        d->year = f.size() > 2 ? ival() : year_of(ival(), ps.cutoff);
+        d->year = fn > 2 ? ival() : year_of(ival(), ps.cutoff);
         d->flags |= 1;
         break;
       case 'Y':
