@@ -1,6 +1,7 @@
 // Library day numbers (days since 1899-12-30, time of day as the fraction),
 // calendar arithmetic, date formatting and parsing by pattern.
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <ctime>
 
@@ -257,6 +258,21 @@ int year_of(int y, int cutoff) {
   return y < cutoff % 100 ? century + 100 + y : century + y;
 }
 
+// The number that n decimal digits spell, as atoi reads them: a value
+// beyond the range of a long is the largest long, then cut to an int.
+int digits_value(const char *p, size_t n) {
+  long v = 0;
+  for (size_t k = 0; k < n; k++) {
+    long d = p[k] - '0';
+    if (v > (LONG_MAX - d) / 10) {
+      v = LONG_MAX;
+      break;
+    }
+    v = v * 10 + d;
+  }
+  return static_cast<int>(v);
+}
+
 // Matches pattern [p, pend) against the text from *ts; advances *ts.
 bool match(const Parser &ps, const char *p, const char *pend, const char **ts, date_parts *d) {
   const char *s = *ts;
@@ -305,49 +321,45 @@ bool match(const Parser &ps, const char *p, const char *pend, const char **ts, d
     }
     if (p >= pend) return false;
     char conv = *p++;
-    // take the field
-    std::string f;
+    // take the field: [fb, fb + fn) of the text
+    const char *fb = s;
+    size_t fn = 0;
     if (width) {
       for (int k = 0; k < width; k++) {
         if (!s[k]) return false;
       }
-      f.assign(s, static_cast<size_t>(width));
-      s += width;
+      fn = static_cast<size_t>(width);
     } else if (upto) {
       const char *e = strchr(s, upto);
       if (!e) return false;
-      f.assign(s, static_cast<size_t>(e - s));
-      s = e;
+      fn = static_cast<size_t>(e - s);
     } else if (to_end) {
-      f = s;
-      s += f.size();
+      fn = strlen(s);
     } else if (conv == 'c') {
       if (!*s) return false;
-      f.assign(s, 1);
-      s++;
+      fn = 1;
     } else if (conv == 'p' || conv == 'Z' || conv == 'w') {
       const char *e = s;
       while (*e && !isspace(static_cast<unsigned char>(*e))) e++;
-      f.assign(s, static_cast<size_t>(e - s));
-      s = e;
+      fn = static_cast<size_t>(e - s);
     } else if (conv == 'm' && isalpha(static_cast<unsigned char>(*s))) {
       const char *e = s;
       while (*e && isalpha(static_cast<unsigned char>(*e))) e++;
-      f.assign(s, static_cast<size_t>(e - s));
-      s = e;
+      fn = static_cast<size_t>(e - s);
     } else {
       const char *e = s;
       while (*e && isdigit(static_cast<unsigned char>(*e))) e++;
-      f.assign(s, static_cast<size_t>(e - s));
-      s = e;
+      fn = static_cast<size_t>(e - s);
     }
+    s = fb + fn;
     auto digits_only = [&]() {
-      if (f.empty()) return false;
-      for (char c : f)
-        if (!isdigit(static_cast<unsigned char>(c))) return false;
+      if (fn == 0) return false;
+      for (size_t k = 0; k < fn; k++)
+        if (!isdigit(static_cast<unsigned char>(fb[k]))) return false;
       return true;
     };
-    auto ival = [&]() { return atoi(f.c_str()); };
+    auto ival = [&]() { return digits_value(fb, fn); };
+    auto text = [&]() { return std::string(fb, fn); };
     switch (conv) {
       case 'd':
         if (!digits_only()) return false;
@@ -355,7 +367,8 @@ bool match(const Parser &ps, const char *p, const char *pend, const char **ts, d
         d->flags |= 1;
         break;
       case 'm':
-        if (!f.empty() && isalpha(static_cast<unsigned char>(f[0]))) {
+        if (fn > 0 && isalpha(static_cast<unsigned char>(fb[0]))) {
+          const std::string f = text();
           int m = -1;
           for (int k = 0; k < 12 && m < 0; k++)
             if (strcmpi(f.c_str(), ps.names[k]) == 0) m = k;
@@ -372,7 +385,7 @@ bool match(const Parser &ps, const char *p, const char *pend, const char **ts, d
         if (!digits_only()) return false;
         // The century rule is for years written with one or two digits; a
         // year written with more (0001, 0099) is the year as written.
-        d->year = f.size() > 2 ? ival() : year_of(ival(), ps.cutoff);
+        d->year = fn > 2 ? ival() : year_of(ival(), ps.cutoff);
         d->flags |= 1;
         break;
       case 'Y':
@@ -398,9 +411,9 @@ bool match(const Parser &ps, const char *p, const char *pend, const char **ts, d
       case 'N': {
         if (!digits_only()) return false;
         int v = ival();
-        if (f.size() == 1) v *= 100;
-        else if (f.size() == 2) v *= 10;
-        else if (f.size() > 3) v = atoi(f.substr(0, 3).c_str());
+        if (fn == 1) v *= 100;
+        else if (fn == 2) v *= 10;
+        else if (fn > 3) v = digits_value(fb, 3);
         d->msec = v;
         d->flags |= 2;
         break;
@@ -410,7 +423,8 @@ bool match(const Parser &ps, const char *p, const char *pend, const char **ts, d
         d->msec = ival();
         d->flags |= 2;
         break;
-      case 'p':
+      case 'p': {
+        const std::string f = text();
         if (strcmpi(f.c_str(), ps.names[39]) == 0) {
           if (d->hour <= 11) d->hour += 12;
         } else if (strcmpi(f.c_str(), ps.names[38]) == 0) {
@@ -419,6 +433,7 @@ bool match(const Parser &ps, const char *p, const char *pend, const char **ts, d
           return false;
         }
         break;
+      }
       case 'c':
       case 'Z':
       case 'w': break;
@@ -488,6 +503,7 @@ int compute_date(int count, int years, int months, int weeks, int days) {
 int set_date_fmt(td *t, int kind, int slot, const char *text) {
   static const int slots[9] = {0, 4, 3, 3, 7, 7, 12, 12, 2};
   if (kind < 1 || kind > 8 || slot < 0 || slot >= slots[kind] || !text) return -1;
+  t->date_name_ptrs_ready = false;
   switch (kind) {
     case 1: t->date_pat[slot] = text; break;
     case 2: t->date_pat[4 + slot] = text; break;

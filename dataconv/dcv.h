@@ -80,12 +80,39 @@ int io_close(io_stream *s);
 int io_flush(io_stream *s);
 // 1 when a write, flush or close of the stream has failed.
 inline int io_write_failed(const io_stream *s) { return s && s->write_errno != 0; }
-int64_t io_read(io_stream *s, void *dst, int64_t n);
-int64_t io_write(io_stream *s, const void *src, int64_t n);
+int64_t io_read_any(io_stream *s, void *dst, int64_t n);
+int64_t io_write_any(io_stream *s, const void *src, int64_t n);
+// Reads and writes; a plain file whose stdio buffer holds the bytes (or
+// has room for them) is served from it inline, as getc and putc serve a
+// byte: most records and fields are a few bytes.
+inline int64_t io_read(io_stream *s, void *dst, int64_t n) {
+#ifdef __GLIBC__
+  if (s->kind == 1 && n > 0 && n <= s->fp->_IO_read_end - s->fp->_IO_read_ptr) {
+    memcpy(dst, s->fp->_IO_read_ptr, static_cast<size_t>(n));
+    s->fp->_IO_read_ptr += n;
+    return n;
+  }
+#endif
+  return io_read_any(s, dst, n);
+}
+inline int64_t io_write(io_stream *s, const void *src, int64_t n) {
+#ifdef __GLIBC__
+  if (s->kind == 1 && n > 0 && n <= s->fp->_IO_write_end - s->fp->_IO_write_ptr) {
+    memcpy(s->fp->_IO_write_ptr, src, static_cast<size_t>(n));
+    s->fp->_IO_write_ptr += n;
+    return n;
+  }
+#endif
+  return io_write_any(s, src, n);
+}
 int io_seek(io_stream *s, int64_t off, int whence);
 int64_t io_tell(io_stream *s);
 int io_getc(io_stream *s);
 int io_putc(int c, io_stream *s);
+// The buffered bytes of an input stream (count, or 0 at the end of the
+// data, or -1 when the kind of stream does not show them) and their use.
+int64_t io_window(io_stream *s, const unsigned char **p);
+void io_consume(io_stream *s, int64_t n);
 int io_ungetc(int c, io_stream *s);
 int64_t io_read_swap(io_stream *s, void *dst, int64_t n, int swap);
 int64_t io_write_swap(io_stream *s, const void *src, int64_t n, int swap);
@@ -381,8 +408,9 @@ int get_delim_dict(td *t);
 int get_delim(td *t);
 // One line of text input; with `quoted`, a quoted field may hold line ends.
 int rd_line(td *t, char *&buf, int *len, bool quoted = false);
-char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted);
+char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted, size_t *flen = nullptr);
 double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digits, int *reason);
+double bnumb_len(td *t, const char *text, int len, int *miss, int *decimals, int *digits, int *reason);
 int get_date(td *t, double *value, const char *text, int n, int *type);
 int set_cent_cutoff(td *t, int v);
 void set_date_order(td *t, int n);
@@ -439,6 +467,9 @@ struct file_pair {
   dict_var *dict = nullptr;
   int n_alloc_vars = 0;
   int n_sel = 0;
+  // Whether a variable carries a compute expression: settled when the
+  // record's layout is (calc_offsets); until then assumed.
+  bool has_compute = true;
   int64_t n_cases = 0;
   uint32_t n_num = 0, n_str = 0;
   uint64_t n_moved = 0;
@@ -524,9 +555,18 @@ struct td {
   std::string sheet_name;
   double sheet_numb = 0;
   const char *date_name_ptrs[40] = {nullptr};
+  bool date_name_ptrs_ready = false;   // date_name_ptrs made from date_names (cleared when one is set)
   struct db_side *db_in = nullptr, *db_out = nullptr;  // database driver sides
   std::shared_ptr<wks_env> wks;  // worksheet reader settings and the open worksheet
 };
+
+// A numeric option of the environment (0 for a text option or an unknown
+// code); inline, as the record loops ask for some on every record.
+inline int opt_int(td *t, int code) {
+  int slot = code <= 15 ? code : code - 48;
+  if (slot < 0 || slot > 63 || t->opt_is_str[slot]) return 0;
+  return static_cast<int>(t->opt_val[slot]);
+}
 
 void gauss_96(td *t, int flag);
 void set_stata_ver4(td *t, int v);
@@ -536,7 +576,8 @@ extern int env_handles_n;
 // The environment of handle h, or null; inline, as every interface call
 // starts with it.
 inline td *get_handle_to_td(int h) {
-  return env_handles && h >= 0 && h < env_handles_n ? env_handles[h] : nullptr;
+  // The table exists exactly when its size is above 0.
+  return static_cast<unsigned>(h) < static_cast<unsigned>(env_handles_n) ? env_handles[h] : nullptr;
 }
 int td_to_handle(td *t);
 [[noreturn]] void Put_err(td *t, const char *format, const char *text);
@@ -558,7 +599,6 @@ void info_msg(td *t, uint32_t cls, const char *prefix, const char *text);
 // that holds numbers only.
 void say_string_cut(td *t, const dict_var *v, int width, const char *file, int limit);
 void say_string_left_out(td *t, const dict_var *v, const char *file);
-int opt_int(td *t, int code);
 int set_opt_int(td *t, int code, int value);
 const char *const *date_names(td *t);
 

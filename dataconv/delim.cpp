@@ -2,6 +2,10 @@
 #include <cctype>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "dcv.h"
 
 namespace dcv {
@@ -131,6 +135,72 @@ static int chew_rest_of_line(td *t) {
   return n;
 }
 
+// The bytes that a line's reading copies without a look: all but the line
+// ends, the bytes dropped (0 and 26) and, when quotes are followed, the
+// quote character, the delimiter and the space, which move the state of
+// the quote scan.  One table a pair of quote character and delimiter, the
+// last pair's kept.
+static const bool *plain_bytes(char q, char delim) {
+  static bool table[256];
+  static int key = -1;
+  int k = (static_cast<unsigned char>(q) << 8) | static_cast<unsigned char>(delim);
+  if (k != key) {
+    for (int c = 0; c < 256; c++) table[c] = true;
+    for (int c : {int('\n'), int('\r'), 0, 26}) table[c] = false;
+    if (q) {
+      table[static_cast<unsigned char>(q)] = false;
+      table[static_cast<unsigned char>(delim)] = false;
+      table[' '] = false;
+    }
+    key = k;
+  }
+  return table;
+}
+
+// The end of the run of bytes from p that need no care: inside a quoted
+// field (quoted_run_end) every byte but the quote character and the bytes
+// dropped, 0 and 26; outside it (plain_run_end) the bytes that `plain`
+// marks.  Sixteen bytes are looked at a step where SSE2 is at hand.
+static const unsigned char *quoted_run_end(const unsigned char *p, const unsigned char *e, unsigned char q) {
+#ifdef __SSE2__
+  const __m128i vq = _mm_set1_epi8(static_cast<char>(q)), v0 = _mm_setzero_si128(), v26 = _mm_set1_epi8(26);
+  for (; e - p >= 16; p += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i m = _mm_or_si128(_mm_cmpeq_epi8(x, vq), _mm_or_si128(_mm_cmpeq_epi8(x, v0), _mm_cmpeq_epi8(x, v26)));
+    if (int bits = _mm_movemask_epi8(m)) return p + __builtin_ctz(static_cast<unsigned>(bits));
+  }
+#endif
+  while (p < e && *p != q && *p != 0 && *p != 26) p++;
+  return p;
+}
+
+static const unsigned char *plain_run_end(const unsigned char *p, const unsigned char *e, const bool *plain,
+                                          unsigned char q, char delim) {
+#ifdef __SSE2__
+  const __m128i vn = _mm_set1_epi8('\n'), vr = _mm_set1_epi8('\r'), v0 = _mm_setzero_si128(),
+                v26 = _mm_set1_epi8(26);
+  // Without quotes only the line ends and the dropped bytes stop a run;
+  // with them the quote, the delimiter and the space too (`plain` says so).
+  const __m128i vq = _mm_set1_epi8(static_cast<char>(q ? q : '\n')),
+                vd = _mm_set1_epi8(q ? delim : '\n'), vs = _mm_set1_epi8(q ? ' ' : '\n');
+  for (; e - p >= 16; p += 16) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    __m128i m = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(x, vn), _mm_cmpeq_epi8(x, vr)),
+                             _mm_or_si128(_mm_cmpeq_epi8(x, v0), _mm_cmpeq_epi8(x, v26)));
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi8(x, vq), _mm_or_si128(_mm_cmpeq_epi8(x, vd), _mm_cmpeq_epi8(x, vs))));
+    if (int bits = _mm_movemask_epi8(m)) return p + __builtin_ctz(static_cast<unsigned>(bits));
+  }
+#else
+  (void)q, (void)delim;
+#endif
+  while (p < e && plain[*p]) p++;
+  return p;
+}
+
+// Reads one line into buf (grown when the dictionary pass allows it).  The
+// bytes come from the stream's buffer a run at a time where the stream
+// shows it (io_window), byte by byte through io_getc otherwise; either way
+// each byte is treated as the byte-at-a-time reading below says.
 int rd_line(td *t, char *&buf, int *len, bool quoted) {
   io_stream *s = t->fp.in;
   int n = 0;
@@ -139,11 +209,82 @@ int rd_line(td *t, char *&buf, int *len, bool quoted) {
   // closing quote, line ends included (a doubled quote inside it is one
   // quote character); the record then ends at the first line end outside.
   const char q = quoted ? t->txt.quote : 0, delim = t->txt.delimiter;
+  const unsigned char uq = static_cast<unsigned char>(q);
+  const bool *plain = plain_bytes(q, delim);
   bool in_q = false, field_start = true, closed = false;
+  // The window of buffered bytes: [w, e), the next byte at p; the bytes
+  // before p are handed back to the stream by settle().
+  const unsigned char *w = nullptr, *p = nullptr, *e = nullptr;
+  bool windowed = true;
+  auto settle = [&]() {
+    if (p != w) io_consume(s, p - w);
+    w = p;
+  };
+  auto next = [&]() -> int {
+    if (p < e) return *p++;
+    if (windowed) {
+      settle();
+      const unsigned char *nw = nullptr;
+      int64_t k = io_window(s, &nw);
+      w = p = e = nullptr;
+      if (k > 0) {
+        w = p = nw, e = nw + k;
+        return *p++;
+      }
+      if (k == 0) return -1;                       // the end of the data
+      windowed = false;
+    }
+    return io_getc(s);
+  };
+  auto unget = [&](int d) {
+    if (windowed && p > w) p--;
+    else io_ungetc(d, s);
+  };
+  // Room for one more byte at buf[n]: the buffer doubles while the
+  // dictionary pass allows it, else the line is too long.  `taken` bytes
+  // of the line beyond n have been read already.
+  auto make_room = [&](int taken) {
+    if (t->fp.grow_lines && t->txt.max_width < LINE_CEILING) {
+      int nw = t->txt.max_width * 2;
+      char *nb = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(nw) + 4, 0, -1));
+      memcpy(nb, buf, static_cast<size_t>(n));
+      if (buf == t->fp.line_buf) t->fp.line_buf = nb;
+      buf = nb;
+      t->txt.max_width = nw;
+      return;
+    }
+    settle();
+    int total = n + taken + chew_rest_of_line(t);
+    put_err_ext(t,
+                "Maximum line width (%d) exceeded in ASCII file\nThe offending line was %d "
+                "bytes long.\n",
+                t->txt.max_width, total);
+  };
   for (;;) {
-    int c = io_getc(s);
+    // A run of bytes that change nothing but the line, copied at once.
+    if (p < e) {
+      const unsigned char *r = in_q ? quoted_run_end(p, e, uq) : plain_run_end(p, e, plain, uq, delim);
+      if (r > p) {
+        any = true;
+        if (q && !in_q) closed = false, field_start = false;
+        while (p < r) {
+          if (n >= t->txt.max_width) {
+            p++;                                   // the byte that does not fit is read
+            make_room(1);
+            p--;
+          }
+          int64_t k = std::min<int64_t>(r - p, t->txt.max_width - n);
+          memcpy(buf + n, p, static_cast<size_t>(k));
+          n += static_cast<int>(k), p += k;
+        }
+      }
+    }
+    int c = next();
     if (c == -1) {
-      if (!any) return -1;
+      if (!any) {
+        settle();
+        return -1;
+      }
       break;
     }
     any = true;
@@ -161,30 +302,16 @@ int rd_line(td *t, char *&buf, int *len, bool quoted) {
     } else if (c == '\n') {
       break;
     } else if (c == '\r') {
-      int d = io_getc(s);
-      if (d != '\n' && d != -1) io_ungetc(d, s);
+      int d = next();
+      if (d != '\n' && d != -1) unget(d);
       if (d == -1) s->error &= ~1;
       break;
     }
     if (c == 0 || c == 26) continue;
-    if (n >= t->txt.max_width) {
-      if (t->fp.grow_lines && t->txt.max_width < LINE_CEILING) {
-        int nw = t->txt.max_width * 2;
-        char *nb = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(nw) + 4, 0, -1));
-        memcpy(nb, buf, static_cast<size_t>(n));
-        if (buf == t->fp.line_buf) t->fp.line_buf = nb;
-        buf = nb;
-        t->txt.max_width = nw;
-      } else {
-        int total = n + 1 + chew_rest_of_line(t);
-        put_err_ext(t,
-                    "Maximum line width (%d) exceeded in ASCII file\nThe offending line was %d "
-                    "bytes long.\n",
-                    t->txt.max_width, total);
-      }
-    }
+    if (n >= t->txt.max_width) make_room(1);
     buf[n++] = static_cast<char>(c);
   }
+  settle();
   while (n > 1 && buf[n - 1] == ' ') n--;
   if (n == 1 && buf[0] == ' ') n = 1;
   buf[n] = 0;
@@ -199,10 +326,28 @@ static bool is_close_quote(td *t, const char *p, const char *end) {
   return q >= end || *q == t->txt.delimiter;
 }
 
-// Splits the next field off [cur, end); the field is terminated in place.
-char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted) {
+// The first byte c in [p, end), or end; sixteen bytes a step where SSE2 is
+// at hand (fields are short: no call for them).
+static inline char *find_byte(char *p, char *end, char c) {
+#ifdef __SSE2__
+  const __m128i vc = _mm_set1_epi8(c);
+  for (; end - p >= 16; p += 16) {
+    int bits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), vc));
+    if (bits) return p + __builtin_ctz(static_cast<unsigned>(bits));
+  }
+#endif
+  while (p < end && *p != c) p++;
+  return p;
+}
+
+// Splits the next field off [cur, end); the field is terminated in place,
+// and its length given in *flen when asked for.
+char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted, size_t *flen) {
   char delim = t->txt.delimiter, quote = t->txt.quote;
   *quoted = 0;
+  size_t unused;
+  if (!flen) flen = &unused;
+  *flen = 0;
   auto skip_blank = [&](char *p) {
     while (p < end && (*p == ' ' || (*p == '\t' && delim != '\t'))) p++;
     return p;
@@ -224,7 +369,7 @@ char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted) {
     if (start < end && *start == quote) {
       if (is_close_quote(t, start, end)) {
         *start = 0;
-        *field = start;
+        *field = start;           // empty
         char *nx = start + 1;
         while (nx < end && *nx != delim) nx++;
         return nx < end ? (delim == ' ' ? nx + 1 : skip_blank(nx + 1)) : end;
@@ -259,32 +404,117 @@ char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted) {
     *fe = 0;
     while (*start == ' ') start++;
     *field = start;
+    *flen = static_cast<size_t>(fe - start);
     if (!close) return end;
     char *nx = close + 1;
     while (nx < end && *nx != delim) nx++;
     if (nx >= end) return end;
     return delim == ' ' ? nx + 1 : skip_blank(nx + 1);
   }
-  char *p = cur;
-  while (p < end && *p != delim) p++;
+  char *p = find_byte(cur, end, delim);
   char *fe = p;
   while (fe > cur && fe[-1] == ' ') fe--;
   char *next = p < end ? p + 1 : end;
   *fe = 0;
   *field = cur;
+  *flen = static_cast<size_t>(fe - cur);
   if (next < end && delim != ' ') next = skip_blank(next);
   return next;
 }
 
+// acc followed by the n decimal digits at p, as a whole number (which the
+// caller keeps below 10^19); eight digits at a time, each step joining
+// neighbours: pairs, then fours, then the eight.
+static uint64_t digits_value(const unsigned char *p, int64_t n, uint64_t acc) {
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t v;
+    memcpy(&v, p, 8);                              // the first digit in the low byte
+    v -= 0x3030303030303030u;
+    v = (v * 10 + (v >> 8)) & 0x00FF00FF00FF00FFu;        // 10 d0 + d1, ... in 16-bit lanes
+    v = (v * 100 + (v >> 16)) & 0x0000FFFF0000FFFFu;      // four digits in 32-bit lanes
+    v = (v * 10000 + (v >> 32)) & 0xFFFFFFFFu;             // the eight
+    acc = acc * 100000000u + v;
+  }
+  for (; n > 0; p++, n--) acc = acc * 10 + static_cast<unsigned>(*p - '0');
+  return acc;
+}
+
+// A number written plainly, as most are: an optional sign, digits with at
+// most one point, and an optional exponent of digits after "E" or "e",
+// with the point the decimal point and no currency mark or thousands
+// mark that could stand for one of these characters.  Its value is
+// exact when its digits make a whole number below 2^53 and its power of
+// ten is within 10^22: one multiplication or division of exact numbers
+// then gives the correctly rounded value, which is strtod's.  True with
+// the value, decimals and digits as the full scan below gives them; false
+// for any other text, which the full scan reads.
+static bool plain_number(td *t, const char *text, int len, double *value, int *decimals, int *digits) {
+  const auto &o = t->txt;
+  auto mark_clash = [](char m) { return (m >= '0' && m <= '9') || m == '.' || m == '-' || m == 'e' || m == 'E'; };
+  if (o.dec_point != '.' || mark_clash(o.currency_mark) || mark_clash(o.punct_000) || len > 200) return false;
+  static const double pow10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text), *end = p + len;
+  bool neg = false;
+  if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
+  auto digit = [](unsigned char c) { return static_cast<unsigned>(c - '0') <= 9; };
+  // The digits before the point, [ib, ie), and after it, [fb, fe).
+  const unsigned char *ib = p;
+  while (p < end && digit(*p)) p++;
+  const unsigned char *ie = p, *fb = p, *fe = p;
+  bool point = false;
+  if (p < end && *p == '.') {
+    point = true;
+    fb = ++p;
+    while (p < end && digit(*p)) p++;
+    fe = p;
+  }
+  const int frac = static_cast<int>(fe - fb), mdig = static_cast<int>(ie - ib) + frac;
+  if (mdig == 0) return false;
+  // Leading zeros say nothing; the digits from the first other one make
+  // the whole number, of at most 19 digits.
+  const unsigned char *a = ib, *b = fb;
+  while (a < ie && *a == '0') a++;
+  if (a == ie)
+    while (b < fe && *b == '0') b++;
+  if ((ie - a) + (fe - b) > 19) return false;
+  uint64_t mant = digits_value(b, fe - b, digits_value(a, ie - a, 0));
+  long ex = 0;
+  int edig = 0;
+  if (p < end) {
+    if (*p != 'e' && *p != 'E') return false;
+    p++;
+    bool eneg = false;
+    if (p < end && (*p == '-' || *p == '+')) eneg = *p++ == '-';
+    for (; p < end; p++) {
+      unsigned d = *p - '0';
+      if (d > 9 || ++edig > 6) return false;
+      ex = ex * 10 + d;
+    }
+    if (edig == 0) return false;
+    if (eneg) ex = -ex;
+  }
+  long e10 = ex - frac;
+  if (mant > (uint64_t(1) << 53) || e10 < -22 || e10 > 22) return false;
+  double v = static_cast<double>(mant);
+  v = e10 >= 0 ? v * pow10[e10] : v / pow10[-e10];
+  *value = neg ? -v : v;
+  *digits = mdig + edig;
+  *decimals = point ? frac + edig : 0;
+  return true;
+}
+
 double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digits, int *reason) {
+  int len = n > 0 ? static_cast<int>(strnlen(text, static_cast<size_t>(n))) : 0;
+  return bnumb_len(t, text, len, miss, decimals, digits, reason);
+}
+
+// bnumb over the first len bytes of the text, which hold no terminator.
+double bnumb_len(td *t, const char *text, int len, int *miss, int *decimals, int *digits, int *reason) {
   *miss = 0;
   *reason = 0;
   *decimals = 0;
   *digits = 0;
-  int len = 0;
-  while (len < n && text[len]) len++;
-  if (t->txt.delimiter == 0) {
-  }
   if (t->opt_val[79 - 48] & 0xff) {
     int a = 0, b = len;
     while (a < b && isspace(static_cast<unsigned char>(text[a]))) a++;
@@ -307,6 +537,8 @@ double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digi
       }
     }
   }
+  double fast;
+  if (plain_number(t, text, len, &fast, decimals, digits)) return fast;
   char clean[260];
   int cl = 0, ndig = 0, minus = 0, points = 0, exps = 0, dig_at_point = -1;
   bool neg = false, minus_after_digit = false;
@@ -364,10 +596,21 @@ double bnumb(td *t, const char *text, int n, int *miss, int *decimals, int *digi
 static const char *const month_abbr_uc[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                               "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 
+static int get_date_by_pattern(td *t, double *value, const char *s, int *type);
+
 int get_date(td *t, double *value, const char *text, int n, int *type) {
-  std::string s = n == 255 ? std::string(text).substr(0, 78) : std::string(text, static_cast<size_t>(n));
   *value = 0;
-  if (t->txt.date_punct_set) {
+  if (!t->txt.date_punct_set) {
+    // The pattern form reads the text itself when it is the whole text
+    // within 78 characters, else a copy of what it reads.
+    const char *whole = n == 255 && strnlen(text, 79) <= 78 ? text : nullptr;
+    std::string copy;
+    if (!whole)
+      copy = n == 255 ? std::string(text).substr(0, 78) : std::string(text, static_cast<size_t>(n));
+    return get_date_by_pattern(t, value, whole ? whole : copy.c_str(), type);
+  }
+  std::string s = n == 255 ? std::string(text).substr(0, 78) : std::string(text, static_cast<size_t>(n));
+  {
     char p = t->txt.date_punct;
     auto part = [&](int k) -> std::string {
       size_t at = 0;
@@ -419,9 +662,13 @@ int get_date(td *t, double *value, const char *text, int n, int *type) {
     }
     return 0;
   }
+}
+
+// The pattern form of get_date over the text s.
+static int get_date_by_pattern(td *t, double *value, const char *s, int *type) {
   int slot = *type == 7 ? 0 : *type == 8 ? 1 : *type == 9 ? 2 : 3;
   date_parts d;
-  if (parse_date(date_names(t), date_pattern(t, 1, slot), s.c_str(), &d,
+  if (parse_date(date_names(t), date_pattern(t, 1, slot), s, &d,
                  t->txt.cent_cutoff_value) != 0 ||
       to_dcvdate(&d, value) != 0) {
     *value = 0;
@@ -437,6 +684,21 @@ int get_date(td *t, double *value, const char *text, int n, int *type) {
   return 0;
 }
 
+// The first of two bytes c in a row in [p, end), or null.
+static char *find_pair(char *p, char *end, char c) {
+#ifdef __SSE2__
+  const __m128i vc = _mm_set1_epi8(c);
+  for (; end - p >= 17; p += 16) {
+    __m128i a = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)), vc);
+    __m128i b = _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 1)), vc);
+    if (int bits = _mm_movemask_epi8(_mm_and_si128(a, b))) return p + __builtin_ctz(static_cast<unsigned>(bits));
+  }
+#endif
+  for (; p + 1 < end; p++)
+    if (p[0] == c && p[1] == c) return p;
+  return nullptr;
+}
+
 // Option 11: tabs become spaces (2) and runs of delimiters count as one.
 // A blank sensed as the delimiter combines its runs too: text whose fields
 // line up with blanks would otherwise read a missing value between every
@@ -448,8 +710,11 @@ static char *prepare_line(td *t, char *line, int len) {
       if (line[i] == '\t') line[i] = ' ';
   if (o11 || t->fp.sensed_blank) {
     char d = t->txt.delimiter;
-    int w = 0;
-    for (int r = 0; r < len; r++) {
+    // Up to the first pair of delimiters the line stays as it is.
+    char *end = line + len, *p = find_pair(line, end, d);
+    if (!p) return end;
+    int w = static_cast<int>(p + 1 - line);
+    for (int r = w; r < len; r++) {
       if (line[r] == d && w > 0 && line[w - 1] == d) continue;
       line[w++] = line[r];
     }
@@ -697,7 +962,8 @@ int get_delim(td *t) {
     }
     char *f;
     int q;
-    cur = getmmfield(t, cur, end, &f, &q);
+    size_t flen;
+    cur = getmmfield(t, cur, end, &f, &q, &flen);
     if (!v->selected) continue;
     if (!*f || (t->na_string[0] && strcmp(f, t->na_string) == 0)) {
       v->miss = 1;
@@ -705,8 +971,10 @@ int get_delim(td *t) {
       continue;
     }
     if (v->stype >= 2 && v->stype <= 6) {
+      // The line holds no byte 0 (rd_line drops them): the field's
+      // length is that of its text.
       int miss, dec, dig, reason;
-      double d = bnumb(t, f, 255, &miss, &dec, &dig, &reason);
+      double d = bnumb_len(t, f, static_cast<int>(std::min<size_t>(flen, 255)), &miss, &dec, &dig, &reason);
       memcpy(slot, &d, 8);
       v->miss = static_cast<uint16_t>(miss);
     } else if (v->stype == 1) {

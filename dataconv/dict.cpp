@@ -99,7 +99,9 @@ int calc_offsets(td *t) {
   fp.n_num = fp.n_str = 0;
   uint64_t off = 0;
   int maxw = opt_int(t, 83);
+  fp.has_compute = false;
   for (dict_var *v = fp.dict; v; v = v->next) {
+    if (v->compute) fp.has_compute = true;
     if (v->needed) v->selected = 1;
     if (!v->selected && fp.mode != 2) continue;
     v->name_len = static_cast<uint16_t>(strlen(v->name));

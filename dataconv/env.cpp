@@ -208,16 +208,15 @@ void *Huge_Alloc(td *t, size_t size) {
   return r;
 }
 
-int opt_int(td *t, int code) {
-  int slot = code <= 15 ? code : code - 48;
-  if (slot < 0 || slot > 63 || t->opt_is_str[slot]) return 0;
-  return static_cast<int>(t->opt_val[slot]);
-}
-
+// The month, day and half-day names: the environment's own where set, the
+// built-in ones elsewhere; made again only after set_date_fmt changed one.
 const char *const *date_names(td *t) {
-  for (int i = 0; i < 40; i++)
-    t->date_name_ptrs[i] =
-        t->date_names[i].empty() ? builtin_date_names[i] : t->date_names[i].c_str();
+  if (!t->date_name_ptrs_ready) {
+    for (int i = 0; i < 40; i++)
+      t->date_name_ptrs[i] =
+          t->date_names[i].empty() ? builtin_date_names[i] : t->date_names[i].c_str();
+    t->date_name_ptrs_ready = true;
+  }
   return t->date_name_ptrs;
 }
 

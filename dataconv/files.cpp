@@ -360,8 +360,9 @@ int read_a_record(td *t) {
     if (r != 0) return r;
     if (o65 && fp.n_read < o65) continue;
     if (fp.mode == 1) fp.n_moved++;
-    for (dict_var *v = fp.dict; v; v = v->next)
-      if (v->compute && v->selected) calc_to_buf(t, v, fp.rec);
+    if (fp.has_compute)
+      for (dict_var *v = fp.dict; v; v = v->next)
+        if (v->compute && v->selected) calc_to_buf(t, v, fp.rec);
     if (fp.where) {
       double val;
       if (!calc_where(t, fp.where, fp.rec, &val)) {

@@ -566,11 +566,12 @@ int io_close(io_stream *s) {
   return r;
 }
 
-int64_t io_read(io_stream *s, void *dst, int64_t n) {
+int64_t io_read_any(io_stream *s, void *dst, int64_t n) {
   if (n <= 0) return 0;
   switch (s->kind) {
     case 1: {
-      size_t r = fread(dst, 1, static_cast<size_t>(n), s->fp);
+      // The library is single-threaded: no stream locking per call.
+      size_t r = fread_unlocked(dst, 1, static_cast<size_t>(n), s->fp);
       if (static_cast<int64_t>(r) < n) s->error |= 1;
       return static_cast<int64_t>(r);
     }
@@ -595,12 +596,12 @@ int64_t io_read(io_stream *s, void *dst, int64_t n) {
   }
 }
 
-int64_t io_write(io_stream *s, const void *src, int64_t n) {
+int64_t io_write_any(io_stream *s, const void *src, int64_t n) {
   if (n <= 0) return 0;
   switch (s->kind) {
     case 1: {
       errno = 0;
-      size_t r = fwrite(src, 1, static_cast<size_t>(n), s->fp);
+      size_t r = fwrite_unlocked(src, 1, static_cast<size_t>(n), s->fp);
       if (static_cast<int64_t>(r) < n) note_write_failure(s);
       return static_cast<int64_t>(r);
     }
@@ -694,10 +695,60 @@ int io_getc(io_stream *s) {
   }
 }
 
+// The bytes of an input stream that sit in its buffer: *p is set to the
+// next one and their count returned, the buffer being refilled first when
+// it is empty.  0 at the end of the data (the error bit set, as io_getc
+// sets it); -1 for a kind of stream whose buffer is not shown (plain files
+// outside the GNU C library's stdio, memory files, compound-file streams),
+// which the caller reads with io_getc.  The bytes shown are consumed with
+// io_consume; the stream's position, io_tell and io_ungetc stay as they
+// are with io_getc.
+int64_t io_window(io_stream *s, const unsigned char **p) {
+  switch (s->kind) {
+#ifdef __GLIBC__
+    case 1: {
+      FILE *f = s->fp;
+      if (f->_IO_read_ptr >= f->_IO_read_end) {
+        // An empty buffer: getc refills it, and the byte it took is put
+        // back into the buffer it came from.
+        int c = getc_unlocked(f);
+        if (c == EOF) {
+          s->error |= 1;
+          return 0;
+        }
+        ungetc(c, f);
+        if (f->_IO_read_ptr >= f->_IO_read_end) return -1;   // not back in the buffer
+      }
+      *p = reinterpret_cast<const unsigned char *>(f->_IO_read_ptr);
+      return f->_IO_read_end - f->_IO_read_ptr;
+    }
+#endif
+    case 64:
+      if (s->buf_pos >= s->buf_size) {
+        s->error |= 1;
+        return 0;
+      }
+      *p = s->buf_data + s->buf_pos;
+      return s->buf_size - s->buf_pos;
+    default: return -1;
+  }
+}
+
+// Consumes `n` bytes of those io_window showed.
+void io_consume(io_stream *s, int64_t n) {
+  switch (s->kind) {
+#ifdef __GLIBC__
+    case 1: s->fp->_IO_read_ptr += n; break;
+#endif
+    case 64: s->buf_pos += n; break;
+    default: break;
+  }
+}
+
 int io_putc(int c, io_stream *s) {
   if (s->kind == 1) {
     errno = 0;
-    int r = putc(c, s->fp);
+    int r = putc_unlocked(c, s->fp);
     if (r == EOF) note_write_failure(s);
     return r;
   }

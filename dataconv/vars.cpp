@@ -17,6 +17,9 @@ namespace {
 
 // The variable after the last one asked for, as a caller going through a
 // record asks, inline and without walking the dictionary.
+// The first variable likewise (a caller starts each record there): what
+// the walk would find, the head of the dictionary, unless the variable
+// held is the first already.
 inline dict_var *var_at(td *t, int i) {
   auto &fp = t->fp;
   dict_var *c = fp.cur_var;
@@ -24,6 +27,11 @@ inline dict_var *var_at(td *t, int i) {
     fp.cur_var = c->next;
     fp.cur_index = i;
     return c->next;
+  }
+  if (i == 0 && fp.dict && fp.cur_index != 0) {
+    fp.cur_var = fp.dict;
+    fp.cur_index = 0;
+    return fp.dict;
   }
   return var_by_walk(t, i);
 }
@@ -87,16 +95,13 @@ const char *lookup_vlab(td *t, dict_var *v, const char *slot) {
 
 // A number of the record: 0 copied, 1 missing, -1 not a number.
 inline int copy_numb(td *t, dict_var *v, double *dst) {
-  if (v->stype < 2 || v->stype > 6 || !t->fp.rec) return -1;
+  if (!v || v->stype < 2 || v->stype > 6 || !t->fp.rec) return -1;
   if (v->miss) return 1;
   memcpy(dst, t->fp.rec + v->offset, 8);
   return 0;
 }
 
-[[gnu::noinline]] int copy_numb_walk(td *t, int i, double *dst) {
-  dict_var *v = var_by_walk(t, i);
-  return v ? copy_numb(t, v, dst) : -1;
-}
+[[gnu::noinline]] int copy_numb_walk(td *t, int i, double *dst) { return copy_numb(t, var_by_walk(t, i), dst); }
 
 }  // namespace
 
@@ -266,12 +271,20 @@ DCV_API int DCV_CopyVarDataNumb(int h, int i, double *dst) {
   td *t = get_handle_to_td(h);
   if (!t) return -1;
   auto &fp = t->fp;
-  dict_var *c = fp.cur_var;
-  if (!(fp.dict && fp.cur_index >= 0 && c && i == fp.cur_index + 1 && c->next)) return copy_numb_walk(t, i, dst);
-  dict_var *v = c->next;
+  dict_var *c = fp.cur_var, *v;
+  const int ci = fp.cur_index;
+  if (__builtin_expect(i == ci + 1 && ci >= 0 && c && (v = c->next) && fp.dict, 1)) {
+  } else if (i == 0 && fp.dict && ci != 0) {
+    v = fp.dict;   // what the walk finds, as var_at says
+  } else {
+    return copy_numb_walk(t, i, dst);
+  }
   fp.cur_var = v;
   fp.cur_index = i;
-  return copy_numb(t, v, dst);
+  if (static_cast<unsigned>(v->stype - 2) > 4u || !fp.rec) return -1;   // as copy_numb
+  if (v->miss) return 1;
+  memcpy(dst, fp.rec + v->offset, 8);
+  return 0;
 }
 
 DCV_API double DCV_GetVarDataVB(int h, int i, char *buf, unsigned char *status) {

@@ -262,4 +262,18 @@ inline void print_row(const std::string &name, const Times &ours, const Times &p
   std::fflush(stdout);
 }
 
+// The load averages of the last 1, 5 and 15 minutes ("2.10 1.95 1.80"),
+// printed beside the figures: other work on the machine slows both sides.
+inline std::string load_average() {
+  char b[128] = {0};
+  if (FILE *f = std::fopen("/proc/loadavg", "r")) {
+    if (!std::fgets(b, sizeof b, f)) b[0] = 0;
+    std::fclose(f);
+  }
+  std::string s = b;
+  size_t end = 0;
+  for (int k = 0; k < 3 && end != std::string::npos; k++) end = s.find(' ', end + (k ? 1 : 0));
+  return s.substr(0, end);
+}
+
 }  // namespace bench

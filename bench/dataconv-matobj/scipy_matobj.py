@@ -1,33 +1,36 @@
 #!/usr/bin/python3
-# SciPy side of the dataconv-matobj benchmark: "<name> <seconds>", each the
-# best of ROUNDS runs (argument 2, default 3).  A million rows by ten
-# doubles written with scipy.io.savemat as a version 5 MAT-file,
-# uncompressed and compressed (left in the directory for the library to
-# read as matobj_v5.mat and matobj_v5z.mat), and read back with
-# scipy.io.loadmat.
+# SciPy side of the dataconv-matobj benchmark (bench/common/peer.py): a
+# million rows by ten doubles, column k holding 0.5 * (k * 10^6 + 0:999999),
+# written at start with scipy.io.savemat as a version 5 MAT-file,
+# uncompressed and compressed, into the directory of argument 1 (as
+# matobj_v5.mat and matobj_v5z.mat, for the library to read).  Jobs: read.v5
+# and read.v5z (loadmat and the sum of every value), write.v5 (savemat of
+# the matrix) and readwrite.v5 (loadmat of the uncompressed file and
+# savemat of what it read: a conversion's work).
 import os
 import sys
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import peer
 
 import numpy as np
 import scipy.io as sio
 
-d = sys.argv[1] if len(sys.argv) > 1 else "/tmp"
-rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+args = peer.argv()
+d = args[0] if args else "/tmp"
 a = np.arange(10_000_000, dtype=float).reshape(10, 1_000_000).T * 0.5
-best = {}
-for _ in range(rounds):
-    for name, z in (("v5", False), ("v5z", True)):
-        path = os.path.join(d, f"matobj_{name}.mat")
-        if os.path.exists(path):
-            os.remove(path)
-        t0 = time.perf_counter()
-        sio.savemat(path, {"a": a}, do_compression=z)
-        t = time.perf_counter() - t0
-        best[f"write.{name}"] = min(best.get(f"write.{name}", t), t)
-        t0 = time.perf_counter()
-        sio.loadmat(path)["a"].sum()
-        t = time.perf_counter() - t0
-        best[f"read.{name}"] = min(best.get(f"read.{name}", t), t)
-for k, v in best.items():
-    print(k, v)
+v5, v5z, out = (os.path.join(d, n) for n in ("matobj_v5.mat", "matobj_v5z.mat", "matobj_peer_out.mat"))
+sio.savemat(v5, {"a": a})
+sio.savemat(v5z, {"a": a}, do_compression=True)
+
+
+def readwrite():
+    sio.savemat(out, sio.loadmat(v5))
+
+
+peer.serve({
+    "read.v5": lambda: sio.loadmat(v5)["a"].sum(),
+    "read.v5z": lambda: sio.loadmat(v5z)["a"].sum(),
+    "write.v5": lambda: sio.savemat(out, {"a": a}),
+    "readwrite.v5": readwrite,
+}, 3, args[1:])

@@ -1,40 +1,40 @@
 // bench/dataconv-read — reading a delimited file through the conversion
-// interface against pandas.
+// interface against pandas, the two sides in turns (bench/common).
 //
 // A file of N rows (default two million; the first argument changes it) by
-// twenty columns (eight numbers, eight strings, four dates) is written once,
-// then read through DCV_ReadRecord in read-only mode, with and without a
-// WHERE filter, and by pandas' read_csv (and the same filter as a pandas
-// query) in the same run.  Reports MB/s and the ratios to pandas.
+// twenty columns (eight numbers, eight quoted strings, four dates) is
+// written once, then read through DCV_ReadRecord in read-only mode, with
+// and without a WHERE filter, against pandas' read_csv (and the same
+// filter on what it read).  Each side's best of BENCH_REPS rounds (at
+// least five) with the spread; the ratio is library / pandas, and MB/s
+// beside it.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
 
 #include "dataconv.h"
+#include "../common/bench_support.h"
 
 namespace {
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
 
 long read_all(const std::string &path, const char *where, double *secs) {
-  auto t0 = std::chrono::steady_clock::now();
-  int h = DCV_OpenEnvironment();
-  DCV_OpenInputFile(h, 18, path.c_str());
-  DCV_ReadDict(h);
-  if (where) DCV_ParseWhere(h, where, 1);
-  DCV_InitReadOnly(h);
   long n = 0;
-  while (DCV_ReadRecord(h) == 0) n++;
-  DCV_CloseFiles(h);
-  DCV_CloseEnvironment(h);
-  *secs = seconds_since(t0);
+  *secs = bench::seconds([&] {
+    int h = DCV_OpenEnvironment();
+    DCV_OpenInputFile(h, 18, path.c_str());
+    DCV_ReadDict(h);
+    if (where) DCV_ParseWhere(h, where, 1);
+    DCV_InitReadOnly(h);
+    while (DCV_ReadRecord(h) == 0) n++;
+    DCV_CloseFiles(h);
+    DCV_CloseEnvironment(h);
+  });
   return n;
 }
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -60,35 +60,25 @@ int main(int argc, char **argv) {
   long bytes = ftell(f);
   fclose(f);
   double mb = bytes / 1e6;
+  printf("dataconv-read: %ld rows, %.1f MB (ratio = library / pandas; best of %d, load %s)\n", rows, mb,
+         bench::reps(), bench::load_average().c_str());
+  bench::Peer peer(__FILE__, "pandas_read.py " + path);
   const char *where = "c0 > 0 & c8 = 'alpha*'";
-  double t_all, t_where;
-  long n_all = read_all(path, nullptr, &t_all);
-  long n_where = read_all(path, where, &t_where);
-  printf("file: %ld rows, %.1f MB\n", rows, mb);
-  printf("dataconv read:        %8.3f s  %7.1f MB/s  (%ld records)\n", t_all, mb / t_all, n_all);
-  printf("dataconv read+WHERE:  %8.3f s  %7.1f MB/s  (%ld records)\n", t_where, mb / t_where, n_where);
-  std::string py = std::string(dir) + "/p.py";
-  FILE *p = fopen(py.c_str(), "w");
-  fprintf(p,
-          "import sys, time\nimport pandas as pd\n"
-          "t0 = time.perf_counter(); d = pd.read_csv(sys.argv[1]); t1 = time.perf_counter()\n"
-          "q = d.query(\"c0 > 0 and c8.str.lower().str.startswith('alpha')\", engine='python'); "
-          "t2 = time.perf_counter()\n"
-          "print(t1 - t0, t2 - t0, len(d), len(q))\n");
-  fclose(p);
-  std::string cmd = "/usr/bin/python3 " + py + " " + path;
-  FILE *pipe = popen(cmd.c_str(), "r");
-  double pt = 0, pq = 0;
-  long pn = 0, pqn = 0;
-  if (pipe && fscanf(pipe, "%lf %lf %ld %ld", &pt, &pq, &pn, &pqn) == 4) {
-    printf("pandas read_csv:      %8.3f s  %7.1f MB/s  (%ld records)\n", pt, mb / pt, pn);
-    printf("pandas read+query:    %8.3f s  %7.1f MB/s  (%ld records)\n", pq, mb / pq, pqn);
-    printf("ratio dataconv/pandas: read %.2f, with filter %.2f\n", t_all / pt, t_where / pq);
-  } else {
-    printf("pandas not available\n");
+  long n_all = 0, n_where = 0;
+  bench::print_heading("library", "pandas");
+  if (bench::row_wanted("read")) {
+    auto [a, b] = bench::compare(bench::reps(), [&] { double t; n_all = read_all(path, nullptr, &t); return t; },
+                                 [&] { return peer.time("read"); });
+    bench::print_row("read", a, b);
+    printf("%-12s %10.1f %10.1f MB/s (%ld records)\n", "", mb / a.best, mb / b.best, n_all);
   }
-  if (pipe) pclose(pipe);
-  unlink(py.c_str());
+  if (bench::row_wanted("read.where")) {
+    auto [a, b] = bench::compare(bench::reps(), [&] { double t; n_where = read_all(path, where, &t); return t; },
+                                 [&] { return peer.time("read.where"); });
+    bench::print_row("read.where", a, b);
+    printf("%-12s %10.1f %10.1f MB/s (%ld records)\n", "", mb / a.best, mb / b.best, n_where);
+  }
+  printf("load after: %s\n", bench::load_average().c_str());
   unlink(path.c_str());
   rmdir(dir);
   return 0;

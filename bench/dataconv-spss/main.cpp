@@ -1,14 +1,17 @@
 // bench/dataconv-spss — SPSS system files and Stata data files through the
-// conversion interface against ReadStat and pandas.
+// conversion interface against ReadStat and pandas, the two sides in turns
+// (bench/common).
 //
 // A table of N rows (default one million; the first argument changes it) by
 // fifty columns (forty numbers, ten strings of eight characters) is written
 // by us as a compressed .sav and as a .dta (format 114); both are read back
-// through DCV_ReadRecord.  In the same run ReadStat converts .sav to .dta and
-// .dta to .sav (its command line reads and writes in one go, so the
-// comparison is with our conversions of the same files; its CSV output is
-// too slow to stand for its reading); pandas reads the .dta (read_stata) and
-// writes it (to_stata).  Reports rows/s and the ratios.
+// through DCV_ReadRecord.  ReadStat converts .sav to .dta and .dta to .sav
+// (its command line reads and writes in one go, so the comparison is with
+// our conversions of the same files; its CSV output is too slow to stand
+// for its reading); pandas reads the .dta (read_stata) and writes what it
+// read (to_stata) against our read and write of it.  Each side's best of
+// BENCH_REPS rounds (at least five) with the spread; ratios are ours / the
+// peer's, rows/s beside.
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +21,7 @@
 #include <string>
 
 #include "dataconv.h"
+#include "../common/bench_support.h"
 
 namespace {
 
@@ -28,6 +32,7 @@ double since(std::chrono::steady_clock::time_point t0) {
 }
 
 double write_table(long rows, int code, const std::string &path) {
+  unlink(path.c_str());
   auto t0 = std::chrono::steady_clock::now();
   int h = DCV_OpenEnvironment();
   DCV_InitUserDict(h, NUMS + STRS);
@@ -79,6 +84,7 @@ double read_table(int code, const std::string &path, long *n) {
 }
 
 double convert(int in, const std::string &src, int out, const std::string &dst) {
+  unlink(dst.c_str());
   auto t0 = std::chrono::steady_clock::now();
   int h = DCV_OpenEnvironment();
   int n = DCV_TransferData(h, in, src.c_str(), out, dst.c_str());
@@ -87,15 +93,18 @@ double convert(int in, const std::string &src, int out, const std::string &dst) 
   return since(t0);
 }
 
+double run(const std::string &cmd);
+
+// ReadStat's conversion of src to dst (removed first: it keeps a file).
+double readstat(const std::string &src, const std::string &dst) {
+  unlink(dst.c_str());
+  return run("readstat " + src + " " + dst + " > /dev/null 2>&1");
+}
+
 double run(const std::string &cmd) {
   auto t0 = std::chrono::steady_clock::now();
   if (system(cmd.c_str()) != 0) return -1;
   return since(t0);
-}
-
-void line(const char *what, double secs, long rows) {
-  if (secs < 0) printf("%-34s  failed\n", what);
-  else printf("%-34s %8.3f s  %10.0f rows/s\n", what, secs, rows / secs);
 }
 
 }  // namespace
@@ -105,38 +114,51 @@ int main(int argc, char **argv) {
   char dir[] = "/tmp/dcvspssXXXXXX";
   if (!mkdtemp(dir)) return 1;
   std::string d = dir, sav = d + "/t.sav", dta = d + "/t.dta";
-  printf("table: %ld rows by %d columns (%d numbers, %d strings)\n", rows, NUMS + STRS, NUMS, STRS);
-  double w_sav = write_table(rows, 22, sav), w_dta = write_table(rows, 14, dta);
-  long n1, n2;
-  double r_sav = read_table(22, sav, &n1), r_dta = read_table(14, dta, &n2);
-  double c_sd = convert(22, sav, 14, d + "/our.dta"), c_ds = convert(14, dta, 22, d + "/our.sav");
-  line("dataconv write .sav (compressed)", w_sav, rows);
-  line("dataconv write .dta (114)", w_dta, rows);
-  line("dataconv read .sav", r_sav, n1);
-  line("dataconv read .dta", r_dta, n2);
-  line("dataconv .sav -> .dta", c_sd, rows);
-  line("dataconv .dta -> .sav", c_ds, rows);
-  double rs_sd = run("readstat " + sav + " " + d + "/rs.dta > /dev/null 2>&1");
-  double rs_ds = run("readstat " + dta + " " + d + "/rs.sav > /dev/null 2>&1");
-  line("readstat .sav -> .dta", rs_sd, rows);
-  line("readstat .dta -> .sav", rs_ds, rows);
-  std::string py = d + "/p.py";
-  FILE *p = fopen(py.c_str(), "w");
-  fprintf(p,
-          "import sys, time\nimport pandas as pd\n"
-          "t0 = time.perf_counter(); f = pd.read_stata(sys.argv[1]); t1 = time.perf_counter()\n"
-          "f.to_stata(sys.argv[2], write_index=False, version=114); t2 = time.perf_counter()\n"
-          "print(t1 - t0, t2 - t1)\n");
-  fclose(p);
-  FILE *pipe = popen(("/usr/bin/python3 " + py + " " + dta + " " + d + "/pd.dta").c_str(), "r");
-  double pr = -1, pw = -1;
-  if (!pipe || fscanf(pipe, "%lf %lf", &pr, &pw) != 2) pr = pw = -1;
-  if (pipe) pclose(pipe);
-  line("pandas read_stata", pr, rows);
-  line("pandas to_stata", pw, rows);
-  printf("ratios (dataconv / readstat): .sav -> .dta %.2f, .dta -> .sav %.2f\n", c_sd / rs_sd, c_ds / rs_ds);
-  if (pr > 0) printf("ratios (dataconv / pandas): read .dta %.2f, write .dta %.2f\n", r_dta / pr, w_dta / pw);
-  for (const char *f : {"/t.sav", "/t.dta", "/our.dta", "/our.sav", "/rs.dta", "/rs.sav", "/pd.dta", "/p.py"})
+  printf("dataconv-spss: %ld rows by %d columns, %d numbers and %d strings (best of %d, load %s)\n", rows,
+         NUMS + STRS, NUMS, STRS, bench::reps(), bench::load_average().c_str());
+  write_table(rows, 22, sav);
+  write_table(rows, 14, dta);
+  bench::Peer peer(__FILE__, "pandas_stata.py " + dta + " " + d + "/pd.dta");
+  long n = 0;
+  auto rate = [&](const bench::Times &a, const bench::Times &b) {
+    printf("%-12s %10.0f %10.0f rows/s\n", "", rows / a.best, rows / b.best);
+  };
+  bench::print_heading("ours", "ReadStat");
+  if (bench::row_wanted("sav2dta")) {
+    auto [a, b] = bench::compare(bench::reps(), [&] { return convert(22, sav, 14, d + "/our.dta"); },
+                                 [&] { return readstat(sav, d + "/rs.dta"); });
+    bench::print_row("sav2dta", a, b);
+    rate(a, b);
+  }
+  if (bench::row_wanted("dta2sav")) {
+    auto [a, b] = bench::compare(bench::reps(), [&] { return convert(14, dta, 22, d + "/our.sav"); },
+                                 [&] { return readstat(dta, d + "/rs.sav"); });
+    bench::print_row("dta2sav", a, b);
+    rate(a, b);
+  }
+  bench::print_heading("ours", "pandas");
+  if (bench::row_wanted("read.dta")) {
+    auto [a, b] = bench::compare(bench::reps(), [&] { return read_table(14, dta, &n); },
+                                 [&] { return peer.time("read.dta"); });
+    bench::print_row("read.dta", a, b);
+    rate(a, b);
+  }
+  if (bench::row_wanted("write.dta")) {
+    auto [a, b] = bench::compare(bench::reps(), [&] { return write_table(rows, 14, d + "/w.dta"); },
+                                 [&] { return peer.time("write.dta"); });
+    bench::print_row("write.dta", a, b);
+    rate(a, b);
+  }
+  // Our own reads and writes of the .sav, for the rates (no peer reads or
+  // writes it from memory).
+  printf("%-12s %10s\n", "", "ours");
+  if (bench::row_wanted("sav")) {
+    double w = write_table(rows, 22, d + "/w.sav"), r = read_table(22, sav, &n);
+    printf("%-12s %10.4f s  %10.0f rows/s\n", "write.sav", w, rows / w);
+    printf("%-12s %10.4f s  %10.0f rows/s\n", "read.sav", r, n / r);
+  }
+  printf("load after: %s\n", bench::load_average().c_str());
+  for (const char *f : {"/t.sav", "/t.dta", "/our.dta", "/our.sav", "/rs.dta", "/rs.sav", "/pd.dta", "/w.dta", "/w.sav"})
     unlink((d + f).c_str());
   rmdir(dir);
   return 0;

@@ -1,13 +1,16 @@
 // The file-backed buffer and the streaming linear-model node against
-// NumPy in the same run: 1 GB of 10 double columns written by a null
-// reader through a file-backed buffer (ring of 3000 rows, chunks of 1000)
-// and read back by a null writer from the row file, against NumPy's
-// tofile and fromfile; the linear-model node at p = 10 (10^6 rows) and
-// p = 50 (2 x 10^5 rows) of uniform data in chunks of 1000, against
-// numpy.linalg.lstsq on all rows; and the file node reading a 10^6-row by
-// 20-column CSV into a null writer that reads every cell, in chunks of 1000
-// and 10000 rows, against pandas' read_csv of the same file.  Ratios are
-// kit time / NumPy (pandas) time.
+// NumPy in the same run, the two sides in turns (bench/common): 1 GB of 10
+// double columns written by a null reader through a file-backed buffer
+// (ring of 3000 rows, chunks of 1000) and read back by a null writer from
+// the row file, against NumPy's tofile and fromfile; the linear-model node
+// at p = 10 (10^6 rows) and p = 50 (2 x 10^5 rows) of uniform data in
+// chunks of 1000, against numpy.linalg.lstsq on all rows; the file node
+// reading a 10^6-row by 20-column CSV into a null writer that reads every
+// cell, in chunks of 1000 and 10000 rows, against pandas' read_csv of the
+// same file; and the file node reading it into the count node, which
+// counts and summarises every column, against read_csv and describe().
+// Each side's best of BENCH_REPS rounds (at least five) with the spread;
+// ratios are kit time / NumPy (pandas) time.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +23,7 @@
 #include "DQKBackingFileBuf.h"
 #include "DQKPipeline.h"
 #include "DQKProcBuiltin.h"
+#include "DQKProcCount.h"
 #include "DQKProcFile.h"
 #include "DQKProcLm.h"
 #include "../common/bench_support.h"
@@ -150,29 +154,87 @@ double fileRead(const std::string &csv, long chunk) {
   return t;
 }
 
+// The file node reading the CSV into the count node, in chunks of 10000.
+double fileCount(const std::string &csv) {
+  const long chunk = 10000;
+  DQKMemoryBuf buf;
+  buf.setNumRows(3 * chunk);
+  buf.setNumColumns(20);
+  DQKProcFile node;
+  node.setFileType("ascii");
+  node.setFileName(csv.c_str());
+  node.setNumRows(chunk);
+  node.setOutputBuf(0, &buf);
+  DQKProcCount count;
+  count.setInputBuf(0, &buf);
+  count.setNumRows(chunk);
+  DQKPipeline pipe;
+  pipe.addProc(&node);
+  pipe.addProc(&count);
+  pipe.addBuf(&buf);
+  auto t0 = Clock::now();
+  pipe.init();
+  pipe.execute(0);
+  double t = seconds(t0);
+  if (node.hasError() || count.getCountOK(0) + count.getCountNA(0) != 1000000)
+    std::fprintf(stderr, "count node saw %lld rows: %s\n", (long long)(count.getCountOK(0) + count.getCountNA(0)),
+                 node.getError() ? node.getError() : "");
+  return t;
+}
+
 }  // namespace
 
 int main() {
   const char *tmp = getenv("TMPDIR");
-  g_dir = tmp ? tmp : "/tmp";
-  std::string path = g_dir + "/dqk_bench_backing_" + std::to_string(getpid()) + ".bin";
-  auto np = bench::reference_timings(__FILE__, "numpy_file.py " + g_dir);
-  double tw = backingWrite(path), tr = backingRead(path);
-  unlink(path.c_str());
-  double t10 = lm(10, 1000000), t50 = lm(50, 200000);
+  char tmpl[4096];
+  std::snprintf(tmpl, sizeof tmpl, "%s/pipeline_fileXXXXXX", tmp ? tmp : "/tmp");
+  if (!mkdtemp(tmpl)) return 1;
+  g_dir = tmpl;
+  std::printf("pipeline-file: backing files, the linear-model node and the file node (ratio = kit / NumPy or pandas; "
+              "best of %d, load %s)\n", bench::reps(), bench::load_average().c_str());
+  bench::Peer peer(__FILE__, "numpy_file.py " + g_dir);
+  (void)peer.time("lm10");  // the peer has written the CSV once it answers
+  std::string path = g_dir + "/dqk_bench_backing.bin";
   std::string csv = g_dir + "/pipeline_file_bench.csv";
-  double f1 = fileRead(csv, 1000), f10 = fileRead(csv, 10000);
+  bench::print_heading("kit", "NumPy");
+  if (bench::row_wanted("backing.write")) {
+    auto [a, b] = bench::compare(bench::reps(), [&] { return backingWrite(path); },
+                                 [&] { return peer.time("backing.write"); });
+    bench::print_row("backing.write", a, b);
+  }
+  if (bench::row_wanted("backing.read")) {
+    backingWrite(path);
+    auto [a, b] = bench::compare(bench::reps(), [&] { return backingRead(path); },
+                                 [&] { return peer.time("backing.read"); });
+    bench::print_row("backing.read", a, b);
+  }
+  unlink(path.c_str());
+  if (bench::row_wanted("lm10")) {
+    auto [a, b] = bench::compare(bench::reps(), [&] { return lm(10, 1000000); }, [&] { return peer.time("lm10"); });
+    bench::print_row("lm10", a, b);
+  }
+  if (bench::row_wanted("lm50")) {
+    auto [a, b] = bench::compare(bench::reps(), [&] { return lm(50, 200000); }, [&] { return peer.time("lm50"); });
+    bench::print_row("lm50", a, b);
+  }
+  bench::print_heading("kit", "pandas");
+  if (bench::row_wanted("file1000")) {
+    auto [a, b] = bench::compare(bench::reps(), [&] { return fileRead(csv, 1000); },
+                                 [&] { return peer.time("csv.read"); });
+    bench::print_row("file1000", a, b);
+  }
+  if (bench::row_wanted("file10000")) {
+    auto [a, b] = bench::compare(bench::reps(), [&] { return fileRead(csv, 10000); },
+                                 [&] { return peer.time("csv.read"); });
+    bench::print_row("file10000", a, b);
+  }
+  if (bench::row_wanted("file.count")) {
+    auto [a, b] = bench::compare(bench::reps(), [&] { return fileCount(csv); },
+                                 [&] { return peer.time("csv.describe"); });
+    bench::print_row("file.count", a, b);
+  }
+  std::printf("load after: %s\n", bench::load_average().c_str());
   unlink(csv.c_str());
-  std::printf("%-34s %10s %10s %8s\n", "operation", "kit s", "numpy s", "ratio");
-  auto line = [&](const char *name, double t, const char *key) {
-    double n = np.count(key) ? np[key] : NAN;
-    std::printf("%-34s %10.3f %10.3f %8.2f\n", name, t, n, t / n);
-  };
-  line("backing file write 1 GB", tw, "backing.write");
-  line("backing file read 1 GB", tr, "backing.read");
-  line("lm p=10, 10^6 rows", t10, "lm10");
-  line("lm p=50, 2x10^5 rows", t50, "lm50");
-  line("file node CSV 10^6x20, chunk 1000", f1, "csv.read");
-  line("file node CSV 10^6x20, chunk 10000", f10, "csv.read");
+  rmdir(g_dir.c_str());
   return 0;
 }

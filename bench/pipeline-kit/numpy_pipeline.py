@@ -1,22 +1,17 @@
 #!/usr/bin/python3
-# NumPy side of the pipeline-kit benchmark, best of N runs: "<name> <seconds>".
+# NumPy side of the pipeline-kit benchmark (bench/common/peer.py).
 # pipeline: 10^7 rows of 10 double columns in chunks of 1000 rows, each chunk
 # filled with row number + column number, copied, then read (summed);
 # copy: 10^4 copies of a 1000 x 10 block of doubles.
-import sys, time
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import peer
+
 import numpy as np
 
-reps = int(sys.argv[1]) if len(sys.argv) > 1 else 3
 ROWS, COLS, CHUNK = 10_000_000, 10, 1000
-
-
-def best(f):
-    t = 1e300
-    for _ in range(reps):
-        t0 = time.perf_counter()
-        f()
-        t = min(t, time.perf_counter() - t0)
-    return t
 
 
 def pipeline():
@@ -39,5 +34,5 @@ def copy():
         np.copyto(dst, src)
 
 
-print("pipeline", best(pipeline))
-print("copy", best(copy))
+args = peer.argv()
+peer.serve({"pipeline": pipeline, "copy": copy}, int(args[0]) if args else 3, args[1:])

@@ -1,9 +1,10 @@
-// The pipeline kit against NumPy in the same run: a null reader ->
-// identity -> null writer pipeline over 10^7 rows of 10 double columns
-// (rings of 3000 rows, chunks of 1000), and copyBufData of 1000-row
-// blocks between two buffers of 10 double columns; NumPy does the same
-// chunked fill, copy and read over arrays.  Reports cells per second and
-// the ratios (kit time / NumPy time).
+// The pipeline kit against NumPy in the same run, the two sides in turns
+// (bench/common): a null reader -> identity -> null writer pipeline over
+// 10^7 rows of 10 double columns (rings of 3000 rows, chunks of 1000), and
+// copyBufData of 1000-row blocks between two buffers of 10 double columns;
+// NumPy does the same chunked fill, copy and read over arrays.  Each
+// side's best of BENCH_REPS rounds (at least five) with the spread; ratios
+// are kit time / NumPy time, cells per second beside.
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -20,7 +21,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kReps = 3;
 constexpr long kRows = 10000000, kCols = 10, kChunk = 1000, kRing = 3000, kBlocks = 10000;
 
 double seconds(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
@@ -117,26 +117,24 @@ double copiesOnce() {
   return seconds(t0);
 }
 
-template <class F> double best(F f) {
-  double t = 1e300;
-  for (int r = 0; r < kReps; r++)
-    t = std::min(t, f());
-  return t;
-}
-
 }  // namespace
 
 int main() {
-  auto np = bench::reference_timings(__FILE__, "numpy_pipeline.py " + std::to_string(kReps));
-  double tp = best(pipelineOnce), tc = best(copiesOnce);
+  std::printf("pipeline-kit: %ld rows of %ld double columns in chunks of %ld (ratio = kit / NumPy; best of %d, load %s)\n",
+              kRows, kCols, kChunk, bench::reps(), bench::load_average().c_str());
+  bench::Peer peer(__FILE__, "numpy_pipeline.py");
   double cells = (double)kRows * kCols;
-  std::printf("%-28s %10s %14s %10s %14s %8s\n", "operation", "kit s", "kit cells/s", "numpy s", "numpy cells/s",
-              "ratio");
-  auto line = [&](const char *name, double t, const char *key) {
-    double n = np.count(key) ? np[key] : NAN;
-    std::printf("%-28s %10.3f %14.3g %10.3f %14.3g %8.2f\n", name, t, cells / t, n, cells / n, t / n);
-  };
-  line("pipeline null->id->null", tp, "pipeline");
-  line("copyBufData 1000-row blocks", tc, "copy");
+  bench::print_heading("kit", "NumPy");
+  if (bench::row_wanted("pipeline")) {
+    auto [a, b] = bench::compare(bench::reps(), pipelineOnce, [&] { return peer.time("pipeline"); });
+    bench::print_row("pipeline", a, b);
+    std::printf("%-12s %10.3g %10.3g cells/s\n", "", cells / a.best, cells / b.best);
+  }
+  if (bench::row_wanted("copy")) {
+    auto [a, b] = bench::compare(bench::reps(), copiesOnce, [&] { return peer.time("copy"); });
+    bench::print_row("copy", a, b);
+    std::printf("%-12s %10.3g %10.3g cells/s\n", "", cells / a.best, cells / b.best);
+  }
+  std::printf("load after: %s\n", bench::load_average().c_str());
   return 0;
 }

@@ -16,15 +16,21 @@
 // in the host's byte order as a block; anything else (a dataset, a wider
 // matrix, a compressed element, which is inflated from 1 MiB blocks of the
 // file) is read whole into one buffer, whose columns are swapped in place
-// on first use.
+// on first use.  Buffers of a megabyte or more are mapped in large pages.
 #include <zlib.h>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
+#include "formats/bigbuf.h"
 #include "formats/formats.h"
 #include "formats/matlab.h"
 #include "formats/td_states.h"
@@ -69,6 +75,8 @@ struct column_src {
   int64_t off = -1, im_off = -1;
   int es = 0;
   int64_t wrows = 0, first = 0, count = 0;   // the window holds rows [first, first + count)
+  uint64_t dbl_count = 0;              // count when dbl, else 0: one test for the usual case
+  void settle() { dbl_count = dbl ? static_cast<uint64_t>(count) : 0; }
   std::unique_ptr<unsigned char[]> win;
 };
 
@@ -104,11 +112,13 @@ struct mat_state {
   };
   std::vector<dcol> dcols;
   std::vector<column_src> src;         // per variable of the dictionary
-  std::vector<std::unique_ptr<unsigned char[]>> buffers;   // what the byte ranges point into
+  std::vector<gather<unsigned char>> buffers;   // what the byte ranges point into (large ones in large pages)
 
   unsigned char *buffer(size_t n) {
-    buffers.emplace_back(new unsigned char[n ? n : 1]);   // left uninitialised: every byte is read into
-    return buffers.back().get();
+    buffers.emplace_back();
+    unsigned char *p = buffers.back().resize_uninit(n ? n : 1);   // every byte is read into
+    if (!p) throw std::bad_alloc();
+    return p;
   }
 };
 
@@ -124,13 +134,14 @@ struct state_cache {
 };
 state_cache last_state;
 
-mat_state *state(td *t) {
-  if (last_state.t == t && last_state.s) return last_state.s;
+[[gnu::noinline]] mat_state *find_state(td *t) {
   auto it = states().find(t);
   mat_state *s = it == states().end() ? nullptr : it->second.get();
   last_state = state_cache{t, s};
   return s;
 }
+
+inline mat_state *state(td *t) { return last_state.t == t && last_state.s ? last_state.s : find_state(t); }
 
 void drop_state(td *t) {
   last_state = state_cache{};
@@ -176,6 +187,7 @@ bool fill_window(io_stream *in, column_src &cs, int64_t r, int64_t rows, bool re
   int64_t bytes = n * cs.es;
   if (!cs.win) cs.win.reset(new unsigned char[static_cast<size_t>(cs.wrows * cs.es * (cs.im_off >= 0 ? 2 : 1))]);
   cs.count = 0;
+  cs.settle();
   for (int part = 0; part < (cs.im_off >= 0 ? 2 : 1); part++) {
     unsigned char *dst = cs.win.get() + part * cs.wrows * cs.es;
     if (io_seek(in, (part ? cs.im_off : cs.off) + r * cs.es, 0) != 0 || io_read(in, dst, bytes) != bytes) return false;
@@ -184,6 +196,7 @@ bool fill_window(io_stream *in, column_src &cs, int64_t r, int64_t rows, bool re
   cs.p = cs.win.get();
   cs.im = cs.im_off >= 0 ? cs.win.get() + cs.wrows * cs.es : nullptr;
   cs.first = r, cs.count = n;
+  cs.settle();
   return true;
 }
 
@@ -361,20 +374,87 @@ uint32_t get32(const unsigned char *p, bool rev) {
   return rev ? rev32(v) : v;
 }
 
+// The Adler-32 checksum of a zlib stream (RFC 1950) carried on over n more
+// bytes: s1 the sum of the bytes plus 1, s2 the sum of the s1 values, both
+// modulo 65521.  Sixteen bytes a step where SSE2 is at hand: over a block
+// of m steps, s1 gains the sum S of its bytes, and s2 gains block * s1 plus
+// 16 times the sum over steps of the bytes before each step plus each
+// step's bytes weighted 16, 15, ..., 1; blocks are small enough (5536
+// bytes) that no 32-bit lane overflows.
+uint32_t adler32_of(uint32_t adler, const unsigned char *p, size_t n) {
+  const uint32_t kMod = 65521;
+  uint32_t s1 = adler & 0xffff, s2 = adler >> 16;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i w_lo = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9), w_hi = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+  while (n >= 16) {
+    size_t block = n < 5536 ? n & ~size_t(15) : 5536;
+    n -= block;
+    __m128i sum = zero, before = zero, weighted = zero;
+    for (size_t j = 0; j < block / 16; j++, p += 16) {
+      __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+      before = _mm_add_epi32(before, sum);
+      sum = _mm_add_epi32(sum, _mm_sad_epu8(x, zero));
+      __m128i lo = _mm_unpacklo_epi8(x, zero), hi = _mm_unpackhi_epi8(x, zero);
+      weighted = _mm_add_epi32(weighted, _mm_add_epi32(_mm_madd_epi16(lo, w_lo), _mm_madd_epi16(hi, w_hi)));
+    }
+    uint32_t S[4], B[4], W[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(S), sum);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(B), before);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(W), weighted);
+    uint64_t bytes = uint64_t(S[0]) + S[2], steps = uint64_t(B[0]) + B[2];   // the sums sit in lanes 0 and 2
+    uint64_t w = uint64_t(W[0]) + W[1] + W[2] + W[3];
+    s2 = static_cast<uint32_t>((s2 + block * uint64_t(s1) + 16 * steps + w) % kMod);
+    s1 = static_cast<uint32_t>((s1 + bytes) % kMod);
+  }
+#endif
+  for (; n > 0; n--, p++) {
+    s1 += *p;
+    if (s1 >= kMod) s1 -= kMod;
+    s2 += s1;
+    if (s2 >= kMod) s2 -= kMod;
+  }
+  return (s2 << 16) | s1;
+}
+
 // Inflates the `n` compressed bytes at the stream's position, reading them
 // a block at a time, into one buffer that holds the element they begin
 // with (its size from its tag, within the cap); the rest of the output is
-// inflated only to check the stream and the cap.
+// inflated only to check the stream and the cap.  The zlib header and the
+// Adler-32 trailer are checked here, as zlib checks them, and the deflate
+// data between them inflated raw: the checksum is worked out sixteen bytes
+// a step.  A damaged stream, or one that stops short, is code 35.
 bytes inflate_element(td *t, mat_state *s, int64_t n) {
   io_stream *in = t->fp.in;
   z_stream z{};
-  if (inflateInit(&z) != Z_OK) throw fail{31, ""};
+  if (inflateInit2(&z, -15) != Z_OK) throw fail{31, ""};
   struct ender {
     z_stream *z;
     ~ender() { inflateEnd(z); }
   } end{&z};
   std::vector<unsigned char> block(static_cast<size_t>(std::min(n, kBlock)) + 1);
   int64_t left = n;                                // compressed bytes not yet read
+  auto refill = [&]() {
+    int64_t k = std::min(left, kBlock);
+    if (io_read(in, block.data(), k) != k) throw fail{37, ""};
+    left -= k;
+    z.next_in = block.data();
+    z.avail_in = static_cast<uInt>(k);
+  };
+  // The zlib header: method 8 (deflate), a window of at most 32 KiB, the
+  // check bits, no preset dictionary.
+  unsigned char hdr[2];
+  for (unsigned char &c : hdr) {
+    if (z.avail_in == 0) {
+      if (left == 0) throw fail{35, ""};
+      refill();
+    }
+    c = *z.next_in++;
+    z.avail_in--;
+  }
+  if ((hdr[0] & 0x0F) != 8 || (hdr[0] >> 4) > 7 || ((hdr[0] << 8) | hdr[1]) % 31 != 0 || (hdr[1] & 0x20))
+    throw fail{35, ""};
+  uint32_t adler = 1;
   unsigned char head[8], scratch[65536];
   unsigned char *out = head;
   size_t out_size = 8;                             // the head, then the element
@@ -383,13 +463,7 @@ bytes inflate_element(td *t, mat_state *s, int64_t n) {
   // Inflates into out[total..out_size) (or into scratch once out is full).
   auto pump = [&](bool into_out) {
     while (!ended && (!into_out || static_cast<size_t>(total) < out_size)) {
-      if (z.avail_in == 0 && left > 0) {
-        int64_t k = std::min(left, kBlock);
-        if (io_read(in, block.data(), k) != k) throw fail{37, ""};
-        left -= k;
-        z.next_in = block.data();
-        z.avail_in = static_cast<uInt>(k);
-      }
+      if (z.avail_in == 0 && left > 0) refill();
       if (into_out) {
         z.next_out = out + total;
         z.avail_out = static_cast<uInt>(std::min<size_t>(out_size - static_cast<size_t>(total), 1u << 30));
@@ -397,13 +471,26 @@ bytes inflate_element(td *t, mat_state *s, int64_t n) {
         z.next_out = scratch;
         z.avail_out = sizeof scratch;
       }
-      uLong before = z.total_out;
+      unsigned char *from = z.next_out;
       int r = inflate(&z, Z_NO_FLUSH);
-      total += static_cast<int64_t>(z.total_out - before);
+      adler = adler32_of(adler, from, static_cast<size_t>(z.next_out - from));
+      total += static_cast<int64_t>(z.next_out - from);
       if (total > kInflateCap) throw fail{34, ""};
       if (r == Z_STREAM_END) ended = true;
       else if (r != Z_OK && !(r == Z_BUF_ERROR && (z.avail_in > 0 || left > 0))) throw fail{35, ""};   // damaged, or stops short
     }
+  };
+  auto check_trailer = [&]() {
+    uint32_t want = 0;
+    for (int k = 0; k < 4; k++) {
+      if (z.avail_in == 0) {
+        if (left == 0) throw fail{35, ""};          // stops short of its checksum
+        refill();
+      }
+      want = (want << 8) | *z.next_in++;
+      z.avail_in--;
+    }
+    if (want != adler) throw fail{35, ""};
   };
   pump(true);
   size_t want = 8;
@@ -422,6 +509,7 @@ bytes inflate_element(td *t, mat_state *s, int64_t n) {
   pump(true);
   int64_t held = total;
   pump(false);
+  check_trailer();
   return bytes{buf, static_cast<size_t>(std::min<int64_t>(held, static_cast<int64_t>(want)))};
 }
 
@@ -783,6 +871,7 @@ bool v5_streamed(td *t, mat_state *s, int64_t start, int64_t n) {
     cs.wrows = window_rows(nvars, cs.es);
     cs.native = true;                              // each window is put in the host's order as it is read
     cs.dbl = cs.type == 9;
+    cs.settle();
   }
   return true;
 }
@@ -960,91 +1049,108 @@ int get_matlab_dict(td *t) {
   return 0;
 }
 
+namespace {
+
+// One value of the record that is not a double at hand: a text, a window
+// to read first, another type, a column not loaded.  0, or -2 after a
+// read error (message composed).
+[[gnu::noinline]] int rd_matlab_value(td *t, mat_state *s, dict_var *v, size_t k, int64_t r) {
+  column_src &cs = s->src[k];
+  char *slot = t->fp.rec + v->offset;
+  bool miss = false;
+  double x;
+  if (cs.text) {
+    const std::string &x = s->dcols[k].texts[static_cast<size_t>(r)];
+    size_t room = v->slot_width ? v->slot_width - 1 : 0;
+    size_t n = std::min(x.size(), room);
+    memcpy(slot, x.data(), n);
+    slot[n] = 0;
+    v->miss = x.empty() ? 1 : 0;
+    return 0;
+  }
+  int64_t i = r;
+  if (cs.off >= 0) {                               // windowed
+    if (static_cast<uint64_t>(r - cs.first) >= static_cast<uint64_t>(cs.count)) {
+      if (!fill_window(t->fp.in, cs, r, s->rows, s->rev)) {
+        set_msg(t, "MATLAB file (%s)\nReading records from the MATLAB file was stopped because of a read error.",
+                t->in_path.c_str());
+        return -2;
+      }
+    }
+    i = r - cs.first;
+  } else if (!cs.p) {                              // a column not loaded: missing
+    v->miss = 1;
+    return 0;
+  }
+  if (cs.type == 9 && !cs.v4 && cs.native && v->stype != 1) {   // doubles, the usual case
+    memcpy(&x, cs.p + i * 8, 8);
+    if (std::isnan(x)) {
+      v->miss = 1;
+    } else {
+      v->miss = 0;
+      memcpy(slot, &x, 8);
+    }
+    return 0;
+  }
+  if (cs.v4) {
+    x = v4_at(cs.p, cs.type, i, &miss);
+    if (cs.im) {
+      bool mi = false;
+      double y = v4_at(cs.im, cs.type, i, &mi);
+      memcpy(slot + 8, &y, 8);
+    }
+  } else {
+    if (!cs.native) {                              // the whole column into the host's order, once
+      if (s->rev) swap_block(cs.p, s->rows, v5_element_size(cs.type));
+      cs.native = true;
+      cs.dbl = cs.type == 9;
+      cs.first = 0, cs.count = s->rows;            // all its rows are at hand
+      cs.settle();
+    }
+    x = v5_at(cs.p, cs.type, i, &miss);
+    if (v->stype == 1) {
+      slot[0] = miss || x < 1 || x > 255 ? 0 : static_cast<char>(x);
+      slot[1] = 0;
+      v->miss = 0;
+      return 0;
+    }
+  }
+  v->miss = miss ? 1 : 0;
+  if (!miss) memcpy(slot, &x, 8);
+  return 0;
+}
+
+}  // namespace
+
+// The record of the next row: each selected variable's value, the doubles
+// whose window holds the row in the loop itself, every other value in
+// rd_matlab_value.
 int rd_matlab_data(td *t) {
   mat_state *s = state(t);
   if (!s) return -2;
   if (!s->v5 && !s->loaded && !v4_load(t, s)) return -2;
   if (s->row >= s->rows) return -1;
   const int64_t r = s->row;
-  const size_t nsrc = s->src.size();
-  column_src *const src = s->src.data();
+  column_src *const src = s->src.data(), *const src_end = src + s->src.size();
   char *const rec = t->fp.rec;
-  size_t k = 0;
-  for (dict_var *v = t->fp.dict; v && k < nsrc; v = v->next, k++) {
+  column_src *csp = src;
+  for (dict_var *v = t->fp.dict; v && csp != src_end; v = v->next, csp++) {
     if (!v->selected) continue;
-    char *slot = rec + v->offset;
-    column_src &cs = src[k];
-    if (cs.dbl && static_cast<uint64_t>(r - cs.first) < static_cast<uint64_t>(cs.count) && v->stype != 1) {
+    const column_src &cs = *csp;
+    const uint64_t at = static_cast<uint64_t>(r - cs.first);
+    if (__builtin_expect(at < cs.dbl_count && v->stype != 1, 1)) {
       // Doubles in the host's order with the row at hand, the usual case.
       double x;
-      memcpy(&x, cs.p + (r - cs.first) * 8, 8);
-      if (std::isnan(x)) {
+      memcpy(&x, cs.p + at * 8, 8);
+      if (__builtin_expect(std::isnan(x), 0)) {
         v->miss = 1;
       } else {
         v->miss = 0;
-        memcpy(slot, &x, 8);
+        memcpy(rec + v->offset, &x, 8);
       }
       continue;
     }
-    bool miss = false;
-    double x;
-    if (cs.text) {
-      const std::string &x = s->dcols[k].texts[static_cast<size_t>(r)];
-      size_t room = v->slot_width ? v->slot_width - 1 : 0;
-      size_t n = std::min(x.size(), room);
-      memcpy(slot, x.data(), n);
-      slot[n] = 0;
-      v->miss = x.empty() ? 1 : 0;
-      continue;
-    }
-    int64_t i = r;
-    if (cs.off >= 0) {                             // windowed
-      if (static_cast<uint64_t>(r - cs.first) >= static_cast<uint64_t>(cs.count)) {
-        if (!fill_window(t->fp.in, cs, r, s->rows, s->rev)) {
-          set_msg(t, "MATLAB file (%s)\nReading records from the MATLAB file was stopped because of a read error.",
-                  t->in_path.c_str());
-          return -2;
-        }
-      }
-      i = r - cs.first;
-    } else if (!cs.p) {                            // a column not loaded: missing
-      v->miss = 1;
-      continue;
-    }
-    if (cs.type == 9 && !cs.v4 && cs.native && v->stype != 1) {   // doubles, the usual case
-      memcpy(&x, cs.p + i * 8, 8);
-      if (std::isnan(x)) {
-        v->miss = 1;
-      } else {
-        v->miss = 0;
-        memcpy(slot, &x, 8);
-      }
-      continue;
-    }
-    if (cs.v4) {
-      x = v4_at(cs.p, cs.type, i, &miss);
-      if (cs.im) {
-        bool mi = false;
-        double y = v4_at(cs.im, cs.type, i, &mi);
-        memcpy(slot + 8, &y, 8);
-      }
-    } else {
-      if (!cs.native) {                            // the whole column into the host's order, once
-        if (s->rev) swap_block(cs.p, s->rows, v5_element_size(cs.type));
-        cs.native = true;
-        cs.dbl = cs.type == 9;
-        cs.first = 0, cs.count = s->rows;          // all its rows are at hand
-      }
-      x = v5_at(cs.p, cs.type, i, &miss);
-      if (v->stype == 1) {
-        slot[0] = miss || x < 1 || x > 255 ? 0 : static_cast<char>(x);
-        slot[1] = 0;
-        v->miss = 0;
-        continue;
-      }
-    }
-    v->miss = miss ? 1 : 0;
-    if (!miss) memcpy(slot, &x, 8);
+    if (rd_matlab_value(t, s, v, static_cast<size_t>(csp - src), r) < 0) return -2;
   }
   s->row++;
   return 0;

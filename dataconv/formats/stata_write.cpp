@@ -275,9 +275,20 @@ int wrstdata(td *t) {
     const char *slot = fp.rec + v->offset;
     int miss = v->miss;
     if (v->stype == 1) {
-      std::vector<char> b(v->out_width, 0);
-      if (!miss) memcpy(b.data(), slot, strnlen(slot, v->out_width));
-      wr(t, b.data(), b.size());
+      // The text padded with zero bytes to the field's width; a field of
+      // at most 256 bytes (every one but a long string) without an
+      // allocation.
+      char small[256];
+      std::vector<char> large;
+      char *b = small;
+      if (v->out_width > sizeof small) {
+        large.resize(v->out_width);
+        b = large.data();
+      }
+      size_t n = miss ? 0 : strnlen(slot, v->out_width);
+      memcpy(b, slot, n);
+      memset(b + n, 0, v->out_width - n);
+      wr(t, b, v->out_width);
       continue;
     }
     double d;

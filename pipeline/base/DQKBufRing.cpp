@@ -273,11 +273,20 @@ void DQKBuf::byteSwapBufNumbers(int64_t row, long n) {
     long t = m_columns[c]->type;
     if (t != DOUBLE && t != TIMEDATE && t != BLOB)
       continue;
-    stepColumn(r, c, n, [&](char *p, long) {
-      std::reverse(p, p + 8);
-      if (t == BLOB)
-        std::reverse(p + 8, p + 16);
-    });
+    // Each eight-byte number reversed in one step (a blob cell is two).
+    auto swap8 = [](char *p) {
+      uint64_t v;
+      memcpy(&v, p, 8);
+      v = __builtin_bswap64(v);
+      memcpy(p, &v, 8);
+    };
+    if (t == BLOB)
+      stepColumn(r, c, n, [&](char *p, long) {
+        swap8(p);
+        swap8(p + 8);
+      });
+    else
+      stepColumn(r, c, n, [&](char *p, long) { swap8(p); });
   }
 }
 

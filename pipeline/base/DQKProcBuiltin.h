@@ -53,6 +53,7 @@ private:
   int m_access_buf = 1;
   int64_t m_total_rows = 0;
   std::vector<double> m_scratch;
+  std::vector<long> m_offsets;
 };
 
 class DQK_API DQKProcNullWriter : public DQKProc {
@@ -69,6 +70,7 @@ public:
 private:
   int m_access_buf = 1;
   std::vector<double> m_scratch;
+  std::vector<long> m_offsets;
 };
 
 class DQK_API DQKProcRandomReader : public DQKProc {

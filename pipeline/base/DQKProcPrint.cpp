@@ -96,7 +96,17 @@ void DQKProcIdentity::execute() {
       continue;
     DQKBuf *out = w->getBuf();
     for (long c = 0; c < nc; c++) {
-      if (in->columnTypeIsDouble(c) && c < out->getNumColumns() && out->getColumnType(c) == DQKBuf::DOUBLE) {
+      bool doubles = in->columnTypeIsDouble(c) && c < out->getNumColumns() && out->getColumnType(c) == DQKBuf::DOUBLE;
+      if (doubles && n >= 11) {
+        // A run of double columns on both sides: the same bytes moved ring
+        // to ring (whole rows at a time where the columns lie side by side).
+        long run = 1;
+        while (c + run < nc && c + run < out->getNumColumns() && in->columnTypeIsDouble(c + run) &&
+               out->getColumnType(c + run) == DQKBuf::DOUBLE)
+          run++;
+        w->copyBufData(reader, 0, c, 0, c, n, run);
+        c += run - 1;
+      } else if (doubles) {
         // Double to double: the same cells as cell-by-cell copies, in bulk.
         m_scratch.resize(n > 0 ? n : 1);
         reader->getDoubleArray(0, c, n, m_scratch.data());

@@ -2,12 +2,29 @@
 // null writer reads and discards, and the random reader writes values of
 // the Super-Duper generator (a congruential and a shift-register word,
 // modulo 2^32) with level and text names chosen from them.
+#include <cstring>
+
 #include "DQKProcBuiltin.h"
 
 namespace {
 
 const char *const kLevelNames[] = {"lev1", "lev2", "lev3", "lev4", "lev5"};
 const char *const kTextNames[] = {"string-one", "string-two", "string-three", "string-four", "string-five"};
+
+// Whether every column of the buffer holds doubles (and it has columns and
+// rows); their byte offsets in a row then go to *offsets.
+bool allDoubleColumns(DQKBuf *buf, std::vector<long> *offsets) {
+  long nc = buf->getNumColumns();
+  if (nc < 1 || buf->getNumRows() < 1)
+    return false;
+  offsets->resize(nc);
+  for (long c = 0; c < nc; c++) {
+    if (buf->getColumnType(c) != DQKBuf::DOUBLE)
+      return false;
+    (*offsets)[c] = buf->getColumnOffsetBytes(c);
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -29,7 +46,20 @@ void DQKProcNullReader::execute() {
   if (n < 0)
     n = 0;
   DQKBufWriter *w = getOutputBufWriter(0);
-  if (m_access_buf && w && n > 0) {
+  if (m_access_buf && w && n > 0 && allDoubleColumns(w->getBuf(), &m_offsets)) {
+    // Every column a double: the cells written a row at a time, in the
+    // ring's own order, each with the value the column-wise fill gives.
+    DQKBuf *buf = w->getBuf();
+    const long nc = buf->getNumColumns();
+    const long *off = m_offsets.data();
+    for (long r = 0; r < n; r++) {
+      char *row = buf->getDataPtr(w->getBufferRowNum(r), 0) - off[0];
+      for (long c = 0; c < nc; c++) {
+        double x = (double)(done + r + c);
+        memcpy(row + off[c], &x, 8);
+      }
+    }
+  } else if (m_access_buf && w && n > 0) {
     DQKBuf *buf = w->getBuf();
     long nc = buf->getNumColumns();
     m_scratch.resize(n);
@@ -83,7 +113,18 @@ void DQKProcNullWriter::execute() {
   if (n < 0)
     return;
   DQKBufReader *r = getInputBufReader(0);
-  if (m_access_buf && n > 0 && r) {
+  if (m_access_buf && n > 0 && r && allDoubleColumns(r->getBuf(), &m_offsets)) {
+    // Every column a double: each row's cells read in the ring's order.
+    DQKBuf *buf = r->getBuf();
+    const long nc = buf->getNumColumns();
+    const long *off = m_offsets.data();
+    m_scratch.resize(nc);
+    for (long k = 0; k < n; k++) {
+      const char *row = buf->getDataPtr(r->getBufferRowNum(k), 0) - off[0];
+      for (long c = 0; c < nc; c++)
+        memcpy(&m_scratch[c], row + off[c], 8);   // read and dropped
+    }
+  } else if (m_access_buf && n > 0 && r) {
     long nc = r->getBuf()->getNumColumns();
     m_scratch.resize(n);
     for (long c = 0; c < nc; c++)

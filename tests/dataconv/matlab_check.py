@@ -178,5 +178,54 @@ names, rows = read(p("long7.mat"))
 got = np.array([[np.nan if c is None else c for c in r] for r in rows])
 check("dataset: 140000-by-2 read back", (names, np.array_equal(got, np.column_stack([x, y]), equal_nan=True)),
       (["col1", "col2"], True))
+
+# Elements of a megabyte or more are read or inflated into blocks mapped in
+# large pages: a compressed column of 1.1 million doubles and an
+# uncompressed matrix of 2100 columns (too many to leave in the file), with
+# NaN and infinities, every value.
+col = np.arange(1100000, dtype=float) * 0.125 - 99
+col[[0, 777777, 1099999]] = [np.nan, np.inf, -np.inf]
+wide = (np.arange(2100 * 500, dtype=float) % 9973).reshape(500, 2100) - 4000.5
+wide[499, 2099] = np.nan
+for name, arr, kw in [("compressed column of 1.1e6", col[:, None], dict(do_compression=True)),
+                      ("500-by-2100 uncompressed", wide, {})]:
+    path = p("huge_" + name.split()[0] + ".mat")
+    sio.savemat(path, {"h": arr}, **kw)
+    names, rows = read(path)
+    got = np.array([[np.nan if c is None else c for c in r] for r in rows]) if rows is not None else None
+    check(f"{name}: every value", (len(names), got is not None and np.array_equal(got, arr, equal_nan=True)),
+          (arr.shape[1], True))
+
+# The zlib wrapper of a compressed element is checked as zlib checks it:
+# its header (method 8, a window of at most 32 KiB, the check bits, no
+# preset dictionary) and its Adler-32 trailer; a damaged or short stream
+# is error 35.  A 50-by-4 matrix, compressed whole and then spoiled.
+def le(dtype, data):
+    return struct.pack("<II", dtype, len(data)) + data + b"\0" * (-len(data) % 8)
+
+
+inner_a = np.arange(200.0).reshape(50, 4)
+inner = le(14, le(6, struct.pack("<II", 6, 0)) + le(5, struct.pack("<ii", 50, 4)) + le(1, b"z") +
+           le(9, inner_a.T.astype("<f8").tobytes()))
+z = zlib.compress(inner)
+c12 = zlib.compressobj(9, zlib.DEFLATED, 12)
+fd = bytes([0x78, 0x20 + (31 - (0x7820 % 31)) % 31]) + b"\0\0\0\1" + z[2:]
+head5 = b"MATLAB 5.0 MAT-file".ljust(116, b" ") + b"\0" * 8 + struct.pack("<H", 0x0100) + b"IM"
+want_z = (["col1", "col2", "col3", "col4"], inner_a.tolist())
+for label, data, want in [
+        ("whole", z, want_z), ("a 4 KiB window", c12.compress(inner) + c12.flush(), want_z),
+        ("check bits wrong", bytes([z[0], z[1] ^ 1]) + z[2:], 35), ("method 7", bytes([(z[0] & 0xF0) | 7]) + z[1:], 35),
+        ("a 64 KiB window", bytes([0x88]) + z[1:], 35), ("a preset dictionary", fd, 35),
+        ("checksum wrong", z[:-1] + bytes([z[-1] ^ 0xFF]), 35), ("no checksum", z[:-4], 35),
+        ("half a checksum", z[:-2], 35), ("cut in half", z[:len(z) // 2], 35), ("one byte", z[:1], 35),
+        ("no bytes", b"", 35)]:
+    path = p("zlib_" + label.replace(" ", "_") + ".mat")
+    open(path, "wb").write(head5 + le(15, data))
+    if want == 35:
+        out = subprocess.run([DCVCONV, "29", path], capture_output=True, text=True).stdout
+        check(f"compressed element, {label}: error 35", out.startswith("error dict -1 MATLAB file") and "error (35)." in out,
+              True)
+    else:
+        check(f"compressed element, {label}: every value", read(path), want)
 shutil.rmtree(tmp, ignore_errors=True)
 sys.exit(1 if failures else 0)

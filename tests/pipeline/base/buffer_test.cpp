@@ -177,6 +177,36 @@ TEST(DQKBufRing, ByteSwapAndFactorCopy) {
   EXPECT_EQ(std::string(g.buf.getDataPtr(0, 0), 4 * g.buf.getBytesPerRow()), before);
 }
 
+// Each number's eight bytes reversed (a blob cell's offset and length each),
+// other cells left alone, in the ring rows asked for only.
+TEST(DQKBufRing, ByteSwapReversesEachNumber) {
+  Rig g(4, 0, {DQKBuf::DOUBLE, DQKBuf::TIMEDATE, DQKBuf::FACTOR, DQKBuf::BLOB, DQKBuf::DOUBLE});
+  for (long r = 0; r < 4; r++) {
+    g.buf.setRawDouble(r, 0, 1.5 + r);
+    g.buf.setRawTimeDate(r, 1, 0x0102030405060708LL + r);
+    g.buf.setRawLevelNum(r, 2, 7);
+    g.buf.setRawBlobOffset(r, 3, 0x1122334455667788LL);
+    g.buf.setRawBlobLength(r, 3, 9 + r);
+    g.buf.setRawDouble(r, 4, -0.25 * r);
+  }
+  std::string before(g.buf.getDataPtr(0, 0), 4 * g.buf.getBytesPerRow());
+  g.buf.byteSwapBufNumbers(7, 2);   // ring rows 3 and 0
+  std::string after(g.buf.getDataPtr(0, 0), 4 * g.buf.getBytesPerRow());
+  long width = g.buf.getBytesPerRow();
+  for (long r = 0; r < 4; r++) {
+    bool swapped = r == 3 || r == 0;
+    for (long c = 0; c < 5; c++) {
+      long at = r * width + g.buf.getColumnOffsetBytes(c);
+      std::vector<long> pieces = c == 2 ? std::vector<long>{} : c == 3 ? std::vector<long>{0, 8} : std::vector<long>{0};
+      for (long piece : pieces) {
+        std::string was = before.substr(at + piece, 8), now = after.substr(at + piece, 8);
+        EXPECT_EQ(now, swapped ? std::string(was.rbegin(), was.rend()) : was) << "row " << r << " column " << c;
+      }
+    }
+    EXPECT_EQ(g.buf.getRawLevelNum(r, 2), 7);
+  }
+}
+
 TEST(DQKBufWriter, TypedSetters) {
   Rig g(10, 1, {DQKBuf::FACTOR, DQKBuf::STRING, DQKBuf::BLOB, DQKBuf::TIMEDATE});
   DQKBufWriter *w = g.wr();
