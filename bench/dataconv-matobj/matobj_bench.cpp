@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dataconv.h"
@@ -63,12 +64,10 @@ double transfer(int inCode, const std::string &in, int outCode, const std::strin
 }  // namespace
 
 int main() {
-  const char *tmp = getenv("TMPDIR");
   const char *reps_env = getenv("BENCH_REPS");
   int reps = reps_env && atoi(reps_env) > 0 ? atoi(reps_env) : 3;
-  std::string dir = std::string(tmp ? tmp : "/tmp") + "/dcv_matobj_" + std::to_string(getpid());
-  std::string mk = "mkdir -p " + dir + "/.Data";
-  if (std::system(mk.c_str()) != 0) return 1;
+  const std::string dir = bench::scratch_dir("dcv_matobj_");
+  if (mkdir((dir + "/.Data").c_str(), 0700) != 0) return 1;
   auto py = bench::reference_timings(__FILE__, "scipy_matobj.py " + dir + " " + std::to_string(reps));
   // The object file, as Vorel writes it: the same values as the MAT-files
   // (column k holds 0.5 * ((k - 1) * 10^6 + 0:999999)).

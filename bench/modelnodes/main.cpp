@@ -151,7 +151,7 @@ int main() {
   report("k-means node 1e6 x 10, k = 10, chunks of 1e4", t, ref, "kmeans");
   // The Cox data, sorted by construction: stratum, decreasing time, the
   // censored rows of a time first.
-  const std::string path = "/tmp/bench_modelnodes_cox_" + std::to_string(getpid());
+  const std::string path = bench::scratch_file("bench_modelnodes_cox_");
   {
     std::ofstream f(path, std::ios::binary);
     const long per = N / 10;

@@ -153,8 +153,7 @@ double fileRead(const std::string &csv, long chunk) {
 }  // namespace
 
 int main() {
-  const char *tmp = getenv("TMPDIR");
-  g_dir = tmp ? tmp : "/tmp";
+  g_dir = bench::scratch_dir("pipeline_file_bench_");  // the run's own: Python writes here too
   std::string path = g_dir + "/dqk_bench_backing_" + std::to_string(getpid()) + ".bin";
   auto np = bench::reference_timings(__FILE__, "numpy_file.py " + g_dir);
   double tw = backingWrite(path), tr = backingRead(path);
@@ -174,5 +173,6 @@ int main() {
   line("lm p=50, 2x10^5 rows", t50, "lm50");
   line("file node CSV 10^6x20, chunk 1000", f1, "csv.read");
   line("file node CSV 10^6x20, chunk 10000", f10, "csv.read");
+  bench::remove_scratch(g_dir);
   return 0;
 }

@@ -56,7 +56,8 @@ struct Obj {
 int main() {
   std::printf("scoring benchmarks (ratio = ours / scikit-learn, single-threaded, conversion included)\n");
   std::fflush(stdout);
-  std::string prefix = "/tmp/vorel_bench_scoring_" + std::to_string(getpid()) + "_forest";
+  const std::string dir = bench::scratch_dir("vorel_bench_scoring_");
+  std::string prefix = dir + "/forest";
   auto ref = bench::reference_timings(__FILE__, "scoring_timings.py " + prefix);
   const long n = 1000000;
   for (long p : {10L, 100L}) {
@@ -164,5 +165,6 @@ int main() {
       std::printf("  (forest, p = %ld: %ld of %ld predictions differ from scikit-learn's, by at most %.3g)\n", p,
                   differ, n, worst);
   }
+  bench::remove_scratch(dir);
   return 0;
 }
