@@ -2378,9 +2378,10 @@ long monotonic_ns() {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1000000000L + t.tv_nsec;
 }
-// When the toolkit's queue was last served and the drawing last sent.
-long last_service_ns = 0;
-const long service_interval_ns = 5000000;
+// When the toolkit's queue was last served and the drawing last sent, and
+// when the connection was last looked at for events.
+long last_service_ns = 0, last_look_ns = 0;
+const long service_interval_ns = 5000000, look_interval_ns = 1000000;
 }  // namespace
 
 /* The read of the next command.  Before it the toolkit's events are
@@ -2391,15 +2392,43 @@ const long service_interval_ns = 5000000;
  * the queue was served less than 5 ms ago (timers are due at most that
  * late), the command is read at once and the drawing stays in Xlib's
  * buffer, which goes out when it is full, at the next pause of the engine
- * or within 5 ms. */
+ * or within 5 ms.  The command loop tells whether the command is waiting
+ * (it looked while waiting for it), and the connection is looked at once a
+ * millisecond at most, so a run of short commands costs no system call
+ * here. */
 long my_read(int fd, void *buffer, long count) {
   flush_segments();
   if (Started && dpy) {
-    if (bytes_waiting(fd) && monotonic_ns() - last_service_ns < service_interval_ns &&
-        XEventsQueued(dpy, QueuedAlready) == 0 && !bytes_waiting(connection)) {
+    const long now = monotonic_ns();
+    if ((command_waiting || bytes_waiting(fd)) && now - last_service_ns < service_interval_ns &&
+        XEventsQueued(dpy, QueuedAlready) == 0 &&
+        (now - last_look_ns < look_interval_ns || !bytes_waiting(connection))) {
+      if (now - last_look_ns >= look_interval_ns) last_look_ns = now;
       set_current_plot(active_plot);
       reset_clip_region();
       return (long)read(fd, buffer, (size_t)count);
+    }
+    // Between two commands of a run that the engine sends one at a time,
+    // each after the answer to the one before: while the queue was served
+    // less than 5 ms ago and no event waits in Xlib's queue, the next
+    // command (or an event on the connection) is waited for during what
+    // remains of the 5 ms without serving the toolkit or sending the
+    // drawing.  A command then is read at once; an event, the end of the
+    // 5 ms or an error lead to the full service below.
+    const long since = monotonic_ns() - last_service_ns;
+    if (since >= 0 && since < service_interval_ns && XEventsQueued(dpy, QueuedAlready) == 0) {
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(fd, &set);
+      FD_SET(connection, &set);
+      const long left_us = (service_interval_ns - since) / 1000;
+      struct timeval tv = {left_us / 1000000, left_us % 1000000};
+      if (select(std::max(fd, connection) + 1, &set, nullptr, nullptr, &tv) > 0 && FD_ISSET(fd, &set) &&
+          !FD_ISSET(connection, &set)) {
+        set_current_plot(active_plot);
+        reset_clip_region();
+        return (long)read(fd, buffer, (size_t)count);
+      }
     }
     for (;;) {
       if (XtAppPending(AppContext)) {
@@ -2422,7 +2451,7 @@ long my_read(int fd, void *buffer, long count) {
       if (FD_ISSET(fd, &set)) {
         set_current_plot(active_plot);
         reset_clip_region();
-        last_service_ns = monotonic_ns();
+        last_service_ns = last_look_ns = monotonic_ns();
         break;
       }
       if (FD_ISSET(connection, &set)) {
