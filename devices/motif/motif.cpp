@@ -2408,28 +2408,6 @@ long my_read(int fd, void *buffer, long count) {
       reset_clip_region();
       return (long)read(fd, buffer, (size_t)count);
     }
-    // Between two commands of a run that the engine sends one at a time,
-    // each after the answer to the one before: while the queue was served
-    // less than 5 ms ago and no event waits in Xlib's queue, the next
-    // command (or an event on the connection) is waited for during what
-    // remains of the 5 ms without serving the toolkit or sending the
-    // drawing.  A command then is read at once; an event, the end of the
-    // 5 ms or an error lead to the full service below.
-    const long since = monotonic_ns() - last_service_ns;
-    if (since >= 0 && since < service_interval_ns && XEventsQueued(dpy, QueuedAlready) == 0) {
-      fd_set set;
-      FD_ZERO(&set);
-      FD_SET(fd, &set);
-      FD_SET(connection, &set);
-      const long left_us = (service_interval_ns - since) / 1000;
-      struct timeval tv = {left_us / 1000000, left_us % 1000000};
-      if (select(std::max(fd, connection) + 1, &set, nullptr, nullptr, &tv) > 0 && FD_ISSET(fd, &set) &&
-          !FD_ISSET(connection, &set)) {
-        set_current_plot(active_plot);
-        reset_clip_region();
-        return (long)read(fd, buffer, (size_t)count);
-      }
-    }
     for (;;) {
       if (XtAppPending(AppContext)) {
         XtAppProcessEvent(AppContext, XtIMAll);
