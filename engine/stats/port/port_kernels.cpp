@@ -18,29 +18,37 @@ namespace {
 
 inline long tri(long i) { return i * (i - 1) / 2; }  // start of 1-based row i, 0-based offset
 
-// Two doubles at a time.  Each lane does the scalar operation, with the
-// same rounding, so these loops give what the plain loops give.
-typedef double pair2 __attribute__((vector_size(16)));
-inline pair2 load2(const double *p) {
-  pair2 v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store2(double *p, pair2 v) { __builtin_memcpy(p, &v, sizeof v); }
+// Four doubles at a time (one AVX register in the kernels compiled for AVX
+// as well, two SSE2 registers otherwise).  Each lane does the scalar
+// operation, with the same rounding, so these loops give what the plain
+// loops give.
+typedef double quad4 __attribute__((vector_size(32)));
 
 // x[i] += r[i] * a for i < m (x and r distinct).
-inline void add_multiple(long m, double *x, const double *r, double a) {
-  pair2 av = {a, a};
+inline __attribute__((always_inline)) void add_multiple(long m, double *x, const double *r, double a) {
+  const quad4 av = {a, a, a, a};
   long i = 0;
-  for (; i + 2 <= m; i += 2) store2(x + i, load2(x + i) + load2(r + i) * av);
+  for (; i + 4 <= m; i += 4) {
+    quad4 xv, rv;
+    __builtin_memcpy(&xv, x + i, sizeof xv);
+    __builtin_memcpy(&rv, r + i, sizeof rv);
+    xv = xv + rv * av;
+    __builtin_memcpy(x + i, &xv, sizeof xv);
+  }
   for (; i < m; i++) x[i] += r[i] * a;
 }
 
 // x[i] -= a * r[i] for i < m (x and r distinct).
-inline void sub_multiple(long m, double *x, const double *r, double a) {
-  pair2 av = {a, a};
+inline __attribute__((always_inline)) void sub_multiple(long m, double *x, const double *r, double a) {
+  const quad4 av = {a, a, a, a};
   long i = 0;
-  for (; i + 2 <= m; i += 2) store2(x + i, load2(x + i) - av * load2(r + i));
+  for (; i + 4 <= m; i += 4) {
+    quad4 xv, rv;
+    __builtin_memcpy(&xv, x + i, sizeof xv);
+    __builtin_memcpy(&rv, r + i, sizeof rv);
+    xv = xv - av * rv;
+    __builtin_memcpy(x + i, &xv, sizeof xv);
+  }
   for (; i < m; i++) x[i] -= a * r[i];
 }
 
@@ -224,7 +232,8 @@ void dl7ivm_(const f_int *n, double *x, const double *l, const double *y) {
 }
 
 /* Solves L' X = Y. */
-void dl7itv_(const f_int *n, double *x, const double *l, const double *y) {
+__attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, double *x, const double *l,
+                                                               const double *y) {
   long nn = *n;
   if (x != y)
     for (long i = 0; i < nn; i++) x[i] = y[i];
@@ -240,7 +249,8 @@ void dl7itv_(const f_int *n, double *x, const double *l, const double *y) {
 /* X = L' Y.  X(i) sums L(k,i) Y(k) over k = i, ..., N in that order; the
  * sums are built row by row of L (reading the packed triangle in storage
  * order) with the same additions in the same order as column by column. */
-void dl7tvm_(const f_int *n, double *x, const double *l, const double *y) {
+__attribute__((target_clones("avx", "default"))) void dl7tvm_(const f_int *n, double *x, const double *l,
+                                                               const double *y) {
   long nn = *n;
   if (nn < 1) return;
   std::vector<double> kept;
