@@ -39,23 +39,38 @@ check: build
 	@cd $(BUILD) && ctest -j $(JOBS) --timeout 600 --output-on-failure
 
 # The address-checked build: everything built with the address sanitizer in
-# $(BUILD)-asan, then every S transcript run under it.  Leak reports are off
-# (the session keeps its start-up tables until the process ends), and the
-# stack is raised because the sanitizer's frames are larger and the deep
-# transcripts recurse thousands of levels.
+# $(BUILD)-asan, then every test run under it: the unit programs, the S
+# transcripts (also with the internal checks on) and the tests of the
+# programs and libraries.  Every program of that build carries the
+# sanitizer's options (no leak reports: the session keeps its start-up
+# tables until the process ends; an allocation that cannot be met returns
+# null), so they hold however a test starts it; they are also given here
+# for the programs that are not ours.  The stack is raised because the
+# sanitizer's frames are larger and the deep transcripts recurse thousands
+# of levels.
 asan: deps
 	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOREL_ASAN=ON > /dev/null
 	@ASAN_OPTIONS=detect_leaks=0 cmake --build $(BUILD)-asan -j $(JOBS)
 	@ulimit -s unlimited 2>/dev/null || ulimit -s "$$(ulimit -Hs)"; \
-	  cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0 ctest -j $(JOBS) --timeout 600 --output-on-failure -R '^S/'
+	  cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 \
+	  ctest -j $(JOBS) --timeout 900 --output-on-failure
 
 # BENCH=<program> runs one bench program (bench/<program>), ROW=<rows> only
 # the rows named (separated by commas; the program reads BENCH_ROW), and
-# REPS=<n> asks for n rounds a row (at least five).
+# REPS=<n> asks for n rounds a row (at least five).  Each program's output
+# is framed by "### bench" and "### end" lines that carry its name, the
+# time and the load average.  SPEED=<file> keeps the whole output in
+# $(BUILD)/bench.log and then rewrites that file's table of each program
+# run (scripts/speed-table; the other programs' tables stay as they are).
 bench: build
 	@cmake --build $(BUILD) --target $(if $(BENCH),bench_$(BENCH),benches) -j $(JOBS)
 	@for b in $(if $(BENCH),$(BUILD)/bench/$(BENCH),$(BUILD)/bench/*); do \
-	  [ -x "$$b" ] && [ -f "$$b" ] && BENCH_ROW="$(ROW)" BENCH_REPS="$(REPS)" "$$b"; done; true
+	  [ -x "$$b" ] && [ -f "$$b" ] || continue; \
+	  echo "### bench $${b##*/} $$(date -u +%Y-%m-%dT%H:%MZ) load $$(cut -d' ' -f1 /proc/loadavg)"; \
+	  BENCH_ROW="$(ROW)" BENCH_REPS="$(REPS)" "$$b"; rc=$$?; \
+	  echo "### end $${b##*/} $$(date -u +%Y-%m-%dT%H:%MZ) load $$(cut -d' ' -f1 /proc/loadavg) status $$rc"; \
+	done $(if $(SPEED),2>&1 | tee $(BUILD)/bench.log); true
+	$(if $(SPEED),@$(SRC)scripts/speed-table $(BUILD)/bench.log $(SPEED))
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan

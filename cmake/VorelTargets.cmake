@@ -148,6 +148,12 @@ endfunction()
 # Every tests/S/<area>/<name>.S is a transcript test: the engine reads it
 # as its standard input with SHOME from the build and the output must equal
 # <name>.Sout (<name>.S.status, when present, holds the expected exit status).
+# Each is run a second time as S-check/<area>/<name> with the engine's
+# internal consistency checks on (S_DEBUG), which must find nothing: the
+# same session, where the first error also says that it turned the checks
+# off.  A <name>.S.nocheck file beside a transcript (saying why) leaves it
+# out of that run: a stress test whose objects the checks would walk at
+# every step, or one that measures the storage in use.
 function(vorel_add_transcripts root shome)
   file(GLOB_RECURSE scripts CONFIGURE_DEPENDS ${root}/*.S)
   foreach(s ${scripts})
@@ -159,5 +165,12 @@ function(vorel_add_transcripts root shome)
                      -DINPUT=${s} -DEXPECTED=${root}/${rel}.Sout
                      -DWORK=${CMAKE_BINARY_DIR}/transcripts/${flat}
                      -P ${CMAKE_SOURCE_DIR}/cmake/RunTranscript.cmake)
+    if(NOT EXISTS ${s}.nocheck)
+      add_test(NAME S-check/${rel}
+               COMMAND ${CMAKE_COMMAND} -DVOREL=$<TARGET_FILE:Vorel> -DSHOME=${shome}
+                       -DINPUT=${s} -DEXPECTED=${root}/${rel}.Sout -DCHECK=1
+                       -DWORK=${CMAKE_BINARY_DIR}/transcripts/${flat}.check
+                       -P ${CMAKE_SOURCE_DIR}/cmake/RunTranscript.cmake)
+    endif()
   endforeach()
 endfunction()

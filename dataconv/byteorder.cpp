@@ -93,6 +93,33 @@ int check_finite(const double *p) {
   return ((b >> 52) & 0x7ff) != 0x7ff;
 }
 
+// Host-order loads and stores of exactly their width at any address.
+template <class T>
+static T load(const void *p) {
+  T v;
+  memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class T>
+static void *store(void *dst, T v) {
+  memcpy(dst, &v, sizeof v);
+  return dst;
+}
+
+unsigned get_byte(const void *p) { return load<uint8_t>(p); }
+void *set_byte(void *dst, unsigned v) { return store<uint8_t>(dst, static_cast<uint8_t>(v)); }
+signed char dcv_get_char(const void *p) { return load<signed char>(p); }
+void *set_char(void *dst, int c) { return store<char>(dst, static_cast<char>(c)); }
+unsigned get_uint2(const void *p) { return load<uint16_t>(p); }
+void *set_uint2(void *dst, unsigned v) { return store<uint16_t>(dst, static_cast<uint16_t>(v)); }
+int32_t get_int(const void *p) { return load<int32_t>(p); }
+void *set_int(void *dst, int32_t v, int) { return store<int32_t>(dst, v); }
+uint32_t get_uint4(const void *p) { return load<uint32_t>(p); }
+void *set_uint4(void *dst, uint32_t v) { return store<uint32_t>(dst, v); }
+double get_double(const void *p) { return load<double>(p); }
+void *set_double(void *dst, double v) { return store<double>(dst, v); }
+void *set_int8(void *dst, int64_t v) { return store<int64_t>(dst, v); }
+
 void swapbytes(void *buf, size_t n) {
   auto *b = static_cast<unsigned char *>(buf);
   for (size_t i = 0; i < n / 2; i++) std::swap(b[i], b[n - 1 - i]);

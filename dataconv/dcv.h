@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cfb.h"
 #include "include/dataconv.h"
 
 namespace dcv {
@@ -41,8 +42,9 @@ struct io_stream {
   int ole_mode = 0;
   FILE *fp = nullptr;
   bool own_fp = true;
-  void *ole_file = nullptr;   // compound-file objects (libgsf)
-  void *ole_stream = nullptr;
+  cfb_storage *storage = nullptr;  // compound-file streams: the open compound file,
+  cfb_dir *root = nullptr;         // its root storage
+  cfb_stream *ole_stream = nullptr;  // and the open stream
   int mf_index = 0;
   int64_t buf_pos = 0;
   const unsigned char *buf_data = nullptr;
@@ -58,6 +60,18 @@ io_stream *io_std_create_excl(const char *path, int replace, int bufsize);
 io_stream *io_mem_open(mf_library *lib);
 io_stream *io_buf_open(const void *data, int64_t size, const char *name);
 io_stream *io_ole_open(const char *path, const char *stream_name, int mode);
+// Closes *s when it is open and sets it to null; io_close's answer (0 when
+// nothing was open).
+int free_stream(io_stream **s);
+// Writes n line ends through putc: CR LF when option 72 is 1, else LF; -1
+// when a character could not be written.
+int io_line_end(io_stream *s, td *env, int n);
+// Puts n line ends of generated text (CR LF when option 72 is 1, else LF)
+// into buf, terminated; the number of characters.
+int line_end_buf(td *env, char *buf, int n);
+// The text of one line end of generated output, for text that a writer
+// assembles before writing it.
+const char *line_end(td *env);
 io_stream *io_ole_open_file(FILE *fp, const char *name, const char *stream_name, int mode);
 io_stream *io_std_from_file(FILE *fp, const char *name, int bufsize);
 // Closes and frees the stream; -1 when a write, flush or close failed.
@@ -161,6 +175,7 @@ struct dict_var {
   const char *cell_note;  // note of the variable's heading cell (transfer pool)
   const char *cell_note2; // second note text of the variable
   uint16_t name_len;
+  uint8_t cut_said;  // a reader has said that a value of this variable was cut
   char name[256];
 };
 
@@ -310,6 +325,21 @@ void wle_int8(int64_t v, void *p);
 void wle_float(float v, void *p);
 void wle_double(double v, void *p);
 int check_finite(const double *p);
+// Host-order loads and stores at any address (the stores answer the
+// destination; set_int's third argument is not used).
+unsigned get_byte(const void *p);
+void *set_byte(void *dst, unsigned v);
+signed char dcv_get_char(const void *p);
+void *set_char(void *dst, int c);
+unsigned get_uint2(const void *p);
+void *set_uint2(void *dst, unsigned v);
+int32_t get_int(const void *p);
+void *set_int(void *dst, int32_t v, int unused = 0);
+uint32_t get_uint4(const void *p);
+void *set_uint4(void *dst, uint32_t v);
+double get_double(const void *p);
+void *set_double(void *dst, double v);
+void *set_int8(void *dst, int64_t v);
 
 // ---------------------------------------------------------------- expressions
 extern const double MISSING_VALUE;  // 2 to the power 333
@@ -324,6 +354,25 @@ const std::vector<unsigned char> &expr_code(const Expr *e);  // the compiled cod
 
 // ---------------------------------------------------------------- text
 void init_ascii_opt(td *t);
+// The text option setters (the work of the DCV_Txt calls and of option
+// codes 17 to 20; `input` 0 is the output side).
+void set_delimiter(td *t, int c);
+void set_delimiter_ext(td *t, int c, int input);
+void set_quote(td *t, int c);
+void set_quote_ext(td *t, int c, int input);
+int get_date_order(td *t);
+void set_date_punct(td *t, int c);
+void set_currency_mark(td *t, int c);
+void set_dec_point(td *t, int c);
+void set_000_punct(td *t, int c);
+void set_write_schema(td *t, int v);
+void set_write_cent(td *t, int v);
+void set_max_cols(td *t, int n);
+void read_first_row_vname(td *t, int v);
+void write_first_row_vname(td *t, int v);
+void max_rows_to_read(td *t, int n);
+void set_max_width(td *t, int n);
+void set_delim_range(td *t, int first_row, int last_row, int first_col, int last_col);
 int get_delim_dict(td *t);
 int get_delim(td *t);
 // One line of text input; with `quoted`, a quoted field may hold line ends.
@@ -421,6 +470,7 @@ struct file_pair {
   int out_reclen = 0;
   int html_rows = 0;
   int sch_records = 1;     // records per case of data-list fixed data
+  int sch_first_line = 0;  // FIRST LINE of a data-list schema
   char *in_rec = nullptr;  // input record of a dBASE table
   int in_reclen = 0;
   struct opt_stat *opt_stats = nullptr;  // statistics of a storage-type pass
@@ -577,6 +627,9 @@ struct opt_stat {
   int64_t count;
 };
 int expofd(const double *x);
+// 1 when the double can be stored as a single-precision float (with the
+// storage-type pass's exactness flag: without loss).
+int couldbefloat(const double *x);
 
 // ---------------------------------------------------------------- text output
 const char *get_date_fmt(td *t, int kind);
@@ -594,6 +647,16 @@ std::string make_dstring(int c);
 int lookup_type(const char *word);
 int get_fixed_dict(td *t);
 int get_fixed(td *t);
+// A variant of the fixed-column record reader (not installed by the
+// dispatch): every line is read, numbers are converted as dBASE fields,
+// strings always lose trailing blanks, an all-missing case is skipped.
+int get_fixed_gen(td *t);
+// The reading pattern of kind 1 (date), 2 (time) or 3 (date-time), or its
+// default.
+const char *get_date_fmt_read(td *t, int kind);
+// A fixed-column schema after a storage-type pass over the open input (a
+// variant of write_schema that the dispatch does not use); 0 or -1.
+int write_fixed_schema(td *t, const char *path, int type);
 int rd_line_fixed(td *t, char *buf, int *len);
 int open_fixed_out(td *t);
 int write_fixed(td *t);
@@ -604,6 +667,17 @@ int format_date(td *t, double value, char *out, size_t room);
 int to_print(int c);
 
 // ---------------------------------------------------------------- data-list schemas
+// Reads a data-list schema from the input stream into the dictionary and
+// opens its data (the file it names, or the .dat file beside it, unless the
+// data follow in the schema); 0 with `delimited` set.  Syntax errors raise.
+int rd_dcv_schema(td *t, int *delimited);
+// Passes over the lines before FIRST LINE.
+void chew_sch_lines(td *t);
+// With *len 0 one text line (rd_line's answer); otherwise exactly *len
+// bytes, terminated: 0, or -1 when the stream came up short.
+int read_sch_line(td *t, char *&buf, int *len);
+// The dictionary reader of codes 46, 53 and 55: the schema, its record
+// reader, and the lines before FIRST LINE.
 int rd_dcv_schema_dict(td *t);
 int get_sch_fixed(td *t);
 int checkmiss(td *t, dict_var *v, double x);
@@ -615,7 +689,33 @@ int write_stata_prog(td *t);
 int write_spss_program(td *t, int flag);
 int write_stata_program(td *t, int flag);
 std::string get_ext(const std::string &path);
-std::string user_comments(td *t);
+// The writing patterns of the data beside generated SPSS and Stata programs.
+void set_date_fmts(td *t);
+// Beside the output path: the data file (".dat") and the file with `ext`;
+// an output path without a directory is taken in the working directory.
+void make_out_spec(td *t, const std::string &out_path, std::string *data_path, std::string *prog_path,
+                   const char *ext);
+// The path a generated program names: with option 14 "./" and the file
+// name, otherwise the path itself.
+std::string smart_zap_code_paths(td *t, const std::string &path);
+// The banner line of a generated program of that kind, with two line ends.
+void write_prog_plug(td *t, std::string &out, const char *name);
+// Word-wrapped lists: items padded to `col_width`, at most `per_line` of
+// them on a line of at most `line_width` (80 to 255, else 255) characters.
+struct wa_list {
+  td *t = nullptr;
+  std::string *out = nullptr;
+  int per_line = 0, col_width = 0, line_width = 255;
+  std::string line;
+  int items = 0;
+};
+void wa_open(td *t, std::string &out, int per_line, int col_width, int line_width, wa_list *w);
+void wa_write(wa_list *w, const std::string &item);
+void wa_flush(wa_list *w);
+void wa_close(wa_list *w);
+// The user header (option 71) that goes at the start of a generated file;
+// copying it sets option 70, which turns the automatic comments off.
+std::string write_user_comments(td *t);
 std::string fval(const dict_var *v, char quote, double value);
 io_stream *open_program_file(td *t, const std::string &path, bool text_mode);
 int write_extra_code_files(td *t);
@@ -631,7 +731,12 @@ void set_write_msg(td *t, const std::string &path, const io_stream *s);
 // with the output when the pair fails.
 void note_made_file(td *t, const std::string &path);
 void check_stata_name(td *t);
-void layout_fixed_columns(td *t);
+// The fixed-column layout of the data beside a generated program or schema
+// (the widths copied first with option 15); alloc_stata_text also answers
+// whether a selected variable has user missing values.
+void copy_out_width(td *t);
+int alloc_spss_text(td *t);
+int alloc_stata_text(td *t);
 
 // ---------------------------------------------------------------- dBASE tables
 int read_dbase_headers(td *t);

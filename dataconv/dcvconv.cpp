@@ -11,7 +11,9 @@
 // the value text being the shortest exact number, the string, or the day
 // number of a date; then "end" with the answer of the last read and the
 // cases moved.  A conversion prints "wrote N", or "error ..." with the
-// library's message.
+// library's message.  The library's warnings (a string cut to a format's
+// width, labels dropped, names changed) and the errors it reports without
+// stopping go to standard error, one line each after "dcvconv: ".
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,18 +92,24 @@ void usage(FILE *f) {
   fputs("usage: dcvconv [options] CODE PATH\n"
         "\n"
         "Reads PATH as file type CODE and prints its dictionary and records,\n"
-        "or, with -x, converts it to another file type.\n"
+        "or, with -x, converts it to another file type.  The library's warnings\n"
+        "(strings cut to a format's width, labels dropped, names changed) go to\n"
+        "standard error.\n"
         "\n"
         "options:\n"
         "  -h         this text\n"
         "  -x C:PATH  convert: write the selected variables to PATH as file type C\n"
-        "             and print \"wrote N\" (or \"error ...\")\n"
+        "             and print \"wrote N\" (or \"error ...\"); the PATH stdout is\n"
+        "             standard output (this program's own lines then go to standard\n"
+        "             error)\n"
         "  -O FLAGS   before converting, read the input once and give each number the\n"
         "             smallest storage type that holds its values (so that decimal\n"
         "             columns of a text file can be written to Stata); FLAGS adds up:\n"
-        "             0 the types only, 1 a value is single precision only when it\n"
-        "             converts back exactly, 2 drop variables of one constant value,\n"
-        "             4 measure the widths of strings and numbers\n"
+        "             0 the types only: decimals within -99999 to 99999 are stored in\n"
+        "             single precision (about 7 digits kept), 1 such a value is single\n"
+        "             precision only when it converts back exactly (else double),\n"
+        "             2 drop variables of one constant value, 4 measure the widths of\n"
+        "             strings and numbers\n"
         "  -k TEXT    keep or drop variables (\"keep a b\", \"drop c\")\n"
         "  -w TEXT    WHERE filter on the records\n"
         "  -o N=V     numeric library option N set to V\n"
@@ -122,18 +130,33 @@ void usage(FILE *f) {
         f);
   for (const file_type &t : file_types) fprintf(f, "  %3d  %-68s %s\n", t.code, t.name, t.ways);
   fputs("\n"
-        "example: convert a comma-separated file with decimal columns to Stata\n"
-        "  dcvconv -O 0 -x 14:out.dta 18 in.csv\n",
+        "example: convert a comma-separated file with decimal columns to Stata,\n"
+        "keeping every value exactly\n"
+        "  dcvconv -O 1 -x 14:out.dta 18 in.csv\n",
         f);
 }
 
+// Where the program's own lines go: standard output, or standard error
+// while the converted file goes to standard output.
+FILE *report = stdout;
+
 void print_field(const char *s) {
   for (; *s; s++) {
-    if (*s == '\\') fputs("\\\\", stdout);
-    else if (*s == '\t') fputs("\\t", stdout);
-    else if (*s == '\n') fputs("\\n", stdout);
-    else putchar(*s);
+    if (*s == '\\') fputs("\\\\", report);
+    else if (*s == '\t') fputs("\\t", report);
+    else if (*s == '\n') fputs("\\n", report);
+    else fputc(*s, report);
   }
+}
+
+// A message of the library, one line on standard error.  Level 1 carries
+// the classed messages (errors, warnings); the progress notes some writers
+// send at level 2 are not shown.
+void show_message(int level, const char *text, int, int64_t) {
+  if (level != 1 || !text) return;
+  size_t n = strlen(text);
+  while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == '\r')) n--;
+  fprintf(stderr, "dcvconv: %.*s\n", static_cast<int>(n), text);
 }
 
 // A whole decimal number from an option's argument; false for anything else.
@@ -158,6 +181,14 @@ struct run_options {
 
 // Runs the request in environment h; the caller closes what is open.
 int run(int h, const run_options &o, int code, const char *path) {
+  // "stdout" as the output's path is standard output (the library's rule):
+  // the converted file alone goes there.
+  const char *out_colon = o.convert.empty() ? nullptr : strchr(o.convert.c_str(), ':');
+  report = out_colon && strcmp(out_colon + 1, "stdout") == 0 ? stderr : stdout;
+  // Warnings and the errors that do not stop a call (the library's "w"
+  // class); formats and catalogs that fail still stop the run.
+  const uint64_t words[2] = {0, 0x0FFFFFFF};
+  DCV_SetInfoCallback(h, 1, words, 0, 0, show_message);
   for (auto &p : o.opts) DCV_SetOption(h, p.first, p.second, nullptr);
   if (!o.style_sheet.empty()) DCV_SetOption(h, 101, 0, o.style_sheet.c_str());
   if (o.delim) DCV_TxtDelimiter(h, o.delim);
@@ -171,39 +202,39 @@ int run(int h, const run_options &o, int code, const char *path) {
   if (o.stata_set) DCV_SetStataVer4(h, o.stata_release);
   int r = DCV_OpenInputFile(h, code, path);
   if (r < 0) {
-    printf("error open %d %s\n", r, DCV_GetErrorMsg(h));
+    fprintf(report, "error open %d %s\n", r, DCV_GetErrorMsg(h));
     return 1;
   }
-  if (o.wks_page >= 0 && DCV_SetWksPage(h, o.wks_page) < 0) printf("error page %d\n", o.wks_page);
+  if (o.wks_page >= 0 && DCV_SetWksPage(h, o.wks_page) < 0) fprintf(report, "error page %d\n", o.wks_page);
   if (!o.wks_range.empty() && DCV_SetWksRangeWithName(h, o.wks_range.c_str()) < 0)
-    printf("error range %s\n", o.wks_range.c_str());
+    fprintf(report, "error range %s\n", o.wks_range.c_str());
   int n = DCV_ReadDict(h);
   if (n < 0) {
-    printf("error dict %d %s\n", n, DCV_GetErrorMsg(h));
+    fprintf(report, "error dict %d %s\n", n, DCV_GetErrorMsg(h));
     return 1;
   }
   if (!o.keep.empty()) {
     r = DCV_DoVarSelect(h, o.keep.c_str(), 0, 1);
-    printf("select %d %s\n", r, DCV_GetErrorMsg(h));
+    fprintf(report, "select %d %s\n", r, DCV_GetErrorMsg(h));
   }
   if (!o.where.empty()) {
     r = DCV_ParseWhere(h, o.where.c_str(), 1);
     if (r < 0) {
-      printf("error where %d %s\n", r, DCV_GetErrorMsg(h));
+      fprintf(report, "error where %d %s\n", r, DCV_GetErrorMsg(h));
       return 1;
     }
   }
   // The storage-type pass reads the whole input once and rewinds it.
   if (o.optimize >= 0) {
     if (!DCV_OptimizeInit(h, o.optimize)) {
-      printf("error optimize %s\n", DCV_GetErrorMsg(h));
+      fprintf(report, "error optimize %s\n", DCV_GetErrorMsg(h));
       return 1;
     }
     const int chunk = 4096;
     for (;;) {
       int k = DCV_OptimizeDo(h, chunk);
       if (k < 0) {
-        printf("error optimize %s\n", DCV_GetErrorMsg(h));
+        fprintf(report, "error optimize %s\n", DCV_GetErrorMsg(h));
         return 1;
       }
       if (k < chunk) break;
@@ -214,62 +245,62 @@ int run(int h, const run_options &o, int code, const char *path) {
     char name[DCV_MAX_NAME], label[DCV_MAX_LABEL];
     DCV_CopyVarName(h, k, name);
     DCV_CopyVarLabel(h, k, label);
-    printf("dict\t%d\t", k);
+    fprintf(report, "dict\t%d\t", k);
     print_field(name);
-    printf("\t%d\t%d\t%d\t", DCV_GetVarType(h, k), DCV_GetVarPrintWidth(h, k), DCV_GetVarNDec(h, k));
+    fprintf(report, "\t%d\t%d\t%d\t", DCV_GetVarType(h, k), DCV_GetVarPrintWidth(h, k), DCV_GetVarNDec(h, k));
     print_field(label);
-    printf("\n");
+    fprintf(report, "\n");
   }
   if (!o.convert.empty()) {
     int out_code = atoi(o.convert.c_str());
     const char *colon = strchr(o.convert.c_str(), ':');
     if (DCV_OpenOutFile(h, out_code, colon + 1) < 0) {
-      printf("error out %s\n", DCV_GetErrorMsg(h));
+      fprintf(report, "error out %s\n", DCV_GetErrorMsg(h));
       return 1;
     }
     int moved = DCV_TransferAllRecords(h);
     if (moved < 0) {
       // The message is the transfer's; closing removes the incomplete output.
-      printf("error transfer %d %s\n", moved, DCV_GetErrorMsg(h));
+      fprintf(report, "error transfer %d %s\n", moved, DCV_GetErrorMsg(h));
       return 1;
     }
     r = DCV_CloseFiles(h);
     if (r != 0) {
-      printf("error close %s\n", DCV_GetErrorMsg(h));
+      fprintf(report, "error close %s\n", DCV_GetErrorMsg(h));
       return 1;
     }
-    printf("wrote %d\n", moved);
+    fprintf(report, "wrote %d\n", moved);
     return 0;
   }
   if (!DCV_InitReadOnly(h)) {
-    printf("error init %s\n", DCV_GetErrorMsg(h));
+    fprintf(report, "error init %s\n", DCV_GetErrorMsg(h));
     return 1;
   }
   for (;;) {
     r = DCV_ReadRecord(h);
     if (r != 0) break;
-    printf("rec");
+    fprintf(report, "rec");
     for (int k = 0; k < n; k++) {
       if (!DCV_GetVarSelect(h, k)) continue;
       void *p;
       int type;
       int miss = DCV_GetVarMissing(h, k);
       DCV_GetVarData(h, k, &p, &type);
-      printf("\t%d:", miss);
+      fprintf(report, "\t%d:", miss);
       if (miss) continue;
       if (type == 2) {
         print_field(static_cast<const char *>(p));
       } else {
         double d;
         memcpy(&d, p, 8);
-        printf("%.17g", d);
+        fprintf(report, "%.17g", d);
       }
     }
-    printf("\n");
+    fprintf(report, "\n");
   }
-  printf("end\t%d\t%lld", r, static_cast<long long>(DCV_GetCasesMoved(h)));
-  if (r < -1) printf("\t%s", DCV_GetErrorMsg(h));
-  printf("\n");
+  fprintf(report, "end\t%d\t%lld", r, static_cast<long long>(DCV_GetCasesMoved(h)));
+  if (r < -1) fprintf(report, "\t%s", DCV_GetErrorMsg(h));
+  fprintf(report, "\n");
   return r == -1 ? 0 : 1;
 }
 

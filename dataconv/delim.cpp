@@ -8,6 +8,18 @@ namespace dcv {
 
 // Upper bound of the line buffer while the dictionary pass may grow it.
 static constexpr int LINE_CEILING = 1 << 24;
+// The longest string the library carries (its record slots hold 32767
+// bytes and a terminator); a text file has no limit of its own.
+static constexpr int MAX_STRING = 32767;
+// Message class of warnings in the info callback's mask.
+static constexpr uint32_t WARNINGS = 0x0FFFFFF0;
+
+// The widest string column: option 83 when it asks for less than the
+// library's limit.
+static int string_limit(td *t) {
+  int o83 = opt_int(t, 83);
+  return o83 > 0 && o83 < MAX_STRING ? o83 : MAX_STRING;
+}
 
 void init_ascii_opt(td *t) {
   if (t->txt.max_width != 0 && t->names_set) return;
@@ -31,6 +43,76 @@ void set_date_order(td *t, int n) {
     default: return;
   }
   o.date_order = static_cast<uint8_t>(n);
+}
+
+// ---------------------------------------------------------------- text option setters
+// Each is what one DCV_Txt call (or option code) does to the text options.
+
+void set_delimiter(td *t, int c) {
+  if (c > 0) {
+    t->txt.delimiter = t->txt.out_delimiter = static_cast<char>(c);
+    t->txt.sense_delimiter = 0;
+  } else {
+    t->txt.sense_delimiter = 1;
+  }
+}
+
+void set_delimiter_ext(td *t, int c, int input) {
+  if (!input) {
+    t->txt.out_delimiter = static_cast<char>(c);
+  } else if (c > 0) {
+    t->txt.delimiter = static_cast<char>(c);
+    t->txt.sense_delimiter = 0;
+  } else {
+    t->txt.sense_delimiter = 1;
+  }
+}
+
+// A space as the quote character means none.
+void set_quote(td *t, int c) { t->txt.quote = t->txt.out_quote = c == ' ' ? 0 : static_cast<char>(c); }
+
+void set_quote_ext(td *t, int c, int input) {
+  (input ? t->txt.quote : t->txt.out_quote) = c == ' ' ? 0 : static_cast<char>(c);
+}
+
+int get_date_order(td *t) { return t->txt.date_order; }
+
+// An explicit separator reads text dates by position.
+void set_date_punct(td *t, int c) {
+  t->txt.date_punct = static_cast<char>(c);
+  t->txt.date_punct_set = 1;
+}
+
+void set_currency_mark(td *t, int c) { t->txt.currency_mark = static_cast<char>(c); }
+void set_dec_point(td *t, int c) { t->txt.dec_point = static_cast<char>(c); }
+void set_000_punct(td *t, int c) { t->txt.punct_000 = static_cast<char>(c); }
+void set_write_schema(td *t, int v) { t->txt.schema_out = static_cast<uint8_t>(v); }
+void set_write_cent(td *t, int v) { t->txt.write_cent = static_cast<uint8_t>(v); }
+void set_max_cols(td *t, int n) { t->txt.max_cols = n + 1; }
+
+// -1 senses a heading row; any other value names the line of the names (0: none).
+void read_first_row_vname(td *t, int v) {
+  if (v == -1) {
+    t->txt.sense_vnames = 1;
+  } else {
+    t->txt.sense_vnames = 0;
+    t->txt.vname_row = v;
+  }
+}
+
+void write_first_row_vname(td *t, int v) { t->txt.write_vnames = static_cast<uint8_t>(v); }
+void max_rows_to_read(td *t, int n) { t->txt.look_max_lines = n < 0 ? 0 : n; }
+
+// Widths of 128 bytes or less leave the line width as it is.
+void set_max_width(td *t, int n) {
+  if (n > 128) t->txt.max_width = n;
+}
+
+void set_delim_range(td *t, int first_row, int last_row, int first_col, int last_col) {
+  t->txt.first_row = first_row;
+  t->txt.last_row = last_row;
+  t->txt.first_col = first_col;
+  t->txt.last_col = last_col;
 }
 
 static int chew_rest_of_line(td *t) {
@@ -435,9 +517,8 @@ static void autosense_heading(td *t) {
 
 static void check_atypes(td *t, dict_var *v, const char *text, int quoted) {
   int w = static_cast<int>(strlen(text));
-  int o83 = opt_int(t, 83);
-  int lim = o83 ? o83 : 255;
-  if (w > lim) w = lim;
+  int lim = string_limit(t);
+  if (w > lim) w = lim;  // a longer value is cut, and said, by the record pass
   if (w > v->print_width) v->print_width = static_cast<uint16_t>(w);
   // A quoted field makes the column a string; an empty one ("") says
   // nothing about the column's type.
@@ -559,6 +640,21 @@ int get_delim_dict(td *t) {
   return 0;
 }
 
+// Says, once per variable and file, that a string value is longer than its
+// column: a column is as wide as the widest value of the lines that the
+// dictionary pass read (option 83 or the library's limit of 32767 bytes
+// at most).
+static void say_cut(td *t, dict_var *v, size_t n, size_t room) {
+  if (v->cut_said) return;
+  v->cut_said = 1;
+  char m[600];
+  snprintf(m, sizeof m,
+           " String variable %s has a value of %zu bytes in line %d, wider than its column of %zu bytes (the widest "
+           "value of the lines read for the dictionary, at most %d bytes); the value is cut to %zu bytes.",
+           v->name, n, t->fp.line_no, room, string_limit(t), room);
+  info_msg(t, WARNINGS, "WARNING:", m);
+}
+
 int get_delim(td *t) {
   auto &fp = t->fp;
   auto &o = t->txt;
@@ -610,7 +706,10 @@ int get_delim(td *t) {
     } else if (v->stype == 1) {
       size_t n = strlen(f);
       size_t room = v->slot_width ? v->slot_width - 1u : 0;
-      if (n > room) n = room;
+      if (n > room) {
+        say_cut(t, v, n, room);
+        n = room;
+      }
       memcpy(slot, f, n);
       slot[n] = 0;
     } else {

@@ -51,7 +51,7 @@ struct Parser {
     for (;;) {
       char *buf = t->fp.line_buf;
       int len = 0;
-      if (rd_line(t, buf, &len) < 0) {
+      if (read_sch_line(t, buf, &len) < 0) {
         eof = true;
         return false;
       }
@@ -159,10 +159,8 @@ struct Parser {
         else if (du == "SEMICOLONS") c = ';';
         else if (d.size() == 2 && d[0] == '\\') c = d[1];
         else put_err_ext(t, "Do not recognize delimiter '%s;", d.c_str());
-        t->txt.delimiter = c;
-        t->txt.sense_delimiter = 0;
-        t->txt.sense_vnames = 0;
-        t->txt.vname_row = 0;
+        set_delimiter_ext(t, static_cast<unsigned char>(c), 1);
+        read_first_row_vname(t, 0);  // no heading sensing, no names row
       }
     }
     if (!any) perr("Expecting format type 'fixed' or 'delimited'");
@@ -561,7 +559,15 @@ int checkmiss(td *t, dict_var *v, double x) {
   return 0;
 }
 
-int rd_dcv_schema_dict(td *t) {
+int read_sch_line(td *t, char *&buf, int *len) {
+  if (*len == 0) return rd_line(t, buf, len);
+  io_stream *in = t->fp.in;
+  int64_t n = io_read(in, buf, *len);
+  buf[n > 0 ? n : 0] = 0;
+  return (in->error & 1) ? -1 : 0;
+}
+
+int rd_dcv_schema(td *t, int *delimited) {
   auto &fp = t->fp;
   if (!fp.dpool) Dpool_init(t);
   fp.dict = nullptr;
@@ -572,6 +578,7 @@ int rd_dcv_schema_dict(td *t) {
   p.run();
   if (p.vars.empty()) Put_err(t, "Schema Error - the schema declares no variables", nullptr);
   fp.sch_records = p.records;
+  fp.sch_first_line = p.first_line;
   if (p.delimited || fp.in_type == 55) fp.grow_lines = 1;
   if (!p.inline_data) {
     // The data file: FILE resolved against the schema's own directory when
@@ -585,20 +592,33 @@ int rd_dcv_schema_dict(td *t) {
       if (file_exists(f)) data = f;
     }
     if (data.empty()) data = makepath(drive, dir, name, ".dat");
-    io_close(fp.in);
+    free_stream(&fp.in);
     fp.in = io_std_open(t, data.c_str(), "rb", 8192);
     if (!fp.in) put_err_ext(t, "Schema Error at line %d - Cannot open data file: %s", p.line_no, data.c_str());
   }
   fp.line_buf = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(t->txt.max_width) + 4, 1, -1));
-  fp.in_type = p.delimited ? 55 : 46;
-  fp.rd_rec = p.delimited ? get_delim : get_sch_fixed;
-  fp.line_no = 0;
-  // FIRST LINE n: the first n - 1 records are skipped.
-  for (int k = 1; k < p.first_line; k++) {
-    char *buf = fp.line_buf;
-    int len;
-    if (rd_line(t, buf, &len) < 0) break;
+  *delimited = p.delimited ? 1 : 0;
+  return 0;
+}
+
+// FIRST LINE n: the first n - 1 lines of the data are passed over (lines,
+// not cases: a heading line need not read as a record).
+void chew_sch_lines(td *t) {
+  for (int k = 1; k < t->fp.sch_first_line; k++) {
+    char *buf = t->fp.line_buf;
+    int len = 0;
+    if (read_sch_line(t, buf, &len) < 0) break;
   }
+}
+
+int rd_dcv_schema_dict(td *t) {
+  auto &fp = t->fp;
+  int delimited = 0;
+  if (rd_dcv_schema(t, &delimited) != 0) return -1;
+  fp.in_type = delimited ? 55 : 46;
+  fp.rd_rec = delimited ? get_delim : get_sch_fixed;
+  fp.line_no = 0;
+  chew_sch_lines(t);
   return 0;
 }
 
@@ -680,8 +700,6 @@ void check_stata_name(td *t) {
 
 namespace {
 
-const char *line_end(td *t) { return opt_int(t, 72) == 1 ? "\r\n" : "\n"; }
-
 // Text of a schema token: no line ends or control characters, and none of
 // the characters that would end the token early.
 std::string clean(const char *s, const char *refused) {
@@ -760,26 +778,34 @@ const char *date_fmt_word(int stype) {
 
 }  // namespace
 
+// Option 15: the output widths and the decimals that program formats show
+// are copied from the input's print widths (16 where none is known).
+void copy_out_width(td *t) {
+  if (!opt_int(t, 15)) return;
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    v->out_width = static_cast<uint16_t>(v->print_width ? v->print_width : 16);
+    v->out_dec = static_cast<int8_t>(v->stype != 1 && v->decimals > 0 ? (v->decimals > 16 ? 16 : v->decimals) : 0);
+  }
+}
+
 // The columns of a fixed-column data file beside a generated program: each
 // selected variable at its print width (dates at 11 characters, date-times
-// at 20, times at 8), laid end to end, and the output record to hold them.
-void layout_fixed_columns(td *t) {
+// at 20, times at 8; the copied widths with option 15), laid end to end,
+// and the output record to hold them.
+int alloc_spss_text(td *t) {
   auto &fp = t->fp;
   uint32_t pos = 0;
-  bool copy = opt_int(t, 15) != 0;  // copy_out_width: the input's widths and decimals
+  bool copied = opt_int(t, 15) != 0;
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     int w = v->print_width, dec = 0;
-    v->out_dec = 0;
+    if (!copied || (v->stype >= 7 && v->stype <= 9)) v->out_dec = 0;
     if (v->stype == 7) w = 11;
     else if (v->stype == 9) w = 20;
     else if (v->stype == 8) w = 8;
-    else if (copy) {
-      w = v->print_width ? v->print_width : 16;
-      if (v->stype != 1 && v->decimals > 0) v->out_dec = static_cast<int8_t>(v->decimals > 16 ? 16 : v->decimals);
-    } else if (v->stype != 1) {
-      check_dbtypes(t, v->stype, &w, &dec);
-    }
+    else if (copied) w = v->out_width;
+    else if (v->stype != 1) check_dbtypes(t, v->stype, &w, &dec);
     if (w < 1) w = 1;
     v->out_width = static_cast<uint16_t>(w);
     v->out_pos = pos;
@@ -787,6 +813,14 @@ void layout_fixed_columns(td *t) {
   }
   fp.out_reclen = static_cast<int>(pos);
   fp.out_rec = static_cast<char *>(Pool_alloc(t, pos + 4u, 1, -1));
+  return 0;
+}
+
+int alloc_stata_text(td *t) {
+  alloc_spss_text(t);
+  for (dict_var *v = t->fp.dict; v; v = v->next)
+    if (v->selected && v->miss_kind[0]) return 1;
+  return 0;
 }
 
 // The data-list schema: code 46 with fixed-column data in the .dat file
@@ -799,24 +833,22 @@ int write_dcv_schema(td *t, int mode) {
   set_date_fmt(t, 2, 0, "%0d-%m-%Y");
   set_date_fmt(t, 2, 1, "%0H:%0M:%0S");
   set_date_fmt(t, 2, 2, "%0d-%m-%Y %0H:%0M:%0S");
-  std::string drive, dir, name, ext;
-  splitpath(t->out_path, &drive, &dir, &name, &ext);
-  std::string data = makepath(drive, dir, name, ".dat");
+  std::string data;
+  make_out_spec(t, t->out_path, &data, nullptr, nullptr);
   const char *le = line_end(t);
-  std::string s = user_comments(t);
+  std::string s = write_user_comments(t);
   if (mode != -1) {
     if (!opt_int(t, 70))
       s += std::string("// The following line should contain the complete path and name of your raw data file") + le + le;
-    std::string shown = data;
-    if (opt_int(t, 14)) shown = "./" + name + ".dat";
-    s += "FILE " + shown + le + le;
+    s += "FILE " + smart_zap_code_paths(t, data) + le + le;
   }
   check_stata_name(t);
   if (delimited) {
-    t->txt.out_delimiter = ',';
+    set_delimiter_ext(t, ',', 0);
     if (t->txt.dec_point == ',') put_err_ext(t, "The decimal point (%c) cannot also be the delimiter", ',');
   }
-  layout_fixed_columns(t);
+  copy_out_width(t);
+  alloc_spss_text(t);
   if (delimited) s += std::string("FORMAT delimited commas") + le;
   s += std::string("VARIABLES") + le;
   bool labels_needed = false;
@@ -931,8 +963,7 @@ int write_gfixed(td *t) {
       memcpy(field, text.data(), text.size());
       continue;
     } else {
-      double d;
-      memcpy(&d, fp.rec + v->offset, 8);
+      double d = get_double(fp.rec + v->offset);
       char b[128];
       if (v->stype >= 7) {
         int kind = v->stype - 7;

@@ -858,7 +858,7 @@ struct Evaluator {
     } else {
       v.text = false;
       if (dv->miss) v.d = MISSING_VALUE;
-      else memcpy(&v.d, slot, 8);
+      else v.d = get_double(slot);
     }
   }
 
@@ -1002,7 +1002,7 @@ struct Evaluator {
         const dict_var *v = get<const dict_var *>(pc);
         pc += 8;
         if (v->miss) b = MISSING_VALUE;
-        else memcpy(&b, rec + v->offset, 8);
+        else b = get_double(rec + v->offset);
       } else {  // IT_NUM, filler, the double
         pc += 1 + *pc;
         b = get<double>(pc);

@@ -285,13 +285,14 @@ int close_files(td *t) {
     remove_made_files(t);
   }
   if (fp.in_type == 49 && fp.fmt_state) close_scpr(t);
-  if (fp.in) io_close(fp.in);
-  fp.in = nullptr;
+  if (fp.in_type == 38) close_sas_v89(t);
+  if (fp.in_type == 10) px_close_in_storage(t);
+  free_stream(&fp.in);
   if (is_worksheet(fp.in_type)) close_dcv_worksheet(t);
   if ((fp.in_flags & 1) && fp.in_open && t->db_in && t->db_in->closer) t->db_in->closer(t);
   if (fp.in_type == 51) close_rdata(t);
   if (fp.in_type == 17) close_sobject(t);
-  if (fp.in_type == 29) close_matlab_in(t);
+  if (fp.in_type == 29) mlab_clean_rd_storage(t);
   if (fp.in_type == 57) close_trpl(t);
   if (fp.pools_open || fp.tpool || fp.dpool) Pool_close(t);
   for (Expr *e : fp.exprs) expr_free(e);
@@ -475,10 +476,13 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       return 0;
     }
     if (code > 57 || !has_writer(code)) Put_err(t, "Invalid file format for writing", nullptr);
+    // The path "stdout" is the process's standard output (the stream layer's
+    // rule): nothing is made beside it, asked about or removed.
+    const bool to_stdout = t->out_path == "stdout";
     // Nothing is made beside a device, a pipe or another special file.
     {
       struct stat st;
-      fp.out_beside_ok = !(lstat(t->out_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
+      fp.out_beside_ok = !to_stdout && !(lstat(t->out_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
     }
     if (!fp.out_beside_ok && needs_companion(t, code))
       put_err_ext(t, "Cannot write %s: file type %d makes a second file beside its output, "
@@ -490,12 +494,12 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       return -1;
     }
     fp.rec = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(size ? size : 8), 1, -1));
-    bool exists = path_exists(t->out_path);
+    bool exists = !to_stdout && path_exists(t->out_path);
     bool replace = true;
     if (exists && t->query_fn && (t->query_mask & 1)) {
       if (t->query_fn(1, t->out_path.c_str(), 0, t->query_user) != 1) return -1;
     }
-    fp.out = io_std_create_excl(t->out_path.c_str(), replace, 8192);
+    fp.out = to_stdout ? io_std_open(t, "stdout", "wb", 8192) : io_std_create_excl(t->out_path.c_str(), replace, 8192);
     if (!fp.out)
       put_err_ext(t, "%s%s%s", "ERROR: \t",
                   ("Cannot open output file: " + t->out_path +
@@ -505,7 +509,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     // Only a regular file this pair wrote is removed when the pair fails.
     {
       struct stat st;
-      fp.out_created = fp.out && stat(t->out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      fp.out_created = fp.out && !to_stdout && stat(t->out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
     int hr = 0;
     if (w->wdict) {
@@ -517,8 +521,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     }
     if (hr != 0) {
       std::string m = t->msg;
-      io_close(fp.out);
-      fp.out = nullptr;
+      free_stream(&fp.out);
       if (fp.out_created) remove_failed_output(t);
       remove_made_files(t);
       fp.out_created = false;
@@ -753,7 +756,7 @@ DCV_API int DCV_DefineAsciiVar(int h, int index, const char *name, int ttype, in
     if (index == -1) {
       int w = fp.max_start_col + 256;
       fp.line_buf = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(w) + 4, 1, -1));
-      if (w > 128) t->txt.max_width = w;
+      set_max_width(t, w);
       fp.max_start_col = 0;
       fp.last_defined = nullptr;
       // The definition is complete: records are read by the fixed-column reader.

@@ -14,15 +14,6 @@ namespace {
 int use_doub = 0, drop_constants = 0, find_widths = 0;
 int64_t cases = 0;
 
-bool fits_single(double x) {
-  if (!std::isfinite(x)) return false;
-  int e = std::ilogb(x);
-  if (x == 0) e = 0;
-  if (e < -120 || e > 124) return false;
-  if (use_doub && static_cast<double>(static_cast<float>(x)) != x) return false;
-  return true;
-}
-
 void accumulate(td *t) {
   cases++;
   opt_stat *st = t->fp.opt_stats;
@@ -34,8 +25,7 @@ void accumulate(td *t) {
       continue;
     }
     if (v->miss) continue;
-    double x;
-    memcpy(&x, t->fp.rec + v->offset, 8);
+    double x = get_double(t->fp.rec + v->offset);
     if (st->count == 0) st->min = st->max = x;
     st->count++;
     if (x <= st->min) st->min = x;
@@ -47,7 +37,7 @@ void accumulate(td *t) {
     }
     if (std::isnan(x) || x != std::trunc(x)) {
       st->has_frac = 1;
-      if (!st->needs_double && !fits_single(x)) st->needs_double = 1;
+      if (!st->needs_double && !couldbefloat(&x)) st->needs_double = 1;
     }
   }
 }
@@ -93,6 +83,18 @@ void set_stuff(td *t, int h) {
 }
 
 }  // namespace
+
+// A value a single-precision float holds: its base-2 exponent (that of its
+// normalised fraction below the normal range) within -120 to 124, and with
+// the pass's exactness flag a float that converts back to the same double.
+int couldbefloat(const double *x) {
+  double v = *x;
+  if (!std::isfinite(v)) return 0;
+  int e = v == 0 ? 0 : std::ilogb(v);
+  if (e < -120 || e > 124) return 0;
+  if (use_doub && static_cast<double>(static_cast<float>(v)) != v) return 0;
+  return 1;
+}
 
 int expofd(const double *x) {
   uint64_t bits;

@@ -65,13 +65,10 @@ DCV_API int DCV_SetOption(int h, int code, int value, const void *str) {
   const char *s = static_cast<const char *>(str);
   switch (code) {
     case 16: set_rand_seed(value); return 0;
-    case 17:
-      if (value > 0) t->txt.delimiter = static_cast<char>(value), t->txt.sense_delimiter = 0;
-      else t->txt.sense_delimiter = 1;
-      return 0;
-    case 18: t->txt.out_delimiter = static_cast<char>(value); return 0;
-    case 19: t->txt.quote = value == ' ' ? 0 : static_cast<char>(value); return 0;
-    case 20: t->txt.out_quote = value == ' ' ? 0 : static_cast<char>(value); return 0;
+    case 17: set_delimiter_ext(t, value, 1); return 0;
+    case 18: set_delimiter_ext(t, value, 0); return 0;
+    case 19: set_quote_ext(t, value, 1); return 0;
+    case 20: set_quote_ext(t, value, 0); return 0;
     case 21: t->mem_in = str; t->mem_in_len = value; return 0;
     case 22: t->txt.default_type = value == 2 ? 1 : 5; return 0;
     case 23: return s ? set_wks_page_by_name(t, s) : -1;
@@ -165,52 +162,25 @@ DCV_API int DCV_SetNaString(int h, int side, const char *text) {
   return 0;
 }
 
-DCV_API int DCV_TxtMaxCols(int h, int v) { TD_OR(-1); t->txt.max_cols = v + 1; return 0; }
-DCV_API int DCV_TxtReadVnames(int h, int v) {
-  TD_OR(-1);
-  if (v == -1) t->txt.sense_vnames = 1;
-  else t->txt.sense_vnames = 0, t->txt.vname_row = v;
-  return 0;
-}
-DCV_API int DCV_TxtWriteVnames(int h, int v) { TD_OR(-1); t->txt.write_vnames = static_cast<uint8_t>(v); return 0; }
-DCV_API int DCV_TxtLookMaxLines(int h, int v) { TD_OR(-1); t->txt.look_max_lines = v < 0 ? 0 : v; return 0; }
-DCV_API int DCV_TxtMaxLineWidth(int h, int v) { TD_OR(-1); if (v > 128) t->txt.max_width = v; return 0; }
-DCV_API int DCV_TxtQuoteChar(int h, int v) {
-  TD_OR(-1);
-  char c = v == ' ' ? 0 : static_cast<char>(v);
-  t->txt.quote = t->txt.out_quote = c;
-  return 0;
-}
-DCV_API int DCV_TxtDelimiter(int h, int v) {
-  TD_OR(-1);
-  if (v > 0) {
-    t->txt.delimiter = t->txt.out_delimiter = static_cast<char>(v);
-    t->txt.sense_delimiter = 0;
-  } else {
-    t->txt.sense_delimiter = 1;
-  }
-  return 0;
-}
+DCV_API int DCV_TxtMaxCols(int h, int v) { TD_OR(-1); set_max_cols(t, v); return 0; }
+DCV_API int DCV_TxtReadVnames(int h, int v) { TD_OR(-1); read_first_row_vname(t, v); return 0; }
+DCV_API int DCV_TxtWriteVnames(int h, int v) { TD_OR(-1); write_first_row_vname(t, v); return 0; }
+DCV_API int DCV_TxtLookMaxLines(int h, int v) { TD_OR(-1); max_rows_to_read(t, v); return 0; }
+DCV_API int DCV_TxtMaxLineWidth(int h, int v) { TD_OR(-1); set_max_width(t, v); return 0; }
+DCV_API int DCV_TxtQuoteChar(int h, int v) { TD_OR(-1); set_quote(t, v); return 0; }
+DCV_API int DCV_TxtDelimiter(int h, int v) { TD_OR(-1); set_delimiter(t, v); return 0; }
 DCV_API int DCV_TxtDateOrder(int h, int v) { TD_OR(-1); set_date_order(t, v); return 0; }
-DCV_API int DCV_TxtDatePunct(int h, int v) {
-  TD_OR(-1);
-  t->txt.date_punct = static_cast<char>(v);
-  t->txt.date_punct_set = 1;
-  return 0;
-}
-DCV_API int DCV_TxtCurrencyMark(int h, int v) { TD_OR(-1); t->txt.currency_mark = static_cast<char>(v); return 0; }
-DCV_API int DCV_TxtDecimalPoint(int h, int v) { TD_OR(-1); t->txt.dec_point = static_cast<char>(v); return 0; }
-DCV_API int DCV_Txt000Punct(int h, int v) { TD_OR(-1); t->txt.punct_000 = static_cast<char>(v); return 0; }
+DCV_API int DCV_TxtDatePunct(int h, int v) { TD_OR(-1); set_date_punct(t, v); return 0; }
+DCV_API int DCV_TxtCurrencyMark(int h, int v) { TD_OR(-1); set_currency_mark(t, v); return 0; }
+DCV_API int DCV_TxtDecimalPoint(int h, int v) { TD_OR(-1); set_dec_point(t, v); return 0; }
+DCV_API int DCV_Txt000Punct(int h, int v) { TD_OR(-1); set_000_punct(t, v); return 0; }
 DCV_API int DCV_TxtCenturyCutoff(int h, int v) { TD_OR(-1); return set_cent_cutoff(t, v); }
-DCV_API int DCV_TxtWriteCentury(int h, int v) { TD_OR(-1); t->txt.write_cent = static_cast<uint8_t>(v); return 0; }
-DCV_API int DCV_TxtWriteSchema(int h, int v) { TD_OR(-1); t->txt.schema_out = static_cast<uint8_t>(v); return 0; }
+DCV_API int DCV_TxtWriteCentury(int h, int v) { TD_OR(-1); set_write_cent(t, v); return 0; }
+DCV_API int DCV_TxtWriteSchema(int h, int v) { TD_OR(-1); set_write_schema(t, v); return 0; }
 DCV_API int DCV_TxtWritePrecision(int h, int v) { TD_OR(-1); t->txt.write_precision = static_cast<uint8_t>(v); return 0; }
 DCV_API int DCV_TxtSetRange(int h, int first_row, int last_row, int first_col, int last_col) {
   TD_OR(-1);
-  t->txt.first_row = first_row;
-  t->txt.last_row = last_row;
-  t->txt.first_col = first_col;
-  t->txt.last_col = last_col;
+  set_delim_range(t, first_row, last_row, first_col, last_col);
   return 0;
 }
 DCV_API int DCV_PreserveCase(int h, int flag) { TD_OR(-1); t->preserve_case = flag; return 0; }

@@ -10,9 +10,6 @@
 
 #include "dcv.h"
 
-#ifdef DCV_HAVE_GSF
-#include <gsf/gsf.h>
-#endif
 
 namespace dcv {
 
@@ -446,96 +443,89 @@ io_stream *io_buf_open(const void *data, int64_t size, const char *name) {
   return s;
 }
 
-#ifdef DCV_HAVE_GSF
-static void gsf_once() {
-  static bool done = false;
-  if (!done) {
-    gsf_init();
-    done = true;
+// The UTF-16 form of a stream name given as UTF-8 (at most 1020 units);
+// false for a name that is not well-formed UTF-8 or too long.
+static bool wide_name(const char *name, std::u16string &out) {
+  out.clear();
+  const auto *p = reinterpret_cast<const unsigned char *>(name);
+  while (*p) {
+    uint32_t c = *p++;
+    int more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (more < 0) return false;
+    if (more) c &= 0x3Fu >> more;
+    for (int k = 0; k < more; k++) {
+      if ((*p & 0xC0) != 0x80) return false;
+      c = (c << 6) | (*p++ & 0x3F);
+    }
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+      out += static_cast<char16_t>(c);
+    }
+    if (out.size() > 1020) return false;
   }
+  return true;
 }
-#endif
 
-#ifdef DCV_HAVE_GSF
-// A compound file over the file named path, or over the open file fp
-// (which stays open when the stream is closed).
+// A stream over the named stream of a compound file: opened (mode 1) or
+// created (other modes) at the path, or over the open file fp, which the
+// caller keeps and closes.
 static io_stream *ole_open(const char *path, FILE *fp, const char *stream_name, int mode) {
-  gsf_once();
+  std::u16string wname;
+  if (!path || !stream_name || !wide_name(stream_name, wname)) return nullptr;
+  cfb_storage *storage = nullptr;
+  int r;
+  if (fp) r = mode == 1 ? openStructuredStorage(fp, path, 0, &storage) : createStructuredStorage(fp, path, 1, &storage);
+  else r = mode == 1 ? openStructuredStorage(path, 0, &storage) : createStructuredStorage(path, 1, &storage);
+  if (r != CFB_OK) return nullptr;
+  cfb_dir *root = nullptr;
+  cfb_stream *st = nullptr;
+  if (getStorageFromRoot(storage, &root) == CFB_OK)
+    r = mode == 1 ? openStream(root, wname.c_str(), &st) : createStream(root, wname.c_str(), &st);
+  else
+    r = CFB_EARG;
+  if (r != CFB_OK) {
+    closeStructuredStorage(storage);
+    return nullptr;
+  }
   auto *s = new io_stream();
   s->kind = 2;
   s->ole_mode = mode;
   s->name = path;
-  GError *err = nullptr;
-  if (mode == 1) {
-    GsfInput *in = fp ? gsf_input_stdio_new_FILE(path, fp, TRUE) : gsf_input_stdio_new(path, &err);
-    if (!in) {
-      if (err) g_error_free(err);
-      delete s;
-      return nullptr;
-    }
-    GsfInfile *ole = gsf_infile_msole_new(in, &err);
-    g_object_unref(in);
-    if (!ole) {
-      if (err) g_error_free(err);
-      delete s;
-      return nullptr;
-    }
-    GsfInput *st = gsf_infile_child_by_name(ole, stream_name);
-    if (!st) {
-      g_object_unref(ole);
-      delete s;
-      return nullptr;
-    }
-    s->ole_file = ole;
-    s->ole_stream = st;
-  } else {
-    GsfOutput *out = fp ? gsf_output_stdio_new_FILE(path, fp, TRUE) : gsf_output_stdio_new(path, &err);
-    if (!out) {
-      if (err) g_error_free(err);
-      delete s;
-      return nullptr;
-    }
-    GsfOutfile *ole = gsf_outfile_msole_new(out);
-    g_object_unref(out);
-    if (!ole) {
-      delete s;
-      return nullptr;
-    }
-    GsfOutput *st = gsf_outfile_new_child(ole, stream_name, FALSE);
-    if (!st) {
-      gsf_output_close(GSF_OUTPUT(ole));
-      g_object_unref(ole);
-      delete s;
-      return nullptr;
-    }
-    s->ole_file = ole;
-    s->ole_stream = st;
-  }
+  s->storage = storage;
+  s->root = root;
+  s->ole_stream = st;
   return s;
 }
-#endif
 
 io_stream *io_ole_open(const char *path, const char *stream_name, int mode) {
-#ifdef DCV_HAVE_GSF
   return ole_open(path, nullptr, stream_name, mode);
-#else
-  (void)path;
-  (void)stream_name;
-  (void)mode;
-  return nullptr;
-#endif
 }
 
 io_stream *io_ole_open_file(FILE *fp, const char *name, const char *stream_name, int mode) {
-#ifdef DCV_HAVE_GSF
   return fp ? ole_open(name, fp, stream_name, mode) : nullptr;
-#else
-  (void)fp;
-  (void)name;
-  (void)stream_name;
-  (void)mode;
-  return nullptr;
-#endif
+}
+
+int free_stream(io_stream **s) {
+  if (!s || !*s) return 0;
+  int r = io_close(*s);
+  *s = nullptr;
+  return r;
+}
+
+int io_line_end(io_stream *s, td *env, int n) {
+  char buf[64];
+  int r = 0;
+  while (n > 0) {
+    int k = n > 16 ? 16 : n;
+    int len = line_end_buf(env, buf, k);
+    for (int i = 0; i < len; i++)
+      if (io_putc(buf[i], s) == -1) r = -1;
+    n -= k;
+  }
+  return r;
 }
 
 // Records the first failure of a write, flush or close of an output.
@@ -564,21 +554,11 @@ int io_close(io_stream *s) {
       }
       break;
     case 4: mf_close(s->mf_lib, s->mf_index); break;
-#ifdef DCV_HAVE_GSF
     case 2:
-      if (s->ole_mode == 1) {
-        g_object_unref(G_OBJECT(s->ole_stream));
-        g_object_unref(G_OBJECT(s->ole_file));
-      } else {
-        errno = 0;
-        if (!gsf_output_close(GSF_OUTPUT(s->ole_stream))) note_write_failure(s);
-        g_object_unref(G_OBJECT(s->ole_stream));
-        errno = 0;
-        if (!gsf_output_close(GSF_OUTPUT(s->ole_file))) note_write_failure(s);
-        g_object_unref(G_OBJECT(s->ole_file));
-      }
+      // Closing the compound file finishes its open stream too.
+      errno = 0;
+      if (closeStructuredStorage(s->storage) != CFB_OK && s->ole_mode != 1) note_write_failure(s);
       break;
-#endif
     default: break;
   }
   int r = s->write_errno ? -1 : 0;
@@ -605,16 +585,12 @@ int64_t io_read(io_stream *s, void *dst, int64_t n) {
       s->buf_pos += k;
       return k;
     }
-#ifdef DCV_HAVE_GSF
     case 2: {
-      auto *in = GSF_INPUT(s->ole_stream);
-      int64_t left = gsf_input_remaining(in);
-      int64_t k = std::min(n, left);
-      if (k > 0 && !gsf_input_read(in, static_cast<size_t>(k), static_cast<guint8 *>(dst))) k = 0;
+      int64_t k = n;
+      if (!s->ole_stream || streamRead(s->ole_stream, dst, &k) != CFB_OK) k = 0;
       if (k < n) s->error |= 1;
       return k;
     }
-#endif
     default: return 0;
   }
 }
@@ -629,17 +605,15 @@ int64_t io_write(io_stream *s, const void *src, int64_t n) {
       return static_cast<int64_t>(r);
     }
     case 4: return mf_write(s->mf_lib, s->mf_index, src, n);
-#ifdef DCV_HAVE_GSF
-    case 2:
+    case 2: {
       errno = 0;
-      if (s->ole_mode == 1 ||
-          !gsf_output_write(GSF_OUTPUT(s->ole_stream), static_cast<size_t>(n),
-                            static_cast<const guint8 *>(src))) {
+      int64_t k = n;
+      if (!s->ole_stream || streamWrite(s->ole_stream, src, &k) != CFB_OK || k < n) {
         note_write_failure(s);
-        return 0;
+        return k;
       }
-      return n;
-#endif
+      return k;
+    }
     default: s->error |= 1; return 0;
   }
 }
@@ -652,6 +626,9 @@ int io_seek(io_stream *s, int64_t off, int whence) {
       if (__fpending(s->fp) > 0 && io_flush(s) != 0) return -1;
       int r = fseeko(s->fp, off, whence);
       if (r == 0) clearerr(s->fp), s->error &= ~1;
+      // Standard output that cannot seek (a pipe, a terminal) cannot take a
+      // writer that goes back: what it wrote is wrong, a write failure.
+      if (r != 0 && s->fp == stdout) note_write_failure(s);
       if (s->write_errno) s->error |= 1;
       return r;
     }
@@ -672,20 +649,10 @@ int io_seek(io_stream *s, int64_t off, int whence) {
       s->error = 0;
       return 0;
     }
-#ifdef DCV_HAVE_GSF
     case 2:
-      if (s->ole_mode == 1) {
-        s->error &= ~1;
-        return gsf_input_seek(GSF_INPUT(s->ole_stream), off,
-                              whence == 0 ? G_SEEK_SET : whence == 1 ? G_SEEK_CUR : G_SEEK_END)
-                   ? -1
-                   : 0;
-      }
-      return gsf_output_seek(GSF_OUTPUT(s->ole_stream), off,
-                             whence == 0 ? G_SEEK_SET : whence == 1 ? G_SEEK_CUR : G_SEEK_END)
-                 ? 0
-                 : -1;
-#endif
+      if (!s->ole_stream) return -1;
+      if (s->ole_mode == 1) s->error &= ~1;
+      return streamSeek(s->ole_stream, off, whence) == CFB_OK ? 0 : -1;
     default: return -1;
   }
 }
@@ -695,11 +662,11 @@ int64_t io_tell(io_stream *s) {
     case 1: return ftello(s->fp);
     case 4: return mf_tell(s->mf_lib, s->mf_index);
     case 64: return s->buf_pos;
-#ifdef DCV_HAVE_GSF
-    case 2:
-      return s->ole_mode == 1 ? gsf_input_tell(GSF_INPUT(s->ole_stream))
-                              : gsf_output_tell(GSF_OUTPUT(s->ole_stream));
-#endif
+    case 2: {
+      int64_t pos = -1;
+      if (!s->ole_stream || getStreamPos(s->ole_stream, &pos) != CFB_OK) return -1;
+      return pos;
+    }
     default: return -1;
   }
 }
@@ -893,26 +860,21 @@ int io_copy_and_rewind(io_stream *src, io_stream *dst) {
 }
 
 int io_ole_open_new_stream(io_stream *s, const char *name, int mode) {
-#ifdef DCV_HAVE_GSF
-  if (s->kind != 2) return -1;
-  if (s->ole_mode == 1) {
-    if (s->ole_stream) g_object_unref(G_OBJECT(s->ole_stream));
-    s->ole_stream = gsf_infile_child_by_name(GSF_INFILE(s->ole_file), name);
-  } else {
-    if (s->ole_stream) {
-      gsf_output_close(GSF_OUTPUT(s->ole_stream));
-      g_object_unref(G_OBJECT(s->ole_stream));
+  if (!s || s->kind != 2 || !name) return -1;
+  int r = 0;
+  if (s->ole_stream) {
+    errno = 0;
+    if (closeStream(s->ole_stream) != CFB_OK && s->ole_mode != 1) {
+      note_write_failure(s);
+      r = -1;
     }
-    s->ole_stream = gsf_outfile_new_child(GSF_OUTFILE(s->ole_file), name, FALSE);
+    s->ole_stream = nullptr;
   }
-  (void)mode;
-  return s->ole_stream ? 0 : -1;
-#else
-  (void)s;
-  (void)name;
-  (void)mode;
-  return -1;
-#endif
+  std::u16string wname;
+  if (!wide_name(name, wname)) return -1;
+  int k = mode == 1 ? openStream(s->root, wname.c_str(), &s->ole_stream)
+                    : createStream(s->root, wname.c_str(), &s->ole_stream);
+  return k == CFB_OK ? r : -1;
 }
 
 }  // namespace dcv

@@ -13,8 +13,6 @@ namespace {
 void out_str(td *t, const char *s, size_t n) { io_write(t->fp.out, s, static_cast<int64_t>(n)); }
 void out_str(td *t, const std::string &s) { out_str(t, s.data(), s.size()); }
 
-const char *line_end(td *t) { return opt_int(t, 72) == 1 ? "\r\n" : "\n"; }
-
 // The output flag for extended missing values (second byte of option 79).
 bool out_extended(td *t) { return (t->opt_val[79 - 48] >> 8) & 0xff; }
 
@@ -69,11 +67,7 @@ std::string date_text(td *t, int stype, double d) {
 bool is_num(int stype) { return stype >= 2 && stype <= 6; }
 bool is_date(int stype) { return stype >= 7 && stype <= 9; }
 
-double slot_num(td *t, dict_var *v) {
-  double d;
-  memcpy(&d, t->fp.rec + v->offset, 8);
-  return d;
-}
+double slot_num(td *t, dict_var *v) { return get_double(t->fp.rec + v->offset); }
 
 const char *slot_str(td *t, dict_var *v) { return t->fp.rec + v->offset; }
 
@@ -167,8 +161,8 @@ int write_delim(td *t) {
     double d = slot_num(t, v);
     line += is_date(v->stype) ? date_text(t, v->stype, d) : number_text(t, d);
   }
-  line += line_end(t);
   out_str(t, line);
+  io_line_end(t->fp.out, t, 1);
   return (t->fp.out->error & 1) ? -1 : 0;
 }
 
@@ -343,6 +337,34 @@ void delim_width(td *t, dict_var *v, int *width, int *dec) {
 
 }  // namespace
 
+const char *get_date_fmt_read(td *t, int kind) {
+  static const char *defaults[] = {"%m/%d/%y", "%H:%M:%S", "%m/%d/%y %H:%M:%S"};
+  if (kind < 1 || kind > 3) return nullptr;
+  const std::string &p = t->date_pat[kind - 1];
+  return p.empty() ? defaults[kind - 1] : p.c_str();
+}
+
+namespace {
+
+// The reading patterns of a schema: one line per kind.
+void write_schema_patterns(FILE *f, td *t) {
+  static const char *keys[] = {"Date-Format", "Time-Format", "DateTime-Format"};
+  for (int k = 0; k < 3; k++) fprintf(f, "%s=%s\n", keys[k], get_date_fmt_read(t, k + 1));
+}
+
+// Closes a written schema and notes it beside the output; -1 when it was not
+// written whole.
+int close_schema(td *t, FILE *f, const char *path) {
+  bool bad = ferror(f) != 0;
+  if (fclose(f) != 0) bad = true;
+  std::string drive, dir, name, ext;
+  splitpath(path, &drive, &dir, &name, &ext);
+  note_made_file(t, makepath(drive, dir, name, ".SCH"));  // it goes with a failed output
+  return bad ? -1 : 0;
+}
+
+}  // namespace
+
 int write_schema(td *t, const char *path, int type) {
   // The schema is an aid beside a file: none beside a device or a pipe.
   if (!t->txt.schema_out || !t->fp.out_beside_ok) return 0;
@@ -363,10 +385,7 @@ int write_schema(td *t, const char *path, int type) {
     fprintf(f, "Date-Punctuation=%c\n", o.date_punct);
     fprintf(f, "Dec-Point=%c\n", o.dec_point);
   } else {
-    static const char *defaults[] = {"%m/%d/%y", "%H:%M:%S", "%m/%d/%y %H:%M:%S"};
-    static const char *keys[] = {"Date-Format", "Time-Format", "DateTime-Format"};
-    for (int k = 0; k < 3; k++)
-      fprintf(f, "%s=%s\n", keys[k], t->date_pat[k].empty() ? defaults[k] : t->date_pat[k].c_str());
+    write_schema_patterns(f, t);
   }
   fprintf(f, "CharSet=ascii\n");
   int n = 0;
@@ -384,12 +403,36 @@ int write_schema(td *t, const char *path, int type) {
     if (type == 19) fprintf(f, ",%u", v->out_pos);
     fputc('\n', f);
   }
-  bool bad = ferror(f) != 0;
-  if (fclose(f) != 0) bad = true;
-  std::string drive, dir, name, ext;
-  splitpath(path, &drive, &dir, &name, &ext);
-  note_made_file(t, makepath(drive, dir, name, ".SCH"));  // it goes with a failed output
-  return bad ? -1 : 0;
+  return close_schema(t, f, path);
+}
+
+// The schema of fixed-column data after a storage-type pass over the input
+// (strings at their longest value, numbers at their widest shortest text);
+// each field starts where the one before it ends.  0, or -1 when the pass
+// or the file fails.
+int write_fixed_schema(td *t, const char *path, int type) {
+  int h = -1;
+  for (int i = 0; i < env_handles_n; i++)
+    if (env_handles[i] == t) h = i;
+  if (h < 0 || !DCV_OptimizeInit(h, 4)) return -1;
+  if (DCV_OptimizeDo(h, 0) < 0) return -1;
+  std::string base;
+  FILE *f = open_schema(path, "w", &base);
+  if (!f) return -1;
+  fprintf(f, "[%s]\n", base.c_str());
+  fprintf(f, "Filetype=Fixed\n");
+  write_schema_patterns(f, t);
+  int n = 0;
+  unsigned start = 0;
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    int width = v->stype == 7 ? 10 : v->stype == 8 ? 8 : v->stype == 9 ? 19 : v->out_width;
+    fprintf(f, "Field%d=%s,%s,%d,0", ++n, v->name, type_word(v->stype), width);
+    if (type == 19) fprintf(f, ",%u", start);
+    fputc('\n', f);
+    start += static_cast<unsigned>(width);
+  }
+  return close_schema(t, f, path);
 }
 
 int read_schema(td *t, const char *path) {
@@ -528,9 +571,15 @@ int rd_line_fixed(td *t, char *buf, int *len) {
   return 1;
 }
 
-int get_fixed(td *t) {
+namespace {
+
+// One case of fixed-column records.  The installed reader skips empty
+// lines, reads fixed-length records with option 12 and numbers with the
+// text number parser; the variant (`gen`) reads every line, numbers with the
+// dBASE field conversion and always cuts trailing blanks of strings.
+int fixed_case(td *t, bool gen) {
   auto &fp = t->fp;
-  int o6 = opt_int(t, 6), o9 = opt_int(t, 9), o12 = opt_int(t, 12);
+  int o6 = opt_int(t, 6), o9 = opt_int(t, 9), o12 = gen ? 0 : opt_int(t, 12);
   for (;;) {
     int line_index = -1;
     char *buf = fp.line_buf;
@@ -544,7 +593,7 @@ int get_fixed(td *t) {
           buf = fp.line_buf;
           r = o12 ? rd_line_fixed(t, buf, &len) : rd_line(t, buf, &len);
           if (r < 0) return r;
-        } while (len == 0);
+        } while (len == 0 && !gen);
         line_index++;
       }
       char *slot = fp.rec + v->offset;
@@ -561,8 +610,12 @@ int get_fixed(td *t) {
       if (is_num(v->stype)) {
         int w = v->in_width < avail ? v->in_width : avail;
         double d = 0;
-        int implied = v->implied_dec > 0 ? v->implied_dec : v->decimals;
-        v->miss = static_cast<uint16_t>(smart_n_atof(t, field, w, implied, &d));
+        if (gen) {
+          v->miss = static_cast<uint16_t>(db_stod(field, w, &d));
+        } else {
+          int implied = v->implied_dec > 0 ? v->implied_dec : v->decimals;
+          v->miss = static_cast<uint16_t>(smart_n_atof(t, field, w, implied, &d));
+        }
         memcpy(slot, &d, 8);
       } else if (is_date(v->stype)) {
         int w = v->print_width < avail ? v->print_width : avail;
@@ -574,7 +627,7 @@ int get_fixed(td *t) {
         int w = v->in_width < avail ? v->in_width : avail;
         int room = v->slot_width ? v->slot_width - 1 : 0;
         if (w > room) w = room;
-        if (o9 != 1)
+        if (gen || o9 != 1)
           while (w > 0 && field[w - 1] == ' ') w--;
         memcpy(slot, field, static_cast<size_t>(w));
         slot[w] = 0;
@@ -582,10 +635,16 @@ int get_fixed(td *t) {
       }
       if (!v->miss) all_missing = false;
     }
-    if (all_missing && o6 != 2) continue;
+    if (all_missing && (gen || o6 != 2)) continue;
     return 0;
   }
 }
+
+}  // namespace
+
+int get_fixed(td *t) { return fixed_case(t, false); }
+
+int get_fixed_gen(td *t) { return fixed_case(t, true); }
 
 // ---------------------------------------------------------------- fixed-column output
 int alloc_out_ascii(td *t) {

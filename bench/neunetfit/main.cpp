@@ -1,14 +1,15 @@
-// Benchmarks of the model fits: one chunked epoch of a 20-10-1 NeuNetFit
-// over 10^5 rows in chunks of 10^4 (online, batch and RPROP) beside
-// scikit-learn's MLPRegressor.partial_fit over the same chunks; writing and
-// reading a network document of about 10^5 connections; and
-// RpartFit::predict of 10^6 rows on a full depth-10 tree beside
-// scikit-learn's DecisionTreeRegressor.predict.  Run by sklearn_timings.py
-// in the same run; ratios are ours over theirs.
+// Benchmarks of the model fits, single-threaded, in turns with
+// scikit-learn (sklearn_timings.py; bench/common): one chunked epoch of a
+// 20-10-1 NeuNetFit over 10^5 rows in chunks of 10^4 (methods 0 online,
+// 2 batch and 4 RPROP) beside MLPRegressor.partial_fit over the same
+// chunks; RpartFit::predict of 10^6 rows on a full depth-10 tree beside
+// DecisionTreeRegressor.predict; and writing and reading a network document
+// of about 10^5 connections (no peer).  Each row prints a digest of our
+// results, the same before and after any speed work.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -16,16 +17,10 @@
 #include "neunetfit.h"
 #include "../common/bench_support.h"
 
-// tree.cpp: the best of three predicts of 10^6 rows on a full depth-10 tree.
-double treePredictSeconds();
+// tree.cpp: one predict of 10^6 rows on a full depth-10 tree a run.
+std::function<double(unsigned long long*)> treePredictRun();
 
 namespace {
-template <class F> double timed(F f) {
-  auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 MiningModel describe(int p) {
   MiningModel m;
   strVector names;
@@ -41,11 +36,22 @@ MiningModel describe(int p) {
   return m;
 }
 
+unsigned long long digestWeights(NeuNet& net) {
+  std::vector<double> w(static_cast<size_t>(net.GetNumWeights()));
+  net.GetWeights(w.data());
+  unsigned long long h = 1469598103934665603ULL;
+  const unsigned char* c = reinterpret_cast<const unsigned char*>(w.data());
+  for (size_t i = 0; i < w.size() * sizeof(double); ++i) h = (h ^ c[i]) * 1099511628211ULL;
+  return h;
+}
 }  // namespace
 
 int main() {
   const int rows = 100000, chunk = 10000;
-  std::map<std::string, double> ref = bench::reference_timings(__FILE__, "sklearn_timings.py 100000");
+  std::printf("model fits (ratio = ours / scikit-learn, single-threaded, best of %d)\n", bench::reps());
+  std::fflush(stdout);
+  bench::Peer peer(__FILE__, "sklearn_timings.py 100000");
+  bench::print_heading("ours", "sklearn");
   std::mt19937 g(1);
   std::uniform_real_distribution<double> u(0, 1);
   std::vector<TMatrix<double>> xs, ys;
@@ -58,40 +64,48 @@ int main() {
     }
     xs.push_back(x), ys.push_back(y);
   }
-  std::printf("%-28s %12s %12s %8s\n", "benchmark", "ours (s)", "sklearn (s)", "ratio");
   for (int method : {0, 2, 4}) {
+    const std::string row = "epoch/m" + std::to_string(method);
+    if (!bench::row_wanted(row)) continue;
     NeuNetFit f;
     f.setModel(describe(20));
     setNeuNetSeed(1);
     f.init(1, 10, method);
-    double best = 1e300;
-    for (int round = 0; round < 3; ++round)
-      best = std::min(best, timed([&] {
-                        if (f.epochCount > 0) f.beginEpoch();
-                        for (size_t c = 0; c < xs.size(); ++c) f.rowBind(xs[c], ys[c]);
-                        f.endEpoch();
-                      }));
-    const double theirs = ref.count("epoch") ? ref["epoch"] : NAN;
-    std::printf("epoch 20-10-1 method %-7d %12.4f %12.4f %8.2f\n", method, best, theirs, best / theirs);
+    auto [a, b] = bench::compare(
+        bench::reps(),
+        [&] {
+          return bench::seconds([&] {
+            if (f.epochCount > 0) f.beginEpoch();
+            for (size_t c = 0; c < xs.size(); ++c) f.rowBind(xs[c], ys[c]);
+            f.endEpoch();
+          });
+        },
+        [&] { return peer.time("epoch"); });
+    bench::print_row(row, a, b);
+    std::printf("  (%s: %u epochs, error %.17g, weights digest %016llx)\n", row.c_str(), (unsigned)f.epochCount,
+                f.m_dEpochError, digestWeights(f));
   }
-  {
+  if (bench::row_wanted("treepredict")) {
+    auto run = treePredictRun();
+    auto [a, b] = bench::compare(bench::reps(), [&] { return run(nullptr); }, [&] { return peer.time("treepredict"); });
+    bench::print_row("treepredict", a, b);
+    unsigned long long h = 0;
+    run(&h);
+    std::printf("  (treepredict digest %016llx)\n", h);
+  }
+  if (bench::row_wanted("document")) {
     NeuNetFit f;
     f.setModel(describe(99));
     f.init(1, 1000, 2);
     std::string doc;
-    const double w = timed([&] {
+    const double w = bench::seconds([&] {
       std::ostringstream os;
       f.getXML(os);
       doc = os.str();
     });
-    double r = timed([&] { NeuNetFit back(doc.c_str()); });
+    double r = bench::seconds([&] { NeuNetFit back(doc.c_str()); });
     std::printf("document %d connections: write %.4f s, read %.4f s (%zu bytes)\n", f.m_nNumWeights, w, r,
                 doc.size());
-  }
-  {
-    const double best = treePredictSeconds();
-    const double theirs = ref.count("treepredict") ? ref["treepredict"] : NAN;
-    std::printf("%-28s %12.4f %12.4f %8.2f\n", "tree predict 10^6 depth 10", best, theirs, best / theirs);
   }
   return 0;
 }

@@ -1,8 +1,9 @@
 // The tree half of bench/neunetfit (librpart's tree record and libneunet's
 // list node share a name, so the two halves live in their own files):
 // RpartFit::predict of 10^6 rows on a full depth-10 tree over 10 variables.
-#include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -26,7 +27,9 @@ node* fullTree(int depth, int p, std::mt19937& g) {
 }
 }  // namespace
 
-double treePredictSeconds() {
+// One predict of the rows a run: its seconds, and a digest of the
+// predictions where asked.
+std::function<double(unsigned long long*)> treePredictRun() {
   std::mt19937 g(2);
   std::uniform_real_distribution<double> u(0, 1);
   MiningModel m;
@@ -39,17 +42,22 @@ double treePredictSeconds() {
   y.name = "y";
   m.responses.push_back(y);
   m.responseStats = TMatrix<double>(1, 4);
-  RpartFit fit;
-  fit.setModel(m);
-  fit = fullTree(10, 10, g);
-  TMatrix<double> x(1000000, 10);
-  for (unsigned long k = 0; k < x.length(); ++k) x(k) = u(g);
-  x.setColNames(names);
-  double best = 1e300;
-  for (int round = 0; round < 3; ++round) {
+  auto fit = std::make_shared<RpartFit>();
+  fit->setModel(m);
+  *fit = fullTree(10, 10, g);
+  auto x = std::make_shared<TMatrix<double>>(1000000, 10);
+  for (unsigned long k = 0; k < x->length(); ++k) (*x)(k) = u(g);
+  x->setColNames(names);
+  return [fit, x](unsigned long long* digest) {
     auto t0 = std::chrono::steady_clock::now();
-    TMatrix<double> p = fit.predict(x);
-    best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-  }
-  return best;
+    TMatrix<double> p = fit->predict(*x);
+    const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (digest) {
+      unsigned long long h = 1469598103934665603ULL;
+      const unsigned char* c = reinterpret_cast<const unsigned char*>(p.ptr());
+      for (size_t i = 0; i < p.length() * sizeof(double); ++i) h = (h ^ c[i]) * 1099511628211ULL;
+      *digest = h;
+    }
+    return t;
+  };
 }

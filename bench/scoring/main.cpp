@@ -1,19 +1,17 @@
-// Scoring benchmarks, single-threaded: the predict functions of the
-// scoring interface (input conversion included) for linear and logistic
+// Scoring benchmarks, single-threaded, in turns with scikit-learn
+// (scoring_timings.py; bench/common): the predict functions of the scoring
+// interface (input conversion included) for linear and logistic
 // regression, k-means with 8 centres and a ten-tree regression forest on
 // 10^6 rows at p = 10 and 100, against scikit-learn's predict and
 // predict_proba on estimators with the same parameters (the forest is
 // fitted by scikit-learn and scored here with the same trees, every
-// prediction checked against scikit-learn's), timed in the same run by
-// scoring_timings.py.  Both sides make the data by the same formula; each
-// time is the best of three.
-#include <chrono>
+// prediction checked against scikit-learn's).  Both sides make the data by
+// the same formula.  Each row prints a digest of our predictions, the same
+// before and after any speed work.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -22,27 +20,14 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 double value(long k, long j) { return ((k * 7919 + j * 31) % 1009) / 1009.0 + 0.01 * j; }
 
-void report(const char* what, double ours, const std::map<std::string, double>& ref, const std::string& key) {
-  auto it = ref.find(key);
-  if (it == ref.end())
-    std::printf("  %-40s %8.3f s   (%s: not available)\n", what, ours, key.c_str());
-  else
-    std::printf("  %-40s %8.3f s   sklearn %8.3f s   ratio %.2f\n", what, ours, it->second, ours / it->second);
-  std::fflush(stdout);
-}
-
-double best(const std::function<void()>& f) {
-  double t = 1e300;
-  for (int r = 0; r < 3; ++r) {
-    auto t0 = Clock::now();
-    f();
-    t = std::min(t, std::chrono::duration<double>(Clock::now() - t0).count());
-  }
-  return t;
+// FNV-1a over the bytes of an output column.
+unsigned long long digest(const void* p, size_t n) {
+  unsigned long long h = 1469598103934665603ULL;
+  const unsigned char* c = static_cast<const unsigned char*>(p);
+  for (size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ULL;
+  return h;
 }
 
 struct Obj {
@@ -54,11 +39,19 @@ struct Obj {
 }  // namespace
 
 int main() {
-  std::printf("scoring benchmarks (ratio = ours / scikit-learn, single-threaded, conversion included)\n");
+  std::printf("scoring (ratio = ours / scikit-learn, single-threaded, conversion included, best of %d)\n",
+              bench::reps());
   std::fflush(stdout);
-  const std::string dir = bench::scratch_dir("vorel_bench_scoring_");
-  std::string prefix = dir + "/forest";
-  auto ref = bench::reference_timings(__FILE__, "scoring_timings.py " + prefix);
+  char dir[] = "/tmp/vorel_bench_scoring_XXXXXX";
+  if (!mkdtemp(dir)) {
+    std::perror("mkdtemp");
+    return 1;
+  }
+  const std::string prefix = std::string(dir) + "/forest";
+  bench::Peer peer(__FILE__, "scoring_timings.py " + prefix);
+  // The peer fits the forests and writes them (with its predictions) first.
+  if (std::isnan(peer.time("setup"))) std::printf("  (scikit-learn's forests: not available)\n");
+  bench::print_heading("ours", "sklearn");
   const long n = 1000000;
   for (long p : {10L, 100L}) {
     std::vector<std::string> names;
@@ -92,19 +85,28 @@ int main() {
     KraterLogisticRegressionModel_create(&logi.o, &md.o, p + 1, b.data());
     KraterKMeansClusterModel_create(&km.o, &md.o, 8, p, c.data(), scale.data(), sizes.data());
     std::string ps = std::to_string(p);
-    auto timeModel = [&](const char* what, const std::string& key, KraterObject* model,
+    auto timeModel = [&](const std::string& key, KraterObject* model,
                          KraterResult (*predict)(KraterObject*, const KraterObject*, const KraterObject*,
                                                  const KraterObject*)) {
-      double t = best([&] {
-        Obj out;
-        if (predict(&out.o, &d.o, nullptr, model) != 1) std::printf("  %s: predict failed\n", what);
-      });
-      report(what, t, ref, key);
+      if (!bench::row_wanted(key)) return;
+      auto [a, b] = bench::compare(
+          bench::reps(),
+          [&] {
+            Obj out;
+            double t = bench::seconds([&] {
+              if (predict(&out.o, &d.o, nullptr, model) != 1) std::printf("  %s: predict failed\n", key.c_str());
+            });
+            return t;
+          },
+          [&] { return peer.time(key); });
+      bench::print_row(key, a, b);
+      Obj out;
+      predict(&out.o, &d.o, nullptr, model);
+      std::printf("  (%s digest %016llx)\n", key.c_str(), digest(krater_columnData(&out.o, 0), sizeof(double) * n));
     };
-    timeModel(("linear regression, p = " + ps).c_str(), "linear" + ps, &lin.o, KraterLinearRegressionModel_predict);
-    timeModel(("logistic regression, p = " + ps).c_str(), "logistic" + ps, &logi.o,
-              KraterLogisticRegressionModel_predict);
-    timeModel(("k-means, 8 centres, p = " + ps).c_str(), "kmeans" + ps, &km.o, KraterKMeansClusterModel_predict);
+    timeModel("linear" + ps, &lin.o, KraterLinearRegressionModel_predict);
+    timeModel("logistic" + ps, &logi.o, KraterLogisticRegressionModel_predict);
+    timeModel("kmeans" + ps, &km.o, KraterKMeansClusterModel_predict);
     // The forest scikit-learn fitted, in the tree model's layout: a split
     // sends x > threshold right (operator 2), as scikit-learn does.
     FILE* f = std::fopen((prefix + ps + ".txt").c_str(), "r");
@@ -142,7 +144,7 @@ int main() {
     Obj forest;
     KraterTreeModel_create(&forest.o, &md.o, nTrees, 0, 1, nodeCounts.data(), ids.data(), sp.data(), ops.data(),
                            cmp.data(), nullptr, fit.data(), nullptr);
-    timeModel(("ten-tree forest, p = " + ps).c_str(), "forest" + ps, &forest.o, KraterTreeModel_predict);
+    timeModel("forest" + ps, &forest.o, KraterTreeModel_predict);
     // The same trees give scikit-learn's predictions.
     Obj out;
     KraterTreeModel_predict(&out.o, &d.o, nullptr, &forest.o);
@@ -165,6 +167,6 @@ int main() {
       std::printf("  (forest, p = %ld: %ld of %ld predictions differ from scikit-learn's, by at most %.3g)\n", p,
                   differ, n, worst);
   }
-  bench::remove_scratch(dir);
+  rmdir(dir);
   return 0;
 }

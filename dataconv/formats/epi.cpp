@@ -91,7 +91,7 @@ int epi_line(td *t, char *buf, int *len) {
 bool epi_date(td *t, double value, char *out, size_t room) {
   date_parts p;
   if (from_dcvdate(value, &p) != 0 || p.year < 1) return false;
-  if (t->txt.date_order == 2) snprintf(out, room, "%02d/%02d/%04d", p.day, p.month + 1, p.year);
+  if (get_date_order(t) == 2) snprintf(out, room, "%02d/%02d/%04d", p.day, p.month + 1, p.year);
   else snprintf(out, room, "%02d/%02d/%04d", p.month + 1, p.day, p.year);
   return true;
 }
@@ -259,7 +259,7 @@ int wr_epi_dict(td *t) {
       case 5: case 6: width = 16, type = v->decimals > 0 ? 100 + v->decimals : 6; break;
       default:
         width = 10;
-        type = t->txt.date_order == 2 ? 11 : 2;
+        type = get_date_order(t) == 2 ? 11 : 2;
         break;
     }
     if (v->out_width && v->stype < 7) width = v->out_width;

@@ -89,12 +89,37 @@ int px_read_dict(td *t);
 int px_put_fields_info_to_dict(td *t, const char *path);
 int px_put_fields_data_to_dict(td *t);
 void px_rewind(td *t);
+int px_close_in_storage(td *t);
 int px_wdict(td *t);
 int px_write_fields_info_into_db(td *t, const char *path);
 int px_write_fields_data_into_db(td *t);
 int px_close_out_storage(td *t);
 void px_day_to_date(int64_t n, int *year, int *month, int *day);
 int64_t px_date_to_day(int year, int month, int day);
+// Field values of a Paradox record.  The decoders read a field's bytes (a
+// big-endian value with its top bit inverted; doubles inverted whole when
+// negative) and answer 0, or 38 for a time or timestamp outside the
+// calendar; px_is_null answers 1 for a null field of that type.
+int px_is_null(int type, const unsigned char *field, int size);
+int px_decode_short(const unsigned char *field, int *value);
+int px_decode_long_autoinc(const unsigned char *field, int32_t *value);
+int px_decode_numeric_money(const unsigned char *field, double *value);
+int px_decode_date(const unsigned char *field, int *year, int *month, int *day);
+int px_decode_time(const unsigned char *field, int32_t *ms);
+int px_decode_timestamp(const unsigned char *field, int64_t *days, int32_t *ms);
+int px_decode_bcd(const unsigned char *field, double *value);
+int px_decode_logical(const unsigned char *field, int *value);
+// The setters encode a value into its field: 0, 42 for a text longer than
+// its field, 38 for a date or time that does not exist, 33 for a number the
+// field cannot hold.
+int px_add_alpha_field_val_in_rec(unsigned char *field, int size, const char *text, size_t len);
+int px_add_short_field_val_in_rec(unsigned char *field, double x);
+int px_add_longint_field_val_in_rec(unsigned char *field, double x);
+int px_add_num_money_field_val_in_rec(unsigned char *field, double x);
+int px_add_date_field_val_in_rec(unsigned char *field, int year, int month, int day);
+int px_add_time_field_val_in_rec(unsigned char *field, int hour, int minute, int second, int msec);
+int px_add_timestamp_field_val_in_rec(unsigned char *field, int year, int month, int day, int hour, int minute,
+                                      int second, int msec);
 
 // JMP data tables, code 35.
 int read_jmp_dict(td *t);

@@ -908,25 +908,53 @@ void compose(td *t, const fail &f, int step) {
 
 }  // namespace
 
-int get_matlab_dict(td *t) {
+namespace {
+
+// A fresh reader state for the environment, in place of any earlier one.
+mat_state *new_state(td *t) {
   drop_state(t);
   auto owned = std::make_unique<mat_state>();
   mat_state *s = owned.get();
   states()[t] = std::move(owned);
+  return s;
+}
+
+// A failed dictionary: the message composed, nothing of the reader kept.
+int dict_failed(td *t, const fail &f) {
+  compose(t, f, 1);
+  t->fp.dict = nullptr;
+  drop_state(t);
+  return -1;
+}
+
+}  // namespace
+
+// The dictionary of a version 5 or 7 file, whose 128-byte header starts at
+// the beginning of the input; 1, or -1 with the message composed.
+int get_matlab5_dict(td *t) {
+  mat_state *s = new_state(t);
   try {
-    io_seek(t->fp.in, 0, 0);
-    unsigned char b[4];
-    if (io_read(t->fp.in, b, 4) != 4) throw fail{0, "invalid type - corrupted file"};
-    if (b[0] && b[1] && b[2] && b[3]) {
-      v5_dict(t, s);
-    } else {
-      v4_dict(t, s, b);
-    }
+    io_seek(t->fp.in, 4, 0);  // the header after its first four bytes
+    v5_dict(t, s);
   } catch (const fail &f) {
-    compose(t, f, 1);
-    t->fp.dict = nullptr;
-    drop_state(t);
-    return -1;
+    return dict_failed(t, f);
+  }
+  t->fp.rd_rec = rd_matlab_data;
+  return 1;
+}
+
+int get_matlab_dict(td *t) {
+  unsigned char b[4];
+  io_seek(t->fp.in, 0, 0);
+  if (io_read(t->fp.in, b, 4) != 4) return dict_failed(t, fail{0, "invalid type - corrupted file"});
+  // a version 4 file opens with a small type word, a version 5 or 7 file
+  // with the text of its header
+  if (b[0] && b[1] && b[2] && b[3]) return get_matlab5_dict(t) < 0 ? -1 : 0;
+  mat_state *s = new_state(t);
+  try {
+    v4_dict(t, s, b);
+  } catch (const fail &f) {
+    return dict_failed(t, f);
   }
   t->fp.rd_rec = rd_matlab_data;
   return 0;
@@ -1029,7 +1057,7 @@ int mlab_dataset_rewind(td *t) {
   return 0;
 }
 
-int close_matlab_in(td *t) {
+int mlab_clean_rd_storage(td *t) {
   drop_state(t);
   return 0;
 }

@@ -8,9 +8,13 @@
 namespace dcv {
 
 int get_matlab_dict(td *t);
+// The dictionary of a version 5 or 7 file: 1, or -1 with the message
+// composed and the reader's storage freed.
+int get_matlab5_dict(td *t);
 int rd_matlab_data(td *t);
 int mlab_dataset_rewind(td *t);
-int close_matlab_in(td *t);
+// Frees every column, buffer and variable record of the reader.
+int mlab_clean_rd_storage(td *t);
 int wr_matlab_hdr(td *t);
 int wr_matlab_case(td *t);
 int close_matlab(td *t);

@@ -177,6 +177,131 @@ bool all_zero(const unsigned char *p, int n) {
 
 }  // namespace
 
+// ---------------------------------------------------------------- field values
+
+int px_is_null(int type, const unsigned char *f, int size) {
+  if (type == 1 || type == 9) return f[0] == 0;
+  if (type == 21) {
+    double host;  // the stored bytes taken as a double of this machine
+    memcpy(&host, f, 8);
+    return host == 0;
+  }
+  return all_zero(f, size);
+}
+
+int px_decode_short(const unsigned char *f, int *value) {
+  *value = static_cast<int>(dec_int(f, 2));
+  return 0;
+}
+
+int px_decode_long_autoinc(const unsigned char *f, int32_t *value) {
+  *value = static_cast<int32_t>(dec_int(f, 4));
+  return 0;
+}
+
+int px_decode_numeric_money(const unsigned char *f, double *value) {
+  *value = dec_double(f, false);
+  return 0;
+}
+
+int px_decode_date(const unsigned char *f, int *year, int *month, int *day) {
+  px_day_to_date(dec_int(f, 4), year, month, day);
+  return 0;
+}
+
+// Milliseconds since midnight; 38 for a value outside the day.
+int px_decode_time(const unsigned char *f, int32_t *ms) {
+  int64_t v = dec_int(f, 4);
+  *ms = static_cast<int32_t>(v);
+  return v < 0 || v >= 86400000 ? 38 : 0;
+}
+
+// The day number and the milliseconds of the day; 38 for a value that names
+// no day of the calendar.
+int px_decode_timestamp(const unsigned char *f, int64_t *days, int32_t *ms) {
+  double stamp = dec_double(f, true);
+  *days = 0;
+  *ms = 0;
+  if (!std::isfinite(stamp) || stamp < 0 || stamp > 1e17) return 38;
+  int64_t total = static_cast<int64_t>(stamp);
+  *ms = static_cast<int32_t>(total % 86400000);
+  *days = total / 86400000;
+  return *days < 1 ? 38 : 0;
+}
+
+int px_decode_bcd(const unsigned char *f, double *value) {
+  *value = dec_bcd(f);
+  return 0;
+}
+
+int px_decode_logical(const unsigned char *f, int *value) {
+  *value = f[0] == 0x80 ? 0 : f[0] == 0x81 ? 1 : 3;
+  return 0;
+}
+
+int px_add_alpha_field_val_in_rec(unsigned char *field, int size, const char *text, size_t len) {
+  if (len > static_cast<size_t>(size)) return 42;
+  memcpy(field, text, len);
+  return 0;
+}
+
+// The double truncated toward zero, its low 16 bits.
+int px_add_short_field_val_in_rec(unsigned char *field, double x) {
+  if (!std::isfinite(x) || std::fabs(x) >= 9.2e18) return 33;
+  enc_int(field, static_cast<int64_t>(std::trunc(x)) & 0xFFFF, 2);
+  return 0;
+}
+
+int px_add_longint_field_val_in_rec(unsigned char *field, double x) {
+  if (!std::isfinite(x) || std::fabs(x) >= 2147483648.0) return 33;
+  enc_int(field, static_cast<int64_t>(std::trunc(x)), 4);
+  return 0;
+}
+
+int px_add_num_money_field_val_in_rec(unsigned char *field, double x) {
+  if (!std::isfinite(x)) return 33;
+  enc_double(field, x);
+  return 0;
+}
+
+namespace {
+
+// A calendar date the fields can hold: months 1 to 12, a day of the month
+// (29 February in leap years only), a year from 1.
+bool px_valid_date(int year, int month, int day) {
+  if (year < 1 || month < 1 || month > 12 || day < 1) return false;
+  int days = cum_days[month] - cum_days[month - 1] + (month == 2 && leap(year) ? 1 : 0);
+  return day <= days;
+}
+
+int64_t day_ms(int hour, int minute, int second, int msec) {
+  return ((static_cast<int64_t>(hour) * 60 + minute) * 60 + second) * 1000 + msec;
+}
+
+}  // namespace
+
+int px_add_date_field_val_in_rec(unsigned char *field, int year, int month, int day) {
+  if (!px_valid_date(year, month, day)) return 38;
+  enc_int(field, px_date_to_day(year, month, day), 4);
+  return 0;
+}
+
+int px_add_time_field_val_in_rec(unsigned char *field, int hour, int minute, int second, int msec) {
+  int64_t ms = day_ms(hour, minute, second, msec);
+  if (ms < 0 || ms >= 86400000) return 38;
+  enc_int(field, ms, 4);
+  return 0;
+}
+
+int px_add_timestamp_field_val_in_rec(unsigned char *field, int year, int month, int day, int hour, int minute,
+                                      int second, int msec) {
+  if (!px_valid_date(year, month, day)) return 38;
+  int64_t ms = day_ms(hour, minute, second, msec);
+  if (ms < 0 || ms >= 86400000) return 38;
+  enc_double(field, static_cast<double>(px_date_to_day(year, month, day) * 86400000 + ms));
+  return 0;
+}
+
 int px_put_fields_info_to_dict(td *t, const char *path) {
   auto &fp = t->fp;
   (void)path;
@@ -318,17 +443,8 @@ int px_put_fields_data_to_dict(td *t) {
     int size = v->in_width;
     char *slot = fp.rec + v->offset;
     int type = v->aux_pos;
-    bool null;
-    if (type == 1 || type == 9) null = f[0] == 0;
-    else if (type == 21) {
-      double host;  // the stored bytes taken as a double of this machine
-      memcpy(&host, f, 8);
-      null = host == 0;
-    } else {
-      null = all_zero(f, size);
-    }
     v->miss = 0;
-    if (null) {
+    if (px_is_null(type, f, size)) {
       v->miss = 1;
       slot[0] = 0;
       continue;
@@ -344,43 +460,55 @@ int px_put_fields_data_to_dict(td *t) {
     double d = 0;
     date_parts p{};
     switch (type) {
-      case 3: d = static_cast<double>(dec_int(f, 2)); break;
-      case 4: case 22: d = static_cast<double>(dec_int(f, 4)); break;
-      case 5: case 6: d = dec_double(f, false); break;
-      case 23: d = dec_bcd(f); break;
-      case 9: d = f[0] == 0x80 ? 0 : f[0] == 0x81 ? 1 : 3; break;
+      case 3: {
+        int k;
+        px_decode_short(f, &k);
+        d = k;
+        break;
+      }
+      case 4: case 22: {
+        int32_t k;
+        px_decode_long_autoinc(f, &k);
+        d = k;
+        break;
+      }
+      case 5: case 6: px_decode_numeric_money(f, &d); break;
+      case 23: px_decode_bcd(f, &d); break;
+      case 9: {
+        int k;
+        px_decode_logical(f, &k);
+        d = k;
+        break;
+      }
       case 2: {
         int y, m, dd;
-        px_day_to_date(dec_int(f, 4), &y, &m, &dd);
+        px_decode_date(f, &y, &m, &dd);
         p.year = y, p.month = m - 1, p.day = dd, p.flags = 1;
         if (to_dcvdate(&p, &d) != 0) v->miss = 1;
         break;
       }
       case 20: {
-        int64_t ms = dec_int(f, 4);
-        if (ms < 0 || ms >= 86400000) {
+        int32_t ms;
+        if (px_decode_time(f, &ms) != 0) {
           v->miss = 1;
           break;
         }
-        p.hour = static_cast<int>(ms / 3600000), p.minute = static_cast<int>(ms / 60000 % 60);
-        p.second = static_cast<int>(ms / 1000 % 60), p.msec = static_cast<int>(ms % 1000), p.flags = 2;
+        p.hour = ms / 3600000, p.minute = ms / 60000 % 60, p.second = ms / 1000 % 60, p.msec = ms % 1000, p.flags = 2;
         if (to_dcvdate(&p, &d) != 0) v->miss = 1;
         break;
       }
       case 21: {
-        double stamp = dec_double(f, true);
-        if (!std::isfinite(stamp) || stamp < 0 || stamp > 1e17) {
+        int64_t days;
+        int32_t ms;
+        if (px_decode_timestamp(f, &days, &ms) != 0) {
           v->miss = 1;
           break;
         }
-        int64_t total = static_cast<int64_t>(stamp);
-        int64_t ms = total % 86400000, days = total / 86400000;
         int y, m, dd;
         px_day_to_date(days, &y, &m, &dd);
         p.year = y, p.month = m - 1, p.day = dd, p.flags = 3;
-        p.hour = static_cast<int>(ms / 3600000), p.minute = static_cast<int>(ms / 60000 % 60);
-        p.second = static_cast<int>(ms / 1000 % 60), p.msec = static_cast<int>(ms % 1000);
-        if (days < 1 || to_dcvdate(&p, &d) != 0) v->miss = 1;
+        p.hour = ms / 3600000, p.minute = ms / 60000 % 60, p.second = ms / 1000 % 60, p.msec = ms % 1000;
+        if (to_dcvdate(&p, &d) != 0) v->miss = 1;
         break;
       }
     }
@@ -390,6 +518,14 @@ int px_put_fields_data_to_dict(td *t) {
 }
 
 int px_read_dict(td *t) { return px_put_fields_info_to_dict(t, t->in_path.c_str()); }
+
+// The table image and the reader state belong to the transfer pool; the
+// environment lets go of them.  -1 when no table was open.
+int px_close_in_storage(td *t) {
+  if (!rstate(t)) return -1;
+  t->fp.fmt_state = nullptr;
+  return 0;
+}
 
 // ---------------------------------------------------------------- writing
 namespace {
@@ -550,41 +686,29 @@ int px_write_fields_data_into_db(td *t) {
     unsigned char *out = rec.data() + f.offset;
     const char *slot = fp.rec + v->offset;
     if (f.type == 1) {
-      size_t len = strnlen(slot, v->slot_width);
-      if (len > static_cast<size_t>(f.size)) bad = v->name;
-      else memcpy(out, slot, len);
+      if (px_add_alpha_field_val_in_rec(out, f.size, slot, strnlen(slot, v->slot_width)) != 0) bad = v->name;
       continue;
     }
     double d;
     memcpy(&d, slot, 8);
-    if (!std::isfinite(d)) {
-      bad = v->name;
-      continue;
-    }
+    int r = 0;
     switch (f.type) {
-      case 3:
-        if (std::fabs(d) >= 9.2e18) bad = v->name;
-        else enc_int(out, static_cast<int64_t>(std::trunc(d)) & 0xFFFF, 2);  // its low 16 bits
-        break;
-      case 4:
-        if (std::fabs(d) >= 2147483648.0) bad = v->name;
-        else enc_int(out, static_cast<int64_t>(std::trunc(d)), 4);
-        break;
-      case 6: enc_double(out, d); break;
+      case 3: r = px_add_short_field_val_in_rec(out, d); break;
+      case 4: r = px_add_longint_field_val_in_rec(out, d); break;
+      case 6: r = px_add_num_money_field_val_in_rec(out, d); break;
       default: {
         date_parts p;
-        if (from_dcvdate(d, &p) != 0 || p.year < 1 || p.month < 0 || p.month > 11) {
-          bad = v->name;
+        if (!std::isfinite(d) || from_dcvdate(d, &p) != 0) {
+          r = 38;
           break;
         }
-        int64_t day = px_date_to_day(p.year, p.month + 1, p.day);
-        int64_t ms = ((p.hour * 60 + p.minute) * 60 + p.second) * 1000 + p.msec;
-        if (f.type == 2) enc_int(out, day, 4);
-        else if (f.type == 20) enc_int(out, ms, 4);
-        else enc_double(out, static_cast<double>(day * 86400000 + ms));
+        if (f.type == 2) r = px_add_date_field_val_in_rec(out, p.year, p.month + 1, p.day);
+        else if (f.type == 20) r = px_add_time_field_val_in_rec(out, p.hour, p.minute, p.second, p.msec);
+        else r = px_add_timestamp_field_val_in_rec(out, p.year, p.month + 1, p.day, p.hour, p.minute, p.second, p.msec);
         break;
       }
     }
+    if (r) bad = v->name;
   }
   if (bad) {
     set_msg(t, "The value of variable <%s> cannot be stored in its Paradox field", bad);

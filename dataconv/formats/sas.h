@@ -47,6 +47,15 @@ namespace dcv {
 int read_sas_dict(td *t);
 int read_sas_data(td *t);
 int sas_dataset_rewind(td *t);
+// Frees the reader state and clears data-set information item 0; 19 when
+// there is no state.
+int close_sas_v89(td *t);
+// The record path's building blocks, each answering the reader's code (0,
+// 38 at the end of the data, or a failure code): the next data page, the
+// next row of an uncompressed and of a compressed data set.
+int sasr_get_data_block(td *t);
+int read_rec_from_file(td *t);
+int read_rec_from_compress_file(td *t);
 int check_sas_miss(td *t, const double *value, int length, int unused, int scheme);
 }  // namespace dcv
 

@@ -424,11 +424,45 @@ int scpr_cat_check_and_read_dic_recs(td *t) {
   return scan_catalog_objects(s, &m, &s->objects);
 }
 
-int scpr_cat_get_items(td *t, const cport_object &o, std::vector<cport_range> *ranges,
-                       std::vector<cport_label> *labels) {
+int scpr_cat_info_by_name_ex(td *t, dict_var *, const char *name, cport_object **entry) {
+  if (entry) *entry = nullptr;
   scpr_state *s = ss(t);
   if (!s) return 3;
-  s->pos = o.pos;
+  if (!name) return 28;
+  for (auto &o : s->objects)
+    if (o.name == name) {
+      if (entry) *entry = &o;
+      return 0;
+    }
+  return 28;
+}
+
+int scpr_cat_info_by_name(td *t, const char *name, cport_object *record) {
+  cport_object *o = nullptr;
+  int r = scpr_cat_info_by_name_ex(t, nullptr, name, &o);
+  if (r == 0 && record) *record = *o;
+  return r;
+}
+
+// The reader's buffer is the file image: an entry is read again from its
+// position, and a compressed run never reaches past the record it ends.
+void scpr_cat_reset_internal_buffer(td *t, size_t position) {
+  if (scpr_state *s = ss(t)) s->pos = position;
+}
+
+int scpr_cat_cleanup(td *t) {
+  scpr_state *s = ss(t);
+  if (!s) return 3;
+  s->objects.clear();
+  return close_scpr(t);
+}
+
+int scpr_cat_get_items_labels_from_entry_by_index(td *t, const cport_object &o, std::vector<cport_range> *ranges,
+                                                  std::vector<cport_label> *labels, int *count) {
+  if (count) *count = 0;
+  scpr_state *s = ss(t);
+  if (!s) return 3;
+  scpr_cat_reset_internal_buffer(t, o.pos);
   int block = s->wide ? 240 : 160;
   std::vector<unsigned char> fh(static_cast<size_t>(block)), r(160);
   if (!get(s, fh.data(), fh.size())) return 4;
@@ -451,6 +485,7 @@ int scpr_cat_get_items(td *t, const cport_object &o, std::vector<cport_range> *r
       cr.s_start = text(r.data() + 86, 16);
       cr.s_end = cr.kind == 11 ? text(r.data() + 102, 16) : cr.s_start;
     }
+    if (count && (cr.flags == 1 || cr.flags == 2 || cr.flags == 4 || cr.flags == 8)) ++*count;
     ranges->push_back(cr);
   }
   for (int k = 0; k < o.nlabels; k++) {

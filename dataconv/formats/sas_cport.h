@@ -57,7 +57,18 @@ int read_scpr_dict(td *t);
 int read_scpr_data(td *t);
 int scpr_rewind(td *t);
 int scpr_cat_check_and_read_dic_recs(td *t);
-int scpr_cat_get_items(td *t, const cport_object &o, std::vector<cport_range> *ranges,
-                       std::vector<cport_label> *labels);
+// The format object of that name ("$" and the name for a character format)
+// in the catalog member read by scpr_cat_check_and_read_dic_recs: its
+// address, or a copy of it; 28 when there is none (3 without a reader).
+int scpr_cat_info_by_name_ex(td *t, dict_var *var, const char *name, cport_object **entry);
+int scpr_cat_info_by_name(td *t, const char *name, cport_object *record);
+// The next read begins at an entry's position.
+void scpr_cat_reset_internal_buffer(td *t, size_t position);
+// The ranges and labels of a format object; count (when given) receives the
+// number of ranges whose flags are 1, 2, 4 or 8.  0 or the reader's code.
+int scpr_cat_get_items_labels_from_entry_by_index(td *t, const cport_object &o, std::vector<cport_range> *ranges,
+                                                  std::vector<cport_label> *labels, int *count = nullptr);
+// Frees the catalog's object table and the reader state; 3 when there is none.
+int scpr_cat_cleanup(td *t);
 
 }  // namespace dcv

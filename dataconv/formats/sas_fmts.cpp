@@ -324,7 +324,6 @@ int get_cport_cat_fmts(td *t, const std::string &path, std::string *text) {
     *text = "SAS CPORT format catalog ( " + path + " )\n\twas processed with error (" + std::to_string(st2) + " );";
   } else {
     say(t, C_INFO, "SAS CPORT catalog " + path + "will be processed");
-    scpr_state *s = static_cast<scpr_state *>(f->fp.fmt_state);
     r = 0;
     for (dict_var *v = t->fp.dict; v && r == 0; v = v->next) {
       std::string name = needed_format(v);
@@ -333,15 +332,13 @@ int get_cport_cat_fmts(td *t, const std::string &path, std::string *text) {
       std::string key = v->native_fmt[0] == '$' ? "$" + name : name;
       say(t, C_INFO, "SAS CPORT catalog:looking for <" + key + ">");
       cport_object *o = nullptr;
-      for (auto &x : s->objects)
-        if (x.name == key) o = &x;
-      if (!o) {
+      if (scpr_cat_info_by_name_ex(f, v, key.c_str(), &o) != 0) {
         say(t, C_WARN, "SAS CPORT catalog:<" + key + ">  entry is not present in the catalog");
         continue;
       }
       std::vector<cport_range> ranges;
       std::vector<cport_label> labels;
-      int st = scpr_cat_get_items(f, *o, &ranges, &labels);
+      int st = scpr_cat_get_items_labels_from_entry_by_index(f, *o, &ranges, &labels);
       std::vector<one_value> vals;
       for (auto &cr : ranges) {
         if (st) break;
@@ -393,6 +390,7 @@ int get_cport_cat_fmts(td *t, const std::string &path, std::string *text) {
                             "unsupported specification.")
                    .c_str());
   }
+  scpr_cat_cleanup(f);
   DCV_CloseFiles(h);
   DCV_CloseEnvironment(h);
   return r;

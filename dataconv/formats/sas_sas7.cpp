@@ -292,6 +292,7 @@ void read_after_marks(td *t, sas7_state *s, int a1, int enc_at) {
   double enc;
   memcpy(&enc, h + enc_at, 8);
   if (enc != 0) throw fail{11};
+  t->ds_info_kind = h[46] | h[70];  // data-set information item 0
   if (memcmp(h + 156, "DATA", 4) != 0) {
     // The mark in EBCDIC makes every text of the file EBCDIC.
     to_ascii(s->hdr + 156, 4);
@@ -423,20 +424,45 @@ bool load_page(td *t, sas7_state *s) {
   }
 }
 
-// Fills the row buffer with the next row: 0, 38 at the end, or a code.
-int next_row(td *t, sas7_state *s) {
-  if (s->delivered >= s->nrec) return 38;
-  if (!s->started) {
-    s->started = true;
-    s->row = static_cast<unsigned char *>(Pool_alloc(t, static_cast<size_t>(s->reclen), 1, 4014));
-    int64_t fp = s->first_data_page;
-    if (fp < 1 || fp > s->npages) fp = 1;
-    s->cur_page = fp - 1;
-    if (!load_page(t, s)) return 38;
-    s->need_page = false;
-    s->ptr_index = s->compressed && s->cur_page == fp && s->first_ptr_index >= 1 ? s->first_ptr_index - 1 : 0;
+// The first call of the record path: the row buffer and the first data
+// page (on a compressed data set, at its first row pointer).  0 or 38.
+int start_rows(td *t, sas7_state *s) {
+  s->started = true;
+  s->row = static_cast<unsigned char *>(Pool_alloc(t, static_cast<size_t>(s->reclen), 1, 4014));
+  int64_t fp = s->first_data_page;
+  if (fp < 1 || fp > s->npages) fp = 1;
+  s->cur_page = fp - 1;
+  if (!load_page(t, s)) return 38;
+  s->need_page = false;
+  s->ptr_index = s->compressed && s->cur_page == fp && s->first_ptr_index >= 1 ? s->first_ptr_index - 1 : 0;
+  return 0;
+}
+
+// Each building block answers the reader's code instead of unwinding.
+template <class F>
+int code_of(F &&f) {
+  try {
+    return f();
+  } catch (const fail &e) {
+    return e.code;
   }
-  if (!s->compressed) {
+}
+
+}  // namespace
+
+int sasr_get_data_block(td *t) {
+  sas7_state *s = st(t);
+  if (!s) return 2;
+  if (!t->fp.in) return 37;
+  return code_of([&] { return load_page(t, s) ? 0 : 38; });
+}
+
+int read_rec_from_file(td *t) {
+  sas7_state *s = st(t);
+  if (!s) return 2;
+  return code_of([&] {
+    if (s->delivered >= s->nrec) return 38;
+    if (!s->started && start_rows(t, s) != 0) return 38;
     if (s->need_page || s->rows_taken >= s->page_rows) {
       if (!load_page(t, s)) return 38;
       s->need_page = false;
@@ -446,39 +472,55 @@ int next_row(td *t, sas7_state *s) {
     s->rows_taken++;
     s->delivered++;
     return 0;
-  }
-  view v{s->page, s->psize, s->be, s->w, 17};
-  int psz = s->w == 4 ? 12 : 24;
-  for (;;) {
-    if (s->need_page || s->ptr_index >= s->ptr_count) {
-      if (!load_page(t, s)) return 38;
-      s->need_page = false;
-      s->ptr_index = 0;
-      continue;
+  });
+}
+
+int read_rec_from_compress_file(td *t) {
+  sas7_state *s = st(t);
+  if (!s) return 2;
+  return code_of([&] {
+    if (s->delivered >= s->nrec) return 38;
+    if (!s->started && start_rows(t, s) != 0) return 38;
+    view v{s->page, s->psize, s->be, s->w, 17};
+    int psz = s->w == 4 ? 12 : 24;
+    for (;;) {
+      if (s->need_page || s->ptr_index >= s->ptr_count) {
+        if (!load_page(t, s)) return 38;
+        s->need_page = false;
+        s->ptr_index = 0;
+        continue;
+      }
+      int64_t pos = (s->w == 4 ? 24 : 40) + int64_t(s->ptr_index) * psz;
+      int64_t off = v.word(pos), len = v.word(pos + s->w);
+      int comp = static_cast<int>(v.u(pos + 2 * s->w, 1));
+      s->ptr_index++;
+      if (comp & 1) {  // a truncated pointer ends the page
+        s->need_page = true;
+        continue;
+      }
+      if (len <= 0) continue;
+      if (off < 0 || off + len > s->psize) throw fail{17};
+      memset(s->row, 0, static_cast<size_t>(s->reclen));
+      if (comp & 4) {
+        int r = s->comp_kind == 2 ? sasr_rdc_decomp(s->page + off, static_cast<int>(len), s->row, s->reclen)
+                                  : sasr_rle_decomp(s->page + off, static_cast<int>(len), s->row, s->reclen);
+        if (r) return r;
+      } else if (len == s->reclen) {
+        memcpy(s->row, s->page + off, static_cast<size_t>(s->reclen));
+      } else {
+        continue;  // a subheader among the rows
+      }
+      s->delivered++;
+      return 0;
     }
-    int64_t pos = (s->w == 4 ? 24 : 40) + int64_t(s->ptr_index) * psz;
-    int64_t off = v.word(pos), len = v.word(pos + s->w);
-    int comp = static_cast<int>(v.u(pos + 2 * s->w, 1));
-    s->ptr_index++;
-    if (comp & 1) {  // a truncated pointer ends the page
-      s->need_page = true;
-      continue;
-    }
-    if (len <= 0) continue;
-    if (off < 0 || off + len > s->psize) throw fail{17};
-    memset(s->row, 0, static_cast<size_t>(s->reclen));
-    if (comp & 4) {
-      int r = s->comp_kind == 2 ? sasr_rdc_decomp(s->page + off, static_cast<int>(len), s->row, s->reclen)
-                                : sasr_rle_decomp(s->page + off, static_cast<int>(len), s->row, s->reclen);
-      if (r) return r;
-    } else if (len == s->reclen) {
-      memcpy(s->row, s->page + off, static_cast<size_t>(s->reclen));
-    } else {
-      continue;  // a subheader among the rows
-    }
-    s->delivered++;
-    return 0;
-  }
+  });
+}
+
+namespace {
+
+// Fills the row buffer with the next row: 0, 38 at the end, or a code.
+int next_row(td *t, sas7_state *s) {
+  return s->compressed ? read_rec_from_compress_file(t) : read_rec_from_file(t);
 }
 
 }  // namespace
@@ -498,6 +540,13 @@ int read_sas_dict(td *t) {
               msg_prefix(t).c_str(), f.code);
     return -1;
   }
+  return 0;
+}
+
+int close_sas_v89(td *t) {
+  t->ds_info_kind = 0;
+  if (!st(t)) return 19;
+  t->fp.fmt_state = nullptr;  // the state's storage goes with the transfer pool
   return 0;
 }
 

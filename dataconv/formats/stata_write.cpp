@@ -68,14 +68,23 @@ std::string lower_unless(td *t, const char *text) {
   return s;
 }
 
+// A string's width in the file: its requested output width when that is
+// below its storage width, else its storage width, held to the format's
+// limit (244 with Stata/SE or release 9 and later, else 80).  A width the
+// limit cuts is said.
 int str_width(td *t, stw_state *s, dict_var *v) {
   int w = v->print_width;
   if (v->out_width && v->out_width < w) w = v->out_width;
   int lim = s->se || s->rel9 ? 244 : 80;
-  if (w > lim) w = lim;
+  if (w > lim) {
+    char m[512];
+    snprintf(m, sizeof m, " String variable %s is %d characters wide; the Stata file holds %d, so its values are cut to %d characters.",
+             v->name, w, lim, lim);
+    info_msg(t, 16, "WARNING:", m);
+    w = lim;
+  }
   if (w < 1) w = 1;
   v->out_width = static_cast<uint16_t>(w);
-  (void)t;
   return w;
 }
 
@@ -97,7 +106,8 @@ void check_stata_name(td *t, stw_state *s) {
     if (n.empty() || !(isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) n = "_" + n;
     for (auto &c : n)
       if (!isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
-    if (n.size() > lim) n.resize(lim);
+    const bool cut = n.size() > lim;
+    if (cut) n.resize(lim);
     std::string cand = n;
     for (int k = 0; is_taken(cand); k++) {
       std::string suf = std::to_string(k);
@@ -105,6 +115,14 @@ void check_stata_name(td *t, stw_state *s) {
       cand = base + suf;
     }
     taken.push_back(cand);
+    // A name cut or given a suffix is said (a repair of characters alone
+    // is not).
+    if (cut || cand != n) {
+      char m[700];
+      snprintf(m, sizeof m, "The original name of var.[%s][%d] was changed to [%s][%d]", v->name,
+               static_cast<int>(strlen(v->name)), cand.c_str(), static_cast<int>(cand.size()));
+      info_msg(t, 16, "WARNING:", m);
+    }
     snprintf(v->name, sizeof v->name, "%s", cand.c_str());
     v->name_len = static_cast<uint16_t>(cand.size());
   }
@@ -220,12 +238,6 @@ int wrstfront(td *t) {
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     int w = v->stype == 1 ? str_width(t, s, v) : is_date_string(s, v) ? 8 : 0;
-    if (v->stype == 1 && v->print_width > w) {
-      char m[512];
-      snprintf(m, sizeof m, " String variable %s is %d characters wide; the Stata file holds %d, so its values are cut to %d characters.",
-               v->name, static_cast<int>(v->print_width), w, w);
-      info_msg(t, 16, "WARNING:", m);
-    }
     widths.push_back(w);
     unsigned char c = static_cast<unsigned char>(is_date_string(s, v) ? 127 + 8 : type_code(s, v, w));
     wr(t, &c, 1);
@@ -246,7 +258,13 @@ int wrstfront(td *t) {
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     std::string lab = lower_unless(t, v->label);
-    if (lab.size() > static_cast<size_t>(vlab_len - 1)) lab.resize(static_cast<size_t>(vlab_len - 1));
+    if (lab.size() > static_cast<size_t>(vlab_len - 1)) {
+      char m[512];
+      snprintf(m, sizeof m, " The label of variable %s is %d characters long; the Stata file holds %d, so it is cut to %d characters.",
+               v->name, static_cast<int>(lab.size()), vlab_len - 1, vlab_len - 1);
+      info_msg(t, 16, "WARNING:", m);
+      lab.resize(static_cast<size_t>(vlab_len - 1));
+    }
     wr_field(t, lab.c_str(), static_cast<size_t>(vlab_len));
   }
   if (f >= 105) wr_field(t, "", f >= 110 ? 5 : 3);
@@ -307,7 +325,10 @@ int wrstdata(td *t) {
           break;
         }
         double x = v->stype == 8 ? d - std::floor(d) : d;
-        if (v->stype == 5 && !fits_float(x)) {
+        // Without a storage-type pass a float variable holds only what a
+        // float keeps exactly; after one, the pass chose float for values
+        // that it found a float can hold (exactly with its flag 1).
+        if (v->stype == 5 && (t->fp.opt_stats ? !couldbefloat(&x) : !fits_float(x))) {
           if (opt_int(t, 9) == 2)
             put_err_ext(t, ": The data in variable, %s, can not be represented in a float.  Please enable optimizaiton and have DataConv chose appropriate types for your variables.", v->name);
           put_err_ext(t, " The data in variable, %s, can not be represented in a float.\nPlease enable optimizaiton and have DataConv chose appropriate types for your variables.", v->name);
@@ -356,8 +377,7 @@ int close_stata(td *t) {
     for (int j = 0; j < v->n_vlabels; j++) {
       double x = v->vlabels[j].value;
       double lo = f <= 107 ? -32768 : -2147483648.0, hi = f <= 107 ? 32767 : 2147483647.0;
-      if (x != std::floor(x)) continue;
-      if (x < lo || x > hi) {
+      if (x != std::floor(x) || x < lo || x > hi) {
         dropped++;
         continue;
       }
@@ -365,9 +385,27 @@ int close_stata(td *t) {
     }
     if (dropped)
       info_msg(t, 16, "WARNING:",
-               (std::string(" Value labels outside the range of the format were dropped for variable ") + v->name).c_str());
+               (std::string(" Value labels of values that are not whole or are outside the range of the format were dropped for variable ") + v->name).c_str());
+    // Label texts longer than the format holds are cut, and said once per variable.
+    auto say_cut_texts = [&](size_t lim) {
+      for (auto &l : labs)
+        if (l.second.size() > lim) {
+          char m[512];
+          snprintf(m, sizeof m, " Value label texts of variable %s longer than %d characters are cut to %d (the Stata file's limit).",
+                   v->name, static_cast<int>(lim), static_cast<int>(lim));
+          info_msg(t, 16, "WARNING:", m);
+          return;
+        }
+    };
     if (f <= 107) {
-      if (labs.size() > 500) labs.resize(500);
+      if (labs.size() > 500) {
+        char m[512];
+        snprintf(m, sizeof m, " Variable %s has %d value labels; the Stata file holds 500, so the others were dropped.", v->name,
+                 static_cast<int>(labs.size()));
+        info_msg(t, 16, "WARNING:", m);
+        labs.resize(500);
+      }
+      say_cut_texts(8);
       wr_i2(t, static_cast<int>(labs.size()));
       wr_field(t, lower_unless(t, v->name).c_str(), 9);
       wr_field(t, "", 1);
@@ -376,6 +414,7 @@ int close_stata(td *t) {
       continue;
     }
     if (labs.empty()) continue;
+    say_cut_texts(text_lim);
     std::stable_sort(labs.begin(), labs.end(), [](auto &a, auto &b) { return a.first < b.first; });
     std::string text;
     std::vector<int32_t> offs;

@@ -478,6 +478,8 @@ void record_xt_error(String message) {
   throw 1;  // makes the conversion fail; caught in SetCanvasSColorScheme
 }
 
+SColorScheme *installing_scheme = nullptr;  // the scheme SetCanvasSColorScheme is installing
+
 int SetCanvasSColorScheme(Widget canvas, SColorScheme *s) {
   fill_color_scheme(s);
   XtErrorHandler old = XtAppSetErrorHandler(AppContext, record_xt_error);
@@ -490,10 +492,13 @@ int SetCanvasSColorScheme(Widget canvas, SColorScheme *s) {
     to.addr = (XPointer)&table;
     to.size = sizeof table;
     if (XtConvertAndStore(canvas, XtRString, &from, (String) "ColorScheme", &to) && table) {
+      installing_scheme = s;  // the canvas's new-scheme callback gives it to the window's record
       XtVaSetValues(canvas, XtNcolorScheme, table, nullptr);
+      installing_scheme = nullptr;
       ok = 1;
     }
   } catch (int) {
+    installing_scheme = nullptr;
     ok = 0;
   }
   XtAppSetErrorHandler(AppContext, old);
@@ -798,7 +803,24 @@ void ResizeCallback(Widget w, XtPointer, XtPointer) {
   reset_clip_region();
 }
 
-void NewColorSchemeCB(Widget, XtPointer, XtPointer) {}
+/* The canvas took a new colour scheme (from the editor's Apply): its
+ * window's record takes it, and the colours set last are set again.  A
+ * window not yet in the ring (being made) has set its record's scheme
+ * itself. */
+void NewColorSchemeCB(Widget w, XtPointer, XtPointer) {
+  if (!installing_scheme || !active_plot) return;
+  while (w && !XtIsTopLevelShell(w)) w = XtParent(w);
+  S_Plot *p = active_plot;
+  do {
+    if (p->toplevel == w) {
+      p->color_scheme = installing_scheme;
+      p->cur_color = -999;
+      image_color = -999;
+      return;
+    }
+    p = p->next;
+  } while (p != active_plot);
+}
 
 void copy_cplot();
 void delete_cplot();
@@ -1096,9 +1118,6 @@ void apply_color_scheme_changes() {
   it->shown = it->committed;
   if (SetCanvasSColorScheme(cs_opts.canvas, it->committed)) {
     it->applied = 1;
-    active_plot->color_scheme = it->committed;
-    active_plot->cur_color = -999;
-    image_color = -999;
     make_list_pos_visible(cs_opts.list, it->position);
     for (CSItem *o : cs_opts.items) {
       if (o == it) continue;
@@ -2415,6 +2434,10 @@ long my_read(int fd, void *buffer, long count) {
         continue;
       }
       XFlush(dpy);
+      // Sending can read what the server sent meanwhile into the queue,
+      // where select would not see it: an exposure then stayed undrawn
+      // until the next command.
+      if (XEventsQueued(dpy, QueuedAlready) > 0) continue;
       fd_set set;
       FD_ZERO(&set);
       FD_SET(fd, &set);

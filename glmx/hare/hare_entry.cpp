@@ -238,6 +238,11 @@ void loadBasisSpec(HareBasisFun *r, s_object *spec, HareModel *model) {
     throw glmxError("a basis specification must be a list of eleven elements");
   const long kind = firstLong(spec->value.tree[0]);
   if (kind < 0 || kind > 6) throw glmxError("unknown basis type.");
+  // (kinds 1 to 5 are functions of one covariate, kind 6 of two)
+  const long wants = kind == 0 ? 0 : kind == 6 ? 2 : 1;
+  if (wants > 0 && (r->nVector != wants || r->vectors == nullptr || r->vectors[0] == nullptr ||
+                    (wants == 2 && r->vectors[1] == nullptr)))
+    throw glmxError("a basis specification names a term of another number of covariates");
   s_object **e = spec->value.tree;
   if (r->nVector == 1) {
     HareDataVector *v = r->vectors[0];

@@ -138,12 +138,15 @@ void readStructureComponent(s_object *c, HareDataVector *v) {
     if (firstLong(c, &k)) v->order = k;
   } else if (named(c, "interpOrder")) {
     if (firstLong(c, &k)) v->interpOrder = k;
+    if (v->interpOrder != 2 && v->interpOrder != 4)
+      throw glmxError(withName("the interpolation order (interpOrder) of covariate %s must be 2 or 4", v->name));
   } else if (named(c, "interactions")) {
     if (firstLong(c, &k)) v->interactions = k;
   } else if (named(c, "maxknots")) {
     if (firstLong(c, &k)) v->maxKnots = k;
   } else if (named(c, "nBasis")) {
     if (firstLong(c, &k)) v->nBasis = k;
+    if (v->nBasis < 0) throw glmxError(withName("the number of basis functions of covariate %s is negative", v->name));
   } else if (named(c, "groupId")) {
     if (firstLong(c, &k)) v->groupId = k;
   } else if (named(c, "tail")) {
@@ -154,6 +157,10 @@ void readStructureComponent(s_object *c, HareDataVector *v) {
     if (firstLong(c, &k)) v->time = static_cast<int>(k);
   } else if (named(c, "linearLevel")) {
     if (firstLong(c, &k)) v->linearLevel = k == 0 ? 1 : k;
+    // (a linear term is removable at level 1 and kept at level 0; any other
+    // level could neither be kept nor removed, and stepping would not end)
+    if (v->linearLevel != 0 && v->linearLevel != 1)
+      throw glmxError(withName("the linearLevel of covariate %s must be 0 or 1", v->name));
   } else if (named(c, "stype")) {
     if (c->mode == S_MODE_CHARACTER && c->length > 0) v->stype = c->value.Char[0];
   } else if (named(c, "knots")) {
@@ -346,6 +353,9 @@ void getStepControl(s_object *stepControl, HareModel *model, s_object * /*argume
 
 void getHareData(s_object *arguments, HareData *data, HareModel *model) {
   s_object *covariates = argument(arguments, 0);
+  // (the components are read as objects: only a list holds them)
+  if (covariates != nullptr && covariates->length > 0 && covariates->mode != S_MODE_LIST)
+    throw glmxError("The covariates must be given as a list");
   data->p = covariates != nullptr ? covariates->length : 0;
   data->dataVectors = zeroed<HareDataVector *>(data->p);
   for (long i = 0; i < data->p; i++) {

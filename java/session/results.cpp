@@ -84,6 +84,7 @@ void check_and_set_quit_flags(JNIEnv *env) {
     return;
   }
   env->CallStaticVoidMethod(cls, m, JNI_TRUE);
+  env->ExceptionCheck();  // an exception of the handler stays pending for the Java caller
 }
 
 s_class *engine_class(const char *name) { return get_s_class(name, S_evaluator); }
@@ -242,8 +243,13 @@ jobject s_to_java_data_result(JNIEnv *env, s_object *list) {
   jclass cls = jsession::get_java_class(env, cname);
   jmethodID init = cls ? jsession::get_instance_method(env, cls, "<init>", sig.c_str()) : nullptr;
   if (!init) return nullptr;
-  if (typed) return env->NewObject(cls, init, jexpr, jout, jwarn, jerr, values);
-  return env->NewObject(cls, init, jout, jerr, jexpr, jwarn);
+  jobject r = typed ? env->NewObject(cls, init, jexpr, jout, jwarn, jerr, values)
+                    : env->NewObject(cls, init, jout, jerr, jexpr, jwarn);
+  if (env->ExceptionCheck()) {  // the constructor threw: the exception goes to the caller
+    if (r) env->DeleteLocalRef(r);
+    return nullptr;
+  }
+  return r;
 }
 
 // Escapes backslash and double quote for the inside of an S string literal.

@@ -29,8 +29,21 @@ dev.off <- function(which = dev.cur())
 }
 dev.status <- function() invisible(.C("S_device_status"))
 dev.count <- function() .C("gr_n_devices", n = integer(1))$n
-get.am <- function(n) .C("gr_get_am", as.integer(n), value = double(1))$value
-set.am <- function(n, value) invisible(.C("gr_set_am", as.integer(n), as.double(value), NAOK = T))
+# Slot n of the graphics parameter block (slots 1 to 200; the routines
+# check nothing).
+get.am <- function(n)
+{
+	if(!is.numeric(n) || length(n) != 1 || is.na(n) || n != round(n) || n < 1 || n > 200)
+		stop("n must be one slot number from 1 to 200")
+	.C("gr_get_am", as.integer(n), value = double(1))$value
+}
+set.am <- function(n, value)
+{
+	if(!is.numeric(n) || length(n) != 1 || is.na(n) || n != round(n) || n < 1 || n > 200)
+		stop("n must be one slot number from 1 to 200")
+	if(length(value) != 1) stop("value must be one number")
+	invisible(.C("gr_set_am", as.integer(n), as.double(value), NAOK = T))
+}
 # A device program driven over the device pipe.
 graphicsPipe <- function(program, parameters = numeric(0))
 {

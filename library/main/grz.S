@@ -13,6 +13,8 @@ contour.save <- function(x = seq(0, 1, length = nrow(z)), y = seq(0, 1, length =
 {
 	z <- as.matrix(z)
 	if(length(files) != length(levels)) stop("need one file for each level")
+	if(length(x) != nrow(z) || length(y) != ncol(z))
+		stop("x must have one value per row of z and y one per column")
 	.C("S_savecont_init", as.single(levels), as.character(files), length(levels))
 	on.exit(.C("S_savecont_done"))
 	.C("S_contour", as.single(x), as.single(y), as.single(z), nrow(z), ncol(z), as.single(levels),

@@ -142,9 +142,6 @@ query <- .grz.switch(query, quote(.grz.query(...)))
 .grz.query <- function(...)
 {
 	.grz.ready()
-	a <- list(...)
-	# names given as one character vector: each is one parameter
-	if(length(a) == 1 && is.null(names(a)) && is.character(a[[1]])) return(.Internal(query(a[[1]]), "S_query"))
 	.Internal(query(...), "S_query")
 }
 rdpen <- .grz.switch(rdpen, quote(.Internal(rdpen(...), "S_rdpen")))
@@ -232,17 +229,27 @@ lab <- function(L, a, b, alpha)
 	}
 	out
 }
+# Red, green and blue (numbers from 0 to 1, recycled to the longest) to
+# hue, saturation and value or lightness, one row per colour.
 rgb2hsv <- function(red, green, blue)
 {
-	n <- length(red)
-	z <- .C("S_rgb2hsv", as.double(red), as.double(green), as.double(blue), n, h = double(n), s = double(n),
-		v = double(n))
+	n <- max(length(red), length(green), length(blue))
+	if(n > 0 && min(length(red), length(green), length(blue)) == 0)
+		stop("red, green and blue must each have at least one value")
+	if(!is.numeric(red) || !is.numeric(green) || !is.numeric(blue))
+		stop("red, green and blue must be numbers")
+	z <- .C("S_rgb2hsv", as.double(rep(red, length = n)), as.double(rep(green, length = n)),
+		as.double(rep(blue, length = n)), as.integer(n), h = double(n), s = double(n), v = double(n))
 	cbind(h = z$h, s = z$s, v = z$v)
 }
 rgb2hsl <- function(red, green, blue)
 {
-	n <- length(red)
-	z <- .C("S_rgb2hsl", as.double(red), as.double(green), as.double(blue), n, h = double(n), s = double(n),
-		l = double(n))
+	n <- max(length(red), length(green), length(blue))
+	if(n > 0 && min(length(red), length(green), length(blue)) == 0)
+		stop("red, green and blue must each have at least one value")
+	if(!is.numeric(red) || !is.numeric(green) || !is.numeric(blue))
+		stop("red, green and blue must be numbers")
+	z <- .C("S_rgb2hsl", as.double(rep(red, length = n)), as.double(rep(green, length = n)),
+		as.double(rep(blue, length = n)), as.integer(n), h = double(n), s = double(n), l = double(n))
 	cbind(h = z$h, s = z$s, l = z$l)
 }

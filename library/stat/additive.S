@@ -34,6 +34,7 @@ poly <- function(x, degree = 1, coefs = NULL)
 # per point.
 spline.des <- function(knots, x, ord = 4, derivs = integer(length(x)))
 {
+	if(!.one.count(ord, 1)) stop("ord must be one whole number, 1 or more")
 	knots <- sort(as.double(knots))
 	x <- as.double(x)
 	nx <- length(x)
@@ -41,6 +42,7 @@ spline.des <- function(knots, x, ord = 4, derivs = integer(length(x)))
 	if(ncoef < ord) stop("too few knots for the order")
 	if(any(x < knots[ord]) || any(x > knots[ncoef + 1]))
 		stop("x must lie between the inner boundary knots")
+	if(nx > 0 && !.whole.in(derivs, 0, 2^31)) stop("derivs must be whole numbers, 0 or more")
 	derivs <- rep(as.integer(derivs), length = nx)
 	o <- order(x)
 	z <- .C("spline_basis", knots, as.integer(ncoef), as.integer(ord), x[o],
@@ -56,6 +58,11 @@ spline.des <- function(knots, x, ord = 4, derivs = integer(length(x)))
 # coefficients `coef` of order `ord` on `knots`.
 spline.value <- function(knots, coef, x, ord = 4, deriv = 0)
 {
+	if(!.one.count(ord, 1)) stop("ord must be one whole number, 1 or more")
+	if(!.one.count(deriv)) stop("deriv must be one whole number, 0 or more")
+	if(length(knots) != length(coef) + ord) stop("knots must hold length(coef) + ord values")
+	if(!is.numeric(knots) || any(is.na(knots)) || any(knots[-1] < knots[-length(knots)]))
+		stop("knots must be numbers in increasing order")
 	x <- as.double(x)
 	o <- order(x)
 	z <- .C("spline_value", as.double(knots), as.double(coef), as.integer(length(coef)),
@@ -406,6 +413,12 @@ avas <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 	p <- ncol(x)
 	if(length(y) != n || length(wt) != n) stop("x, y and wt must have matching lengths")
 	if(any(is.na(x)) || any(is.na(y)) || any(is.na(wt))) stop("missing values in x, y or wt")
+	# (a constant y, or predictors that are all constant, has no spread to
+	# standardise by: every transformation would be 0/0)
+	if(n == 0 || all(y == y[1])) stop("y must not be constant")
+	varying <- F
+	for(i in seq(length = p)) varying <- varying || any(x[, i] != x[1, i])
+	if(!varying) stop("the predictors must not all be constant")
 	l <- rep(1, p + 1)
 	l[circ + (circ == 0) * (p + 1)] <- 2
 	l[mon + (mon == 0) * (p + 1)] <- 3

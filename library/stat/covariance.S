@@ -133,6 +133,8 @@ mahalanobis <- function(x, center, cov, inverted = F)
 	p <- ncol(x)
 	if(length(center) != p) stop("center must have one value per column of x")
 	icov <- if(inverted) cov else solve(cov)
+	if(length(icov) != p * p)
+		stop(paste("cov must be a", p, "by", p, "matrix, one row and column per column of x"))
 	.Fortran("mahala", x, as.double(center), as.double(icov), as.integer(n), as.integer(p),
 		integer(n), double(p), d = double(n))$d
 }

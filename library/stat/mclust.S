@@ -53,10 +53,29 @@ mhreloc <- function(x, cls, model = 1, noise = F, m = 100, scale = 0, shape = 1,
 }
 
 # Merge pairs of mhclust to a merge tree (negative entries observations,
-# positive entries earlier steps) and the dendrogram's leaf order.
+# positive entries earlier steps) and the dendrogram's leaf order.  Each
+# pair must name two clusters not yet merged (a name stands for the cluster
+# last formed with it), so that the steps form one tree.
 mhtree <- function(merge)
 {
+	if(length(dim(merge)) != 2 || nrow(merge) != 2 || ncol(merge) < 1 || !is.numeric(merge) ||
+		any(is.na(merge)))
+		stop("merge must be a matrix of two rows of cluster names, one column per step")
 	n <- ncol(merge) + 1
+	last <- integer(n)
+	used <- logical(n - 1)
+	for(s in 1:(n - 1)) {
+		a <- merge[1, s]
+		b <- merge[2, s]
+		if(a < 1 || a > n || b < 1 || b > n || a != round(a) || b != round(b))
+			stop("merge must name the clusters by observation numbers from 1 to ncol(merge) + 1")
+		if(a == b || (last[a] > 0 && last[a] == last[b]) || (last[a] > 0 && used[last[a]]) ||
+			(last[b] > 0 && used[last[b]]))
+			stop(paste("step", s, "of merge does not join two clusters not yet merged"))
+		if(last[a] > 0) used[last[a]] <- T
+		if(last[b] > 0) used[last[b]] <- T
+		last[a] <- last[b] <- s
+	}
 	z <- .Fortran("mtree", as.integer(n), tree = as.integer(merge), order = integer(n),
 		integer(n))
 	list(merge = matrix(z$tree, nrow = 2), order = z$order)
@@ -64,9 +83,25 @@ mhtree <- function(merge)
 
 # Classification into g clusters from a merge tree of mhtree; each
 # observation is labelled by the smallest observation index of its cluster.
+# The tree must be one: an entry -e is observation e, an entry t > 0 the
+# cluster of an earlier step t, and each of them is joined once.
 mhclass <- function(tree, g)
 {
+	if(length(dim(tree)) != 2 || nrow(tree) != 2 || ncol(tree) < 1 || !is.numeric(tree) ||
+		any(is.na(tree)))
+		stop("tree must be a merge tree of mhtree: a matrix of two rows, one column per step")
 	n <- ncol(tree) + 1
+	if(!is.numeric(g) || length(g) != 1 || is.na(g) || g != round(g) || g < 1 || g > n)
+		stop(paste("g must be one whole number of clusters from 1 to", n))
+	leaf <- logical(n)
+	used <- logical(n - 1)
+	for(s in 1:(n - 1)) for(e in tree[, s]) {
+		if(e != round(e) || e == 0 || e < -n || e >= s || (e < 0 && leaf[-e]) || (e > 0 && used[e]))
+			stop(paste("column", s, "of tree is not a step of a merge tree"))
+		if(e < 0) leaf[-e] <- T else used[e] <- T
+	}
+	# (the routine leaves a cut into n clusters, no step applied, unlabelled)
+	if(g == n) return(1:n)
 	.Fortran("mclass", as.integer(n), as.integer(g), as.integer(n), as.integer(tree),
 		integer(n - 1), cls = integer(n))$cls
 }

@@ -138,6 +138,26 @@ is.ordered <- function(x) inherits(x, "ordered")
 	oldClass(y) <- oldClass(x)
 	y
 }
+# Replacing elements keeps the factor: the values are matched against its
+# levels (NA stays NA) and their codes go in; a value that is no level is
+# an error, so no element is lost to NA without a word.
+"[<-.factor" <- function(x, ..., value)
+{
+	lev <- attr(x, "levels")
+	if(is.factor(value)) value <- levels(value)[unclass(value)]
+	codes <- match(value, lev)
+	bad <- is.na(codes) & !is.na(value)
+	if(any(bad)) stop(paste("replacement value \"", value[bad][1],
+		"\" is not one of the levels of the factor", sep = ""))
+	cl <- oldClass(x)
+	contrasts <- attr(x, "contrasts")
+	y <- unclass(x)
+	y[...] <- codes
+	attr(y, "levels") <- lev
+	if(!is.null(contrasts)) attr(y, "contrasts") <- contrasts
+	oldClass(y) <- cl
+	y
+}
 as.character.factor <- function(x) levels(x)[unclass(x)]
 
 # Data frames: lists of variables of equal length with row names.

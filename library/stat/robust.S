@@ -204,6 +204,11 @@ lmRob.mm <- function(x, y, intercept = T, efficiency.c = 4.685, breakdown.c = 1.
 	p <- as.integer(ncol(X))
 	if(length(y) != n) stop("x and y must have the same number of observations")
 	if(p >= n) stop("more observations than coefficients are needed")
+	if(!.one.positive(efficiency.c) || !.one.positive(breakdown.c))
+		stop("efficiency.c and breakdown.c must be positive numbers")
+	if(!.one.count(popsize, 1) || !.one.count(maxit, 1)) stop("popsize and maxit must be whole numbers of 1 or more")
+	if(!.one.count(nrand) || !.one.count(nmar)) stop("nrand and nmar must be whole numbers of 0 or more")
+	if(!.one.positive(tol)) stop("tol must be a positive number")
 	mdx <- as.integer(min(n, 2 * p + 2))
 	npop <- as.integer(popsize)
 	s <- .Fortran("s_genemm", X, y, n, p, npop, c(0.1, 0.2, 0.2, 0.1), as.integer(nrand),

@@ -28,6 +28,11 @@ cubic.spline <- function(x, y, xout, deriv = 0, left = 1, right = left, left.val
 # A grid from `from` to `to` of about n points holding every knot between.
 cubic.spline.grid <- function(x, from = min(x), to = max(x), n = 3 * length(x))
 {
+	if(!.one.count(n)) stop("n must be one whole number of points, 0 or more")
+	if(!.one.number(from) || !.one.number(to) || !(from < to))
+		stop("from and to must be two numbers, from below to")
+	# (the grid's room holds the knots in increasing order)
+	x <- sort(x)
 	len <- as.integer(n * 1.001 + length(x) + 3)
 	z <- .C("S_cubic_spline_newx", as.double(x), as.double(from), as.double(to),
 		as.integer(length(x)), as.integer(n), len, out = double(len))$out
@@ -100,6 +105,7 @@ kdensity <- function(x, kernel = "normal", bandwidth = 0.5, x.points)
 # Counts of pairs of x by bin lag over nb bins, with the bin width.
 bw.bins <- function(x, nb = 1000)
 {
+	if(!.one.count(nb, 1)) stop("nb must be one whole number of bins, 1 or more")
 	z <- .C("S_bw_den_bin8", as.integer(length(x)), as.integer(nb), d = double(1),
 		as.double(x), cnt = integer(nb))
 	list(n = length(x), nb = as.integer(nb), d = z$d, cnt = z$cnt)
@@ -124,6 +130,13 @@ bw.criterion <- function(bins, h, type = "ucv")
 hexbin.cells <- function(x, y, size = 20, shape = 1, xbnds = range(x), ybnds = range(y))
 {
 	if(length(x) != length(y)) stop("x and y must have the same length")
+	if(!is.numeric(size) || length(size) != 1 || is.na(size) || size <= 0)
+		stop("size must be one positive number")
+	if(!is.numeric(shape) || length(shape) != 1 || is.na(shape) || shape <= 0)
+		stop("shape must be one positive number")
+	if(!is.numeric(xbnds) || length(xbnds) != 2 || any(is.na(xbnds)) || !(xbnds[1] < xbnds[2]) ||
+		!is.numeric(ybnds) || length(ybnds) != 2 || any(is.na(ybnds)) || !(ybnds[1] < ybnds[2]))
+		stop("xbnds and ybnds must each be two numbers, the first below the second")
 	jmax <- floor(size + 1.5001)
 	imax <- 2 * floor((size * shape)/sqrt(3) + 1.5001)
 	lmax <- jmax * imax
@@ -141,6 +154,11 @@ hexbin.cells <- function(x, y, size = 20, shape = 1, xbnds = range(x), ybnds = r
 hexbin.id <- function(x, y, bins)
 {
 	if(length(x) != length(y)) stop("x and y must have the same length")
+	if(!is.list(bins) || !.one.positive(bins$size) || !.one.positive(bins$shape) ||
+		length(bins$xbnds) != 2 || length(bins$ybnds) != 2 || !.whole.in(bins$dimen, 1, 2^31) ||
+		length(bins$dimen) != 2 || any(is.na(c(bins$xbnds, bins$ybnds))) ||
+		!(bins$xbnds[1] < bins$xbnds[2]) || !(bins$ybnds[1] < bins$ybnds[2]))
+		stop("bins must be the lattice of hexbin.cells")
 	.Fortran("sshexcel", as.single(x), as.single(y), cell = integer(length(x)),
 		as.single(bins$size), as.single(bins$shape), as.single(bins$xbnds),
 		as.single(bins$ybnds), as.integer(c(bins$dimen[1], bins$dimen[2])),
@@ -151,6 +169,11 @@ hexbin.id <- function(x, y, bins)
 # lattice has ncol columns and nmax cells in all.
 hexbin.smooth <- function(cell, count, ncol, nmax, wts = c(48, 4, 1))
 {
+	if(length(cell) != length(count)) stop("cell and count must have the same length")
+	if(!.one.count(ncol, 1) || !.one.count(nmax, max(1, length(cell))))
+		stop("ncol must be a whole number of columns and nmax one of cells, at least one per cell given")
+	if(length(wts) != 3 || !.whole.in(wts, -2^31, 2^31)) stop("wts must be three whole numbers")
+	if(!.whole.in(cell, 1, nmax)) stop("cell must hold cells of the lattice, from 1 to nmax")
 	z <- .Fortran("sshexsmo", cell = as.integer(c(cell, integer(nmax - length(cell)))),
 		count = as.integer(c(count, integer(nmax - length(cell)))), n = length(cell),
 		as.integer(nmax), integer(nmax), as.integer(ncol), as.integer(wts))
@@ -162,7 +185,12 @@ hexbin.smooth <- function(cell, count, ncol, nmax, wts = c(48, 4, 1))
 # lattice with dimen = c(rows, columns).
 hexbin.erode <- function(cell, count, dimen)
 {
+	if(length(dimen) != 2 || !.whole.in(dimen, 1, 2^31)) stop("dimen must be two whole numbers of rows and columns")
 	lmax <- dimen[1] * dimen[2]
+	if(length(cell) != length(count)) stop("cell and count must have the same length")
+	if(!.whole.in(cell, 1, lmax) || any(cell[-1] <= cell[-length(cell)]))
+		stop("cell must hold cells of the lattice in increasing order")
+	if(!.whole.in(count, 1, 2^31)) stop("count must hold whole numbers of 1 or more")
 	.Fortran("ssherode", as.integer(cell), as.integer(count), length(cell),
 		as.integer(dimen), erode = integer(lmax), integer(lmax), integer(lmax),
 		integer(lmax), integer(6 * lmax), integer(lmax + 1))$erode[seq(along = cell)]
@@ -172,6 +200,10 @@ hexbin.erode <- function(cell, count, dimen)
 # on the left, open on the right.
 hist2d <- function(x, y, xb, yb, density = F)
 {
+	if(length(x) != length(y)) stop("x and y must have the same length")
+	if(length(xb) < 2 || length(yb) < 2 || any(is.na(c(xb, yb))) || any(xb[-1] <= xb[-length(xb)]) ||
+		any(yb[-1] <= yb[-length(yb)]))
+		stop("xb and yb must each hold two or more increasing breaks")
 	nx <- length(xb) - 1
 	ny <- length(yb) - 1
 	z <- .Fortran("hist2d", as.single(x), as.single(y), length(x), as.single(xb),
@@ -246,6 +278,12 @@ loess.direct <- function(x, y, newx, weights = rep(1, n), span = 0.75, degree = 
 	d <- ncol(x)
 	newx <- as.matrix(newx)
 	m <- nrow(newx)
+	if(length(y) != n) stop("x and y must have the same number of observations")
+	if(length(weights) != n) stop("weights must have one value per observation")
+	if(ncol(newx) != d) stop("newx must have one column per predictor")
+	if(length(degree) != 1 || !any(degree == 0:2)) stop("degree must be 0, 1 or 2")
+	if(!.one.positive(span)) stop("span must be a positive number")
+	if(d > 8) stop("loess handles at most 8 predictors")
 	cdeg <- rep(as.integer(degree), d)
 	if(!se)
 		return(.C("loess_dfit", as.double(y), as.double(x), as.double(newx),
@@ -266,6 +304,8 @@ loess.robustness <- function(residuals)
 loess.pseudovalues <- function(y, fitted, weights = rep(1, n), robustness = rep(1, n))
 {
 	n <- length(y)
+	if(length(fitted) != n || length(weights) != n || length(robustness) != n)
+		stop("fitted, weights and robustness must have one value per value of y")
 	.Fortran("lowesp", n, as.double(y), as.double(fitted), as.double(weights),
 		as.double(robustness), integer(n), y = double(n))$y
 }

@@ -5,7 +5,7 @@
 # options(value) puts back.
 options <- function(...) .Internal(options(...), "S_options", T, 0)
 options(prompt = "> ", continue = "+ ", width = 80, length = 48, digits = 7,
-	echo = F, check = F, warn = 0, expressions = 256, keep = "function",
+	echo = F, check = F, check.arg.modes = T, warn = 0, expressions = 256, keep = "function",
 	object.size = 5e+09, audit.size = 500000, error = NULL, show = T)
 
 invisible <- function(x = NULL) .Internal(invisible(x), "S_invisible", T, 0)

@@ -417,6 +417,10 @@ public:
 
   // training
   REAL TrainOneEpoch(REAL** inputs, REAL** targets, int n, eTrainMethod method);
+  // The forward, error and backward passes of n patterns, each pattern's
+  // slopes added to the connections' dEdW in order; returns the sum of the
+  // patterns' errors, and leaves every neuron as after the last pattern.
+  REAL AddBatchSlopes(REAL** inputs, REAL** targets, int n);
   REAL BpDoOneEpochONLINE(REAL** inputs, REAL** targets, int n, eTrainMethod method);
   REAL ConjugateGradientTrain(REAL** inputs, REAL** targets, int n, int count, REAL tol);
   REAL VariableMetricTrain(REAL** inputs, REAL** targets, int n, int count, REAL tol);

@@ -10,6 +10,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <typeinfo>
+#include <unordered_map>
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "mining/neunet/workspace.h"
@@ -183,71 +186,364 @@ private:
   bool m_fast = true;
 };
 
-// A batch epoch's passes over compact copies of the connection arrays:
-// the weights do not change during the epoch's patterns, so their values
-// and sources are gathered once into contiguous vectors, and the slopes
-// are summed there and stored into the connections at the end.  Sums run
-// in the same order as in the neurons' own passes, so every value is
-// identical.  Recurrent and softmax networks take the network's forward
-// pass; networks with neurons of other classes are not handled here.
+typedef double V4 __attribute__((vector_size(32)));
+typedef double V4u __attribute__((vector_size(32), aligned(8), may_alias));
+#define LOAD4(p) (*reinterpret_cast<const V4u*>(p))
+#define STORE4(p, v) (*reinterpret_cast<V4u*>(p) = (v))
+
+// The input sums of a group of units: s[u] += out[src[i]] * wt[i * width + u]
+// for i in order, for every lane u < width (a multiple of four), four
+// vectors of lanes at a time.
+template <int NV> inline void GroupTile(const double* out, const int* src, int count, const double* wt, int width,
+                                        double* s) {
+  V4 a[NV];
+  for (int v = 0; v < NV; v++) a[v] = LOAD4(s + 4 * v);
+  for (int i = 0; i < count; i++) {
+    const double x = out[src[i]];
+    const double* w = wt + static_cast<size_t>(i) * width;
+    for (int v = 0; v < NV; v++) a[v] += x * LOAD4(w + 4 * v);
+  }
+  for (int v = 0; v < NV; v++) STORE4(s + 4 * v, a[v]);
+}
+
+__attribute__((target_clones("avx2", "default"))) void GroupSums(const double* out, const int* src, int count,
+                                                                  const double* wt, int width, double* s) {
+  int u = 0;
+  for (; u + 16 <= width; u += 16) GroupTile<4>(out, src, count, wt + u, width, s + u);
+  switch ((width - u) / 4) {
+    case 3: GroupTile<3>(out, src, count, wt + u, width, s + u); break;
+    case 2: GroupTile<2>(out, src, count, wt + u, width, s + u); break;
+    case 1: GroupTile<1>(out, src, count, wt + u, width, s + u); break;
+    default: break;
+  }
+}
+
+// The slopes of a group of units: slt[i * width + u] += out[src[i]] * delta[u]
+// for every connection i and lane u < width, four vectors of lanes at a time.
+template <int NV> inline void SlopeTile(const double* out, const int* src, int count, const double* delta, int width,
+                                        double* slt) {
+  V4 d[NV];
+  for (int v = 0; v < NV; v++) d[v] = LOAD4(delta + 4 * v);
+  for (int i = 0; i < count; i++) {
+    const double x = out[src[i]];
+    double* sl = slt + static_cast<size_t>(i) * width;
+    for (int v = 0; v < NV; v++) STORE4(sl + 4 * v, LOAD4(sl + 4 * v) + x * d[v]);
+  }
+}
+
+__attribute__((target_clones("avx2", "default"))) void GroupSlopes(const double* out, const int* src, int count,
+                                                                    const double* delta, int width, double* slt) {
+  int u = 0;
+  for (; u + 16 <= width; u += 16) SlopeTile<4>(out, src, count, delta + u, width, slt + u);
+  switch ((width - u) / 4) {
+    case 3: SlopeTile<3>(out, src, count, delta + u, width, slt + u); break;
+    case 2: SlopeTile<2>(out, src, count, delta + u, width, slt + u); break;
+    case 1: SlopeTile<1>(out, src, count, delta + u, width, slt + u); break;
+    default: break;
+  }
+}
+
+// The slopes of a group set for one pattern: slt[i * width + u] =
+// out[src[i]] * delta[u].
+__attribute__((target_clones("avx2", "default"))) void GroupSetSlopes(const double* out, const int* src, int count,
+                                                                       const double* delta, int width, double* slt) {
+  for (int i = 0; i < count; i++) {
+    const double x = out[src[i]];
+    double* sl = slt + static_cast<size_t>(i) * width;
+    for (int u = 0; u + 4 <= width; u += 4) STORE4(sl + u, x * LOAD4(delta + u));
+  }
+}
+
+// The on-line update rules over n (a multiple of four) connections held
+// side by side: the delta rule, weight += learnRate * dEdW; with momentum,
+// weight = clamp(weight * decay + learnRate * dEdW + momentum * last_dW),
+// last_dW the change, prev_dEdW = dEdW.  The operations of the neurons'
+// own rules, so the same values.
+__attribute__((target_clones("avx2", "default"))) void UpdateDeltaRule(double* w, const double* lr,
+                                                                        const double* g, long n) {
+  for (long t = 0; t + 4 <= n; t += 4) STORE4(w + t, LOAD4(w + t) + LOAD4(lr + t) * LOAD4(g + t));
+}
+__attribute__((target_clones("avx2", "default"))) void UpdateMomentumRule(double* w, const double* lr,
+                                                                           const double* g, const double* mom,
+                                                                           double* last, double* prev, long n,
+                                                                           double decay, double L) {
+  typedef long long L4 __attribute__((vector_size(32)));
+  const V4 hi = {L, L, L, L}, lo = -hi;
+  for (long t = 0; t + 4 <= n; t += 4) {
+    const V4 w0 = LOAD4(w + t), gr = LOAD4(g + t);
+    V4 v = w0 * decay + LOAD4(lr + t) * gr + LOAD4(mom + t) * LOAD4(last + t);
+    const L4 above = v > hi, below = v < lo;
+    v = above ? hi : (below ? lo : v);
+    STORE4(w + t, v);
+    STORE4(last + t, v - w0);
+    STORE4(prev + t, gr);
+  }
+}
+
+// a[t] += b[t] * d for t < n.
+__attribute__((target_clones("avx2", "default"))) void AddScaled(double* __restrict a, const double* __restrict b,
+                                                                  double d, int n) {
+  for (int t = 0; t < n; t++) a[t] += b[t] * d;
+}
+
+// A batch epoch's passes over dense copies of the network: every neuron's
+// output and error sum lives in one array indexed by the neuron's place,
+// and the weights, which do not change during the epoch's patterns, are
+// gathered once into contiguous vectors; the slopes are summed there and
+// added to the connections at the end.  Units that share one source list
+// (a layer of a layered network) form a group whose input sums are made
+// together, four units to a vector, each lane adding its unit's terms in
+// the unit's own order; error sums and slopes run over contiguous runs of
+// sources.  Every sum adds the same terms in the same order as the
+// neurons' own passes, so every value is identical.  Recurrent and softmax
+// networks take the network's forward pass; networks with neurons of other
+// classes are not handled here.
 class BatchPass {
 public:
   explicit BatchPass(NeuNet* net) : m_net(net) {
     m_plainForward = !(net->m_bClassification && net->m_nNumOutputNeurons >= 2);
+    std::unordered_map<const CNeuron*, int> place;
     for (node<CNeuron*>* nd = net->GetFirstNode(); nd; nd = net->GetNextNode()) {
-      CNeuron* n = nd->data;
+      place.emplace(nd->data, static_cast<int>(m_all.size()));
+      m_all.push_back(nd->data);
+    }
+    for (size_t k = 0; k < m_all.size(); k++) {
+      CNeuron* n = m_all[k];
       const std::type_info& t = typeid(*n);
       if (t == typeid(CInputNeuron)) {
-        m_inputs.push_back(static_cast<CInputNeuron*>(n));
+        CInputNeuron* in = static_cast<CInputNeuron*>(n);
+        Input u{in, static_cast<int>(k), in->m_bAutoScale != 0, 0, 0, 0};
+        if (u.scaled) {
+          u.a = (in->m_dNeuronMax - in->m_dNeuronMin) / (in->m_dDataMax - in->m_dDataMin);
+          u.low = in->m_dNeuronMin;
+          u.shift = u.a * in->m_dDataMin;
+        }
+        m_inputs.push_back(u);
       } else if (t == typeid(CHiddenNeuron) || t == typeid(COutputNeuron)) {
         CHiddenNeuron* hn = static_cast<CHiddenNeuron*>(n);
         if (hn->m_nNumFeedbackConnections) m_plainForward = false;
-        Unit u{hn, t == typeid(COutputNeuron) ? 2 : 1, true, static_cast<int>(m_src.size()), hn->m_nNumConnections};
+        Unit u{hn, t == typeid(COutputNeuron) ? 2 : 1, true, static_cast<int>(m_src.size()),
+               hn->m_nNumConnections, static_cast<int>(k), static_cast<int>(m_runs.size()), 0};
         for (int i = 0; i < hn->m_nNumConnections; i++) {
           CNeuron* f = hn->m_pConnections[i].from;
           if (f->m_nID != 0 && typeid(*f) != typeid(CInputNeuron)) u.terminal = false;
-          m_src.push_back(f);
+          auto it = place.find(f);
+          if (it == place.end()) {
+            m_ok = false;
+            return;
+          }
+          const int s = it->second;
+          if (i > 0 && m_src.back() + 1 == s) m_runs.back().length++;
+          else m_runs.push_back({i, s, 1});
+          m_src.push_back(s);
           m_w.push_back(hn->m_pConnections[i].weight);
         }
+        u.nRuns = static_cast<int>(m_runs.size()) - u.firstRun;
         m_units.push_back(u);
       } else {
         m_ok = false;
+        return;
       }
-      m_all.push_back(n);
     }
-    m_slope.assign(m_src.size(), 0.0);
+    m_out.assign(m_all.size(), 0.0);
+    m_err.assign(m_all.size(), 0.0);
+    MakeGroups();
   }
   bool ok() const { return m_ok; }
+
+  // Forward, error and backward passes of n patterns, the slopes added to
+  // the connections' dEdW (in pattern order, as the neurons' own passes
+  // add them); every neuron is left as after the last pattern.  Returns
+  // the sum of the patterns' errors.
+  double Run(REAL** inputs, REAL** targets, int n) {
+    for (const Group& g : m_groups)
+      for (int q = 0; q < g.nUnits; q++) {
+        const Unit& u = m_units[g.firstUnit + q];
+        for (int i = 0; i < u.count; i++) m_slt[g.wt + i * g.width + q] = u.n->m_pConnections[i].dEdW;
+      }
+    double err = 0.0;
+    for (int p = 0; p < n; p++) {
+      Forward(inputs[p]);
+      err += m_net->CalculateOutputError(targets[p]);
+      Backward(p == n - 1);
+    }
+    for (const Group& g : m_groups)
+      for (int q = 0; q < g.nUnits; q++) {
+        const Unit& u = m_units[g.firstUnit + q];
+        for (int i = 0; i < u.count; i++) u.n->m_pConnections[i].dEdW = m_slt[g.wt + i * g.width + q];
+      }
+    return err;
+  }
+
+  // An on-line epoch of the delta rule (method 1) or the delta rule with
+  // momentum (method 0) over n patterns drawn from the stream, as the
+  // network's own on-line epoch runs it; the weights and their training
+  // state are held side by side (per group, like the input sums) during
+  // the epoch and stored back at its end.  Returns the sum of the errors.
+  bool CanRunOnline() const { return m_ok && m_plainForward; }
+  double RunOnline(REAL** inputs, REAL** targets, int n, int method) {
+    const size_t total = m_wt.size();
+    std::vector<double> lr(total, 0.0), mom(total, 0.0), last(total, 0.0), prev(total, 0.0);
+    for (const Group& g : m_groups)
+      for (int q = 0; q < g.nUnits; q++) {
+        const Unit& u = m_units[g.firstUnit + q];
+        for (int i = 0; i < u.count; i++) {
+          const CConnection& c = u.n->m_pConnections[i];
+          const size_t e = static_cast<size_t>(g.wt + i * g.width + q);
+          lr[e] = c.learnRate, mom[e] = c.momentum, last[e] = c.last_dW, prev[e] = c.prev_dEdW;
+          m_slt[e] = c.dEdW;
+        }
+      }
+    const double decay = m_net->m_dWeightDecay, limit = m_net->m_dWeightLimit;
+    double err = 0.0;
+    // Without input noise nothing else draws from the stream during the
+    // epoch, so the patterns are drawn two steps ahead: the pointers of the
+    // one after next and the values of the next are fetched into the cache
+    // while the current one is worked on.
+    const bool ahead = m_net->m_dInputNoise == 0.0;
+    int q1 = ahead ? getrandom(0, n - 1) : 0, q2 = ahead && n > 1 ? getrandom(0, n - 1) : 0;
+    for (int k = 0; k < n; k++) {
+      int p;
+      if (ahead) {
+        p = q1;
+        q1 = q2;
+        if (k + 1 < n) {
+          __builtin_prefetch(inputs[q1]);
+          __builtin_prefetch(targets[q1]);
+        }
+        if (k + 2 < n) {
+          q2 = getrandom(0, n - 1);
+          __builtin_prefetch(&inputs[q2]);
+          __builtin_prefetch(&targets[q2]);
+        }
+      } else {
+        p = getrandom(0, n - 1);
+      }
+      Forward(inputs[p]);
+      err += m_net->CalculateOutputError(targets[p]);
+      BackwardSet(k == n - 1);
+      for (const Group& g : m_groups) {
+        const long len = static_cast<long>(g.width) * m_units[g.firstUnit].count;
+        if (len == 0) continue;
+        if (method == 1)
+          UpdateDeltaRule(m_wt.data() + g.wt, lr.data() + g.wt, m_slt.data() + g.wt, len);
+        else
+          UpdateMomentumRule(m_wt.data() + g.wt, lr.data() + g.wt, m_slt.data() + g.wt, mom.data() + g.wt,
+                             last.data() + g.wt, prev.data() + g.wt, len, decay, limit);
+      }
+    }
+    for (const Group& g : m_groups)
+      for (int q = 0; q < g.nUnits; q++) {
+        const Unit& u = m_units[g.firstUnit + q];
+        for (int i = 0; i < u.count; i++) {
+          CConnection& c = u.n->m_pConnections[i];
+          const size_t e = static_cast<size_t>(g.wt + i * g.width + q);
+          c.weight = m_wt[e], c.dEdW = m_slt[e], c.last_dW = last[e], c.prev_dEdW = prev[e];
+        }
+      }
+    return err;
+  }
+
+private:
+  struct Input {
+    CInputNeuron* n;
+    int place;
+    bool scaled;
+    double a, low, shift;  // the neuron's scaling: (a * x + low) - shift
+  };
+  struct Span {
+    int i;       // the first connection of the run
+    int place;   // the place of its source; the run's sources follow it
+    int length;
+  };
+  struct Unit {
+    CHiddenNeuron* n;
+    int kind;       // 1 hidden (the bias neuron included), 2 output
+    bool terminal;  // fed only by input neurons and the bias neuron
+    int first, count, place, firstRun, nRuns;
+  };
+  // Consecutive units with one source list whose input sums are made
+  // together: weights of connection i of unit u at wt[i * width + u], the
+  // width a multiple of four (the lanes beyond the units hold zeros).
+  struct Group {
+    int firstUnit, nUnits, width, wt;
+  };
+
+  void MakeGroups() {
+    for (size_t k = 0; k < m_units.size();) {
+      const Unit& u = m_units[k];
+      size_t e = k + 1;
+      // Units join while they share u's sources and none of them is one of
+      // those sources (a unit of the group must not feed the group).
+      std::vector<bool> source(m_all.size(), false);
+      for (int i = 0; i < u.count; i++) source[m_src[u.first + i]] = true;
+      if (u.n->m_nID != 0 && u.count > 0 && !source[u.place])
+        while (e < m_units.size() && m_units[e].n->m_nID != 0 && !source[m_units[e].place] &&
+               SameSources(m_units[e], u))
+          e++;
+      Group g{static_cast<int>(k), static_cast<int>(e - k), 0, static_cast<int>(m_wt.size())};
+      g.width = (g.nUnits + 3) / 4 * 4;
+      m_wt.resize(m_wt.size() + static_cast<size_t>(g.width) * u.count, 0.0);
+      for (int q = 0; q < g.nUnits; q++)
+        for (int i = 0; i < u.count; i++) m_wt[g.wt + i * g.width + q] = m_w[m_units[k + q].first + i];
+      m_groups.push_back(g);
+      k = e;
+    }
+    m_sum.assign(m_units.size() + 4, 0.0);
+    m_delta.assign(m_units.size() + 4, 0.0);
+    m_slt.assign(m_wt.size(), 0.0);
+  }
+  bool SameSources(const Unit& a, const Unit& b) const {
+    if (a.count != b.count || a.kind != b.kind) return false;
+    for (int i = 0; i < a.count; i++)
+      if (m_src[a.first + i] != m_src[b.first + i]) return false;
+    return true;
+  }
 
   void Forward(const REAL* in) {
     if (!m_plainForward) {
       m_net->ForwardProp(in);
+      for (size_t k = 0; k < m_all.size(); k++) m_out[k] = m_all[k]->m_dOutput;
       return;
     }
     for (size_t i = 0; i < m_inputs.size(); i++) {
-      m_inputs[i]->m_dInput = in[i];
-      m_inputs[i]->ForwardPropagate();
+      const Input& u = m_inputs[i];
+      const double x = in[i];
+      double y = u.scaled ? u.a * x + u.low - u.shift : x;
+      const double noise = u.n->m_pNet->m_dInputNoise;
+      y += noise == 0.0 ? 0.0 : normal_random(0.0, noise);  // what normal_random gives without noise
+      u.n->m_dInput = x;
+      u.n->m_dOutput = y;
+      m_out[u.place] = y;
     }
-    for (const Unit& u : m_units) {
-      CHiddenNeuron* hn = u.n;
-      if (hn->m_nID == 0) {
-        hn->m_dOutput = 1.0;
-        continue;
-      }
-      double s = hn->m_dFeedbackSum;
-      CNeuron* const* src = m_src.data() + u.first;
-      const double* w = m_w.data() + u.first;
-      for (int i = 0; i < u.count; i++) s += src[i]->m_dOutput * w[i];
-      hn->m_dInputSum = s;
-      hn->m_dOutput = hn->m_pSquash(s);
-      hn->m_dFeedbackSum = 0.0;
-      if (u.kind == 2) {
-        COutputNeuron* o = static_cast<COutputNeuron*>(hn);
-        if (o->m_bAutoScale) {
-          const double b = (o->m_dDataMax - o->m_dDataMin) / (hn->m_dNeuronMax - hn->m_dNeuronMin);
-          o->m_dDataOutput = b * o->m_dOutput + o->m_dDataMin - b * hn->m_dNeuronMin;
-        } else {
-          o->m_dDataOutput = o->m_dOutput;
+    for (const Group& g : m_groups) {
+      const Unit& u0 = m_units[g.firstUnit];
+      double* s = m_sum.data() + g.firstUnit;
+      for (int q = 0; q < g.nUnits; q++) s[q] = m_units[g.firstUnit + q].n->m_dFeedbackSum;
+      for (int q = g.nUnits; q < g.width; q++) s[q] = 0.0;
+      if (u0.count > 0 && u0.n->m_nID != 0)
+        GroupSums(m_out.data(), m_src.data() + u0.first, u0.count, m_wt.data() + g.wt, g.width, s);
+      for (int q = 0; q < g.nUnits; q++) {
+        const Unit& u = m_units[g.firstUnit + q];
+        CHiddenNeuron* hn = u.n;
+        if (hn->m_nID == 0) {
+          hn->m_dOutput = 1.0;
+          m_out[u.place] = 1.0;
+          continue;
+        }
+        hn->m_dInputSum = s[q];
+        const double y = Squash(hn, s[q]);
+        hn->m_dOutput = y;
+        m_out[u.place] = y;
+        hn->m_dFeedbackSum = 0.0;
+        if (u.kind == 2) {
+          COutputNeuron* o = static_cast<COutputNeuron*>(hn);
+          if (o->m_bAutoScale) {
+            const double b = (o->m_dDataMax - o->m_dDataMin) / (hn->m_dNeuronMax - hn->m_dNeuronMin);
+            o->m_dDataOutput = b * o->m_dOutput + o->m_dDataMin - b * hn->m_dNeuronMin;
+          } else {
+            o->m_dDataOutput = o->m_dOutput;
+          }
         }
       }
     }
@@ -256,57 +552,108 @@ public:
   // The backward pass of one pattern with its slopes; error sums reaching
   // only inputs and the bias are needed on the last pattern alone.
   void Backward(bool last) {
-    for (CNeuron* n : m_all) n->m_dErrorSum = 0.0;
-    for (size_t k = m_units.size(); k-- > 0;) {
-      const Unit& u = m_units[k];
-      CHiddenNeuron* hn = u.n;
-      double delta;
-      if (u.kind == 2) {
-        COutputNeuron* o = static_cast<COutputNeuron*>(hn);
-        o->m_dErrorSum = o->m_dError;
-        delta = o->m_bAutoScale ? Slope(hn) * o->m_dErrorSum : o->m_dErrorSum;
-      } else {
-        delta = Slope(hn) * hn->m_dErrorSum;
-      }
-      hn->m_dDelta = delta;
-      CNeuron* const* src = m_src.data() + u.first;
-      const double* w = m_w.data() + u.first;
-      double* sl = m_slope.data() + u.first;
-      if (u.terminal && !last) {
-        for (int i = 0; i < u.count; i++) sl[i] += src[i]->m_dOutput * delta;
-      } else {
-        for (int i = 0; i < u.count; i++) {
-          src[i]->m_dErrorSum += delta * w[i];
-          sl[i] += src[i]->m_dOutput * delta;
+    double* es = m_err.data();
+    const double* out = m_out.data();
+    std::fill(m_err.begin(), m_err.end(), 0.0);
+    for (size_t gi = m_groups.size(); gi-- > 0;) {
+      const Group& g = m_groups[gi];
+      double* delta = m_delta.data();
+      for (int q = g.nUnits; q-- > 0;) {
+        const Unit& u = m_units[g.firstUnit + q];
+        CHiddenNeuron* hn = u.n;
+        double d;
+        if (u.kind == 2) {
+          COutputNeuron* o = static_cast<COutputNeuron*>(hn);
+          es[u.place] = o->m_dError;
+          d = o->m_bAutoScale ? Slope(hn) * es[u.place] : es[u.place];
+        } else {
+          d = Slope(hn) * es[u.place];
         }
+        hn->m_dDelta = d;
+        delta[q] = d;
       }
+      for (int q = g.nUnits; q < g.width; q++) delta[q] = 0.0;
+      const Unit& u0 = m_units[g.firstUnit];
+      if (u0.count == 0) continue;
+      // The units' error sums reach their sources last unit first, as the
+      // neurons' own backward pass runs.
+      if (!(u0.terminal && !last))
+        for (int q = g.nUnits; q-- > 0;) {
+          const Unit& u = m_units[g.firstUnit + q];
+          const double* w = m_w.data() + u.first;
+          for (int r = u.firstRun; r < u.firstRun + u.nRuns; r++) {
+            const Span& run = m_runs[r];
+            AddScaled(es + run.place, w + run.i, delta[q], run.length);
+          }
+        }
+      GroupSlopes(out, m_src.data() + u0.first, u0.count, delta, g.width, m_slt.data() + g.wt);
     }
-    for (CInputNeuron* in : m_inputs) in->m_dDelta = in->m_dErrorSum;
+    if (last) {
+      for (size_t k = 0; k < m_all.size(); k++) m_all[k]->m_dErrorSum = es[k];
+      for (const Input& in : m_inputs) in.n->m_dDelta = es[in.place];
+    }
   }
 
-  // Store the summed slopes (the connections were cleared before the epoch).
-  void Finish() {
-    for (const Unit& u : m_units)
-      for (int i = 0; i < u.count; i++) u.n->m_pConnections[i].dEdW = m_slope[u.first + i];
+  // The backward pass of one on-line pattern: the slopes set (not added),
+  // the error sums through the weights held side by side, which change
+  // from pattern to pattern.
+  void BackwardSet(bool last) {
+    double* es = m_err.data();
+    const double* out = m_out.data();
+    std::fill(m_err.begin(), m_err.end(), 0.0);
+    for (size_t gi = m_groups.size(); gi-- > 0;) {
+      const Group& g = m_groups[gi];
+      double* delta = m_delta.data();
+      for (int q = g.nUnits; q-- > 0;) {
+        const Unit& u = m_units[g.firstUnit + q];
+        CHiddenNeuron* hn = u.n;
+        double d;
+        if (u.kind == 2) {
+          COutputNeuron* o = static_cast<COutputNeuron*>(hn);
+          es[u.place] = o->m_dError;
+          d = o->m_bAutoScale ? Slope(hn) * es[u.place] : es[u.place];
+        } else {
+          d = Slope(hn) * es[u.place];
+        }
+        hn->m_dDelta = d;
+        delta[q] = d;
+      }
+      for (int q = g.nUnits; q < g.width; q++) delta[q] = 0.0;
+      const Unit& u0 = m_units[g.firstUnit];
+      if (u0.count == 0) continue;
+      const int* src = m_src.data() + u0.first;
+      const double* wt = m_wt.data() + g.wt;
+      if (!(u0.terminal && !last))
+        for (int q = g.nUnits; q-- > 0;)
+          for (int i = 0; i < u0.count; i++) es[src[i]] += delta[q] * wt[static_cast<size_t>(i) * g.width + q];
+      GroupSetSlopes(out, src, u0.count, delta, g.width, m_slt.data() + g.wt);
+    }
+    if (last) {
+      for (size_t k = 0; k < m_all.size(); k++) m_all[k]->m_dErrorSum = es[k];
+      for (const Input& in : m_inputs) in.n->m_dDelta = es[in.place];
+    }
   }
 
-private:
-  struct Unit {
-    CHiddenNeuron* n;
-    int kind;       // 1 hidden (the bias neuron included), 2 output
-    bool terminal;  // fed only by input neurons and the bias neuron
-    int first, count;
-  };
+  // The squash and its slope, the logistic's written out as squash.cpp has
+  // them (the same operations, so the same values) to save the calls.
+  static double Squash(const CHiddenNeuron* n, double x) {
+    if (n->m_pSquash == logistic) return 1.0 / (1.0 + std::exp(-x));
+    return n->m_pSquash(x);
+  }
   static double Slope(const CHiddenNeuron* n) {
     if (n->m_pSquash == gaussian) return -n->m_dInputSum * n->m_dOutput;
+    if (n->m_pSquashDeriv == d_logistic) return n->m_dOutput * (1.0 - n->m_dOutput);
     return n->m_pSquashDeriv(n->m_dOutput);
   }
   NeuNet* m_net;
   bool m_ok = true, m_plainForward = true;
-  std::vector<CInputNeuron*> m_inputs;
+  std::vector<Input> m_inputs;
   std::vector<Unit> m_units;
-  std::vector<CNeuron*> m_src, m_all;
-  std::vector<double> m_w, m_slope;
+  std::vector<Span> m_runs;
+  std::vector<Group> m_groups;
+  std::vector<CNeuron*> m_all;
+  std::vector<int> m_src;
+  std::vector<double> m_w, m_wt, m_slt, m_out, m_err, m_sum, m_delta;
 };
 }  // namespace
 
@@ -324,22 +671,7 @@ REAL NeuNet::TrainOneEpoch(REAL** inputs, REAL** targets, int n, eTrainMethod me
   ClearWeightDeltas();
   m_nNumCorrect = 0;
   double err = 0.0;
-  BatchPass pass(this);
-  if (pass.ok() && n > 0) {
-    for (int p = 0; p < n; p++) {
-      pass.Forward(inputs[p]);
-      err += CalculateOutputError(targets[p]);
-      pass.Backward(p == n - 1);
-    }
-    pass.Finish();
-  } else {
-    for (int p = 0; p < n; p++) {
-      ForwardProp(inputs[p]);
-      err += CalculateOutputError(targets[p]);
-      CalcNodeDeltas(targets[p]);
-      IncrementWeightDeltas();
-    }
-  }
+  err = AddBatchSlopes(inputs, targets, n);
   m_dEpochError = err;
   for (node<CNeuron*>* nd = GetLastNode(); nd; nd = GetPrevNode()) {
     CNeuron* c = nd->data;
@@ -357,9 +689,30 @@ REAL NeuNet::TrainOneEpoch(REAL** inputs, REAL** targets, int n, eTrainMethod me
   return m_dEpochError;
 }
 
+REAL NeuNet::AddBatchSlopes(REAL** inputs, REAL** targets, int n) {
+  double err = 0.0;
+  if (n < 1) return err;
+  BatchPass pass(this);
+  if (pass.ok()) return pass.Run(inputs, targets, n);
+  for (int p = 0; p < n; p++) {
+    ForwardProp(inputs[p]);
+    err += CalculateOutputError(targets[p]);
+    CalcNodeDeltas(targets[p]);
+    IncrementWeightDeltas();
+  }
+  return err;
+}
+
 REAL NeuNet::BpDoOneEpochONLINE(REAL** inputs, REAL** targets, int n, eTrainMethod method) {
   m_nNumCorrect = 0;
   double err = 0.0;
+  if (n > 0) {
+    BatchPass pass(this);
+    if (pass.CanRunOnline()) {
+      m_dEpochError = pass.RunOnline(inputs, targets, n, method);
+      return m_dEpochError;
+    }
+  }
   BackwardWalk walk(this);
   for (int k = 0; k < n; k++) {
     const int p = getrandom(0, n - 1);

@@ -259,11 +259,10 @@ int DQKBackingFileBuf::openWriteBlobData() {
   return 1;
 }
 
+// Bytes written while no record is open (a Java transform's batch stream)
+// become a record of their own at the next record offset, so that every
+// byte of the blob file stays inside a record and a cell can point at it.
 long DQKBackingFileBuf::writeBlobData(const char *bytes, long n) {
-  if (!isBlobOpen()) {                               // bytes outside a record would break the file's framing
-    setError("DQKBackingFileBuf::writeBlobData - blob not open");
-    return -1;
-  }
   if (!m_writing) {
     setError("DQKBackingFileBuf::writeBlobData - reading cache");
     return -1;
@@ -280,6 +279,8 @@ long DQKBackingFileBuf::writeBlobData(const char *bytes, long n) {
     setError("DQKBackingFileBuf::writeBlobData - bad array length", n);
     return -1;
   }
+  if (!isBlobOpen())
+    return writeWholeRecord(bytes, n);
   if (n == 0)
     return 0;
   if (writeAll(m_blob_fd, bytes, n) < n) {
@@ -287,6 +288,26 @@ long DQKBackingFileBuf::writeBlobData(const char *bytes, long n) {
     return -1;
   }
   m_blob_position += n;
+  return n;
+}
+
+// One record of n bytes at the record offset, which then moves past it;
+// answers n, or -1 (and the error) when the file takes fewer bytes.
+long DQKBackingFileBuf::writeWholeRecord(const char *bytes, long n) {
+  if (m_blob_offset < 0) {
+    setError("DQKBackingFileBuf::writeBlobData - bad blob offset", (double)m_blob_offset);
+    return -1;
+  }
+  unsigned char header[12] = {'B', 'L', 'B', 0}, trailer[12];
+  putBig64(header + 4, m_blob_offset);
+  putBig64(trailer, n);
+  memcpy(trailer + 8, "ELB", 4);
+  if (writeAll(m_blob_fd, (const char *)header, 12) < 12 || writeAll(m_blob_fd, bytes, n) < n ||
+      writeAll(m_blob_fd, (const char *)trailer, 12) < 12) {
+    setError("DQKBackingFileBuf::writeBlobData - error on write", n);
+    return -1;
+  }
+  m_blob_offset += n + 24;
   return n;
 }
 

@@ -42,7 +42,8 @@ public:
   void closeBlobFile();
   bool isWriting() const { return m_writing != 0; }
 
-  // Blob records: written in write mode, read back in read mode.
+  // Blob records: written in write mode, read back in read mode.  Bytes
+  // written while no record is open are a whole record of their own.
   int openWriteBlobData();
   long writeBlobData(const char *bytes, long n);
   int closeWriteBlobData(int64_t *offset, int64_t *length);
@@ -62,6 +63,7 @@ public:
 private:
   bool writePiece(long ringRow, long rows, int64_t position, long total, const char *which);
   bool readPiece(long ringRow, long rows, int64_t position, long total, const char *which);
+  long writeWholeRecord(const char *bytes, long n);
 
   char *m_file_name = nullptr;
   int64_t m_total_rows = 0;

@@ -963,18 +963,29 @@ int DQKProcJavaTransform::openBatchWriteBlob(long output) {
   return 1;
 }
 
-// A short write is a failure: the stream's offset stays where it was.
+// Each write of the stream is one blob record of the output's blob file (a
+// file-backed buffer frames bytes written outside a record so): the offset
+// that "batch.write.blob.offset" gives before the write and the byte count
+// it answers are the cell the Java side stores.  The stream's offset follows
+// the file's next record; a short write is a failure and leaves it.
 long DQKProcJavaTransform::writeBatchBlobData(jobject array, long offset, long length) {
-  long r = byteArrayCall(array, offset, length, false, nullptr, getOutputBufWriter((long)m_batch_output));
+  DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
+  if (!wr) return 0;
+  long r = byteArrayCall(array, offset, length, false, nullptr, wr);
   if (r < length) return 0;
-  m_batch_offset += r;
+  m_batch_offset = wr->getBlobFileOffset();
   return r;
 }
 
+// The stream's offset goes to the writer; a record written since the last
+// write of the stream (a cell blob) is never written over.
 int DQKProcJavaTransform::closeBatchWriteBlob() {
   DQKBufWriter *wr = getOutputBufWriter((long)m_batch_output);
   if (!wr) return 0;
-  wr->setBlobFileOffset(m_batch_offset);
+  DQKBuf *b = getOutputBuf((long)m_batch_output);
+  int64_t at = m_batch_offset;
+  if (b && b->isDQKBackingFileBuf()) at = std::max<int64_t>(at, wr->getBlobFileOffset());
+  wr->setBlobFileOffset(at);
   return 1;
 }
 

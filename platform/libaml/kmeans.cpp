@@ -21,31 +21,42 @@
  * wrapup copies out centres, sizes and sums of squares and answers 1 when a
  * cluster is empty, 2 when the centres still moved after the last chunk's
  * passes, else 0.
+ *
+ * Speed: the working set is held column by column, and the distances of
+ * four rows are computed at once, one row in each vector lane, every lane
+ * summing its columns in the same order as the row-by-row loop (so the
+ * results are the same bits); each pass sums the rows of the centres in
+ * row order as it assigns them, and the last pass's assignment serves the
+ * results, since a pass that moves no centre leaves the distances as they
+ * were.
  */
 #include "aml.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace aml {
 
 namespace {
-// The nearest centre of row x (row-major centres c, k x p) and its squared
-// distance.
-inline long nearest(const double* x, const double* c, long k, long p, double& best) {
+// The nearest centre of row x (row-major centres c, k x p; the row's value
+// j at x[j * ld]) and its squared distance: each distance sums its columns
+// in order, and only a strictly nearer centre wins, so ties go to the lower
+// centre.
+inline long nearest(const double* x, long ld, const double* c, long k, long p, double& best) {
   long win = 0;
   best = 0;
   for (long j = 0; j < p; ++j) {
-    double d = x[j] - c[j];
+    double d = x[j * ld] - c[j];
     best += d * d;
   }
   for (long i = 1; i < k; ++i) {
     const double* ci = c + i * p;
     double d2 = 0;
     for (long j = 0; j < p; ++j) {
-      double d = x[j] - ci[j];
+      double d = x[j * ld] - ci[j];
       d2 += d * d;
     }
     if (d2 < best) {
@@ -54,6 +65,103 @@ inline long nearest(const double* x, const double* c, long k, long p, double& be
     }
   }
   return win;
+}
+
+// Four rows at a time, one in each lane: every lane does the arithmetic of
+// nearest() in the same order, so the results are the same bits.
+typedef double V4 __attribute__((vector_size(32)));
+typedef long long L4 __attribute__((vector_size(32)));
+// Four unaligned doubles read as one vector.
+typedef double V4u __attribute__((vector_size(32), aligned(8), may_alias));
+#define LOAD4(p) (*reinterpret_cast<const V4u*>(p))
+
+// The nearest centre of every row of the column-major working set D
+// (N rows, column j at D + j * N) with its squared distance.  With `sum`,
+// each block of rows also adds its weighted rows to its centres' sums and
+// weights (cw), row by row in order, as a separate pass would.
+__attribute__((target_clones("avx2", "default")))
+void assignRows(const double* D, long N, long p, const double* c, long k, long* label, double* dist,
+                const double* w, double* sum, double* cw) {
+  long r = 0;
+  for (; r + 4 <= N; r += 4) {
+    V4 best = {0, 0, 0, 0};
+    for (long j = 0; j < p; ++j) {
+      V4 d = LOAD4(D + j * N + r) - c[j];
+      best += d * d;
+    }
+    L4 win = {0, 0, 0, 0};
+    for (long i = 1; i < k; ++i) {
+      const double* ci = c + i * p;
+      V4 d2 = {0, 0, 0, 0};
+      for (long j = 0; j < p; ++j) {
+        V4 d = LOAD4(D + j * N + r) - ci[j];
+        d2 += d * d;
+      }
+      L4 nearer = d2 < best;
+      best = nearer ? d2 : best;
+      win = nearer ? (L4){i, i, i, i} : win;
+    }
+    for (int l = 0; l < 4; ++l) {
+      label[r + l] = win[l];
+      dist[r + l] = best[l];
+    }
+    if (sum)
+      for (long q = r; q < r + 4; ++q) {
+        const long i = label[q];
+        const double wr = w[q];
+        cw[i] += wr;
+        double* si = sum + i * p;
+        for (long j = 0; j < p; ++j) si[j] += wr * D[j * N + q];
+      }
+  }
+  for (; r < N; ++r) {
+    label[r] = nearest(D + r, N, c, k, p, dist[r]);
+    if (sum) {
+      const long i = label[r];
+      const double wr = w[r];
+      cw[i] += wr;
+      double* si = sum + i * p;
+      for (long j = 0; j < p; ++j) si[j] += wr * D[j * N + r];
+    }
+  }
+}
+
+// The squared distance of every row of D to its nearest centre other than
+// its own (label), for rows [from, N): the smallest of the other centres'
+// distances taken in order, each computed as nearest() does.
+__attribute__((target_clones("avx2", "default")))
+void secondNearest(const double* D, long N, long from, long p, const double* c, long k, const long* label,
+                   double* second) {
+  long r = from;
+  for (; r + 4 <= N; r += 4) {
+    V4 s = {INFINITY, INFINITY, INFINITY, INFINITY};
+    const L4 own = {label[r], label[r + 1], label[r + 2], label[r + 3]};
+    for (long i = 0; i < k; ++i) {
+      const double* ci = c + i * p;
+      V4 d2 = {0, 0, 0, 0};
+      for (long j = 0; j < p; ++j) {
+        V4 d = LOAD4(D + j * N + r) - ci[j];
+        d2 += d * d;
+      }
+      L4 take = (d2 < s) & (own != (L4){i, i, i, i});
+      s = take ? d2 : s;
+    }
+    for (int l = 0; l < 4; ++l) second[r + l] = s[l];
+  }
+  for (; r < N; ++r) {
+    double s = INFINITY;
+    for (long i = 0; i < k; ++i) {
+      if (i == label[r]) continue;
+      const double* ci = c + i * p;
+      double d2 = 0;
+      for (long j = 0; j < p; ++j) {
+        double d = D[j * N + r] - ci[j];
+        d2 += d * d;
+      }
+      s = std::min(s, d2);
+    }
+    second[r] = s;
+  }
 }
 
 // A small seeded generator (splitmix64) for the choice of starting rows.
@@ -113,9 +221,10 @@ void AbstractKMeans::rowBind(const AbstractDoubleMatrix& X) {
     packMean_.assign((size_t)(k * p), 0.0);
   }
 
-  // The working set, row-major: the packed summaries, the occupied retained
-  // slots, then the chunk; from[] records where each row came from.
-  std::vector<long> from;  // -1 - cluster for a summary, the slot for a retained row, R + r for chunk row r
+  // The working set, column-major (column j at D + j * N): the packed
+  // summaries, the occupied retained slots, then the chunk; from[] records
+  // where each row came from.
+  std::vector<long> from;  // -1 - cluster for a summary, the slot for a retained row
   for (long i = 0; i < k; ++i)
     if (packWeight_[(size_t)i] > 0) from.push_back(-1 - i);
   const long nPack = (long)from.size();
@@ -123,18 +232,21 @@ void AbstractKMeans::rowBind(const AbstractDoubleMatrix& X) {
   for (long r = 0; r < R; ++r)
     if (w0[r] > 0) from.push_back(r);
   const long m = (long)from.size(), N = m + n;
-  std::vector<double> D((size_t)(N * p)), w((size_t)N, 1.0), spread((size_t)N, 0.0);
+  // Every element of these is written before it is read.
+  std::unique_ptr<double[]> D(new double[(size_t)(N * p)]), dist(new double[(size_t)N]);
+  std::unique_ptr<long[]> label(new long[(size_t)N]);
+  std::vector<double> w((size_t)N, 1.0), spread((size_t)N, 0.0);
   std::vector<long> times((size_t)N, 0);
   const double* rs = getRetainedSetPtr(0, 0);
   for (long a = 0; a < m; ++a) {
     const long f = from[(size_t)a];
     if (f < 0) {
       const long i = -1 - f;
-      for (long j = 0; j < p; ++j) D[(size_t)(a * p + j)] = packMean_[(size_t)(i * p + j)];
+      for (long j = 0; j < p; ++j) D[(size_t)(j * N + a)] = packMean_[(size_t)(i * p + j)];
       w[(size_t)a] = packWeight_[(size_t)i];
       spread[(size_t)a] = packSS_[(size_t)i];
     } else {
-      for (long j = 0; j < p; ++j) D[(size_t)(a * p + j)] = rs[f + j * R];
+      for (long j = 0; j < p; ++j) D[(size_t)(j * N + a)] = rs[f + j * R];
       w[(size_t)a] = w0[f];
       times[(size_t)a] = retainedTimes_[(size_t)f];
     }
@@ -142,32 +254,23 @@ void AbstractKMeans::rowBind(const AbstractDoubleMatrix& X) {
   const double* x = X.readPtr();
   for (long j = 0; j < p; ++j) {
     const double* xc = x + j * n;
+    double* dc = D.get() + j * N + m;
     const double sj = s[j];
-    for (long r = 0; r < n; ++r) D[(size_t)((m + r) * p + j)] = xc[r] / sj;
+    for (long r = 0; r < n; ++r) dc[r] = xc[r] / sj;
   }
 
-  // Weighted Lloyd passes on row-major centres.
+  // Weighted Lloyd passes on row-major centres: each pass assigns every row
+  // and sums the rows of each centre in row order.
   double* cp = getCentersPtr(0, 0);
   std::vector<double> c((size_t)(k * p)), sum((size_t)(k * p)), cw((size_t)k);
   for (long i = 0; i < k; ++i)
     for (long j = 0; j < p; ++j) c[(size_t)(i * p + j)] = cp[i + j * k];
-  std::vector<long> label((size_t)N);
-  std::vector<double> dist((size_t)N);
-  auto assign = [&]() {
-    for (long r = 0; r < N; ++r) label[(size_t)r] = nearest(&D[(size_t)(r * p)], c.data(), k, p, dist[(size_t)r]);
-  };
-  // Moves the centres to their means; true when one of them moved.
-  auto update = [&]() {
+  // Assigns the rows, then moves the centres to their means; true when one
+  // of them moved.
+  auto pass = [&]() {
     std::fill(sum.begin(), sum.end(), 0.0);
     std::fill(cw.begin(), cw.end(), 0.0);
-    for (long r = 0; r < N; ++r) {
-      const long i = label[(size_t)r];
-      const double wr = w[(size_t)r];
-      cw[(size_t)i] += wr;
-      const double* xr = &D[(size_t)(r * p)];
-      double* si = &sum[(size_t)(i * p)];
-      for (long j = 0; j < p; ++j) si[j] += wr * xr[j];
-    }
+    assignRows(D.get(), N, p, c.data(), k, label.get(), dist.get(), w.data(), sum.data(), cw.data());
     bool moved = false;
     for (long i = 0; i < k; ++i) {
       if (!(cw[(size_t)i] > 0)) continue;
@@ -181,18 +284,16 @@ void AbstractKMeans::rowBind(const AbstractDoubleMatrix& X) {
   };
   bool moved = true;
   const long maxIter = getMaxIterations();
-  for (long it = 0; it < maxIter && moved; ++it) {
-    assign();
-    moved = update();
-  }
+  for (long it = 0; it < maxIter && moved; ++it) moved = pass();
   if (moved) {  // passes used up: would another pass still move a centre?
     std::vector<double> keep = c;
-    assign();
-    moved = update();
+    moved = pass();
     c = keep;
   }
   moving_ = moved;
-  assign();
+  // The labels and distances are those of the final centres: either the
+  // last pass left every centre where it was (equal values, so the same
+  // distances), or the check pass assigned from the centres kept.
 
   // Results so far: centres back into the caller's block, the sizes and
   // the sums of squares (a summary adds its spread about its own mean).
@@ -212,20 +313,11 @@ void AbstractKMeans::rowBind(const AbstractDoubleMatrix& X) {
   std::vector<long> keepRows;
   if (R > 0 && k > 1) {
     std::vector<std::pair<double, long>> margin;
+    std::unique_ptr<double[]> second(new double[(size_t)N]);
+    secondNearest(D.get(), N, nPack, p, c.data(), k, label.get(), second.get());
     for (long r = nPack; r < N; ++r) {
       if (times[(size_t)r] >= getMaxTimeToRetainPoints()) continue;
-      const double* xr = &D[(size_t)(r * p)];
-      double second = INFINITY;
-      for (long i = 0; i < k; ++i) {
-        if (i == label[(size_t)r]) continue;
-        double d2 = 0;
-        for (long j = 0; j < p; ++j) {
-          double d = xr[j] - c[(size_t)(i * p + j)];
-          d2 += d * d;
-        }
-        second = std::min(second, d2);
-      }
-      margin.push_back({second - dist[(size_t)r], r});
+      margin.push_back({second[(size_t)r] - dist[(size_t)r], r});
     }
     if ((long)margin.size() > R) {
       std::nth_element(margin.begin(), margin.begin() + R, margin.end());
@@ -249,10 +341,9 @@ void AbstractKMeans::rowBind(const AbstractDoubleMatrix& X) {
     const double wr = w[(size_t)r], W = packWeight_[(size_t)i], W1 = W + wr;
     if (!(wr > 0)) continue;
     double* M = &packMean_[(size_t)(i * p)];
-    const double* xr = &D[(size_t)(r * p)];
     double d2 = 0;
     for (long j = 0; j < p; ++j) {
-      double d = xr[j] - M[j];
+      double d = D[(size_t)(j * N + r)] - M[j];
       d2 += d * d;
       M[j] += wr / W1 * d;
     }
@@ -269,7 +360,7 @@ void AbstractKMeans::rowBind(const AbstractDoubleMatrix& X) {
   }
   for (size_t a = 0; a < keepRows.size(); ++a) {
     const long r = keepRows[a];
-    for (long j = 0; j < p; ++j) rrow[(long)a + j * R] = D[(size_t)(r * p + j)];
+    for (long j = 0; j < p; ++j) rrow[(long)a + j * R] = D[(size_t)(j * N + r)];
     rw[a] = w[(size_t)r];
     retainedTimes_[a] = times[(size_t)r] + 1;
   }

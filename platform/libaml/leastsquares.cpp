@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace aml {
@@ -28,26 +29,55 @@ std::vector<double> weightsOf(const AbstractDoubleMatrix& W, long n) {
   return w;
 }
 
+// d[i] = r[i] * (y[i] - m) for i < n, four rows to a vector.
+typedef double V4u __attribute__((vector_size(32), aligned(8), may_alias));
+__attribute__((target_clones("avx2", "default"))) void centreColumn(double* __restrict d, const double* __restrict y,
+                                                                     const double* __restrict r, double m, long n) {
+  long i = 0;
+  for (; i + 4 <= n; i += 4)
+    *reinterpret_cast<V4u*>(d + i) =
+        *reinterpret_cast<const V4u*>(r + i) * (*reinterpret_cast<const V4u*>(y + i) - m);
+  for (; i < n; ++i) d[i] = r[i] * (y[i] - m);
+}
+
 // Weighted mean and cross-products about it of the n x q block y; merged into
 // (mean, scp, wsum) about the running mean.
+
 void mergeMoments(const double* y, long n, long q, const std::vector<double>& w, double* mean,
                   double* scp, long ldscp, double& wsum) {
   double wc = 0.0;
   for (long i = 0; i < n; ++i) wc += w[i];
   if (wc == 0.0 || q == 0) return;
+  // The weighted means, four columns at a time: each column's sum runs
+  // over the rows in order, the four sums side by side.
   std::vector<double> mc(q, 0.0);
-  for (long j = 0; j < q; ++j) {
+  long j0 = 0;
+  for (; j0 + 4 <= q; j0 += 4) {
+    const double *y0 = y + j0 * n, *y1 = y0 + n, *y2 = y1 + n, *y3 = y2 + n;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    for (long i = 0; i < n; ++i) {
+      const double wi = w[i];
+      s0 += wi * y0[i];
+      s1 += wi * y1[i];
+      s2 += wi * y2[i];
+      s3 += wi * y3[i];
+    }
+    mc[j0] = s0 / wc, mc[j0 + 1] = s1 / wc, mc[j0 + 2] = s2 / wc, mc[j0 + 3] = s3 / wc;
+  }
+  for (long j = j0; j < q; ++j) {
     double s = 0.0;
     for (long i = 0; i < n; ++i) s += w[i] * y[i + j * n];
     mc[j] = s / wc;
   }
-  std::vector<double> d(n * q);
-  for (long j = 0; j < q; ++j)
-    for (long i = 0; i < n; ++i) d[i + j * n] = std::sqrt(w[i]) * (y[i + j * n] - mc[j]);
+  // The centred rows times the square roots of their weights (each root
+  // taken once).
+  std::unique_ptr<double[]> root(new double[(size_t)n]), d(new double[(size_t)(n * q)]);
+  for (long i = 0; i < n; ++i) root[i] = std::sqrt(w[i]);
+  for (long j = 0; j < q; ++j) centreColumn(d.get() + j * n, y + j * n, root.get(), mc[j], n);
   std::vector<double> c(q * q, 0.0);
   f_int fq = q, fn = n;
   double one = 1.0, zero = 0.0;
-  dsyrk_("U", "T", &fq, &fn, &one, d.data(), &fn, &zero, c.data(), &fq, 1, 1);
+  dsyrk_("U", "T", &fq, &fn, &one, d.get(), &fn, &zero, c.data(), &fq, 1, 1);
   double w0 = wsum, f = w0 > 0 ? w0 * wc / (w0 + wc) : 0.0;
   for (long j = 0; j < q; ++j)
     for (long i = 0; i <= j; ++i) {

@@ -134,6 +134,38 @@ TEST(ByteOrder, Accessors) {
   EXPECT_EQ(rle_int8(out), -5);
 }
 
+// The host-order accessors read and write exactly their width at odd
+// addresses; the bytes are those of the little-endian host.
+TEST(ByteOrder, HostOrderAccessorsAtAnyAddress) {
+  unsigned char b[24];
+  memset(b, 0xEE, sizeof b);
+  EXPECT_EQ(set_byte(b + 1, 0x1FF), b + 1);  // the low byte only
+  EXPECT_EQ(b[1], 0xFF);
+  EXPECT_EQ(get_byte(b + 1), 255u);
+  EXPECT_EQ(set_char(b + 2, -3), b + 2);
+  EXPECT_EQ(dcv_get_char(b + 2), -3);
+  EXPECT_EQ(get_byte(b + 2), 253u);
+  EXPECT_EQ(set_uint2(b + 3, 0x12345u), b + 3);
+  EXPECT_EQ(memcmp(b + 3, "\x45\x23", 2), 0);
+  EXPECT_EQ(get_uint2(b + 3), 0x2345u);
+  EXPECT_EQ(set_int(b + 5, -2, 99), b + 5);
+  EXPECT_EQ(memcmp(b + 5, "\xfe\xff\xff\xff", 4), 0);
+  EXPECT_EQ(get_int(b + 5), -2);
+  EXPECT_EQ(get_uint4(b + 5), 0xFFFFFFFEu);
+  EXPECT_EQ(set_uint4(b + 9, 0x01020304u), b + 9);
+  EXPECT_EQ(memcmp(b + 9, "\x04\x03\x02\x01", 4), 0);
+  EXPECT_EQ(get_uint4(b + 9), 0x01020304u);
+  EXPECT_EQ(b[13], 0xEE);  // nothing past the width
+  EXPECT_EQ(set_double(b + 13, -2.5), b + 13);
+  EXPECT_EQ(memcmp(b + 13, "\x00\x00\x00\x00\x00\x00\x04\xc0", 8), 0);  // IEEE -2.5
+  EXPECT_EQ(get_double(b + 13), -2.5);
+  EXPECT_EQ(rle_double(b + 13), -2.5);  // the host is little-endian
+  EXPECT_EQ(b[21], 0xEE);
+  EXPECT_EQ(set_int8(b + 15, -5), b + 15);
+  EXPECT_EQ(rle_int8(b + 15), -5);
+  EXPECT_EQ(b[23], 0xEE);
+}
+
 TEST(Random, GeneratorAndSampling) {
   EXPECT_EQ(genr_rand_port(1), 41358);
   EXPECT_EQ(genr_rand_port(41358), static_cast<int>(41358LL * 41358 % 2147483647));

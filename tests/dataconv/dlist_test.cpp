@@ -119,6 +119,40 @@ TEST_F(DataList, Reader) {
   }
 }
 
+// The schema reader's pieces called one by one: the schema, the data it
+// opens, the lines before FIRST LINE, and both forms of the line reader.
+TEST_F(DataList, SchemaLinesAndFirstLine) {
+  put(dir + "/s.sch", "FORMAT DELIMITED COMMAS\nFIRST LINE 3\nVARIABLES\n  id (F4)\n  name (A8)\n");
+  put(dir + "/s.dat", "heading one\nheading two\n7,abc\n");
+  ASSERT_EQ(DCV_OpenInputFile(h, 46, (dir + "/s.sch").c_str()), 0);
+  td *t = get_handle_to_td(h);
+  int delimited = -1;
+  ASSERT_EQ(rd_dcv_schema(t, &delimited), 0);
+  EXPECT_EQ(delimited, 1);
+  EXPECT_EQ(t->fp.sch_first_line, 3);
+  EXPECT_EQ(t->txt.delimiter, ',');
+  chew_sch_lines(t);  // the two heading lines
+  char *buf = t->fp.line_buf;
+  int len = 0;
+  ASSERT_EQ(read_sch_line(t, buf, &len), 1);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(len)), "7,abc");
+  len = 0;
+  EXPECT_EQ(read_sch_line(t, buf, &len), -1);  // the end of the data
+  DCV_CloseFiles(h);
+  // exactly n bytes, line ends and all; a short piece is -1
+  put(dir + "/b.sch", "VARIABLES\n  x 1-3\n");
+  put(dir + "/b.dat", "abc\ndefg");
+  ASSERT_EQ(DCV_OpenInputFile(h, 46, (dir + "/b.sch").c_str()), 0);
+  ASSERT_EQ(rd_dcv_schema(t, &delimited), 0);
+  EXPECT_EQ(delimited, 0);
+  buf = t->fp.line_buf;
+  len = 5;
+  EXPECT_EQ(read_sch_line(t, buf, &len), 0);
+  EXPECT_STREQ(buf, "abc\nd");
+  EXPECT_EQ(read_sch_line(t, buf, &len), -1);  // only "efg" is left
+  EXPECT_STREQ(buf, "efg");
+}
+
 TEST_F(DataList, ValueLabelsAndVariableLabels) {
   std::string sch = dir + "/v.sch";
   put(sch,

@@ -165,7 +165,9 @@ wide = os.path.join(tmp, 'wide.jmp')
 check('jmp 300 wide', convert('n,s\n1,%s\n2,%s\n' % ('w' * 300, 'v' * 300), 35, wide).splitlines()[-1], 'wrote 2')
 data = open(wide, 'rb').read()
 check('jmp 300 wide: element width 256', b'\x02\0' in data and struct.pack('>H', 256) in data, True)
-check('jmp 300 wide: values', run('35', wide)[1], run('18', os.path.join(tmp, 'src.csv'))[1])
+# the text file carries all 300 bytes; the JMP table holds 255 of them
+check('jmp 300 wide: values', run('35', wide)[1],
+      [[(m, v[:255]) for m, v in row] for row in run('18', os.path.join(tmp, 'src.csv'))[1]])
 
 # ------------------------------------------------------------ Minitab: ours
 mtw = os.path.join(tmp, 'ours.mtw')

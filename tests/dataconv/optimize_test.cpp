@@ -1,6 +1,8 @@
 // The storage-type pass.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -91,6 +93,21 @@ TEST(Optimize, ChunksRewindAndConstants) {
   ASSERT_NE(DCV_OptimizeInit(one.h, 2), nullptr);
   EXPECT_EQ(DCV_OptimizeDo(one.h, 0), 1);
   EXPECT_EQ(one.var(0)->selected, 1);  // a single record keeps its variable
+}
+
+// The float test of the pass, with and without its exactness flag; a
+// float's normal range is 2^-126 to below 2^128, of which -120 to 124 count.
+TEST(Optimize, CouldBeFloat) {
+  struct Case { double x; int loose, exact; } cases[] = {
+      {1e300, 0, 0}, {0.5, 1, 1}, {0.1, 1, 0}, {0, 1, 1}, {-3.25, 1, 1},
+      {std::ldexp(1.0, 124), 1, 1}, {std::ldexp(1.0, 125), 0, 0},
+      {std::ldexp(1.0, -120), 1, 1}, {std::ldexp(1.0, -121), 0, 0}, {4.9e-324, 0, 0}};
+  for (auto &c : cases) EXPECT_EQ(couldbefloat(&c.x), c.loose) << c.x;
+  Pass p("x\n1\n2\n");
+  ASSERT_NE(DCV_OptimizeInit(p.h, 1), nullptr);  // the exactness flag on for the pass
+  for (auto &c : cases) EXPECT_EQ(couldbefloat(&c.x), c.exact) << c.x;
+  EXPECT_EQ(DCV_OptimizeDo(p.h, 0), 2);  // the end of the pass clears it
+  for (auto &c : cases) EXPECT_EQ(couldbefloat(&c.x), c.loose) << c.x;
 }
 
 TEST(Optimize, Exponent) {

@@ -13,8 +13,9 @@ import pandas as pd
 
 DCVCONV = sys.argv[1]
 if not shutil.which('readstat'):
-    print('readstat is not installed')
-    sys.exit(0)
+    # scripts/install-deps installs it: without it nothing here is checked
+    print('FAIL readstat is not installed (scripts/install-deps --tests)')
+    sys.exit(1)
 failures = []
 
 rng = np.random.default_rng(80)

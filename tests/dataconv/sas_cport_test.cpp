@@ -289,6 +289,57 @@ TEST(SasCport, ManyMembersAndRefusedFiles) {
   }
 }
 
+// The catalog calls the format loader uses: lookup by name, the items of
+// an entry (read twice: from its own position each time), the clean-up.
+TEST(SasCport, CatalogEntriesByName) {
+  tmpdir d;
+  std::string p = d / "cat.stc";
+  std::vector<fmt> with_flags = fmts;
+  with_flags.push_back({"LOWF", false, {{1, 0, "9", "", 2, 0}}, {"low"}});  // flags 2: LOW - 9
+  std::ofstream(p, std::ios::binary) << library(dataset(cls, true) + catalog("FORMATS", with_flags, true), true, false);
+  int h = DCV_OpenEnvironment();
+  ASSERT_EQ(DCV_OpenInputFile(h, 49, p.c_str()), 0) << DCV_GetErrorMsg(h);
+  td *t = get_handle_to_td(h);
+  ASSERT_EQ(scpr_get_pmembers(t), 0);
+  ASSERT_EQ(scpr_select_member_by_name(t, "FORMATS", 2), 0);
+  ASSERT_EQ(scpr_cat_check_and_read_dic_recs(t), 0);
+  cport_object *age = nullptr, *none = reinterpret_cast<cport_object *>(1);
+  ASSERT_EQ(scpr_cat_info_by_name_ex(t, nullptr, "AGEF", &age), 0);
+  EXPECT_EQ(age->name, "AGEF");
+  EXPECT_EQ(age->nranges, 2);
+  EXPECT_EQ(scpr_cat_info_by_name_ex(t, nullptr, "SEXF", &none), 28);  // a character format is "$SEXF"
+  EXPECT_EQ(none, nullptr);
+  cport_object sex;
+  ASSERT_EQ(scpr_cat_info_by_name(t, "$SEXF", &sex), 0);
+  EXPECT_TRUE(sex.chr);
+  EXPECT_EQ(sex.nlabels, 2);
+  for (int pass = 0; pass < 2; pass++) {
+    std::vector<cport_range> ranges;
+    std::vector<cport_label> labels;
+    int flagged = -1;
+    ASSERT_EQ(scpr_cat_get_items_labels_from_entry_by_index(t, *age, &ranges, &labels, &flagged), 0);
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0].x_start, 12);
+    EXPECT_EQ(ranges[1].x_start, 1);  // the range 1-5
+    EXPECT_EQ(ranges[1].x_end, 5);
+    EXPECT_EQ(flagged, 0);
+    ASSERT_EQ(labels.size(), 2u);
+    EXPECT_EQ(labels[1].text, "one to five");
+  }
+  cport_object *low = nullptr;
+  ASSERT_EQ(scpr_cat_info_by_name_ex(t, nullptr, "LOWF", &low), 0);
+  std::vector<cport_range> ranges;
+  std::vector<cport_label> labels;
+  int flagged = -1;
+  ASSERT_EQ(scpr_cat_get_items_labels_from_entry_by_index(t, *low, &ranges, &labels, &flagged), 0);
+  EXPECT_EQ(flagged, 1);
+  EXPECT_EQ(scpr_cat_cleanup(t), 0);
+  EXPECT_EQ(scpr_cat_cleanup(t), 3);  // nothing left
+  EXPECT_EQ(scpr_cat_info_by_name(t, "AGEF", &sex), 3);
+  DCV_CloseFiles(h);
+  DCV_CloseEnvironment(h);
+}
+
 }  // namespace
 
 TEST(SasCport, CatalogMembersThroughDictionaryOptions) {

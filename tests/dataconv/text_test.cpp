@@ -295,6 +295,86 @@ TEST(Delimited, TypesWidthsAndOptions) {
   }
 }
 
+// Each DCV_Txt call and text option code sets the fields of its setter.
+TEST(TextOptions, SettersThroughTheirCalls) {
+  int h = DCV_OpenEnvironment();
+  td *t = get_handle_to_td(h);
+  ASSERT_NE(t, nullptr);
+  const text_opts &o = t->txt;
+  // the defaults
+  EXPECT_EQ(o.delimiter, ',');
+  EXPECT_EQ(o.quote, '"');
+  EXPECT_EQ(o.max_width, 4096);
+  EXPECT_EQ(o.max_cols, 255);
+  EXPECT_EQ(get_date_order(t), 1);
+  DCV_TxtDelimiter(h, ';');
+  EXPECT_EQ(o.delimiter, ';');
+  EXPECT_EQ(o.out_delimiter, ';');
+  EXPECT_EQ(o.sense_delimiter, 0);
+  DCV_TxtDelimiter(h, 0);  // sense it from the data; the characters stay
+  EXPECT_EQ(o.sense_delimiter, 1);
+  EXPECT_EQ(o.delimiter, ';');
+  DCV_SetOption(h, 17, '\t', nullptr);  // the input side alone
+  EXPECT_EQ(o.delimiter, '\t');
+  EXPECT_EQ(o.out_delimiter, ';');
+  EXPECT_EQ(o.sense_delimiter, 0);
+  DCV_SetOption(h, 18, '|', nullptr);  // the output side alone
+  EXPECT_EQ(o.out_delimiter, '|');
+  EXPECT_EQ(o.delimiter, '\t');
+  DCV_TxtQuoteChar(h, '\'');
+  EXPECT_EQ(o.quote, '\'');
+  EXPECT_EQ(o.out_quote, '\'');
+  DCV_SetOption(h, 19, ' ', nullptr);  // a space: input fields are never quoted
+  EXPECT_EQ(o.quote, 0);
+  EXPECT_EQ(o.out_quote, '\'');
+  DCV_SetOption(h, 20, '"', nullptr);
+  EXPECT_EQ(o.out_quote, '"');
+  DCV_TxtQuoteChar(h, ' ');
+  EXPECT_EQ(o.out_quote, 0);
+  DCV_TxtDateOrder(h, 3);
+  EXPECT_EQ(get_date_order(t), 3);
+  EXPECT_EQ(o.year_pos, 0);
+  DCV_TxtDateOrder(h, 7);  // not an order: nothing changes
+  EXPECT_EQ(get_date_order(t), 3);
+  EXPECT_EQ(o.date_punct_set, 0);
+  DCV_TxtDatePunct(h, '-');
+  EXPECT_EQ(o.date_punct, '-');
+  EXPECT_EQ(o.date_punct_set, 1);
+  DCV_TxtCurrencyMark(h, '#');
+  DCV_TxtDecimalPoint(h, ',');
+  DCV_Txt000Punct(h, '.');
+  DCV_TxtWriteSchema(h, 0);
+  DCV_TxtWriteCentury(h, 0);
+  EXPECT_EQ(o.currency_mark, '#');
+  EXPECT_EQ(o.dec_point, ',');
+  EXPECT_EQ(o.punct_000, '.');
+  EXPECT_EQ(o.schema_out, 0);
+  EXPECT_EQ(o.write_cent, 0);
+  DCV_TxtMaxCols(h, 10);
+  EXPECT_EQ(o.max_cols, 11);
+  DCV_TxtReadVnames(h, 3);
+  EXPECT_EQ(o.sense_vnames, 0);
+  EXPECT_EQ(o.vname_row, 3);
+  DCV_TxtReadVnames(h, -1);
+  EXPECT_EQ(o.sense_vnames, 1);
+  DCV_TxtWriteVnames(h, 0);
+  EXPECT_EQ(o.write_vnames, 0);
+  DCV_TxtLookMaxLines(h, 40);
+  EXPECT_EQ(o.look_max_lines, 40);
+  DCV_TxtLookMaxLines(h, -5);
+  EXPECT_EQ(o.look_max_lines, 0);  // every line
+  DCV_TxtMaxLineWidth(h, 128);
+  EXPECT_EQ(o.max_width, 4096);  // 128 or less leaves it
+  DCV_TxtMaxLineWidth(h, 129);
+  EXPECT_EQ(o.max_width, 129);
+  DCV_TxtSetRange(h, 2, 9, 3, 4);
+  EXPECT_EQ(o.first_row, 2);
+  EXPECT_EQ(o.last_row, 9);
+  EXPECT_EQ(o.first_col, 3);
+  EXPECT_EQ(o.last_col, 4);
+  DCV_CloseEnvironment(h);
+}
+
 TEST(Delimited, LineCeilings) {
   // a line beyond the record pass's width is refused with the message
   std::string wide(5000, '7');

@@ -64,7 +64,7 @@ struct Out : ::testing::Test {
   }
   // Reads fixed-column data with its schema; one text line per record.
   std::vector<std::string> read_fixed(const std::string &schema, const std::string &data,
-                                      const std::function<void()> &setup = {}) {
+                                      const std::function<void()> &setup = {}, bool gen = false) {
     write_file(dir, "f.SCH", schema);
     std::string p = write_file(dir, "f.dat", data);
     if (setup) setup();
@@ -72,6 +72,7 @@ struct Out : ::testing::Test {
     if (DCV_OpenInputFile(h, 19, p.c_str()) != 0) return {"open failed"};
     int n = DCV_ReadDict(h);
     if (n < 0) return {std::string("dict failed: ") + DCV_GetErrorMsg(h)};
+    if (gen) get_handle_to_td(h)->fp.rd_rec = get_fixed_gen;  // the reader's variant
     DCV_SelectAllVars(h);
     DCV_InitReadOnly(h);
     while (DCV_ReadRecord(h) == 0) {
@@ -271,6 +272,82 @@ TEST_F(Out, FixedReader) {
     h = DCV_OpenEnvironment();
     EXPECT_EQ(read_fixed(c.schema, c.data, [&] { if (c.setup) c.setup(h); }), c.want);
   }
+}
+
+// The variant reader against the installed one on the same data: numbers
+// as plain decimal texts (no implied decimals), strings always cut, every
+// all-missing case skipped.
+TEST_F(Out, FixedReaderVariant) {
+  std::string schema = "Field1=S,char,4,0,0\nField2=N,float,5,2,4\n";
+  std::string data = "ab  00123\n    00500\n    \n";
+  auto setup = [&] { DCV_SetOption(h, 6, 2, nullptr); };  // all-missing cases kept
+  EXPECT_EQ(read_fixed(schema, data, setup), (std::vector<std::string>{"ab|1.23", "NA|5", "NA|NA"}));
+  DCV_CloseEnvironment(h);
+  h = DCV_OpenEnvironment();
+  EXPECT_EQ(read_fixed(schema, data, setup, true), (std::vector<std::string>{"ab|123", "NA|500"}));
+  // columns the caller defines (option 9 at 1) keep their blanks, except in the variant
+  for (bool gen : {false, true}) {
+    DCV_CloseEnvironment(h);
+    h = DCV_OpenEnvironment();
+    std::string p = write_file(dir, "c.dat", "ab  x\n");
+    DCV_SetOption(h, 9, 1, nullptr);
+    ASSERT_EQ(DCV_OpenInputFile(h, 19, p.c_str()), 0);
+    ASSERT_EQ(DCV_DefineAsciiVar(h, 0, "s", 2, 4, 0, 0, 0), 0);
+    ASSERT_EQ(DCV_DefineAsciiVar(h, -1, nullptr, 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(DCV_ReadDict(h), 1);
+    if (gen) get_handle_to_td(h)->fp.rd_rec = get_fixed_gen;
+    DCV_InitReadOnly(h);
+    ASSERT_EQ(DCV_ReadRecord(h), 0);
+    void *v;
+    int type;
+    DCV_GetVarData(h, 0, &v, &type);
+    EXPECT_STREQ(static_cast<const char *>(v), gen ? "ab" : "ab  ");
+    DCV_CloseFiles(h);
+  }
+}
+
+TEST_F(Out, ReadingPatternsAndTheFixedSchemaVariant) {
+  td *t = get_handle_to_td(h);
+  EXPECT_STREQ(get_date_fmt_read(t, 1), "%m/%d/%y");
+  EXPECT_STREQ(get_date_fmt_read(t, 2), "%H:%M:%S");
+  EXPECT_STREQ(get_date_fmt_read(t, 3), "%m/%d/%y %H:%M:%S");
+  EXPECT_EQ(get_date_fmt_read(t, 4), nullptr);
+  DCV_SetDateFmt(h, 1, 1, "%H.%M");
+  EXPECT_STREQ(get_date_fmt_read(t, 2), "%H.%M");
+  DCV_SetDateFmt(h, 1, 1, "");
+  // the widths come from a pass over the data: the longest name, the widest number
+  std::string in = write_file(dir, "in.csv", "name,amount\nAl,12.5\nBobby,-3\n");
+  DCV_TxtReadVnames(h, 1);
+  ASSERT_EQ(DCV_OpenInputFile(h, 18, in.c_str()), 0);
+  ASSERT_EQ(DCV_ReadDict(h), 2);
+  DCV_SelectAllVars(h);
+  std::string out = dir + "/out.txt";
+  ASSERT_EQ(write_fixed_schema(t, out.c_str(), 19), 0);
+  DCV_CloseFiles(h);
+  EXPECT_EQ(slurp(dir + "/out.SCH"),
+            "[out]\nFiletype=Fixed\nDate-Format=%m/%d/%y\nTime-Format=%H:%M:%S\n"
+            "DateTime-Format=%m/%d/%y %H:%M:%S\nField1=name,Char,5,0,0\nField2=amount,Float,4,0,5\n");
+  // the schema reads data laid out by it
+  std::string data = write_file(dir, "out.dat", "Alice12.5\nBobby  -3\n");
+  ASSERT_EQ(DCV_OpenInputFile(h, 19, data.c_str()), 0);
+  ASSERT_EQ(DCV_ReadDict(h), 2);
+  DCV_SelectAllVars(h);
+  DCV_InitReadOnly(h);
+  ASSERT_EQ(DCV_ReadRecord(h), 0);
+  void *v;
+  int type;
+  DCV_GetVarData(h, 1, &v, &type);
+  EXPECT_EQ(*static_cast<double *>(v), 12.5);
+  ASSERT_EQ(DCV_ReadRecord(h), 0);
+  DCV_GetVarData(h, 0, &v, &type);
+  EXPECT_STREQ(static_cast<const char *>(v), "Bobby");
+  DCV_GetVarData(h, 1, &v, &type);
+  EXPECT_EQ(*static_cast<double *>(v), -3);
+  DCV_CloseFiles(h);
+  // without an open input there is no pass and no schema
+  EXPECT_EQ(write_fixed_schema(t, (dir + "/none.txt").c_str(), 19), -1);
+  struct stat st;
+  EXPECT_NE(stat((dir + "/none.SCH").c_str(), &st), 0);
 }
 
 TEST_F(Out, SchemaKeys) {

@@ -935,6 +935,12 @@ TEST(WorksheetStyles, BuiltInPatterns) {
   EXPECT_EQ(st.pat[PART_SUBHEAD][0].kind, -1);  // a fill-in label is no pattern
   EXPECT_EQ(st.colw[2], 3108 / 256 + 1);
   EXPECT_EQ(st.colw[8], 5485 / 256 + 1);
+  EXPECT_EQ(style_get_width_bystyle(st, ST_NUMBG), 3108 / 256 + 1);
+  EXPECT_EQ(style_get_width_bystyle(st, ST_DATETIME), 5485 / 256 + 1);
+  EXPECT_EQ(style_get_width_bystyle(st, -1), st.def_width);
+  pattern_cell pc;
+  style_get_CC(t, st, PART_DATALINE, ST_NUMB2, &pc);
+  EXPECT_EQ(pc.xf, 24);
   DCV_CloseEnvironment(h);
 }
 
@@ -1169,6 +1175,16 @@ TEST(WorksheetWriters, SharedStringsContinue) {
   EXPECT_EQ(store_xstring(&tab, "a", 1), 0u);
   EXPECT_EQ(store_xstring(&tab, big.data(), big.size()), 1u);
   EXPECT_EQ(store_xstring(&tab, "a", 1), 0u);
+  uint64_t refs = 9;
+  EXPECT_EQ(get_xstring_count(&tab, &refs), 2u);
+  EXPECT_EQ(refs, 3u);
+  EXPECT_EQ(get_xstring_count(nullptr, &refs), 0u);
+  EXPECT_EQ(refs, 0u);
+  uint32_t len = 0;
+  EXPECT_EQ(std::string(get_xstring_string_len(&tab, 1, &len)), big);
+  EXPECT_EQ(len, 9000u);
+  EXPECT_STREQ(get_xstring_string_len(&tab, 2, &len), "");
+  EXPECT_EQ(len, 0u);
   std::string path = temp_dir() + "/sst";
   io_stream *m = io_std_open(nullptr, path.c_str(), "wb", 8192);
   ASSERT_NE(m, nullptr);
@@ -1186,6 +1202,79 @@ TEST(WorksheetWriters, SharedStringsContinue) {
   // 8 + (3 + 1) + 3 characters' header and text: 8224 - 15 characters in the SST, the rest after the option byte
   EXPECT_EQ(recs[1].second.size(), 1 + (9000 - (8224 - 15)));
   EXPECT_EQ(recs[2].first, 0xFFu);
+}
+
+// The reader's routines behind the DCV_ worksheet calls, on a workbook that
+// LibreOffice wrote (its sheet and cells as xlrd reads them: one sheet
+// "source" of 26 rows and 5 columns, no named ranges).
+TEST(WorksheetCore, ReadingRoutinesOnAnOutsideWorkbook) {
+  int h = DCV_OpenEnvironment();
+  td *t = get_handle_to_td(h);
+  char buf[DCV_MAX_DATASTR];
+  // nothing open yet
+  EXPECT_EQ(get_page_count(t), 0);
+  EXPECT_EQ(get_page_names(t, 0, buf), -1);
+  EXPECT_EQ(get_range_name(t, 0, buf), -1);
+  EXPECT_EQ(cell_get_nrows(t, 0), -2);
+  EXPECT_EQ(cell_get_col_widths(t, reinterpret_cast<unsigned char *>(buf)), -1);
+  EXPECT_EQ(set_wks_nrow(t, 3, 0), -1);  // not a names mode
+  ASSERT_EQ(set_wks_nrow(t, 1, 0), 0);
+  EXPECT_EQ(dcv_wks_names_madeup(t), 1);
+  EXPECT_EQ(DCV_GetWksNameStat(h), 1);
+  ASSERT_EQ(set_wks_nrow(t, 0, 0), 0);
+  EXPECT_EQ(dcv_wks_names_madeup(t), 0);
+  std::string xls = std::string(VOREL_TEST_DIR) + "/fixtures/libreoffice.xls";
+  ASSERT_EQ(DCV_OpenInputFile(h, 48, xls.c_str()), 0) << DCV_GetErrorMsg(h);
+  EXPECT_EQ(get_page_count(t), 1);
+  EXPECT_EQ(get_page_names(t, 0, buf), 6);
+  EXPECT_STREQ(buf, "source");
+  EXPECT_EQ(get_page_names(t, 1, buf), 0);  // no such sheet: no name
+  EXPECT_STREQ(buf, "");
+  EXPECT_EQ(DCV_GetWksPageName(h, 1, buf), 6);  // which the interface call names itself
+  EXPECT_STREQ(buf, "Sheet2");
+  EXPECT_EQ(get_range_count(t), 0);
+  EXPECT_EQ(get_range_name(t, 0, buf), 0);
+  EXPECT_EQ(get_range_range(t, 0, buf), 0);
+  EXPECT_EQ(get_wks_start_row(t), 0);
+  EXPECT_EQ(get_data_start_sheet(t), 0);
+  ASSERT_EQ(DCV_ReadDict(h), 5);
+  EXPECT_EQ(cell_get_nrows(t, 0), 26);
+  EXPECT_EQ(cell_get_nrows(t, 1), -2);
+  EXPECT_EQ(cell_get_rowhandle(t, 0, 26), -1);
+  EXPECT_EQ(cell_get_rowhandle(t, 1, 0), -2);
+  int r0 = cell_get_rowhandle(t, 0, 0), r1 = cell_get_rowhandle(t, 0, 1), r2 = cell_get_rowhandle(t, 0, 2);
+  ASSERT_GE(r0, 0);
+  EXPECT_EQ(cell_get_ncols_in_row(t, r0), 5);
+  EXPECT_EQ(cell_get_ncols_in_row(t, -1), -2);
+  EXPECT_EQ(cell_get_data_str(t, r0, 0, buf), 4);
+  EXPECT_STREQ(buf, "item");
+  EXPECT_EQ(cell_get_data_str(t, r0, 5, buf), -1);
+  EXPECT_EQ(cell_get_data_str(t, -3, 0, buf), -2);
+  void *value = nullptr;
+  const char *text = nullptr;
+  int type = -1;
+  ASSERT_EQ(cell_getvardata(t, r1, 1, &value, &text, &type), 0);
+  EXPECT_EQ(type, 1);
+  EXPECT_EQ(*static_cast<double *>(value), 318);
+  ASSERT_EQ(cell_getvardata(t, r2, 4, &value, &text, &type), 0);
+  EXPECT_EQ(type, 2);
+  EXPECT_STREQ(text, "fragile, glass");
+  EXPECT_EQ(cell_getvardata(t, r1, 9, &value, &text, &type), -1);
+  unsigned char widths[256];
+  ASSERT_EQ(cell_get_col_widths(t, widths), 0);
+  for (int c = 0; c < 256; c++) EXPECT_GE(widths[c], 2) << c;  // the default width below 2
+  // the settings the DCV_SetWks calls make
+  set_wks_min_str_width(t, -4);
+  EXPECT_EQ(wks_of(t).min_str_width, 0);
+  set_wks_all_columns(t, 7);
+  EXPECT_EQ(wks_of(t).keep_empty, 1);
+  return_all_rows(t, 1);
+  EXPECT_EQ(wks_of(t).ret_all_rows, 1);
+  set_start_from_bottom(t, 12);
+  set_start_from_bottom(t, -1);  // ignored
+  EXPECT_EQ(wks_of(t).from_bottom, 12);
+  DCV_CloseFiles(h);
+  DCV_CloseEnvironment(h);
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ for code in (36, 49, 52, 129):
     check('usage says %d only reads' % code, rows.get(code, ('', ''))[1], 'read')
 for opt in ('-h', '-x C:PATH', '-O FLAGS', '-k TEXT', '-w TEXT', '-o N=V', '-d C', '-S PATH'):
     check('usage lists %s' % opt, ('  ' + opt) in helptext, True)
-check('usage has an example', 'example:' in helptext and 'dcvconv -O 0 -x 14:out.dta 18 in.csv' in helptext, True)
+check('usage has an example', 'example:' in helptext and 'dcvconv -O 1 -x 14:out.dta 18 in.csv' in helptext, True)
 # Each code said to be written and read goes both ways through the library.
 for code in WRITERS:
     # an R data file is read by its member (the data frame), not as a whole

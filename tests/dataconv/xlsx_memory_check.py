@@ -43,9 +43,19 @@ def limited():
     resource.setrlimit(resource.RLIMIT_AS, (LIMIT, LIMIT))
 
 
+# A program of the address-checked build reserves terabytes of address
+# space for the sanitizer: the cap becomes the sanitizer's largest
+# allocation (a quarter of it), beyond which an allocation fails as under it.
+with open(DCVCONV, 'rb') as f:
+    SANITIZED = b'libasan.so' in f.read()
+ENV = dict(os.environ)
+if SANITIZED:
+    ENV['ASAN_OPTIONS'] = 'detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=%d' % (LIMIT >> 22)
+
+
 def run(path, *args):
-    return subprocess.run([DCVCONV] + list(args) + ['54', path], capture_output=True, text=True, preexec_fn=limited,
-                          timeout=120)
+    return subprocess.run([DCVCONV] + list(args) + ['54', path], capture_output=True, text=True,
+                          preexec_fn=None if SANITIZED else limited, env=ENV, timeout=120)
 
 
 def check(what, r, want_rc, want_text):

@@ -18,6 +18,13 @@ def program(name):
     return os.path.join(BUILD, "shome", "cmd", name)
 
 
+def sanitized(path):
+    """True for a program of the address-checked build: it needs the
+    sanitizer's run-time, whose reservations no memory cap admits."""
+    with open(path, "rb") as f:
+        return b"libasan.so" in f.read()
+
+
 class Device:
     def __init__(self, name, env=None, cwd=None, stdin=None, new_session=True, ignore_int=False, data_limit=None):
         cmd_r, self.cmd_w = os.pipe()
@@ -25,6 +32,12 @@ class Device:
         full_env = dict(os.environ)
         full_env.pop("BATCH", None)
         full_env.update(env or {})
+        if data_limit is not None and sanitized(program(name)):
+            # the cap becomes the sanitizer's largest allocation (a quarter of
+            # it), beyond which an allocation fails as under the cap
+            full_env["ASAN_OPTIONS"] = ("detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=%d"
+                                        % max(1, (data_limit >> 20) // 4))
+            data_limit = None
 
         def child():
             os.dup2(cmd_r, 15)

@@ -8,9 +8,11 @@
 // and its newline always fit the caller's buffer of n bytes.  Yanks and the
 // ^R search text are bounded by the room left and answered with the bell.
 //
-// Keys a terminal sends as sequences are one key each: the arrows, Home,
-// End and Delete do the work of ^P, ^N, ^F, ^B, ^A, ^E and ^D, any other
-// such key is ignored.
+// Keys a terminal sends as sequences (ESC "[" ... and ESC "O" ...) are one
+// key each: the arrows, Home, End and Delete do the work of ^P, ^N, ^F, ^B,
+// ^A, ^E and ^D, any other such key is ignored.  ESC followed by any other
+// key is the escape prefix, and that key its command (ESC f, ESC b, ESC d,
+// a count of digits ...).
 #include <unistd.h>
 
 #include <cctype>
@@ -300,28 +302,13 @@ void search(int count) {
 }
 
 // Commands after the escape prefix; returns the count for the next command.
+// The key after ESC is the command (ESC f, ESC d, ... the meta commands).
+// Terminals send their arrow and other keys as sequences that begin with
+// ESC "[" or ESC "O"; e_getkey reads those whole, as one key, so they never
+// reach this prefix.
 int escape(int count) {
-  // The first key is ignored (terminals send "[" or "O" there; a key
-  // sequence after ESC, as Alt with the key sends it, is the key itself).
-  int first = e_getkey(-1);
-  if (first > 0xff) {
-    e_ungetchar(first);
-    return count;
-  }
   int c = e_getkey(-1);
-  if (c > 0xff) {
-    e_ungetchar(c);
-    return count;
-  }
-  switch (c) {
-    case 'A': e_ungetchar(ctrl('P')); return count;
-    case 'B': e_ungetchar(ctrl('N')); return count;
-    case 'C': e_ungetchar(ctrl('F')); return count;
-    case 'D': e_ungetchar(ctrl('B')); return count;
-    default: break;
-  }
-  c = e_getkey(-1);
-  if (c > 0xff) {  // the key acts; the prefix is forgotten
+  if (c > 0xff) {  // ESC and then a key sequence (Alt with an arrow): the key acts
     e_ungetchar(c);
     return count;
   }

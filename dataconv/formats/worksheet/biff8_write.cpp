@@ -186,12 +186,12 @@ int write_xcl_dict(td *t) {
   std::vector<pattern_cell> head;
   for (dict_var *v : w->vars) {
     int ty = type_to_style(v);
-    if (st.pat[PART_DATALINE][ty].kind < 0)
-      put_err_ext(t, "Missing Style for: %s - %s - substituting default text", style_part_names[PART_DATALINE], style_type_names[ty]);
-    w->pat.push_back(st.pat[PART_DATALINE][ty]);
-    if (!t->wks_no_vnames && st.pat[PART_COLTOP][ty].kind < 0)
-      put_err_ext(t, "Missing Style for: %s - %s - substituting default text", style_part_names[PART_COLTOP], style_type_names[ty]);
-    head.push_back(st.pat[PART_COLTOP][ty]);
+    pattern_cell cell;
+    style_get_CC(t, st, PART_DATALINE, ty, &cell);
+    w->pat.push_back(cell);
+    if (!t->wks_no_vnames) style_get_CC(t, st, PART_COLTOP, ty, &cell);
+    else cell = st.pat[PART_COLTOP][ty];
+    head.push_back(cell);
   }
   w->sheet_name = sheet_name_of(t->out_path);
   // column widths; neighbouring columns of one width share a record
@@ -202,10 +202,7 @@ int write_xcl_dict(td *t) {
     int wd;
     if (k < 256 && wks_of(t).out_colw[k]) wd = wks_of(t).out_colw[k];
     else if (v->stype == 1) wd = std::min<int>(v->print_width ? v->print_width : 8, 35);
-    else {
-      int c = type_to_style(v);
-      wd = st.colw[c] >= 2 ? st.colw[c] : st.def_width;
-    }
+    else wd = style_get_width_bystyle(st, type_to_style(v));
     int nl = static_cast<int>(strlen(v->name));
     if (wd < nl) wd = nl + 3;
     widths.push_back(std::min(wd, 255));
@@ -314,12 +311,15 @@ void sst_records(xstring_table *t, std::vector<uint8_t> &out) {
     rec_start = out.size();
   };
   uint8_t head[8];
-  wle_uint4(static_cast<uint32_t>(t->refs), head);
-  wle_uint4(static_cast<uint32_t>(t->items.size()), head + 4);
+  uint64_t refs = 0;
+  uint32_t count = get_xstring_count(t, &refs);
+  wle_uint4(static_cast<uint32_t>(refs), head);
+  wle_uint4(count, head + 4);
   rec.insert(rec.end(), head, head + 8);
-  for (size_t i = 0; i < t->items.size(); i++) {
-    const auto &e = t->items[i];
-    std::vector<uint16_t> u = text_to_utf16(e.text, e.len);
+  for (uint32_t i = 0; i < count; i++) {
+    uint32_t len = 0;
+    const char *text = get_xstring_string_len(t, i, &len);
+    std::vector<uint16_t> u = text_to_utf16(text, len);
     if (u.size() > 32767) u.resize(u.size() > 32767 && u[32766] >= 0xD800 && u[32766] <= 0xDBFF ? 32766 : 32767);
     bool wide = false;
     for (uint16_t c : u) wide |= c > 0xFF;
@@ -342,7 +342,7 @@ void sst_records(xstring_table *t, std::vector<uint8_t> &out) {
   }
   close_rec();
   unsigned per = 8;
-  while ((std::max<size_t>(t->items.size() / per, 1)) * 8 + 2 > LIMIT) per *= 2;
+  while ((std::max<size_t>(count / per, 1)) * 8 + 2 > LIMIT) per *= 2;
   rec_buf x;
   x.u16(per);
   for (size_t m = 0; m < marks.size(); m += per / 8) x.u32(marks[m].first), x.u16(marks[m].second), x.u16(0);

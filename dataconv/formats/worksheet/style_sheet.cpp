@@ -253,6 +253,20 @@ std::vector<uint8_t> builtin_globals(const char *sheet, size_t *boundsheet_pos) 
   return globals_records(sheet, boundsheet_pos);
 }
 
+int style_get_width_bystyle(const style_record &st, int style_type) {
+  if (style_type < 0 || style_type > 255) return st.def_width;
+  int w = st.colw[style_type];
+  return w >= 2 ? w : st.def_width;
+}
+
+void style_get_CC(td *t, const style_record &st, int part, int style_type, pattern_cell *cell) {
+  const pattern_cell &pc = st.pat[part][style_type];
+  if (pc.kind < 0)
+    put_err_ext(t, "Missing Style for: %s - %s - substituting default text", style_part_names[part],
+                style_type_names[style_type]);
+  *cell = pc;
+}
+
 int style_read_sheet(td *t, const char *path, style_record &st) {
   std::unique_ptr<wks_reader> rd;
   try {

@@ -194,6 +194,9 @@ wks_env &wks_of(td *t);
 
 // ---------------------------------------------------------------- opener (recognition and cell text)
 int open_worksheet(td *t, std::unique_ptr<wks_reader> &out, const char *path);
+// Frees the reader's tables and the reader and closes its stream (the
+// private row-order copy of a Quattro file goes with it).
+void close_worksheet(std::unique_ptr<wks_reader> &r);
 void push_back(wks_reader *r);
 int64_t wks_tell(wks_reader *r);
 void wks_seek(wks_reader *r, int64_t pos);
@@ -237,6 +240,32 @@ int set_wks_page_by_name(td *t, const char *name);
 int set_range_name(td *t, int index, const char *text, int by_index);
 int parse_range_spec(td *t, const char *text);
 int build_cell_store(td *t);
+// Settings of the reader, the work of the DCV_SetWks and DCV_GetWks calls.
+int set_wks_nrow(td *t, int mode, int row);
+int dcv_wks_names_madeup(td *t);
+void set_wks_min_str_width(td *t, int width);
+void set_wks_all_columns(td *t, int flag);
+void return_all_rows(td *t, int flag);
+void set_start_from_bottom(td *t, int rows);
+int get_wks_start_row(td *t);
+int get_data_start_sheet(td *t);
+// Sheets and named ranges: counts, and the n-th one's name or extent copied
+// (at most DCV_MAX_NAME bytes) with its length; 0 and an empty text when
+// there is none, -1 without a worksheet.
+int get_page_count(td *t);
+int get_page_names(td *t, int index, char *buf);
+int get_range_count(td *t);
+int get_range_name(td *t, int index, char *buf);
+int get_range_range(td *t, int index, char *buf);
+int get_label(td *t, char *buf, int size);
+// The cell-level interface over the cell store: -2 for a bad sheet or row
+// handle, -1 for a row or column past the end.
+int cell_get_nrows(td *t, int sheet);
+int cell_get_rowhandle(td *t, int sheet, int row);
+int cell_get_ncols_in_row(td *t, int handle);
+int cell_get_data_str(td *t, int handle, int col, char *buf);
+int cell_getvardata(td *t, int handle, int col, void **value, const char **text, int *type);
+int cell_get_col_widths(td *t, unsigned char *buf);
 int wks_is_numeric_NA(td *t, const char *text);
 // Stream mode (read mode 0) of record-stream worksheets.
 void goto_mark(wks_reader *r, const stream_mark &m);
@@ -286,6 +315,12 @@ extern const char *const style_part_names[10];
 extern const char *const style_type_names[9];
 int style_read_sheet(td *t, const char *path, style_record &out);
 int type_to_style(const dict_var *v);
+// The style sheet's width, in characters, of the column that serves a style
+// type (the default width where the sheet gives less than 2).
+int style_get_width_bystyle(const style_record &st, int style_type);
+// The pattern cell of (part, style type); without one the conversion stops
+// with "Missing Style for: PART - TYPE - substituting default text".
+void style_get_CC(td *t, const style_record &st, int part, int style_type, pattern_cell *cell);
 
 // The shared-string table of the Excel writers.
 struct xstring_table {
@@ -297,6 +332,11 @@ struct xstring_table {
 };
 unsigned hash_string(const char *s, size_t n);
 uint32_t store_xstring(xstring_table *t, const char *text, size_t n);
+// The number of distinct strings, and through refs the number of stores (0
+// for a null table).
+uint32_t get_xstring_count(const xstring_table *t, uint64_t *refs);
+// The index-th string and its length; an empty text and 0 beyond the table.
+const char *get_xstring_string_len(const xstring_table *t, uint32_t index, uint32_t *len);
 int write_xstrings(xstring_table *t, io_stream *out);
 // SST, CONTINUE and EXTSST records appended to `out`, which holds the stream from its start.
 void sst_records(xstring_table *t, std::vector<uint8_t> &out);

@@ -253,7 +253,7 @@ int build_cell_store(td *t) {
 
 int open_worksheet_file(td *t, const char *path) {
   wks_env &w = wks_of(t);
-  w.rd.reset();
+  close_worksheet(w.rd);
   std::unique_ptr<wks_reader> rd;
   if (!open_worksheet(t, rd, path)) {
     if (!t->msg_buf[0] || t->msg != t->msg_buf) set_msg(t, "Error Reading Worksheet File: %s", path);
@@ -627,7 +627,7 @@ void wks_restore_posn(td *t) {
 void close_dcv_worksheet(td *t) {
   if (!t->wks) return;
   wks_env &w = *t->wks;
-  w.rd.reset();
+  close_worksheet(w.rd);
   w.streaming = 0;
   w.label_started = 0;
   w.col_vars.clear();

@@ -43,6 +43,8 @@ wks_reader::~wks_reader() {
   if (!transfile.empty()) unlink(transfile.c_str());
 }
 
+void close_worksheet(std::unique_ptr<wks_reader> &r) { r.reset(); }
+
 wks_env &wks_of(td *t) {
   if (!t->wks) t->wks = std::make_shared<wks_env>();
   return *t->wks;
@@ -155,8 +157,7 @@ int open_worksheet(td *t, std::unique_ptr<wks_reader> &out, const char *path) {
     if (!r->s) put_err_ext(t, "Cannot open worksheet file: %s", path);
     if (io_read(r->s, head, 8) != 8) return 0;
     if (head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4) {
-      io_close(r->s);
-      r->s = nullptr;
+      free_stream(&r->s);
       r->file_kind = 6;
       r->def_width = 12;
       int ok = open_xlx_file(t, r.get(), path);

@@ -387,10 +387,14 @@ int close_xlsx_write(td *t) {
     b += DECL;
     b += "<sst xmlns=\"";
     b += NS_MAIN;
-    b += "\" count=\"" + std::to_string(w->strings.refs) + "\" uniqueCount=\"" + std::to_string(w->strings.items.size()) + "\">";
-    for (auto &e : w->strings.items) {
+    uint64_t refs = 0;
+    uint32_t count = get_xstring_count(&w->strings, &refs);
+    b += "\" count=\"" + std::to_string(refs) + "\" uniqueCount=\"" + std::to_string(count) + "\">";
+    for (uint32_t i = 0; i < count; i++) {
+      uint32_t len = 0;
+      const char *text = get_xstring_string_len(&w->strings, i, &len);
       b += "<si><t xml:space=\"preserve\">";
-      put_text(b, e.text, e.len);
+      put_text(b, text, len);
       b += "</t></si>";
       if (!flush(w, false)) break;
     }
@@ -417,6 +421,20 @@ unsigned hash_string(const char *s, size_t n) {
   for (size_t i = 0; i < n; i++) sum += (i & 1) ? static_cast<unsigned>(static_cast<unsigned char>(s[i])) << 8 : static_cast<unsigned char>(s[i]);
   sum &= 0xFFFF;
   return ((sum * 40499u) >> 8) & 0xFF;
+}
+
+uint32_t get_xstring_count(const xstring_table *t, uint64_t *refs) {
+  if (refs) *refs = t ? t->refs : 0;
+  return t ? static_cast<uint32_t>(t->items.size()) : 0;
+}
+
+const char *get_xstring_string_len(const xstring_table *t, uint32_t index, uint32_t *len) {
+  if (!t || index >= t->items.size()) {
+    if (len) *len = 0;
+    return "";
+  }
+  if (len) *len = t->items[index].len;
+  return t->items[index].text;
 }
 
 uint32_t store_xstring(xstring_table *t, const char *text, size_t n) {

@@ -280,6 +280,16 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
   if (rec && count == 1 && !is_structure(subs[0]) &&
       (!s_is_atomic_mode(subs[0]->mode) || subs[0]->length > 1))
     return subtree(x, subs[0], value, ev);
+  // l[[NA]] on a list names one component, an unknown one: a lone logical
+  // NA is the NA position there (NULL when reading, an error when
+  // replacing), not a logical subscript repeated over every component.
+  s_object *na_position[1];
+  if (rec && count == 1 && subs[0]->mode == S_MODE_LOGICAL && subs[0]->length == 1 &&
+      subs[0]->value.Long[0] == S_INT_NA) {
+    na_position[0] = alcvec(S_MODE_INTEGER, 1, ev);
+    na_position[0]->value.Long[0] = S_INT_NA;
+    subs = na_position;
+  }
   // A plain list indexed by a number needs no names: its components carry
   // them in their headers.  Making them would walk every component, so that
   // a loop over l[[i]] took time in proportion to the square of the length.

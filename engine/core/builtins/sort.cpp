@@ -42,9 +42,6 @@
 
 namespace {
 
-// The check option asks for missing values to be refused.
-bool check_on(s_evaluator *ev) { return ev && ev->_S_options && ev->_S_options->Check; }
-
 // ---------------------------------------------------------------- comparators
 // Numeric comparators make a pair tie when either is NaN.
 int double_cmp(const void *a, const void *b) {
@@ -489,7 +486,7 @@ s_object *S_sort_list(s_object *call, s_object *args, s_evaluator *ev) {
   if (x && x->mode == S_MODE_STRUCTURE) x = x->length > 0 ? x_data_slot(x, nullptr, ev) : nullptr;
   long n = x ? x->length : 0;
   if (n == 0 || !x) return alcvec(S_MODE_INTEGER, 0, ev);
-  if (check_on(ev)) no_nas_allowed(x, ev);
+  // Missing values are ordered last with the internal checks on or off.
   long np = -1;
   long *partial = nullptr;
   if (pobj && pobj->length > 0) {
@@ -561,7 +558,8 @@ s_object *S_sort_psl(s_object *call, s_object *args, s_evaluator *ev) {
   if (mode != S_MODE_LOGICAL && mode != S_MODE_INTEGER && mode != S_MODE_SINGLE &&
       mode != S_MODE_NUMERIC)
     S_error_ev(ev, "Internal error : cannot sort data of mode %s", token_name(mode, ev));
-  if (check_on(ev)) no_nas_allowed(x, ev);
+  // Missing values sort to the end whether or not the internal checks are
+  // on: the checks look for storage faults and leave results alone.
   if (x->length <= 1) return x;
   long n = x->length;
   if (mode == S_MODE_SINGLE) {

@@ -91,7 +91,7 @@ WEAK long S_file_size(const char *path) {
   return static_cast<long>(st.st_size);
 }
 
-WEAK char *S_internal_realpath(const char *path) {
+WEAK const char *S_internal_realpath(const char *path) {
   static char resolved[PATH_MAX];
   if (path == nullptr || realpath(path, resolved) == nullptr) return nullptr;
   return resolved;

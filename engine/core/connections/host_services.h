@@ -40,7 +40,7 @@ S_EXPORT void set_history_prompt(void);
 /* Size of a file in bytes, -1 when its status cannot be read. */
 S_EXPORT long S_file_size(const char *path);
 /* Canonical absolute path in a reused buffer, null when unresolvable. */
-S_EXPORT char *S_internal_realpath(const char *path);
+S_EXPORT const char *S_internal_realpath(const char *path);
 /* Grows the evaluator's error buffer and its save buffer to at least n bytes. */
 S_EXPORT void set_error_buf_length(long n, struct s_evaluator *ev);
 

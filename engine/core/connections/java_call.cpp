@@ -299,10 +299,8 @@ jobject new_receiver(JNIEnv *env, java_class_struct **rec_out) {
     S_error("Java class \"%s\" has no constructor ()V.", RECEIVER);
   }
   jobject r = env->NewObject(rec->class_ref, init);
-  if (!r) {
-    tovan_error_if_exception(env);
-    S_error("Cannot create an object of Java class \"%s\".", RECEIVER);
-  }
+  tovan_error_if_exception(env);
+  if (!r) S_error("Cannot create an object of Java class \"%s\".", RECEIVER);
   *rec_out = rec;
   return r;
 }
@@ -328,7 +326,9 @@ const char *checked_class(JNIEnv *env, s_object *cls, const char *empty_message,
     jmethodID exists = receiver_method(env, recv, "classExists", "(Ljava/lang/String;)Z");
     jstring jname = env->NewStringUTF(name);
     found = env->CallBooleanMethod(receiver, exists, jname) != 0;
+    bool thrown = env->ExceptionCheck();
     if (jname) env->DeleteLocalRef(jname);
+    if (thrown) tovan_error_if_exception(env);
   } else {
     *rec_out = get_java_class(env, name);
     found = *rec_out != nullptr;
@@ -530,10 +530,9 @@ s_object *S_get_java_field(s_object *cls, s_object *field, s_object *descriptor,
     jstring jc = env->NewStringUTF(class_name);
     jstring jf = env->NewStringUTF(field_name);
     jmethodID exists = receiver_method(env, recv, "fieldExists", "(Ljava/lang/String;Ljava/lang/String;)Z");
-    if (!env->CallBooleanMethod(receiver, exists, jc, jf)) {
-      tovan_error_if_exception(env);
-      S_error("No field \"%s\" in class \"%s\".", field_name, class_name);
-    }
+    jboolean has = env->CallBooleanMethod(receiver, exists, jc, jf);
+    tovan_error_if_exception(env);
+    if (!has) S_error("No field \"%s\" in class \"%s\".", field_name, class_name);
     jmethodID get = receiver_method(env, recv, "getStaticFieldValue",
                                     "(Ljava/lang/String;Ljava/lang/String;)Ljava/lang/Object;");
     jobject v = env->CallObjectMethod(receiver, get, jc, jf);
@@ -563,11 +562,13 @@ s_object *S_java_attach_class_path(s_object *paths, s_object *client_flag) {
   s_object *p = as_character(paths);
   if (p->length < 1) S_error("no class path specified");
   jobjectArray arr = create_javaStringArray(env, p);
+  bool threw = false;
   if (remote) {
     java_class_struct *recv = nullptr;
     jobject receiver = new_receiver(env, &recv);
     jmethodID attach = receiver_method(env, recv, "attachClassPath", "([Ljava/lang/String;)V");
     env->CallVoidMethod(receiver, attach, arr);
+    threw = env->ExceptionCheck();
     env->DeleteLocalRef(receiver);
   } else {
     java_class_struct *util = get_java_class(env, UTILITIES);
@@ -581,9 +582,12 @@ s_object *S_java_attach_class_path(s_object *paths, s_object *client_flag) {
       S_error("Java method ClassUtilities.attachClassPath not found.");
     }
     env->CallStaticVoidMethod(util->class_ref, attach, arr);
+    threw = env->ExceptionCheck();
   }
+  // The class cache goes also when the call threw, before its exception is
+  // raised.
   empty_class_cache(env);
-  tovan_error_if_exception(env);
+  if (threw) tovan_error_if_exception(env);
   return blt_in_NULL;
 }
 

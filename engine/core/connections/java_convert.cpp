@@ -732,10 +732,8 @@ s_object *jobject_to_s_object(JNIEnv *env, jobject obj) {
     S_error("Cannot locate toString() method for class %s", name.c_str());
   }
   jstring text = static_cast<jstring>(env->CallObjectMethod(obj, to_string));
-  if (!text) {
-    tovan_error_if_exception(env);
-    S_error("Error converting %s object to string", name.c_str());
-  }
+  tovan_error_if_exception(env);
+  if (!text) S_error("Error converting %s object to string", name.c_str());
   r = javaString_to_character(env, text);
   env->DeleteLocalRef(text);
   env->DeleteLocalRef(cls);

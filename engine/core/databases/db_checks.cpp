@@ -2,9 +2,9 @@
  * db_checks.cpp — object checks, object sizes, and synchronisation of
  * databases with their directories.
  *
- * The tree check walks an object's components; a component that is the
- * object itself (or any cycle) would make the walk endless, so besides the
- * object.depth option a hard cap on the depth always holds.
+ * The tree check walks an object's components with a stack of its own; a
+ * component that contains one of its ancestors (a pointer loop) is
+ * reported, as is a depth beyond the object.depth option when it is set.
  *
  * Synchronisation makes the engine pick up what other processes did to a
  * database directory: `synchronize` marks a database to be rebuilt from
@@ -21,6 +21,7 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <vector>
 
 #include "core/databases/fun_table.h"
@@ -73,10 +74,6 @@ s_int fix_bug_26626 = 1;
 
 namespace {
 
-/* The deepest a tree check goes whatever object.depth says: a component
- * that contains its own parent must not make the walk endless. */
-constexpr long hard_depth_cap = 10000;
-
 long sync_free_all = 0;
 
 char *message(s_evaluator *ev, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -96,6 +93,58 @@ long storage_frame_of(s_object *x, s_evaluator *ev) {
 
 }  // namespace
 
+namespace {
+
+/* The tests of one element of a recursive object at a nesting level: its
+ * header, and a reference header where only components belong. */
+char *element_problem(s_object *el, long index, int level, s_evaluator *ev) {
+  if (const char *m = Sanity(el, "check_obj", ev))
+    return message(ev, "invalid element %d at level %d: %s", static_cast<int>(index), level, m);
+  if (level >= 1 && el->Type == S_HDR_REFERENCE && el->value.tree && el->nalloc > 0 && get_ref_count(el, ev) >= 0 &&
+      el->frame)
+    return message(ev, "element %d at level %d seems to be a reference in frame %ld", static_cast<int>(index), level,
+                   storage_frame_of(el, ev));
+  return nullptr;
+}
+
+/* Tests every element below a recursive object, the object's components
+ * being at `level`.  The walk keeps its own stack, so a deep object (a list
+ * nested 20000 times) is checked whole; an object that contains one of its
+ * own ancestors is the pointer loop, and the object.depth option, when
+ * positive, bounds the levels. */
+char *check_tree(s_object *root, int level, s_evaluator *ev) {
+  if (!s_has_components(root->mode) || !root->value.tree) return nullptr;
+  long limit = ev->_S_options ? ev->_S_options->S_object_depth : 0;
+  struct item {
+    s_object *obj;
+    long next;
+    int level;
+  };
+  std::vector<item> stack{{root, 0, level}};
+  std::unordered_set<const void *> path{root->value.tree};
+  while (!stack.empty()) {
+    item &top = stack.back();
+    if (top.next >= top.obj->length) {
+      path.erase(top.obj->value.tree);
+      stack.pop_back();
+      continue;
+    }
+    long index = ++top.next;
+    int lev = top.level;
+    s_object *el = top.obj->value.tree[index - 1];
+    if (char *m = element_problem(el, index, lev, ev)) return m;
+    if (!s_has_components(el->mode) || !el->value.tree) continue;
+    if ((limit > 0 && lev > limit) || path.count(el->value.tree))
+      return message(ev, "more than %ld (options(\"object.depth\")) levels to the object or recursive pointer loop",
+                     limit > 0 ? limit : static_cast<long>(lev));
+    path.insert(el->value.tree);
+    stack.push_back({el, 0, lev + 1});
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 char *check_obj(s_object *obj, s_evaluator *ev) {
   if (!ev) ev = S_evaluator;
   if (const char *m = Sanity(obj, "check_obj", ev)) return c_s_cpy(m, ev);
@@ -104,35 +153,12 @@ char *check_obj(s_object *obj, s_evaluator *ev) {
     if (verify_object(obj, &msg) && msg)
       return message(ev, "Failed validity test for class \"%s\" %s", obj->Class->name, msg);
   }
-  if (s_has_components(obj->mode) && obj->value.tree) {
-    long f = storage_frame_of(obj, ev);
-    long rc = s_has_components(obj->mode) && obj->nalloc > 0 ? get_ref_count(obj, ev) : 0;
-    for (long i = 0; i < obj->length; i++)
-      if (char *m = check_obj_in(obj->value.tree[i], f, i + 1, 1, rc, ev)) return m;
-  }
-  return nullptr;
+  return check_tree(obj, 1, ev);
 }
 
-char *check_obj_in(s_object *el, long parent_frame, long index, int level, long parent_count, s_evaluator *ev) {
-  if (const char *m = Sanity(el, "check_obj", ev))
-    return message(ev, "invalid element %d at level %d: %s", static_cast<int>(index), level, m);
-  if (level >= 1 && el->Type == S_HDR_REFERENCE && el->value.tree && el->nalloc > 0 && get_ref_count(el, ev) >= 0 &&
-      el->frame)
-    return message(ev, "element %d at level %d seems to be a reference in frame %ld", static_cast<int>(index), level,
-                   storage_frame_of(el, ev));
-  if (!s_has_components(el->mode)) return nullptr;
-  long limit = ev->_S_options ? ev->_S_options->S_object_depth : 0;
-  if ((limit > 0 && level > limit) || level > hard_depth_cap)
-    return message(ev, "more than %ld (options(\"object.depth\")) levels to the object or recursive pointer loop",
-                   limit > 0 ? limit : hard_depth_cap);
-  if (!el->value.tree) return nullptr;
-  long f = storage_frame_of(el, ev);
-  long rc = el->nalloc > 0 ? get_ref_count(el, ev) : 0;
-  for (long i = 0; i < el->length; i++)
-    if (char *m = check_obj_in(el->value.tree[i], f, i + 1, level + 1, rc, ev)) return m;
-  (void)parent_frame;
-  (void)parent_count;
-  return nullptr;
+char *check_obj_in(s_object *el, long, long index, int level, long, s_evaluator *ev) {
+  if (char *m = element_problem(el, index, level, ev)) return m;
+  return check_tree(el, level + 1, ev);
 }
 
 s_object *s_check_obj(s_object *obj) {

@@ -883,6 +883,7 @@ void init_search(s_evaluator *ev) {
     if (s_object *o = read_data(make_name(".Options", ev), 1, 1, 1, -2, 0, ev)) {
       if (s_has_components(o->mode)) set_options(o, ev);
     }
+    options_from_environment(ev);
   }
 }
 

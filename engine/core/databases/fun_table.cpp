@@ -147,9 +147,14 @@ void f_table_forget_db(long slot, s_evaluator *ev) {
 
 void db_function_action(const char *name, long slot, int action, s_evaluator *ev) {
   if (!ev || !name) return;
+  note_methods_object_changed(name);  // a generic's methods object: its table is built again
   s_name *nm = make_name(name, ev);
   long i = f_table_entry(nm, ev);
-  if (action && i && (!ev->_S_options || ev->_S_options->S_conflicts_ok <= 0) && ev->_Generics &&
+  // A generic is found through the generics table before any function of
+  // its name (which the function table caches): storing a plain function
+  // over it is warned about whether or not a function of that name was
+  // looked up before.
+  if (action && (i || action == 1) && (!ev->_S_options || ev->_S_options->S_conflicts_ok <= 0) && ev->_Generics &&
       name_lookup(nm, ev->_Generics, nullptr))
     S_warning_ev(ev,
                  action == 2 ? "\"%s\" is a generic function; use removeGeneric if you really want to over-ride the "

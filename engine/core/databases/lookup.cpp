@@ -276,24 +276,36 @@ struct storage_of {
   }
 };
 
+/* After a store into an evaluation frame: a name beginning with a dot may be
+ * one of the special objects, whose engine state follows the new value
+ * (check_assign).  Called once the frame's storage is no longer selected. */
+inline s_object *noticed(long frame, s_name *name, s_object *stored, s_evaluator *ev) {
+  if (__builtin_expect(name->text[0] == '.', 0) && frame >= 1) check_assign(frame, name, stored, ev);
+  return stored;
+}
+
 }  // namespace
 
 WEAK s_object *set_in_frame(long frame, s_object *value, s_name *name, s_evaluator *ev) {
   if (value == missing_argument)
     S_error_ev(ev, "argument \"%s\" is missing with no default", name->text);
-  storage_of here(frame, ev);
-  s_object *fo = frame_pointer(frame, ev);
-  s_name_table *t = table_of(frame, ev);
-  long i = static_cast<long>(s_name_slot(name, t));
-  if (!i) {
-    if (name->text[0] <= 'Z' && cons_object(name->text) && value != unset_variable)
-      S_error_ev(ev, "The name \"%s\" is reserved -- assignments to it are not allowed", name->text);
-    i = t->entries + 1;
-    while (i <= fo->length && fo->value.tree[i - 1] != unset_variable) i++;
-    name_enter(name, t, -1, static_cast<s_index>(i), ev);
+  s_object *stored;
+  {
+    storage_of here(frame, ev);
+    s_object *fo = frame_pointer(frame, ev);
+    s_name_table *t = table_of(frame, ev);
+    long i = static_cast<long>(s_name_slot(name, t));
+    if (!i) {
+      if (name->text[0] <= 'Z' && cons_object(name->text) && value != unset_variable)
+        S_error_ev(ev, "The name \"%s\" is reserved -- assignments to it are not allowed", name->text);
+      i = t->entries + 1;
+      while (i <= fo->length && fo->value.tree[i - 1] != unset_variable) i++;
+      name_enter(name, t, -1, static_cast<s_index>(i), ev);
+    }
+    ensure_slot(fo, frame, i, ev);
+    stored = store_in_slot(fo, i, value, name, ev);
   }
-  ensure_slot(fo, frame, i, ev);
-  return store_in_slot(fo, i, value, name, ev);
+  return noticed(frame, name, stored, ev);
 }
 
 s_object *set_in_frame_slot(long frame, long i, s_object *value, s_name *name, s_evaluator *ev) {
@@ -301,8 +313,12 @@ s_object *set_in_frame_slot(long frame, long i, s_object *value, s_name *name, s
     S_error_ev(ev, "argument \"%s\" is missing with no default", name->text);
   s_object *fo = frame_pointer(frame, ev);
   if (i < 1 || i > fo->length) return set_in_frame(frame, value, name, ev);
-  storage_of here(frame, ev);
-  return store_in_slot(fo, i, value, name, ev);
+  s_object *stored;
+  {
+    storage_of here(frame, ev);
+    stored = store_in_slot(fo, i, value, name, ev);
+  }
+  return noticed(frame, name, stored, ev);
 }
 
 namespace {
@@ -343,9 +359,9 @@ s_object *set_local(long n, s_object *value, s_name *name, s_evaluator *ev) {
     value->Type = S_HDR_REFERENCE;
     value->name = const_cast<char *>(name->text);
     slots[i - 1] = value;
-    return value;
+    return noticed(n, name, value, ev);
   }
-  return store_in_slot_general(fo, i, value, name, ev);
+  return noticed(n, name, store_in_slot_general(fo, i, value, name, ev), ev);
 }
 
 WEAK void data_clear(long, s_evaluator *) {}
@@ -384,5 +400,3 @@ WEAK void put_f_def_in_table(s_object *fun, s_object *, s_object *, s_name_table
 }
 
 WEAK char *check_obj(s_object *, s_evaluator *) { return nullptr; }
-WEAK void check_assign(long, s_name *, s_object *, s_evaluator *) {}
-WEAK int temp_C_assign(s_name *) { return 0; }

@@ -51,7 +51,7 @@ S_EXPORT void db_put_data(const char *name, long db, s_object *value, s_evaluato
 S_EXPORT void put_data(const char *name, long position, s_object *value, s_evaluator *ev);
 /* Null when the object is sound, else a message. */
 S_EXPORT char *check_obj(s_object *obj, s_evaluator *ev);
-S_EXPORT void check_assign(long frame, s_name *name, s_object *value, s_evaluator *ev);
+S_EXPORT int check_assign(long frame, s_name *name, s_object *value, s_evaluator *ev);
 S_EXPORT int temp_C_assign(s_name *name);
 S_EXPORT s_object *db_table_lookup(s_name *name, long db, s_evaluator *ev);
 S_EXPORT s_object *get_data(const char *name, s_evaluator *ev);

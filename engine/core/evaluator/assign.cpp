@@ -36,9 +36,11 @@
 #include "core/evaluator/substitute.h"
 #include "core/evaluator/tasks.h"
 #include "core/memory/alloc.h"
+#include "core/memory/coerce.h"
 #include "core/memory/move.h"
 #include "core/memory/refcount.h"
 #include "core/parse/tokens.h"
+#include "stats/distributions/random.h"
 
 int reset_for_perm_assign = 0;
 int free_pop_frame_void = 1;
@@ -889,6 +891,58 @@ s_object *comb_names(s_object *first, s_object *second, long *count, s_evaluator
   return r;
 }
 
+/* The special objects whose values the engine mirrors in its own state:
+ * index 0 the random seed, index 1 the options. */
+namespace {
+const char *const sp_obj_texts[2] = {".Random.seed", ".Options"};
+}
+
+long find_sp_index(s_name *name) {
+  if (!name || name->text[0] != '.') return -1;
+  for (long k = 0; k < 2; k++)
+    if (std::strcmp(name->text, sp_obj_texts[k]) == 0) return k;
+  return -1;
+}
+
+/* Both specials may be assigned in a function's frame: the seed a function
+ * assigns is the generator's from then on, and options set there are the
+ * session's. */
+int temp_C_assign(s_name *name) { return find_sp_index(name) >= 0; }
+
+void mark_C_item(long frame, s_name *name, s_evaluator *ev) {
+  if (frame < 1) frame = 1;
+  if (!ev->_C_assign || frame > ev->_C_assign->length) return;  // no frame stack to record in
+  s_object *&list = ev->_C_specials[frame - 1];
+  if (!list || list->mode != S_MODE_CHARACTER) {
+    long prev = set_alloc(S_FRAME_PERMANENT, ev);
+    list = alcvec(S_MODE_CHARACTER, 2, ev);
+    list->length = 0;
+    set_alloc(prev, ev);
+  }
+  for (long i = 0; i < list->length; i++)
+    if (std::strcmp(list->value.Char[i], name->text) == 0) return;
+  if (list->length >= 2) S_error_ev(ev, "Internal error: too many special names");
+  list->value.Char[list->length++] = const_cast<char *>(name->text);
+}
+
+int check_assign_muted = 0;
+
+int check_assign(long frame, s_name *name, s_object *value, s_evaluator *ev) {
+  long k = find_sp_index(name);
+  if (k < 0 || !value || value == unset_variable || check_assign_muted) return 0;
+  if (frame > 1 && !temp_C_assign(name)) {
+    S_warning_ev(ev, "temporary assignments of \"%s\" not meaningful", name->text);
+    return 0;
+  }
+  if (k == 0) {
+    /* The seed goes to the generator at once: a draw in the same function
+     * starts from it, whatever the frames between. */
+    s_object *v = value->mode == S_MODE_INTEGER ? value : coevec(value, S_MODE_INTEGER, 1, 1, ev);
+    if (rng_seed_assigned(frame, v->value.Long, v->length, ev)) mark_C_item(frame, name, ev);
+  }
+  return 0;
+}
+
 void set_C_assign(long frame, long other, s_evaluator *ev) {
   s_object *first = ev->_C_specials[frame - 1];
   s_object *second = other >= 1 ? ev->_C_specials[other - 1] : nullptr;
@@ -914,6 +968,10 @@ void set_C_assign(long frame, long other, s_evaluator *ev) {
         v = find_data(nm, 1, 0, ev);
         from_data = v != nullptr;
       }
+      /* At the end of a task an object assigned at its top level is found
+       * in the working data unless the task removed it again: then there is
+       * nothing to restore (the next load of the seed seeds afresh). */
+      if (!v && other == 0) continue;
       if (!v) S_error_ev(ev, "Couldn't find \"%s\" to restore at end of frame %ld", nm->text, frame);
       check_assign(frame, nm, v, ev);
     }

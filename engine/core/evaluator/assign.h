@@ -41,6 +41,13 @@ S_EXPORT s_object *function_and_body(s_object *obj, s_object **body, s_object **
 S_EXPORT s_object *generic_and_body(s_name *name, s_object **body, s_object **extra,
                                     s_name_table **table, s_evaluator *ev);
 S_EXPORT void set_C_assign(long frame, long other, s_evaluator *ev);
+/* The special objects ".Random.seed" (0) and ".Options" (1): the index of
+ * a name (-1 for any other); whether assigning one in a function's frame is
+ * meaningful; recording one as assigned in a frame (frames below 1 count as
+ * 1); and the engine's state updated after one was assigned in a frame (the
+ * generator takes an assigned seed at once).  check_assign reports 0. */
+S_EXPORT long find_sp_index(s_name *name);
+S_EXPORT void mark_C_item(long frame, s_name *name, s_evaluator *ev);
 S_EXPORT s_object *comb_names(s_object *first, s_object *second, long *count, s_evaluator *ev);
 S_EXPORT void init_o_names(long count, s_evaluator *ev);
 S_EXPORT void init_replace(s_evaluator *ev);
@@ -71,6 +78,16 @@ extern s_object *pasgn_call;
 s_object *eval_assignment(s_object *e, s_evaluator *ev);
 /* The formal-name table of a function definition, made once and kept. */
 s_name_table *cached_formal_table(s_object *fun, s_evaluator *ev);
+/* While one lives, stores into frames are not assignments of the special
+ * objects by S code (the session's objects bound again in frame 1 at the
+ * start of a task): check_assign leaves the engine's state alone. */
+extern int check_assign_muted;
+struct check_assign_mute {
+  check_assign_mute() { check_assign_muted++; }
+  ~check_assign_mute() { check_assign_muted--; }
+  check_assign_mute(const check_assign_mute &) = delete;
+  check_assign_mute &operator=(const check_assign_mute &) = delete;
+};
 /* Makes the permanent replacement-call templates (set-up of the dot names). */
 void make_replace_templates(s_evaluator *ev);
 #endif

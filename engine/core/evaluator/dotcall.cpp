@@ -25,6 +25,8 @@
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/hooks.h"
+#include "core/interface/arg_modes.h"
+#include "core/interface/loader.h"
 #include "core/interface/registry.h"
 #include "core/interface/trampoline.h"
 #include "core/memory/alloc.h"
@@ -114,15 +116,16 @@ s_object *do_c_call(struct s_entry_point *ep, void *routine, const char *name, s
     }
     std::fflush(stdout);
   }
+  // The routine's prototype, when the argument-mode table holds it, fixes
+  // its count and kind; else its declaration or its first call fixes the
+  // count, and a call with another count is an error.
+  if (ep && !ep->ep_func && !routine) ep->ep_func = get_entry(ep->ep_symbol_name, ev);
+  s_check_dot_call(ep, routine ? routine : ep ? ep->ep_func : nullptr, name, m, ev);
   s_entry_point *use = ep;
-  if (ep && (copy || classes)) {
-    if (!ep->ep_found_interface_data) add_interface_info_to_entry_point(ep, ev);
-    // The merge records the argument count of a routine not yet called;
-    // one call's trailing settings must not fix it for every later call.
-    s_int saved_nargs = ep->ep_nargs;
+  if (ep && (copy || classes))
     use = s_merge_interface_info(ep, INTF_CALL, m, copy, classes, nullptr, ev);
-    ep->ep_nargs = saved_nargs;
-  }
+  else if (ep && (ep->ep_found_interface_data == ep_found_DIDNT_LOOK || ep->ep_nargs != m))
+    s_merge_interface_info(ep, INTF_CALL, m, nullptr, nullptr, nullptr, ev);
   s_class **cls = use && use->ep_nargs >= 0 ? use->ep_Classes : nullptr;
   boolean *flags = use && use->ep_nargs >= 0 ? use->ep_copy : nullptr;
   if (!copy && !classes && (!use || !use->ep_copy)) flags = nullptr;

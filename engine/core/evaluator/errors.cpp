@@ -15,6 +15,7 @@
 #include "core/evaluator/errors.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -298,7 +299,9 @@ void Recover(const char *message, s_object *expr, s_evaluator *ev) {
   ev->_last_error_message = strdup(msg.c_str());
   if (ev->_cur_frame <= 0 && ev->_Frames && ev->_Frames->length >= 1) set_alloc(1, ev);
   if (check_on(ev)) {
-    msg += " (check option turned off)";
+    // An error without a message (one already reported, such as a Fortran
+    // routine's) stays silent.
+    if (!msg.empty()) msg += " (check option turned off)";
     ev->_S_options->Check = 0;
   }
   if (!Initialized) {
@@ -831,16 +834,19 @@ const char *Sanity(s_object *value, const char *what, s_evaluator *ev) {
   return c_s_cpy(problem.c_str(), ev);
 }
 
-char *bad_ref_count(s_object *value, const char *what, s_evaluator *ev) {
-  if (!s_has_counted_data(value) || value->frame) return nullptr;
-  long count = get_ref_count(value, ev);
-  if (count == 0 || count < 0) return nullptr;
+/* The reference-count check of an object header.  Headers share data
+ * freely: a header that no frame holds (a list's component, an argument's
+ * copy) over data that a frame's slot or a stored list counts is the usual
+ * state, so a count on a header without a frame object says nothing.  What
+ * is always a fault is counted data that no longer lies in a live storage
+ * arena: data given back while a header still points at it. */
+char *bad_ref_count(s_object *value, const char *, s_evaluator *ev) {
+  if (value->map || !s_has_counted_data(value)) return nullptr;
+  const S_arena *a = s_data_arena(value->value.Long);
+  if (a && a->Type == S_ARENA_TYPE) return nullptr;
   char buf[128];
-  if (what) {
-    S_warning_ev(ev, "object (%s) with ref. count of %d, zero frame", what, static_cast<int>(count));
-    return nullptr;
-  }
-  std::snprintf(buf, sizeof buf, "object with ref. count of %d, zero frame", static_cast<int>(count));
+  std::snprintf(buf, sizeof buf, "data for ref. count didn't point to a valid arena (0x%lx)",
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(a)));
   return c_s_cpy(buf, ev);
 }
 

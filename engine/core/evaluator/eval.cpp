@@ -267,14 +267,20 @@ s_object *eval_internal(s_object *e, s_evaluator *ev) {
         allocd_INTERNAL[k] = 1;
       }
     }
+    /* The routine sees the tag written in the call (or carried through "..."
+     * from the caller's tagged actual), as the quick-call path gives it: a
+     * value bound to a variable carries that variable's name ("x", or "..1"
+     * for a member of "..." used before), which is no tag. */
     const char *tag = expr->name;
-    if (tag && *tag && x->name != tag && (!x->name || std::strcmp(x->name, tag) != 0)) {
+    bool tagged = tag && *tag;
+    if (tagged && x->name != tag && (!x->name || std::strcmp(x->name, tag) != 0)) {
       s_object *h = s_header_for_object(x, nullptr, ev);
       h->name = const_cast<char *>(tag);
       x = h;
       allocd_INTERNAL[cap - 1 - k] = 1;
-    } else if (x->Type == S_HDR_REFERENCE) {
+    } else if (x->Type == S_HDR_REFERENCE || (!tagged && x->name && x->name[0])) {
       x = s_header_for_object(x, nullptr, ev);
+      if (!tagged) x->name = const_cast<char *>(Empty_name->text);
       allocd_INTERNAL[cap - 1 - k] = 1;
     }
     args->value.tree[k] = x;

@@ -414,7 +414,9 @@ s_object *expand_dots(s_object *call, s_evaluator *ev) {
       nc->value.tree[i + j] = placed;
     }
     for (long k = i + 1; k < cur->length; k++) nc->value.tree[k - 1 + nm] = s_el(cur, k);
-    if (cur->frame) set_precious(nc, cur->frame, ev);
+    // The code of a permanent function stays as it is: the expanded call
+    // is a temporary of the current frame, not a permanent object.
+    if (cur->frame && cur->frame != cons_frame) set_precious(nc, cur->frame, ev);
     cur = nc;
     i += nm - 1;
   }

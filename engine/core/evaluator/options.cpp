@@ -25,12 +25,14 @@
 #include "core/connections/host_services.h"
 #include "core/databases/db_read.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/match.h"
 #include "core/evaluator/eval.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 #include "core/memory/refcount.h"
 #include "core/parse/deparse.h"
 #include "core/evaluator/tasks.h"
+#include "core/interface/arg_modes.h"
 #include "core/memory/quick_alloc.h"
 
 s_cmd_args CmdArgs = {nullptr, nullptr, nullptr, 0};
@@ -159,6 +161,7 @@ void set_options(s_object *list, s_evaluator *ev) {
         break;
       case 'c':
         if (is("check")) o->Check = static_cast<int>(integer(v));
+        else if (is("check.arg.modes")) s_set_arg_mode_checking(logical(v) != 0);
         else if (is("compact")) o->S_Compact = integer(v);
         else if (is("completions")) o->S_complete_args = logical(v);
         else if (is("conflicts.ok")) o->S_conflicts_ok = static_cast<int>(integer(v));
@@ -465,6 +468,21 @@ s_object *S_options(s_object *, s_object *args, s_evaluator *ev) {
   s_object *hold = alcvec(S_MODE_LIST, 1, ev);
   hold->value.tree[0] = old;
   return S_invisible(nullptr, hold, ev);
+}
+
+/* After the libraries' stored options: S_DEBUG in the environment asks for
+ * the internal consistency checks, which the stored "check" setting would
+ * otherwise turn off again (it is then the session's own option). */
+void options_from_environment(s_evaluator *ev) {
+  if (!std::getenv("S_DEBUG") || !ev || !ev->_S_options) return;
+  s_object *args = alcvec(S_MODE_LIST, 1, ev);
+  s_object *on = New_vector(ev);
+  *on = *blt_in_TRUE;
+  on->Type = S_HDR_ORDINARY;
+  on->frame = nullptr;
+  on->name = const_cast<char *>(make_name("check", ev)->text);
+  args->value.tree[0] = on;
+  S_options(nullptr, args, ev);
 }
 
 void mem_check_init(void) {

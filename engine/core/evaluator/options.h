@@ -44,6 +44,8 @@ S_EXPORT int gui_interactive_set(int value);
 S_EXPORT void set_interactive_states(const char **texts, int count);
 S_EXPORT void mem_check_init(void);
 S_EXPORT s_object *S_options(s_object *call, s_object *args, s_evaluator *ev);
+/* The options the environment sets over the libraries' stored ones. */
+S_EXPORT void options_from_environment(s_evaluator *ev);
 
 #ifdef __cplusplus
 }

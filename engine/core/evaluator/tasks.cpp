@@ -372,6 +372,7 @@ std::uint64_t fingerprint(s_object *x, int depth) {
 /* ---- the session's objects ---------------------------------------------- */
 
 void session_objects_restore(s_evaluator *ev) {
+  check_assign_mute mute;  // the objects come back as they were: nothing assigned
   for (auto &kv : kept()) set_in_frame(1, kv.second, make_name(kv.first.c_str(), ev), ev);
 }
 

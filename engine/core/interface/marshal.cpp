@@ -382,6 +382,36 @@ s_object *inspect_result(s_object *x, long frame, s_evaluator *ev) {
 }
 
 namespace {
+// Character data handed to compiled code is the call's own: a .C routine
+// may write into the strings it is given (as mktempx does), and the strings
+// of a vector may be shared with other vectors or be constant texts (the
+// "TRUE", "FALSE" and "NA" of a coercion from logical).  Each string passed
+// (every one for .C, the first for .Fortran) is replaced by a copy of its
+// own: made in the frame that holds the vector's data when that is this
+// call's or an evaluation frame's (so the vector never points into storage
+// that goes before it does); a vector held elsewhere (the session's,
+// permanent or a database's data, or constant data) is first copied into
+// this call's frame.
+void own_strings(s_object *&e, s_object *&d, bool fortran, s_evaluator *ev) {
+  if (d->mode != S_MODE_CHARACTER || d->length < 1 || !d->value.Char) return;
+  long cur = ev->_cur_frame;
+  long owner = !d->map && s_has_counted_data(d) ? get_storage_frame(d, ev) : S_FRAME_PERMANENT;
+  if (owner != cur && owner < 1) {
+    if (e == d) {
+      e = d = copy_data(d, nullptr, ev);
+    } else {
+      e = copy_data(e, nullptr, ev);
+      d = data_part(e);
+    }
+    owner = cur;
+  }
+  long n = fortran ? 1 : d->length;
+  if (owner != cur) set_alloc(owner, ev);
+  for (long i = 0; i < n; i++) d->value.Char[i] = c_s_cpy(d->value.Char[i] ? d->value.Char[i] : "", ev);
+  if (owner != cur) set_alloc(cur, ev);
+  S_set_arena_why(d, 2, ev);
+}
+
 constexpr long scratch_limit = 256; /* words of scratch space for the copies */
 
 // The values of argument i + 1 (d its data) checked: missing values unless
@@ -462,7 +492,7 @@ bool scratch_pass(s_object **a, long n, long wanted, const s_entry_point *ep, do
         return false; /* else: data its slot alone holds, written in place, released with the slot */
       }
     }
-    if (modes) s_check_arg_mode(modes, i, d->mode, routine, ev);
+    if (modes) s_check_arg_mode(modes, i, d->mode, d->length, routine, ev);
     check_values(d, i, ep, special, routine, ev);
     words[i] = (long)d->value.Long;
     lengths[i] = d->length;
@@ -506,9 +536,9 @@ inline __attribute__((always_inline)) call_record routine_record(s_object *args,
     S_error_ev(ev, "The routine name for .C or .Fortran must be a character string");
   const char *routine = name_obj->value.Char[0];
   s_entry_point *reg = s_get_entry_point(routine, (s_interface_type)kind, ev);
-  /* (checked before a first call fixes the routine's argument count) */
-  const char *modes =
-      s_checking_arg_modes() ? s_check_arg_count(routine, reg->ep_symbol_name, reg->ep_func, n, ev) : nullptr;
+  /* The prototype's count and kind always, its modes unless turned off
+   * (checked before a first call fixes the routine's argument count). */
+  const char *modes = s_check_interface_call(reg, routine, n, ev);
   bool own = settings && (settings->copy || settings->naok || settings->classes);
   s_entry_point *ep = !own && reg->ep_found_interface_data != ep_found_DIDNT_LOOK && reg->ep_nargs == n
                           ? reg
@@ -668,10 +698,11 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
         if (d->length < 1) intf_err("Argument %ld has zero length", i + 1, routine, ev);
       }
     }
+    own_strings(e, d, fortran, ev);
     comps[i] = e;
     count_for_call(e, ev->_Local_data, ev);
 
-    if (modes) s_check_arg_mode(modes, i, d->mode, routine, ev);
+    if (modes) s_check_arg_mode(modes, i, d->mode, d->length, routine, ev);
     check_values(d, i, ep, special, routine, ev);
     if (d->mode == S_MODE_CHARACTER && fortran) {
       if (d->length > 1) S_warning_ev(ev, "Only passing first element of vector of strings to Fortran subroutine");

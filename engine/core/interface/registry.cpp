@@ -75,6 +75,9 @@ void reset_record(s_entry_point *ep) {
   ep->ep_found_interface_data = ep_found_DIDNT_LOOK;
   ep->ep_func = nullptr;
   ep->ep_nargs = -1;
+  ep->ep_decl = nullptr;
+  ep->ep_decl_address = nullptr;
+  ep->ep_decl_covered = 0;
 }
 
 // The component of a declaration with that slot name (".name" also matches);

@@ -29,6 +29,13 @@ struct s_entry_point {
   long ep_found_interface_data;    // whether the declaration was looked for / found
   void *ep_func;                   // the routine's address; null until resolved
   s_int ep_trace;                  // .Call trace level
+  /* The argument-mode table's declaration of the routine at ep_decl_address
+   * (null when the table holds none for it), looked up on the first call
+   * at that address; ep_decl_covered: the address lies in a file the table
+   * covers. */
+  const struct s_routine_decl *ep_decl;
+  const void *ep_decl_address;
+  int ep_decl_covered;
 };
 
 S_EXPORT s_entry_point *register_entry_point(const char *name, s_interface_type kind, s_evaluator *ev);

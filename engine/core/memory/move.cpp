@@ -161,7 +161,10 @@ s_object *move_value_1(s_object *h, long from, long target, s_evaluator *ev) {
     } else if (h->frame) {
       result = header_in(h, src, ev);
     }
-    if (check_on(ev) && in_bucket(result, from))
+    // A header left behind in the frame being left dangles once that frame
+    // goes; a move into the same frame (a value stored into an object of the
+    // permanent storage at the top level) leaves nothing behind.
+    if (check_on(ev) && target < from && in_bucket(result, from))
       S_error_ev(ev, "Failed to move header, in %s", find_bucket(result, ev));
     set_data_frame(h, src - cur_shift_frame);
     if (s_has_components(h->mode) && h->value.tree) {
@@ -180,9 +183,16 @@ s_object *move_value_1(s_object *h, long from, long target, s_evaluator *ev) {
     bool stays = s_is_name_storage(h) ||
                  (hf != S_FRAME_NOT_KNOWN ? hf <= ev->_cur_frame : h->frame == cons_frame);
     if (!stays) result = header_in(h, ev->_cur_frame, ev);
-  } else if (h->Type == S_HDR_REFERENCE) {
-    if (check_on(ev)) S_error_ev(ev, "apparent reference in an element of object being moved");
-    result = header_in(h, target, ev);
+  } else {
+    // A frame's slot header among the components (a function or a name bound
+    // by a slot and put into a list as it stands), or a header of the frame
+    // being left (the names of a call that substitute made there, held by a
+    // call whose data lies in an older frame): it gets a header of its own
+    // in the target, so nothing refers to the slot or to the frame's storage
+    // once it is given back.
+    long hf = s_header_frame(h);
+    if (h->Type == S_HDR_REFERENCE || (hf != S_FRAME_NOT_KNOWN && hf >= from && hf > target))
+      result = header_in(h, target, ev);
   }
   intern_name(result, ev);
   return result;

@@ -416,16 +416,22 @@ void set_perm_ref(s_object *h, s_object *frame, s_evaluator *ev) {
     for (long i = 0; i < h->length; i++) set_perm_ref(h->value.tree[i], frame, ev);
 }
 
+/* The promise of a precious object: its parts outlive it.  Components
+ * here carry no frame object of their own (the list that holds them counts
+ * their data), so what is checked is where each component's header and
+ * data live: neither may lie in an evaluation frame newer than the
+ * parent's, which is given back first. */
 void do_precious_check(s_object *h, long level, long parent_frame, s_evaluator *ev) {
   stack_guard("do_precious_check");
   if (!h || !s_has_components(h->mode) || !h->value.tree) return;
   for (long i = 0; i < h->length; i++) {
     s_object *c = h->value.tree[i];
     if (!c) continue;
-    if (!c->frame)
-      S_error_ev(ev, "component %ld, class \"%s\", at level %ld that is not precious", i + 1,
-                 class_name(c), level);
-    long f = which_frame(c->frame, 0, ev);
+    long f = s_header_frame(c);
+    if (s_has_counted_data(c) && !c->map) {
+      long df = get_storage_frame(c, ev);
+      if (df > f) f = df;
+    }
     if (parent_frame > 0 && f > parent_frame)
       S_error_ev(ev, "component %ld, class \"%s\", at level %ld from frame %ld > parent's frame %d",
                  i + 1, class_name(c), level, f, static_cast<int>(parent_frame));
@@ -643,7 +649,12 @@ void s_copy_if_needed(s_object *h, int flag, s_evaluator *ev) {
       incr_ref_count(h, h->mode == S_MODE_LIST || h->mode == S_MODE_STRUCTURE ? 1 : 0, h->frame, ev);
       ev->_Local_data->Class = s_list_class;
     }
-    if (check_on(ev) && !in_bucket(h, ev->_cur_frame) &&
+    // The header changes in place: it must be one of the evaluation frame
+    // running (whose slots bind it), of the storage current on entry or
+    // now, or of its data's own frame.  A top-level replacement works in
+    // the permanent storage of the session's objects while the header it
+    // changes is frame 1's slot.
+    if (check_on(ev) && !in_bucket(h, ev->_cur_frame) && !in_bucket(h, old) && !in_bucket(h, ev->_Nframe) &&
         (!s_has_counted_data(h) || !in_bucket(h, get_storage_frame(h, ev)))) {
       set_alloc(old, ev);
       S_error_ev(ev, "trying to overwrite a non-local object reference");

@@ -21,7 +21,6 @@
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/frames.h"
-#include "core/interface/arg_modes.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
@@ -263,7 +262,6 @@ s_object *s_get_and_set_env(s_object *x, s_object *set) {
         putenv(strdup(kv.c_str()));
       }
     }
-    s_arg_mode_checking = -1; /* .C and .Fortran read their checking mode again */
   }
   S_attribute(r, STRING_VECTOR("names", ev), rn);
   return r;

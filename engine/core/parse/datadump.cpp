@@ -670,8 +670,14 @@ std::vector<std::pair<std::string, s_object *>> restore_text(const std::string &
 }
 }  // namespace
 
+namespace {
+std::string dump_line;  // the reader's line buffer, shared by the calls: the next call reuses it
+}  // namespace
+
+void dump_reader_release(void) { std::string().swap(dump_line); }
+
 char *simple_get_line(S_newio_FILE *stream, s_evaluator *ev) {
-  static std::string buf;  // shared by the calls: the next call reuses it
+  std::string &buf = dump_line;
   if (!stream) return nullptr;
   buf.clear();
   bool any = false;

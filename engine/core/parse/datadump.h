@@ -31,6 +31,9 @@ S_EXPORT s_object *dump_data_get(S_newio_FILE *stream, s_evaluator *ev);
  * in a newline (echoed when echo is on and the stream is the standard
  * input); null at end of input.  The buffer is reused by the next call. */
 S_EXPORT char *simple_get_line(S_newio_FILE *stream, s_evaluator *ev);
+/* Gives back the line buffer of simple_get_line (at shutdown); a later read
+ * makes it again. */
+void dump_reader_release(void);
 /* For the large-data library's dump hooks: the dump hook adds one escaped
  * line to the dump being written; the restore hook reads the next raw
  * line of the dump being read (null at its end).  Outside a hook, an error. */

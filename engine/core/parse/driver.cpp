@@ -142,7 +142,9 @@ parse_lines_result parse_lines(const std::vector<std::string> &previous, const s
                                s_evaluator *ev) {
   parse_lines_result res;
   parse_source src;
-  for (const std::string &l : previous) src.add_text((l + "\n").c_str());
+  // An earlier line that kept its newline (the end of a line inside a
+  // string that goes on) is read as it is: its newline is the string's.
+  for (const std::string &l : previous) src.add_text((!l.empty() && l.back() == '\n' ? l : l + "\n").c_str());
   src.n_prev_lines = src.lines.size();
   for (const std::string &l : lines) src.add_text((l + "\n").c_str());
   src.keep_read = true;
@@ -154,11 +156,8 @@ parse_lines_result parse_lines(const std::vector<std::string> &previous, const s
     } catch (const s_unwind &) {
       r = 258;  // an error while building the tree: reported, not raised
     }
-    for (size_t i = src.n_prev_lines; i < src.read.size(); i++) {
-      std::string t = src.read[i];
-      if (!t.empty() && t.back() == '\n') t.pop_back();
-      res.text.push_back(t);
-    }
+    drop_new_lines(r, 0);
+    for (size_t i = src.n_prev_lines; i < src.read.size(); i++) res.text.push_back(src.read[i]);
   }
   switch (r) {
     case 0:
@@ -361,4 +360,20 @@ s_object *do_parse_lines(s_object *source, s_object *previous, s_object *, s_obj
 
 void clear_parse(void) { lex_clear_comments(); }
 
-void drop_new_lines(int, int) {}
+/* The lines the current parse read after the earlier ones lose their final
+ * newline, or have it replaced by c when c is not 0; after "continue
+ * string" the last keeps it, since it belongs to the string that goes on. */
+void drop_new_lines(int kind, int c) {
+  parse_source *src = parse_get_source();
+  if (!src || !src->keep_read) return;
+  size_t end = src->read.size();
+  if (kind == TK_CONTINUE_STRING && end > src->n_prev_lines) end--;
+  for (size_t i = src->n_prev_lines; i < end; i++) {
+    std::string &t = src->read[i];
+    if (t.empty() || t.back() != '\n') continue;
+    if (c)
+      t.back() = static_cast<char>(c);
+    else
+      t.pop_back();
+  }
+}

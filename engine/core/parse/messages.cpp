@@ -15,6 +15,7 @@
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
+#include "core/parse/datadump.h"
 #include "core/parse/deparse.h"
 #include "core/parse/trees.h"
 
@@ -147,4 +148,5 @@ s_object *S_localeconv(void) {
   return obj;
 }
 
-void deparse_initCleanup(void) {}
+/* At shutdown: the line buffer of the data-dump reader is given back. */
+void deparse_initCleanup(void) { dump_reader_release(); }

@@ -492,6 +492,11 @@ extern "C" const gr_device d_jgdevice = make_template();
 s_object *S_java_dev_printgraph(void) { return S_void; }
 
 void S_java_dev_cpp_setup(s_int *number, char **settings) {
+  // The receiver belongs to a Java device: any other device's state is of
+  // another layout, and there may be no device at all.
+  gr_device *d = number ? get_devicep(*number) : nullptr;
+  if (!d || d->ops.wrap != jg_wrap || !d->private_state)
+    S_error("S_java_dev_cpp_setup: device %ld is not a Java graphics device", number ? (long)*number : 0L);
   java_op op;
   find_methods(op);
   const char *text = settings && *settings ? *settings : "";
@@ -505,7 +510,8 @@ void S_java_dev_cpp_setup(s_int *number, char **settings) {
   if (!r || !e.empty()) S_error("Cannot make the Java graphics receiver: %s", e.empty() ? "no object" : e.c_str());
   jobject g = op.env->NewGlobalRef(r);
   if (!g) S_error("Out of memory for Java references");
-  jg_state *s = state();
+  jg_state *s = static_cast<jg_state *>(d->private_state);
+  if (s->receiver) op.env->DeleteGlobalRef(s->receiver); /* a receiver made again replaces the old */
   s->receiver = g;
   s->background_sent = 0;
 }

@@ -306,8 +306,9 @@ void acesmothr_(f_int *type, f_int *n_, float *x, float *y, float *w, float *smo
   const f_int t = *type;
   if (t >= 5) {
     for (f_int j = 0; j < np;) {
-      f_int k = j;
-      double sy = 0, sw = 0;
+      // (the run holds j itself, also when x[j] is not a number)
+      f_int k = j + 1;
+      double sy = (double)w[j] * y[j], sw = w[j];
       while (k < np && x[k] == x[j]) {
         sy += (double)w[k] * y[k];
         sw += w[k];

@@ -200,8 +200,9 @@ void smothr_(f_int *type, f_int *n_, float *x, float *y, float *w, float *smo, f
   const f_int n = *n_, t = *type;
   if (t >= 5) {
     for (f_int j = 0; j < n;) {
-      f_int k = j;
-      double sy = 0, sw = 0;
+      // (the run holds j itself, also when x[j] is not a number)
+      f_int k = j + 1;
+      double sy = (double)w[j] * y[j], sw = w[j];
       while (k < n && x[k] == x[j]) {
         sy += (double)w[k] * y[k];
         sw += w[k];
@@ -257,8 +258,8 @@ void smothr_(f_int *type, f_int *n_, float *x, float *y, float *w, float *smo, f
     a = b + 1;
   }
   for (f_int j = 0; j < n;) {
-    f_int k = j;
-    float s = 0;
+    f_int k = j + 1;
+    float s = smo[j];
     while (k < n && x[k] == x[j]) s += smo[k++];
     for (f_int r = j; r < k; ++r) smo[r] = s / (float)(k - j);
     j = k;

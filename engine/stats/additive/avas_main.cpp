@@ -101,8 +101,9 @@ void smth_(float *x, float *y, float *w, float *span, float *dof, f_int *n_, f_i
     if (!*cross) {
       for (f_int j = 0; j < n; ++j) ysave[j] = y[j];
       for (f_int j = 0; j < n;) {
-        f_int k = j;
-        float s = 0, ww = 0;
+        // (the run holds j itself, also when x[j] is not a number)
+        f_int k = j + 1;
+        float s = w[j] * y[j], ww = w[j];
         while (k < n && x[k] == x[j]) {
           s += w[k] * y[k];
           ww += w[k];
@@ -139,8 +140,8 @@ void smth_(float *x, float *y, float *w, float *span, float *dof, f_int *n_, f_i
     if (!*cross) {
       for (f_int j = 0; j < n; ++j) y[j] = ysave[j];
       for (f_int j = 0; j < n;) {
-        f_int k = j;
-        float s = 0, ww = 0;
+        f_int k = j + 1;
+        float s = w[j] * smo[j], ww = w[j];
         while (k < n && x[k] == x[j]) {
           s += w[k] * smo[k];
           ww += w[k];

@@ -80,7 +80,18 @@ void standin_write(const s_int *words, s_int n, s_evaluator *) {
   standin_present = true;
 }
 /* ---- `.Random.seed` in the working data of a running session ---- */
+// Set while the generator reads or writes its own seed object: the
+// assignment it makes (or a read that binds the object in a frame) is not
+// a seed that S code assigned (rng_seed_assigned).
+bool seed_object_busy = false;
+struct SeedObjectBusy {
+  bool was;
+  SeedObjectBusy() : was(seed_object_busy) { seed_object_busy = true; }
+  ~SeedObjectBusy() { seed_object_busy = was; }
+};
+
 int database_read(std::vector<s_int> &words, s_evaluator *ev) {
+  SeedObjectBusy busy;
   // A permanent assignment not yet committed to the working database is the
   // newest value; otherwise the databases' look-up.
   s_object *obj = get_from_asgn_table(make_name(".Random.seed", ev), ev);
@@ -111,6 +122,7 @@ struct TopFrame {
 };
 
 void database_write(const s_int *words, s_int n, s_evaluator *ev) {
+  SeedObjectBusy busy;
   TopFrame top(ev);  // the new vector lives in the top-level frame
   s_object *v = alcvec(S_MODE_INTEGER, n, ev);
   for (s_int i = 0; i < n; i++) v->value.Long[i] = words[i];
@@ -469,18 +481,13 @@ double unif_rand(s_evaluator *ev) {
 }
 
 /* ---- loading and storing the state ---- */
-void S_getRNGstate(void) {
-  std::vector<s_int> obj;
+namespace {
+// Loads the state from the words of a seed object (found 1) or from none
+// (found 0: the current kind, seeded afresh when it has seed words).
+void load_state(int found, const std::vector<s_int> &obj) {
   int kind = RNG_NONE;
   const s_int *words = nullptr;
   s_int nwords = 0;
-  s_evaluator *ev;
-  const rng_seed_store st = active_store(ev);
-  int found = st.read(obj, ev);
-  if (found == 2) {
-    S_warning("Non-integer .Random.seed was ignored");
-    found = 0;
-  }
   if (found == 1) {
     if (obj.empty()) {
       kind = 0;
@@ -547,6 +554,31 @@ void S_getRNGstate(void) {
     }
   }
   RNGstate.seed_read = 1;
+}
+}  // namespace
+
+void S_getRNGstate(void) {
+  std::vector<s_int> obj;
+  s_evaluator *ev;
+  const rng_seed_store st = active_store(ev);
+  int found = st.read(obj, ev);
+  if (found == 2) {
+    S_warning("Non-integer .Random.seed was ignored");
+    found = 0;
+  }
+  load_state(found, obj);
+}
+
+int rng_seed_assigned(long frame, const s_int *words, s_int n, s_evaluator *) {
+  if (seed_object_busy) return 0;
+  std::vector<s_int> obj(words, words + n);
+  if (n > 0) user_kind_selected = user_kind_selected || decode_kind(obj[0]) == 5;
+  load_state(1, obj);
+  // Every load reads the working data's seed object again: a seed assigned
+  // in a function's frame is stored there so that the draws that follow
+  // start from it.
+  if (frame > 1) S_putRNGstate();
+  return 1;
 }
 
 void S_putRNGstate(void) {

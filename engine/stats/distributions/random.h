@@ -27,6 +27,13 @@ S_EXPORT void seed_in(s_int *values, s_evaluator *ev);
 S_EXPORT void seed_out(void *ignored, s_evaluator *ev);
 S_EXPORT void S_getRNGstate(void);
 S_EXPORT void S_putRNGstate(void);
+/* A `.Random.seed` that S code assigned in evaluation frame `frame` (its
+ * words, coerced to integer): the generator takes its state from it at
+ * once, as a load from that object would; assigned in a function's frame,
+ * the state is also stored back in the working data, where the next load
+ * finds it.  Nothing while the generator reads or writes its own seed: the
+ * result is 1 when the seed was taken, else 0. */
+S_EXPORT int rng_seed_assigned(long frame, const s_int *words, s_int n, s_evaluator *ev);
 /* One uniform number in (0, 1); refuses to draw before a load. */
 S_EXPORT double unif_rand(s_evaluator *ev);
 /* One uniform number in (0, 1) from the current kind (no load test beyond

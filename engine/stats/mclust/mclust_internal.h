@@ -24,6 +24,30 @@ float mc_prepare(float *x, f_int ld, f_int n, f_int p, const f_int *digits, floa
                  float *shape, bool check_shape);
 float mc_log_volume(const float *x, f_int ld, f_int n, f_int p);
 
+// Walks a cluster's member chain (chain[i - 1] the member after i, 0 at the
+// end): true while member i is one to visit.  A chain that leaves 1 .. n or
+// holds more than n members (a cycle, possible only when a routine is
+// handed a chain that no agglomeration made) ends the walk there and marks
+// the run as one of invalid sizes (code 3), so that every walk ends.
+inline bool mc_member(f_int i, f_int n, f_int &steps) {
+  if (i == 0) return false;
+  if (i < 1 || i > n || ++steps > n) {
+    if (msgcom_.code == 0) msgcom_.code = 3;
+    return false;
+  }
+  return true;
+}
+
+// Whether the pair of the current merge (iupcom_) names two distinct
+// clusters of the ld observations; else the run is marked as one of invalid
+// sizes (code 3): the chains and records would be read out of range.
+inline bool mc_merge_pair_ok(f_int ld) {
+  const f_int I = iupcom_.i, J = iupcom_.j;
+  if (I >= 1 && J >= 1 && I <= ld && J <= ld && I != J) return true;
+  msgcom_.code = 3;
+  return false;
+}
+
 // Position of the pair (i, j), i != j, in the packed pair table (ijh_).
 inline f_int mc_pair(f_int i, f_int j) {
   return i < j ? i + (j - 1) * (j - 2) / 2 : j + (i - 1) * (i - 2) / 2;

@@ -113,6 +113,7 @@ bool scratch_fits(f_int need) {
 // The terms of I and J are read before J's record is rewritten.
 bool merge_common(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *work,
                   float single_term, bool noise) {
+  if (!mc_merge_pair_ok(*ldx)) return false;
   const f_int I = iupcom_.i, J = iupcom_.j;
   rupcom_.ti = mc_cluster(recpos, work, I, single_term).term;
   rupcom_.tj = mc_cluster(recpos, work, J, single_term).term;

@@ -49,7 +49,7 @@ void t1_(float *x, f_int *ldx, f_int *k, f_int *chain, float *trace, float *mean
          f_int *flag) {
   const f_int p = dimcmm_.p;
   float t = *flag != 0 ? *trace : 0.0f;
-  for (f_int i = *k; i != 0; i = chain[i - 1]) {
+  for (f_int i = *k, steps = 0; mc_member(i, *ldx, steps); i = chain[i - 1]) {
     for (f_int a = 0; a < p; ++a) {
       v[a] = x[i - 1 + a * *ldx] - mean[a];
       t += v[a] * v[a];
@@ -66,7 +66,7 @@ void w1_(float *x, f_int *ldx, f_int *k, f_int *chain, float *trace, float *wp, 
     *trace = 0;
     for (f_int a = 0; a < p * (p + 1) / 2; ++a) wp[a] = 0;
   }
-  for (f_int i = *k; i != 0; i = chain[i - 1]) {
+  for (f_int i = *k, steps = 0; mc_member(i, *ldx, steps); i = chain[i - 1]) {
     for (f_int a = 0; a < p; ++a) v[a] = x[i - 1 + a * *ldx] - mean[a];
     f_int pos = 0;
     for (f_int a = 0; a < p; ++a) {
@@ -85,7 +85,7 @@ void w2_(float *x, f_int *ldx, f_int *k, f_int *chain, float *trace, float *w, f
     for (f_int b = 0; b < p; ++b)
       for (f_int a = 0; a <= b; ++a) w[a + b * ld] = 0;
   }
-  for (f_int i = *k; i != 0; i = chain[i - 1]) {
+  for (f_int i = *k, steps = 0; mc_member(i, *ldx, steps); i = chain[i - 1]) {
     for (f_int a = 0; a < p; ++a) v[a] = x[i - 1 + a * *ldx] - mean[a];
     for (f_int b = 0; b < p; ++b) {
       *trace += v[b] * v[b];
@@ -299,9 +299,16 @@ void mc_search_bounded(f_int *recpos, float *pairs, McBounds &b) {
 void lmp_(float *x, f_int *ldx, f_int *recpos, f_int *chain, float *work, f_int *posi,
           f_int *posj, f_int *posm) {
   const f_int I = iupcom_.i, J = iupcom_.j, p = dimcmm_.p, ld = *ldx;
+  // (two distinct clusters of the ld observations; else the chains would
+  // be read out of range or joined into a cycle)
+  if (!mc_merge_pair_ok(ld)) return;
   const bool si = chain[I - 1] == 0, sj = chain[J - 1] == 0;
-  f_int last = J;
-  while (chain[last - 1] != 0) last = chain[last - 1];
+  f_int last = J, steps = 0, next = chain[J - 1];
+  while (mc_member(next, ld, steps)) {
+    last = next;
+    next = chain[last - 1];
+  }
+  if (next != 0) return; /* a chain that no agglomeration made */
   chain[last - 1] = I;
   f_int ni = 1, nj = 1;
   bool took_over = false;

@@ -115,17 +115,21 @@ long DQKNaNExclude::getDoubleArray(int column, double* out) {
   const long rows = (long)rowsReady();
   long n = 0;
   if (excludedCount == -1) {
+    // The rows with a value that is not finite in a filter column, found
+    // column by column with block reads (the values getDouble reads).
     excludedRows.clear();
-    excludedRows.reserve((size_t)std::max(rows / 4, 10L));
-    for (long r = 0; r < rows; ++r) {
-      double v;
-      if (getDouble(r, column, v))
-        out[n++] = v;
-      else
-        excludedRows.push_back((unsigned long)r);
+    if (rows > 0 && !variableColumns.empty()) {
+      std::vector<double> v((size_t)rows);
+      std::vector<unsigned char> bad((size_t)rows, 0);
+      for (unsigned long c : variableColumns) {
+        reader->getDoubleArray(0, (long)c, rows, v.data());
+        for (long r = 0; r < rows; ++r)
+          if (!std::isfinite(v[(size_t)r])) bad[(size_t)r] = 1;
+      }
+      for (long r = 0; r < rows; ++r)
+        if (bad[(size_t)r]) excludedRows.push_back((unsigned long)r);
     }
     excludedCount = (std::int64_t)excludedRows.size();
-    return n;
   }
   long from = 0;
   for (unsigned long e : excludedRows) {

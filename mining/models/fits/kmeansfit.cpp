@@ -52,6 +52,63 @@ bool KMeansFit::valid(bool descriptionOnly) const {
 
 void KMeansFit::setModel(const MiningModel& m) { MiningModel::operator=(m); }
 
+namespace {
+typedef double V4 __attribute__((vector_size(32)));
+typedef long long L4 __attribute__((vector_size(32)));
+typedef double V4u __attribute__((vector_size(32), aligned(8), may_alias));
+
+// The nearest centre (k x p, column-major) of every row of the column-major
+// n x p block x divided by the scaling s, and its squared distance: each
+// distance sums its columns in order, and only a strictly nearer centre
+// wins (ties stay with the lower centre).  Four rows at a time, one in
+// each vector lane, every lane doing the arithmetic of one row.
+__attribute__((target_clones("avx2", "default"))) void nearestCentres(const double* x, unsigned long n,
+                                                                       unsigned long p, const double* s,
+                                                                       const double* c, unsigned long k,
+                                                                       unsigned long* win, double* best) {
+  std::vector<double> xs(4 * p), row(p);  // the scaled values of four rows, column by column
+  unsigned long r = 0;
+  for (; r + 4 <= n; r += 4) {
+    for (unsigned long j = 0; j < p; ++j)
+      *reinterpret_cast<V4u*>(&xs[4 * j]) = *reinterpret_cast<const V4u*>(x + r + j * n) / s[j];
+    V4 b = {0, 0, 0, 0};
+    L4 w = {0, 0, 0, 0};
+    for (unsigned long i = 0; i < k; ++i) {
+      V4 d2 = {0, 0, 0, 0};
+      for (unsigned long j = 0; j < p; ++j) {
+        const V4 d = *reinterpret_cast<const V4u*>(&xs[4 * j]) - c[i + j * k];
+        d2 += d * d;
+      }
+      if (i == 0) {
+        b = d2;
+        continue;
+      }
+      const L4 nearer = d2 < b;
+      b = nearer ? d2 : b;
+      w = nearer ? (L4){(long long)i, (long long)i, (long long)i, (long long)i} : w;
+    }
+    for (int l = 0; l < 4; ++l) win[r + l] = (unsigned long)w[l], best[r + l] = b[l];
+  }
+  for (; r < n; ++r) {
+    for (unsigned long j = 0; j < p; ++j) row[j] = x[r + j * n] / s[j];
+    unsigned long w = 0;
+    double b = 0;
+    for (unsigned long i = 0; i < k; ++i) {
+      double d2 = 0;
+      for (unsigned long j = 0; j < p; ++j) {
+        double d = row[j] - c[i + j * k];
+        d2 += d * d;
+      }
+      if (i == 0 || d2 < b) {
+        b = d2;
+        w = i;
+      }
+    }
+    win[r] = w, best[r] = b;
+  }
+}
+}  // namespace
+
 TMatrix<double> KMeansFit::computeMembership(const TMatrix<double>& x) {
   const unsigned long n = x.nrow(), m = x.ncol(), k = centers.nrow(), p = centers.ncol();
   TMatrix<double> result(n, 2);  // refuses x without rows
@@ -78,26 +135,14 @@ TMatrix<double> KMeansFit::computeMembership(const TMatrix<double>& x) {
   double* size = clusterSize.ptr();
   double* wss = withinSS.ptr();
   double* out = result.ptr();
-  std::vector<double> row(p);
+  std::vector<unsigned long> win(n);
+  std::vector<double> best(n);
+  nearestCentres(xp, n, p, s, c, k, win.data(), best.data());
   for (unsigned long r = 0; r < n; ++r) {
-    for (unsigned long j = 0; j < p; ++j) row[j] = xp[r + j * n] / s[j];
-    unsigned long win = 0;
-    double best = 0;
-    for (unsigned long i = 0; i < k; ++i) {
-      double d2 = 0;
-      for (unsigned long j = 0; j < p; ++j) {
-        double d = row[j] - c[i + j * k];
-        d2 += d * d;
-      }
-      if (i == 0 || d2 < best) {  // strict: ties stay with the lower centre
-        best = d2;
-        win = i;
-      }
-    }
-    out[r] = (double)(win + 1);
-    out[r + n] = std::sqrt(best);
-    size[win] += 1;
-    wss[win] += best;
+    out[r] = (double)(win[r] + 1);
+    out[r + n] = std::sqrt(best[r]);
+    size[win[r]] += 1;
+    wss[win[r]] += best[r];
   }
   for (unsigned long i = 0; i < k; ++i)
     if (size[i] == 1) wss[i] = 0;

@@ -14,6 +14,7 @@
 #include "DQKObj.h"
 #include "dqkexception.h"
 
+#include <climits>
 #include <cmath>
 #include <exception>
 
@@ -415,21 +416,26 @@ void NeuNetFit::rowBind(const TMatrix<double>& X, const TMatrix<double>& Y) {
   if (X.ncol() != (unsigned long)m_nNumInputNeurons || Y.ncol() != (unsigned long)m_nNumOutputNeurons)
     DQK_ThrowException("input data is not compatible with the existing neural network");
   const unsigned long pIn = X.ncol(), pOut = Y.ncol();
-  rowIn.resize(pIn);
-  rowOut.resize(pOut);
+  // The chunk row by row (the matrices are column-major), for the
+  // network's passes over all of its rows at once.
+  rowIn.resize(n * pIn);
+  rowOut.resize(n * pOut);
   const double* x = X.ptr();
   const double* y = Y.ptr();
-  double sum = 0;
+  for (unsigned long j = 0; j < pIn; ++j)
+    for (unsigned long r = 0; r < n; ++r) rowIn[r * pIn + j] = x[r + j * n];
+  for (unsigned long j = 0; j < pOut; ++j)
+    for (unsigned long r = 0; r < n; ++r) rowOut[r * pOut + j] = y[r + j * n];
+  std::vector<double*> in(n), out(n);
   for (unsigned long r = 0; r < n; ++r) {
-    for (unsigned long j = 0; j < pIn; ++j) rowIn[j] = x[r + j * n];  // column-major
-    for (unsigned long j = 0; j < pOut; ++j) rowOut[j] = y[r + j * n];
+    in[r] = rowIn.data() + r * pIn;
+    out[r] = rowOut.data() + r * pOut;
     ++rowCount;
-    ForwardProp(rowIn.data());
-    if (epochCount == 0) firstEpochRow(rowOut.data(), pOut, true);
-    sum += CalculateOutputError(rowOut.data());
-    CalcNodeDeltas(rowOut.data());
-    IncrementWeightDeltas();
+    if (epochCount == 0) firstEpochRow(out[r], pOut, true);
   }
+  double sum = 0;  // one piece but for chunks of more than INT_MAX rows
+  for (unsigned long r0 = 0; r0 < n; r0 += (unsigned long)INT_MAX)
+    sum += AddBatchSlopes(in.data() + r0, out.data() + r0, (int)std::min<unsigned long>(n - r0, INT_MAX));
   if (trainMethod == 0 || trainMethod == 1) {
     SetWeightDeltas();
     if (trainMethod == 0)

@@ -100,6 +100,14 @@ struct Grower {
   double mindev;
 
   std::vector<long> obs;                           // segments of used rows, one per node
+  // Per numeric predictor, the used rows sorted by its values (equal values
+  // in row order), in segments that match those of obs: a split partitions
+  // each segment stably, so a node's segment stays sorted as a sort of the
+  // node's rows would leave it.
+  std::vector<std::vector<long>> order;
+  std::vector<long> spare;
+  std::vector<double> yw;        // per row: the response and the weight, side by side
+  std::vector<double> sv, syw;   // a node's values, responses and weights in sorted order
   std::vector<std::pair<double, long>> sorted;     // a segment sorted by one predictor
   std::vector<double> fdev, bdev;                  // deviances of leading and trailing runs
   std::vector<double> cl, cr, ctot;                // class weights: left, right, node
@@ -110,29 +118,64 @@ struct Grower {
 
   const double* col(long j) const { return x + j * ld; }
 
-  // Best cut of a numeric predictor over the segment.
-  void numeric(long j, const long* seg, long n, Split& best) {
+  // The used rows sorted by numeric predictor j: the order a stable sort of
+  // each node's rows by their values gives.
+  void presort(long j) {
     const double* v = col(j);
-    sorted.resize((size_t)n);
-    for (long l = 0; l < n; ++l) sorted[(size_t)l] = {v[seg[l]], seg[l]};
+    sorted.resize(obs.size());
+    for (size_t l = 0; l < obs.size(); ++l) sorted[l] = {v[obs[l]], obs[l]};
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const std::pair<double, long>& a, const std::pair<double, long>& b) { return a.first < b.first; });
+    order[(size_t)j].resize(obs.size());
+    for (size_t l = 0; l < obs.size(); ++l) order[(size_t)j][l] = sorted[l].second;
+  }
+
+  // Splits the sorted segment of every numeric predictor as the node's
+  // rows split: the rows that go left first, each side in its order.
+  void partitionOrders(long start, long n) {
+    spare.resize((size_t)n);
+    for (long j = 0; j < p; ++j) {
+      if (ncat[j] != 0) continue;
+      long* o = order[(size_t)j].data() + start;
+      long nl = 0, nr = 0;
+      for (long l = 0; l < n; ++l)
+        if (goesLeft[(size_t)o[l]]) o[nl++] = o[l];
+        else spare[(size_t)nr++] = o[l];
+      std::copy(spare.begin(), spare.begin() + nr, o + nl);
+    }
+  }
+
+  // Best cut of a numeric predictor over the node's rows, which start at
+  // `start` in the sorted segments.  The rows' values, responses and
+  // weights are gathered once, in sorted order, into sequential buffers.
+  void numeric(long j, long start, long n, Split& best) {
+    const double* v = col(j);
+    const long* o = order[(size_t)j].data() + start;
+    sv.resize((size_t)n);
+    syw.resize(2 * (size_t)n);
+    for (long l = 0; l < n; ++l) {
+      const long i = o[l];
+      sv[(size_t)l] = v[i];
+      syw[2 * (size_t)l] = yw[2 * (size_t)i];
+      syw[2 * (size_t)l + 1] = yw[2 * (size_t)i + 1];
+    }
+    const double* ry = syw.data();  // y at ry[2 l], w at ry[2 l + 1]
     if (L == 0) {
-      fdev.assign((size_t)n + 1, 0.0);
-      bdev.assign((size_t)n + 1, 0.0);
+      // Every entry the cuts read is written below (no clearing needed).
+      if (fdev.size() < (size_t)n + 1) fdev.resize((size_t)n + 1), bdev.resize((size_t)n + 1);
+      fdev[0] = bdev[(size_t)n] = 0.0;
+      // The running moments from the front and from the back, side by
+      // side (two independent chains of additions).
       Moments f, b;
       for (long l = 0; l < n; ++l) {
-        const long i = sorted[(size_t)l].second;
-        f.add(w[i], y[i]);
+        const long e = n - 1 - l;
+        f.add(ry[2 * l + 1], ry[2 * l]);
         fdev[(size_t)l + 1] = f.dev;
-      }
-      for (long l = n - 1; l >= 0; --l) {
-        const long i = sorted[(size_t)l].second;
-        b.add(w[i], y[i]);
-        bdev[(size_t)l] = b.dev;
+        b.add(ry[2 * e + 1], ry[2 * e]);
+        bdev[(size_t)e] = b.dev;
       }
       for (long l = mincut; l <= n - mincut; ++l) {
-        const double c = cutBetween(sorted[(size_t)l - 1].first, sorted[(size_t)l].first);
+        const double c = cutBetween(sv[(size_t)l - 1], sv[(size_t)l]);
         if (std::isnan(c)) continue;
         const double s = fdev[(size_t)l] + bdev[(size_t)l];
         if (s < best.score) best.score = s, best.var = j, best.cut = c;
@@ -145,15 +188,14 @@ struct Grower {
     for (long c = 0; c < L; ++c) hr += xlogx(cr[(size_t)c]), WR += cr[(size_t)c];
     for (long l = 0; l < n; ++l) {
       if (l >= mincut && n - l >= mincut) {
-        const double c = cutBetween(sorted[(size_t)l - 1].first, sorted[(size_t)l].first);
+        const double c = cutBetween(sv[(size_t)l - 1], sv[(size_t)l]);
         if (!std::isnan(c)) {
           const double s = -2 * (hl - xlogx(WL) + hr - xlogx(WR));
           if (s < best.score) best.score = s, best.var = j, best.cut = c;
         }
       }
-      const long i = sorted[(size_t)l].second;
-      const size_t k = (size_t)((long)y[i] - 1);
-      const double wi = w[i];
+      const size_t k = (size_t)((long)ry[2 * l] - 1);
+      const double wi = ry[2 * l + 1];
       hl += xlogx(cl[k] + wi) - xlogx(cl[k]);
       hr += xlogx(cr[k] - wi) - xlogx(cr[k]);
       cl[k] += wi;
@@ -296,6 +338,11 @@ void tree_grow(const double* x, const long* ldx, const double* y, const double* 
   g.cr.assign((size_t)L, 0.0);
   g.ctot.assign((size_t)L, 0.0);
   g.goesLeft.assign((size_t)n, 0);
+  g.yw.resize(2 * (size_t)n);
+  for (long i = 0; i < n; ++i) g.yw[2 * (size_t)i] = y[i], g.yw[2 * (size_t)i + 1] = w[i];
+  g.order.resize((size_t)p);
+  for (long j = 0; j < p; ++j)
+    if (ncat[j] == 0) g.presort(j);
 
   // Per row of the tree, what routing needs: the exact cut, the levels
   // that go right, and the row of the right child.
@@ -343,7 +390,7 @@ void tree_grow(const double* x, const long* ldx, const double* y, const double* 
     Split best;
     if (!leaf) {
       for (long j = 0; j < p; ++j) {
-        if (ncat[j] == 0) g.numeric(j, seg, m, best);
+        if (ncat[j] == 0) g.numeric(j, t.start, m, best);
         else g.factor(j, seg, m, best);
       }
       // A split must lower the deviance by more than rounding can.
@@ -374,6 +421,7 @@ void tree_grow(const double* x, const long* ldx, const double* y, const double* 
         else rightPart.push_back(seg[l]);
       std::copy(rightPart.begin(), rightPart.end(), seg + nl);
     }
+    g.partitionOrders(t.start, m);
     vars[r] = best.var + 1;
     if (ncat[best.var] == 0) {
       char buf[64];

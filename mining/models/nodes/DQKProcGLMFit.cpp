@@ -32,17 +32,19 @@ void DQKProcGLMFit::processChunk() {
   TMatrix<double> mu = fit.invLink(eta);
   TMatrix<double> predicted;
   const FactorInfo* resp = fit.responses.empty() ? nullptr : &fit.responses[0];
-  if (fit.family && (int)fit.family->distType() == 1) {
+  // A binomial model of a categorical response predicts the probability of
+  // each of its two levels; one of a 0/1 (numeric) response predicts, like
+  // every other model, its mean, the probability of a 1, in a column named
+  // after the response ("fitted.value" or "probability" of the response).
+  if (fit.family && (int)fit.family->distType() == 1 && resp && !resp->levels.empty()) {
     predicted = TMatrix<double>(n, 2);
     for (unsigned long i = 0; i < n; ++i) {
       predicted(i, 0) = mu(i);
       predicted(i, 1) = 1 - mu(i);
     }
-    if (resp && !resp->levels.empty()) {
-      if (resp->levels.size() != 2)
-        DQK_ThrowException("Length of column names %d does not match the matrix dimension %d", (int)resp->levels.size(), 2);
-      predicted.setColNames(resp->levels);
-    }
+    if (resp->levels.size() != 2)
+      DQK_ThrowException("Length of column names %d does not match the matrix dimension %d", (int)resp->levels.size(), 2);
+    predicted.setColNames(resp->levels);
   } else {
     predicted = TMatrix<double>(n, 1);
     for (unsigned long i = 0; i < n; ++i) predicted(i, 0) = mu(i);

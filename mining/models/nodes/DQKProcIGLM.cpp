@@ -81,11 +81,28 @@ void DQKProcIGLM::getProperty(DQKPropertyInfo* info) {
     DQKProcILM::getProperty(info);
 }
 
+// The document's extra items.  Family, Link and Var name what the fit used
+// (the specification's own family when the node's texts were not set, and
+// the family set with "model.krml" when a text was changed after it).
 String* DQKProcIGLM::getModelExtraInfo() {
   char it[32];
   std::snprintf(it, sizeof it, "%ld", iterations);
-  const char* pairs[10] = {"Family", iglmFamily.c_str(), "Link", iglmLink.c_str(), "Mean", iglmMean.c_str(),
-                           "Var",    iglmVar.c_str(),    "Iterations", it};
+  const char *family = iglmFamily.c_str(), *link = iglmLink.c_str(), *variance = iglmVar.c_str();
+  if (fit.family && fit.family->link) {
+    const int d = (int)fit.family->distType();
+    const char* f = GLMModel::familyName(d);
+    const char* l = GLMModel::linkName((int)fit.family->link->type());
+    const char* v = nullptr;
+    if (d == 5) {
+      const FamilyQuasi* q = dynamic_cast<const FamilyQuasi*>(fit.family);
+      if (q && q->varianceFunction) v = GLMModel::varianceName((int)q->varianceFunction->varType());
+    } else if (d >= 0 && d < 5) {
+      v = GLMModel::varianceName(d + 1);  // the family's natural variance
+    }
+    if (f && l && v) family = f, link = l, variance = v;
+  }
+  const char* pairs[10] = {"Family", family, "Link", link, "Mean", iglmMean.c_str(),
+                           "Var",    variance, "Iterations", it};
   for (int i = 0; i < 10; ++i) extraInfo[i] = pairs[i];
   return extraInfo;
 }
@@ -98,6 +115,7 @@ void DQKProcIGLM::init() {
   prevDeviance = DQKObj::getDoubleNaN();
   pearson.clear();
   failed = false;
+  nullSumW = nullSumWY = 0;
   try {
     const long q = fit.coefficients.ncol() ? (long)fit.coefficients.ncol() : (long)fit.responses.size();
     if (q > 1 && fit.family && (int)fit.family->distType() != 0)
@@ -112,16 +130,38 @@ void DQKProcIGLM::init() {
   }
 }
 
+// The null deviance is that of the model of a constant mean, the prior-
+// weighted mean of the first response (the fit of the intercept alone): the
+// first pass sums the response, the second measures the deviance from the
+// mean.  Every fit makes at least two passes.  A constant such as the
+// default "iglm.mean" of 1 would give the deviance of a model nobody
+// fitted (for a 0/1 response, one that says every row is 1).
+void DQKProcIGLM::addNullDeviance() {
+  const unsigned long n = responseMatrix.nrow();
+  if (n == 0 || responseMatrix.ncol() == 0 || weightMatrix.nrow() < n) return;
+  TMatrix<double> y(n, 1UL);
+  for (unsigned long i = 0; i < n; ++i) y(i, 0) = responseMatrix(i, 0);
+  if (iterations == 0) {
+    for (unsigned long i = 0; i < n; ++i) {
+      nullSumW += weightMatrix(i, 0);
+      nullSumWY += weightMatrix(i, 0) * y(i, 0);
+    }
+  } else if (iterations == 1) {
+    const double mean = nullSumW > 0 ? nullSumWY / nullSumW : meanValue;
+    nullDeviance += fit.computeNullDev(y, weightMatrix, mean);
+  }
+}
+
 long DQKProcIGLM::getDataChunk() {
   const long rows = DQKProcModel::getDataChunk();
   if (rows == 0) return 0;
   const bool weighted = !fit.weights.empty();
+  if (!weighted) {  // the prior weights: ones
+    weightMatrix = DoubleMatrix(rows, 1L);
+    weightMatrix.set(1.0);
+  }
+  addNullDeviance();
   if (iterations == 0 && fit.coefficients.nrow() == 0) {
-    if (!weighted) {
-      weightMatrix = DoubleMatrix(rows, 1L);
-      weightMatrix.set(1.0);
-    }
-    nullDeviance += fit.computeNullDev(responseMatrix, weightMatrix, meanValue);
     TMatrix<double> eta = responseMatrix;
     eta(0) = eta(0);  // a block of its own
     fit.initialize(eta, meanValue);

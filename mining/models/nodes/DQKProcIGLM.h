@@ -39,9 +39,13 @@ public:
   // dispersion of families that estimate it.
   std::vector<double> pearson;
   bool failed = false;  // the estimation stopped with an error: no document
+  // The prior-weighted sums of the first response over the first pass, whose
+  // mean the null deviance of the second pass is measured against.
+  double nullSumW = 0, nullSumWY = 0;
 
 private:
   void addPearson(const TMatrix<double>& eta);
+  void addNullDeviance();
   double dispersion(unsigned long response, long dfError) const;
 };
 

@@ -48,6 +48,23 @@ enum {
 };
 
 #define KRATER_ROW_BLOCK 2048 /* rows the models score together */
+
+/* Scoring loops over a block of rows: pointers that never alias, and with
+   GCC on x86-64 a second copy of a kernel for processors with AVX2, chosen
+   when the library loads.  Rows are independent lanes and no sum is
+   reordered, so either copy gives the same bits. */
+#if defined(__cplusplus)
+#define KRATER_RESTRICT __restrict
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L
+#define KRATER_RESTRICT restrict
+#else
+#define KRATER_RESTRICT
+#endif
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && __GNUC__ >= 6
+#define KRATER_KERNEL __attribute__((target_clones("avx2", "default")))
+#else
+#define KRATER_KERNEL
+#endif
 #define KRATER_CELL 256 /* bytes of one string cell: 255 characters and the terminator */
 
 typedef struct KraterObject {

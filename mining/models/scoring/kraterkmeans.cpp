@@ -43,7 +43,55 @@ KraterResult KraterKMeansClusterModel_print(const KraterObject* model) {
   return 1;
 }
 
-#define KMEANS_BLOCK KRATER_ROW_BLOCK /* rows scored together, so the distances stay in cache */
+#define KMEANS_BLOCK 256 /* rows scored together, so their distances stay in the first-level cache */
+
+/* dj[i] += (v[i] - cj)^2 for the rows of a block. */
+static inline void kmeans_addSquares(double* KRATER_RESTRICT dj, const double* KRATER_RESTRICT v, double cj,
+                                     int64_t nb) {
+  int64_t i;
+  if (nb == KMEANS_BLOCK) {
+    for (i = 0; i < KMEANS_BLOCK; ++i) {
+      double e = v[i] - cj;
+      dj[i] += e * e;
+    }
+  } else {
+    for (i = 0; i < nb; ++i) {
+      double e = v[i] - cj;
+      dj[i] += e * e;
+    }
+  }
+}
+
+/* xs[i] = x[i] / s for the rows of a block. */
+static inline void kmeans_scale(double* KRATER_RESTRICT xs, const double* KRATER_RESTRICT x, double s, int64_t nb) {
+  int64_t i;
+  if (nb == KMEANS_BLOCK)
+    for (i = 0; i < KMEANS_BLOCK; ++i) xs[i] = x[i] / s;
+  else
+    for (i = 0; i < nb; ++i) xs[i] = x[i] / s;
+}
+
+/* The squared distances of rows [i0, i0 + nb) to the k centres, centre j's
+   at dist + j * KMEANS_BLOCK: each row's distance sums its columns in
+   order, of the column divided by its scale (a scale of 1 leaves the value
+   as it is).  A full block runs loops of a fixed length, which the
+   compiler turns into vector code. */
+static KRATER_KERNEL void kmeans_distances(const double* const* col, int64_t i0, int64_t nb, int64_t p, int64_t k,
+                                           const double* c, const double* scale, double* KRATER_RESTRICT xs,
+                                           double* KRATER_RESTRICT dist) {
+  int64_t j, l;
+  for (j = 0; j < k * KMEANS_BLOCK; ++j) dist[j] = 0.0;
+  for (l = 0; l < p; ++l) {
+    const double* x = col[l] + i0;
+    const double s = scale[l];
+    const double* v = x;
+    if (s != 1.0) {
+      kmeans_scale(xs, x, s, nb);
+      v = xs;
+    }
+    for (j = 0; j < k; ++j) kmeans_addSquares(dist + j * KMEANS_BLOCK, v, c[j + l * k], nb);
+  }
+}
 
 KraterResult KraterKMeansClusterModel_predict(KraterObject* out, const KraterObject* d, const KraterObject* inputMd,
                                               const KraterObject* model) {
@@ -56,26 +104,16 @@ KraterResult KraterKMeansClusterModel_predict(KraterObject* out, const KraterObj
   const double* c = krater_matrixData(centre);
   const double* scale = (const double*)krater_element(model, 2)->data;
   int64_t k = krater_nrow(centre), n = krater_ncol(centre), p = cols.p, nrow = cols.nrow;
-  double* dist = (double*)malloc((size_t)k * KMEANS_BLOCK * sizeof(double));
+  double* dist = (double*)malloc((size_t)(k + 1) * KMEANS_BLOCK * sizeof(double));
   if (p > n) r = 2;
   else if (dist == NULL || krater_outputDataSet(out, nrow, 1, KRATER_MODE_LONG, names) != 1) r = 0;
   if (r == 1) {
     int64_t* member = (int64_t*)krater_columnData(out, 0);
+    double* xs = dist + k * KMEANS_BLOCK;
     for (int64_t i0 = 0; i0 < nrow; i0 += KMEANS_BLOCK) {
       int64_t nb = nrow - i0 < KMEANS_BLOCK ? nrow - i0 : KMEANS_BLOCK;
-      for (int64_t j = 0; j < k * KMEANS_BLOCK; ++j) dist[j] = 0.0;
-      /* d(j) sums the columns in order, as the row-wise definition does. */
-      for (int64_t l = 0; l < p; ++l) {
-        const double* x = cols.col[l] + i0;
-        for (int64_t j = 0; j < k; ++j) {
-          double cj = c[j + l * k], s = scale[l];
-          double* dj = dist + j * KMEANS_BLOCK;
-          for (int64_t i = 0; i < nb; ++i) {
-            double e = x[i] / s - cj;
-            dj[i] += e * e;
-          }
-        }
-      }
+      kmeans_distances(cols.col, i0, nb, p, k, c, scale, xs, dist);
+      /* The nearest centre; ties go to the lower-numbered one. */
       for (int64_t i = 0; i < nb; ++i) {
         int64_t best = 0;
         for (int64_t j = 1; j < k; ++j)

@@ -30,6 +30,23 @@ KraterResult KraterLinearRegressionModel_print(const KraterObject* model) {
   return krater_printTitled("Coefficients:", krater_element(model, 1)) == 1 ? 1 : 2;
 }
 
+/* The fits of rows [i0, i0 + nb): the intercept, then each column's term
+   added in order.  Row blocks keep the sums in cache; a full block runs
+   loops of a fixed length, which the compiler turns into vector code. */
+static KRATER_KERNEL void linear_block(const double* const* col, int64_t i0, int64_t nb, int64_t p, const double* b,
+                                       double* KRATER_RESTRICT f) {
+  int64_t i, l;
+  for (i = 0; i < nb; ++i) f[i] = b[0];
+  for (l = 0; l < p; ++l) {
+    const double* KRATER_RESTRICT x = col[l] + i0;
+    const double bl = b[l + 1];
+    if (nb == KRATER_ROW_BLOCK)
+      for (i = 0; i < KRATER_ROW_BLOCK; ++i) f[i] += bl * x[i];
+    else
+      for (i = 0; i < nb; ++i) f[i] += bl * x[i];
+  }
+}
+
 KraterResult KraterLinearRegressionModel_predict(KraterObject* out, const KraterObject* d,
                                                  const KraterObject* inputMd, const KraterObject* model) {
   static const char* const names[1] = {"PREDICT.fit"};
@@ -43,16 +60,9 @@ KraterResult KraterLinearRegressionModel_predict(KraterObject* out, const Krater
   if (r == 1) {
     const double* b = (const double*)coef->data;
     double* fit = (double*)krater_columnData(out, 0);
-    /* Row blocks keep the sums in cache; each row adds its terms in order. */
     for (int64_t i0 = 0; i0 < cols.nrow; i0 += KRATER_ROW_BLOCK) {
       int64_t nb = cols.nrow - i0 < KRATER_ROW_BLOCK ? cols.nrow - i0 : KRATER_ROW_BLOCK;
-      double* f = fit + i0;
-      for (int64_t i = 0; i < nb; ++i) f[i] = b[0];
-      for (int64_t l = 0; l < cols.p; ++l) {
-        const double* x = cols.col[l] + i0;
-        double bl = b[l + 1];
-        for (int64_t i = 0; i < nb; ++i) f[i] += bl * x[i];
-      }
+      linear_block(cols.col, i0, nb, cols.p, b, fit + i0);
     }
   }
   krater_columnsClose(&cols);

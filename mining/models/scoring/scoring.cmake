@@ -21,11 +21,13 @@ add_test(NAME mining/models/scoring/scoring_projects
          COMMAND /usr/bin/python3 ${KRATER_TEST_DIR}/projects/scoring_projects_test.py $<TARGET_FILE:dqkmisc>
                  ${KRATER_TEMPLATE_DIR} $<TARGET_FILE:krater_export> ${CMAKE_CURRENT_LIST_DIR})
 set_tests_properties(mining/models/scoring/scoring_projects PROPERTIES TIMEOUT 300)
+vorel_sanitized_host_tests(mining/models/scoring/scoring_projects)
 if(VOREL_JAVAC)
   add_test(NAME mining/models/scoring/java_predictors
            COMMAND bash ${KRATER_TEST_DIR}/java/run_java_tests.sh $<TARGET_FILE:dqkmisc> ${KRATER_TEMPLATE_DIR}
                    ${VOREL_JAVAC})
   set_tests_properties(mining/models/scoring/java_predictors PROPERTIES TIMEOUT 300)
+  vorel_sanitized_host_tests(mining/models/scoring/java_predictors)
 endif()
 if(TARGET bench_scoring)
   target_link_libraries(bench_scoring PRIVATE dqkmisc_objects)

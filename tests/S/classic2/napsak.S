@@ -1,4 +1,4 @@
-# Subsets nearest a target: the spec'd walk, exact hits, fewer totals than K.
+# Subsets nearest a target: the walk over the candidates, exact hits, fewer totals than K.
 z <- .Fortran("napsak", as.single(1:4), 4:4, as.single(9), 3:3, best = single(3), codes = integer(6),
 	nf = integer(1), m = logical(12))
 z$best

@@ -17,3 +17,8 @@ t2 <- parseLines("2)", previous = parseLines("f(1,", test = T), test = T)
 t2@results
 deparse(t2@expr[[1]])
 slotNames("parse")
+p <- parseLines("x <- \"abc")
+p@text
+q <- parseLines("def\"", previous = p)
+eval(q@expr[[1]])
+parseLines(c("y <- \"a", "b", "c"))@text

@@ -1,6 +1,6 @@
-# make check runs every transcript with the argument-mode check of .C and
-# .Fortran on: a call whose arguments differ in count or mode from what the
-# routine declares is refused, naming the routine and the argument.
+# The argument-mode check of .C and .Fortran is on by default: a call whose
+# arguments differ in count or mode from what the routine declares is
+# refused, naming the routine and the argument.
 .Fortran("rcopy8", 1.5, y = double(1))
 cat("after\n")
 .Fortran("rcopy8", 4607182418800017408L, y = double(1), 1L)$y
@@ -14,7 +14,10 @@ cat("after\n")
 # declared (T: one value copied)
 .Fortran("rcopy8", c(1.5, 2.5), y = double(2), T)$y
 # with the check off the bits are passed as they are: 4607182418800017408 is 1.0's
-invisible(setenv("VOREL_CHECK_ARG_MODES=0"))
+options("check.arg.modes")
+old <- options(check.arg.modes = F)
 .Fortran("rcopy8", 4607182418800017408L, y = double(1), 1L)$y
-invisible(setenv("VOREL_CHECK_ARG_MODES=1"))
+# the count is checked all the same
+.Fortran("rcopy8", 1.5, y = double(1))
+options(old)
 .Fortran("rcopy8", 4607182418800017408L, y = double(1), 1L)$y

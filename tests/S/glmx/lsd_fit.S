@@ -8,7 +8,7 @@ lsd <- function(x, type = rep(1L, length(x)), knots, maxknots, penalty, mind = 3
                      sum(type != 4), maxknots, 0, length(knots), verbose, ltail, rtail))
   .C("nlsd1", ip = ip, coef = as.double(c(x, double(70))), integer(n), as.integer(type),
      as.integer(partner), rep(1L, n), as.double(c(penalty, lb, rb, mind)), logls = double(60),
-     how = integer(60), knots = as.double(c(knots, double(65 - length(knots)))), rep(1, n))
+     how = integer(60), knots = as.double(c(knots, double(65 - length(knots)))), as.double(rep(1, n)))
 }
 dens <- function(r, t) {
   K <- r$ip[2]; cf <- r$coef; kn <- r$knots[1:K]

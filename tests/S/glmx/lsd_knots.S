@@ -14,7 +14,7 @@ lsd <- function(x, knots, maxknots, penalty, intloc = 0) {
   ip <- as.integer(c(n, n, 0, 0, 0, 0, n, maxknots, intloc, length(knots), 0, 1, 1))
   .C("nlsd1", ip = ip, coef = as.double(c(x, double(70))), integer(n), rep(1L, n), 0L,
      rep(1L, n), as.double(c(penalty, 0, 0, 3)), logls = double(60), how = integer(60),
-     knots = as.double(c(knots, double(65 - length(knots)))), rep(1, n))
+     knots = as.double(c(knots, double(65 - length(knots)))), as.double(rep(1, n)))
 }
 tp <- function(t, k) ((t - k) * (t > k))^3
 ldens <- function(r, t) {

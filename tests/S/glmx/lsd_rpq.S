@@ -7,7 +7,7 @@ n <- 500
 ip <- as.integer(c(n, n, 0, 0, 0, 0, n, 10, 0, 4, 0, 1, 1))
 r <- .C("nlsd1", ip = ip, coef = as.double(c(x, double(70))), integer(n), rep(1L, n), 0L,
         rep(1L, n), as.double(c(log(n), 0, 0, 3)), logls = double(60), how = integer(60),
-        knots = as.double(c(-3, -1, 1, 3, double(61))), rep(1, n))
+        knots = as.double(c(-3, -1, 1, 3, double(61))), as.double(rep(1, n)))
 r$ip[1]
 K <- r$ip[2]
 cf <- r$coef[1:(K + 2)]

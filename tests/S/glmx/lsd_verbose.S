@@ -10,7 +10,7 @@ run <- function(verbose) {
   ip <- as.integer(c(n, n, 0, 0, 0, 0, n, 6, 0, 4, verbose, 1, 1))
   r <- .C("nlsd1", ip = ip, as.double(c(x, double(70))), integer(n), rep(1L, n), 0L,
           rep(1L, n), as.double(c(log(n), 0, 0, 3)), double(60), integer(60),
-          as.double(c(-3, -1, 1, 3, double(61))), rep(1, n))
+          as.double(c(-3, -1, 1, 3, double(61))), as.double(rep(1, n)))
   sink()
   l <- readLines("trace.txt")
   c(r$ip[1], length(grep("^Based on the initial knots \\(nd=3\\):", l)),
@@ -30,6 +30,6 @@ u <- ((1:500) - 0.5) / 500
 x <- log(u / (1 - u))
 r <- .C("nlsd1", ip = ip, as.double(c(x, double(70))), integer(500), rep(1L, 500), 0L,
         rep(1L, 500), as.double(c(0, 0, 0, 3)), double(60), integer(60),
-        as.double(c(-3, -1, 1, 3, double(61))), rep(1, 500))
+        as.double(c(-3, -1, 1, 3, double(61))), as.double(rep(1, 500)))
 sink()
 readLines("trace.txt")

@@ -26,7 +26,7 @@ java.call("java/lang/Math", "max", "")
 java.call("JFix", "i", "(I)I", list(3))
 java.attach.class.path(character(0))
 java.attach.class.path(1)
-java.attach.class.path(paste(getenv("VOREL_TEST_DIR"), "../../../build/fixtures/java", sep = "/"))
+java.attach.class.path("../../fixtures/java")
 java.call("JFix", "i", "(I)I", list(3))
 # a Java exception is an engine error with the exception's text
 java.call("JFix", "boom", "(Ljava/lang/String;)V", list("bad state"))

@@ -1,5 +1,5 @@
 # Values between S and Java.  The test classes are attached first.
-java.attach.class.path(paste(getenv("VOREL_TEST_DIR"), "../../../build/fixtures/java", sep = "/"))
+java.attach.class.path("../../fixtures/java")
 sig <- "(ZBCSIJFDLjava/lang/String;)Ljava/lang/String;"
 # S to Java, scalars: the first element of the coerced value, no NA translation
 java.call("JFix", "show", sig, list(NA, rawFromHex("c8"), "\351x", 70000L, 2^33 + 5, NA, 1.5, pi, 12))

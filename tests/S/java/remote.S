@@ -7,7 +7,7 @@ java.attach.class.path("x")
 setenv("TOVAN_JAVA_HOME=")
 java.call("java/lang/Math", "max", "(JJ)J", list(3L, 5L))
 java.vm.exists()
-java.attach.class.path(paste(getenv("VOREL_TEST_DIR"), "../../../build/fixtures/java", sep = "/"))
+java.attach.class.path("../../fixtures/java")
 # a client session: while the session id is set, calls with the flag TRUE
 # go through the receiver, which answers objects (converted by their class)
 java.call("JFix", "session", "(Ljava/lang/String;)V", list("s1"))

@@ -26,7 +26,7 @@ dev.off()
 calls()
 # without the receiver class on the class path nothing is opened
 writeLines(c("n <- dev.count()", "java.graph()", "dev.count() == n"), "nojava.S")
-system(paste("TOVAN_JAVA_CLASSPATH=/nonexistent", paste(getenv("SHOME"), "/../Vorel", sep = ""), "< nojava.S 2>&1 | grep -v 'working data'"), intern = T)
+system(paste("TOVAN_JAVA_CLASSPATH=/nonexistent", paste(getenv("SHOME"), "/../Vorel", sep = ""), "< nojava.S 2>&1 | grep -v -e 'working data' -e 'Picked up JAVA_TOOL_OPTIONS'"), intern = T)
 # text and settings reach Java as the characters they spell (UTF-8): the
 # receiver counts 5 characters in "Grüße" and 8 in "Grüße 日本"; a byte
 # that begins no UTF-8 character is taken as Latin-1

@@ -4,10 +4,9 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xserver import Xvfb  # noqa: E402
+from xserver import Xvfb, program_pid, PAUSE, EVENTS  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from devlib import BUILD, Checks  # noqa: E402
@@ -54,19 +53,20 @@ try:
     T = B + F
     sx, sy = scaled(xs, L + 1, R - 1), scaled(ys, B + 1, T - 1)
     cid = x.window("Tovan")
-    time.sleep(1.0)
+    pid = program_pid(p.pid)
+    x.quiet(pid, PAUSE | EVENTS)  # brushing: the loop polls the pointer
     # the canvas: the child window of the size of the device region
     tree = x.run("xwininfo", "-tree", "-id", str(cid)).stdout.decode().splitlines()
     canvas = next(int(t.split()[0], 16) for t in tree if "%dx%d" % (right, top) in t)
 
     def move(ux, uy, *extra):
         x.run("xdotool", "mousemove", "--window", str(canvas), str(ux), str(H - uy), *extra)
-        time.sleep(0.3)
+        x.quiet(pid)
 
     move(sx[3], sy[3], "mousedown", "1")
     move(sx[0], sy[0])
     move(sx[0], sy[0], "mouseup", "1")
-    im = x.shot(canvas)
+    im = x.settled(canvas, pid, calls=PAUSE | EVENTS)
     if os.environ.get("MOTIF_SHOTS"):
         im.save(os.path.join(os.environ["MOTIF_SHOTS"], "engine_brush.png"))
     col = right - 3

@@ -6,12 +6,11 @@ leaves the panel as it was; a one-row list has a full thumb."""
 import os
 import struct
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from devlib import Device, Checks, identity  # noqa: E402
-from xserver import Xvfb  # noqa: E402
+from xserver import Xvfb, PAUSE, EVENTS  # noqa: E402
 from brush_test_lib import canvas_id, labels  # noqa: E402
 
 c = Checks()
@@ -70,14 +69,20 @@ try:
         return ux, H - uy
 
     def move(ux, uy, *extra):
+        """The pointer moved to (ux, uy) (and extra done there), as the program has seen it."""
         x.run("xdotool", "mousemove", "--window", str(cid), str(ux), str(H - uy), *extra)
-        time.sleep(0.25)
+        x.quiet(pid)
+
+    def shot():
+        """The canvas once the brushing loop is running and has drawn all it was shown."""
+        return x.settled(cid, pid, calls=PAUSE | EVENTS)
 
     def click(ux, uy):
         move(ux, uy, "mousedown", "1")
         move(ux, uy, "mouseup", "1")
 
     cid = canvas_id(d)
+    pid = d.proc.pid
     d.simple("E")
     R2 = int(slot(23)) - ch // 8
     W2 = R2 - 7 * cw - ch // 8
@@ -85,8 +90,7 @@ try:
 
     # ---- two variables: one panel, the label list to its right ----
     brush(d, [xs, ys], ["r%d" % i for i in range(1, 7)])
-    time.sleep(0.5)
-    im = x.shot(cid)
+    im = shot()
     if os.environ.get("MOTIF_SHOTS"):
         im.save(os.path.join(os.environ["MOTIF_SHOTS"], "brush.png"))
     mid = (B + T) // 2
@@ -101,15 +105,14 @@ try:
     # ---- a brush moved in and out of the panel leaves it as it was ----
     move((L + R) // 2 + 3, (B + T) // 2 + 3)
     move(R + 20, T + 5)
-    again = x.shot(cid).crop((L + 1, H - T + 1, R, H - B))
+    again = shot().crop((L + 1, H - T + 1, R, H - B))
     c.ok("brush drawn twice leaves the panel unchanged", list(again.getdata()) == list(panel.getdata()))
 
     # ---- drag with button 1 over rows 5 then 2; quit ----
     move(sx[4], sy[4], "mousedown", "1")
     move(sx[1], sy[1])
     move(sx[1], sy[1], "mouseup", "1")
-    time.sleep(0.3)
-    im = x.shot(cid)
+    im = shot()
     if os.environ.get("MOTIF_SHOTS"):
         im.save(os.path.join(os.environ["MOTIF_SHOTS"], "brushed.png"))
     c.ok("highlighted points are squares", all(im.getpixel(pix(sx[i] + 1, sy[i] + 1)) != BG for i in (1, 4)))
@@ -121,9 +124,7 @@ try:
     top = x.window("Tovan")
     x.run("xdotool", "windowunmap", "--sync", str(top))
     x.run("xdotool", "windowmap", "--sync", str(top))
-    time.sleep(0.5)
-    d.diff([])
-    im = x.shot(cid)
+    im = x.settled(cid, pid)
     if os.environ.get("MOTIF_SHOTS"):
         im.save(os.path.join(os.environ["MOTIF_SHOTS"], "redrawn.png"))
     c.ok("redraw shows the highlighted rows", all(im.getpixel(pix(sx[i] + 1, sy[i] + 1)) != BG for i in (1, 4))
@@ -131,7 +132,7 @@ try:
 
     # ---- histograms: a button over a bin takes the rows in it ----
     brush(d, [xs, ys], ["r%d" % i for i in range(1, 7)], hist=1)
-    time.sleep(0.4)
+    x.quiet(pid, PAUSE | EVENTS)
     F3 = int((min(slot(23) - slot(22), slot(25) - slot(24)) - 4 * v - 19) / (2 * 1.05))
     G3 = int(0.05 * F3)
     L3, R3 = G3 + 3 * v + 10, G3 + 3 * v + 10 + F3
@@ -143,7 +144,7 @@ try:
 
     # ---- a 0 x 0 brush: the nearest point within 16 units, or none ----
     brush(d, [xs, ys], ["r%d" % i for i in range(1, 7)])
-    time.sleep(0.4)
+    x.quiet(pid, PAUSE | EVENTS)
     e = ch // 8
     m_top = T2 - 13 * ch
     lab_top = m_top - 4 * ch - ch
@@ -159,8 +160,7 @@ try:
     # ---- three variables with the spinning view: brushing a plotted point there ----
     zs = [3.0, 1.0, 4.0, 1.0, 5.0, 9.0]
     brush(d, [xs, ys, zs], ["r%d" % i for i in range(1, 7)], spin=1)
-    time.sleep(0.5)
-    im = x.shot(cid)
+    im = shot()
     if os.environ.get("MOTIF_SHOTS"):
         im.save(os.path.join(os.environ["MOTIF_SHOTS"], "brushspin.png"))
     w = int(slot(20))
@@ -177,8 +177,7 @@ try:
 
     # ---- one row: the list's thumb fills the slider ----
     brush(d, [[1.0], [2.0]], ["only"])
-    time.sleep(0.4)
-    im = x.shot(cid)
+    im = shot()
     if os.environ.get("MOTIF_SHOTS"):
         im.save(os.path.join(os.environ["MOTIF_SHOTS"], "brush1.png"))
     sl_l, sl_b, sl_t = R + 1 + 10 * cw - e - (cw + e), B + e, T - e

@@ -5,10 +5,9 @@ the first eight line colours of the window's standard colour scheme."""
 import os
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xserver import Xvfb  # noqa: E402
+from xserver import Xvfb, program_pid  # noqa: E402
 from window_session import Session, Frame, canvas, FRAME  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
@@ -38,8 +37,7 @@ try:
         out = s.say('motif("-geometry +0+0")\n' + TABLE + FRAME)
         f = Frame(s.values(out, "FRAME"))
         cid = canvas(x, x.window("Tovan"))
-        time.sleep(0.3)
-        im = x.shot(cid)
+        im = x.settled(cid, program_pid(s.p.pid))
         if shots:
             im.save(os.path.join(shots, "colours-%s.png" % mode))
         boxes = [im.getpixel(tuple(int(round(v)) for v in f.px(k - 0.6, 8))) for k in range(1, 9)]

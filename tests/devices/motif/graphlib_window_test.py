@@ -7,10 +7,9 @@ import math
 import os
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xserver import Xvfb  # noqa: E402
+from xserver import Xvfb, program_pid, EVENTS  # noqa: E402
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 from devlib import BUILD, Checks  # noqa: E402
@@ -33,8 +32,8 @@ try:
     out = s.say('motif("-geometry +0+0")\nplot(1:10)\n' + FRAME)
     f = Frame(s.values(out, "FRAME"))
     cid = canvas(x, x.window("Tovan"))
-    time.sleep(0.3)
-    im = x.shot(cid)
+    pid = program_pid(s.p.pid)
+    im = x.settled(cid, pid)
     if shots:
         im.save(os.path.join(shots, "plot10.png"))
     c.eq("canvas size", im.size, (W, H))
@@ -58,11 +57,10 @@ try:
     pts = [(2.5, 3.5), (5, 7), (9, 2)]
     s.n += 1
     s.send('p <- locator(3)\ncat("LOC", p$x, p$y, "\\n")\ncat("@@%d@@\\n")\n' % s.n)
-    time.sleep(1.5)  # the locator is waiting before the first click
+    x.quiet(pid, EVENTS)  # the locator waits for the clicks
     for u, v in pts:
         px, py = f.px(u, v)
         x.run("xdotool", "mousemove", "--window", str(cid), str(int(round(px))), str(int(round(py))), "click", "1")
-        time.sleep(0.2)
     out = s.wait()
     loc = s.values(out, "LOC")
     ux, uy = f.inch()
@@ -77,7 +75,7 @@ try:
     c.ok("log-x usr in decades", abs(f.usr[0]) < 0.2 and abs(f.usr[1] - 2) < 0.2, f.usr)
     s.n += 1
     s.send('p <- locator(1)\ncat("LOC", p$x, p$y, "\\n")\ncat("@@%d@@\\n")\n' % s.n)
-    time.sleep(1.5)  # the locator is waiting before the first click
+    x.quiet(pid, EVENTS)  # the locator waits for the click
     px, py = f.px(math.log10(10), 2)
     x.run("xdotool", "mousemove", "--window", str(cid), str(int(round(px))), str(int(round(py))), "click", "1")
     loc = s.values(s.wait(), "LOC")
@@ -94,8 +92,7 @@ try:
     fp = Frame(s.values(out, "FRAME"))
     out = s.say('symbols(c(1, 2, 3), c(1, 3, 2), squares = c(1, 2, 3), inches = 0.5, bg = "blue")\n' + FRAME)
     fs = Frame(s.values(out, "FRAME"))
-    time.sleep(0.3)
-    im = x.shot(cid)
+    im = x.settled(cid, pid)
     if shots:
         im.save(os.path.join(shots, "plottypes.png"))
     R, G, B = (255, 0, 0), (0, 255, 0), (0, 0, 255)

@@ -6,7 +6,6 @@ exposed part."""
 import os
 import random
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -75,6 +74,7 @@ try:
     d.diff(identity(0, W, 0, H) + [(10, 2), (8, 1)])
     c.eq("E", d.simple("E"), "E")
     c.eq("the polyline's echo", d.xy("L", xs, ys), [xs[-1], ys[-1]])
+    pid = d.proc.pid
 
     # the same segments and points drawn by the server into a window of the same size
     dpy = display.Display(x.display)
@@ -83,23 +83,19 @@ try:
                                     override_redirect=True)
     win.map()
     dpy.sync()
-    time.sleep(0.2)
     gc = win.create_gc(foreground=LINE, line_width=0)
     for i in range(0, len(segments), 1000):
         win.poly_segment(gc, segments[i:i + 1000])
     win.poly_point(gc, X.CoordModeOrigin, points)
     dpy.sync()
-    time.sleep(0.3)
-    want = x.shot(win.id)
-    got = x.shot(cid)
+    want = x.settled(win.id)
+    got = x.settled(cid, pid)
     c.ok("points repeated and cut", len(points) >= 15 and (100, H - 50, 0, H - 50) in segments, points[:3])
     diff = sum(p != q for p, q in zip(got.getdata(), want.getdata()))
     c.eq("the polyline as the server draws its segments (pixels differing)", diff, 0)
 
     c.eq("redraw", d.simple("d"), "d")
-    hook(d, 200, [0], 1)
-    time.sleep(0.3)
-    again = x.shot(cid)
+    again = x.settled(cid, pid)
     c.ok("the display list redraws the same picture", list(again.getdata()) == list(got.getdata()))
 
     # a window over part of the canvas goes away: that part is redrawn, and
@@ -111,17 +107,14 @@ try:
                                       override_redirect=True)
     cover.map()
     dpy.sync()
-    time.sleep(0.3)
+    x.quiet(pid)
     cover.destroy()
     dpy.sync()
-    time.sleep(0.3)
-    hook(d, 200, [0], 1)
-    exposed = x.shot(cid)
+    exposed = x.settled(cid, pid)
     c.ok("the exposed part redrawn", list(exposed.getdata()) == list(got.getdata()))
     d.diff([(10, 3)])
     d.xy("L", [10, 790], [20, 20])
-    time.sleep(0.3)
-    after = x.shot(cid)
+    after = x.settled(cid, pid)
     row = [after.getpixel((i, H - 20)) for i in range(10, 791)]
     c.ok("a line after the exposure is not clipped to it", all(p == (0xBE, 0x00, 0x5F) for p in row),
          sum(p != (0xBE, 0x00, 0x5F) for p in row))

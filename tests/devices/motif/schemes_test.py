@@ -8,7 +8,6 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -26,15 +25,19 @@ def args(text):
     return [float(ord(ch)) for ch in text]
 
 
-def sync(d):
-    d.op("h")
-    d.long(200, 1)
-    d.floats([0])
-    d.long(1)
-    d.floats([0])
-    assert d.byte() == "h"
-    d.read_floats(d.read_long())
-    d.read_floats(d.read_long())
+def ranges(d):
+    """The number of colours of the window's background, lines, text, polygons and images (hook 200)."""
+    out = []
+    for v in range(5):
+        d.op("h")
+        d.long(200, 1)
+        d.floats([v])
+        d.long(1)
+        d.floats([0])
+        assert d.byte() == "h"
+        d.read_floats(d.read_long())
+        out.append(d.read_floats(d.read_long()))
+    return out
 
 
 def canvas_id(d):
@@ -49,22 +52,24 @@ def canvas_id(d):
 
 
 def session(x, home, path, apply=True):
-    """Opens the editor, picks "White on Black", applies it and saves; returns the canvas pixel."""
+    """Opens the editor, picks "White on Black", applies it and saves; returns the canvas pixel and the
+    window's colour ranges."""
     d = Device("vistarMotif", env=dict(x.env, HOME=home, PATH=path))
     d.start(args("-geometry +0+0"))
     top = x.window("Tovan")
     cid = canvas_id(d)
     d.diff(identity(0, 800, 0, 632))
     d.simple("E")
-    ed = x.menu(top, ["Right", "o"], "Tovan Color Scheme Editor")
-    time.sleep(0.3)
+    pid = d.proc.pid
+    ed = x.menu(top, ["Right", "o"], "Tovan Color Scheme Editor", pid)
+    x.quiet(pid)
     for px, py in ((55, 58), (26, 258), (265, 258)):  # "White on Black", Apply, Save
         x.run("xdotool", "mousemove", "--window", str(ed), str(px), str(py), "click", "1")
-        time.sleep(0.4)
-    sync(d)
-    pixel = x.shot(cid).getpixel((400, 300))
+        x.quiet(pid)
+    pixel = x.settled(cid, pid).getpixel((400, 300))
+    counts = ranges(d)
     d.finish()
-    return pixel
+    return pixel, counts
 
 
 x = Xvfb()
@@ -72,7 +77,10 @@ try:
     plain = "/usr/bin:/bin"
     # without DiRerar: nothing is saved
     home = tempfile.mkdtemp(prefix="vorel-motif-")
-    c.eq("White on Black applied", session(x, home, plain), (0, 0, 0))
+    pixel, counts = session(x, home, plain)
+    c.eq("White on Black applied", pixel, (0, 0, 0))
+    # black; white; white; white h5 black; black h16 white
+    c.eq("the window's record has the applied scheme", counts, [[1.0], [1.0], [1.0], [7.0], [18.0]])
     c.eq("nothing written without DiRerar", os.listdir(home), [])
     # with DiRerar, through xrmresource and through the program's own removal
     for label, path in (("xrmresource", XRM + ":" + plain), ("in-process", plain)):
@@ -90,9 +98,10 @@ try:
                                                                "background : white; lines : black; "), lines[2][:120])
         c.eq(label + ": ten schemes", lines[2].count("\\\\n "), 9)
         c.eq(label + ": nothing left beside it", sorted(os.listdir(os.path.dirname(rc))), [".vistarrc"])
-        db = x.run("xrdb", "-n", rc).stdout.decode()
+        r = x.run("xrdb", "-n", rc)
+        db = r.stdout.decode()
         c.ok(label + ": xrdb reads it", "vistarMotif.defaultColorScheme:\t2" in db
-             and "vistarMotif.colorSchemes:\tname : \"Black on White\"" in db, db[:300])
+             and "vistarMotif.colorSchemes:\tname : \"Black on White\"" in db, (db[:300], r.stderr, r.returncode))
     # the printing options: LaserJet at 150 dpi, landscape, saved over the old print line
     home = tempfile.mkdtemp(prefix="vorel-motif-")
     os.mkdir(os.path.join(home, "DiRerar"))
@@ -102,12 +111,12 @@ try:
     d = Device("vistarMotif", env=dict(x.env, HOME=home, PATH=XRM + ":" + plain))
     d.start(args("-geometry +0+0"))
     top = x.window("Tovan")
-    pr = x.menu(top, ["Right", "r"], "Tovan Graph Printing Options")
-    time.sleep(0.3)
+    pid = d.proc.pid
+    pr = x.menu(top, ["Right", "r"], "Tovan Graph Printing Options", pid)
+    x.quiet(pid)
     for px, py in ((45, 69), (160, 147), (120, 41), (157, 215)):  # LaserJet, 150 dpi, Landscape, Save
         x.run("xdotool", "mousemove", "--window", str(pr), str(px), str(py), "click", "1")
-        time.sleep(0.3)
-    sync(d)
+        x.quiet(pid)
     d.finish()
     want = [OLD.splitlines()[0], OLD.splitlines()[2]] + [
         "vistarMotif*printMethodPostscript.set: False", "vistarMotif*printMethodLaserjet.set: True",

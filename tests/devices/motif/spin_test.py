@@ -10,7 +10,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from devlib import Device, Checks, identity  # noqa: E402
-from xserver import Xvfb  # noqa: E402
+from xserver import Xvfb, PAUSE, EVENTS  # noqa: E402
 from brush_test_lib import canvas_id, labels  # noqa: E402
 
 c = Checks()
@@ -38,7 +38,8 @@ try:
     labels(d, ["a", "b", "c"])
     d.send(b"p")
     d.long(*([0] * n))
-    time.sleep(0.5)
+    pid = d.proc.pid
+    x.quiet(pid, PAUSE | EVENTS)  # spinning: the loop polls the pointer
 
     # the scaled cloud: all values together into +-(s * 2^18) * 0.66 around the centre (s, s)
     s = min(W, H) // 2
@@ -52,13 +53,15 @@ try:
     def on(im, ux, uy):
         return im.getpixel((ux, H - uy)) != BG
 
-    def press(ux, uy, hold=0.3):
+    def press(ux, uy, hold=0.0):
+        """A button pressed at (ux, uy), seen by the program, held hold seconds more and released."""
         x.run("xdotool", "mousemove", "--window", str(cid), str(ux), str(H - uy), "mousedown", "1")
+        x.quiet(pid)
         time.sleep(hold)
         x.run("xdotool", "mouseup", "1")
-        time.sleep(0.3)
+        x.quiet(pid)
 
-    im = x.shot(cid)
+    im = x.settled(cid, pid)
     if os.environ.get("MOTIF_SHOTS"):
         im.save(os.path.join(os.environ["MOTIF_SHOTS"], "spin.png"))
     c.ok("point 2 on the x axis", on(im, screen(sc[0][1]), screen(sc[1][1])), (screen(sc[0][1]), screen(sc[1][1])))
@@ -70,14 +73,13 @@ try:
     bigger = (W - 8 * cw, down_b - 3 * h - h // 2)
     for _ in range(2):
         press(*bigger)
-        time.sleep(1.0)
 
     def grow(v):
         import math
         t = v * 1.1
         return int(math.floor(abs(t) + 0.5)) * (1 if t >= 0 else -1)
     big = [[grow(grow(v)) for v in col] for col in sc]
-    im2 = x.shot(cid)
+    im2 = x.settled(cid, pid)
     p2 = (screen(big[0][1]), screen(big[1][1]))
     c.ok("bigger twice: point 2 at 1.21 times its offset", on(im2, *p2) and not on(im, *p2), p2)
     c.ok("about 1.21", abs((p2[0] - s) / (screen(sc[0][1]) - s) - 1.21) < 0.02, p2)
@@ -86,27 +88,25 @@ try:
     smaller_b = down_b - 5 * h - 2
     chooser_t = smaller_b - ch - h - ch
     press(W - 1 - int(2.5 * ch), chooser_t - ch // 2 - ch)
-    im3 = x.shot(cid)
+    im3 = x.settled(cid, pid)
     above = (0, 0, W, H - 3 * ch)  # all but the reminder line
     c.ok("x on the y variable refused", list(im3.crop(above).getdata()) == list(im2.crop(above).getdata()))
 
     # a button held outside the controls rotates
     press(600, 100, hold=1.0)
-    im4 = x.shot(cid)
+    im4 = x.settled(cid, pid)
     c.ok("holding a button rotates the cloud", not on(im4, *p2))
 
     # quit
     press(W - 8 * cw, quit_b + h // 2)
     c.eq("quit answers r", d.byte(), "r")
-    last = x.shot(cid)
+    last = x.settled(cid, pid)
 
     # a redraw shows the last view (from the kept matrix: within a pixel of the screen)
     top = x.window("Tovan")
     x.run("xdotool", "windowunmap", "--sync", str(top))
     x.run("xdotool", "windowmap", "--sync", str(top))
-    time.sleep(0.5)
-    d.diff([])
-    redrawn = x.shot(cid)
+    redrawn = x.settled(cid, pid)
 
     def ink(im):
         return {(i, j) for j in range(0, H - 3 * ch) for i in range(0, 640) if im.getpixel((i, j)) != BG}

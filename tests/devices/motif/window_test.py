@@ -4,12 +4,11 @@ exposure and resize, and the close command."""
 import os
 import struct
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from devlib import Device, Checks, identity  # noqa: E402
-from xserver import Xvfb  # noqa: E402
+from xserver import Xvfb, EVENTS  # noqa: E402
 
 c = Checks()
 W, H = 800, 632  # the fallback canvas, in pixels and device units
@@ -88,8 +87,8 @@ try:
     d.xy("G", [410, 490, 490, 410], [240, 240, 260, 260])
     d.diff([(10, 2)])
     d.xy("L", [450, 450], [230, 270])
-    time.sleep(0.2)
-    im = x.shot(cid)
+    pid = d.proc.pid
+    im = x.settled(cid, pid)
     if os.environ.get("MOTIF_SHOTS"):
         im.save(os.path.join(os.environ["MOTIF_SHOTS"], "page.png"))
     c.eq("canvas size", im.size, (W, H))
@@ -112,19 +111,16 @@ try:
     # ---- exposure: unmap and map redraw the same picture ----
     x.run("xdotool", "windowunmap", "--sync", str(top))
     x.run("xdotool", "windowmap", "--sync", str(top))
-    time.sleep(0.3)
-    hook(d, 200, [0], 1)  # a round trip: the redraw has been dispatched
-    again = x.shot(cid)
+    again = x.settled(cid, pid)
     c.ok("map after unmap redraws the same picture", list(again.getdata()) == list(im.getdata()))
 
     # ---- the locator: two button-1 clicks and a middle click ----
     d.op("Q")
     d.long(3)
-    time.sleep(0.2)
+    x.quiet(pid, EVENTS)  # the locator waits for the clicks
     for (ux, uy), b in (((200, 100), 1), ((640, 500), 1), ((10, 10), 2)):
         cx, cy = px(ux, uy)
         x.run("xdotool", "mousemove", "--window", str(cid), str(cx), str(cy), "click", str(b))
-        time.sleep(0.1)
     c.eq("Q answer", d.byte(), "Q")
     n = d.read_long()
     pts = d.read_floats(n), d.read_floats(n)
@@ -133,17 +129,15 @@ try:
     # ---- resize to twice the width: x scale 256 ----
     tall = int(x.run("xwininfo", "-id", str(top)).stdout.decode().split("Height:")[1].split()[0])
     x.run("xdotool", "windowsize", "--sync", str(top), str(2 * W), str(tall))
-    time.sleep(0.3)
+    big = x.settled(cid, pid)
     geo = x.run("xwininfo", "-id", str(cid)).stdout.decode()
     if "Width: 1600" in geo:
-        hook(d, 200, [0], 1)
-        big = x.shot(cid)
         c.eq("colour 2 at twice the x scale", big.getpixel((2 * 200, px(0, 600)[1])), (0x00, 0x5F, 0xBE))
         c.eq("line ends at 2 x 300", [big.getpixel((2 * 300 + k, px(0, 600)[1])) != (253, 253, 253) for k in (0, 2)],
              [True, False])
         d.diff([(10, 2), (8, 1)])
         d.xy("L", [W - 1, W - 1], [100, 300])
-        big = x.shot(cid)
+        big = x.settled(cid, pid)
         c.eq("device x = dev_width - 1 two columns from the right edge",
              [big.getpixel((k, px(0, 200)[1])) == (0x00, 0x5F, 0xBE) for k in (1597, 1598, 1599)], [False, True, False])
         if os.environ.get("MOTIF_SHOTS"):
@@ -180,8 +174,7 @@ try:
     d.diff(identity(0, W, 0, H) + [(10, 2)])
     d.simple("E")
     d.xy("G", [100, 300, 300, 100], [500, 500, 300, 300])
-    time.sleep(0.2)
-    im = x.shot(cid)
+    im = x.settled(cid, d.proc.pid)
     block = [im.getpixel((i, j)) for i in range(160, 176) for j in range(200, 216)]
     c.eq("pattern 4 of the first tile: a quarter black", block.count((0, 0, 0)), 64)
     d.finish()
@@ -204,9 +197,7 @@ try:
     for pch, at in ((20, 100), (1, 200), (16, 300), (0, 400), (15, 500)):
         d.diff([(15, pch)])
         d.xy("P", [at], [300])
-    hook(d, 200, [0], 1)
-    time.sleep(0.2)
-    im = x.shot(cid)
+    im = x.settled(cid, d.proc.pid)
     if os.environ.get("MOTIF_SHOTS"):
         im.save(os.path.join(os.environ["MOTIF_SHOTS"], "symbols.png"))
 

@@ -6,7 +6,6 @@ first letters, and the window manager's close shows the quit warning whose
 import os
 import struct
 import sys
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -27,18 +26,6 @@ def geometry(x, wid):
     return int(info.split("Width:")[1].split()[0]), int(info.split("Height:")[1].split()[0])
 
 
-def sync(d):
-    """A round trip (hook 200 on the background range): the events have been dispatched."""
-    d.op("h")
-    d.long(200, 1)
-    d.floats([0])
-    d.long(1)
-    d.floats([0])
-    assert d.byte() == "h"
-    d.read_floats(d.read_long())
-    d.read_floats(d.read_long())
-
-
 x = Xvfb()
 try:
     d = Device("vistarMotif", env=x.env)
@@ -47,32 +34,25 @@ try:
     d.diff(identity(0, W, 0, H) + [(10, 2)])
     d.simple("E")
     d.xy("L", [0, 800], [316, 316])
-    copy = x.menu(top, ["c"], "Tovan : Copy")
-    sync(d)
+    pid = d.proc.pid
+    copy = x.menu(top, ["c"], "Tovan : Copy", pid)
     c.ok("the copy is a new window", copy != top)
     canvases = x.run("xdotool", "search", "--onlyvisible", "--name", ".*").stdout.split()
     sizes = [geometry(x, int(w)) for w in canvases]
     c.ok("a 400 x 316 canvas", (400, 316) in sizes, sizes)
     cid = [int(w) for w, s in zip(canvases, sizes) if s == (400, 316)][0]
-    time.sleep(0.3)
-    sync(d)
-    im = x.shot(cid)
+    im = x.settled(cid, pid)
     c.eq("the copy redrawn at half size", im.getpixel((200, 158)), (0x00, 0x5F, 0xBE))
     # drawing goes to the main window, not to the copy
     d.diff([(10, 3)])
     d.xy("L", [0, 800], [100, 100])
-    sync(d)
-    im = x.shot(cid)
+    im = x.settled(cid, pid)
     c.eq("commands draw in the main window only", im.getpixel((200, 316 - 50)), (0xFD, 0xFD, 0xFD))
-    for attempt in range(4):
-        x.run("xdotool", "mousemove", "--window", str(copy), "20", "12", "click", "1")
-        time.sleep(0.3 + 0.3 * attempt)
-        x.run("xdotool", "key", "d")
-        time.sleep(0.5)
-        sync(d)
-        gone = x.run("xdotool", "search", "--onlyvisible", "--name", "^Tovan : Copy$").stdout.split()
-        if not gone:
-            break
+    x.run("xdotool", "mousemove", "--window", str(copy), "20", "12", "click", "1")
+    x.quiet(pid)
+    x.run("xdotool", "key", "d")
+    x.quiet(pid)
+    gone = x.run("xdotool", "search", "--onlyvisible", "--name", "^Tovan : Copy$").stdout.split()
     c.eq("Delete removes the copy", gone, [])
     c.eq("the main window's Delete is insensitive", x.run("xdotool", "search", "--onlyvisible", "--name",
                                                           "^Tovan$").stdout.split() != [], True)
@@ -84,7 +64,6 @@ try:
     d.long(len(items), len(text))
     d.long(*[len(i) + 1 for i in items])
     d.send(text)
-    time.sleep(0.5)
     dlg = x.window("Pick one")
     x.run("xdotool", "windowfocus", "--sync", str(dlg))
     x.run("xdotool", "type", "--window", str(dlg), "b")
@@ -100,9 +79,8 @@ try:
     delete = dp.intern_atom("WM_DELETE_WINDOW")
     ev = protocol.event.ClientMessage(window=win, client_type=proto, data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     win.send_event(ev)
-    dp.flush()
-    time.sleep(0.5)
-    time.sleep(0.5)
+    dp.sync()
+    x.quiet(pid)
     new = [int(w) for w in visible() - before]
     c.ok("the quit warning is shown", new != [])
     rc = None
@@ -111,13 +89,10 @@ try:
         if os.environ.get("MOTIF_SHOTS"):
             x.shot(warn).save(os.path.join(os.environ["MOTIF_SHOTS"], "quit.png"))
         ww, wh = geometry(x, warn)
-        for attempt in range(5):  # "Quit Anyway" is the button at the lower right
-            x.run("xdotool", "mousemove", "--window", str(warn), str(ww - 64), str(wh - 21), "click", "1")
-            try:
-                rc = d.proc.wait(2)
-                break
-            except Exception:
-                pass
+        x.quiet(pid)
+        # "Quit Anyway" is the button at the lower right
+        x.run("xdotool", "mousemove", "--window", str(warn), str(ww - 64), str(wh - 21), "click", "1")
+        rc = d.proc.wait(60)
     c.eq("Quit Anyway ends the program with status 0", rc, 0)
     d.finish()
 finally:

@@ -93,10 +93,28 @@ int main(int argc, char **argv) {
 }
 )C";
 
+// The client is compiled as the engine library was: in the address-checked
+// build with the sanitizer (whose run-time must come first in a program that
+// loads the library), and run with its options.
+std::string client_cc() {
+#ifdef __SANITIZE_ADDRESS__
+  return "cc -fsanitize=address";
+#else
+  return "cc";
+#endif
+}
+std::string client_env() {
+#ifdef __SANITIZE_ADDRESS__
+  return "ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 ";
+#else
+  return "";
+#endif
+}
+
 std::string build_client(const fs::path &dir, const char *source, int *st) {
   std::ofstream(dir / "client.c") << source;
   std::string b = build_dir().string();
-  return run_command("cc -o " + (dir / "client").string() + " " + (dir / "client.c").string() + " -rdynamic -L" + b +
+  return run_command(client_cc() + " -o " + (dir / "client").string() + " " + (dir / "client.c").string() + " -rdynamic -L" + b +
                          " -lVorel -Wl,-rpath," + b + " 2>&1",
                      st);
 }
@@ -109,7 +127,7 @@ TEST(Embed, OutputAndErrorRoutedThroughPipes) {
   std::string cc = build_client(dir, routing_source, &st);
   ASSERT_EQ(st, 0) << cc;
   std::string b = build_dir().string();
-  std::string out = run_command("cd " + dir.string() + " && SHOME=" + b + "/shome HOME=" + dir.string() + " " +
+  std::string out = run_command("cd " + dir.string() + " && " + client_env() + "SHOME=" + b + "/shome HOME=" + dir.string() + " " +
                                     (dir / "client").string() + " < /dev/null",
                                 &st);
   EXPECT_EQ(st, 0) << out;
@@ -124,11 +142,11 @@ TEST(Embed, ClientReceivesMessages) {
   std::ofstream(dir / "client.c") << client_source;
   std::string b = build_dir().string();
   int st = -1;
-  std::string cc = run_command("cc -o " + (dir / "client").string() + " " + (dir / "client.c").string() +
+  std::string cc = run_command(client_cc() + " -o " + (dir / "client").string() + " " + (dir / "client.c").string() +
                                    " -rdynamic -L" + b + " -lVorel -Wl,-rpath," + b + " 2>&1",
                                &st);
   ASSERT_EQ(st, 0) << cc;
-  std::string out = run_command("cd " + dir.string() + " && SHOME=" + b + "/shome HOME=" + dir.string() + " " +
+  std::string out = run_command("cd " + dir.string() + " && " + client_env() + "SHOME=" + b + "/shome HOME=" + dir.string() + " " +
                                     (dir / "client").string() + " < /dev/null 2>&1",
                                 &st);
   EXPECT_EQ(st, 0) << out;
@@ -164,7 +182,7 @@ TEST(Embed, MemoryLimitInsideClientDoesNotRestartIt) {
   std::string cc = build_client(dir, limit_source, &st);
   ASSERT_EQ(st, 0) << cc;
   std::string b = build_dir().string();
-  std::string out = run_command("cd " + dir.string() + " && SHOME=" + b + "/shome HOME=" + dir.string() + " " +
+  std::string out = run_command("cd " + dir.string() + " && " + client_env() + "SHOME=" + b + "/shome HOME=" + dir.string() + " " +
                                     (dir / "client").string() + " < /dev/null 2>&1",
                                 &st);
   EXPECT_EQ(st, 0) << out;
@@ -226,7 +244,7 @@ TEST(Embed, MovingAnAttachedDatabaseTellsTheClient) {
   std::string cc = build_client(dir, move_source, &st);
   ASSERT_EQ(st, 0) << cc;
   std::string b = build_dir().string();
-  std::string out = run_command("cd " + dir.string() + " && SHOME=" + b + "/shome HOME=" + dir.string() + " " +
+  std::string out = run_command("cd " + dir.string() + " && " + client_env() + "SHOME=" + b + "/shome HOME=" + dir.string() + " " +
                                     (dir / "client").string() + " < /dev/null 2>&1",
                                 &st);
   EXPECT_EQ(st, 0) << out;

@@ -39,8 +39,17 @@ long peak_kb(const std::string &input, const std::string &extra_env = "") {
     std::string shome = "SHOME=" + (build_dir() / "shome").string();
     std::string home = "HOME=" + wd.string();
     std::string extra = extra_env;
+#ifdef __SANITIZE_ADDRESS__
+    // The address sanitizer holds freed storage back for a while (its
+    // quarantine): without one the peak is the session's own again.
+    std::string sanitizer = "ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:quarantine_size_mb=0";
+#else
+    std::string sanitizer = "";
+#endif
     char *envp[] = {shome.data(), home.data(), const_cast<char *>("PATH=/usr/bin:/bin"),
-                    extra.empty() ? nullptr : extra.data(), nullptr};
+                    sanitizer.empty() ? nullptr : sanitizer.data(), extra.empty() ? nullptr : extra.data(),
+                    nullptr};
+    if (!envp[3]) envp[3] = envp[4], envp[4] = nullptr;
     std::string prog = (build_dir() / "Vorel").string();
     char *argv[] = {prog.data(), nullptr};
     execve(prog.c_str(), argv, envp);

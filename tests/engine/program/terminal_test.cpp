@@ -251,8 +251,12 @@ TEST(Terminal, ThirdInterruptStopsAnEngineRoutine) {
   EXPECT_TRUE(wait_for(s, ">"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   keys(s, "'n <- 60; i <- as.integer; d <- i(rep(1:0, c(30, 30))); st <- i(rep(0:1, c(n - 1, 1)))' Enter");
-  keys(s, "'{cat(\"go\", \"ing\\n\", sep = \"\"); .C(\"S_agexact\", i(1), i(n), i(1), double(n), rep(1, n), d, "
-          "as.double(1:n), double(n), st, 0, 0, 0, 0, double(2), i(0), double(200), i(0), 1e-9, 1e-9, 0)}' Enter");
+  // the next line typed at its prompt (typed ahead, the routine's first
+  // output would follow the prompt on its line)
+  EXPECT_TRUE(wait_for(s, "1)))\n>")) << capture(s);
+  keys(s, "'{cat(\"go\", \"ing\\n\", sep = \"\"); .C(\"S_agexact\", i(1), i(n), i(1), double(n), "
+          "as.double(rep(1, n)), d, as.double(1:n), double(n), st, double(1), double(1), double(1), double(1), "
+          "double(2), i(0), double(200), i(0), 1e-9, 1e-9, double(1))}' Enter");
   EXPECT_TRUE(wait_for(s, "\ngoing\n")) << capture(s);
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // Interrupts that arrive while the engine is not running merge into one

@@ -11,7 +11,7 @@ status=0
 # The engine sets handlers for the signals it catches; the VM's signal
 # chaining library lets the VM keep its own and pass the rest on.
 jsig=$(dirname "$(readlink -f "$java")")/../lib/libjsig.so
-LD_PRELOAD=$jsig SHOME=$shome HOME=$work S_TMPDIR=$work "$java" -Xcheck:jni -Djava.library.path="$build" -cp "$cp" \
+LD_PRELOAD=${LD_PRELOAD:+$LD_PRELOAD:}$jsig SHOME=$shome HOME=$work S_TMPDIR=$work "$java" -Xcheck:jni -Djava.library.path="$build" -cp "$cp" \
   org.junit.runner.JUnitCore "$cls" > out.txt 2>&1 || status=$?
 cat out.txt
 if grep -q "WARNING in native method\|FATAL ERROR in native method" out.txt; then

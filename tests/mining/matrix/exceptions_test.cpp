@@ -53,6 +53,11 @@ TEST(Exceptions, StaticTextsAndCopies) {
 }
 
 TEST(Exceptions, FailedAllocationRaisesTheMemoryException) {
+#ifdef __SANITIZE_ADDRESS__
+  // The address sanitizer's operator new ends the program on a request it
+  // cannot meet instead of throwing std::bad_alloc.
+  GTEST_SKIP() << "operator new does not throw under the address sanitizer";
+#endif
   try {
     _TAllocate(1L << 59, (double*)nullptr);
     FAIL();

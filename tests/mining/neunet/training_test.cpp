@@ -248,14 +248,19 @@ TEST(NeuNetTraining, WorkspaceBelongsToItsNetwork) {
 // A batch epoch leaves exactly what the network's own passes and update
 // rules give: errors, slopes, deltas and weights, bit for bit.
 TEST(NeuNetTraining, BatchEpochEqualsItsSteps) {
+  // Kinds 5 and 6 are wider layered networks (layers of 9 and 21 hidden
+  // neurons and 3 outputs; kind 6 with noise on its inputs).
   struct Case { int kind, type, method; };
-  const Case cases[] = {{0, 2, 4}, {0, 4, 5}, {1, 3, 2}, {2, 2, 6}, {3, 1, 3}, {4, 3, 4}};
+  const Case cases[] = {{0, 2, 4}, {0, 4, 5}, {1, 3, 2}, {2, 2, 6}, {3, 1, 3}, {4, 3, 4}, {5, 2, 4}, {6, 3, 2}};
   for (const Case& c : cases) {
     NeuNet a;
-    int sizes[] = {3, 4, 2};
+    int sizes[] = {3, 4, 2}, wide[] = {3, 9, 3}, wider[] = {3, 21, 5, 3};
     if (c.kind == 1) a.BuildFullyConnectedNet(3, 3, 2);
     else if (c.kind == 4) a.BuildFullyConnectedElmanNet(3, 2, 2);
+    else if (c.kind == 5) a.BuildLayeredNet(3, wide);
+    else if (c.kind == 6) a.BuildLayeredNet(4, wider);
     else a.BuildLayeredNet(3, sizes);
+    if (c.kind == 6) a.m_dInputNoise = 0.1;
     a.SetSquashFunction(c.type, 0);
     if (c.kind == 2 || c.kind == 3) a.SetClassification(true);
     a.SeedRandom(12);
@@ -265,14 +270,17 @@ TEST(NeuNetTraining, BatchEpochEqualsItsSteps) {
     for (int k = 0; k < 7; k++) {
       std::vector<double> t = {frandom(), frandom()};
       if (c.kind == 2 || c.kind == 3) t = {double(k % 3 == 0), double(k % 3 == 1)};
+      if (c.kind >= 5) t.push_back(frandom());
       p.Add({frandom(), frandom() - 0.5, 2 * frandom()}, t);
     }
     p.Point();
     if (c.kind != 2 && c.kind != 3 && c.type != 1) a.SetScaleFactors(p.xp.data(), p.tp.data(), 7);
     NeuNet b(a);
     for (int e = 0; e < 3; e++) {
+      setNeuNetSeed(40 + e);  // the input noise's draws
       const double ea = a.TrainOneEpoch(p.xp.data(), p.tp.data(), 7, c.method);
       // The same epoch step by step through the network's operations.
+      setNeuNetSeed(40 + e);
       b.ClearFeedbackSums();
       const double eb =
           b.Calc_dEdw(const_cast<const double**>(p.xp.data()), const_cast<const double**>(p.tp.data()), 7);
@@ -307,35 +315,62 @@ TEST(NeuNetTraining, BatchEpochEqualsItsSteps) {
 // An on-line epoch equals its patterns drawn from the stream, each followed
 // by the network's backward pass, its slopes and the update rule.
 TEST(NeuNetTraining, OnlineEpochEqualsItsSteps) {
-  for (int method : {0, 1}) {
-    NeuNet a;
-    int sizes[] = {2, 3, 1};
-    a.BuildLayeredNet(3, sizes);
-    a.SeedRandom(5);
-    a.RandomizeWeights(1.0, FALSE);
-    a.SetMomentum(0.4);
-    Patterns p;
-    for (int k = 0; k < 6; k++) p.Add({frandom(), frandom()}, {frandom()});
-    p.Point();
-    a.SetScaleFactors(p.xp.data(), p.tp.data(), 6);
-    NeuNet b(a);
-    setNeuNetSeed(77);
-    const double ea = a.TrainOneEpoch(p.xp.data(), p.tp.data(), 6, method);
-    setNeuNetSeed(77);
-    double eb = 0;
-    for (int k = 0; k < 6; k++) {
-      const int q = getrandom(0, 5);
-      b.ForwardProp(p.xp[q]);
-      eb += b.CalculateOutputError(p.tp[q]);
-      b.CalcNodeDeltas(p.tp[q]);
-      b.SetWeightDeltas();
-      for (node<CNeuron*>* nd = b.GetLastNode(); nd; nd = b.GetPrevNode())
-        method == 0 ? nd->data->UpdateWeightsDeltaRuleWithMomentum() : nd->data->UpdateWeightsDeltaRule();
+  // The second network is wider (9 hidden neurons, 3 outputs), has noise
+  // on its inputs and a weight limit that the momentum rule runs into.
+  for (int wide : {0, 1})
+    for (int method : {0, 1}) {
+      NeuNet a;
+      int sizes[] = {2, 3, 1}, wider[] = {4, 9, 3};
+      a.BuildLayeredNet(3, wide ? wider : sizes);
+      const int nin = wide ? 4 : 2, nout = wide ? 3 : 1;
+      if (wide) a.m_dInputNoise = 0.05, a.m_dWeightLimit = 0.6;
+      a.SeedRandom(5);
+      a.RandomizeWeights(1.0, FALSE);
+      a.SetMomentum(0.4);
+      if (wide) a.SetLearningRate(0.9);
+      Patterns p;
+      for (int k = 0; k < 6; k++) {
+        std::vector<double> x, t;
+        for (int i = 0; i < nin; i++) x.push_back(frandom());
+        for (int o = 0; o < nout; o++) t.push_back(frandom());
+        p.Add(x, t);
+      }
+      p.Point();
+      a.SetScaleFactors(p.xp.data(), p.tp.data(), 6);
+      NeuNet b(a);
+      for (int e = 0; e < 2; e++) {
+        setNeuNetSeed(77 + e);
+        const double ea = a.TrainOneEpoch(p.xp.data(), p.tp.data(), 6, method);
+        setNeuNetSeed(77 + e);
+        b.ClearFeedbackSums();
+        double eb = 0;
+        for (int k = 0; k < 6; k++) {
+          const int q = getrandom(0, 5);
+          b.ForwardProp(p.xp[q]);
+          eb += b.CalculateOutputError(p.tp[q]);
+          b.CalcNodeDeltas(p.tp[q]);
+          b.SetWeightDeltas();
+          for (node<CNeuron*>* nd = b.GetLastNode(); nd; nd = b.GetPrevNode())
+            method == 0 ? nd->data->UpdateWeightsDeltaRuleWithMomentum() : nd->data->UpdateWeightsDeltaRule();
+        }
+        EXPECT_EQ(ea, eb);
+        const int nw = a.GetNumWeights();
+        std::vector<double> wa(nw), wb(nw), ga(nw), gb(nw);
+        a.GetWeights(wa.data());
+        b.GetWeights(wb.data());
+        a.GetdEdWs(ga.data());
+        b.GetdEdWs(gb.data());
+        EXPECT_EQ(wa, wb) << "method " << method << " wide " << wide;
+        EXPECT_EQ(ga, gb) << "method " << method << " wide " << wide;
+        for (int id = 1; id <= a.m_nNumNeurons; id++) {
+          EXPECT_EQ(a.GetNeuron(id)->m_dDelta, b.GetNeuron(id)->m_dDelta) << "id " << id;
+          EXPECT_EQ(a.GetNeuron(id)->m_dErrorSum, b.GetNeuron(id)->m_dErrorSum) << "id " << id;
+        }
+        if (wide && method == 0) {
+          double top = 0;
+          for (double w : wa) top = std::max(top, std::fabs(w));
+          EXPECT_EQ(top, 0.6);  // the limit was reached
+        }
+      }
     }
-    EXPECT_EQ(ea, eb);
-    std::vector<double> wa(13), wb(13);
-    a.GetWeights(wa.data());
-    b.GetWeights(wb.data());
-    EXPECT_EQ(wa, wb) << "method " << method;
-  }
 }

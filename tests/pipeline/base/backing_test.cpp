@@ -54,12 +54,6 @@ TEST(DQKBackingFileBlobs, RecordsWrittenAndReadBack) {
     ASSERT_FALSE(buf.hasError()) << buf.getError();
     DQKBufWriter *wr = w.getOutputBufWriter(0);
     wr->setRequestRows(3);
-    // Bytes outside a record are refused: they would break the framing.
-    EXPECT_EQ(wr->writeBlobData("zz", 2), -1);
-    EXPECT_STREQ(buf.getError(), "DQKBackingFileBuf::writeBlobData - blob not open");
-    buf.init();
-    w.init();
-    wr->setRequestRows(3);
     ASSERT_EQ(wr->openBlob(0, 0), 1);
     EXPECT_EQ(wr->writeBlobData("hello", 5), 5);
     ASSERT_EQ(wr->closeBlob(), 1);
@@ -125,6 +119,85 @@ TEST(DQKBackingFileBlobs, RecordsWrittenAndReadBack) {
   EXPECT_FALSE(buf.hasError()) << buf.getError();
   EXPECT_EQ(rd->openBlobData(1, 5), 0);
   EXPECT_STREQ(buf.getError(), "DQKBackingFileBuf::openReadBlobData - incorrect header data: 1");
+  unlink(rows.c_str());
+  unlink(blobs.c_str());
+}
+
+// Bytes written with no record open (a Java transform's batch stream) are a
+// record of their own, framed as any other, at the next record offset: the
+// cells that point at them read back as ordinary records, beside records
+// written the ordinary way; an empty write is an empty record.
+TEST(DQKBackingFileBlobs, BytesWithNoRecordOpenAreARecord) {
+  std::string rows = tempPath("streamrows"), blobs = tempPath("streamblobs");
+  {
+    DQKBackingFileBuf buf;
+    DQKProc w;
+    buf.setNumRows(10);
+    buf.setNumColumns(1);
+    buf.setColumnType(0, DQKBuf::BLOB);
+    buf.setBackingFileName(rows.c_str());
+    buf.setBlobFileName(blobs.c_str());
+    w.setOutputBuf(0, &buf);
+    buf.init();
+    w.init();
+    ASSERT_FALSE(buf.hasError()) << buf.getError();
+    DQKBufWriter *wr = w.getOutputBufWriter(0);
+    wr->setRequestRows(4);
+    const struct { const char *bytes; long n; } cells[] = {{"zz", 2}, {"", 0}, {"abcdefghij", 10}};
+    int64_t at[4];
+    for (int k = 0; k < 3; k++) {
+      at[k] = wr->getBlobFileOffset();
+      EXPECT_EQ(wr->writeBlobData(cells[k].bytes, cells[k].n), cells[k].n);
+      wr->setBlobOffset(k, 0, at[k]);
+      wr->setBlobLength(k, 0, cells[k].n);
+    }
+    EXPECT_EQ(at[0], 0);
+    EXPECT_EQ(at[1], 26);   // 2 + 24
+    EXPECT_EQ(at[2], 50);   // an empty record: 24
+    ASSERT_EQ(wr->openBlob(3, 0), 1);  // and one written the ordinary way after them
+    EXPECT_EQ(wr->writeBlobData("xyz", 3), 3);
+    ASSERT_EQ(wr->closeBlob(), 1);
+    at[3] = buf.getRawBlobOffset(3, 0);
+    EXPECT_EQ(at[3], 84);   // 50 + 10 + 24
+    EXPECT_EQ(wr->getBlobFileOffset(), 111);
+    wr->releaseRows(4);
+    wr->setEOF();
+    EXPECT_FALSE(buf.hasError()) << buf.getError();
+  }
+  std::vector<unsigned char> b = slurp(blobs);
+  ASSERT_EQ(b.size(), 111u);
+  const unsigned char zz[26] = {'B', 'L', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 0, 'z', 'z',
+                                0,   0,   0,   0, 0, 0, 0, 2, 'E', 'L', 'B', 0};
+  EXPECT_EQ(memcmp(b.data(), zz, 26), 0);
+  const unsigned char empty[24] = {'B', 'L', 'B', 0, 0, 0, 0, 0, 0, 0, 0, 26, 0, 0, 0, 0, 0, 0, 0, 0, 'E', 'L', 'B', 0};
+  EXPECT_EQ(memcmp(b.data() + 26, empty, 24), 0);
+
+  DQKBackingFileBuf buf;
+  DQKProc node;
+  buf.setNumRows(10);
+  buf.setNumColumns(1);
+  buf.setColumnType(0, DQKBuf::BLOB);
+  buf.setBackingFileName(rows.c_str());
+  buf.setBlobFileName(blobs.c_str());
+  buf.setBackingFileTotalRows(4);
+  node.setInputBuf(0, &buf);
+  buf.init();
+  node.init();
+  DQKBufReader *rd = node.getInputBufReader(0);
+  rd->setRequestRows(4);
+  ASSERT_EQ(rd->getRowsReady(), 4);
+  const char *want[4] = {"zz", "", "abcdefghij", "xyz"};
+  for (long row = 0; row < 4; row++) {
+    char got[16] = {};
+    ASSERT_EQ(rd->openBlob(row, 0), 1) << row << ": " << buf.getError();
+    EXPECT_EQ(rd->readBlobData(got, sizeof got), (long)strlen(want[row]));
+    EXPECT_EQ(std::string(got), want[row]);
+    EXPECT_EQ(rd->closeBlob(), 1) << row << ": " << buf.getError();
+  }
+  EXPECT_FALSE(buf.hasError()) << buf.getError();
+  // In read mode bytes are still refused, record or not.
+  EXPECT_EQ(buf.writeBlobData("q", 1), -1);
+  EXPECT_STREQ(buf.getError(), "DQKBackingFileBuf::writeBlobData - reading cache");
   unlink(rows.c_str());
   unlink(blobs.c_str());
 }

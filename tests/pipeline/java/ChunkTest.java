@@ -301,13 +301,13 @@ public class ChunkTest {
     }
 
     /**
-     * Where each blob record lies, read as the stream offset of the blob
-     * file (a record is its bytes between a 12-byte header and a 12-byte trailer), given to a third
-     * cell with "write.output.blob.offsets" and "write.output.blob.lengths";
-     * read back cell by cell by a second pipeline, with the offsets and
-     * lengths.  Bytes streamed with no record open are refused (the file's
-     * records would lose their framing): the answer is 0 and the stream's
-     * offset stays, as for a short array.
+     * Where each blob record lies, read as the offset of the blob file's next
+     * record (a record is its bytes between a 12-byte header and a 12-byte
+     * trailer), given to the cells with "write.output.blob.offsets" and
+     * "write.output.blob.lengths"; read back cell by cell by a second
+     * pipeline, with the offsets and lengths.  A write of the stream is a
+     * record of its own, so the stream's offset moves past it; a short array
+     * writes nothing.
      */
     @Test
     public void blobOffsetsLengthsAndTheStream() throws Exception {
@@ -332,14 +332,14 @@ public class ChunkTest {
             wrote.add(get3(n, "write.batch.blob.data", new byte[4], 0, 5));  // the array is too short
             wrote.add(get(n, "close.batch.write.blob", null));
             wrote.add((Long) get(n, "batch.write.blob.offset", null) - at[2]);
-            set(n, "write.output.blob.offsets", 0, 0, new long[] {at[0], at[1], at[1]});
-            set(n, "write.output.blob.lengths", 0, 0, new long[] {3, 5, 5});
+            set(n, "write.output.blob.offsets", 0, 0, new long[] {at[0], at[1], at[2]});
+            set(n, "write.output.blob.lengths", 0, 0, new long[] {3, 5, 3});
             set(n, "chunk.output.release", 0, 3, null);
         });
         set(w, "num.rows", 3, null, null);
         long out = TransformTest.blobBuffer(dir);
         TransformTest.runOne(w, out, false);
-        assertEquals(List.of(true, false, true, 3, true, true, 5, true, true, 0, 0, true, 0L), wrote);
+        assertEquals(List.of(true, false, true, 3, true, true, 5, true, true, 3, 0, true, 27L), wrote);
         assertEquals(List.of(0L, 27L, 56L), List.of(at[0], at[1], at[2]));  // records of 3 + 24 and 5 + 24 bytes
 
         long[] offsets = new long[3], lengths = new long[3];
@@ -361,11 +361,111 @@ public class ChunkTest {
         long in = TransformTest.blobBuffer(dir);
         set(in, "backing.file.total.rows", 3L, null, null);
         TransformTest.runOne(r, in, true);
-        assertArrayEquals(new long[] {0, 27, 27}, offsets);
-        assertArrayEquals(new long[] {3, 5, 5}, lengths);
-        assertEquals(List.of("abc", "defgh", "defgh"), cells);
-        assertEquals(List.of(true, 3, true, true, 5, true, true, 5, true, false, false), answers);
+        assertArrayEquals(new long[] {0, 27, 56}, offsets);
+        assertArrayEquals(new long[] {3, 5, 3}, lengths);
+        assertEquals(List.of("abc", "defgh", "abc"), cells);
+        assertEquals(List.of(true, 3, true, true, 5, true, true, 3, true, false, false), answers);
         for (long k : new long[] {w, r, out, in}) DQKObj.destroy_DQKObj(k);
+        for (java.io.File f : dir.listFiles()) f.delete();
+        dir.delete();
+    }
+
+    /** Reads every cell of the chunk of input 0's blob column, one at a time. */
+    static List<String> cellsOf(long n) {
+        int rows = (Integer) get(n, "chunk.input.rows", 0);
+        List<String> out = new ArrayList<>();
+        for (int row = 0; row < rows; row++) {
+            byte[] cell = new byte[(int) (long) (Long) get3(n, "blob.length", 0, 0, row)];
+            assertEquals(true, get3(n, "open.read.blob", 0, 0, row));
+            assertEquals(cell.length, get3(n, "read.blob.data", cell, 0, cell.length));
+            assertEquals(true, get(n, "close.read.blob", null));
+            out.add(new String(cell, StandardCharsets.US_ASCII));
+        }
+        return out;
+    }
+
+    /**
+     * Blobs of several cells written as one batch stream, each cell's bytes
+     * in one write with the stream's offset taken before it; with a cell
+     * blob written the ordinary way amid them and an empty cell.  A second
+     * pipeline reads the cells back one by one and as one stream in pieces
+     * of 4 bytes, and copies them with the kit's block copy into a further
+     * file-backed buffer, which a third pipeline reads back.
+     */
+    @Test
+    public void batchWrittenBlobsReadBackEveryWay() throws Exception {
+        java.io.File dir = java.nio.file.Files.createTempDirectory("dqkbatch2").toFile();
+        java.io.File copyDir = new java.io.File(dir, "copy");
+        assertTrue(copyDir.mkdir());
+        String[] texts = {"first", "", "third cell", "4", "fifth!"};
+        long[] offsets = new long[5], lengths = new long[5];
+        List<Object> wrote = new ArrayList<>();
+        long w = node(n -> {
+            wrote.add(get(n, "open.batch.write.blob", 0));
+            for (int row = 0; row < 5; row++) {
+                byte[] b = texts[row].getBytes(StandardCharsets.US_ASCII);
+                if (row == 3) {   // a cell blob among the stream's writes
+                    offsets[row] = (Long) get(n, "batch.write.blob.offset", null);
+                    wrote.add(get3(n, "open.write.blob", 0, 0, row));
+                    wrote.add(get3(n, "write.blob.data", b, 0, b.length));
+                    wrote.add(get(n, "close.write.blob", null));
+                } else {
+                    offsets[row] = (Long) get(n, "batch.write.blob.offset", null);
+                    wrote.add(get3(n, "write.batch.blob.data", b, 0, b.length));
+                }
+                lengths[row] = b.length;
+            }
+            wrote.add(get(n, "close.batch.write.blob", null));
+            wrote.add(get(n, "batch.write.blob.offset", null));
+            set(n, "write.output.blob.offsets", 0, 0, offsets);
+            set(n, "write.output.blob.lengths", 0, 0, lengths);
+            set(n, "chunk.output.release", 0, 5, null);
+        });
+        set(w, "num.rows", 5, null, null);
+        long out = TransformTest.blobBuffer(dir);
+        TransformTest.runOne(w, out, false);
+        // records of 5, 0, 10 (stream), 1 (cell) and 6 (stream) bytes, each 24 more
+        assertArrayEquals(new long[] {0, 29, 53, 87, 112}, offsets);
+        assertEquals(List.of(true, 5, 0, 10, true, 1, true, 6, true, 142L), wrote);
+
+        List<String> cells = new ArrayList<>(), pieces = new ArrayList<>();
+        List<Object> streamed = new ArrayList<>();
+        long copied = TransformTest.blobBuffer(copyDir);
+        long r = node(n -> {
+            cells.addAll(cellsOf(n));
+            streamed.add(get3(n, "open.batch.read.blob", 0, 0, null));
+            byte[] piece = new byte[4];
+            for (int k = 0; k < 8; k++) {
+                int got = (Integer) get3(n, "read.batch.blob.data", piece, 0, 4);
+                if (got == 0) break;
+                pieces.add(new String(piece, 0, got, StandardCharsets.US_ASCII));
+            }
+            streamed.add(get(n, "close.batch.read.blob", null));
+            set(n, "copy.data.input", 0, 0, 0);
+            set(n, "copy.data.output", 0, 0, 0);
+            set(n, "copy.data", 5, 1, null);
+            set(n, "chunk.output.release", 0, 5, null);
+        });
+        set(r, "num.rows", 5, null, null);
+        long in = TransformTest.blobBuffer(dir);
+        set(in, "backing.file.total.rows", 5L, null, null);
+        link(r, in, copied);
+        destroy(run(new long[] {r}, new long[] {in, copied}));
+        assertEquals(List.of(texts), cells);
+        assertEquals(List.of(true, true), streamed);
+        assertEquals("first" + "third cell" + "4" + "fifth!", String.join("", pieces));
+        assertEquals(List.of("firs", "tthi", "rd c", "ell4", "fift", "h!"), pieces);
+
+        List<String> again = new ArrayList<>();
+        long r2 = node(n -> again.addAll(cellsOf(n)));
+        set(r2, "num.rows", 5, null, null);
+        long in2 = TransformTest.blobBuffer(copyDir);
+        set(in2, "backing.file.total.rows", 5L, null, null);
+        TransformTest.runOne(r2, in2, true);
+        assertEquals(List.of(texts), again);
+        for (long k : new long[] {w, r, r2, out, in, copied, in2}) DQKObj.destroy_DQKObj(k);
+        for (java.io.File f : copyDir.listFiles()) f.delete();
+        copyDir.delete();
         for (java.io.File f : dir.listFiles()) f.delete();
         dir.delete();
     }

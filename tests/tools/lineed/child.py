@@ -74,5 +74,7 @@ while True:
         sys.stdout.flush()
         sys.exit(int(text[4:] or 0))
     else:
+        if os.environ.get("CHILD_CARET"):  # control characters shown as ^X
+            text = "".join("^" + chr(ord(c) ^ 0x40) if ord(c) < 32 or ord(c) == 127 else c for c in text)
         sys.stdout.write("echo:[%s]\n" % text)
     sys.stdout.flush()

@@ -43,13 +43,16 @@ def test_arrows_and_history():
 def test_escape_words_and_counts():
     s = session()
     try:
-        # ESC takes two keys (the "[" or "O" and the final letter) before the command
-        s.line("one two three" + ctrl("a") + ESC + "xy" + "f" + ESC + "xy" + "f" + "X\r", "one twoX three")
-        s.line("one two three" + ESC + "xy" + "b" + "X\r", "one two Xthree")
-        # ESC, two non-arrow keys, 3, ^B: three back
-        s.line("abcdef" + ESC + "xy" + "3" + ctrl("b") + "X\r", "abcXdef")
-        # ESC d deletes the next word into the kill buffer
-        s.line("one two" + ctrl("a") + ESC + "xyd" + ctrl("e") + ctrl("y") + "\r", " twoone")
+        # the key after ESC is the command: ESC f and ESC b move by words
+        s.line("one two three" + ctrl("a") + ESC + "f" + ESC + "f" + "X\r", "one twoX three")
+        s.line("one two three" + ESC + "b" + "X\r", "one two Xthree")
+        # ESC 3 ^B: three back
+        s.line("abcdef" + ESC + "3" + ctrl("b") + "X\r", "abcXdef")
+        # ESC d deletes the next word into the kill buffer, and the keys after it act
+        s.line("one two" + ctrl("a") + ESC + "d" + ctrl("e") + ctrl("y") + "\r", " twoone")
+        s.line("one two" + ctrl("a") + ESC + "d" + "X\r", "X two")
+        # ESC and an arrow key's sequence: the arrow acts
+        s.line("ac" + ESC + LEFT + "b\r", "abc")
     finally:
         s.close()
 

@@ -35,11 +35,11 @@ def keys(session, *k):
     tmux("send-keys", "-t", session, *k)
 
 
-def start_shell(session, d, env=""):
+def start_shell(session, d, env="", width=80):
     # On a loaded machine the tmux server can fail to start the session (its
     # answer is then an error and the pane never appears): try again.
     for attempt in range(3):
-        r = tmux("new-session", "-d", "-s", session, "-x", "80", "-y", "24", "-c", d,
+        r = tmux("new-session", "-d", "-s", session, "-x", str(width), "-y", "24", "-c", d,
                  "env -i PATH=/usr/bin:/bin HOME=%s TERM=screen PS1='$ ' %s bash --norc --noprofile -i" % (d, env))
         if r.returncode == 0:
             break
@@ -84,9 +84,8 @@ def test_engine_under_lineed():
     build = os.path.dirname(lineed_path())
     vorel = os.path.join(build, "Vorel")
     shome = os.path.join(build, "shome")
-    if not (os.path.exists(vorel) and os.path.exists(os.path.join(shome, "S.init"))):
-        print("skip: the engine is not built")
-        return
+    assert os.path.exists(vorel) and os.path.exists(os.path.join(shome, "S.init")), \
+        "the engine is not built in %s" % build
     d = tempfile.mkdtemp(prefix="lineed_engine_")
     s = "engine"
     try:
@@ -126,9 +125,8 @@ def test_suspend_under_documented_starts():
     scripts/vorel and by make run, and fg resumes it, from a shell with job
     control."""
     build = os.path.dirname(lineed_path())
-    if not (os.path.exists(os.path.join(build, "Vorel")) and os.path.exists(os.path.join(build, "shome", "S.init"))):
-        print("skip: the engine is not built")
-        return
+    assert os.path.exists(os.path.join(build, "Vorel")) and os.path.exists(os.path.join(build, "shome", "S.init")), \
+        "the engine is not built in %s" % build
     src = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
     starts = ["VOREL_BUILD=%s %s/scripts/vorel" % (build, src)]
     if shutil.which("make"):
@@ -138,7 +136,10 @@ def test_suspend_under_documented_starts():
         d = tempfile.mkdtemp(prefix="lineed_start_")
         s = "start%d" % n
         try:
-            start_shell(s, d)
+            # wide enough that the command line, which names the build
+            # folder, never fills a row (the prompt would then follow it
+            # on the joined row)
+            start_shell(s, d, width=200)
             keys(s, start, "Enter")
             wait_for(s, "\n> ")
             keys(s, "6*7", "Enter")
@@ -282,6 +283,66 @@ def test_keys_read_whole():
         shutil.rmtree(d, ignore_errors=True)
 
 
+# Every command of the escape prefix, in emacs and in gmacs: the key after
+# ESC is the command, typed as Escape and the key or as Alt with the key
+# (tmux's M-, which sends the two bytes); the arrow keys still act, also
+# after ESC.  The child shows control characters as ^X.  Each style starts
+# with an empty history, so ESC < reaches "first".
+ESCAPE_CASES = [
+    (["t:first", "Enter", "t:second", "Enter", "Escape", "t:<"], "first"),   # oldest command
+    (["t:third", "Enter", "C-p", "C-p", "C-p", "M->"], "third"),             # newest recorded command
+    (["t:abcdef", "Escape", "t:3", "C-b", "t:X"], "abcXdef"),                # a count
+    (["t:" + "a" * 15, "C-a", "Escape", "t:12", "C-f", "t:X"], "a" * 12 + "X" + "aaa"),
+    (["t:abcdef", "C-a", "C-f", "C-f", "Escape", "Space", "C-e", "C-w", "C-a", "C-y"], "cdefab"),  # mark
+    (["t:abcdef", "C-a", "C-f", "C-f", "M-Space", "C-f", "C-f", "Escape", "t:p", "C-e", "C-y"], "abcdefcd"),
+    (["t:one two three", "C-a", "M-f", "t:X"], "oneX two three"),              # forward a word
+    (["t:one two three", "C-a", "Escape", "t:2", "Escape", "t:f", "t:X"], "one twoX three"),
+    (["t:one two three", "M-b", "t:X"], "one two Xthree"),                     # back a word
+    (["t:one two three", "Escape", "t:2", "M-b", "t:X"], "one Xtwo three"),
+    (["t:one two", "C-a", "M-c", "t:X"], "ONEX two"),                          # capitals to the word end
+    (["t:ONE TWO", "C-a", "M-l", "t:X"], "oneX TWO"),                          # lower case to the word end
+    (["t:one two", "C-a", "M-d", "C-e", "C-y"], " twoone"),                    # delete a word, yank it
+    (["t:one two", "C-a", "Escape", "t:d", "t:X"], "X two"),
+    (["t:abc", "M-d", "t:X"], "abcX"),                                         # no word ahead: the bell
+    (["t:one two", "M-h", "C-a", "C-y"], "twoone "),                           # delete a word back
+    (["t:one two", "Escape", "C-h", "C-a", "C-y"], "twoone "),
+    (["t:one two", "Escape", "BSpace", "C-a", "C-y"], "twoone "),
+    (["t:one two", "M-BSpace", "t:X"], "one X"),
+    (["t:ab", "Escape", "t:z"], "ab^[z"),                                      # any other key: ESC itself
+    (["t:ac", "M-b", "Right", "t:X"], "aXc"),                                  # arrows after ESC commands
+    (["t:abc", "Escape", "Left", "t:X"], "abXc"),                              # ESC, then an arrow
+    (["t:ac", "Left", "t:b", "Right", "t:d"], "abcd"),
+    (["Up", "t:!"], "abcd!"),
+]
+
+
+def test_escape_commands():
+    for n, style in enumerate(("emacs", "gmacs")):
+        d = tempfile.mkdtemp(prefix="lineed_escape_")
+        s = "escape%d" % n
+        try:
+            start_shell(s, d, "S_LINEEDITOR=%s CHILD_CARET=1" % style)
+            keys(s, "%s %s %s" % (lineed_path(), PY, CHILD), "Enter")
+            wait_for(s, "\n> ")
+            for steps, want in ESCAPE_CASES:
+                text = screen(s)
+                seen, seen_want = text.count("echo:["), text.count("echo:[%s]" % want)
+                for step in steps:
+                    if step.startswith("t:"):
+                        keys(s, "-l", step[2:])
+                    else:
+                        keys(s, step)
+                keys(s, "Enter")
+                wait_for(s, "echo:[%s]" % want, seen_want + 1)
+                lines = 1 + steps.count("Enter")
+                assert screen(s).count("echo:[") == seen + lines, (style, steps, screen(s))
+            keys(s, "exit", "Enter")
+            wait_for(s, "$ ", 2)
+        finally:
+            tmux("kill-session", "-t", s)
+            shutil.rmtree(d, ignore_errors=True)
+
+
 def test_prompt_and_line_after_fg():
     """Ctrl-Z while a line is being edited, then fg: lineed writes the
     prompt again and the line as it was, and editing goes on; at an empty
@@ -344,11 +405,11 @@ def test_prompt_and_line_after_fg():
 
 
 if shutil.which("tmux") is None:
-    print("tmux is not installed")
-    print("0 passed, 0 failed, 3 skipped")
-    sys.exit(0)
+    # scripts/install-deps installs it: without it nothing here is checked
+    print("FAIL tmux is not installed (scripts/install-deps --tests)")
+    sys.exit(1)
 try:
     run_tests([test_suspend_resume_and_resize, test_engine_under_lineed, test_suspend_under_documented_starts,
-               test_long_pasted_line, test_keys_read_whole, test_prompt_and_line_after_fg])
+               test_long_pasted_line, test_keys_read_whole, test_escape_commands, test_prompt_and_line_after_fg])
 finally:
     tmux("kill-server")

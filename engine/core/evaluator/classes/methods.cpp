@@ -20,6 +20,7 @@
 #include <string>
 #include <climits>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "core/databases/db_read.h"
@@ -304,6 +305,14 @@ bool dispatches(s_object *x, int depth) {
   return false;
 }
 
+// Stores of "M#" objects: a running count, and for each name the count at
+// its latest store.
+unsigned long methods_objects_stored = 0;
+std::unordered_map<std::string, unsigned long> &methods_object_stores() {
+  static std::unordered_map<std::string, unsigned long> m;
+  return m;
+}
+
 struct kept_object {
   s_object *obj;
   long db;
@@ -311,6 +320,7 @@ struct kept_object {
 
 // Builds the table of generic G from the "M#G" objects of the meta databases.
 mtable *setup_methods_table(s_name *G, s_evaluator *ev) {
+  unsigned long stamp = methods_objects_stored;  // stores after this one change the table
   std::string meta = std::string("M#") + G->text;
   s_name *mname = make_name(meta.c_str(), ev);
   std::vector<kept_object> kept;
@@ -466,6 +476,7 @@ mtable *setup_methods_table(s_name *G, s_evaluator *ev) {
                   fun_db >= -1 ? fun_db : -1, 0, 1, 0, ev);
   }
   t->generic_name_vec = perm_string(G->text, ev);
+  t->built_stamp = stamp;
   t->nsources = static_cast<long>(sources.size());
   if (t->nsources) {
     t->source_dbs = static_cast<long *>(S_ok_calloc(sources.size(), sizeof(long), ev));
@@ -539,6 +550,9 @@ void sync_generics(s_evaluator *ev) {
       j++;
     }
     if (j != t->nsources) same = false;
+    // The object read back may lie where the one it replaced did.
+    auto stored = methods_object_stores().find(t->meta_name);
+    if (stored != methods_object_stores().end() && stored->second > t->built_stamp) same = false;
     if (!same) drop.push_back(nm);
   }
   for (s_name *n : drop) drop_table(n, ev);
@@ -1080,6 +1094,11 @@ void delete_one_mtable(s_name *name, s_evaluator *ev) {
 }  // namespace
 
 void clear_coerce_tables(s_evaluator *ev) { clear_coerce_caches(ev); }
+
+void note_methods_object_changed(const char *name) {
+  if (!name || name[0] != 'M' || name[1] != '#') return;
+  methods_object_stores()[name] = ++methods_objects_stored;
+}
 
 s_object *group_generic_members(s_name *name, s_evaluator *ev) {
   if (!name || !Dot_groups || !db_entry(session_meta_index)) return nullptr;

@@ -49,6 +49,9 @@ typedef struct mtable {
   long nsources;
   long *source_dbs;
   s_object **source_objs;
+  /* The count of stored "M#" objects when the table was built: an object
+   * read back at the address of the one it replaced is still a change. */
+  unsigned long built_stamp;
 } mtable;
 
 /* Switches reached from S code: old value out, a negative new value keeps. */
@@ -56,6 +59,9 @@ extern long can_store_flag;
 extern long use_needs_coerce_for_dispatch;
 
 S_EXPORT mtable *get_generic(s_name *name, s_evaluator *ev);
+/* A database object named "M#" plus a generic's name was stored or
+ * removed: the generic's table is built again when next used. */
+void note_methods_object_changed(const char *name);
 S_EXPORT s_object *mtable_function(mtable *table);
 S_EXPORT s_object *is_generic(s_object *name);
 /* The generic-function table on attach and detach of meta-data databases:

@@ -541,15 +541,29 @@ s_object *resolve_address(s_object *def, const long_storage *addr) {
   return o;
 }
 
+// The addresses resolved in a definition go back to waiting for one.
+void unresolve_breakpoints(mapping *m) {
+  s_clear_long_storage(m->resolved);
+  m->definition = nullptr;
+  for (long i = 0; i < m->set->count; i++)
+    if (m->set->data[i]) s_add_to_long_storage(m->set->data[i], &m->pending);
+  s_clear_long_storage(m->set);
+}
+
+// Resolves the mapping's addresses in the function's definition as it is
+// found now.  A definition lives in the storage of the frame or database
+// that holds it and may be gone since it was resolved (the frame that ran
+// it has ended): when none is found now the mapping keeps no definition and
+// its addresses wait for the next one.
 void s_check_and_update_function_breakpoints(mapping *m, bool refresh) {
   s_object *def = s_find_function_definition(m->fname);
-  if (!def) return;  // addresses stay pending
+  if (!def) {
+    if (refresh) unresolve_breakpoints(m);
+    return;
+  }
   if (refresh && def != m->definition) {
-    s_clear_long_storage(m->resolved);
+    unresolve_breakpoints(m);
     m->definition = def;
-    for (long i = 0; i < m->set->count; i++)
-      if (m->set->data[i]) s_add_to_long_storage(m->set->data[i], &m->pending);
-    s_clear_long_storage(m->set);
   }
   if (!m->definition) m->definition = def;
   for (long i = 0; i < m->pending->count; i++) {
@@ -587,6 +601,7 @@ bool address_breakpoint(s_object *expr) {
 // The function object the stop frame runs.
 s_object *current_function(long frame) {
   mapping *m = find_mapping(call_name(frame), false);
+  if (m) s_check_and_update_function_breakpoints(m, true);  // the definition as it is now
   if (m && m->definition && m->definition->length > 0) return m->definition;
   return frame >= 1 && frame <= nframes() ? get_frame_fun_def(frame, evr()) : nullptr;
 }

@@ -415,13 +415,20 @@ TEST(Dollar, AbbreviationOnlyWhenReading) {
 
 namespace {
 
-TEST(IndexRecord, PatternSubscriptNeedsTheMatcher) {
+// The engine carries its matcher: a pattern subscript selects the elements
+// that match, in order, and one that matches none selects nothing.
+TEST(IndexRecord, PatternSubscriptSelectsTheMatchingElements) {
   s_evaluator *ev = engine();
+  ASSERT_NE(get_entry("s_reg_match", ev), nullptr);
   s_object *pat = list_of({cvec({"^a"})});
   pat->Class = make_s_class("regularExpression", 1, ev);
-  if (get_entry("s_reg_match", ev)) GTEST_SKIP() << "a matcher is loaded";
-  EXPECT_TRUE(contains(error_of([&] { call_extract(1, {cvec({"ab", "b"}), pat, lvec({1})}); }),
-                       "No regular matching entry point loaded with this process"));
+  s_object *x = cvec({"ab", "b", "ca", "ac"});
+  EXPECT_EQ(strs(call_extract(1, {x, pat, lvec({1})})), (std::vector<std::string>{"ab", "ac"}));
+  s_object *none = list_of({cvec({"^z"})});
+  none->Class = pat->Class;
+  EXPECT_EQ(call_extract(1, {x, none, lvec({1})})->length, 0);
+  // the object is held only while the matcher runs
+  EXPECT_EQ(strs(x), (std::vector<std::string>{"ab", "b", "ca", "ac"}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/evaluator/errors.h"
 #include "core/memory/alloc.h"
 #include "core/parse/datadump.h"
+#include "core/parse/messages.h"
 #include "core/parse/trees.h"
 #include "parse_util.h"
 
@@ -321,6 +322,7 @@ TEST(DataDump, ObjectsReadOneByOneFromAStream) {
   EXPECT_EQ(a->mode, S_MODE_NUMERIC);
   ASSERT_EQ(a->length, 2);
   EXPECT_EQ(a->value.Double[1], 2);
+  deparse_initCleanup();  // the reader's line buffer given back: the next read makes it again
   s_object *b = dump_data_get(in, E());
   ASSERT_NE(b, nullptr);
   ASSERT_EQ(b->mode, S_MODE_CHARACTER);

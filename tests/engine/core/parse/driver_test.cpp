@@ -41,6 +41,11 @@ TEST(Driver, ParseLinesResults) {
   EXPECT_EQ(r.result, "incomplete");
   r = parse_lines({}, {"x <- \"abc"}, ev);
   EXPECT_EQ(r.result, "continue string");
+  // the last line keeps its newline: it is part of the string that goes on
+  EXPECT_EQ(r.text, (std::vector<std::string>{"x <- \"abc\n"}));
+  r = parse_lines(r.text, {"def\""}, ev);
+  EXPECT_EQ(r.result, "complete");
+  EXPECT_EQ(r.text, (std::vector<std::string>{"def\""}));
   r = parse_lines({}, {"x <- )"}, ev);
   EXPECT_EQ(r.result, "error");
   EXPECT_NE(r.message.find("No opening parenthesis"), std::string::npos);

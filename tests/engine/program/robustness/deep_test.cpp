@@ -11,7 +11,11 @@ using namespace robust;
 TEST(DeepStructures, RecursiveWalksStopWithStackOverflow) {
   fs::path d = scratch("deep");
   fs::create_directories(d / ".Data");
+#ifdef __SANITIZE_ADDRESS__
+  stack_limit_kb = 3 * 1024;  // the address sanitizer's frames are about three times as large
+#else
   stack_limit_kb = 1024;
+#endif
   const char *ops[] = {"print(l)", "x <- deparse(l)", "y <- as.character(l)", "z <- unlist(l)",
                        "m <- l; m[[1]][[1]] <- 1", "identical(l, l)", "data.dump(\"l\", file = \"l.dump\")",
                        "length(c(l, l))"};

@@ -11,6 +11,11 @@
 using namespace robust;
 
 TEST(Memory, ExhaustedHeapIsAnErrorAndTheSessionGoesOn) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizer reserves its shadow memory, terabytes of address space,
+  // when the program starts: no cap on the address space admits it.
+  GTEST_SKIP() << "an address-space cap cannot hold a program of the address-checked build";
+#endif
   fs::path d = scratch("memcap");
   fs::create_directories(d / ".Data");
   address_limit_kb = 700000;

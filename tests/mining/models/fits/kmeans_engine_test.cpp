@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 const double kData[12][2] = {{1.0, 2.0}, {1.5, 1.8}, {5.0, 8.0}, {8.0, 8.0}, {1.0, 0.6}, {9.0, 11.0},
@@ -195,4 +198,127 @@ TEST(KMeansEngine, ManyChunksFindTheGroupMeans) {
     EXPECT_NEAR(S(i, 0), 1000.0, 1e-6);
   }
   EXPECT_EQ(e.getComputedNRow(), 3000.0);
+}
+
+// One chunk of 1003 rows in three columns (a count that leaves rows over
+// from every block of four), k = 4, with exact ties (rows at the same
+// distance from two centres go to the lower one): the centres, sizes and
+// sums of squares are bit for bit those of a plain Lloyd loop written here
+// row by row, and the retained set holds the rows nearest to a second
+// centre.
+TEST(KMeansEngine, OneChunkIsTheRowByRowLloydExactly) {
+  const long n = 1003, p = 3, k = 4, R = 7;
+  DoubleMatrix x(n, p);
+  for (long r = 0; r < n; ++r)
+    for (long j = 0; j < p; ++j)
+      x((unsigned long)r, (unsigned long)j) =
+          r % 10 == 0 ? 2.0 : (double)((r * 7919 + j * 31) % 1009) / 1009.0 * 4 + (double)((r % 4) * (j + 1) % 3);
+  // Rows of value 2 in every column are at distance 3 from both (1, 1, 1)
+  // and (3, 3, 3).
+  const double c0[k][p] = {{1, 1, 1}, {3, 3, 3}, {0.5, 4, 2}, {4, 0.5, 4}};
+  {
+    // No pass: the sizes are those of the rows assigned to the given
+    // centres, the tied rows to the first of the two.
+    DoubleKMeans z;
+    z.resize(R, p, k);
+    for (long j = 0; j < p; ++j) z.getInputScalingPtr(0)[j] = 1;
+    for (long i = 0; i < k; ++i)
+      for (long j = 0; j < p; ++j) *z.getCentersPtr(i, j) = c0[i][j];
+    z.setMaxInterations(0);
+    z.rowBind(x);
+    std::vector<double> count(k, 0.0);
+    for (long r = 0; r < n; ++r) {
+      double best = INFINITY;
+      long win = 0;
+      for (long i = 0; i < k; ++i) {
+        double d2 = 0;
+        for (long j = 0; j < p; ++j) {
+          const double d = x((unsigned long)r, (unsigned long)j) - c0[i][j];
+          d2 += d * d;
+        }
+        if (r % 10 == 0 && i < 2) {
+          EXPECT_EQ(d2, 3.0);
+        }
+        if (i == 0 || d2 < best) best = d2, win = i;
+      }
+      count[win] += 1;
+    }
+    for (long i = 0; i < k; ++i) EXPECT_EQ(*z.getClusterSizePtr(i), count[i]) << i;
+  }
+  DoubleKMeans e;
+  e.resize(R, p, k);
+  for (long j = 0; j < p; ++j) e.getInputScalingPtr(0)[j] = 1;
+  for (long i = 0; i < k; ++i)
+    for (long j = 0; j < p; ++j) *e.getCentersPtr(i, j) = c0[i][j];
+  e.setMaxInterations(1000);
+  e.rowBind(x);
+  TMatrix<double> C, S, W;
+  ASSERT_EQ(e.wrapup(C, S, W), 0);
+
+  std::vector<double> c(&c0[0][0], &c0[0][0] + k * p);
+  std::vector<long> label(n);
+  std::vector<double> dist(n);
+  auto assign = [&] {
+    for (long r = 0; r < n; ++r) {
+      double best = INFINITY;
+      for (long i = 0; i < k; ++i) {
+        double d2 = 0;
+        for (long j = 0; j < p; ++j) {
+          const double d = x((unsigned long)r, (unsigned long)j) - c[i * p + j];
+          d2 += d * d;
+        }
+        if (i == 0 || d2 < best) best = d2, label[r] = i;
+      }
+      dist[r] = best;
+    }
+  };
+  bool moved = true;
+  while (moved) {
+    assign();
+    std::vector<double> sum(k * p, 0.0), cw(k, 0.0);
+    for (long r = 0; r < n; ++r) {
+      cw[label[r]] += 1.0;
+      for (long j = 0; j < p; ++j) sum[label[r] * p + j] += 1.0 * x((unsigned long)r, (unsigned long)j);
+    }
+    moved = false;
+    for (long i = 0; i < k; ++i)
+      for (long j = 0; j < p; ++j) {
+        const double v = sum[i * p + j] / cw[i];
+        if (v != c[i * p + j]) moved = true;
+        c[i * p + j] = v;
+      }
+  }
+  assign();
+  std::vector<double> size(k, 0.0), wss(k, 0.0);
+  for (long r = 0; r < n; ++r) size[label[r]] += 1.0, wss[label[r]] += 1.0 * dist[r] + 0.0;
+  for (long i = 0; i < k; ++i) {
+    for (long j = 0; j < p; ++j) EXPECT_EQ(C((unsigned long)i, (unsigned long)j), c[i * p + j]) << i << "," << j;
+    EXPECT_EQ(S((unsigned long)i, 0), size[i]);
+    EXPECT_EQ(W((unsigned long)i, 0), wss[i]);
+  }
+  // The retained rows: the R smallest margins (second-nearest distance less
+  // the nearest), in row order.
+  std::vector<std::pair<double, long>> margin;
+  for (long r = 0; r < n; ++r) {
+    double second = INFINITY;
+    for (long i = 0; i < k; ++i) {
+      if (i == label[r]) continue;
+      double d2 = 0;
+      for (long j = 0; j < p; ++j) {
+        const double d = x((unsigned long)r, (unsigned long)j) - c[i * p + j];
+        d2 += d * d;
+      }
+      second = std::min(second, d2);
+    }
+    margin.push_back({second - dist[r], r});
+  }
+  std::sort(margin.begin(), margin.end());
+  std::vector<long> kept;
+  for (long a = 0; a < R; ++a) kept.push_back(margin[a].second);
+  std::sort(kept.begin(), kept.end());
+  for (long a = 0; a < R; ++a) {
+    EXPECT_EQ(*e.getRetainedSetWeightPtr(a), 1.0);
+    for (long j = 0; j < p; ++j)
+      EXPECT_EQ(*e.getRetainedSetPtr(a, j), x((unsigned long)kept[a], (unsigned long)j)) << a << "," << j;
+  }
 }

@@ -306,3 +306,71 @@ TEST(NeuNetFit, TrainingHelpers) {
              "cannot use an in-memory leaning method, powell, with out-of-memory data. Use a batch/online leaning "
              "method or increase the chunk size.");
 }
+
+// A chunked epoch (three chunks, 25 rows of a 2-9-1 network, methods 0, 2
+// and 4, and the softmax classifier) leaves the weights, slopes, deltas
+// and epoch error bit for bit as the network's own row-by-row operations
+// on a copy: forward pass, output error, node deltas, slopes added.
+TEST(NeuNetFit, ChunkedEpochEqualsTheRowByRowPasses) {
+  for (int method : {0, 2, 4, -1}) {
+    const bool cls = method < 0;
+    NeuNetFit f;
+    f.setModel(cls ? classModel() : regressionModel());
+    f.init(1, 9, cls ? 2 : method);
+    const int p = cls ? 4 : 2, q = cls ? 3 : 1, n = 25;
+    TMatrix<double> X(n, p), Y(n, q);
+    Y.set(0);
+    for (int r = 0; r < n; ++r) {
+      for (int j = 0; j < p; ++j) X(r, j) = std::sin(1.7 * r + j) * 4;
+      if (cls) Y(r, r % 3) = r % 4 == 3 ? 0 : 1;
+      else Y(r, 0) = std::cos(0.3 * r) * 3;
+    }
+    NeuNet b(f);  // the twin, stepped by hand
+    for (int epoch = 0; epoch < 2; ++epoch) {
+      if (epoch > 0) f.beginEpoch();
+      b.ClearFeedbackSums();
+      if (method >= 2 || cls) b.ClearWeightDeltas();
+      double total = 0;
+      for (int start = 0; start < n; start += 10) {
+        const int m = std::min(10, n - start);
+        TMatrix<double> x(m, p), y(m, q);
+        double sum = 0;
+        for (int r = 0; r < m; ++r) {
+          std::vector<double> in(p), out(q);
+          for (int j = 0; j < p; ++j) x(r, j) = in[j] = X(start + r, j);
+          for (int j = 0; j < q; ++j) y(r, j) = out[j] = Y(start + r, j);
+          b.ForwardProp(in.data());
+          sum += b.CalculateOutputError(out.data());
+          b.CalcNodeDeltas(out.data());
+          b.IncrementWeightDeltas();
+        }
+        total += sum;
+        f.rowBind(x, y);
+        if (method == 0) {
+          b.SetWeightDeltas();
+          for (node<CNeuron*>* nd = b.GetLastNode(); nd; nd = b.GetPrevNode())
+            nd->data->UpdateWeightsDeltaRuleWithMomentum();
+        }
+      }
+      if (method != 0)
+        for (node<CNeuron*>* nd = b.GetLastNode(); nd; nd = b.GetPrevNode()) {
+          if (method == 4) nd->data->UpdateWeightsBatchRPROP();
+          else nd->data->UpdateWeightsDeltaRuleWithMomentum();
+        }
+      f.endEpoch();
+      EXPECT_EQ(f.m_dEpochError, total) << method;
+      const int nw = b.GetNumWeights();
+      std::vector<double> wa(nw), wb(nw), ga(nw), gb(nw);
+      f.GetWeights(wa.data());
+      b.GetWeights(wb.data());
+      f.GetdEdWs(ga.data());
+      b.GetdEdWs(gb.data());
+      EXPECT_EQ(wa, wb) << method;
+      EXPECT_EQ(ga, gb) << method;
+      for (int id = 1; id <= b.m_nNumNeurons; id++) {
+        EXPECT_EQ(f.GetNeuron(id)->m_dDelta, b.GetNeuron(id)->m_dDelta) << method << " id " << id;
+        EXPECT_EQ(f.GetNeuron(id)->m_dErrorSum, b.GetNeuron(id)->m_dErrorSum) << method << " id " << id;
+      }
+    }
+  }
+}

@@ -2,7 +2,8 @@
 // incremental node scores its own data into aligned outputs (missing rows
 // written as NaN), against statsmodels' fitted values (black box); a
 // logistic model with levels no and yes writes mu and 1 - mu and the
-// category; output types are checked by name.
+// category, one of a 0/1 response its mean under the response's name;
+// output types are checked by name.
 #include "DQKPipeline.h"
 #include "glmfit.h"
 #include "node_test_util.h"
@@ -228,6 +229,56 @@ TEST(GLMScoring, LogisticProbabilitiesAndCategory) {
     // x = 4 gives mu = 0.5 exactly: a tie goes to the first level.
     EXPECT_EQ(s.sink.texts[2][i], mu >= 0.5 ? "no" : "yes") << i;
   }
+}
+
+// A logistic model of a 0/1 response (a numeric column, no levels) scores
+// the probability of a 1, its mean, under the response's name for both
+// "probability" and "fitted.value"; the coefficients and the fitted means
+// are statsmodels' (black box) for the ten rows of iglm_node_test.cpp.
+TEST(GLMScoring, LogisticOfZeroOneResponse) {
+  GLMModel spec;
+  strVector vars{String("x")};
+  spec.termMatrix = TMatrix<long>(1, 1, vars, vars);
+  spec.termMatrix(0, 0) = 1;
+  FactorInfo y;
+  y.name = "y";
+  spec.responses.push_back(y);
+  spec.setFamily(GLMFamily::Distribution(1), GLMLink::LOGIT);
+  GLMFit fit;
+  fit.setModel(spec);
+  strVector params{String("(Intercept)"), String("x")};
+  fit.coefficients = TMatrix<double>(2, 1, params, strVector{String("y")});
+  fit.coefficients(0, 0) = -2.2902826572627815;
+  fit.coefficients(1, 0) = 0.5278601914963839;
+  fit.standardErrors = fit.coefficients * 0.0;
+  fit.paramPredictor = TMatrix<long>(2, 1, params, vars);
+  fit.paramPredictor.set(0);
+  fit.paramPredictor(1, 0) = 1;
+  fit.setDf(9, 8);
+  fit.setDeviance(13.460233340185129, 9.802731353550168);
+  std::ostringstream os;
+  fit.getXML(os);
+  const double Y[] = {0, 0, 1, 0, 1, 1, 0, 1, 1, 1};
+  const double mu[] = {0.14648720260062373, 0.225383918686425, 0.33032796842848317, 0.45540831713848995,
+                       0.5863794990523811,  0.7061749505345811, 0.8029347693866399, 0.873536797062748,
+                       0.92132294558701,    0.9520436315226163};
+  std::vector<Row> rows;
+  for (int i = 0; i < 10; ++i) rows.push_back({i + 1.0, "a", Y[i]});
+  Scoring s(os.str(), rows, {{"probability", "y"}, {"fitted.value", "y"}, {"eta", "y"}, {"weight", "y"}}, {});
+  ASSERT_EQ(s.errors(), "");
+  ASSERT_EQ(s.sink.values.size(), 4u);
+  ASSERT_EQ(s.sink.values[0].size(), 10u);
+  for (size_t i = 0; i < 10; ++i) {
+    EXPECT_NEAR(s.sink.values[0][i], mu[i], 1e-12) << i;
+    EXPECT_NEAR(s.sink.values[1][i], mu[i], 1e-12) << i;
+    EXPECT_NEAR(s.sink.values[2][i], std::log(mu[i] / (1 - mu[i])), 1e-11) << i;
+    EXPECT_NEAR(s.sink.values[3][i], mu[i] * (1 - mu[i]), 1e-12) << i;  // the logit's fit weight
+  }
+  // A category needs the response's levels.
+  Scoring c(os.str(), rows, {{"category", "y"}}, {0});
+  EXPECT_NE(c.errors().find("cannot predict category outcome since the dependent variable has no levels"),
+            std::string::npos)
+      << c.errors();
 }
 
 TEST(GLMScoring, OutputTypesByName) {

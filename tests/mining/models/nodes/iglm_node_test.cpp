@@ -4,7 +4,9 @@
 // Gaussian fits with their estimated dispersion in the standard errors
 // (make_iglm_fixture.py); at least two passes whatever "max.iterations"
 // says; a plain buffer refused at the first rewind; the document's five
-// extra items; a diverging fit reported, with no document.
+// extra items; a diverging fit reported, with no document; the null
+// deviance against statsmodels' (the intercept-only fit's), with and
+// without prior weights, and the family named once in the document.
 #include "DQKBackingFileBuf.h"
 #include "DQKPipeline.h"
 #include "glmfit.h"
@@ -263,4 +265,122 @@ TEST(IGLMNode, DivergingFitWritesNoDocument) {
   ASSERT_FALSE(good.doc.empty());
   GLMFit back(good.doc.c_str());
   EXPECT_TRUE(std::isfinite(back.coefficients(1, 0)));
+}
+
+namespace {
+// A logistic fit of proportions y with the trials w as the prior weights
+// (the weights variable) on x, over a backing file, in chunks of 4.
+struct TrialsFit {
+  std::string doc, error;
+  TrialsFit(const std::vector<double>& x, const std::vector<double>& y, const std::vector<double>& w) {
+    const std::string path = "/tmp/dqk_iglm_trials_" + std::to_string(getpid()) + "_" + std::to_string(rand());
+    {
+      std::ofstream f(path, std::ios::binary);
+      for (size_t i = 0; i < x.size(); ++i)
+        for (double v : {x[i], y[i], w[i]}) {
+          uint64_t b;
+          std::memcpy(&b, &v, 8);
+          for (int k = 0; k < 8; ++k) f.put((char)(b >> (56 - 8 * k)));
+        }
+    }
+    DQKBackingFileBuf buf;
+    buf.setNumRows(4);
+    buf.setNumColumns(3);
+    buf.setColumnName(0, "x");
+    buf.setColumnName(1, "y");
+    buf.setColumnName(2, "w");
+    buf.setBackingFileName(path.c_str());
+    buf.setBackingFileTotalRows((long)x.size());
+    void* made = nullptr;
+    factory("dqk_s_create_DQKProcIGLM")(&made);
+    DQKProc* node = static_cast<DQKProc*>(made);
+    set(node, "num.rows", 4.0);
+    set(node, "epsilon", 1e-13);
+    set(node, "max.iterations", 50.0);
+    set(node, "model.krml",
+        std::string("<?xml version=\"1.0\"?>\n<KRML><XTMetaData><ColumnDefinitions>"
+                    "<ColumnInfo name=\"y\" role=\"dependent\"/><ColumnInfo name=\"x\" role=\"independent\"/>"
+                    "</ColumnDefinitions></XTMetaData><GeneralRegressionModel targetVariableName=\"y\" "
+                    "modelType=\"multinomialLogistic\"><CovariateList><Predictor name=\"x\"/></CovariateList>"
+                    "</GeneralRegressionModel><LinearModel><Term name=\"x\"><TermVar value=\"x\"/></Term>"
+                    "<Intercept value=\"1\"/><Weights value=\"w\"/></LinearModel></KRML>\n"));
+    node->setInputBuf(0, &buf);
+    DQKPipeline pipe;
+    pipe.addBuf(&buf);
+    pipe.addProc(node);
+    pipe.init();
+    pipe.execute(100000);
+    doc = getText(node, "fitted.model.pmml");
+    error = node->getError() ? node->getError() : "";
+    delete node;
+    unlink(path.c_str());
+  }
+};
+
+long count(const std::string& text, const std::string& what) {
+  long n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+}  // namespace
+
+// The null deviance is the deviance of the intercept-only fit, the
+// deviance at the (prior-weighted) mean of the response, as statsmodels'
+// null_deviance (black box, make_iglm_fixture.py); the deviance table's
+// regression row is the null deviance less the error.  The document names
+// the family, link and variance the fit used once each, also when the
+// node's texts were not set.
+TEST(IGLMNode, NullDevianceOfTheMeanAndTheFamilyNamed) {
+  const auto f = statsmodelsFixture();
+  struct Case {
+    const double* y;
+    const char *type, *name, *family, *link, *variance;
+  } cases[] = {
+      {kBinary, "multinomialLogistic", "logit_null", "Binomial", "Logit: log(mu/(1 - mu))", "Binomial: mu(1-mu)"},
+      {kCounts, "loglinear", "poisson_null", "Poisson", "Log: log(mu)", "Identity: mu"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fit fit(c.y, spec(c.type), 50);
+    ASSERT_EQ(fit.error, "");
+    GLMFit g(fit.doc.c_str());
+    const std::vector<double>& want = f.at(c.name);  // null deviance, deviance
+    EXPECT_NEAR(g.deviance(2) / want[0], 1, 1e-12);
+    EXPECT_NEAR(g.deviance(1) / want[1], 1, 1e-9);
+    EXPECT_NEAR(g.deviance(0), g.deviance(2) - g.deviance(1), 1e-12);
+    EXPECT_EQ(count(fit.doc, "<Family "), 1) << fit.doc;
+    EXPECT_EQ(count(fit.doc, std::string("<Family val=\"") + c.family + "\"/>"), 1);
+    EXPECT_EQ(count(fit.doc, std::string("<Link val=\"") + c.link + "\"/>"), 1);
+    EXPECT_EQ(count(fit.doc, std::string("<Var val=\"") + c.variance + "\"/>"), 1);
+  }
+  // Families given by the node's texts, and the Gaussian fit of the
+  // specification's own family.
+  const struct {
+    const char *name, *response, *modelType, *family, *link, *variance;
+  } texts[] = {
+      {"gamma_log", "gamma", "generalizedLinear", "Gamma", "Log: log(mu)", "Square: mu^2"},
+      {"ig_inverse_square", "ig", "generalizedLinear", "Inverse Gaussian", "Inverse Square: 1/mu^2", "Cube: mu^3"},
+      {"gaussian_identity", "gamma", "generalLinear", "", "", ""},
+  };
+  for (const auto& c : texts) {
+    SCOPED_TRACE(c.name);
+    FamilyFit fit(f.at("x"), f.at(c.response), c.modelType, c.family, c.link, c.variance);
+    ASSERT_EQ(fit.error, "");
+    GLMFit g(fit.doc.c_str());
+    EXPECT_NEAR(g.deviance(2) / f.at(std::string(c.name) + "_null")[0], 1, 1e-12);
+    EXPECT_EQ(count(fit.doc, "<Family "), 1) << fit.doc;
+  }
+  EXPECT_NE(FamilyFit(f.at("x"), f.at("gamma"), "generalLinear", "", "", "").doc.find("<Family val=\"Gaussian\"/>"),
+            std::string::npos);
+  // Proportions of successes with the trials as prior weights: the deviance
+  // at the pooled proportion, weighted by the trials.
+  std::vector<double> proportions;
+  for (size_t i = 0; i < f.at("trials").size(); ++i) proportions.push_back(f.at("successes")[i] / f.at("trials")[i]);
+  TrialsFit trials({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, proportions, f.at("trials"));
+  ASSERT_EQ(trials.error, "");
+  GLMFit g(trials.doc.c_str());
+  EXPECT_NEAR(g.coefficients(0, 0), f.at("binomial_counts_coef")[0], 1e-8);
+  EXPECT_NEAR(g.coefficients(1, 0), f.at("binomial_counts_coef")[1], 1e-8);
+  EXPECT_NEAR(g.deviance(2) / f.at("binomial_counts_null")[0], 1, 1e-12);
+  EXPECT_NEAR(g.deviance(1) / f.at("binomial_counts_null")[1], 1, 1e-9);
 }

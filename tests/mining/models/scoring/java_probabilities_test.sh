@@ -10,7 +10,12 @@ trap 'rm -rf "$work"' EXIT
 cp=/usr/share/java/junit4.jar:/usr/share/java/hamcrest-core.jar
 "$javac" --release 17 -nowarn -cp "$cp" -d "$work" "$src"/com/dalvarin/krater/*.java
 "$java" -Xcheck:jni -Djava.library.path="$lib_dir" -cp "$cp:$work" org.junit.runner.JUnitCore \
-  com.dalvarin.krater.TestProbabilitiesTest
+  com.dalvarin.krater.TestProbabilitiesTest > "$work/out.txt" 2>&1 || { cat "$work/out.txt"; exit 1; }
+cat "$work/out.txt"
+if grep -q "WARNING in native method\|FATAL ERROR in native method" "$work/out.txt"; then
+  echo "JNI warnings above"
+  exit 1
+fi
 names=$(nm -D --defined-only "$lib_dir/libdqkmisc.so" | awk '{print $3}' | grep -E '^(S_|s_|lgamma$|psignrank$)' | sort | tr '\n' ' ')
 want="S_pnorm S_qnorm lgamma psignrank s_set_gamma_normal_approx_min_df "
 if [ "$names" != "$want" ]; then

@@ -361,3 +361,56 @@ TEST(KraterModels, ReadingTheDataInPlaceGivesWhatTheConversionGives) {
   EXPECT_EQ(KraterLinearRegressionModel_predict(&o5, &d, nullptr, &lin2), 0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Column required by model not found: zz\n");
 }
+
+// Many rows (full blocks of rows and a part block), three columns with
+// scales 1, 0.5 and 3, NaN and tied rows: the k-means memberships and the
+// linear fits are bit for bit those of the models' row-by-row formulas
+// (the scaled squared distances summed column by column, the nearest
+// centre strictly nearer; the intercept, then each term in order).
+TEST(KraterModels, KMeansAndLinearScoreManyRowsAsTheRowFormulas) {
+  const int n = 5003, p = 3, k = 5;
+  std::vector<KCol> cols(p);
+  std::vector<KMetaCol> meta(p);
+  for (int j = 0; j < p; ++j) {
+    cols[j].name = meta[j].name = "x" + std::to_string(j);
+    for (int i = 0; i < n; ++i)
+      cols[j].x.push_back(i % 97 == 0   ? NAN
+                          : i % 11 == 0 ? (j == 0 ? 1.0 : j == 1 ? 0.5 : 3.0)
+                                        : ((i * 7919 + j * 31) % 1009) / 101.0 - 5);
+  }
+  KObj md, d, km, lin, o1, o2;
+  ASSERT_EQ(makeMeta(&md, meta), 1);
+  ASSERT_EQ(makeDataSet(&d, cols), 1);
+  // Centres column by column (k x p); rows i % 11 == 0 sit at scaled
+  // (1, 1, 1), as far from centre 0 as from centre 1.
+  const double c[k * p] = {0, 2, -3, 4, 1, 1, 1, 2, 5, -2, 1, 1, 1, 0, -4};
+  const double scale[p] = {1, 0.5, 3};
+  const int64_t sizes[k] = {1, 1, 1, 1, 1};
+  const double b[p + 1] = {0.25, 1.5, -0.1, 3.3};
+  ASSERT_EQ(KraterKMeansClusterModel_create(&km, &md, k, p, c, scale, sizes), 1);
+  ASSERT_EQ(KraterLinearRegressionModel_create(&lin, &md, p + 1, b), 1);
+  ASSERT_EQ(KraterKMeansClusterModel_predict(&o1, &d, nullptr, &km), 1);
+  ASSERT_EQ(KraterLinearRegressionModel_predict(&o2, &d, nullptr, &lin), 1);
+  int ties = 0;
+  for (int i = 0; i < n; ++i) {
+    double best = 0;
+    int win = 0;
+    for (int q = 0; q < k; ++q) {
+      double d2 = 0;
+      for (int j = 0; j < p; ++j) {
+        const double e = cols[j].x[i] / scale[j] - c[q + j * k];
+        d2 += e * e;
+      }
+      if (q == 0 || d2 < best) best = d2, win = q;
+      if (q == 1 && i % 11 == 0 && i % 97 != 0) ties += d2 == best;
+    }
+    ASSERT_EQ(cell(&o1, 0, i), win + 1) << i;
+    double f = b[0];
+    for (int j = 0; j < p; ++j) f += b[j + 1] * cols[j].x[i];
+    if (std::isnan(f))
+      EXPECT_TRUE(std::isnan(cell(&o2, 0, i))) << i;
+    else
+      ASSERT_EQ(cell(&o2, 0, i), f) << i;
+  }
+  EXPECT_GT(ties, 400);  // the tied rows went to the first of the two
+}
