@@ -1,7 +1,7 @@
 # l[[i]] <- v with a number: the component is replaced in the list changed
 # only; every other holder of the list, of its components and of the value
-# keeps what it had; names stay with their components; and a loop over a
-# long list takes time in proportion to its length.
+# keeps what it had; names stay with their components (the long loops are
+# in replace_by_number_long.S).
 l <- list(a = 1, b = "x", c = c(2, 3))
 m <- l
 l[[2]] <- 0
@@ -30,23 +30,11 @@ c(w[[1]], w[[2]], w[[3]], names(w))
 # numbers that are not integers select by their whole part
 u[[2.7]] <- "two"
 c(u[[2]], u[[3]])
-# the loop of the benchmark, with the list shared before the loop, at a
-# length where a walk of the list per replacement would take minutes (it
-# takes well under a second)
-g <- function(n) {
-    l <- as.list(1:n)
-    l0 <- l
-    a <- .Call("S_clock")
-    for(i in 1:n) l[[i]] <- 0
-    b <- .Call("S_clock")
-    c(length(l) == n, all(unlist(l) == 0), sum(unlist(l0)) == n * (n + 1) / 2, b[3] - a[3] < 20)
-}
-g(200000)
-# at the top level, reading and writing each component
-t <- as.list(1:50000)
+# loops of replacements over a list shared before the loop, in a function
+# and at the top level
+g <- function(n) { l <- as.list(1:n); l0 <- l; for(i in 1:n) l[[i]] <- 0; c(length(l) == n, all(unlist(l) == 0), sum(unlist(l0)) == n * (n + 1) / 2) }
+g(300)
+t <- as.list(1:200)
 t0 <- t
-a <- .Call("S_clock")
-for (i in 1:50000) t[[i]] <- t[[i]] + 1
-b <- .Call("S_clock")
-c(t[[1]], t[[50000]], t0[[1]], t0[[50000]])
-b[3] - a[3] < 20
+for (i in 1:200) t[[i]] <- t[[i]] + 1
+c(t[[1]], t[[200]], t0[[1]], t0[[200]])
