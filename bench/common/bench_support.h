@@ -4,6 +4,10 @@
  * line), the best of several rounds of an engine operation in a scratch
  * storage frame, a list built from objects, and timing a whole session.
  *
+ * Scratch files: `scratch_dir` makes a directory of the run's own
+ * (mkdtemp) and `scratch_file` a file of its own (mkstemps), under $TMPDIR
+ * or /tmp, so that two runs at once never write the same file.
+ *
  * And steady rows: `Peer` keeps a Python script running beside the
  * benchmark that times one job per request (bench/common/peer.py), so that
  * `compare` can run the two sides in turns, round by round, and report
@@ -18,10 +22,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +48,46 @@ inline std::string build_dir() {
   std::string b = exe;
   b = b.substr(0, b.rfind('/'));
   return b.substr(0, b.rfind('/'));
+}
+
+// The directory scratch names start from: $TMPDIR, or /tmp.
+inline std::string temp_root() {
+  const char *t = std::getenv("TMPDIR");
+  return t && *t ? t : "/tmp";
+}
+
+// A fresh, empty directory of this run's own, named from prefix (mkdtemp);
+// ends the program when none can be made.
+inline std::string scratch_dir(const std::string &prefix) {
+  std::string tmpl = temp_root() + "/" + prefix + "XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) {
+    std::perror(("mkdtemp " + tmpl).c_str());
+    std::exit(1);
+  }
+  return buf.data();
+}
+
+// A fresh, empty file of this run's own, named from prefix and ending in
+// suffix (mkstemps); its path.  Ends the program when none can be made.
+inline std::string scratch_file(const std::string &prefix, const std::string &suffix = "") {
+  std::string tmpl = temp_root() + "/" + prefix + "XXXXXX" + suffix;
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  const int fd = mkstemps(buf.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) {
+    std::perror(("mkstemps " + tmpl).c_str());
+    std::exit(1);
+  }
+  close(fd);
+  return buf.data();
+}
+
+// Removes a scratch directory and everything in it.
+inline void remove_scratch(const std::string &path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
 }
 
 // Seconds of a `Vorel` session in `dir` reading `text` on standard input

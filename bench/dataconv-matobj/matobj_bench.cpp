@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "dataconv.h"
@@ -61,10 +62,8 @@ double transfer(int inCode, const std::string &in, int outCode, const std::strin
 }  // namespace
 
 int main() {
-  char tmpl[] = "/tmp/dcv_matobjXXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  const std::string dir = tmpl;
-  if (std::system(("mkdir -p " + dir + "/.Data").c_str()) != 0) return 1;
+  const std::string dir = bench::scratch_dir("dcv_matobj_");
+  if (mkdir((dir + "/.Data").c_str(), 0700) != 0) return 1;
   std::printf("dataconv-matobj: MAT-files and object files (ratio = library / SciPy; best of %d, load %s)\n",
               bench::reps(), bench::load_average().c_str());
   bench::Peer peer(__FILE__, "scipy_matobj.py " + dir);

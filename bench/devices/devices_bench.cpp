@@ -26,6 +26,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/bench_support.h"
+
 namespace {
 
 std::string root() {
@@ -165,10 +167,7 @@ std::vector<std::string> prolog() {
   return lines;
 }
 
-std::string tmpdir() {
-  char t[] = "/tmp/vorel-bench-XXXXXX";
-  return mkdtemp(t) ? t : "/tmp";
-}
+std::string tmpdir() { return bench::scratch_dir("vorel-bench-"); }
 
 double run(const std::string &cmd) {
   double t = now();

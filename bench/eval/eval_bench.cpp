@@ -94,12 +94,19 @@ double run_s(const std::string &text, std::string *value) {
   return seconds;
 }
 
+// The run's scratch directory (made at the first use): the Python programs
+// and the sessions' working data go there.
+const std::string &scratch() {
+  static const std::string dir = bench::scratch_dir("vorel_eval_bench_");
+  return dir;
+}
+
 // Runs a Python program that prints the seconds its timed part took.
 double run_python(const std::string &setup, const std::string &timed) {
   std::string prog = "import time\n" + setup + "\nt0 = time.perf_counter()\n" + timed +
                      "\nprint(time.perf_counter() - t0)\n";
-  // one file per run: several benches may run at once on the machine
-  std::string path = "/tmp/vorel_eval_bench." + std::to_string(getpid()) + ".py";
+  // in the run's own directory: several benches may run at once on the machine
+  std::string path = scratch() + "/timed.py";
   FILE *f = std::fopen(path.c_str(), "w");
   if (!f) return NAN;
   std::fputs(prog.c_str(), f);
@@ -124,11 +131,10 @@ double run_vorel(const std::string &text) {
     build = build.substr(0, build.rfind('/'));
     build = build.substr(0, build.rfind('/'));
   }
-  // a directory of its own (the session's working data is kept there)
+  // the run's own directory (the session's working data is kept there)
   static std::string dir;
   if (dir.empty()) {
-    dir = "/tmp/vorel_eval_bench." + std::to_string(getpid());
-    mkdir(dir.c_str(), 0700);
+    dir = scratch();
     mkdir((dir + "/.Data").c_str(), 0700);
   }
   std::string file = dir + "/program.S";
@@ -339,7 +345,10 @@ int main() {
   };
   bool any_session_row = bench::row_wanted("nested");
   for (const Program &p : library_programs) any_session_row |= bench::row_wanted(p.key);
-  if (!any_session_row) return std::system(("rm -rf /tmp/vorel_eval_bench." + std::to_string(getpid()) + "*").c_str()) != 0;
+  if (!any_session_row) {
+    bench::remove_scratch(scratch());
+    return 0;
+  }
   const int session_rounds = bench::reps();
   double empty = INFINITY;
   for (int r = 0; r < session_rounds; r++) empty = std::fmin(empty, run_vorel("0\n"));
@@ -363,6 +372,6 @@ int main() {
   }
 
   if (!dispatch_only && bench::row_wanted("nested")) nested_rows(empty);
-  if (std::system(("rm -rf /tmp/vorel_eval_bench." + std::to_string(getpid()) + "*").c_str()) != 0) return 1;
+  bench::remove_scratch(scratch());
   return 0;
 }

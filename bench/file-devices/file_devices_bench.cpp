@@ -37,11 +37,7 @@ extern "C" s_object *S_pdf(char **file, s_int *how, double *width, double *heigh
 
 namespace {
 
-std::string scratch() {
-  char tmpl[] = "/tmp/vorel-file-devices-XXXXXX";
-  char *d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
-}
+std::string scratch() { return bench::scratch_dir("vorel-file-devices-"); }
 
 double session(const std::string &dir, const std::string &s) {
   double best = INFINITY;

@@ -16,6 +16,7 @@
 
 #include "core/evaluator/startup.h"
 #include "glmx/core/glmx.h"
+#include "../common/bench_support.h"
 
 namespace {
 double since(std::chrono::steady_clock::time_point t0) {
@@ -71,7 +72,8 @@ int main() {
     std::poisson_distribution<long> pd(std::exp(eta));
     Y[i] = static_cast<double>(pd(rng));
   }
-  FILE *f = std::fopen("/tmp/bench_glmx_data.txt", "w");
+  const std::string data = bench::scratch_file("bench_glmx_data_", ".txt");
+  FILE *f = std::fopen(data.c_str(), "w");
   for (long i = 0; i < n; i++) {
     std::fprintf(f, "%.17g", Y[i]);
     for (long j = 0; j < T; j++) std::fprintf(f, " %.17g", X[i + j * n]);
@@ -96,24 +98,26 @@ int main() {
   std::printf("  glmxDistStats Gamma     %8.4f s\n", tG);
   std::printf("  glmxDistStats Weibull   %8.4f s\n", tW);
   std::fflush(stdout);
-  const char *py =
+  const std::string py =
       "/usr/bin/python3 -c \""
       "import time,numpy as np,statsmodels.api as sm;from scipy import stats\n"
-      "d=np.loadtxt('/tmp/bench_glmx_data.txt');y=d[:,0];X=sm.add_constant(d[:,1:])\n"
+      "d=np.loadtxt('" + data + "');y=d[:,0];X=sm.add_constant(d[:,1:])\n"
       "b=lambda f:min(f() for _ in range(3))\n"
       "def fit():\n t=time.perf_counter();sm.GLM(y,X,family=sm.families.Poisson()).fit();return time.perf_counter()-t\n"
       "x=np.random.default_rng(1).uniform(0.05,5,10**6)\n"
       "def sf(dist):\n t=time.perf_counter();dist.sf(x);return time.perf_counter()-t\n"
       "print(b(fit),b(lambda:sf(stats.norm(1,2))),b(lambda:sf(stats.gamma(2.4,scale=1.3))),"
       "b(lambda:sf(stats.weibull_min(1.7,scale=np.exp(0.4)))))\"";
-  FILE *p = popen(py, "r");
+  FILE *p = popen(py.c_str(), "r");
   double sfit = 0, sg = 0, sG = 0, sW = 0;
   if (p == nullptr || std::fscanf(p, "%lf %lf %lf %lf", &sfit, &sg, &sG, &sW) != 4) {
     std::printf("  (statsmodels/SciPy not available: no ratios)\n");
     if (p) pclose(p);
+    std::remove(data.c_str());
     return 0;
   }
   pclose(p);
+  std::remove(data.c_str());
   std::printf("  statsmodels GLM fit      %8.4f s   ratio method 0 %.2f, method 4 %.2f\n", sfit,
               fit0 / sfit, fit4 / sfit);
   std::printf("  scipy norm.sf            %8.4f s   ratio %.2f\n", sg, tg / sg);

@@ -23,11 +23,7 @@
 
 namespace {
 
-std::string scratch() {
-  char tmpl[] = "/tmp/vorel-graphlib-XXXXXX";
-  char *d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
-}
+std::string scratch() { return bench::scratch_dir("vorel-graphlib-"); }
 
 // Points calls written to the PostScript file.
 long points_calls(const std::string &file) {

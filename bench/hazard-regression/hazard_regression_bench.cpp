@@ -103,8 +103,7 @@ int main() {
   long dims[2];
   for (int s = 0; s < 2; s++) {
     Data d = simulate(sizes[s], 5 + s);
-    std::string file = "/tmp/hazard_regression_" + std::to_string(sizes[s]) + "_" +
-                       std::to_string(getpid()) + ".txt";
+    std::string file = bench::scratch_file("hazard_regression_" + std::to_string(sizes[s]) + "_", ".txt");
     FILE *f = std::fopen(file.c_str(), "w");
     for (long i = 0; i < d.n; i++)
       std::fprintf(f, "%.17g %g %.17g %.17g %.17g\n", d.time[i], d.status[i], d.x[0][i],

@@ -32,7 +32,7 @@ double response(long k, long p) {
 double binary(long k) { return (double)(((k * 2654435761LL) >> 7) % 2); }
 
 std::string writeFile(long p, bool glm) {
-  std::string path = "/tmp/dqk_lmnode_" + std::to_string(getpid()) + "_" + std::to_string(p);
+  std::string path = bench::scratch_file("dqk_lmnode_" + std::to_string(p) + "_");
   std::ofstream f(path, std::ios::binary);
   std::vector<char> row((size_t)(8 * (p + 1)));
   for (long k = 0; k < kRows; ++k) {

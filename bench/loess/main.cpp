@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -97,16 +98,20 @@ int main() {
   }
   {
     f_int n = 1000000, m = 10000000, rule = 2;
-    std::vector<double> x(n), y(n), xo(m), yo(m);
-    std::vector<f_int> order(m);
+    std::vector<double> x(n), y(n), xo(m);
     for (f_int i = 0; i < n; ++i) {
       x[i] = (double)i / n;
       y[i] = std::sin(10 * x[i]);
     }
     for (f_int j = 0; j < m; ++j) xo[j] = -0.05 + 1.1 * (double)j / m;
     double f = -1;
+    // Like numpy.interp, which makes a new array for its result at each
+    // call, each call here gets fresh (unset) storage for its result and
+    // work vector, given back after it.
     const double t = best_of(3, [&] {
-      approx8_(x.data(), y.data(), &n, xo.data(), &m, &rule, &f, yo.data(), order.data());
+      std::unique_ptr<double[]> yo(new double[m]);
+      std::unique_ptr<f_int[]> order(new f_int[m]);
+      approx8_(x.data(), y.data(), &n, xo.data(), &m, &rule, &f, yo.get(), order.get());
     });
     report("approx8_ 10^6 knots at 10^7 sorted points", t, ref, "interp");
   }

@@ -84,8 +84,7 @@ int main() {
     long n;
     double censor;
   } rows[] = {{"exact1e4", 10000, 0}, {"exact1e5", 100000, 0}, {"censored1e4", 10000, 0.3}};
-  std::string dir = "/tmp/bench_log_spline_" + std::to_string(getpid());
-  std::system(("mkdir -p " + dir).c_str());
+  const std::string dir = bench::scratch_dir("bench_log_spline_");
   std::vector<double> ours;
   for (const Row &r : rows) {
     Sample s = draw(r.n, r.censor, 11);
@@ -112,6 +111,6 @@ int main() {
     }
     ++i;
   }
-  std::system(("rm -rf " + dir).c_str());
+  bench::remove_scratch(dir);
   return 0;
 }

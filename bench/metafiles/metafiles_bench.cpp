@@ -29,11 +29,7 @@ s_object *S_jgdevice(char **settings);
 
 namespace {
 
-std::string scratch() {
-  char tmpl[] = "/tmp/vorel-metafiles-XXXXXX";
-  char *d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
-}
+std::string scratch() { return bench::scratch_dir("vorel-metafiles-"); }
 
 double session(const std::string &dir, const std::string &s) {
   double best = INFINITY;

@@ -5,9 +5,11 @@
 // run in the same benchmark; the S side runs through the `Vorel` program
 // with the S library of the build, and its time is that of the session
 // less the time of the same session without the timed step.  The nls fit
-// is timed twice: five fits in a fresh session (divided by five), and ten
-// fits after an untimed one, against the mean of ten SciPy fits after an
-// untimed one; the evaluations of the model per fit are counted on both
+// is timed three ways: the first fit of a fresh session against the first
+// curve_fit of the Python process (nothing either keeps from an earlier
+// fit can help it), five fits in a fresh session (divided by five), and
+// ten fits after an untimed one, against the mean of ten SciPy fits after
+// an untimed one; the evaluations of the model per fit are counted on both
 // sides.
 // MODELS_BENCH_N and MODELS_BENCH_NLS_N change the sizes.
 #include <sys/stat.h>
@@ -43,9 +45,7 @@ int main() {
   const char *m_env = std::getenv("MODELS_BENCH_NLS_N");
   std::string n = n_env && *n_env ? n_env : "1000000";
   std::string m = m_env && *m_env ? m_env : "100000";
-  char tmpl[] = "/tmp/vorel_models_bench.XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  std::string dir = tmpl;
+  const std::string dir = bench::scratch_dir("vorel_models_bench_");
   mkdir((dir + "/.Data").c_str(), 0700);
 
   // the script sits beside this source file, whatever the current directory
@@ -73,6 +73,12 @@ int main() {
                           "\nx <- (1:m) / m * 5\ny <- 2.5 * exp(-1.3 * x) + 0.01 * sin(1:m)\n"
                           "d <- data.frame(x = x, y = y)\n0\n";
   std::string nls_fit = "z <- nls(y ~ a * exp(-b * x), d, start = list(a = 1, b = 1))\n0\n";
+  // First: the session's first fit alone, against the process's first
+  // curve_fit.
+  double first = best_difference(dir, nls_setup, nls_fit, 3);
+  it = ref.find("curve_fit_first");
+  std::printf("  %-44s %9.3f s   SciPy %9.3f s   ratio %.2f\n", ("nls, exponential model, " + m + " points, first fit").c_str(),
+              first, it == ref.end() ? NAN : it->second, it == ref.end() ? NAN : first / it->second);
   // Cold: five fits in a fresh session (the first one touches the fit's
   // memory for the first time), against the best of three fits of SciPy.
   std::string nls_timed = "for(k in 1:5) " + nls_fit;
@@ -103,6 +109,6 @@ int main() {
   it = ref.find("curve_fit_calls");
   std::printf("  %-44s %9.0f     SciPy %9.0f\n", "  model evaluations per fit", evals,
               it == ref.end() ? NAN : it->second);
-  if (std::system(("rm -rf " + dir).c_str()) != 0) return 1;
+  bench::remove_scratch(dir);
   return 0;
 }

@@ -30,6 +30,11 @@ print("dmatrix_warm", min(times[1:]))
 xs = np.arange(1, m + 1) / m * 5
 ys = 2.5 * np.exp(-1.3 * xs) + 0.01 * np.sin(np.arange(1, m + 1))
 model = lambda t, a, b: a * np.exp(-b * t)
+# the first fit of the process, as the S side's first fit of a session:
+# nothing a fit keeps (caches, memory touched) is there yet
+t0 = time.perf_counter()
+curve_fit(model, xs + 0.0, ys + 0.0, p0=[1.0, 1.0])
+print("curve_fit_first", time.perf_counter() - t0)
 best = 1e300
 for _ in range(3):
     t0 = time.perf_counter()

@@ -21,6 +21,9 @@
  * trip, redraw, spin; separated by commas), BENCH_REPS the rounds (at least
  * five).
  */
+// the engine's headers before Xlib's, whose macros would clash with them
+#include "../common/bench_support.h"
+
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -53,23 +56,26 @@ struct child {
   int cmd, reply;
 };
 
-/* The programs' messages go to a scratch file, shown when one fails. */
+/* The programs' messages go to a scratch file, shown when one fails; they
+ * start in the run's own scratch directory. */
 int messages = -1;
+std::string scratch;
 
 child start(const std::string &prog) {
   int c[2], r[2];
   if (pipe(c) || pipe(r)) std::exit(1);
   if (messages < 0) {
-    char name[] = "/tmp/vorel-motif-bench-XXXXXX";
-    messages = mkstemp(name);
-    if (messages >= 0) unlink(name);
+    scratch = bench::scratch_dir("vorel-motif-bench-");
+    const std::string name = scratch + "/messages";
+    messages = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    if (messages >= 0) unlink(name.c_str());
   }
   pid_t pid = fork();
   if (pid == 0) {
     dup2(c[0], 15), dup2(r[1], 16);
     for (int fd : {c[0], c[1], r[0], r[1]})
       if (fd != 15 && fd != 16) close(fd);
-    if (chdir("/tmp")) _exit(1);
+    if (chdir(scratch.c_str())) _exit(1);
     dup2(messages >= 0 ? messages : open("/dev/null", O_WRONLY), 2);
     execl(prog.c_str(), prog.c_str(), (char *)nullptr);
     _exit(127);
@@ -385,5 +391,6 @@ int main() {
   }
   finish(m);
   stop_xvfb();
+  bench::remove_scratch(scratch);
   return 0;
 }

@@ -185,11 +185,7 @@ double fileCount(const std::string &csv) {
 }  // namespace
 
 int main() {
-  const char *tmp = getenv("TMPDIR");
-  char tmpl[4096];
-  std::snprintf(tmpl, sizeof tmpl, "%s/pipeline_fileXXXXXX", tmp ? tmp : "/tmp");
-  if (!mkdtemp(tmpl)) return 1;
-  g_dir = tmpl;
+  g_dir = bench::scratch_dir("pipeline_file_bench_");  // the run's own: Python writes here too
   std::printf("pipeline-file: backing files, the linear-model node and the file node (ratio = kit / NumPy or pandas; "
               "best of %d, load %s)\n", bench::reps(), bench::load_average().c_str());
   bench::Peer peer(__FILE__, "numpy_file.py " + g_dir);

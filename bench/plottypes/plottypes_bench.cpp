@@ -19,11 +19,7 @@
 
 namespace {
 
-std::string scratch() {
-  char tmpl[] = "/tmp/vorel-plottypes-XXXXXX";
-  char *d = mkdtemp(tmpl);
-  return d ? d : "/tmp";
-}
+std::string scratch() { return bench::scratch_dir("vorel-plottypes-"); }
 
 }  // namespace
 

@@ -12,17 +12,18 @@
 #include <fstream>
 #include <string>
 
-namespace fs = std::filesystem;
-
-static fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+#include "../common/bench_support.h"
 
 int main() {
-  std::string b = build_dir().string();
-  std::string env = "SHOME=" + b + "/shome HOME=/tmp ";
+  std::string b = bench::build_dir();
+  // the sessions start in (and keep their working data in) the run's own
+  // directory
+  const std::string dir = bench::scratch_dir("vorel_session_bench_");
+  std::string env = "SHOME=" + b + "/shome HOME=" + dir + " ";
   const int runs = 20;
   auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < runs; i++) {
-    int rc = std::system(("cd /tmp && echo 'q()' | " + env + b + "/Vorel >/dev/null 2>&1").c_str());
+    int rc = std::system(("cd " + dir + " && echo 'q()' | " + env + b + "/Vorel >/dev/null 2>&1").c_str());
     if (rc != 0) {
       std::printf("session: the engine failed to start (%d)\n", rc);
       return 1;
@@ -38,8 +39,8 @@ int main() {
     dup2(in[0], 0);
     close(in[1]);
     setenv("SHOME", (b + "/shome").c_str(), 1);
-    setenv("HOME", "/tmp", 1);
-    if (chdir("/tmp") != 0) _exit(127);
+    setenv("HOME", dir.c_str(), 1);
+    if (chdir(dir.c_str()) != 0) _exit(127);
     execl((b + "/Vorel").c_str(), "Vorel", static_cast<char *>(nullptr));
     _exit(127);
   }
@@ -60,5 +61,6 @@ int main() {
   int st;
   waitpid(pid, &st, 0);
   std::printf("session: idle at the prompt for 10 s used %ld clock ticks of CPU (goal 0)\n", after - before);
+  bench::remove_scratch(dir);
   return 0;
 }

@@ -1,15 +1,25 @@
 // bench/subscript — x[i] with a random integer index of a million elements
 // into ten million doubles, x[x > 0], x[i] <- 0, and m[, j] on a 2000 x 2000
 // matrix, against NumPy's equivalents in the same run (numpy_subscript.py
-// under Debian's Python), reporting the ratios.
+// kept running beside, bench/common/peer.py), and replacing the elements
+// of a list one by one, against Python's list assignment.
 //
 // The first table calls the engine's routines directly (the comparison of
 // x[x > 0] through the operator routine, so its logical result is allocated
 // as S code would have it); NumPy's side is the same expressions, with
-// m[:, j].copy() since a NumPy column is a view and ours a copy.  Best of
-// five rounds.  The second table runs the same operations as S code through
-// `Vorel` with the S library, in loops, against the same loops in Python,
-// each side timing its own loop; best of five.
+// m[:, j].copy() since a NumPy column is a view and ours a copy.  The
+// second table runs the same operations as S code through `Vorel` with the
+// S library, in loops, against the same loops in Python, each side timing
+// its own loop (the S side by the engine's clock, in hundredths: the loops
+// run long enough for that).  The list rows: the function
+//     f <- function(n) { l <- as.list(1:n); for(i in 1:n) l[[i]] <- 0; length(l) }
+// at n = 2·10^4, 4·10^4 and 10^6, and l[[i]] <- l[[i]] + 1 over a list of
+// 10^4 and 10^5 at the top level, against the same in Python.
+//
+// Both sides take turns, round by round; each row gives each side's best
+// of five rounds or more (BENCH_REPS), the ratio and the spreads; BENCH_ROW
+// picks rows.  Each run's scripts and sessions live in a scratch directory
+// of its own.
 #include <unistd.h>
 
 #include <chrono>
@@ -17,9 +27,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 
 #include "core/builtins/arith.h"
 #include "core/builtins/attributes.h"
@@ -28,11 +38,7 @@
 #include "core/memory/alloc.h"
 #include "../common/bench_support.h"
 
-using bench::build_dir;
-
 namespace {
-
-constexpr int kRounds = 5;
 
 // Runs a command and returns the last number it printed (NAN on failure).
 double last_number(const std::string &cmd) {
@@ -45,26 +51,29 @@ double last_number(const std::string &cmd) {
   return pclose(p) == 0 ? t : NAN;
 }
 
-// Seconds of the timed part of S text run by `Vorel` (the text prints them).
-double run_vorel(const std::string &text) {
-  static const std::string build = build_dir();
-  const char *path = "/tmp/vorel_subscript_bench.S";
-  FILE *f = std::fopen(path, "w");
-  if (!f) return NAN;
+// Writes text to path; false when it cannot.
+bool write_file(const std::string &path, const std::string &text) {
+  FILE *f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
   std::fputs(text.c_str(), f);
-  std::fclose(f);
-  return last_number("mkdir -p /tmp/vorel_subscript_bench/.Data && cd /tmp/vorel_subscript_bench && SHOME=" +
-                     build + "/shome HOME=/tmp " + build + "/Vorel < " + path + " 2>/dev/null");
+  return std::fclose(f) == 0;
+}
+
+// Seconds of the timed part of S text run by `Vorel` in dir (the text
+// prints them).
+double run_vorel(const std::string &dir, const std::string &text) {
+  static const std::string build = bench::build_dir();
+  const std::string path = dir + "/program.S";
+  if (!write_file(path, text)) return NAN;
+  return last_number("cd " + dir + " && SHOME=" + build + "/shome HOME=" + dir + " " + build + "/Vorel < " + path +
+                     " 2>/dev/null");
 }
 
 // Seconds of the timed part of Python text run by Debian's Python.
-double run_python(const std::string &text) {
-  const char *path = "/tmp/vorel_subscript_bench.py";
-  FILE *f = std::fopen(path, "w");
-  if (!f) return NAN;
-  std::fputs(text.c_str(), f);
-  std::fclose(f);
-  return last_number(std::string("/usr/bin/python3 ") + path + " 2>/dev/null");
+double run_python(const std::string &dir, const std::string &text) {
+  const std::string path = dir + "/program.py";
+  if (!write_file(path, text)) return NAN;
+  return last_number("/usr/bin/python3 " + path + " 2>/dev/null");
 }
 
 }  // namespace
@@ -98,56 +107,63 @@ int main(int argc, char **argv) {
     ev->_sys_index = 1;
     return S_extract(nullptr, bench::list_of(a, ev), ev);
   };
-  auto want = [&](const char *c) { return only.empty() || only == c; };
-  std::map<std::string, double> ours;
-  if (want("index")) ours["index"] = bench::best_in_frame(kRounds, [&] { extract({x, idx, drop}); }, ev);
-  if (want("logical")) ours["logical"] = bench::best_in_frame(kRounds, [&] {
-    ev->_sys_index = 14;  // ">"
-    s_object *pos = S_do_op(nullptr, bench::list_of({x, zero}, ev), ev);
-    extract({x, pos, drop});
-  }, ev);
-  if (want("assign")) ours["assign"] = bench::best_in_frame(kRounds, [&] {
-    ev->_sys_index = 1;
-    S_replace(nullptr, bench::list_of({y, idx, zero}, ev), ev);
-  }, ev);
-  // One column is about a microsecond: time a thousand (or
-  // SUBSCRIPT_BENCH_REPS, for profiling) and report one.
+  // One column is about a microsecond: a job takes a thousand (or
+  // SUBSCRIPT_BENCH_REPS, for profiling) and the row reports one.
   const char *reps_env = std::getenv("SUBSCRIPT_BENCH_REPS");
-  const long reps = reps_env && std::atol(reps_env) > 0 ? std::atol(reps_env) : 1000;
-  if (want("column")) ours["column"] = bench::best_in_frame(kRounds, [&] {
-    for (long rep = 0; rep < reps; rep++) {
-      set_alloc(3, ev);
-      extract({m, S_void, j, drop});
-      clear_alloc(3, ev);
-      set_alloc(2, ev);
-    }
-  }, ev) / static_cast<double>(reps);
+  const long creps = reps_env && std::atol(reps_env) > 0 ? std::atol(reps_env) : 1000;
+  struct Job {
+    const char *name, *label;
+    double per;  // the job's operations (the times are of all of them)
+  };
+  const Job jobs[] = {{"index", "x[i], 1e6 random indices into 1e7 doubles", 1},
+                      {"logical", "x[x > 0] on 1e7 doubles", 1},
+                      {"assign", "x[i] <- 0, 1e6 random indices", 1},
+                      {"column", "m[, j] on a 2000 x 2000 matrix", static_cast<double>(creps)}};
+  auto ours = [&](const std::string &name) {
+    return bench::seconds_in_frame([&] {
+      if (name == "index") {
+        extract({x, idx, drop});
+      } else if (name == "logical") {
+        ev->_sys_index = 14;  // ">"
+        s_object *pos = S_do_op(nullptr, bench::list_of({x, zero}, ev), ev);
+        extract({x, pos, drop});
+      } else if (name == "assign") {
+        ev->_sys_index = 1;
+        S_replace(nullptr, bench::list_of({y, idx, zero}, ev), ev);
+      } else {
+        for (long rep = 0; rep < creps; rep++) {
+          set_alloc(3, ev);
+          extract({m, S_void, j, drop});
+          clear_alloc(3, ev);
+          set_alloc(2, ev);
+        }
+      }
+    }, ev);
+  };
   if (!only.empty()) {
-    std::printf("%s %.3e\n", only.c_str(), ours[only]);
+    double best = INFINITY;
+    for (int r = 0; r < bench::reps(); r++) best = std::fmin(best, ours(only));
+    std::printf("%s %.3e\n", only.c_str(), best / (only == "column" ? static_cast<double>(creps) : 1.0));
     return 0;
   }
 
-  std::map<std::string, double> np = bench::reference_timings(__FILE__, "numpy_subscript.py 2>/dev/null");
-  std::printf("bench/subscript: best of %d (seconds); ratio = Vorel / NumPy (goal <= 1.5)\n", kRounds);
+  bench::Peer np(__FILE__, "numpy_subscript.py");
+  std::printf("bench/subscript (seconds; ratio = Vorel / NumPy or Python)\n");
   std::printf("engine routines called directly:\n");
-  const char *labels[][2] = {{"index", "x[i], 1e6 random indices into 1e7 doubles"},
-                             {"logical", "x[x > 0] on 1e7 doubles"},
-                             {"assign", "x[i] <- 0, 1e6 random indices"},
-                             {"column", "m[, j] on a 2000 x 2000 matrix"}};
-  for (auto &l : labels) {
-    double o = ours[l[0]];
-    auto it = np.find(l[0]);
-    if (it != np.end())
-      std::printf("  %-44s  Vorel %.3e  NumPy %.3e  ratio %.2f\n", l[1], o, it->second, o / it->second);
-    else
-      std::printf("  %-44s  Vorel %.3e  (NumPy not available)\n", l[1], o);
+  bench::print_heading("Vorel (s)", "NumPy (s)");
+  for (const Job &jb : jobs) {
+    if (!bench::row_wanted(jb.name)) continue;
+    auto [a, b] = bench::compare(bench::reps(), [&] { return ours(jb.name); }, [&] { return np.time(jb.name); });
+    bench::print_row(jb.name, a, b);
+    if (jb.per > 1) std::printf("  (%s: %.0f of them a round, %.3g s each)\n", jb.label, jb.per, a.best / jb.per);
   }
 
   // The same through S code and Python code, in loops inside a function
-  // that times itself (the S side by the engine's clock, in hundredths).
-  // The S function first writes one element of its own y, so that the copy
-  // a local replacement makes is not timed.  The column is taken in calls
-  // of a function looping 20000 times.
+  // that times itself.  The S function first writes one element of its own
+  // y, so that the copy a local replacement makes is not timed.  The column
+  // is taken in calls of a function looping 20000 times.
+  const std::string dir = bench::scratch_dir("vorel_subscript_bench_");
+  mkdir((dir + "/.Data").c_str(), 0700);
   const std::string s_setup =
       "x <- rnorm(1e7)\ni <- as.integer(runif(1e6, 1, 1e7 + 1))\n"
       "m <- matrix(rnorm(4e6), 2000, 2000)\n"
@@ -163,26 +179,65 @@ int main(int argc, char **argv) {
       "def empty(m):\n    for k in range(20000):\n        z = k\n"
       "def timed(x, i, m, y):\n    t0 = time.perf_counter()\n";
   const std::string py_done = "    return time.perf_counter() - t0\nprint(timed(x, i, m, x.copy()))\n";
-  struct Case {
-    const char *label, *s_loop, *py_loop;
-    long reps;
-  } cases[] = {
-      {"x[i], 50 times", "  for(k in 1:50) z <- x[i]\n", "    for k in range(50):\n        z = x[i]\n", 50},
-      {"x[x > 0], 20 times", "  for(k in 1:20) z <- x[x > 0]\n",
-       "    for k in range(20):\n        z = x[x > 0]\n", 20},
-      {"x[i] <- 0, 50 times", "  for(k in 1:50) y[i] <- 0\n", "    for k in range(50):\n        y[i] = 0\n", 50},
-      {"m[, j], 1e6 times", "  for(r in 1:50) col(m)\n", "    for r in range(50):\n        col(m)\n", 1000000},
-      {"(the loop alone, 1e6 times)", "  for(r in 1:50) empty(m)\n", "    for r in range(50):\n        empty(m)\n",
-       1000000},
+  // The list rows: the function of the loop, run reps times, or the loop
+  // at the top level.
+  auto list_f = [](long n, long reps) {
+    const std::string ns = std::to_string(n), rs = std::to_string(reps);
+    return std::pair<std::string, std::string>{
+        "f <- function(n) { l <- as.list(1:n); for(i in 1:n) l[[i]] <- 0; length(l) }\n"
+        "{ a <- .Call(\"S_clock\"); for(r in 1:" + rs + ") f(" + ns + "); b <- .Call(\"S_clock\") }\n"
+        "cat(b[3] - a[3], \"\\n\")\n",
+        "import time\ndef f(n):\n    l = list(range(1, n + 1))\n    for i in range(n):\n        l[i] = 0\n"
+        "    return len(l)\nt0 = time.perf_counter()\nfor r in range(" + rs + "):\n    f(" + ns + ")\n"
+        "print(time.perf_counter() - t0)\n"};
   };
-  std::printf("as S code through Vorel with the S library, against Python loops (best of %d):\n", kRounds);
+  auto list_top = [](long n, long reps) {
+    const std::string ns = std::to_string(n), rs = std::to_string(reps);
+    return std::pair<std::string, std::string>{
+        "l <- as.list(1:" + ns + ")\n"
+        "{ a <- .Call(\"S_clock\"); for(r in 1:" + rs + ") for(i in 1:" + ns + ") l[[i]] <- l[[i]] + 1; "
+        "b <- .Call(\"S_clock\") }\ncat(b[3] - a[3], \"\\n\")\n",
+        "import time\nl = list(range(1, " + ns + " + 1))\nt0 = time.perf_counter()\nfor r in range(" + rs +
+            "):\n    for i in range(" + ns + "):\n        l[i] = l[i] + 1\nprint(time.perf_counter() - t0)\n"};
+  };
+  struct Case {
+    const char *name, *label;
+    std::string s, py;
+    double per;  // operations (or calls) the programs time: the line below the row gives one
+  };
+  auto loop = [&](const char *s_loop, const char *py_loop) {
+    return std::pair<std::string, std::string>{s_setup + s_loop + s_done, py_setup + py_loop + py_done};
+  };
+  std::vector<Case> cases;
+  auto add = [&](const char *name, const char *label, std::pair<std::string, std::string> p, double per) {
+    cases.push_back({name, label, p.first, p.second, per});
+  };
+  add("s_index", "x[i], 50 times", loop("  for(k in 1:50) z <- x[i]\n", "    for k in range(50):\n        z = x[i]\n"), 50);
+  add("s_logical", "x[x > 0], 20 times",
+      loop("  for(k in 1:20) z <- x[x > 0]\n", "    for k in range(20):\n        z = x[x > 0]\n"), 20);
+  add("s_assign", "x[i] <- 0, 50 times",
+      loop("  for(k in 1:50) y[i] <- 0\n", "    for k in range(50):\n        y[i] = 0\n"), 50);
+  add("s_column", "m[, j], 1e6 times", loop("  for(r in 1:50) col(m)\n", "    for r in range(50):\n        col(m)\n"),
+      1000000);
+  add("s_loop", "the loop alone, 1e6 times",
+      loop("  for(r in 1:50) empty(m)\n", "    for r in range(50):\n        empty(m)\n"), 1000000);
+  add("list_f_2e4", "f(2e4), l[[i]] <- 0 for each i of as.list(1:n), 20 calls", list_f(20000, 20), 20);
+  add("list_f_4e4", "f(4e4), 10 calls", list_f(40000, 10), 10);
+  add("list_f_1e6", "f(1e6), 1 call", list_f(1000000, 1), 1);
+  add("list_top_1e4", "l[[i]] <- l[[i]] + 1 over a list of 1e4 at the top level, 20 passes", list_top(10000, 20), 20);
+  add("list_top_1e5", "the same over 1e5, 1 pass", list_top(100000, 1), 1);
+  std::printf("as S code through Vorel with the S library, against Python (the times of whole loops):\n");
+  bench::print_heading("Vorel (s)", "Python (s)");
   for (const Case &c : cases) {
-    double s = INFINITY, p = INFINITY;
-    for (int r = 0; r < kRounds; r++) {
-      s = std::fmin(s, run_vorel(s_setup + c.s_loop + s_done));
-      p = std::fmin(p, run_python(py_setup + c.py_loop + py_done));
+    if (!bench::row_wanted(c.name)) continue;
+    bench::Times s, p;
+    for (int r = 0; r < bench::reps(); r++) {
+      s.add(run_vorel(dir, c.s));
+      p.add(run_python(dir, c.py));
     }
-    std::printf("  %-44s  Vorel %.3e  NumPy %.3e  ratio %.2f\n", c.label, s / c.reps, p / c.reps, s / p);
+    bench::print_row(c.name, s, p);
+    std::printf("  (%s; %.3g s each)\n", c.label, s.best / c.per);
   }
+  bench::remove_scratch(dir);
   return 0;
 }

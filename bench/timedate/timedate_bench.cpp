@@ -8,7 +8,10 @@
 // (best of three), divided by five, against pandas' dt.strftime, to_datetime(format=...) with the
 // zone attached, the dt fields, and date_range(freq="MS") (scaled per
 // step: pandas' instants end in 2262).  Goals: fields and sequences no
-// slower than pandas, formatting and parsing within two times.
+// slower than pandas, formatting and parsing within two times.  A second
+// table gives the first call of each in a fresh session against the first
+// call in the Python process, so that nothing kept from an earlier call
+// flatters either side.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,13 +26,16 @@ namespace {
 
 constexpr int kRepeats = 5;
 
-double best_difference(const std::string &dir, const std::string &setup, const std::string &timed, int rounds) {
+// Seconds of `timed` in a session after `setup`: the best of `rounds`
+// sessions less the best of the set-up alone, divided by `calls`.
+double best_difference(const std::string &dir, const std::string &setup, const std::string &timed, int rounds,
+                       int calls = kRepeats) {
   double base = INFINITY, full = INFINITY;
   for (int r = 0; r < rounds; r++) {
     base = std::fmin(base, bench::run_vorel(dir, setup));
     full = std::fmin(full, bench::run_vorel(dir, setup + timed));
   }
-  return (full - base) / kRepeats;
+  return (full - base) / calls;
 }
 
 // Repeats `call` kRepeats times in a session.
@@ -60,32 +66,38 @@ int main() {
   const char *n_env = std::getenv("TIMEDATE_BENCH_N");
   std::string n = n_env && *n_env ? n_env : "1000000";
   const std::string steps = "100000";
-  char tmpl[] = "/tmp/vorel_timedate_bench.XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  std::string dir = tmpl;
+  const std::string dir = bench::scratch_dir("vorel_timedate_bench_");
   std::string setup = setup_text;
   setup.replace(setup.find("NN"), 2, n);
   std::string with_text = setup + "s <- .Call(\"time_to_string\", x, o, .time.zone.list)\n";
 
-  std::map<std::string, double> ours;
-  ours["format"] = best_difference(dir, setup, repeated("y <- .Call(\"time_to_string\", x, o, .time.zone.list)\n"), 3);
-  ours["parse"] = best_difference(dir, with_text,
-                                  repeated("y <- .Call(\"time_from_string\", s, \"%Y-%m-%d %H:%M:%S\", o, .time.zone.list)\n"), 3);
-  ours["fields"] = best_difference(dir, setup, repeated("y <- .Call(\"time_to_month_day_year\", x, .time.zone.list)\n"), 3);
-  ours["sequence"] = best_difference(
-      dir, setup,
-      repeated("y <- .Call(\"time_rel_seq\", f, none, " + steps + "L, T, \"+1mth\", none, .time.zone.list)\n"), 3);
-  std::string rm = "rm -rf " + dir;
-  (void)std::system(rm.c_str());
+  const std::string calls[4] = {
+      "y <- .Call(\"time_to_string\", x, o, .time.zone.list)\n",
+      "y <- .Call(\"time_from_string\", s, \"%Y-%m-%d %H:%M:%S\", o, .time.zone.list)\n",
+      "y <- .Call(\"time_to_month_day_year\", x, .time.zone.list)\n",
+      "y <- .Call(\"time_rel_seq\", f, none, " + steps + "L, T, \"+1mth\", none, .time.zone.list)\n"};
+  const char *names[] = {"format", "parse", "fields", "sequence"};
+  std::map<std::string, double> ours, first;
+  for (int k = 0; k < 4; k++) {
+    const std::string &before = k == 1 ? with_text : setup;
+    ours[names[k]] = best_difference(dir, before, repeated(calls[k]), 3);
+    first[names[k]] = best_difference(dir, before, calls[k], 3, 1);
+  }
+  bench::remove_scratch(dir);
 
   auto py = bench::reference_timings(__FILE__, "python_timings.py 3 " + n + " " + steps);
   std::printf("bench/timedate: %s instants 1800-2100 in us/eastern, %s month steps\n", n.c_str(), steps.c_str());
   std::printf("%-10s %12s %12s %8s %s\n", "operation", "engine s", "pandas s", "ratio", "goal");
-  const char *names[] = {"format", "parse", "fields", "sequence"};
   const double goals[] = {2, 2, 1, 1};
   for (int k = 0; k < 4; k++) {
     double p = py.count(names[k]) ? py[names[k]] : NAN;
     std::printf("%-10s %12.3f %12.3f %8.2f <= %.0f\n", names[k], ours[names[k]], p, ours[names[k]] / p, goals[k]);
+  }
+  std::printf("the first call (of a fresh session; of the Python process):\n");
+  for (int k = 0; k < 4; k++) {
+    const std::string key = std::string(names[k]) + "_first";
+    double p = py.count(key) ? py[key] : NAN;
+    std::printf("%-10s %12.3f %12.3f %8.2f\n", names[k], first[names[k]], p, first[names[k]] / p);
   }
   return 0;
 }

@@ -1,24 +1,21 @@
-"""Reference timings for the time-series benchmarks: numpy.fft.fft on the
-same lengths and data as the C++ side, statsmodels' SARIMAX log-likelihood
-of a (1,1,1)x(1,1,1)12 model on 10^5 points, and statsmodels' STL with the
-same spans, degrees, jumps and iterations.  Prints "name seconds" lines."""
+"""Python sides of the time-series benchmarks (Debian's /usr/bin/python3):
+numpy.fft.fft on the same lengths and data as the C++ side, statsmodels'
+SARIMAX log-likelihood of a (1,1,1)x(1,1,1)12 model on 10^5 points, and
+statsmodels' STL with the same spans, degrees, jumps and iterations.
+
+    timeseries_timings.py [N [NAME ...]]   the best of N runs of each job named
+    timeseries_timings.py --serve          one run per name read (../common/peer.py)
+"""
 import os
 import sys
-import time
 
 for _v in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS", "MKL_NUM_THREADS"):
     os.environ[_v] = "1"
 
 import numpy as np  # noqa: E402
 
-
-def best(rounds, f):
-    t = 1e300
-    for _ in range(rounds):
-        t0 = time.perf_counter()
-        f()
-        t = min(t, time.perf_counter() - t0)
-    return t
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import peer  # noqa: E402
 
 
 def series(n):
@@ -36,29 +33,27 @@ def series(n):
     return x
 
 
-def main():
-    rounds = int(sys.argv[1]) if len(sys.argv) > 1 else 1
-    for name, n in (("fft_2_16", 1 << 16), ("fft_2_20", 1 << 20), ("fft_3_10", 59049),
-                    ("fft_209_2_10", 209 * 1024)):
-        t = np.arange(1, n + 1)
-        z = (np.sin(0.7 * t) + 0.3 * np.cos(2.1 * t)) + 1j * np.cos(1.3 * t)
-        print(name, best(max(rounds, 5), lambda: np.fft.fft(z)), flush=True)
-    x = series(100000)
-    try:
-        from statsmodels.tsa.statespace.sarimax import SARIMAX
-        mod = SARIMAX(x, order=(1, 1, 1), seasonal_order=(1, 1, 1, 12), trend="n")
-        params = np.array([0.5, -0.3, 0.4, -0.2, 1.0])
-        print("sarimax_loglike_1e5", best(rounds, lambda: mod.loglike(params)), flush=True)
-    except ImportError:
-        pass
-    try:
-        from statsmodels.tsa.seasonal import STL
-        print("stl_1e5", best(rounds, lambda: STL(x, period=12, seasonal=7, trend=23, low_pass=13,
-                                                  seasonal_deg=1, trend_deg=1, low_pass_deg=1,
-                                                  robust=False).fit(inner_iter=2, outer_iter=0)),
-              flush=True)
-    except ImportError:
-        pass
+def fft_job(n):
+    t = np.arange(1, n + 1)
+    z = (np.sin(0.7 * t) + 0.3 * np.cos(2.1 * t)) + 1j * np.cos(1.3 * t)
+    return lambda: np.fft.fft(z)
 
 
-main()
+jobs = {name: fft_job(n) for name, n in (("fft_2_16", 1 << 16), ("fft_2_20", 1 << 20), ("fft_3_10", 59049),
+                                         ("fft_209_2_10", 209 * 1024))}
+x = series(100000)
+try:
+    from statsmodels.tsa.statespace.sarimax import SARIMAX
+    mod = SARIMAX(x, order=(1, 1, 1), seasonal_order=(1, 1, 1, 12), trend="n")
+    params = np.array([0.5, -0.3, 0.4, -0.2, 1.0])
+    jobs["arimalik_m0"] = jobs["arimalik_m1"] = lambda: mod.loglike(params)
+except ImportError:
+    pass
+try:
+    from statsmodels.tsa.seasonal import STL
+    jobs["stl_1e5"] = lambda: STL(x, period=12, seasonal=7, trend=23, low_pass=13, seasonal_deg=1, trend_deg=1,
+                                  low_pass_deg=1, robust=False).fit(inner_iter=2, outer_iter=0)
+except ImportError:
+    pass
+args = peer.argv()
+peer.serve(jobs, int(args[0]) if args else 3, args[1:])

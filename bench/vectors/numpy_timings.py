@@ -2,8 +2,11 @@
 # NumPy sides of the vector benchmarks (Debian's /usr/bin/python3):
 #     numpy_timings.py [N [NAME ...]]   the best of N runs of each job named
 #     numpy_timings.py --serve          one run per name read (../common/peer.py)
+# The unique row's peer is pandas.unique (a hash table, kept in the order
+# of first occurrence, like ours), not numpy.unique (a sort).
 import os, sys
 import numpy as np
+import pandas as pd
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 import peer
@@ -30,6 +33,6 @@ peer.serve({
     "sort": lambda: np.sort(x),
     "order": lambda: np.argsort(x, kind="stable"),
     "match": match,
-    "unique": lambda: np.unique(ints),
+    "unique": lambda: pd.unique(ints),
     "fft": lambda: np.fft.fft(z),
 }, reps, args[1:])

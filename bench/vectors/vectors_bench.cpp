@@ -1,7 +1,8 @@
 // Vector utilities against NumPy/pandas in the same run: sort and order of
 // ten million doubles, match of a million strings against a hundred
 // thousand, unique of ten million integers (duplicated, then the kept
-// elements), and the FFT of 2^20 points.  The two sides take turns, round
+// elements, against pandas.unique: both hash and keep the order of first
+// occurrence), and the FFT of 2^20 points.  The two sides take turns, round
 // by round (numpy_timings.py kept running beside); each row gives each
 // side's best of five rounds or more (BENCH_REPS), the ratio and the
 // spreads.  Rows are picked by BENCH_ROW or by the arguments.

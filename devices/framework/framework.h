@@ -82,6 +82,9 @@ void zbrshz_(float *data, f_int *rows, f_int *cols, f_int *hist, f_int *spin, in
 void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, char type, int64_t *highlight,
              int64_t state);
 long my_read(int fd, void *buffer, long count);
+/* Set by the command loop before it reads an opcode with my_read: true when
+ * it saw the opcode's byte already waiting in the pipe. */
+extern bool command_waiting;
 void dmstat_(const char *text);
 void dmerro_(const char *text);
 void dmfatl_(const char *text);

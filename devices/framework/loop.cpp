@@ -31,6 +31,7 @@
 
 float bgrp_[DEV_NPARS];
 int brushing = 0, spinning = 0;
+bool command_waiting = false;
 
 namespace {
 
@@ -576,7 +577,7 @@ int main() {
   (void)fcntl(CMD, F_SETPIPE_SZ, 1 << 20);
   for (;;) {
     char c;
-    vorel_pipe::await_bytes(CMD);
+    command_waiting = vorel_pipe::await_bytes(CMD);
     long r = my_read(CMD, &c, 1);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return r < 0 ? 1 : 0;

@@ -2397,9 +2397,10 @@ long monotonic_ns() {
   clock_gettime(CLOCK_MONOTONIC, &t);
   return t.tv_sec * 1000000000L + t.tv_nsec;
 }
-// When the toolkit's queue was last served and the drawing last sent.
-long last_service_ns = 0;
-const long service_interval_ns = 5000000;
+// When the toolkit's queue was last served and the drawing last sent, and
+// when the connection was last looked at for events.
+long last_service_ns = 0, last_look_ns = 0;
+const long service_interval_ns = 5000000, look_interval_ns = 1000000;
 }  // namespace
 
 /* The read of the next command.  Before it the toolkit's events are
@@ -2410,12 +2411,18 @@ const long service_interval_ns = 5000000;
  * the queue was served less than 5 ms ago (timers are due at most that
  * late), the command is read at once and the drawing stays in Xlib's
  * buffer, which goes out when it is full, at the next pause of the engine
- * or within 5 ms. */
+ * or within 5 ms.  The command loop tells whether the command is waiting
+ * (it looked while waiting for it), and the connection is looked at once a
+ * millisecond at most, so a run of short commands costs no system call
+ * here. */
 long my_read(int fd, void *buffer, long count) {
   flush_segments();
   if (Started && dpy) {
-    if (bytes_waiting(fd) && monotonic_ns() - last_service_ns < service_interval_ns &&
-        XEventsQueued(dpy, QueuedAlready) == 0 && !bytes_waiting(connection)) {
+    const long now = monotonic_ns();
+    if ((command_waiting || bytes_waiting(fd)) && now - last_service_ns < service_interval_ns &&
+        XEventsQueued(dpy, QueuedAlready) == 0 &&
+        (now - last_look_ns < look_interval_ns || !bytes_waiting(connection))) {
+      if (now - last_look_ns >= look_interval_ns) last_look_ns = now;
       set_current_plot(active_plot);
       reset_clip_region();
       return (long)read(fd, buffer, (size_t)count);
@@ -2445,7 +2452,7 @@ long my_read(int fd, void *buffer, long count) {
       if (FD_ISSET(fd, &set)) {
         set_current_plot(active_plot);
         reset_clip_region();
-        last_service_ns = monotonic_ns();
+        last_service_ns = last_look_ns = monotonic_ns();
         break;
       }
       if (FD_ISSET(connection, &set)) {

@@ -33,7 +33,8 @@
 	list(iv = iv, v = v)
 }
 # TRUE when some value is missing, NaN or infinite: one the optimisers cannot use
-.port.bad <- function(v) any(is.na(v)) || any(abs(v) == Inf)
+# (one pass for each question, no vector of answers)
+.port.bad <- function(v) anyMissing(v) || length(which.inf(v)) > 0
 .packed.hessian <- function(h, n)
 {
 	if(length(h) == n * n) {

@@ -290,7 +290,12 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
     na_position[0]->value.Long[0] = S_INT_NA;
     subs = na_position;
   }
-  ix *r = make_index(x, subs, count, setting, setting || rec, 1, ev);
+  // A plain list indexed by a number needs no names: its components carry
+  // them in their headers.  Making them would walk every component, so that
+  // a loop over l[[i]] took time in proportion to the square of the length.
+  const bool by_number = rec && !is_structure(x) && count == 1 && !is_structure(subs[0]) &&
+                         (subs[0]->mode == S_MODE_INTEGER || subs[0]->mode == S_MODE_NUMERIC);
+  ix *r = make_index(x, subs, count, setting, (setting || rec) && !by_number, 1, ev);
   ix_holder hold(r, ev);
   if (r == &null_ix) return x;
   long pos = one_position(r, ev);
@@ -330,7 +335,7 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
     return value;
   }
   const char *name = nullptr;
-  s_object *nm = index_name(r, pos);
+  s_object *nm = by_number ? nullptr : index_name(r, pos);
   if (nm && !is_structure(x))
     name = reinterpret_cast<const char *>(nm);
   else if (cur && cur->name)

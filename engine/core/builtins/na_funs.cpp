@@ -134,6 +134,21 @@ s_object *do_na_funs(s_object *x, long index, s_object *call, s_evaluator *ev) {
   if (index == 9) {
     if (null_element(d) || !s_is_atomic_mode(d->mode) || d->mode == S_MODE_CHARACTER)
       return truth(false, ev);
+    if (d->mode == S_MODE_NUMERIC) {
+      // NA and NaN are the values unequal to themselves: one pass, eight a
+      // step with one branch for the eight
+      const double *v = d->value.Double;
+      const long n = d->length;
+      long i = 0;
+      for (; i + 8 <= n; i += 8) {
+        bool any = false;
+        for (int k = 0; k < 8; k++) any |= v[i + k] != v[i + k];
+        if (any) return truth(true, ev);
+      }
+      for (; i < n; i++)
+        if (v[i] != v[i]) return truth(true, ev);
+      return truth(false, ev);
+    }
     for (long i = 0; i < d->length; i++)
       if (hit(d, i, 0)) return truth(true, ev);
     return truth(false, ev);
@@ -141,16 +156,32 @@ s_object *do_na_funs(s_object *x, long index, s_object *call, s_evaluator *ev) {
   if (index == 1 || index == 2 || index == 4) {
     s_object *r = alcvec(S_MODE_INTEGER, 0, ev);
     if (null_element(d)) return r;
-    for (long i = 0; i < d->length; i++)
-      if (hit(d, i, question)) {
+    const bool numbers = d->mode == S_MODE_NUMERIC && question == 4;
+    for (long i = 0; i < d->length; i++) {
+      // the infinite doubles: magnitudes above the largest finite one (a
+      // test the compiler makes branch-free), the position asked for only
+      // then
+      if (numbers && !(std::fabs(d->value.Double[i]) > 1.7976931348623157e308)) continue;
+      if (numbers || hit(d, i, question)) {
         s_int pos = i + 1;
         r = append_data(r, r->length, 1, &pos, ev);
       }
+    }
     return r;
   }
   if (null_element(d)) return obj;
   s_object *r = alcvec(S_MODE_LOGICAL, d->length, ev);
-  for (long i = 0; i < d->length; i++) r->value.Long[i] = hit(d, i, question);
+  if (d->mode == S_MODE_NUMERIC && question != 2) {
+    // NA or NaN (unequal to itself), or infinite
+    const double *v = d->value.Double;
+    s_int *out = r->value.Long;
+    if (question == 4)
+      for (long i = 0; i < d->length; i++) out[i] = std::fabs(v[i]) > 1.7976931348623157e308;
+    else
+      for (long i = 0; i < d->length; i++) out[i] = v[i] != v[i];
+  } else {
+    for (long i = 0; i < d->length; i++) r->value.Long[i] = hit(d, i, question);
+  }
   if (obj->mode == S_MODE_STRUCTURE && d != obj) {
     s_object *s = copy_with_slots(obj, 1, ev);
     bi::with_data(s, r, ev);

@@ -29,6 +29,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -177,6 +178,113 @@ bool owned_only(s_object *x, int depth = 0) {
   return !x->value.Long || owned_data().count(x->value.Long) > 0;
 }
 
+// How many times the permanent holders of kept data (the kept objects, the
+// library's snapshot and the session's own objects) reach each data block.
+// A retired object's block goes back only when no holder reaches it.  The
+// counts follow the holders as they come and go, so that a task's giving
+// back costs in proportion to what it retired, not to everything the
+// session holds (walking every holder at each task made each task of a
+// session holding a list of a million elements take over a second).  An
+// open-addressing table: the counts of a large list come and go together.
+class block_counts {
+ public:
+  void add(const void *b, long by) {
+    if (2 * (used_ + 1) > keys_.size()) grow();
+    size_t s = home(b);
+    while (keys_[s] && keys_[s] != b) s = (s + 1) & mask_;
+    if (!keys_[s]) {
+      if (by <= 0) return;
+      keys_[s] = b;
+      used_++;
+    }
+    vals_[s] += by;
+    if (vals_[s] <= 0) erase(s);
+  }
+  bool held(const void *b) const {
+    if (used_ == 0) return false;
+    for (size_t s = home(b);; s = (s + 1) & mask_) {
+      if (keys_[s] == b) return true;
+      if (!keys_[s]) return false;
+    }
+  }
+  void clear() {
+    keys_.clear();
+    vals_.clear();
+    mask_ = used_ = 0;
+  }
+
+ private:
+  std::vector<const void *> keys_;  // null marks an empty slot
+  std::vector<long> vals_;
+  size_t mask_ = 0, used_ = 0;
+  size_t home(const void *b) const {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(b) * 0x9E3779B97F4A7C15ull) >> 16) & mask_;
+  }
+  void grow() {
+    std::vector<const void *> ok;
+    std::vector<long> ov;
+    ok.swap(keys_);
+    ov.swap(vals_);
+    const size_t cap = ok.empty() ? 1024 : 2 * ok.size();
+    keys_.assign(cap, nullptr);
+    vals_.assign(cap, 0);
+    mask_ = cap - 1;
+    used_ = 0;
+    for (size_t s = 0; s < ok.size(); s++)
+      if (ok[s]) add(ok[s], ov[s]);
+  }
+  // Empties slot s, moving later entries of its run back into the hole.
+  void erase(size_t s) {
+    size_t hole = s;
+    for (size_t n = (s + 1) & mask_; keys_[n]; n = (n + 1) & mask_) {
+      const size_t h = home(keys_[n]);
+      if (((n - h) & mask_) >= ((n - hole) & mask_)) {
+        keys_[hole] = keys_[n];
+        vals_[hole] = vals_[n];
+        hole = n;
+      }
+    }
+    keys_[hole] = nullptr;
+    vals_[hole] = 0;
+    used_--;
+  }
+};
+
+block_counts &hold_counts() {
+  static block_counts h;
+  return h;
+}
+
+// The data block of an atomic vector when it is a block with an arena of
+// its own (whatever the vector's length): the only kind of block ever given
+// back, so the only kind whose holders are counted.
+const void *arena_block(s_object *x) {
+  if (!x->value.Long || x->map || !s_is_atomic_mode(x->mode)) return nullptr;
+  S_arena *a = s_data_arena(x->value.Long);
+  uintptr_t ap = reinterpret_cast<uintptr_t>(a);
+  if (ap < min_alloc || ap >= max_alloc || ap % alignof(S_arena) != 0) return nullptr;
+  return a->block == static_cast<void *>(x->value.Long) ? x->value.Long : nullptr;
+}
+
+// Adds by to the count of every arena block x reaches, once for each way
+// it reaches it (a holder never changes, so taking it away walks the same
+// ways); lists met again are not walked again.
+void count_blocks(s_object *x, long by, std::unordered_set<const s_object *> &lists, int depth) {
+  if (!x || depth > 10000) return;
+  if (s_has_components(x->mode)) {
+    if (!x->value.tree || !lists.insert(x).second) return;
+    for (long i = 0; i < x->length; i++) count_blocks(x->value.tree[i], by, lists, depth + 1);
+  } else if (const void *b = arena_block(x)) {
+    hold_counts().add(b, by);
+  }
+}
+
+// Counts x as one more holder of its blocks, or with by = -1 one fewer.
+void hold(s_object *x, long by) {
+  std::unordered_set<const s_object *> lists;
+  count_blocks(x, by, lists, 0);
+}
+
 bool has_own_block(s_object *x, int depth) {
   if (!x || depth > 10000) return false;
   if (!s_has_components(x->mode)) return own_block(x);
@@ -196,15 +304,14 @@ void collect_data(s_object *x, std::unordered_set<const void *> &seen, std::unor
   }
 }
 
-void release_data(s_object *x, const std::unordered_set<const void *> &held,
-                  std::unordered_set<const void *> &done, s_evaluator *ev, int depth) {
+void release_data(s_object *x, std::unordered_set<const void *> &done, s_evaluator *ev, int depth) {
   if (!x || depth > 10000 || !done.insert(x).second) return;
   if (s_has_components(x->mode)) {
     if (x->value.tree)
-      for (long i = 0; i < x->length; i++) release_data(x->value.tree[i], held, done, ev, depth + 1);
+      for (long i = 0; i < x->length; i++) release_data(x->value.tree[i], done, ev, depth + 1);
     return;
   }
-  if (!x->value.Long || held.count(x->value.Long)) return;
+  if (!x->value.Long || hold_counts().held(x->value.Long)) return;
   if (done.count(x->value.Long)) {
     // a second header of a block given back above: it must not keep
     // pointing at it (nor be asked about its arena, which went with it)
@@ -299,10 +406,16 @@ void session_objects_commit(s_evaluator *ev) {
       now[name->text] = c;
     }
   }
-  std::unordered_set<s_object *> still;
+  std::unordered_set<s_object *> still, before;
   for (auto &kv : now) still.insert(kv.second);
+  for (auto &kv : kept()) before.insert(kv.second);
+  for (auto &kv : now)
+    if (!before.count(kv.second)) hold(kv.second, 1);
   for (auto &kv : kept())
-    if (!still.count(kv.second)) retired().push_back(kv.second);
+    if (!still.count(kv.second)) {
+      hold(kv.second, -1);
+      retired().push_back(kv.second);
+    }
   kept().swap(now);
 }
 
@@ -313,16 +426,14 @@ void session_objects_reclaim(s_evaluator *ev) {
   bool any = false;
   for (s_object *x : gone) any = any || has_own_block(x, 0);
   if (!any) return;
-  std::unordered_set<const void *> seen, held;
-  for (auto &kv : kept()) collect_data(kv.second, seen, held, 0);
-  for (auto &kv : library_objects()) collect_data(kv.second, seen, held, 0);
-  for (auto &kv : session_frame()) collect_data(kv.second, seen, held, 0);
   std::unordered_set<const void *> done;
-  for (s_object *x : gone) release_data(x, held, done, ev, 0);
+  for (s_object *x : gone) release_data(x, done, ev, 0);
 }
 
 void session_library_mark(void) {
+  for (auto &kv : library_objects()) hold(kv.second, -1);
   library_objects() = kept();
+  for (auto &kv : library_objects()) hold(kv.second, 1);
   library_known = true;
 }
 
@@ -347,7 +458,10 @@ void session_object_set(const char *name, s_object *value, s_evaluator *ev) {
   // object, which goes when the task ends.
   auto it = session_frame().find(name);
   if (it != session_frame().end() && it->second == value) return;
-  session_frame()[name] = permanent_copy(value, ev);
+  if (it != session_frame().end()) hold(it->second, -1);
+  s_object *c = permanent_copy(value, ev);
+  hold(c, 1);
+  session_frame()[name] = c;
 }
 
 /* ---- tasks ----------------------------------------------------------- */
@@ -910,6 +1024,7 @@ void push_taskCleanup(void) {
   library_objects().clear();
   retired().clear();
   owned_data().clear();
+  hold_counts().clear();
   library_known = false;
   library_loading = false;
   show_last_value_call = nullptr;

@@ -43,15 +43,20 @@ inline long now_ns() {
   return t.tv_sec * 1000000000L + t.tv_nsec;
 }
 
-// Returns when `fd` has bytes to read or after wait_ns, whichever is first.
-inline void await_bytes(int fd) {
+// Returns when `fd` has bytes to read or after wait_ns, whichever is first:
+// true when it saw bytes waiting.
+inline bool await_bytes(int fd) {
   int avail = 0;
-  if (ioctl(fd, FIONREAD, &avail) != 0 || avail > 0 || !several_processors()) return;
+  if (ioctl(fd, FIONREAD, &avail) != 0) return false;
+  if (avail > 0) return true;
+  if (!several_processors()) return false;
   long start = now_ns();
   do {
     sched_yield();  // lets the other side run here if it shares this processor
-    if (ioctl(fd, FIONREAD, &avail) != 0 || avail > 0) return;
+    if (ioctl(fd, FIONREAD, &avail) != 0) return false;
+    if (avail > 0) return true;
   } while (now_ns() - start < wait_ns);
+  return false;
 }
 
 }  // namespace vorel_pipe

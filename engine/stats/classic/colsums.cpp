@@ -9,7 +9,10 @@
  * partial is where a missing value shows: without removal, a NaN partial ends
  * the column or row, and a scan of its values decides between NA (the NA bit
  * pattern occurs) and NaN.  Inside a block the values are added in four
- * interleaved partials, so the contiguous column sums run at memory speed.
+ * interleaved partials, so the contiguous column sums run at memory speed;
+ * the column sums take four neighbouring columns at a time, their loads
+ * interleaved, so that four memory streams are in flight instead of one
+ * (each column still adds its values in the same order).
  *
  * Integer sums test each addition for overflow; an overflowing column or row
  * gets the integer NA and the call warns once.
@@ -55,6 +58,48 @@ inline double block_plain(const double *x, long n, long stride) {
   double s = 0;
   for (long i = 0; i < n; ++i) s += x[i * stride];
   return s;
+}
+
+/* Blocked sums of C neighbouring columns of n values, ld apart, at once:
+ * each column's blocks and four partials are formed exactly as
+ * block_plain and sum_plain form them, only the columns' loads are
+ * interleaved.  nan[c] tells whether a block partial of column c was NaN
+ * (sum_checked's test). */
+template <int C> void sum_columns(const double *x, long n, long ld, double *total, bool *nan) {
+  for (int c = 0; c < C; ++c) {
+    total[c] = 0;
+    nan[c] = false;
+  }
+  for (long b = 0; b < n; b += BLOCK) {
+    const long len = n - b < BLOCK ? n - b : BLOCK;
+    double a[C][4] = {};
+    long i = 0;
+    for (; i + 4 <= len; i += 4)
+      for (int c = 0; c < C; ++c) {
+        const double *p = x + c * ld + b + i;
+        a[c][0] += p[0];
+        a[c][1] += p[1];
+        a[c][2] += p[2];
+        a[c][3] += p[3];
+      }
+    for (int c = 0; c < C; ++c) {
+      for (long k = i; k < len; ++k) a[c][0] += x[c * ld + b + k];
+      const double part = (a[c][0] + a[c][1]) + (a[c][2] + a[c][3]);
+      if (std::isnan(part)) nan[c] = true;
+      total[c] += part;
+    }
+  }
+}
+
+/* The blocked sums of columns j0..j0+k−1 (k <= 4) of a matrix with nrow rows. */
+void sum_column_group(const double *x, long nrow, long j0, int k, double *total, bool *nan) {
+  const double *p = x + j0 * nrow;
+  switch (k) {
+    case 4: return sum_columns<4>(p, nrow, nrow, total, nan);
+    case 3: return sum_columns<3>(p, nrow, nrow, total, nan);
+    case 2: return sum_columns<2>(p, nrow, nrow, total, nan);
+    default: return sum_columns<1>(p, nrow, nrow, total, nan);
+  }
 }
 
 /* One column or row: n values from x with the given stride. */
@@ -236,9 +281,12 @@ void S_row_CHECK(s_int *nrow, s_int *ncol, double *row_start, double *result) {
 }
 
 void S_colSums(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean) {
-  for (s_int j = 0; j < *ncol; ++j) {
-    const double t = sum_plain(column(*nrow, x, j));
-    result[j] = *mean ? t / (double)*nrow : t;
+  for (s_int j = 0; j < *ncol; j += 4) {
+    const int k = *ncol - j < 4 ? (int)(*ncol - j) : 4;
+    double t[4];
+    bool nan[4];
+    sum_column_group(x, *nrow, j, k, t, nan);
+    for (int c = 0; c < k; ++c) result[j + c] = *mean ? t[c] / (double)*nrow : t[c];
   }
 }
 
@@ -250,7 +298,19 @@ void S_rowSums(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean)
 }
 
 void S_colSums_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean, s_int *na_rm) {
-  for (s_int j = 0; j < *ncol; ++j) result[j] = line_sum(column(*nrow, x, j), *mean, *na_rm);
+  if (*na_rm) {
+    for (s_int j = 0; j < *ncol; ++j) result[j] = line_sum(column(*nrow, x, j), *mean, true);
+    return;
+  }
+  // line_sum without removal, four columns at a time
+  for (s_int j = 0; j < *ncol; j += 4) {
+    const int k = *ncol - j < 4 ? (int)(*ncol - j) : 4;
+    double t[4];
+    bool nan[4];
+    sum_column_group(x, *nrow, j, k, t, nan);
+    for (int c = 0; c < k; ++c)
+      result[j + c] = nan[c] ? check_line(column(*nrow, x, j + c)) : *mean ? t[c] / (double)*nrow : t[c];
+  }
 }
 
 void S_rowSums_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean, s_int *na_rm) {

@@ -21,9 +21,11 @@
  * over the points sorted by x, the insertion order from a tournament tree
  * that replays the selection sort (each step swaps the first least key into
  * place), and the neighbours of a point from a scan of the first indices
- * followed by the points of the grid cells within the current farthest
- * neighbour, in index order (only those can change the selection).  Data
- * with a coordinate that is not finite take the direct scans.
+ * followed, block of indices by block (each twice as long as the one
+ * before, with a grid of its own of about two points a cell), by the
+ * block's points in the grid cells within the current farthest neighbour,
+ * in index order (only those can change the selection).  Data with a
+ * coordinate that is not finite take the direct scans.
  *
  * Region codes of points outside the hull: IL1*(NT+NL)+IL2, with IL1 = IL2
  * for the strip beyond border segment IL1 and IL2 = IL1 mod NL + 1 for the
@@ -447,44 +449,78 @@ void idtang_(f_int *ndp_, float *xd, float *yd, f_int *nt, f_int *ipt, f_int *nl
   *nl_ = nl;
 }
 
+namespace {
+
+/* The points of one block of indices lo..hi (1-based), bucketed by cell of
+ * a square grid over the range of all the points, in index order within a
+ * cell, each with its coordinates widened to double.  The grid has about
+ * two of the block's points a cell, however many points the block has. */
+struct block_grid {
+  f_int lo = 0, hi = 0, gn = 1;
+  double gx0 = 0, gy0 = 0, ghx = 1, ghy = 1;
+  std::vector<f_int> start, idx;  // cell c holds entries start[c]..start[c+1]-1
+  std::vector<double> x, y;
+};
+
+void build_block(block_grid &g, const float *xd, const float *yd, f_int lo, f_int hi, double gx0, double x1,
+                 double gy0, double y1) {
+  g.lo = lo;
+  g.hi = hi;
+  g.gx0 = gx0;
+  g.gy0 = gy0;
+  const f_int count = hi - lo + 1;
+  g.gn = std::max<f_int>(1, (f_int)std::sqrt(count / 2.0));
+  g.ghx = x1 > gx0 ? g.gn / (x1 - gx0) : 1;
+  g.ghy = y1 > gy0 ? g.gn / (y1 - gy0) : 1;
+  g.start.assign(g.gn * g.gn + 1, 0);
+  std::vector<f_int> cellof(count);
+  for (f_int k = lo; k <= hi; ++k) {
+    const f_int cx = std::clamp<f_int>(cell_of(xd[k - 1], gx0, g.ghx), 0, g.gn - 1);
+    const f_int cy = std::clamp<f_int>(cell_of(yd[k - 1], gy0, g.ghy), 0, g.gn - 1);
+    cellof[k - lo] = cy * g.gn + cx;
+    ++g.start[cellof[k - lo] + 1];
+  }
+  for (f_int c = 0; c < g.gn * g.gn; ++c) g.start[c + 1] += g.start[c];
+  g.idx.resize(count);
+  g.x.resize(count);
+  g.y.resize(count);
+  std::vector<f_int> fill(g.start.begin(), g.start.end() - 1);
+  for (f_int k = lo; k <= hi; ++k) {
+    const f_int e = fill[cellof[k - lo]]++;
+    g.idx[e] = k;
+    g.x[e] = xd[k - 1];
+    g.y[e] = yd[k - 1];
+  }
+}
+
+}  // namespace
+
 void idcldp_(f_int *ndp_, float *xd, float *yd, f_int *ncp_, f_int *ipc) {
   const f_int ndp = *ndp_, ncp = *ncp_;
   if (ndp < 2 || ncp < 1 || ncp > 25 || ncp >= ndp) vclassic::fail("Error: interp: Bad input values");
   std::vector<f_int> sel(ncp);
   std::vector<double> dist(ncp);
   std::vector<char> chosen(ndp + 1);
-  // points (1-based) bucketed by cell of a square grid over their range, in
-  // index order within a cell; empty when a coordinate is not finite
-  std::vector<f_int> grid, gstart, cand;
-  f_int gn = 1;
-  double gx0 = 0, ghx = 1, gy0 = 0, ghy = 1;
-  const f_int lead = std::max<f_int>(2 * ncp + 2, (f_int)std::sqrt(4.0 * ncp * ndp));
-  if (all_finite(xd, yd, ndp) && ndp > lead) {
-    double x1 = xd[0], y1 = yd[0];
-    gx0 = x1;
-    gy0 = y1;
+  // The indices past a short direct scan, in blocks each twice as long as
+  // the one before: block k holds lead·2^k .. lead·2^(k+1) − 1, with a grid
+  // of its own (none when a coordinate is not finite: the direct scan then
+  // runs to the end).
+  const f_int lead = 2 * ncp + 32;
+  std::vector<block_grid> blocks;
+  if (all_finite(xd, yd, ndp) && ndp >= lead) {
+    double gx0 = xd[0], x1 = xd[0], gy0 = yd[0], y1 = yd[0];
     for (f_int k = 1; k < ndp; ++k) {
       gx0 = std::min<double>(gx0, xd[k]);
       x1 = std::max<double>(x1, xd[k]);
       gy0 = std::min<double>(gy0, yd[k]);
       y1 = std::max<double>(y1, yd[k]);
     }
-    gn = std::max<f_int>(1, (f_int)std::sqrt(ndp / 2.0));
-    ghx = x1 > gx0 ? gn / (x1 - gx0) : 1;
-    ghy = y1 > gy0 ? gn / (y1 - gy0) : 1;
-    gstart.assign(gn * gn + 1, 0);
-    std::vector<f_int> cellof(ndp);
-    for (f_int k = 0; k < ndp; ++k) {
-      const f_int cx = std::clamp<f_int>(cell_of(xd[k], gx0, ghx), 0, gn - 1);
-      const f_int cy = std::clamp<f_int>(cell_of(yd[k], gy0, ghy), 0, gn - 1);
-      cellof[k] = cy * gn + cx;
-      ++gstart[cellof[k] + 1];
+    for (f_int lo = lead; lo <= ndp; lo *= 2) {
+      blocks.emplace_back();
+      build_block(blocks.back(), xd, yd, lo, std::min(ndp, 2 * lo - 1), gx0, x1, gy0, y1);
     }
-    for (f_int c = 0; c < gn * gn; ++c) gstart[c + 1] += gstart[c];
-    grid.resize(ndp);
-    std::vector<f_int> fill(gstart.begin(), gstart.end() - 1);
-    for (f_int k = 0; k < ndp; ++k) grid[fill[cellof[k]]++] = k + 1;
   }
+  std::vector<f_int> cand;
   for (f_int i = 1; i <= ndp; ++i) {
     const double xi = xd[i - 1], yi = yd[i - 1];
     auto d2 = [&](f_int j) {
@@ -513,38 +549,30 @@ void idcldp_(f_int *ndp_, float *xd, float *yd, f_int *ncp_, f_int *ipc) {
         far = farthest();
       }
     };
-    // the first indices directly; after them only points nearer than the
-    // farthest kept one can change the selection, and that bound only falls,
-    // so the rest of the scan visits just the points of the grid cells
-    // within it, in index order
-    const f_int direct = grid.empty() ? ndp : std::min(ndp, j + lead);
-    for (; j + 7 <= direct; j += 8) {  // blocks of 8 first filtered without branches
-      double d[8];
-      for (int k = 0; k < 8; ++k) {
-        const double dx = xd[j + k - 1] - xi, dy = yd[j + k - 1] - yi;
-        d[k] = dx * dx + dy * dy;
-      }
-      const double bound = dist[far];
-      bool any = false;
-      for (int k = 0; k < 8; ++k) any |= d[k] < bound;
-      if (any)
-        for (int k = 0; k < 8; ++k)
-          if (j + k != i) offer(j + k);
-    }
+    // The first indices directly.  After them only points nearer than the
+    // farthest kept one can change the selection, and that bound only falls:
+    // so each block visits just its points in the grid cells within the
+    // bound at the block's start, in index order.  The cells are those
+    // holding the box of half side r·(1 + 1e-9) plus a trifle: a point q
+    // with d2(q) below the bound r² has |x_q − x_i| < r·(1 + 2^-50), and the
+    // margin is far above the rounding of the box's edges, so q's cell (the
+    // same rounding of x_q) lies within them.
+    const f_int direct = blocks.empty() ? ndp : lead - 1;
     for (; j <= direct; ++j)
       if (j != i) offer(j);
-    if (j <= ndp) {
-      const double r = std::sqrt(dist[far]);
-      const f_int cx0 = cell_of(xi - r, gx0, ghx) - 1, cx1 = cell_of(xi + r, gx0, ghx) + 1;
-      const f_int cy0 = cell_of(yi - r, gy0, ghy) - 1, cy1 = cell_of(yi + r, gy0, ghy) + 1;
+    for (const block_grid &g : blocks) {
+      const double bound = dist[far];
+      const double r = std::sqrt(bound);
+      const double rr = r * (1 + 1e-9) + 1e-12 * (std::fabs(xi) + std::fabs(yi) + r);
+      const f_int cx0 = std::clamp<f_int>(cell_of(xi - rr, g.gx0, g.ghx), 0, g.gn - 1);
+      const f_int cx1 = std::clamp<f_int>(cell_of(xi + rr, g.gx0, g.ghx), 0, g.gn - 1);
+      const f_int cy0 = std::clamp<f_int>(cell_of(yi - rr, g.gy0, g.ghy), 0, g.gn - 1);
+      const f_int cy1 = std::clamp<f_int>(cell_of(yi + rr, g.gy0, g.ghy), 0, g.gn - 1);
       cand.clear();
-      for (f_int cy = std::max<f_int>(cy0, 0); cy <= std::min(cy1, gn - 1); ++cy)
-        for (f_int cx = std::max<f_int>(cx0, 0); cx <= std::min(cx1, gn - 1); ++cx) {
-          const f_int c = cy * gn + cx;
-          for (f_int e = gstart[c]; e < gstart[c + 1]; ++e) {
-            const f_int q = grid[e];
-            if (q >= j && q != i && d2(q) < dist[far]) cand.push_back(q);
-          }
+      for (f_int cy = cy0; cy <= cy1; ++cy)
+        for (f_int e = g.start[cy * g.gn + cx0], end = g.start[cy * g.gn + cx1 + 1]; e < end; ++e) {
+          const double dx = g.x[e] - xi, dy = g.y[e] - yi;
+          if (dx * dx + dy * dy < bound && g.idx[e] != i) cand.push_back(g.idx[e]);
         }
       std::sort(cand.begin(), cand.end());
       for (f_int q : cand) offer(q);

@@ -240,8 +240,9 @@ void dw7zbf_(const double *l, const f_int *n, const double *s, double *w, const 
  * and R into Hessenberg form, then from the top, restoring the triangle)
  * give B' = Q R+, so LPLUS = R+'.  O(n^2); LPLUS may be L; BETA, GAMMA and
  * LAMBDA are work vectors of N. */
-void dl7upd_(double *beta, double *gamma, const double *l, double *lambda, double *lplus, const f_int *n,
-             double *w, double *z) {
+__attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, double *gamma, const double *l,
+                                                               double *lambda, double *lplus, const f_int *n,
+                                                               double *w, double *z) {
   (void)beta;
   (void)gamma;
   (void)lambda;
@@ -281,19 +282,20 @@ void dl7upd_(double *beta, double *gamma, const double *l, double *lambda, doubl
     for (long j = j0; j < j1; j++)
       if (j + 1 < nn) R(j + 1, j) = 0;
   }
-  // Rotates rows a and b from column `from` on, two columns at a time
-  // (each lane rounds as the scalar expressions do).
-  typedef double pair2 __attribute__((vector_size(16)));
-  auto rot = [&](long a, long b, double c, double s, long from) {
+  // Rotates rows a and b from column `from` on, four columns at a time
+  // (each lane rounds as the scalar expressions do; one AVX register where
+  // the processor has AVX, two SSE2 registers where not).
+  typedef double quad4 __attribute__((vector_size(32)));
+  auto rot = [&](long a, long b, double c, double s, long from) __attribute__((always_inline)) {
     double *ra = &R(a, 0), *rb = &R(b, 0);
     const double ns = -s;
-    const pair2 cv = {c, c}, sv = {s, s}, nsv = {ns, ns};
+    const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
     long j = from;
-    for (; j + 2 <= nn; j += 2) {
-      pair2 x, y;
+    for (; j + 4 <= nn; j += 4) {
+      quad4 x, y;
       __builtin_memcpy(&x, ra + j, sizeof x);
       __builtin_memcpy(&y, rb + j, sizeof y);
-      pair2 p = cv * x + sv * y, q = nsv * x + cv * y;
+      quad4 p = cv * x + sv * y, q = nsv * x + cv * y;
       __builtin_memcpy(ra + j, &p, sizeof p);
       __builtin_memcpy(rb + j, &q, sizeof q);
     }

@@ -18,29 +18,37 @@ namespace {
 
 inline long tri(long i) { return i * (i - 1) / 2; }  // start of 1-based row i, 0-based offset
 
-// Two doubles at a time.  Each lane does the scalar operation, with the
-// same rounding, so these loops give what the plain loops give.
-typedef double pair2 __attribute__((vector_size(16)));
-inline pair2 load2(const double *p) {
-  pair2 v;
-  __builtin_memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store2(double *p, pair2 v) { __builtin_memcpy(p, &v, sizeof v); }
+// Four doubles at a time (one AVX register in the kernels compiled for AVX
+// as well, two SSE2 registers otherwise).  Each lane does the scalar
+// operation, with the same rounding, so these loops give what the plain
+// loops give.
+typedef double quad4 __attribute__((vector_size(32)));
 
 // x[i] += r[i] * a for i < m (x and r distinct).
-inline void add_multiple(long m, double *x, const double *r, double a) {
-  pair2 av = {a, a};
+inline __attribute__((always_inline)) void add_multiple(long m, double *x, const double *r, double a) {
+  const quad4 av = {a, a, a, a};
   long i = 0;
-  for (; i + 2 <= m; i += 2) store2(x + i, load2(x + i) + load2(r + i) * av);
+  for (; i + 4 <= m; i += 4) {
+    quad4 xv, rv;
+    __builtin_memcpy(&xv, x + i, sizeof xv);
+    __builtin_memcpy(&rv, r + i, sizeof rv);
+    xv = xv + rv * av;
+    __builtin_memcpy(x + i, &xv, sizeof xv);
+  }
   for (; i < m; i++) x[i] += r[i] * a;
 }
 
 // x[i] -= a * r[i] for i < m (x and r distinct).
-inline void sub_multiple(long m, double *x, const double *r, double a) {
-  pair2 av = {a, a};
+inline __attribute__((always_inline)) void sub_multiple(long m, double *x, const double *r, double a) {
+  const quad4 av = {a, a, a, a};
   long i = 0;
-  for (; i + 2 <= m; i += 2) store2(x + i, load2(x + i) - av * load2(r + i));
+  for (; i + 4 <= m; i += 4) {
+    quad4 xv, rv;
+    __builtin_memcpy(&xv, x + i, sizeof xv);
+    __builtin_memcpy(&rv, r + i, sizeof rv);
+    xv = xv - av * rv;
+    __builtin_memcpy(x + i, &xv, sizeof xv);
+  }
   for (; i < m; i++) x[i] -= a * r[i];
 }
 
@@ -224,7 +232,8 @@ void dl7ivm_(const f_int *n, double *x, const double *l, const double *y) {
 }
 
 /* Solves L' X = Y. */
-void dl7itv_(const f_int *n, double *x, const double *l, const double *y) {
+__attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, double *x, const double *l,
+                                                               const double *y) {
   long nn = *n;
   if (x != y)
     for (long i = 0; i < nn; i++) x[i] = y[i];
@@ -240,7 +249,8 @@ void dl7itv_(const f_int *n, double *x, const double *l, const double *y) {
 /* X = L' Y.  X(i) sums L(k,i) Y(k) over k = i, ..., N in that order; the
  * sums are built row by row of L (reading the packed triangle in storage
  * order) with the same additions in the same order as column by column. */
-void dl7tvm_(const f_int *n, double *x, const double *l, const double *y) {
+__attribute__((target_clones("avx", "default"))) void dl7tvm_(const f_int *n, double *x, const double *l,
+                                                               const double *y) {
   long nn = *n;
   if (nn < 1) return;
   std::vector<double> kept;
@@ -440,6 +450,46 @@ void dr7tvm_(const f_int *n, const f_int *p, double *y, const double *d, const d
  * reflections stay in W (column j from row j down, first element 1 + ...
  * the usual normalisation) for dq7apl_; R's strict upper part is left in W
  * above the diagonal too. */
+namespace {
+
+// One Householder reflection (column v, rows j..rows, v[j−1] already
+// scaled and raised by 1) applied to m <= 4 later columns c[0..m−1]:
+// t = −Σ v(i)·c(i) over i = j..rows in order, t /= v(j), c(i) += t·v(i).
+// With scale nonzero the rest of v is divided by it on the way (v's first
+// pass).  The sums run side by side, in registers.
+template <int M>
+void reflect_m(double *__restrict v, double *const *c, long j, long rows, double scale) {
+  double t[M];
+  for (int k = 0; k < M; k++) {
+    t[k] = 0.0;  // the sum starts from +0, as a sum over the rows does
+    t[k] -= v[j - 1] * c[k][j - 1];
+  }
+  for (long i = j + 1; i <= rows; i++) {
+    double w = v[i - 1];
+    if (scale != 0) {
+      w /= scale;
+      v[i - 1] = w;
+    }
+    for (int k = 0; k < M; k++) t[k] -= w * c[k][i - 1];
+  }
+  for (int k = 0; k < M; k++) t[k] /= v[j - 1];
+  for (long i = j; i <= rows; i++) {
+    const double w = v[i - 1];
+    for (int k = 0; k < M; k++) c[k][i - 1] += t[k] * w;
+  }
+}
+
+void reflect_columns(double *v, double *const *c, long m, long j, long rows, double scale) {
+  switch (m) {
+    case 1: return reflect_m<1>(v, c, j, rows, scale);
+    case 2: return reflect_m<2>(v, c, j, rows, scale);
+    case 3: return reflect_m<3>(v, c, j, rows, scale);
+    default: return reflect_m<4>(v, c, j, rows, scale);
+  }
+}
+
+}  // namespace
+
 void dq7rad_(const f_int *n, const f_int *nn, const f_int *p, double *qtr, const f_int *qtrset, double *rmat,
              double *w, const double *y) {
   long rows = *n, ld = *nn, np = *p;
@@ -453,6 +503,7 @@ void dq7rad_(const f_int *n, const f_int *nn, const f_int *p, double *qtr, const
   (void)one;
   (void)three;
   double tiny = dr7mdc_(&one);
+  std::vector<double *> cols;  // the later columns and Q'y, for a reflection
   if (empty) {
     long m = std::min(rows, np);
     for (long j = 1; j <= m; j++) {
@@ -469,20 +520,21 @@ void dq7rad_(const f_int *n, const f_int *nn, const f_int *p, double *qtr, const
         continue;
       }
       if (W(j, j) < 0) nrm = -nrm;
-      for (long i = j; i <= rows; i++) W(i, j) /= nrm;
-      W(j, j) += 1.0;
-      for (long k = j + 1; k <= np; k++) {
-        double t = 0;
-        for (long i = j; i <= rows; i++) t -= W(i, j) * W(i, k);
-        t /= W(j, j);
-        for (long i = j; i <= rows; i++) W(i, k) += t * W(i, j);
-      }
-      if (*qtrset) {
-        double t = 0;
-        for (long i = j; i <= rows; i++) t -= W(i, j) * yy[i - 1];
-        t /= W(j, j);
-        for (long i = j; i <= rows; i++) yy[i - 1] += t * W(i, j);
-      }
+      // The reflection's column scaled, and its products with the later
+      // columns (and Q'y) summed, four at a time in one pass each; then
+      // those columns updated the same way.  Each product still sums its
+      // terms in the order of i, so the factor is the same to the last bit
+      // as with one pass for each.
+      const long later = np - j + (*qtrset ? 1 : 0);
+      double *col = &W(1, j);
+      cols.resize(static_cast<size_t>(later));
+      for (long k = j + 1; k <= np; k++) cols[k - j - 1] = &W(1, k);
+      if (*qtrset) cols[later - 1] = yy.data();
+      col[j - 1] = col[j - 1] / nrm + 1.0;
+      if (later == 0)
+        for (long i = j + 1; i <= rows; i++) col[i - 1] /= nrm;
+      for (long c0 = 0; c0 < later; c0 += 4)
+        reflect_columns(col, cols.data() + c0, std::min<long>(4, later - c0), j, rows, c0 == 0 ? nrm : 0.0);
       R(j, j) = -nrm;
       for (long k = j + 1; k <= np; k++) R(j, k) = W(j, k);
     }

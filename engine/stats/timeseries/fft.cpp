@@ -8,15 +8,36 @@
  * complex array over that factor list, unscaled, with exponent sign from
  * ISN; fftchk_ finds the allowed lengths nearest to a given one.
  *
- * The transform gathers each one-dimensional sequence into a contiguous
- * buffer and runs a self-sorting (Stockham) pass per factor, with radix-2,
- * 3, 4 and 5 butterflies and a table-driven butterfly for the other odd
- * factors, so no separate permutation phase is needed.  The angle constants
- * are single-precision values widened to double (2π, sin 120°, 2π/5), as
- * the spectrum code has always used; rotation factors are exp(±i·RAD·e/N)
- * from a two-level table (√N sines and cosines per call).
+ * The transform runs a self-sorting (Stockham) pass per factor over each
+ * one-dimensional sequence, with radix-2, 3, 4 and 5 butterflies and a
+ * table-driven butterfly for the other odd factors, so no separate
+ * permutation phase is needed.  The angle constants are single-precision
+ * values widened to double (2π, sin 120°, 2π/5), as the spectrum code has
+ * always used; rotation factors are exp(±i·RAD·e/N) from a two-level table
+ * (√N sines and cosines per call).
+ *
+ * Speed, without changing a bit of the result (fft_passes.inc):
+ * - complex values are held in SSE2 registers, one a register, or where
+ *   the processor has AVX two a register (neighbouring butterflies), and
+ *   every butterfly does the scalar products and sums in their order
+ *   (x − y is written x + (−1·y) where the lanes need different signs,
+ *   which IEEE arithmetic makes the same number);
+ * - two passes of small factors run as one: each group of values that the
+ *   first pass's butterflies write and the second's read stays in
+ *   registers between them, so the sequence crosses memory once for both;
+ * - the first pass reads the caller's arrays and the last writes them, so
+ *   the sequence is not copied in and out;
+ * - rotation factors are tabled a run of butterflies at a time, so the
+ *   table stays in cache however long the sequence;
+ * - the scratch of a transform is kept for the next one (up to 16 MB), so
+ *   repeated transforms do not fault fresh pages in each time.
  */
+#include <immintrin.h>
+
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/interface/fortran/hooks.h"
@@ -32,11 +53,31 @@ struct cpx {
   double re, im;
 };
 
-// Complex data of one sequence, rotation table and the factor list.
+// A complex value in one SSE2 register: [re, im].
+using V = __m128d;
+
+inline V ld(const cpx *p) { return _mm_loadu_pd(&p->re); }
+inline void st(cpx *p, V v) { _mm_storeu_pd(&p->re, v); }
+inline V swap(V v) { return _mm_shuffle_pd(v, v, 1); }  // [im, re]
+
+// A rotation factor w kept ready for multiplying: [w.re, w.re] and
+// [−w.im, w.im], so that x·w = x·c + swap(x)·s gives x.re·w.re − x.im·w.im
+// and x.im·w.re + x.re·w.im, the products and sums of the scalar complex
+// product (the negation is exact and the sum commutes).
+struct rot2 {
+  V c, s;
+};
+inline V cmul(V x, const rot2 &w) { return _mm_add_pd(_mm_mul_pd(x, w.c), _mm_mul_pd(swap(x), w.s)); }
+inline rot2 ready(V w) {
+  return {_mm_unpacklo_pd(w, w), _mm_mul_pd(_mm_unpackhi_pd(w, w), _mm_set_pd(1.0, -1.0))};
+}
+
+// The rotation table of one length and direction.
 struct plan {
   long n;
   double sgn;  // +1 or -1: the sign of the exponent
-  std::vector<cpx> hi, lo;  // exp(i·sgn·RAD·e/n) = hi[e / B]·lo[e % B]
+  std::vector<cpx> hi;  // exp(i·sgn·RAD·e/n) = hi[e / B]·lo[e % B]
+  std::vector<rot2> lo;
   long B;
   void build(long n_, double s) {
     n = n_;
@@ -47,127 +88,138 @@ struct plan {
     hi.resize(n / B + 1);
     for (long e = 0; e < B; e++) {
       const double a = sgn * kRad * static_cast<double>(e) / static_cast<double>(n);
-      lo[e] = {std::cos(a), std::sin(a)};
+      lo[e] = ready(_mm_set_pd(std::sin(a), std::cos(a)));
     }
     for (long e = 0; e <= n / B; e++) {
       const double a = sgn * kRad * static_cast<double>(e * B) / static_cast<double>(n);
       hi[e] = {std::cos(a), std::sin(a)};
     }
   }
-  cpx rot(long e) const {
-    const cpx &h = hi[e / B], &l = lo[e % B];
-    return {h.re * l.re - h.im * l.im, h.re * l.im + h.im * l.re};
+  // exp(i·sgn·RAD·e/n) for e = q·B + r (r < B): h.re·l.re − h.im·l.im and
+  // h.re·l.im + h.im·l.re, as a complex product
+  V rot(long q, long r) const { return cmul(ld(&hi[q]), lo[r]); }
+};
+
+// The constants of one pass of radix R over sub-transforms of Ns: the
+// exponent unit (rotation (k, r) is exp(i·sgn·RAD·k·r·unit/n)) and, for odd
+// radices beyond 3, the cosines and sines of the butterfly,
+// cs[q][r] = ct[qr mod R] and sn[q][r] = st[qr mod R] as register pairs.
+struct pass_consts {
+  long R, Ns, unit;
+  double sgn;
+  V cs[12][12], sn[12][12];
+  void prepare(const plan &pl, long R_, long Ns_) {
+    R = R_;
+    Ns = Ns_;
+    sgn = pl.sgn;
+    unit = pl.n / (Ns * R);
+    if (R == 2 || R == 3 || R == 4) return;
+    // cosine and sine table of the factor, built by rotation
+    double ct[23], st[23];
+    const double th = R == 5 ? kRad5 : kRad / static_cast<double>(R);
+    const double c1 = std::cos(th), s1 = pl.sgn * std::sin(th);
+    ct[0] = 1;
+    st[0] = 0;
+    for (long e = 1; e < R; e++) {
+      ct[e] = ct[e - 1] * c1 - st[e - 1] * s1;
+      st[e] = ct[e - 1] * s1 + st[e - 1] * c1;
+    }
+    const long h = (R - 1) / 2;
+    for (long q = 1; q <= h; q++)
+      for (long r = 1, e = q; r <= h; r++, e = (e + q) % R) {
+        cs[q][r] = _mm_set1_pd(ct[e]);
+        sn[q][r] = _mm_set1_pd(st[e]);
+      }
   }
 };
 
-inline cpx mul(cpx a, cpx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+// Room for the rotation factors of one run of butterflies.
+constexpr long kChunk = 2048;
 
-// One Stockham pass of radix R: x (n values) → y, Ns the size of the
-// sub-transforms already done.  tw holds the rotation factors of this pass
-// for k = 0..Ns−1, r = 1..R−1 at tw[k·(R−1) + r−1].
-void pass(const cpx *x, cpx *y, long n, long Ns, long R, const cpx *tw, const double *ct,
-          const double *st, double sgn) {
-  const long stride = n / R;  // distance between the inputs of one butterfly
-  const long nb = stride / Ns;
-  cpx v[23];
-  for (long b = 0; b < nb; b++) {
-    for (long k = 0; k < Ns; k++) {
-      const long j = b * Ns + k;
-      const cpx *w = tw + k * (R - 1);
-      v[0] = x[j];
-      if (k == 0)
-        for (long r = 1; r < R; r++) v[r] = x[j + r * stride];
-      else
-        for (long r = 1; r < R; r++) v[r] = mul(x[j + r * stride], w[r - 1]);
-      cpx *out = y + b * Ns * R + k;
-      switch (R) {
-        case 2:
-          out[0] = {v[0].re + v[1].re, v[0].im + v[1].im};
-          out[Ns] = {v[0].re - v[1].re, v[0].im - v[1].im};
-          break;
-        case 4: {
-          const cpx a0 = {v[0].re + v[2].re, v[0].im + v[2].im};
-          const cpx a1 = {v[0].re - v[2].re, v[0].im - v[2].im};
-          const cpx b0 = {v[1].re + v[3].re, v[1].im + v[3].im};
-          const cpx b1 = {v[1].re - v[3].re, v[1].im - v[3].im};
-          // (sgn·i)·b1
-          const cpx ib1 = {-sgn * b1.im, sgn * b1.re};
-          out[0] = {a0.re + b0.re, a0.im + b0.im};
-          out[Ns] = {a1.re + ib1.re, a1.im + ib1.im};
-          out[2 * Ns] = {a0.re - b0.re, a0.im - b0.im};
-          out[3 * Ns] = {a1.re - ib1.re, a1.im - ib1.im};
-          break;
-        }
-        case 3: {
-          const double s = sgn * kSin120;
-          const cpx t = {v[1].re + v[2].re, v[1].im + v[2].im};
-          const cpx d = {v[1].re - v[2].re, v[1].im - v[2].im};
-          const cpx m = {v[0].re - 0.5 * t.re, v[0].im - 0.5 * t.im};
-          out[0] = {v[0].re + t.re, v[0].im + t.im};
-          out[Ns] = {m.re - s * d.im, m.im + s * d.re};
-          out[2 * Ns] = {m.re + s * d.im, m.im - s * d.re};
-          break;
-        }
-        default: {
-          // odd radix: y_q = Σ_r v_r·(ct[qr mod R] + i·st[qr mod R]); the terms
-          // r and R − r share the cosine and have opposite sines, so sums and
-          // differences of the pair give y_q and y_(R−q) together
-          const long h = (R - 1) / 2;
-          cpx a[12], d[12];  // h ≤ 11 for factors up to 23
-          double s0r = v[0].re, s0i = v[0].im;
-          for (long r = 1; r <= h; r++) {
-            a[r] = {v[r].re + v[R - r].re, v[r].im + v[R - r].im};
-            d[r] = {v[r].re - v[R - r].re, v[r].im - v[R - r].im};
-            s0r += a[r].re;
-            s0i += a[r].im;
-          }
-          out[0] = {s0r, s0i};
-          for (long q = 1; q <= h; q++) {
-            double cr = v[0].re, ci = v[0].im, sr = 0, si = 0;
-            for (long r = 1, e = q; r <= h; r++, e = (e + q) % R) {
-              cr += a[r].re * ct[e];
-              ci += a[r].im * ct[e];
-              sr += d[r].re * st[e];
-              si += d[r].im * st[e];
-            }
-            // i·(sr + i·si) = −si + i·sr
-            out[q * Ns] = {cr - si, ci + sr};
-            out[(R - q) * Ns] = {cr + si, ci - sr};
-          }
-        }
+// The rotation factors of butterflies k = k0..k1−1 of a pass, for
+// r = 1..R−1, at tw[(k − k0)·every + r−1].
+void tabulate(const plan &pl, const pass_consts &pc, long k0, long k1, rot2 *tw, long every) {
+  for (long r = 1; r < pc.R; r++) {
+    // the exponents k·r·unit as q·B + rem, by steps (no division per factor)
+    const long step = r * pc.unit, sq = step / pl.B, sr = step % pl.B;
+    const long e0 = k0 * step;
+    long q = e0 / pl.B, rem = e0 % pl.B;
+    rot2 *w = tw + (r - 1);
+    for (long k = k0; k < k1; k++, w += every) {
+      *w = ready(pl.rot(q, rem));
+      q += sq;
+      rem += sr;
+      if (rem >= pl.B) {
+        rem -= pl.B;
+        q++;
       }
     }
   }
 }
 
-// Unscaled transform of one contiguous sequence over the factor list.
-void transform(std::vector<cpx> &x, std::vector<cpx> &y, const plan &pl, const long *fac, long m) {
-  const long n = pl.n;
-  long Ns = 1;
-  std::vector<cpx> tw;
-  double ct[23], st[23];
-  for (long f = 0; f < m; f++) {
-    const long R = fac[f];
-    tw.resize(Ns * (R - 1) + 1);
-    const long unit = n / (Ns * R);
-    for (long k = 0; k < Ns; k++)
-      for (long r = 1; r < R; r++) tw[k * (R - 1) + r - 1] = pl.rot(k * r * unit);
-    if (R != 2 && R != 3 && R != 4) {
-      // cosine and sine table of the factor, built by rotation
-      const double th = R == 5 ? kRad5 : kRad / static_cast<double>(R);
-      const double c1 = std::cos(th), s1 = pl.sgn * std::sin(th);
-      ct[0] = 1;
-      st[0] = 0;
-      for (long e = 1; e < R; e++) {
-        ct[e] = ct[e - 1] * c1 - st[e - 1] * s1;
-        st[e] = ct[e - 1] * s1 + st[e - 1] * c1;
-      }
+// One step of a transform: a pass, or two passes run together.
+struct step {
+  pass_consts p1, p2;
+  bool twice;
+};
+
+namespace sse2 {
+#define VOREL_FFT_W 1
+#include "stats/timeseries/fft_passes.inc"
+#undef VOREL_FFT_W
+}  // namespace sse2
+
+#pragma GCC push_options
+#pragma GCC target("avx")
+namespace avx {
+#define VOREL_FFT_W 2
+#include "stats/timeseries/fft_passes.inc"
+#undef VOREL_FFT_W
+}  // namespace avx
+#pragma GCC pop_options
+
+// The steps of the factor list: consecutive factors paired where the
+// passes have a double pass (fft_passes.inc).
+long plan_steps(const plan &pl, const long *fac, long m, step *steps) {
+  long s = 0, Ns = 1;
+  for (long f = 0; f < m; s++) {
+    steps[s].twice = f + 1 < m && sse2::pass2_for<sse2::buf_io, sse2::buf_io>(fac[f], fac[f + 1]);
+    steps[s].p1.prepare(pl, fac[f], Ns);
+    Ns *= fac[f++];
+    if (steps[s].twice) {
+      steps[s].p2.prepare(pl, fac[f], Ns);
+      Ns *= fac[f++];
     }
-    pass(x.data(), y.data(), n, Ns, R, tw.data(), ct, st, pl.sgn);
-    x.swap(y);
-    Ns *= R;
   }
+  return s;
 }
+
+// Whether the transforms use the AVX passes: where the processor has them,
+// unless a test asked for the SSE2 ones.
+bool use_avx() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return has;
+}
+bool wide_allowed = true;
+
+// The scratch of a transform: two sequences and a run of rotation factors.
+// The last one is kept for the next call when it takes at most 16 MB, so
+// repeated transforms reuse pages already mapped; a longer one has its
+// own, freed when the call ends.
+constexpr long kKeepMax = 1L << 20;  // values (16 bytes each)
+struct scratch {
+  std::unique_ptr<cpx[]> seq;
+  std::unique_ptr<rot2[]> tw;
+  long cap = 0;
+  void fit(long values) {
+    if (!tw) tw.reset(new rot2[kChunk]);
+    if (cap >= values) return;
+    seq.reset();
+    seq.reset(new cpx[values]);  // uninitialised: each value is written before it is read
+    cap = values;
+  }
+};
+scratch kept;
 
 // Appends a factor; false when the list would exceed 11 entries.
 bool append(f_int *nfac, long *m, long f) {
@@ -177,6 +229,8 @@ bool append(f_int *nfac, long *m, long f) {
 }
 
 }  // namespace
+
+void fft_allow_wide(bool allow) { wide_allowed = allow; }
 
 void fftfac_(f_int *n_, f_int *m_, f_int *kt_, f_int *nfac, f_int *ierr) {
   long k = *n_, m = 0, kt = 0;
@@ -230,7 +284,7 @@ void fftmix8_(double *a, double *b, f_int *ntot_, f_int *n_, f_int *nspan_, f_in
   long prod = 1, list[11];
   for (long f = 0; f < m; f++) {
     list[f] = nfac[f];
-    if (list[f] < 2 || list[f] > 23) return;
+    if (!sse2::pass_for<sse2::buf_io, sse2::buf_io>(list[f])) return;
     prod *= list[f];
   }
   if (prod != n) return;
@@ -238,21 +292,20 @@ void fftmix8_(double *a, double *b, f_int *ntot_, f_int *n_, f_int *nspan_, f_in
   const long jc = nspan / n;  // spacing of consecutive values of this dimension
   plan pl;
   pl.build(n, isn < 0 ? -1.0 : 1.0);
-  std::vector<cpx> x(n), y(n);
-  for (long o = 0; o + nspan <= ntot; o += nspan)
-    for (long q = 0; q < jc; q++) {
-      const long base = o + q;
-      for (long t = 0; t < n; t++) {
-        const long at = (base + t * jc) * inc;
-        x[t] = {a[at], b[at]};
-      }
-      transform(x, y, pl, list, m);
-      for (long t = 0; t < n; t++) {
-        const long at = (base + t * jc) * inc;
-        a[at] = x[t].re;
-        b[at] = x[t].im;
-      }
-    }
+  step steps[11];
+  const long ns = plan_steps(pl, list, m, steps);
+  // two scratch sequences while they fit in what is kept, else one (the
+  // passes then alternate with the caller's arrays)
+  const bool contiguous = jc == 1 && inc == 1;
+  const long need = contiguous && 2 * n > kKeepMax ? n : 2 * n;
+  scratch own;
+  scratch &s = need <= kKeepMax ? kept : own;
+  s.fit(need);
+  cpx *x = s.seq.get(), *y = need == 2 * n ? x + n : nullptr;
+  if (wide_allowed && use_avx())
+    avx::transform_all(a, b, ntot, nspan, jc, inc, x, y, pl, steps, ns, s.tw.get());
+  else
+    sse2::transform_all(a, b, ntot, nspan, jc, inc, x, y, pl, steps, ns, s.tw.get());
 }
 
 // An allowed length: factoring succeeds.

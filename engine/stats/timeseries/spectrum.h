@@ -14,6 +14,12 @@ S_EXPORT void fftfac_(f_int *n, f_int *m, f_int *kt, f_int *nfac, f_int *ierr);
 S_EXPORT void fftmix8_(double *a, double *b, f_int *ntot, f_int *n, f_int *nspan, f_int *isn,
                        f_int *m, f_int *kt, f_int *nfac);
 S_EXPORT void fftchk_(f_int *n, f_int *nlow, f_int *nhigh);
+#ifdef __cplusplus
+/* Whether fftmix8_ may use its AVX passes where the processor has them (the
+ * default); false keeps it to the SSE2 ones, whose results are the same, so
+ * that tests can compare the two. */
+void fft_allow_wide(bool allow);
+#endif
 
 /* pgram.cpp */
 S_EXPORT void pgram8_(double *x, f_int *ldx, f_int *n, f_int *npad, f_int *nser, double *kernel,

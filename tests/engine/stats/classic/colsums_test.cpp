@@ -38,6 +38,57 @@ TEST(ColSums, IntegerValuedSumsEqualNumpyExactly) {
   for (int j = 0; j < 3; ++j) EXPECT_EQ(r[j], SUM_R[j]);
 }
 
+// The blocked sum as the routines define it, one column at a time: blocks
+// of 256, four interleaved partials in a block, ((a0 + a1) + (a2 + a3)).
+double blocked_sum(const double *x, long n) {
+  double total = 0;
+  for (long b = 0; b < n; b += 256) {
+    const long len = n - b < 256 ? n - b : 256;
+    double a[4] = {0, 0, 0, 0};
+    long i = 0;
+    for (; i + 4 <= len; i += 4)
+      for (int l = 0; l < 4; ++l) a[l] += x[b + i + l];
+    for (; i < len; ++i) a[0] += x[b + i];
+    total += (a[0] + a[1]) + (a[2] + a[3]);
+  }
+  return total;
+}
+
+TEST(ColSums, ColumnsTakenTogetherAddAsOneAtATime) {
+  // several columns are summed at once; each must still come out to the
+  // bit as its own blocked sum, whatever the number of columns and rows
+  uint64_t state = 99;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+  };
+  for (s_int nr : {1L, 3L, 255L, 256L, 257L, 1027L}) {
+    for (s_int nc = 1; nc <= 9; ++nc) {
+      std::vector<double> x(nr * nc), r(nc), m(nc);
+      for (double &v : x) v = next() * 1e3;
+      s_int no = 0, yes = 1;
+      S_colSums(&nr, &nc, x.data(), r.data(), &no);
+      S_colSums(&nr, &nc, x.data(), m.data(), &yes);
+      for (s_int j = 0; j < nc; ++j) {
+        const double t = blocked_sum(x.data() + j * nr, nr);
+        EXPECT_EQ(std::memcmp(&r[j], &t, 8), 0) << nr << " x " << nc << ", column " << j;
+        EXPECT_EQ(m[j], t / (double)nr);
+      }
+      // and without removal, a missing value ends only its own column
+      if (nc > 2) x[1 * nr + nr / 2] = na();
+      S_colSums_NA(&nr, &nc, x.data(), r.data(), &no, &no);
+      for (s_int j = 0; j < nc; ++j) {
+        if (nc > 2 && j == 1) {
+          EXPECT_TRUE(is_na(r[j]));
+          continue;
+        }
+        const double t = blocked_sum(x.data() + j * nr, nr);
+        EXPECT_EQ(std::memcmp(&r[j], &t, 8), 0) << nr << " x " << nc << ", column " << j;
+      }
+    }
+  }
+}
+
 TEST(ColSums, MissingValuesWithoutRemoval) {
   // columns: NA pattern among values; other NaN; +Inf and -Inf in one block; clean
   std::vector<double> x = {1, na(), 3, 1, NaN, 3, Inf, -Inf, 1, 1, 2, 3};

@@ -298,6 +298,27 @@ TEST(Triangulation, OrderAndNeighboursAsDirectScans) {
   auto next = [&] { return (s = s * 1103515245u + 12345u) >> 8; };
   for (int i = 0; i < 1500; ++i) x.push_back((next() % 100000) / 1e5f), y.push_back((next() % 100000) / 1e5f);
   sets.push_back({x, y});
+  // the searches by blocks of indices and grid cells at the edges of
+  // what rounding allows: points clustered along a thin band, a lattice
+  // taken in a scattered order (equal distances everywhere), a small spread
+  // far from the origin (coordinates a few float steps apart), and
+  // coordinates of very different scales
+  std::vector<std::pair<std::vector<float>, std::vector<float>>> more(4);
+  for (int i = 0; i < 600; ++i) {
+    const float u = (next() % 100000) / 1e5f, v = (next() % 100000) / 1e5f;
+    more[0].first.push_back(i % 3 ? u : 100 * u), more[0].second.push_back(0.001f * v);
+    more[1].first.push_back((i * 37) % 40), more[1].second.push_back((i * 37) / 40);
+    more[2].first.push_back(1e6f + 100 * u), more[2].second.push_back(-3e5f + 50 * v);
+    more[3].first.push_back(1e-30f * u), more[3].second.push_back(1e30f * v);
+  }
+  for (auto &[px, py] : more) {  // the neighbours alone (repeated points make no triangulation)
+    f_int n = (f_int)px.size();
+    for (f_int ncp : {3, 25}) {
+      std::vector<f_int> ipc(ncp * n);
+      idcldp_(&n, px.data(), py.data(), &ncp, ipc.data());
+      EXPECT_EQ(ipc, direct_neighbours(px, py, ncp)) << ncp;
+    }
+  }
   for (auto &[px, py] : sets) {
     f_int n = (f_int)px.size();
     std::vector<f_int> ipt(6 * n), ipl(6 * n), iwl(18 * n), iwp(n);

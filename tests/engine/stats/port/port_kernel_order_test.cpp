@@ -7,6 +7,7 @@
 // LPLUS LPLUS' = L (I + Z W') (I + W Z') L'.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -90,6 +91,52 @@ void plain_upd(long n, const double *l, double *lplus, const double *w, const do
     double sg = R(i, i) < 0 ? -1.0 : 1.0;
     for (long j = i; j < n; j++) lplus[tri(j + 1) + i] = sg * R(i, j);
   }
+}
+
+// The Householder factorisation of dq7rad_ into an empty triangle, one
+// pass at a time: column j's largest magnitude, its scaled norm, the column
+// divided by the norm and raised by 1 at the diagonal, then each later
+// column (and Q'y) reflected with a product summed over the rows in order.
+void plain_rad(long rows, long ld, long np, double *qtr, bool qtrset, double *rmat, double *w, const double *y) {
+  auto W = [&](long i, long j) -> double & { return w[(i - 1) + (j - 1) * ld]; };
+  auto R = [&](long i, long j) -> double & { return rmat[tri(j) + i - 1]; };
+  std::vector<double> yy(y, y + rows);
+  const f_int one = 1;
+  const double tiny = dr7mdc_(&one);
+  const long m = std::min(rows, np);
+  for (long j = 1; j <= m; j++) {
+    double nrm = 0, sc = 0;
+    for (long i = j; i <= rows; i++) sc = std::max(sc, std::fabs(W(i, j)));
+    if (sc > 0) {
+      for (long i = j; i <= rows; i++) nrm += (W(i, j) / sc) * (W(i, j) / sc);
+      nrm = sc * std::sqrt(nrm);
+    }
+    if (nrm < tiny) {
+      R(j, j) = 0;
+      for (long i = j; i <= rows; i++) W(i, j) = 0;
+      for (long k = j + 1; k <= np; k++) R(j, k) = W(j, k);
+      continue;
+    }
+    if (W(j, j) < 0) nrm = -nrm;
+    for (long i = j; i <= rows; i++) W(i, j) /= nrm;
+    W(j, j) += 1.0;
+    for (long k = j + 1; k <= np; k++) {
+      double t = 0;
+      for (long i = j; i <= rows; i++) t -= W(i, j) * W(i, k);
+      t /= W(j, j);
+      for (long i = j; i <= rows; i++) W(i, k) += t * W(i, j);
+    }
+    if (qtrset) {
+      double t = 0;
+      for (long i = j; i <= rows; i++) t -= W(i, j) * yy[i - 1];
+      t /= W(j, j);
+      for (long i = j; i <= rows; i++) yy[i - 1] += t * W(i, j);
+    }
+    R(j, j) = -nrm;
+    for (long k = j + 1; k <= np; k++) R(j, k) = W(j, k);
+  }
+  if (qtrset)
+    for (long j = 1; j <= np; j++) qtr[j - 1] = j <= m ? yy[j - 1] : 0;
 }
 
 void expect_bits(const std::vector<double> &got, const std::vector<double> &want, const char *what, long n) {
@@ -184,4 +231,28 @@ TEST(PortKernelOrder, FactoredUpdateMatchesRotationsAndTheFactorIdentity) {
         EXPECT_NEAR(pp, bb, 1e-12 * (1 + std::fabs(bb))) << "n = " << n << ", (" << i << ", " << j << ")";
       }
   }
+}
+
+TEST(PortKernelOrder, HouseholderRowsMatchTheOnePassLoopsBitForBit) {
+  // the reflections of dq7rad_ run several later columns in one pass; each
+  // product must still sum its terms in the order of the rows
+  std::mt19937_64 gen(7);
+  std::normal_distribution<double> nd;
+  for (f_int p : {1L, 2L, 3L, 4L, 5L, 6L, 9L})
+    for (f_int n : {1L, 2L, 5L, 17L, 300L})
+      for (f_int qs : {0L, 1L})
+        for (int shape = 0; shape < 3; shape++) {
+          const f_int nn = n + 2;  // a leading dimension above the rows
+          std::vector<double> w(nn * p), y(n), rmat(p * (p + 1) / 2, 0.0), qtr(p, 0.0);
+          for (double &v : w) v = shape == 2 ? 0.0 : nd(gen);
+          if (shape == 1)
+            for (long i = 0; i < n; i++) w[i] = 0;  // a zero first column
+          for (double &v : y) v = nd(gen);
+          std::vector<double> w2 = w, r2 = rmat, q2 = qtr;
+          dq7rad_(&n, &nn, &p, qtr.data(), &qs, rmat.data(), w.data(), y.data());
+          plain_rad(n, nn, p, q2.data(), qs != 0, r2.data(), w2.data(), y.data());
+          expect_bits(w, w2, "dq7rad_ reflections", n);
+          expect_bits(rmat, r2, "dq7rad_ triangle", n);
+          expect_bits(qtr, q2, "dq7rad_ Q'y", n);
+        }
 }
