@@ -7,7 +7,7 @@
 # saying that it picked the option up) and its exit status is kept.
 #   jni_checked.sh <program> [arguments...]
 set -u
-out=$(mktemp) err=$(mktemp)
+out=$(mktemp) && err=$(mktemp) || { echo "FAIL: no scratch files" >&2; exit 1; }
 trap 'rm -f "$out" "$err"' EXIT
 JAVA_TOOL_OPTIONS="-Xcheck:jni${JAVA_TOOL_OPTIONS:+ $JAVA_TOOL_OPTIONS}" "$@" > "$out" 2> "$err"
 status=$?

@@ -6,7 +6,7 @@
 set -eu
 vorel=$1 shome=$2 classes=$3 java=$4
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
+work=$(mktemp -d) && [ -d "$work" ] || { echo "FAIL: no scratch directory" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 exec 5>"$work/channel"

@@ -10,12 +10,14 @@ set -u
 src=$1 build=$2
 fail=0
 say() { echo "FAIL: $*"; fail=1; }
-tmp=$(mktemp -d)
+# Without a scratch directory of its own the stand-ins below would land in
+# /bin and replace the real dpkg-query, apt-get and sudo: stop first.
+tmp=$(mktemp -d) && [ -d "$tmp" ] || { echo "FAIL: no scratch directory"; exit 1; }
 trap 'rm -rf "$tmp"' EXIT
 
 # install-deps with nothing installed: stand-ins for dpkg-query (nothing is
 # installed), apt-get (records what it is asked for) and sudo.
-mkdir "$tmp/bin"
+mkdir "$tmp/bin" || { echo "FAIL: cannot make $tmp/bin"; exit 1; }
 printf '#!/bin/sh\nexit 1\n' > "$tmp/bin/dpkg-query"
 printf '#!/bin/sh\necho "$@" >> "%s/apt.log"\n' "$tmp" > "$tmp/bin/apt-get"
 printf '#!/bin/sh\nexec "$@"\n' > "$tmp/bin/sudo"

@@ -5,7 +5,7 @@
 set -eu
 java=$1 build=$2 shome=$3 cp=$4 cls=$5
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
+work=$(mktemp -d) && [ -d "$work" ] || { echo "FAIL: no scratch directory" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 # The engine sets handlers for the signals it catches; the VM's signal

@@ -6,7 +6,7 @@
 #   vmstart_test.sh <Vorel> <SHOME> <build dir> <test classes>
 set -eu
 vorel=$1 shome=$2 build=$3 tests=$4
-work=$(mktemp -d)
+work=$(mktemp -d) && [ -d "$work" ] || { echo "FAIL: no scratch directory" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
 # Run under jni_checked.sh, every VM started here has its JNI checks on:
 # the line saying that it picked the option up and the option itself among

@@ -5,7 +5,7 @@
 set -euo pipefail
 lib_dir=$1 javac=$2 java=$3
 src=$(cd "$(dirname "$0")" && pwd)/java
-work=$(mktemp -d)
+work=$(mktemp -d) && [ -d "$work" ] || { echo "FAIL: no scratch directory" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
 cp=/usr/share/java/junit4.jar:/usr/share/java/hamcrest-core.jar
 "$javac" --release 17 -nowarn -cp "$cp" -d "$work" "$src"/com/dalvarin/krater/*.java

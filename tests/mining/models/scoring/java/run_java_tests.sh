@@ -11,7 +11,7 @@ hamcrest=/usr/share/java/hamcrest-core.jar
 for jar in "$junit" "$hamcrest"; do
   [ -f "$jar" ] || { echo "missing $jar (Debian's junit4; scripts/install-deps --tests)"; exit 1; }
 done
-work=$(mktemp -d)
+work=$(mktemp -d) && [ -d "$work" ] || { echo "FAIL: no scratch directory" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
 "$javac" --release 17 -nowarn -cp "$junit" -d "$work" \
   "$here"/com/dalvarin/krater/tree/model/*.java "$here"/KraterPredictorExportTest.java
