@@ -26,7 +26,7 @@
 namespace {
 
 /* Q R = Z with the controls of the discriminant set-up. */
-void gs(float *z, f_int *n, f_int *p, float *q, float *r) {
+void gs_(float *z, f_int *n, f_int *p, float *q, float *r) {
   globl_.sigma = 0.0f;
   globl_.theta = 1.4f;
   globl_.eps = 1.2e-7f;
@@ -34,7 +34,7 @@ void gs(float *z, f_int *n, f_int *p, float *q, float *r) {
 }
 
 /* M(j, k) = sqrt(n_k) * mean of Q over the rows of group k; then M = U S V'. */
-void discro(float *q, f_int n, f_int p, const f_int *gsize, f_int g, float *v, float *sv,
+void discro_(float *q, f_int n, f_int p, const f_int *gsize, f_int g, float *v, float *sv,
             float *coef, float *m) {
   f_int start = 0;
   for (f_int k = 0; k < g; ++k) {
@@ -48,7 +48,7 @@ void discro(float *q, f_int n, f_int p, const f_int *gsize, f_int g, float *v, f
 }
 
 /* Pooled within-group variances of the p columns of z (divisor n - 1). */
-void discwv(const float *z, f_int n, f_int p, const f_int *gsize, f_int g, float *w) {
+void discwv_(const float *z, f_int n, f_int p, const f_int *gsize, f_int g, float *w) {
   for (f_int j = 0; j < p; ++j) {
     double s = 0;
     f_int start = 0;
@@ -78,15 +78,15 @@ void discr_(float *x, f_int *n_, f_int *p_, f_int *gsize, f_int *g_, float *v, f
   float *q = fort_real(jstkgt_(&count, &mode));
   float *z = q + n * p, *r = z + n * p, *m = r + p * p;
   dev_(x, n_, n_, p_, z, r);
-  gs(z, n_, p_, q, r);
+  gs_(z, n_, p_, q, r);
   if (globl_.ierr != 0) {
     jstkrl_(&one);
     vclassic::fail("Error: discr: orthogonalisation failed: the variables are too nearly collinear");
   }
-  discro(q, n, p, gsize, g, v, sv, coef, m);
+  discro_(q, n, p, gsize, g, v, sv, coef, m);
   backsu_(r, p_, p_, coef, p_, coef);
   matp_(x, n_, n_, p_, coef, p_, p_, z, n_);
-  discwv(z, n, p, gsize, g, r);
+  discwv_(z, n, p, gsize, g, r);
   for (f_int j = 0; j < p; ++j)
     if (r[j] > 0) {
       const float s = std::sqrt(r[j]);

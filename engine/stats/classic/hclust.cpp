@@ -38,7 +38,7 @@ inline long pos(f_int n, f_int i, f_int j) { return (i - 1) * (2 * n - i - 2) / 
 inline float &D(float *d, f_int n, f_int i, f_int j) { return i < j ? d[pos(n, i, j)] : d[pos(n, j, i)]; }
 
 /* Smallest d(k, m) over active m > k, or 1e38. */
-float newmin(const float *d, f_int n, const float *size, f_int k) {
+float newmin_(const float *d, f_int n, const float *size, f_int k) {
   float best = BIG;
   const float *row = d + pos(n, k, k + 1);
   for (f_int m = k + 1; m <= n; ++m)
@@ -126,7 +126,7 @@ void hcp_(float *d, f_int *n_, f_int *isdist, hc_update update, f_int *merge_lo,
     negate_(d, &np);
   }
   for (f_int k = 0; k < n; ++k) size[k] = 1.0f;
-  for (f_int k = 1; k < n; ++k) rowmin[k - 1] = newmin(d, n, size, k);
+  for (f_int k = 1; k < n; ++k) rowmin[k - 1] = newmin_(d, n, size, k);
   for (f_int s = 1; s < n; ++s) {
     f_int e = 1;
     for (f_int k = 2; k < n; ++k)
@@ -161,8 +161,8 @@ void hcp_(float *d, f_int *n_, f_int *isdist, hc_update update, f_int *merge_lo,
     size[e - 1] = 0.0f;
     rowmin[e - 1] = BIG;
     for (f_int k = 1; k < l; ++k)
-      if (size[k - 1] > 0.5f && rowmin[k - 1] == BIG) rowmin[k - 1] = newmin(d, n, size, k);
-    if (l < n) rowmin[l - 1] = newmin(d, n, size, l);
+      if (size[k - 1] > 0.5f && rowmin[k - 1] == BIG) rowmin[k - 1] = newmin_(d, n, size, k);
+    if (l < n) rowmin[l - 1] = newmin_(d, n, size, l);
   }
   if (*isdist == 0)
     for (f_int s = 0; s < n - 1; ++s) height[s] = -height[s];
@@ -171,7 +171,7 @@ void hcp_(float *d, f_int *n_, f_int *isdist, hc_update update, f_int *merge_lo,
 namespace {
 
 /* Encodes the raw merge history: -m for object m, c for the cluster of step c. */
-void treebd(f_int *lo, f_int *hi, f_int n, f_int *work) {
+void treebd_(f_int *lo, f_int *hi, f_int n, f_int *work) {
   for (f_int m = 0; m < n; ++m) work[m] = 0;
   for (f_int s = 1; s < n; ++s)
     for (f_int *entry : {&lo[s - 1], &hi[s - 1]}) {
@@ -182,7 +182,7 @@ void treebd(f_int *lo, f_int *hi, f_int n, f_int *work) {
 }
 
 /* Orders each merge's members: single objects first, lower clusters first. */
-void treecn(f_int *a, f_int *b, const float *height, f_int n) {
+void treecn_(f_int *a, f_int *b, const float *height, f_int n) {
   for (f_int s = 0; s < n - 1; ++s) {
     const float h1 = a[s] < 0 ? 0.0f : height[a[s] - 1];
     const bool swap = (b[s] < 0 && h1 > 0) || (b[s] > 0 && h1 > height[b[s] - 1]);
@@ -215,8 +215,8 @@ void treelv_(f_int *a, f_int *b, f_int *n, f_int *order, f_int *stack) {
 }
 
 void tree_(f_int *lo, f_int *hi, float *height, f_int *n, f_int *order, f_int *work) {
-  treebd(lo, hi, *n, work);
-  treecn(lo, hi, height, *n);
+  treebd_(lo, hi, *n, work);
+  treecn_(lo, hi, height, *n);
   treelv_(lo, hi, n, order, work);
 }
 

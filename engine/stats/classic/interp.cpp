@@ -45,7 +45,7 @@ struct layout {
   f_int tail() const { return std::max<f_int>(31, 27 + ncp) * ndp; }
 };
 
-void idpdrv(f_int ndp, const float *xd, const float *yd, const float *zd, f_int ncp,
+void idpdrv_(f_int ndp, const float *xd, const float *yd, const float *zd, f_int ncp,
             const f_int *ipc, float *pd) {
   std::vector<double> dx(ncp), dy(ncp), dz(ncp);
   for (f_int i = 0; i < ndp; ++i) {
@@ -248,7 +248,7 @@ double evaluate(const poly &P, double x, double y) {
 }
 
 /* One smooth value at (x, y) in region iti. */
-float idptip(const float *xd, const float *yd, const float *zd, f_int nt, const f_int *ipt,
+float idptip_(const float *xd, const float *yd, const float *zd, f_int nt, const f_int *ipt,
              f_int nl, const f_int *ipl, const float *pd, f_int iti, float x, float y, f_int miss) {
   const f_int ntl = nt + nl;
   if (iti > ntl && miss != 0) return vclassic::single_na();
@@ -279,7 +279,7 @@ float idptip(const float *xd, const float *yd, const float *zd, f_int nt, const 
 }
 
 /* One linear value at (x, y) in region iti; NA outside the data area. */
-float idplin(const float *xd, const float *yd, const float *zd, f_int nt, const f_int *ipt, f_int iti,
+float idplin_(const float *xd, const float *yd, const float *zd, f_int nt, const f_int *ipt, f_int iti,
              float x, float y) {
   if (iti < 1 || iti > nt) return vclassic::single_na();  // outside the data area
   const f_int *v = ipt + 3 * (iti - 1);
@@ -292,7 +292,7 @@ float idplin(const float *xd, const float *yd, const float *zd, f_int nt, const 
 }
 
 /* Grid counts ngp and grid point order igp of every region. */
-void idgrid(const float *xd, const float *yd, f_int nt, const f_int *ipt, f_int nl, const f_int *ipl,
+void idgrid_(const float *xd, const float *yd, f_int nt, const f_int *ipt, f_int nl, const f_int *ipl,
             f_int nxi, f_int nyi, const float *xi, const float *yi, f_int *ngp, f_int *igp) {
   const f_int nreg = nt + 2 * nl, total = nxi * nyi;
   for (f_int j = 0; j < 2 * nreg; ++j) ngp[j] = 0;
@@ -458,10 +458,10 @@ void idbvip_(f_int *md, f_int *ncp, f_int *ndp, float *xd, float *yd, float *zd,
       idlctn_(ndp, xd, yd, &ntv, iwk + L.ipt(), &nlv, iwk + L.ipl(), &xi[i], &yi[i], &codes[i],
               iwk + L.work(), wk);
   }
-  idpdrv(*ndp, xd, yd, zd, *ncp, iwk + L.ipc(), wk);
+  idpdrv_(*ndp, xd, yd, zd, *ncp, iwk + L.ipc(), wk);
   idpi_ = 0;
   for (f_int i = 0; i < *nip; ++i)
-    zi[i] = idptip(xd, yd, zd, nt, iwk + L.ipt(), nl, iwk + L.ipl(), wk, codes[i], xi[i], yi[i], 0);
+    zi[i] = idptip_(xd, yd, zd, nt, iwk + L.ipt(), nl, iwk + L.ipl(), wk, codes[i], xi[i], yi[i], 0);
 }
 
 void idsfft_(f_int *md, f_int *ncp, f_int *ndp, float *xd, float *yd, float *zd, f_int *nxi,
@@ -484,8 +484,8 @@ void idsfft_(f_int *md, f_int *ncp, f_int *ndp, float *xd, float *yd, float *zd,
   if (*md == 1) setup(ndp, xd, yd, *ncp, iwk, wk, L);
   const f_int nt = iwk[4], nl = iwk[5], nreg = nt + 2 * nl;
   f_int *ngp = iwk + L.work(), *igp = iwk + L.tail();
-  if (*md <= 2) idgrid(xd, yd, nt, iwk + L.ipt(), nl, iwk + L.ipl(), *nxi, *nyi, xi, yi, ngp, igp);
-  if (*ncp != 0) idpdrv(*ndp, xd, yd, zd, *ncp, iwk + L.ipc(), wk);
+  if (*md <= 2) idgrid_(xd, yd, nt, iwk + L.ipt(), nl, iwk + L.ipl(), *nxi, *nyi, xi, yi, ngp, igp);
+  if (*ncp != 0) idpdrv_(*ndp, xd, yd, zd, *ncp, iwk + L.ipc(), wk);
   idpi_ = 0;
   for (f_int i = 0; i < total; ++i) vclassic::set_na(&zi[i]);  // a point no region holds stays NA
   f_int front = 0, back = total;
@@ -500,9 +500,9 @@ void idsfft_(f_int *md, f_int *ncp, f_int *ndp, float *xd, float *yd, float *zd,
     }
     auto value = [&](f_int point) {
       const f_int ix = (point - 1) % *nxi, iy = (point - 1) / *nxi;
-      zi[point - 1] = *ncp != 0 ? idptip(xd, yd, zd, nt, iwk + L.ipt(), nl, iwk + L.ipl(), wk, code,
+      zi[point - 1] = *ncp != 0 ? idptip_(xd, yd, zd, nt, iwk + L.ipt(), nl, iwk + L.ipl(), wk, code,
                                          xi[ix], yi[iy], *miss)
-                                : idplin(xd, yd, zd, nt, iwk + L.ipt(), code, xi[ix], yi[iy]);
+                                : idplin_(xd, yd, zd, nt, iwk + L.ipt(), code, xi[ix], yi[iy]);
     };
     for (f_int c = 0; c < ngp[j - 1]; ++c) value(igp[front++]);
     for (f_int c = 0; c < ngp[2 * nreg - j]; ++c) value(igp[--back]);

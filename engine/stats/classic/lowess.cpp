@@ -14,7 +14,7 @@ namespace {
 
 /* One fitted value at xs from the neighbourhood nleft..nright (1-based);
    returns false when every weight is zero. */
-bool lowest8(const double *x, const double *y, f_int n, double xs, double *ys, f_int nleft,
+bool lowest8_(const double *x, const double *y, f_int n, double xs, double *ys, f_int nleft,
              f_int nright, double *w, bool userw, const double *rw) {
   const double range = x[n - 1] - x[0];
   const double h = std::fmax(xs - x[nleft - 1], x[nright - 1] - xs);
@@ -74,7 +74,7 @@ void lowess8_(double *x, double *y, f_int *np, double *f, f_int *nsteps, double 
         nleft++;
         nright++;
       }
-      if (!lowest8(x, y, n, x[i - 1], &ys[i - 1], nleft, nright, res, iter > 1, rw))
+      if (!lowest8_(x, y, n, x[i - 1], &ys[i - 1], nleft, nright, res, iter > 1, rw))
         ys[i - 1] = y[i - 1];
       if (last < i - 1) {  // interpolate the skipped points
         const double denom = x[i - 1] - x[last - 1];

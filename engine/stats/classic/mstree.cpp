@@ -47,7 +47,7 @@ struct tree {
 };
 
 /* Prim's method from point n: link[k] is k's nearest tree point when added. */
-void prim(tree &t) {
+void prim_(tree &t) {
   const f_int n = t.n;
   std::vector<f_int> list(n - 1), near(n + 1, 0);
   std::vector<double> best(n + 1, 1.0e35);
@@ -74,7 +74,7 @@ void prim(tree &t) {
 }
 
 /* tag[v]: the number of points on the longest downward path from v, rooted at root. */
-std::vector<f_int> maxtag(const tree &t, f_int root) {
+std::vector<f_int> maxtag_(const tree &t, f_int root) {
   std::vector<f_int> tag(t.n + 1, 0), parent(t.n + 1, 0), next(t.n + 1, 0), stack;
   stack.push_back(root);
   parent[root] = 0;
@@ -99,7 +99,7 @@ std::vector<f_int> maxtag(const tree &t, f_int root) {
 }
 
 /* Walks from start toward the largest tags for at most maxsteps - 1 steps. */
-f_int diaend(const tree &t, const std::vector<f_int> &tag, f_int start, f_int maxsteps) {
+f_int diaend_(const tree &t, const std::vector<f_int> &tag, f_int start, f_int maxsteps) {
   f_int cur = start, prev = 0;
   for (f_int steps = 0; steps < maxsteps - 1; ++steps) {
     f_int best = 0;
@@ -115,7 +115,7 @@ f_int diaend(const tree &t, const std::vector<f_int> &tag, f_int start, f_int ma
 }
 
 /* The tree walk from start, the smaller-tagged branches first. */
-void msline(const tree &t, const std::vector<f_int> &tag, f_int start, f_int *order) {
+void msline_(const tree &t, const std::vector<f_int> &tag, f_int start, f_int *order) {
   std::vector<char> seen(t.n + 1, 0);
   std::vector<f_int> stack;
   f_int cur = start, out = 0;
@@ -177,7 +177,7 @@ std::vector<f_int> by_level(const tree &t, const std::vector<f_int> &level,
 }
 
 /* A point at distance ra from pa and rb from pb; pc and rc choose between two. */
-void plt2(const double *pa, const double *pb, const double *pc, double ra, double rb, double rc,
+void plt2_(const double *pa, const double *pb, const double *pc, double ra, double rb, double rc,
           double *out) {
   const double *A = pa, *B = pb;
   double a = ra, b = rb;
@@ -221,7 +221,7 @@ void plt2(const double *pa, const double *pb, const double *pc, double ra, doubl
   }
 }
 
-void planit(const tree &t, f_int centre, float *out) {
+void planit_(const tree &t, f_int centre, float *out) {
   std::vector<double> map(2 * t.n);
   double *xy = map.data();
   std::vector<f_int> level, parent;
@@ -253,7 +253,7 @@ void planit(const tree &t, f_int centre, float *out) {
       for (f_int k = 0; k < t.deg[p - 1]; ++k) {
         const f_int v = t.adj(p)[k];
         if (placed[v]) continue;
-        plt2(P(u), P(p), P(before), t.dist(v, u), t.dist(v, p), t.dist(v, before), P(v));
+        plt2_(P(u), P(p), P(before), t.dist(v, u), t.dist(v, p), t.dist(v, before), P(v));
         place(v);
         before = v;
       }
@@ -272,13 +272,13 @@ void planit(const tree &t, f_int centre, float *out) {
       }
     }
     if (r == 0) r = map_d2(g, p) >= 1.0e-30 ? g : placed_list.front();
-    plt2(P(r), P(p), P(g), t.dist(u, r), t.dist(u, p), t.dist(u, g), P(u));
+    plt2_(P(r), P(p), P(g), t.dist(u, r), t.dist(u, p), t.dist(u, g), P(u));
     place(u);
     const f_int k_ref = map_d2(u, p) < 1.0e-30 ? r : u;
     for (f_int k = 0; k < t.deg[p - 1]; ++k) {
       const f_int v = t.adj(p)[k];
       if (v == g || placed[v]) continue;
-      plt2(P(k_ref), P(p), P(g), t.dist(v, k_ref), t.dist(v, p), t.dist(v, g), P(v));
+      plt2_(P(k_ref), P(p), P(g), t.dist(v, k_ref), t.dist(v, p), t.dist(v, g), P(v));
       place(v);
     }
   }
@@ -292,7 +292,7 @@ void mstree_(f_int *ndim, f_int *n_, float *x, float *fwork, f_int *iwork, f_int
   if (n < 2) vclassic::fail("Error: mstree: need at least 2 points");
   if (*ndim < 1) vclassic::fail("Error: mstree: Bad input values");
   tree t{n, *ndim, x, {}, {}, {}, {}};
-  prim(t);
+  prim_(t);
   t.deg.assign(n, 0);
   for (f_int k = 1; k < n; ++k) t.deg[k - 1] = 1;
   for (f_int k = 1; k < n; ++k) t.deg[t.link[k] - 1] += 1;
@@ -306,16 +306,16 @@ void mstree_(f_int *ndim, f_int *n_, float *x, float *fwork, f_int *iwork, f_int
     t.nbrs[t.off[l - 1] + fill[l - 1]++] = k;
   }
   // the map
-  std::vector<f_int> tag = maxtag(t, 1);
-  const f_int end1 = diaend(t, tag, 1, n + 1);
-  tag = maxtag(t, end1);
-  msline(t, tag, end1, order);
-  const f_int centre = diaend(t, tag, end1, (f_int)(0.5f * (float)tag[end1] + 1));
+  std::vector<f_int> tag = maxtag_(t, 1);
+  const f_int end1 = diaend_(t, tag, 1, n + 1);
+  tag = maxtag_(t, end1);
+  msline_(t, tag, end1, order);
+  const f_int centre = diaend_(t, tag, end1, (f_int)(0.5f * (float)tag[end1] + 1));
   std::vector<f_int> level, parent;
   levels(t, centre, level, parent);
   std::vector<f_int> radial = by_level(t, level, [&](f_int p) { return t.dist2(p, centre); });
   std::copy(radial.begin(), radial.end(), order + n);
-  planit(t, centre, xy);
+  planit_(t, centre, xy);
   // the parent of every point in the tree rooted at point n; the layout of the work areas
   levels(t, n, level, parent);
   for (f_int k = 1; k <= n; ++k) iwork[k - 1] = parent[k];

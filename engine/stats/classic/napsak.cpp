@@ -21,7 +21,7 @@ namespace {
 /* Each quarter's list has 2^w entries; beyond this the lists would not fit. */
 constexpr f_int kMaxQuarter = 22;
 
-void allsum(const float *v, f_int m, std::vector<float> &s) {
+void allsum_(const float *v, f_int m, std::vector<float> &s) {
   s.assign((size_t)1 << m, 0.0f);
   for (f_int i = 0; i < m; i++) {
     const size_t half = (size_t)1 << i;
@@ -34,7 +34,7 @@ struct stream {
   std::vector<float> value;
   std::vector<f_int> code, pos;
   f_int size = 0;
-  void sift(f_int p) {
+  void napify_(f_int p) {
     for (;;) {
       f_int c = 2 * p;
       if (c > size) break;
@@ -57,7 +57,7 @@ std::vector<f_int> ascending(const std::vector<float> &s) {
 }
 
 /* Heap over the first quarter's entries, each at position 1 of the second. */
-void make_stream(stream &h, const std::vector<float> &first, const std::vector<f_int> &perm,
+void makehp_(stream &h, const std::vector<float> &first, const std::vector<f_int> &perm,
                  float shift, f_int base) {
   const f_int n = (f_int)first.size();
   h.size = n;
@@ -68,7 +68,7 @@ void make_stream(stream &h, const std::vector<float> &first, const std::vector<f
     h.value[i] = first[i - 1] + shift;
     h.code[i] = perm[0] + 2 * base * i;
   }
-  for (f_int i = n / 2; i >= 1; i--) h.sift(i);
+  for (f_int i = n / 2; i >= 1; i--) h.napify_(i);
 }
 
 /* The root moves one place along its sorted second quarter, or leaves. */
@@ -86,7 +86,7 @@ void advance(stream &h, const std::vector<float> &sorted2, const std::vector<f_i
     h.size--;
   }
   (void)base;
-  h.sift(1);
+  h.napify_(1);
 }
 
 struct best_heap {
@@ -124,10 +124,10 @@ void napsak_(float *x, f_int *np, float *target, f_int *kp, float *best, f_int *
   if (std::max({w1, w2, w3, w4}) > kMaxQuarter)
     vclassic::fail("Error: napsak: too many values for the work space");
   std::vector<float> s1, s2, s3, s4;
-  allsum(x + w1, w2, s2);
-  allsum(x, w1, s1);
-  allsum(x + w1 + w2, w3, s3);
-  allsum(x + w1 + w2 + w3, w4, s4);
+  allsum_(x + w1, w2, s2);
+  allsum_(x, w1, s1);
+  allsum_(x + w1 + w2, w3, s3);
+  allsum_(x + w1 + w2 + w3, w4, s4);
   const f_int b1 = (f_int)1 << w1, b3 = (f_int)1 << w3;
   // quarter 2 ascending; quarter 4 by descending sum
   std::vector<f_int> p2 = ascending(s2);
@@ -143,8 +143,8 @@ void napsak_(float *x, f_int *np, float *target, f_int *kp, float *best, f_int *
   }
   for (float &v : s1) v = -v;
   stream h1, h2;
-  make_stream(h1, s1, p2, -q2[0], b1);  // value -(s1 + smallest s2)
-  make_stream(h2, s3, p4, q4[0], b3);   // value s3 + largest s4
+  makehp_(h1, s1, p2, -q2[0], b1);  // value -(s1 + smallest s2)
+  makehp_(h2, s3, p4, q4[0], b3);   // value s3 + largest s4
   best_heap bh{best, codes, codes + k, k};
   *nfound = 0;
   while (h1.size > 0 && h2.size > 0) {

@@ -35,7 +35,7 @@ f_int span_length(f_int *p1, f_int y1, f_int *p2, f_int y2) {
 
 /* Adds one weighted observation to the triangular system R (p x p, leading
    dimension ldr), QTY. */
-void regad(float *r, f_int p, f_int ldr, float *qty, float *row, float yv) {
+void regad_(float *r, f_int p, f_int ldr, float *qty, float *row, float yv) {
   auto R = [&](f_int i, f_int j) -> float & { return r[(i - 1) + (j - 1) * ldr]; };
   for (f_int j = 1; j <= p; j++) {
     const float d = row[j - 1], e = R(j, j);
@@ -54,7 +54,7 @@ void regad(float *r, f_int p, f_int ldr, float *qty, float *row, float yv) {
 }
 
 /* Back substitution; a vanishing diagonal is fatal. */
-void backu(const float *r, f_int p, f_int ldr, const float *qty, float *b) {
+void backu_(const float *r, f_int p, f_int ldr, const float *qty, float *b) {
   auto R = [&](f_int i, f_int j) { return r[(i - 1) + (j - 1) * ldr]; };
   for (f_int j = p; j >= 1; j--) {
     if (std::fabs(R(j, j)) <= kTiny) vsabl::msg(110);
@@ -65,15 +65,15 @@ void backu(const float *r, f_int p, f_int ldr, const float *qty, float *b) {
 }
 
 /* Weighted least squares of y (m values) on the p columns of x. */
-void crwls(const float *x, const float *y, f_int m, f_int ldx, f_int p, const float *w, float *b,
+void crwls_(const float *x, const float *y, f_int m, f_int ldx, f_int p, const float *w, float *b,
            float *res) {
   std::vector<float> r((size_t)(p * p), 0.0f), qty((size_t)p, 0.0f), row((size_t)p);
   for (f_int i = 0; i < m; i++) {
     const float sw = std::sqrt(w[i]);
     for (f_int j = 0; j < p; j++) row[j] = sw * x[i + j * ldx];
-    regad(r.data(), p, p, qty.data(), row.data(), sw * y[i]);
+    regad_(r.data(), p, p, qty.data(), row.data(), sw * y[i]);
   }
-  backu(r.data(), p, p, qty.data(), b);
+  backu_(r.data(), p, p, qty.data(), b);
   for (f_int i = 0; i < m; i++) {
     float f = 0;
     for (f_int j = 0; j < p; j++) f += b[j] * x[i + j * ldx];
@@ -232,11 +232,11 @@ void crreg_(float *x, float *y, f_int *mp, f_int *ldx, f_int *pp, f_int *nhubp, 
   }
   const float khub = *khubp <= 0 ? 2.0f : *khubp, kbis = *kbisp <= 0 ? 6.0f : *kbisp;
   for (f_int i = 0; i < m; i++) w[i] = 1;
-  crwls(x, y, m, *ldx, p, w, b, r);
+  crwls_(x, y, m, *ldx, p, w, b, r);
   for (f_int it = 0; it < nhub; it++) {
     const float s = 1.5f * khub * median_abs(r, m);
     for (f_int i = 0; i < m; i++) w[i] = std::fabs(r[i]) > s ? s / std::fabs(r[i]) : 1.0f;
-    crwls(x, y, m, *ldx, p, w, b, r);
+    crwls_(x, y, m, *ldx, p, w, b, r);
   }
   for (f_int it = 0; it < nbis; it++) {
     const float s = kbis * median_abs(r, m);
@@ -248,7 +248,7 @@ void crreg_(float *x, float *y, f_int *mp, f_int *ldx, f_int *pp, f_int *nhubp, 
         w[i] = v * v;
       } else w[i] = 0;
     }
-    crwls(x, y, m, *ldx, p, w, b, r);
+    crwls_(x, y, m, *ldx, p, w, b, r);
   }
   // The statistic no caller reads: the weighted residual mean square.
   float ss = 0, sw = 0;

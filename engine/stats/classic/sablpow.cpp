@@ -18,7 +18,7 @@
 namespace {
 
 /* Least-squares line of y on x with its correlation. */
-void line(const float *x, const float *y, f_int m, float *a, float *b, float *r) {
+void line_(const float *x, const float *y, f_int m, float *a, float *b, float *r) {
   if (m <= 1) {
     *a = 0;
     *b = 1;
@@ -58,10 +58,10 @@ float midmean(std::vector<float> v) {
 }
 
 /* Fitted values of a line through nine group centres (x ascending). */
-void line9(const float *x, const float *y, f_int m, float *f) {
+void line9_(const float *x, const float *y, f_int m, float *f) {
   float a, b, r;
   if (m <= 9) {
-    line(x, y, m, &a, &b, &r);
+    line_(x, y, m, &a, &b, &r);
   } else {
     float cx[9], cy[9];
     f_int start = 0;
@@ -71,7 +71,7 @@ void line9(const float *x, const float *y, f_int m, float *f) {
       cy[g - 1] = midmean(std::vector<float>(y + start, y + end));
       start = end;
     }
-    line(cx, cy, 9, &a, &b, &r);
+    line_(cx, cy, 9, &a, &b, &r);
   }
   for (f_int j = 0; j < m; j++) f[j] = a + b * x[j];
 }
@@ -95,7 +95,7 @@ void prreg_(float *x, float *y, f_int *mp, float *t) {
   bsorti_(x, mp, idx.data());
   std::vector<float> yy(y, y + m), f((size_t)m), res((size_t)m);
   for (f_int i = 0; i < m; i++) y[i] = yy[idx[i] - 1];
-  line9(x, y, m, f.data());
+  line9_(x, y, m, f.data());
   for (f_int i = 0; i < m; i++) res[i] = y[i] - f[i];
   sort0_(res.data(), mp);
   std::vector<float> pos, neg;
@@ -108,7 +108,7 @@ void prreg_(float *x, float *y, f_int *mp, float *t) {
     if (down && y[j] - f[j] < l) y[j] = f[j] + l;
   }
   float a, b, r;
-  line(x, y, m, &a, &b, &r);
+  line_(x, y, m, &a, &b, &r);
   *t = r * std::sqrt((float)(m - 2) / (1 - r * r));
 }
 

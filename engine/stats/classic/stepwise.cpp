@@ -26,7 +26,7 @@ constexpr double kEmpty = 1e35;  // residual sum of squares of an empty slot
 inline f_int rpos(f_int np, f_int i, f_int j) { return (i - 1) * (2 * np - i) / 2 + j - i - 1; }
 
 /* Zeroes the factorisation. */
-void swclear(f_int np, f_int nrbar, double *d, double *rbar, double *thetab, double *sserr,
+void swclear_(f_int np, f_int nrbar, double *d, double *rbar, double *thetab, double *sserr,
              f_int *ier) {
   *ier = 0;
   if (np < 1) *ier = 1;
@@ -38,7 +38,7 @@ void swclear(f_int np, f_int nrbar, double *d, double *rbar, double *thetab, dou
 }
 
 /* Folds one observation (weight w, row x, response y) in; x is overwritten. */
-void swinclud(f_int np, f_int nrbar, double w, double *x, double y, double *d, double *rbar,
+void swinclud_(f_int np, f_int nrbar, double w, double *x, double y, double *d, double *rbar,
               double *thetab, double *sserr, f_int *ier) {
   *ier = 0;
   if (np < 1) *ier = 1;
@@ -68,7 +68,7 @@ void swinclud(f_int np, f_int nrbar, double w, double *x, double y, double *d, d
 }
 
 /* rss[k] = residual sum of squares of the columns in positions 1..k. */
-void swss(f_int np, const double *d, const double *thetab, double sserr, double *rss, f_int *ier) {
+void swss_(f_int np, const double *d, const double *thetab, double sserr, double *rss, f_int *ier) {
   *ier = np < 1 ? 1 : 0;
   if (*ier) return;
   rss[np - 1] = sserr;
@@ -76,7 +76,7 @@ void swss(f_int np, const double *d, const double *thetab, double sserr, double 
 }
 
 /* Per-position tolerances for linear dependence. */
-void swtolset(f_int np, f_int nrbar, const double *d, const double *rbar, double eps, double *tol,
+void swtolset_(f_int np, f_int nrbar, const double *d, const double *rbar, double eps, double *tol,
               double *work, f_int *ier) {
   *ier = 0;
   if (np < 1) *ier = 1;
@@ -91,7 +91,7 @@ void swtolset(f_int np, f_int nrbar, const double *d, const double *rbar, double
 }
 
 /* Moves the column in position `from` to position `to` by adjacent swaps. */
-void swvmove(f_int np, f_int nrbar, f_int *vorder, double *d, double *rbar, double *thetab,
+void swvmove_(f_int np, f_int nrbar, f_int *vorder, double *d, double *rbar, double *thetab,
              double *rss, f_int from, f_int to, double *tol, f_int *ier) {
   *ier = 0;
   if (np < 1) *ier = 1;
@@ -158,7 +158,7 @@ void swvmove(f_int np, f_int nrbar, f_int *vorder, double *d, double *rbar, doub
 
 /* For each candidate in positions first..last, the reduction in residual sum
    of squares if it entered next; smax/jmax the largest (first on ties). */
-void swadd1(f_int np, f_int nrbar, const double *d, const double *rbar, const double *thetab,
+void swadd1_(f_int np, f_int nrbar, const double *d, const double *rbar, const double *thetab,
             f_int first, f_int last, const double *tol, double *ss, double *sxx, double *sxy,
             double *smax, f_int *jmax, f_int *ier) {
   *ier = 0;
@@ -192,7 +192,7 @@ void swadd1(f_int np, f_int nrbar, const double *d, const double *rbar, const do
 
 /* For each member in positions first..last, the increase in residual sum of
    squares if it were dropped; smin/jmin the smallest. */
-void swdrop1(f_int np, f_int nrbar, const double *d, const double *rbar, const double *thetab,
+void swdrop1_(f_int np, f_int nrbar, const double *d, const double *rbar, const double *thetab,
              f_int first, f_int last, const double *tol, double *ss, double *work, double *smin,
              f_int *jmin, f_int *ier) {
   *ier = 0;
@@ -238,7 +238,7 @@ struct tables {
   f_int *L(f_int k, f_int b) { return lopt + (b - 1) * il + k * (k - 1) / 2; }
 };
 
-void swinitr(f_int np, tables &t, const f_int *vorder, const double *rss, f_int *ier) {
+void swinitr_(f_int np, tables &t, const f_int *vorder, const double *rss, f_int *ier) {
   *ier = 0;
   if (t.nbest < 1) *ier = 1;
   if (t.nvmax < 1) *ier += 2;
@@ -271,7 +271,7 @@ bool same_subset(const f_int *fresh, const f_int *stored, f_int size) {
 }
 
 /* Offers the subset in positions 1..size with residual sum of squares ssq. */
-void swreport(f_int size, double ssq, tables &t, const f_int *vorder) {
+void swreport_(f_int size, double ssq, tables &t, const f_int *vorder) {
   if (size < 1 || size > t.nvmax || ssq >= t.bound[size - 1]) return;
   f_int c = 1;
   for (f_int b = 1; b <= t.nbest; b++)
@@ -294,7 +294,7 @@ void swreport(f_int size, double ssq, tables &t, const f_int *vorder) {
 }
 
 /* Offers the best candidates (gains ss[pos..last]) for position pos. */
-void swexadd1(f_int pos, const double *rss, tables &t, f_int *vorder, double smax, f_int jmax,
+void swexadd1_(f_int pos, const double *rss, tables &t, f_int *vorder, double smax, f_int jmax,
               const double *ss, double *work, f_int last) {
   if (jmax == 0 || pos < 1 || pos > t.nvmax) return;
   const double ref = pos == 1 ? rss[0] + ss[0] : rss[pos - 2];
@@ -304,7 +304,7 @@ void swexadd1(f_int pos, const double *rss, tables &t, f_int *vorder, double sma
     const double ssq = ref - smax;
     if (ssq >= t.bound[pos - 1]) break;
     vorder[pos - 1] = vorder[jmax - 1];
-    swreport(pos, ssq, t, vorder);
+    swreport_(pos, ssq, t, vorder);
     work[jmax - 1] = 0;
     smax = 0;
     jmax = 0;
@@ -319,7 +319,7 @@ void swexadd1(f_int pos, const double *rss, tables &t, f_int *vorder, double sma
 }
 
 /* Shell sort of n integers, ascending. */
-void swshell(f_int *list, f_int n) {
+void swshell_(f_int *list, f_int n) {
   f_int incr = n;
   for (;;) {
     incr = incr / 3;
@@ -339,7 +339,7 @@ void swshell(f_int *list, f_int n) {
 }
 
 /* Sorts the variable numbers of every stored subset. */
-void swlsort(tables &t) {
+void swlsort_(tables &t) {
   if (t.nvmax < 2 || t.nbest < 1) return;
   for (f_int b = 1; b <= t.nbest; b++) {
     f_int *l = t.L(2, b);
@@ -348,7 +348,7 @@ void swlsort(tables &t) {
       l[0] = l[1];
       l[1] = v;
     }
-    for (f_int k = 3; k <= t.nvmax; k++) swshell(t.L(k, b), k);
+    for (f_int k = 3; k <= t.nvmax; k++) swshell_(t.L(k, b), k);
   }
 }
 
@@ -364,18 +364,18 @@ struct model {
   f_int nsteps, maxsteps;
   void move(f_int from, f_int to) {
     f_int e;
-    swvmove(np, nrbar, vorder, d, rbar, thetab, rss, from, to, tol, &e);
+    swvmove_(np, nrbar, vorder, d, rbar, thetab, rss, from, to, tol, &e);
   }
   void add1(f_int f, f_int l, double *smax, f_int *jmax) {
     f_int e;
-    swadd1(np, nrbar, d, rbar, thetab, f, l, tol, wk, wk + np, wk + 2 * np, smax, jmax, &e);
+    swadd1_(np, nrbar, d, rbar, thetab, f, l, tol, wk, wk + np, wk + 2 * np, smax, jmax, &e);
   }
   void drop1(f_int f, f_int l, double *smin, f_int *jmin) {
     f_int e;
-    swdrop1(np, nrbar, d, rbar, thetab, f, l, tol, wk, wk + np, smin, jmin, &e);
+    swdrop1_(np, nrbar, d, rbar, thetab, f, l, tol, wk, wk + np, smin, jmin, &e);
   }
   void exadd1(f_int pos, double smax, f_int jmax) {
-    swexadd1(pos, rss, t, vorder, smax, jmax, wk, wk + np, last);
+    swexadd1_(pos, rss, t, vorder, smax, jmax, wk, wk + np, last);
   }
   /* Records a step; false when the record is full. */
   bool record(double var, double r, double f) {
@@ -405,14 +405,14 @@ f_int search_checks(const model &m, f_int wk_need, f_int wk_limit, f_int iwk_nee
 }
 
 /* Exhaustive search for the best subsets of every size up to nvmax. */
-f_int swxhaust(model &m, f_int *iwk, f_int wk_limit, f_int iwk_limit) {
+f_int swxhaust_(model &m, f_int *iwk, f_int wk_limit, f_int iwk_limit) {
   const f_int nv = m.t.nvmax, first = m.first;
   f_int ier = search_checks(m, 3 * m.last, wk_limit, nv, iwk_limit);
   if (ier != 0 || m.t.nbest < 1) return ier;
   if (nv < first) return 0;  // the forced columns already fill every kept size
   for (f_int i = first; i <= nv; i++) {
     if (m.tol[i - 1] >= m.d[i - 1]) return -999;  // a leading column is dependent
-    swreport(i, m.rss[i - 1], m.t, m.vorder);
+    swreport_(i, m.rss[i - 1], m.t, m.vorder);
   }
   for (f_int i = first; i <= nv; i++) iwk[i - 1] = m.last;
   for (;;) {  // a new round of candidates for the last position
@@ -424,13 +424,13 @@ f_int swxhaust(model &m, f_int *iwk, f_int wk_limit, f_int iwk_limit) {
     for (;;) {  // walk back to the next position that can still change
       while (p >= first && iwk[p - 1] <= p) p--;
       if (p < first) {
-        swlsort(m.t);
+        swlsort_(m.t);
         return 0;
       }
       const f_int newpos = iwk[p - 1];
       m.move(p, newpos);
       const f_int top = newpos - 1 < nv ? newpos - 1 : nv;
-      for (f_int i = p; i <= top; i++) swreport(i, m.rss[i - 1], m.t, m.vorder);
+      for (f_int i = p; i <= top; i++) swreport_(i, m.rss[i - 1], m.t, m.vorder);
       for (f_int i = p; i <= nv; i++) iwk[i - 1] = newpos - 1;
       // No subset reachable from here beats the tables at size j or above.
       const double x = m.rss[newpos - 2];
@@ -443,7 +443,7 @@ f_int swxhaust(model &m, f_int *iwk, f_int wk_limit, f_int iwk_limit) {
       if (jump != 0) {
         p = jump - 1;
         if (p < first) {
-          swlsort(m.t);
+          swlsort_(m.t);
           return 0;
         }
         continue;
@@ -460,7 +460,7 @@ double before(const model &m, f_int size) {
 }
 
 /* Forward selection. */
-f_int swforwrd(model &m, f_int nobs, double eps, f_int wk_limit) {
+f_int swforwrd_(model &m, f_int nobs, double eps, f_int wk_limit) {
   f_int ier = search_checks(m, 3 * m.last, wk_limit, 0, 0);
   if (ier != 0) return ier;
   f_int size = m.first - 1;
@@ -481,7 +481,7 @@ f_int swforwrd(model &m, f_int nobs, double eps, f_int wk_limit) {
 }
 
 /* Backward elimination. */
-f_int swbakwrd(model &m, f_int nobs, f_int wk_limit) {
+f_int swbakwrd_(model &m, f_int nobs, f_int wk_limit) {
   f_int ier = search_checks(m, 2 * m.last, wk_limit, 0, 0);
   if (ier != 0) return ier;
   for (f_int size = m.last; size >= m.first; size--) {
@@ -495,14 +495,14 @@ f_int swbakwrd(model &m, f_int nobs, f_int wk_limit) {
     if (jmin < size) {
       m.move(jmin, size);
       if (m.t.nbest > 0)
-        for (f_int i = jmin; i < size; i++) swreport(i, m.rss[i - 1], m.t, m.vorder);
+        for (f_int i = jmin; i < size; i++) swreport_(i, m.rss[i - 1], m.t, m.vorder);
     }
   }
   return 0;
 }
 
 /* Efroymson's stepwise method. */
-f_int swefroym(model &m, f_int nobs, double fenter, double fout, double *eps, f_int wk_limit) {
+f_int swefroym_(model &m, f_int nobs, double fenter, double fout, double *eps, f_int wk_limit) {
   *eps /= 2;
   f_int ier = search_checks(m, 3 * m.last, wk_limit, 0, 0);
   if (fout > fenter || fenter <= 0) ier += 256;
@@ -536,7 +536,7 @@ f_int swefroym(model &m, f_int nobs, double fenter, double fout, double *eps, f_
       if (!m.record(-(double)m.vorder[jmin - 1], rs + smin, fr)) return 0;
       if (jmin != size) m.move(jmin, size);
       if (m.t.nbest > 0)
-        for (f_int i = jmin; i < size; i++) swreport(i, m.rss[i - 1], m.t, m.vorder);
+        for (f_int i = jmin; i < size; i++) swreport_(i, m.rss[i - 1], m.t, m.vorder);
       size--;
     }
   }
@@ -558,7 +558,7 @@ void swstart_(double *data, double *weights, f_int *nobs, f_int *np, f_int *nvma
   double sserr = 0;
   f_int e = 0;
   *ier = 0;
-  swclear(npp, nrbar, d, rbar, thetab, &sserr, &e);
+  swclear_(npp, nrbar, d, rbar, thetab, &sserr, &e);
   if (e != 0) {
     *ier = 1000 + e;
     return;
@@ -567,15 +567,15 @@ void swstart_(double *data, double *weights, f_int *nobs, f_int *np, f_int *nvma
     const double *r = data + i * (p + 1);
     row[0] = 1;
     for (f_int j = 0; j < p; j++) row[1 + j] = r[j];
-    swinclud(npp, nrbar, weights[i], icpt ? row : row + 1, r[p], d, rbar, thetab, &sserr, &e);
+    swinclud_(npp, nrbar, weights[i], icpt ? row : row + 1, r[p], d, rbar, thetab, &sserr, &e);
   }
   for (f_int k = 0; k < npp; k++) vorder[k] = icpt ? k : k + 1;
-  swtolset(npp, nrbar, d, rbar, *eps, tol, wk, &e);
-  swss(npp, d, thetab, sserr, rss, &e);
+  swtolset_(npp, nrbar, d, rbar, *eps, tol, wk, &e);
+  swss_(npp, d, thetab, sserr, rss, &e);
   model m{npp, nrbar, d, rbar, thetab, rss, tol, vorder,
           tables{nvp, *nbest, nvp, nvp * (nvp + 1) / 2, bound, ress, lopt},
           wk, icpt + *nforced + 1, npp, steps, 0, 2 * p};
-  swinitr(npp, m.t, vorder, rss, &e);
+  swinitr_(npp, m.t, vorder, rss, &e);
   if (e != 0) {
     *ier = (icpt ? 5000 : 8000) + e;
     return;
@@ -585,28 +585,28 @@ void swstart_(double *data, double *weights, f_int *nobs, f_int *np, f_int *nvma
   f_int code;
   switch (*method) {
     case 1:
-      code = swxhaust(m, scratch, wk_limit, iwk_limit);
+      code = swxhaust_(m, scratch, wk_limit, iwk_limit);
       if (code != 0) {
         *ier = 9000 + code;
         return;
       }
       break;
     case 2:
-      code = swforwrd(m, n, *eps, wk_limit);
+      code = swforwrd_(m, n, *eps, wk_limit);
       if (code != 0) {
         *ier = 10000 + code;
         return;
       }
       break;
     case 3:
-      code = swbakwrd(m, n, wk_limit);
+      code = swbakwrd_(m, n, wk_limit);
       if (code != 0) {
         *ier = 11000 + code;
         return;
       }
       break;
     case 4:
-      code = swefroym(m, n, *fenter, *fout, eps, wk_limit);
+      code = swefroym_(m, n, *fenter, *fout, eps, wk_limit);
       if (code != 0) {
         *ier = 12000 + code;
         return;

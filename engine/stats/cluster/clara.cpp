@@ -25,13 +25,13 @@
 namespace {
 
 // One step of the generator: seed = (5761 seed + 999) mod 65536.
-double randm(int32_t &seed) {
+double randm_(int32_t &seed) {
   seed = (5761 * seed + 999) % 65536;
   return static_cast<double>(seed) / 65536.0;
 }
 
 long random_object(int32_t &seed, long n) {
-  long r = static_cast<long>(static_cast<double>(n) * randm(seed) + 1);
+  long r = static_cast<long>(static_cast<double>(n) * randm_(seed) + 1);
   return r > n ? n : r;
 }
 
@@ -134,7 +134,7 @@ void clara_(f_int *n, f_int *jpp, f_int *kk, double *x, f_int *nran, f_int *nsam
       if (a < b) return dys[b * (b - 1) / 2 + a + 1];
       return dys[a * (a - 1) / 2 + b + 1];
     };
-    vcluster::build_swap(k, ns, flags.data(), dn.data(), ds.data(), gain.data(), D, s, nullptr);
+    vcluster::bswap_(k, ns, flags.data(), dn.data(), ds.data(), gain.data(), D, s, nullptr);
     // Assignment of every object to the nearest medoid of the sample.
     std::vector<long> med, mpos;
     for (long t = 0; t < ns; ++t)
@@ -270,7 +270,7 @@ void clara_(f_int *n, f_int *jpp, f_int *kk, double *x, f_int *nran, f_int *nsam
       if (a < b) return dys[b * (b - 1) / 2 + a + 1];
       return dys[a * (a - 1) / 2 + b + 1];
     };
-    *ttsyl = vcluster::silhouettes(k, ns, cl.data(), D,
+    *ttsyl = vcluster::dark_(k, ns, cl.data(), D,
                                    [&best_sample](long t) { return best_sample[t]; }, best_s,
                                    avsyl, sylinf);
   }

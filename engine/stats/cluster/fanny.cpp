@@ -28,7 +28,7 @@ inline long row_pos(long n, long a, long b) {
 }
 
 // The iteration; p holds u and, while iterating, w = u squared.
-void fuzzy(long n, long k, double *p, double *dp, double *pt, const double *dss, double *esp,
+void fuzzy_(long n, long k, double *p, double *dp, double *pt, const double *dss, double *esp,
            double *ef, double *eda, double *edb, double *obj, double eps) {
   const double hi = static_cast<double>(0.9f), lo = static_cast<double>(0.1f);
   const long q = n / k;
@@ -104,7 +104,7 @@ void fuzzy(long n, long k, double *p, double *dp, double *pt, const double *dss,
 
 // Crisp clustering, clusters numbered by first appearance; the membership
 // columns are permuted into that order.  Returns the number of clusters.
-long caddy(long n, long k, double *p, f_int *nfuzz, f_int *ncluv, double *rdraw) {
+long caddy_(long n, long k, double *p, f_int *nfuzz, f_int *ncluv, double *rdraw) {
   long used = 0;
   std::vector<char> seen(k, 0);
   for (long i = 0; i < n; ++i) {
@@ -161,12 +161,12 @@ void fanny_(f_int *nn, f_int *jpp, f_int *kk, double *x, double *dss, f_int *jdy
   double s = 0;
   for (long t = 0; t < len; ++t)
     if (dss[t] > s) s = dss[t];
-  fuzzy(n, k, p, dp, pt, dss, esp, ef, eda, edb, obj, *eps);
+  fuzzy_(n, k, p, dp, pt, dss, esp, ef, eda, edb, obj, *eps);
   std::vector<double> rdraw(k);
-  const long c = caddy(n, k, p, nfuzz, ncluv, rdraw.data());
+  const long c = caddy_(n, k, p, nfuzz, ncluv, rdraw.data());
   if (c > 1 && c < n) {
     std::vector<long> cl(ncluv, ncluv + n);
     auto D = [dss, n](long a, long b) { return a == b ? 0.0 : dss[row_pos(n, a, b)]; };
-    *ttsyl = vcluster::silhouettes(c, n, cl.data(), D, [](long i) { return i + 1; }, s, pt, sylinf);
+    *ttsyl = vcluster::dark_(c, n, cl.data(), D, [](long i) { return i + 1; }, s, pt, sylinf);
   }
 }

@@ -77,7 +77,7 @@ void transfer(Km &s, long i, long l1, long l2) {
 }
 
 // Optimal-transfer stage; indx counts the steps since the last transfer.
-void optra(Km &s, long &indx) {
+void optra_(Km &s, long &indx) {
   const long m = s.m, k = s.k;
   for (long l = 0; l < k; ++l)
     if (s.itran[l] == 1) s.live[l] = m + 1;
@@ -118,7 +118,7 @@ void optra(Km &s, long &indx) {
 }
 
 // Quick-transfer stage, ended after 50 m steps at the latest.
-void qtran(Km &s, long &indx) {
+void qtran_(Km &s, long &indx) {
   const long m = s.m;
   long icoun = 0, istep = 0;
   const long cap = 50 * m;
@@ -230,12 +230,12 @@ void kmns_(double *a, f_int *m, f_int *n, double *c, f_int *k, f_int *ic1, f_int
   long indx = 0;
   bool done = false;
   for (long it = 0; it < *iter; ++it) {
-    optra(s, indx);
+    optra_(s, indx);
     if (indx == mm) {
       done = true;
       break;
     }
-    qtran(s, indx);
+    qtran_(s, indx);
     if (kk == 2) {
       done = true;
       break;

@@ -18,7 +18,7 @@ namespace vcluster {
 // given) receives the objective after the build and after the swap.
 // Returns the running total of the distances to the nearest medoid.
 template <class Dis>
-double build_swap(long k, long n, long *flags, double *dn, double *ds, double *gain, Dis D,
+double bswap_(long k, long n, long *flags, double *dn, double *ds, double *gain, Dis D,
                   double s, double *obj) {
   const double big = bound(s);
   std::vector<double> row(n);

@@ -51,7 +51,7 @@ void pam_(f_int *nn, f_int *jpp, f_int *kk, double *x, double *dys, f_int *jdyss
   auto D = [dys](long a, long b) { return dys[lower_pos(a, b)]; };
   const double big = vcluster::bound(s);
   // Build and swap on the medoid flags of argument 11.
-  vcluster::build_swap(k, n, nrepr, radus, damer, ttd, D, s, obj);
+  vcluster::bswap_(k, n, nrepr, radus, damer, ttd, D, s, obj);
 
   // Nearest medoid of every object; the first medoid wins among equals.
   for (long j = 0; j < n; ++j) {
@@ -157,7 +157,7 @@ void pam_(f_int *nn, f_int *jpp, f_int *kk, double *x, double *dys, f_int *jdyss
   }
   if (k > 1 && k < n) {
     std::vector<long> cl(ncluv, ncluv + n);
-    *ttsyl = vcluster::silhouettes(k, n, cl.data(), D, [](long i) { return i + 1; }, s, ttd,
+    *ttsyl = vcluster::dark_(k, n, cl.data(), D, [](long i) { return i + 1; }, s, ttd,
                                    sylinf);
   }
 }

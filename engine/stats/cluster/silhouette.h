@@ -22,7 +22,7 @@ inline double bound(double s) { return static_cast<double>(1.1f) * s + 1; }
 // rows of sylinf (nobj by 4, by columns): cluster, neighbour, width,
 // objnum(i).  avsyl[c] gets the average width of cluster c + 1.
 template <class Dis, class Num>
-double silhouettes(long k, long nobj, const long *cluster, Dis D, Num objnum, double s,
+double dark_(long k, long nobj, const long *cluster, Dis D, Num objnum, double s,
                    double *avsyl, double *sylinf) {
   const double big = bound(s);
   std::vector<long> members, neigh;

@@ -161,7 +161,7 @@ void fold(Columns &c, const std::vector<long> &reps, const f_int *kwan, long la,
 // into A repairs only what it changed: column A is rescanned, a column
 // above A takes the new d(A, q) when it wins and is rescanned only when its
 // holder was B, or was A and d(A, q) grew.
-void averl(long n, f_int *kwan, f_int *ner, double *ban, double *dys, long method, f_int *merge) {
+void averl_(long n, f_int *kwan, f_int *ner, double *ban, double *dys, long method, f_int *merge) {
   const long nm1 = n - 1;
   std::vector<long> reps(n), where(n + 1);  // representatives; where a run starts
   std::vector<f_int> name(n + 1);           // merge-matrix name of the cluster of representative i
@@ -222,7 +222,7 @@ void averl(long n, f_int *kwan, f_int *ner, double *ban, double *dys, long metho
 }
 
 // Largest dissimilarity among the objects at positions ja..jb (0-based).
-double supcl(const double *dys, long ja, long jb, const f_int *ner) {
+double supcl_(const double *dys, long ja, long jb, const f_int *ner) {
   double d = 0;
   for (long j = ja; j < jb; ++j)
     for (long l = j + 1; l <= jb; ++l) {
@@ -233,7 +233,7 @@ double supcl(const double *dys, long ja, long jb, const f_int *ner) {
 }
 
 // Divisive analysis; kwan is indexed by position (run lengths).
-void splyt(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_int *merge) {
+void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_int *merge) {
   const long nm1 = n - 1, len = n * (n - 1) / 2 + 1;
   for (long i = 0; i < n; ++i) {
     ner[i] = i + 1;
@@ -255,7 +255,7 @@ void splyt(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_in
       continue;
     }
     const long jb = ja + L - 1;
-    const double height = (splits == 0) ? h0 : supcl(dys, ja, jb, ner);
+    const double height = (splits == 0) ? h0 : supcl_(dys, ja, jb, ner);
     long first;
     if (L == 2) {
       kwan[ja] = 1;
@@ -339,7 +339,7 @@ void splyt(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_in
 }
 
 // Agglomerative or divisive coefficient from the banner.
-double coefficient(long n, const double *ban) {
+double banag_(long n, const double *ban) {
   double h = 0;
   for (long t = 1; t < n; ++t)
     if (ban[t] > h) h = ban[t];
@@ -373,9 +373,9 @@ void twins_(f_int *nn, f_int *jpp, double *x, double *dys, double *dys2, f_int *
   for (long t = 0; t < len; ++t) dys2[t] = dys[t];
   if (n < 2) return;
   if (*jalg == 2) {
-    splyt(n, kwan, ner, ban, dys, merge);
+    splyt_(n, kwan, ner, ban, dys, merge);
   } else {
-    averl(n, kwan, ner, ban, dys, *method, merge);
+    averl_(n, kwan, ner, ban, dys, *method, merge);
   }
-  *coef = coefficient(n, ban);
+  *coef = banag_(n, ban);
 }

@@ -200,7 +200,7 @@ void arma_resid(double *qp, double *a, double *ajac, f_int *lajac, f_int *iflag,
 }
 
 // Negative log-likelihood at d (the ARMA part fitted when p + q > 0).
-double pqopt(float *x, double d, double *w) {
+double pqopt_(float *x, double d, double *w) {
   double *W = w - 1;  // word offsets count from 1
   double slogvk = 0;
   fdfilt_(x, &d, W + wfilfd_.ly, &slogvk, W + wfilfd_.lamk, W + wfilfd_.lak, W + wfilfd_.lvk,
@@ -243,13 +243,13 @@ double pqopt(float *x, double d, double *w) {
   return res;
 }
 
-// Brent's minimisation of pqopt over drange; returns d.
-double dopt(float *x, double dinit, double *drange, double *hood, double *delta, double *w) {
+// Brent's minimisation of pqopt_ over drange; returns d.
+double dopt_(float *x, double dinit, double *drange, double *hood, double *delta, double *w) {
   const double c = 0.38196601125011, tol = tolsfd_.told, eps = std::sqrt(machfd_.epsmax);
   double a = drange[0], b = drange[1];
   double x0 = (dinit <= a + tol || dinit >= b - tol) ? a + c * (b - a) : dinit;
   double xv = x0, xw = x0, xx = x0;
-  double fx = pqopt(x, xx, w), fv = fx, fw = fx;
+  double fx = pqopt_(x, xx, w), fv = fx, fw = fx;
   double e = 0, step = 0;
   cntrfd_.nopt = 1;
   for (;;) {
@@ -282,7 +282,7 @@ double dopt(float *x, double dinit, double *drange, double *hood, double *delta,
     const double u =
         std::fabs(step) >= tol1 ? xx + step : (step > 0 ? xx + tol1 : xx - tol1);
     ++cntrfd_.nopt;
-    const double fu = pqopt(x, u, w);
+    const double fu = pqopt_(x, u, w);
     if (fu <= fx) {
       if (u >= xx) a = xx;
       else b = xx;
@@ -372,7 +372,7 @@ void fracdf_(float *x, f_int *n, f_int *M, f_int *p, f_int *q, double *dtol, dou
   for (f_int j = 0; j < P; ++j) w[Q + j] = ar[j];
   cntrfd_.nopt = cntrfd_.nfun = cntrfd_.ngrd = 0;
   double delta = 0;
-  *d = dopt(x, *d, drange, hood, &delta, w);
+  *d = dopt_(x, *d, drange, hood, &delta, w);
   if (cntrfd_.nopt >= cntrfd_.maxopt) *info = 6;
   if (fatal_set()) {
     *d = *hood = *flmax;

@@ -77,14 +77,14 @@ struct Fit {
   bool converted = false;
 
   double &T(f_int i, f_int j) { return tmat[i + j * P]; }
-  void comgam() {  // gam = diag · tmatᵀ · beta
+  void comgam_() {  // gam = diag · tmatᵀ · beta
     for (f_int i = 0; i < P; ++i) {
       double s = 0;
       for (f_int j = 0; j < P; ++j) s += T(j, i) * beta[j];
       gam[i] = diag[i] * s;
     }
   }
-  void combet() {  // beta = tmat · diag⁻¹ · gam
+  void combet_() {  // beta = tmat · diag⁻¹ · gam
     for (f_int i = 0; i < P; ++i) {
       double s = 0;
       for (f_int j = 0; j < P; ++j) s += T(i, j) * gam[j] / diag[j];
@@ -98,7 +98,7 @@ struct Fit {
   }
 
   // Scaling by the singular value decomposition of the free columns; 0, 6 or 7.
-  f_int svdfix() {
+  f_int svdfix_() {
     std::vector<f_int> fr;
     for (f_int k = 0; k < nter; ++k)
       if (lfix[k] == 0) fr.push_back(k);
@@ -274,11 +274,11 @@ void mlesss_(f_int *ivec, float *rvec, f_int *nrow, f_int *nparm, float *x, floa
     F.cq = quant_(&p, &F.kdist);
   }
   // 2. scaling
-  ierfit = F.svdfix();
+  ierfit = F.svdfix_();
   if (ierfit == 0) {
     for (f_int k = 0; k < P; ++k) F.beta[k] = theta[k];
     F.beta[0] += F.cq * F.beta[P - 1];
-    F.comgam();
+    F.comgam_();
     // 4. the search, on the transformed data
     cendum_ = F.kprint;
     ierfit = F.transform();
@@ -339,15 +339,15 @@ void mlesss_(f_int *ivec, float *rvec, f_int *nrow, f_int *nparm, float *x, floa
     }
     if (ierfit == 4) xlike = (float)total;  // no search: the log-likelihood at the start values
     // 6. back to the unscaled coefficients, without the quantile shift
-    F.combet();
+    F.combet_();
     F.beta[0] -= F.cq * sigma;
     F.cq = 0;
-    F.comgam();
+    F.comgam_();
     // 7. covariance at gam
     varcov_(F.xnew, y, cewtgm, cewtgm + N, &F.nty, ty, tcodes, nrow, &F.nter, &F.ny, &F.kdist,
             F.gam, F.score, lfix, nparm, &F.cq, F.vg, cwork, iscrat, &iervcv, &F.kprint);
     if (iervcv < 4) {
-      F.combet();
+      F.combet_();
       // Vβ = (T D⁻¹) Vγ (T D⁻¹)ᵀ
       std::vector<double> M((size_t)P * P);
       for (f_int i = 0; i < P; ++i)

@@ -36,7 +36,7 @@ float norm2(f_int n, const float *x) { return n > 0 ? snrm2_(&n, x, &ONE) : 0.0f
 /* v = q·s + rho·v' with v' orthogonal to the n columns of q (m rows); v
  * becomes v', of length 1 when normalize is set.  work1 holds m reals,
  * work2 n reals. */
-void zzorth(f_int m, f_int n, const float *q, float *v, float *s, float *rho, bool normalize,
+void zzorth_(f_int m, f_int n, const float *q, float *v, float *s, float *rho, bool normalize,
             float *work1, float *work2) {
   (void)work1;  // the pass below needs only the coefficient scratch
   globl_.ierr = 0;
@@ -79,19 +79,19 @@ void zzorth(f_int m, f_int n, const float *q, float *v, float *s, float *rho, bo
   }
 }
 
-/* orthog: the orthogonalisation with its scratch from the work stack. */
-void orthog(f_int m, f_int n, const float *q, float *v, float *s, float *rho, bool normalize,
+/* The orthogonalisation with its scratch from the work stack. */
+void orthog_(f_int m, f_int n, const float *q, float *v, float *s, float *rho, bool normalize,
             f_int ldw) {
   const f_int three = 3, two = 2;
   const f_int nw1 = std::max<f_int>(m, 1), nw2 = std::max<f_int>(std::max(ldw, n), 1);
   float *w1 = fort_real(jstkgt_(&nw1, &three));
   float *w2 = fort_real(jstkgt_(&nw2, &three));
-  zzorth(m, n, q, v, s, rho, normalize, w1, w2);
+  zzorth_(m, n, q, v, s, rho, normalize, w1, w2);
   jstkrl_(&two);
 }
 
 /* Plane reflection mapping (a, b) to (r, 0), cs >= 0. */
-void calcrf(float *a, float *b, float *cs, float *sn) {
+void calcrf_(float *a, float *b, float *cs, float *sn) {
   if (*b == 0.0f) {
     *cs = 1.0f;
     *sn = 0.0f;
@@ -108,7 +108,7 @@ void calcrf(float *a, float *b, float *cs, float *sn) {
 }
 
 /* Applies the reflection to the pairs (x, y) at positions first..last. */
-void applrf(float cs, float sn, f_int first, f_int last, float *x, float *y, f_int incx,
+void applrf_(float cs, float sn, f_int first, f_int last, float *x, float *y, f_int incx,
             f_int incy) {
   const float nu = sn / (1.0f + cs);
   for (f_int i = first; i <= last; ++i) {
@@ -120,19 +120,19 @@ void applrf(float cs, float sn, f_int first, f_int last, float *x, float *y, f_i
 }
 
 /* The insertion proper; work holds ldr (>= k) reals. */
-void zzicol(f_int m, f_int k, float *q, float *r, f_int j, float *v, float *work, f_int ldr) {
+void zzicol_(f_int m, f_int k, float *q, float *r, f_int j, float *v, float *work, f_int ldr) {
   auto R = [&](f_int row, f_int col) -> float & { return r[(row - 1) + (col - 1) * ldr]; };
   for (f_int i = k - 1; i >= j; --i)  // shift columns j..k-1 one place right
     for (f_int row = 1; row <= i; ++row) R(row, i + 1) = R(row, i);
   for (f_int i = j + 1; i <= k; ++i) R(i, i) = 0.0f;
-  orthog(m, k - 1, q, v, work, work + (k - 1), true, ldr);
+  orthog_(m, k - 1, q, v, work, work + (k - 1), true, ldr);
   if (globl_.ierr != 0) return;
   std::copy(v, v + m, q + (k - 1) * m);
   for (f_int c = k - 1; c >= j; --c) {
     float cs, sn;
-    calcrf(&work[c - 1], &work[c], &cs, &sn);
-    applrf(cs, sn, c + 1, k, &R(c, 1), &R(c + 1, 1), ldr, ldr);
-    applrf(cs, sn, 1, m, q + (c - 1) * m, q + c * m, 1, 1);
+    calcrf_(&work[c - 1], &work[c], &cs, &sn);
+    applrf_(cs, sn, c + 1, k, &R(c, 1), &R(c + 1, 1), ldr, ldr);
+    applrf_(cs, sn, 1, m, q + (c - 1) * m, q + c * m, 1, 1);
   }
   for (f_int row = 1; row <= j; ++row) R(row, j) = work[row - 1];
 }
@@ -144,6 +144,6 @@ void icol_(f_int *m, f_int *k, float *q, float *r, f_int *j, float *v, f_int *ld
   const f_int three = 3, one = 1;
   const f_int nw = std::max<f_int>(std::max(*ldr, *k), 1);
   float *work = fort_real(jstkgt_(&nw, &three));
-  zzicol(*m, *k, q, r, *j, v, work, *ldr);
+  zzicol_(*m, *k, q, r, *j, v, work, *ldr);
   jstkrl_(&one);
 }

@@ -26,7 +26,7 @@ struct arrays {
   double *pr, *pi, *hr, *hi, *qpr, *qpi, *qhr, *qhi, *shr, *shi;
 };
 
-void calct(const arrays &a, bool *bol) {
+void calctscr_(const arrays &a, bool *bol) {
   f_int n = S.ncoef - 1;
   double hvr, hvi;
   polyev_(&n, &S.shift_re, &S.shift_im, a.hr + 1, a.hi + 1, a.qhr + 1, a.qhi + 1, &hvr, &hvi);
@@ -39,7 +39,7 @@ void calct(const arrays &a, bool *bol) {
   }
 }
 
-void nexth(const arrays &a, bool bol) {
+void nexthscr_(const arrays &a, bool bol) {
   const long n = S.ncoef - 1;
   if (!bol) {
     for (long j = 2; j <= n; j++) {
@@ -64,7 +64,7 @@ void evalp(const arrays &a) {
           &S.pval_im);
 }
 
-void noshft(const arrays &a, long l1) {
+void noshftscr_(const arrays &a, long l1) {
   const long nn = S.ncoef, n = nn - 1, nm1 = n - 1;
   for (long i = 1; i <= n; i++) {
     const double xni = static_cast<double>(nn - i);
@@ -95,7 +95,7 @@ void noshft(const arrays &a, long l1) {
 }
 
 // Stage three: variable shifts from z; true with the zero in z on convergence.
-bool vrshft(const arrays &a, long l3, double *zr, double *zi) {
+bool vrshftscr_(const arrays &a, long l3, double *zr, double *zi) {
   bool b = false, bol = false;
   double omp = 0, relstp = 0;
   S.shift_re = *zr;
@@ -122,8 +122,8 @@ bool vrshft(const arrays &a, long l3, double *zr, double *zi) {
         S.shift_re = r2;
         evalp(a);
         for (int j = 0; j < 5; j++) {
-          calct(a, &bol);
-          nexth(a, bol);
+          calctscr_(a, &bol);
+          nexthscr_(a, bol);
         }
         omp = S.big;
         cluster = true;
@@ -135,9 +135,9 @@ bool vrshft(const arrays &a, long l3, double *zr, double *zi) {
       omp = mp;
     }
     (void)cluster;
-    calct(a, &bol);
-    nexth(a, bol);
-    calct(a, &bol);
+    calctscr_(a, &bol);
+    nexthscr_(a, bol);
+    calctscr_(a, &bol);
     if (!bol) {
       relstp = polycmod_(&S.step_re, &S.step_im) / polycmod_(&S.shift_re, &S.shift_im);
       S.shift_re += S.step_re;
@@ -148,15 +148,15 @@ bool vrshft(const arrays &a, long l3, double *zr, double *zi) {
 }
 
 // Stage two: fixed shift, l2 steps; then stage three.
-bool fxshft(const arrays &a, long l2, double *zr, double *zi) {
+bool fxshftscr_(const arrays &a, long l2, double *zr, double *zi) {
   const long n = S.ncoef - 1;
   evalp(a);
   bool test = true, pasd = false, bol = false;
-  calct(a, &bol);
+  calctscr_(a, &bol);
   for (long j = 1; j <= l2; j++) {
     const double otr = S.step_re, oti = S.step_im;
-    nexth(a, bol);
-    calct(a, &bol);
+    nexthscr_(a, bol);
+    calctscr_(a, &bol);
     *zr = S.shift_re + S.step_re;
     *zi = S.shift_im + S.step_im;
     if (bol || !test || j == l2) continue;
@@ -168,7 +168,7 @@ bool fxshft(const arrays &a, long l2, double *zr, double *zi) {
           a.shi[i] = a.hi[i];
         }
         const double svsr = S.shift_re, svsi = S.shift_im;
-        if (vrshft(a, 10, zr, zi)) return true;
+        if (vrshftscr_(a, 10, zr, zi)) return true;
         test = false;
         for (long i = 1; i <= n; i++) {
           a.hr[i] = a.shr[i];
@@ -177,7 +177,7 @@ bool fxshft(const arrays &a, long l2, double *zr, double *zi) {
         S.shift_re = svsr;
         S.shift_im = svsi;
         evalp(a);
-        calct(a, &bol);
+        calctscr_(a, &bol);
         continue;
       }
       pasd = true;
@@ -185,7 +185,7 @@ bool fxshft(const arrays &a, long l2, double *zr, double *zi) {
       pasd = false;
     }
   }
-  return vrshft(a, 10, zr, zi);
+  return vrshftscr_(a, 10, zr, zi);
 }
 
 }  // namespace
@@ -361,14 +361,14 @@ void cpolyscr_(double *opr, double *opi, f_int *degree_, double *zeror, double *
     bool conv = false;
     double zr = 0, zi = 0;
     for (int cnt1 = 1; cnt1 <= 2 && !conv; cnt1++) {
-      noshft(a, 5);
+      noshftscr_(a, 5);
       for (long cnt2 = 1; cnt2 <= 9; cnt2++) {
         const double xxx = cosr * xx - sinr * yy;
         yy = sinr * xx + cosr * yy;
         xx = xxx;
         S.shift_re = bnd * xx;
         S.shift_im = bnd * yy;
-        if (fxshft(a, 10 * cnt2, &zr, &zi)) {
+        if (fxshftscr_(a, 10 * cnt2, &zr, &zi)) {
           conv = true;
           break;
         }
