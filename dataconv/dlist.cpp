@@ -42,7 +42,8 @@ struct Parser {
 
   explicit Parser(td *e) : t(e) {}
 
-  [[noreturn]] void perr(const std::string &text) {
+  // A syntax error, naming the schema line it was found on.
+  [[noreturn]] void put_Perr(const std::string &text) {
     put_err_ext(t, "Schema Error at line %d - %s", line_no, text.c_str());
   }
 
@@ -126,7 +127,7 @@ struct Parser {
     return k->text;
   }
   // The next token of the current line only.
-  std::string peek() { return next < toks.size() ? toks[next].text : ""; }
+  std::string peek_token() { return next < toks.size() ? toks[next].text : ""; }
   bool at_command_end() {
     const Token *k = look();
     return !k || k->text == "~";
@@ -138,7 +139,8 @@ struct Parser {
     return nullptr;
   }
 
-  void parse_format_cmd() {
+  // FORMAT: fixed columns, or delimited data with its delimiter.
+  void parse_file_format() {
     bool any = false;
     while (!at_command_end()) {
       std::string w = get();
@@ -163,15 +165,16 @@ struct Parser {
         read_first_row_vname(t, 0);  // no heading sensing, no names row
       }
     }
-    if (!any) perr("Expecting format type 'fixed' or 'delimited'");
+    if (!any) put_Perr("Expecting format type 'fixed' or 'delimited'");
   }
 
   static bool is_name_start(char c) { return isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 
-  void validate(const std::string &n) {
+  // A variable name must start with a letter or "_" and fit in 32 characters.
+  void validate_vname(const std::string &n) {
     if (n.empty() || !is_name_start(n[0]))
-      perr("Variable Error: [" + n + "] should start with a letter or the underscore character");
-    if (n.size() > 32) perr("Variable name [" + n + "] is too long");
+      put_Perr("Variable Error: [" + n + "] should start with a letter or the underscore character");
+    if (n.size() > 32) put_Perr("Variable name [" + n + "] is too long");
   }
 
   // name1 TO name2: the letter prefix of name1 with the numbers from name1's
@@ -180,11 +183,11 @@ struct Parser {
     std::string a = names.back();
     size_t p = a.find_first_of("0123456789");
     size_t q = last.find_first_of("0123456789");
-    if (p == std::string::npos || q == std::string::npos) perr("Invalid TO list: " + a + " TO " + last);
+    if (p == std::string::npos || q == std::string::npos) put_Perr("Invalid TO list: " + a + " TO " + last);
     std::string prefix = a.substr(0, p);
     int from = atoi(a.c_str() + p), to = atoi(last.c_str() + q);
     int digits = static_cast<int>(a.size() - p);
-    if (to < from || to - from > 32767) perr("Invalid TO list: " + a + " TO " + last);
+    if (to < from || to - from > 32767) put_Perr("Invalid TO list: " + a + " TO " + last);
     for (int k = from + 1; k <= to; k++) {
       char b[64];
       snprintf(b, sizeof b, "%s%0*d", prefix.c_str(), digits, k);
@@ -192,7 +195,8 @@ struct Parser {
     }
   }
 
-  static double number(const std::string &s, bool *ok) {
+  // A number of a missing-value list; *ok tells whether the text was one.
+  static double grab_numb(const std::string &s, bool *ok) {
     std::string v = s;
     while (!v.empty() && v.front() == ' ') v.erase(v.begin());
     while (!v.empty() && v.back() == ' ') v.pop_back();
@@ -224,7 +228,7 @@ struct Parser {
     }
     items.push_back(cur);
     int slot = 0;
-    auto fail = [&]() { perr("Error in Missing Values: " + text + "]"); };
+    auto fail = [&]() { put_Perr("Error in Missing Values: " + text + "]"); };
     *strings = 0;
     for (std::string it : items) {
       while (!it.empty() && it.front() == ' ') it.erase(it.begin());
@@ -253,15 +257,15 @@ struct Parser {
       std::string u = upper(it);
       size_t thru = u.find(" THRU ");
       if (k == 1 && thru != std::string::npos) {
-        double lo = number(it.substr(0, thru), &ok);
+        double lo = grab_numb(it.substr(0, thru), &ok);
         if (!ok) fail();
-        double hi = number(it.substr(thru + 6), &ok);
+        double hi = grab_numb(it.substr(thru + 6), &ok);
         if (!ok || slot > 1) fail();
         kind[slot] = 4, val[slot] = lo, slot++;
         kind[slot] = 4, val[slot] = hi, slot++;
         continue;
       }
-      double x = number(it, &ok);
+      double x = grab_numb(it, &ok);
       if (!ok || slot > 2) fail();
       kind[slot] = static_cast<uint8_t>(k);
       val[slot] = x;
@@ -295,7 +299,7 @@ struct Parser {
         size_t dash = w.find('-');
         a = atoi(w.c_str());
         b = dash == std::string::npos ? a : atoi(w.c_str() + dash + 1);
-        if (a < 1 || b < a) perr("expecting column specification - read: " + w);
+        if (a < 1 || b < a) put_Perr("expecting column specification - read: " + w);
         has_cols = true;
         continue;
       }
@@ -321,7 +325,7 @@ struct Parser {
           fmt_width = atoi(f.c_str() + p);
           size_t dot = f.find('.');
           fmt_dec = dot == std::string::npos ? 0 : atoi(f.c_str() + dot + 1);
-          if (fmt_dec > 10) perr("Implied decimal points must be in the range 1-10");
+          if (fmt_dec > 10) put_Perr("Implied decimal points must be in the range 1-10");
         }
         continue;
       }
@@ -347,17 +351,17 @@ struct Parser {
     }
     if (!delimited && !has_cols) {
       const Token *k = look();
-      perr("expecting column specification - read: " + (k ? k->text : std::string("")));
+      put_Perr("expecting column specification - read: " + (k ? k->text : std::string("")));
     }
     if (has_miss && miss_strings != 0 && (miss_strings > 0) != (stype == 1))  // string values only for strings
-      perr("Error in Missing Values: " + names[0]);
+      put_Perr("Error in Missing Values: " + names[0]);
     int n = static_cast<int>(names.size());
     int width = has_cols ? (b - a + 1) / n : fmt_width;
     if (delimited && fmt_width) width = fmt_width;
     if (width < 1) width = stype == 1 ? 1 : 8;
-    if (width > 65535) perr("Field too wide: " + names[0]);
+    if (width > 65535) put_Perr("Field too wide: " + names[0]);
     for (int i = 0; i < n; i++) {
-      validate(names[i]);
+      validate_vname(names[i]);
       dict_var *last = vars.empty() ? nullptr : vars.back();
       dict_var *v = add_new_var(t, last);
       snprintf(v->name, sizeof v->name, "%s", names[i].c_str());
@@ -413,13 +417,13 @@ struct Parser {
   }
 
   void parse_variable_labels() {
-    if (vars.empty()) perr("Data list must preceed variable lables statement");
+    if (vars.empty()) put_Perr("Data list must preceed variable lables statement");
     while (!at_command_end()) {
       std::string name = get();
       if (name == ".") continue;
       dict_var *v = find_var(name);
-      if (!v) perr("Problem in Variable Label - invalid variable name: " + name);
-      if (at_command_end()) perr("Problem in Variable Label - Missing label");
+      if (!v) put_Perr("Problem in Variable Label - invalid variable name: " + name);
+      if (at_command_end()) put_Perr("Problem in Variable Label - Missing label");
       std::string label = get();
       if (label != ".") v->label = Pool_strdup(t, label.c_str());
     }
@@ -444,8 +448,8 @@ struct Parser {
   }
 
   void parse_value_labels() {
-    if (vars.empty()) perr("Data list must preceed value lables statement");
-    if (at_command_end() || look()->text[0] != '\\') perr("Expecting a label tag starting with \\");
+    if (vars.empty()) put_Perr("Data list must preceed value lables statement");
+    if (at_command_end() || look()->text[0] != '\\') put_Perr("Expecting a label tag starting with \\");
     std::string set;
     std::vector<value_label> labels;
     while (!at_command_end()) {
@@ -456,9 +460,9 @@ struct Parser {
         set = w.substr(1);
         continue;
       }
-      if (at_command_end()) perr("Problem in Value Label - Missing label");
+      if (at_command_end()) put_Perr("Problem in Value Label - Missing label");
       std::string text = get();
-      if (labels.size() >= 1024) perr("Too many values in a label set");
+      if (labels.size() >= 1024) put_Perr("Too many values in a label set");
       value_label e{};
       if (quoted) {
         std::string s = w;
@@ -479,15 +483,16 @@ struct Parser {
     attach(set, labels);
   }
 
-  void run() {
+  // The schema's commands one after another, up to its end or a DATA line.
+  void parse_spss_txt() {
     for (;;) {
       std::string w = get();
       if (w.empty()) return;
-      if (w != "~") perr("Cannot understand word: " + w);
+      if (w != "~") put_Perr("Cannot understand word: " + w);
       std::string cmd = upper(get());
       if (cmd.empty()) return;
       if (cmd == "DATA") {
-        if (upper(peek()) == "LIST") {
+        if (upper(peek_token()) == "LIST") {
           get();
           parse_data_list();
           continue;
@@ -496,15 +501,15 @@ struct Parser {
         return;
       }
       if (cmd == "VARIABLES") parse_data_list();
-      else if (cmd == "VARIABLE" && upper(peek()) == "LABELS") get(), parse_variable_labels();
-      else if (cmd == "VALUE" && upper(peek()) == "LABELS") get(), parse_value_labels();
+      else if (cmd == "VARIABLE" && upper(peek_token()) == "LABELS") get(), parse_variable_labels();
+      else if (cmd == "VALUE" && upper(peek_token()) == "LABELS") get(), parse_value_labels();
       else if (cmd == "FILE") {
         while (!at_command_end()) {
           std::string f = get();
           if (f.find('.') != std::string::npos) file = f;
         }
-      } else if (cmd == "FORMAT") parse_format_cmd();
-      else if (cmd == "FIRST" && upper(peek()) == "LINE") {
+      } else if (cmd == "FORMAT") parse_file_format();
+      else if (cmd == "FIRST" && upper(peek_token()) == "LINE") {
         get();
         first_line = atoi(get().c_str());
         while (!at_command_end()) get();
@@ -575,7 +580,7 @@ int rd_dcv_schema(td *t, int *delimited) {
   t->txt.max_width = 64000;
   fp.line_buf = static_cast<char *>(Pool_alloc(t, 64004, 1, -1));
   Parser p(t);
-  p.run();
+  p.parse_spss_txt();
   if (p.vars.empty()) Put_err(t, "Schema Error - the schema declares no variables", nullptr);
   fp.sch_records = p.records;
   fp.sch_first_line = p.first_line;

@@ -152,19 +152,20 @@ struct Compiler {
   }
 
   // ---- arithmetic and text expressions, with the usual precedence
-  Node *expression(const char *&p) {
-    Node *l = term(p);
+  Node *ParseExpression(const char *&p) {
+    Node *l = ParseFactor(p);
     for (;;) {
       const char *q = skip(p);
       char c = *q;
       if (c != '+' && c != '-' && c != '&') break;
       p = q + 1;
-      Node *r = term(p);
+      Node *r = ParseFactor(p);
       l = binary(c, l, r);
     }
     return l;
   }
-  Node *term(const char *&p) {
+  // A product, quotient or remainder of signed operands.
+  Node *ParseFactor(const char *&p) {
     Node *l = unary(p);
     for (;;) {
       const char *q = skip(p);
@@ -202,13 +203,14 @@ struct Compiler {
       if (k->type != 2) failf("Type inconsistency %d %d", 2, k->type);
       return k;
     }
-    return operand(p);
+    return ParseValue(p);
   }
-  Node *operand(const char *&p) {
+  // An operand: a group, a number, a text constant, a function call or a name.
+  Node *ParseValue(const char *&p) {
     p = skip(p);
     if (*p == '(') {
       p++;
-      Node *n = expression(p);
+      Node *n = ParseExpression(p);
       p = skip(p);
       if (*p != ')') fail("Mismatched Parentheses");
       p++;
@@ -240,19 +242,19 @@ struct Compiler {
       while (*p && *p != '\'') p++;
       std::string name(s, p);
       if (*p) p++;
-      return name_node(name);
+      return ParseSymbol(name);
     }
     if (ident_start(*p)) {
       const char *s = p;
       while (ident_char(*p)) p++;
       std::string name(s, p);
-      if (*p == '(') return call(name, p);
-      return name_node(name);
+      if (*p == '(') return ParseFunction(name, p);
+      return ParseSymbol(name);
     }
     if (!*p) fail("Syntax error");
     fail("Syntax error");
   }
-  Node *name_node(const std::string &raw) {
+  Node *ParseSymbol(const std::string &raw) {
     std::string name = raw;
     for (auto &c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     if (name == "NA") {
@@ -278,7 +280,7 @@ struct Compiler {
     n->type = v->stype == 1 ? 1 : 2;
     return n;
   }
-  Node *call(const std::string &name, const char *&p) {
+  Node *ParseFunction(const std::string &name, const char *&p) {
     int f = -1;
     for (int k = 0; k < 40 && f < 0; k++)
       if (k != 36 && strcmpi(name.c_str(), funcs[k].name) == 0) f = k;
@@ -300,7 +302,7 @@ struct Compiler {
           p = skip(p);
           const char *s = p;
           while (ident_char(*p)) p++;
-          Node *v = name_node(std::string(s, p));
+          Node *v = ParseSymbol(std::string(s, p));
           if (v->kind != VAR) fail("Invalid function argument");
           n->type = v->type;
           args.push_back(v);
@@ -325,7 +327,7 @@ struct Compiler {
           c->d = pos;
           args.push_back(c);
         } else {
-          Node *a = expression(p);
+          Node *a = ParseExpression(p);
           if (a->type != at) fail("Invalid function argument");
           args.push_back(a);
         }
@@ -385,7 +387,9 @@ struct Compiler {
     return nullptr;
   }
 
-  Node *filter_and(const char *&p) {
+  // A whole filter: relations joined by AND (binding loosest), OR and NOT,
+  // and groups.
+  Node *parse_bol_exp(const char *&p) {
     Node *l = filter_or(p);
     for (;;) {
       const char *q = skip(p);
@@ -433,17 +437,17 @@ struct Compiler {
       bool arith = strchr("+-*/%", *after) && *after;
       if (!arith && rel_token(after, &rl) < 0) {
         p++;
-        Node *g = filter_and(p);
+        Node *g = parse_bol_exp(p);
         p = skip(p);
         if (*p != ')') fail("Mismatched Parentheses");
         p++;
         return g;
       }
     }
-    return relation(p);
+    return parse_rel_exp(p);
   }
 
-  Node *relation(const char *&p) {
+  Node *parse_rel_exp(const char *&p) {
     p = skip(p);
     const char *s = p;
     int depth = 0;
@@ -481,13 +485,13 @@ struct Compiler {
     if (rel < 0) {
       if (left.find('(') == std::string::npos) fail("relational operator expected");
       const char *lp = left.c_str();
-      Node *n = expression(lp);
+      Node *n = ParseExpression(lp);
       if (*skip(lp)) fail("Unrecognized operator");
       p = r;
       return n;
     }
     const char *lp = left.c_str();
-    Node *lhs = expression(lp);
+    Node *lhs = ParseExpression(lp);
     if (*skip(lp)) fail("Unrecognized operator");
     p = r + rlen;
     Node *n = make(REL);
@@ -585,12 +589,14 @@ struct Compiler {
     }
   }
 
-  Node *statement(const char *&p) {
+  // A compute statement: an expression, or IF filter THEN expression ELSE
+  // statement.
+  Node *parse_if_str(const char *&p) {
     p = skip(p);
     int len;
     if (bool_token(p, &len) == 19) {
       p += len;
-      Node *c = filter_and(p);
+      Node *c = parse_bol_exp(p);
       p = skip(p);
       if (bool_token(p, &len) != 18) fail("end expected ");
       p += len;
@@ -603,16 +609,16 @@ struct Compiler {
       std::string part(s, r);
       if (part.size() > 255) fail("Expression too long");
       const char *pp = part.c_str();
-      Node *a = expression(pp);
+      Node *a = ParseExpression(pp);
       p = r + bl;
-      Node *b = statement(p);
+      Node *b = parse_if_str(p);
       if (a->type != b->type) failf("Type inconsistency %d %d", a->type, b->type);
       Node *n = make(COND);
       n->type = a->type;
       n->kids = {c, a, b};
       return n;
     }
-    return expression(p);
+    return ParseExpression(p);
   }
 };
 
@@ -659,8 +665,9 @@ constexpr size_t CODE_MAX = 1023;
 struct Emitter {
   Compiler &c;
   std::vector<unsigned char> &out;
-  void byte(int b) { out.push_back(static_cast<unsigned char>(b)); }
-  void raw(const void *p, size_t n) {
+  // One byte of code, and n bytes of code copied as they are.
+  void xput_outbyte(int b) { out.push_back(static_cast<unsigned char>(b)); }
+  void xmove_outbytes(const void *p, size_t n) {
     const auto *b = static_cast<const unsigned char *>(p);
     out.insert(out.end(), b, b + n);
   }
@@ -668,32 +675,32 @@ struct Emitter {
   // count byte and that many zero bytes.
   void pad_count() {
     size_t n = (8 - (out.size() + 1) % 8) % 8;
-    byte(static_cast<int>(n));
+    xput_outbyte(static_cast<int>(n));
     out.insert(out.end(), n, 0);
   }
   void number(double d) {
     if ((out.size() + 1) % 8 == 0) {
-      byte(OP_NUM);
+      xput_outbyte(OP_NUM);
     } else {
-      byte(OP_NUMPAD);
+      xput_outbyte(OP_NUMPAD);
       pad_count();
     }
-    raw(&d, 8);
+    xmove_outbytes(&d, 8);
   }
   void pointer(int op, const void *p) {
-    byte(op);
-    raw(&p, sizeof p);
+    xput_outbyte(op);
+    xmove_outbytes(&p, sizeof p);
   }
   // A text constant: the byte, the length byte (characters + 1), the text
   // and a 0 byte; a list item has its header byte in place of the first two.
   void text(const std::string &s) {
-    byte(OP_TEXT);
+    xput_outbyte(OP_TEXT);
     item(static_cast<int>(s.size() + 1), s);
   }
   void item(int header, const std::string &s) {
-    byte(header);
-    raw(s.data(), s.size());
-    byte(0);
+    xput_outbyte(header);
+    xmove_outbytes(s.data(), s.size());
+    xput_outbyte(0);
   }
   void node(const Node *n) {
     switch (n->kind) {
@@ -708,60 +715,60 @@ struct Emitter {
         }
         break;
       case VAR: pointer(n->var->stype == 1 ? OP_TVAR : OP_NVAR, n->var); break;
-      case NEG: node(n->kids[0]); byte(OP_NEG); break;
-      case NOT: node(n->kids[0]); byte(OP_NOT); break;
+      case NEG: node(n->kids[0]); xput_outbyte(OP_NEG); break;
+      case NOT: node(n->kids[0]); xput_outbyte(OP_NOT); break;
       case AND: case OR:
         node(n->kids[0]);
         node(n->kids[1]);
-        byte(n->kind == AND ? OP_AND : OP_OR);
+        xput_outbyte(n->kind == AND ? OP_AND : OP_OR);
         break;
       case BIN:
         node(n->kids[0]);
         node(n->kids[1]);
-        byte(n->op == '%' ? OP_MOD : n->op == '+' ? OP_ADD : n->op == '-' ? OP_SUB : n->op == '*' ? OP_MUL
-             : n->op == '/' ? OP_DIV : OP_CAT);
+        xput_outbyte(n->op == '%' ? OP_MOD : n->op == '+' ? OP_ADD : n->op == '-' ? OP_SUB
+                     : n->op == '*' ? OP_MUL : n->op == '/' ? OP_DIV : OP_CAT);
         break;
       case FUNC:
         for (size_t k = 0; k < n->kids.size(); k++) {
           node(n->kids[k]);
           if (funcs[n->op].args[k] == 8) number(n->kids[k]->type);  // the variable's value type
         }
-        byte(OP_FUNC);
-        byte(n->op);
+        xput_outbyte(OP_FUNC);
+        xput_outbyte(n->op);
         break;
       case REL: {
         const Node *l = n->kids[0];
         node(l);
         if (l->type == 1) {
-          byte(OP_TCMP + n->op);
+          xput_outbyte(OP_TCMP + n->op);
           for (const Item &it : n->items) {
             if (it.kind == 3) pointer(IT_VAR, it.var);
             else item((it.kind == 1 ? IT_WILD : 0) + static_cast<int>(it.s.size() + 1), it.s);
           }
         } else {
-          byte(OP_NCMP + n->op);
+          xput_outbyte(OP_NCMP + n->op);
           pad_count();
           for (const Item &it : n->items) {
             if (it.kind == 3) {
               pointer(IT_VAR, it.var);
             } else {
-              byte(IT_NUM);  // a tag, so that no byte of a double is read as the list's end
+              xput_outbyte(IT_NUM);  // a tag, so that no byte of a double is read as the list's end
               pad_count();
-              raw(&it.d, 8);
+              xmove_outbytes(&it.d, 8);
             }
           }
         }
-        byte(IT_END);
+        xput_outbyte(IT_END);
         break;
       }
       case COND: {
         node(n->kids[0]);
-        byte(OP_JUMPZ);
+        xput_outbyte(OP_JUMPZ);
         size_t at = out.size();
-        byte(0);
-        byte(0);
+        xput_outbyte(0);
+        xput_outbyte(0);
         node(n->kids[1]);
-        byte(OP_END);
+        xput_outbyte(OP_END);
         size_t dist = out.size() - at;
         if (dist > 32767) c.fail("formula buffer overflow");
         int16_t d16 = static_cast<int16_t>(dist);
@@ -864,7 +871,7 @@ struct Evaluator {
 
   // Runs code from its first byte to an end byte; the value on top of the
   // stack is the result.
-  expr_value run(Expr *e) {
+  expr_value execute_calc(Expr *e) {
     std::vector<expr_value> &st = e->stack;
     st.clear();
     const unsigned char *code = e->code.data(), *pc = code;
@@ -1233,7 +1240,7 @@ int compile(td *t, const char *text, Expr **out, bool filter) {
   e->t = t;
   Compiler c{t, e.get(), text};
   const char *p = text;
-  Node *root = filter ? c.filter_and(p) : c.statement(p);
+  Node *root = filter ? c.parse_bol_exp(p) : c.parse_if_str(p);
   p = Compiler::skip(p);
   if (*p == ')') c.fail("Mismatched Parentheses");
   if (*p && *p != '}') c.fail("Unrecognized operator");
@@ -1241,7 +1248,7 @@ int compile(td *t, const char *text, Expr **out, bool filter) {
   check_room(c, root);
   Emitter em{c, e->code};
   em.node(root);
-  em.byte(OP_END);
+  em.xput_outbyte(OP_END);
   if (e->code.size() > CODE_MAX) c.fail("formula buffer overflow");
   e->type = root->type;
   e->nodes.clear();  // the code is all that evaluation needs
@@ -1276,14 +1283,14 @@ int calc_dependencies(Expr *e) {
 
 int calc_where(td *t, Expr *e, char *record, double *value) {
   Evaluator ev{t, record};
-  expr_value v = ev.run(e);
+  expr_value v = ev.execute_calc(e);
   if (value) *value = v.d;
   return v.d != 0 ? 1 : 0;
 }
 
 void calc_to_buf(td *t, dict_var *var, char *record) {
   Evaluator ev{t, record};
-  expr_value v = ev.run(var->compute);
+  expr_value v = ev.execute_calc(var->compute);
   char *slot = record + var->offset;
   if (v.text) {
     size_t n = std::min<size_t>(v.s.size(), var->slot_width ? var->slot_width - 1u : 0);

@@ -56,7 +56,7 @@ std::string stata_miss(dict_var *v, double slot) {
 
 // The commented-out section that turns the date texts into Stata dates,
 // then the variable order.
-std::string time_stuff(td *t) {
+std::string stata_write_time_stuff(td *t) {
   const char *e = line_end(t);
   std::string s = std::string("/* Uncomment the following section if you are using Stata 10 and would like to convert the string") + e +
                   " representation of dates and times to Stata's internal, numeric representation */" + e + e + "/*" + e;
@@ -355,7 +355,7 @@ int write_stata_program(td *t, int flag) {
     }
   }
   if (vlabels || miss) s += std::string("#delimit cr") + e;
-  if (dates && banner) s += time_stuff(t);  // commented-out code: only with the automatic comments
+  if (dates && banner) s += stata_write_time_stuff(t);  // commented-out code: only with the automatic comments
   s += std::string(e) + (odd ? "save `\"`dta_name'\"', replace" : "save `dta_name', replace") + e;
   finish(t, s, data, flag);
   return 0;
