@@ -60,12 +60,12 @@ int64_t le(const unsigned char *p, int n) {
 
 // Header integers are big-endian; a short read is a damaged file (code 2 at
 // the signature, 17 later).
-uint32_t rd_u32(td *t, int code) {
+uint32_t jmp_read_long(td *t, int code) {
   unsigned char b[4];
   if (!rd(t, b, 4)) jmp_fail(t, code);
   return static_cast<uint32_t>(be(b, 4));
 }
-unsigned rd_u16(td *t, int code) {
+unsigned jmp_read_short(td *t, int code) {
   unsigned char b[2];
   if (!rd(t, b, 2)) jmp_fail(t, code);
   return static_cast<unsigned>(be(b, 2));
@@ -92,7 +92,7 @@ std::string ltrim(const std::string &s) {
 }
 
 // A property's data of `len` bytes, read whole (at most `limit`).
-std::string rd_block(td *t, int64_t len, int64_t limit, int code) {
+std::string jmp_read_string(td *t, int64_t len, int64_t limit, int code) {
   if (len < 0 || len > limit) jmp_fail(t, code);
   std::string s(static_cast<size_t>(len), '\0');
   if (!rd(t, s.data(), len)) jmp_fail(t, code);
@@ -101,7 +101,7 @@ std::string rd_block(td *t, int64_t len, int64_t limit, int code) {
 
 // The value-label property (type 14) of a column of `len` bytes.
 void read_value_labels(td *t, dict_var *v, bool is_string, int64_t len) {
-  std::string data = rd_block(t, len, int64_t(1) << 30, 16);
+  std::string data = jmp_read_string(t, len, int64_t(1) << 30, 16);
   const unsigned char *p = reinterpret_cast<const unsigned char *>(data.data());
   size_t at = 0, size = data.size();
   auto u32 = [&](int code) -> int64_t {
@@ -175,29 +175,29 @@ int read_jmp_dict(td *t) {
   if (!rd(t, sig, 4) || sig[0] != 0 || sig[1] != 0 || !((sig[2] == 0xFF || sig[2] == 0xEF) && sig[3] == 0xFF))
     jmp_fail(t, 2);
   s->hdr_swap = 1;
-  uint32_t version = rd_u32(t, 17);
+  uint32_t version = jmp_read_long(t, 17);
   if (version < 2) Put_err(t, "JMP version 1 not supported\n", nullptr);
-  uint32_t rows = rd_u32(t, 17);
+  uint32_t rows = jmp_read_long(t, 17);
   if (rows > 0x7FFFFFFFu) jmp_fail(t, 17);
-  unsigned ncols = rd_u16(t, 17);
-  rd_u16(t, 17);
+  unsigned ncols = jmp_read_short(t, 17);
+  jmp_read_short(t, 17);
   // header items: a type 6 item names the text encoding, the rest are passed over
-  unsigned items = rd_u16(t, 17);
-  uint32_t items_len = rd_u32(t, 17);
+  unsigned items = jmp_read_short(t, 17);
+  uint32_t items_len = jmp_read_long(t, 17);
   if (items_len) {
     for (unsigned k = 0; k < items; k++) {
-      unsigned type = rd_u16(t, 17);
-      uint32_t len = rd_u32(t, 17);
+      unsigned type = jmp_read_short(t, 17);
+      uint32_t len = jmp_read_long(t, 17);
       if (len > items_len) jmp_fail(t, 17);
       if (type == 6) {
-        std::string e = rd_block(t, len, 1 << 20, 17);
+        std::string e = jmp_read_string(t, len, 1 << 20, 17);
         snprintf(s->encoding, sizeof s->encoding, "%s", e.c_str());
       } else {
         skip(t, len, 17);
       }
     }
   }
-  unsigned tlen = rd_u16(t, 17);
+  unsigned tlen = jmp_read_short(t, 17);
   if (tlen == 4 * ncols + 4) skip(t, (ncols + 1) * 4, 17);
   else if (tlen) skip(t, ncols * 4, 17);
   fp.n_cases = rows;
@@ -223,7 +223,7 @@ int read_jmp_dict(td *t) {
     v->stype = is_string ? 1 : 5;
     v->print_width = d[2];
     v->decimals = static_cast<int8_t>(d[3] <= 16 ? d[3] : 0);
-    unsigned elw = rd_u16(t, 17);
+    unsigned elw = jmp_read_short(t, 17);
     c.width = static_cast<int>(elw);
     c.is_string = is_string;
     if (is_string) {
@@ -240,28 +240,28 @@ int read_jmp_dict(td *t) {
       if (elw != 1 && elw != 2 && elw != 4 && elw != 8) jmp_fail(t, 17);
       if (c.kind && elw != 8) jmp_fail(t, 17);
     }
-    rd_u16(t, 17);
-    unsigned props = rd_u16(t, 17);
+    jmp_read_short(t, 17);
+    unsigned props = jmp_read_short(t, 17);
     std::string note, list;
     bool has_note = false, has_list = false;
     if (props) {
-      rd_u32(t, 17);
+      jmp_read_long(t, 17);
       for (unsigned q = 0; q < props; q++) {
-        unsigned type = rd_u16(t, 17);
-        uint32_t len = rd_u32(t, 17);
+        unsigned type = jmp_read_short(t, 17);
+        uint32_t len = jmp_read_long(t, 17);
         if (type == 1 && !o94) {
           if (len >= JMP_WORK) jmp_fail(t, 19);
-          note = ltrim(rd_block(t, len, JMP_WORK, 19));
+          note = ltrim(jmp_read_string(t, len, JMP_WORK, 19));
           note = note.substr(0, strnlen(note.c_str(), note.size()));
           has_note = true;
         } else if (type == 1) {
-          note = rd_block(t, len, int64_t(1) << 24, 14);
+          note = jmp_read_string(t, len, int64_t(1) << 24, 14);
           note = note.substr(0, strnlen(note.c_str(), note.size()));
           has_note = true;
         } else if (type == 14) {
           read_value_labels(t, v, is_string, len);
         } else if (type == 7 && o94) {
-          std::string data = rd_block(t, len, int64_t(1) << 24, 11);
+          std::string data = jmp_read_string(t, len, int64_t(1) << 24, 11);
           size_t at = 0;
           // items of a 4-byte length and its characters, joined by ";"
           while (data.size() - at > 4) {
@@ -385,7 +385,8 @@ struct jmp_writer {
 
 jmp_writer *wstate(td *t) { return static_cast<jmp_writer *>(t->fp.fmt_wstate); }
 
-void append(td *t, col_buf &c, const void *p, int n) {
+// Appends bytes to a column's buffer, adding a chunk when the last is full.
+void jmp_write_sbytes(td *t, col_buf &c, const void *p, int n) {
   const auto *b = static_cast<const unsigned char *>(p);
   while (n > 0) {
     if (!c.last || c.last->used == CHUNK) {
@@ -411,7 +412,8 @@ void put_le(unsigned char *p, uint64_t v, int n) {
   for (int i = 0; i < n; i++, v >>= 8) p[i] = static_cast<unsigned char>(v);
 }
 
-int element_width(const dict_var *v) {
+// Bytes per value of a column: a length byte and the text for strings.
+int jmp_to_jmptype(const dict_var *v) {
   switch (v->stype) {
     case 1: return std::min<int>(v->print_width, 255) + 1;
     case 2: return 1;
@@ -425,13 +427,14 @@ int element_width(const dict_var *v) {
 struct out_bytes {
   std::string b;
   void u8(unsigned x) { b += static_cast<char>(x & 0xFF); }
-  void u16(unsigned x) {
+  // Integers of 2 and 4 bytes, high byte first.
+  void jmp_wint2(unsigned x) {
     u8(x >> 8);
     u8(x);
   }
-  void u32(uint64_t x) {
-    u16(static_cast<unsigned>(x >> 16 & 0xFFFF));
-    u16(static_cast<unsigned>(x & 0xFFFF));
+  void jmp_wint4(uint64_t x) {
+    jmp_wint2(static_cast<unsigned>(x >> 16 & 0xFFFF));
+    jmp_wint2(static_cast<unsigned>(x & 0xFFFF));
   }
   void patch32(size_t at, uint64_t x) {
     unsigned char p[4];
@@ -491,23 +494,26 @@ int write_jmp_data(td *t) {
       b[0] = static_cast<unsigned char>(n);
       memcpy(b + 1, slot, static_cast<size_t>(n));
       memset(b + 1 + n, ' ', static_cast<size_t>(room - n));
-      append(t, c, b, room + 1);
+      jmp_write_sbytes(t, c, b, room + 1);
       continue;
     }
     double d = 0;
     if (!v->miss) memcpy(&d, slot, 8);
     switch (v->stype) {
-      case 2: b[0] = static_cast<unsigned char>(v->miss ? -127 : static_cast<int>(d)); append(t, c, b, 1); break;
+      case 2:
+        b[0] = static_cast<unsigned char>(v->miss ? -127 : static_cast<int>(d));
+        jmp_write_sbytes(t, c, b, 1);
+        break;
       case 3: {
         uint64_t x = static_cast<uint16_t>(v->miss ? -32767 : static_cast<int>(d));
         w->data_swap ? put_be(b, x, 2) : put_le(b, x, 2);
-        append(t, c, b, 2);
+        jmp_write_sbytes(t, c, b, 2);
         break;
       }
       case 4: {
         uint64_t x = static_cast<uint32_t>(v->miss ? -2147483647 : static_cast<int32_t>(d));
         w->data_swap ? put_be(b, x, 4) : put_le(b, x, 4);
-        append(t, c, b, 4);
+        jmp_write_sbytes(t, c, b, 4);
         break;
       }
       default: {
@@ -522,7 +528,7 @@ int write_jmp_data(td *t) {
           memcpy(&u, &x, 8);
         }
         put_be(b, u, 8);
-        append(t, c, b, 8);
+        jmp_write_sbytes(t, c, b, 8);
       }
     }
   }
@@ -537,30 +543,30 @@ int close_jmp_write(td *t) {
   for (dict_var *v = fp.dict; v; v = v->next) n += v->selected ? 1 : 0;
   out_bytes o;
   o.u8(0), o.u8(0), o.u8(0xFF), o.u8(0xFF);
-  o.u32(3);
-  o.u32(fp.n_moved);
-  o.u16(static_cast<unsigned>(n));
-  o.u16(0);
-  o.u16(4);
+  o.jmp_wint4(3);
+  o.jmp_wint4(fp.n_moved);
+  o.jmp_wint2(static_cast<unsigned>(n));
+  o.jmp_wint2(0);
+  o.jmp_wint2(4);
   std::string product;
   product_text(t, product);
   const std::string enc = "windows-1252";
   size_t ffff_len = 16 + 4 * static_cast<size_t>(n);
-  o.u32(6 + (6 + enc.size() + 1) + (6 + product.size() + 1) + (6 + ffff_len));
-  o.u16(0), o.u32(0);
-  o.u16(6), o.u32(enc.size() + 1), o.text(enc), o.u8(0);
-  o.u16(1), o.u32(product.size() + 1), o.text(product), o.u8(0);
-  o.u16(65535), o.u32(ffff_len);
-  o.u16(0), o.u16(static_cast<unsigned>(n));
-  for (int i = 0; i < 5; i++) o.u16(0);
-  for (int i = 0; i < n; i++) o.u16(static_cast<unsigned>(i));
-  for (int i = 0; i < n; i++) o.u16(57);
-  o.u16(0);
+  o.jmp_wint4(6 + (6 + enc.size() + 1) + (6 + product.size() + 1) + (6 + ffff_len));
+  o.jmp_wint2(0), o.jmp_wint4(0);
+  o.jmp_wint2(6), o.jmp_wint4(enc.size() + 1), o.text(enc), o.u8(0);
+  o.jmp_wint2(1), o.jmp_wint4(product.size() + 1), o.text(product), o.u8(0);
+  o.jmp_wint2(65535), o.jmp_wint4(ffff_len);
+  o.jmp_wint2(0), o.jmp_wint2(static_cast<unsigned>(n));
+  for (int i = 0; i < 5; i++) o.jmp_wint2(0);
+  for (int i = 0; i < n; i++) o.jmp_wint2(static_cast<unsigned>(i));
+  for (int i = 0; i < n; i++) o.jmp_wint2(57);
+  o.jmp_wint2(0);
   // the column-offset table, filled as the columns are laid out
   bool table = 4 * n <= 32767;
   size_t table_at = 0;
   unsigned tlen = table ? static_cast<unsigned>(4 * n + (w->n_num_cols > 0 ? 4 : 0)) : 0;
-  o.u16(tlen);
+  o.jmp_wint2(tlen);
   if (table) {
     table_at = o.b.size();
     o.b.append(tlen, '\0');
@@ -593,30 +599,30 @@ int close_jmp_write(td *t) {
       case 9: o.u8(20), o.u8(106); break;
       default: o.u8(static_cast<unsigned>(pw)), o.u8(pw ? static_cast<unsigned>(pw) : 12); break;
     }
-    o.u16(static_cast<unsigned>(element_width(v)));
-    o.u16(0);
+    o.jmp_wint2(static_cast<unsigned>(jmp_to_jmptype(v)));
+    o.jmp_wint2(0);
     bool has_label = v->label && *v->label;
     bool has_vl = v->n_vlabels > 0 && t->old_version != 1;
     int props = (has_label ? 1 : 0) + (has_vl ? 1 + (opt_int(t, 93) ? 1 : 0) : 0);
-    o.u16(static_cast<unsigned>(props));
+    o.jmp_wint2(static_cast<unsigned>(props));
     if (props) {
       size_t len_at = o.b.size();
-      o.u32(0);
+      o.jmp_wint4(0);
       size_t from = len_at - 2;  // the properties length counts from the count
       if (has_label) {
         std::string lab = std::string(v->label).substr(0, 253);
-        o.u16(1), o.u32(lab.size()), o.text(lab);
+        o.jmp_wint2(1), o.jmp_wint4(lab.size()), o.text(lab);
       }
       if (has_vl) {
-        if (opt_int(t, 93)) o.u16(11), o.u32(2), o.u16(4);
-        o.u16(14);
+        if (opt_int(t, 93)) o.jmp_wint2(11), o.jmp_wint4(2), o.jmp_wint2(4);
+        o.jmp_wint2(14);
         size_t data_at = o.b.size();
-        o.u32(0);
+        o.jmp_wint4(0);
         size_t data_from = o.b.size();
         int cnt = v->n_vlabels;
         if (v->stype == 1) {
           size_t vl_at = o.b.size();
-          o.u32(0), o.u32(static_cast<unsigned>(cnt));
+          o.jmp_wint4(0), o.jmp_wint4(static_cast<unsigned>(cnt));
           size_t vfrom = o.b.size();
           for (int j = 0; j < cnt; j++) {
             std::string val = v->vlabels[j].svalue ? std::string(v->vlabels[j].svalue, strnlen(v->vlabels[j].svalue, static_cast<size_t>(std::max(v->vlabels[j].value_len, 0)))) : "";
@@ -625,15 +631,15 @@ int close_jmp_write(td *t) {
           }
           o.patch32(vl_at, o.b.size() - vfrom);
         } else {
-          o.u32(static_cast<unsigned>(cnt)), o.u32(8 * static_cast<unsigned>(cnt));
+          o.jmp_wint4(static_cast<unsigned>(cnt)), o.jmp_wint4(8 * static_cast<unsigned>(cnt));
           for (int j = 0; j < cnt; j++) {
             uint64_t u;
             memcpy(&u, &v->vlabels[j].value, 8);
-            o.u32(u >> 32), o.u32(u & 0xFFFFFFFFu);
+            o.jmp_wint4(u >> 32), o.jmp_wint4(u & 0xFFFFFFFFu);
           }
         }
         size_t ll_at = o.b.size();
-        o.u32(0), o.u32(static_cast<unsigned>(cnt));
+        o.jmp_wint4(0), o.jmp_wint4(static_cast<unsigned>(cnt));
         size_t lfrom = o.b.size();
         for (int j = 0; j < cnt; j++) {
           const char *lab = v->vlabels[j].text && *v->vlabels[j].text ? v->vlabels[j].text : " ";

@@ -42,7 +42,8 @@ struct image {
   const unsigned char *p;
   int64_t size, at;
   bool has(int64_t n) const { return n >= 0 && at + n <= size; }
-  int32_t i32() {
+  // A 4-byte integer, moving past it.
+  int32_t rd_int4() {
     if (!has(4)) corrupt(t);
     int32_t v;
     memcpy(&v, p + at, 4);
@@ -133,13 +134,13 @@ void read_fixed(td *t, image &im, int version) {
     // a record head cut short is a cut file, not the end of the columns
     if (!im.has(16)) corrupt(t);
     int64_t mark = im.at;
-    if (im.i32() != 3) {
+    if (im.rd_int4() != 3) {
       im.at = mark;
       break;
     }
-    im.i32();
-    int64_t n = im.i32();
-    int64_t kind = im.i32();
+    im.rd_int4();
+    int64_t n = im.rd_int4();
+    int64_t kind = im.rd_int4();
     if (n < 0 || !im.has(8 + 4 * n)) corrupt(t);
     int64_t count;
     if (kind >= 0) {
@@ -163,10 +164,10 @@ void read_fixed(td *t, image &im, int version) {
   int k = 0;
   for (dict_var *v = fp.dict; v; v = v->next, k++) {
     mtw_col &c = s->cols[k];
-    im.i32();
-    int number = im.i32();
-    int64_t n = im.i32();
-    int64_t kind = im.i32();
+    im.rd_int4();
+    int number = im.rd_int4();
+    int64_t n = im.rd_int4();
+    int64_t kind = im.rd_int4();
     const unsigned char *name = im.bytes(8);
     const unsigned char *data = im.bytes(4 * n);
     v->in_width = static_cast<uint16_t>(number);
@@ -212,9 +213,9 @@ void read_fixed(td *t, image &im, int version) {
   };
   std::vector<info> infos;
   while (im.has(12)) {
-    int type = im.i32();
-    int number = im.i32();
-    int64_t len = im.i32();
+    int type = im.rd_int4();
+    int number = im.rd_int4();
+    int64_t len = im.rd_int4();
     if (len < 0 || !im.has(12 + 4 * len)) break;  // the rest is no record of this layout
     const unsigned char *body = im.bytes(12 + 4 * len);
     if (type != 128 || len < 15) continue;
@@ -237,7 +238,7 @@ void read_fixed(td *t, image &im, int version) {
 
 // A length-prefixed text of a record-layout column record.
 std::string rec_text(td *t, image &im, int64_t end) {
-  int64_t n = im.i32();
+  int64_t n = im.rd_int4();
   if (n < 0 || n >= MTW_TEXT_AREA || im.at + n > end) corrupt(t);
   const unsigned char *p = im.bytes(n);
   return std::string(reinterpret_cast<const char *>(p), static_cast<size_t>(n));
@@ -254,9 +255,9 @@ int read_v12dict(td *t, image &im) {
   im.at = 0;
   bool first = true;
   while (im.has(12)) {
-    int type = im.i32();
-    int64_t len = im.i32();
-    im.i32();
+    int type = im.rd_int4();
+    int64_t len = im.rd_int4();
+    im.rd_int4();
     if (len < 12 || !im.has(len - 12)) corrupt(t);
     int64_t end = im.at + len - 12;
     if (first && (type != 1 || len - 12 < 14 || memcmp(im.p + im.at + 4, "MTB12   WI", 10) != 0))
@@ -264,10 +265,10 @@ int read_v12dict(td *t, image &im) {
     first = false;
     if (type == 3) {
       number++;
-      im.i32();
-      int kind = im.i32();
-      int64_t width = im.i32();
-      int64_t n = im.i32();
+      im.rd_int4();
+      int kind = im.rd_int4();
+      int64_t width = im.rd_int4();
+      int64_t n = im.rd_int4();
       if (kind == 0) {
         im.at = end;
         continue;
@@ -276,7 +277,7 @@ int read_v12dict(td *t, image &im) {
       rec_text(t, im, end);
       std::string name = rec_text(t, im, end);
       std::string label = rec_text(t, im, end);
-      int format = im.i32();
+      int format = im.rd_int4();
       rec_text(t, im, end);
       dict_var *v = add_new_var(t, last);
       last = v;
@@ -399,7 +400,8 @@ struct mtw_writer {
 
 mtw_writer *wstate(td *t) { return static_cast<mtw_writer *>(t->fp.fmt_wstate); }
 
-void append(td *t, mtw_wcol &c, const void *p, int n) {
+// Appends bytes to a column's buffer, adding a chunk when the last is full.
+void write_sbytes(td *t, mtw_wcol &c, const void *p, int n) {
   const auto *b = static_cast<const unsigned char *>(p);
   while (n > 0) {
     if (!c.last || c.last->used == CHUNK) {
@@ -464,7 +466,7 @@ int write_minitab_data(td *t) {
       int room = 4 * c.size_words;
       memset(b, ' ', static_cast<size_t>(room));
       if (!v->miss) memcpy(b, slot, strnlen(slot, static_cast<size_t>(std::min(c.width, room))));
-      append(t, c, b, room);
+      write_sbytes(t, c, b, room);
       continue;
     }
     float f = MTW_MISS_F;
@@ -474,7 +476,7 @@ int write_minitab_data(td *t) {
       f = static_cast<float>(d);
       if (static_cast<double>(f) != d && std::isfinite(d)) c.lossy = 1;
     }
-    append(t, c, &f, 4);
+    write_sbytes(t, c, &f, 4);
   }
   return 0;
 }

@@ -159,9 +159,9 @@ void add_ptr(writer *o, int64_t off, int64_t len, uint32_t mark) {
   o->blocks++;
 }
 
-// Places a subheader at the top of the free space; false when it and its
-// pointer (and `spare` more bytes) do not fit.
-bool place(writer *o, const std::vector<unsigned char> &sub, uint32_t mark, int spare) {
+// Places a dictionary subheader at the top of the page's free space with
+// its pointer; false when they (and `spare` more bytes) do not fit.
+bool sas_add_dic_rect_to_header_block(writer *o, const std::vector<unsigned char> &sub, uint32_t mark, int spare) {
   int64_t len = static_cast<int64_t>(sub.size());
   if (o->top - len - o->bottom < psz(o) + spare) return false;
   o->top -= len;
@@ -288,7 +288,7 @@ void write_texts(td *t, writer *o) {
     put_sig(o, sub.data(), 0xFFFFFFFD);
     memcpy(sub.data() + w, body.data(), body.size());
     put16(o, sub.data() + w, static_cast<int>(body.size()));
-    if (!place(o, sub, 0x100, 0)) {
+    if (!sas_add_dic_rect_to_header_block(o, sub, 0x100, 0)) {
       if (!o->has_subs) throw fail{21};
       close_dict_page(t, o);
       continue;
@@ -343,13 +343,14 @@ void write_entries(td *t, writer *o, int kind) {
         put_n(e + w + 6, static_cast<uint64_t>(x.type), 2, false);
       }
     }
-    if (!place(o, sub, 0x100, 0)) throw fail{24};
+    if (!sas_add_dic_rect_to_header_block(o, sub, 0x100, 0)) throw fail{24};
     note(o->pl[kind == 0 ? P_NAME : P_ATTR], o->page_no, o->ptrs);
     next += k;
   }
 }
 
-void write_fmt_labels(td *t, writer *o) {
+// The format-and-label subheaders (signature FFFFFBFE), one per variable.
+void sas_write_FEFB_block(td *t, writer *o) {
   int w = o->w;
   size_t len = w == 4 ? 52 : 64;
   for (auto &x : o->vars) {
@@ -359,9 +360,9 @@ void write_fmt_labels(td *t, writer *o) {
     put16(o, sub.data() + (w == 4 ? 14 : 26), x.fmt_dec);
     put_ref(o, sub.data() + (w == 4 ? 34 : 46), x.fmt_ref);
     put_ref(o, sub.data() + (w == 4 ? 40 : 52), x.label_ref);
-    if (!place(o, sub, 0, psz(o))) {
+    if (!sas_add_dic_rect_to_header_block(o, sub, 0, psz(o))) {
       close_dict_page(t, o);
-      if (!place(o, sub, 0, psz(o))) throw fail{25};
+      if (!sas_add_dic_rect_to_header_block(o, sub, 0, psz(o))) throw fail{25};
     }
     if (!o->fl_first_page) o->fl_first_page = o->page_no, o->fl_first_ptr = o->ptrs;
     if (o->page_no == o->fl_first_page) o->fl_count_first++;
@@ -385,7 +386,7 @@ void dict_pages(td *t, writer *o) {
   write_texts(t, o);
   write_entries(t, o, 0);
   write_entries(t, o, 1);
-  write_fmt_labels(t, o);
+  sas_write_FEFB_block(t, o);
   o->last_dict_page = o->page_no;
   o->last_dict_ptrs = o->ptrs;
   if (o->top - o->bottom - psz(o) < o->reclen) {

@@ -219,9 +219,10 @@ void write_block(td *t, v6_writer *o) {
   o->descs = o->recs = 0;
 }
 
-// One pointer entry: the length code and the descriptor's offset, or the
-// short form of only the offset for a descriptor ending at the page end.
-void put_entry(v6_writer *o, int code, int64_t off, bool shortform) {
+// One pointer entry, in the 32-bit or the 64-bit layout: the length code and
+// the descriptor's offset, or the short form of only the offset for a
+// descriptor ending at the page end.
+void write_dict_hdr(v6_writer *o, int code, int64_t off, bool shortform) {
   unsigned char *p = o->page + o->bottom;
   if (shortform) {
     put_n(p, static_cast<uint64_t>(off), 4, o->be);
@@ -240,9 +241,9 @@ void write_dict_entry(td *t, v6_writer *o, const unsigned char *desc, bool is_la
   bool first = o->page_no == 1 && o->descs == 0;
   int code = o->b64 ? (first ? 152 : 144) : (first ? 120 : 112);
   bool shortform = o->page_no > 1 && o->top + o->dsize == o->psize;
-  put_entry(o, code, o->top, shortform);
+  write_dict_hdr(o, code, o->top, shortform);
   if (is_last || o->top - (o->bottom + o->entry) < o->dsize + 42) {
-    put_entry(o, code, o->top, shortform);
+    write_dict_hdr(o, code, o->top, shortform);
     unsigned char *m = o->page + o->bottom;
     m[o->b64 ? 8 : 4] = 1;  // the end marker
     o->bottom += o->b64 ? 16 : 8;

@@ -185,7 +185,7 @@ struct varrec {
   snode *second = nullptr;            // factor: levels; timeDate: milliseconds
   int how = V_PLAIN;
   int64_t column = 0;                 // matrix cells
-  int fast = 0;                       // 1 doubles, 2 texts, read directly; 0 through element()
+  int fast = 0;                       // 1 doubles, 2 texts, read directly; 0 element by element
   int64_t base = 0;                   // doubles read directly: the element of row 0
   double origin = 0;                  // dates: the library day number of the origin
 };
@@ -241,8 +241,8 @@ uint64_t bswap(uint64_t v, int n) {
   return n == 8 ? __builtin_bswap64(v) : __builtin_bswap32(static_cast<uint32_t>(v));
 }
 
-// One long of the file's width in its byte order, kept whole.
-int64_t read_long(td *t, sreader *r, int code) {
+// One S integer: a long of the file's width in its byte order, kept whole.
+int64_t read_Sint(td *t, sreader *r, int code) {
   unsigned char b[8];
   read_exact(t, b, r->width, code);
   if (r->width == 8) {
@@ -295,7 +295,7 @@ std::vector<std::string> split(const std::string &block, int64_t n) {
 }
 
 rawbytes read_raw_block(td *t, sreader *r, int64_t count_code, int64_t data_code, bool allow_empty) {
-  int64_t k = read_long(t, r, static_cast<int>(count_code));
+  int64_t k = read_Sint(t, r, static_cast<int>(count_code));
   if (k < 0 || k > remaining(t, r) || (!allow_empty && k < 1)) throw fail{static_cast<int>(count_code)};
   rawbytes b;
   if (k && !b.resize_uninit(static_cast<size_t>(k))) throw fail{static_cast<int>(data_code)};
@@ -314,7 +314,9 @@ snode *new_node(sreader *r) {
   return r->all.back().get();
 }
 
-void read_values(td *t, sreader *r, snode *o, int depth) {
+// The values of an object by its mode: texts and names loaded, the place of
+// atomic vectors kept, the parts of a list or structure read in turn.
+void tov_read_values(td *t, sreader *r, snode *o, int depth) {
   if (depth > kMaxDepth) throw fail{60};
   int mode = o->mode;
   if (mode == 0 || mode == 1280) return;
@@ -344,9 +346,9 @@ void read_values(td *t, sreader *r, snode *o, int depth) {
   if (r->version >= 1) classes = split(read_block(t, r, 15, 17, true), n);
   names = split(read_block(t, r, 12, 13, true), n);
   std::vector<int64_t> modes(n), lengths(n), offsets(n);
-  for (auto &m : modes) m = read_long(t, r, 3);
-  for (auto &l : lengths) l = read_long(t, r, 3);
-  for (auto &p : offsets) p = read_long(t, r, 5);
+  for (auto &m : modes) m = read_Sint(t, r, 3);
+  for (auto &l : lengths) l = read_Sint(t, r, 3);
+  for (auto &p : offsets) p = read_Sint(t, r, 5);
   for (int64_t k = 0; k < n; k++) {
     if (modes[k] < 0 || modes[k] > 1280) throw fail{4};
     if (lengths[k] < 0 || lengths[k] > r->size) throw fail{3};
@@ -361,13 +363,13 @@ void read_values(td *t, sreader *r, snode *o, int depth) {
   }
   for (int64_t k = 0; k < n; k++) {
     if (io_seek(t->fp.in, offsets[k], 0) != 0) throw fail{5};
-    read_values(t, r, o->parts[k], depth + 1);
+    tov_read_values(t, r, o->parts[k], depth + 1);
   }
 }
 
 // The part of `o` (or `o` itself) named or classed `what`: `o` first, then
 // its direct parts, passing over empty ones.
-snode *find(snode *o, const char *what, bool any = false) {
+snode *tov_find_comp_by_name(snode *o, const char *what, bool any = false) {
   if (!o) return nullptr;
   if (o->name == what || o->cls == what) return o;
   if (o->mode != 6 && o->mode != 21 && !any) return nullptr;
@@ -378,7 +380,7 @@ snode *find(snode *o, const char *what, bool any = false) {
 
 // The first string of the "class" part.
 std::string class_part(snode *o) {
-  snode *c = o ? find(o, "class") : nullptr;
+  snode *c = o ? tov_find_comp_by_name(o, "class") : nullptr;
   return c && c != o && c->mode == 5 && !c->strs.empty() ? std::string(c->strs[0]) : std::string();
 }
 
@@ -401,7 +403,8 @@ const unsigned char *element_bytes(td *t, const snode *o, int64_t i, int64_t es,
 }
 
 // Element i of an atomic vector: present, its value as a double (or text).
-bool element(td *t, sreader *r, snode *o, int64_t i, double *x, std::string *s, rcache *cache = nullptr) {
+bool tov_get_vector_data_int(td *t, sreader *r, snode *o, int64_t i, double *x, std::string *s,
+                             rcache *cache = nullptr) {
   if (!o || i < 0 || i >= o->length) return false;
   rcache local;
   rcache *c = cache ? cache : &local;
@@ -486,8 +489,8 @@ void set_var(dict_var *v, const std::string &name, int stype, int width, int dec
 }
 
 // The origin of a dates object as a library day number.
-double date_origin(td *t, sreader *r, snode *o) {
-  snode *origin = find(o, "origin", true), *data = find(o, ".Data", true);
+double tov_get_date_origin(td *t, sreader *r, snode *o) {
+  snode *origin = tov_find_comp_by_name(o, "origin", true), *data = tov_find_comp_by_name(o, ".Data", true);
   if (!origin) throw fail{55};
   if (!data) throw fail{54};
   int mdy[3] = {0, 0, 0};
@@ -496,12 +499,12 @@ double date_origin(td *t, sreader *r, snode *o) {
     int slot = name[0] == 'm' ? 0 : name[0] == 'd' ? 1 : name[0] == 'y' ? 2 : -1;
     if (slot >= 0) mdy[slot] = static_cast<int>(value);
   };
-  snode *names = find(o, ".Names", true);
+  snode *names = tov_find_comp_by_name(o, ".Names", true);
   if (names && names != o) {
     if (names->length != 3 || data->length != 3) throw fail{57};
     for (int k = 0; k < 3; k++) {
       double x = 0;
-      element(t, r, data, k, &x, nullptr);
+      tov_get_vector_data_int(t, r, data, k, &x, nullptr);
       place(k < static_cast<int>(names->strs.size()) ? std::string(names->strs[k]) : "", x);
     }
   } else {
@@ -510,7 +513,7 @@ double date_origin(td *t, sreader *r, snode *o) {
     if (!vals || !nm || vals->length != 3 || nm->length != 3) throw fail{58};
     for (int k = 0; k < 3; k++) {
       double x = 0;
-      element(t, r, vals, k, &x, nullptr);
+      tov_get_vector_data_int(t, r, vals, k, &x, nullptr);
       place(k < static_cast<int>(nm->strs.size()) ? std::string(nm->strs[k]) : "", x);
     }
   }
@@ -520,7 +523,7 @@ double date_origin(td *t, sreader *r, snode *o) {
 }
 
 // Types variable v from object o; 35 when unsupported.
-int assign_type(td *t, sreader *r, dict_var *v, varrec &rec, snode *o, const std::string &name) {
+int tov_assign_variable_type(td *t, sreader *r, dict_var *v, varrec &rec, snode *o, const std::string &name) {
   rec.obj = o;
   switch (o->mode) {
     case 1: set_var(v, name, 3, 3, 0); return 0;
@@ -532,7 +535,7 @@ int assign_type(td *t, sreader *r, dict_var *v, varrec &rec, snode *o, const std
   }
   std::string cls = o->cls.empty() ? class_part(o) : o->cls;
   if (o->mode == 21 && o->length >= 2 && (cls == "ordered" || cls == "factor")) {
-    snode *levels = find(o, ".Label"), *codes = find(o, "integer");
+    snode *levels = tov_find_comp_by_name(o, ".Label"), *codes = tov_find_comp_by_name(o, "integer");
     if (!levels) return 42;
     if (!codes) return 43;
     o->factor = true;
@@ -561,7 +564,7 @@ int assign_type(td *t, sreader *r, dict_var *v, varrec &rec, snode *o, const std
   }
   if (o->mode == 21 && cls == "dates") {
     rec.how = V_DATE;
-    rec.origin = date_origin(t, r, o);
+    rec.origin = tov_get_date_origin(t, r, o);
     rec.obj = o->parts.empty() ? nullptr : o->parts[0];
     if (!rec.obj) return 54;
     set_var(v, name, 7, 10, 0);
@@ -593,7 +596,7 @@ int64_t column_rows(snode *c) {
   if (!c) return 0;
   std::string cls = c->cls.empty() ? class_part(c) : c->cls;
   if (c->mode == 21 && (cls == "factor" || cls == "ordered")) {
-    snode *codes = find(c, "integer");
+    snode *codes = tov_find_comp_by_name(c, "integer");
     return codes && codes != c ? codes->length : 0;
   }
   if (c->mode == 21 && cls == "dates") return c->parts.empty() ? 0 : c->parts[0]->length;
@@ -609,14 +612,14 @@ std::string name_at(snode *names, snode *col, int64_t c) {
 
 void build_frame(td *t, sreader *r, snode *top) {
   r->kind = 2;
-  snode *names = find(top, ".Names");
+  snode *names = tov_find_comp_by_name(top, ".Names");
   if (names == top) names = nullptr;
-  snode *data = find(top, ".Data");
+  snode *data = tov_find_comp_by_name(top, ".Data");
   if (!data || data == top) throw fail{29};
   if (data->parts.empty()) throw fail{28};
   if (!data->parts[0]) throw fail{30};
   r->rows = column_rows(data->parts[0]);
-  snode *rn = find(top, "row.names");
+  snode *rn = tov_find_comp_by_name(top, "row.names");
   if (rn == top) rn = nullptr;
   r->rownames = rn ? 1 : 0;
   std::string first = name_at(names, data->parts[0], 0);
@@ -629,7 +632,7 @@ void build_frame(td *t, sreader *r, snode *top) {
   if (r->rownames) {
     dict_var *v = next_var(t, last);
     varrec rec;
-    int code = assign_type(t, r, v, rec, rn, "rownames");
+    int code = tov_assign_variable_type(t, r, v, rec, rn, "rownames");
     if (code) throw fail{code};
     rec.how = V_ROWNAMES;
     r->vars.push_back(rec);
@@ -648,7 +651,7 @@ void build_frame(td *t, sreader *r, snode *top) {
     }
     dict_var probe{};
     varrec rec;
-    int code = assign_type(t, r, &probe, rec, col, name);
+    int code = tov_assign_variable_type(t, r, &probe, rec, col, name);
     if (code == 35) continue;
     if (code) throw fail{code};
     dict_var *v = next_var(t, last);
@@ -664,19 +667,20 @@ void build_frame(td *t, sreader *r, snode *top) {
 
 void build_matrix(td *t, sreader *r, snode *top) {
   r->kind = 1;
-  snode *dim = find(top, ".Dim");
-  if (!dim || dim == top) dim = find(top, "integer");
+  snode *dim = tov_find_comp_by_name(top, ".Dim");
+  if (!dim || dim == top) dim = tov_find_comp_by_name(top, "integer");
   if (!dim || dim->mode != 2 || dim->length < 2) throw fail{41};
   double nr = 0, nc = 0;
-  if (!element(t, r, dim, 0, &nr, nullptr) || !element(t, r, dim, 1, &nc, nullptr)) throw fail{23};
+  if (!tov_get_vector_data_int(t, r, dim, 0, &nr, nullptr) || !tov_get_vector_data_int(t, r, dim, 1, &nc, nullptr))
+    throw fail{23};
   if (nr < 0 || nc < 1) throw fail{41};
   r->rows = static_cast<int64_t>(nr);
-  snode *dn = find(top, ".Dimnames");
-  if (!dn || dn == top) dn = find(top, "list");
+  snode *dn = tov_find_comp_by_name(top, ".Dimnames");
+  if (!dn || dn == top) dn = tov_find_comp_by_name(top, "list");
   if (dn == top) dn = nullptr;
   snode *rn = dn && !dn->parts.empty() && dn->parts[0]->length > 0 ? dn->parts[0] : nullptr;
   snode *cn = dn && dn->parts.size() > 1 && dn->parts[1]->length > 0 ? dn->parts[1] : nullptr;
-  snode *values = find(top, ".Data");
+  snode *values = tov_find_comp_by_name(top, ".Data");
   if (!values || values == top) values = top->parts.empty() ? nullptr : top->parts[0];
   if (!values) throw fail{36};
   // The dimensions must describe the values exactly: a damaged .Dim would
@@ -689,7 +693,7 @@ void build_matrix(td *t, sreader *r, snode *top) {
     if (rn->mode != 2 && rn->mode != 5) throw fail{34};
     dict_var *v = next_var(t, last);
     varrec rec;
-    assign_type(t, r, v, rec, rn, "rownames");
+    tov_assign_variable_type(t, r, v, rec, rn, "rownames");
     if (rn->mode == 2) v->in_width = v->print_width = 12;
     rec.how = V_ROWNAMES;
     r->vars.push_back(rec);
@@ -700,7 +704,7 @@ void build_matrix(td *t, sreader *r, snode *top) {
     if (name.empty()) name = "COL" + std::to_string(r->rownames + c);
     dict_var probe{};
     varrec rec;
-    int code = assign_type(t, r, &probe, rec, values, name);
+    int code = tov_assign_variable_type(t, r, &probe, rec, values, name);
     if (code == 35) continue;
     if (code) throw fail{code};
     dict_var *v = next_var(t, last);
@@ -715,21 +719,24 @@ void build_matrix(td *t, sreader *r, snode *top) {
   if (static_cast<int>(r->vars.size()) == r->rownames) throw fail{41};
 }
 
-void classify(td *t, sreader *r) {
+// Which kind the top object is (data frame, matrix, factor, vector, named
+// vector), and its dictionary.
+void tov_check_object_type(td *t, sreader *r) {
   snode *top = r->top;
-  auto named = [&](const char *what) { return find(top, what) || class_part(top) == what; };
+  auto named = [&](const char *what) { return tov_find_comp_by_name(top, what) || class_part(top) == what; };
   if (named("data.frame")) return build_frame(t, r, top);
-  if (named("matrix") || (find(top, ".Dim") && find(top, ".Dim") != top)) return build_matrix(t, r, top);
+  snode *dim = tov_find_comp_by_name(top, ".Dim");
+  if (named("matrix") || (dim && dim != top)) return build_matrix(t, r, top);
   t->fp.dict = nullptr;
   if (top->name == "factor" || top->cls == "factor" || class_part(top) == "factor") {
     r->kind = 16;
-    snode *codes = find(top, "integer");
+    snode *codes = tov_find_comp_by_name(top, "integer");
     if (!codes || codes == top) throw fail{44};
-    snode *levels = find(top, ".Label");
+    snode *levels = tov_find_comp_by_name(top, ".Label");
     if (!levels || levels == top) throw fail{45};
     dict_var *v = next_var(t, nullptr);
     varrec rec;
-    int code = assign_type(t, r, v, rec, top, "COL_1");
+    int code = tov_assign_variable_type(t, r, v, rec, top, "COL_1");
     if (code) throw fail{code};
     r->rows = codes->length;
     r->vars.push_back(rec);
@@ -739,13 +746,13 @@ void classify(td *t, sreader *r) {
     r->kind = 16;
     dict_var *v = next_var(t, nullptr);
     varrec rec;
-    int code = assign_type(t, r, v, rec, top, "COL_1");
+    int code = tov_assign_variable_type(t, r, v, rec, top, "COL_1");
     if (code) throw fail{code};
     r->rows = top->length;
     r->vars.push_back(rec);
     return;
   }
-  if (top->mode == 21 && find(top, "named")) {
+  if (top->mode == 21 && tov_find_comp_by_name(top, "named")) {
     r->kind = 32;
     snode *values = top->parts.empty() ? nullptr : top->parts[0];
     if (!values) throw fail{51};
@@ -754,12 +761,12 @@ void classify(td *t, sreader *r) {
     r->rows = values->length;
     dict_var *v = next_var(t, nullptr);
     varrec rn;
-    int code = assign_type(t, r, v, rn, names, "rownames");
+    int code = tov_assign_variable_type(t, r, v, rn, names, "rownames");
     if (code) throw fail{code};
     r->vars.push_back(rn);
     dict_var *w = next_var(t, v);
     varrec rec;
-    code = assign_type(t, r, w, rec, values, "COL_1");
+    code = tov_assign_variable_type(t, r, w, rec, values, "COL_1");
     if (code) throw fail{code};
     r->vars.push_back(rec);
     return;
@@ -819,15 +826,15 @@ int read_sdict(td *t) {
       read_exact(t, &low, 4, 49);
       if (!r->rev && s_objhdr_reversed(low)) r->rev = true;
       io_seek(in, p, 0);
-      mode = read_long(t, r, 49);
+      mode = read_Sint(t, r, 49);
     }
-    int64_t length = read_long(t, r, 3);
+    int64_t length = read_Sint(t, r, 3);
     if (mode < 0 || mode > 1280 || (mode == 0 && r->top->cls != "NULL")) throw fail{4};
     if (length < 0 || length > r->size) throw fail{3};
     r->top->mode = static_cast<int>(mode);
     r->top->length = length;
-    read_values(t, r, r->top, 0);
-    classify(t, r);
+    tov_read_values(t, r, r->top, 0);
+    tov_check_object_type(t, r);
     for (varrec &rec : r->vars) {
       int mode = rec.obj ? rec.obj->mode : 0;
       rec.fast = (rec.how == V_PLAIN || rec.how == V_CELL) && mode == 4         ? 1
@@ -913,9 +920,11 @@ inline void put_row_text(dict_var *v, const varrec &rec, char *slot, int64_t row
   bool present = false;
   v->miss = 0;
   switch (rec.how) {
-    case V_CELL: present = element(t, r, rec.obj, rec.column * r->rows + row, &x, &s, &rec.cache); break;
+    case V_CELL:
+      present = tov_get_vector_data_int(t, r, rec.obj, rec.column * r->rows + row, &x, &s, &rec.cache);
+      break;
     case V_FACTOR: {
-      present = element(t, r, rec.obj, row, &x, nullptr, &rec.cache);
+      present = tov_get_vector_data_int(t, r, rec.obj, row, &x, nullptr, &rec.cache);
       if (present && opt_int(t, 91)) {
         int64_t code = static_cast<int64_t>(x);
         present = code >= 1 && code <= static_cast<int64_t>(rec.second->strs.size());
@@ -924,18 +933,18 @@ inline void put_row_text(dict_var *v, const varrec &rec, char *slot, int64_t row
       break;
     }
     case V_DATE:
-      present = element(t, r, rec.obj, row, &x, nullptr, &rec.cache);
+      present = tov_get_vector_data_int(t, r, rec.obj, row, &x, nullptr, &rec.cache);
       x = rec.origin + std::trunc(x);
       break;
     case V_TIMEDATE: {
       double ms = 0;
-      present = element(t, r, rec.obj, row, &x, nullptr, &rec.cache) &&
-                element(t, r, rec.second, row, &ms, nullptr, &rec.cache2);
+      present = tov_get_vector_data_int(t, r, rec.obj, row, &x, nullptr, &rec.cache) &&
+                tov_get_vector_data_int(t, r, rec.second, row, &ms, nullptr, &rec.cache2);
       double whole = std::floor(ms / 86400000.0);
       x = 21916 + x + whole + (ms - whole * 86400000.0) / 86400000.0;
       break;
     }
-    default: present = element(t, r, rec.obj, row, &x, &s, &rec.cache); break;
+    default: present = tov_get_vector_data_int(t, r, rec.obj, row, &x, &s, &rec.cache); break;
   }
   if (!present) {
     v->miss = 1;
@@ -1062,7 +1071,8 @@ struct swriter {
 
 td_states<swriter> swriters;
 
-void put4(std::string &b, uint32_t v, bool high_first) {
+// A 32-bit integer in the output's byte order.
+void write_Sint(std::string &b, uint32_t v, bool high_first) {
   if (high_first) v = __builtin_bswap32(v);
   b.append(reinterpret_cast<const char *>(&v), 4);
 }
@@ -1126,7 +1136,7 @@ int wr_sdata(td *t) {
       double x = std::trunc(d);
       uint32_t u = miss || !(x >= -2147483647.0 && x <= 2147483647.0) ? kNA4
                                                                         : static_cast<uint32_t>(static_cast<int32_t>(x));
-      put4(c.bytes, u, w->high_first);
+      write_Sint(c.bytes, u, w->high_first);
     } else {
       uint64_t u;
       memcpy(&u, &d, 8);
@@ -1146,19 +1156,20 @@ int really_write_sdata(td *t) {
   for (size_t k = 0; k < w->columns.size(); k++)      // the row names are not a column
     if (static_cast<int>(k) != w->rownames) cols.push_back(&w->columns[k]);
   wcolumn *rn = w->rownames >= 0 ? &w->columns[static_cast<size_t>(w->rownames)] : nullptr;
-  put4(f, 21, hf), put4(f, 3, hf), put4(f, 22, hf);
+  write_Sint(f, 21, hf), write_Sint(f, 3, hf), write_Sint(f, 22, hf);
   f.append(".Data\0row.names\0class\0", 22);
-  put4(f, 6, hf), put4(f, rn ? static_cast<uint32_t>(rn->mode) : 2u, hf), put4(f, 5, hf);
-  put4(f, static_cast<uint32_t>(cols.size()), hf), put4(f, static_cast<uint32_t>(w->rows), hf), put4(f, 1, hf);
+  write_Sint(f, 6, hf), write_Sint(f, rn ? static_cast<uint32_t>(rn->mode) : 2u, hf), write_Sint(f, 5, hf);
+  write_Sint(f, static_cast<uint32_t>(cols.size()), hf), write_Sint(f, static_cast<uint32_t>(w->rows), hf);
+  write_Sint(f, 1, hf);
   size_t part_offsets = f.size();
-  put4(f, 0, hf), put4(f, 0, hf), put4(f, 0, hf);
+  write_Sint(f, 0, hf), write_Sint(f, 0, hf), write_Sint(f, 0, hf);
   auto patch = [&](size_t at, size_t value) {
     uint32_t v = static_cast<uint32_t>(value);
     if (hf) v = __builtin_bswap32(v);
     memcpy(&f[at], &v, 4);
   };
   auto values = [&](const wcolumn &c) {
-    if (c.mode == 5) put4(f, static_cast<uint32_t>(c.bytes.size()), hf);
+    if (c.mode == 5) write_Sint(f, static_cast<uint32_t>(c.bytes.size()), hf);
     f += c.bytes;
   };
   // The column list.
@@ -1170,12 +1181,12 @@ int really_write_sdata(td *t) {
     names += c->var->name;
     names += '\0';
   }
-  put4(f, static_cast<uint32_t>(names.size()), hf);
+  write_Sint(f, static_cast<uint32_t>(names.size()), hf);
   f += names;
-  for (wcolumn *c : cols) put4(f, static_cast<uint32_t>(c->mode), hf);
-  for (size_t k = 0; k < cols.size(); k++) put4(f, static_cast<uint32_t>(w->rows), hf);
+  for (wcolumn *c : cols) write_Sint(f, static_cast<uint32_t>(c->mode), hf);
+  for (size_t k = 0; k < cols.size(); k++) write_Sint(f, static_cast<uint32_t>(w->rows), hf);
   size_t col_offsets = f.size();
-  for (size_t k = 0; k < cols.size(); k++) put4(f, 0, hf);
+  for (size_t k = 0; k < cols.size(); k++) write_Sint(f, 0, hf);
   for (size_t k = 0; k < cols.size(); k++) {
     patch(col_offsets + 4 * k, f.size());
     values(*cols[k]);
@@ -1185,10 +1196,10 @@ int really_write_sdata(td *t) {
   if (rn) {
     values(*rn);
   } else {
-    for (int64_t k = 1; k <= w->rows; k++) put4(f, static_cast<uint32_t>(k), hf);
+    for (int64_t k = 1; k <= w->rows; k++) write_Sint(f, static_cast<uint32_t>(k), hf);
   }
   size_t class_at = f.size();
-  put4(f, 11, hf);
+  write_Sint(f, 11, hf);
   f.append("data.frame\0", 11);
   patch(part_offsets, data_at);
   patch(part_offsets + 4, rn_at);

@@ -86,7 +86,9 @@ void put_text(std::string &out, const char *s, size_t n) {
   }
 }
 
-bool flush(xlsx_writer *w, bool force) {
+// Hands the XML gathered so far to the open member (once 64 KiB have
+// gathered, or whatever there is when forced); false after a failed write.
+bool dcvZipWrite(xlsx_writer *w, bool force) {
   if (w->buf.size() < (force ? 1u : 1u << 16)) return true;
   if (zipWriteInFileInZip(w->zf, w->buf.data(), static_cast<unsigned>(w->buf.size())) != ZIP_OK) w->failed = true;
   w->buf.clear();
@@ -102,8 +104,9 @@ bool open_member(xlsx_writer *w, const char *name) {
   return true;
 }
 
-bool close_member(xlsx_writer *w) {
-  flush(w, true);
+// Writes what is left and closes the member.
+bool dcvZipClose(xlsx_writer *w) {
+  dcvZipWrite(w, true);
   w->member_open = false;
   if (zipCloseFileInZip(w->zf) != ZIP_OK) w->failed = true;
   return !w->failed;
@@ -112,7 +115,7 @@ bool close_member(xlsx_writer *w) {
 bool store(xlsx_writer *w, const char *name, const std::string &text) {
   if (!open_member(w, name)) return false;
   w->buf = text;
-  return close_member(w);
+  return dcvZipClose(w);
 }
 
 const char *const DECL = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
@@ -345,7 +348,7 @@ int init_xlsx_write(td *t) {
     w->buf += "</row>";
     w->row = 2;
   }
-  return flush(w.get(), false) ? 0 : -1;
+  return dcvZipWrite(w.get(), false) ? 0 : -1;
 }
 
 int write_xlx_data(td *t) {
@@ -381,14 +384,14 @@ int write_xlx_data(td *t) {
   }
   b += "</row>";
   w->row++;
-  return flush(w, false) ? 0 : -1;
+  return dcvZipWrite(w, false) ? 0 : -1;
 }
 
 int close_xlsx_write(td *t) {
   xlsx_writer *w = state(t);
   if (!w) return -1;
   w->buf += "</sheetData><pageMargins left=\"0.75\" right=\"0.75\" top=\"1\" bottom=\"1\" header=\"0.5\" footer=\"0.5\"/></worksheet>";
-  bool ok = close_member(w);
+  bool ok = dcvZipClose(w);
   ok = ok && store(w, "[Content_Types].xml", content_types()) && store(w, "_rels/.rels", package_rels()) &&
        store(w, "docProps/core.xml", core_props()) && store(w, "docProps/app.xml", app_props()) &&
        store(w, "xl/workbook.xml", workbook()) && store(w, "xl/styles.xml", styles()) &&
@@ -408,10 +411,10 @@ int close_xlsx_write(td *t) {
       b += "<si><t xml:space=\"preserve\">";
       put_text(b, text, len);
       b += "</t></si>";
-      if (!flush(w, false)) break;
+      if (!dcvZipWrite(w, false)) break;
     }
     b += "</sst>";
-    ok = close_member(w);
+    ok = dcvZipClose(w);
   } else {
     ok = false;
   }

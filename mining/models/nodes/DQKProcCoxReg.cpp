@@ -90,7 +90,7 @@ void DQKProcCoxReg::init() {
 }
 
 void DQKProcCoxReg::resetPass() {
-  S0 = 0;
+  riskSum = 0;
   S1.assign(p, 0.0);
   S2.assign(p * p, 0.0);
   haveStratum = haveTime = groupOpen = false;
@@ -133,7 +133,7 @@ void DQKProcCoxReg::closeGroup() {
   groupOpen = false;
   const double d = (double)events.size();
   if (finalPass) {
-    const double row[6] = {groupTime, W, riskCount, S0, D, haveStratum ? stratum : DQKObj::getDoubleNaN()};
+    const double row[6] = {groupTime, W, riskCount, riskSum, D, haveStratum ? stratum : DQKObj::getDoubleNaN()};
     eventRows.insert(eventRows.end(), row, row + 6);
     eventS1.insert(eventS1.end(), S1.begin(), S1.end());
     eventA.insert(eventA.end(), A.begin(), A.end());
@@ -143,7 +143,7 @@ void DQKProcCoxReg::closeGroup() {
   std::vector<double> g(p);
   for (size_t k = 0; k < events.size(); ++k) {
     const Event& e = events[k];
-    const double f = (double)k / d, den = S0 - f * D;
+    const double f = (double)k / d, den = riskSum - f * D;
     logLik += e.w * e.eta - Wbar * std::log(den);
     for (unsigned long a = 0; a < p; ++a) {
       g[a] = (S1[a] - f * A[a]) / den;
@@ -264,7 +264,7 @@ void DQKProcCoxReg::removeStarted(double t) {
       double eta = 0;
       for (unsigned long j = 0; j < p; ++j) eta += (raw[j] - center[j]) * beta(j);
       const double r = (startWeights.size() == startRows ? startWeights[c] : 1.0) * std::exp(eta);
-      S0 -= r;
+      riskSum -= r;
       riskCount -= 1;
       for (unsigned long a = 0; a < p; ++a) {
         const double xa = raw[a] - center[a];
@@ -295,7 +295,7 @@ long DQKProcCoxReg::processChunk() {
     const double w = weighted ? weightMatrix(i, 0) : 1.0;
     if (hasStrata && (!haveStratum || strataValues[i] != stratum)) {
       closeGroup();
-      S0 = 0;
+      riskSum = 0;
       std::fill(S1.begin(), S1.end(), 0.0);
       std::fill(S2.begin(), S2.end(), 0.0);
       riskCount = 0;
@@ -326,7 +326,7 @@ long DQKProcCoxReg::processChunk() {
       closeGroup();
       if (event && hasStart) removeStarted(t);
     }
-    S0 += r;
+    riskSum += r;
     riskCount += 1;
     for (unsigned long a = 0; a < p; ++a) {
       S1[a] += r * x[a];

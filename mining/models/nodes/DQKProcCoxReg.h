@@ -64,8 +64,8 @@ private:
   unsigned long p = 0;
   std::vector<double> center;      // the centre of the current pass
   std::vector<double> columnSums;  // first pass: raw sums of the design columns
-  double S0 = 0;
-  std::vector<double> S1, S2;      // risk-set sums (S2 full p x p)
+  double riskSum = 0;               // risk-set sum of r
+  std::vector<double> S1, S2;      // risk-set sums of r x and r x x' (S2 full p x p)
   double stratum = 0, lastTime = 0;
   bool haveStratum = false, haveTime = false;
   // The open tie group.
@@ -73,8 +73,8 @@ private:
   double groupTime = 0, D = 0, W = 0;
   std::vector<double> A, M;
   std::vector<Event> events;
-  // Survival pass: one row per event time (time, E, n, S0, D, stratum) with
-  // the risk set's and the events' sums of r x.
+  // Survival pass: one row per event time (time, E, n, riskSum, D, stratum)
+  // with the risk set's and the events' sums of r x.
   std::vector<double> eventRows, eventS1, eventA;
   double riskCount = 0;
   bool weighted = false;
