@@ -96,7 +96,7 @@ struct FontEntry {
 XtAppContext AppContext;
 Display *dpy = nullptr;
 int connection = -1;
-int Started = 0, StartErrors = 0, FatalMessage = 0;
+int Started = 0, StartErrors = 0, fatal_error = 0;
 S_Plot *active_plot = nullptr, *cplot = nullptr;
 const char *MyName = "vistarMotif";
 const char *MyClass = "TovanMotif";
@@ -509,7 +509,7 @@ int SetCanvasSColorScheme(Widget canvas, SColorScheme *s) {
 void show_message(const char *text, bool fatal) {
   if (cplot && cplot->message && XtIsRealized(cplot->toplevel)) {
     XmTextSetString(cplot->message, (char *)text);
-    FatalMessage = fatal;
+    fatal_error = fatal;
     XFlush(XtDisplay(cplot->message));
   } else {
     std::fprintf(stderr, "%s\n", text);
@@ -714,7 +714,7 @@ void BtnUpCB(Widget, XtPointer, XtPointer call) {
   XButtonEvent *e = &((XEvent *)call)->xbutton;
   to_device(e->x, e->y);
   mouse_button = 0;
-  if (!FatalMessage && cplot && cplot->message) XmTextSetString(cplot->message, (char *)"");
+  if (!fatal_error && cplot && cplot->message) XmTextSetString(cplot->message, (char *)"");
 }
 void MotionCB(Widget, XtPointer, XtPointer call) {
   XMotionEvent *e = &((XEvent *)call)->xmotion;

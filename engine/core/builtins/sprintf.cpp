@@ -135,7 +135,7 @@ void append_literal(std::string &out, const char *p, long len) {
 }
 
 // The special-value word for element j of v, or null.
-const char *special_word(s_object *v, long j, s_evaluator *ev) {
+const char *check_specials(s_object *v, long j, s_evaluator *ev) {
   switch (v->mode) {
     case S_MODE_LOGICAL:
     case S_MODE_INTEGER:
@@ -287,7 +287,7 @@ s_object *S_sprintf(s_object *, s_object *args, s_evaluator *ev) {
         ai += 1;
         continue;
       }
-      const char *word = special_word(v, j, ev);
+      const char *word = check_specials(v, j, ev);
       // The '*' arguments, as integers.
       long star_val[2] = {0, 0};
       for (int k2 = 0; k2 < stars; k2++) {

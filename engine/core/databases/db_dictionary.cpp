@@ -80,7 +80,7 @@ s_object *attribute_of(long slot, const char *attr, s_evaluator *ev) {
 }
 
 /* Moves the data and meta-data slots at 0-based position from to position to. */
-void move_position(long from, long to, s_evaluator *ev) {
+void swap_search_index(long from, long to, s_evaluator *ev) {
   long data = ev->_search_data_index[from], meta = ev->_meta_data_index[from];
   if (from < to)
     for (long i = from; i < to; i++) {
@@ -200,7 +200,7 @@ s_object *S_dictionary(s_object *, s_object *args, s_evaluator *ev) {
       } else {
         if (target > ev->_end_search_data - 1) target = ev->_end_search_data - 1;
         if (target != at) {
-          move_position(at, target, ev);
+          swap_search_index(at, target, ev);
           // an embedding client is told of the move of an attached object
           if (ev->notifications_on && where->Class && where->Class->name &&
               std::strcmp(where->Class->name, "attached") == 0) {

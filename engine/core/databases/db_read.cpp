@@ -83,7 +83,7 @@ s_object *read_from_dir(long slot, s_db_entry *d, s_name *name, long depth, bool
     /* a packed library chapter: an object written since the boot has a
      * file of its own, which takes precedence */
     auto *map = static_cast<s_objects_map *>(d->object_map);
-    long f = objects_map_lookup(map, name->text, -1, nullptr);
+    long f = object_lookup(name->text, -1, map, nullptr);
     if (f > 0 && !has_own_file(name->text, slot, d, ev)) {
       s_object *obj = db_obj_from_map(map, f, depth >= 1, ev);
       if (obj) obj->name = const_cast<char *>(name->text);

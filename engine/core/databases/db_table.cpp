@@ -125,7 +125,7 @@ std::string chapter_data_dir(const std::string &p) {
 }
 
 /* Builds and enters the record of a directory database; returns its slot. */
-long attach_dir_record(const std::string &dir, const std::string &name, int purpose, long pref,
+long dir_attach(const std::string &dir, const std::string &name, int purpose, long pref,
                        s_evaluator *ev) {
   s_db_entry *r = new_d_b(1, ev);
   r->type = S_DB_DIRECTORY;
@@ -246,7 +246,7 @@ long attach_meta_data(s_object *what, const char *name, long target, s_evaluator
   std::string dir;
   if (!vorel_db::chapter_datadir(what->value.Char[0], 1, dir))
     S_error_ev(ev, "Can't interpret \"%s\" as a database: %s", what->value.Char[0], "not a valid S chapter directory");
-  long slot = attach_dir_record(dir, name && *name ? name : what->value.Char[0], 1, ev->_end_search_data, ev);
+  long slot = dir_attach(dir, name && *name ? name : what->value.Char[0], 1, ev->_end_search_data, ev);
   db_table[slot]->owner = dd->name;
   db_table[slot]->attach_count++;
   long &meta = target < 0 ? ev->_thread_meta_index : ev->_meta_data_index[target];
@@ -680,7 +680,7 @@ void set_search(s_evaluator *ev) {
       }
       std::string dir = chapter_data_dir(e.path);
       try {
-        res[0] = attach_dir_record(dir, e.name, 0, n_db_alloc, ev);
+        res[0] = dir_attach(dir, e.name, 0, n_db_alloc, ev);
       } catch (s_unwind &) {
         if (e.required) required_chapter_missing(e.path);
         continue;
@@ -689,7 +689,7 @@ void set_search(s_evaluator *ev) {
         S_error_ev(ev, "Database \"%s\" has no write permission; can't be the working database", e.path.c_str());
       std::string meta = vorel_db::chapter_meta_dir(dir, e.path);
       if (!meta.empty()) {
-        res[1] = attach_dir_record(meta, meta, 1, n_db_alloc, ev);
+        res[1] = dir_attach(meta, meta, 1, n_db_alloc, ev);
         db_table[res[1]]->owner = db_table[res[0]]->name;
       }
     } else {
@@ -915,7 +915,7 @@ long database_position(s_object *where, int mode, int purpose, s_evaluator *ev) 
     }
     if (slot == S_DB_NONE && mode != 1 && is_dir(chapter_data_dir(s))) {
       /* attach for this use only */
-      slot = attach_dir_record(chapter_data_dir(s), s, 4, n_db_alloc, ev);
+      slot = dir_attach(chapter_data_dir(s), s, 4, n_db_alloc, ev);
       set_temp_db(slot, ev);
       db_table[slot]->purpose = purpose;
     }
@@ -975,9 +975,9 @@ int chapter_attach(s_object *what, const char *name, long slot_preference, const
   if (slot_preference == 0 && meta.empty())
     S_error_ev(ev, "Cannot attach SV3 database %s in position 1 (no __Meta subdirectory)\nUse convertOldLibrary to convert databases",
                nm.c_str());
-  result[0] = attach_dir_record(dir, nm, 0, n_db_alloc, ev);
+  result[0] = dir_attach(dir, nm, 0, n_db_alloc, ev);
   if (!meta.empty()) {
-    result[1] = attach_dir_record(meta, meta, 1, n_db_alloc, ev);
+    result[1] = dir_attach(meta, meta, 1, n_db_alloc, ev);
     db_table[result[1]]->owner = db_table[result[0]]->name;
   }
   return 1;
@@ -1111,7 +1111,7 @@ s_object *S_database(s_object *, s_object *args, s_evaluator *ev) {
           if (!is_dir(dir))
             S_error_ev(ev, "Can't interpret \"%s\" as a database: %s", *nm ? nm : what->value.Char[0],
                        "not a valid S chapter directory");
-          slot = attach_dir_record(dir, *nm ? nm : what->value.Char[0], static_cast<int>(purpose), n_db_alloc, ev);
+          slot = dir_attach(dir, *nm ? nm : what->value.Char[0], static_cast<int>(purpose), n_db_alloc, ev);
           db_table[slot]->attach_count++;
         } else {
           slot = attach_directory(what->value.Char[0], nm, pos, ev);

@@ -440,7 +440,7 @@ int do_rm(const char *name, long db, int quiet, s_evaluator *ev) {
   }
   long map_slot = -1;
   if (d->type == S_DB_DIRECTORY && d->object_map &&
-      objects_map_lookup(static_cast<s_objects_map *>(d->object_map), name, -1, &map_slot) > 0 &&
+      object_lookup(name, -1, static_cast<s_objects_map *>(d->object_map), &map_slot) > 0 &&
       !has_own_file(name, db, d, ev)) {
     /* an object of the packed file: its entry is marked removed there */
     db_rm_from_map(name, static_cast<s_objects_map *>(d->object_map), map_slot, ev);

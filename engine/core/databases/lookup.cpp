@@ -54,8 +54,8 @@ s_name_table *table_of(long frame, s_evaluator *ev) {
   return t;
 }
 
-/* Lengthens a frame object's list to hold slot i. */
-void ensure_slot(s_object *fo, long frame, long i, s_evaluator *ev) {
+/* Lengthens a frame object's list to hold slot i (the new slots unset). */
+void set_frame_length(s_object *fo, long frame, long i, s_evaluator *ev) {
   if (fo->length >= i) return;
   if (fo->nalloc < i) {
     long prev = set_alloc(frame, ev);
@@ -306,7 +306,7 @@ WEAK s_object *set_in_frame(long frame, s_object *value, s_name *name, s_evaluat
       while (i <= fo->length && fo->value.tree[i - 1] != unset_variable) i++;
       name_enter(name, t, -1, static_cast<s_index>(i), ev);
     }
-    ensure_slot(fo, frame, i, ev);
+    set_frame_length(fo, frame, i, ev);
     stored = store_in_slot(fo, i, value, name, ev);
   }
   return noticed(frame, name, stored, ev);

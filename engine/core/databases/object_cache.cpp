@@ -143,7 +143,7 @@ void s_cached_objects_removeAll(void) {
     if (!file.empty() && file_exists(file)) {
       name_enter(e.name, d->objects, -1, reinterpret_cast<s_index>(dummy_db_ptr), ev);
     } else if (d->object_map &&
-               objects_map_lookup(static_cast<s_objects_map *>(d->object_map), e.name->text, -1, nullptr) > 0) {
+               object_lookup(e.name->text, -1, static_cast<s_objects_map *>(d->object_map), nullptr) > 0) {
       // read again from the packed file on next use
       name_enter(e.name, d->objects, -1, reinterpret_cast<s_index>(dummy_db_ptr), ev);
     } else {

@@ -147,7 +147,7 @@ uint32_t bswap32(uint32_t v) { return __builtin_bswap32(v); }
  * dst at dst + 4 * n (the values read into the upper half of their own
  * storage): item i is read before dst[i] is written, and dst[i] ends at
  * byte 8 * i + 8, never past the start of the items not yet read. */
-void widen_longs(rfile *r, const char *src, s_int *dst, long n) {
+void read_32(rfile *r, const char *src, s_int *dst, long n) {
   for (long i = 0; i < n; i++) {
     uint32_t v;
     std::memcpy(&v, src + 4 * i, 4);
@@ -168,7 +168,7 @@ void read_longs(rfile *r, long n, s_int *dst, const char *label) {
   }
   char *half = reinterpret_cast<char *>(dst) + 4 * n; /* read into the upper half, widen in place */
   read_bytes(r, half, n * 4, label);
-  widen_longs(r, half, dst, n);
+  read_32(r, half, dst, n);
 }
 
 s_int read_long(rfile *r, const char *label) {

@@ -54,7 +54,7 @@ S_EXPORT long objects_table_size(long n);
 S_EXPORT s_object *put_objects(s_object *names, s_object *aliases, s_object *objects, const char *path,
                                s_evaluator *ev);
 S_EXPORT s_objects_map *db_objects_map(s_db_entry *db, const char *path, s_evaluator *ev);
-S_EXPORT long objects_map_lookup(s_objects_map *map, const char *name, long probe, long *slot);
+S_EXPORT long object_lookup(const char *name, long probe, s_objects_map *map, long *slot);
 S_EXPORT s_object *db_obj_from_map(s_objects_map *map, long image_offset, int full, s_evaluator *ev);
 S_EXPORT void db_rm_from_map(const char *name, s_objects_map *map, long slot, s_evaluator *ev);
 S_EXPORT void s_set_db_rm_from_map_flag(s_int *value);
@@ -235,7 +235,7 @@ s_objects_map *db_objects_map(s_db_entry *db, const char *path, s_evaluator *ev)
   return m;
 }
 
-long objects_map_lookup(s_objects_map *m, const char *name, long probe, long *slot) {
+long object_lookup(const char *name, long probe, s_objects_map *m, long *slot) {
   if (!m || m->nslots < 1) return 0;
   if (probe < 0) probe = charmash(name);
   long S = m->nslots, start = (probe % S + S) % S, k = start;

@@ -22,7 +22,7 @@ S_EXPORT s_object *put_objects(s_object *names, s_object *aliases, s_object *obj
 S_EXPORT struct s_objects_map *db_objects_map(s_db_entry *db, const char *path, s_evaluator *ev);
 /* The image offset of a name (probe -1: computed), 0 when absent or removed;
  * *slot receives its slot. */
-S_EXPORT long objects_map_lookup(struct s_objects_map *map, const char *name, long probe, long *slot);
+S_EXPORT long object_lookup(const char *name, long probe, struct s_objects_map *map, long *slot);
 S_EXPORT s_object *db_obj_from_map(struct s_objects_map *map, long image_offset, int full, s_evaluator *ev);
 S_EXPORT void db_rm_from_map(const char *name, struct s_objects_map *map, long slot, s_evaluator *ev);
 /* True when an object of a directory database has an object file of its own. */

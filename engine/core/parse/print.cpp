@@ -83,7 +83,7 @@ int lenitem_(s_object *x, long i, numsize *ns, int digits, bool quote) {
     }
     case S_MODE_SINGLE: case S_MODE_NUMERIC: {
       double v = real_at(x, i);
-      if (std::isnan(v)) {  // NA is written "NA"; any other NaN "NaN", as item() does
+      if (std::isnan(v)) {  // NA is written "NA"; any other NaN "NaN", as pritem() does
         bool na = x->mode == S_MODE_SINGLE ? single_is_na(x->value.Float[i]) : double_is_na(v);
         return na ? 2 : 3;
       }
@@ -120,14 +120,14 @@ std::string prnum_(int width, const numsize *ns, double x) {
   return cfmt("%*.*e", width, ns->sig - 1, x);
 }
 
-std::string citem(const char *s, int width, bool quote, bool right) {
+std::string prcitem(const char *s, int width, bool quote, bool right) {
   std::string text;
   bool q = quote && s != s_na_string;
   unlex_append(text, s, q ? '"' : 0);
   return pad(text, width, right);
 }
 
-std::string item(s_object *x, long i, int width, numsize *ns, bool quote, bool right) {
+std::string pritem(s_object *x, long i, int width, numsize *ns, bool quote, bool right) {
   switch (x->mode) {
     case S_MODE_LOGICAL: {
       s_int v = x->value.Long[i];
@@ -144,7 +144,7 @@ std::string item(s_object *x, long i, int width, numsize *ns, bool quote, bool r
         return pad("NA", width, true);
       return prnum_(width, ns, real_at(x, i));
     }
-    case S_MODE_CHARACTER: return citem(x->value.Char[i], width, quote, right);
+    case S_MODE_CHARACTER: return prcitem(x->value.Char[i], width, quote, right);
     case S_MODE_RAW: {
       static const char hex[] = "0123456789abcdef";
       unsigned char b = reinterpret_cast<const unsigned char *>(x->value.Long)[i];
@@ -276,7 +276,7 @@ print_settings print_settings_from(s_evaluator *ev) {
 }
 
 std::string format_element(s_object *x, long i, int width, numsize *ns, bool quote, bool right, s_evaluator *) {
-  return item(x, i, width, ns, quote, right);
+  return pritem(x, i, width, ns, quote, right);
 }
 
 /* ---- vectors ------------------------------------------------------------------ */
@@ -315,7 +315,7 @@ std::string print_vector_text(s_object *x, const print_settings &ps, s_evaluator
       long stop = i + b < last ? i + b : last;
       for (long k = i; k < stop; k++) {
         if (k > i) out.push_back(' ');
-        out += item(x, k, w, ns, ps.quote, ps.right);
+        out += pritem(x, k, w, ns, ps.quote, ps.right);
       }
       out.push_back('\n');
     }
@@ -333,7 +333,7 @@ std::string label_at(s_object *labels, long i, bool row) {
 }
 
 /* One block of rows r0..r1 of a matrix, in column blocks that fit. */
-void matrix_block(std::string &out, s_object *x, long nrow, long ncol, long r0, long r1, s_object *rl, s_object *cl,
+void prmatrix2(std::string &out, s_object *x, long nrow, long ncol, long r0, long r1, s_object *rl, s_object *cl,
                   const print_settings &ps) {
   const int W = ps.width;
   int R = 0;
@@ -392,7 +392,7 @@ void matrix_block(std::string &out, s_object *x, long nrow, long ncol, long r0, 
       out += pad(lab, rw, true) + " ";
       for (long c = c0; c < c1; c++) {
         if (c > c0) out.push_back(' ');
-        out += item(x, c * nrow + r, width[static_cast<size_t>(c)], record(c), ps.quote, ps.right);
+        out += pritem(x, c * nrow + r, width[static_cast<size_t>(c)], record(c), ps.quote, ps.right);
       }
       out.push_back('\n');
     }
@@ -413,7 +413,7 @@ std::string print_matrix_text(s_object *data, long nrow, long ncol, s_object *ro
   long block = P - 1;
   for (long r0 = 0; r0 < nrow; r0 += block) {
     long r1 = r0 + block < nrow ? r0 + block : nrow;
-    matrix_block(out, data, nrow, ncol, r0, r1, row_labels, col_labels, ps);
+    prmatrix2(out, data, nrow, ncol, r0, r1, row_labels, col_labels, ps);
   }
   return out;
 }
@@ -499,7 +499,7 @@ std::string print_ts_text(s_object *x, double start, double end, double frequenc
         if (idx >= n) break;
         out.push_back(' ');
         if (idx < 0) out += std::string(static_cast<size_t>(itemw), ' ');
-        else out += item(x, idx, itemw, ns, ps.quote, ps.right);
+        else out += pritem(x, idx, itemw, ns, ps.quote, ps.right);
       }
       out.push_back('\n');
     }
@@ -520,7 +520,7 @@ void pratom(s_object **xp, s_object **outp, s_int *quote) {
     int w = 0;
     for (long i = 0; i < x->length; i++) w = std::max(w, lenitem_(x, i, ns, ps.digits, false));
     for (long i = 0; i < x->length && i < out->length; i++)
-      out->value.Char[i] = c_s_cpy(item(x, i, w, ns, false, false).c_str(), S_evaluator);
+      out->value.Char[i] = c_s_cpy(pritem(x, i, w, ns, false, false).c_str(), S_evaluator);
     return;
   }
   write_out(print_vector_text(x, ps, S_evaluator));
@@ -540,7 +540,7 @@ s_object *s_pratom(s_object *x, s_object *print, s_object *quote, s_evaluator *e
   int w = 0;
   for (long i = 0; i < x->length; i++) w = std::max(w, lenitem_(x, i, ns, ps.digits, false));
   s_object *r = alcvec(S_MODE_CHARACTER, x->length, ev);
-  for (long i = 0; i < x->length; i++) r->value.Char[i] = c_s_cpy(item(x, i, w, ns, false, false).c_str(), ev);
+  for (long i = 0; i < x->length; i++) r->value.Char[i] = c_s_cpy(pritem(x, i, w, ns, false, false).c_str(), ev);
   return r;
 }
 
@@ -623,7 +623,7 @@ void S_print_rts(s_object **xp, char **col_labels, s_int *np, s_int *width, s_in
       if (idx >= n) break;
       out.push_back(' ');
       if (idx < 0) out += std::string(static_cast<size_t>(itemw), ' ');
-      else out += item(x, idx, itemw, ns, ps.quote, ps.right);
+      else out += pritem(x, idx, itemw, ns, ps.quote, ps.right);
     }
     out.push_back('\n');
   }

@@ -71,8 +71,8 @@ void wmf_record(hdc *dc, int function, std::initializer_list<uint32_t> words) {
   count_record(dc, 2 * size);
 }
 
-/* An EMF record with 32-bit data words. */
-void emf_record(hdc *dc, uint32_t type, std::initializer_list<uint32_t> words) {
+/* One EMF record with 32-bit data words (wmf_record is its WMF counterpart). */
+void wmf_write_record(hdc *dc, uint32_t type, std::initializer_list<uint32_t> words) {
   if (dc->failed) return;
   uint32_t size = 8 + 4 * (uint32_t)words.size();
   put32(dc->buf, type);
@@ -120,7 +120,7 @@ std::vector<uint8_t> wmf_header_bytes(const hdc *dc) {
   return b;
 }
 
-std::vector<uint8_t> emf_header_bytes(const hdc *dc, bool final) {
+std::vector<uint8_t> write_meta_header(const hdc *dc, bool final) {
   std::vector<uint8_t> b;
   put32(b, 1);
   put32(b, 108);
@@ -186,6 +186,30 @@ int open_page_file(format fmt, const std::string &templ, int64_t n, std::string 
           templ.c_str(), (long)n);
 }
 
+/* The EMF records that create a pen, a brush and a font in handle slot id. */
+void writeCreatePenIndirectEMR(hdc *dc, uint32_t id, const logobj &l) {
+  wmf_write_record(dc, 38, {id, (uint32_t)l.style & 0xffff, (uint32_t)l.width_x, (uint32_t)l.width_y, l.color});
+}
+
+void writeCreateBrushIndirectEMR(hdc *dc, uint32_t id, const logobj &l) {
+  wmf_write_record(dc, 39, {id, (uint32_t)l.style & 0xffff, l.color, (uint32_t)l.hatch & 0xffff});
+}
+
+void writeCreateFontIndirectEMR(hdc *dc, uint32_t id, const logobj &l) {
+  if (dc->failed) return;
+  size_t start = dc->buf.size();
+  put32(dc->buf, 82);
+  put32(dc->buf, 332);
+  put32(dc->buf, id);
+  int32_t f5[5] = {l.height, l.width, l.escapement, l.orientation, l.weight};
+  for (int32_t v : f5) put32(dc->buf, (uint32_t)v);
+  for (int i = 0; i < 8; i++) dc->buf.push_back(l.bytes[i]);
+  size_t len = strnlen(l.face, 31);
+  for (size_t i = 0; i < len; i++) put16(dc->buf, (uint8_t)l.face[i]);
+  dc->buf.resize(start + 332, 0);
+  count_record(dc, 332);
+}
+
 void write_creation(hdc *dc, hobject *o) {
   const logobj &l = o->obj;
   uint32_t id = (uint32_t)o->hObjectID;
@@ -216,27 +240,9 @@ void write_creation(hdc *dc, hobject *o) {
     }
   } else {
     switch (o->hType) {
-      case OBJ_PEN:
-        emf_record(dc, 38, {id, (uint32_t)l.style & 0xffff, (uint32_t)l.width_x, (uint32_t)l.width_y, l.color});
-        return;
-      case OBJ_BRUSH:
-        emf_record(dc, 39, {id, (uint32_t)l.style & 0xffff, l.color, (uint32_t)l.hatch & 0xffff});
-        return;
-      case OBJ_FONT: {
-        if (dc->failed) return;
-        size_t start = dc->buf.size();
-        put32(dc->buf, 82);
-        put32(dc->buf, 332);
-        put32(dc->buf, id);
-        int32_t f5[5] = {l.height, l.width, l.escapement, l.orientation, l.weight};
-        for (int32_t v : f5) put32(dc->buf, (uint32_t)v);
-        for (int i = 0; i < 8; i++) dc->buf.push_back(l.bytes[i]);
-        size_t len = strnlen(l.face, 31);
-        for (size_t i = 0; i < len; i++) put16(dc->buf, (uint8_t)l.face[i]);
-        dc->buf.resize(start + 332, 0);
-        count_record(dc, 332);
-        return;
-      }
+      case OBJ_PEN: writeCreatePenIndirectEMR(dc, id, l); return;
+      case OBJ_BRUSH: writeCreateBrushIndirectEMR(dc, id, l); return;
+      case OBJ_FONT: writeCreateFontIndirectEMR(dc, id, l); return;
       case OBJ_OTHER: return;
     }
   }
@@ -315,7 +321,7 @@ hdc *CreateMetaFile(format fmt, const std::string &templ, int64_t n, std::string
     dc->size = 108;
     dc->n_records = 1;
     dc->header_pos = 0;
-    auto h = emf_header_bytes(dc, false);
+    auto h = write_meta_header(dc, false);
     dc->buf.insert(dc->buf.end(), h.begin(), h.end());
   }
   return dc;
@@ -325,7 +331,7 @@ void DeleteMetaFile(hdc *dc) {
   if (dc->fmt == WMF) {
     wmf_record(dc, 0x0000, {});
   } else {
-    emf_record(dc, 14, {0, 16, 20});
+    wmf_write_record(dc, 14, {0, 16, 20});
   }
   flush_buf(dc);
   if (dc->fmt == WMF && !dc->failed && dc->placeable_pos >= 0) {
@@ -335,7 +341,7 @@ void DeleteMetaFile(hdc *dc) {
     }
   }
   if (!dc->failed && dc->header_pos >= 0) {
-    auto h = dc->fmt == WMF ? wmf_header_bytes(dc) : emf_header_bytes(dc, true);
+    auto h = dc->fmt == WMF ? wmf_header_bytes(dc) : write_meta_header(dc, true);
     if (!write_at(dc, dc->header_pos, h)) {
       dc->failed = 1;
       S_warning("Cannot rewrite metafile header");
@@ -349,15 +355,15 @@ void DeleteMetaFile(hdc *dc) {
   delete dc;
 }
 
-void SaveDC(hdc *dc) { dc->fmt == WMF ? wmf_record(dc, 0x001E, {}) : emf_record(dc, 33, {}); }
+void SaveDC(hdc *dc) { dc->fmt == WMF ? wmf_record(dc, 0x001E, {}) : wmf_write_record(dc, 33, {}); }
 void RestoreDC(hdc *dc) {
-  dc->fmt == WMF ? wmf_record(dc, 0x0127, {0xffff}) : emf_record(dc, 34, {0xffffffffu});
+  dc->fmt == WMF ? wmf_record(dc, 0x0127, {0xffff}) : wmf_write_record(dc, 34, {0xffffffffu});
 }
 void SetMapMode(hdc *dc, int mode) {
-  dc->fmt == WMF ? wmf_record(dc, 0x0103, {(uint32_t)mode}) : emf_record(dc, 17, {(uint32_t)mode});
+  dc->fmt == WMF ? wmf_record(dc, 0x0103, {(uint32_t)mode}) : wmf_write_record(dc, 17, {(uint32_t)mode});
 }
 void SetBkMode(hdc *dc, int mode) {
-  dc->fmt == WMF ? wmf_record(dc, 0x0102, {(uint32_t)mode}) : emf_record(dc, 18, {(uint32_t)mode});
+  dc->fmt == WMF ? wmf_record(dc, 0x0102, {(uint32_t)mode}) : wmf_write_record(dc, 18, {(uint32_t)mode});
 }
 void SetWindowExt(hdc *dc, int32_t x, int32_t y) {
   dc->ext_x = x;
@@ -366,20 +372,20 @@ void SetWindowExt(hdc *dc, int32_t x, int32_t y) {
     wmf_record(dc, 0x020C, {c16(y), c16(x)});
   } else {
     dc->frame_set = 1;
-    emf_record(dc, 9, {(uint32_t)x, (uint32_t)y});
+    wmf_write_record(dc, 9, {(uint32_t)x, (uint32_t)y});
   }
 }
 void SetWindowOrg(hdc *dc, int32_t x, int32_t y) {
-  dc->fmt == WMF ? wmf_record(dc, 0x020B, {c16(y), c16(x)}) : emf_record(dc, 10, {(uint32_t)x, (uint32_t)y});
+  dc->fmt == WMF ? wmf_record(dc, 0x020B, {c16(y), c16(x)}) : wmf_write_record(dc, 10, {(uint32_t)x, (uint32_t)y});
 }
 void SetViewportExt(hdc *dc, int32_t x, int32_t y) {
-  if (dc->fmt == EMF) emf_record(dc, 11, {(uint32_t)x, (uint32_t)y});
+  if (dc->fmt == EMF) wmf_write_record(dc, 11, {(uint32_t)x, (uint32_t)y});
 }
 void SetTextColor(hdc *dc, uint32_t color) {
-  dc->fmt == WMF ? wmf_record(dc, 0x0209, {lo(color), hi(color)}) : emf_record(dc, 24, {color});
+  dc->fmt == WMF ? wmf_record(dc, 0x0209, {lo(color), hi(color)}) : wmf_write_record(dc, 24, {color});
 }
 void SetTextAlign(hdc *dc, int align) {
-  dc->fmt == WMF ? wmf_record(dc, 0x012E, {(uint32_t)align}) : emf_record(dc, 22, {(uint32_t)align});
+  dc->fmt == WMF ? wmf_record(dc, 0x012E, {(uint32_t)align}) : wmf_write_record(dc, 22, {(uint32_t)align});
 }
 
 void TextOut(hdc *dc, int32_t x, int32_t y, const char *chars, int64_t n) {
@@ -465,14 +471,14 @@ void Rectangle(hdc *dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (dc->fmt == WMF)
     wmf_record(dc, 0x041B, {c16(y1), c16(x1), c16(y2), c16(x2)});
   else
-    emf_record(dc, 43, {(uint32_t)x1, (uint32_t)y1, (uint32_t)x2, (uint32_t)y2});
+    wmf_write_record(dc, 43, {(uint32_t)x1, (uint32_t)y1, (uint32_t)x2, (uint32_t)y2});
 }
 
 void SetPixel(hdc *dc, int32_t x, int32_t y, uint32_t color) {
   if (dc->fmt == WMF)
     wmf_record(dc, 0x041F, {lo(color), hi(color), c16(y), c16(x)});
   else
-    emf_record(dc, 15, {(uint32_t)x, (uint32_t)y, color});
+    wmf_write_record(dc, 15, {(uint32_t)x, (uint32_t)y, color});
 }
 
 hobject *CreatePenIndirect(int32_t style, int32_t width, uint32_t color) {
@@ -505,7 +511,7 @@ hobject *SelectObject(hdc *dc, hobject *o) {
     throw;
   }
   write_creation(dc, o);
-  dc->fmt == WMF ? wmf_record(dc, 0x012D, {(uint32_t)id}) : emf_record(dc, 37, {(uint32_t)id});
+  dc->fmt == WMF ? wmf_record(dc, 0x012D, {(uint32_t)id}) : wmf_write_record(dc, 37, {(uint32_t)id});
   dc->selected[type] = o;
   return before;
 }
@@ -516,7 +522,7 @@ void DeleteObject(hobject *o) {
   if (o->hType < 0 || o->hType > 3) S_warning("!!! Unrecognized hObject->hType (%d)\n", (int)o->hType);
   if (dc) {
     int32_t id = o->hObjectID;
-    dc->fmt == WMF ? wmf_record(dc, 0x01F0, {(uint32_t)id & 0xffff}) : emf_record(dc, 40, {(uint32_t)id});
+    dc->fmt == WMF ? wmf_record(dc, 0x01F0, {(uint32_t)id & 0xffff}) : wmf_write_record(dc, 40, {(uint32_t)id});
     free_object_meta_id(o);
     for (hobject *&s : dc->selected)
       if (s == o) s = nullptr;

@@ -208,7 +208,7 @@ void out_bytes(doc *d, const char *s, size_t n) {
     d->stream_length += (int64_t)n;
 }
 
-void out_str(doc *d, const char *s) { out_bytes(d, s, std::strlen(s)); }
+void output_bytes(doc *d, const char *s) { out_bytes(d, s, std::strlen(s)); }
 
 void outf(doc *d, const char *fmt, ...) {
   char line[2048];
@@ -308,12 +308,12 @@ void end_page(doc *d) {
   setparam(d, 1);  // leaves an open text object
   if (d->clipping) {
     d->clipping = 0;
-    out_str(d, "Q\n");
+    output_bytes(d, "Q\n");
   }
   for (float &c : d->clip) c = -1;
   d->offset += d->stream_length;
   d->page_closed = 1;
-  out_str(d, "endstream\nendobj\n");
+  output_bytes(d, "endstream\nendobj\n");
   int64_t P = 3 * d->n_pages + 3;
   record_object(d);
   outf(d, "%lld 0 obj\n%lld\nendobj\n", (long long)(P + 2), (long long)d->stream_length);
@@ -415,27 +415,27 @@ s_object *pdf_wrap(void) {
       d->n_objects = 2;
       record_object(d);
       check_count(d, 3, 1);
-      out_str(d, "3 0 obj\n<<\n/Type /Pages\n/Kids [\n");
+      output_bytes(d, "3 0 obj\n<<\n/Type /Pages\n/Kids [\n");
       for (int64_t p : d->page_objects) outf(d, "       %lld 0 R\n", (long long)p);
       outf(d, "      ]\n/Count %lld\n/MediaBox [0 0 %f %f]\n>>\nendobj\n", (long long)d->n_pages,
            72 * d->paper[0], 72 * d->paper[1]);
       record_object(d);
       check_count(d, 4, 2);
-      out_str(d, "4 0 obj\n<<\n/ProcSet [/PDF /Text /ImageB /ImageC]\n/Font <<\n");
+      output_bytes(d, "4 0 obj\n<<\n/ProcSet [/PDF /Text /ImageB /ImageC]\n/Font <<\n");
       int64_t k = L;
       for (int f = 0; f < 35; f++)
         if (font_used[f]) outf(d, "/F%d %lld 0 R\n", f + 1, (long long)++k);
       if (!d->alphas.empty()) {
-        out_str(d, ">>\n/ExtGState <<\n");
+        output_bytes(d, ">>\n/ExtGState <<\n");
         for (size_t i = d->alphas.size(); i-- > 0;) {
           long long a = d->alphas[i];
           outf(d, "/ALPHA%lld <<\n/Type /ExtGState\n/ca %f\n/CA %f\n>>\n", a, a / 255.0, a / 255.0);
         }
       }
-      out_str(d, ">>\n>>\nendobj\n");
+      output_bytes(d, ">>\n>>\nendobj\n");
       record_object(d);
       check_count(d, 5, 3);
-      out_str(d, encoding_object);
+      output_bytes(d, encoding_object);
       d->n_objects = L;
       for (int f = 0; f < 35; f++) {
         if (!font_used[f]) continue;
@@ -715,7 +715,7 @@ void begin_document(doc *d, gr_device *, double *width, double *height, double *
        pdf_string_safe(whoami()).c_str());
   record_object(d);
   check_count(d, 2, 5);
-  out_str(d, "2 0 obj\n<<\n/Type /Catalog\n/Pages 3 0 R\n>>\nendobj\n");
+  output_bytes(d, "2 0 obj\n<<\n/Type /Catalog\n/Pages 3 0 R\n>>\nendobj\n");
   d->n_objects = 5;
   check_count(d, 5, 6);
   d->n_pages = 0;

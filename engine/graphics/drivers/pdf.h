@@ -89,7 +89,7 @@ doc *current();
 
 /* Writing: n bytes into the open page's stream or outside it. */
 void out_bytes(doc *d, const char *s, size_t n);
-void out_str(doc *d, const char *s);
+void output_bytes(doc *d, const char *s);
 void outf(doc *d, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 /* Hands the bytes held by the device to the stream (at page ends, flushes and the close). */
 void out_push(doc *d);

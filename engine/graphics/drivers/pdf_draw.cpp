@@ -134,10 +134,10 @@ void setparam(doc *d, int m) {
               ((kind == 4 || d->text_render != 0) && (S(G_LTY) != d->last_lty || S(G_LWD) != d->last_lwd));
   }
   if (kind == 8 && d->mode != 8) {
-    out_str(d, "BT\n");
+    output_bytes(d, "BT\n");
     d->in_text = 1;
   } else if (kind != 8 && d->mode == 8) {
-    out_str(d, "ET\n");
+    output_bytes(d, "ET\n");
     d->in_text = 0;
   }
   d->mode = kind;
@@ -219,7 +219,7 @@ static void end_clip(doc *d) {
   if (d->clipping) {
     d->clipping = 0;
     setparam(d, 1);
-    out_str(d, "Q\n");
+    output_bytes(d, "Q\n");
     setparam(d, 0);
   }
   for (float &c : d->clip) c = -1;
@@ -231,7 +231,7 @@ void pdf_set_clip(doc *d) {
   end_clip(d);
   d->clipping = 1;
   setparam(d, 0);
-  out_str(d, "q\n");
+  output_bytes(d, "q\n");
   double x = std::floor(S(32)), y = std::floor(S(34));
   outf(d, "%.4f %.4f %.4f %.4f re W n\n", x, y, std::ceil(S(33)) - x, std::ceil(S(35)) - y);
   for (int i = 0; i < 4; i++) d->clip[i] = S(32 + i);
@@ -301,7 +301,7 @@ void polygon(float *x, float *y, s_int *np, gr_device *) {
   bracket b(d);
   outf(d, "%.4f %.4f m\n", dev_x(x[0]), dev_y(y[0]));
   for (s_int i = 1; i < n; i++) outf(d, "%.4f %.4f l\n", dev_x(x[i]), dev_y(y[i]));
-  out_str(d, "h f\n");
+  output_bytes(d, "h f\n");
 }
 
 /* Width and height of n bytes of text at the current size and font, in points. */
@@ -352,7 +352,7 @@ void text(float *x, float *y, char *chars, s_int *np, float *adj, gr_device *) {
     outf(d, "%.4f %.4f %.4f %.4f %.4f %.4f Tm\n(", c * s, dd * s, -(dd * s), c * s, x0, y0);
     std::string body = escaped(chars, n);
     out_bytes(d, body.data(), body.size());
-    out_str(d, ") Tj\n");
+    output_bytes(d, ") Tj\n");
   }
   float dx, dy, cw, ux, uy;
   f_int rot;

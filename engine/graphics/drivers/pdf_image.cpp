@@ -35,7 +35,7 @@ struct a85 {
   void room(size_t n) {
     if (used + n > out.size()) out.resize((used + n) * 2);
   }
-  void put_group(int k) {
+  void output_ascii85(int k) {
     room(8);
     char *p = &out[used];
     uint32_t v = group;
@@ -59,19 +59,19 @@ struct a85 {
       line = 0;
     }
   }
-  inline void add(unsigned char b) {
+  inline void to_stream(unsigned char b) {
     group = (group << 8) | b;
     if (++in_group == 4) {
-      put_group(4);
+      output_ascii85(4);
       group = 0;
       in_group = 0;
     }
   }
-  void finish() {
+  void end_stream() {
     if (in_group) {
       int k = in_group;
       for (int i = in_group; i < 4; i++) group <<= 8;
-      put_group(k);
+      output_ascii85(k);
       group = 0;
       in_group = 0;
     }
@@ -170,12 +170,12 @@ void fast_image(doc *d, float *x, float *y, float *z, s_int nx, s_int ny, float 
       const float *row = z + i * (nx - 1);
       for (s_int j = 0; j < nx - 1; j++) {
         const unsigned char *p = &lut[(size_t)level(row[j], *zmin, *zmax, L) * 3];
-        for (int c = 0; c < bytes; c++) enc.add(p[c]);
+        for (int c = 0; c < bytes; c++) enc.to_stream(p[c]);
       }
     }
-    enc.finish();
+    enc.end_stream();
     out_bytes(d, enc.out.data(), enc.used);
-    out_str(d, "EI\nQ\n");
+    output_bytes(d, "EI\nQ\n");
   }
   set_am_color(saved);
   d->last_color.v[0] = -1;
@@ -189,22 +189,28 @@ struct rects {
   color_rec color{};
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 
-  void draw() {
-    if (!holding) return;
-    holding = false;
-    if (color.v[0] == missing_color) return;
+  void start_rect() { holding = false; }
+  /* Draws the stored rectangle in its colour. */
+  void image_rectangle() {
     set_am_color(color);
     ocheck(d, 16);
     bracket b(d);
     outf(d, "%.4f %.4f %.4f %.4f re f\n", x0, y0, x1 - x0, y1 - y0);
   }
-  void add(const color_rec &c, float ax0, float ay0, float ax1, float ay1) {
+  /* Flushes the stored rectangle (missing cells stay empty) and empties the accumulator. */
+  void end_rect() {
+    if (!holding) return;
+    holding = false;
+    if (color.v[0] == missing_color) return;
+    image_rectangle();
+  }
+  void add_rect(const color_rec &c, float ax0, float ay0, float ax1, float ay1) {
     if (holding && c == color) {
       x1 = ax1;
       y1 = ay1;
       return;
     }
-    draw();
+    end_rect();
     holding = true;
     color = c;
     x0 = ax0, y0 = ay0, x1 = ax1, y1 = ay1;
@@ -222,7 +228,7 @@ void slow_image(doc *d, float *x, float *y, float *z, s_int nx, s_int ny, float 
   rects acc{d};
   try {
     for (s_int i = 0; i < ny - 1; i++) {
-      acc.holding = false;
+      acc.start_rect();
       for (s_int j = 0; j < nx - 1; j++) {
         float v = z[i * (nx - 1) + j];
         s_int k = level(v, zmin, zmax, L);
@@ -240,9 +246,9 @@ void slow_image(doc *d, float *x, float *y, float *z, s_int nx, s_int ny, float 
         } else {
           cell.v[1] = 0;
         }
-        acc.add(cell, X[(size_t)j], Y[(size_t)i], X[(size_t)j + 1], Y[(size_t)i + 1]);
+        acc.add_rect(cell, X[(size_t)j], Y[(size_t)i], X[(size_t)j + 1], Y[(size_t)i + 1]);
       }
-      acc.draw();
+      acc.end_rect();
     }
   } catch (...) {
     set_am_color(saved);

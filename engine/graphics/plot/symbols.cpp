@@ -40,7 +40,7 @@ struct Params {
 };
 
 /* Points and sizes to inches from the lower left corner of the plot region (usr and uin as they are). */
-void transf(std::vector<float> &x, std::vector<float> &y, Params &P, float inches, long nscale) {
+void transf_(std::vector<float> &x, std::vector<float> &y, Params &P, float inches, long nscale) {
   if (inches == 0) return;
   float u1 = AM(G_USR), u3 = AM(G_USR + 2), ux = AM(G_UIN), uy = AM(G_UIN + 1);
   grz::set_usr(0, AM(G_PIN), 0, AM(G_PIN + 1));
@@ -63,12 +63,12 @@ void transf(std::vector<float> &x, std::vector<float> &y, Params &P, float inche
 }
 
 /* The same on an existing plot: coordinates by the plot size over the user range. */
-void conver(std::vector<float> &x, std::vector<float> &y, Params &P, float inches, long nscale) {
+void conver_(std::vector<float> &x, std::vector<float> &y, Params &P, float inches, long nscale) {
   if (inches == 0) return;
   float u1 = AM(G_USR), u2 = AM(G_USR + 1), u3 = AM(G_USR + 2), u4 = AM(G_USR + 3);
   float px = AM(G_PIN), py = AM(G_PIN + 1);
   std::vector<float> xs(x.size(), 0), ys(y.size(), 0);
-  transf(xs, ys, P, inches, nscale);  // sizes and the inch scale; the coordinates follow
+  transf_(xs, ys, P, inches, nscale);  // sizes and the inch scale; the coordinates follow
   for (size_t i = 0; i < x.size(); i++) {
     if (!na(x[i])) x[i] = px / (u2 - u1) * (x[i] - u1);
     if (!na(y[i])) y[i] = py / (u4 - u3) * (y[i] - u3);
@@ -76,14 +76,14 @@ void conver(std::vector<float> &x, std::vector<float> &y, Params &P, float inche
 }
 
 /* The range of v -/+ s over the points where both are present. */
-void limit(const std::vector<float> &v, const float *s, float *lo, float *hi) {
+void limit_(const std::vector<float> &v, const float *s, float *lo, float *hi) {
   *lo = 1e38f, *hi = -1e38f;
   for (size_t i = 0; i < v.size(); i++)
     if (!na(v[i]) && !na(s[i])) *lo = std::min(*lo, v[i] - s[i]), *hi = std::max(*hi, v[i] + s[i]);
 }
 
 /* The range along one axis that leaves room for the largest symbol of `inches` inches. */
-void scalsy(const std::vector<float> &v, const float *s, float inches, float pin, float *lo, float *hi) {
+void scalsy_(const std::vector<float> &v, const float *s, float inches, float pin, float *lo, float *hi) {
   float smax = 0, vlo = 1e38f, vhi = -1e38f;
   for (size_t i = 0; i < v.size(); i++) {
     if (!na(s[i])) smax = std::max(smax, s[i]);
@@ -107,16 +107,16 @@ void range_of(const std::vector<float> &v, float *lo, float *hi) {
   narang_(v.data(), &n, lo, hi);
 }
 
-void scaler(const std::vector<float> &x, const std::vector<float> &y, Params &P, float inches, long nscale,
+void scaler_(const std::vector<float> &x, const std::vector<float> &y, Params &P, float inches, long nscale,
             float r[4]) {
   if (nscale > 0) {
     const float *sx = &P.at(0, 0), *sy = &P.at(0, std::min<long>(P.m, 2) - 1);
     if (inches == 0) {
-      limit(x, sx, &r[0], &r[1]);
-      limit(y, sy, &r[2], &r[3]);
+      limit_(x, sx, &r[0], &r[1]);
+      limit_(y, sy, &r[2], &r[3]);
     } else {
-      scalsy(x, sx, inches, AM(G_PIN), &r[0], &r[1]);
-      scalsy(y, sy, inches, AM(G_PIN + 1), &r[2], &r[3]);
+      scalsy_(x, sx, inches, AM(G_PIN), &r[0], &r[1]);
+      scalsy_(y, sy, inches, AM(G_PIN + 1), &r[2], &r[3]);
     }
     return;
   }
@@ -280,7 +280,7 @@ f_int zsymbo_(f_int *w) {
   float usr[4];
   if (!add) {
     float r[4];
-    scaler(x.v, y.v, P, inches, nscale, r);
+    scaler_(x.v, y.v, P, inches, nscale, r);
     long e_xlim = f.find("xlim", false), e_ylim = f.find("ylim", false);
     if (e_xlim) {
       plot::Vec v = f.vec(e_xlim, 3, false);
@@ -299,10 +299,10 @@ f_int zsymbo_(f_int *w) {
     if (times) timaxz_(&one, " ", &tsp[0], &tsp[1], &tsp[2], &mode, 1);
     else stdaxz_(&one, " ", &r[0], &r[1], &lx, &mode, 1);
     for (int i = 0; i < 4; i++) usr[i] = AM(G_USR + i);
-    transf(x.v, y.v, P, inches, nscale);
+    transf_(x.v, y.v, P, inches, nscale);
   } else {
     for (int i = 0; i < 4; i++) usr[i] = AM(G_USR + i);
-    conver(x.v, y.v, P, inches, nscale);
+    conver_(x.v, y.v, P, inches, nscale);
   }
   draw(kind, x.v, y.v, P, inches);
   for (int i = 0; i < 4; i++) AM(G_USR + i) = usr[i];

@@ -73,7 +73,7 @@ S_EXPORT void smartr_(f_int *ml, f_int *mu, f_int *p, f_int *q, f_int *n, float 
 std::string pp_check(bool classify, f_int ml, f_int mu, f_int p, f_int q, f_int n,
                      const float *w, const float *ww);
 /* The driver; records may be null (a classification fit keeps none). */
-void pp_drive(bool classify, f_int ml, f_int mu, f_int p, f_int q, f_int n, float *w, float *x,
+void smart1_(bool classify, f_int ml, f_int mu, f_int p, f_int q, f_int n, float *w, float *x,
               float *y, float *ww, float *smod, float *sp, double *dp, float *allalpha,
               float *allbeta, float *esq, float *esqrsp);
 

@@ -38,7 +38,7 @@ struct Fit {
 };
 
 // Backfits the first lm terms at level lbf (records esq, allalpha, allbeta).
-void fulfit(Fit &m, f_int lm, f_int lbf) {
+void fulfit_(Fit &m, f_int lm, f_int lbf) {
   if (lbf <= 0) return;
   const float cutsv = z00001_.cutmin;
   const f_int itsv = z00001_.mitone;
@@ -91,7 +91,7 @@ void fulfit(Fit &m, f_int lm, f_int lbf) {
 }
 
 // Forward stage: adds terms up to ml; returns the number fitted.
-f_int subfit(Fit &m) {
+f_int subfit_(Fit &m) {
   *m.asr = ppregparms_.big;
   f_int lm = 0, zero = 0;
   for (f_int l = 1; l <= m.ml; ++l) {
@@ -105,7 +105,7 @@ f_int subfit(Fit &m) {
     if (lm == 1) continue;
     if (ppregparms_.level > 0) {
       if (lm == m.ml) return lm;
-      fulfit(m, lm, 1);
+      fulfit_(m, lm, 1);
     }
     if (*m.asr <= 0 || (asrold - *m.asr) / asrold < z00001_.conv) return lm;
   }
@@ -249,7 +249,7 @@ void chkmem_(f_int *nsmod, f_int *msmod, f_int *nsp, f_int *msp, f_int *ndp, f_i
   if (*nsmod < *msmod || *nsp < *msp || *ndp < *mdp) *ier = 1;
 }
 
-void pp_drive(bool classify, f_int ml, f_int mu, f_int p, f_int q, f_int n, float *w, float *x,
+void smart1_(bool classify, f_int ml, f_int mu, f_int p, f_int q, f_int n, float *w, float *x,
               float *y, float *ww, float *smod, float *sp, double *dp, float *allalpha,
               float *allbeta, float *esq, float *esqrsp) {
   Fit m{};
@@ -288,10 +288,10 @@ void pp_drive(bool classify, f_int ml, f_int mu, f_int p, f_int q, f_int n, floa
   *ys = std::sqrt(*ys);
   for (f_int j = 1; j <= n; ++j)
     for (f_int i = 1; i <= q; ++i) m.R(i, j) /= *ys;
-  f_int lm = subfit(m);
+  f_int lm = subfit_(m);
   const f_int level = ppregparms_.level;
   if (level > 0) {
-    fulfit(m, lm, level);
+    fulfit_(m, lm, level);
     for (;;) {
       for (f_int l = 1; l <= lm; ++l) {
         m.SC(1)[l - 1] = (float)l + 0.1f;
@@ -330,7 +330,7 @@ void pp_drive(bool classify, f_int ml, f_int mu, f_int p, f_int q, f_int n, floa
         std::copy(m.T(lm), m.T(lm) + n, m.T(l));
       }
       --lm;
-      fulfit(m, lm, level);
+      fulfit_(m, lm, level);
     }
   }
   fsort_(&lm, &m.n, m.f, m.t, m.sc);
@@ -353,5 +353,5 @@ void smartr_(f_int *ml, f_int *mu, f_int *p, f_int *q, f_int *n, float *w, float
   smod[1] = (float)*p;
   smod[2] = (float)*q;
   smod[3] = (float)*n;
-  pp_drive(false, *ml, *mu, *p, *q, *n, w, x, y, ww, smod, sp, dp, allalpha, allbeta, esq, esqrsp);
+  smart1_(false, *ml, *mu, *p, *q, *n, w, x, y, ww, smod, sp, dp, allalpha, allbeta, esq, esqrsp);
 }

@@ -407,7 +407,7 @@ void smartc_(f_int *ml, f_int *mu, f_int *p, f_int *q, f_int *n, float *w, float
   smod[1] = (float)*p;
   smod[2] = (float)*q;
   smod[3] = (float)*n;
-  pp_drive(true, *ml, *mu, *p, *q, *n, w, x, y, ww, smod, sp, dp, nullptr, nullptr, nullptr, nullptr);
+  smart1_(true, *ml, *mu, *p, *q, *n, w, x, y, ww, smod, sp, dp, nullptr, nullptr, nullptr, nullptr);
 }
 
 // The class of least expected loss (or highest probability) of one point.

@@ -208,7 +208,7 @@ bool numeric_mode(int m) { return m == S_MODE_INTEGER || m == S_MODE_SINGLE || m
 }  // namespace
 
 /* The data class code of a variable (the is.ordered test when asked). */
-int models_data_class(s_object *x, bool use_is_ordered, s_evaluator *ev) {
+int do_data_class1(s_object *x, bool use_is_ordered, s_evaluator *ev) {
   int c = class_code_of_name(class_name(x, ev));
   if (c > 0) return c;
   long r, k;
@@ -349,7 +349,7 @@ VBlock main_model(MM &mm, s_object *x, bool use_contrasts, const std::string &te
     s_object *d = data_part(x);
     if (d->mode == S_MODE_LIST && d->length > 0) x = d->value.tree[0];
   }
-  int code = models_data_class(x, true, ev);
+  int code = do_data_class1(x, true, ev);
   switch (code) {
     case C_DATAFRAME: {
       x = fix_var(x, code, ev);
@@ -401,7 +401,7 @@ long init_interaction(MM &mm, const s_int *col, long nv, std::vector<s_object *>
     if (!col[v]) continue;
     s_object *x = vars[v];
     if (!x || absent(x) || data_part(x)->length == 0) fail(ev, "No data for variable %ld in terms", v + 1);
-    int code = models_data_class(x, true, ev);
+    int code = do_data_class1(x, true, ev);
     x = fix_var(x, code, ev);
     vars[v] = x;
     std::vector<std::string> levels;
@@ -414,7 +414,7 @@ long init_interaction(MM &mm, const s_int *col, long nv, std::vector<s_object *>
       } else if (col[v] == 2) {
         counted = L;
       } else {
-        bool ordered = models_data_class(x, true, ev) == C_ORDERED;
+        bool ordered = do_data_class1(x, true, ev) == C_ORDERED;
         contrast_matrix(mm, x, levels, ordered, texts[v], &counted);
       }
       if (col[v] == 2 || counted > 1) size *= counted;

@@ -106,8 +106,8 @@ void diff_gradient(long npar, long nobs, double *theta, const double *base, doub
 
 struct Method {
   virtual ~Method() = default;
-  virtual double objective(Driver &d) = 0;
-  virtual double increment(Driver &d) = 0;
+  virtual double make_objective(Driver &d) = 0;
+  virtual double make_increment(Driver &d) = 0;
   virtual void wrapup(Driver &) {}
 };
 
@@ -143,7 +143,7 @@ struct GaussNewton : Method {
     work.swap(scratch.work);
     qty.swap(scratch.qty);
   }
-  double objective(Driver &) override {
+  double make_objective(Driver &) override {
     // the residuals are taken over, not copied: the last evaluation's
     // values are read only here
     r.swap(nl.value);
@@ -153,7 +153,7 @@ struct GaussNewton : Method {
     for (double v : r) s += v * v;
     return s;
   }
-  double increment(Driver &d) override {
+  double make_increment(Driver &d) override {
     long n = d.nobs, p = d.npar;
     double *g = d.add_ons + n;
     // the QR's copy of the gradient is written with it, not copied after
@@ -187,7 +187,7 @@ struct GaussNewton : Method {
     spread(d.theta, p, d.ev);
     if (!at_theta(d.evaluated) || static_cast<long>(r.size()) != n) {
       eval_model(true, d.ev);
-      objective(d);
+      make_objective(d);
     }
     if (!at_theta(g_theta) || d.nderiv) gradient_into(d, r, n, p, true, d.add_ons + n);
     std::copy(r.begin(), r.begin() + std::min(static_cast<long>(r.size()), n), d.add_ons);
@@ -204,7 +204,7 @@ struct PartiallyLinear : Method {
   std::vector<double> A, qty, rho, beta, y;
   QR qr;
   bool solved = false;  // the last objective found the linear coefficients
-  double objective(Driver &d) override {
+  double make_objective(Driver &d) override {
     long n = d.nobs;
     A = nl.value;
     if (static_cast<long>(A.size()) != n * q) fail(d.ev, "The model gave %ld values, expected %ld", static_cast<long>(A.size()), n * q);
@@ -224,7 +224,7 @@ struct PartiallyLinear : Method {
     for (double v : rho) s += v * v;
     return s;
   }
-  double increment(Driver &d) override {
+  double make_increment(Driver &d) override {
     long n = d.nobs, p = d.npar;
     if (!solved) {
       d.conv_failure = 3;
@@ -273,7 +273,7 @@ struct PartiallyLinear : Method {
     long n = d.nobs, p = d.npar;
     spread(d.theta, p, d.ev);
     eval_model(true, d.ev);
-    objective(d);
+    make_objective(d);
     std::vector<double> Araw = nl.value;
     for (long i = 0; i < n * q; i++) d.add_ons[n * (p + 1) + i] = Araw[i];
     if (!solved) {
@@ -304,7 +304,7 @@ struct Multiresponse : Method {
   double D = 0;
   std::vector<double> Z, zraw, H;
   QR qr;
-  double objective(Driver &d) override {
+  double make_objective(Driver &d) override {
     long n = d.nobs;
     zraw = nl.value;
     Z = zraw;
@@ -318,7 +318,7 @@ struct Multiresponse : Method {
     d.add_ons[0] = D;
     return D;
   }
-  double increment(Driver &d) override {
+  double make_increment(Driver &d) override {
     long n = d.nobs, p = d.npar;
     std::vector<double> G;
     if (d.nderiv) {
@@ -405,13 +405,13 @@ struct Multiresponse : Method {
     }
     return 100 * d.tolerance;
   }
-  double increment_wrap(Driver &d) { return increment(d); }
+  double increment_wrap(Driver &d) { return make_increment(d); }
 };
 
 struct Reweighted : Method {
   long k = 1;
-  double objective(Driver &) override { return 1.0 / static_cast<double>(k++); }
-  double increment(Driver &d) override {
+  double make_objective(Driver &) override { return 1.0 / static_cast<double>(k++); }
+  double make_increment(Driver &d) override {
     long n = d.nobs, p = d.npar;
     std::vector<double> z = nl.value, w = nl.grad, X = nl.hess;
     if (static_cast<long>(w.size()) < n || static_cast<long>(X.size()) < n * p)
@@ -441,14 +441,14 @@ struct Reweighted : Method {
 };
 
 struct NewtonRaphson : Method {
-  double objective(Driver &) override {
+  double make_objective(Driver &) override {
     double s = 0;
     for (double v : nl.value) s += v;
     return s;
   }
-  double increment(Driver &d) override {
+  double make_increment(Driver &d) override {
     long n = d.nobs, p = d.npar;
-    if (nl.deriv < 2) fail(d.ev, "Newton-Raphson needs the model's Hessian, and the model returned none");
+    if (nl.nl_deriv < 2) fail(d.ev, "Newton-Raphson needs the model's Hessian, and the model returned none");
     std::vector<double> g(static_cast<size_t>(p), 0), H(static_cast<size_t>(p * p), 0);
     for (long i = 0; i < p; i++)
       for (long j = 0; j < n; j++) g[i] += nl.grad[j + i * n];
@@ -566,10 +566,10 @@ void do_nls(double *theta, s_int *dims, double *control, double *extra, s_object
   spread(theta, d.npar, ev);
   eval_model(true, ev);
   d.evaluated.assign(theta, theta + d.npar);
-  double current = mth->objective(d);
+  double current = mth->make_objective(d);
   d.conv_failure = 0;
   while (iteration <= maxiter) {
-    crit = mth->increment(d);
+    crit = mth->make_increment(d);
     if (d.conv_failure) break;
     call_trace(1, factor, current, theta);
     if (crit < d.tolerance) break;
@@ -583,7 +583,7 @@ void do_nls(double *theta, s_int *dims, double *control, double *extra, s_object
       spread(d.newtheta.data(), d.npar, ev);
       eval_model(true, ev);
       d.evaluated.assign(d.newtheta.begin(), d.newtheta.begin() + d.npar);
-      trial = mth->objective(d);
+      trial = mth->make_objective(d);
       if (d.conv_failure) break;
       call_trace(0, factor, trial, d.newtheta.data());
       factor /= 2;

@@ -178,82 +178,82 @@ void release_unkept(s_object *value, s_evaluator *ev) {
 
 void save_nl_results(s_object *value, s_evaluator *ev) {
   fill_checked(nl.value, value, "value", ev);
-  if (nl.obs == 0) {
-    nl.obs = static_cast<long>(nl.value.size());
-    if (nl.deriv == 0 && value->mode == S_MODE_STRUCTURE) {
+  if (nl.nl_obs == 0) {
+    nl.nl_obs = static_cast<long>(nl.value.size());
+    if (nl.nl_deriv == 0 && value->mode == S_MODE_STRUCTURE) {
       if (attribute(value, "hessian"))
-        nl.deriv = 2;
+        nl.nl_deriv = 2;
       else if (attribute(value, "gradient"))
-        nl.deriv = 1;
+        nl.nl_deriv = 1;
     }
   }
-  if (nl.deriv > 0) {
+  if (nl.nl_deriv > 0) {
     s_object *g = attribute(value, "gradient");
     if (!g) fail(ev, "The model has gradients but none were returned");
     fill_checked(nl.grad, g, "gradient", ev);
-    nl.gradlen = static_cast<long>(nl.grad.size());
+    nl.nl_gradlen = static_cast<long>(nl.grad.size());
     s_object *pat = pattern(".grad.pat", ev);
     if (pat) {
       pattern_copy(nl.grad, pat->value.Long, pat->length, ".grad.pat", ev);
-    } else if (nl.gradlen != nl.obs * nl.nl_pars) {
-      fail(ev, "expected %ld (%ld * %ld) gradient elements, got %ld", nl.obs * nl.nl_pars, nl.obs, nl.nl_pars,
-           nl.gradlen);
+    } else if (nl.nl_gradlen != nl.nl_obs * nl.nl_pars) {
+      fail(ev, "expected %ld (%ld * %ld) gradient elements, got %ld", nl.nl_obs * nl.nl_pars, nl.nl_obs, nl.nl_pars,
+           nl.nl_gradlen);
     }
   }
-  if (nl.deriv == 2) {
+  if (nl.nl_deriv == 2) {
     s_object *h = attribute(value, "hessian");
     if (!h) fail(ev, "The model has hessian but none was returned");
     fill_checked(nl.hess, h, "hessian", ev);
-    nl.hesslen = static_cast<long>(nl.hess.size());
+    nl.nl_hesslen = static_cast<long>(nl.hess.size());
     s_object *pat = pattern(".hess.pat", ev);
     if (pat) {
       pattern_copy(nl.hess, pat->value.Long, pat->length, ".hess.pat", ev);
-    } else if (nl.hesslen != nl.obs * nl.nl_pars * nl.nl_pars) {
-      fail(ev, "expected %ld (%ld * %ld * %ld) hessian elements, got %ld", nl.obs * nl.nl_pars * nl.nl_pars, nl.obs,
-           nl.nl_pars, nl.nl_pars, nl.hesslen);
+    } else if (nl.nl_hesslen != nl.nl_obs * nl.nl_pars * nl.nl_pars) {
+      fail(ev, "expected %ld (%ld * %ld * %ld) hessian elements, got %ld", nl.nl_obs * nl.nl_pars * nl.nl_pars, nl.nl_obs,
+           nl.nl_pars, nl.nl_pars, nl.nl_hesslen);
     }
   }
 }
 
 void make_model(s_object *model, s_evaluator *ev) {
-  nl.deriv = 0;
+  nl.nl_deriv = 0;
   s_object *g = attribute(model, "gradient");
   bool g_expr = false, h_expr = false;
   if (g) {
     s_object *gd = data_part(g);
     if (gd->mode >= S_FIRST_TOKEN) {
-      nl.deriv = 1;
+      nl.nl_deriv = 1;
       g_expr = true;
     } else {
-      nl.deriv = logical_value(g, nullptr, ev) ? 1 : 0;
+      nl.nl_deriv = logical_value(g, nullptr, ev) ? 1 : 0;
     }
   }
   s_object *h = attribute(model, "hessian");
   if (h) {
-    if (nl.deriv == 0) fail(ev, "Can't have 2nd derivatives without 1st");
+    if (nl.nl_deriv == 0) fail(ev, "Can't have 2nd derivatives without 1st");
     s_object *hd = data_part(h);
     if (hd->mode >= S_FIRST_TOKEN) {
-      nl.deriv = 2;
+      nl.nl_deriv = 2;
       h_expr = true;
     } else {
-      nl.deriv = (logical_value(h, nullptr, ev) ? 1 : 0) + 1;
+      nl.nl_deriv = (logical_value(h, nullptr, ev) ? 1 : 0) + 1;
     }
   }
   s_object *e = data_part(model);
   const char *f = call_name(e);
   if (f && std::strcmp(f, "~") == 0) e = e->value.tree[e->length - 1];
-  if (nl.deriv == 1 && g_expr)
+  if (nl.nl_deriv == 1 && g_expr)
     fail(ev, "At this point I should call_S() to construct the correct gradient expr\n\t but I haven't implemented this yet");
-  if (nl.deriv == 2 && h_expr)
+  if (nl.nl_deriv == 2 && h_expr)
     fail(ev, "At this point I should call_S() to construct the correct hessian expr\n\t but I haven't implemented this yet");
   long prev = set_alloc(S_FRAME_PERMANENT, ev);
-  nl.expr = copy_data(e, nullptr, ev);
+  nl.nl_expr = copy_data(e, nullptr, ev);
   set_alloc(prev, ev);
   // The copy belongs to no frame: marked permanent, its constants are
   // never taken for temporaries that an evaluation may change in place or
   // give back (a literal such as the 1 of cbind(exp(-b * x), 1) came back
   // as garbage from the second evaluation on).
-  set_perm_ref(nl.expr, cons_frame, ev);
+  set_perm_ref(nl.nl_expr, cons_frame, ev);
 }
 
 }  // namespace
@@ -289,14 +289,14 @@ void pattern_copy(std::vector<double> &v, const s_int *flags, long nflags, const
 }
 
 void eval_model(bool store, s_evaluator *ev) {
-  s_object *value = Eval(nl.expr, nl.frame, ev);
+  s_object *value = Eval(nl.nl_expr, nl.frame, ev);
   if (store) value = nl_storage_check(value, ev);
   save_nl_results(value, ev);
   if (!store) release_unkept(value, ev);
 }
 
 void eval_model_difference(const double *base, double h, double *out, long nobs, s_evaluator *ev, double *out2) {
-  if (nl.deriv != 0) {
+  if (nl.nl_deriv != 0) {
     // the model's derivatives are checked and kept as by any evaluation
     eval_model(false, ev);
     long len = static_cast<long>(nl.value.size());
@@ -305,7 +305,7 @@ void eval_model_difference(const double *base, double h, double *out, long nobs,
     if (out2) std::copy(out, out + nobs, out2);
     return;
   }
-  s_object *value = Eval(nl.expr, nl.frame, ev);
+  s_object *value = Eval(nl.nl_expr, nl.frame, ev);
   s_object *d = data_part(value);
   if (d->mode != S_MODE_NUMERIC) {
     save_nl_results(value, ev);
@@ -466,7 +466,7 @@ void setup_nonlin(s_int *dims, s_object **model, s_int *frame) {
       nl.nl_pars += static_cast<long>(v.size());
     }
     make_model(model[0], ev);
-    nl.obs = 0;
+    nl.nl_obs = 0;
     eval_model(false, ev);
     nl_storage_check(nullptr, ev);
   } catch (...) {
@@ -476,11 +476,11 @@ void setup_nonlin(s_int *dims, s_object **model, s_int *frame) {
   }
   nl.ready = true;
   dims[0] = nl.nl_pars;
-  dims[1] = nl.deriv;
-  dims[2] = nl.obs;
-  if (nl.deriv > 0) {
-    dims[3] = nl.gradlen;
-    dims[4] = nl.deriv == 2 ? nl.hesslen : 0;
+  dims[1] = nl.nl_deriv;
+  dims[2] = nl.nl_obs;
+  if (nl.nl_deriv > 0) {
+    dims[3] = nl.nl_gradlen;
+    dims[4] = nl.nl_deriv == 2 ? nl.nl_hesslen : 0;
   }
 }
 

@@ -25,11 +25,11 @@ struct State {
   std::vector<std::string> pnames;
   long nl_pars = 0;
   std::vector<double> pars_from_setup;
-  s_object *expr = nullptr;
-  int deriv = 0;
-  long obs = 0;
+  s_object *nl_expr = nullptr;
+  int nl_deriv = 0;
+  long nl_obs = 0;
   std::vector<double> value, grad, hess;  // the last evaluation (patterns applied)
-  long gradlen = 0, hesslen = 0;
+  long nl_gradlen = 0, nl_hesslen = 0;
   bool ready = false;
   /* Compaction of the model frame's storage between stored evaluations:
    * the mark, {threshold, sum, left}, the threshold's bounds, the checks

@@ -29,7 +29,7 @@
 
 using namespace models;
 
-int models_data_class(s_object *x, bool use_is_ordered, s_evaluator *ev);
+int do_data_class1(s_object *x, bool use_is_ordered, s_evaluator *ev);
 
 namespace {
 
@@ -76,7 +76,7 @@ s_object *fix_var(s_object *x, int code, s_evaluator *ev) {
 Block main_model(s_object *x, int restriction, const std::string &text, s_evaluator *ev) {
   if (!x || absent(x) || data_part(x)->length == 0) fail(ev, "No data for variable \"%s\"", text.c_str());
   if (has_class(x, "AsIs", ev)) x = call_with_values(nullptr, "unclass", &x, 1, ev);
-  int code = models_data_class(x, false, ev);
+  int code = do_data_class1(x, false, ev);
   Block b;
   switch (code) {
     case C_DATAFRAME: {
@@ -127,7 +127,7 @@ long init_interaction(const s_int *col, long nv, std::vector<s_object *> &vars, 
     if (!col[v]) continue;
     s_object *x = vars[v];
     if (!x || absent(x) || data_part(x)->length == 0) fail(ev, "No data for variable %ld in terms", v + 1);
-    int code = models_data_class(x, false, ev);
+    int code = do_data_class1(x, false, ev);
     x = fix_var(x, code, ev);
     vars[v] = x;
     std::vector<std::string> levels;

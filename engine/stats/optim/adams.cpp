@@ -73,7 +73,7 @@ void message_vector(const char *text, const double *v, s_int n) {
 
 inline double sign(double a, double b) { return b >= 0 ? std::fabs(a) : -std::fabs(a); }
 
-double vnrmab(const double *v, s_int n) {
+double vnrmab_(const double *v, s_int n) {
   double m = 0.0;
   for (s_int i = 0; i < n; i++) m = std::max(m, std::fabs(v[i]));
   return m;
@@ -108,7 +108,7 @@ void request(record &r, problem &P, s_int state, double t, const double *yv) {
 }
 
 // The interpolating polynomial of the last step and its derivative at xout.
-void intpab(problem &P, double x, const double *y, double xout, double *yout, double *ypout,
+void intpab_(problem &P, double x, const double *y, double xout, double *yout, double *ypout,
             s_int kold) {
   double g[14], rho[14], w[14];
   g[1] = rho[1] = 1.0;
@@ -137,7 +137,7 @@ void intpab(problem &P, double x, const double *y, double xout, double *yout, do
 }
 
 // The starting step from a towards b; returns true while a request is pending.
-bool hstrab(record &r, problem &P, double a, double b, const double *y, const double *yprime,
+bool hstrab_(record &r, problem &P, double a, double b, const double *y, const double *yprime,
             const double *etol, s_int morder, double *sgn, double *pv, double *yp, double *sf,
             double *h) {
   const s_int neq = P.neq;
@@ -155,14 +155,14 @@ got_sf:
     sf[j] = P.yexch[j];
     yp[j] = sf[j] - yprime[j];
   }
-  r.delf = vnrmab(yp, neq);
+  r.delf = vnrmab_(yp, neq);
   r.dfdxb = r.big;
   if (r.delf < r.big * std::fabs(r.da)) r.dfdxb = r.delf / std::fabs(r.da);
-  r.fbnd = vnrmab(sf, neq);
-  r.dely = r.relper * vnrmab(y, neq);
+  r.fbnd = vnrmab_(sf, neq);
+  r.dely = r.relper * vnrmab_(y, neq);
   if (r.dely == 0.0) r.dely = r.relper;
   r.dely = sign(r.dely, r.dx);
-  r.delf = vnrmab(yprime, neq);
+  r.delf = vnrmab_(yprime, neq);
   r.fbnd = std::max(r.fbnd, r.delf);
   if (r.delf != 0.0) {
     for (s_int j = 0; j < neq; j++) sgn[j] = yp[j] = yprime[j];
@@ -171,7 +171,7 @@ got_sf:
       sgn[j] = 0.0;
       yp[j] = 1.0;
     }
-    r.delf = vnrmab(yp, neq);
+    r.delf = vnrmab_(yp, neq);
   }
   r.dfdub = 0.0;
   r.lk = std::min(neq + 1, (s_int)3);
@@ -188,8 +188,8 @@ got_probe:
     yp[j] = P.yexch[j];
     pv[j] = r.hk != 2 ? yp[j] - yprime[j] : yp[j] - sf[j];
   }
-  r.fbnd = std::max(r.fbnd, vnrmab(yp, neq));
-  r.delf = vnrmab(pv, neq);
+  r.fbnd = std::max(r.fbnd, vnrmab_(yp, neq));
+  r.delf = vnrmab_(pv, neq);
   if (r.delf >= r.big * std::fabs(r.dely)) {
     r.dfdub = r.big;
   } else {
@@ -209,7 +209,7 @@ got_probe:
         if (sgn[j] != 0.0) dy = sign(dy, sgn[j]);
         yp[j] = dy;
       }
-      r.delf = vnrmab(yp, neq);
+      r.delf = vnrmab_(yp, neq);
       r.hk++;
       goto probe;
     }
@@ -244,7 +244,7 @@ got_probe:
 
 // One step from x; returns true while a request is pending.  Without a
 // pending request either the step was taken or crash is set.
-bool stepab(record &r, problem &P, double *y) {
+bool stepab_(record &r, problem &P, double *y) {
   const s_int neq = P.neq;
   double &x = P.R(ix), &h = P.R(ih), &eps = P.R(ieps), &hold = P.R(ihold);
   s_int &k = P.iw[12 - 1], &kold = P.iw[13 - 1], &ns = P.iw[11 - 1], &ksteps = P.iw[10 - 1];
@@ -295,7 +295,7 @@ got_start:
 in_hstrab:
   if (r.state != 6 && r.state != 7 && r.state != 8) r.state = 0;
   else r.nevals++;
-  if (hstrab(r, P, x, x + h, y, yp, wt, 1, P.phi(3), P.phi(4), P.phi(5), P.phi(6), &h)) return true;
+  if (hstrab_(r, P, x, x + h, y, yp, wt, 1, P.phi(3), P.phi(4), P.phi(5), P.phi(6), &h)) return true;
   hold = 0.0;
   k = 1;
   kold = 0;
@@ -521,7 +521,7 @@ void return_at_x(record &r, problem &P, double *t, double *y, s_int idid) {
 }
 
 // The driver: input checks, the first derivative, then steps until tout.
-void drivab(record &r, problem &P, double *t, double *y, double *rtol, double *atol) {
+void drivab_(record &r, problem &P, double *t, double *y, double *rtol, double *atol) {
   const s_int neq = P.neq;
   s_int &iquit = P.iw[16 - 1], &init = P.iw[14 - 1], &kle4 = P.iw[15 - 1], &ksteps = P.iw[10 - 1];
   s_int &start = r.lwork[4], &phase1 = r.lwork[5], &nornd = r.lwork[6], &stiff = r.lwork[7],
@@ -606,7 +606,7 @@ init_one:
   r.absdel = std::fabs(r.tout - *t);
   for (;;) {
     if (std::fabs(x - *t) >= r.absdel) {  // x has reached or passed tout
-      intpab(P, x, P.yy(), r.tout, y, P.yexch, P.iw[13 - 1]);
+      intpab_(P, x, P.yy(), r.tout, y, P.yexch, P.iw[13 - 1]);
       r.idid = 3;
       if (x == r.tout) {
         r.idid = 2;
@@ -650,7 +650,7 @@ init_one:
       }
     }
   in_step:
-    if (stepab(r, P, P.yy())) return;
+    if (stepab_(r, P, P.yy())) return;
     if (r.crash) {  // tolerances too small: raised by the stepper's factor
       double e = P.R(ieps);
       for (s_int l = 0; l < neq; l++) {
@@ -708,7 +708,7 @@ void ivpab_(s_int *neq, double *t, double *y, double *rtol, double *atol, s_int 
     return;
   }
   record &r = stack.back();
-  drivab(r, P, t, y, rtol, atol);
+  drivab_(r, P, t, y, rtol, atol);
   if (r.state != 0) {  // a derivative is wanted at (tout, yexch)
     *tout = r.treq;
     *flag = 0;

@@ -83,8 +83,8 @@ void free_cache() {
 }
 
 void alloc_cache() {
-  long c = ms.cache, n = nl.obs, p = nl.nl_pars;
-  ms.slot_deriv = nl.deriv > 0 ? p * n + (nl.deriv == 2 ? p * p * n : 0) : 0;
+  long c = ms.cache, n = nl.nl_obs, p = nl.nl_pars;
+  ms.slot_deriv = nl.nl_deriv > 0 ? p * n + (nl.nl_deriv == 2 ? p * p * n : 0) : 0;
   ms.g_off = c * n;
   ms.x_off = ms.g_off + c * ms.slot_deriv;
   ms.block.assign(static_cast<size_t>(ms.x_off + c * p), 0.0);
@@ -108,14 +108,14 @@ long lookup(const double *x, long n) {
 /* Saves the latest evaluation (values, derivatives, x) into the next slot. */
 void save(const double *x, s_evaluator *ev) {
   if (!ms.allocated) return;
-  long n = nl.obs, p = nl.nl_pars, s = ms.cur_cache;
+  long n = nl.nl_obs, p = nl.nl_pars, s = ms.cur_cache;
   if (static_cast<long>(nl.value.size()) < n) models::fail(ev, "null pointer in f_save");
   std::copy(nl.value.begin(), nl.value.begin() + n, ms.block.begin() + s * n);
-  if (nl.deriv > 0) {
+  if (nl.nl_deriv > 0) {
     if (static_cast<long>(nl.grad.size()) < p * n) models::fail(ev, "null pointer in g_save");
     double *dst = ms.block.data() + ms.g_off + s * ms.slot_deriv;
     std::copy(nl.grad.begin(), nl.grad.begin() + p * n, dst);
-    if (nl.deriv == 2) {
+    if (nl.nl_deriv == 2) {
       if (static_cast<long>(nl.hess.size()) < p * p * n) models::fail(ev, "null pointer in g_save");
       std::copy(nl.hess.begin(), nl.hess.begin() + p * p * n, dst + p * n);
     }
@@ -136,21 +136,21 @@ long evaluate(long n, const double *x, s_evaluator *ev) {
   return lookup(x, n);
 }
 
-const double *values_of(long s) { return s >= 0 ? ms.block.data() + s * nl.obs : nl.value.data(); }
+const double *values_of(long s) { return s >= 0 ? ms.block.data() + s * nl.nl_obs : nl.value.data(); }
 const double *grad_of(long s) {
   return s >= 0 ? ms.block.data() + ms.g_off + s * ms.slot_deriv : nl.grad.data();
 }
 const double *hess_of(long s) {
-  return s >= 0 ? ms.block.data() + ms.g_off + s * ms.slot_deriv + nl.nl_pars * nl.obs : nl.hess.data();
+  return s >= 0 ? ms.block.data() + ms.g_off + s * ms.slot_deriv + nl.nl_pars * nl.nl_obs : nl.hess.data();
 }
 
 void need_deriv(int level, s_evaluator *ev) {
-  if (nl.deriv < level) models::fail(ev, "null pointer in g_save");
+  if (nl.nl_deriv < level) models::fail(ev, "null pointer in g_save");
 }
 
 void sum_gradient(long s, long p, double *g) {
   const double *gr = grad_of(s);
-  long n = nl.obs;
+  long n = nl.nl_obs;
   for (long j = 0; j < p; j++) {
     double t = 0;
     for (long i = 0; i < n; i++) t += gr[i + j * n];
@@ -161,7 +161,7 @@ void sum_gradient(long s, long p, double *g) {
 /* Packed rows of the lower triangle of the summed Hessian. */
 void store_h(long s, long p, double *h) {
   const double *he = hess_of(s);
-  long n = nl.obs, k = 0;
+  long n = nl.nl_obs, k = 0;
   for (long i = 0; i < p; i++)
     for (long j = 0; j <= i; j++, k++) {
       double t = 0;
@@ -175,7 +175,7 @@ void diff_hessian(long n, double *x, double *h, s_evaluator *ev) {
   const f_int fn = n;
   f_int nf = 1;
   std::vector<double> hstep(n), fi(n);
-  if (nl.deriv == 0) {
+  if (nl.nl_deriv == 0) {
     for (long i = 0; i < n; i++) hstep[i] = std::fabs(x[i]) < xlower ? cubrt_eps : std::fabs(x[i]) * cubrt_eps;
     double f0;
     mcalcf_(&fn, x, &nf, &f0, &uiparm_word, &urparm_word, nullptr);
@@ -239,7 +239,7 @@ void check_driver_args(const char *name, const double *x, s_int *n, const double
                        const double *h, const double *values, const double *gradients, const double *hessians,
                        const s_int *iv, const double *v, double lv) {
   port::ArgCheck need(name);
-  double p = *n, obs = nl.obs;
+  double p = *n, obs = nl.nl_obs;
   need(x, p, "x");
   need(d, p, "d");
   need(f, 1, "f");
@@ -263,14 +263,14 @@ void wrap_up(double *x, long n, double *values, double *g, double *gradients, do
     s = lookup(x, n);
   }
   if (s < 0) models::fail(ev, "Internal error: Couldn't retrieve values");
-  std::copy(values_of(s), values_of(s) + nl.obs, values);
+  std::copy(values_of(s), values_of(s) + nl.nl_obs, values);
   if (gradients) {
-    if (nl.deriv < 1) models::fail(ev, "Internal error: Couldn't retrieve values");
-    std::copy(grad_of(s), grad_of(s) + n * nl.obs, gradients);
+    if (nl.nl_deriv < 1) models::fail(ev, "Internal error: Couldn't retrieve values");
+    std::copy(grad_of(s), grad_of(s) + n * nl.nl_obs, gradients);
   }
   if (hessians) {
-    if (nl.deriv < 2) models::fail(ev, "Internal error: Couldn't retrieve values");
-    std::copy(hess_of(s), hess_of(s) + n * n * nl.obs, hessians);
+    if (nl.nl_deriv < 2) models::fail(ev, "Internal error: Couldn't retrieve values");
+    std::copy(hess_of(s), hess_of(s) + n * n * nl.nl_obs, hessians);
   }
   (void)g;
 }
@@ -317,7 +317,7 @@ void mcalcf_(const f_int *n, double *x, f_int *nf, double *f, f_int *, double *,
   long s = evaluate(*n, x, ev);
   const double *val = values_of(s);
   double t = 0;
-  for (long i = 0; i < nl.obs; i++) t += val[i];
+  for (long i = 0; i < nl.nl_obs; i++) t += val[i];
   *f = t;
 }
 
@@ -361,7 +361,7 @@ void do_ming(double *x, s_int *n, double *d, double *f, double *g, double *value
              double *v) {
   s_evaluator *ev = S_evaluator;
   check_ready(n, ev);
-  if (nl.deriv < 1) models::fail(ev, "null pointer in g_save");
+  if (nl.nl_deriv < 1) models::fail(ev, "null pointer in g_save");
   check_driver_args("do_ming", x, n, d, f, g, nullptr, values, gradients, nullptr, iv, v,
                     78 + *n * (*n + 15) / 2);
   DriverGuard guard;
@@ -381,7 +381,7 @@ void do_minh(double *x, s_int *n, double *d, double *f, double *g, double *h, do
              double *hessians, s_int *iv, double *v) {
   s_evaluator *ev = S_evaluator;
   check_ready(n, ev);
-  if (nl.deriv < 2) models::fail(ev, "null pointer in g_save");
+  if (nl.nl_deriv < 2) models::fail(ev, "null pointer in g_save");
   check_driver_args("do_minh", x, n, d, f, g, h, values, gradients, hessians, iv, v, 78 + *n * (*n + 12));
   DriverGuard guard;
   if (!ms.allocated) alloc_cache();
@@ -405,9 +405,9 @@ void get_hessian(s_int *n, double *x, double *h) {
     port::ArgCheck need("get_hessian");
     double p = *n;
     need(x, p, "x");
-    need(h, nl.deriv == 2 ? p * (p + 1) / 2 : p * p, "h");
+    need(h, nl.nl_deriv == 2 ? p * (p + 1) / 2 : p * p, "h");
   }
-  if (nl.deriv == 2) {
+  if (nl.nl_deriv == 2) {
     f_int nf = 1;
     std::vector<double> g(*n);
     const f_int fn = *n;
@@ -427,8 +427,8 @@ void mstrac_(const double *d, const double *g, const f_int *iv, const f_int *liv
   double a[9] = {static_cast<double>(iv[30]), static_cast<double>(iv[5] - iv[51]), v[9],
                  static_cast<double>(ms.trace_level), v[10], v[6], v[16], v[4], v[1]};
   long glen = 0;
-  if (nl.deriv == 1) glen = nn;
-  if (nl.deriv == 2) glen = iv[55] > 0 && g && iv[55] == iv[27] + nn ? nn + nn * (nn + 1) / 2 : nn;
+  if (nl.nl_deriv == 1) glen = nn;
+  if (nl.nl_deriv == 2) glen = iv[55] > 0 && g && iv[55] == iv[27] + nn ? nn + nn * (nn + 1) / 2 : nn;
   std::vector<double> gv(g ? g : v, (g ? g : v) + glen);
   std::vector<double> xv(x, x + nn), dv(d, d + nn), vv(v, v + ms.len_wk);
   std::vector<s_int> ivv(iv, iv + ms.len_flags);

@@ -62,7 +62,7 @@ struct Pruner {
     return j;
   }
 
-  void collapse(long r) {
+  void tree_remove(long r) {
     marker[r] = kLeafMarker;
     const long end = r == 0 ? M : extent(r);
     skip[r] = end - r;
@@ -130,7 +130,7 @@ void prune(s_int *nodes, s_int *counts, char **marker, double *yval, double *dev
     sdev[e - 1] = D;
     nleaves[e] = NL - p.nmin + 1;
     const long r = p.imin;
-    p.collapse(r);
+    p.tree_remove(r);
     tdev[e] += p.test_dev(ynew, nnew, where);
     if (r == 0) break;
   }
