@@ -81,7 +81,27 @@ s_object *attribute_of(long slot, const char *attr, s_evaluator *ev) {
 
 /* Moves the data and meta-data slots at 0-based position from to position to. */
 void swap_search_index(long from, long to, s_evaluator *ev) {
+  if (from == to) return;
   long data = ev->_search_data_index[from], meta = ev->_meta_data_index[from];
+  // Moving the working database away makes the next one the working
+  // database: a read-only one cannot be (every assignment would fail).
+  if (from == 0 && ev->_end_search_data > 1) {
+    s_db_entry *next = db_entry(ev->_search_data_index[1]);
+    if (next && next->status == S_DB_READ) {
+      s_db_entry *moved = db_entry(data);
+      S_error_ev(ev,
+                 "Cannot move database 1, %s, to position %ld since the database in position 2, %s, is read only "
+                 "and cannot be the working database.",
+                 moved && moved->name ? moved->name : "????", to + 1, next->name ? next->name : "????");
+    }
+  }
+  // nor can a read-only database moved to the front
+  if (to == 0) {
+    s_db_entry *moved = db_entry(data);
+    if (moved && moved->status == S_DB_READ)
+      S_error_ev(ev, "Cannot move database %ld, %s, to position 1 since it is read only and cannot be the working database.",
+                 from + 1, moved->name ? moved->name : "????");
+  }
   if (from < to)
     for (long i = from; i < to; i++) {
       ev->_search_data_index[i] = ev->_search_data_index[i + 1];
