@@ -90,6 +90,30 @@ void put_write_err(td *t, const std::string &path, const io_stream *s) {
   Put_err(t, "%s", m.c_str());
 }
 
+// The words of an output that could not be written: the writer's own
+// message with the file and the system's reason after it where it leaves
+// them out, or the file and the reason alone when the writer said nothing.
+static std::string failed_output_words(const std::string &said, const std::string &path, int err) {
+  std::string why = err ? strerror(err) : "";
+  if (said.find_first_not_of(" \t\r\n") == std::string::npos)
+    return "Error writing output file: " + path + (why.empty() ? "" : ": " + why);
+  if (said.find(path) == std::string::npos) return said + " (" + path + (why.empty() ? "" : ": " + why) + ")";
+  if (!why.empty() && said.find(why) == std::string::npos) return said + " (" + why + ")";
+  return said;
+}
+
+// A writer that stopped while its output stream had failed (a header or a
+// record that did not reach the file): the message names the file the
+// stream writes (a data file beside a program has its own name) and the
+// system's reason.
+static void say_failed_output(td *t) {
+  io_stream *s = t->fp.out;
+  if (!s || !(s->write_errno != 0 || (s->error & 1))) return;
+  const std::string &path = s->name.empty() ? t->out_path : s->name;
+  std::string m = failed_output_words(t->msg ? t->msg : "", path, s->write_errno);
+  set_msg(t, "%s", m.c_str());
+}
+
 void close_output_part(td *t, io_stream *&s, const std::string &path) {
   if (!s) return;
   io_flush(s);
@@ -291,6 +315,9 @@ int close_files(td *t) {
   // The output is pushed to the file and closed here, so that a failed
   // flush or close (a full device) is never taken for a complete output.
   if (fp.out) {
+    // (the stream's own name: the data file beside a generated program is
+    // not the path given)
+    const std::string path = fp.out->name.empty() ? t->out_path : fp.out->name;
     io_flush(fp.out);
     int bad_errno = fp.out->write_errno;
     bool bad = bad_errno != 0 || (fp.out->error & 1);
@@ -300,15 +327,8 @@ int close_files(td *t) {
     }
     fp.out = nullptr;
     if (bad) {
-      std::string why = bad_errno ? strerror(bad_errno) : "";
-      if (result == 0 || fail.empty()) {
-        fail = "Error writing output file: " + t->out_path + (why.empty() ? "" : ": " + why);
-      } else if (fail.find(t->out_path) == std::string::npos) {
-        // The writer's own words, and the file and the reason after them.
-        fail += " (" + t->out_path + (why.empty() ? "" : ": " + why) + ")";
-      } else if (!why.empty() && fail.find(why) == std::string::npos) {
-        fail += " (" + why + ")";
-      }
+      // The writer's own words when it failed, and the file and the reason.
+      fail = failed_output_words(result == 0 ? "" : fail, path, bad_errno);
       result = -1;
     }
   }
@@ -384,6 +404,7 @@ int write_a_record(td *t) {
   if (!fp.wr_rec) return -1;
   int r = fp.wr_rec(t);
   if (r == 0 && fp.out && (fp.out->error & 1)) r = -1;
+  if (r < 0) say_failed_output(t);
   if (r >= 0) fp.n_moved++;
   return r;
 }
@@ -565,6 +586,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       }
     }
     if (hr != 0) {
+      say_failed_output(t);
       std::string m = t->msg;
       free_stream(&fp.out);
       if (fp.out_created) remove_failed_output(t);

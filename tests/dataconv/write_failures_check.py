@@ -10,9 +10,12 @@ with its format and ways) alone and with -h, closes what it opened on a read
 error (no Quattro transfer file left in TMPDIR), and -O runs the storage-type
 pass so that decimal columns of a text file reach Stata; pandas reads the
 result.  Usage: write_failures_check.py DCVCONV"""
+import errno
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -72,6 +75,48 @@ if full:
         check('code %d names the file (%s)' % (code, msg), full in msg, True)
         check('code %d asks for no e-mail' % code, 'email' in msg.lower(), False)
         check('code %d leaves nothing beside the device' % code, sorted(os.listdir(dev_dir)), ['full'])
+
+# A header larger than the output's buffer (400 numbers) fails while the
+# output is opened or at the first record, not at the close: the message
+# still names the file and gives the system's reason.  The worksheet,
+# older dBASE and Paradox writers refuse so many variables (their limits
+# are 255, dBASE II's 32) before writing anything.
+wide = os.path.join(tmp, 'wide.dta')
+pd.DataFrame({'v%03d' % i: [1.0, 2.0] for i in range(400)}).to_stata(wide, write_index=False)
+TOO_WIDE = {0: 255, 1: 255, 5: 32, 6: 255, 7: 255, 8: 255, 10: 255, 11: 255, 15: 255, 48: 255}
+if full:
+    for code in sorted(set(WRITERS) - PAIRED - set(TOO_WIDE)):
+        rc, out, _ = dcvconv('-x', '%d:%s' % (code, full), 14, wide)
+        msg = last_line(out)
+        check('wide code %d exit' % code, rc, 1)
+        check('wide code %d gives the system reason (%s)' % (code, msg), 'No space left on device' in msg, True)
+        check('wide code %d names the file (%s)' % (code, msg), full in msg, True)
+    for code, limit in sorted(TOO_WIDE.items()):
+        rc, out, _ = dcvconv('-x', '%d:%s' % (code, full), 14, wide)
+        check('wide code %d refused (%s)' % (code, last_line(out)), (rc, ' %d ' % limit in last_line(out)), (1, True))
+
+# A data file beside a program that cannot take its records (the file-size
+# limit stands for a full disk): the message names that file, not the
+# program, and gives the system's reason; nothing is left.
+many = os.path.join(tmp, 'many.dta')
+pd.DataFrame({'x': [float(i) + 0.5 for i in range(3000)], 'y': [float(i) for i in range(3000)]}).to_stata(
+    many, write_index=False)
+
+
+def small_files():
+    signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+    resource.setrlimit(resource.RLIMIT_FSIZE, (16384, 16384))
+
+
+for code in (39, 40, 41, 46, 55):
+    d = os.path.join(tmp, 'limited%d' % code)
+    os.mkdir(d)
+    p = subprocess.run([DCVCONV, '-x', '%d:%s' % (code, os.path.join(d, 'o')), '14', many], capture_output=True,
+                       text=True, preexec_fn=small_files)
+    msg = last_line(p.stdout)
+    check('code %d data file that cannot be written (%s)' % (code, msg),
+          (p.returncode, os.path.join(d, 'o.dat') in msg, os.strerror(errno.EFBIG) in msg), (1, True, True))
+    check('code %d data file that cannot be written leaves nothing' % code, os.listdir(d), [])
 
 # The same writers to a regular file: each answers "wrote 3" (the failures
 # above are the device's, not the writers').
