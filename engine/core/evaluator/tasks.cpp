@@ -266,51 +266,73 @@ const void *arena_block(s_object *x) {
   return a->block == static_cast<void *>(x->value.Long) ? x->value.Long : nullptr;
 }
 
+// The walks below follow the components of lists in order, each object
+// before its components (as a recursion would), to a depth of 10000, with a
+// stack of their own: a list nested thousands deep must not overflow the
+// thread's stack.  visit(x, depth) answers whether to walk into x's
+// components (descend), or to stop the whole walk.
+enum walk_step { skip, descend, stop };
+template <class F>
+bool walk(s_object *root, F &&visit) {
+  std::vector<std::pair<s_object *, int>> todo{{root, 0}};
+  while (!todo.empty()) {
+    auto [x, depth] = todo.back();
+    todo.pop_back();
+    walk_step w = visit(x, depth);
+    if (w == stop) return true;
+    if (w == descend)
+      for (long i = x->length; i-- > 0;) todo.emplace_back(x->value.tree[i], depth + 1);
+  }
+  return false;
+}
+
 // Adds by to the count of every arena block x reaches, once for each way
 // it reaches it (a holder never changes, so taking it away walks the same
 // ways); lists met again are not walked again.
-void count_blocks(s_object *x, long by, std::unordered_set<const s_object *> &lists, int depth) {
-  if (!x || depth > 10000) return;
-  if (s_has_components(x->mode)) {
-    if (!x->value.tree || !lists.insert(x).second) return;
-    for (long i = 0; i < x->length; i++) count_blocks(x->value.tree[i], by, lists, depth + 1);
-  } else if (const void *b = arena_block(x)) {
-    hold_counts().add(b, by);
-  }
+void count_blocks(s_object *x, long by, std::unordered_set<const s_object *> &lists) {
+  walk(x, [&](s_object *y, int depth) {
+    if (!y || depth > 10000) return skip;
+    if (s_has_components(y->mode)) return y->value.tree && lists.insert(y).second ? descend : skip;
+    if (const void *b = arena_block(y)) hold_counts().add(b, by);
+    return skip;
+  });
 }
 
 // Counts x as one more holder of its blocks, or with by = -1 one fewer.
 void hold(s_object *x, long by) {
   std::unordered_set<const s_object *> lists;
-  count_blocks(x, by, lists, 0);
+  count_blocks(x, by, lists);
 }
 
-bool has_own_block(s_object *x, int depth) {
-  if (!x || depth > 10000) return false;
-  if (!s_has_components(x->mode)) return own_block(x);
-  for (long i = 0; x->value.tree && i < x->length; i++)
-    if (has_own_block(x->value.tree[i], depth + 1)) return true;
-  return false;
+bool has_own_block(s_object *x) {
+  return walk(x, [&](s_object *y, int depth) {
+    if (!y || depth > 10000) return skip;
+    if (!s_has_components(y->mode)) return own_block(y) ? stop : skip;
+    return y->value.tree ? descend : skip;
+  });
 }
 
-void collect_data(s_object *x, std::unordered_set<const void *> &seen, std::unordered_set<const void *> &data,
-                  int depth) {
-  if (!x || depth > 10000 || !seen.insert(x).second) return;
-  if (s_has_components(x->mode)) {
-    if (x->value.tree)
-      for (long i = 0; i < x->length; i++) collect_data(x->value.tree[i], seen, data, depth + 1);
-  } else if (x->value.Long) {
-    data.insert(x->value.Long);
-  }
+void collect_data(s_object *x, std::unordered_set<const void *> &seen, std::unordered_set<const void *> &data) {
+  walk(x, [&](s_object *y, int depth) {
+    if (!y || depth > 10000 || !seen.insert(y).second) return skip;
+    if (s_has_components(y->mode)) return y->value.tree ? descend : skip;
+    if (y->value.Long) data.insert(y->value.Long);
+    return skip;
+  });
 }
 
-void release_data(s_object *x, std::unordered_set<const void *> &done, s_evaluator *ev, int depth) {
-  if (!x || depth > 10000 || !done.insert(x).second) return;
-  if (s_has_components(x->mode)) {
-    if (x->value.tree)
-      for (long i = 0; i < x->length; i++) release_data(x->value.tree[i], done, ev, depth + 1);
-    return;
-  }
+void release_one(s_object *x, std::unordered_set<const void *> &done, s_evaluator *ev);
+void release_data(s_object *x, std::unordered_set<const void *> &done, s_evaluator *ev) {
+  walk(x, [&](s_object *y, int depth) {
+    if (!y || depth > 10000 || !done.insert(y).second) return skip;
+    if (s_has_components(y->mode)) return y->value.tree ? descend : skip;
+    release_one(y, done, ev);
+    return skip;
+  });
+}
+
+// Gives back the data of an atomic vector x that no holder counts.
+void release_one(s_object *x, std::unordered_set<const void *> &done, s_evaluator *ev) {
   if (!x->value.Long || hold_counts().held(x->value.Long)) return;
   if (done.count(x->value.Long)) {
     // a second header of a block given back above: it must not keep
@@ -402,7 +424,7 @@ void session_objects_commit(s_evaluator *ev) {
     } else {
       s_object *c = permanent_copy(v, ev);
       std::unordered_set<const void *> seen;
-      collect_data(c, seen, owned_data(), 0);
+      collect_data(c, seen, owned_data());
       now[name->text] = c;
     }
   }
@@ -424,10 +446,10 @@ void session_objects_reclaim(s_evaluator *ev) {
   std::vector<s_object *> gone;
   gone.swap(retired());
   bool any = false;
-  for (s_object *x : gone) any = any || has_own_block(x, 0);
+  for (s_object *x : gone) any = any || has_own_block(x);
   if (!any) return;
   std::unordered_set<const void *> done;
-  for (s_object *x : gone) release_data(x, done, ev, 0);
+  for (s_object *x : gone) release_data(x, done, ev);
 }
 
 void session_library_mark(void) {
