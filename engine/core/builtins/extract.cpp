@@ -248,6 +248,17 @@ s_object *drop_one_extract(s_object *x, s_object *s, s_evaluator *ev) {
   return out;
 }
 
+// True when structure x holds its data and its dim (as found) and nothing
+// else, so that it has no levels, names or dimnames to look for (a class
+// with slots finds those by slot).
+bool data_and_dim_only(s_object *x, s_object *data, s_object *dim) {
+  if (x->length != 2 || x->value.tree[1] != dim || x->value.tree[0] != data) return false;
+  s_class *cls = x->Class;
+  const char *dname = data->name;
+  return (!dname || !*dname || std::strcmp(dname, ".Data") == 0) &&
+         (!cls || !cls->slots_table || name_table_entries(cls->slots_table) == 0);
+}
+
 // The data of a matrix x of nr rows and nc columns when it is a plain block
 // of numbers (logical, integer, single, double or complex) exactly that
 // long, else null.
@@ -269,7 +280,7 @@ s_object *matrix_numbers(s_object *x, s_int nr, s_int nc, s_evaluator *ev) {
 // (other subscripts, drop = F, one row, levels or names, strings or
 // components, mapped data, an inconsistent structure) is left to the general way
 // (nullptr).
-s_object *column_extract(s_object *x, s_object **subs, s_evaluator *ev) {
+s_object *column_extract(s_object *x, s_object **subs, s_object *dim, s_evaluator *ev) {
   if (!is_structure(x)) return nullptr;
   s_object *rows = subs[0], *j = subs[1];
   if (rows && rows != S_void && rows->mode != S_MODE_MISSING) return nullptr;
@@ -284,17 +295,19 @@ s_object *column_extract(s_object *x, s_object **subs, s_evaluator *ev) {
   } else {
     return nullptr;
   }
-  s_object *dim = get_dim(x, ev);
   if (absent(dim) || dim->mode != S_MODE_INTEGER || dim->length != 2) return nullptr;
   const s_int nr = dim->value.Long[0], nc = dim->value.Long[1];
   if (nr < 2 || nc < 1 || col < 1 || col > nc) return nullptr;
   s_object *data = matrix_numbers(x, nr, nc, ev);
   if (!data) return nullptr;
   const int mode = data->mode;
-  if (!null_value(get_levels(x, ev)) || names_length(get_names(x)) > 0) return nullptr;
-  s_object *dn = get_dimnames(x, ev);
+  // A plain matrix holds its data and its dim and nothing else: no levels,
+  // names or dimnames to look for.
+  const bool plain = data_and_dim_only(x, data, dim);
+  if (!plain && (!null_value(get_levels(x, ev)) || names_length(get_names(x)) > 0)) return nullptr;
+  s_object *dn = plain ? nullptr : get_dimnames(x, ev);
   s_object *rn = nullptr;  // the row names, when there are any
-  if (!null_value(dn) && dn->length > 0) {
+  if (dn && !null_value(dn) && dn->length > 0) {
     if (dn->mode != S_MODE_LIST || dn->length != 2) return nullptr;
     rn = dn->value.tree[0];
     if (is_structure(rn)) rn = x_data_slot(rn, nullptr, ev);
@@ -338,9 +351,8 @@ inline s_int scalar_position(s_object *s, s_int n) {
 // whole positions inside it, dropping to a vector: the element itself,
 // without index records.  Anything else is left to the general way
 // (nullptr).
-s_object *element_extract(s_object *x, s_object **subs, s_evaluator *ev) {
+s_object *element_extract(s_object *x, s_object **subs, s_object *dim, s_evaluator *ev) {
   if (!is_structure(x)) return nullptr;
-  s_object *dim = get_dim(x, ev);
   if (absent(dim) || dim->mode != S_MODE_INTEGER || dim->length != 2) return nullptr;
   const s_int nr = dim->value.Long[0], nc = dim->value.Long[1];
   const s_int i = scalar_position(subs[0], nr), j = scalar_position(subs[1], nc);
@@ -349,13 +361,8 @@ s_object *element_extract(s_object *x, s_object **subs, s_evaluator *ev) {
   if (!data) return nullptr;
   const int mode = data->mode;
   // A plain matrix holds its data and its dim and nothing else: no levels,
-  // names or dimnames to look for (a class with slots finds those by slot).
-  s_class *cls = x->Class;
-  const char *dname = x->value.tree[0]->name;
-  bool data_and_dim = x->length == 2 && x->value.tree[1] == dim && data == x->value.tree[0] &&
-                      (!dname || !*dname || std::strcmp(dname, ".Data") == 0) &&
-                      (!cls || !cls->slots_table || name_table_entries(cls->slots_table) == 0);
-  if (!data_and_dim) {
+  // names or dimnames to look for.
+  if (!data_and_dim_only(x, data, dim)) {
     if (!null_value(get_levels(x, ev)) || names_length(get_names(x)) > 0) return nullptr;
     s_object *dn = get_dimnames(x, ev);
     if (!null_value(dn) && dn->length > 0) return nullptr;
@@ -700,8 +707,8 @@ s_object *subset(s_object *x, s_object **subs, long count, s_object *value, s_ev
     if (s_object *direct = mask_extract(x, subs[0], ev)) return direct;
   }
   if (!replacing && count == 2 && drop) {
-    if (s_object *direct = element_extract(x, subs, ev)) return direct;
-    if (s_object *direct = column_extract(x, subs, ev)) return direct;
+    if (s_object *direct = element_extract(x, subs, dim, ev)) return direct;
+    if (s_object *direct = column_extract(x, subs, dim, ev)) return direct;
   }
   ix *r = make_index(x, subs, count, replacing, 1, null_value(dim), ev);
   ix_holder hold(r, ev);

@@ -20,3 +20,18 @@ m[, c(1, NA)]
 n <- matrix(1:4, 2)
 names(n) <- c("a", "b", "c", "d")
 n[, 2]
+a <- matrix(c(1.5, 2.5, 3.5, 4.5, 5.5, 6.5), 3)
+attr(a, "note") <- "kept off"
+a[, 2]
+a[2, 2]
+f <- matrix(c(1, 2, 2, 1), 2)
+levels(f) <- c("lo", "hi")
+f[, 2]
+f[1, 2]
+d <- matrix(1:4, 2)
+dimnames(d) <- list(c("r1", "r2"), NULL)
+d[, 2]
+d[2, 1]
+z <- matrix(1:4 + 2i, 2)
+z[, 2]
+z[1, 2]
