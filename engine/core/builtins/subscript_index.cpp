@@ -130,6 +130,39 @@ inline bool owns_vector(ix *r) {
   return r->allocd && r->i && r->i != S_void && r->i != inline_head(r) && !r->i->frame;
 }
 
+// The scan of int_index for its shortcut, sixteen entries at a time: from
+// entry k (k >= 1) on, the entries up to the first block of sixteen that
+// holds one that is not positive, is NA or follows the entry before it by
+// one; *top is raised to the largest of them.  Gives the entry the block
+// loop stopped at: the scalar loop of the caller goes on from there, so
+// the position the scan stops at and the largest position found are those
+// the scalar loop alone would give.
+__attribute__((target("avx2"))) long plain_prefix_avx2(const s_int *v, long m, long k, s_int *top) {
+  typedef long v4 __attribute__((vector_size(32)));
+  typedef unsigned long u4 __attribute__((vector_size(32)));
+  // Unaligned loads of four entries.
+  typedef long v4u __attribute__((vector_size(32), aligned(8), may_alias));
+  static_assert(sizeof(s_int) == sizeof(long), "entries are longs");
+  const v4 zero = {0, 0, 0, 0}, na = {S_INT_NA, S_INT_NA, S_INT_NA, S_INT_NA};
+  const u4 one = {1, 1, 1, 1};
+  v4 hi = {*top, *top, *top, *top};
+  for (; k + 16 <= m; k += 16) {
+    const v4u *p = reinterpret_cast<const v4u *>(v + k), *b = reinterpret_cast<const v4u *>(v + k - 1);
+    v4 any = zero, most = hi;
+    for (int q = 0; q < 4; q++) {
+      const v4 a = p[q];
+      any |= (a <= zero) | (a == na) | (reinterpret_cast<u4>(a) == reinterpret_cast<u4>(v4(b[q])) + one);
+      most = a > most ? a : most;
+    }
+    if (any[0] | any[1] | any[2] | any[3]) break;
+    hi = most;
+  }
+  s_int t = *top;
+  for (int q = 0; q < 4; q++) t = hi[q] > t ? hi[q] : t;
+  *top = t;
+  return k;
+}
+
 }  // namespace
 
 s_int s_set_int_index_shortcut(s_int *v) {
@@ -388,6 +421,8 @@ ix *int_index(s_object *s, long n, s_evaluator *ev) {
     if (m > 0 && !stops(v[0], -2)) {
       top = v[0];
       k = 1;
+      static const bool avx2 = __builtin_cpu_supports("avx2");
+      if (avx2) k = plain_prefix_avx2(v, m, k, &top);
       for (; k + 4 <= m; k += 4) {
         const s_int a = v[k], b = v[k + 1], c = v[k + 2], d = v[k + 3];
         if (stops(a, v[k - 1]) | stops(b, a) | stops(c, b) | stops(d, c)) break;
