@@ -163,6 +163,33 @@ __attribute__((target("avx2"))) long plain_prefix_avx2(const s_int *v, long m, l
   return k;
 }
 
+// True when entry p (after the entry `before`) ends the shortcut of
+// int_index: not positive, NA, or one past the entry before it.
+inline bool stops_shortcut(s_int p, s_int before) {
+  return (p <= 0) | (p == S_INT_NA) | (static_cast<uint64_t>(p) == static_cast<uint64_t>(before) + 1);
+}
+
+// The first entry from k on (k >= 1) that stops the shortcut, or m; *top
+// is raised to the largest entry before it.  Four at a time with one branch
+// for the four, sixteen with AVX2.
+long clean_end(const s_int *v, long m, long k, s_int *top) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && k + 16 <= m) k = plain_prefix_avx2(v, m, k, top);
+  s_int t = *top;
+  for (; k + 4 <= m; k += 4) {
+    const s_int a = v[k], b = v[k + 1], c = v[k + 2], d = v[k + 3];
+    if (stops_shortcut(a, v[k - 1]) | stops_shortcut(b, a) | stops_shortcut(c, b) | stops_shortcut(d, c)) break;
+    const s_int ab = a > b ? a : b, cd = c > d ? c : d, hi = ab > cd ? ab : cd;
+    t = hi > t ? hi : t;
+  }
+  for (; k < m; k++) {
+    if (stops_shortcut(v[k], v[k - 1])) break;
+    if (v[k] > t) t = v[k];
+  }
+  *top = t;
+  return k;
+}
+
 }  // namespace
 
 s_int s_set_int_index_shortcut(s_int *v) {
@@ -408,33 +435,14 @@ ix *int_index(s_object *s, long n, s_evaluator *ev) {
     return r;
   }
   // Positive positions with no two consecutive ascending ones are already in
-  // the entry encoding: use the subscript as it stands, with no copy.
-  {
-    s_int top = 0;
-    long k = 0;
-    // Four at a time with one branch for the four (a long subscript is read
-    // here in full before any element is touched).
-    auto stops = [](s_int p, s_int before) {
-      return (p <= 0) | (p == S_INT_NA) |
-             (static_cast<uint64_t>(p) == static_cast<uint64_t>(before) + 1);
-    };
-    if (m > 0 && !stops(v[0], -2)) {
-      top = v[0];
-      k = 1;
-      static const bool avx2 = __builtin_cpu_supports("avx2");
-      if (avx2) k = plain_prefix_avx2(v, m, k, &top);
-      for (; k + 4 <= m; k += 4) {
-        const s_int a = v[k], b = v[k + 1], c = v[k + 2], d = v[k + 3];
-        if (stops(a, v[k - 1]) | stops(b, a) | stops(c, b) | stops(d, c)) break;
-        const s_int ab = a > b ? a : b, cd = c > d ? c : d, hi = ab > cd ? ab : cd;
-        top = hi > top ? hi : top;
-      }
-      for (; k < m; k++) {
-        if (stops(v[k], v[k - 1])) break;
-        if (v[k] > top) top = v[k];
-      }
-    }
-    if (k == m) {
+  // the entry encoding: use the subscript as it stands, with no copy (a
+  // long subscript is read here in full before any element is touched).
+  long clean = 0;  // the entries before the first that stops the shortcut
+  s_int top = 0;
+  if (m > 0 && !stops_shortcut(v[0], -2)) {
+    top = v[0];
+    clean = clean_end(v, m, 1, &top);
+    if (clean == m) {
       ix *r = alcix(ev);
       r->i = s;
       r->len = m;
@@ -446,7 +454,27 @@ ix *int_index(s_object *s, long n, s_evaluator *ev) {
   s_object *iv = entry_vector(r, m, ev);
   run_writer w(iv->value.Long);
   long nneg = 0, nother = 0;
-  for (long k = 0; k < m; k++) {
+  // Writes the entries from k to end, each a single position (positive, not
+  // NA, not one past the entry before it), after a position or an NA just
+  // written: they go over as they stand.
+  auto stretch = [&](long k, long end, s_int most) {
+    w.close();
+    std::memcpy(w.out + w.n, v + k, static_cast<size_t>(end - 1 - k) * sizeof(s_int));
+    w.n += end - 1 - k;
+    w.start = v[end - 1];
+    w.count = 1;
+    w.len += static_cast<s_int>(end - k);
+    if (most > w.top) w.top = most;
+    nother += end - k;
+  };
+  long k = 0;
+  if (clean > 1) {
+    w.pos(v[0]);
+    nother++;
+    stretch(1, clean, top);
+    k = clean;
+  }
+  for (; k < m; k++) {
     s_int p = v[k];
     if (p == S_INT_NA) {
       nother++;
@@ -456,6 +484,16 @@ ix *int_index(s_object *s, long n, s_evaluator *ev) {
     } else if (p > 0) {
       nother++;
       if (!nneg) w.pos(p);
+    }
+    // After an NA or a position that did not extend a run, the single
+    // positions that follow are written in one move.
+    if (!nneg && p != 0 && (p == S_INT_NA || w.count == 1) && k + 2 < m) {
+      s_int most = 0;
+      long end = clean_end(v, m, k + 1, &most);
+      if (end > k + 1) {
+        stretch(k + 1, end, most);
+        k = end - 1;
+      }
     }
   }
   if (nneg) {

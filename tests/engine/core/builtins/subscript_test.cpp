@@ -83,6 +83,73 @@ TEST(IndexRecord, ConsecutivePairAnywhereBecomesARun) {
   }
 }
 
+// Long subscripts of positive positions, NAs and zeros, with pairs and runs
+// of consecutive ascending positions at every place of the blocks the scan
+// reads together: the entries are those of writing the positions one by one
+// (runs merged, NAs kept, zeros left out).
+TEST(IndexRecord, LongSubscriptsEncodeAsWrittenOneByOne) {
+  s_object *x = alcvec(S_MODE_NUMERIC, 10, engine());
+  auto reference = [](const std::vector<s_int> &sub, s_int *len, s_int *max) {
+    std::vector<s_int> out;
+    s_int start = 0, count = 0;
+    *len = 0;
+    *max = 0;
+    auto close = [&] {
+      if (count == 1) out.push_back(start);
+      if (count > 1) {
+        out.push_back(-count);
+        out.push_back(start);
+      }
+      count = 0;
+    };
+    for (s_int p : sub) {
+      if (p == 0) continue;
+      ++*len;
+      if (p == S_INT_NA) {
+        close();
+        out.push_back(S_INT_NA);
+        continue;
+      }
+      *max = std::max(*max, p);
+      if (count > 0 && p == start + count) {
+        count++;
+        continue;
+      }
+      close();
+      start = p;
+      count = 1;
+    }
+    close();
+    return out;
+  };
+  uint64_t seed = 12345;
+  auto next = [&seed](uint64_t bound) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return (seed >> 33) % bound;
+  };
+  for (int t = 0; t < 3000; t++) {
+    const long m = 1 + static_cast<long>(next(t % 10 == 0 ? 400 : 90));
+    const int kind = static_cast<int>(next(5));
+    std::vector<s_int> sub(static_cast<size_t>(m));
+    for (long k = 0; k < m; k++) {
+      s_int p = 1 + static_cast<s_int>(next(kind == 1 ? 30 : 100000));
+      if (kind == 2 && k > 0 && next(6) == 0) p = sub[k - 1] + 1;
+      if (kind == 3 && next(40) == 0) p = S_INT_NA;
+      if (kind == 4 && next(30) == 0) p = 0;
+      sub[k] = p;
+    }
+    s_object *s = alcvec(S_MODE_INTEGER, m, engine());
+    std::copy(sub.begin(), sub.end(), s->value.Long);
+    s_int len, max;
+    std::vector<s_int> want = reference(sub, &len, &max);
+    ix *r = index1(x, s, 1);
+    EXPECT_EQ(entries(r), want) << "case " << t;
+    EXPECT_EQ(r->len, len) << "case " << t;
+    EXPECT_EQ(r->max, max) << "case " << t;
+    dealc_ix(r, 1, engine());
+  }
+}
+
 TEST(IndexRecord, NegativeMixedIsError) {
   s_object *x = dvec({1, 2, 3});
   EXPECT_TRUE(contains(error_of([&] { index1(x, ivec({-1, 2})); }),
