@@ -170,12 +170,20 @@ inline bool stops_shortcut(s_int p, s_int before) {
 }
 
 // The first entry from k on (k >= 1) that stops the shortcut, or m; *top
-// is raised to the largest entry before it.  Four at a time with one branch
-// for the four, sixteen with AVX2.
+// is raised to the largest entry before it.  The first few one by one (a
+// stretch between consecutive positions is often short), then four at a
+// time with one branch for the four, sixteen with AVX2.
 long clean_end(const s_int *v, long m, long k, s_int *top) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2 && k + 16 <= m) k = plain_prefix_avx2(v, m, k, top);
   s_int t = *top;
+  for (const long first = std::min(m, k + 4); k < first; k++) {
+    if (stops_shortcut(v[k], v[k - 1])) {
+      *top = t;
+      return k;
+    }
+    if (v[k] > t) t = v[k];
+  }
+  if (avx2 && k + 16 <= m) k = plain_prefix_avx2(v, m, k, &t);
   for (; k + 4 <= m; k += 4) {
     const s_int a = v[k], b = v[k + 1], c = v[k + 2], d = v[k + 3];
     if (stops_shortcut(a, v[k - 1]) | stops_shortcut(b, a) | stops_shortcut(c, b) | stops_shortcut(d, c)) break;
@@ -467,34 +475,47 @@ ix *int_index(s_object *s, long n, s_evaluator *ev) {
     if (most > w.top) w.top = most;
     nother += end - k;
   };
-  long k = 0;
+  long k = 0, next_look = 0, gap = 0;
   if (clean > 1) {
     w.pos(v[0]);
     nother++;
     stretch(1, clean, top);
     k = clean;
   }
-  for (; k < m; k++) {
-    s_int p = v[k];
-    if (p == S_INT_NA) {
-      nother++;
-      if (!nneg) w.na();
-    } else if (p < 0) {
-      nneg++;
-    } else if (p > 0) {
-      nother++;
-      if (!nneg) w.pos(p);
-    }
-    // After an NA or a position that did not extend a run, the single
-    // positions that follow are written in one move.
-    if (!nneg && p != 0 && (p == S_INT_NA || w.count == 1) && k + 2 < m) {
-      s_int most = 0;
-      long end = clean_end(v, m, k + 1, &most);
-      if (end > k + 1) {
-        stretch(k + 1, end, most);
-        k = end - 1;
+  while (k < m) {
+    // One by one up to the next look for a stretch.
+    for (const long until = std::min(m, std::max(next_look, k + 1)); k < until; k++) {
+      s_int p = v[k];
+      if (p == S_INT_NA) {
+        nother++;
+        if (!nneg) w.na();
+      } else if (p < 0) {
+        nneg++;
+      } else if (p > 0) {
+        nother++;
+        if (!nneg) w.pos(p);
       }
     }
+    if (k + 1 >= m) continue;
+    // After an NA or a position that did not extend a run, the single
+    // positions that follow are written in one move.  Where there are none
+    // or only a few (consecutive positions close together), they are
+    // looked for less and less often.
+    const s_int p = v[k - 1];
+    long end = k;
+    s_int most = 0;
+    if (!nneg && p != 0 && (p == S_INT_NA || w.count == 1) && !stops_shortcut(v[k], p))
+      end = clean_end(v, m, k, &most);
+    if (end - k >= 32) {
+      gap = 0;
+    } else {
+      gap = gap ? std::min<long>(2 * gap, 4096) : 16;
+    }
+    if (end > k) {
+      stretch(k, end, most);
+      k = end;
+    }
+    next_look = k + 1 + gap;
   }
   if (nneg) {
     if (nother) {

@@ -128,12 +128,12 @@ TEST(IndexRecord, LongSubscriptsEncodeAsWrittenOneByOne) {
     return (seed >> 33) % bound;
   };
   for (int t = 0; t < 3000; t++) {
-    const long m = 1 + static_cast<long>(next(t % 10 == 0 ? 400 : 90));
+    const long m = 1 + static_cast<long>(next(t % 100 == 0 ? 20000 : t % 10 == 0 ? 400 : 90));
     const int kind = static_cast<int>(next(5));
     std::vector<s_int> sub(static_cast<size_t>(m));
     for (long k = 0; k < m; k++) {
       s_int p = 1 + static_cast<s_int>(next(kind == 1 ? 30 : 100000));
-      if (kind == 2 && k > 0 && next(6) == 0) p = sub[k - 1] + 1;
+      if (kind == 2 && k > 0 && next(t % 3 == 0 ? 700 : 6) == 0) p = sub[k - 1] + 1;
       if (kind == 3 && next(40) == 0) p = S_INT_NA;
       if (kind == 4 && next(30) == 0) p = 0;
       sub[k] = p;
