@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/builtins/attributes.h"
 #include "core/builtins/lists.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
@@ -51,6 +52,7 @@ s_object *unassign_name = nullptr;
 s_name *s_CLASSES_name, *s_COPY_name, *s_PACKAGE_name;
 s_name_table *repl_table = nullptr;
 s_object *pasgn_call = nullptr;
+s_object *s_overwritten_value = nullptr;
 
 namespace {
 
@@ -359,7 +361,10 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
   int vdepth = value->mode == S_MODE_LIST || value->mode == S_MODE_STRUCTURE ? 1 : 0;
   if (counted) incr_ref_count(value, vdepth, fobj, ev);
   bool builtin;
+  s_overwritten_value = nullptr;
   s_object *result = replace_with(e, old, r, lent, permanent, value, name, index, &builtin, ev);
+  bool overwritten = s_overwritten_value == value;
+  s_overwritten_value = nullptr;
   if (index <= 17) assign_obj(name, result, old, permanent, ev);
   /* The call replace_expr made for a built-in target is done with too. */
   if (builtin && !lent && r != target && r != result && r->mode == S_MODE_CALL) drop_temporary(r, ev);
@@ -370,6 +375,12 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
       (s_is_atomic_mode(result->mode) ||
        (result->mode == S_MODE_STRUCTURE && result->length > 0 && result->value.tree[0] &&
         s_is_atomic_mode(result->value.tree[0]->mode)))) {
+    free_header(value, ev);
+    return given;
+  }
+  /* The same for l[[i]] <- v when v's numbers were written into the old
+   * component: the header is not the list's. */
+  if (value != given && builtin && index == 3 && overwritten) {
     free_header(value, ev);
     return given;
   }
