@@ -208,6 +208,14 @@ bool overwrite_component(s_object *cur, s_object *data, s_object *value, s_evalu
   return true;
 }
 
+}  // namespace
+
+int s_overwrite_component(s_object *cur, s_object *data, s_object *value, s_evaluator *ev) {
+  return overwrite_component(cur, data, value, ev);
+}
+
+namespace {
+
 s_object *index_name(ix *r, long p) {
   if (absent(r->names) || r->names->mode != S_MODE_CHARACTER || p < 1 || p > r->names->length)
     return nullptr;

@@ -276,6 +276,50 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
 }
 
 namespace {
+/* l[[i]] <- v in a function, for a local plain list that only its slot
+ * holds, i a name or a number giving one position inside the list, and v
+ * numbers that the old component takes in its own data (see element()):
+ * the numbers are written at once, without the replacement's argument
+ * list, index record and header copy.  True when done; false, having
+ * changed nothing, when the general way must take it (i is then evaluated
+ * again there, which for a name or a constant gives the same value). */
+bool quick_component_write(s_object *r, s_object *old, s_object *value, int permanent, long n,
+                           s_evaluator *ev) {
+  if (permanent || n <= 1 || r->length != 4 || !old || old->mode != S_MODE_LIST ||
+      old->Type != S_HDR_REFERENCE || old->map || !old->value.tree || old->frame != ev->_Local_data ||
+      ev->_cur_frame != n || old->Class != token_class(S_MODE_LIST, ev) ||
+      (ev->_S_options && ev->_S_options->Check))
+    return false;
+  S_arena *a = s_data_arena(old->value.Long);
+  if (!a || a->Type != S_ARENA_TYPE || a->ref_count != 1 || a->frame != n || multiple_ref_count(old, ev))
+    return false;
+  s_object *sub = s_el(r, 2);
+  if (sub->name && sub->name[0]) return false;
+  if (sub->mode == S_MODE_NAME)
+    sub = eval_if_needed(sub, ev);
+  else if (s_is_code(sub))
+    return false;
+  if ((sub->mode != S_MODE_INTEGER && sub->mode != S_MODE_NUMERIC) || sub->length != 1 || sub->map ||
+      !sub->value.Long || sub->Class != token_class(sub->mode, ev))
+    return false;
+  long k;
+  if (sub->mode == S_MODE_INTEGER) {
+    s_int v = sub->value.Long[0];
+    if (v == S_INT_NA || v < 1 || v > old->length) return false;
+    k = static_cast<long>(v);
+  } else {
+    double d = sub->value.Double[0];
+    if (!(d >= 1 && d <= static_cast<double>(old->length)) || d != static_cast<double>(static_cast<long>(d)))
+      return false;
+    k = static_cast<long>(d);
+  }
+  s_object *cur = old->value.tree[k - 1];
+  if (!cur || cur == value || get_generic(Replace_names[3], ev)) return false;
+  if (!s_overwrite_component(cur, old, value, ev)) return false;
+  s_overwritten_value = nullptr;
+  return true;
+}
+
 /* eval_assignment of "<<-" and of a replacement (a target that is no name
  * or string). */
 __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluator *ev) {
@@ -350,6 +394,10 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
       }
     }
     if (!old) S_error_ev(ev, "object \"%s\" must be assigned locally before replacement", name->text);
+  }
+  if (lent && index == 3 && quick_component_write(r, old, value, permanent, n, ev)) {
+    assign_obj(name, old, old, permanent, ev);
+    return value;
   }
   s_object *fobj = ev->_Local_data;
   s_object *given = value;

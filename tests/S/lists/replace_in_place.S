@@ -81,3 +81,45 @@ c(w1, l[[1]])
 keep <- function(a) list(a)
 fk <- function() { z <- as.list(c(1, 2)); kept <- keep(z[[1]]); z[[1]] <- 3; c(kept[[1]], z[[1]]) }
 fk()
+# in a function, the subscript a name, a number, a whole double, past the
+# end, NA; the list shared, its component held by another name
+fq <- function() {
+    l <- as.list(1:5)
+    i <- 2L
+    l[[i]] <- 20L
+    l[[3]] <- 30
+    l[[4.0]] <- 40
+    j <- 2.5
+    l[[j]] <- 25
+    l[[6]] <- 60
+    m <- l
+    l[[1]] <- -1
+    keep <- l[[5]]
+    l[[5]] <- -5
+    list(unlist(l), unlist(m), keep)
+}
+fq()
+fna <- function() { l <- as.list(1:2); l[[NA]] <- 0; l }
+fna()
+# a list with a class keeps its method of [[<-
+fm <- function() {
+    "[[<-.tagged" <- function(x, i, value) { y <- unclass(x); y[[i]] <- value * 100; structure(y, class = "tagged") }
+    z <- structure(as.list(1:3), class = "tagged")
+    z[[2]] <- 5
+    p <- as.list(1:3)
+    p[[2]] <- 5
+    c(unlist(unclass(z)), unlist(p))
+}
+fm()
+# the value is the component itself, or a vector held by the frame
+fs <- function() {
+    l <- as.list(c(1, 2))
+    l[[1]] <- l[[1]]
+    v <- 7
+    l[[2]] <- v
+    l[[2]] <- 8
+    w <- l[[2]]
+    l[[2]] <- 9
+    c(unlist(l), v, w)
+}
+fs()
