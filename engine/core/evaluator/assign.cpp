@@ -281,8 +281,7 @@ namespace {
  * numbers that the old component takes in its own data (see element()):
  * the numbers are written at once, without the replacement's argument
  * list, index record and header copy.  True when done; false, having
- * changed nothing, when the general way must take it (i is then evaluated
- * again there, which for a name or a constant gives the same value). */
+ * changed nothing, when the general way must take it. */
 bool quick_component_write(s_object *r, s_object *old, s_object *value, int permanent, long n,
                            s_evaluator *ev) {
   if (permanent || n <= 1 || r->length != 4 || !old || old->mode != S_MODE_LIST ||
@@ -295,10 +294,18 @@ bool quick_component_write(s_object *r, s_object *old, s_object *value, int perm
     return false;
   s_object *sub = s_el(r, 2);
   if (sub->name && sub->name[0]) return false;
-  if (sub->mode == S_MODE_NAME)
-    sub = eval_if_needed(sub, ev);
-  else if (s_is_code(sub))
+  if (sub->mode == S_MODE_NAME) {
+    /* a local's value as it stands; anything else (an argument not yet
+     * evaluated, a name found elsewhere or nowhere) the general way */
+    s_name_table *table = ev->_f_tables[n];
+    s_object *fobj = ev->_Local_data;
+    long slot = table ? static_cast<long>(s_name_slot(s_name_of(sub, ev), table)) : 0;
+    if (slot < 1 || slot > fobj->length) return false;
+    sub = fobj->value.tree[slot - 1];
+    if (!sub || sub == unset_variable) return false;
+  } else if (s_is_code(sub)) {
     return false;
+  }
   if ((sub->mode != S_MODE_INTEGER && sub->mode != S_MODE_NUMERIC) || sub->length != 1 || sub->map ||
       !sub->value.Long || sub->Class != token_class(sub->mode, ev))
     return false;

@@ -123,3 +123,9 @@ fs <- function() {
     c(unlist(l), v, w)
 }
 fs()
+# a subscript that is no local value: the messages of the general way
+fz <- function() { l <- as.list(1:3); l[[zz]] <- 0; l }
+fz()
+gk <- function(k) { l <- as.list(1:3); l[[k]] <- 0; l }
+gk()
+unlist(gk(2))
