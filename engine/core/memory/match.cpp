@@ -10,6 +10,7 @@
  * values that are left out.
  */
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -114,6 +115,130 @@ void check_columns(s_object *list, const char *none, s_evaluator *ev) {
                  list->value.tree[c]->length);
 }
 
+// Integers, logicals, singles and doubles are equal exactly when their key
+// bits are (the value; the pattern with both zeros alike), so their tables
+// keep the bits themselves in an open-addressed table of slots (key, 1-based
+// position; position 0 marks a free slot), probed linearly.  A lookup then
+// reads one slot, usually one cache line, where a chained table reads the
+// chain head and then a cell elsewhere.  The table is a power of two long,
+// at most half full, and grows as distinct items are entered.
+template <class Key>
+struct bits_slot {
+  Key key;
+  uint32_t pos;
+};
+
+// Slots a table starts with before it grows.
+constexpr long kFirstSlots = 2 * kFirstItems;
+
+// The slot an item's probe starts at: the key's high half folded into its
+// low half (doubles holding whole numbers differ in their high bits only),
+// then Fibonacci hashing, whose top bits index the table.
+inline uint64_t slot_of(uint64_t k, int shift) {
+  return ((k ^ (k >> 32)) * 0x9E3779B97F4A7C15ULL) >> shift;
+}
+
+template <class Key>
+inline Key item_bits(s_object *x, long i) {
+  switch (x->mode) {
+    case S_MODE_SINGLE: {
+      float f = x->value.Float[i];
+      uint32_t b = 0;
+      if (f != 0) std::memcpy(&b, &f, 4);  // both zeros alike
+      return static_cast<Key>(b);
+    }
+    case S_MODE_NUMERIC: {
+      double d = x->value.Double[i];
+      uint64_t b = 0;
+      if (d != 0) std::memcpy(&b, &d, 8);
+      return static_cast<Key>(b);
+    }
+    default:
+      return static_cast<Key>(static_cast<uint64_t>(x->value.Long[i]));
+  }
+}
+
+template <class Key>
+struct bits_table {
+  bits_slot<Key> *slots;
+  long size;   // a power of two
+  int shift;   // 64 - log2(size)
+  long limit;  // the largest size it may grow to
+
+  void make(long n, s_evaluator *ev) {
+    size = n;
+    shift = 64 - __builtin_ctzl(static_cast<unsigned long>(n));
+    slots = static_cast<bits_slot<Key> *>(S_alloc(n, sizeof(bits_slot<Key>), ev));
+  }
+
+  // The slot holding k, or the free slot where k belongs.
+  bits_slot<Key> *find(Key k) const {
+    uint64_t mask = static_cast<uint64_t>(size) - 1;
+    for (uint64_t s = slot_of(k, shift);; s = (s + 1) & mask) {
+      bits_slot<Key> *p = &slots[s];
+      if (!p->pos || p->key == k) return p;
+    }
+  }
+
+  void prefetch(Key k) const { __builtin_prefetch(&slots[slot_of(k, shift)]); }
+
+  void grow(s_evaluator *ev) {
+    bits_slot<Key> *old = slots;
+    long from = size;
+    make(2 * size, ev);
+    for (long s = 0; s < from; s++)
+      if (old[s].pos) *find(old[s].key) = old[s];
+  }
+};
+
+// How far ahead of the item looked up the slot of a later item is
+// prefetched, and the table size from which that is worth it.
+constexpr long kSlotsAhead = 16, kPrefetchSlots = 1L << 15;
+
+template <class Key>
+s_object *match_bits(s_object *x, s_object *table, bool duplicated, s_int nomatch, int flag,
+                     s_hash_cell **incomp_buckets, long n_incomp_buckets, s_evaluator *ev) {
+  long n_table = table->length;
+  long full = 2;
+  while (full < 2 * n_table) full *= 2;
+  bits_table<Key> t;
+  t.limit = full;
+  t.make(full < kFirstSlots ? full : kFirstSlots, ev);
+  long entered = 0;
+  // Every flag of dup is written below.
+  s_object *dup = duplicated ? alcvec_u(S_MODE_LOGICAL, n_table, ev) : nullptr;
+  for (long i = 0; i < n_table; i++) {
+    if (2 * (entered + 1) > t.size && t.size < t.limit) t.grow(ev);
+    if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_table)
+      t.prefetch(item_bits<Key>(table, i + kSlotsAhead));
+    Key k = item_bits<Key>(table, i);
+    bits_slot<Key> *p = t.find(k);
+    if (dup) dup->value.Long[i] = p->pos != 0;
+    if (p->pos) continue;
+    bool enter;
+    if (flag == 0)
+      enter = true;
+    else if (flag < 0)
+      enter = !S_hash(elem(table, i), table->mode, nullptr, nullptr, incomp_buckets, n_incomp_buckets);
+    else
+      enter = !is_missing(table, i);
+    if (enter) {
+      p->key = k;
+      p->pos = static_cast<uint32_t>(i + 1);
+      entered++;
+    }
+  }
+  if (duplicated) return dup;
+  long n_x = x->length;
+  s_object *result = alcvec(S_MODE_INTEGER, n_x, ev);
+  for (long i = 0; i < n_x; i++) {
+    if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_x) t.prefetch(item_bits<Key>(x, i + kSlotsAhead));
+    bits_slot<Key> *p = t.find(item_bits<Key>(x, i));
+    result->value.Long[i] = p->pos ? static_cast<s_int>(p->pos) : nomatch;
+  }
+  return result;
+}
+
 s_object *match_worker(s_object *call, s_object *args, bool allow_rows, s_evaluator *ev) {
   (void)call;
   bool duplicated = ev->_sys_index == 1;
@@ -172,6 +297,20 @@ s_object *match_worker(s_object *call, s_object *args, bool allow_rows, s_evalua
       incomp_buckets = new_buckets(n_incomp_buckets, ev);
       for (long i = 0; i < items_of(set); i++)
         hash_enter(elem(set, i), set->mode, 1, -1, incomp_buckets, n_incomp_buckets);
+    }
+  }
+  if (!rows && n_table < static_cast<long>(UINT32_MAX)) {
+    switch (table->mode) {
+      case S_MODE_SINGLE:
+        return match_bits<uint32_t>(x, table, duplicated, nomatch, flag, incomp_buckets,
+                                    n_incomp_buckets, ev);
+      case S_MODE_LOGICAL:
+      case S_MODE_INTEGER:
+      case S_MODE_NUMERIC:
+        return match_bits<uint64_t>(x, table, duplicated, nomatch, flag, incomp_buckets,
+                                    n_incomp_buckets, ev);
+      default:
+        break;
     }
   }
   // The bucket table starts small and grows with the number of distinct
