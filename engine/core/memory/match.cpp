@@ -193,7 +193,7 @@ struct bits_table {
 
 // How far ahead of the item looked up the slot of a later item is
 // prefetched, and the table size from which that is worth it.
-constexpr long kSlotsAhead = 16, kPrefetchSlots = 1L << 15;
+constexpr long kSlotsAhead = 32, kPrefetchSlots = 1L << 15;
 
 template <class Key>
 s_object *match_bits(s_object *x, s_object *table, bool duplicated, s_int nomatch, int flag,
