@@ -138,23 +138,21 @@ inline uint64_t slot_of(uint64_t k, int shift) {
   return ((k ^ (k >> 32)) * 0x9E3779B97F4A7C15ULL) >> shift;
 }
 
-template <class Key>
+// The key bits of item i of x, whose mode is Mode.
+template <class Key, int Mode>
 inline Key item_bits(s_object *x, long i) {
-  switch (x->mode) {
-    case S_MODE_SINGLE: {
-      float f = x->value.Float[i];
-      uint32_t b = 0;
-      if (f != 0) std::memcpy(&b, &f, 4);  // both zeros alike
-      return static_cast<Key>(b);
-    }
-    case S_MODE_NUMERIC: {
-      double d = x->value.Double[i];
-      uint64_t b = 0;
-      if (d != 0) std::memcpy(&b, &d, 8);
-      return static_cast<Key>(b);
-    }
-    default:
-      return static_cast<Key>(static_cast<uint64_t>(x->value.Long[i]));
+  if constexpr (Mode == S_MODE_SINGLE) {
+    float f = x->value.Float[i];
+    uint32_t b = 0;
+    if (f != 0) std::memcpy(&b, &f, 4);  // both zeros alike
+    return static_cast<Key>(b);
+  } else if constexpr (Mode == S_MODE_NUMERIC) {
+    double d = x->value.Double[i];
+    uint64_t b = 0;
+    if (d != 0) std::memcpy(&b, &d, 8);
+    return static_cast<Key>(b);
+  } else {
+    return static_cast<Key>(static_cast<uint64_t>(x->value.Long[i]));
   }
 }
 
@@ -195,7 +193,7 @@ struct bits_table {
 // prefetched, and the table size from which that is worth it.
 constexpr long kSlotsAhead = 32, kPrefetchSlots = 1L << 15;
 
-template <class Key>
+template <class Key, int Mode>
 s_object *match_bits(s_object *x, s_object *table, bool duplicated, s_int nomatch, int flag,
                      s_hash_cell **incomp_buckets, long n_incomp_buckets, s_evaluator *ev) {
   long n_table = table->length;
@@ -210,8 +208,8 @@ s_object *match_bits(s_object *x, s_object *table, bool duplicated, s_int nomatc
   for (long i = 0; i < n_table; i++) {
     if (2 * (entered + 1) > t.size && t.size < t.limit) t.grow(ev);
     if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_table)
-      t.prefetch(item_bits<Key>(table, i + kSlotsAhead));
-    Key k = item_bits<Key>(table, i);
+      t.prefetch(item_bits<Key, Mode>(table, i + kSlotsAhead));
+    Key k = item_bits<Key, Mode>(table, i);
     bits_slot<Key> *p = t.find(k);
     if (dup) dup->value.Long[i] = p->pos != 0;
     if (p->pos) continue;
@@ -232,8 +230,9 @@ s_object *match_bits(s_object *x, s_object *table, bool duplicated, s_int nomatc
   long n_x = x->length;
   s_object *result = alcvec(S_MODE_INTEGER, n_x, ev);
   for (long i = 0; i < n_x; i++) {
-    if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_x) t.prefetch(item_bits<Key>(x, i + kSlotsAhead));
-    bits_slot<Key> *p = t.find(item_bits<Key>(x, i));
+    if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_x)
+      t.prefetch(item_bits<Key, Mode>(x, i + kSlotsAhead));
+    bits_slot<Key> *p = t.find(item_bits<Key, Mode>(x, i));
     result->value.Long[i] = p->pos ? static_cast<s_int>(p->pos) : nomatch;
   }
   return result;
@@ -302,13 +301,15 @@ s_object *match_worker(s_object *call, s_object *args, bool allow_rows, s_evalua
   if (!rows && n_table < static_cast<long>(UINT32_MAX)) {
     switch (table->mode) {
       case S_MODE_SINGLE:
-        return match_bits<uint32_t>(x, table, duplicated, nomatch, flag, incomp_buckets,
-                                    n_incomp_buckets, ev);
+        return match_bits<uint32_t, S_MODE_SINGLE>(x, table, duplicated, nomatch, flag,
+                                                   incomp_buckets, n_incomp_buckets, ev);
+      case S_MODE_NUMERIC:
+        return match_bits<uint64_t, S_MODE_NUMERIC>(x, table, duplicated, nomatch, flag,
+                                                    incomp_buckets, n_incomp_buckets, ev);
       case S_MODE_LOGICAL:
       case S_MODE_INTEGER:
-      case S_MODE_NUMERIC:
-        return match_bits<uint64_t>(x, table, duplicated, nomatch, flag, incomp_buckets,
-                                    n_incomp_buckets, ev);
+        return match_bits<uint64_t, S_MODE_INTEGER>(x, table, duplicated, nomatch, flag,
+                                                    incomp_buckets, n_incomp_buckets, ev);
       default:
         break;
     }
