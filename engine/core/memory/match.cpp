@@ -4,7 +4,9 @@
  *
  * Matching fills a chained bucket table of nprime(max(20, 3n/2)) buckets
  * with the table's items (each with its 1-based position) and looks every
- * item of x up in it.  Which table items take part is set by
+ * item of x up in it; logical, integer, single and double items, which are
+ * equal exactly when their key bits are, go into an open-addressed table of
+ * those bits instead (see match_bits), with the same results.  Which table items take part is set by
  * `incomparables`: a FALSE flag enters every item, a TRUE flag (or no
  * argument) leaves missing values out, and any other value is a set of
  * values that are left out.
