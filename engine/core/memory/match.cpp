@@ -123,7 +123,8 @@ void check_columns(s_object *list, const char *none, s_evaluator *ev) {
 // position; position 0 marks a free slot), probed linearly.  A lookup then
 // reads one slot, usually one cache line, where a chained table reads the
 // chain head and then a cell elsewhere.  The table is a power of two long,
-// at most half full, and grows as distinct items are entered.
+// at most three quarters full, and grows as distinct items are entered; a table done
+// with is given back at once.
 template <class Key>
 struct bits_slot {
   Key key;
@@ -158,6 +159,13 @@ inline Key item_bits(s_object *x, long i) {
   }
 }
 
+// Gives back the storage of a table that is done with when it is a block
+// of its own (larger than the scrap size); smaller ones go with the frame.
+void drop_block(void *block, long bytes, s_evaluator *ev) {
+  long scrap = ev->_S_options ? ev->_S_options->S_scrap : 0;
+  if (bytes > (scrap > 0 ? scrap : 500)) free_block(block, ev);
+}
+
 template <class Key>
 struct bits_table {
   bits_slot<Key> *slots;
@@ -188,6 +196,12 @@ struct bits_table {
     make(2 * size, ev);
     for (long s = 0; s < from; s++)
       if (old[s].pos) *find(old[s].key) = old[s];
+    drop_block(old, from * static_cast<long>(sizeof(bits_slot<Key>)), ev);
+  }
+
+  void drop(s_evaluator *ev) {
+    drop_block(slots, size * static_cast<long>(sizeof(bits_slot<Key>)), ev);
+    slots = nullptr;
   }
 };
 
@@ -200,7 +214,7 @@ s_object *match_bits(s_object *x, s_object *table, bool duplicated, s_int nomatc
                      s_hash_cell **incomp_buckets, long n_incomp_buckets, s_evaluator *ev) {
   long n_table = table->length;
   long full = 2;
-  while (full < 2 * n_table) full *= 2;
+  while (3 * full < 4 * n_table) full *= 2;
   bits_table<Key> t;
   t.limit = full;
   t.make(full < kFirstSlots ? full : kFirstSlots, ev);
@@ -208,7 +222,7 @@ s_object *match_bits(s_object *x, s_object *table, bool duplicated, s_int nomatc
   // Every flag of dup is written below.
   s_object *dup = duplicated ? alcvec_u(S_MODE_LOGICAL, n_table, ev) : nullptr;
   for (long i = 0; i < n_table; i++) {
-    if (2 * (entered + 1) > t.size && t.size < t.limit) t.grow(ev);
+    if (4 * (entered + 1) > 3 * t.size && t.size < t.limit) t.grow(ev);
     if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_table)
       t.prefetch(item_bits<Key, Mode>(table, i + kSlotsAhead));
     Key k = item_bits<Key, Mode>(table, i);
@@ -228,7 +242,10 @@ s_object *match_bits(s_object *x, s_object *table, bool duplicated, s_int nomatc
       entered++;
     }
   }
-  if (duplicated) return dup;
+  if (duplicated) {
+    t.drop(ev);
+    return dup;
+  }
   long n_x = x->length;
   s_object *result = alcvec(S_MODE_INTEGER, n_x, ev);
   for (long i = 0; i < n_x; i++) {
@@ -237,6 +254,7 @@ s_object *match_bits(s_object *x, s_object *table, bool duplicated, s_int nomatc
     bits_slot<Key> *p = t.find(item_bits<Key, Mode>(x, i));
     result->value.Long[i] = p->pos ? static_cast<s_int>(p->pos) : nomatch;
   }
+  t.drop(ev);
   return result;
 }
 
