@@ -6,10 +6,10 @@
  * with the table's items (each with its 1-based position) and looks every
  * item of x up in it; logical, integer, single and double items, which are
  * equal exactly when their key bits are, go into an open-addressed table of
- * those bits instead (see match_bits), with the same results.  Which table items take part is set by
- * `incomparables`: a FALSE flag enters every item, a TRUE flag (or no
- * argument) leaves missing values out, and any other value is a set of
- * values that are left out.
+ * those bits instead (see bits_table), with the same results.  Which table
+ * items take part is set by `incomparables`: a FALSE flag enters every
+ * item, a TRUE flag (or no argument) leaves missing values out, and any
+ * other value is a set of values that are left out.
  */
 #include <cmath>
 #include <cstdint>
@@ -119,16 +119,26 @@ void check_columns(s_object *list, const char *none, s_evaluator *ev) {
 
 // Integers, logicals, singles and doubles are equal exactly when their key
 // bits are (the value; the pattern with both zeros alike), so their tables
-// keep the bits themselves in an open-addressed table of slots (key, 1-based
-// position; position 0 marks a free slot), probed linearly.  A lookup then
-// reads one slot, usually one cache line, where a chained table reads the
-// chain head and then a cell elsewhere.  The table is a power of two long,
-// at most three quarters full, and grows as distinct items are entered; a table done
-// with is given back at once.
-template <class Key>
+// keep the bits themselves in an open-addressed table, probed linearly.  A
+// lookup then reads one slot, usually one cache line, where a chained table
+// reads the chain head and then a cell elsewhere.  The table is a power of
+// two long, at most three quarters full, and grows as distinct items are
+// entered; a table done with is given back at once.
+//
+// Matching keeps each key's 1-based position beside it (position 0 marks a
+// free slot).  Duplicated needs no positions: its slots hold the key alone,
+// a zero key marks a free slot, and whether the key 0 is entered is kept
+// aside.
+template <class Key, bool Positions>
 struct bits_slot {
   Key key;
   uint32_t pos;
+  bool used() const { return pos != 0; }
+};
+template <class Key>
+struct bits_slot<Key, false> {
+  Key key;
+  bool used() const { return key != 0; }
 };
 
 // Slots a table starts with before it grows.
@@ -166,9 +176,10 @@ void drop_block(void *block, long bytes, s_evaluator *ev) {
   if (bytes > (scrap > 0 ? scrap : 500)) free_block(block, ev);
 }
 
-template <class Key>
+template <class Key, bool Positions>
 struct bits_table {
-  bits_slot<Key> *slots;
+  using slot = bits_slot<Key, Positions>;
+  slot *slots;
   long size;   // a power of two
   int shift;   // 64 - log2(size)
   long limit;  // the largest size it may grow to
@@ -176,31 +187,31 @@ struct bits_table {
   void make(long n, s_evaluator *ev) {
     size = n;
     shift = 64 - __builtin_ctzl(static_cast<unsigned long>(n));
-    slots = static_cast<bits_slot<Key> *>(S_alloc(n, sizeof(bits_slot<Key>), ev));
+    slots = static_cast<slot *>(S_alloc(n, sizeof(slot), ev));
   }
 
   // The slot holding k, or the free slot where k belongs.
-  bits_slot<Key> *find(Key k) const {
+  slot *find(Key k) const {
     uint64_t mask = static_cast<uint64_t>(size) - 1;
     for (uint64_t s = slot_of(k, shift);; s = (s + 1) & mask) {
-      bits_slot<Key> *p = &slots[s];
-      if (!p->pos || p->key == k) return p;
+      slot *p = &slots[s];
+      if (!p->used() || p->key == k) return p;
     }
   }
 
   void prefetch(Key k) const { __builtin_prefetch(&slots[slot_of(k, shift)]); }
 
   void grow(s_evaluator *ev) {
-    bits_slot<Key> *old = slots;
+    slot *old = slots;
     long from = size;
     make(2 * size, ev);
     for (long s = 0; s < from; s++)
-      if (old[s].pos) *find(old[s].key) = old[s];
-    drop_block(old, from * static_cast<long>(sizeof(bits_slot<Key>)), ev);
+      if (old[s].used()) *find(old[s].key) = old[s];
+    drop_block(old, from * static_cast<long>(sizeof(slot)), ev);
   }
 
   void drop(s_evaluator *ev) {
-    drop_block(slots, size * static_cast<long>(sizeof(bits_slot<Key>)), ev);
+    drop_block(slots, size * static_cast<long>(sizeof(slot)), ev);
     slots = nullptr;
   }
 };
@@ -209,53 +220,96 @@ struct bits_table {
 // prefetched, and the table size from which that is worth it.
 constexpr long kSlotsAhead = 32, kPrefetchSlots = 1L << 15;
 
-template <class Key, int Mode>
-s_object *match_bits(s_object *x, s_object *table, bool duplicated, s_int nomatch, int flag,
-                     s_hash_cell **incomp_buckets, long n_incomp_buckets, s_evaluator *ev) {
-  long n_table = table->length;
+// Whether item i of the table goes into it once found absent: every item
+// (flag 0), those not in the set of incomparables (flag -1), or those not
+// missing (flag 1).
+inline bool to_enter(s_object *table, long i, int flag, s_hash_cell **incomp_buckets,
+                     long n_incomp_buckets) {
+  if (flag == 0) return true;
+  if (flag < 0)
+    return !S_hash(elem(table, i), table->mode, nullptr, nullptr, incomp_buckets, n_incomp_buckets);
+  return !is_missing(table, i);
+}
+
+// The size a table of n_table items may grow to.
+long full_slots(long n_table) {
   long full = 2;
   while (3 * full < 4 * n_table) full *= 2;
-  bits_table<Key> t;
-  t.limit = full;
-  t.make(full < kFirstSlots ? full : kFirstSlots, ev);
+  return full;
+}
+
+template <class Key, int Mode>
+s_object *duplicated_bits(s_object *table, int flag, s_hash_cell **incomp_buckets,
+                          long n_incomp_buckets, s_evaluator *ev) {
+  long n_table = table->length;
+  bits_table<Key, false> t;
+  t.limit = full_slots(n_table);
+  t.make(t.limit < kFirstSlots ? t.limit : kFirstSlots, ev);
   long entered = 0;
+  bool zero_entered = false;  // the key 0 is kept here, not in a slot
   // Every flag of dup is written below.
-  s_object *dup = duplicated ? alcvec_u(S_MODE_LOGICAL, n_table, ev) : nullptr;
+  s_object *dup = alcvec_u(S_MODE_LOGICAL, n_table, ev);
   for (long i = 0; i < n_table; i++) {
     if (4 * (entered + 1) > 3 * t.size && t.size < t.limit) t.grow(ev);
     if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_table)
       t.prefetch(item_bits<Key, Mode>(table, i + kSlotsAhead));
     Key k = item_bits<Key, Mode>(table, i);
-    bits_slot<Key> *p = t.find(k);
-    if (dup) dup->value.Long[i] = p->pos != 0;
-    if (p->pos) continue;
-    bool enter;
-    if (flag == 0)
-      enter = true;
-    else if (flag < 0)
-      enter = !S_hash(elem(table, i), table->mode, nullptr, nullptr, incomp_buckets, n_incomp_buckets);
-    else
-      enter = !is_missing(table, i);
-    if (enter) {
+    if (k == 0) {
+      dup->value.Long[i] = zero_entered;
+      if (!zero_entered) zero_entered = to_enter(table, i, flag, incomp_buckets, n_incomp_buckets);
+      continue;
+    }
+    auto *p = t.find(k);
+    dup->value.Long[i] = p->used();
+    if (p->used()) continue;
+    if (to_enter(table, i, flag, incomp_buckets, n_incomp_buckets)) {
+      p->key = k;
+      entered++;
+    }
+  }
+  t.drop(ev);
+  return dup;
+}
+
+template <class Key, int Mode>
+s_object *match_bits(s_object *x, s_object *table, s_int nomatch, int flag,
+                     s_hash_cell **incomp_buckets, long n_incomp_buckets, s_evaluator *ev) {
+  long n_table = table->length;
+  bits_table<Key, true> t;
+  t.limit = full_slots(n_table);
+  t.make(t.limit < kFirstSlots ? t.limit : kFirstSlots, ev);
+  long entered = 0;
+  for (long i = 0; i < n_table; i++) {
+    if (4 * (entered + 1) > 3 * t.size && t.size < t.limit) t.grow(ev);
+    if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_table)
+      t.prefetch(item_bits<Key, Mode>(table, i + kSlotsAhead));
+    Key k = item_bits<Key, Mode>(table, i);
+    auto *p = t.find(k);
+    if (p->used()) continue;
+    if (to_enter(table, i, flag, incomp_buckets, n_incomp_buckets)) {
       p->key = k;
       p->pos = static_cast<uint32_t>(i + 1);
       entered++;
     }
-  }
-  if (duplicated) {
-    t.drop(ev);
-    return dup;
   }
   long n_x = x->length;
   s_object *result = alcvec(S_MODE_INTEGER, n_x, ev);
   for (long i = 0; i < n_x; i++) {
     if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_x)
       t.prefetch(item_bits<Key, Mode>(x, i + kSlotsAhead));
-    bits_slot<Key> *p = t.find(item_bits<Key, Mode>(x, i));
-    result->value.Long[i] = p->pos ? static_cast<s_int>(p->pos) : nomatch;
+    auto *p = t.find(item_bits<Key, Mode>(x, i));
+    result->value.Long[i] = p->used() ? static_cast<s_int>(p->pos) : nomatch;
   }
   t.drop(ev);
   return result;
+}
+
+template <class Key, int Mode>
+s_object *by_bits(s_object *x, s_object *table, bool duplicated, s_int nomatch, int flag,
+                  s_hash_cell **incomp_buckets, long n_incomp_buckets, s_evaluator *ev) {
+  if (duplicated)
+    return duplicated_bits<Key, Mode>(table, flag, incomp_buckets, n_incomp_buckets, ev);
+  return match_bits<Key, Mode>(x, table, nomatch, flag, incomp_buckets, n_incomp_buckets, ev);
 }
 
 s_object *match_worker(s_object *call, s_object *args, bool allow_rows, s_evaluator *ev) {
@@ -321,15 +375,15 @@ s_object *match_worker(s_object *call, s_object *args, bool allow_rows, s_evalua
   if (!rows && n_table < static_cast<long>(UINT32_MAX)) {
     switch (table->mode) {
       case S_MODE_SINGLE:
-        return match_bits<uint32_t, S_MODE_SINGLE>(x, table, duplicated, nomatch, flag,
-                                                   incomp_buckets, n_incomp_buckets, ev);
+        return by_bits<uint32_t, S_MODE_SINGLE>(x, table, duplicated, nomatch, flag,
+                                                incomp_buckets, n_incomp_buckets, ev);
       case S_MODE_NUMERIC:
-        return match_bits<uint64_t, S_MODE_NUMERIC>(x, table, duplicated, nomatch, flag,
-                                                    incomp_buckets, n_incomp_buckets, ev);
+        return by_bits<uint64_t, S_MODE_NUMERIC>(x, table, duplicated, nomatch, flag,
+                                                 incomp_buckets, n_incomp_buckets, ev);
       case S_MODE_LOGICAL:
       case S_MODE_INTEGER:
-        return match_bits<uint64_t, S_MODE_INTEGER>(x, table, duplicated, nomatch, flag,
-                                                    incomp_buckets, n_incomp_buckets, ev);
+        return by_bits<uint64_t, S_MODE_INTEGER>(x, table, duplicated, nomatch, flag,
+                                                 incomp_buckets, n_incomp_buckets, ev);
       default:
         break;
     }
