@@ -88,6 +88,15 @@ S_EXPORT s_object *old_data_class(s_object *x, struct s_evaluator *ev);
 S_EXPORT s_object *element(s_object *x, s_object **subscripts, long count, s_object *value,
                            struct s_evaluator *ev);
 S_EXPORT s_object *subtree(s_object *x, s_object *path, s_object *value, struct s_evaluator *ev);
+/* The value of the last x[[i]] <- value that element() wrote into the old
+ * component's data instead of storing the value's header: that header is
+ * then held by nothing the replacement made.  Cleared by the assignment
+ * before each replacement. */
+extern __attribute__((visibility("hidden"))) s_object *s_overwritten_value;
+/* Writes value's numbers into the component cur of the list data `data`
+ * when cur is a plain vector of numbers of value's length and element width
+ * that only the list holds; nonzero when it did. */
+S_EXPORT int s_overwrite_component(s_object *cur, s_object *data, s_object *value, struct s_evaluator *ev);
 S_EXPORT s_object *repl_named_element(s_object *data, long position, s_object *structure,
                                       const char *name, s_object *value, struct s_evaluator *ev);
 S_EXPORT void del_comp_and_name(s_object *data, long position, s_object *structure,

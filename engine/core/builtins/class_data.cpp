@@ -8,6 +8,7 @@
 #include "core/builtins/attributes.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "core/builtins/object_util.h"
 #include "core/builtins/string_subset.h"
@@ -176,6 +177,45 @@ long one_position(ix *r, s_evaluator *ev) {
   return v;  // from 1, or NA
 }
 
+// l[[i]] <- v where the old component is a plain vector of numbers of the
+// value's length, and its data is held by the list alone (counted once,
+// against the list's holder): the value's numbers are written over the old
+// ones in the old block, which takes the value's mode when both modes have
+// elements of the same width (logical, integer and numeric).  Replacing the
+// component instead would make a new header and data block for every
+// assignment and drop the old data, which its count would give back at
+// once anyway; a loop over a long list so allocates nothing.
+bool plain_numbers(s_object *h, s_evaluator *ev) {
+  int mode = h->mode;
+  return ((mode >= S_MODE_LOGICAL && mode <= S_MODE_NUMERIC) || mode == S_MODE_COMPLEX) &&
+         h->Class == token_class(mode, ev) && !h->map && h->value.Long;
+}
+
+bool overwrite_component(s_object *cur, s_object *data, s_object *value, s_evaluator *ev) {
+  if (cur->length != value->length || cur->length < 1 || elt_size(cur->mode) != elt_size(value->mode) ||
+      !data->frame || cur->frame != data->frame || cur->frame == cons_frame ||
+      cur->Type != S_HDR_ORDINARY || !plain_numbers(cur, ev) || !plain_numbers(value, ev) ||
+      (ev->_S_options && ev->_S_options->Check))
+    return false;
+  S_arena *a = s_data_arena(cur->value.Long);
+  if (!a || a->Type != S_ARENA_TYPE || a->why != S_WHY_ATOMIC || a->ref_count != 1 || a->frame < 1 ||
+      multiple_ref_count(cur, ev))
+    return false;
+  std::memmove(cur->value.Long, value->value.Long, static_cast<size_t>(cur->length * elt_size(cur->mode)));
+  cur->mode = value->mode;
+  cur->Class = value->Class;
+  s_overwritten_value = value;
+  return true;
+}
+
+}  // namespace
+
+int s_overwrite_component(s_object *cur, s_object *data, s_object *value, s_evaluator *ev) {
+  return overwrite_component(cur, data, value, ev);
+}
+
+namespace {
+
 s_object *index_name(ix *r, long p) {
   if (absent(r->names) || r->names->mode != S_MODE_CHARACTER || p < 1 || p > r->names->length)
     return nullptr;
@@ -334,6 +374,7 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
     cur->Class = value->Class;
     return value;
   }
+  if (cur && overwrite_component(cur, data, value, ev)) return value;
   const char *name = nullptr;
   s_object *nm = by_number ? nullptr : index_name(r, pos);
   if (nm && !is_structure(x))

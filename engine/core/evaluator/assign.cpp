@@ -22,6 +22,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/builtins/attributes.h"
 #include "core/builtins/lists.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
@@ -51,6 +52,7 @@ s_object *unassign_name = nullptr;
 s_name *s_CLASSES_name, *s_COPY_name, *s_PACKAGE_name;
 s_name_table *repl_table = nullptr;
 s_object *pasgn_call = nullptr;
+s_object *s_overwritten_value = nullptr;
 
 namespace {
 
@@ -274,6 +276,57 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
 }
 
 namespace {
+/* l[[i]] <- v in a function, for a local plain list that only its slot
+ * holds, i a name or a number giving one position inside the list, and v
+ * numbers that the old component takes in its own data (see element()):
+ * the numbers are written at once, without the replacement's argument
+ * list, index record and header copy.  True when done; false, having
+ * changed nothing, when the general way must take it. */
+bool quick_component_write(s_object *r, s_object *old, s_object *value, int permanent, long n,
+                           s_evaluator *ev) {
+  if (permanent || n <= 1 || r->length != 4 || !old || old->mode != S_MODE_LIST ||
+      old->Type != S_HDR_REFERENCE || old->map || !old->value.tree || old->frame != ev->_Local_data ||
+      ev->_cur_frame != n || old->Class != token_class(S_MODE_LIST, ev) ||
+      (ev->_S_options && ev->_S_options->Check))
+    return false;
+  S_arena *a = s_data_arena(old->value.Long);
+  if (!a || a->Type != S_ARENA_TYPE || a->ref_count != 1 || a->frame != n || multiple_ref_count(old, ev))
+    return false;
+  s_object *sub = s_el(r, 2);
+  if (sub->name && sub->name[0]) return false;
+  if (sub->mode == S_MODE_NAME) {
+    /* a local's value as it stands; anything else (an argument not yet
+     * evaluated, a name found elsewhere or nowhere) the general way */
+    s_name_table *table = ev->_f_tables[n];
+    s_object *fobj = ev->_Local_data;
+    long slot = table ? static_cast<long>(s_name_slot(s_name_of(sub, ev), table)) : 0;
+    if (slot < 1 || slot > fobj->length) return false;
+    sub = fobj->value.tree[slot - 1];
+    if (!sub || sub == unset_variable) return false;
+  } else if (s_is_code(sub)) {
+    return false;
+  }
+  if ((sub->mode != S_MODE_INTEGER && sub->mode != S_MODE_NUMERIC) || sub->length != 1 || sub->map ||
+      !sub->value.Long || sub->Class != token_class(sub->mode, ev))
+    return false;
+  long k;
+  if (sub->mode == S_MODE_INTEGER) {
+    s_int v = sub->value.Long[0];
+    if (v == S_INT_NA || v < 1 || v > old->length) return false;
+    k = static_cast<long>(v);
+  } else {
+    double d = sub->value.Double[0];
+    if (!(d >= 1 && d <= static_cast<double>(old->length)) || d != static_cast<double>(static_cast<long>(d)))
+      return false;
+    k = static_cast<long>(d);
+  }
+  s_object *cur = old->value.tree[k - 1];
+  if (!cur || cur == value || get_generic(Replace_names[3], ev)) return false;
+  if (!s_overwrite_component(cur, old, value, ev)) return false;
+  s_overwritten_value = nullptr;
+  return true;
+}
+
 /* eval_assignment of "<<-" and of a replacement (a target that is no name
  * or string). */
 __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluator *ev) {
@@ -349,6 +402,10 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
     }
     if (!old) S_error_ev(ev, "object \"%s\" must be assigned locally before replacement", name->text);
   }
+  if (lent && index == 3 && quick_component_write(r, old, value, permanent, n, ev)) {
+    assign_obj(name, old, old, permanent, ev);
+    return value;
+  }
   s_object *fobj = ev->_Local_data;
   s_object *given = value;
   if (value->frame) value = s_header_for_object(value, nullptr, ev);
@@ -359,7 +416,10 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
   int vdepth = value->mode == S_MODE_LIST || value->mode == S_MODE_STRUCTURE ? 1 : 0;
   if (counted) incr_ref_count(value, vdepth, fobj, ev);
   bool builtin;
+  s_overwritten_value = nullptr;
   s_object *result = replace_with(e, old, r, lent, permanent, value, name, index, &builtin, ev);
+  bool overwritten = s_overwritten_value == value;
+  s_overwritten_value = nullptr;
   if (index <= 17) assign_obj(name, result, old, permanent, ev);
   /* The call replace_expr made for a built-in target is done with too. */
   if (builtin && !lent && r != target && r != result && r->mode == S_MODE_CALL) drop_temporary(r, ev);
@@ -370,6 +430,12 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
       (s_is_atomic_mode(result->mode) ||
        (result->mode == S_MODE_STRUCTURE && result->length > 0 && result->value.tree[0] &&
         s_is_atomic_mode(result->value.tree[0]->mode)))) {
+    free_header(value, ev);
+    return given;
+  }
+  /* The same for l[[i]] <- v when v's numbers were written into the old
+   * component: the header is not the list's. */
+  if (value != given && builtin && index == 3 && overwritten) {
     free_header(value, ev);
     return given;
   }

@@ -4,12 +4,15 @@
  *
  * Matching fills a chained bucket table of nprime(max(20, 3n/2)) buckets
  * with the table's items (each with its 1-based position) and looks every
- * item of x up in it.  Which table items take part is set by
- * `incomparables`: a FALSE flag enters every item, a TRUE flag (or no
- * argument) leaves missing values out, and any other value is a set of
- * values that are left out.
+ * item of x up in it; logical, integer, single and double items, which are
+ * equal exactly when their key bits are, go into an open-addressed table of
+ * those bits instead (see bits_table), with the same results.  Which table
+ * items take part is set by `incomparables`: a FALSE flag enters every
+ * item, a TRUE flag (or no argument) leaves missing values out, and any
+ * other value is a set of values that are left out.
  */
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -114,6 +117,201 @@ void check_columns(s_object *list, const char *none, s_evaluator *ev) {
                  list->value.tree[c]->length);
 }
 
+// Integers, logicals, singles and doubles are equal exactly when their key
+// bits are (the value; the pattern with both zeros alike), so their tables
+// keep the bits themselves in an open-addressed table, probed linearly.  A
+// lookup then reads one slot, usually one cache line, where a chained table
+// reads the chain head and then a cell elsewhere.  The table is a power of
+// two long, at most three quarters full, and grows as distinct items are
+// entered; a table done with is given back at once.
+//
+// Matching keeps each key's 1-based position beside it (position 0 marks a
+// free slot).  Duplicated needs no positions: its slots hold the key alone,
+// a zero key marks a free slot, and whether the key 0 is entered is kept
+// aside.
+template <class Key, bool Positions>
+struct bits_slot {
+  Key key;
+  uint32_t pos;
+  bool used() const { return pos != 0; }
+};
+template <class Key>
+struct bits_slot<Key, false> {
+  Key key;
+  bool used() const { return key != 0; }
+};
+
+// Slots a table starts with before it grows.
+constexpr long kFirstSlots = 2 * kFirstItems;
+
+// The slot an item's probe starts at: the key's high half folded into its
+// low half (doubles holding whole numbers differ in their high bits only),
+// then Fibonacci hashing, whose top bits index the table.
+inline uint64_t slot_of(uint64_t k, int shift) {
+  return ((k ^ (k >> 32)) * 0x9E3779B97F4A7C15ULL) >> shift;
+}
+
+// The key bits of item i of x, whose mode is Mode.
+template <class Key, int Mode>
+inline Key item_bits(s_object *x, long i) {
+  if constexpr (Mode == S_MODE_SINGLE) {
+    float f = x->value.Float[i];
+    uint32_t b = 0;
+    if (f != 0) std::memcpy(&b, &f, 4);  // both zeros alike
+    return static_cast<Key>(b);
+  } else if constexpr (Mode == S_MODE_NUMERIC) {
+    double d = x->value.Double[i];
+    uint64_t b = 0;
+    if (d != 0) std::memcpy(&b, &d, 8);
+    return static_cast<Key>(b);
+  } else {
+    return static_cast<Key>(static_cast<uint64_t>(x->value.Long[i]));
+  }
+}
+
+// Gives back the storage of a table that is done with when it is a block
+// of its own (larger than the scrap size); smaller ones go with the frame.
+void drop_block(void *block, long bytes, s_evaluator *ev) {
+  long scrap = ev->_S_options ? ev->_S_options->S_scrap : 0;
+  if (bytes > (scrap > 0 ? scrap : 500)) free_block(block, ev);
+}
+
+template <class Key, bool Positions>
+struct bits_table {
+  using slot = bits_slot<Key, Positions>;
+  slot *slots;
+  long size;   // a power of two
+  int shift;   // 64 - log2(size)
+  long limit;  // the largest size it may grow to
+
+  void make(long n, s_evaluator *ev) {
+    size = n;
+    shift = 64 - __builtin_ctzl(static_cast<unsigned long>(n));
+    slots = static_cast<slot *>(S_alloc(n, sizeof(slot), ev));
+  }
+
+  // The slot holding k, or the free slot where k belongs.
+  slot *find(Key k) const {
+    uint64_t mask = static_cast<uint64_t>(size) - 1;
+    for (uint64_t s = slot_of(k, shift);; s = (s + 1) & mask) {
+      slot *p = &slots[s];
+      if (!p->used() || p->key == k) return p;
+    }
+  }
+
+  void prefetch(Key k) const { __builtin_prefetch(&slots[slot_of(k, shift)]); }
+
+  void grow(s_evaluator *ev) {
+    slot *old = slots;
+    long from = size;
+    make(2 * size, ev);
+    for (long s = 0; s < from; s++)
+      if (old[s].used()) *find(old[s].key) = old[s];
+    drop_block(old, from * static_cast<long>(sizeof(slot)), ev);
+  }
+
+  void drop(s_evaluator *ev) {
+    drop_block(slots, size * static_cast<long>(sizeof(slot)), ev);
+    slots = nullptr;
+  }
+};
+
+// How far ahead of the item looked up the slot of a later item is
+// prefetched, and the table size from which that is worth it.
+constexpr long kSlotsAhead = 32, kPrefetchSlots = 1L << 15;
+
+// Whether item i of the table goes into it once found absent: every item
+// (flag 0), those not in the set of incomparables (flag -1), or those not
+// missing (flag 1).
+inline bool to_enter(s_object *table, long i, int flag, s_hash_cell **incomp_buckets,
+                     long n_incomp_buckets) {
+  if (flag == 0) return true;
+  if (flag < 0)
+    return !S_hash(elem(table, i), table->mode, nullptr, nullptr, incomp_buckets, n_incomp_buckets);
+  return !is_missing(table, i);
+}
+
+// The size a table of n_table items may grow to.
+long full_slots(long n_table) {
+  long full = 2;
+  while (3 * full < 4 * n_table) full *= 2;
+  return full;
+}
+
+template <class Key, int Mode>
+s_object *duplicated_bits(s_object *table, int flag, s_hash_cell **incomp_buckets,
+                          long n_incomp_buckets, s_evaluator *ev) {
+  long n_table = table->length;
+  bits_table<Key, false> t;
+  t.limit = full_slots(n_table);
+  t.make(t.limit < kFirstSlots ? t.limit : kFirstSlots, ev);
+  long entered = 0;
+  bool zero_entered = false;  // the key 0 is kept here, not in a slot
+  // Every flag of dup is written below.
+  s_object *dup = alcvec_u(S_MODE_LOGICAL, n_table, ev);
+  for (long i = 0; i < n_table; i++) {
+    if (4 * (entered + 1) > 3 * t.size && t.size < t.limit) t.grow(ev);
+    if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_table)
+      t.prefetch(item_bits<Key, Mode>(table, i + kSlotsAhead));
+    Key k = item_bits<Key, Mode>(table, i);
+    if (k == 0) {
+      dup->value.Long[i] = zero_entered;
+      if (!zero_entered) zero_entered = to_enter(table, i, flag, incomp_buckets, n_incomp_buckets);
+      continue;
+    }
+    auto *p = t.find(k);
+    dup->value.Long[i] = p->used();
+    if (p->used()) continue;
+    if (to_enter(table, i, flag, incomp_buckets, n_incomp_buckets)) {
+      p->key = k;
+      entered++;
+    }
+  }
+  t.drop(ev);
+  return dup;
+}
+
+template <class Key, int Mode>
+s_object *match_bits(s_object *x, s_object *table, s_int nomatch, int flag,
+                     s_hash_cell **incomp_buckets, long n_incomp_buckets, s_evaluator *ev) {
+  long n_table = table->length;
+  bits_table<Key, true> t;
+  t.limit = full_slots(n_table);
+  t.make(t.limit < kFirstSlots ? t.limit : kFirstSlots, ev);
+  long entered = 0;
+  for (long i = 0; i < n_table; i++) {
+    if (4 * (entered + 1) > 3 * t.size && t.size < t.limit) t.grow(ev);
+    if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_table)
+      t.prefetch(item_bits<Key, Mode>(table, i + kSlotsAhead));
+    Key k = item_bits<Key, Mode>(table, i);
+    auto *p = t.find(k);
+    if (p->used()) continue;
+    if (to_enter(table, i, flag, incomp_buckets, n_incomp_buckets)) {
+      p->key = k;
+      p->pos = static_cast<uint32_t>(i + 1);
+      entered++;
+    }
+  }
+  long n_x = x->length;
+  s_object *result = alcvec(S_MODE_INTEGER, n_x, ev);
+  for (long i = 0; i < n_x; i++) {
+    if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_x)
+      t.prefetch(item_bits<Key, Mode>(x, i + kSlotsAhead));
+    auto *p = t.find(item_bits<Key, Mode>(x, i));
+    result->value.Long[i] = p->used() ? static_cast<s_int>(p->pos) : nomatch;
+  }
+  t.drop(ev);
+  return result;
+}
+
+template <class Key, int Mode>
+s_object *by_bits(s_object *x, s_object *table, bool duplicated, s_int nomatch, int flag,
+                  s_hash_cell **incomp_buckets, long n_incomp_buckets, s_evaluator *ev) {
+  if (duplicated)
+    return duplicated_bits<Key, Mode>(table, flag, incomp_buckets, n_incomp_buckets, ev);
+  return match_bits<Key, Mode>(x, table, nomatch, flag, incomp_buckets, n_incomp_buckets, ev);
+}
+
 s_object *match_worker(s_object *call, s_object *args, bool allow_rows, s_evaluator *ev) {
   (void)call;
   bool duplicated = ev->_sys_index == 1;
@@ -172,6 +370,22 @@ s_object *match_worker(s_object *call, s_object *args, bool allow_rows, s_evalua
       incomp_buckets = new_buckets(n_incomp_buckets, ev);
       for (long i = 0; i < items_of(set); i++)
         hash_enter(elem(set, i), set->mode, 1, -1, incomp_buckets, n_incomp_buckets);
+    }
+  }
+  if (!rows && n_table < static_cast<long>(UINT32_MAX)) {
+    switch (table->mode) {
+      case S_MODE_SINGLE:
+        return by_bits<uint32_t, S_MODE_SINGLE>(x, table, duplicated, nomatch, flag,
+                                                incomp_buckets, n_incomp_buckets, ev);
+      case S_MODE_NUMERIC:
+        return by_bits<uint64_t, S_MODE_NUMERIC>(x, table, duplicated, nomatch, flag,
+                                                 incomp_buckets, n_incomp_buckets, ev);
+      case S_MODE_LOGICAL:
+      case S_MODE_INTEGER:
+        return by_bits<uint64_t, S_MODE_INTEGER>(x, table, duplicated, nomatch, flag,
+                                                 incomp_buckets, n_incomp_buckets, ev);
+      default:
+        break;
     }
   }
   // The bucket table starts small and grows with the number of distinct

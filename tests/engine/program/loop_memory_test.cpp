@@ -117,7 +117,14 @@ INSTANTIATE_TEST_SUITE_P(
         // a named subset thrown away goes with its data and names
         Case{"v <- c(a = 1, b = 2, c = 3); for (i in 1:%ld) v[\"b\"]", 12 * 1024},
         // a name the vector lacks: the subscript's copy of the names goes
-        Case{"v <- c(a = 1, b = 2, c = 3); for (i in 1:%ld) v[\"zz\"]", 12 * 1024}));
+        Case{"v <- c(a = 1, b = 2, c = 3); for (i in 1:%ld) v[\"zz\"]", 12 * 1024},
+        // a number into a list's component that only the list holds: the
+        // old component takes it, no header or block is kept per pass
+        Case{"f <- function(n) { l <- as.list(1:100); for (i in 1:n) l[[1]] <- 0; length(l) }; f(%ld)",
+             12 * 1024},
+        Case{"f <- function(n) { l <- as.list(c(1.5, 2)); for (i in 1:n) l[[2]] <- l[[1]] * i; l[[2]] }; f(%ld)",
+             12 * 1024},
+        Case{"l <- as.list(1:100); for (i in 1:%ld) l[[1]] <- l[[2]] * 2", 12 * 1024}));
 
 // A vector grown one element a pass by x[i] <- v past its end: the session
 // with 6000 passes may take only a little more than the one with 1000 (the
