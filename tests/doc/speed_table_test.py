@@ -28,6 +28,9 @@ speed-up over pandas: xlsx write 10.0x
   statsmodels GLM fit        0.0303 s   ratio method 0 0.52, method 4 1.64
 nothing measured against a peer here
   x[x > 0] on 1e7 doubles                       Vorel 2.214e-02  NumPy 5.882e-02  ratio 0.38
+  nlminb, Rosenbrock, 200 variables           0.194 s  (f, g evaluations 1173 759)
+    SciPy minimize L-BFGS-B                   0.003 s  ratio 56.18
+    compiled driver alone                     0.091 s  ratio 26.27  (727 iterations)
 ### end beta 2026-01-02T03:07Z load 3.00 status 1
 """
 LOG2 = """\
@@ -58,6 +61,8 @@ with tempfile.TemporaryDirectory() as d:
                  "| SAS 7 data set: write | readstat | 0.38 |", "| SAS 7 data set: read | readstat | 0.57 |",
                  "| numpy np.empty(10) | numpy | 0.25 (numpy/alcvec 4.0) |",
                  "| xlsx write | pandas | 0.10 (10.0x as fast) |",
+                 "| nlminb, Rosenbrock, 200 variables | SciPy minimize L-BFGS-B | 56.18 |",
+                 "| nlminb, Rosenbrock, 200 variables | compiled driver alone | 26.27 |",
                  "| method 0 | statsmodels GLM fit | 0.52 |", "| x[x > 0] on 1e7 doubles | NumPy | 0.38 |", "| method 4 | statsmodels GLM fit | 1.64 |",
                  "Written by hand.", "Notes."]:
         if want not in first:
