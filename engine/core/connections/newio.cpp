@@ -470,6 +470,9 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
     if (failed) failed(data);
   };
   for (long i = 0; i < count; i++) {
+    // the strings lie apart in memory: the one sixteen ahead is asked for
+    // now, so that its bytes are in the cache when their turn comes
+    if (i + 16 < count && strings[i + 16]) __builtin_prefetch(strings[i + 16]);
     const char *t = strings[i] ? strings[i] : "";
     size_t n = kUncounted;
     if (nsep <= static_cast<size_t>(end - at))

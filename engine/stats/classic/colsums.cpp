@@ -77,6 +77,9 @@ template <int C> void sum_columns(const double *x, long n, long ld, double *tota
     for (; i + 4 <= len; i += 4)
       for (int c = 0; c < C; ++c) {
         const double *p = x + c * ld + b + i;
+        // each column's line 4 KB ahead is asked for early: the hardware's
+        // own prefetching stops at the page's end
+        __builtin_prefetch(p + 512);
         a[c][0] += p[0];
         a[c][1] += p[1];
         a[c][2] += p[2];
