@@ -31,6 +31,8 @@ nothing measured against a peer here
   nlminb, Rosenbrock, 200 variables           0.194 s  (f, g evaluations 1173 759)
     SciPy minimize L-BFGS-B                   0.003 s  ratio 56.18
     compiled driver alone                     0.091 s  ratio 26.27  (727 iterations)
+  dqrls 10000x200 (least squares)        0.089 s   NumPy lstsq_qr        0.732 s   ratio 0.12
+                                         0.089 s   NumPy lstsq_gelsd     0.386 s   ratio 0.23
 ### end beta 2026-01-02T03:07Z load 3.00 status 1
 """
 LOG2 = """\
@@ -63,6 +65,7 @@ with tempfile.TemporaryDirectory() as d:
                  "| xlsx write | pandas | 0.10 (10.0x as fast) |",
                  "| nlminb, Rosenbrock, 200 variables | SciPy minimize L-BFGS-B | 56.18 |",
                  "| nlminb, Rosenbrock, 200 variables | compiled driver alone | 26.27 |",
+                 "| dqrls 10000x200 (least squares) | NumPy lstsq_gelsd | 0.23 |",
                  "| method 0 | statsmodels GLM fit | 0.52 |", "| x[x > 0] on 1e7 doubles | NumPy | 0.38 |", "| method 4 | statsmodels GLM fit | 1.64 |",
                  "Written by hand.", "Notes."]:
         if want not in first:
