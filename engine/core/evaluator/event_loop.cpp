@@ -86,16 +86,6 @@ bool reader_pending(const reader &r) {
   return con && con->put_back_len > 0;
 }
 
-// Objects kept in the table outlive the task that registered them.
-s_object *reader_make_perm(s_object *x, s_evaluator *ev) {
-  if (!x) return nullptr;
-  long prev = set_alloc(S_FRAME_PERMANENT, ev);
-  s_object *c = copy_data(x, nullptr, ev);
-  set_perm_ref(c, cons_frame, ev);
-  set_alloc(prev, ev);
-  return c;
-}
-
 bool of_class(s_class *cls, s_class *super) { return cls && super && (cls == super || find_path(cls, super) > 0); }
 
 bool is_void(s_object *x) { return !x || x == S_void || x->mode == S_MODE_MISSING; }
@@ -244,10 +234,10 @@ int set_reader(s_object *connection, s_object *fun, s_object *quit, s_object *da
   if (saved) con = saved;
   int fd = static_cast<int>(con->rfd);
   if (fd >= FD_SETSIZE) S_error("reader descriptor %d is beyond the limit of %d", fd, FD_SETSIZE);
-  reader r{fd, con->rtag, reader_make_perm(fun, ev)};
+  reader r{fd, con->rtag, permanent_copy(fun, ev)};
   r.on_connection = con != ev->_standard_connections[0] || fun != nullptr;
-  r.quit = reader_make_perm(quit, ev);
-  r.data = reader_make_perm(data, ev);
+  r.quit = permanent_copy(quit, ev);
+  r.data = permanent_copy(data, ev);
   if (con == ev->_standard_connections[0] && !fun) r.fun = nullptr;
   for (reader &old : readers)
     if (old.tag == r.tag) {
@@ -436,7 +426,7 @@ void reload_tasks_from(s_object *dumped) {
       set_standard_reader();
     else
       set_reader_tagged(static_cast<int>(con->rfd), tag, fun, true, entry(quits, i),
-                        reader_make_perm(connection_to_object(con), ev));
+                        permanent_copy(connection_to_object(con), ev));
   }
   for (long j = 0; j < len - n - 1; j++) {
     long due = static_cast<long>(std::floor(nums->value.Double[1 + n + j] + 0.01));

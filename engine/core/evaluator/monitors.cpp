@@ -75,14 +75,6 @@ long get_monitor_time(double x) {
   return mon_now + static_cast<long>(x * static_cast<double>(ticks_per_second()));
 }
 
-s_object *permanent(s_object *x, s_evaluator *ev) {
-  long prev = set_alloc(S_FRAME_PERMANENT, ev);
-  s_object *c = copy_data(x, nullptr, ev);
-  set_perm_ref(c, cons_frame, ev);
-  set_alloc(prev, ev);
-  return c;
-}
-
 // Inserts before the first monitor whose due tick is not earlier.
 void insert(const monitor &m) {
   size_t i = 0;
@@ -142,9 +134,9 @@ s_object *s_set_monitor(s_object *time, s_object *fun, s_object *drop_expression
   s_object *call = alcvec(S_MODE_CALL, 1, ev);
   call->value.tree[0] = f;
   monitor m;
-  m.call = permanent(call, ev);
-  m.drop = drop_expression && drop_expression->length > 0 ? permanent(drop_expression, ev) : nullptr;
-  m.time = permanent(time, ev);
+  m.call = permanent_copy(call, ev);
+  m.drop = drop_expression && drop_expression->length > 0 ? permanent_copy(drop_expression, ev) : nullptr;
+  m.time = permanent_copy(time, ev);
   if (mon_now == 0) set_monitor_time();
   m.due = get_monitor_time(x);
   m.id = ++last_monitor_id;
@@ -164,7 +156,7 @@ s_object *s_reset_monitor(s_object *time) {
   s_object *spec = time && time->length > 0 ? time : m.time;
   if (!spec) S_error_ev(ev, "No valid monitor to reset");  // a reloaded monitor has no waiting time of its own
   double x = mon_time(spec, ev);
-  if (spec != m.time) m.time = permanent(spec, ev);
+  if (spec != m.time) m.time = permanent_copy(spec, ev);
   monitors.erase(monitors.begin() + k);
   m.due = get_monitor_time(x);
   insert(m);  // no longer marked running (due 0): it stays after its run

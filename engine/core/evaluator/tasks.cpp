@@ -107,14 +107,6 @@ s_object *make_call(const char *fun, std::initializer_list<s_object *> args, s_e
   return c;
 }
 
-s_object *permanent_copy(s_object *x, s_evaluator *ev) {
-  long prev = set_alloc(S_FRAME_PERMANENT, ev);
-  s_object *c = copy_data(x, nullptr, ev);
-  set_perm_ref(c, cons_frame, ev);
-  set_alloc(prev, ev);
-  return c;
-}
-
 // A header of the permanent frame sharing permanent data (the header bound
 // in frame 1 goes with the frame at the end of the task).
 s_object *permanent_header(s_object *x, s_evaluator *ev) {

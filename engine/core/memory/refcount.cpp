@@ -390,6 +390,15 @@ s_object *s_ref_count(s_object *h) {
   return v;
 }
 
+s_object *permanent_copy(s_object *h, s_evaluator *ev) {
+  if (!h) return nullptr;
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  s_object *c = copy_data(h, nullptr, ev);
+  set_perm_ref(c, cons_frame, ev);
+  set_alloc(prev, ev);
+  return c;
+}
+
 void set_perm_ref(s_object *h, s_object *frame, s_evaluator *ev) {
   stack_guard("set_perm_ref");
   if (!h) return;

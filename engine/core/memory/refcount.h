@@ -57,6 +57,9 @@ S_EXPORT long get_storage_frame(s_object *h, struct s_evaluator *ev);
 S_EXPORT long total_ref_count(s_object *h, long claimed, struct s_evaluator *ev);
 S_EXPORT s_object *s_ref_count(s_object *h);
 S_EXPORT void set_perm_ref(s_object *h, s_object *frame, struct s_evaluator *ev);
+/* A copy of h in the permanent frame, held there for good (null for null):
+   what the tables kept across tasks hold (methods, classes, readers). */
+S_EXPORT s_object *permanent_copy(s_object *h, struct s_evaluator *ev);
 S_EXPORT long set_precious(s_object *h, s_object *frame, struct s_evaluator *ev);
 S_EXPORT void do_precious_check(s_object *h, long level, long parent_frame,
                                 struct s_evaluator *ev);

@@ -164,16 +164,6 @@ namespace {
 
 using namespace vsub;
 
-// Copies an object into the permanent frame (definitions outlive the
-// databases they came from).
-s_object *perm_copy(s_object *x, s_evaluator *ev) {
-  long prev = set_alloc(S_FRAME_PERMANENT, ev);
-  s_object *c = copy_data(x, nullptr, ev);
-  set_perm_ref(c, cons_frame, ev);
-  set_alloc(prev, ev);
-  return c;
-}
-
 char *perm_text(const char *a, const char *b, s_evaluator *ev) {
   size_t la = std::strlen(a), lb = std::strlen(b);
   char *t = static_cast<char *>(S_ok_calloc(la + lb + 1, 1, ev));
@@ -286,7 +276,7 @@ void make_class_prototype(s_class *r, s_object *p, s_evaluator *ev) {
       }
     }
   }
-  r->prototype = perm_copy(p, ev);
+  r->prototype = permanent_copy(p, ev);
 }
 
 bool body_is_true(s_object *f) {
@@ -332,9 +322,9 @@ void take_definition(s_class *r, s_object *def, long slot, s_evaluator *ev) {
   s_object *val = def->value.tree[5];
   r->validity = nullptr;
   if (!null_value(val) && val->length > 0 && val->mode == S_MODE_FUNCTION && !body_is_true(val))
-    r->validity = perm_copy(val, ev);
+    r->validity = permanent_copy(val, ev);
   s_object *acc = def->value.tree[6];
-  r->access = null_value(acc) ? nullptr : perm_copy(char_data(acc, ev), ev);
+  r->access = null_value(acc) ? nullptr : permanent_copy(char_data(acc, ev), ev);
   make_class_as_char(r);
   r->complete = 1;
   s_object *contains = def->value.tree[1];

@@ -73,16 +73,6 @@ std::vector<long> meta_slots(s_evaluator *ev) {
   return v;
 }
 
-// A permanent copy of an object (survives the database object it came from).
-s_object *perm_copy(s_object *x, s_evaluator *ev) {
-  if (!x) return nullptr;
-  long prev = set_alloc(S_FRAME_PERMANENT, ev);
-  s_object *c = copy_data(x, nullptr, ev);
-  set_perm_ref(c, cons_frame, ev);
-  set_alloc(prev, ev);
-  return c;
-}
-
 s_object *perm_string(const char *text, s_evaluator *ev) {
   long prev = set_alloc(S_FRAME_PERMANENT, ev);
   s_object *c = STRING_VECTOR(text, ev);
@@ -406,7 +396,7 @@ mtable *setup_methods_table(s_name *G, s_evaluator *ev) {
   s_object *gf = list_el(first, 7);
   if (!gf || gf->mode != S_MODE_FUNCTION) gf = fun;
   if (!gf) S_error_ev(ev, "No methods and no function definition for claimed generic \"%s\"", G->text);
-  t->generic_function = perm_copy(gf, ev);
+  t->generic_function = permanent_copy(gf, ev);
   t->body = s_el(t->generic_function, t->generic_function->length - 1);
   {
     long prev = set_alloc(S_FRAME_PERMANENT, ev);
@@ -453,7 +443,7 @@ mtable *setup_methods_table(s_name *G, s_evaluator *ev) {
         }
         int prior = static_cast<int>(index_lookup(key, t->table, nullptr) / 2);
         int entry = prior >= 2 ? prior : t->count + 1;
-        s_object *body = perm_copy(method_body_or_ref(s_el(defs, r), ev), ev);
+        s_object *body = permanent_copy(method_body_or_ref(s_el(defs, r), ev), ev);
         put_in_mtable(t, entry, c.data(), static_cast<int>(h), body,
                       sig_from_indices(c.data(), static_cast<int>(h), ev), it->db,
                       static_cast<int>(r + 1), key, 0, ev);
@@ -462,7 +452,7 @@ mtable *setup_methods_table(s_name *G, s_evaluator *ev) {
     }
     s_object *def = list_el(o, 5);
     if (!empty_obj(def)) {
-      put_in_mtable(t, 1, nullptr, 0, perm_copy(method_body_or_ref(def, ev), ev),
+      put_in_mtable(t, 1, nullptr, 0, permanent_copy(method_body_or_ref(def, ev), ev),
                     perm_string("", ev), it->db, 0, 1, 0, ev);
       t->signatures[1] = nullptr;
       entered = true;
@@ -472,7 +462,7 @@ mtable *setup_methods_table(s_name *G, s_evaluator *ev) {
   if (!any_default && fun) {
     grow_entries(t, 1, ev);
     if (t->count < 1) t->count = 1;
-    put_in_mtable(t, 1, nullptr, 0, perm_copy(s_el(fun, fun->length - 1), ev), nullptr,
+    put_in_mtable(t, 1, nullptr, 0, permanent_copy(s_el(fun, fun->length - 1), ev), nullptr,
                   fun_db >= -1 ? fun_db : -1, 0, 1, 0, ev);
   }
   t->generic_name_vec = perm_string(G->text, ev);
@@ -1018,7 +1008,7 @@ void ensure_method_body(mtable *t, int entry, s_evaluator *ev) {
   if (!f->frame)
     S_warning_ev(ev, "Unable to figure a database to store \"%s\", using thread database",
                  string_value(ref, ev));
-  t->methods[entry] = perm_copy(s_el(f, f->length - 1), ev);
+  t->methods[entry] = permanent_copy(s_el(f, f->length - 1), ev);
 }
 
 void as_key_classes(mtable *t, long key, s_object **objects, int count, s_evaluator *ev) {

@@ -219,14 +219,7 @@ void add_forward_paths(s_class *s, long rpos) {
   }
 }
 
-s_object *perm_copy(s_object *x) {
-  s_evaluator *ev = EV();
-  long prev = set_alloc(S_FRAME_PERMANENT, ev);
-  s_object *c = copy_data(x, nullptr, ev);
-  set_perm_ref(c, cons_frame, ev);
-  set_alloc(prev, ev);
-  return c;
-}
+s_object *perm_copy(s_object *x) { return permanent_copy(x, EV()); }
 
 void add_reverse_path(s_class *s, s_class *t, int flag) {
   s_evaluator *ev = EV();
