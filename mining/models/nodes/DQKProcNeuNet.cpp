@@ -330,6 +330,10 @@ void DQKProcNeuNet::endOfEpoch() {
     if (lastFit.trainMethod < 2) {
       lastFit.m_nNumCorrect = trainHits;
       lastFit.computeAccuracy();
+    } else if (!lastFit.m_bClassification) {
+      // the accuracy a batch epoch left is of the previous epoch's error:
+      // the fit's document must give the one of the error it records
+      lastFit.computeAccuracy();
     }
     ++epoch;
     if (epoch == 1 || bestFit.score > lastFit.score) {

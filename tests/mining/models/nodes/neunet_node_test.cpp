@@ -411,6 +411,9 @@ TEST(NeuNetNode, DefaultsLearn) {
   EXPECT_EQ(plain.node.weightDecay, 1.0);
   EXPECT_EQ(plain.node.bestFit.m_dWeightDecay, 1.0);
   EXPECT_LT(plain.node.bestFit.m_dEpochError, 0.05 * tss) << tss;
+  // The fit's accuracy is that of the error it records (a batch method).
+  EXPECT_DOUBLE_EQ(plain.node.bestFit.accuracy,
+                   std::max(0.0, 1 - plain.node.bestFit.m_dEpochError / plain.node.bestFit.nullDeviance));
   Training wiped(400, 100, [&layer](DQKProcNeuNet& n) {
     layer(n);
     set(&n, "weight.decay", 0.0);
