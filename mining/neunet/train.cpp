@@ -549,6 +549,35 @@ private:
     }
   }
 
+  // The deltas of one group's units, last unit first (an output's own
+  // error first goes into its error sum), the lanes past its units zero.
+  double* GroupDeltas(const Group& g, double* es) {
+    double* delta = m_delta.data();
+    for (int q = g.nUnits; q-- > 0;) {
+      const Unit& u = m_units[g.firstUnit + q];
+      CHiddenNeuron* hn = u.n;
+      double d;
+      if (u.kind == 2) {
+        COutputNeuron* o = static_cast<COutputNeuron*>(hn);
+        es[u.place] = o->m_dError;
+        d = o->m_bAutoScale ? Slope(hn) * es[u.place] : es[u.place];
+      } else {
+        d = Slope(hn) * es[u.place];
+      }
+      hn->m_dDelta = d;
+      delta[q] = d;
+    }
+    for (int q = g.nUnits; q < g.width; q++) delta[q] = 0.0;
+    return delta;
+  }
+
+  // After the last pattern the neurons keep their error sums, and the
+  // inputs their deltas.
+  void KeepErrorSums(const double* es) {
+    for (size_t k = 0; k < m_all.size(); k++) m_all[k]->m_dErrorSum = es[k];
+    for (const Input& in : m_inputs) in.n->m_dDelta = es[in.place];
+  }
+
   // The backward pass of one pattern with its slopes; error sums reaching
   // only inputs and the bias are needed on the last pattern alone.
   void Backward(bool last) {
@@ -557,22 +586,7 @@ private:
     std::fill(m_err.begin(), m_err.end(), 0.0);
     for (size_t gi = m_groups.size(); gi-- > 0;) {
       const Group& g = m_groups[gi];
-      double* delta = m_delta.data();
-      for (int q = g.nUnits; q-- > 0;) {
-        const Unit& u = m_units[g.firstUnit + q];
-        CHiddenNeuron* hn = u.n;
-        double d;
-        if (u.kind == 2) {
-          COutputNeuron* o = static_cast<COutputNeuron*>(hn);
-          es[u.place] = o->m_dError;
-          d = o->m_bAutoScale ? Slope(hn) * es[u.place] : es[u.place];
-        } else {
-          d = Slope(hn) * es[u.place];
-        }
-        hn->m_dDelta = d;
-        delta[q] = d;
-      }
-      for (int q = g.nUnits; q < g.width; q++) delta[q] = 0.0;
+      double* delta = GroupDeltas(g, es);
       const Unit& u0 = m_units[g.firstUnit];
       if (u0.count == 0) continue;
       // The units' error sums reach their sources last unit first, as the
@@ -588,10 +602,7 @@ private:
         }
       GroupSlopes(out, m_src.data() + u0.first, u0.count, delta, g.width, m_slt.data() + g.wt);
     }
-    if (last) {
-      for (size_t k = 0; k < m_all.size(); k++) m_all[k]->m_dErrorSum = es[k];
-      for (const Input& in : m_inputs) in.n->m_dDelta = es[in.place];
-    }
+    if (last) KeepErrorSums(es);
   }
 
   // The backward pass of one on-line pattern: the slopes set (not added),
@@ -603,22 +614,7 @@ private:
     std::fill(m_err.begin(), m_err.end(), 0.0);
     for (size_t gi = m_groups.size(); gi-- > 0;) {
       const Group& g = m_groups[gi];
-      double* delta = m_delta.data();
-      for (int q = g.nUnits; q-- > 0;) {
-        const Unit& u = m_units[g.firstUnit + q];
-        CHiddenNeuron* hn = u.n;
-        double d;
-        if (u.kind == 2) {
-          COutputNeuron* o = static_cast<COutputNeuron*>(hn);
-          es[u.place] = o->m_dError;
-          d = o->m_bAutoScale ? Slope(hn) * es[u.place] : es[u.place];
-        } else {
-          d = Slope(hn) * es[u.place];
-        }
-        hn->m_dDelta = d;
-        delta[q] = d;
-      }
-      for (int q = g.nUnits; q < g.width; q++) delta[q] = 0.0;
+      double* delta = GroupDeltas(g, es);
       const Unit& u0 = m_units[g.firstUnit];
       if (u0.count == 0) continue;
       const int* src = m_src.data() + u0.first;
@@ -628,10 +624,7 @@ private:
           for (int i = 0; i < u0.count; i++) es[src[i]] += delta[q] * wt[static_cast<size_t>(i) * g.width + q];
       GroupSetSlopes(out, src, u0.count, delta, g.width, m_slt.data() + g.wt);
     }
-    if (last) {
-      for (size_t k = 0; k < m_all.size(); k++) m_all[k]->m_dErrorSum = es[k];
-      for (const Input& in : m_inputs) in.n->m_dDelta = es[in.place];
-    }
+    if (last) KeepErrorSums(es);
   }
 
   // The squash and its slope, the logistic's written out as squash.cpp has

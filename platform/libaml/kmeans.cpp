@@ -74,6 +74,17 @@ typedef long long L4 __attribute__((vector_size(32)));
 // Four unaligned doubles read as one vector.
 typedef double V4u __attribute__((vector_size(32), aligned(8), may_alias));
 #define LOAD4(p) (*reinterpret_cast<const V4u*>(p))
+// The squared distances of rows r to r + 3 of D (p columns of N rows) to
+// the centre ci, summed over the columns in order.
+// (Written into d2, not returned: a vector returned by value would be
+// passed differently with and without AVX.)
+[[gnu::always_inline]] inline void distances4(const double* D, long N, long r, const double* ci, long p, V4& d2) {
+  d2 = (V4){0, 0, 0, 0};
+  for (long j = 0; j < p; ++j) {
+    V4 d = LOAD4(D + j * N + r) - ci[j];
+    d2 += d * d;
+  }
+}
 
 // The nearest centre of every row of the column-major working set D
 // (N rows, column j at D + j * N) with its squared distance.  With `sum`,
@@ -84,19 +95,12 @@ void assignRows(const double* D, long N, long p, const double* c, long k, long* 
                 const double* w, double* sum, double* cw) {
   long r = 0;
   for (; r + 4 <= N; r += 4) {
-    V4 best = {0, 0, 0, 0};
-    for (long j = 0; j < p; ++j) {
-      V4 d = LOAD4(D + j * N + r) - c[j];
-      best += d * d;
-    }
+    V4 best;
+    distances4(D, N, r, c, p, best);
     L4 win = {0, 0, 0, 0};
     for (long i = 1; i < k; ++i) {
-      const double* ci = c + i * p;
-      V4 d2 = {0, 0, 0, 0};
-      for (long j = 0; j < p; ++j) {
-        V4 d = LOAD4(D + j * N + r) - ci[j];
-        d2 += d * d;
-      }
+      V4 d2;
+      distances4(D, N, r, c + i * p, p, d2);
       L4 nearer = d2 < best;
       best = nearer ? d2 : best;
       win = nearer ? (L4){i, i, i, i} : win;
@@ -137,12 +141,8 @@ void secondNearest(const double* D, long N, long from, long p, const double* c, 
     V4 s = {INFINITY, INFINITY, INFINITY, INFINITY};
     const L4 own = {label[r], label[r + 1], label[r + 2], label[r + 3]};
     for (long i = 0; i < k; ++i) {
-      const double* ci = c + i * p;
-      V4 d2 = {0, 0, 0, 0};
-      for (long j = 0; j < p; ++j) {
-        V4 d = LOAD4(D + j * N + r) - ci[j];
-        d2 += d * d;
-      }
+      V4 d2;
+      distances4(D, N, r, c + i * p, p, d2);
       L4 take = (d2 < s) & (own != (L4){i, i, i, i});
       s = take ? d2 : s;
     }
