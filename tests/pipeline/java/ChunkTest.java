@@ -475,4 +475,109 @@ public class ChunkTest {
         for (java.io.File f : dir.listFiles()) f.delete();
         dir.delete();
     }
+
+    static long doubleBuffer(int rows, int columns) {
+        long b = DQKObj.create_dqk_object(BUF);
+        set(b, "num.rows", rows, null, null);
+        set(b, "num.columns", columns, null, null);
+        return b;
+    }
+
+    /**
+     * Chunks of changing sizes through transforms that keep their Java
+     * arrays from chunk to chunk: every row arrives once, transformed, in
+     * order, whatever the arrays held from an earlier, longer chunk.  The
+     * source (7 rows a chunk at most) releases 5, 1, 7, 3, 7, 2, 6, 4 and a
+     * last 2 of what it writes, always writing 7 (the unreleased rows are
+     * written again by the next chunk); the transform (chunks of 4) takes
+     * 3, 4, 1, 2, 4, ... of the rows shown (the rest come again at the
+     * start of the next chunk), two columns, y = 2 x + 1 and z = x x,
+     * through kept arrays of 4, every third chunk fresh arrays of the
+     * chunk's length;
+     * the sink (chunks of 3) reads into a kept array of 5.  The buffers'
+     * rings (11 and 7 rows of two columns) wrap at changing places.
+     */
+    @Test
+    public void keptArraysOverChunksOfChangingSizes() {
+        int[] sizes = {5, 1, 7, 3, 7, 2, 6, 4, 2};
+        int total = 0;
+        for (int k : sizes) total += k;
+        int rows = total;
+        double[] xs = new double[rows];
+        for (int k = 0; k < rows; k++) xs[k] = 0.75 * k - 3;
+
+        int[] chunk = {0, 0};  // chunk count, rows written
+        double[] out = new double[7], neg = new double[7];
+        long src = node(n -> {
+            int size = sizes[chunk[0]++];
+            for (int i = 0; i < 7; i++) {
+                int k = chunk[1] + i;
+                out[i] = k < rows ? xs[k] : -1e300;  // rows past the end are never released
+                neg[i] = -out[i];
+            }
+            set(n, "write.output.doubles", 0, 0, out);
+            set(n, "write.output.doubles", 0, 1, neg);
+            set(n, "chunk.output.release", 0, size, null);
+            chunk[1] += size;
+            set(n, "chunk.next.done", chunk[1] == rows, null, null);
+        });
+        set(src, "num.rows", 7, null, null);
+
+        double[] kept = new double[4], kept2 = new double[4];
+        int[] calls = {0};
+        int[] takes = {3, 4, 1, 2, 4};
+        List<Integer> shown = new ArrayList<>(), taken = new ArrayList<>();
+        long tr = node(n -> {
+            int shownRows = (Integer) get(n, "chunk.input.rows", 0);
+            int m = Math.min(shownRows, takes[calls[0] % takes.length]);
+            shown.add(shownRows);
+            taken.add(m);
+            boolean fresh = ++calls[0] % 3 == 0;
+            double[] x = fresh ? new double[m] : kept, w = fresh ? new double[m] : kept2;
+            set(n, "read.input.doubles", 0, 0, x);
+            set(n, "read.input.doubles", 0, 1, w);
+            for (int i = 0; i < m; i++) {
+                assertEquals(-x[i], w[i], 0.0);
+                w[i] = x[i] * x[i];
+                x[i] = 2 * x[i] + 1;
+            }
+            set(n, "write.output.doubles", 0, 0, x);
+            set(n, "write.output.doubles", 0, 1, w);
+            set(n, "chunk.input.release", 0, m, null);
+            set(n, "chunk.output.release", 0, m, null);
+            set(n, "chunk.next.done", (Boolean) get(n, "chunk.input.last", 0) && m == shownRows, null, null);
+        });
+
+        double[] sinkArray = new double[5], sinkArray2 = new double[5];
+        List<Double> ys = new ArrayList<>(), zs = new ArrayList<>();
+        long sink = node(n -> {
+            int m = (Integer) get(n, "chunk.input.rows", 0);
+            set(n, "read.input.doubles", 0, 0, sinkArray);
+            set(n, "read.input.doubles", 0, 1, sinkArray2);
+            for (int i = 0; i < m; i++) {
+                ys.add(sinkArray[i]);
+                zs.add(sinkArray2[i]);
+            }
+            set(n, "chunk.next.done", get(n, "chunk.input.last", 0), null, null);
+        });
+        set(sink, "num.rows", 3, null, null);
+
+        long a = doubleBuffer(11, 2), b = doubleBuffer(7, 2);
+        link(src, 0, a);
+        link(tr, a, b);
+        link(sink, b, 0);
+        long pipe = run(new long[] {src, tr, sink}, new long[] {a, b});
+        assertEquals(sizes.length, chunk[0]);
+        List<Double> wantY = new ArrayList<>(), wantZ = new ArrayList<>();
+        for (double x : xs) {
+            wantY.add(2 * x + 1);
+            wantZ.add(x * x);
+        }
+        assertEquals(wantY, ys);
+        assertEquals(wantZ, zs);
+        assertTrue(String.valueOf(shown), shown.stream().distinct().count() > 1);  // the chunks did change size
+        assertTrue(String.valueOf(shown), shown.get(shown.size() - 1) < 4);  // and the last was short
+        assertEquals(true, get(sink, "done", null));
+        destroy(pipe, src, tr, sink, a, b);
+    }
 }
