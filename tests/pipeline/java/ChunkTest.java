@@ -493,9 +493,9 @@ public class ChunkTest {
      * 3, 4, 1, 2, 4, ... of the rows shown (the rest come again at the
      * start of the next chunk), two columns, y = 2 x + 1 and z = x x,
      * through kept arrays of 4, every third chunk fresh arrays of the
-     * chunk's length;
-     * the sink (chunks of 3) reads into a kept array of 5.  The buffers'
-     * rings (11 and 7 rows of two columns) wrap at changing places.
+     * length taken; the sink (chunks of 3) reads into kept arrays of 5.
+     * The buffers' rings (11 and 7 rows of two columns) wrap at changing
+     * places.
      */
     @Test
     public void keptArraysOverChunksOfChangingSizes() {
