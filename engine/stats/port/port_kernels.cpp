@@ -292,13 +292,62 @@ __attribute__((target_clones("avx", "default"))) void dl7ivm_(const f_int *n, do
   }
 }
 
-/* Solves L' X = Y. */
+/* Solves L' X = Y.  Four rows of L at a time: their unknowns are found
+ * from the small triangle first, then their multiples are taken from the
+ * rest of X four columns at a time, each element losing them in the order
+ * of the rows, from the bottom, as row by row; a zero unknown subtracts
+ * nothing, as row by row. */
 __attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, double *x, const double *l,
                                                                const double *y) {
   long nn = *n;
   if (x != y)
     for (long i = 0; i < nn; i++) x[i] = y[i];
-  for (long i = nn; i >= 1; i--) {
+  long i = nn;
+  for (; i >= 4; i -= 4) {
+    // Rows i, i-1, i-2, i-3 (1-based).
+    const double *r[4] = {l + tri(i), l + tri(i - 1), l + tri(i - 2), l + tri(i - 3)};
+    double xs[4];
+    for (long q = 0; q < 4; q++) {
+      const long d = i - 1 - q;  // 0-based place of row q's unknown
+      const double xq = x[d] / r[q][d];
+      x[d] = xq;
+      xs[q] = xq;
+      if (xq == 0) continue;
+      for (long p = d - 1; p >= i - 4; p--) x[p] -= xq * r[q][p];
+    }
+    const long m = i - 4, m4 = m / 4 * 4;
+    const quad4 x0 = {xs[0], xs[0], xs[0], xs[0]}, x1 = {xs[1], xs[1], xs[1], xs[1]},
+                x2 = {xs[2], xs[2], xs[2], xs[2]}, x3 = {xs[3], xs[3], xs[3], xs[3]};
+    const bool on0 = xs[0] != 0, on1 = xs[1] != 0, on2 = xs[2] != 0, on3 = xs[3] != 0;
+    for (long j = 0; j < m4; j += 4) {
+      quad4 xv, rv;
+      __builtin_memcpy(&xv, x + j, sizeof xv);
+      if (on0) {
+        __builtin_memcpy(&rv, r[0] + j, sizeof rv);
+        xv = xv - x0 * rv;
+      }
+      if (on1) {
+        __builtin_memcpy(&rv, r[1] + j, sizeof rv);
+        xv = xv - x1 * rv;
+      }
+      if (on2) {
+        __builtin_memcpy(&rv, r[2] + j, sizeof rv);
+        xv = xv - x2 * rv;
+      }
+      if (on3) {
+        __builtin_memcpy(&rv, r[3] + j, sizeof rv);
+        xv = xv - x3 * rv;
+      }
+      __builtin_memcpy(x + j, &xv, sizeof xv);
+    }
+    for (long j = m4; j < m; j++) {
+      double t = x[j];
+      for (long q = 0; q < 4; q++)
+        if (xs[q] != 0) t -= xs[q] * r[q][j];
+      x[j] = t;
+    }
+  }
+  for (; i >= 1; i--) {
     const double *row = l + tri(i);
     double xi = x[i - 1] / row[i - 1];
     x[i - 1] = xi;
@@ -309,7 +358,8 @@ __attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, do
 
 /* X = L' Y.  X(i) sums L(k,i) Y(k) over k = i, ..., N in that order; the
  * sums are built row by row of L (reading the packed triangle in storage
- * order) with the same additions in the same order as column by column. */
+ * order), four rows at a time over the columns they share, with the same
+ * additions in the same order as column by column. */
 __attribute__((target_clones("avx", "default"))) void dl7tvm_(const f_int *n, double *x, const double *l,
                                                                const double *y) {
   long nn = *n;
@@ -320,7 +370,32 @@ __attribute__((target_clones("avx", "default"))) void dl7tvm_(const f_int *n, do
     y = kept.data();
   }
   for (long i = 0; i < nn; i++) x[i] = 0;
-  for (long k = 1; k <= nn; k++) add_multiple(k, x, l + tri(k), y[k - 1]);
+  long k = 1;
+  for (; k + 3 <= nn; k += 4) {
+    // Rows k..k+3 (1-based) share columns 0..k-1 (0-based).
+    const double *r0 = l + tri(k), *r1 = l + tri(k + 1), *r2 = l + tri(k + 2), *r3 = l + tri(k + 3);
+    const double a0 = y[k - 1], a1 = y[k], a2 = y[k + 1], a3 = y[k + 2];
+    const quad4 v0 = {a0, a0, a0, a0}, v1 = {a1, a1, a1, a1}, v2 = {a2, a2, a2, a2}, v3 = {a3, a3, a3, a3};
+    const long m4 = k / 4 * 4;
+    for (long j = 0; j < m4; j += 4) {
+      quad4 xv, p0, p1, p2, p3;
+      __builtin_memcpy(&xv, x + j, sizeof xv);
+      __builtin_memcpy(&p0, r0 + j, sizeof p0);
+      __builtin_memcpy(&p1, r1 + j, sizeof p1);
+      __builtin_memcpy(&p2, r2 + j, sizeof p2);
+      __builtin_memcpy(&p3, r3 + j, sizeof p3);
+      xv = xv + p0 * v0;
+      xv = xv + p1 * v1;
+      xv = xv + p2 * v2;
+      xv = xv + p3 * v3;
+      __builtin_memcpy(x + j, &xv, sizeof xv);
+    }
+    for (long j = m4; j < k; j++) x[j] += r0[j] * a0;
+    for (long j = m4; j < k + 1; j++) x[j] += r1[j] * a1;
+    for (long j = m4; j < k + 2; j++) x[j] += r2[j] * a2;
+    for (long j = m4; j < k + 3; j++) x[j] += r3[j] * a3;
+  }
+  for (; k <= nn; k++) add_multiple(k, x, l + tri(k), y[k - 1]);
 }
 
 /* X = L Y (computed from the bottom so X and Y may share storage).  Eight
