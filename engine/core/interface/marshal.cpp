@@ -131,8 +131,22 @@ bool all_finite(const double *x, long n) {
   typedef uint64_t pair2 __attribute__((vector_size(16)));
   const uint64_t exponent = 0x7ff0000000000000ull, one = 0x0010000000000000ull;
   const pair2 e2 = {exponent, exponent}, one2 = {one, one};
-  pair2 acc = {0, 0};
+  // Eight values a step in four independent chains (work vectors such as
+  // the optimisers' pass through here on every call).
+  pair2 acc = {0, 0}, acc1 = {0, 0}, acc2 = {0, 0}, acc3 = {0, 0};
   long i = 0;
+  for (; i + 8 <= n; i += 8) {
+    pair2 b0, b1, b2, b3;
+    std::memcpy(&b0, x + i, sizeof b0);
+    std::memcpy(&b1, x + i + 2, sizeof b1);
+    std::memcpy(&b2, x + i + 4, sizeof b2);
+    std::memcpy(&b3, x + i + 6, sizeof b3);
+    acc |= (b0 & e2) + one2;
+    acc1 |= (b1 & e2) + one2;
+    acc2 |= (b2 & e2) + one2;
+    acc3 |= (b3 & e2) + one2;
+  }
+  acc |= acc1 | acc2 | acc3;
   for (; i + 2 <= n; i += 2) {
     pair2 b;
     std::memcpy(&b, x + i, sizeof b);
