@@ -262,8 +262,8 @@ inline __attribute__((always_inline)) void transpose4(quad4 &a, quad4 &b, quad4 
  * column j of R is row j of L (with one more place for the subdiagonal
  * entry R(j+1, j)).  The first sweep's rotations depend on W only, and the
  * second sweep's rotation k on column k alone once rotations 0..k-1 have
- * reached it; so the columns are finished one after another (four at a
- * time, side by side in one vector), each read from L and written to
+ * reached it; so the columns are finished one after another (eight at a
+ * time, side by side in two vectors), each read from L and written to
  * LPLUS once, with no transposed copy of R.  Every entry meets the same
  * rotations in the same order, with the same products and sums, as when
  * whole rows of R are rotated one rotation at a time. */
