@@ -75,7 +75,8 @@ nlminb <- function(start, objective, gradient = NULL, hessian = NULL, scale = 1,
 	lh <- as.integer(lh)
 	fx <- 0
 	g <- double(n)
-	h <- double(lh)
+	# the packed Hessian is asked for (and checked) only with a hessian
+	h <- double(if(kind == 2) lh else 0)
 	repeat {
 		if(kind == 0) {
 			z <- .Fortran("mnb0", ni, x, d, b, as.double(fx), liv, iv, lv, v,
@@ -111,7 +112,7 @@ nlminb <- function(start, objective, gradient = NULL, hessian = NULL, scale = 1,
 			g <- as.double(gradient(x, ...))
 			if(length(g) != n) stop("the gradient must have one value per parameter")
 			if(kind == 2) h <- .packed.hessian(as.double(hessian(x, ...)), n)
-			if(.port.bad(g) || .port.bad(h)) {
+			if(.port.bad(g) || (kind == 2 && .port.bad(h))) {
 				iv[2] <- 1:1
 				g[] <- 0
 				h[] <- 0

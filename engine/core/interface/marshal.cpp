@@ -127,18 +127,24 @@ bool holds_missing(s_object *d, s_evaluator *ev) {
 // one pass, without branches and two values at a time, whether any is not
 // finite.  Clean data (the usual case, and long work vectors passed again
 // and again) then skips the three checks below.
-bool all_finite(const double *x, long n) {
-  typedef uint64_t pair2 __attribute__((vector_size(16)));
+__attribute__((target_clones("avx2", "default"))) bool all_finite(const double *x, long n) {
+  // Four values a vector (one AVX2 register, two SSE2 ones without), two
+  // independent chains: work vectors such as the optimisers' pass through
+  // here on every call.
+  typedef uint64_t quad4u __attribute__((vector_size(32)));
   const uint64_t exponent = 0x7ff0000000000000ull, one = 0x0010000000000000ull;
-  const pair2 e2 = {exponent, exponent}, one2 = {one, one};
-  pair2 acc = {0, 0};
+  const quad4u e4 = {exponent, exponent, exponent, exponent}, one4 = {one, one, one, one};
+  quad4u acc0 = {0, 0, 0, 0}, acc1 = {0, 0, 0, 0};
   long i = 0;
-  for (; i + 2 <= n; i += 2) {
-    pair2 b;
-    std::memcpy(&b, x + i, sizeof b);
-    acc |= (b & e2) + one2;
+  for (; i + 8 <= n; i += 8) {
+    quad4u b0, b1;
+    std::memcpy(&b0, x + i, sizeof b0);
+    std::memcpy(&b1, x + i + 4, sizeof b1);
+    acc0 |= (b0 & e4) + one4;
+    acc1 |= (b1 & e4) + one4;
   }
-  uint64_t bad = acc[0] | acc[1];
+  acc0 |= acc1;
+  uint64_t bad = acc0[0] | acc0[1] | acc0[2] | acc0[3];
   for (; i < n; i++) {
     uint64_t b;
     std::memcpy(&b, x + i, sizeof b);

@@ -234,99 +234,246 @@ void dw7zbf_(const double *l, const f_int *n, const double *s, double *w, const 
   for (f_int i = 0; i < *n; i++) z[i] = cy * z[i] - cs * w[i];
 }
 
+namespace {
+
+typedef double quad4 __attribute__((vector_size(32)));
+typedef long long quad4_index __attribute__((vector_size(32)));
+
+// (a, b, c, d) as the rows of a 4 by 4 block become its columns.
+inline __attribute__((always_inline)) void transpose4(quad4 &a, quad4 &b, quad4 &c, quad4 &d) {
+  const quad4 t0 = __builtin_shuffle(a, b, quad4_index{0, 4, 2, 6}), t1 = __builtin_shuffle(a, b, quad4_index{1, 5, 3, 7});
+  const quad4 t2 = __builtin_shuffle(c, d, quad4_index{0, 4, 2, 6}), t3 = __builtin_shuffle(c, d, quad4_index{1, 5, 3, 7});
+  a = __builtin_shuffle(t0, t2, quad4_index{0, 1, 4, 5});
+  b = __builtin_shuffle(t1, t3, quad4_index{0, 1, 4, 5});
+  c = __builtin_shuffle(t0, t2, quad4_index{2, 3, 6, 7});
+  d = __builtin_shuffle(t1, t3, quad4_index{2, 3, 6, 7});
+}
+
+}  // namespace
+
 /* The factored update: LPLUS LPLUS' = B B' with B = L (I + Z W').  With
  * R = L' and u = L Z, B' = R + W u' is an upper triangle plus a rank-one
  * term; plane rotations (from the bottom, turning W into a multiple of e1
  * and R into Hessenberg form, then from the top, restoring the triangle)
  * give B' = Q R+, so LPLUS = R+'.  O(n^2); LPLUS may be L; BETA, GAMMA and
- * LAMBDA are work vectors of N. */
+ * LAMBDA are work vectors of N.
+ *
+ * A rotation of rows k and k+1 of R acts on each column of R alone, and
+ * column j of R is row j of L (with one more place for the subdiagonal
+ * entry R(j+1, j)).  The first sweep's rotations depend on W only, and the
+ * second sweep's rotation k on column k alone once rotations 0..k-1 have
+ * reached it; so the columns are finished one after another (eight at a
+ * time, side by side in two vectors), each read from L and written to
+ * LPLUS once, with no transposed copy of R.  Every entry meets the same
+ * rotations in the same order, with the same products and sums, as when
+ * whole rows of R are rotated one rotation at a time. */
 __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, double *gamma, const double *l,
                                                                double *lambda, double *lplus, const f_int *n,
                                                                double *w, double *z) {
   (void)beta;
   (void)gamma;
   (void)lambda;
-  long nn = *n;
+  const long nn = *n;
+  if (nn < 1) return;
   auto tri = [](long i) { return i * (i - 1) / 2; };
-  f_int fn = nn;
-  // R is held dense by rows, but only its upper triangle and subdiagonal
-  // are ever read, so the rest is left unset (and unwritten): filling an
-  // n by n array on every update cost more than the rotations.  The array
-  // is kept from one update to the next (up to 8 MB), since a minimiser
-  // updates once per iteration and fresh memory is zeroed by the system.
-  std::vector<double> u(nn), ww(w, w + nn);
-  static thread_local std::unique_ptr<double[]> kept;
-  static thread_local size_t kept_size = 0;
-  std::unique_ptr<double[]> own;
-  const size_t need = static_cast<size_t>(nn * nn);
-  double *rp;
-  if (need <= (size_t{1} << 20)) {
-    if (kept_size < need) {
-      kept.reset(new double[need]);
-      kept_size = need;
-    }
-    rp = kept.get();
-  } else {
-    own.reset(new double[need]);
-    rp = own.get();
-  }
+  const f_int fn = nn;
+  std::vector<double> u(nn), c1(nn), s1(nn), c2(nn), s2(nn), sg(nn);
+  std::vector<char> on1(nn, 0), on2(nn, 0);
   dl7vml_(&fn, u.data(), l, z);
-  auto R = [rp, nn](long i, long j) -> double & { return rp[i * nn + j]; };  // 0-based, row-major
-  // R(i, j) = L(j, i), copied eight rows of L at a time so that each row
-  // of R is written a cache line at a time.
-  const long blk = 8;
-  for (long j0 = 0; j0 < nn; j0 += blk) {
-    long j1 = std::min(nn, j0 + blk);
-    for (long i = 0; i < j1; i++)
-      for (long j = std::max(i, j0); j < j1; j++) R(i, j) = l[tri(j + 1) + i];
-    for (long j = j0; j < j1; j++)
-      if (j + 1 < nn) R(j + 1, j) = 0;
+  // The first sweep, from the bottom: rotation k turns W(k+1) into 0,
+  // leaving W a multiple w0 of e1.
+  double w0;
+  {
+    std::vector<double> ww(w, w + nn);
+    for (long k = nn - 2; k >= 0; k--) {
+      double x = ww[k], y = ww[k + 1];
+      if (y == 0) continue;
+      double h = std::hypot(x, y);
+      c1[k] = x / h;
+      s1[k] = y / h;
+      on1[k] = 1;
+      ww[k] = h;
+      ww[k + 1] = 0;
+    }
+    w0 = ww[0];
   }
-  // Rotates rows a and b from column `from` on, four columns at a time
-  // (each lane rounds as the scalar expressions do; one AVX register where
-  // the processor has AVX, two SSE2 registers where not).
-  typedef double quad4 __attribute__((vector_size(32)));
-  auto rot = [&](long a, long b, double c, double s, long from) __attribute__((always_inline)) {
-    double *ra = &R(a, 0), *rb = &R(b, 0);
-    const double ns = -s;
-    const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
-    long j = from;
-    for (; j + 4 <= nn; j += 4) {
-      quad4 x, y;
-      __builtin_memcpy(&x, ra + j, sizeof x);
-      __builtin_memcpy(&y, rb + j, sizeof y);
-      quad4 p = cv * x + sv * y, q = nsv * x + cv * y;
-      __builtin_memcpy(ra + j, &p, sizeof p);
-      __builtin_memcpy(rb + j, &q, sizeof q);
-    }
-    for (; j < nn; j++) {
-      double x = ra[j], y = rb[j];
-      ra[j] = c * x + s * y;
-      rb[j] = ns * x + c * y;
-    }
+  // Column j of R, 0-based: col[i] = R(i, j) for i <= j + 1.
+  auto rot1 = [](double *col, long k, double c, double s) __attribute__((always_inline)) {
+    double x = col[k], y = col[k + 1];
+    col[k] = c * x + s * y;
+    col[k + 1] = -s * x + c * y;
   };
-  for (long k = nn - 2; k >= 0; k--) {
-    double x = ww[k], y = ww[k + 1];
-    if (y == 0) continue;
-    double h = std::hypot(x, y), c = x / h, s = y / h;
-    ww[k] = h;
-    ww[k + 1] = 0;
-    rot(k, k + 1, c, s, k);
+  // Eight columns side by side: B(i, r) is R(i, j + r), a row of eight
+  // held as two vectors of four (plain doubles, loaded and stored
+  // unaligned).  The entry a sweep carries from one rotation to the next
+  // stays in registers.
+  const long g8 = 8;
+  std::vector<double> bufd(static_cast<size_t>(g8 * (nn + 1)));
+  double *const bp = bufd.data();
+  auto B = [bp](long i, long r) -> double & { return bp[8 * i + r]; };
+#define UPD_LD(v, i, h) __builtin_memcpy(&(v), bp + 8 * (i) + 4 * (h), sizeof(quad4))
+#define UPD_ST(i, h, v) __builtin_memcpy(bp + 8 * (i) + 4 * (h), &(v), sizeof(quad4))
+  std::vector<double> col(static_cast<size_t>(nn + 1));
+  long j = 0;
+  for (; j + g8 <= nn; j += g8) {
+    // Lane r holds column j + r: R(i, j + r) = L(j + r, i), 0 below;
+    // four rows of L at a time are turned into four rows of B.
+    for (long h = 0; h < 2; h++) {
+      const double *p0 = l + tri(j + 4 * h + 1), *p1 = l + tri(j + 4 * h + 2), *p2 = l + tri(j + 4 * h + 3),
+                   *p3 = l + tri(j + 4 * h + 4);
+      const long i4 = (j + 4 * h + 1) / 4 * 4;
+      for (long i = 0; i < i4; i += 4) {
+        quad4 a, b, c, d;
+        __builtin_memcpy(&a, p0 + i, sizeof a);
+        __builtin_memcpy(&b, p1 + i, sizeof b);
+        __builtin_memcpy(&c, p2 + i, sizeof c);
+        __builtin_memcpy(&d, p3 + i, sizeof d);
+        transpose4(a, b, c, d);
+        UPD_ST(i, h, a);
+        UPD_ST(i + 1, h, b);
+        UPD_ST(i + 2, h, c);
+        UPD_ST(i + 3, h, d);
+      }
+      for (long r = 4 * h; r < 4 * h + 4; r++) {
+        const double *row = l + tri(j + r + 1);
+        for (long i = i4; i <= j + r; i++) B(i, r) = row[i];
+        for (long i = j + r + 1; i <= j + g8; i++) B(i, r) = 0;
+      }
+    }
+    // First sweep: the rotations below row j reach only some lanes.
+    for (long r = 1; r < g8; r++)
+      for (long k = std::min(j + r, nn - 2); k > j; k--) {
+        if (!on1[k]) continue;
+        double x = B(k, r), y = B(k + 1, r);
+        B(k, r) = c1[k] * x + s1[k] * y;
+        B(k + 1, r) = -s1[k] * x + c1[k] * y;
+      }
+    // The rest of the first sweep, carrying row k + 1 upwards; then the
+    // rank-one term on row 0.
+    {
+      const long top = std::min(j, nn - 2);
+      quad4 y0, y1, x0, x1;
+      UPD_LD(y0, top + 1, 0);
+      UPD_LD(y1, top + 1, 1);
+      for (long k = top; k >= 0; k--) {
+        UPD_LD(x0, k, 0);
+        UPD_LD(x1, k, 1);
+        if (!on1[k]) {
+          UPD_ST(k + 1, 0, y0);
+          UPD_ST(k + 1, 1, y1);
+          y0 = x0;
+          y1 = x1;
+          continue;
+        }
+        const double c = c1[k], s = s1[k], ns = -s;
+        const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
+        quad4 b0 = nsv * x0 + cv * y0, b1 = nsv * x1 + cv * y1;
+        UPD_ST(k + 1, 0, b0);
+        UPD_ST(k + 1, 1, b1);
+        y0 = cv * x0 + sv * y0;
+        y1 = cv * x1 + sv * y1;
+      }
+      quad4 u0, u1;
+      for (long r = 0; r < 4; r++) {
+        u0[r] = w0 * u[j + r];
+        u1[r] = w0 * u[j + 4 + r];
+      }
+      y0 = y0 + u0;
+      y1 = y1 + u1;
+      // Second sweep, from the top: the rotations found from earlier
+      // columns, carrying row k downwards.
+      for (long k = 0; k < j; k++) {
+        UPD_LD(x0, k + 1, 0);
+        UPD_LD(x1, k + 1, 1);
+        if (!on2[k]) {
+          UPD_ST(k, 0, y0);
+          UPD_ST(k, 1, y1);
+          y0 = x0;
+          y1 = x1;
+          continue;
+        }
+        const double c = c2[k], s = s2[k], ns = -s;
+        const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
+        quad4 a0 = cv * y0 + sv * x0, a1 = cv * y1 + sv * x1;
+        UPD_ST(k, 0, a0);
+        UPD_ST(k, 1, a1);
+        y0 = nsv * y0 + cv * x0;
+        y1 = nsv * y1 + cv * x1;
+      }
+      UPD_ST(j, 0, y0);
+      UPD_ST(j, 1, y1);
+    }
+    // Then the rotations these eight columns define, each reaching the
+    // columns to its right.
+    for (long q = 0; q < g8; q++) {
+      const long k = j + q;
+      if (k + 1 < nn) {
+        double x = B(k, q), y = B(k + 1, q);
+        if (y != 0) {
+          double h = std::hypot(x, y);
+          c2[k] = x / h;
+          s2[k] = y / h;
+          on2[k] = 1;
+          for (long r = q; r < g8; r++) {
+            double a = B(k, r), b = B(k + 1, r);
+            B(k, r) = c2[k] * a + s2[k] * b;
+            B(k + 1, r) = -s2[k] * a + c2[k] * b;
+          }
+          B(k + 1, q) = 0;
+        }
+      }
+      sg[k] = B(k, q) < 0 ? -1.0 : 1.0;
+    }
+    for (long h = 0; h < 2; h++) {
+      double *p0 = lplus + tri(j + 4 * h + 1), *p1 = lplus + tri(j + 4 * h + 2), *p2 = lplus + tri(j + 4 * h + 3),
+             *p3 = lplus + tri(j + 4 * h + 4);
+      const long i4 = (j + 4 * h + 1) / 4 * 4;
+      for (long i = 0; i < i4; i += 4) {
+        quad4 a, b, c, d, sv;
+        UPD_LD(a, i, h);
+        UPD_LD(b, i + 1, h);
+        UPD_LD(c, i + 2, h);
+        UPD_LD(d, i + 3, h);
+        transpose4(a, b, c, d);
+        __builtin_memcpy(&sv, sg.data() + i, sizeof sv);
+        a = sv * a;
+        b = sv * b;
+        c = sv * c;
+        d = sv * d;
+        __builtin_memcpy(p0 + i, &a, sizeof a);
+        __builtin_memcpy(p1 + i, &b, sizeof b);
+        __builtin_memcpy(p2 + i, &c, sizeof c);
+        __builtin_memcpy(p3 + i, &d, sizeof d);
+      }
+      for (long r = 4 * h; r < 4 * h + 4; r++) {
+        double *row = lplus + tri(j + r + 1);
+        for (long i = i4; i <= j + r; i++) row[i] = sg[i] * B(i, r);
+      }
+    }
   }
-  for (long j = 0; j < nn; j++) R(0, j) += ww[0] * u[j];
-  for (long k = 0; k + 1 < nn; k++) {
-    double x = R(k, k), y = R(k + 1, k);
-    if (y == 0) continue;
-    double h = std::hypot(x, y), c = x / h, s = y / h;
-    rot(k, k + 1, c, s, k);
-    R(k + 1, k) = 0;
-  }
-  std::vector<double> sg(nn);
-  for (long i = 0; i < nn; i++) sg[i] = R(i, i) < 0 ? -1.0 : 1.0;
-  for (long j0 = 0; j0 < nn; j0 += blk) {
-    long j1 = std::min(nn, j0 + blk);
-    for (long i = 0; i < j1; i++)
-      for (long j = std::max(i, j0); j < j1; j++) lplus[tri(j + 1) + i] = sg[i] * R(i, j);
+#undef UPD_LD
+#undef UPD_ST
+  // The last columns one at a time.
+  for (; j < nn; j++) {
+    const double *row = l + tri(j + 1);
+    for (long i = 0; i <= j; i++) col[i] = row[i];
+    col[j + 1] = 0;
+    for (long k = std::min(j, nn - 2); k >= 0; k--)
+      if (on1[k]) rot1(col.data(), k, c1[k], s1[k]);
+    col[0] += w0 * u[j];
+    for (long k = 0; k < j; k++)
+      if (on2[k]) rot1(col.data(), k, c2[k], s2[k]);
+    if (j + 1 < nn && col[j + 1] != 0) {
+      double h = std::hypot(col[j], col[j + 1]);
+      c2[j] = col[j] / h;
+      s2[j] = col[j + 1] / h;
+      on2[j] = 1;
+      rot1(col.data(), j, c2[j], s2[j]);
+      col[j + 1] = 0;
+    }
+    sg[j] = col[j] < 0 ? -1.0 : 1.0;
+    double *out = lplus + tri(j + 1);
+    for (long i = 0; i <= j; i++) out[i] = sg[i] * col[i];
   }
 }
 

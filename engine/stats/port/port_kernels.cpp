@@ -52,6 +52,69 @@ inline __attribute__((always_inline)) void sub_multiple(long m, double *x, const
   for (; i < m; i++) x[i] -= a * r[i];
 }
 
+typedef long long quad4_index __attribute__((vector_size(32)));
+
+// (a, b, c, d) as the rows of a 4 by 4 block become its columns.
+inline __attribute__((always_inline)) void transpose4(quad4 &a, quad4 &b, quad4 &c, quad4 &d) {
+  const quad4 t0 = __builtin_shuffle(a, b, quad4_index{0, 4, 2, 6}), t1 = __builtin_shuffle(a, b, quad4_index{1, 5, 3, 7});
+  const quad4 t2 = __builtin_shuffle(c, d, quad4_index{0, 4, 2, 6}), t3 = __builtin_shuffle(c, d, quad4_index{1, 5, 3, 7});
+  a = __builtin_shuffle(t0, t2, quad4_index{0, 1, 4, 5});
+  b = __builtin_shuffle(t1, t3, quad4_index{0, 1, 4, 5});
+  c = __builtin_shuffle(t0, t2, quad4_index{2, 3, 6, 7});
+  d = __builtin_shuffle(t1, t3, quad4_index{2, 3, 6, 7});
+}
+
+// Eight running sums, one a row (r[0..7]), over columns [j0, j0 + 4q):
+// acc0 holds rows 0-3, acc1 rows 4-7.  Each lane adds (or, with SUB,
+// subtracts) the products r[lane][j] * y[j] in increasing j, one at a
+// time, exactly as the scalar loop `t += r[j] * y[j]` does; the products
+// of four columns are made by rows and turned into columns first.
+template <bool SUB>
+inline __attribute__((always_inline)) void row_sums8(const double *const *r, const double *y, long j0, long j1,
+                                                     quad4 &acc0, quad4 &acc1) {
+  for (long j = j0; j + 4 <= j1; j += 4) {
+    quad4 yv, a, b, c, d, e, f, g, h;
+    __builtin_memcpy(&yv, y + j, sizeof yv);
+    __builtin_memcpy(&a, r[0] + j, sizeof a);
+    __builtin_memcpy(&b, r[1] + j, sizeof b);
+    __builtin_memcpy(&c, r[2] + j, sizeof c);
+    __builtin_memcpy(&d, r[3] + j, sizeof d);
+    __builtin_memcpy(&e, r[4] + j, sizeof e);
+    __builtin_memcpy(&f, r[5] + j, sizeof f);
+    __builtin_memcpy(&g, r[6] + j, sizeof g);
+    __builtin_memcpy(&h, r[7] + j, sizeof h);
+    a = a * yv;
+    b = b * yv;
+    c = c * yv;
+    d = d * yv;
+    e = e * yv;
+    f = f * yv;
+    g = g * yv;
+    h = h * yv;
+    transpose4(a, b, c, d);
+    transpose4(e, f, g, h);
+    if (SUB) {
+      acc0 = acc0 - a;
+      acc1 = acc1 - e;
+      acc0 = acc0 - b;
+      acc1 = acc1 - f;
+      acc0 = acc0 - c;
+      acc1 = acc1 - g;
+      acc0 = acc0 - d;
+      acc1 = acc1 - h;
+    } else {
+      acc0 = acc0 + a;
+      acc1 = acc1 + e;
+      acc0 = acc0 + b;
+      acc1 = acc1 + f;
+      acc0 = acc0 + c;
+      acc1 = acc1 + g;
+      acc0 = acc0 + d;
+      acc1 = acc1 + h;
+    }
+  }
+}
+
 double sqteta() {
   static const f_int two = 2;
   static double s = dr7mdc_(&two);
@@ -187,41 +250,39 @@ void ds7lvm_(const f_int *p, double *y, const double *s, const double *x) {
   }
 }
 
-/* Solves L X = Y; leading zeros of Y give zeros without division. */
-void dl7ivm_(const f_int *n, double *x, const double *l, const double *y) {
+/* Solves L X = Y; leading zeros of Y give zeros without division.
+ * Eight rows at a time: their sums over the solved part run side by side,
+ * then the rows finish one after another.  Each row still subtracts its
+ * terms in the order of j, so the solution is the same to the last bit. */
+__attribute__((target_clones("avx", "default"))) void dl7ivm_(const f_int *n, double *x, const double *l,
+                                                               const double *y) {
   long nn = *n, k = 1;
   for (; k <= nn; k++) {
     if (y[k - 1] != 0) break;
     x[k - 1] = 0;
   }
-  // Four rows at a time: their sums over the solved part run side by side
-  // (four independent chains instead of one), then the rows finish one
-  // after another.  Each row still subtracts its terms in the order of j,
-  // so the solution is the same to the last bit.
   long i = k;
-  for (; i + 3 <= nn; i += 4) {
-    const double *r0 = l + tri(i), *r1 = l + tri(i + 1), *r2 = l + tri(i + 2), *r3 = l + tri(i + 3);
-    double t0 = y[i - 1], t1 = y[i], t2 = y[i + 1], t3 = y[i + 2];
-    for (long j = k; j < i; j++) {
-      double xj = x[j - 1];
-      t0 -= r0[j - 1] * xj;
-      t1 -= r1[j - 1] * xj;
-      t2 -= r2[j - 1] * xj;
-      t3 -= r3[j - 1] * xj;
+  for (; i + 7 <= nn; i += 8) {
+    const double *r[8];
+    for (long q = 0; q < 8; q++) r[q] = l + tri(i + q);
+    quad4 acc0, acc1;
+    __builtin_memcpy(&acc0, y + i - 1, sizeof acc0);
+    __builtin_memcpy(&acc1, y + i + 3, sizeof acc1);
+    // Columns k..i-1 (1-based) are solved: four at a time, then the rest.
+    const long j0 = k - 1, j1 = j0 + (i - k) / 4 * 4;
+    row_sums8<true>(r, x, j0, j1, acc0, acc1);
+    double t[8];
+    __builtin_memcpy(t, &acc0, sizeof acc0);
+    __builtin_memcpy(t + 4, &acc1, sizeof acc1);
+    for (long j = j1; j < i - 1; j++) {
+      const double xj = x[j];
+      for (long q = 0; q < 8; q++) t[q] -= r[q][j] * xj;
     }
-    double x0 = t0 / r0[i - 1];
-    t1 -= r1[i - 1] * x0;
-    t2 -= r2[i - 1] * x0;
-    t3 -= r3[i - 1] * x0;
-    double x1 = t1 / r1[i];
-    t2 -= r2[i] * x1;
-    t3 -= r3[i] * x1;
-    double x2 = t2 / r2[i + 1];
-    t3 -= r3[i + 1] * x2;
-    x[i - 1] = x0;
-    x[i] = x1;
-    x[i + 1] = x2;
-    x[i + 2] = t3 / r3[i + 2];
+    for (long q = 0; q < 8; q++) {
+      const double xq = t[q] / r[q][i - 1 + q];
+      x[i - 1 + q] = xq;
+      for (long p = q + 1; p < 8; p++) t[p] -= r[p][i - 1 + q] * xq;
+    }
   }
   for (; i <= nn; i++) {
     const double *row = l + tri(i);
@@ -231,13 +292,62 @@ void dl7ivm_(const f_int *n, double *x, const double *l, const double *y) {
   }
 }
 
-/* Solves L' X = Y. */
+/* Solves L' X = Y.  Four rows of L at a time: their unknowns are found
+ * from the small triangle first, then their multiples are taken from the
+ * rest of X four columns at a time, each element losing them in the order
+ * of the rows, from the bottom, as row by row; a zero unknown subtracts
+ * nothing, as row by row. */
 __attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, double *x, const double *l,
                                                                const double *y) {
   long nn = *n;
   if (x != y)
     for (long i = 0; i < nn; i++) x[i] = y[i];
-  for (long i = nn; i >= 1; i--) {
+  long i = nn;
+  for (; i >= 4; i -= 4) {
+    // Rows i, i-1, i-2, i-3 (1-based).
+    const double *r[4] = {l + tri(i), l + tri(i - 1), l + tri(i - 2), l + tri(i - 3)};
+    double xs[4];
+    for (long q = 0; q < 4; q++) {
+      const long d = i - 1 - q;  // 0-based place of row q's unknown
+      const double xq = x[d] / r[q][d];
+      x[d] = xq;
+      xs[q] = xq;
+      if (xq == 0) continue;
+      for (long p = d - 1; p >= i - 4; p--) x[p] -= xq * r[q][p];
+    }
+    const long m = i - 4, m4 = m / 4 * 4;
+    const quad4 x0 = {xs[0], xs[0], xs[0], xs[0]}, x1 = {xs[1], xs[1], xs[1], xs[1]},
+                x2 = {xs[2], xs[2], xs[2], xs[2]}, x3 = {xs[3], xs[3], xs[3], xs[3]};
+    const bool on0 = xs[0] != 0, on1 = xs[1] != 0, on2 = xs[2] != 0, on3 = xs[3] != 0;
+    for (long j = 0; j < m4; j += 4) {
+      quad4 xv, rv;
+      __builtin_memcpy(&xv, x + j, sizeof xv);
+      if (on0) {
+        __builtin_memcpy(&rv, r[0] + j, sizeof rv);
+        xv = xv - x0 * rv;
+      }
+      if (on1) {
+        __builtin_memcpy(&rv, r[1] + j, sizeof rv);
+        xv = xv - x1 * rv;
+      }
+      if (on2) {
+        __builtin_memcpy(&rv, r[2] + j, sizeof rv);
+        xv = xv - x2 * rv;
+      }
+      if (on3) {
+        __builtin_memcpy(&rv, r[3] + j, sizeof rv);
+        xv = xv - x3 * rv;
+      }
+      __builtin_memcpy(x + j, &xv, sizeof xv);
+    }
+    for (long j = m4; j < m; j++) {
+      double t = x[j];
+      for (long q = 0; q < 4; q++)
+        if (xs[q] != 0) t -= xs[q] * r[q][j];
+      x[j] = t;
+    }
+  }
+  for (; i >= 1; i--) {
     const double *row = l + tri(i);
     double xi = x[i - 1] / row[i - 1];
     x[i - 1] = xi;
@@ -248,7 +358,8 @@ __attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, do
 
 /* X = L' Y.  X(i) sums L(k,i) Y(k) over k = i, ..., N in that order; the
  * sums are built row by row of L (reading the packed triangle in storage
- * order) with the same additions in the same order as column by column. */
+ * order), four rows at a time over the columns they share, with the same
+ * additions in the same order as column by column. */
 __attribute__((target_clones("avx", "default"))) void dl7tvm_(const f_int *n, double *x, const double *l,
                                                                const double *y) {
   long nn = *n;
@@ -259,35 +370,57 @@ __attribute__((target_clones("avx", "default"))) void dl7tvm_(const f_int *n, do
     y = kept.data();
   }
   for (long i = 0; i < nn; i++) x[i] = 0;
-  for (long k = 1; k <= nn; k++) add_multiple(k, x, l + tri(k), y[k - 1]);
+  long k = 1;
+  for (; k + 3 <= nn; k += 4) {
+    // Rows k..k+3 (1-based) share columns 0..k-1 (0-based).
+    const double *r0 = l + tri(k), *r1 = l + tri(k + 1), *r2 = l + tri(k + 2), *r3 = l + tri(k + 3);
+    const double a0 = y[k - 1], a1 = y[k], a2 = y[k + 1], a3 = y[k + 2];
+    const quad4 v0 = {a0, a0, a0, a0}, v1 = {a1, a1, a1, a1}, v2 = {a2, a2, a2, a2}, v3 = {a3, a3, a3, a3};
+    const long m4 = k / 4 * 4;
+    for (long j = 0; j < m4; j += 4) {
+      quad4 xv, p0, p1, p2, p3;
+      __builtin_memcpy(&xv, x + j, sizeof xv);
+      __builtin_memcpy(&p0, r0 + j, sizeof p0);
+      __builtin_memcpy(&p1, r1 + j, sizeof p1);
+      __builtin_memcpy(&p2, r2 + j, sizeof p2);
+      __builtin_memcpy(&p3, r3 + j, sizeof p3);
+      xv = xv + p0 * v0;
+      xv = xv + p1 * v1;
+      xv = xv + p2 * v2;
+      xv = xv + p3 * v3;
+      __builtin_memcpy(x + j, &xv, sizeof xv);
+    }
+    for (long j = m4; j < k; j++) x[j] += r0[j] * a0;
+    for (long j = m4; j < k + 1; j++) x[j] += r1[j] * a1;
+    for (long j = m4; j < k + 2; j++) x[j] += r2[j] * a2;
+    for (long j = m4; j < k + 3; j++) x[j] += r3[j] * a3;
+  }
+  for (; k <= nn; k++) add_multiple(k, x, l + tri(k), y[k - 1]);
 }
 
-/* X = L Y (computed from the bottom so X and Y may share storage).  Four
+/* X = L Y (computed from the bottom so X and Y may share storage).  Eight
  * rows' sums run side by side, each over j in order, and are stored only
- * when all four are done, so rows above still read the Y they need. */
-void dl7vml_(const f_int *n, double *x, const double *l, const double *y) {
+ * when all eight are done, so rows above still read the Y they need. */
+__attribute__((target_clones("avx", "default"))) void dl7vml_(const f_int *n, double *x, const double *l,
+                                                               const double *y) {
   long nn = *n, i = nn;
-  for (; i >= 4; i -= 4) {
-    const double *r0 = l + tri(i), *r1 = l + tri(i - 1), *r2 = l + tri(i - 2), *r3 = l + tri(i - 3);
-    double t0 = 0, t1 = 0, t2 = 0, t3 = 0;
-    long m = i - 3;
-    for (long j = 0; j < m; j++) {
-      double yj = y[j];
-      t0 += r0[j] * yj;
-      t1 += r1[j] * yj;
-      t2 += r2[j] * yj;
-      t3 += r3[j] * yj;
+  for (; i >= 8; i -= 8) {
+    // Rows i, i-1, ..., i-7 (1-based); the shortest has i-7 terms.
+    const double *r[8];
+    for (long q = 0; q < 8; q++) r[q] = l + tri(i - q);
+    quad4 acc0 = {0, 0, 0, 0}, acc1 = {0, 0, 0, 0};
+    const long m = i - 7, m4 = m / 4 * 4;
+    row_sums8<false>(r, y, 0, m4, acc0, acc1);
+    double t[8];
+    __builtin_memcpy(t, &acc0, sizeof acc0);
+    __builtin_memcpy(t + 4, &acc1, sizeof acc1);
+    for (long q = 0; q < 8; q++) {
+      const long len = i - q;
+      double tq = t[q];
+      for (long j = m4; j < len; j++) tq += r[q][j] * y[j];
+      t[q] = tq;
     }
-    t0 += r0[m] * y[m];
-    t1 += r1[m] * y[m];
-    t2 += r2[m] * y[m];
-    t0 += r0[m + 1] * y[m + 1];
-    t1 += r1[m + 1] * y[m + 1];
-    t0 += r0[m + 2] * y[m + 2];
-    x[i - 1] = t0;
-    x[i - 2] = t1;
-    x[i - 3] = t2;
-    x[i - 4] = t3;
+    for (long q = 0; q < 8; q++) x[i - 1 - q] = t[q];
   }
   for (; i >= 1; i--) {
     const double *row = l + tri(i);

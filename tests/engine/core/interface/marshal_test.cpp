@@ -180,6 +180,10 @@ TEST(DotC, SpecialValuesAnywhereInLongVectors) {
       {{1}, -INFINITY, false, "subroutine fixfun: 1 Inf value(s) in argument 1"},
       {{36}, na, false, "subroutine fixfun: Missing values in argument 1"},
       {{17}, NAN, false, "subroutine fixfun: Missing values in argument 1"},
+      {{5}, INFINITY, true, "subroutine fixfun: 1 Inf value(s) in argument 1"},
+      {{31}, -INFINITY, true, "subroutine fixfun: 1 Inf value(s) in argument 1"},
+      {{32}, NAN, true, "subroutine fixfun: 1 NaN value(s) in argument 1"},
+      {{7, 30}, NAN, true, "subroutine fixfun: 2 NaN value(s) in argument 1"},
   };
   for (auto &k : cases) {
     std::vector<double> v(len, 0.5);

@@ -513,3 +513,41 @@ TEST(PortMin, SecantCountsMatchReference) {
     EXPECT_NEAR(x[1], 1.0, 1e-9);
   }
 }
+
+// The extended Rosenbrock function (pairs x[2i], x[2i+1]) has its minimum
+// 0 at x = 1 everywhere, inside the box [-2, 2]: the bounded secant driver
+// reaches it at sizes that use the blocked triangle kernels and the
+// factored update in full groups and with a remainder.
+TEST(PortMin, ExtendedRosenbrockReachesTheMinimum) {
+  for (long nn : {38L, 200L}) {
+    const f_int n = nn, two = 2;
+    f_int liv = 59 + 3 * n, lv = 78 + n * (n + 27) / 2;
+    std::vector<f_int> iv(liv, 0);
+    std::vector<double> v(lv, 0), d(n, 1.0), g(n), x(n), b(2 * n);
+    for (long i = 0; i < nn; i++) {
+      x[i] = i % 2 ? 1.0 : -1.2;
+      b[2 * i] = -2;
+      b[2 * i + 1] = 2;
+    }
+    divset_(&two, iv.data(), &liv, &lv, v.data());
+    iv[16] = 5000;
+    iv[17] = 3000;
+    double fx = 0;
+    for (int guard = 0; guard < 20000; guard++) {
+      drmngb_(b.data(), d.data(), &fx, g.data(), iv.data(), &liv, &lv, &n, v.data(), x.data());
+      if (iv[0] == 1) {
+        fx = 0;
+        for (long i = 0; i + 1 < nn; i += 2) fx += Rosen::f(x.data() + i);
+      } else if (iv[0] == 2) {
+        for (long i = 0; i + 1 < nn; i += 2) Rosen::g(x.data() + i, g.data() + i);
+      } else {
+        break;
+      }
+    }
+    SCOPED_TRACE(testing::Message() << "n = " << nn);
+    EXPECT_GE(iv[0], 3);
+    EXPECT_LE(iv[0], 6);
+    EXPECT_LT(v[9], 1e-12);  // V(10), the objective at the solution
+    for (long i = 0; i < nn; i++) EXPECT_NEAR(x[i], 1.0, 1e-6) << i;
+  }
+}
