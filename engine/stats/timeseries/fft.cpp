@@ -30,7 +30,11 @@
  * - rotation factors are tabled a run of butterflies at a time, so the
  *   table stays in cache however long the sequence;
  * - the scratch of a transform is kept for the next one (up to 16 MB), so
- *   repeated transforms do not fault fresh pages in each time.
+ *   repeated transforms do not fault fresh pages in each time;
+ * - the rotation table of the last length in each direction is kept, and up
+ *   to 2^17 values so are all the rotation factors of its passes (4 MB at
+ *   most), so a length transformed again reads them instead of working
+ *   them out anew (the same numbers: they are made the same way).
  */
 #include <immintrin.h>
 
