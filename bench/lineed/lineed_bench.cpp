@@ -6,8 +6,8 @@
 //  - 10 MB of the program's output passed through to the terminal, goal:
 //    within 1.2 times.  The two sides take turns, round by round (the
 //    machine's speed drifts), and each gives its best round and the spread
-//    of its rounds (the slowest against the best); BENCH_REPS asks for more
-//    than five rounds.  Every round's output is checked byte for byte: the
+//    of its rounds (the slowest against the best); fifteen rounds, or
+//    BENCH_REPS.  Every round's output is checked byte for byte: the
 //    direct side's against the program's lines with the terminal's line
 //    ends, lineed's against the direct side's.
 // The program is this benchmark itself in a child role: "--prompt" prompts
@@ -229,7 +229,9 @@ int main(int argc, char **argv) {
       if (got != want) same = false;
       return t;
     };
-    auto [ours, peer] = bench::compare(bench::reps(), through, direct);
+    // a round takes a few tenths of a second and the rounds vary by half
+    // or more on a busy machine: fifteen of them unless BENCH_REPS asks
+    auto [ours, peer] = bench::compare(bench::reps(15), through, direct);
     std::printf("lineed: 10 MB of output, through lineed against direct (seconds; goal: ratio <= 1.2)\n");
     bench::print_heading("lineed", "direct");
     bench::print_row("output", ours, peer);

@@ -9,6 +9,7 @@
 // ratio ours / theirs and the spreads; BENCH_ROW picks rows.  Goals: the
 // FFT at or below NumPy at every length, the likelihood at most half of
 // statsmodels' time, STL within 1.5×.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -26,11 +27,15 @@ namespace {
 
 // The data of the FFT rows (as in the Python side) and one transform of
 // them: a copy of the data, the factors and the transform, as NumPy's
-// fft makes a new array from its argument.
+// fft makes a new array from its argument.  A sample times `per` of them
+// in a row (about 2^20 values in all, the Python side the same), so that
+// the short lengths' samples are long enough to time steadily; the row
+// gives the seconds of one.
+inline long fft_per_sample(long n) { return std::max(1L, (1L << 20) / n); }
 struct FftRow {
-  long n;
+  long n, per;
   std::vector<double> re, im, a, b;
-  explicit FftRow(long n_) : n(n_), re(n_), im(n_), a(n_), b(n_) {
+  explicit FftRow(long n_) : n(n_), per(fft_per_sample(n_)), re(n_), im(n_), a(n_), b(n_) {
     for (long t = 0; t < n; t++) {
       re[t] = std::sin(0.7 * (t + 1)) + 0.3 * std::cos(2.1 * (t + 1));
       im[t] = std::cos(1.3 * (t + 1));
@@ -38,12 +43,15 @@ struct FftRow {
   }
   double once() {
     return bench::seconds([&] {
-      a = re;
-      b = im;
-      f_int N = n, m, kt, nfac[11], ierr, isn = -1;
-      fftfac_(&N, &m, &kt, nfac, &ierr);
-      fftmix8_(a.data(), b.data(), &N, &N, &N, &isn, &m, &kt, nfac);
-    });
+             for (long k = 0; k < per; k++) {
+               a = re;
+               b = im;
+               f_int N = n, m, kt, nfac[11], ierr, isn = -1;
+               fftfac_(&N, &m, &kt, nfac, &ierr);
+               fftmix8_(a.data(), b.data(), &N, &N, &N, &isn, &m, &kt, nfac);
+             }
+           }) /
+           static_cast<double>(per);
   }
 };
 
@@ -80,7 +88,10 @@ int main() {
                          std::pair{"fft_3_10", 59049L}, std::pair{"fft_209_2_10", 209L * 1024}}) {
     if (!bench::row_wanted(name)) continue;
     FftRow f(n);
-    row(name, [&] { return f.once(); });
+    auto [a, b] = bench::compare(bench::reps(), [&] { return f.once(); },
+                                 [&] { return py.time(name) / static_cast<double>(f.per); });
+    bench::print_row(name, a, b);
+    if (f.per > 1) std::printf("  (%ld transforms a sample)\n", f.per);
   }
   // the ARIMA likelihood of a (1,1,1)x(1,1,1)12 model on 10^5 points
   const long na = 100000;

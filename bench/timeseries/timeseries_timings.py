@@ -34,9 +34,16 @@ def series(n):
 
 
 def fft_job(n):
+    # as many transforms a run as the C++ side times a sample (about 2^20
+    # values in all); it divides the time by their number
     t = np.arange(1, n + 1)
     z = (np.sin(0.7 * t) + 0.3 * np.cos(2.1 * t)) + 1j * np.cos(1.3 * t)
-    return lambda: np.fft.fft(z)
+    per = max(1, (1 << 20) // n)
+
+    def job():
+        for _ in range(per):
+            np.fft.fft(z)
+    return job
 
 
 jobs = {name: fft_job(n) for name, n in (("fft_2_16", 1 << 16), ("fft_2_20", 1 << 20), ("fft_3_10", 59049),

@@ -10,8 +10,8 @@
  * the column or row, and a scan of its values decides between NA (the NA bit
  * pattern occurs) and NaN.  Inside a block the values are added in four
  * interleaved partials, so the contiguous column sums run at memory speed;
- * the column sums take four neighbouring columns at a time, their loads
- * interleaved, so that four memory streams are in flight instead of one
+ * the column sums take up to five neighbouring columns at a time, their
+ * loads interleaved, so that several memory streams are in flight instead of one
  * (each column still adds its values in the same order).
  *
  * Integer sums test each addition for overflow; an overflowing column or row
@@ -94,15 +94,26 @@ template <int C> void sum_columns(const double *x, long n, long ld, double *tota
   }
 }
 
-/* The blocked sums of columns j0..j0+k−1 (k <= 4) of a matrix with nrow rows. */
+/* The blocked sums of columns j0..j0+k−1 (k <= 5) of a matrix with nrow rows. */
 void sum_column_group(const double *x, long nrow, long j0, int k, double *total, bool *nan) {
   const double *p = x + j0 * nrow;
   switch (k) {
+    case 5: return sum_columns<5>(p, nrow, nrow, total, nan);
     case 4: return sum_columns<4>(p, nrow, nrow, total, nan);
     case 3: return sum_columns<3>(p, nrow, nrow, total, nan);
     case 2: return sum_columns<2>(p, nrow, nrow, total, nan);
     default: return sum_columns<1>(p, nrow, nrow, total, nan);
   }
+}
+
+/* The width of the group of columns that starts at column j of ncol: the
+ * columns are taken in as few groups of at most five as will do, their
+ * widths as equal as can be, so that no group streams only one or two
+ * columns while others stream four (ten columns go as 5 + 5, not
+ * 4 + 4 + 2: a group of two runs at little more than half the speed). */
+int group_width(long j, long ncol) {
+  const long groups_left = (ncol - j + 4) / 5;
+  return (int)((ncol - j + groups_left - 1) / groups_left);
 }
 
 /* One column or row: n values from x with the given stride. */
@@ -284,12 +295,13 @@ void S_row_CHECK(s_int *nrow, s_int *ncol, double *row_start, double *result) {
 }
 
 void S_colSums(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean) {
-  for (s_int j = 0; j < *ncol; j += 4) {
-    const int k = *ncol - j < 4 ? (int)(*ncol - j) : 4;
-    double t[4];
-    bool nan[4];
+  for (s_int j = 0; j < *ncol;) {
+    const int k = group_width(j, *ncol);
+    double t[5];
+    bool nan[5];
     sum_column_group(x, *nrow, j, k, t, nan);
     for (int c = 0; c < k; ++c) result[j + c] = *mean ? t[c] / (double)*nrow : t[c];
+    j += k;
   }
 }
 
@@ -305,14 +317,15 @@ void S_colSums_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *me
     for (s_int j = 0; j < *ncol; ++j) result[j] = line_sum(column(*nrow, x, j), *mean, true);
     return;
   }
-  // line_sum without removal, four columns at a time
-  for (s_int j = 0; j < *ncol; j += 4) {
-    const int k = *ncol - j < 4 ? (int)(*ncol - j) : 4;
-    double t[4];
-    bool nan[4];
+  // line_sum without removal, a group of columns at a time
+  for (s_int j = 0; j < *ncol;) {
+    const int k = group_width(j, *ncol);
+    double t[5];
+    bool nan[5];
     sum_column_group(x, *nrow, j, k, t, nan);
     for (int c = 0; c < k; ++c)
       result[j + c] = nan[c] ? check_line(column(*nrow, x, j + c)) : *mean ? t[c] / (double)*nrow : t[c];
+    j += k;
   }
 }
 

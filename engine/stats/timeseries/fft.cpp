@@ -30,7 +30,11 @@
  * - rotation factors are tabled a run of butterflies at a time, so the
  *   table stays in cache however long the sequence;
  * - the scratch of a transform is kept for the next one (up to 16 MB), so
- *   repeated transforms do not fault fresh pages in each time.
+ *   repeated transforms do not fault fresh pages in each time;
+ * - the rotation table of the last length in each direction is kept, and up
+ *   to 2^17 values so are all the rotation factors of its passes (4 MB at
+ *   most), so a length transformed again reads them instead of working
+ *   them out anew (the same numbers: they are made the same way).
  */
 #include <immintrin.h>
 
@@ -74,26 +78,27 @@ inline rot2 ready(V w) {
 
 // The rotation table of one length and direction.
 struct plan {
-  long n;
-  double sgn;  // +1 or -1: the sign of the exponent
+  long n = 0;
+  double sgn = 0;  // +1 or -1: the sign of the exponent
   std::vector<cpx> hi;  // exp(i·sgn·RAD·e/n) = hi[e / B]·lo[e % B]
   std::vector<rot2> lo;
   long B;
   void build(long n_, double s) {
-    n = n_;
+    n = 0;  // no length until the tables are whole
     sgn = s;
-    B = static_cast<long>(std::ceil(std::sqrt(static_cast<double>(n))));
+    B = static_cast<long>(std::ceil(std::sqrt(static_cast<double>(n_))));
     if (B < 1) B = 1;
     lo.resize(B);
-    hi.resize(n / B + 1);
+    hi.resize(n_ / B + 1);
     for (long e = 0; e < B; e++) {
-      const double a = sgn * kRad * static_cast<double>(e) / static_cast<double>(n);
+      const double a = sgn * kRad * static_cast<double>(e) / static_cast<double>(n_);
       lo[e] = ready(_mm_set_pd(std::sin(a), std::cos(a)));
     }
-    for (long e = 0; e <= n / B; e++) {
-      const double a = sgn * kRad * static_cast<double>(e * B) / static_cast<double>(n);
+    for (long e = 0; e <= n_ / B; e++) {
+      const double a = sgn * kRad * static_cast<double>(e * B) / static_cast<double>(n_);
       hi[e] = {std::cos(a), std::sin(a)};
     }
+    n = n_;
   }
   // exp(i·sgn·RAD·e/n) for e = q·B + r (r < B): h.re·l.re − h.im·l.im and
   // h.re·l.im + h.im·l.re, as a complex product
@@ -107,6 +112,9 @@ struct plan {
 struct pass_consts {
   long R, Ns, unit;
   double sgn;
+  // the rotation factors of every butterfly of the step, laid out as a run
+  // of them is tabled (null: tabled a run at a time during the pass)
+  const rot2 *table = nullptr;
   V cs[12][12], sn[12][12];
   void prepare(const plan &pl, long R_, long Ns_) {
     R = R_;
@@ -155,6 +163,16 @@ void tabulate(const plan &pl, const pass_consts &pc, long k0, long k1, rot2 *tw,
       }
     }
   }
+}
+
+// The rotation factors of butterflies k = k0..k1−1 of two passes run
+// together: per k the first pass's R1 − 1, then the second's of k + q1·Ns
+// for each q1 < R1.
+void tabulate_pair(const plan &pl, const pass_consts &p1, const pass_consts &p2, long k0, long k1, rot2 *tw) {
+  const long per = (p1.R - 1) + p1.R * (p2.R - 1);
+  tabulate(pl, p1, k0, k1, tw, per);
+  for (long q1 = 0; q1 < p1.R; q1++)
+    tabulate(pl, p2, k0 + q1 * p1.Ns, k1 + q1 * p1.Ns, tw + (p1.R - 1) + q1 * (p2.R - 1), per);
 }
 
 // One step of a transform: a pass, or two passes run together.
@@ -220,6 +238,52 @@ struct scratch {
   }
 };
 scratch kept;
+
+// The rotation tables of the last length transformed in each direction,
+// kept for the next call: a series transformed again, or forward and back,
+// does not work out its sines and cosines anew.  The table of a length and
+// direction is always the same numbers, however it was come by.
+plan kept_plans[2];
+const plan &plan_for(long n, double sgn) {
+  plan &p = kept_plans[sgn < 0 ? 0 : 1];
+  if (p.n != n || p.sgn != sgn) p.build(n, sgn);
+  return p;
+}
+
+// The rotation factors of every step of the last factor list transformed
+// in each direction, for lengths up to kTableMax (a table takes 32 bytes a
+// value): a repeated transform reads them instead of working them out
+// again.  The entries are those the passes would table, in their layout.
+constexpr long kTableMax = 1L << 17;
+struct step_tables {
+  long n = 0, m = 0, fac[11];
+  std::vector<rot2> data;
+};
+step_tables kept_tables[2];
+
+// The rotation factors of one butterfly of a step.
+long per_butterfly(const step &s) { return s.twice ? (s.p1.R - 1) + s.p1.R * (s.p2.R - 1) : s.p1.R - 1; }
+
+void attach_tables(const plan &pl, const long *fac, long m, step *steps, long ns) {
+  step_tables &t = kept_tables[pl.sgn < 0 ? 0 : 1];
+  if (t.n != pl.n || t.m != m || !std::equal(fac, fac + m, t.fac)) {
+    t.n = 0;  // nothing kept until the tables are whole
+    long total = 0;
+    for (long s = 0; s < ns; s++) total += steps[s].p1.Ns * per_butterfly(steps[s]);
+    t.data.resize(static_cast<size_t>(total));
+    for (long s = 0, off = 0; s < ns; off += steps[s].p1.Ns * per_butterfly(steps[s]), s++) {
+      if (steps[s].twice)
+        tabulate_pair(pl, steps[s].p1, steps[s].p2, 0, steps[s].p1.Ns, t.data.data() + off);
+      else
+        tabulate(pl, steps[s].p1, 0, steps[s].p1.Ns, t.data.data() + off, steps[s].p1.R - 1);
+    }
+    std::copy(fac, fac + m, t.fac);
+    t.m = m;
+    t.n = pl.n;
+  }
+  for (long s = 0, off = 0; s < ns; off += steps[s].p1.Ns * per_butterfly(steps[s]), s++)
+    steps[s].p1.table = t.data.data() + off;
+}
 
 // Appends a factor; false when the list would exceed 11 entries.
 bool append(f_int *nfac, long *m, long f) {
@@ -290,10 +354,10 @@ void fftmix8_(double *a, double *b, f_int *ntot_, f_int *n_, f_int *nspan_, f_in
   if (prod != n) return;
   const long inc = isn < 0 ? -isn : isn;
   const long jc = nspan / n;  // spacing of consecutive values of this dimension
-  plan pl;
-  pl.build(n, isn < 0 ? -1.0 : 1.0);
+  const plan &pl = plan_for(n, isn < 0 ? -1.0 : 1.0);
   step steps[11];
   const long ns = plan_steps(pl, list, m, steps);
+  if (n <= kTableMax) attach_tables(pl, list, m, steps, ns);
   // two scratch sequences while they fit in what is kept, else one (the
   // passes then alternate with the caller's arrays)
   const bool contiguous = jc == 1 && inc == 1;

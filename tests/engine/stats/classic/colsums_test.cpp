@@ -63,7 +63,7 @@ TEST(ColSums, ColumnsTakenTogetherAddAsOneAtATime) {
     return static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
   };
   for (s_int nr : {1L, 3L, 255L, 256L, 257L, 1027L}) {
-    for (s_int nc = 1; nc <= 9; ++nc) {
+    for (s_int nc = 1; nc <= 22; ++nc) {  // groups of one to five columns
       std::vector<double> x(nr * nc), r(nc), m(nc);
       for (double &v : x) v = next() * 1e3;
       s_int no = 0, yes = 1;
@@ -76,10 +76,15 @@ TEST(ColSums, ColumnsTakenTogetherAddAsOneAtATime) {
       }
       // and without removal, a missing value ends only its own column
       if (nc > 2) x[1 * nr + nr / 2] = na();
+      if (nc > 3) x[(nc - 1) * nr + nr / 3] = std::nan("");
       S_colSums_NA(&nr, &nc, x.data(), r.data(), &no, &no);
       for (s_int j = 0; j < nc; ++j) {
         if (nc > 2 && j == 1) {
           EXPECT_TRUE(is_na(r[j]));
+          continue;
+        }
+        if (nc > 3 && j == nc - 1) {
+          EXPECT_TRUE(std::isnan(r[j]) && !is_na(r[j])) << nr << " x " << nc;
           continue;
         }
         const double t = blocked_sum(x.data() + j * nr, nr);

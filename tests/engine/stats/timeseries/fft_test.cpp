@@ -107,10 +107,16 @@ void ref_pass(const std::vector<cpx> &x, std::vector<cpx> &y, const table &tb, l
     }
 }
 
-// The reference transform of one dimension, as fftmix8_ is called.
-void ref_fftmix(double *a, double *b, long ntot, long n, long nspan, long isn) {
+// The reference transform of one dimension, as fftmix8_ is called, over
+// fftfac_'s factors or the m factors given.
+void ref_fftmix(double *a, double *b, long ntot, long n, long nspan, long isn, const f_int *given = nullptr,
+                f_int given_m = 0) {
   f_int N = n, m, kt, nfac[11], ierr;
   fftfac_(&N, &m, &kt, nfac, &ierr);
+  if (given) {
+    m = given_m;
+    std::memcpy(nfac, given, sizeof(f_int) * static_cast<size_t>(m));
+  }
   const long inc = isn < 0 ? -isn : isn, jc = nspan / n;
   const table tb(n, isn < 0 ? -1.0 : 1.0);
   std::vector<cpx> x(n), y(n);
@@ -165,6 +171,19 @@ long compare(long n, long ntot, long nspan, long isn, std::mt19937_64 &g, bool s
   return same(a, ra) && same(b, rb) ? 0 : 1;
 }
 
+// fftmix8_ over the caller's own factor list against the reference.
+long compare_factors(long n, long isn, std::vector<f_int> fac, std::mt19937_64 &g) {
+  std::normal_distribution<double> nd;
+  std::vector<double> a(n), b(n);
+  for (double &v : a) v = nd(g);
+  for (double &v : b) v = nd(g);
+  std::vector<double> ra = a, rb = b;
+  f_int m = static_cast<f_int>(fac.size()), N = n, I = isn, kt = 0;
+  ref_fftmix(ra.data(), rb.data(), n, n, n, isn, fac.data(), m);
+  fftmix8_(a.data(), b.data(), &N, &N, &N, &I, &m, &kt, fac.data());
+  return same(a, ra) && same(b, rb) ? 0 : 1;
+}
+
 class FftBits : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { fft_allow_wide(GetParam()); }
@@ -205,6 +224,26 @@ TEST_P(FftBits, LongLengths) {
   // factors, and 2^20, where the scratch holds one sequence and the passes
   // alternate with the caller's arrays
   for (long n : {59049L, 214016L, 65536L, 5L * 7 * 11 * 13 * 17 * 3, 1L << 20}) differ += compare(n, n, n, -1, g);
+  EXPECT_EQ(differ, 0);
+}
+
+// The rotation tables kept from one call to the next: the same length
+// again, the other direction between, other lengths between, and the same
+// length with another factor list must each give what a first call gives.
+TEST_P(FftBits, RepeatedAndInterleavedCalls) {
+  std::mt19937_64 g(10);
+  long differ = 0;
+  for (long isn : {-1L, -1L, 1L, -1L, 1L, 1L}) differ += compare(65536, 65536, 65536, isn, g);
+  for (long n : {1000L, 65536L, 1000L, 59049L, 65536L, 131072L, 262144L, 131072L})
+    differ += compare(n, n, n, -1, g) + compare(n, 2 * n, n, 1, g);
+  // 48 as 4·3·4, then 3·4·4, 2·2·3·2·2 and 4·3·4 again; 64 as 4·4·4, 4·2·2·4 and 4·4·4 again
+  differ += compare_factors(48, -1, {4, 3, 4}, g);
+  differ += compare_factors(48, -1, {3, 4, 4}, g);
+  differ += compare_factors(48, -1, {2, 2, 3, 2, 2}, g);
+  differ += compare_factors(48, -1, {4, 3, 4}, g);
+  differ += compare_factors(64, 1, {4, 4, 4}, g);
+  differ += compare_factors(64, 1, {4, 2, 2, 4}, g);
+  differ += compare_factors(64, 1, {4, 4, 4}, g);
   EXPECT_EQ(differ, 0);
 }
 
