@@ -284,7 +284,7 @@ namespace {
  * changed nothing, when the general way must take it. */
 bool quick_component_write(s_object *r, s_object *old, s_object *value, int permanent, long n,
                            s_evaluator *ev) {
-  if (permanent || n <= 1 || r->length != 4 || !old || old->mode != S_MODE_LIST ||
+  if (permanent || n < 1 || r->length != 4 || !old || old->mode != S_MODE_LIST ||
       old->Type != S_HDR_REFERENCE || old->map || !old->value.tree || old->frame != ev->_Local_data ||
       ev->_cur_frame != n || old->Class != token_class(S_MODE_LIST, ev) ||
       (ev->_S_options && ev->_S_options->Check))
