@@ -11,10 +11,13 @@
 // second table runs the same operations as S code through `Vorel` with the
 // S library, in loops, against the same loops in Python, each side timing
 // its own loop (the S side by the engine's clock, in hundredths: the loops
-// run long enough for that).  The list rows: the function
+// run long enough for that: every row takes a few tenths of a second or
+// more, so that the clock's tick of 10 ms is a few per cent at most).  The
+// list rows: the function
 //     f <- function(n) { l <- as.list(1:n); for(i in 1:n) l[[i]] <- 0; length(l) }
 // at n = 2·10^4, 4·10^4 and 10^6, and l[[i]] <- l[[i]] + 1 over a list of
-// 10^4 and 10^5 at the top level, against the same in Python.
+// 10^4 (200 passes in one task) and 10^5 (one pass in each of ten tasks)
+// at the top level, against the same in Python.
 //
 // Both sides take turns, round by round; each row gives each side's best
 // of five rounds or more (BENCH_REPS), the ratio and the spreads; BENCH_ROW
@@ -200,6 +203,22 @@ int main(int argc, char **argv) {
         "import time\nl = list(range(1, " + ns + " + 1))\nt0 = time.perf_counter()\nfor r in range(" + rs +
             "):\n    for i in range(" + ns + "):\n        l[i] = l[i] + 1\nprint(time.perf_counter() - t0)\n"};
   };
+  // One pass over a list that an earlier task made, so that every
+  // replacement is the first of its component; `rounds` such tasks, each
+  // on a fresh list, the times of their passes summed (a single pass of
+  // 10^5 is only a few ticks of the S clock).
+  auto list_top_fresh = [](long n, long rounds) {
+    const std::string ns = std::to_string(n);
+    std::string s = "t <- 0\n", py = "import time\nt = 0.0\n";
+    for (long k = 0; k < rounds; k++) {
+      s += "l <- as.list(1:" + ns + ")\n"
+           "{ a <- .Call(\"S_clock\"); for(i in 1:" + ns + ") l[[i]] <- l[[i]] + 1; "
+           "b <- .Call(\"S_clock\"); t <- t + (b[3] - a[3]) }\n";
+      py += "l = list(range(1, " + ns + " + 1))\nt0 = time.perf_counter()\nfor i in range(" + ns +
+            "):\n    l[i] = l[i] + 1\nt += time.perf_counter() - t0\n";
+    }
+    return std::pair<std::string, std::string>{s + "cat(t, \"\\n\")\n", py + "print(t)\n"};
+  };
   struct Case {
     const char *name, *label;
     std::string s, py;
@@ -221,11 +240,13 @@ int main(int argc, char **argv) {
       1000000);
   add("s_loop", "the loop alone, 1e6 times",
       loop("  for(r in 1:50) empty(m)\n", "    for r in range(50):\n        empty(m)\n"), 1000000);
-  add("list_f_2e4", "f(2e4), l[[i]] <- 0 for each i of as.list(1:n), 20 calls", list_f(20000, 20), 20);
-  add("list_f_4e4", "f(4e4), 10 calls", list_f(40000, 10), 10);
-  add("list_f_1e6", "f(1e6), 1 call", list_f(1000000, 1), 1);
-  add("list_top_1e4", "l[[i]] <- l[[i]] + 1 over a list of 1e4 at the top level, 20 passes", list_top(10000, 20), 20);
-  add("list_top_1e5", "the same over 1e5, 1 pass", list_top(100000, 1), 1);
+  add("list_f_2e4", "f(2e4), l[[i]] <- 0 for each i of as.list(1:n), 200 calls", list_f(20000, 200), 200);
+  add("list_f_4e4", "f(4e4), 100 calls", list_f(40000, 100), 100);
+  add("list_f_1e6", "f(1e6), 5 calls", list_f(1000000, 5), 5);
+  add("list_top_1e4", "l[[i]] <- l[[i]] + 1 over a list of 1e4 at the top level, 200 passes in one task",
+      list_top(10000, 200), 200);
+  add("list_top_1e5", "the same over 1e5, 1 pass over a fresh list in each of 10 tasks", list_top_fresh(100000, 10),
+      10);
   std::printf("as S code through Vorel with the S library, against Python (the times of whole loops):\n");
   bench::print_heading("Vorel (s)", "Python (s)");
   for (const Case &c : cases) {

@@ -276,22 +276,26 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
 }
 
 namespace {
-/* l[[i]] <- v in a function, for a local plain list that only its slot
- * holds, i a name or a number giving one position inside the list, and v
- * numbers that the old component takes in its own data (see element()):
+/* l[[i]] <- v in a function or at the top level, for a local plain list
+ * that only its slot holds, i a name or a number giving one position inside
+ * the list, and v numbers that the old component takes in its own data
+ * (see element()):
  * the numbers are written at once, without the replacement's argument
  * list, index record and header copy.  True when done; false, having
- * changed nothing, when the general way must take it. */
+ * changed nothing, when the general way must take it.  At the top level
+ * the list and the component must be frame 1's own: the database's object
+ * and the session's kept copies live in permanent storage, so the first
+ * replacement of each component in a task goes the general way and makes
+ * the task its own copy. */
 bool quick_component_write(s_object *r, s_object *old, s_object *value, int permanent, long n,
                            s_evaluator *ev) {
-  if (permanent || n <= 1 || r->length != 4 || !old || old->mode != S_MODE_LIST ||
+  if (permanent || n < 1 || r->length != 4 || !old || old->mode != S_MODE_LIST ||
       old->Type != S_HDR_REFERENCE || old->map || !old->value.tree || old->frame != ev->_Local_data ||
       ev->_cur_frame != n || old->Class != token_class(S_MODE_LIST, ev) ||
       (ev->_S_options && ev->_S_options->Check))
     return false;
   S_arena *a = s_data_arena(old->value.Long);
-  if (!a || a->Type != S_ARENA_TYPE || a->ref_count != 1 || a->frame != n || multiple_ref_count(old, ev))
-    return false;
+  if (!a || a->Type != S_ARENA_TYPE || a->ref_count != 1 || a->frame != n) return false;
   s_object *sub = s_el(r, 2);
   if (sub->name && sub->name[0]) return false;
   if (sub->mode == S_MODE_NAME) {
@@ -321,7 +325,12 @@ bool quick_component_write(s_object *r, s_object *old, s_object *value, int perm
     k = static_cast<long>(d);
   }
   s_object *cur = old->value.tree[k - 1];
-  if (!cur || cur == value || get_generic(Replace_names[3], ev)) return false;
+  /* a component the list does not hold in its own frame (one the session
+   * keeps, at the top level) is never written over: refused before the
+   * method table is asked */
+  if (!cur || cur == value || cur->frame != old->frame || multiple_ref_count(old, ev) ||
+      get_generic(Replace_names[3], ev))
+    return false;
   if (!s_overwrite_component(cur, old, value, ev)) return false;
   s_overwritten_value = nullptr;
   return true;
