@@ -1,6 +1,8 @@
 // Text options and the delimited text reader.
 #include <cctype>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -439,13 +441,44 @@ static uint64_t digits_value(const unsigned char *p, int64_t n, uint64_t acc) {
   return acc;
 }
 
+// mant * 10^e10 correctly rounded, for a whole number mant (up to 19
+// digits) and a power of ten within 10^27, by way of the x87 format's
+// 64-bit significand: mant and 10^|e10| (5^27 < 2^64) are exact there, so
+// the one multiplication or division is rounded once, to the 64-bit
+// significand nearest the exact value.  Rounding that to a double gives
+// the double nearest the exact value unless the 64-bit result lies just
+// on a midpoint between two doubles (its low eleven bits 10000000000):
+// any midpoint between the exact value and the 64-bit result would be
+// nearer the exact value than that result, so only then can the second
+// rounding differ from one rounding of the exact value.  False in that
+// case, and where this format is not the x87 one, for strtod to read.
+static bool extended_value(uint64_t mant, long e10, double *value) {
+  if constexpr (std::numeric_limits<long double>::digits != 64) {
+    return false;
+  } else {
+    if (e10 < -27 || e10 > 27 || mant == 0) return false;
+    static const long double pow10l[28] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                           1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                                           1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+    long double x = static_cast<long double>(mant);
+    x = e10 >= 0 ? x * pow10l[e10] : x / pow10l[-e10];
+    uint64_t sig;
+    memcpy(&sig, &x, 8);   // the significand, its leading bit explicit
+    if ((sig & 0x7FF) == 0x400) return false;
+    *value = static_cast<double>(x);
+    return true;
+  }
+}
+
 // A number written plainly, as most are: an optional sign, digits with at
 // most one point, and an optional exponent of digits after "E" or "e",
 // with the point the decimal point and no currency mark or thousands
 // mark that could stand for one of these characters.  Its value is
 // exact when its digits make a whole number below 2^53 and its power of
 // ten is within 10^22: one multiplication or division of exact numbers
-// then gives the correctly rounded value, which is strtod's.  True with
+// then gives the correctly rounded value, which is strtod's; up to 19
+// digits and 10^27 it is had through the 64-bit significand
+// (extended_value), as most numbers printed to 17 digits are.  True with
 // the value, decimals and digits as the full scan below gives them; false
 // for any other text, which the full scan reads.
 static bool plain_number(td *t, const char *text, int len, double *value, int *decimals, int *digits) {
@@ -495,9 +528,13 @@ static bool plain_number(td *t, const char *text, int len, double *value, int *d
     if (eneg) ex = -ex;
   }
   long e10 = ex - frac;
-  if (mant > (uint64_t(1) << 53) || e10 < -22 || e10 > 22) return false;
-  double v = static_cast<double>(mant);
-  v = e10 >= 0 ? v * pow10[e10] : v / pow10[-e10];
+  double v;
+  if (mant <= (uint64_t(1) << 53) && e10 >= -22 && e10 <= 22) {
+    v = static_cast<double>(mant);
+    v = e10 >= 0 ? v * pow10[e10] : v / pow10[-e10];
+  } else if (!extended_value(mant, e10, &v)) {
+    return false;
+  }
   *value = neg ? -v : v;
   *digits = mdig + edig;
   *decimals = point ? frac + edig : 0;

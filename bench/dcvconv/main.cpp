@@ -26,8 +26,11 @@
 // ReadStat made the SPSS files and the SAS data set from the Stata file),
 // but for the SAS transport file, which ReadStat writes in version 8 (the
 // library and pandas read version 5): the library wrote it.  Times are the
-// job's own (a Python process's imports left out) but for the ReadStat
-// rows, which time whole processes on both sides.  Each side's best of
+// job's own inside its process, the same work on both sides: the process
+// started, the Python modules imported (SciPy's and xlrd's too) and the
+// table to write made in memory before the timer; inside it the library's
+// set-up on our side, the file opened, read or written, and closed.  The
+// ReadStat rows time whole processes on both sides.  Each side's best of
 // BENCH_REPS rounds (at least five) in turns, with the spread; growth is
 // the time over that of the size before.
 #include <fcntl.h>
@@ -93,7 +96,19 @@ int childRead(int code, const char *path) {
 }
 
 // Writes the table of n rows (the eight numbers alone when `numbers`).
+// The table is made in memory first, as the outside side makes its data
+// frame or matrix before its timer: the time is the library's set-up and
+// the writing of the file alone.
 int childWrite(int code, const char *path, long n, bool numbers) {
+  std::vector<double> x(static_cast<size_t>(n) * 8);
+  for (long i = 0; i < n; i++)
+    for (int j = 0; j < 8; j++)
+      x[static_cast<size_t>(i) * 8 + j] = static_cast<double>((i * 7919 + j * 104729) % 1000003) / 1000.0 - 500;
+  std::vector<char> ids;
+  if (!numbers) {
+    ids.resize(static_cast<size_t>(n) * 24);
+    for (long i = 0; i < n; i++) std::snprintf(&ids[static_cast<size_t>(i) * 24], 24, "id%07ld", i);
+  }
   auto t0 = std::chrono::steady_clock::now();
   int h = DCV_OpenEnvironment();
   int vars = numbers ? 8 : 10;
@@ -108,15 +123,11 @@ int childWrite(int code, const char *path, long n, bool numbers) {
   }
   DCV_SelectAllVars(h);
   if (DCV_OpenOutFile(h, code, path) != 0) return std::printf("error %s\n", DCV_GetErrorMsg(h)), 1;
-  char id[32];
   for (long i = 0; i < n; i++) {
-    for (int j = 0; j < 8; j++) {
-      double x = static_cast<double>((i * 7919 + j * 104729) % 1000003) / 1000.0 - 500;
-      DCV_SetVarDouble(h, j, &x);
-    }
+    const double *row = &x[static_cast<size_t>(i) * 8];
+    for (int j = 0; j < 8; j++) DCV_SetVarDouble(h, j, &row[j]);
     if (!numbers) {
-      std::snprintf(id, sizeof id, "id%07ld", i);
-      DCV_SetVarString(h, 8, id);
+      DCV_SetVarString(h, 8, &ids[static_cast<size_t>(i) * 24]);
       DCV_SetVarString(h, 9, kWords[i % 5]);
     }
     if (DCV_WriteRecord(h) < 0) return std::printf("error %s\n", DCV_GetErrorMsg(h)), 1;

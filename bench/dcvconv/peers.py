@@ -7,7 +7,8 @@
 #     peers.py write FORMAT PATH N writes the table of N rows from memory
 # XLS files are read with xlrd, written with pandas' xlwt engine.
 # A read or a write prints "t <seconds> n <rows>", the seconds of the job
-# alone (imports and the table's making left out).  The table: N rows of
+# alone (every import, SciPy's and xlrd's too, and the table's making left
+# out).  The table: N rows of
 # eight numbers X1..X8, ((i * 7919 + j * 104729) mod 1000003) / 1000 - 500
 # for row i and column j (from 0), and two strings, S1 "id" and the row
 # number in seven digits, S2 one of five words; the MAT-file holds the
@@ -101,6 +102,11 @@ if __name__ == "__main__":
     if what == "make":
         make(sys.argv[2], int(sys.argv[3]))
     elif what == "read":
+        # The readers' modules imported before the timer, as pandas is.
+        if sys.argv[2] == "mat":
+            import scipy.io
+        elif sys.argv[2] == "xls":
+            import xlrd
         t0 = time.perf_counter()
         rows = read(sys.argv[2], sys.argv[3])
         print("t", time.perf_counter() - t0, "n", rows)

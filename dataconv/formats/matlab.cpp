@@ -23,6 +23,7 @@
 #include <emmintrin.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -1172,14 +1173,32 @@ int mlab_clean_rd_storage(td *t) {
 
 namespace {
 
-// The columns gather their values (the words as they go into the file,
-// in large-page buffers) until the end, when the row count for the header
-// is known.
+// The columns gather their values (the words as they go into the file)
+// until the end, when the row count for the header is known: the file
+// holds each column whole, one after another, so every value is kept.
+// They share one arena in large pages, filled in blocks of kChunk rows:
+// each block of rows takes the next kChunk words of the arena for every
+// column in turn (the real parts, then the imaginary ones), so that block
+// c of stream k starts at word (c * streams + k) * kChunk.  The memory
+// touched is the values' own, with no copies as the columns grow, and a
+// few page faults for tens of megabytes.
 struct mat_writer {
+  static constexpr size_t kChunk = 16384;
   std::vector<dict_var *> vars;
-  std::vector<gather<uint64_t>> re, im;
+  gather<uint64_t> arena;
+  std::vector<uint64_t *> block;   // each stream's words of the current block
+  size_t streams = 0, fill = kChunk;
   bool complex = false;
   int64_t rows = 0;
+
+  // The next block of rows for every stream; false when the arena cannot grow.
+  bool next_block() {
+    size_t at = arena.size();
+    if (!arena.resize_uninit(at + streams * kChunk)) return false;
+    for (size_t k = 0; k < streams; k++) block[k] = arena.data() + at + k * kChunk;
+    fill = 0;
+    return true;
+  }
 };
 
 td_states<mat_writer> mwriters;
@@ -1207,14 +1226,13 @@ int wr_matlab_hdr(td *t) {
             "transferred.");
     return -1;
   }
-  w->re.resize(w->vars.size());
-  w->im.resize(w->vars.size());
-  // Room for the input's records, so that the columns grow without copies.
+  w->streams = w->vars.size() * (w->complex ? 2 : 1);
+  w->block.assign(w->streams, nullptr);
+  // Room for the input's records, so that the arena grows without remapping.
   int64_t expect = t->fp.n_cases;
-  if (expect > 0 && expect * 8 * static_cast<int64_t>(w->vars.size()) * (w->complex ? 2 : 1) <= (int64_t(1) << 32)) {
-    for (auto &c : w->re) c.reserve(static_cast<size_t>(expect));
-    if (w->complex)
-      for (auto &c : w->im) c.reserve(static_cast<size_t>(expect));
+  if (expect > 0 && expect * 8 * static_cast<int64_t>(w->streams) <= (int64_t(1) << 32)) {
+    size_t blocks = (static_cast<size_t>(expect) + mat_writer::kChunk - 1) / mat_writer::kChunk;
+    w->arena.reserve(blocks * w->streams * mat_writer::kChunk);
   }
   mwriters.put(t, std::move(w));
   return 0;
@@ -1223,12 +1241,16 @@ int wr_matlab_hdr(td *t) {
 int wr_matlab_case(td *t) {
   mat_writer *w = mwriters.get(t);
   if (!w) return -1;
+  if (w->fill == mat_writer::kChunk && !w->next_block()) {
+    set_msg(t, "Out of memory at position %s", "29");
+    return -1;
+  }
   static const uint64_t kMiss = 0xFFF8000000000000ULL;
   const char *const rec = t->fp.rec;
   const double missing = MISSING_VALUE;
-  const size_t n = w->vars.size();
+  const size_t n = w->vars.size(), at = w->fill;
   dict_var *const *vars = w->vars.data();
-  gather<uint64_t> *re = w->re.data();
+  uint64_t *const *re = w->block.data();
   for (size_t k = 0; k < n; k++) {
     const dict_var *v = vars[k];
     const char *slot = rec + v->offset;
@@ -1237,12 +1259,13 @@ int wr_matlab_case(td *t) {
     uint64_t u;
     memcpy(&u, &d, 8);
     if (v->miss || d == missing) u = kMiss;
-    re[k].push_back(u);
+    re[k][at] = u;
     if (w->complex) {
       memcpy(&u, slot + 8, 8);
-      w->im[k].push_back(u);
+      re[n + k][at] = u;
     }
   }
+  w->fill++;
   w->rows++;
   return 0;
 }
@@ -1250,20 +1273,24 @@ int wr_matlab_case(td *t) {
 int close_matlab(td *t) {
   std::unique_ptr<mat_writer> w = mwriters.take(t);
   if (!w) return 0;
-  for (size_t k = 0; k < w->re.size(); k++)
-    if (w->re[k].failed() || (w->complex && w->im[k].failed())) {
-      set_msg(t, "Out of memory at position %s", "29");
-      return -1;
-    }
+  if (w->arena.failed()) {
+    set_msg(t, "Out of memory at position %s", "29");
+    return -1;
+  }
   unsigned char h[25] = {0};
   uint32_t f[4] = {static_cast<uint32_t>(w->rows), static_cast<uint32_t>(w->vars.size()), w->complex ? 1u : 0u, 5};
   memcpy(h + 4, f, 16);
   memcpy(h + 20, "data", 5);
   io_write(t->fp.out, h, 25);
   if (t->fp.out->error) return -1;
-  for (const auto &c : w->re) io_write(t->fp.out, c.data(), static_cast<int64_t>(c.size() * 8));
-  if (w->complex)
-    for (const auto &c : w->im) io_write(t->fp.out, c.data(), static_cast<int64_t>(c.size() * 8));
+  // Each stream's blocks in order, the last one as far as it is filled.
+  const size_t chunk = mat_writer::kChunk, rows = static_cast<size_t>(w->rows);
+  for (size_t k = 0; k < w->streams; k++)
+    for (size_t r = 0, c = 0; r < rows; r += chunk, c++) {
+      const uint64_t *p = w->arena.data() + (c * w->streams + k) * chunk;
+      io_write(t->fp.out, p, static_cast<int64_t>(std::min(chunk, rows - r) * 8));
+      if (t->fp.out->error) return -1;
+    }
   return t->fp.out->error ? -1 : 0;
 }
 

@@ -179,6 +179,24 @@ got = np.array([[np.nan if c is None else c for c in r] for r in rows])
 check("dataset: 140000-by-2 read back", (names, np.array_equal(got, np.column_stack([x, y]), equal_nan=True)),
       (["col1", "col2"], True))
 
+# Row counts at and about the writer's blocks of rows, from text (the count
+# not known ahead), and a complex version 4 matrix written back as complex
+# (the real parts of every column, then the imaginary ones): every value.
+for n in (16383, 16384, 16385, 32768, 50001):
+    k = np.arange(n)
+    cols = np.column_stack([k * 0.25 - 11, np.where(k % 777 == 5, np.nan, k * -3.0), (k % 13) * 1e300])
+    with open(p("edge.csv"), "w") as f:
+        f.write("a,b,c\n")
+        f.writelines(",".join("" if np.isnan(v) else repr(float(v)) for v in row) + "\n" for row in cols)
+    subprocess.run([DCVCONV, "-x", f"29:{p('edge.mat')}", "18", p("edge.csv")], capture_output=True)
+    m = sio.loadmat(p("edge.mat"))["data"]
+    check(f"written: {n}-by-3 from text, in loadmat", (m.shape, np.array_equal(m, cols, equal_nan=True)), ((n, 3), True))
+z = (np.arange(40000 * 2, dtype=float).reshape(40000, 2) - 7.5) + 1j * (np.arange(40000 * 2).reshape(40000, 2) % 977 - 0.5)
+sio.savemat(p("cx4.mat"), {"z": z}, format="4")
+subprocess.run([DCVCONV, "-x", f"29:{p('cx4_out.mat')}", "29", p("cx4.mat")], capture_output=True)
+m = sio.loadmat(p("cx4_out.mat"))["data"]
+check("written: complex 40000-by-2, in loadmat", (m.shape, m.dtype.kind, np.array_equal(m, z)), ((40000, 2), "c", True))
+
 # Elements of a megabyte or more are read or inflated into blocks mapped in
 # large pages: a compressed column of 1.1 million doubles and an
 # uncompressed matrix of 2100 columns (too many to leave in the file), with

@@ -172,6 +172,53 @@ TEST(DelimitedNumbers, PlainNumbersAreStrtods) {
     if (g() % 4 == 0) s = "-" + s;
     texts.push_back(s);
   }
+  // Numbers of 16 to 19 digits with powers of ten up to 10^27, as
+  // doubles printed to 17 digits are, and the midpoints between two
+  // doubles that such digits can write exactly (whole numbers from 2^53,
+  // halves, quarters and eighths below it), with their neighbours a last
+  // digit away and the same digits with the point moved into an exponent.
+  for (int k = 0; k < 20000; k++) {
+    int digits = 16 + static_cast<int>(g() % 4), point = static_cast<int>(g() % (digits + 1));
+    std::string s;
+    for (int d = 0; d < digits; d++) {
+      if (d == point) s += '.';
+      s += static_cast<char>('0' + (d == 0 ? 1 + g() % 9 : g() % 10));
+    }
+    if (g() % 2 == 0) s += "e" + std::string(g() % 2 ? "-" : "") + std::to_string(g() % 12);
+    texts.push_back(s);
+  }
+  auto neighbours = [&](const std::string &m) {
+    std::string lo = m, hi = m;
+    lo.back() = static_cast<char>(lo.back() - 1);
+    hi.back() = static_cast<char>(hi.back() + 1);
+    for (const std::string &x : {m, lo, hi}) {
+      texts.push_back(x);
+      size_t at = x.find('.');
+      if (at == std::string::npos) {
+        texts.push_back(x + "e0");
+        texts.push_back(x.substr(0, x.size() - 3) + "." + x.substr(x.size() - 3) + "e3");
+      } else {
+        std::string whole = x.substr(0, at) + x.substr(at + 1);
+        texts.push_back(whole + "e-" + std::to_string(x.size() - at - 1));
+        texts.push_back("0." + whole + "e" + std::to_string(at));
+      }
+    }
+  };
+  for (int k = 0; k < 3000; k++) {
+    int shift = 1 + static_cast<int>(g() % 10);   // the midpoints between doubles of 2^(53 + shift)
+    uint64_t top = (uint64_t(1) << 52) | (g() & ((uint64_t(1) << 52) - 1));
+    uint64_t mid = (top << shift) + (uint64_t(1) << (shift - 1));
+    std::string m = std::to_string(mid);
+    if (m.back() != '0' && m.back() != '9') neighbours(m);
+    // Below 2^53: x.5 from 2^52, x.25 / x.75 from 2^51, x.125 ... from 2^50.
+    int frac_bits = 1 + static_cast<int>(g() % 3);
+    uint64_t base = (uint64_t(1) << (53 - frac_bits)) | (g() & ((uint64_t(1) << (53 - frac_bits)) - 1));
+    uint64_t odd = 2 * (g() % (uint64_t(1) << (frac_bits - 1))) + 1;   // odd eighths, quarters or the half
+    char b[64];
+    snprintf(b, sizeof b, "%llu.%s", static_cast<unsigned long long>(base),
+             frac_bits == 1 ? "5" : frac_bits == 2 ? (odd == 1 ? "25" : "75") : std::to_string(odd * 125).c_str());
+    neighbours(b);
+  }
   for (const std::string &s : texts) {
     int miss, dec, dig, reason;
     double v = bnumb(e.t, s.c_str(), 255, &miss, &dec, &dig, &reason);
