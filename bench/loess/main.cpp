@@ -9,12 +9,12 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "../common/bench_support.h"
+#include "core/memory/heap.h"
 #include "stats/smoothing/loess.h"
 #include "stats/smoothing/smoothing.h"
 
@@ -107,11 +107,16 @@ int main() {
     double f = -1;
     // Like numpy.interp, which makes a new array for its result at each
     // call, each call here gets fresh (unset) storage for its result and
-    // work vector, given back after it.
+    // work vector, given back after it.  The storage comes from the
+    // engine's allocator, as the vectors of an S call's approx do (blocks
+    // this large are advised onto huge pages there, as NumPy's allocator
+    // advises its large arrays).
     const double t = best_of(3, [&] {
-      std::unique_ptr<double[]> yo(new double[m]);
-      std::unique_ptr<f_int[]> order(new f_int[m]);
-      approx8_(x.data(), y.data(), &n, xo.data(), &m, &rule, &f, yo.get(), order.get());
+      auto *yo = static_cast<double *>(S_ok_malloc(sizeof(double) * (size_t)m, ev));
+      auto *order = static_cast<f_int *>(S_ok_malloc(sizeof(f_int) * (size_t)m, ev));
+      approx8_(x.data(), y.data(), &n, xo.data(), &m, &rule, &f, yo, order);
+      S_ok_free(order, ev);
+      S_ok_free(yo, ev);
     });
     report("approx8_ 10^6 knots at 10^7 sorted points", t, ref, "interp");
   }

@@ -5,14 +5,16 @@
  * serves them all; results are written back in the callers' order.
  *
  * New points that arrive already in order (the common case) take a single
- * pass: the order check, the identity permutation and the values are made
- * together.  At the first descent that pass stops and the sorted route
- * starts over; a value depends only on its own point and the scan position
- * reached for it, so the outcome is the same as checking first.  In linear
- * mode that pass takes the points two at a time, and when both lie inside
- * an interval their quotients come from one two-lane division (the same
- * correctly rounded quotient; the subtractions, products and sum are the
- * scalar ones in the same order, so every value is the same double).
+ * pass that checks the order and makes the values together; the ordering
+ * permutation is then the identity and is not needed, so the work vector is
+ * left as it was (it is scratch space: only the sorted route fills it).  At
+ * the first descent that pass stops and the sorted route starts over; a
+ * value depends only on its own point and the scan position reached for it,
+ * so the outcome is the same as checking first.  In linear mode that pass
+ * takes the points two at a time, and when both lie inside an interval their
+ * quotients come from one two-lane division (the same correctly rounded
+ * quotient; the subtractions, products and sum are the scalar ones in the
+ * same order, so every value is the same double).
  */
 #include <immintrin.h>
 
@@ -50,19 +52,82 @@ namespace {
   return !(v == x[i - 1]) && i != 1 && !(i == n && v > x[n - 1]);
 }
 
+// Four points in ascending order from xout[k] (and above xout[k - 1] when
+// k > 0): the scan moved on for each and their values written, the four
+// quotients of interior points from one four-lane division.  False, with
+// nothing written, when the four are not in order.
+[[gnu::target("avx"), gnu::always_inline]] inline bool four_in_order(
+    const double *x, const double *y, f_int n, const double *xout, f_int k, f_int rule, double f,
+    double *yout, f_int &i) {
+  const double v0 = xout[k], v1 = xout[k + 1], v2 = xout[k + 2], v3 = xout[k + 3];
+  if ((k > 0 && !(xout[k - 1] <= v0)) || !(v0 <= v1) || !(v1 <= v2) || !(v2 <= v3)) return false;
+  while (i < n && v0 > x[i - 1]) ++i;
+  const f_int i0 = i;
+  while (i < n && v1 > x[i - 1]) ++i;
+  const f_int i1 = i;
+  while (i < n && v2 > x[i - 1]) ++i;
+  const f_int i2 = i;
+  while (i < n && v3 > x[i - 1]) ++i;
+  const f_int i3 = i;
+  if (interior(x, n, i0, v0) && interior(x, n, i1, v1) && interior(x, n, i2, v2) &&
+      interior(x, n, i3, v3)) {
+    const __m256d v = _mm256_loadu_pd(xout + k);
+    const __m256d xl = _mm256_set_pd(x[i3 - 2], x[i2 - 2], x[i1 - 2], x[i0 - 2]);
+    const __m256d xr = _mm256_set_pd(x[i3 - 1], x[i2 - 1], x[i1 - 1], x[i0 - 1]);
+    const __m256d yl = _mm256_set_pd(y[i3 - 2], y[i2 - 2], y[i1 - 2], y[i0 - 2]);
+    const __m256d yr = _mm256_set_pd(y[i3 - 1], y[i2 - 1], y[i1 - 1], y[i0 - 1]);
+    const __m256d a = _mm256_div_pd(_mm256_sub_pd(v, xl), _mm256_sub_pd(xr, xl));
+    _mm256_storeu_pd(yout + k, _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), a), yl),
+                                             _mm256_mul_pd(a, yr)));
+  } else {
+    yout[k] = approx_value(x, y, n, rule, f, i0, v0);
+    yout[k + 1] = approx_value(x, y, n, rule, f, i1, v1);
+    yout[k + 2] = approx_value(x, y, n, rule, f, i2, v2);
+    yout[k + 3] = approx_value(x, y, n, rule, f, i3, v3);
+  }
+  return true;
+}
+
+// The points from xout[k] on one at a time; false at the first point below
+// its predecessor.
+bool rest_in_order(const double *x, const double *y, f_int n, const double *xout, f_int k, f_int m,
+                   f_int rule, double f, double *yout, f_int i) {
+  for (; k < m; ++k) {
+    const double v = xout[k];
+    if (k > 0 && !(xout[k - 1] <= v)) return false;
+    while (i < n && v > x[i - 1]) ++i;
+    yout[k] = approx_value(x, y, n, rule, f, i, v);
+  }
+  return true;
+}
+
+// Linear interpolation of points in order four at a time (processors with
+// AVX): the products, differences and sum are those of the scalar value in
+// the same order, and no fused multiply-add is available to the compiler
+// here, so every value is the same double.
+[[gnu::target("avx")]] bool linear_in_order_avx(const double *x, const double *y, f_int n,
+                                                const double *xout, f_int m, f_int rule,
+                                                double *yout) {
+  f_int i = 1, k = 0;
+  for (; k + 4 <= m; k += 4)
+    if (!four_in_order(x, y, n, xout, k, rule, -1.0, yout, i)) return false;
+  return rest_in_order(x, y, n, xout, k, m, rule, -1.0, yout, i);
+}
+
 // One pass over new points in ascending order; false (with part of yout
-// and order written) at the first point below its predecessor.  Two points
-// at a time, so two interior points share one two-lane division.
+// written) at the first point below its predecessor.  In linear mode two
+// points at a time, so two interior points share one two-lane division
+// (four and a four-lane division where the processor has AVX).
 bool approx_in_order(const double *x, const double *y, f_int n, const double *xout, f_int m,
-                     f_int rule, double f, double *yout, f_int *order) {
+                     f_int rule, double f, double *yout) {
+  static const bool avx = __builtin_cpu_supports("avx");
+  if (f < 0 && avx) return linear_in_order_avx(x, y, n, xout, m, rule, yout);
   f_int i = 1;  // 1-based position in the data
   f_int k = 0;
   if (f < 0) {
     for (; k + 2 <= m; k += 2) {
       const double v0 = xout[k], v1 = xout[k + 1];
       if ((k > 0 && !(xout[k - 1] <= v0)) || !(v0 <= v1)) return false;
-      order[k] = k + 1;
-      order[k + 1] = k + 2;
       while (i < n && v0 > x[i - 1]) ++i;
       const f_int i0 = i;
       while (i < n && v1 > x[i - 1]) ++i;
@@ -80,14 +145,7 @@ bool approx_in_order(const double *x, const double *y, f_int n, const double *xo
       }
     }
   }
-  for (; k < m; ++k) {
-    const double v = xout[k];
-    if (k > 0 && !(xout[k - 1] <= v)) return false;
-    order[k] = k + 1;
-    while (i < n && v > x[i - 1]) ++i;
-    yout[k] = approx_value(x, y, n, rule, f, i, v);
-  }
-  return true;
+  return rest_in_order(x, y, n, xout, k, m, rule, f, yout, i);
 }
 
 }  // namespace
@@ -98,21 +156,14 @@ void approx8_(double *x, double *y, f_int *n_, double *xout, f_int *m_, f_int *r
   if (m < 1) return;
   // one point cannot be extrapolated linearly: it serves as the nearest end
   const f_int rule = (*rule_ == 3 && n < 2) ? 2 : *rule_;
-  if (n >= 1 && approx_in_order(x, y, n, xout, m, rule, *f, yout, order)) return;
-  // new points out of order (or no data): the permutation that sorts them,
-  // the identity for points in order
-  bool sorted = true;
-  for (f_int j = 1; j < m && sorted; ++j) sorted = xout[j - 1] <= xout[j];
-  if (sorted) {
-    for (f_int j = 0; j < m; ++j) order[j] = j + 1;
-  } else {
-    for (f_int j = 0; j < m; ++j) yout[j] = xout[j];
-    sortl8_(yout, m_, order);
-  }
   if (n < 1) {  // no data: nothing to interpolate from
     for (f_int j = 0; j < m; ++j) vsmooth::set_na(&yout[j]);
     return;
   }
+  if (approx_in_order(x, y, n, xout, m, rule, *f, yout)) return;
+  // new points out of order: the permutation that sorts a copy of them
+  for (f_int j = 0; j < m; ++j) yout[j] = xout[j];
+  sortl8_(yout, m_, order);
   f_int i = 1;  // 1-based position in the data
   for (f_int j = 0; j < m; ++j) {
     const f_int k = order[j] - 1;
