@@ -6,8 +6,8 @@
  *
  * New points that arrive already in order (the common case) take a single
  * pass that checks the order and makes the values together; the ordering
- * permutation is then the identity and is not needed, so the work vector is
- * left as it was (it is scratch space: only the sorted route fills it).  At
+ * permutation is then the identity, written into the work vector in a plain
+ * pass of its own (callers may read it, as after a sort).  At
  * the first descent that pass stops and the sorted route starts over; a
  * value depends only on its own point and the scan position reached for it,
  * so the outcome is the same as checking first.  In linear mode that pass
@@ -156,11 +156,22 @@ void approx8_(double *x, double *y, f_int *n_, double *xout, f_int *m_, f_int *r
   if (m < 1) return;
   // one point cannot be extrapolated linearly: it serves as the nearest end
   const f_int rule = (*rule_ == 3 && n < 2) ? 2 : *rule_;
+  if (n >= 1 && approx_in_order(x, y, n, xout, m, rule, *f, yout)) {
+    for (f_int j = 0; j < m; ++j) order[j] = j + 1;
+    return;
+  }
   if (n < 1) {  // no data: nothing to interpolate from
+    bool sorted = true;
+    for (f_int j = 1; j < m && sorted; ++j) sorted = xout[j - 1] <= xout[j];
+    if (sorted) {
+      for (f_int j = 0; j < m; ++j) order[j] = j + 1;
+    } else {
+      for (f_int j = 0; j < m; ++j) yout[j] = xout[j];
+      sortl8_(yout, m_, order);
+    }
     for (f_int j = 0; j < m; ++j) vsmooth::set_na(&yout[j]);
     return;
   }
-  if (approx_in_order(x, y, n, xout, m, rule, *f, yout)) return;
   // new points out of order: the permutation that sorts a copy of them
   for (f_int j = 0; j < m; ++j) yout[j] = xout[j];
   sortl8_(yout, m_, order);

@@ -71,19 +71,12 @@ result ours(std::vector<double> x, std::vector<double> y, std::vector<double> xo
   return r;
 }
 
-// The values bit for bit.  The work vector holds the sorting permutation
-// when the points needed sorting (and there was data to interpolate);
-// otherwise it is left as it was given (every entry -7).
-void expect_same(const result &a, const result &b, const std::vector<double> &x,
-                 const std::vector<double> &xo, const char *what) {
+// The values bit for bit, and the work vector holding the permutation that
+// sorts the new points (the identity when they come in order).
+void expect_same(const result &a, const result &b, const char *what) {
   ASSERT_EQ(a.y.size(), b.y.size()) << what;
   EXPECT_EQ(0, std::memcmp(a.y.data(), b.y.data(), a.y.size() * sizeof(double))) << what;
-  bool sorted = true;
-  for (size_t j = 1; j < xo.size(); ++j) sorted = sorted && xo[j - 1] <= xo[j];
-  if (sorted || x.empty())
-    EXPECT_EQ(b.order, std::vector<f_int>(xo.size(), -7)) << what;
-  else
-    EXPECT_EQ(a.order, b.order) << what;
+  EXPECT_EQ(a.order, b.order) << what;
 }
 
 // Knots with a repeat, a -0 value and both signs; new points on knots, between
@@ -117,7 +110,7 @@ TEST(Approx, MatchesPlainScanInEveryCase) {
         for (double f : fs) {
           std::string what = "m " + std::to_string(m) + " rule " + std::to_string(rule) + " f " +
                              std::to_string(f);
-          expect_same(plain(kx, ky, xo, rule, f), ours(kx, ky, xo, rule, f), kx, xo, what.c_str());
+          expect_same(plain(kx, ky, xo, rule, f), ours(kx, ky, xo, rule, f), what.c_str());
         }
   }
 }
@@ -133,7 +126,7 @@ TEST(Approx, SmallDataAndMissingPoints) {
         for (double f : {-1.0, 0.5}) {
           std::vector<double> y(x.size());
           for (size_t k = 0; k < x.size(); ++k) y[k] = 10.0 * (double)(k + 1);
-          expect_same(plain(x, y, xo, rule, f), ours(x, y, xo, rule, f), x, xo, "small");
+          expect_same(plain(x, y, xo, rule, f), ours(x, y, xo, rule, f), "small");
         }
 }
 
@@ -142,7 +135,7 @@ TEST(Approx, HandValues) {
   const std::vector<double> x = {1, 3}, y = {10, 40};
   const auto lin = ours(x, y, {0, 1, 2, 3, 5}, 3, -1);
   EXPECT_EQ(lin.y, (std::vector<double>{-5, 10, 25, 40, 70}));
-  EXPECT_EQ(lin.order, (std::vector<f_int>(5, -7)));  // in order: no permutation needed
+  EXPECT_EQ(lin.order, (std::vector<f_int>{1, 2, 3, 4, 5}));
   EXPECT_EQ(ours(x, y, {4, 0, 2}, 2, -1).order, (std::vector<f_int>{2, 3, 1}));
   EXPECT_EQ(ours(x, y, {2}, 2, 0.25).y[0], 17.5);
   EXPECT_EQ(ours(x, y, {4, 2}, 2, -1).y, (std::vector<double>{40, 25}));
