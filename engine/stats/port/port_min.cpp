@@ -125,6 +125,26 @@ void hess_times_step(Run &r, double *out) {
   }
 }
 
+/* A variable held at its bound for the iteration: its bounds coincide, or
+ * it sits on a bound with the gradient pushing it outward. */
+bool held(const double *b, const double *x, const double *g, f_int j) {
+  return b[2 * j] >= b[2 * j + 1] || (x[j] <= b[2 * j] && g[j] > 0) || (x[j] >= b[2 * j + 1] && g[j] < 0);
+}
+
+/* The number of variables free at the start of the iteration (at X0 with
+ * the gradient taken there).  The step routine moves the variables its
+ * step pins to the end of the free block of PERM and lowers NC, so a step
+ * recomputed within the same iteration (smaller radius after a rejected
+ * trial, the singular-convergence probe) must start again from this count:
+ * starting from the lowered NC would freeze variables that a shorter step
+ * never reaches the bounds of, down to a zero step taken for convergence. */
+f_int free_at_start(const Run &r, const double *x0) {
+  f_int nc = 0;
+  for (f_int j = 0; j < r.n; j++)
+    if (!held(r.b, x0, r.g, j)) nc++;
+  return nc;
+}
+
 void stop(Run &r, f_int code) {
   r.iv[0] = code;
   if (r.trace) r.trace(r.d, r.g, r.iv, &r.liv, &r.lv, &r.n, r.v, r.x);
@@ -166,9 +186,7 @@ void minimise(Run &r) {
         std::vector<double> w(n);
         for (f_int k = n; k >= 1; k--) {
           f_int j = pm[k - 1] - 1;
-          bool fixed = r.b[2 * j] >= r.b[2 * j + 1] || (x[j] <= r.b[2 * j] && r.g[j] > 0) ||
-                       (x[j] >= r.b[2 * j + 1] && r.g[j] < 0);
-          if (fixed) {
+          if (held(r.b, x, r.g, j)) {
             if (k < nc) {
               i7shft_(&nc, &k, pm);
               const f_int no = 0;
@@ -184,9 +202,7 @@ void minimise(Run &r) {
         i7pnvr_(&n, inv.data(), pm);
         f_int front = 0, back = n;
         for (f_int j = 0; j < n; j++) {
-          bool fixed = r.b[2 * j] >= r.b[2 * j + 1] || (x[j] <= r.b[2 * j] && r.g[j] > 0) ||
-                       (x[j] >= r.b[2 * j + 1] && r.g[j] < 0);
-          if (fixed) {
+          if (held(r.b, x, r.g, j)) {
             np[--back] = j + 1;
           } else {
             np[front++] = j + 1;
@@ -377,7 +393,7 @@ stepcomp:
     }
   } else {
     port::BoundBox box{r.b, x0, d};
-    long nc = IV(48);
+    long nc = free_at_start(r, x0);
     if (!r.hess)
       port::dogleg_bounded(n, nc, permv(r), at(v, IV(42)), r.g, box, v, step);
     else

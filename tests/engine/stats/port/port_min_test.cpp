@@ -551,3 +551,94 @@ TEST(PortMin, ExtendedRosenbrockReachesTheMinimum) {
     for (long i = 0; i < nn; i++) EXPECT_NEAR(x[i], 1.0, 1e-6) << i;
   }
 }
+
+// A trial step that runs onto bounds and is refused must not leave those
+// variables out of the steps recomputed in the same iteration: each
+// recomputation starts from the free set of the iteration's gradient.
+// Once the refused step had pinned every variable, the recomputed step was
+// zero and the run stopped at its start point reporting convergence.
+namespace {
+
+struct Problem {
+  double (*f)(const double *);
+  void (*g)(const double *, double *);
+  void (*h)(const double *, double *);
+};
+
+// (x1 - 1)^2 + 100 (x2 - 1)^2: minimum at (1, 1).
+double quad_f(const double *x) { return (x[0] - 1) * (x[0] - 1) + 100 * (x[1] - 1) * (x[1] - 1); }
+void quad_g(const double *x, double *g) {
+  g[0] = 2 * (x[0] - 1);
+  g[1] = 200 * (x[1] - 1);
+}
+void quad_h(const double *, double *h) {
+  h[0] = 2;
+  h[1] = 0;
+  h[2] = 200;
+}
+
+Result run_box(Kind k, const Problem &p, const std::vector<double> &b, std::vector<double> x) {
+  const f_int n = 2, two = 2;
+  f_int liv = 59 + 3 * n, lv = 78 + n * (n + 27) / 2 + 2 * n + 6, lh = 3;
+  std::vector<f_int> iv(liv, 0);
+  std::vector<double> v(lv, 0), d(n, 1.0), g(n), hh(lh);
+  divset_(&two, iv.data(), &liv, &lv, v.data());
+  double fx = 0;
+  for (int guard = 0; guard < 5000; guard++) {
+    if (k == G) drmngb_(b.data(), d.data(), &fx, g.data(), iv.data(), &liv, &lv, &n, v.data(), x.data());
+    else if (k == F) drmnfb_(b.data(), d.data(), &fx, iv.data(), &liv, &lv, &n, v.data(), x.data());
+    else drmnhb_(b.data(), d.data(), &fx, g.data(), hh.data(), iv.data(), &lh, &liv, &lv, &n, v.data(), x.data());
+    if (iv[0] == 1 || (k == F && iv[0] == 2)) {
+      fx = p.f(x.data());
+    } else if (iv[0] == 2) {
+      p.g(x.data(), g.data());
+      p.h(x.data(), hh.data());
+    } else {
+      break;
+    }
+  }
+  return {x, iv[0], iv[5]};
+}
+
+}  // namespace
+
+TEST(PortMin, RefusedStepOntoBoundsIsRecomputedOnTheFreeSet) {
+  const double inf = INFINITY;
+  // On the face x2 = 1.5 the stationary points of Rosenbrock's function
+  // solve 400 x^3 - 598 x - 2 = 0; the one these starts reach (as does
+  // SciPy's L-BFGS-B, black box) is the local minimum at the root below.
+  // With x1 <= 0.5 the minimum is (0.5, 0.25) in closed form: on that
+  // face the first term vanishes at x2 = x1^2 and the gradient in x1
+  // is -1, outward.
+  const double face = -1.2210262421071014;
+  const Problem rosen{Rosen::f, Rosen::g, Rosen::h}, quad{quad_f, quad_g, quad_h};
+  struct Case {
+    const char *what;
+    const Problem *p;
+    std::vector<double> b, x0, x;
+  } cases[] = {
+      {"Rosenbrock, x2 in [1.5, 3]", &rosen, {-2, 2, 1.5, 3}, {-1.2, 1.6}, {face, 1.5}},
+      {"Rosenbrock, lower (-2, 1.5)", &rosen, {-2, inf, 1.5, inf}, {-1.2, 1}, {face, 1.5}},
+      {"Rosenbrock, x1 in [-2, 0.5]", &rosen, {-2, 0.5, -2, 3}, {-1.2, 1}, {0.5, 0.25}},
+      {"quadratic, interior minimum", &quad, {0.95, 2, 0.5, 2}, {1.1, 1.3}, {1, 1}},
+  };
+  for (const Case &c : cases)
+    for (Kind k : {G, F, H}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", kind " << k);
+      Result r = run_box(k, *c.p, c.b, c.x0);
+      EXPECT_GE(r.code, 3);
+      EXPECT_LE(r.code, 6);
+      EXPECT_NEAR(r.x[0], c.x[0], 1e-6);
+      EXPECT_NEAR(r.x[1], c.x[1], 1e-6);
+      // A stationary point of the box: each gradient component is zero
+      // or pushes its variable against the bound it sits on.
+      std::vector<double> g(2);
+      c.p->g(r.x.data(), g.data());
+      for (int j = 0; j < 2; j++) {
+        bool lower = r.x[j] == c.b[2 * j] && g[j] > 0, upper = r.x[j] == c.b[2 * j + 1] && g[j] < 0;
+        if (!lower && !upper) {
+          EXPECT_NEAR(g[j], 0, 1e-4) << j;
+        }
+      }
+    }
+}
