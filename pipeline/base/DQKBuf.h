@@ -157,6 +157,8 @@ public:
   void setRawTimeDateColumnNA(long row, long column, long n);
   void setRawBlobColumnNA(long row, long column, long n);
   void byteSwapBufNumbers(int64_t row, long n);
+  bool swapWordOffsets(std::vector<long> &offsets) const;
+  void copySwappedRows(char *to, long r, long rows, const std::vector<long> &offsets, bool whole) const;
   void copyDoubleColumn(DQKBufWriter *w, long wrow, long wcol, DQKBufReader *r, long rrow, long rcol, long n);
   void copyDoubleColumns(DQKBufWriter *w, long wrow, long wcol, DQKBufReader *r, long rrow, long rcol, long n,
                          long columns);
