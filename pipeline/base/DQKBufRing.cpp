@@ -223,6 +223,26 @@ void DQKBuf::getRawDoubleArray(long row, long column, long n, double *array) con
   stepColumn(row, column, n, [&](char *p, long k) { memcpy(array + k, p, 8); });
 }
 
+// n cells of each of k double columns from ring row `row` on into their
+// arrays, walking the rows once (each cache line of the ring read once,
+// where k column walks would read it k times).
+void DQKBuf::getRawDoubleColumns(long row, const long *columns, long k, long n, double *const *arrays) const {
+  if (n < 1 || k < 1 || m_num_rows < 1)
+    return;
+  std::vector<long> off((size_t)k);
+  for (long j = 0; j < k; j++)
+    off[(size_t)j] = m_columns[columns[j]]->offset;
+  long r = ringRow(row), i = 0;
+  while (i < n) {
+    const long run = std::min<long>(n - i, m_num_rows - r);
+    const char *p = m_data + (int64_t)r * m_bytes_per_row;
+    for (long e = i + run; i < e; i++, p += m_bytes_per_row)
+      for (long j = 0; j < k; j++)
+        memcpy(arrays[j] + i, p + off[(size_t)j], 8);
+    r = 0;
+  }
+}
+
 void DQKBuf::setRawDoubleArray(long row, long column, long n, const double *array) {
   if (n < 1 || m_num_rows < 1)
     return;

@@ -12,6 +12,8 @@
 #include "containers.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class DQKFilterBufReader {
 public:
@@ -40,6 +42,12 @@ public:
 protected:
   DQKBuf* buffer() const;  // throws "Invalid DQKBufReader" without one
   void resetRows();
+  // The filter columns of the chunk as the finiteness test read them (one
+  // array of cacheRows values per entry of variableColumns, end to end),
+  // for the chunk at reader position cachePosition; empty when not held.
+  std::unique_ptr<double[]> cache;
+  long cacheRows = -1;
+  std::int64_t cachePosition = -1;
   // The recorded column of a variable, else the first buffer column of
   // that name; throws "variable %s is not in the buffer".
   int columnOf(const String& name) const;
