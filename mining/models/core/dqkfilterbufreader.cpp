@@ -16,9 +16,55 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+
+// The block of filter columns kept by each thread between views: a view
+// over a chunk of 10^4 rows and 10 columns needs 800 kB, which the C
+// library would map afresh (and the system zero) for every chunk.  Blocks
+// up to kKeptValues doubles are kept; a view finding the block in use (two
+// views at once) or too small for a bigger chunk than that uses its own.
+constexpr size_t kKeptValues = (size_t)1 << 21;  // 16 MB
+struct KeptBlock {
+  std::unique_ptr<double[]> values;
+  size_t size = 0;
+  bool inUse = false;
+};
+thread_local KeptBlock kept;
+
+}  // namespace
+
 DQKFilterBufReader::DQKFilterBufReader(DQKBufReader* r) : reader(r), excludedCount(-1) {}
 
-DQKFilterBufReader::~DQKFilterBufReader() { reader = nullptr; }
+DQKFilterBufReader::~DQKFilterBufReader() {
+  dropCache();
+  reader = nullptr;
+}
+
+// Room for `values` doubles, uninitialised: the kept block when free.
+double* DQKFilterBufReader::takeCache(size_t values) {
+  dropCache();
+  if (!kept.inUse && values <= kKeptValues) {
+    if (kept.size < values) {
+      kept.values.reset();
+      kept.values.reset(new double[values]);
+      kept.size = values;
+    }
+    kept.inUse = true;
+    pooled = true;
+    cache = kept.values.get();
+  } else {
+    ownCache.reset(new double[values]);
+    cache = ownCache.get();
+  }
+  return cache;
+}
+
+void DQKFilterBufReader::dropCache() {
+  if (pooled) kept.inUse = false;
+  pooled = false;
+  ownCache.reset();
+  cache = nullptr;
+}
 
 DQKBuf* DQKFilterBufReader::buffer() const {
   if (!reader || !reader->getBuf()) DQK_ThrowException("Invalid DQKBufReader");
@@ -36,7 +82,7 @@ void DQKFilterBufReader::resetRows() {
   excludedRows.clear();
   sampleRows.clear();
   excludedCount = -1;
-  cache.reset();
+  dropCache();
   cacheRows = -1;
   cachePosition = -1;
 }
@@ -124,16 +170,16 @@ long DQKNaNExclude::getDoubleArray(int column, double* out) {
     // The filter columns are read together in one walk over the chunk's
     // rows and kept, so the columns asked for next are copied from here.
     excludedRows.clear();
-    cache.reset();
+    dropCache();
     cacheRows = -1;
     if (rows > 0 && !variableColumns.empty()) {
       const size_t k = variableColumns.size();
-      cache.reset(new double[k * (size_t)rows]);  // every value is written below
+      takeCache(k * (size_t)rows);  // every value is written below
       std::vector<long> columns(k);
       std::vector<double*> arrays(k);
       for (size_t j = 0; j < k; ++j) {
         columns[j] = (long)variableColumns[j];
-        arrays[j] = cache.get() + j * (size_t)rows;
+        arrays[j] = cache + j * (size_t)rows;
       }
       reader->getDoubleArrays(0, columns.data(), (long)k, rows, arrays.data());
       cacheRows = rows;
@@ -151,10 +197,10 @@ long DQKNaNExclude::getDoubleArray(int column, double* out) {
   }
   // A filter column of the chunk still held comes from the cache.
   const double* held = nullptr;
-  if (cacheRows == rows && rows > 0 && cachePosition == reader->getChunkPosition())
+  if (cache && cacheRows == rows && rows > 0 && cachePosition == reader->getChunkPosition())
     for (size_t j = 0; j < variableColumns.size(); ++j)
       if ((long)variableColumns[j] == (long)column) {
-        held = cache.get() + j * (size_t)rows;
+        held = cache + j * (size_t)rows;
         break;
       }
   auto copy = [&](long first, long count) {
