@@ -10,8 +10,9 @@
 //                chunks of 10^4, to convergence and its survival pass,
 //                against statsmodels' PHReg.fit;
 //   prcomp/<n>   the principal-components node (correlations) on n rows x
-//                10 columns, n = 10^4, 10^5, 10^6, against NumPy's corrcoef
-//                and eigh;
+//                10 columns read from a backing file, n = 10^4, 10^5, 10^6,
+//                against NumPy reading the same bytes (fromfile of the
+//                big-endian rows) and its corrcoef and eigh;
 //   glm/<n>      the incremental GLM node (binomial, logit, p = 10, passes
 //                to convergence) over a backing file of n rows, against
 //                statsmodels' GLM.fit (IRLS to convergence), the same sizes;

@@ -3,12 +3,14 @@
 formulas, single-threaded: scikit-learn's KMeans (10 clusters, 10^6 rows x
 10, from the first ten rows, at most 10 iterations); statsmodels' PHReg
 (Efron ties, 10^6 rows, 10 covariates, 10 strata of 20 tied times); NumPy's
-corrcoef and eigh (prcomp/<n>) and statsmodels' binomial GLM fit
+fromfile of the same big-endian row file, corrcoef and eigh (prcomp/<n>) and statsmodels' binomial GLM fit
 (glm/<n>) and scikit-learn's DecisionTreeRegressor with the tree grower's
 stopping rules (treegrow/<n>) at n = 10^4, 10^5 and 10^6 rows.  Serves "<name> <seconds>"
 (bench/common/peer.py)."""
+import atexit
 import os
 import sys
+import tempfile
 for v in ("OMP_NUM_THREADS", "OPENBLAS_NUM_THREADS", "MKL_NUM_THREADS"):
     os.environ[v] = "1"
 import warnings
@@ -66,8 +68,23 @@ def pca_data(n):
     return ((k * 7919 + j * 31) % 1009) / 1009.0 + 0.5 * ((k * 104729 + (j // 2) * 17) % 1013) / 1013.0
 
 
+def pca_file(n):
+    # The rows as our node reads them: a file of big-endian doubles, row by
+    # row, written once (untimed) under a unique name and removed at exit.
+    fd, path = tempfile.mkstemp(prefix="vorel_bench_modelnodes_peer_")
+    os.close(fd)
+    atexit.register(os.unlink, path)
+    pca_data(n).astype(">f8").tofile(path)
+    return path
+
+
 def prcomp(n):
-    X = get(("pca", n), lambda: pca_data(n))
+    # Like for like: our node reads the rows from its backing file inside
+    # its time, so NumPy reads the same bytes from a file inside its time
+    # (fromfile of the big-endian doubles, the fastest of the ways tried:
+    # converting them to host order first is slower).
+    path = get(("pcafile", n), lambda: pca_file(n))
+    X = np.fromfile(path, dtype=">f8").reshape(n, 10)
     np.linalg.eigh(np.corrcoef(X, rowvar=False))
 
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -127,6 +128,7 @@ void DQKBackingFileBuf::init() {
   initData();
   if (hasError())
     return;
+  m_swap_whole = swapWordOffsets(m_swap_offsets);
   initConnections();
   m_blob_offset = 0;
   m_blob_length = -1;
@@ -141,10 +143,28 @@ int64_t DQKBackingFileBuf::getTotalNumRows() {
   return m_eof ? m_input_rows_released : -1;
 }
 
+// Writes ring rows ringRow .. ringRow + rows - 1 (no wrap) to the row file
+// with their numbers big-endian: each stretch of rows is copied, reversed,
+// into a staging block that stays in cache and written from there, so the
+// ring keeps host order and is read once.
 bool DQKBackingFileBuf::writePiece(long ringRow, long rows, int64_t position, long total, const char *which) {
   long asked = rows * m_bytes_per_row;
+  if (asked <= 0)
+    return true;
   errno = 0;
-  long written = writeAll(m_fd, m_data + (int64_t)ringRow * m_bytes_per_row, asked);
+  const long step = std::max(1L, kStageBytes / m_bytes_per_row);
+  if ((long)m_stage.size() < std::min(rows, step) * m_bytes_per_row)
+    m_stage.resize((size_t)(std::min(rows, step) * m_bytes_per_row));
+  long written = 0;
+  for (long done = 0; done < rows;) {
+    const long k = std::min(step, rows - done), bytes = k * m_bytes_per_row;
+    copySwappedRows(m_stage.data(), ringRow + done, k, m_swap_offsets, m_swap_whole);
+    const long w = writeAll(m_fd, m_stage.data(), bytes);
+    written += w;
+    if (w < bytes)
+      break;
+    done += k;
+  }
   if (written == asked)
     return true;
   int err = errno;
@@ -175,13 +195,11 @@ void DQKBackingFileBuf::releaseInputRows(long n) {
     return;
   long s = ringRow(m_input_rows_released);
   long f = s + n > m_num_rows ? m_num_rows - s : n;
-  byteSwapBufNumbers(m_input_rows_released, n);      // big-endian in place, no copy
   bool ok = true;
   if (f >= 1 && m_num_columns > 0)
     ok = writePiece(s, f, m_input_rows_released, n, "first");
   if (ok && !hasError() && n - f >= 1 && m_num_columns > 0)
     writePiece(0, n - f, m_input_rows_released, n, "second");
-  byteSwapBufNumbers(m_input_rows_released, n);      // back to host order
   if (hasError())
     return;
   m_input_rows_released += n;

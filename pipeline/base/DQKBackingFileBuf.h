@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "DQKBuf.h"
 
@@ -65,6 +66,10 @@ private:
   bool readPiece(long ringRow, long rows, int64_t position, long total, const char *which);
   long writeWholeRecord(const char *bytes, long n);
 
+  static constexpr long kStageBytes = 128 * 1024;   // the writer's staging block
+  std::vector<char> m_stage;
+  std::vector<long> m_swap_offsets;                  // the row's number words (swapWordOffsets)
+  bool m_swap_whole = false;
   char *m_file_name = nullptr;
   int64_t m_total_rows = 0;
   int m_fd = -1;

@@ -150,6 +150,7 @@ public:
   int64_t getRawBlobLength(long row, long column) const;
   void setRawBlobLength(long row, long column, int64_t v);
   void getRawDoubleArray(long row, long column, long n, double *array) const;
+  void getRawDoubleColumns(long row, const long *columns, long k, long n, double *const *arrays) const;
   void setRawDoubleArray(long row, long column, long n, const double *array);
   void setRawDoubleColumnNA(long row, long column, long n);
   void setRawFactorColumnNA(long row, long column, long n);
@@ -157,6 +158,8 @@ public:
   void setRawTimeDateColumnNA(long row, long column, long n);
   void setRawBlobColumnNA(long row, long column, long n);
   void byteSwapBufNumbers(int64_t row, long n);
+  bool swapWordOffsets(std::vector<long> &offsets) const;
+  void copySwappedRows(char *to, long r, long rows, const std::vector<long> &offsets, bool whole) const;
   void copyDoubleColumn(DQKBufWriter *w, long wrow, long wcol, DQKBufReader *r, long rrow, long rcol, long n);
   void copyDoubleColumns(DQKBufWriter *w, long wrow, long wcol, DQKBufReader *r, long rrow, long rcol, long n,
                          long columns);
@@ -223,6 +226,7 @@ public:
   virtual bool isReady();
   virtual double getDouble(long row, long column);
   virtual void getDoubleArray(long row, long column, long n, double *array);
+  void getDoubleArrays(long row, const long *columns, long k, long n, double *const *arrays);
   virtual long getLevelNum(long row, long column);
   virtual const char *getString(long row, long column);
   virtual int64_t getTimeDate(long row, long column);

@@ -72,6 +72,22 @@ void DQKBufReader::getDoubleArray(long row, long column, long n, double *array) 
   }
 }
 
+// getDoubleArray of k columns at once: columns of doubles are read in one
+// walk over the rows, others each by itself; the numbers are the same.
+void DQKBufReader::getDoubleArrays(long row, const long *columns, long k, long n, double *const *arrays) {
+  if (n < 1 || k < 1)
+    return;
+  bool doubles = true;
+  for (long j = 0; doubles && j < k; j++)
+    doubles = m_buf->getColumnInfo(columns[j]) && m_buf->getColumnType(columns[j]) == DQKBuf::DOUBLE;
+  if (doubles) {
+    m_buf->getRawDoubleColumns(getBufferRowNum(row), columns, k, n, arrays);
+    return;
+  }
+  for (long j = 0; j < k; j++)
+    getDoubleArray(row, columns[j], n, arrays[j]);
+}
+
 long DQKBufReader::getLevelNum(long row, long column) {
   long r = getBufferRowNum(row);
   switch (m_buf->getColumnInfo(column) ? m_buf->getColumnType(column) : -1) {

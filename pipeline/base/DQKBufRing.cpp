@@ -223,6 +223,26 @@ void DQKBuf::getRawDoubleArray(long row, long column, long n, double *array) con
   stepColumn(row, column, n, [&](char *p, long k) { memcpy(array + k, p, 8); });
 }
 
+// n cells of each of k double columns from ring row `row` on into their
+// arrays, walking the rows once (each cache line of the ring read once,
+// where k column walks would read it k times).
+void DQKBuf::getRawDoubleColumns(long row, const long *columns, long k, long n, double *const *arrays) const {
+  if (n < 1 || k < 1 || m_num_rows < 1)
+    return;
+  std::vector<long> off((size_t)k);
+  for (long j = 0; j < k; j++)
+    off[(size_t)j] = m_columns[columns[j]]->offset;
+  long r = ringRow(row), i = 0;
+  while (i < n) {
+    const long run = std::min<long>(n - i, m_num_rows - r);
+    const char *p = m_data + (int64_t)r * m_bytes_per_row;
+    for (long e = i + run; i < e; i++, p += m_bytes_per_row)
+      for (long j = 0; j < k; j++)
+        memcpy(arrays[j] + i, p + off[(size_t)j], 8);
+    r = 0;
+  }
+}
+
 void DQKBuf::setRawDoubleArray(long row, long column, long n, const double *array) {
   if (n < 1 || m_num_rows < 1)
     return;
@@ -265,28 +285,103 @@ void DQKBuf::setRawBlobColumnNA(long row, long column, long n) {
   });
 }
 
-void DQKBuf::byteSwapBufNumbers(int64_t row, long n) {
-  if (n < 1 || m_num_rows < 1)
-    return;
-  long r = ringRow(row);
+// The offsets within a row of the eight-byte words that the row file
+// holds big-endian: a double or time-date cell is one word, a blob cell
+// two.  Answers whether the words fill the whole row, in which case a run
+// of rows is one array of words.
+bool DQKBuf::swapWordOffsets(std::vector<long> &offsets) const {
+  offsets.clear();
   for (long c = 0; c < m_num_columns; c++) {
     long t = m_columns[c]->type;
     if (t != DOUBLE && t != TIMEDATE && t != BLOB)
       continue;
-    // Each eight-byte number reversed in one step (a blob cell is two).
-    auto swap8 = [](char *p) {
-      uint64_t v;
-      memcpy(&v, p, 8);
-      v = __builtin_bswap64(v);
-      memcpy(p, &v, 8);
-    };
+    offsets.push_back(m_columns[c]->offset);
     if (t == BLOB)
-      stepColumn(r, c, n, [&](char *p, long) {
-        swap8(p);
-        swap8(p + 8);
-      });
-    else
-      stepColumn(r, c, n, [&](char *p, long) { swap8(p); });
+      offsets.push_back(m_columns[c]->offset + 8);
+  }
+  if ((long)offsets.size() * 8 != m_bytes_per_row)
+    return false;
+  std::vector<long> sorted(offsets);
+  std::sort(sorted.begin(), sorted.end());
+  for (size_t i = 0; i < sorted.size(); i++)
+    if (sorted[i] != (long)(8 * i))
+      return false;
+  return true;
+}
+
+namespace {
+
+// Each of n eight-byte words of from reversed into to (to may be from),
+// four words a step where the processor has 32-byte shuffles.
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) long swapWordsWide(char *to, const char *from, long n) {
+  const __m256i order = _mm256_setr_epi8(7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2,
+                                         1, 0, 15, 14, 13, 12, 11, 10, 9, 8);
+  long i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 8 * i));
+    __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 8 * i + 32));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + 8 * i), _mm256_shuffle_epi8(a, order));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(to + 8 * i + 32), _mm256_shuffle_epi8(b, order));
+  }
+  return i;
+}
+#endif
+
+void swapWords(char *to, const char *from, long n) {
+  long i = 0;
+#if defined(__x86_64__)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide && n >= 8)
+    i = swapWordsWide(to, from, n);
+#endif
+  for (; i < n; i++) {
+    uint64_t v;
+    memcpy(&v, from + 8 * i, 8);
+    v = __builtin_bswap64(v);
+    memcpy(to + 8 * i, &v, 8);
+  }
+}
+
+}  // namespace
+
+// Copies `rows` ring rows from ring row r on (no wrap: the caller splits
+// the run at the ring's end) to `to`, with every number word reversed;
+// to == the ring rows themselves swaps them in place.  One pass, row by
+// row, so each cache line of the ring is touched once.
+void DQKBuf::copySwappedRows(char *to, long r, long rows, const std::vector<long> &offsets, bool whole) const {
+  const char *from = m_data + (int64_t)r * m_bytes_per_row;
+  if (whole) {
+    swapWords(to, from, rows * (m_bytes_per_row / 8));
+    return;
+  }
+  if (to != from)
+    memcpy(to, from, (size_t)rows * (size_t)m_bytes_per_row);
+  const long k = (long)offsets.size();
+  for (long i = 0; i < rows; i++) {
+    char *row = to + (int64_t)i * m_bytes_per_row;
+    for (long w = 0; w < k; w++)
+      swapWords(row + offsets[w], row + offsets[w], 1);
+  }
+}
+
+void DQKBuf::byteSwapBufNumbers(int64_t row, long n) {
+  if (n < 1 || m_num_rows < 1 || m_bytes_per_row < 1)
+    return;
+  std::vector<long> offsets;
+  const bool whole = swapWordOffsets(offsets);
+  if (offsets.empty())
+    return;
+  // The n rows from the ring row of `row`, wrapping after the last ring
+  // row (n may exceed the ring: rows are then swapped once per visit, as
+  // a cell-by-cell walk would).
+  long r = ringRow(row);
+  while (n > 0) {
+    const long run = std::min<long>(n, m_num_rows - r);
+    char *p = m_data + (int64_t)r * m_bytes_per_row;
+    copySwappedRows(p, r, run, offsets, whole);
+    n -= run;
+    r = 0;
   }
 }
 

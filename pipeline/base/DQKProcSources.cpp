@@ -2,6 +2,7 @@
 // null writer reads and discards, and the random reader writes values of
 // the Super-Duper generator (a congruential and a shift-register word,
 // modulo 2^32) with level and text names chosen from them.
+#include <algorithm>
 #include <cstring>
 
 #include "DQKProcBuiltin.h"
@@ -52,11 +53,35 @@ void DQKProcNullReader::execute() {
     DQKBuf *buf = w->getBuf();
     const long nc = buf->getNumColumns();
     const long *off = m_offsets.data();
-    for (long r = 0; r < n; r++) {
-      char *row = buf->getDataPtr(w->getBufferRowNum(r), 0) - off[0];
-      for (long c = 0; c < nc; c++) {
-        double x = (double)(done + r + c);
-        memcpy(row + off[c], &x, 8);
+    bool packed = buf->getBytesPerRow() == 8 * nc && done + n + nc < (int64_t)1 << 53;
+    for (long c = 0; packed && c < nc; c++)
+      packed = off[c] == 8 * c;
+    if (packed) {
+      // The row a flat array of doubles and every number below 2^53, so
+      // (double)(row + c) is (double)row + c exactly: one add a cell, over
+      // the runs of consecutive ring rows.
+      m_scratch.resize(nc);
+      for (long c = 0; c < nc; c++)
+        m_scratch[c] = (double)c;
+      const double *cd = m_scratch.data();
+      for (long r = 0; r < n;) {
+        const long first = w->getBufferRowNum(r);
+        long run = std::min(n - r, buf->getNumRows() - first);
+        double *cell = reinterpret_cast<double *>(buf->getDataPtr(first, 0) - off[0]);
+        for (long k = 0; k < run; k++, cell += nc) {
+          const double b = (double)(done + r + k);
+          for (long c = 0; c < nc; c++)
+            cell[c] = b + cd[c];
+        }
+        r += run;
+      }
+    } else {
+      for (long r = 0; r < n; r++) {
+        char *row = buf->getDataPtr(w->getBufferRowNum(r), 0) - off[0];
+        for (long c = 0; c < nc; c++) {
+          double x = (double)(done + r + c);
+          memcpy(row + off[c], &x, 8);
+        }
       }
     }
   } else if (m_access_buf && w && n > 0) {

@@ -6,6 +6,8 @@ import os
 import struct
 import tempfile
 
+import numpy as np
+
 import dqk
 
 tmp = tempfile.mkdtemp(prefix="dqk_backing_")
@@ -114,7 +116,66 @@ want = ["buf is.random.access = TRUE", r'"2450" "\xEF\xBF\xBF"', '"2450.5" "c"',
         "nw rows.done = int64 4900", "nw rows.done = int64 5000", "nw done = TRUE"]
 expect("a row file made with struct is read back in chunks", out == want, "\n".join(out))
 
-for p in (rows_path, read_path):
+# Rows of numbers only (ten doubles, 80 bytes): releases of 2500 rows, more
+# than the writer's staging block holds, through a ring of 3000 rows, so a
+# release runs over the ring's end and is written in several stretches;
+# NumPy reads the file back as big-endian doubles: row a, column c holds
+# a + c.  The same file is then read back by a buffer without a writer in
+# chunks of 1700 through a ring of 2000 rows.
+wide_path = os.path.join(tmp, "wide.bin")
+WIDE = f"""
+load $BASE
+new pipe DQKPipeline
+new nr DQKProcNullReader
+new nw DQKProcNullWriter
+new buf DQKBackingFileBuf
+set buf backing.file.name "{wide_path}"
+set buf num.columns 10
+set nr total.rows 12000
+set nr num.rows 2500
+set nr outbuf buf
+set nw inbuf buf
+set pipe add.proc nr
+set pipe add.proc nw
+set pipe add.buf buf
+set pipe init
+set pipe execute 0
+get nw rows.done
+"""
+out = dqk.run(WIDE)
+expect("12000 rows of ten doubles written", "nw rows.done = int64 12000\n" in out, out)
+got = np.fromfile(wide_path, dtype=">f8")
+want_wide = (np.arange(12000, dtype=float)[:, None] + np.arange(10, dtype=float)).ravel()
+expect("NumPy reads row a, column c as a + c", got.shape == want_wide.shape and np.array_equal(got, want_wide),
+       str(got[:12]))
+WIDE_READ = f"""
+load $BASE
+new pipe DQKPipeline
+new nw DQKProcNullWriter
+new buf DQKBackingFileBuf
+set buf backing.file.name "{wide_path}"
+set buf backing.file.total.rows 12000
+set buf num.rows 2000
+set buf num.columns 10
+set nw num.rows 1700
+set nw inbuf buf
+set pipe add.proc nw
+set pipe add.buf buf
+set pipe init
+set pipe execute 1
+cells nw 0 299 2 10 string
+get nw rows.done
+set pipe execute 0
+get nw rows.done
+"""
+out = dqk.run(WIDE_READ).splitlines()
+# The second chunk, file rows 1700 to 3399, lies in ring rows 1700 to 1999
+# and 0 to 1399: its rows 299 and 300 are file rows 1999 and 2000.
+want = [" ".join('"%d"' % (a + c) for c in range(10)) for a in (1999, 2000)]
+want += ["nw rows.done = int64 1700", "nw rows.done = int64 12000"]
+expect("the rows of ten doubles read back across the ring's end", out == want, "\n".join(out))
+
+for p in (rows_path, read_path, wide_path):
     os.unlink(p)
 os.rmdir(tmp)
 raise SystemExit(1 if failures else 0)

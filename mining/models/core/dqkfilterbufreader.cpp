@@ -2,9 +2,10 @@
  * dqkfilterbufreader.cpp — the filtered column view.
  *
  * The finiteness test of the filter variables runs once per chunk, on the
- * first column read; later columns are copied with block reads of the runs
- * between the excluded rows, so every column read from one view has the
- * same length and row alignment.
+ * first column read, over all filter columns read together in one walk of
+ * the rows and kept; every column is then copied (from that copy, or with
+ * block reads for other columns) in the runs between the excluded rows, so
+ * every column read from one view has the same length and row alignment.
  */
 #include "dqkfilterbufreader.h"
 
@@ -15,9 +16,55 @@
 #include <cmath>
 #include <vector>
 
+namespace {
+
+// The block of filter columns kept by each thread between views: a view
+// over a chunk of 10^4 rows and 10 columns needs 800 kB, which the C
+// library would map afresh (and the system zero) for every chunk.  Blocks
+// up to kKeptValues doubles are kept; a view finding the block in use (two
+// views at once) or too small for a bigger chunk than that uses its own.
+constexpr size_t kKeptValues = (size_t)1 << 21;  // 16 MB
+struct KeptBlock {
+  std::unique_ptr<double[]> values;
+  size_t size = 0;
+  bool inUse = false;
+};
+thread_local KeptBlock kept;
+
+}  // namespace
+
 DQKFilterBufReader::DQKFilterBufReader(DQKBufReader* r) : reader(r), excludedCount(-1) {}
 
-DQKFilterBufReader::~DQKFilterBufReader() { reader = nullptr; }
+DQKFilterBufReader::~DQKFilterBufReader() {
+  dropCache();
+  reader = nullptr;
+}
+
+// Room for `values` doubles, uninitialised: the kept block when free.
+double* DQKFilterBufReader::takeCache(size_t values) {
+  dropCache();
+  if (!kept.inUse && values <= kKeptValues) {
+    if (kept.size < values) {
+      kept.values.reset();
+      kept.values.reset(new double[values]);
+      kept.size = values;
+    }
+    kept.inUse = true;
+    pooled = true;
+    cache = kept.values.get();
+  } else {
+    ownCache.reset(new double[values]);
+    cache = ownCache.get();
+  }
+  return cache;
+}
+
+void DQKFilterBufReader::dropCache() {
+  if (pooled) kept.inUse = false;
+  pooled = false;
+  ownCache.reset();
+  cache = nullptr;
+}
 
 DQKBuf* DQKFilterBufReader::buffer() const {
   if (!reader || !reader->getBuf()) DQK_ThrowException("Invalid DQKBufReader");
@@ -35,6 +82,9 @@ void DQKFilterBufReader::resetRows() {
   excludedRows.clear();
   sampleRows.clear();
   excludedCount = -1;
+  dropCache();
+  cacheRows = -1;
+  cachePosition = -1;
 }
 
 long DQKFilterBufReader::setVariables(const strVector& names) {
@@ -117,32 +167,55 @@ long DQKNaNExclude::getDoubleArray(int column, double* out) {
   if (excludedCount == -1) {
     // The rows with a value that is not finite in a filter column, found
     // column by column with block reads (the values getDouble reads).
+    // The filter columns are read together in one walk over the chunk's
+    // rows and kept, so the columns asked for next are copied from here.
     excludedRows.clear();
+    dropCache();
+    cacheRows = -1;
     if (rows > 0 && !variableColumns.empty()) {
-      std::vector<double> v((size_t)rows);
+      const size_t k = variableColumns.size();
+      takeCache(k * (size_t)rows);  // every value is written below
+      std::vector<long> columns(k);
+      std::vector<double*> arrays(k);
+      for (size_t j = 0; j < k; ++j) {
+        columns[j] = (long)variableColumns[j];
+        arrays[j] = cache + j * (size_t)rows;
+      }
+      reader->getDoubleArrays(0, columns.data(), (long)k, rows, arrays.data());
+      cacheRows = rows;
+      cachePosition = reader->getChunkPosition();
       std::vector<unsigned char> bad((size_t)rows, 0);
-      for (unsigned long c : variableColumns) {
-        reader->getDoubleArray(0, (long)c, rows, v.data());
+      for (size_t j = 0; j < k; ++j) {
+        const double* v = arrays[j];
         for (long r = 0; r < rows; ++r)
-          if (!std::isfinite(v[(size_t)r])) bad[(size_t)r] = 1;
+          if (!std::isfinite(v[r])) bad[(size_t)r] = 1;
       }
       for (long r = 0; r < rows; ++r)
         if (bad[(size_t)r]) excludedRows.push_back((unsigned long)r);
     }
     excludedCount = (std::int64_t)excludedRows.size();
   }
+  // A filter column of the chunk still held comes from the cache.
+  const double* held = nullptr;
+  if (cache && cacheRows == rows && rows > 0 && cachePosition == reader->getChunkPosition())
+    for (size_t j = 0; j < variableColumns.size(); ++j)
+      if ((long)variableColumns[j] == (long)column) {
+        held = cache + j * (size_t)rows;
+        break;
+      }
+  auto copy = [&](long first, long count) {
+    if (held)
+      std::copy(held + first, held + first + count, out + n);
+    else
+      reader->getDoubleArray(first, column, count, out + n);
+    n += count;
+  };
   long from = 0;
   for (unsigned long e : excludedRows) {
-    if ((long)e > from) {
-      reader->getDoubleArray(from, column, (long)e - from, out + n);
-      n += (long)e - from;
-    }
+    if ((long)e > from) copy(from, (long)e - from);
     from = (long)e + 1;
   }
-  if (rows > from) {
-    reader->getDoubleArray(from, column, rows - from, out + n);
-    n += rows - from;
-  }
+  if (rows > from) copy(from, rows - from);
   return n;
 }
 

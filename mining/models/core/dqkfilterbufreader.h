@@ -12,11 +12,15 @@
 #include "containers.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class DQKFilterBufReader {
 public:
   explicit DQKFilterBufReader(DQKBufReader* r);
   virtual ~DQKFilterBufReader();
+  DQKFilterBufReader(const DQKFilterBufReader&) = delete;
+  DQKFilterBufReader& operator=(const DQKFilterBufReader&) = delete;
 
   virtual long getDoubleArray(const String& name, double* out) = 0;
   virtual long getDoubleArray(int column, double* out) = 0;
@@ -40,9 +44,24 @@ public:
 protected:
   DQKBuf* buffer() const;  // throws "Invalid DQKBufReader" without one
   void resetRows();
+  // The filter columns of the chunk as the finiteness test read them (one
+  // array of cacheRows values per entry of variableColumns, end to end),
+  // for the chunk at reader position cachePosition; null when not held.
+  // The block is the thread's kept block when that is free and big
+  // enough (takeCache), so chunk after chunk reuses memory already mapped.
+  double* cache = nullptr;
+  long cacheRows = -1;
+  std::int64_t cachePosition = -1;
+  double* takeCache(size_t values);
+  void dropCache();
+
   // The recorded column of a variable, else the first buffer column of
   // that name; throws "variable %s is not in the buffer".
   int columnOf(const String& name) const;
+
+private:
+  std::unique_ptr<double[]> ownCache;  // a block of this view's own
+  bool pooled = false;                 // cache is the thread's kept block
 };
 
 class DQKNaNExclude : public DQKFilterBufReader {

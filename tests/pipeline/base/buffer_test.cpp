@@ -207,6 +207,67 @@ TEST(DQKBufRing, ByteSwapReversesEachNumber) {
   }
 }
 
+// Rows made only of numbers (doubles, time-dates, blobs) are reversed as
+// one run of words: each word's bytes reversed, across the ring's end, in
+// the rows asked for only, for runs long enough for the wide steps and
+// for the words left over after them.
+TEST(DQKBufRing, ByteSwapOfRowsOfNumbersOnly) {
+  struct Case {
+    long ring, row, n;
+  } cases[] = {{9, 7, 5}, {9, 0, 9}, {40, 33, 20}, {3, 2, 1}};
+  for (const Case &c : cases) {
+    Rig g(c.ring, 0, {DQKBuf::DOUBLE, DQKBuf::BLOB, DQKBuf::TIMEDATE});
+    const long width = g.buf.getBytesPerRow();
+    ASSERT_EQ(width, 32);
+    std::string before((size_t)(c.ring * width), '\0');
+    for (long i = 0; i < c.ring * width; i++)
+      before[(size_t)i] = (char)(i * 7 + 3);
+    memcpy(g.buf.getDataPtr(0, 0), before.data(), before.size());
+    g.buf.byteSwapBufNumbers(c.row, c.n);
+    std::string after(g.buf.getDataPtr(0, 0), before.size());
+    for (long r = 0; r < c.ring; r++) {
+      const bool swapped = ((r - c.row % c.ring) + c.ring) % c.ring < c.n;
+      for (long w = 0; w < 4; w++) {
+        std::string was = before.substr((size_t)(r * width + 8 * w), 8), now = after.substr((size_t)(r * width + 8 * w), 8);
+        EXPECT_EQ(now, swapped ? std::string(was.rbegin(), was.rend()) : was)
+            << "ring " << c.ring << " row " << r << " word " << w;
+      }
+    }
+  }
+}
+
+// Several double columns read in one walk equal the columns read one by
+// one, bit for bit, across the ring's end; a column of another type among
+// them is read as getDoubleArray reads it.
+TEST(DQKBufReader, DoubleArraysOfSeveralColumns) {
+  Rig g(7, 1, {DQKBuf::DOUBLE, DQKBuf::FACTOR, DQKBuf::DOUBLE, DQKBuf::DOUBLE});
+  for (long r = 0; r < 7; r++) {
+    g.buf.setRawDouble(r, 0, 0.5 + r);
+    g.buf.setRawLevelNum(r, 1, r % 3);
+    uint64_t u = 0x7ff00000000007a2ull + (uint64_t)r;   // NaN payloads kept
+    double x;
+    memcpy(&x, &u, 8);
+    g.buf.setRawDouble(r, 2, x);
+    g.buf.setRawDouble(r, 3, -1.0 / (r + 1));
+  }
+  DQKBufReader *rd = g.rd();
+  for (long start : {0L, 3L, 6L}) {
+    for (std::vector<long> cols : {std::vector<long>{0, 2, 3}, std::vector<long>{3, 0}, std::vector<long>{2, 1, 0}}) {
+      const long n = 6, k = (long)cols.size();
+      std::vector<std::vector<double>> one((size_t)k, std::vector<double>((size_t)n)), all = one;
+      std::vector<double *> arrays;
+      for (long j = 0; j < k; j++) {
+        rd->getDoubleArray(start, cols[(size_t)j], n, one[(size_t)j].data());
+        arrays.push_back(all[(size_t)j].data());
+      }
+      rd->getDoubleArrays(start, cols.data(), k, n, arrays.data());
+      for (long j = 0; j < k; j++)
+        EXPECT_EQ(memcmp(one[(size_t)j].data(), all[(size_t)j].data(), (size_t)n * 8), 0)
+            << "start " << start << " column " << cols[(size_t)j];
+    }
+  }
+}
+
 TEST(DQKBufWriter, TypedSetters) {
   Rig g(10, 1, {DQKBuf::FACTOR, DQKBuf::STRING, DQKBuf::BLOB, DQKBuf::TIMEDATE});
   DQKBufWriter *w = g.wr();

@@ -149,6 +149,38 @@ TEST(FilterReader, DropsRowsWithAnyNonFiniteVariable) {
   EXPECT_DQK(none.addVariable(String("x")), "Invalid DQKBufReader");
 }
 
+// Views alive at once each keep their own copy of the filter columns (the
+// thread's kept block goes to one of them), and a view made after them
+// reads the rows of its own chunk; the values are those of the buffer.
+TEST(FilterReader, ViewsAtOnceAndAfterEachOther) {
+  Rig g({{1, "a", "u", 10}, {NaN, "b", "u", 20}, {3, "c", "u", 30}, {4, "a", "u", Inf}});
+  Rig h({{-1, "a", "u", 5}, {-2, "b", "u", 6}});
+  double out[4];
+  {
+    DQKNaNExclude first(g.reader()), second(h.reader());
+    first.setVariables(strVector{String("x"), String("z")});
+    second.setVariables(strVector{String("x"), String("z")});
+    ASSERT_EQ(first.getDoubleArray(String("z"), out), 2);
+    EXPECT_EQ(out[0], 10);
+    EXPECT_EQ(out[1], 30);
+    ASSERT_EQ(second.getDoubleArray(String("x"), out), 2);
+    EXPECT_EQ(out[0], -1);
+    EXPECT_EQ(out[1], -2);
+    ASSERT_EQ(first.getDoubleArray(String("x"), out), 2);
+    EXPECT_EQ(out[0], 1);
+    EXPECT_EQ(out[1], 3);
+    ASSERT_EQ(second.getDoubleArray(String("z"), out), 2);
+    EXPECT_EQ(out[0], 5);
+    EXPECT_EQ(out[1], 6);
+  }
+  DQKNaNExclude later(h.reader());
+  later.setVariables(strVector{String("z")});
+  ASSERT_EQ(later.getDoubleArray(String("z"), out), 2);
+  EXPECT_EQ(out[1], 6);
+  ASSERT_EQ(later.getDoubleArray(String("x"), out), 2);  // not a filter column: read from the buffer
+  EXPECT_EQ(out[0], -1);
+}
+
 TEST(ModelMatrix, CodingsMatchPatsy) {
   struct Case {
     FactorInfo::MatrixCoding coding;
