@@ -113,6 +113,16 @@ struct mat_state {
   };
   std::vector<dcol> dcols;
   std::vector<column_src> src;         // per variable of the dictionary
+  // Rows below fast_end have every column's double at hand: the record of
+  // such a row is read through `fast` (per column, its window and the row
+  // the window begins with) without looking at the windows' bounds.
+  struct fast_col {
+    const unsigned char *p;
+    int64_t first;
+  };
+  int64_t fast_end = 0;
+  bool fast_never = false;
+  std::vector<fast_col> fast;
   std::vector<gather<unsigned char>> buffers;   // what the byte ranges point into (large ones in large pages)
 
   unsigned char *buffer(size_t n) {
@@ -1030,6 +1040,7 @@ int get_matlab5_dict(td *t) {
     return dict_failed(t, f);
   }
   t->fp.rd_rec = rd_matlab_data;
+  t->fp.rd_keeps_dict = true;
   return 1;
 }
 
@@ -1047,6 +1058,7 @@ int get_matlab_dict(td *t) {
     return dict_failed(t, f);
   }
   t->fp.rd_rec = rd_matlab_data;
+  t->fp.rd_keeps_dict = true;
   return 0;
 }
 
@@ -1123,7 +1135,32 @@ namespace {
 
 }  // namespace
 
-// The record of the next row: each selected variable's value, the doubles
+// The rows from r on that every column holds as doubles in the host's
+// order, in a window or loaded whole (none when a column does not):
+// fast_end, and each column's window in `fast`.
+// A column that never holds doubles (texts, other types, a column not
+// loaded) leaves every row to the loop over the columns' windows.
+static void settle_fast(td *t, mat_state *s, int64_t r) {
+  s->fast_end = 0;
+  if (s->fast_never) return;
+  s->fast.resize(s->src.size());
+  int64_t end = s->rows;
+  size_t k = 0;
+  for (dict_var *v = t->fp.dict; v && k < s->src.size(); v = v->next, k++) {
+    const column_src &cs = s->src[k];
+    if (cs.text || cs.type != 9 || cs.v4 || (!cs.p && cs.off < 0) || v->stype == 1) {
+      s->fast_never = true;
+      return;
+    }
+    const uint64_t at = static_cast<uint64_t>(r - cs.first);
+    if (at >= cs.dbl_count) return;
+    end = std::min<int64_t>(end, cs.first + static_cast<int64_t>(cs.dbl_count));
+    s->fast[k] = mat_state::fast_col{cs.p, cs.first};
+  }
+  if (k == s->src.size()) s->fast_end = end;
+}
+
+// The record of next row: each selected variable's value, the doubles
 // whose window holds the row in the loop itself, every other value in
 // rd_matlab_value.
 int rd_matlab_data(td *t) {
@@ -1132,8 +1169,30 @@ int rd_matlab_data(td *t) {
   if (!s->v5 && !s->loaded && !v4_load(t, s)) return -2;
   if (s->row >= s->rows) return -1;
   const int64_t r = s->row;
-  column_src *const src = s->src.data(), *const src_end = src + s->src.size();
   char *const rec = t->fp.rec;
+  if (r < s->fast_end) {
+    // Every column's window holds this row.
+    const mat_state::fast_col *fc = s->fast.data(), *const fc_end = fc + s->fast.size();
+    for (dict_var *v = t->fp.dict; v && fc != fc_end; v = v->next, fc++) {
+      if (!v->selected) continue;
+      if (__builtin_expect(v->stype == 1, 0)) {
+        s->fast_end = 0;
+        if (rd_matlab_value(t, s, v, static_cast<size_t>(fc - s->fast.data()), r) < 0) return -2;
+        continue;
+      }
+      double x;
+      memcpy(&x, fc->p + static_cast<uint64_t>(r - fc->first) * 8, 8);
+      if (__builtin_expect(std::isnan(x), 0)) {
+        v->miss = 1;
+      } else {
+        v->miss = 0;
+        memcpy(rec + v->offset, &x, 8);
+      }
+    }
+    s->row++;
+    return 0;
+  }
+  column_src *const src = s->src.data(), *const src_end = src + s->src.size();
   column_src *csp = src;
   for (dict_var *v = t->fp.dict; v && csp != src_end; v = v->next, csp++) {
     if (!v->selected) continue;
@@ -1153,6 +1212,7 @@ int rd_matlab_data(td *t) {
     }
     if (rd_matlab_value(t, s, v, static_cast<size_t>(csp - src), r) < 0) return -2;
   }
+  settle_fast(t, s, r + 1);
   s->row++;
   return 0;
 }
@@ -1161,6 +1221,7 @@ int mlab_dataset_rewind(td *t) {
   mat_state *s = state(t);
   if (!s) return 5;
   s->row = 0;
+  s->fast_end = 0;
   return 0;
 }
 
