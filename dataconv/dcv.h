@@ -587,6 +587,8 @@ inline td *get_handle_to_td(int h) {
   return static_cast<unsigned>(h) < static_cast<unsigned>(env_handles_n) ? env_handles[h] : nullptr;
 }
 int td_to_handle(td *t);
+// Makes the table of the variables by number (file_pair::by_number).
+bool fill_by_number(td *t);
 [[noreturn]] void Put_err(td *t, const char *format, const char *text);
 [[noreturn]] void put_err_ext(td *t, const char *format, ...)
     __attribute__((format(printf, 2, 3)));

@@ -103,9 +103,11 @@ inline int copy_numb(td *t, dict_var *v, double *dst) {
 
 [[gnu::noinline]] int copy_numb_walk(td *t, int i, double *dst) { return copy_numb(t, var_by_walk(t, i), dst); }
 
+}  // namespace
+
 // The table of the variables by number: false when there are none or the
 // table could not be made (the walk serves then).
-[[gnu::noinline]] bool fill_by_number(td *t) {
+bool dcv::fill_by_number(td *t) {
   auto &fp = t->fp;
   try {
     fp.by_number.clear();
@@ -114,8 +116,20 @@ inline int copy_numb(td *t, dict_var *v, double *dst) {
     fp.by_number.clear();
   }
   if (fp.by_number.size() > static_cast<size_t>(INT32_MAX)) fp.by_number.clear();
+  if (!fp.rec) fp.by_number.clear();
   fp.n_by_number = static_cast<int>(fp.by_number.size());
   return fp.n_by_number > 0;
+}
+
+namespace {
+
+// A number of the record without the table at hand: the table made first
+// when the reader keeps its list, else the variable found by the walk.
+[[gnu::noinline]] int copy_numb_first(td *t, int i, double *dst) {
+  auto &fp = t->fp;
+  if (fp.rd_keeps_dict && fp.n_by_number == 0 && fp.rec && i >= 0 && fill_by_number(t))
+    return copy_numb(t, static_cast<unsigned>(i) < static_cast<unsigned>(fp.n_by_number) ? fp.by_number[static_cast<size_t>(i)] : nullptr, dst);
+  return copy_numb_walk(t, i, dst);
 }
 
 }  // namespace
@@ -287,16 +301,11 @@ DCV_API int DCV_CopyVarDataNumb(int h, int i, double *dst) {
   td *t = get_handle_to_td(h);
   if (!t) return -1;
   auto &fp = t->fp;
-  dict_var *v;
-  if (__builtin_expect(static_cast<unsigned>(i) < static_cast<unsigned>(fp.n_by_number), 1)) {
-    v = fp.by_number[static_cast<size_t>(i)];
-  } else if (fp.rd_keeps_dict && fp.n_by_number == 0 && fp.rec && i >= 0 && fill_by_number(t)) {
-    if (static_cast<unsigned>(i) >= static_cast<unsigned>(fp.n_by_number)) return -1;   // as the walk finds none
-    v = fp.by_number[static_cast<size_t>(i)];
-  } else {
-    return copy_numb_walk(t, i, dst);
-  }
-  if (static_cast<unsigned>(v->stype - 2) > 4u || !fp.rec) return -1;   // as copy_numb
+  if (__builtin_expect(static_cast<unsigned>(i) >= static_cast<unsigned>(fp.n_by_number), 0))
+    return copy_numb_first(t, i, dst);
+  // The table stands only while there is a record (fp.rec is not null).
+  dict_var *v = fp.by_number[static_cast<size_t>(i)];
+  if (static_cast<unsigned>(v->stype - 2) > 4u) return -1;   // as copy_numb
   if (v->miss) return 1;
   memcpy(dst, fp.rec + v->offset, 8);
   return 0;

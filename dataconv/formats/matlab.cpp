@@ -117,8 +117,7 @@ struct mat_state {
   // such a row is read through `fast` (per column, its window and the row
   // the window begins with) without looking at the windows' bounds.
   struct fast_col {
-    const unsigned char *p;
-    int64_t first;
+    uintptr_t base;                    // where row 0 would be: the window less its first row
   };
   int64_t fast_end = 0;
   bool fast_never = false;
@@ -1143,6 +1142,7 @@ namespace {
 static void settle_fast(td *t, mat_state *s, int64_t r) {
   s->fast_end = 0;
   if (s->fast_never) return;
+  if (t->fp.rd_keeps_dict && t->fp.n_by_number == 0) fill_by_number(t);
   s->fast.resize(s->src.size());
   int64_t end = s->rows;
   size_t k = 0;
@@ -1155,7 +1155,7 @@ static void settle_fast(td *t, mat_state *s, int64_t r) {
     const uint64_t at = static_cast<uint64_t>(r - cs.first);
     if (at >= cs.dbl_count) return;
     end = std::min<int64_t>(end, cs.first + static_cast<int64_t>(cs.dbl_count));
-    s->fast[k] = mat_state::fast_col{cs.p, cs.first};
+    s->fast[k] = mat_state::fast_col{reinterpret_cast<uintptr_t>(cs.p) - static_cast<uint64_t>(cs.first) * 8};
   }
   if (k == s->src.size()) s->fast_end = end;
 }
@@ -1171,23 +1171,35 @@ int rd_matlab_data(td *t) {
   const int64_t r = s->row;
   char *const rec = t->fp.rec;
   if (r < s->fast_end) {
-    // Every column's window holds this row.
-    const mat_state::fast_col *fc = s->fast.data(), *const fc_end = fc + s->fast.size();
-    for (dict_var *v = t->fp.dict; v && fc != fc_end; v = v->next, fc++) {
-      if (!v->selected) continue;
+    // Every column's window holds this row: each selected variable's double
+    // copied; the variables taken from the table by number while it stands.
+    const mat_state::fast_col *const fc = s->fast.data();
+    auto one = [&](dict_var *v, size_t k) -> bool {
+      if (!v->selected) return true;
       if (__builtin_expect(v->stype == 1, 0)) {
         s->fast_end = 0;
-        if (rd_matlab_value(t, s, v, static_cast<size_t>(fc - s->fast.data()), r) < 0) return -2;
-        continue;
+        return rd_matlab_value(t, s, v, k, r) >= 0;
       }
       double x;
-      memcpy(&x, fc->p + static_cast<uint64_t>(r - fc->first) * 8, 8);
+      memcpy(&x, reinterpret_cast<const void *>(fc[k].base + static_cast<uint64_t>(r) * 8), 8);
       if (__builtin_expect(std::isnan(x), 0)) {
         v->miss = 1;
       } else {
         v->miss = 0;
         memcpy(rec + v->offset, &x, 8);
       }
+      return true;
+    };
+    const size_t nfast = s->fast.size();
+    if (t->fp.n_by_number > 0) {
+      dict_var *const *const vs = t->fp.by_number.data();
+      const size_t n = std::min(nfast, static_cast<size_t>(t->fp.n_by_number));
+      for (size_t k = 0; k < n; k++)
+        if (!one(vs[k], k)) return -2;
+    } else {
+      size_t k = 0;
+      for (dict_var *v = t->fp.dict; v && k < nfast; v = v->next, k++)
+        if (!one(v, k)) return -2;
     }
     s->row++;
     return 0;
