@@ -78,6 +78,7 @@ struct column_src {
   int64_t wrows = 0, first = 0, count = 0;   // the window holds rows [first, first + count)
   uint64_t dbl_count = 0;              // count when dbl, else 0: one test for the usual case
   void settle() { dbl_count = dbl ? static_cast<uint64_t>(count) : 0; }
+  unsigned char *wbase = nullptr;      // the window's storage (in the state's block, or win)
   std::unique_ptr<unsigned char[]> win;
 };
 
@@ -123,6 +124,17 @@ struct mat_state {
   bool fast_never = false;
   std::vector<fast_col> fast;
   std::vector<gather<unsigned char>> buffers;   // what the byte ranges point into (large ones in large pages)
+  // The windows of all the windowed columns in one mapping whose pages are
+  // had at once (a page fault each would cost more than reading them).
+  void *win_block = nullptr;
+  size_t win_bytes = 0;
+  bool win_tried = false;
+  mat_state() = default;
+  mat_state(const mat_state &) = delete;
+  mat_state &operator=(const mat_state &) = delete;
+  ~mat_state() {
+    if (win_block) munmap(win_block, win_bytes);
+  }
 
   unsigned char *buffer(size_t n) {
     buffers.emplace_back();
@@ -192,19 +204,47 @@ void swap_block(unsigned char *p, int64_t count, int es) {
 
 // Reads the window of a windowed column that holds row r, in the host's
 // byte order; false on a stream error.
-bool fill_window(io_stream *in, column_src &cs, int64_t r, int64_t rows, bool rev) {
+size_t window_bytes(const column_src &cs) {
+  return (static_cast<size_t>(cs.wrows * cs.es * (cs.im_off >= 0 ? 2 : 1)) + 63) / 64 * 64;
+}
+
+// Gives every windowed column its window in one mapping, its pages had at
+// once; a column keeps none when the mapping cannot be had.
+void place_windows(mat_state *s) {
+  s->win_tried = true;
+  size_t total = 0;
+  for (const column_src &cs : s->src)
+    if (cs.off >= 0) total += window_bytes(cs);
+  if (!total) return;
+  void *q = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (q == MAP_FAILED) return;
+  s->win_block = q, s->win_bytes = total;
+  unsigned char *at = static_cast<unsigned char *>(q);
+  for (column_src &cs : s->src)
+    if (cs.off >= 0) cs.wbase = at, at += window_bytes(cs);
+}
+
+bool fill_window(io_stream *in, mat_state *s, column_src &cs, int64_t r) {
+  const int64_t rows = s->rows;
+  const bool rev = s->rev;
   int64_t n = std::min(cs.wrows, rows - r);
   int64_t bytes = n * cs.es;
-  if (!cs.win) cs.win.reset(new unsigned char[static_cast<size_t>(cs.wrows * cs.es * (cs.im_off >= 0 ? 2 : 1))]);
+  if (!cs.wbase) {
+    if (!s->win_tried) place_windows(s);
+    if (!cs.wbase) {
+      cs.win.reset(new unsigned char[window_bytes(cs)]);
+      cs.wbase = cs.win.get();
+    }
+  }
   cs.count = 0;
   cs.settle();
   for (int part = 0; part < (cs.im_off >= 0 ? 2 : 1); part++) {
-    unsigned char *dst = cs.win.get() + part * cs.wrows * cs.es;
+    unsigned char *dst = cs.wbase + part * cs.wrows * cs.es;
     if (io_seek(in, (part ? cs.im_off : cs.off) + r * cs.es, 0) != 0 || io_read(in, dst, bytes) != bytes) return false;
     if (rev) swap_block(dst, n, cs.es);
   }
-  cs.p = cs.win.get();
-  cs.im = cs.im_off >= 0 ? cs.win.get() + cs.wrows * cs.es : nullptr;
+  cs.p = cs.wbase;
+  cs.im = cs.im_off >= 0 ? cs.wbase + cs.wrows * cs.es : nullptr;
   cs.first = r, cs.count = n;
   cs.settle();
   return true;
@@ -1083,7 +1123,7 @@ namespace {
   int64_t i = r;
   if (cs.off >= 0) {                               // windowed
     if (static_cast<uint64_t>(r - cs.first) >= static_cast<uint64_t>(cs.count)) {
-      if (!fill_window(t->fp.in, cs, r, s->rows, s->rev)) {
+      if (!fill_window(t->fp.in, s, cs, r)) {
         set_msg(t, "MATLAB file (%s)\nReading records from the MATLAB file was stopped because of a read error.",
                 t->in_path.c_str());
         return -2;
