@@ -213,8 +213,11 @@ size_t window_bytes(const column_src &cs) {
 void place_windows(mat_state *s) {
   s->win_tried = true;
   size_t total = 0;
-  for (const column_src &cs : s->src)
-    if (cs.off >= 0) total += window_bytes(cs);
+  for (column_src &cs : s->src) {
+    if (cs.off < 0) continue;
+    cs.wrows = std::max<int64_t>(1, std::min(cs.wrows, s->rows));   // no window longer than the matrix
+    total += window_bytes(cs);
+  }
   if (!total) return;
   void *q = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (q == MAP_FAILED) return;
