@@ -481,6 +481,13 @@ struct file_pair {
   int64_t saved_pos = 0;
   int cur_index = -1;
   dict_var *cur_var = nullptr;
+  // The variables by number, for the calls that copy values out of each
+  // record: made on the first such call when the reader leaves the list of
+  // variables as it is while it reads records (rd_keeps_dict), and dropped
+  // (n_by_number = 0) wherever the list changes, as cur_index is.
+  bool rd_keeps_dict = false;
+  int n_by_number = 0;
+  std::vector<dict_var *> by_number;
   dict_var *vl_var = nullptr;
   pmp *dpool = nullptr;
   pmp *tpool = nullptr;
@@ -580,6 +587,8 @@ inline td *get_handle_to_td(int h) {
   return static_cast<unsigned>(h) < static_cast<unsigned>(env_handles_n) ? env_handles[h] : nullptr;
 }
 int td_to_handle(td *t);
+// Makes the table of the variables by number (file_pair::by_number).
+bool fill_by_number(td *t);
 [[noreturn]] void Put_err(td *t, const char *format, const char *text);
 [[noreturn]] void put_err_ext(td *t, const char *format, ...)
     __attribute__((format(printf, 2, 3)));

@@ -20,6 +20,7 @@ int allocdict(td *t, int n) {
     last = v;
   }
   t->fp.cur_index = -1;
+  t->fp.n_by_number = 0;
   return 0;
 }
 
@@ -40,6 +41,7 @@ dict_var *add_new_var(td *t, dict_var *last) {
   }
   t->fp.n_alloc_vars++;
   t->fp.cur_index = -1;
+  t->fp.n_by_number = 0;
   return v;
 }
 
@@ -50,6 +52,7 @@ dict_var *trim_dict(td *t, int n) {
   for (int i = 1; i < n && v->next; i++) v = v->next;
   v->next = nullptr;
   t->fp.cur_index = -1;
+  t->fp.n_by_number = 0;
   return v;
 }
 
@@ -387,6 +390,7 @@ void drop_dict_link(td *t, dict_var *var) {
   *pp = var->next;
   t->fp.n_alloc_vars--;
   t->fp.cur_index = -1;
+  t->fp.n_by_number = 0;
 }
 
 void number_out_vnames(td *t) {

@@ -474,6 +474,8 @@ DCV_API int DCV_ReadDict(int h) {
     auto &fp = t->fp;
     fp.cur_index = -1;
     fp.cur_var = nullptr;
+    fp.n_by_number = 0;
+    fp.rd_keeps_dict = false;
     if (!fp.in_open) return -1;
     t->msg = "Error reading dictionary";
     int code = fp.in_type;

@@ -105,6 +105,35 @@ inline int copy_numb(td *t, dict_var *v, double *dst) {
 
 }  // namespace
 
+// The table of the variables by number: false when there are none or the
+// table could not be made (the walk serves then).
+bool dcv::fill_by_number(td *t) {
+  auto &fp = t->fp;
+  try {
+    fp.by_number.clear();
+    for (dict_var *v = fp.dict; v; v = v->next) fp.by_number.push_back(v);
+  } catch (const std::bad_alloc &) {
+    fp.by_number.clear();
+  }
+  if (fp.by_number.size() > static_cast<size_t>(INT32_MAX)) fp.by_number.clear();
+  if (!fp.rec) fp.by_number.clear();
+  fp.n_by_number = static_cast<int>(fp.by_number.size());
+  return fp.n_by_number > 0;
+}
+
+namespace {
+
+// A number of the record without the table at hand: the table made first
+// when the reader keeps its list, else the variable found by the walk.
+[[gnu::noinline]] int copy_numb_first(td *t, int i, double *dst) {
+  auto &fp = t->fp;
+  if (fp.rd_keeps_dict && fp.n_by_number == 0 && fp.rec && i >= 0 && fill_by_number(t))
+    return copy_numb(t, static_cast<unsigned>(i) < static_cast<unsigned>(fp.n_by_number) ? fp.by_number[static_cast<size_t>(i)] : nullptr, dst);
+  return copy_numb_walk(t, i, dst);
+}
+
+}  // namespace
+
 extern "C" {
 
 DCV_API const char *DCV_GetVarName(int h, int i) {
@@ -266,22 +295,17 @@ DCV_API int DCV_CopyVarDataStr(int h, int i, char *buf) {
 }
 
 DCV_API int DCV_CopyVarDataNumb(int h, int i, double *dst) {
-  // The variable after the last one asked for is found without a call, so
-  // that a caller going through a record pays a few instructions a value.
+  // The variable is found by its number in a table, when the reader keeps
+  // the list of variables as it reads, so that a caller going through a
+  // record pays a few instructions a value and no walk along the list.
   td *t = get_handle_to_td(h);
   if (!t) return -1;
   auto &fp = t->fp;
-  dict_var *c = fp.cur_var, *v;
-  const int ci = fp.cur_index;
-  if (__builtin_expect(i == ci + 1 && ci >= 0 && c && (v = c->next) && fp.dict, 1)) {
-  } else if (i == 0 && fp.dict && ci != 0) {
-    v = fp.dict;   // what the walk finds, as var_at says
-  } else {
-    return copy_numb_walk(t, i, dst);
-  }
-  fp.cur_var = v;
-  fp.cur_index = i;
-  if (static_cast<unsigned>(v->stype - 2) > 4u || !fp.rec) return -1;   // as copy_numb
+  if (__builtin_expect(static_cast<unsigned>(i) >= static_cast<unsigned>(fp.n_by_number), 0))
+    return copy_numb_first(t, i, dst);
+  // The table stands only while there is a record (fp.rec is not null).
+  dict_var *v = fp.by_number[static_cast<size_t>(i)];
+  if (static_cast<unsigned>(v->stype - 2) > 4u) return -1;   // as copy_numb
   if (v->miss) return 1;
   memcpy(dst, fp.rec + v->offset, 8);
   return 0;

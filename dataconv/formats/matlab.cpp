@@ -78,6 +78,7 @@ struct column_src {
   int64_t wrows = 0, first = 0, count = 0;   // the window holds rows [first, first + count)
   uint64_t dbl_count = 0;              // count when dbl, else 0: one test for the usual case
   void settle() { dbl_count = dbl ? static_cast<uint64_t>(count) : 0; }
+  unsigned char *wbase = nullptr;      // the window's storage (in the state's block, or win)
   std::unique_ptr<unsigned char[]> win;
 };
 
@@ -113,7 +114,27 @@ struct mat_state {
   };
   std::vector<dcol> dcols;
   std::vector<column_src> src;         // per variable of the dictionary
+  // Rows below fast_end have every column's double at hand: the record of
+  // such a row is read through `fast` (per column, its window and the row
+  // the window begins with) without looking at the windows' bounds.
+  struct fast_col {
+    uintptr_t base;                    // where row 0 would be: the window less its first row
+  };
+  int64_t fast_end = 0;
+  bool fast_never = false;
+  std::vector<fast_col> fast;
   std::vector<gather<unsigned char>> buffers;   // what the byte ranges point into (large ones in large pages)
+  // The windows of all the windowed columns in one mapping whose pages are
+  // had at once (a page fault each would cost more than reading them).
+  void *win_block = nullptr;
+  size_t win_bytes = 0;
+  bool win_tried = false;
+  mat_state() = default;
+  mat_state(const mat_state &) = delete;
+  mat_state &operator=(const mat_state &) = delete;
+  ~mat_state() {
+    if (win_block) munmap(win_block, win_bytes);
+  }
 
   unsigned char *buffer(size_t n) {
     buffers.emplace_back();
@@ -183,19 +204,50 @@ void swap_block(unsigned char *p, int64_t count, int es) {
 
 // Reads the window of a windowed column that holds row r, in the host's
 // byte order; false on a stream error.
-bool fill_window(io_stream *in, column_src &cs, int64_t r, int64_t rows, bool rev) {
+size_t window_bytes(const column_src &cs) {
+  return (static_cast<size_t>(cs.wrows * cs.es * (cs.im_off >= 0 ? 2 : 1)) + 63) / 64 * 64;
+}
+
+// Gives every windowed column its window in one mapping, its pages had at
+// once; a column keeps none when the mapping cannot be had.
+void place_windows(mat_state *s) {
+  s->win_tried = true;
+  size_t total = 0;
+  for (column_src &cs : s->src) {
+    if (cs.off < 0) continue;
+    cs.wrows = std::max<int64_t>(1, std::min(cs.wrows, s->rows));   // no window longer than the matrix
+    total += window_bytes(cs);
+  }
+  if (!total) return;
+  void *q = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (q == MAP_FAILED) return;
+  s->win_block = q, s->win_bytes = total;
+  unsigned char *at = static_cast<unsigned char *>(q);
+  for (column_src &cs : s->src)
+    if (cs.off >= 0) cs.wbase = at, at += window_bytes(cs);
+}
+
+bool fill_window(io_stream *in, mat_state *s, column_src &cs, int64_t r) {
+  const int64_t rows = s->rows;
+  const bool rev = s->rev;
   int64_t n = std::min(cs.wrows, rows - r);
   int64_t bytes = n * cs.es;
-  if (!cs.win) cs.win.reset(new unsigned char[static_cast<size_t>(cs.wrows * cs.es * (cs.im_off >= 0 ? 2 : 1))]);
+  if (!cs.wbase) {
+    if (!s->win_tried) place_windows(s);
+    if (!cs.wbase) {
+      cs.win.reset(new unsigned char[window_bytes(cs)]);
+      cs.wbase = cs.win.get();
+    }
+  }
   cs.count = 0;
   cs.settle();
   for (int part = 0; part < (cs.im_off >= 0 ? 2 : 1); part++) {
-    unsigned char *dst = cs.win.get() + part * cs.wrows * cs.es;
+    unsigned char *dst = cs.wbase + part * cs.wrows * cs.es;
     if (io_seek(in, (part ? cs.im_off : cs.off) + r * cs.es, 0) != 0 || io_read(in, dst, bytes) != bytes) return false;
     if (rev) swap_block(dst, n, cs.es);
   }
-  cs.p = cs.win.get();
-  cs.im = cs.im_off >= 0 ? cs.win.get() + cs.wrows * cs.es : nullptr;
+  cs.p = cs.wbase;
+  cs.im = cs.im_off >= 0 ? cs.wbase + cs.wrows * cs.es : nullptr;
   cs.first = r, cs.count = n;
   cs.settle();
   return true;
@@ -1030,6 +1082,7 @@ int get_matlab5_dict(td *t) {
     return dict_failed(t, f);
   }
   t->fp.rd_rec = rd_matlab_data;
+  t->fp.rd_keeps_dict = true;
   return 1;
 }
 
@@ -1047,6 +1100,7 @@ int get_matlab_dict(td *t) {
     return dict_failed(t, f);
   }
   t->fp.rd_rec = rd_matlab_data;
+  t->fp.rd_keeps_dict = true;
   return 0;
 }
 
@@ -1072,7 +1126,7 @@ namespace {
   int64_t i = r;
   if (cs.off >= 0) {                               // windowed
     if (static_cast<uint64_t>(r - cs.first) >= static_cast<uint64_t>(cs.count)) {
-      if (!fill_window(t->fp.in, cs, r, s->rows, s->rev)) {
+      if (!fill_window(t->fp.in, s, cs, r)) {
         set_msg(t, "MATLAB file (%s)\nReading records from the MATLAB file was stopped because of a read error.",
                 t->in_path.c_str());
         return -2;
@@ -1123,7 +1177,33 @@ namespace {
 
 }  // namespace
 
-// The record of the next row: each selected variable's value, the doubles
+// The rows from r on that every column holds as doubles in the host's
+// order, in a window or loaded whole (none when a column does not):
+// fast_end, and each column's window in `fast`.
+// A column that never holds doubles (texts, other types, a column not
+// loaded) leaves every row to the loop over the columns' windows.
+static void settle_fast(td *t, mat_state *s, int64_t r) {
+  s->fast_end = 0;
+  if (s->fast_never) return;
+  if (t->fp.rd_keeps_dict && t->fp.n_by_number == 0) fill_by_number(t);
+  s->fast.resize(s->src.size());
+  int64_t end = s->rows;
+  size_t k = 0;
+  for (dict_var *v = t->fp.dict; v && k < s->src.size(); v = v->next, k++) {
+    const column_src &cs = s->src[k];
+    if (cs.text || cs.type != 9 || cs.v4 || (!cs.p && cs.off < 0) || v->stype == 1) {
+      s->fast_never = true;
+      return;
+    }
+    const uint64_t at = static_cast<uint64_t>(r - cs.first);
+    if (at >= cs.dbl_count) return;
+    end = std::min<int64_t>(end, cs.first + static_cast<int64_t>(cs.dbl_count));
+    s->fast[k] = mat_state::fast_col{reinterpret_cast<uintptr_t>(cs.p) - static_cast<uint64_t>(cs.first) * 8};
+  }
+  if (k == s->src.size()) s->fast_end = end;
+}
+
+// The record of next row: each selected variable's value, the doubles
 // whose window holds the row in the loop itself, every other value in
 // rd_matlab_value.
 int rd_matlab_data(td *t) {
@@ -1132,8 +1212,42 @@ int rd_matlab_data(td *t) {
   if (!s->v5 && !s->loaded && !v4_load(t, s)) return -2;
   if (s->row >= s->rows) return -1;
   const int64_t r = s->row;
-  column_src *const src = s->src.data(), *const src_end = src + s->src.size();
   char *const rec = t->fp.rec;
+  if (r < s->fast_end) {
+    // Every column's window holds this row: each selected variable's double
+    // copied; the variables taken from the table by number while it stands.
+    const mat_state::fast_col *const fc = s->fast.data();
+    auto one = [&](dict_var *v, size_t k) -> bool {
+      if (!v->selected) return true;
+      if (__builtin_expect(v->stype == 1, 0)) {
+        s->fast_end = 0;
+        return rd_matlab_value(t, s, v, k, r) >= 0;
+      }
+      double x;
+      memcpy(&x, reinterpret_cast<const void *>(fc[k].base + static_cast<uint64_t>(r) * 8), 8);
+      if (__builtin_expect(std::isnan(x), 0)) {
+        v->miss = 1;
+      } else {
+        v->miss = 0;
+        memcpy(rec + v->offset, &x, 8);
+      }
+      return true;
+    };
+    const size_t nfast = s->fast.size();
+    if (t->fp.n_by_number > 0) {
+      dict_var *const *const vs = t->fp.by_number.data();
+      const size_t n = std::min(nfast, static_cast<size_t>(t->fp.n_by_number));
+      for (size_t k = 0; k < n; k++)
+        if (!one(vs[k], k)) return -2;
+    } else {
+      size_t k = 0;
+      for (dict_var *v = t->fp.dict; v && k < nfast; v = v->next, k++)
+        if (!one(v, k)) return -2;
+    }
+    s->row++;
+    return 0;
+  }
+  column_src *const src = s->src.data(), *const src_end = src + s->src.size();
   column_src *csp = src;
   for (dict_var *v = t->fp.dict; v && csp != src_end; v = v->next, csp++) {
     if (!v->selected) continue;
@@ -1153,6 +1267,7 @@ int rd_matlab_data(td *t) {
     }
     if (rd_matlab_value(t, s, v, static_cast<size_t>(csp - src), r) < 0) return -2;
   }
+  settle_fast(t, s, r + 1);
   s->row++;
   return 0;
 }
@@ -1161,6 +1276,7 @@ int mlab_dataset_rewind(td *t) {
   mat_state *s = state(t);
   if (!s) return 5;
   s->row = 0;
+  s->fast_end = 0;
   return 0;
 }
 

@@ -2,6 +2,7 @@
 // version 5 dictionary, the records, and the release of the reader.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -64,6 +65,63 @@ TEST(MatFiles, VersionFiveDictionaryRecordsAndRelease) {
   EXPECT_EQ(mlab_dataset_rewind(t), 5);  // nothing kept
   DCV_CloseFiles(h);
   DCV_CloseEnvironment(h);
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
+
+// The value of row i, column j of the matrix the next test writes: a NaN
+// every 1000 rows in column 0 (8191 and 8192 among them, beside the end of
+// a window of rows), infinities in column 2.
+double big_value(long i, int j) {
+  if (j == 0 && (i % 1000 == 191 || i == 8192)) return NAN;
+  if (j == 2 && i % 777 == 5) return i % 2 ? INFINITY : -INFINITY;
+  return static_cast<double>((i * 7919 + j * 104729) % 1000003) / 1000.0 - 500;
+}
+
+// Numbers copied out of every record of a 20000-by-3 matrix, in order,
+// backwards, out of range, and with a column left out for a stretch of
+// rows and taken back: each value, missing flag and refusal as the matrix
+// has it, across the windows of rows the reader goes through.
+TEST(MatFiles, NumbersOfEveryRecordCopiedOut) {
+  std::string dir = temp_dir();
+  for (const char *kind : {"v5", "v5z", "v4"}) {
+    std::string path = dir + "/" + kind + ".mat";
+    python(std::string("import sys, numpy as np, scipy.io as s; i = np.arange(20000); "
+                       "a = np.column_stack([((i * 7919 + j * 104729) % 1000003) / 1000.0 - 500 for j in range(3)]); "
+                       "a[(i % 1000 == 191) | (i == 8192), 0] = np.nan; k = i % 777 == 5; "
+                       "a[k, 2] = np.where(i[k] % 2 == 1, np.inf, -np.inf); "
+                       "s.savemat(sys.argv[1], {'m': a}, ") +
+               (std::string(kind) == "v5z" ? "do_compression=True" : std::string(kind) == "v4" ? "format='4'" : "format='5'") +
+               ")",
+           path);
+    int h = DCV_OpenEnvironment();
+    ASSERT_EQ(DCV_OpenInputFile(h, 29, path.c_str()), 0);
+    ASSERT_EQ(DCV_ReadDict(h), 3);
+    DCV_SelectAllVars(h);
+    DCV_InitReadOnly(h);
+    long rows = 0, bad = 0;
+    for (long i = 0;; i++, rows++) {
+      if (i == 9000) DCV_SetVarSelect(h, 1, 0);    // column 1 left out for a while
+      if (i == 17000) DCV_SetVarSelect(h, 1, 1);   // and taken back
+      if (DCV_ReadRecord(h) != 0) break;
+      const bool backwards = i % 3 == 1;
+      for (int n = 0; n < 3; n++) {
+        const int j = backwards ? 2 - n : n;
+        double x = -12345;
+        const int r = DCV_CopyVarDataNumb(h, j, &x);
+        const double want = big_value(i, j);
+        if (j == 1 && i >= 9000 && i < 17000) continue;   // not read while left out
+        if (std::isnan(want) ? (r != 1 || x != -12345) : (r != 0 || x != want)) {
+          if (bad++ < 5) ADD_FAILURE() << kind << " row " << i << " column " << j << ": " << r << " " << x;
+        }
+      }
+      double x = 0;
+      if (DCV_CopyVarDataNumb(h, 3, &x) != -1 || DCV_CopyVarDataNumb(h, -1, &x) != -1) bad++;
+    }
+    EXPECT_EQ(rows, 20000) << kind;
+    EXPECT_EQ(bad, 0) << kind;
+    DCV_CloseFiles(h);
+    DCV_CloseEnvironment(h);
+  }
   EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }
 
