@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "stats/port/port.h"
+#include "stats/port/port_quad.h"
 
 #define IV(k) iv[(k) - 1]
 #define V(k) v[(k) - 1]
@@ -234,22 +235,8 @@ void dw7zbf_(const double *l, const f_int *n, const double *s, double *w, const 
   for (f_int i = 0; i < *n; i++) z[i] = cy * z[i] - cs * w[i];
 }
 
-namespace {
-
-typedef double quad4 __attribute__((vector_size(32)));
-typedef long long quad4_index __attribute__((vector_size(32)));
-
-// (a, b, c, d) as the rows of a 4 by 4 block become its columns.
-inline __attribute__((always_inline)) void transpose4(quad4 &a, quad4 &b, quad4 &c, quad4 &d) {
-  const quad4 t0 = __builtin_shuffle(a, b, quad4_index{0, 4, 2, 6}), t1 = __builtin_shuffle(a, b, quad4_index{1, 5, 3, 7});
-  const quad4 t2 = __builtin_shuffle(c, d, quad4_index{0, 4, 2, 6}), t3 = __builtin_shuffle(c, d, quad4_index{1, 5, 3, 7});
-  a = __builtin_shuffle(t0, t2, quad4_index{0, 1, 4, 5});
-  b = __builtin_shuffle(t1, t3, quad4_index{0, 1, 4, 5});
-  c = __builtin_shuffle(t0, t2, quad4_index{2, 3, 6, 7});
-  d = __builtin_shuffle(t1, t3, quad4_index{2, 3, 6, 7});
-}
-
-}  // namespace
+using port_quad::quad4;
+using port_quad::transpose4;
 
 /* The factored update: LPLUS LPLUS' = B B' with B = L (I + Z W').  With
  * R = L' and u = L Z, B' = R + W u' is an upper triangle plus a rank-one

@@ -13,16 +13,17 @@
 
 #include "core/interface/xerror.h"
 #include "stats/port/port.h"
+#include "stats/port/port_quad.h"
 
 namespace {
 
 inline long tri(long i) { return i * (i - 1) / 2; }  // start of 1-based row i, 0-based offset
 
-// Four doubles at a time (one AVX register in the kernels compiled for AVX
-// as well, two SSE2 registers otherwise).  Each lane does the scalar
-// operation, with the same rounding, so these loops give what the plain
+// Four doubles at a time (port_quad.h): these loops give what the plain
 // loops give.
-typedef double quad4 __attribute__((vector_size(32)));
+using port_quad::quad4;
+using port_quad::quad4_index;
+using port_quad::transpose4;
 
 // x[i] += r[i] * a for i < m (x and r distinct).
 inline __attribute__((always_inline)) void add_multiple(long m, double *x, const double *r, double a) {
@@ -50,18 +51,6 @@ inline __attribute__((always_inline)) void sub_multiple(long m, double *x, const
     __builtin_memcpy(x + i, &xv, sizeof xv);
   }
   for (; i < m; i++) x[i] -= a * r[i];
-}
-
-typedef long long quad4_index __attribute__((vector_size(32)));
-
-// (a, b, c, d) as the rows of a 4 by 4 block become its columns.
-inline __attribute__((always_inline)) void transpose4(quad4 &a, quad4 &b, quad4 &c, quad4 &d) {
-  const quad4 t0 = __builtin_shuffle(a, b, quad4_index{0, 4, 2, 6}), t1 = __builtin_shuffle(a, b, quad4_index{1, 5, 3, 7});
-  const quad4 t2 = __builtin_shuffle(c, d, quad4_index{0, 4, 2, 6}), t3 = __builtin_shuffle(c, d, quad4_index{1, 5, 3, 7});
-  a = __builtin_shuffle(t0, t2, quad4_index{0, 1, 4, 5});
-  b = __builtin_shuffle(t1, t3, quad4_index{0, 1, 4, 5});
-  c = __builtin_shuffle(t0, t2, quad4_index{2, 3, 6, 7});
-  d = __builtin_shuffle(t1, t3, quad4_index{2, 3, 6, 7});
 }
 
 // Eight running sums, one a row (r[0..7]), over columns [j0, j0 + 4q):
