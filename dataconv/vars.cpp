@@ -301,10 +301,27 @@ DCV_API int DCV_CopyVarDataNumb(int h, int i, double *dst) {
   td *t = get_handle_to_td(h);
   if (!t) return -1;
   auto &fp = t->fp;
-  if (__builtin_expect(static_cast<unsigned>(i) >= static_cast<unsigned>(fp.n_by_number), 0))
+  dict_var *v;
+  if (__builtin_expect(static_cast<unsigned>(i) < static_cast<unsigned>(fp.n_by_number), 1)) {
+    // The table stands only while there is a record (fp.rec is not null).
+    v = fp.by_number[static_cast<size_t>(i)];
+  } else if (fp.rd_keeps_dict) {
     return copy_numb_first(t, i, dst);
-  // The table stands only while there is a record (fp.rec is not null).
-  dict_var *v = fp.by_number[static_cast<size_t>(i)];
+  } else {
+    // The other readers: the variable after the last one asked for is
+    // found without a walk.
+    dict_var *c = fp.cur_var;
+    const int ci = fp.cur_index;
+    if (__builtin_expect(i == ci + 1 && ci >= 0 && c && (v = c->next) && fp.dict, 1)) {
+    } else if (i == 0 && fp.dict && ci != 0) {
+      v = fp.dict;   // what the walk finds, as var_at says
+    } else {
+      return copy_numb_walk(t, i, dst);
+    }
+    fp.cur_var = v;
+    fp.cur_index = i;
+    if (!fp.rec) return -1;   // as copy_numb
+  }
   if (static_cast<unsigned>(v->stype - 2) > 4u) return -1;   // as copy_numb
   if (v->miss) return 1;
   memcpy(dst, fp.rec + v->offset, 8);
