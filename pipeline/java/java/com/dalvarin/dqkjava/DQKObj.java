@@ -38,7 +38,7 @@ public class DQKObj {
     /** Sets the property name of the object of the tag (null, a flag text or the answer). */
     public static Object set_property(long tag, String name, Object a, Object b, Object c) {
         int op = chunkSet(name);
-        if (op >= 0 && chunkSet(tag, op, a, b, c)) return null;
+        if (op >= 0 && setChunk(tag, op, a, b, c)) return null;
         return full_set_property(tag, name, a, b, c);
     }
 
@@ -78,7 +78,7 @@ public class DQKObj {
         }
     }
 
-    static boolean chunkSet(long tag, int op, Object a, Object b, Object c) {
+    static boolean setChunk(long tag, int op, Object a, Object b, Object c) {
         switch (op) {
         case SET_NEXT_DONE:
             if (a instanceof Boolean) return chunk_set(tag, op, (Boolean) a ? 1 : 0, 0);
