@@ -384,7 +384,7 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
   }
   if (r->mode == S_MODE_EXPRESSION) return do_alias(r, e, n == 1, ev);
   /* A single replacement. */
-  long index = el_fun(r, ev);
+  long index = lent && s_name_of(s_el(r, 0), ev) == element_target ? 3 : el_fun(r, ev);
   /* A constant value is its own value, as in a plain assignment (unless
    * something watches or checks evaluations, which then see it). */
   s_object *value = !s_is_code(vexpr) && !SignalPending && !s_eval_watch && ev->_S_options &&
@@ -428,7 +428,7 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
   if (lent && index == 3 && quick_component_write(r, old, value, permanent, n, ev)) {
     /* In a function the slot holds the list already and the assignment
      * would only mark its header as the slot's again (which it is). */
-    if (n == 1 || ev->_Local_data->Class == s_replace_class || ev->_S_options->S_Immediate)
+    if (n == 1 || s_frame_obj(ev, n)->Class == s_replace_class || ev->_S_options->S_Immediate)
       assign_obj(name, old, old, permanent, ev);
     return value;
   }
