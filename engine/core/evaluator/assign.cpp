@@ -277,6 +277,14 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
 }
 
 namespace {
+/* multiple_ref_count of a list whose data count is known to be 1: only a
+ * replacement frame holding it as its target makes it shared. */
+inline bool held_for_replacement(s_object *h, s_evaluator *ev) {
+  s_object *ld = ev->_Local_data;
+  return ld && s_replace_class && ld->Class == s_replace_class && ld->length > 0 && ld->value.tree &&
+         ld->value.tree[0] == h;
+}
+
 /* l[[i]] <- v in a function or at the top level, for a local plain list
  * that only its slot holds, i a name or a number giving one position inside
  * the list, and v numbers that the old component takes in its own data
@@ -288,14 +296,6 @@ namespace {
  * and the session's kept copies live in permanent storage, so the first
  * replacement of each component in a task goes the general way and makes
  * the task its own copy. */
-/* multiple_ref_count of a list whose data count is known to be 1: only a
- * replacement frame holding it as its target makes it shared. */
-inline bool held_for_replacement(s_object *h, s_evaluator *ev) {
-  s_object *ld = ev->_Local_data;
-  return ld && s_replace_class && ld->Class == s_replace_class && ld->length > 0 && ld->value.tree &&
-         ld->value.tree[0] == h;
-}
-
 bool quick_component_write(s_object *r, s_object *old, s_object *value, int permanent, long n,
                            s_evaluator *ev) {
   if (permanent || n < 1 || r->length != 4 || !old || old->mode != S_MODE_LIST ||
