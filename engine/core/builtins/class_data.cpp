@@ -185,7 +185,7 @@ long one_position(ix *r, s_evaluator *ev) {
 // component instead would make a new header and data block for every
 // assignment and drop the old data, which its count would give back at
 // once anyway; a loop over a long list so allocates nothing.
-bool plain_numbers(s_object *h, s_evaluator *ev) {
+inline __attribute__((always_inline)) bool plain_numbers(s_object *h, s_evaluator *ev) {
   int mode = h->mode;
   return ((mode >= S_MODE_LOGICAL && mode <= S_MODE_NUMERIC) || mode == S_MODE_COMPLEX) &&
          h->Class == token_class(mode, ev) && !h->map && h->value.Long;
@@ -198,10 +198,18 @@ bool overwrite_component(s_object *cur, s_object *data, s_object *value, s_evalu
       (ev->_S_options && ev->_S_options->Check))
     return false;
   S_arena *a = s_data_arena(cur->value.Long);
-  if (!a || a->Type != S_ARENA_TYPE || a->why != S_WHY_ATOMIC || a->ref_count != 1 || a->frame < 1 ||
-      multiple_ref_count(cur, ev))
+  if (!a || a->Type != S_ARENA_TYPE || a->why != S_WHY_ATOMIC || a->ref_count != 1 || a->frame < 1)
     return false;
-  std::memmove(cur->value.Long, value->value.Long, static_cast<size_t>(cur->length * elt_size(cur->mode)));
+  // multiple_ref_count with the count known to be 1: shared only as the
+  // target a replacement frame holds
+  s_object *ld = ev->_Local_data;
+  if (ld && s_replace_class && ld->Class == s_replace_class && ld->length > 0 && ld->value.tree &&
+      ld->value.tree[0] == cur)
+    return false;
+  if (cur->length == 1 && elt_size(cur->mode) == 8)
+    cur->value.Long[0] = value->value.Long[0];  // one element of 8 bytes, bits as they are
+  else
+    std::memmove(cur->value.Long, value->value.Long, static_cast<size_t>(cur->length * elt_size(cur->mode)));
   cur->mode = value->mode;
   cur->Class = value->Class;
   s_overwritten_value = value;

@@ -83,6 +83,7 @@ const bool Replace_methods_ok[21] = {false, true, false, true, true, true, true,
                                      true,  true, true,  true, true, false, false, false, false,
                                      false, false};
 s_name *Replace_names[21];
+s_name *element_target = nullptr; /* "[[", entered as target 3 */
 s_object *Replace_calls[4];
 
 s_internal_routine replace_routine(long index) {
@@ -276,6 +277,14 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
 }
 
 namespace {
+/* multiple_ref_count of a list whose data count is known to be 1: only a
+ * replacement frame holding it as its target makes it shared. */
+inline bool held_for_replacement(s_object *h, s_evaluator *ev) {
+  s_object *ld = ev->_Local_data;
+  return ld && s_replace_class && ld->Class == s_replace_class && ld->length > 0 && ld->value.tree &&
+         ld->value.tree[0] == h;
+}
+
 /* l[[i]] <- v in a function or at the top level, for a local plain list
  * that only its slot holds, i a name or a number giving one position inside
  * the list, and v numbers that the old component takes in its own data
@@ -328,7 +337,7 @@ bool quick_component_write(s_object *r, s_object *old, s_object *value, int perm
   /* a component the list does not hold in its own frame (one the session
    * keeps, at the top level) is never written over: refused before the
    * method table is asked */
-  if (!cur || cur == value || cur->frame != old->frame || multiple_ref_count(old, ev) ||
+  if (!cur || cur == value || cur->frame != old->frame || held_for_replacement(old, ev) ||
       get_generic(Replace_names[3], ev))
     return false;
   if (!s_overwrite_component(cur, old, value, ev)) return false;
@@ -375,8 +384,13 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
   }
   if (r->mode == S_MODE_EXPRESSION) return do_alias(r, e, n == 1, ev);
   /* A single replacement. */
-  long index = el_fun(r, ev);
-  s_object *value = Eval(vexpr, n, ev);
+  long index = lent && s_name_of(s_el(r, 0), ev) == element_target ? 3 : el_fun(r, ev);
+  /* A constant value is its own value, as in a plain assignment (unless
+   * something watches or checks evaluations, which then see it). */
+  s_object *value = !s_is_code(vexpr) && !SignalPending && !s_eval_watch && ev->_S_options &&
+                            !ev->_S_options->Check
+                        ? vexpr
+                        : Eval(vexpr, n, ev);
   /* The value goes into the target (a header a call made for it may become
    * a component as it is): it is no longer a call's value that nothing
    * holds, which a block or loop throwing the assignment's value away would
@@ -412,7 +426,10 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
     if (!old) S_error_ev(ev, "object \"%s\" must be assigned locally before replacement", name->text);
   }
   if (lent && index == 3 && quick_component_write(r, old, value, permanent, n, ev)) {
-    assign_obj(name, old, old, permanent, ev);
+    /* In a function the slot holds the list already and the assignment
+     * would only mark its header as the slot's again (which it is). */
+    if (n == 1 || s_frame_obj(ev, n)->Class == s_replace_class || ev->_S_options->S_Immediate)
+      assign_obj(name, old, old, permanent, ev);
     return value;
   }
   s_object *fobj = ev->_Local_data;
@@ -513,7 +530,9 @@ long el_fun(s_object *call, s_evaluator *ev) {
     return 0;
   }
   if (!repl_table) init_replace(ev);
-  return static_cast<long>(s_name_slot(s_name_of(f, ev), repl_table));
+  s_name *nm = s_name_of(f, ev);
+  if (nm == element_target) return 3;  // l[[i]] <- v, the commonest in loops
+  return static_cast<long>(s_name_slot(nm, repl_table));
 }
 
 s_object *replace_expr(s_object *assignment, s_evaluator *ev) {
@@ -1090,6 +1109,7 @@ void init_replace(s_evaluator *ev) {
     name_enter(make_name(Replace_targets[i], ev), repl_table, -1, static_cast<s_index>(i), ev);
     Replace_names[i] = make_name(Replace_names_strings[i], ev);
   }
+  element_target = make_name(Replace_targets[3], ev);
   pasgn_call = alcvec(S_MODE_CALL, 3, ev);
   pasgn_call->value.tree[0] = make_name_object(make_name("<<-", ev), ev);
   pasgn_call->value.tree[1] = make_name_object(make_name("x", ev), ev);
@@ -1133,6 +1153,7 @@ void init_assignCleanup(s_evaluator *ev) {
 void init_replaceCleanup(void) {
   if (repl_table) name_tableDelete(repl_table, nullptr);
   repl_table = nullptr;
+  element_target = nullptr;
   if (o_names) S_ok_free(o_names, nullptr);
   o_names = nullptr;
   max_o_names = 64;

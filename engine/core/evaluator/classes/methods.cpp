@@ -603,9 +603,12 @@ s_object *s_c_get_group(s_object *name) {
 
 mtable *get_generic(s_name *name, s_evaluator *ev) {
   if (!name) return nullptr;
-  sync_generics(ev);
-  if (!ev->_Generics) return nullptr;
-  s_index v = name_lookup(name, ev->_Generics, nullptr);
+  // the lists are read again only when the functions' search changed (the
+  // usual question, asked on every replacement, is answered inline)
+  if (synced_generation != fun_search_generation || !ev->_Generics) sync_generics(ev);
+  s_name_table *g = ev->_Generics;
+  if (!g) return nullptr;
+  s_index v = g->table ? s_name_slot(name, g) : 0;
   if (!v || v == being_built()) return nullptr;
   if (v == not_built(ev)) {
     name_enter(name, ev->_Generics, -1, being_built(), ev);
