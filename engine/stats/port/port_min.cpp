@@ -9,6 +9,7 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "stats/port/port.h"
@@ -178,7 +179,9 @@ void minimise(Run &r) {
       dd7dup_(d, dg, iv, &r.liv, &r.lv, &n, v);
     }
     if (r.b) {
-      // Rebuild the free set.
+      // Rebuild the free set.  It may move variables in PERM and L, so no
+      // step of the bounded dogleg kept from before is current any more.
+      IV(33) = -1;
       f_int *pm = permv(r);
       f_int ncold = IV(48), nc = n;
       if (!r.hess) {
@@ -394,12 +397,22 @@ stepcomp:
   } else {
     port::BoundBox box{r.b, x0, d};
     long nc = free_at_start(r, x0);
-    if (!r.hess)
-      port::dogleg_bounded(n, nc, permv(r), at(v, IV(42)), r.g, box, v, step);
-    else
+    if (!r.hess) {
+      // A step recomputed within the iteration (a smaller radius after a
+      // rejected trial) finds the Newton step it needs where the previous
+      // one left it: the first halves of the Newton-step area and the step
+      // routine's halves of the X0 and STEP areas.  They serve only the
+      // gradient the iteration started from (saved as G0), so a gradient
+      // changed since is never paired with them.
+      double *g0 = g0vec(r);
+      if (IV(33) < 0 || std::memcmp(g0, r.g, sizeof(double) * static_cast<size_t>(n)) != 0) IV(33) = 0;
+      port::NewtonKept kept{&IV(33), at(v, IV(43) + n), at(v, IV(34)), at(v, IV(40) + n)};
+      port::dogleg_bounded(n, nc, permv(r), at(v, IV(42)), r.g, box, v, step, &kept);
+    } else {
       port::mh_bounded(n, nc, permv(r), r.h, r.g, box, v, step);
+      IV(33) = 0;
+    }
     IV(48) = nc;
-    IV(33) = 0;
   }
   if (IV(29) == 6) {
     rstrst = IV(9) == 2 ? 2 : 3;
