@@ -13,6 +13,7 @@
 
 #include "stats/port/port.h"
 #include "stats/port/port_quad.h"
+#include "stats/port/port_steps.h"
 
 #define IV(k) iv[(k) - 1]
 #define V(k) v[(k) - 1]
@@ -218,8 +219,14 @@ double drldst_(const f_int *p, const double *d, const double *x, const double *x
 
 /* Vectors W, Z of the damped BFGS update L+ L+' = L (I + Z W')(I + W Z') L'. */
 void dw7zbf_(const double *l, const f_int *n, const double *s, double *w, const double *y, double *z) {
-  const double eps = 0.1, epsrt = 0.31622776601683794;
   dl7tvm_(n, w, l, s);
+  port::zbf_from_lts(l, n, s, w, y, z);
+}
+
+/* The rest of dw7zbf_ once W = L' S is at hand. */
+void port::zbf_from_lts(const double *l, const f_int *n, const double *s, const double *w, const double *y,
+                        double *z) {
+  const double eps = 0.1, epsrt = 0.31622776601683794;
   double shs = dd7tpr_(n, w, w);
   double ys = dd7tpr_(n, y, s);
   double cy, cs;

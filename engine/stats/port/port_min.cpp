@@ -94,8 +94,9 @@ f_int *permv(Run &r) {
   return iv + IV(58) - 1;
 }
 
-/* Model Hessian times STEP, natural order, into out. */
-void hess_times_step(Run &r, double *out) {
+/* Model Hessian times STEP, natural order, into out; for the bounded
+ * secant model L' STEP (perm order) also into lts when given. */
+void hess_times_step(Run &r, double *out, double *lts = nullptr) {
   f_int *iv = r.iv, n = r.n;
   double *v = r.v, *step = at(v, IV(40));
   std::vector<double> s(n), t(n);
@@ -107,6 +108,7 @@ void hess_times_step(Run &r, double *out) {
       dl7tvm_(&n, t.data(), L, s.data());
       dl7vml_(&n, s.data(), L, t.data());
       for (f_int i = 0; i < n; i++) out[pm[i] - 1] = s[i];
+      if (lts) std::copy(t.begin(), t.end(), lts);
     } else {
       dl7tvm_(&n, t.data(), L, step);
       dl7vml_(&n, out, L, t.data());
@@ -124,6 +126,15 @@ void hess_times_step(Run &r, double *out) {
       for (f_int i = 0; i < n; i++) out[i] = r.d[i] * t[i] + r.g[i];
     }
   }
+}
+
+/* The bounded secant driver keeps L' STEP from the radius tests of an
+ * accepted step for the update that follows, in the work half of the DG
+ * area; IV(33) = -2 says it is current (STEP, L and PERM unchanged since). */
+constexpr f_int lts_kept = -2;
+double *lts_area(Run &r) {
+  f_int *iv = r.iv;
+  return at(r.v, IV(37) + r.n);
 }
 
 /* A variable held at its bound for the iteration: its bounds coincide, or
@@ -179,14 +190,16 @@ void minimise(Run &r) {
       dd7dup_(d, dg, iv, &r.liv, &r.lv, &n, v);
     }
     if (r.b) {
-      // Rebuild the free set.  It may move variables in PERM and L, so no
-      // step of the bounded dogleg kept from before is current any more.
+      // Rebuild the free set.  No step of the bounded dogleg kept from
+      // before is current any more; L' STEP stays so if PERM and L do.
+      const bool lts = IV(33) == lts_kept;
       IV(33) = -1;
       f_int *pm = permv(r);
       f_int ncold = IV(48), nc = n;
       if (!r.hess) {
         double *L = at(v, IV(42));
         std::vector<double> w(n);
+        bool moved = false;
         for (f_int k = n; k >= 1; k--) {
           f_int j = pm[k - 1] - 1;
           if (held(r.b, x, r.g, j)) {
@@ -194,12 +207,14 @@ void minimise(Run &r) {
               i7shft_(&nc, &k, pm);
               const f_int no = 0;
               dq7rsh_(&k, &nc, &no, nullptr, L, w.data());
+              moved = true;
             }
             nc--;
           } else if (k > ncold) {
             IV(55) = 0;
           }
         }
+        if (lts && !moved) IV(33) = lts_kept;
       } else {
         std::vector<f_int> inv(n), np(n);
         i7pnvr_(&n, inv.data(), pm);
@@ -451,6 +466,7 @@ assess: {
         x[k] = lg[k];
         step[k] = x[k] - x0[k];
       }
+      if (IV(33) == lts_kept && r.b && !r.hess) IV(33) = -1;
       V(17) = drldst_(&n, d, x, x0);
       IV(9) = rstrst;
       break;
@@ -493,10 +509,16 @@ accept:
   x0 = at(v, IV(43));
   if (r.b)
     for (f_int k = 0; k < n; k++) step[k] = x[k] - x0[k];
+  if (r.b && !r.hess) IV(33) = -1;
   if (IV(29) == 3) {
     double *w = r.hess && r.b ? at(v, IV(40) + 2 * n) : at(v, IV(41));
     if (!r.hess) {
-      hess_times_step(r, w);
+      if (r.b) {
+        hess_times_step(r, w, lts_area(r));
+        IV(33) = lts_kept;
+      } else {
+        hess_times_step(r, w);
+      }
     } else {
       hess_times_step(r, w);  // model gradient at the new point (needs the current G)
     }
@@ -512,6 +534,8 @@ gradreq:
   return;
 
 update: {
+  const bool lts = r.b && !r.hess && IV(33) == lts_kept;
+  if (r.b && !r.hess) IV(33) = -1;  // L changes below
   step = at(v, IV(40));
   if (!r.hess) {
     double *y = g0vec(r);
@@ -536,7 +560,13 @@ update: {
         yy[k] = y[k];
       }
     }
-    dw7zbf_(L, &n, s.data(), w.data(), yy.data(), z.data());
+    if (lts) {
+      const double *t = lts_area(r);
+      std::copy(t, t + n, w.begin());
+      port::zbf_from_lts(L, &n, s.data(), w.data(), yy.data(), z.data());
+    } else {
+      dw7zbf_(L, &n, s.data(), w.data(), yy.data(), z.data());
+    }
     dl7upd_(beta.data(), gamma.data(), L, lambda.data(), L, &n, w.data(), z.data());
   } else if (IV(29) == 3) {
     double *w = r.b ? at(v, IV(40) + 2 * n) : at(v, IV(41));

@@ -61,6 +61,10 @@ void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, c
 void mh_bounded(long n, long &nc, f_int *perm, double *a, const double *g, const BoundBox &box, double *v,
                 double *step);
 
+/* The vectors of the damped BFGS update (dw7zbf_) from W = L' S already
+ * found, as the radius tests of the secant drivers find it. */
+void zbf_from_lts(const double *l, const f_int *n, const double *s, const double *w, const double *y, double *z);
+
 /* The ratio test of the bounded steps: the smallest fraction tmin (at most
  * 1) of the step st over the free positions 1..nc that takes x to a bound
  * in lo/hi; returns that position, or 0 when the whole step fits. */
