@@ -197,7 +197,7 @@ TEST(PortKernelOrder, TriangleKernelsMatchThePlainLoopsBitForBit) {
 
 TEST(PortKernelOrder, FactoredUpdateMatchesRotationsAndTheFactorIdentity) {
   unsigned seed = 100;
-  for (long n : {1L, 2L, 3L, 4L, 5L, 7L, 8L, 9L, 16L, 17L, 33L, 70L, 131L}) {
+  for (long n : {1L, 2L, 3L, 4L, 5L, 7L, 8L, 9L, 15L, 16L, 17L, 23L, 24L, 25L, 31L, 32L, 33L, 40L, 47L, 70L, 131L, 200L}) {
     Case c = random_case(n, seed++, 0);
     Case wz = random_case(n, seed++, 0);
     std::vector<double> w = wz.y, z(n);
