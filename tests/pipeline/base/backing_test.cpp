@@ -493,4 +493,28 @@ TEST(DQKBackingFileWriter, ReservedBlocksAndTheFileSize) {
   }
 }
 
+// A row file that cannot reserve blocks (a device here) is written as
+// before: every row released, no error, no message.
+TEST(DQKBackingFileWriter, FileThatCannotReserve) {
+  DQKBackingFileBuf buf;
+  DQKProc w;
+  buf.setNumRows(3000);
+  buf.setNumColumns(10);
+  buf.setBackingFileName("/dev/null");
+  w.setOutputBuf(0, &buf);
+  buf.init();
+  w.init();
+  ASSERT_FALSE(buf.hasError()) << buf.getError();
+  DQKBufWriter *wr = w.getOutputBufWriter(0);
+  for (long k = 0; k < 5; k++) {
+    wr->setRequestRows(1000);
+    wr->releaseRows(1000);
+  }
+  EXPECT_EQ(buf.getTotalNumRows(), -1);
+  wr->setEOF();
+  EXPECT_FALSE(buf.hasError()) << buf.getError();
+  EXPECT_EQ(buf.getNumMessages(), 0);
+  EXPECT_EQ(buf.getTotalNumRows(), 5000);
+}
+
 }  // namespace
