@@ -1,12 +1,9 @@
 #!/usr/bin/python3
 # NumPy and pandas side of the pipeline-file benchmark (bench/common/peer.py),
 # in the directory of argument 1.  Jobs: backing.write / backing.read, 1 GB
-# of 10 double columns (12.5 x 10^6 rows), made in pieces of 10^6 rows
-# filled with row number + column number and turned big-endian, written in
-# blocks of 1000 rows (80,000 bytes, one write each, as the kit's buffer
-# writes each chunk of 1000 rows it is given: the page cache's cost depends
-# on the size of each write), and read back with fromfile in pieces of 10^6
-# rows and summed; lm10 / lm50,
+# of 10 double columns (12.5 x 10^6 rows) written big-endian with tofile
+# and read back with fromfile, in pieces of 10^6 rows, filled with row
+# number + column number and summed when read; lm10 / lm50,
 # numpy.linalg.lstsq of a uniform response on an intercept and 9 (10^6
 # rows) or 49 (2 x 10^5 rows) uniform predictors (made once, at start);
 # csv.read, pandas' read_csv of a 10^6-row by 20-column CSV of uniform
@@ -25,7 +22,7 @@ import pandas as pd
 
 args = peer.argv()
 d = args[0] if args else tempfile.gettempdir()
-ROWS, COLS, PIECE, BLOCK = 12_500_000, 10, 1_000_000, 1000
+ROWS, COLS, PIECE = 12_500_000, 10, 1_000_000
 path = os.path.join(d, "numpy_backing.bin")
 csv_path = os.path.join(d, "pipeline_file_bench.csv")
 
@@ -39,16 +36,11 @@ pd.DataFrame(rng.random((1_000_000, 20)), columns=[f"c{i}" for i in range(20)]).
 
 def backing_write():
     cols = np.arange(COLS, dtype=float)
-    step = BLOCK * COLS * 8
-    with open(path, "wb", buffering=0) as f:
+    with open(path, "wb") as f:
         for start in range(0, ROWS, PIECE):
             n = min(PIECE, ROWS - start)
-            a = (np.arange(start, start + n, dtype=float)[:, None] + cols).astype(">f8")
-            m = memoryview(a).cast("B")
-            for off in range(0, len(m), step):
-                block = m[off:off + step]
-                while block:
-                    block = block[f.write(block):]
+            a = np.arange(start, start + n, dtype=float)[:, None] + cols
+            a.astype(">f8").tofile(f)
 
 
 def backing_read():
