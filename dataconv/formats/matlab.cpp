@@ -1342,6 +1342,10 @@ int wr_matlab_hdr(td *t) {
             "transferred.");
     return -1;
   }
+  // A table of the variables by number for the caller that sets each
+  // record's values by number (a data set written from memory: no reader
+  // changes the list while the records come).
+  if (!t->fp.in_open && t->fp.n_by_number == 0) fill_by_number(t);
   w->streams = w->vars.size() * (w->complex ? 2 : 1);
   w->block.assign(w->streams, nullptr);
   // Room for the input's records, so that the arena grows without remapping.
@@ -1361,22 +1365,30 @@ int wr_matlab_case(td *t) {
     set_msg(t, "Out of memory at position %s", "29");
     return -1;
   }
+  // A missing value (flagged, or the library's missing number, 2^333) is
+  // written as the NaN the readers take as missing; compared as bits, as
+  // the missing number has no other form that compares equal.
   static const uint64_t kMiss = 0xFFF8000000000000ULL;
+  uint64_t miss_bits;
+  memcpy(&miss_bits, &MISSING_VALUE, 8);
   const char *const rec = t->fp.rec;
-  const double missing = MISSING_VALUE;
   const size_t n = w->vars.size(), at = w->fill;
-  dict_var *const *vars = w->vars.data();
-  uint64_t *const *re = w->block.data();
-  for (size_t k = 0; k < n; k++) {
-    const dict_var *v = vars[k];
-    const char *slot = rec + v->offset;
-    double d;
-    memcpy(&d, slot, 8);
-    uint64_t u;
-    memcpy(&u, &d, 8);
-    if (v->miss || d == missing) u = kMiss;
-    re[k][at] = u;
-    if (w->complex) {
+  dict_var *const *const vars = w->vars.data();
+  uint64_t *const *const re = w->block.data();
+  if (!w->complex) {
+    for (size_t k = 0; k < n; k++) {
+      const dict_var *v = vars[k];
+      uint64_t u;
+      memcpy(&u, rec + v->offset, 8);
+      re[k][at] = v->miss || u == miss_bits ? kMiss : u;
+    }
+  } else {
+    for (size_t k = 0; k < n; k++) {
+      const dict_var *v = vars[k];
+      const char *slot = rec + v->offset;
+      uint64_t u;
+      memcpy(&u, slot, 8);
+      re[k][at] = v->miss || u == miss_bits ? kMiss : u;
       memcpy(&u, slot + 8, 8);
       re[n + k][at] = u;
     }
