@@ -17,7 +17,12 @@
 // matrix, a compressed element, which is inflated from 1 MiB blocks of the
 // file) is read whole into one buffer, whose columns are swapped in place
 // on first use.  Buffers of a megabyte or more are mapped in large pages.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -227,6 +232,30 @@ void place_windows(mat_state *s) {
     if (cs.off >= 0) cs.wbase = at, at += window_bytes(cs);
 }
 
+// n bytes of the file from offset off: a plain file's in one positioned
+// read (no seek, no pass through the stream's buffer); any other stream, or
+// a file that cannot be read by position (a pipe), through a seek and a
+// read.  False when they cannot all be had.
+bool read_at(io_stream *in, int64_t off, unsigned char *dst, int64_t n) {
+  const int fd = in->kind == 1 && in->fp ? fileno(in->fp) : -1;
+  if (fd >= 0 && off >= 0) {
+    int64_t got = 0;
+    while (got < n) {
+      ssize_t k = pread(fd, dst + got, static_cast<size_t>(n - got), static_cast<off_t>(off + got));
+      if (k > 0) {
+        got += k;
+      } else if (k < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;
+      }
+    }
+    if (got == n) return true;
+    if (got > 0 || errno != ESPIPE) return false;
+  }
+  return io_seek(in, off, 0) == 0 && io_read(in, dst, n) == n;
+}
+
 bool fill_window(io_stream *in, mat_state *s, column_src &cs, int64_t r) {
   const int64_t rows = s->rows;
   const bool rev = s->rev;
@@ -243,7 +272,7 @@ bool fill_window(io_stream *in, mat_state *s, column_src &cs, int64_t r) {
   cs.settle();
   for (int part = 0; part < (cs.im_off >= 0 ? 2 : 1); part++) {
     unsigned char *dst = cs.wbase + part * cs.wrows * cs.es;
-    if (io_seek(in, (part ? cs.im_off : cs.off) + r * cs.es, 0) != 0 || io_read(in, dst, bytes) != bytes) return false;
+    if (!read_at(in, (part ? cs.im_off : cs.off) + r * cs.es, dst, bytes)) return false;
     if (rev) swap_block(dst, n, cs.es);
   }
   cs.p = cs.wbase;
@@ -253,7 +282,13 @@ bool fill_window(io_stream *in, mat_state *s, column_src &cs, int64_t r) {
   return true;
 }
 
+// The size of the input: a plain regular file's as the system keeps it
+// (a seek to the end would make the stream read the file's last block),
+// any other's by a seek to its end and back.
 int64_t file_size(io_stream *in) {
+  const int fd = in->kind == 1 && in->fp ? fileno(in->fp) : -1;
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<int64_t>(st.st_size);
   int64_t here = io_tell(in), size = -1;
   if (io_seek(in, 0, 2) == 0) size = io_tell(in);
   io_seek(in, here, 0);
@@ -867,9 +902,11 @@ void matrix_dict(td *t, mat_state *s, int cls) {
 // loaded whole and checked in full).
 bool v5_streamed(td *t, mat_state *s, int64_t start, int64_t n) {
   io_stream *in = t->fp.in;
-  const int64_t have = std::min<int64_t>(n, 65536);
-  std::vector<unsigned char> pre(static_cast<size_t>(have));
-  if (io_seek(in, start, 0) != 0 || io_read(in, pre.data(), have) != have) return false;
+  // The tags and the small elements before the data are in the first few
+  // kilobytes (else the element is read whole, as any other).
+  const int64_t have = std::min<int64_t>(n, 8192);
+  unsigned char pre[8192];
+  if (!read_at(in, start, pre, have)) return false;
   const bool rev = s->rev;
   struct part {
     uint32_t type = 0;
@@ -879,7 +916,7 @@ bool v5_streamed(td *t, mat_state *s, int64_t start, int64_t n) {
   auto next = [&](part *e) {
     if (pos + 8 > n) return false;
     unsigned char tg[8];
-    if (pos + 8 <= have) memcpy(tg, pre.data() + pos, 8);
+    if (pos + 8 <= have) memcpy(tg, pre + pos, 8);
     else if (io_seek(in, start + pos, 0) != 0 || io_read(in, tg, 8) != 8) return false;
     uint32_t w0 = get32(tg, rev);
     if (w0 >> 16) {                                // small element
@@ -896,13 +933,13 @@ bool v5_streamed(td *t, mat_state *s, int64_t start, int64_t n) {
   auto held = [&](const part &e) { return e.at + e.len <= have; };
   part f, d, nm, re, im;
   if (!next(&f) || f.len < 4 || !held(f)) return false;
-  uint32_t fw = get32(pre.data() + f.at, rev);
+  uint32_t fw = get32(pre + f.at, rev);
   int cls = static_cast<int>(fw & 0xFF);
   bool complex = (fw & 0x800) != 0;
   if (cls != 4 && (cls < 6 || cls > 15)) return false;
   if (!next(&d) || !held(d) || !next(&nm) || !held(nm) || d.len != 8) return false;
-  int64_t rows = static_cast<int32_t>(get32(pre.data() + d.at, rev));
-  int64_t cols = static_cast<int32_t>(get32(pre.data() + d.at + 4, rev));
+  int64_t rows = static_cast<int32_t>(get32(pre + d.at, rev));
+  int64_t cols = static_cast<int32_t>(get32(pre + d.at + 4, rev));
   if (rows < 1 || cols < 1 || cols * (complex ? 2 : 1) > kMaxWindowed) return false;
   if (!next(&re) || (complex && !next(&im))) return false;
   int es = v5_element_size(static_cast<int>(re.type)), ei = complex ? v5_element_size(static_cast<int>(im.type)) : 0;
