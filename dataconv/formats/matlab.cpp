@@ -90,9 +90,17 @@ struct column_src {
 const int kMaxWindowed = 2048;                     // more columns than this are loaded whole
 const int64_t kWindowBudget = int64_t(8) << 20;    // bytes of windows over all columns
 
-// The rows of a column's window: 64 KiB, less when there are many columns.
-int64_t window_rows(int64_t ncols, int es) {
+// The rows of a column's window: 64 KiB, less when there are many columns,
+// and less for a short column: a window's memory is fresh pages the system
+// must clear and map (about 2 us a 4 KiB page), a window's filling one read
+// (about 1 us besides the copy), so a column of B bytes costs least with
+// windows of about sqrt(2048 B) bytes (16 KiB for 10^4 doubles).
+int64_t window_rows(int64_t ncols, int es, int64_t rows) {
   int64_t bytes = std::min<int64_t>(65536, kWindowBudget / std::max<int64_t>(ncols, 1));
+  const double col = static_cast<double>(std::max<int64_t>(rows, 1)) * es;
+  int64_t fit = 4096;
+  while (fit < bytes && static_cast<double>(fit) * fit < 2048.0 * col) fit *= 2;
+  bytes = std::min(bytes, fit);
   return std::max<int64_t>(1, bytes / es);
 }
 
@@ -410,7 +418,7 @@ int v4_dict(td *t, mat_state *s, const unsigned char *first4) {
       cs.v4 = true, cs.type = p, cs.es = es, cs.native = true;
       cs.off = data_at + c * rows * es;
       cs.im_off = s->complex ? data_at + (cols + c) * rows * es : -1;
-      cs.wrows = window_rows(cols, es);
+      cs.wrows = window_rows(cols, es, rows);
     }
     s->loaded = true;
   }
@@ -958,7 +966,7 @@ bool v5_streamed(td *t, mat_state *s, int64_t start, int64_t n) {
     int64_t c = complex ? k / 2 : k;
     cs.es = imag ? ei : es;
     cs.off = start + (imag ? im.at : re.at) + c * rows * cs.es;
-    cs.wrows = window_rows(nvars, cs.es);
+    cs.wrows = window_rows(nvars, cs.es, rows);
     cs.native = true;                              // each window is put in the host's order as it is read
     cs.dbl = cs.type == 9;
     cs.settle();
