@@ -1251,7 +1251,7 @@ static void settle_fast(td *t, mat_state *s, int64_t r) {
 // The record of next row: each selected variable's value, the doubles
 // whose window holds the row in the loop itself, every other value in
 // rd_matlab_value.
-int rd_matlab_data(td *t) {
+[[gnu::noinline]] static int rd_matlab_row(td *t) {
   mat_state *s = state(t);
   if (!s) return -2;
   if (!s->v5 && !s->loaded && !v4_load(t, s)) return -2;
@@ -1315,6 +1315,42 @@ int rd_matlab_data(td *t) {
   settle_fast(t, s, r + 1);
   s->row++;
   return 0;
+}
+
+// The record of the next row.  A row whose every column's double is at
+// hand, with the variables in the table by number, is copied here in a
+// loop that calls nothing; any other row (and a text variable met on the
+// way: the row is then copied again from its start) in rd_matlab_row.
+int rd_matlab_data(td *t) {
+  mat_state *const s = last_state.t == t ? last_state.s : nullptr;
+  if (s) {
+    const int64_t r = s->row;
+    const size_t n = std::min(s->fast.size(), static_cast<size_t>(std::max(t->fp.n_by_number, 0)));
+    if (r < s->fast_end && n) {
+      char *const rec = t->fp.rec;
+      dict_var *const *const vs = t->fp.by_number.data();
+      const mat_state::fast_col *const fc = s->fast.data();
+      size_t k = 0;
+      for (; k < n; k++) {
+        dict_var *const v = vs[k];
+        if (!v->selected) continue;
+        if (__builtin_expect(v->stype == 1, 0)) break;
+        double x;
+        memcpy(&x, reinterpret_cast<const void *>(fc[k].base + static_cast<uint64_t>(r) * 8), 8);
+        if (__builtin_expect(std::isnan(x), 0)) {
+          v->miss = 1;
+        } else {
+          v->miss = 0;
+          memcpy(rec + v->offset, &x, 8);
+        }
+      }
+      if (k == n) {
+        s->row = r + 1;
+        return 0;
+      }
+    }
+  }
+  return rd_matlab_row(t);
 }
 
 int mlab_dataset_rewind(td *t) {
