@@ -18,10 +18,12 @@
 // file) is read whole into one buffer, whose columns are swapped in place
 // on first use.  Buffers of a megabyte or more are mapped in large pages.
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 
 #ifdef __SSE2__
@@ -1490,17 +1492,50 @@ int close_matlab(td *t) {
   uint32_t f[4] = {static_cast<uint32_t>(w->rows), static_cast<uint32_t>(w->vars.size()), w->complex ? 1u : 0u, 5};
   memcpy(h + 4, f, 16);
   memcpy(h + 20, "data", 5);
-  io_write(t->fp.out, h, 25);
-  if (t->fp.out->error) return -1;
+  io_stream *const out = t->fp.out;
+  const int fd = out->kind == 1 && out->fp ? fileno(out->fp) : -1;
   // Each stream's blocks in order, the last one as far as it is filled.
   const size_t chunk = mat_writer::kChunk, rows = static_cast<size_t>(w->rows);
+  if (fd < 0) {
+    io_write(out, h, 25);
+    if (out->error) return -1;
+    for (size_t k = 0; k < w->streams; k++)
+      for (size_t r = 0, c = 0; r < rows; r += chunk, c++) {
+        const uint64_t *p = w->arena.data() + (c * w->streams + k) * chunk;
+        io_write(out, p, static_cast<int64_t>(std::min(chunk, rows - r) * 8));
+        if (out->error) return -1;
+      }
+    return out->error ? -1 : 0;
+  }
+  // A plain file: whatever the stream holds pushed first, then the header
+  // and every block in gathered writes straight to the file (a few calls
+  // for the whole matrix, no copy through the stream's buffer).
+  if (io_flush(out) != 0) return -1;
+  std::vector<iovec> pieces;
+  pieces.reserve(1 + w->streams * ((rows + chunk - 1) / chunk));
+  pieces.push_back(iovec{h, 25});
   for (size_t k = 0; k < w->streams; k++)
-    for (size_t r = 0, c = 0; r < rows; r += chunk, c++) {
-      const uint64_t *p = w->arena.data() + (c * w->streams + k) * chunk;
-      io_write(t->fp.out, p, static_cast<int64_t>(std::min(chunk, rows - r) * 8));
-      if (t->fp.out->error) return -1;
+    for (size_t r = 0, c = 0; r < rows; r += chunk, c++)
+      pieces.push_back(iovec{w->arena.data() + (c * w->streams + k) * chunk, std::min(chunk, rows - r) * 8});
+  size_t at = 0;
+  while (at < pieces.size()) {
+    const int count = static_cast<int>(std::min<size_t>(pieces.size() - at, IOV_MAX));
+    ssize_t n = writev(fd, pieces.data() + at, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (!out->write_errno) out->write_errno = n < 0 && errno ? errno : EIO;
+      out->error |= 1;
+      return -1;
     }
-  return t->fp.out->error ? -1 : 0;
+    // Past the pieces written whole; a piece written in part goes on from there.
+    size_t done = static_cast<size_t>(n);
+    while (at < pieces.size() && done >= pieces[at].iov_len) done -= pieces[at++].iov_len;
+    if (done) {
+      pieces[at].iov_base = static_cast<char *>(pieces[at].iov_base) + done;
+      pieces[at].iov_len -= done;
+    }
+  }
+  return 0;
 }
 
 namespace {
