@@ -427,6 +427,29 @@ s_object *extract_one_plain(s_object *x, s_object *i, s_evaluator *ev) {
   return out;
 }
 
+s_object *column_plain(s_object *x, s_object *j, s_evaluator *ev) {
+  // What S_extract and subset look at before they come to the column: the
+  // class is one they handle, not a string object, and the data of a mode
+  // subscripts work on (matrix_numbers).
+  if (!x || !j || x->mode != S_MODE_STRUCTURE || x->length != 2 || x->map || !vector_class(x, ev) ||
+      is_string_object(x, ev) || !basic_class(j, ev))
+    return nullptr;
+  s_object *dim = get_dim(x, ev);
+  if (absent(dim) || dim->mode != S_MODE_INTEGER || dim->length != 2 || !dim->value.Long) return nullptr;
+  const s_int nr = dim->value.Long[0], nc = dim->value.Long[1];
+  const s_int col = scalar_position(j, nc);
+  if (nr < 2 || !col) return nullptr;
+  s_object *data = matrix_numbers(x, nr, nc, ev);
+  if (!data || !data_and_dim_only(x, data, dim)) return nullptr;
+  OnlyMissing = 0;  // as the column's general way leaves it
+  const long w = elt_size(data->mode);
+  s_object *out = alcvec_u(data->mode, nr, ev);
+  std::memcpy(out->value.Long, reinterpret_cast<const char *>(data->value.Long) + (col - 1) * nr * w,
+              static_cast<size_t>(nr * w));
+  out->name = nullptr;
+  return out;
+}
+
 s_object *component_plain(s_object *x, s_object *i, int index, s_evaluator *ev) {
   if (!x || !i || x->mode != S_MODE_LIST || x->map || !basic_class(x, ev)) return nullptr;
   s_object *r = nullptr;
