@@ -1192,6 +1192,11 @@ struct no_method_entry {
 };
 constexpr unsigned no_method_size = 8;
 no_method_entry no_method[no_method_size];
+/* The names the entries have marked, and the number after which no entry
+ * is made: the marks are never taken back, and compiled code counts the
+ * assignments of every name once the set is half full. */
+constexpr long no_method_marks = 256;
+long no_method_marked = 0;
 
 inline no_method_entry &no_method_slot(void *routine, s_class *c) {
   return no_method[((reinterpret_cast<std::uintptr_t>(routine) >> 4) ^ (reinterpret_cast<std::uintptr_t>(c) >> 4)) %
@@ -1248,14 +1253,15 @@ void memo_none(void *routine, s_object *call, s_object *first, const char *name,
   if (!g || std::strlen(g) >= sizeof(no_method_entry::generic)) return;
   s_object *full = memo_classes(first, ev);
   if (!full) return;
+  if (no_method_marked >= no_method_marks) return;
   no_method_entry &e = no_method_slot(routine, first->Class);
   e.routine = nullptr;
   // The candidates' names count from now on: a method defined later under
   // one of them moves the count and the entry no longer stands.
   for (long i = 0; i <= full->length; i++) {
     const char *c = i < full->length ? full->value.Char[i] : "default";
-    compiled_mark_name(nm(method_name(g, c).c_str(), ev));
-    if (group && *group) compiled_mark_name(nm(method_name(group, c).c_str(), ev));
+    no_method_marked += compiled_mark_name(nm(method_name(g, c).c_str(), ev));
+    if (group && *group) no_method_marked += compiled_mark_name(nm(method_name(group, c).c_str(), ev));
   }
   e.cls = first->Class;
   e.full = full;
