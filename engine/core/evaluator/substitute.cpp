@@ -1128,17 +1128,14 @@ static s_object *column_subscript(s_object *call, s_object *fun, s_object *inter
   if (!dots->name || (dots->name != blt_in_Dots->value.name && !same_text(dots->name, "..."))) return nullptr;
   s_object *a1 = s_el(call, 1), *a2 = s_el(call, 2), *a3 = s_el(call, 3);
   if (a2->mode != S_MODE_MISSING || wants_method(a2, ev)) return nullptr;
-  s_object *v3 = a3;
-  if (s_is_code(a3)) {
-    if (a3->mode != S_MODE_NAME || ev->_cur_frame != cur) return nullptr;
-    v3 = local_value_in(s_name_of(a3, ev), cur, ev);
-    if (!v3) return nullptr;
-  }
+  if (s_is_code(a3) && a3->mode != S_MODE_NAME) return nullptr;
   s_object *v1 = quick_operand(a1, cur, ev);
+  /* (j after m, as the general path evaluates them) */
+  s_object *v3 = !s_is_code(a3) ? a3 : ev->_cur_frame == cur ? local_value_in(s_name_of(a3, ev), cur, ev) : nullptr;
   /* A new m that nothing holds is released by the general path. */
   bool held = v1 == a1 || v1->frame;
   s_object *r = nullptr;
-  if (held && v1->mode == S_MODE_STRUCTURE && !v1->map &&
+  if (v3 && held && v1->mode == S_MODE_STRUCTURE && !v1->map &&
       (!wants_method(v1, ev) ||
        no_internal_method_known(reinterpret_cast<void *>(S_extract), call, v1, name, ev)))
     r = column_plain(v1, v3, ev);

@@ -51,3 +51,9 @@ colk(unclass(cm))
 # the column is a copy: changing it leaves the matrix alone
 g <- function(m) { z <- m[, 1]; z[1] <- 100; c(z[1], m[1, 1]) }
 g(m)
+# the matrix is evaluated before the column number is read
+j <- 1
+mm <- matrix(1:6, 2)
+gm <- function() { j <<- 3; mm }
+gm()[, j]
+j
