@@ -59,3 +59,15 @@ r2 <- big
 for (p in idx) r2[p] <- -3
 identical(r1, r2)
 sum(r1 < 0)
+# runs of consecutive positions and NA among scattered ones (a numeric
+# subscript goes the general way), against one replacement per position
+each1 <- function(x, i, v) {
+	for (p in i) if (!is.na(p) && p > 0) x[p] <- v
+	x
+}
+big <- as.double(1:5000)
+ix <- c(seq(3, 4000, by = 11), 100:140, seq(4001, 4999, by = 5), NA, 7, 4990:5000, 20, 21, 22)
+identical(f(big, ix, 0), each1(big, ix, 0))
+identical(f(big, as.integer(ix), -1), each1(big, as.integer(ix), -1))
+identical(f(1:5000, ix, 0L), each1(1:5000, ix, 0L))
+sum(f(big, ix, 0) == 0)
