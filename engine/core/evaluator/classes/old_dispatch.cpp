@@ -1245,10 +1245,11 @@ bool memo_says_none(void *routine, s_object *call, s_object *first, const char *
 }
 
 /* Records that the search of generic g (group as given) for first's classes
- * found no method. */
+ * found no method.  (A first of its mode's basic class was not searched
+ * for: an object of another mode with that class may have a method.) */
 void memo_none(void *routine, s_object *call, s_object *first, const char *name, const char *group,
                s_evaluator *ev) {
-  if (ev != &top_level_thread || !first || !first->Class) return;
+  if (ev != &top_level_thread || !first || !first->Class || basic_class(first, ev)) return;
   const char *g = memo_generic(call, name);
   if (!g || std::strlen(g) >= sizeof(no_method_entry::generic)) return;
   s_object *full = memo_classes(first, ev);
