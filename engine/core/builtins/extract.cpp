@@ -427,6 +427,29 @@ s_object *extract_one_plain(s_object *x, s_object *i, s_evaluator *ev) {
   return out;
 }
 
+s_object *column_plain(s_object *x, s_object *j, s_evaluator *ev) {
+  // What S_extract and subset look at before they come to the column: the
+  // class is one they handle, not a string object, and the data of a mode
+  // subscripts work on (matrix_numbers).
+  if (!x || !j || x->mode != S_MODE_STRUCTURE || x->length != 2 || x->map || !vector_class(x, ev) ||
+      is_string_object(x, ev) || !basic_class(j, ev))
+    return nullptr;
+  s_object *dim = get_dim(x, ev);
+  if (absent(dim) || dim->mode != S_MODE_INTEGER || dim->length != 2 || !dim->value.Long) return nullptr;
+  const s_int nr = dim->value.Long[0], nc = dim->value.Long[1];
+  const s_int col = scalar_position(j, nc);
+  if (nr < 2 || !col) return nullptr;
+  s_object *data = matrix_numbers(x, nr, nc, ev);
+  if (!data || !data_and_dim_only(x, data, dim)) return nullptr;
+  OnlyMissing = 0;  // as the column's general way leaves it
+  const long w = elt_size(data->mode);
+  s_object *out = alcvec_u(data->mode, nr, ev);
+  std::memcpy(out->value.Long, reinterpret_cast<const char *>(data->value.Long) + (col - 1) * nr * w,
+              static_cast<size_t>(nr * w));
+  out->name = nullptr;
+  return out;
+}
+
 s_object *component_plain(s_object *x, s_object *i, int index, s_evaluator *ev) {
   if (!x || !i || x->mode != S_MODE_LIST || x->map || !basic_class(x, ev)) return nullptr;
   s_object *r = nullptr;
@@ -643,6 +666,76 @@ s_object *extract(s_object *x, ix *r, int drop, int is_string, s_object *dim, s_
   return result;
 }
 
+namespace {
+
+// The smallest and the largest of v[0..m), m >= 1, four lanes at a time.
+__attribute__((target("avx2"))) void entry_range_avx2(const s_int *v, long m, s_int *lo, s_int *hi) {
+  typedef long v4 __attribute__((vector_size(32)));
+  typedef long v4u __attribute__((vector_size(32), aligned(8), may_alias));
+  static_assert(sizeof(s_int) == sizeof(long), "entries are longs");
+  v4 mn = {v[0], v[0], v[0], v[0]}, mx = mn;
+  long k = 0;
+  for (; k + 4 <= m; k += 4) {
+    const v4 a = *reinterpret_cast<const v4u *>(v + k);
+    mn = a < mn ? a : mn;
+    mx = a > mx ? a : mx;
+  }
+  s_int l = mn[0], h = mx[0];
+  for (int q = 1; q < 4; q++) {
+    l = mn[q] < l ? mn[q] : l;
+    h = mx[q] > h ? mx[q] : h;
+  }
+  for (; k < m; k++) {
+    l = v[k] < l ? v[k] : l;
+    h = v[k] > h ? v[k] : h;
+  }
+  *lo = l;
+  *hi = h;
+}
+
+void entry_range(const s_int *v, long m, s_int *lo, s_int *hi) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) return entry_range_avx2(v, m, lo, hi);
+  s_int l = v[0], h = v[0];
+  for (long k = 1; k < m; k++) {
+    l = v[k] < l ? v[k] : l;
+    h = v[k] > h ? v[k] : h;
+  }
+  *lo = l;
+  *hi = h;
+}
+
+// The index record of x[s] <- v for a plain vector of numbers x (no
+// attributes, so no names) and a plain integer subscript s of positive
+// positions: s itself, with no copy, as the record's entries, each a single
+// position.  Consecutive ascending positions stay single entries rather
+// than runs: the replacement writes the same elements either way, and a
+// long subscript with one such pair is neither copied nor encoded.  Null
+// for anything else (NA, zero or negative positions among them), which
+// goes the general way.
+ix *positions_for_replace(s_object *x, s_object *s, s_evaluator *ev) {
+  if (!int_index_shortcut || absent(x) || absent(s) || is_structure(x) || is_structure(s) || x->map || s->map ||
+      s->mode != S_MODE_INTEGER || s->length < 2 || !s->value.Long)
+    return nullptr;
+  const int mode = x->mode;
+  if (mode != S_MODE_LOGICAL && mode != S_MODE_INTEGER && mode != S_MODE_NUMERIC && mode != S_MODE_SINGLE &&
+      mode != S_MODE_COMPLEX)
+    return nullptr;
+  s_int lo, hi;
+  entry_range(s->value.Long, s->length, &lo, &hi);
+  // (NA is above every position a vector can have: a largest entry from NA
+  // on may hide one)
+  if (lo < 1 || hi >= S_INT_NA) return nullptr;
+  ix *r = alcix(ev);
+  r->i = s;
+  r->len = s->length;
+  r->max = hi;
+  r->names = S_void;
+  return r;
+}
+
+}  // namespace
+
 s_object *subset(s_object *x, s_object **subs, long count, s_object *value, s_evaluator *ev) {
   stack_guard("subset");
   if (absent(x)) return blt_in_NULL;
@@ -710,7 +803,8 @@ s_object *subset(s_object *x, s_object **subs, long count, s_object *value, s_ev
     if (s_object *direct = element_extract(x, subs, dim, ev)) return direct;
     if (s_object *direct = column_extract(x, subs, dim, ev)) return direct;
   }
-  ix *r = make_index(x, subs, count, replacing, 1, null_value(dim), ev);
+  ix *r = replacing && count == 1 ? positions_for_replace(x, subs[0], ev) : nullptr;
+  if (!r) r = make_index(x, subs, count, replacing, 1, null_value(dim), ev);
   ix_holder hold(r, ev);
   if (r == &null_ix) return x;
   if (!replacing) return extract(x, r, drop, 0, dim, ev);

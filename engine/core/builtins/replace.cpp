@@ -306,10 +306,12 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   int64_t *d64 = reinterpret_cast<int64_t *>(dst);
   const int64_t *s64 = reinterpret_cast<const int64_t *>(src);
   long j = 0;
-  if (plain && vn == 1) {
-    // One value into scattered single positions (x[i] <- 0): the shortest
-    // loop, left at the first entry that is not a single position.  The
-    // prefetch address of an entry that is not a position is never used.
+  const bool scatter = plain && vn == 1;
+  // One value into scattered single positions (x[i] <- 0): the shortest
+  // loop, left at the first entry that is not a single position and taken
+  // up again after it (a run or an NA goes the way below).  The prefetch
+  // address of an entry that is not a position is never used.
+  auto scatter_from_j = [&] {
     const int64_t val = s64[0];
     for (; j + 16 < ne; j++) {
       const s_int p = e[j];
@@ -319,8 +321,9 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
                          1);
       d64[p - 1] = val;
     }
-  }
-  for (; j < ne; j++) {
+  };
+  if (scatter) scatter_from_j();
+  for (; j < ne; j++, scatter ? scatter_from_j() : void()) {
     s_int p = e[j];
     // Scattered single positions: the element a few entries ahead is asked
     // for now, so several cache misses overlap.

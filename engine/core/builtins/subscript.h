@@ -96,6 +96,13 @@ S_EXPORT s_object *replace(s_object *x, ix *record, s_object *value, struct s_ev
  * gives them; null for anything else. */
 s_object *extract_one_plain(s_object *x, s_object *i, struct s_evaluator *ev);
 
+/* m[, j] dropping to a vector, for a plain matrix of numbers m (its data
+ * and its dim only, not mapped, at least two rows; its class no method of
+ * "[" applies to, which the caller has settled) and one whole column number
+ * j inside it, a plain integer or numeric scalar: the column as a new
+ * vector, as m[, j] gives it; null for anything else. */
+s_object *column_plain(s_object *m, s_object *j, struct s_evaluator *ev);
+
 /* x[[i]] (index 3, i one whole position inside x or a name tagging one of
  * its components exactly) or x$name (index 7) for a
  * plain list (no attributes, no class but the basic class of lists, not

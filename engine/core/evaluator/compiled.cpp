@@ -1870,6 +1870,12 @@ bool entry_actual(s_object *a, long cur, Val &out, s_evaluator *ev) {
  * for the session: the reference run of the differential checks. */
 static const bool compiled_disabled = std::getenv("VOREL_NO_COMPILED") != nullptr;
 
+bool compiled_mark_name(s_name *name) {
+  const std::size_t before = n_marks;
+  mark(name);
+  return n_marks != before;
+}
+
 // (Not while a GUI client polls for interrupts through the evaluating
 // callback: only the evaluator's own loops make that poll.)
 bool compiled_allowed(s_evaluator *ev) {

@@ -87,4 +87,11 @@ s_object *compiled_known_value(s_object *actual, long cur, s_evaluator *ev);
 /* True when compiled evaluation may be tried at all. */
 bool compiled_allowed(s_evaluator *ev);
 
+/* Adds a name to compiled_marks, so that its assignment or removal in any
+ * frame moves compiled_frame_generation from now on (every name counts
+ * once the set is half full); true when it was not marked before.  For
+ * other keepers of what a name resolved to, such as the memo of internal
+ * method searches that found nothing. */
+bool compiled_mark_name(s_name *name);
+
 #endif

@@ -41,6 +41,7 @@
 #include "core/builtins/math.h"
 #include "core/builtins/slots.h"
 #include "core/builtins/subscript.h"
+#include "core/evaluator/classes/old_dispatch.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/class.h"
@@ -1106,6 +1107,42 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
   return r;
 }
 
+/* m[, j] through the library's "[" (formals x, ..., drop with a constant
+ * logical default that drops), three positional actuals, the second left
+ * empty: m is evaluated as the quick call would and j read directly when
+ * that runs no code (a constant, or a name bound as a plain local of the
+ * frame).  When m is a plain matrix of numbers that something holds, whose
+ * class is its mode's own or one for which "[" is known to have no method,
+ * and j one column inside it, the column is taken here without the argument
+ * list.  Anything else leaves the evaluated m in pre[0] for the general
+ * path. */
+static s_object *column_subscript(s_object *call, s_object *fun, s_object *internal, bool dots_image,
+                                  const char *name, long cur, s_object **pre, const long *known_index,
+                                  s_evaluator *ev) {
+  if (!dots_image || ev->_S_options->Check || fun->length != 4 || index_of(internal, known_index, ev) != 1)
+    return nullptr;
+  s_object *drop = cons_value(s_el(fun, 2));
+  if (!drop || drop->mode != S_MODE_LOGICAL || drop->length < 1 || !drop->value.Long || drop->value.Long[0] == 0)
+    return nullptr;
+  s_object *dots = s_el(fun, 1);
+  if (!dots->name || (dots->name != blt_in_Dots->value.name && !same_text(dots->name, "..."))) return nullptr;
+  s_object *a1 = s_el(call, 1), *a2 = s_el(call, 2), *a3 = s_el(call, 3);
+  if (a2->mode != S_MODE_MISSING || wants_method(a2, ev)) return nullptr;
+  if (s_is_code(a3) && a3->mode != S_MODE_NAME) return nullptr;
+  s_object *v1 = quick_operand(a1, cur, ev);
+  /* (j after m, as the general path evaluates them) */
+  s_object *v3 = !s_is_code(a3) ? a3 : ev->_cur_frame == cur ? local_value_in(s_name_of(a3, ev), cur, ev) : nullptr;
+  /* A new m that nothing holds is released by the general path. */
+  bool held = v1 == a1 || v1->frame;
+  s_object *r = nullptr;
+  if (v3 && held && v1->mode == S_MODE_STRUCTURE && !v1->map &&
+      (!wants_method(v1, ev) ||
+       no_internal_method_known(reinterpret_cast<void *>(S_extract), call, v1, name, ev)))
+    r = column_plain(v1, v3, ev);
+  if (!r && v1 != a1) pre[0] = v1;
+  return r;
+}
+
 /* length(x) through the library's "length" (one formal): x is evaluated as
  * the quick call would and, when it is a plain vector or list that something
  * holds, its length is given here.  Otherwise the evaluated x is left in
@@ -1783,6 +1820,8 @@ static inline __attribute__((always_inline)) s_object *quick_call_bound(
       if (nactuals == 2)
         q = scalar_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, cur, pre, &held0, known_index,
                              ev);
+      else if (nactuals == 3)
+        q = column_subscript(call, fun, internal, image->mode == TOK_CALL_DOTS, name, cur, pre, known_index, ev);
       break;
     case way_list:
       q = quick_list(call, internal, cur, known_index, ev);

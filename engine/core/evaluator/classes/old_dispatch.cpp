@@ -1169,9 +1169,122 @@ s_object *method_eval(s_object *call, s_object *method, s_object *args, s_object
   return pop_frame(value, ev);
 }
 
+namespace {
+
+/* Searches of the routines that dispatch on their first argument alone
+ * (kind 1) that found no method: a loop taking m[, j] of a matrix asks the
+ * same question on every call.  An entry holds the routine, the generic's
+ * name, the first argument's class and the class vector searched (with its
+ * texts, as the front table keeps them).  It stands while the search list's
+ * state is unchanged and none of the candidate method names, marked when
+ * the entry is made, has been assigned or removed in any frame since (the
+ * count compiled code keeps for its own names).  Only the top-level
+ * evaluator uses it. */
+struct no_method_entry {
+  void *routine;
+  s_class *cls;
+  s_object *full;
+  long length;
+  const char *texts[4];
+  char generic[16];
+  unsigned long search;
+  unsigned long frames;
+};
+constexpr unsigned no_method_size = 8;
+no_method_entry no_method[no_method_size];
+/* The names the entries have marked, and the number after which no entry
+ * is made: the marks are never taken back, and compiled code counts the
+ * assignments of every name once the set is half full. */
+constexpr long no_method_marks = 256;
+long no_method_marked = 0;
+
+inline no_method_entry &no_method_slot(void *routine, s_class *c) {
+  return no_method[((reinterpret_cast<std::uintptr_t>(routine) >> 4) ^ (reinterpret_cast<std::uintptr_t>(c) >> 4)) %
+                   no_method_size];
+}
+
+/* The generic's name as the search takes it, when that needs no warning: the
+ * name given, or the call's function named plainly; else null. */
+const char *memo_generic(s_object *call, const char *name) {
+  if (name && *name) return name;
+  s_object *f = call->length >= 1 ? s_el(call, 0) : nullptr;
+  return f && f->mode == S_MODE_NAME ? f->value.name : nullptr;
+}
+
+/* The class vector a search for first's methods goes through, when first
+ * takes it from its class (it has no "class" component of its own) and it
+ * has at most four classes; else null. */
+s_object *memo_classes(s_object *first, s_evaluator *ev) {
+  if (!first->Class || !first->Class->name) return nullptr;
+  if (first->mode == S_MODE_STRUCTURE)
+    for (long i = 1; i < first->length; i++) {
+      s_object *c = s_el(first, i);
+      if (c && c->name && c->name[0] == 'c' && std::strcmp(c->name, "class") == 0) return nullptr;
+    }
+  s_object *cv = old_is_classes(first->Class);
+  if (!cv || cv->mode != S_MODE_CHARACTER || cv->length < 1 || cv == deflt_class || cv == internal_class)
+    return nullptr;
+  s_object *full = full_classes(cv, ev);
+  return full && full->mode == S_MODE_CHARACTER && full->length <= 4 ? full : nullptr;
+}
+
+/* True when an entry says that no method applies. */
+bool memo_says_none(void *routine, s_object *call, s_object *first, const char *name, s_evaluator *ev) {
+  if (ev != &top_level_thread || !first || !first->Class) return false;
+  no_method_entry &e = no_method_slot(routine, first->Class);
+  if (e.routine != routine || e.cls != first->Class || e.search != fun_search_generation ||
+      e.frames != compiled_frame_generation)
+    return false;
+  const char *g = memo_generic(call, name);
+  if (!g || g[0] != e.generic[0] || std::strcmp(g, e.generic) != 0) return false;
+  s_object *full = memo_classes(first, ev);
+  if (!full || full != e.full || full->length != e.length) return false;
+  for (long i = 0; i < e.length; i++)
+    if (full->value.Char[i] != e.texts[i]) return false;
+  return true;
+}
+
+/* Records that the search of generic g (group as given) for first's classes
+ * found no method.  (A first of its mode's basic class was not searched
+ * for: an object of another mode with that class may have a method.) */
+void memo_none(void *routine, s_object *call, s_object *first, const char *name, const char *group,
+               s_evaluator *ev) {
+  if (ev != &top_level_thread || !first || !first->Class || basic_class(first, ev)) return;
+  const char *g = memo_generic(call, name);
+  if (!g || std::strlen(g) >= sizeof(no_method_entry::generic)) return;
+  s_object *full = memo_classes(first, ev);
+  if (!full) return;
+  if (no_method_marked >= no_method_marks) return;
+  no_method_entry &e = no_method_slot(routine, first->Class);
+  e.routine = nullptr;
+  // The candidates' names count from now on: a method defined later under
+  // one of them moves the count and the entry no longer stands.
+  for (long i = 0; i <= full->length; i++) {
+    const char *c = i < full->length ? full->value.Char[i] : "default";
+    no_method_marked += compiled_mark_name(nm(method_name(g, c).c_str(), ev));
+    if (group && *group) no_method_marked += compiled_mark_name(nm(method_name(group, c).c_str(), ev));
+  }
+  e.cls = first->Class;
+  e.full = full;
+  e.length = full->length;
+  for (long i = 0; i < e.length; i++) e.texts[i] = full->value.Char[i];
+  std::strcpy(e.generic, g);
+  e.search = fun_search_generation;
+  e.frames = compiled_frame_generation;
+  e.routine = routine;
+}
+
+}  // namespace
+
+bool no_internal_method_known(void *routine, s_object *call, s_object *first, const char *name,
+                              s_evaluator *ev) {
+  return call && call->mode == S_MODE_CALL && memo_says_none(routine, call, first, name, ev);
+}
+
 s_object *do_intern_method(s_object *call, s_object *args, void *routine, s_object *, const char *name,
                            s_object *inner, s_evaluator *ev) {
   if (!args || args->length == 0 || !call || call->mode != S_MODE_CALL) return nullptr;
+  if (memo_says_none(routine, call, s_el(args, 0), name, ev)) return nullptr;
   bool classed = false;
   for (long i = 0; i < args->length && !classed; i++)
     classed = !is_arg_missing(s_el(args, i)) && !basic_class(s_el(args, i), ev);
@@ -1198,10 +1311,12 @@ s_object *do_intern_method(s_object *call, s_object *args, void *routine, s_obje
   long given = 0;
   for (long i = 0; i < args->length; i++)
     if (!is_arg_missing(s_el(args, i)) && s_el(args, i) != S_void) given++;
-  if (kind >= 2 && given > 1)
+  if (kind >= 2 && given > 1) {
     method = class_op(in_groups[row], name, call, args, kind == 3, &call_out, ev);
-  else
+  } else {
     method = class_fun(in_groups[row], name, call, args, nullptr, &call_out, ev);
+    if (!method && kind == 1) memo_none(routine, call, s_el(args, 0), name, in_groups[row], ev);
+  }
   if (!method) return nullptr;
   return method_eval(call_out, method, args, inner, ev);
 }

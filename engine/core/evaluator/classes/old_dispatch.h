@@ -51,6 +51,12 @@ S_EXPORT s_object *method_eval(s_object *call, s_object *method, s_object *args,
 S_EXPORT s_object *do_intern_method(s_object *call, s_object *args, void *routine,
                                     s_object *function, const char *name, s_object *inner,
                                     s_evaluator *ev);
+/* True when an earlier search of the internal routine's methods for an
+ * argument first of the same class found none, and nothing since can have
+ * given it one (see do_intern_method): do_intern_method would give null.
+ * False when that is not known. */
+S_EXPORT bool no_internal_method_known(void *routine, s_object *call, s_object *first, const char *name,
+                                       s_evaluator *ev);
 /* Class-specific permanent assignment; null when no method applies. */
 S_EXPORT s_object *do_put_method(s_name *name, s_object *value, s_evaluator *ev);
 /* The method that would be chosen for a generic and a class vector. */
