@@ -132,6 +132,23 @@ namespace {
   return copy_numb_walk(t, i, dst);
 }
 
+// DCV_SetVarDouble for a variable other than the one after the last set:
+// the first one (where a caller starts each record) without a walk.
+[[gnu::noinline]] void set_double_slow(td *t, int i, const double *d) {
+  auto &fp = t->fp;
+  dict_var *v;
+  if (i == 0 && fp.dict) {
+    v = fp.dict;   // what the walk finds
+    fp.cur_var = v;
+    fp.cur_index = 0;
+  } else {
+    v = var_at(t, i);
+  }
+  if (!v || !t->fp.rec) return;
+  memcpy(t->fp.rec + v->offset, d, 8);
+  v->miss = 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -380,9 +397,33 @@ DCV_API void DCV_SetVarData(int h, int i, const void *src) {
 }
 
 DCV_API void DCV_SetVarDouble(int h, int i, const double *d) {
-  SETVAR_OR();
-  memcpy(slot, d, 8);
-  v->miss = 0;
+  // A writer's caller sets a record's numbers one after another: the
+  // variable is taken from the table by number where it stands, else the
+  // one after the last one set without a call, so the usual value costs no
+  // stack frame; any other goes through set_double_slow.
+  td *t = get_handle_to_td(h);
+  if (!t) return;
+  auto &fp = t->fp;
+  char *const rec = fp.rec;
+  dict_var *v;
+  // The table by number, where it stands, costs no chain of loads from one
+  // value to the next.
+  if (static_cast<unsigned>(i) < static_cast<unsigned>(fp.n_by_number) && rec) {
+    v = fp.by_number[static_cast<size_t>(i)];
+    memcpy(rec + v->offset, d, 8);
+    v->miss = 0;
+    return;
+  }
+  dict_var *const c = fp.cur_var;
+  const int ci = fp.cur_index;
+  if (__builtin_expect(i == ci + 1 && ci >= 0 && c && (v = c->next) && fp.dict && rec, 1)) {
+    fp.cur_var = v;
+    fp.cur_index = i;
+    memcpy(rec + v->offset, d, 8);
+    v->miss = 0;
+    return;
+  }
+  set_double_slow(t, i, d);
 }
 
 DCV_API void DCV_SetVarString(int h, int i, const char *text) {

@@ -17,7 +17,14 @@
 // matrix, a compressed element, which is inflated from 1 MiB blocks of the
 // file) is read whole into one buffer, whose columns are swapped in place
 // on first use.  Buffers of a megabyte or more are mapped in large pages.
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -85,9 +92,17 @@ struct column_src {
 const int kMaxWindowed = 2048;                     // more columns than this are loaded whole
 const int64_t kWindowBudget = int64_t(8) << 20;    // bytes of windows over all columns
 
-// The rows of a column's window: 64 KiB, less when there are many columns.
-int64_t window_rows(int64_t ncols, int es) {
+// The rows of a column's window: 64 KiB, less when there are many columns,
+// and less for a short column: a window's memory is fresh pages the system
+// must clear and map (about 2 us a 4 KiB page), a window's filling one read
+// (about 1 us besides the copy), so a column of B bytes costs least with
+// windows of about sqrt(2048 B) bytes (16 KiB for 10^4 doubles).
+int64_t window_rows(int64_t ncols, int es, int64_t rows) {
   int64_t bytes = std::min<int64_t>(65536, kWindowBudget / std::max<int64_t>(ncols, 1));
+  const double col = static_cast<double>(std::max<int64_t>(rows, 1)) * es;
+  int64_t fit = 4096;
+  while (fit < bytes && static_cast<double>(fit) * fit < 2048.0 * col) fit *= 2;
+  bytes = std::min(bytes, fit);
   return std::max<int64_t>(1, bytes / es);
 }
 
@@ -227,6 +242,30 @@ void place_windows(mat_state *s) {
     if (cs.off >= 0) cs.wbase = at, at += window_bytes(cs);
 }
 
+// n bytes of the file from offset off: a plain file's in one positioned
+// read (no seek, no pass through the stream's buffer); any other stream, or
+// a file that cannot be read by position (a pipe), through a seek and a
+// read.  False when they cannot all be had.
+bool read_at(io_stream *in, int64_t off, unsigned char *dst, int64_t n) {
+  const int fd = in->kind == 1 && in->fp ? fileno(in->fp) : -1;
+  if (fd >= 0 && off >= 0) {
+    int64_t got = 0;
+    while (got < n) {
+      ssize_t k = pread(fd, dst + got, static_cast<size_t>(n - got), static_cast<off_t>(off + got));
+      if (k > 0) {
+        got += k;
+      } else if (k < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;
+      }
+    }
+    if (got == n) return true;
+    if (got > 0 || errno != ESPIPE) return false;
+  }
+  return io_seek(in, off, 0) == 0 && io_read(in, dst, n) == n;
+}
+
 bool fill_window(io_stream *in, mat_state *s, column_src &cs, int64_t r) {
   const int64_t rows = s->rows;
   const bool rev = s->rev;
@@ -243,7 +282,7 @@ bool fill_window(io_stream *in, mat_state *s, column_src &cs, int64_t r) {
   cs.settle();
   for (int part = 0; part < (cs.im_off >= 0 ? 2 : 1); part++) {
     unsigned char *dst = cs.wbase + part * cs.wrows * cs.es;
-    if (io_seek(in, (part ? cs.im_off : cs.off) + r * cs.es, 0) != 0 || io_read(in, dst, bytes) != bytes) return false;
+    if (!read_at(in, (part ? cs.im_off : cs.off) + r * cs.es, dst, bytes)) return false;
     if (rev) swap_block(dst, n, cs.es);
   }
   cs.p = cs.wbase;
@@ -253,7 +292,13 @@ bool fill_window(io_stream *in, mat_state *s, column_src &cs, int64_t r) {
   return true;
 }
 
+// The size of the input: a plain regular file's as the system keeps it
+// (a seek to the end would make the stream read the file's last block),
+// any other's by a seek to its end and back.
 int64_t file_size(io_stream *in) {
+  const int fd = in->kind == 1 && in->fp ? fileno(in->fp) : -1;
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return static_cast<int64_t>(st.st_size);
   int64_t here = io_tell(in), size = -1;
   if (io_seek(in, 0, 2) == 0) size = io_tell(in);
   io_seek(in, here, 0);
@@ -375,7 +420,7 @@ int v4_dict(td *t, mat_state *s, const unsigned char *first4) {
       cs.v4 = true, cs.type = p, cs.es = es, cs.native = true;
       cs.off = data_at + c * rows * es;
       cs.im_off = s->complex ? data_at + (cols + c) * rows * es : -1;
-      cs.wrows = window_rows(cols, es);
+      cs.wrows = window_rows(cols, es, rows);
     }
     s->loaded = true;
   }
@@ -867,9 +912,11 @@ void matrix_dict(td *t, mat_state *s, int cls) {
 // loaded whole and checked in full).
 bool v5_streamed(td *t, mat_state *s, int64_t start, int64_t n) {
   io_stream *in = t->fp.in;
-  const int64_t have = std::min<int64_t>(n, 65536);
-  std::vector<unsigned char> pre(static_cast<size_t>(have));
-  if (io_seek(in, start, 0) != 0 || io_read(in, pre.data(), have) != have) return false;
+  // The tags and the small elements before the data are in the first few
+  // kilobytes (else the element is read whole, as any other).
+  const int64_t have = std::min<int64_t>(n, 8192);
+  unsigned char pre[8192];
+  if (!read_at(in, start, pre, have)) return false;
   const bool rev = s->rev;
   struct part {
     uint32_t type = 0;
@@ -879,7 +926,7 @@ bool v5_streamed(td *t, mat_state *s, int64_t start, int64_t n) {
   auto next = [&](part *e) {
     if (pos + 8 > n) return false;
     unsigned char tg[8];
-    if (pos + 8 <= have) memcpy(tg, pre.data() + pos, 8);
+    if (pos + 8 <= have) memcpy(tg, pre + pos, 8);
     else if (io_seek(in, start + pos, 0) != 0 || io_read(in, tg, 8) != 8) return false;
     uint32_t w0 = get32(tg, rev);
     if (w0 >> 16) {                                // small element
@@ -896,13 +943,13 @@ bool v5_streamed(td *t, mat_state *s, int64_t start, int64_t n) {
   auto held = [&](const part &e) { return e.at + e.len <= have; };
   part f, d, nm, re, im;
   if (!next(&f) || f.len < 4 || !held(f)) return false;
-  uint32_t fw = get32(pre.data() + f.at, rev);
+  uint32_t fw = get32(pre + f.at, rev);
   int cls = static_cast<int>(fw & 0xFF);
   bool complex = (fw & 0x800) != 0;
   if (cls != 4 && (cls < 6 || cls > 15)) return false;
   if (!next(&d) || !held(d) || !next(&nm) || !held(nm) || d.len != 8) return false;
-  int64_t rows = static_cast<int32_t>(get32(pre.data() + d.at, rev));
-  int64_t cols = static_cast<int32_t>(get32(pre.data() + d.at + 4, rev));
+  int64_t rows = static_cast<int32_t>(get32(pre + d.at, rev));
+  int64_t cols = static_cast<int32_t>(get32(pre + d.at + 4, rev));
   if (rows < 1 || cols < 1 || cols * (complex ? 2 : 1) > kMaxWindowed) return false;
   if (!next(&re) || (complex && !next(&im))) return false;
   int es = v5_element_size(static_cast<int>(re.type)), ei = complex ? v5_element_size(static_cast<int>(im.type)) : 0;
@@ -921,7 +968,7 @@ bool v5_streamed(td *t, mat_state *s, int64_t start, int64_t n) {
     int64_t c = complex ? k / 2 : k;
     cs.es = imag ? ei : es;
     cs.off = start + (imag ? im.at : re.at) + c * rows * cs.es;
-    cs.wrows = window_rows(nvars, cs.es);
+    cs.wrows = window_rows(nvars, cs.es, rows);
     cs.native = true;                              // each window is put in the host's order as it is read
     cs.dbl = cs.type == 9;
     cs.settle();
@@ -1206,7 +1253,7 @@ static void settle_fast(td *t, mat_state *s, int64_t r) {
 // The record of next row: each selected variable's value, the doubles
 // whose window holds the row in the loop itself, every other value in
 // rd_matlab_value.
-int rd_matlab_data(td *t) {
+[[gnu::noinline]] static int rd_matlab_row(td *t) {
   mat_state *s = state(t);
   if (!s) return -2;
   if (!s->v5 && !s->loaded && !v4_load(t, s)) return -2;
@@ -1270,6 +1317,42 @@ int rd_matlab_data(td *t) {
   settle_fast(t, s, r + 1);
   s->row++;
   return 0;
+}
+
+// The record of the next row.  A row whose every column's double is at
+// hand, with the variables in the table by number, is copied here in a
+// loop that calls nothing; any other row (and a text variable met on the
+// way: the row is then copied again from its start) in rd_matlab_row.
+int rd_matlab_data(td *t) {
+  mat_state *const s = last_state.t == t ? last_state.s : nullptr;
+  if (s) {
+    const int64_t r = s->row;
+    const size_t n = std::min(s->fast.size(), static_cast<size_t>(std::max(t->fp.n_by_number, 0)));
+    if (r < s->fast_end && n) {
+      char *const rec = t->fp.rec;
+      dict_var *const *const vs = t->fp.by_number.data();
+      const mat_state::fast_col *const fc = s->fast.data();
+      size_t k = 0;
+      for (; k < n; k++) {
+        dict_var *const v = vs[k];
+        if (!v->selected) continue;
+        if (__builtin_expect(v->stype == 1, 0)) break;
+        double x;
+        memcpy(&x, reinterpret_cast<const void *>(fc[k].base + static_cast<uint64_t>(r) * 8), 8);
+        if (__builtin_expect(std::isnan(x), 0)) {
+          v->miss = 1;
+        } else {
+          v->miss = 0;
+          memcpy(rec + v->offset, &x, 8);
+        }
+      }
+      if (k == n) {
+        s->row = r + 1;
+        return 0;
+      }
+    }
+  }
+  return rd_matlab_row(t);
 }
 
 int mlab_dataset_rewind(td *t) {
@@ -1342,6 +1425,10 @@ int wr_matlab_hdr(td *t) {
             "transferred.");
     return -1;
   }
+  // A table of the variables by number for the caller that sets each
+  // record's values by number (a data set written from memory: no reader
+  // changes the list while the records come).
+  if (!t->fp.in_open && t->fp.n_by_number == 0) fill_by_number(t);
   w->streams = w->vars.size() * (w->complex ? 2 : 1);
   w->block.assign(w->streams, nullptr);
   // Room for the input's records, so that the arena grows without remapping.
@@ -1361,22 +1448,30 @@ int wr_matlab_case(td *t) {
     set_msg(t, "Out of memory at position %s", "29");
     return -1;
   }
+  // A missing value (flagged, or the library's missing number, 2^333) is
+  // written as the NaN the readers take as missing; compared as bits, as
+  // the missing number has no other form that compares equal.
   static const uint64_t kMiss = 0xFFF8000000000000ULL;
+  uint64_t miss_bits;
+  memcpy(&miss_bits, &MISSING_VALUE, 8);
   const char *const rec = t->fp.rec;
-  const double missing = MISSING_VALUE;
   const size_t n = w->vars.size(), at = w->fill;
-  dict_var *const *vars = w->vars.data();
-  uint64_t *const *re = w->block.data();
-  for (size_t k = 0; k < n; k++) {
-    const dict_var *v = vars[k];
-    const char *slot = rec + v->offset;
-    double d;
-    memcpy(&d, slot, 8);
-    uint64_t u;
-    memcpy(&u, &d, 8);
-    if (v->miss || d == missing) u = kMiss;
-    re[k][at] = u;
-    if (w->complex) {
+  dict_var *const *const vars = w->vars.data();
+  uint64_t *const *const re = w->block.data();
+  if (!w->complex) {
+    for (size_t k = 0; k < n; k++) {
+      const dict_var *v = vars[k];
+      uint64_t u;
+      memcpy(&u, rec + v->offset, 8);
+      re[k][at] = v->miss || u == miss_bits ? kMiss : u;
+    }
+  } else {
+    for (size_t k = 0; k < n; k++) {
+      const dict_var *v = vars[k];
+      const char *slot = rec + v->offset;
+      uint64_t u;
+      memcpy(&u, slot, 8);
+      re[k][at] = v->miss || u == miss_bits ? kMiss : u;
       memcpy(&u, slot + 8, 8);
       re[n + k][at] = u;
     }
@@ -1397,17 +1492,50 @@ int close_matlab(td *t) {
   uint32_t f[4] = {static_cast<uint32_t>(w->rows), static_cast<uint32_t>(w->vars.size()), w->complex ? 1u : 0u, 5};
   memcpy(h + 4, f, 16);
   memcpy(h + 20, "data", 5);
-  io_write(t->fp.out, h, 25);
-  if (t->fp.out->error) return -1;
+  io_stream *const out = t->fp.out;
+  const int fd = out->kind == 1 && out->fp ? fileno(out->fp) : -1;
   // Each stream's blocks in order, the last one as far as it is filled.
   const size_t chunk = mat_writer::kChunk, rows = static_cast<size_t>(w->rows);
+  if (fd < 0) {
+    io_write(out, h, 25);
+    if (out->error) return -1;
+    for (size_t k = 0; k < w->streams; k++)
+      for (size_t r = 0, c = 0; r < rows; r += chunk, c++) {
+        const uint64_t *p = w->arena.data() + (c * w->streams + k) * chunk;
+        io_write(out, p, static_cast<int64_t>(std::min(chunk, rows - r) * 8));
+        if (out->error) return -1;
+      }
+    return out->error ? -1 : 0;
+  }
+  // A plain file: whatever the stream holds pushed first, then the header
+  // and every block in gathered writes straight to the file (a few calls
+  // for the whole matrix, no copy through the stream's buffer).
+  if (io_flush(out) != 0) return -1;
+  std::vector<iovec> pieces;
+  pieces.reserve(1 + w->streams * ((rows + chunk - 1) / chunk));
+  pieces.push_back(iovec{h, 25});
   for (size_t k = 0; k < w->streams; k++)
-    for (size_t r = 0, c = 0; r < rows; r += chunk, c++) {
-      const uint64_t *p = w->arena.data() + (c * w->streams + k) * chunk;
-      io_write(t->fp.out, p, static_cast<int64_t>(std::min(chunk, rows - r) * 8));
-      if (t->fp.out->error) return -1;
+    for (size_t r = 0, c = 0; r < rows; r += chunk, c++)
+      pieces.push_back(iovec{w->arena.data() + (c * w->streams + k) * chunk, std::min(chunk, rows - r) * 8});
+  size_t at = 0;
+  while (at < pieces.size()) {
+    const int count = static_cast<int>(std::min<size_t>(pieces.size() - at, IOV_MAX));
+    ssize_t n = writev(fd, pieces.data() + at, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (!out->write_errno) out->write_errno = n < 0 && errno ? errno : EIO;
+      out->error |= 1;
+      return -1;
     }
-  return t->fp.out->error ? -1 : 0;
+    // Past the pieces written whole; a piece written in part goes on from there.
+    size_t done = static_cast<size_t>(n);
+    while (at < pieces.size() && done >= pieces[at].iov_len) done -= pieces[at++].iov_len;
+    if (done) {
+      pieces[at].iov_base = static_cast<char *>(pieces[at].iov_base) + done;
+      pieces[at].iov_len -= done;
+    }
+  }
+  return 0;
 }
 
 namespace {

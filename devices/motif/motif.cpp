@@ -2414,13 +2414,16 @@ const long service_interval_ns = 5000000, look_interval_ns = 1000000;
  * or within 5 ms.  The command loop tells whether the command is waiting
  * (it looked while waiting for it), and the connection is looked at once a
  * millisecond at most, so a run of short commands costs no system call
- * here. */
+ * here.  The queue's length is read with QLength, the same count as
+ * XEventsQueued(QueuedAlready) gives without taking the display's lock
+ * (the program has one thread), about 140 of the 2000 instructions a
+ * short command takes. */
 long my_read(int fd, void *buffer, long count) {
   flush_segments();
   if (Started && dpy) {
     const long now = monotonic_ns();
     if ((command_waiting || bytes_waiting(fd)) && now - last_service_ns < service_interval_ns &&
-        XEventsQueued(dpy, QueuedAlready) == 0 &&
+        QLength(dpy) == 0 &&
         (now - last_look_ns < look_interval_ns || !bytes_waiting(connection))) {
       if (now - last_look_ns >= look_interval_ns) last_look_ns = now;
       set_current_plot(active_plot);

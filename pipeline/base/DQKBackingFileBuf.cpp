@@ -6,6 +6,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,7 +89,23 @@ void DQKBackingFileBuf::setBlobFileName(const char *name) {
   m_blob_name = name ? copyString(name) : nullptr;
 }
 
-void DQKBackingFileBuf::closeBackingFile() { closeFd(m_fd); }
+// A row file written here gives back the blocks reserved past its last
+// row before it is closed (a truncation to its own size), so that the file
+// holds only its rows' blocks.
+void DQKBackingFileBuf::closeBackingFile() {
+  if (m_fd >= 0 && m_reserved_end > m_file_bytes) {
+    // A file system that refuses keeps the reserve until the file is
+    // truncated or removed; the rows and the file's size are right either way.
+    struct stat st;
+    if (fstat(m_fd, &st) == 0) {
+      int rc = ftruncate(m_fd, st.st_size);
+      (void)rc;
+    }
+  }
+  m_reserved_end = 0;
+  m_file_bytes = 0;
+  closeFd(m_fd);
+}
 
 void DQKBackingFileBuf::closeBlobFile() { closeFd(m_blob_fd); }
 
@@ -120,6 +137,9 @@ void DQKBackingFileBuf::init() {
     setError(failure, m_file_name);
     return;
   }
+  m_file_bytes = 0;
+  m_reserved_end = 0;
+  m_reserve = m_writing != 0;
   if (m_blob_name) {
     m_blob_fd = ::open(m_blob_name, flags | O_CLOEXEC, 0600);
     if (m_blob_fd < 0)
@@ -151,6 +171,8 @@ bool DQKBackingFileBuf::writePiece(long ringRow, long rows, int64_t position, lo
   long asked = rows * m_bytes_per_row;
   if (asked <= 0)
     return true;
+  if (m_reserve && m_file_bytes + asked > m_reserved_end)
+    reserveAhead(m_file_bytes + asked);
   errno = 0;
   const long step = std::max(1L, kStageBytes / m_bytes_per_row);
   if ((long)m_stage.size() < std::min(rows, step) * m_bytes_per_row)
@@ -161,6 +183,7 @@ bool DQKBackingFileBuf::writePiece(long ringRow, long rows, int64_t position, lo
     copySwappedRows(m_stage.data(), ringRow + done, k, m_swap_offsets, m_swap_whole);
     const long w = writeAll(m_fd, m_stage.data(), bytes);
     written += w;
+    m_file_bytes += w;
     if (w < bytes)
       break;
     done += k;
@@ -180,6 +203,23 @@ bool DQKBackingFileBuf::writePiece(long ringRow, long rows, int64_t position, lo
            which, rows, total, written, asked, err);
   addError(msg);
   return false;
+}
+
+// Reserves the row file's blocks through `end` and a step beyond, without
+// changing its size, so that the page cache's writes find their blocks
+// allocated instead of reserving and allocating them block by block (and
+// the file lies in long extents).  A file system that cannot reserve, or a
+// full one, stops the reserving; the rows' own writes then go on as without
+// it and report their own errors.
+void DQKBackingFileBuf::reserveAhead(int64_t end) {
+  const int64_t from = std::max(m_reserved_end, m_file_bytes);
+  const int64_t to = (end / kReserveBytes + 1) * kReserveBytes;
+  if (fallocate(m_fd, FALLOC_FL_KEEP_SIZE, (off_t)from, (off_t)(to - from)) != 0) {
+    m_reserve = false;
+    m_reserved_end = to;                             // part may be reserved: given back at the close
+    return;
+  }
+  m_reserved_end = to;
 }
 
 void DQKBackingFileBuf::releaseInputRows(long n) {

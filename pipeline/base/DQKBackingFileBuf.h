@@ -63,10 +63,18 @@ public:
 
 private:
   bool writePiece(long ringRow, long rows, int64_t position, long total, const char *which);
+  void reserveAhead(int64_t end);
   bool readPiece(long ringRow, long rows, int64_t position, long total, const char *which);
   long writeWholeRecord(const char *bytes, long n);
 
   static constexpr long kStageBytes = 128 * 1024;   // the writer's staging block
+  // The row file's blocks are reserved this far ahead of the rows written
+  // (the file's size stays that of its rows); the reserve past the end is
+  // given back when the file is closed.
+  static constexpr int64_t kReserveBytes = 64 << 20;
+  int64_t m_file_bytes = 0;                          // bytes written to the row file
+  int64_t m_reserved_end = 0;                        // blocks reserved up to here
+  bool m_reserve = false;                            // reserving still works
   std::vector<char> m_stage;
   std::vector<long> m_swap_offsets;                  // the row's number words (swapWordOffsets)
   bool m_swap_whole = false;

@@ -207,4 +207,14 @@ DQKProc *javaTransformOf(DQKObj *obj);
 // name's code (worked out by an earlier call) is one of the calls made on
 // every chunk: true when made, with the answer (or null) in *answer.
 bool javaTransformCall(DQKProc *node, int code, bool set, jobject v1, jobject v2, jobject v3, jobject *answer);
+// The per-chunk calls that DQKObj.java makes with plain values (the
+// operation numbers are DQKObj.java's): a query's answer, or a set made
+// (*answer untouched).  For reading and writing doubles, a is the index, b
+// the column, and the array is a double[] of the given length.
+enum ChunkOp { GET_INPUT_ROWS, GET_OUTPUT_ROWS, GET_INPUT_LAST, N_CHUNK_GETS };
+enum ChunkSetOp { SET_INPUT_RELEASE, SET_OUTPUT_RELEASE, SET_NEXT_DONE, SET_READ_DOUBLES, SET_WRITE_DOUBLES,
+                  N_CHUNK_SETS };
+int64_t javaTransformGet(DQKProc *node, int op, long index);
+void javaTransformSet(DQKProc *node, int op, long a, long b);
+void javaTransformDoubles(DQKProc *node, int op, long index, long column, jdoubleArray array, jsize length);
 }  // namespace dqkjava

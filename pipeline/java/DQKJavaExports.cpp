@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -588,6 +589,17 @@ JNIEXPORT jlong JNICALL Java_com_dalvarin_dqkjava_DQKObj_create_1dqk_1object(JNI
   }
 }
 
+// The property exports of the Java methods get_property and set_property.
+// DQKObj.java's own get_property and set_property are Java methods that
+// reach them through full_get_property and full_set_property (below), so
+// the header does not declare them.
+extern "C" {
+JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_get_1property(JNIEnv *, jclass, jlong, jstring, jobject,
+                                                                        jobject, jobject);
+JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_set_1property(JNIEnv *, jclass, jlong, jstring, jobject,
+                                                                        jobject, jobject);
+}
+
 JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_get_1property(JNIEnv *env, jclass, jlong tag, jstring name,
                                                                         jobject v1, jobject v2, jobject v3) {
   return propertyCall(env, true, tag, name, v1, v2, v3, false);
@@ -596,6 +608,81 @@ JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_get_1property(JNIEnv 
 JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_set_1property(JNIEnv *env, jclass, jlong tag, jstring name,
                                                                         jobject v1, jobject v2, jobject v3) {
   return propertyCall(env, true, tag, name, v1, v2, v3, true);
+}
+
+JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_full_1get_1property(JNIEnv *env, jclass cls, jlong tag,
+                                                                             jstring name, jobject v1, jobject v2,
+                                                                             jobject v3) {
+  return Java_com_dalvarin_dqkjava_DQKObj_get_1property(env, cls, tag, name, v1, v2, v3);
+}
+
+JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_full_1set_1property(JNIEnv *env, jclass cls, jlong tag,
+                                                                             jstring name, jobject v1, jobject v2,
+                                                                             jobject v3) {
+  return Java_com_dalvarin_dqkjava_DQKObj_set_1property(env, cls, tag, name, v1, v2, v3);
+}
+
+// The per-chunk calls of a Java transform, made by DQKObj.java with plain
+// values when the values are plain boxes: the node gets the values the
+// full call would read from the boxes, and Java boxes the answer as the
+// visitor would.  No value has to be asked of the VM and no name read.
+// Each answers that it was not made (NOT_MADE, false) unless the tag
+// names a Java transform node of this library and a full call has been
+// made before (which sets the hooks); Java then makes the full call.
+namespace {
+constexpr jlong kNotMade = INT64_MIN;  // DQKObj.NOT_MADE
+
+DQKProc *chunkNode(JNIEnv *env, jlong tag) {
+  dqkjava::exception_unchecked = false;  // called from Java: nothing is pending
+  if (!callback_installed || depth >= kMaxDepth) return nullptr;
+  DQKProc *node = nullptr;
+  lookupKitObject(tag, &node);
+  if (node) JavaPropertyInfo::setJavaPointers(env);
+  return node;
+}
+}  // namespace
+
+JNIEXPORT jlong JNICALL Java_com_dalvarin_dqkjava_DQKObj_chunk_1get(JNIEnv *env, jclass, jlong tag, jint op,
+                                                                    jint index) {
+  if (op < 0 || op >= dqkjava::N_CHUNK_GETS) return kNotMade;
+  try {
+    DQKProc *node = chunkNode(env, tag);
+    return node ? dqkjava::javaTransformGet(node, op, index) : kNotMade;
+  } catch (...) {
+    return kNotMade;  // no memory for the chunk entry: the full call answers
+  }
+}
+
+JNIEXPORT jboolean JNICALL Java_com_dalvarin_dqkjava_DQKObj_chunk_1set(JNIEnv *env, jclass, jlong tag, jint op, jint a,
+                                                                       jint b) {
+  if (op != dqkjava::SET_INPUT_RELEASE && op != dqkjava::SET_OUTPUT_RELEASE && op != dqkjava::SET_NEXT_DONE)
+    return JNI_FALSE;
+  try {
+    DQKProc *node = chunkNode(env, tag);
+    if (!node) return JNI_FALSE;
+    dqkjava::javaTransformSet(node, op, a, b);
+    return JNI_TRUE;
+  } catch (...) {
+    return JNI_FALSE;  // no memory for the chunk entry: the full call answers
+  }
+}
+
+JNIEXPORT jboolean JNICALL Java_com_dalvarin_dqkjava_DQKObj_chunk_1doubles(JNIEnv *env, jclass, jlong tag, jint op,
+                                                                           jint index, jint column, jdoubleArray x,
+                                                                           jint length) {
+  if (op != dqkjava::SET_READ_DOUBLES && op != dqkjava::SET_WRITE_DOUBLES) return JNI_FALSE;
+  DQKProc *node = chunkNode(env, tag);
+  if (!node) return JNI_FALSE;
+  // Counted in the depth, as Java code reached from it (a converter) may
+  // make property calls of its own.
+  depth++;
+  try {
+    dqkjava::javaTransformDoubles(node, op, index, column, x, length);
+  } catch (...) {
+    // ended by a Java exception, left pending for the caller
+  }
+  depth--;
+  return JNI_TRUE;
 }
 
 JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_get_1global_1property(JNIEnv *env, jclass, jstring name,

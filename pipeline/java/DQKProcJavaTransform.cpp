@@ -91,8 +91,9 @@ public:
   jobject getJavaTransformObject() const { return m_object; }
 
   // Column transfers between rows 0..n-1 of the chunk and Java arrays.
-  void readInputDoubles(long index, long column, jobject array);
-  void writeOutputDoubles(long index, long column, jobject array);
+  // length: the array's length when known to be a double array of it, else -1.
+  void readInputDoubles(long index, long column, jobject array, jsize length = -1);
+  void writeOutputDoubles(long index, long column, jobject array, jsize length = -1);
   void readInputLevelNums(long index, long column, jobject array);
   void writeOutputLevelNums(long index, long column, jobject array);
   void readInputTimeDates(long index, long column, jobject array) { readInputLongs(index, column, array, 0); }
@@ -150,8 +151,11 @@ private:
   void executeChunk();
 
   jsize arrayLength(JNIEnv *env, jobject array, int kind);
-  DQKBufReader *inputColumn(long index, long column, jobject array, int kind, long *n, DQKBuf **buf = nullptr);
-  DQKBufWriter *outputColumn(long index, long column, jobject array, int kind, long *n, DQKBuf **buf = nullptr);
+  // known: the array's length when the caller knows it is of the kind, else -1.
+  DQKBufReader *inputColumn(long index, long column, jobject array, int kind, long *n, DQKBuf **buf = nullptr,
+                            jsize known = -1);
+  DQKBufWriter *outputColumn(long index, long column, jobject array, int kind, long *n, DQKBuf **buf = nullptr,
+                             jsize known = -1);
   // what: 0 time dates, 1 blob offsets, 2 blob lengths.
   void readInputLongs(long index, long column, jobject array, int what);
   void writeOutputLongs(long index, long column, jobject array, int what);
@@ -346,12 +350,12 @@ jsize DQKProcJavaTransform::arrayLength(JNIEnv *env, jobject array, int kind) {
 }
 
 DQKBufReader *DQKProcJavaTransform::inputColumn(long index, long column, jobject array, int kind, long *n,
-                                                DQKBuf **buf) {
+                                                DQKBuf **buf, jsize known) {
   JNIEnv *env = dqkjava::getJNIEnv();
   DQKBufReader *rd = getInputBufReader(index);
   DQKBuf *b = rd ? rd->getBuf() : nullptr;
   if (!env || !array || !b || column < 0 || column >= b->getNumColumns()) return nullptr;
-  jsize length = arrayLength(env, array, kind);
+  jsize length = known >= 0 ? known : arrayLength(env, array, kind);
   if (length < 0) return nullptr;
   *n = std::min<long>(length, (long)getChunkInfo(index)->input_rows);
   if (buf) *buf = b;
@@ -359,12 +363,12 @@ DQKBufReader *DQKProcJavaTransform::inputColumn(long index, long column, jobject
 }
 
 DQKBufWriter *DQKProcJavaTransform::outputColumn(long index, long column, jobject array, int kind, long *n,
-                                                 DQKBuf **buf) {
+                                                 DQKBuf **buf, jsize known) {
   JNIEnv *env = dqkjava::getJNIEnv();
   DQKBufWriter *wr = getOutputBufWriter(index);
   DQKBuf *b = wr ? wr->getBuf() : nullptr;
   if (!env || !array || !b || column < 0 || column >= b->getNumColumns()) return nullptr;
-  jsize length = arrayLength(env, array, kind);
+  jsize length = known >= 0 ? known : arrayLength(env, array, kind);
   if (length < 0) return nullptr;
   *n = std::min<long>(length, (long)getChunkInfo(index)->output_release);
   if (buf) *buf = b;
@@ -404,10 +408,10 @@ private:
   jdouble *m_e;
 };
 
-void DQKProcJavaTransform::readInputDoubles(long index, long column, jobject array) {
+void DQKProcJavaTransform::readInputDoubles(long index, long column, jobject array, jsize length) {
   long n = 0;
   DQKBuf *b = nullptr;
-  DQKBufReader *rd = inputColumn(index, column, array, DOUBLES, &n, &b);
+  DQKBufReader *rd = inputColumn(index, column, array, DOUBLES, &n, &b, length);
   if (!rd || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
   DoubleElements e(env, static_cast<jdoubleArray>(array), b->getColumnType(column) == DQKBuf::DOUBLE);
@@ -416,10 +420,10 @@ void DQKProcJavaTransform::readInputDoubles(long index, long column, jobject arr
   e.release(0);
 }
 
-void DQKProcJavaTransform::writeOutputDoubles(long index, long column, jobject array) {
+void DQKProcJavaTransform::writeOutputDoubles(long index, long column, jobject array, jsize length) {
   long n = 0;
   DQKBuf *b = nullptr;
-  DQKBufWriter *wr = outputColumn(index, column, array, DOUBLES, &n, &b);
+  DQKBufWriter *wr = outputColumn(index, column, array, DOUBLES, &n, &b, length);
   if (!wr || n <= 0) return;
   JNIEnv *env = dqkjava::getJNIEnv();
   DoubleElements e(env, static_cast<jdoubleArray>(array), b->getColumnType(column) == DQKBuf::DOUBLE);
@@ -1119,6 +1123,33 @@ DQKProc *dqkjava::javaTransformOf(DQKObj *obj) { return dynamic_cast<DQKProcJava
 bool dqkjava::javaTransformCall(DQKProc *node, int code, bool set, jobject v1, jobject v2, jobject v3,
                                 jobject *answer) {
   return static_cast<DQKProcJavaTransform *>(node)->directCall(code, set, v1, v2, v3, answer);
+}
+
+int64_t dqkjava::javaTransformGet(DQKProc *node, int op, long index) {
+  auto *t = static_cast<DQKProcJavaTransform *>(node);
+  switch (op) {
+  case GET_INPUT_ROWS: return static_cast<int32_t>(t->getChunkInputRows(index));  // answered as INT32
+  case GET_OUTPUT_ROWS: return static_cast<int32_t>(t->getChunkOutputRows(index));
+  default: return t->getChunkInputLast(index) ? 1 : 0;
+  }
+}
+
+void dqkjava::javaTransformSet(DQKProc *node, int op, long a, long b) {
+  auto *t = static_cast<DQKProcJavaTransform *>(node);
+  switch (op) {
+  case SET_INPUT_RELEASE: t->setChunkInputRelease(a, b); break;
+  case SET_OUTPUT_RELEASE: t->setChunkOutputRelease(a, b); break;
+  default: t->setChunkNextDone(a ? 1 : 0); break;
+  }
+}
+
+void dqkjava::javaTransformDoubles(DQKProc *node, int op, long index, long column, jdoubleArray array,
+                                   jsize length) {
+  auto *t = static_cast<DQKProcJavaTransform *>(node);
+  if (op == SET_READ_DOUBLES)
+    t->readInputDoubles(index, column, array, length);
+  else
+    t->writeOutputDoubles(index, column, array, length);
 }
 
 DQK_FACTORY(DQKProcJavaTransform) { *out = new DQKProcJavaTransform(); }

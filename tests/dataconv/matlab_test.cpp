@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "formats/matlab.h"
 
@@ -69,10 +71,10 @@ TEST(MatFiles, VersionFiveDictionaryRecordsAndRelease) {
 }
 
 // The value of row i, column j of the matrix the next test writes: a NaN
-// every 1000 rows in column 0 (8191 and 8192 among them, beside the end of
-// a window of rows), infinities in column 2.
+// every 1000 rows in column 0 (2047, 2048, 8191 and 8192 among them, beside
+// the ends of windows of rows), infinities in column 2.
 double big_value(long i, int j) {
-  if (j == 0 && (i % 1000 == 191 || i == 8192)) return NAN;
+  if (j == 0 && (i % 1000 == 191 || i == 8192 || i == 2047 || i == 2048)) return NAN;
   if (j == 2 && i % 777 == 5) return i % 2 ? INFINITY : -INFINITY;
   return static_cast<double>((i * 7919 + j * 104729) % 1000003) / 1000.0 - 500;
 }
@@ -81,15 +83,18 @@ double big_value(long i, int j) {
 // backwards, out of range, and with a column left out for a stretch of
 // rows and taken back: each value, missing flag and refusal as the matrix
 // has it, across the windows of rows the reader goes through.
+// A matrix of 20000 rows is read in windows of 4096 rows, one of 10000 rows
+// in windows of 2048 (a short column's windows are shorter).
 TEST(MatFiles, NumbersOfEveryRecordCopiedOut) {
   std::string dir = temp_dir();
+  for (long nrows : {20000L, 10000L, 1500L})
   for (const char *kind : {"v5", "v5z", "v4"}) {
     std::string path = dir + "/" + kind + ".mat";
-    python(std::string("import sys, numpy as np, scipy.io as s; i = np.arange(20000); "
+    python(std::string("import sys, numpy as np, scipy.io as s; i = np.arange(") + std::to_string(nrows) + "); "
                        "a = np.column_stack([((i * 7919 + j * 104729) % 1000003) / 1000.0 - 500 for j in range(3)]); "
-                       "a[(i % 1000 == 191) | (i == 8192), 0] = np.nan; k = i % 777 == 5; "
+                       "a[(i % 1000 == 191) | (i == 8192) | (i == 2047) | (i == 2048), 0] = np.nan; k = i % 777 == 5; "
                        "a[k, 2] = np.where(i[k] % 2 == 1, np.inf, -np.inf); "
-                       "s.savemat(sys.argv[1], {'m': a}, ") +
+                       "s.savemat(sys.argv[1], {'m': a}, " +
                (std::string(kind) == "v5z" ? "do_compression=True" : std::string(kind) == "v4" ? "format='4'" : "format='5'") +
                ")",
            path);
@@ -117,10 +122,75 @@ TEST(MatFiles, NumbersOfEveryRecordCopiedOut) {
       double x = 0;
       if (DCV_CopyVarDataNumb(h, 3, &x) != -1 || DCV_CopyVarDataNumb(h, -1, &x) != -1) bad++;
     }
-    EXPECT_EQ(rows, 20000) << kind;
+    EXPECT_EQ(rows, nrows) << kind;
     EXPECT_EQ(bad, 0) << kind;
     DCV_CloseFiles(h);
     DCV_CloseEnvironment(h);
+  }
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
+
+// Numbers set by number into a data set written from memory as a MAT-file
+// (version 4), read back by scipy.io.loadmat: each record's values set in
+// order, backwards, one left as the record before had it, missing (flagged,
+// the library's missing number, NaN), out of range; over 20000 rows (more
+// than one block of the writer), then a second data set of other variables
+// on the same environment, so that no table of the first one serves it.
+TEST(MatFiles, NumbersSetByNumberWritten) {
+  std::string dir = temp_dir();
+  const double missing = std::ldexp(1.0, 333);
+  for (int round = 0; round < 2; round++) {
+    const int nv = round == 0 ? 3 : 2;
+    const long n = round == 0 ? 20000 : 777;
+    std::string path = dir + "/w" + std::to_string(round) + ".mat", want_path = path + ".want";
+    int h = DCV_OpenEnvironment();
+    ASSERT_EQ(DCV_InitUserDict(h, nv), 0);
+    for (int j = 0; j < nv; j++) {
+      DCV_AddUserVar(h, j, ("V" + std::to_string(j + round * 10)).c_str(), 1, 12, 3);
+      DCV_SetTType(h, j, 5);
+    }
+    DCV_SelectAllVars(h);
+    ASSERT_EQ(DCV_OpenOutFile(h, 29, path.c_str()), 0) << DCV_GetErrorMsg(h);
+    std::vector<double> want(static_cast<size_t>(n * nv));   // by column, as the file holds it
+    std::vector<double> last(static_cast<size_t>(nv), 0.0);
+    for (long i = 0; i < n; i++) {
+      const int order = static_cast<int>(i % 5);
+      for (int m = 0; m < nv; m++) {
+        const int j = order == 1 ? nv - 1 - m : m;
+        if (order == 2 && j == 1 && i > 0) continue;   // left as it was
+        double x = static_cast<double>((i * 7919 + j * 104729 + round) % 1000003) / 1000.0 - 500;
+        if (i % 1000 == 17 && j == 0) {
+          DCV_SetVarMissing(h, j);
+          x = NAN;
+        } else if (i % 1000 == 18 && j == nv - 1) {
+          DCV_SetVarDouble(h, j, &missing);
+          x = NAN;
+        } else if (i % 1000 == 19) {
+          double nan = NAN;
+          DCV_SetVarDouble(h, j, &nan);
+          x = NAN;
+        } else {
+          DCV_SetVarDouble(h, j, &x);
+        }
+        last[static_cast<size_t>(j)] = x;
+      }
+      double ignored = 1;
+      DCV_SetVarDouble(h, nv, &ignored);    // no such variable: nothing changes
+      DCV_SetVarDouble(h, -1, &ignored);
+      for (int j = 0; j < nv; j++) want[static_cast<size_t>(j * n + i)] = last[static_cast<size_t>(j)];
+      ASSERT_EQ(DCV_WriteRecord(h), 0);
+    }
+    ASSERT_EQ(DCV_CloseFiles(h), 0) << DCV_GetErrorMsg(h);
+    DCV_CloseEnvironment(h);
+    FILE *f = fopen(want_path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(fwrite(want.data(), sizeof(double), want.size(), f), want.size());
+    fclose(f);
+    python("import sys, numpy as np, scipy.io as s; m = s.loadmat(sys.argv[1])['data']; "
+           "w = np.fromfile(sys.argv[1] + '.want', dtype='<f8').reshape(" + std::to_string(nv) + ", -1).T; "
+           "assert m.shape == w.shape, (m.shape, w.shape); "
+           "assert np.array_equal(m, w, equal_nan=True), np.argwhere(~((m == w) | (np.isnan(m) & np.isnan(w))))[:5]",
+           path);
   }
   EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }

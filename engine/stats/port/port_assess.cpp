@@ -13,6 +13,7 @@
 
 #include "stats/port/port.h"
 #include "stats/port/port_quad.h"
+#include "stats/port/port_steps.h"
 
 #define IV(k) iv[(k) - 1]
 #define V(k) v[(k) - 1]
@@ -218,8 +219,14 @@ double drldst_(const f_int *p, const double *d, const double *x, const double *x
 
 /* Vectors W, Z of the damped BFGS update L+ L+' = L (I + Z W')(I + W Z') L'. */
 void dw7zbf_(const double *l, const f_int *n, const double *s, double *w, const double *y, double *z) {
-  const double eps = 0.1, epsrt = 0.31622776601683794;
   dl7tvm_(n, w, l, s);
+  port::zbf_from_lts(l, n, s, w, y, z);
+}
+
+/* The rest of dw7zbf_ once W = L' S is at hand. */
+void port::zbf_from_lts(const double *l, const f_int *n, const double *s, const double *w, const double *y,
+                        double *z) {
+  const double eps = 0.1, epsrt = 0.31622776601683794;
   double shs = dd7tpr_(n, w, w);
   double ys = dd7tpr_(n, y, s);
   double cy, cs;
@@ -290,22 +297,23 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
     col[k] = c * x + s * y;
     col[k + 1] = -s * x + c * y;
   };
-  // Eight columns side by side: B(i, r) is R(i, j + r), a row of eight
-  // held as two vectors of four (plain doubles, loaded and stored
+  // Columns side by side, sixteen or eight: B(i, r) is R(i, j + r), a row
+  // of the group held as vectors of four (plain doubles, loaded and stored
   // unaligned).  The entry a sweep carries from one rotation to the next
-  // stays in registers.
-  const long g8 = 8;
-  std::vector<double> bufd(static_cast<size_t>(g8 * (nn + 1)));
-  double *const bp = bufd.data();
-  auto B = [bp](long i, long r) -> double & { return bp[8 * i + r]; };
-#define UPD_LD(v, i, h) __builtin_memcpy(&(v), bp + 8 * (i) + 4 * (h), sizeof(quad4))
-#define UPD_ST(i, h, v) __builtin_memcpy(bp + 8 * (i) + 4 * (h), &(v), sizeof(quad4))
-  std::vector<double> col(static_cast<size_t>(nn + 1));
-  long j = 0;
-  for (; j + g8 <= nn; j += g8) {
+  // stays in registers; with more columns a group, fewer passes wait on
+  // those chains of products and sums.
+  // Every row a group reads is written first (its rows 0..j+G in every
+  // lane), so the buffer starts uninitialised.
+  const auto bufd = std::make_unique_for_overwrite<double[]>(static_cast<size_t>(16 * (nn + 1)));
+  double *const bp = bufd.get();
+  auto group = [&]<int H>(long j) __attribute__((always_inline)) {
+    constexpr long G = 4 * H;
+    auto B = [bp](long i, long r) -> double & { return bp[G * i + r]; };
+#define UPD_LD(v, i, h) __builtin_memcpy(&(v), bp + G * (i) + 4 * (h), sizeof(quad4))
+#define UPD_ST(i, h, v) __builtin_memcpy(bp + G * (i) + 4 * (h), &(v), sizeof(quad4))
     // Lane r holds column j + r: R(i, j + r) = L(j + r, i), 0 below;
     // four rows of L at a time are turned into four rows of B.
-    for (long h = 0; h < 2; h++) {
+    for (long h = 0; h < H; h++) {
       const double *p0 = l + tri(j + 4 * h + 1), *p1 = l + tri(j + 4 * h + 2), *p2 = l + tri(j + 4 * h + 3),
                    *p3 = l + tri(j + 4 * h + 4);
       const long i4 = (j + 4 * h + 1) / 4 * 4;
@@ -324,11 +332,11 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
       for (long r = 4 * h; r < 4 * h + 4; r++) {
         const double *row = l + tri(j + r + 1);
         for (long i = i4; i <= j + r; i++) B(i, r) = row[i];
-        for (long i = j + r + 1; i <= j + g8; i++) B(i, r) = 0;
+        for (long i = j + r + 1; i <= j + G; i++) B(i, r) = 0;
       }
     }
     // First sweep: the rotations below row j reach only some lanes.
-    for (long r = 1; r < g8; r++)
+    for (long r = 1; r < G; r++)
       for (long k = std::min(j + r, nn - 2); k > j; k--) {
         if (!on1[k]) continue;
         double x = B(k, r), y = B(k + 1, r);
@@ -339,60 +347,63 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
     // rank-one term on row 0.
     {
       const long top = std::min(j, nn - 2);
-      quad4 y0, y1, x0, x1;
-      UPD_LD(y0, top + 1, 0);
-      UPD_LD(y1, top + 1, 1);
+      quad4 y[H], x[H];
+#pragma GCC unroll 4
+      for (long h = 0; h < H; h++) UPD_LD(y[h], top + 1, h);
       for (long k = top; k >= 0; k--) {
-        UPD_LD(x0, k, 0);
-        UPD_LD(x1, k, 1);
+#pragma GCC unroll 4
+        for (long h = 0; h < H; h++) UPD_LD(x[h], k, h);
         if (!on1[k]) {
-          UPD_ST(k + 1, 0, y0);
-          UPD_ST(k + 1, 1, y1);
-          y0 = x0;
-          y1 = x1;
+#pragma GCC unroll 4
+          for (long h = 0; h < H; h++) {
+            UPD_ST(k + 1, h, y[h]);
+            y[h] = x[h];
+          }
           continue;
         }
         const double c = c1[k], s = s1[k], ns = -s;
         const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
-        quad4 b0 = nsv * x0 + cv * y0, b1 = nsv * x1 + cv * y1;
-        UPD_ST(k + 1, 0, b0);
-        UPD_ST(k + 1, 1, b1);
-        y0 = cv * x0 + sv * y0;
-        y1 = cv * x1 + sv * y1;
+#pragma GCC unroll 4
+        for (long h = 0; h < H; h++) {
+          quad4 bh = nsv * x[h] + cv * y[h];
+          UPD_ST(k + 1, h, bh);
+          y[h] = cv * x[h] + sv * y[h];
+        }
       }
-      quad4 u0, u1;
-      for (long r = 0; r < 4; r++) {
-        u0[r] = w0 * u[j + r];
-        u1[r] = w0 * u[j + 4 + r];
+#pragma GCC unroll 4
+      for (long h = 0; h < H; h++) {
+        quad4 uh;
+        for (long r = 0; r < 4; r++) uh[r] = w0 * u[j + 4 * h + r];
+        y[h] = y[h] + uh;
       }
-      y0 = y0 + u0;
-      y1 = y1 + u1;
       // Second sweep, from the top: the rotations found from earlier
       // columns, carrying row k downwards.
       for (long k = 0; k < j; k++) {
-        UPD_LD(x0, k + 1, 0);
-        UPD_LD(x1, k + 1, 1);
+#pragma GCC unroll 4
+        for (long h = 0; h < H; h++) UPD_LD(x[h], k + 1, h);
         if (!on2[k]) {
-          UPD_ST(k, 0, y0);
-          UPD_ST(k, 1, y1);
-          y0 = x0;
-          y1 = x1;
+#pragma GCC unroll 4
+          for (long h = 0; h < H; h++) {
+            UPD_ST(k, h, y[h]);
+            y[h] = x[h];
+          }
           continue;
         }
         const double c = c2[k], s = s2[k], ns = -s;
         const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
-        quad4 a0 = cv * y0 + sv * x0, a1 = cv * y1 + sv * x1;
-        UPD_ST(k, 0, a0);
-        UPD_ST(k, 1, a1);
-        y0 = nsv * y0 + cv * x0;
-        y1 = nsv * y1 + cv * x1;
+#pragma GCC unroll 4
+        for (long h = 0; h < H; h++) {
+          quad4 ah = cv * y[h] + sv * x[h];
+          UPD_ST(k, h, ah);
+          y[h] = nsv * y[h] + cv * x[h];
+        }
       }
-      UPD_ST(j, 0, y0);
-      UPD_ST(j, 1, y1);
+#pragma GCC unroll 4
+      for (long h = 0; h < H; h++) UPD_ST(j, h, y[h]);
     }
-    // Then the rotations these eight columns define, each reaching the
-    // columns to its right.
-    for (long q = 0; q < g8; q++) {
+    // Then the rotations these columns define, each reaching the columns
+    // to its right.
+    for (long q = 0; q < G; q++) {
       const long k = j + q;
       if (k + 1 < nn) {
         double x = B(k, q), y = B(k + 1, q);
@@ -401,7 +412,7 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
           c2[k] = x / h;
           s2[k] = y / h;
           on2[k] = 1;
-          for (long r = q; r < g8; r++) {
+          for (long r = q; r < G; r++) {
             double a = B(k, r), b = B(k + 1, r);
             B(k, r) = c2[k] * a + s2[k] * b;
             B(k + 1, r) = -s2[k] * a + c2[k] * b;
@@ -411,7 +422,7 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
       }
       sg[k] = B(k, q) < 0 ? -1.0 : 1.0;
     }
-    for (long h = 0; h < 2; h++) {
+    for (long h = 0; h < H; h++) {
       double *p0 = lplus + tri(j + 4 * h + 1), *p1 = lplus + tri(j + 4 * h + 2), *p2 = lplus + tri(j + 4 * h + 3),
              *p3 = lplus + tri(j + 4 * h + 4);
       const long i4 = (j + 4 * h + 1) / 4 * 4;
@@ -437,9 +448,13 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
         for (long i = i4; i <= j + r; i++) row[i] = sg[i] * B(i, r);
       }
     }
-  }
 #undef UPD_LD
 #undef UPD_ST
+  };
+  std::vector<double> col(static_cast<size_t>(nn + 1));
+  long j = 0;
+  for (; j + 16 <= nn; j += 16) group.template operator()<4>(j);
+  for (; j + 8 <= nn; j += 8) group.template operator()<2>(j);
   // The last columns one at a time.
   for (; j < nn; j++) {
     const double *row = l + tri(j + 1);

@@ -9,6 +9,7 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "stats/port/port.h"
@@ -93,8 +94,9 @@ f_int *permv(Run &r) {
   return iv + IV(58) - 1;
 }
 
-/* Model Hessian times STEP, natural order, into out. */
-void hess_times_step(Run &r, double *out) {
+/* Model Hessian times STEP, natural order, into out; for the bounded
+ * secant model L' STEP (perm order) also into lts when given. */
+void hess_times_step(Run &r, double *out, double *lts = nullptr) {
   f_int *iv = r.iv, n = r.n;
   double *v = r.v, *step = at(v, IV(40));
   std::vector<double> s(n), t(n);
@@ -106,6 +108,7 @@ void hess_times_step(Run &r, double *out) {
       dl7tvm_(&n, t.data(), L, s.data());
       dl7vml_(&n, s.data(), L, t.data());
       for (f_int i = 0; i < n; i++) out[pm[i] - 1] = s[i];
+      if (lts) std::copy(t.begin(), t.end(), lts);
     } else {
       dl7tvm_(&n, t.data(), L, step);
       dl7vml_(&n, out, L, t.data());
@@ -123,6 +126,15 @@ void hess_times_step(Run &r, double *out) {
       for (f_int i = 0; i < n; i++) out[i] = r.d[i] * t[i] + r.g[i];
     }
   }
+}
+
+/* The bounded secant driver keeps L' STEP from the radius tests of an
+ * accepted step for the update that follows, in the work half of the DG
+ * area; IV(33) = -2 says it is current (STEP, L and PERM unchanged since). */
+constexpr f_int lts_kept = -2;
+double *lts_area(Run &r) {
+  f_int *iv = r.iv;
+  return at(r.v, IV(37) + r.n);
 }
 
 /* A variable held at its bound for the iteration: its bounds coincide, or
@@ -178,12 +190,16 @@ void minimise(Run &r) {
       dd7dup_(d, dg, iv, &r.liv, &r.lv, &n, v);
     }
     if (r.b) {
-      // Rebuild the free set.
+      // Rebuild the free set.  No step of the bounded dogleg kept from
+      // before is current any more; L' STEP stays so if PERM and L do.
+      const bool lts = IV(33) == lts_kept;
+      IV(33) = -1;
       f_int *pm = permv(r);
       f_int ncold = IV(48), nc = n;
       if (!r.hess) {
         double *L = at(v, IV(42));
         std::vector<double> w(n);
+        bool moved = false;
         for (f_int k = n; k >= 1; k--) {
           f_int j = pm[k - 1] - 1;
           if (held(r.b, x, r.g, j)) {
@@ -191,12 +207,14 @@ void minimise(Run &r) {
               i7shft_(&nc, &k, pm);
               const f_int no = 0;
               dq7rsh_(&k, &nc, &no, nullptr, L, w.data());
+              moved = true;
             }
             nc--;
           } else if (k > ncold) {
             IV(55) = 0;
           }
         }
+        if (lts && !moved) IV(33) = lts_kept;
       } else {
         std::vector<f_int> inv(n), np(n);
         i7pnvr_(&n, inv.data(), pm);
@@ -394,12 +412,22 @@ stepcomp:
   } else {
     port::BoundBox box{r.b, x0, d};
     long nc = free_at_start(r, x0);
-    if (!r.hess)
-      port::dogleg_bounded(n, nc, permv(r), at(v, IV(42)), r.g, box, v, step);
-    else
+    if (!r.hess) {
+      // A step recomputed within the iteration (a smaller radius after a
+      // rejected trial) finds the Newton step it needs where the previous
+      // one left it: the first halves of the Newton-step area and the step
+      // routine's halves of the X0 and STEP areas.  They serve only the
+      // gradient the iteration started from (saved as G0), so a gradient
+      // changed since is never paired with them.
+      double *g0 = g0vec(r);
+      if (IV(33) < 0 || std::memcmp(g0, r.g, sizeof(double) * static_cast<size_t>(n)) != 0) IV(33) = 0;
+      port::NewtonKept kept{&IV(33), at(v, IV(43) + n), at(v, IV(34)), at(v, IV(40) + n)};
+      port::dogleg_bounded(n, nc, permv(r), at(v, IV(42)), r.g, box, v, step, &kept);
+    } else {
       port::mh_bounded(n, nc, permv(r), r.h, r.g, box, v, step);
+      IV(33) = 0;
+    }
     IV(48) = nc;
-    IV(33) = 0;
   }
   if (IV(29) == 6) {
     rstrst = IV(9) == 2 ? 2 : 3;
@@ -438,6 +466,7 @@ assess: {
         x[k] = lg[k];
         step[k] = x[k] - x0[k];
       }
+      if (IV(33) == lts_kept && r.b && !r.hess) IV(33) = -1;
       V(17) = drldst_(&n, d, x, x0);
       IV(9) = rstrst;
       break;
@@ -480,10 +509,16 @@ accept:
   x0 = at(v, IV(43));
   if (r.b)
     for (f_int k = 0; k < n; k++) step[k] = x[k] - x0[k];
+  if (r.b && !r.hess) IV(33) = -1;
   if (IV(29) == 3) {
     double *w = r.hess && r.b ? at(v, IV(40) + 2 * n) : at(v, IV(41));
     if (!r.hess) {
-      hess_times_step(r, w);
+      if (r.b) {
+        hess_times_step(r, w, lts_area(r));
+        IV(33) = lts_kept;
+      } else {
+        hess_times_step(r, w);
+      }
     } else {
       hess_times_step(r, w);  // model gradient at the new point (needs the current G)
     }
@@ -499,6 +534,8 @@ gradreq:
   return;
 
 update: {
+  const bool lts = r.b && !r.hess && IV(33) == lts_kept;
+  if (r.b && !r.hess) IV(33) = -1;  // L changes below
   step = at(v, IV(40));
   if (!r.hess) {
     double *y = g0vec(r);
@@ -523,7 +560,13 @@ update: {
         yy[k] = y[k];
       }
     }
-    dw7zbf_(L, &n, s.data(), w.data(), yy.data(), z.data());
+    if (lts) {
+      const double *t = lts_area(r);
+      std::copy(t, t + n, w.begin());
+      port::zbf_from_lts(L, &n, s.data(), w.data(), yy.data(), z.data());
+    } else {
+      dw7zbf_(L, &n, s.data(), w.data(), yy.data(), z.data());
+    }
     dl7upd_(beta.data(), gamma.data(), L, lambda.data(), L, &n, w.data(), z.data());
   } else if (IV(29) == 3) {
     double *w = r.b ? at(v, IV(40) + 2 * n) : at(v, IV(41));

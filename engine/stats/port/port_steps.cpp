@@ -337,7 +337,7 @@ void finish_bounded(long n, const f_int *perm, const std::vector<double> &s, con
 }
 
 void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, const BoundBox &box, double *v,
-                    double *step) {
+                    double *step, const NewtonKept *kept) {
   std::vector<double> s(n, 0.0), x(n), lo(n), hi(n), td(n), tg(n), dig(n), nwt(n), st(n), w(n), y(n);
   std::vector<int> pinned(n, 0);
   for (long i = 0; i < n; i++) {
@@ -356,6 +356,12 @@ void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, c
   V(5) = 0;
   V(3) = 0;
   V(6) = 0;
+  // The first piece's solves may be those of the previous step of this
+  // iteration; whether or not, they are current afterwards only if this
+  // step pins nothing.
+  const long nc_first = nc;
+  const bool reuse = kept && *kept->state == nc + 1;
+  bool keep = false;
   while (nc > 0) {
     double rad = V(8) - used;
     if (rad <= V(8) * 1e-10 && !first) break;
@@ -364,20 +370,29 @@ void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, c
     double gnorm = dv2nrm_(&fnc, dig.data());
     if (gnorm == 0) break;
     for (long i = 0; i < nc; i++) dig[i] /= td[i];
-    dl7ivm_(&fnc, y.data(), l, tg.data());
-    double hred = 0.5 * dd7tpr_(&fnc, y.data(), y.data());
-    dl7itv_(&fnc, nwt.data(), l, y.data());
-    for (long i = 0; i < nc; i++) w[i] = td[i] * nwt[i];
+    double *yv = y.data(), *nv = nwt.data(), *lv = w.data();
+    if (first && kept) {
+      yv = kept->y;
+      nv = kept->nwt;
+      lv = kept->ltdig;
+    }
+    if (!(first && reuse)) {
+      dl7ivm_(&fnc, yv, l, tg.data());
+      dl7itv_(&fnc, nv, l, yv);
+    }
+    double hred = 0.5 * dd7tpr_(&fnc, yv, yv);
+    for (long i = 0; i < nc; i++) w[i] = td[i] * nv[i];
     double nwtnrm = dv2nrm_(&fnc, w.data());
-    dl7tvm_(&fnc, w.data(), l, dig.data());
+    if (!(first && reuse)) dl7tvm_(&fnc, lv, l, dig.data());
     vloc[0] = gnorm;
     vloc[2] = nwtnrm;
     vloc[5] = hred;
     vloc[7] = rad;
     vloc[42] = V(43);
-    vloc[43] = dv2nrm_(&fnc, w.data());
+    vloc[43] = dv2nrm_(&fnc, lv);
     f_int lvv = 60;
-    dd7dog_(dig.data(), &lvv, &fnc, nwt.data(), st.data(), vloc);
+    dd7dog_(dig.data(), &lvv, &fnc, nv, st.data(), vloc);
+    const bool was_first = first;
     if (first) {
       V(3) = nwtnrm;
       V(6) = hred;
@@ -389,6 +404,7 @@ void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, c
     long k = ratio_test(nc, x, lo, hi, st.data(), tmin);
     if (k == 0) {
       for (long i = 0; i < nc; i++) s[i] += st[i];
+      keep = was_first && kept;
       break;
     }
     for (long i = 0; i < nc; i++) s[i] += tmin * st[i];
@@ -417,6 +433,7 @@ void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, c
     for (long i = 0; i < n; i++) ds += (td[i] * s[i]) * (td[i] * s[i]);
     used = std::sqrt(ds);
   }
+  if (kept) *kept->state = keep ? nc_first + 1 : 0;
   for (long i = 0; i < n; i++) perm[i] = pv[i];
   // H s in natural order for the predicted reduction.
   f_int fn = n;

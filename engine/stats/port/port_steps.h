@@ -33,17 +33,37 @@ struct BoundBox {
   const double *d;   // scale, natural order
 };
 
+/* The first piece of a bounded dogleg step kept for the next step of the
+ * same iteration (a rejected trial retried with a smaller radius): the
+ * solution y of L y = g and the Newton step L^-T y over the free variables,
+ * and L' D^-2 g.  The three vectors (n values each) live in the driver's
+ * work arrays; *state is the driver's IV slot that says whether they are
+ * current: nc + 1 when they were found for the first nc variables of perm
+ * with the factor as it is now, anything else when they must be found
+ * again.  The driver sets the slot to -1 when the model or the point
+ * changes. */
+struct NewtonKept {
+  f_int *state;
+  double *y, *nwt, *ltdig;
+};
+
 /* Double dogleg with bounds: L is the Cholesky factor of the model Hessian
  * in perm order (changed when variables are pinned); g the gradient in
- * natural order.  Writes STEP (natural order) and V(2)..V(7). */
+ * natural order.  Writes STEP (natural order) and V(2)..V(7).  With kept,
+ * the first piece is taken from it when current, and stored in it when the
+ * step pins no variable (so L and perm are left as they were). */
 void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, const BoundBox &box, double *v,
-                    double *step);
+                    double *step, const NewtonKept *kept = nullptr);
 
 /* Moré-Hebden with bounds: A is the packed scaled Hessian D^-1 H D^-1 in
  * perm order (changed when variables are pinned); g the gradient in natural
  * order. */
 void mh_bounded(long n, long &nc, f_int *perm, double *a, const double *g, const BoundBox &box, double *v,
                 double *step);
+
+/* The vectors of the damped BFGS update (dw7zbf_) from W = L' S already
+ * found, as the radius tests of the secant drivers find it. */
+void zbf_from_lts(const double *l, const f_int *n, const double *s, const double *w, const double *y, double *z);
 
 /* The ratio test of the bounded steps: the smallest fraction tmin (at most
  * 1) of the step st over the free positions 1..nc that takes x to a bound

@@ -2,6 +2,7 @@
 // read back, the mode and connection checks of init, and the read-mode
 // reader's windows over a row file made here (numbers big-endian).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -419,6 +420,101 @@ TEST(DQKBackingFileReader, WriteModeReaderIsThePlainOne) {
   const unsigned char one[8] = {0x3F, 0xF0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(memcmp(b.data() + 8 * 9, one, 8), 0);
   unlink(rows.c_str());
+}
+
+
+// The writer reserves the row file's blocks ahead of its rows: the file's
+// size is that of the rows released at every release, past the first step
+// of the reserve too, and the blocks reserved past the last row are given
+// back when the file is closed, at the end of data or by the buffer going
+// away without one.
+TEST(DQKBackingFileWriter, ReservedBlocksAndTheFileSize) {
+  const long ring = 3000, chunk = 1000, cols = 10, bytes = chunk * cols * 8;
+  const long releases = (70L << 20) / bytes + 1;     // past 64 MB
+  for (bool eof : {true, false}) {
+    std::string rows = tempPath(eof ? "reserve_eof" : "reserve_drop");
+    {
+      DQKBackingFileBuf buf;
+      DQKProc w;
+      buf.setNumRows(ring);
+      buf.setNumColumns(cols);
+      buf.setBackingFileName(rows.c_str());
+      w.setOutputBuf(0, &buf);
+      buf.init();
+      w.init();
+      ASSERT_FALSE(buf.hasError()) << buf.getError();
+      DQKBufWriter *wr = w.getOutputBufWriter(0);
+      struct stat st;
+      for (long k = 0; k < releases; k++) {
+        wr->setRequestRows(chunk);
+        for (long i = 0; i < chunk; i++)                  // the rows checked below
+          if ((k * chunk + i) % 997 == 0)
+            for (long c = 0; c < cols; c++)
+              wr->setDouble(i, c, (double)(k * chunk + i) + (double)c);
+        wr->releaseRows(chunk);
+        ASSERT_FALSE(buf.hasError()) << buf.getError();
+        if (k % 97 == 0 || k == releases - 1) {
+          ASSERT_EQ(stat(rows.c_str(), &st), 0);
+          ASSERT_EQ(st.st_size, (off_t)((k + 1) * bytes)) << k;
+        }
+      }
+      ASSERT_EQ(stat(rows.c_str(), &st), 0);
+      EXPECT_GE((int64_t)st.st_blocks * 512, (int64_t)128 << 20);   // the reserve runs ahead
+      if (eof) {
+        wr->setEOF();
+        EXPECT_FALSE(buf.hasError()) << buf.getError();
+        EXPECT_EQ(buf.getBackingFileHandle(), -1);
+      }
+    }
+    struct stat st;
+    ASSERT_EQ(stat(rows.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, (off_t)(releases * bytes));
+    EXPECT_LE((int64_t)st.st_blocks * 512, (int64_t)st.st_size + (1 << 20)) << (eof ? "end of data" : "dropped");
+    // The rows as written: row a, column c holds a + c, big-endian.
+    std::vector<unsigned char> b((size_t)(releases * bytes));
+    FILE *f = fopen(rows.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(fread(b.data(), 1, b.size(), f), b.size());
+    EXPECT_EQ(fgetc(f), EOF);
+    fclose(f);
+    long bad = -1;
+    for (long a = 0; a < releases * chunk && bad < 0; a += 997)
+      for (long c = 0; c < cols; c++) {
+        uint64_t u = 0;
+        for (int i = 0; i < 8; i++)
+          u = (u << 8) | b[(size_t)((a * cols + c) * 8 + i)];
+        double x;
+        memcpy(&x, &u, 8);
+        if (x != (double)(a + c))
+          bad = a;
+      }
+    EXPECT_EQ(bad, -1);
+    unlink(rows.c_str());
+  }
+}
+
+// A row file that cannot reserve blocks (a device here) is written as
+// before: every row released, no error, no message.
+TEST(DQKBackingFileWriter, FileThatCannotReserve) {
+  DQKBackingFileBuf buf;
+  DQKProc w;
+  buf.setNumRows(3000);
+  buf.setNumColumns(10);
+  buf.setBackingFileName("/dev/null");
+  w.setOutputBuf(0, &buf);
+  buf.init();
+  w.init();
+  ASSERT_FALSE(buf.hasError()) << buf.getError();
+  DQKBufWriter *wr = w.getOutputBufWriter(0);
+  for (long k = 0; k < 5; k++) {
+    wr->setRequestRows(1000);
+    wr->releaseRows(1000);
+  }
+  EXPECT_EQ(buf.getTotalNumRows(), -1);
+  wr->setEOF();
+  EXPECT_FALSE(buf.hasError()) << buf.getError();
+  EXPECT_EQ(buf.getNumMessages(), 0);
+  EXPECT_EQ(buf.getTotalNumRows(), 5000);
 }
 
 }  // namespace

@@ -497,6 +497,128 @@ public class ChunkTest {
      * The buffers' rings (11 and 7 rows of two columns) wrap at changing
      * places.
      */
+    /**
+     * The calls a transform makes on every chunk answer and act alike
+     * whatever carries their values: Integers, Booleans and a double[]
+     * (which cross as plain numbers) or Longs, Shorts and Booleans for
+     * numbers (which the full call unboxes), arrays shorter or longer than
+     * the chunk or of another type, values the boxing methods refuse, and
+     * tags that name no transform node.  A middle node takes the chunks of
+     * a source of doubles (chunks of 3 of 10 rows), reading and answering
+     * each call both ways, and passes them on, the even chunks by Integers
+     * and the odd ones by Longs (the end by a Boolean, an Integer or a Long
+     * in turn).
+     */
+    @Test
+    public void perChunkCallsAlikeWhateverCarriesTheirValues() {
+        int rows = 10;
+        int[] made = {0};
+        double[] out = new double[3];
+        long src = node(n -> {
+            int k = Math.min(3, rows - made[0]);
+            for (int i = 0; i < 3; i++) out[i] = made[0] + i + 0.25;
+            set(n, "write.output.doubles", 0, 0, out);
+            set(n, "chunk.output.release", 0, k, null);
+            made[0] += k;
+            set(n, "chunk.next.done", made[0] == rows, null, null);
+        });
+        set(src, "num.rows", 3, null, null);
+
+        List<String> odd = new ArrayList<>();
+        int[] chunks = {0};
+        long mid = node(n -> {
+            boolean even = chunks[0]++ % 2 == 0;
+            Object rowsShown = get(n, "chunk.input.rows", 0);
+            Object last = get(n, "chunk.input.last", 0);
+            Object[][] same = {
+                {rowsShown, get(n, "chunk.input.rows", 0L), get(n, "chunk.input.rows", (short) 0)},
+                {last, get(n, "chunk.input.last", 0L), get(n, "chunk.input.last", false)},
+                {get(n, "chunk.output.rows", 0), get(n, "chunk.output.rows", 0L), 3},
+                {get(n, "chunk.input.rows", 4), get(n, "chunk.input.rows", 4L), 0},   // no such input
+                {get(n, "chunk.input.rows", -1), get(n, "chunk.input.rows", -1L), 0},
+                {get(n, "chunk.input.last", -1), get(n, "chunk.input.last", -1L), false},
+            };
+            for (Object[] c : same)
+                for (Object v : c)
+                    if (!c[0].equals(v) || c[0].getClass() != v.getClass()) odd.add(chunks[0] + ": " + c[0] + " / " + v);
+            if (last != Boolean.TRUE && last != Boolean.FALSE) odd.add("last not a Boolean constant");
+            int k = (Integer) rowsShown;
+            double[] x = new double[k], y = new double[k], longer = new double[k + 2], one = {-7};
+            java.util.Arrays.fill(longer, -1);
+            set(n, "read.input.doubles", 0, 0, x);
+            set(n, "read.input.doubles", 0L, 0L, y);
+            set(n, "read.input.doubles", 0, 0, longer);
+            if (k > 1) set(n, "read.input.doubles", 0, 0, one);
+            int[] ints = {5, 5, 5};
+            set(n, "read.input.doubles", 0, 0, ints);    // not a double[]: nothing read
+            set(n, "read.input.doubles", 0, 0, null);
+            set(n, "read.input.doubles", 0, 7, x);       // no such column
+            set(n, "read.input.doubles", 1, 0, x);       // no such input
+            assertArrayEquals(x, y, 0.0);
+            for (int i = 0; i < k + 2; i++) assertEquals(i < k ? x[i] : -1, longer[i], 0.0);
+            if (k > 1) assertEquals(x[0], one[0], 0.0);
+            assertArrayEquals(new int[] {5, 5, 5}, ints);
+            for (int i = 0; i < k; i++) x[i] = 10 * x[i];
+            if (even) {
+                set(n, "write.output.doubles", 0, 0, new double[] {-1, -1, -1, -1, -1});
+                set(n, "write.output.doubles", 0, 0, x);
+                set(n, "chunk.input.release", 0, k, null);
+                set(n, "chunk.output.release", 0, k, null);
+            } else {
+                set(n, "write.output.doubles", 0L, 0L, x);
+                set(n, "chunk.input.release", (short) 0, (long) k, null);
+                set(n, "chunk.output.release", 0L, (long) k, null);
+            }
+            boolean done = (Boolean) last;
+            int form = chunks[0] % 3;
+            set(n, "chunk.next.done", form == 0 ? last : form == 1 ? (Object) (done ? 1 : 0) : (Object) (done ? 2L : 0L),
+                null, null);
+            // A value the boxing method refuses raises as before.
+            try {
+                set(n, "chunk.output.release", 0, "three", null);
+                odd.add("no exception");
+            } catch (ClassCastException e) {
+                // expected
+            }
+        });
+
+        List<Double> seen = new ArrayList<>();
+        long sink = node(n -> {
+            int m = (Integer) get(n, "chunk.input.rows", 0);
+            double[] x = new double[m];
+            set(n, "read.input.doubles", 0, 0, x);
+            for (double v : x) seen.add(v);
+            set(n, "chunk.next.done", get(n, "chunk.input.last", 0), null, null);
+        });
+        set(mid, "num.rows", 3, null, null);
+        set(sink, "num.rows", 3, null, null);
+        long a = DQKObj.create_dqk_object(BUF), b = DQKObj.create_dqk_object(BUF);
+        for (long buf : new long[] {a, b}) {
+            set(buf, "num.rows", 5, null, null);
+            set(buf, "num.columns", 1, null, null);
+        }
+        link(src, 0, a);
+        link(mid, a, b);
+        link(sink, b, 0);
+        long pipe = run(new long[] {src, mid, sink}, new long[] {a, b});
+        assertEquals(new ArrayList<String>(), odd);
+        List<Double> want = new ArrayList<>();
+        for (int i = 0; i < rows; i++) want.add(10 * (i + 0.25));
+        assertEquals(want, seen);
+
+        // Tags naming no transform node: the object's own answer, or the flag of a missing object.
+        assertEquals("unknown.property.error.flag", get(a, "chunk.input.rows", 0));
+        assertEquals("unknown.property.error.flag", DQKObj.set_property(a, "chunk.next.done", true, null, null));
+        assertEquals("unknown.property.error.flag",
+                     DQKObj.set_property(a, "read.input.doubles", 0, 0, new double[2]));
+        destroy(pipe, src, mid, sink, a, b);
+        assertEquals("unknown.object.error.flag", get(mid, "chunk.input.rows", 0));
+        assertEquals("unknown.object.error.flag", DQKObj.set_property(mid, "chunk.output.release", 0, 1, null));
+        assertEquals("unknown.object.error.flag", DQKObj.set_property(-5, "chunk.next.done", false, null, null));
+        assertEquals("unknown.object.error.flag",
+                     DQKObj.set_property(mid, "write.output.doubles", 0, 0, new double[2]));
+    }
+
     @Test
     public void keptArraysOverChunksOfChangingSizes() {
         int[] sizes = {5, 1, 7, 3, 7, 2, 6, 4, 2};

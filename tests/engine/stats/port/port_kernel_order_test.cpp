@@ -175,7 +175,8 @@ TEST(PortKernelOrder, TriangleKernelsMatchThePlainLoopsBitForBit) {
                  {"dl7tvm_", dl7tvm_, plain_tvm},
                  {"dl7vml_", dl7vml_, plain_vml}};
   unsigned seed = 1;
-  for (long n : {1L, 2L, 3L, 4L, 5L, 6L, 7L, 8L, 9L, 12L, 13L, 15L, 16L, 17L, 23L, 31L, 64L, 101L, 200L})
+  for (long n :
+       {1L, 2L, 3L, 4L, 5L, 6L, 7L, 8L, 9L, 12L, 13L, 15L, 16L, 17L, 23L, 24L, 25L, 31L, 32L, 33L, 47L, 64L, 101L, 200L})
     for (long zeros : {0L, 1L, 3L}) {
       if (zeros >= n) continue;
       Case c = random_case(n, seed++, zeros);
@@ -197,7 +198,8 @@ TEST(PortKernelOrder, TriangleKernelsMatchThePlainLoopsBitForBit) {
 
 TEST(PortKernelOrder, FactoredUpdateMatchesRotationsAndTheFactorIdentity) {
   unsigned seed = 100;
-  for (long n : {1L, 2L, 3L, 4L, 5L, 7L, 8L, 9L, 16L, 17L, 33L, 70L, 131L}) {
+  for (long n : {1L, 2L, 3L, 4L, 5L, 7L, 8L, 9L, 15L, 16L, 17L, 23L, 24L, 25L, 31L, 32L, 33L, 40L, 47L, 70L, 131L,
+                 200L}) {
     Case c = random_case(n, seed++, 0);
     Case wz = random_case(n, seed++, 0);
     std::vector<double> w = wz.y, z(n);

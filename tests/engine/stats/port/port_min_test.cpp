@@ -642,3 +642,147 @@ TEST(PortMin, RefusedStepOntoBoundsIsRecomputedOnTheFreeSet) {
       }
     }
 }
+
+// Within one iteration the bounded secant driver keeps, in IV and V, what a
+// step recomputed with a smaller radius (after a refused trial) and the
+// update after an accepted one can take over instead of solving with L
+// again.  Every point handed out, the counts and the final f must be those
+// of runs that find it all again (IV(33) = -1 before each call drops what
+// is kept), bit for bit; and the kept state belongs to each run's own
+// arrays, so a minimisation run from inside another one's objective
+// changes neither.
+namespace {
+
+struct Trace {
+  std::vector<double> points;  // every X handed out, in order
+  long code = 0, nf = 0, ng = 0, iterations = 0;
+  double f = 0;
+};
+
+double ext_rosen_f(const std::vector<double> &x) {
+  double f = 0;
+  for (size_t i = 0; i + 1 < x.size(); i += 2) f += Rosen::f(x.data() + i);
+  return f;
+}
+void ext_rosen_g(const std::vector<double> &x, std::vector<double> &g) {
+  for (size_t i = 0; i + 1 < x.size(); i += 2) Rosen::g(x.data() + i, g.data() + i);
+}
+// A sum of (i + 1) t^2 + t^4 with t = x(i) - 0.3 (i mod 5): a box that
+// holds several minimisers away from the interior.
+double quartic_f(const std::vector<double> &x) {
+  double f = 0;
+  for (size_t i = 0; i < x.size(); i++) {
+    double t = x[i] - 0.3 * static_cast<double>(i % 5);
+    f += static_cast<double>(i + 1) * t * t + t * t * t * t;
+  }
+  return f;
+}
+void quartic_g(const std::vector<double> &x, std::vector<double> &g) {
+  for (size_t i = 0; i < x.size(); i++) {
+    double t = x[i] - 0.3 * static_cast<double>(i % 5);
+    g[i] = 2 * static_cast<double>(i + 1) * t + 4 * t * t * t;
+  }
+}
+
+struct BoxCase {
+  const char *what;
+  double (*f)(const std::vector<double> &);
+  void (*g)(const std::vector<double> &, std::vector<double> &);
+  long n;
+  double lo, hi, start_even, start_odd;
+};
+
+// kind G: drmngb_ with gradients; F: drmnfb_ by differences.  on_f runs
+// at each function request.
+template <class OnF>
+Trace drive_box(Kind k, const BoxCase &c, bool drop_kept, OnF on_f) {
+  const f_int n = c.n, two = 2;
+  f_int liv = 59 + 3 * n, lv = 78 + n * (n + 27) / 2 + 2 * n + 6;
+  std::vector<f_int> iv(liv, 0);
+  std::vector<double> v(lv, 0), d(n, 1.0), g(n), x(n), b(2 * n);
+  for (long i = 0; i < n; i++) {
+    x[i] = i % 2 ? c.start_odd : c.start_even;
+    b[2 * i] = c.lo;
+    b[2 * i + 1] = c.hi;
+  }
+  divset_(&two, iv.data(), &liv, &lv, v.data());
+  iv[16] = 5000;
+  iv[17] = 3000;
+  double fx = 0;
+  Trace t;
+  for (int guard = 0; guard < 100000; guard++) {
+    if (drop_kept) iv[32] = -1;
+    if (k == G) drmngb_(b.data(), d.data(), &fx, g.data(), iv.data(), &liv, &lv, &n, v.data(), x.data());
+    else drmnfb_(b.data(), d.data(), &fx, iv.data(), &liv, &lv, &n, v.data(), x.data());
+    t.points.insert(t.points.end(), x.begin(), x.end());
+    if (iv[0] == 1 || (k == F && iv[0] == 2)) {
+      fx = c.f(x);
+      on_f();
+    } else if (iv[0] == 2) {
+      c.g(x, g);
+    } else {
+      break;
+    }
+  }
+  t.code = iv[0];
+  t.nf = iv[5];
+  t.ng = iv[29];
+  t.iterations = iv[30];
+  t.f = v[9];
+  return t;
+}
+
+Trace drive_box(Kind k, const BoxCase &c, bool drop_kept = false) {
+  return drive_box(k, c, drop_kept, [] {});
+}
+
+void expect_same(const Trace &a, const Trace &b) {
+  EXPECT_EQ(a.code, b.code);
+  EXPECT_EQ(a.nf, b.nf);
+  EXPECT_EQ(a.ng, b.ng);
+  EXPECT_EQ(a.iterations, b.iterations);
+  EXPECT_EQ(std::memcmp(&a.f, &b.f, sizeof a.f), 0) << a.f << " " << b.f;
+  ASSERT_EQ(a.points.size(), b.points.size());
+  EXPECT_EQ(std::memcmp(a.points.data(), b.points.data(), sizeof(double) * a.points.size()), 0);
+}
+
+const BoxCase box_cases[] = {
+    {"Rosenbrock 38, [-2, 2]", ext_rosen_f, ext_rosen_g, 38, -2, 2, -1.2, 1},
+    {"Rosenbrock 38, [-1, 0.8]", ext_rosen_f, ext_rosen_g, 38, -1, 0.8, -1.2, 1},
+    {"Rosenbrock 38, [0.5, 3]", ext_rosen_f, ext_rosen_g, 38, 0.5, 3, -1.2, 1},
+    {"Rosenbrock 38, [-1.1, 1.05]", ext_rosen_f, ext_rosen_g, 38, -1.1, 1.05, -1.2, 1},
+    {"quartic 24, [0.1, 0.7]", quartic_f, quartic_g, 24, 0.1, 0.7, 3, 3},
+};
+
+}  // namespace
+
+TEST(PortMin, BoundedSecantKeptStepsMatchStepsFoundAgain) {
+  for (const BoxCase &c : box_cases)
+    for (Kind k : {G, F}) {
+      SCOPED_TRACE(testing::Message() << c.what << (k == G ? ", gradients" : ", differences"));
+      Trace kept = drive_box(k, c), again = drive_box(k, c, true);
+      expect_same(kept, again);
+      EXPECT_GE(kept.code, 3);
+      EXPECT_LE(kept.code, 6);
+      // Refused trials: more function than gradient evaluations.
+      if (k == G) {
+        EXPECT_GT(kept.nf, kept.ng);
+      }
+    }
+}
+
+TEST(PortMin, BoundedSecantRunInsideAnotherRunsObjective) {
+  const BoxCase &outer = box_cases[1], &inner = box_cases[4];
+  const Trace outer_alone = drive_box(G, outer), inner_alone = drive_box(G, inner);
+  long inner_runs = 0;
+  bool inner_same = true;
+  const Trace nested = drive_box(G, outer, false, [&] {
+    Trace t = drive_box(G, inner);
+    inner_runs++;
+    inner_same = inner_same && t.points == inner_alone.points && t.nf == inner_alone.nf &&
+                 std::memcmp(&t.f, &inner_alone.f, sizeof t.f) == 0;
+  });
+  expect_same(nested, outer_alone);
+  EXPECT_EQ(inner_runs, outer_alone.nf);
+  EXPECT_TRUE(inner_same);
+}

@@ -22,8 +22,86 @@ public class DQKObj {
     public static native String set_up_library_path(String ignored);
     /** Creates an object of classes[0]; the array is its class list.  The tag, or -1. */
     public static native long create_dqk_object(String[] classes);
-    public static native Object get_property(long tag, String name, Object a, Object b, Object c);
-    public static native Object set_property(long tag, String name, Object a, Object b, Object c);
+
+    /** The property name's value on the object of the tag (null, a flag text or the value). */
+    public static Object get_property(long tag, String name, Object a, Object b, Object c) {
+        if (a instanceof Integer) {  // the queries a transform makes on every chunk
+            int op = chunkGet(name);
+            if (op >= 0) {
+                long v = chunk_get(tag, op, (Integer) a);
+                if (v != NOT_MADE) return op == GET_INPUT_LAST ? setBoolean(v != 0) : setINT32((int) v);
+            }
+        }
+        return full_get_property(tag, name, a, b, c);
+    }
+
+    /** Sets the property name of the object of the tag (null, a flag text or the answer). */
+    public static Object set_property(long tag, String name, Object a, Object b, Object c) {
+        int op = chunkSet(name);
+        if (op >= 0 && setChunk(tag, op, a, b, c)) return null;
+        return full_set_property(tag, name, a, b, c);
+    }
+
+    // The calls a Java transform makes on every chunk go, when their values
+    // are plain boxes, to the node without boxed values: each value of the
+    // full call is a Java object that the library has to ask the VM about
+    // (its class, whether it is the box of 0), one VM entry a question,
+    // where here the values cross as numbers and the array as double[] with
+    // its length.  The node does what the full call does with the same
+    // values (an Integer by its value, a Boolean as 0 or 1) and answers
+    // with the same boxes; NOT_MADE, or false, when the tag names no Java
+    // transform node, and the full call then takes the same values.
+    static final long NOT_MADE = Long.MIN_VALUE;
+    static final int GET_INPUT_ROWS = 0, GET_OUTPUT_ROWS = 1, GET_INPUT_LAST = 2;
+    static final int SET_INPUT_RELEASE = 0, SET_OUTPUT_RELEASE = 1, SET_NEXT_DONE = 2, SET_READ_DOUBLES = 3,
+                     SET_WRITE_DOUBLES = 4;
+
+    static int chunkGet(String name) {
+        if (name == null) return -1;
+        switch (name) {
+        case "chunk.input.rows": return GET_INPUT_ROWS;
+        case "chunk.output.rows": return GET_OUTPUT_ROWS;
+        case "chunk.input.last": return GET_INPUT_LAST;
+        default: return -1;
+        }
+    }
+
+    static int chunkSet(String name) {
+        if (name == null) return -1;
+        switch (name) {
+        case "chunk.input.release": return SET_INPUT_RELEASE;
+        case "chunk.output.release": return SET_OUTPUT_RELEASE;
+        case "chunk.next.done": return SET_NEXT_DONE;
+        case "read.input.doubles": return SET_READ_DOUBLES;
+        case "write.output.doubles": return SET_WRITE_DOUBLES;
+        default: return -1;
+        }
+    }
+
+    static boolean setChunk(long tag, int op, Object a, Object b, Object c) {
+        switch (op) {
+        case SET_NEXT_DONE:
+            if (a instanceof Boolean) return chunk_set(tag, op, (Boolean) a ? 1 : 0, 0);
+            if (a instanceof Integer) return chunk_set(tag, op, (Integer) a != 0 ? 1 : 0, 0);
+            return false;
+        case SET_READ_DOUBLES:
+        case SET_WRITE_DOUBLES:
+            if (!(a instanceof Integer) || !(b instanceof Integer) || !(c instanceof double[])) return false;
+            double[] x = (double[]) c;
+            return chunk_doubles(tag, op, (Integer) a, (Integer) b, x, x.length);
+        default:
+            if (!(a instanceof Integer) || !(b instanceof Integer)) return false;
+            return chunk_set(tag, op, (Integer) a, (Integer) b);
+        }
+    }
+
+    private static native long chunk_get(long tag, int op, int index);
+    private static native boolean chunk_set(long tag, int op, int a, int b);
+    private static native boolean chunk_doubles(long tag, int op, int index, int column, double[] x, int length);
+    // The full property calls (the library's exports for get_property and
+    // set_property, which these forward to).
+    private static native Object full_get_property(long tag, String name, Object a, Object b, Object c);
+    private static native Object full_set_property(long tag, String name, Object a, Object b, Object c);
     public static native Object get_global_property(String name, Object a, Object b, Object c);
     public static native Object set_global_property(String name, Object a, Object b, Object c);
     public static native boolean is_tag_valid(long tag);
