@@ -295,10 +295,10 @@ inline bool held_for_replacement(s_object *h, s_evaluator *ev) {
  * the list and the component must be frame 1's own: the database's object
  * and the session's kept copies live in permanent storage, so the first
  * replacement of each component in a task goes the general way and makes
- * the task its own copy. */
+ * the task its own copy.  r is the target's call, l[[i]]. */
 bool quick_component_write(s_object *r, s_object *old, s_object *value, int permanent, long n,
                            s_evaluator *ev) {
-  if (permanent || n < 1 || r->length != 4 || !old || old->mode != S_MODE_LIST ||
+  if (permanent || n < 1 || r->length != 3 || !old || old->mode != S_MODE_LIST ||
       old->Type != S_HDR_REFERENCE || old->map || !old->value.tree || old->frame != ev->_Local_data ||
       ev->_cur_frame != n || old->Class != token_class(S_MODE_LIST, ev) ||
       (ev->_S_options && ev->_S_options->Check))
@@ -362,14 +362,16 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
   }
   /* The usual target f(x, ...), x a name or a string: its call with a slot
    * for the value, as replace_expr makes it, lent from here for the
-   * replacement instead of made in the frame. */
+   * replacement instead of made in the frame.  For x[[i]] <- v it is made
+   * only when the quick write below declines (which reads the target's
+   * own call: the same function, object and subscript). */
   s_object *stand_in[8];
   s_object lent_call;
   bool lent = target->mode == S_MODE_CALL && target->length > 1 && target->length < 8 &&
               s_el(target, 0)->mode == S_MODE_NAME &&
               (s_el(target, 1)->mode == S_MODE_NAME || s_el(target, 1)->mode == S_MODE_CHARACTER);
-  s_object *r;
-  if (lent) {
+  bool element_call = lent && s_name_of(s_el(target, 0), ev) == element_target;
+  auto lend_call = [&]() {
     lent_call = *target;
     for (long i = 0; i < target->length; i++) stand_in[i] = s_el(target, i);
     stand_in[target->length] = S_void;
@@ -378,13 +380,18 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
     lent_call.nalloc = target->length + 1;
     lent_call.frame = cons_frame; /* never counted, copied or given back */
     lent_call.map = nullptr;
-    r = &lent_call;
-  } else {
+    return &lent_call;
+  };
+  s_object *r;
+  if (element_call)
+    r = target;
+  else if (lent)
+    r = lend_call();
+  else
     r = replace_expr(e, ev);
-  }
   if (r->mode == S_MODE_EXPRESSION) return do_alias(r, e, n == 1, ev);
   /* A single replacement. */
-  long index = lent && s_name_of(s_el(r, 0), ev) == element_target ? 3 : el_fun(r, ev);
+  long index = element_call ? 3 : el_fun(r, ev);
   /* A constant value is its own value, as in a plain assignment (unless
    * something watches or checks evaluations, which then see it). */
   s_object *value = !s_is_code(vexpr) && !SignalPending && !s_eval_watch && ev->_S_options &&
@@ -425,13 +432,14 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
     }
     if (!old) S_error_ev(ev, "object \"%s\" must be assigned locally before replacement", name->text);
   }
-  if (lent && index == 3 && quick_component_write(r, old, value, permanent, n, ev)) {
+  if (element_call && quick_component_write(target, old, value, permanent, n, ev)) {
     /* In a function the slot holds the list already and the assignment
      * would only mark its header as the slot's again (which it is). */
     if (n == 1 || s_frame_obj(ev, n)->Class == s_replace_class || ev->_S_options->S_Immediate)
       assign_obj(name, old, old, permanent, ev);
     return value;
   }
+  if (element_call) r = lend_call();
   s_object *fobj = ev->_Local_data;
   s_object *given = value;
   if (value->frame) value = s_header_for_object(value, nullptr, ev);

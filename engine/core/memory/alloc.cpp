@@ -290,19 +290,26 @@ bool big_keep(S_arena *a, s_evaluator *ev) {
   return true;
 }
 
-// Gives one arena's memory back to the heap (or the block caches) and tells the tally.
-void heap_free_arena(S_arena *a, int free_kind, s_evaluator *ev) {
-  tally_free(a->size);
-  if (cache_keep(a)) return;
+// heap_free_arena past the small blocks' cache: the large blocks' cache or the heap.
+__attribute__((noinline)) void heap_free_large(S_arena *a, int free_kind, s_evaluator *ev) {
   if (big_keep(a, ev)) return;
   Free_type = free_kind;
   S_ok_free(a, ev);
   Free_type = 0;
 }
 
-// Releases one arena block to the pool or the heap.
-void release_arena_memory(S_arena *a, int free_kind, s_evaluator *ev) {
-  if (s_localHeap_free(S_POOL_STANDARD_BLOCK, a->frame, a)) return;
+// Gives one arena's memory back to the heap (or the block caches) and tells
+// the tally; a small block goes onto its class's list in line.
+inline __attribute__((always_inline)) void heap_free_arena(S_arena *a, int free_kind, s_evaluator *ev) {
+  tally_free(a->size);
+  if (cache_keep(a)) return;
+  heap_free_large(a, free_kind, ev);
+}
+
+// Releases one arena block to the pool or the heap (the pool holds only
+// standard blocks, so a block of another size is not looked for there).
+inline __attribute__((always_inline)) void release_arena_memory(S_arena *a, int free_kind, s_evaluator *ev) {
+  if (a->size == S_STANDARD_BLOCK_SIZE && s_localHeap_free(S_POOL_STANDARD_BLOCK, a->frame, a)) return;
   heap_free_arena(a, free_kind, ev);
 }
 

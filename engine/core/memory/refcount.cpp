@@ -76,9 +76,7 @@ void swap_exchange(long &var, s_int *value) {
 namespace {
 // The components' part of incr_ref_count, out of the common way.
 __attribute__((noinline)) void incr_components(s_object *h, int depth, s_object *frame,
-                                               s_evaluator *ev) {
-  for (long i = 0; i < h->length; i++) incr_ref_count(h->value.tree[i], depth + 1, frame, ev);
-}
+                                               s_evaluator *ev);
 
 // The error for a count below the references dropped.
 [[noreturn]] __attribute__((noinline, cold)) void too_few_refs(int refs, int count, s_evaluator *ev) {
@@ -126,6 +124,15 @@ inline __attribute__((always_inline)) void incr_unchecked(s_object *h, int depth
     incr_components(h, depth, frame, ev);
 }
 
+// Each component counted as incr_ref_count counts it, the count written
+// out here: the checked storage's test of the frame concerns only the
+// first two levels (depth 0 and 1), and components lie at depth 2 or more.
+__attribute__((noinline)) void incr_components(s_object *h, int depth, s_object *frame,
+                                               s_evaluator *ev) {
+  for (long i = 0; i < h->length; i++)
+    if (s_object *c = h->value.tree[i]) incr_unchecked(c, depth + 1, frame, ev);
+}
+
 // incr_ref_count while the storage is checked.
 __attribute__((noinline, cold)) void incr_checked(s_object *h, int depth, s_object *frame,
                                                   s_evaluator *ev) {
@@ -141,31 +148,6 @@ void incr_ref_count(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
     return;
   }
   incr_unchecked(h, depth, frame, ev);
-}
-
-void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs, int free_header_too,
-                       s_evaluator *ev) {
-  if (!h || h->frame == cons_frame) return;
-  if (h->map) {
-    // the map goes with its storage frame, never here: a header copy may
-    // still point into it
-    if (h->map->count > 0) decr_map_ref(h, 0, refs, ev);
-    return;
-  }
-  if (!s_has_counted_data(h)) return;
-  S_arena *a = s_data_arena(h->value.Long);
-  if (__builtin_expect(!a || a->Type != S_ARENA_TYPE, 0))
-    bad_count_arena(a, "Internal error: data for decrementing ref. count didn't point to a valid arena (0x%x)",
-                    ev);
-  if (a->ref_count < 0) return;
-  // A count below the references dropped would go negative and turn the
-  // data into permanent data that is never released.
-  if (__builtin_expect(a->ref_count < refs, 0)) too_few_refs(refs, a->ref_count, ev);
-  a->ref_count -= refs;
-  // Marked data keeps its mark and its components their counts.
-  if (s_deep_shared_count(a->ref_count)) return;
-  if (a->ref_count > 0 && !(depth && s_has_components(h->mode) && h->length > 0)) return;
-  decr_rest(h, a, depth, frame, free_header_too, ev);
 }
 
 namespace {
@@ -206,6 +188,40 @@ inline __attribute__((always_inline)) void decr_zero(s_object *h, S_arena *a, s_
     release_for(h, a, frame, free_header_too, ev);
 }
 
+// do_decr_ref_count in line, for the walk over a list's components too;
+// there (zero_in_line) data without components whose count reaches 0 is
+// given to decr_zero directly, as decr_rest would give it.
+template <bool zero_in_line>
+inline __attribute__((always_inline)) void decr_one(s_object *h, int depth, s_object *frame, int refs,
+                                                    int free_header_too, s_evaluator *ev) {
+  if (!h || h->frame == cons_frame) return;
+  if (h->map) {
+    // the map goes with its storage frame, never here: a header copy may
+    // still point into it
+    if (h->map->count > 0) decr_map_ref(h, 0, refs, ev);
+    return;
+  }
+  if (!s_has_counted_data(h)) return;
+  S_arena *a = s_data_arena(h->value.Long);
+  if (__builtin_expect(!a || a->Type != S_ARENA_TYPE, 0))
+    bad_count_arena(a, "Internal error: data for decrementing ref. count didn't point to a valid arena (0x%x)",
+                    ev);
+  if (a->ref_count < 0) return;
+  // A count below the references dropped would go negative and turn the
+  // data into permanent data that is never released.
+  if (__builtin_expect(a->ref_count < refs, 0)) too_few_refs(refs, a->ref_count, ev);
+  a->ref_count -= refs;
+  // Marked data keeps its mark and its components their counts.
+  if (s_deep_shared_count(a->ref_count)) return;
+  bool walk = depth && s_has_components(h->mode) && h->length > 0;
+  if (a->ref_count > 0 && !walk) return;
+  if (zero_in_line && !walk) {
+    decr_zero(h, a, frame, free_header_too, ev);
+    return;
+  }
+  decr_rest(h, a, depth, frame, free_header_too, ev);
+}
+
 // decr_rest for an object with components, counted down first.
 __attribute__((noinline)) void decr_components(s_object *h, S_arena *a, int depth, s_object *frame,
                                                int free_header_too, s_evaluator *ev) {
@@ -216,7 +232,7 @@ __attribute__((noinline)) void decr_components(s_object *h, S_arena *a, int dept
   // (a list made inside a function and returned has uncounted components).
   s_object *comp_frame = a->ref_count > 0 ? nullptr : frame;
   for (long i = 0; i < h->length; i++)
-    do_decr_ref_count(h->value.tree[i], depth + 1, comp_frame, 1, free_header_too, ev);
+    decr_one<true>(h->value.tree[i], depth + 1, comp_frame, 1, free_header_too, ev);
   decr_zero(h, a, frame, free_header_too, ev);
 }
 
@@ -229,6 +245,11 @@ __attribute__((noinline)) void decr_rest(s_object *h, S_arena *a, int depth, s_o
   decr_zero(h, a, frame, free_header_too, ev);
 }
 }  // namespace
+
+void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs, int free_header_too,
+                       s_evaluator *ev) {
+  decr_one<false>(h, depth, frame, refs, free_header_too, ev);
+}
 
 namespace {
 // Marks h and everything under it shared for good, as the count walk would
@@ -290,10 +311,13 @@ void incr_stored(s_object *h, int depth, s_object *frame, std::vector<std::pair<
   size_t mark = todo.size();
   for (long i = 0; i < h->length; i++) {
     s_object *c = h->value.tree[i];
-    if (c && s_has_components(c->mode))
+    // (an atomic one is counted as incr_stored would count it: the
+    // checked storage's test of the frame concerns depths 0 and 1 only)
+    if (!c) continue;
+    if (s_has_components(c->mode))
       todo.emplace_back(c, depth + 1);
     else
-      incr_stored(c, depth + 1, frame, todo, ev);
+      incr_unchecked(c, depth + 1, frame, ev);
   }
   std::reverse(todo.begin() + static_cast<long>(mark), todo.end());  // taken in order
 }
