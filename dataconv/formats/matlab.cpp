@@ -1153,6 +1153,19 @@ int get_matlab_dict(td *t) {
 
 namespace {
 
+// A double of the file, in the host's order, into the record's slot of v;
+// NaN (MATLAB's missing value) marks v missing and leaves the slot.
+inline __attribute__((always_inline)) void take_double(dict_var *v, char *slot, const void *from) {
+  double x;
+  memcpy(&x, from, 8);
+  if (__builtin_expect(std::isnan(x), 0)) {
+    v->miss = 1;
+  } else {
+    v->miss = 0;
+    memcpy(slot, &x, 8);
+  }
+}
+
 // One value of the record that is not a double at hand: a text, a window
 // to read first, another type, a column not loaded.  0, or -2 after a
 // read error (message composed).
@@ -1185,13 +1198,7 @@ namespace {
     return 0;
   }
   if (cs.type == 9 && !cs.v4 && cs.native && v->stype != 1) {   // doubles, the usual case
-    memcpy(&x, cs.p + i * 8, 8);
-    if (std::isnan(x)) {
-      v->miss = 1;
-    } else {
-      v->miss = 0;
-      memcpy(slot, &x, 8);
-    }
+    take_double(v, slot, cs.p + i * 8);
     return 0;
   }
   if (cs.v4) {
@@ -1270,14 +1277,7 @@ static void settle_fast(td *t, mat_state *s, int64_t r) {
         s->fast_end = 0;
         return rd_matlab_value(t, s, v, k, r) >= 0;
       }
-      double x;
-      memcpy(&x, reinterpret_cast<const void *>(fc[k].base + static_cast<uint64_t>(r) * 8), 8);
-      if (__builtin_expect(std::isnan(x), 0)) {
-        v->miss = 1;
-      } else {
-        v->miss = 0;
-        memcpy(rec + v->offset, &x, 8);
-      }
+      take_double(v, rec + v->offset, reinterpret_cast<const void *>(fc[k].base + static_cast<uint64_t>(r) * 8));
       return true;
     };
     const size_t nfast = s->fast.size();
@@ -1302,14 +1302,7 @@ static void settle_fast(td *t, mat_state *s, int64_t r) {
     const uint64_t at = static_cast<uint64_t>(r - cs.first);
     if (__builtin_expect(at < cs.dbl_count && v->stype != 1, 1)) {
       // Doubles in the host's order with the row at hand, the usual case.
-      double x;
-      memcpy(&x, cs.p + at * 8, 8);
-      if (__builtin_expect(std::isnan(x), 0)) {
-        v->miss = 1;
-      } else {
-        v->miss = 0;
-        memcpy(rec + v->offset, &x, 8);
-      }
+      take_double(v, rec + v->offset, cs.p + at * 8);
       continue;
     }
     if (rd_matlab_value(t, s, v, static_cast<size_t>(csp - src), r) < 0) return -2;
@@ -1337,14 +1330,7 @@ int rd_matlab_data(td *t) {
         dict_var *const v = vs[k];
         if (!v->selected) continue;
         if (__builtin_expect(v->stype == 1, 0)) break;
-        double x;
-        memcpy(&x, reinterpret_cast<const void *>(fc[k].base + static_cast<uint64_t>(r) * 8), 8);
-        if (__builtin_expect(std::isnan(x), 0)) {
-          v->miss = 1;
-        } else {
-          v->miss = 0;
-          memcpy(rec + v->offset, &x, 8);
-        }
+        take_double(v, rec + v->offset, reinterpret_cast<const void *>(fc[k].base + static_cast<uint64_t>(r) * 8));
       }
       if (k == n) {
         s->row = r + 1;
