@@ -407,14 +407,38 @@ struct block32 {
 // and a count.  A block is loaded only when it lies inside one page (the
 // bytes up to a page's end are taken one at a time), so every byte read
 // is in a page that holds a byte of the string up to its NUL; the bytes
-// after the NUL in the last block are read but not used.  Up to a block
-// past out + room is written: the caller leaves that much more room.  (The
-// address checker would report the read past the NUL, which the page rule
-// makes harmless, so it does not look here.)
+// after the NUL in the last block are read but not used.  Up to 64 bytes
+// past out, or a block past out + room, is written: the caller leaves that
+// much more room.  (The address checker would report the read past the
+// NUL, which the page rule makes harmless, so it does not look here.)
 template <class Block>
 [[gnu::no_sanitize_address]] inline size_t copy_string(const char *s, char *out, size_t room, size_t &eols) {
   constexpr size_t size = Block::size;
   size_t i = 0, k = eols;
+  // Most lines are short: when the first 64 bytes lie in s's page, their
+  // blocks are taken at once and a NUL among them ends the string without
+  // the loop's page and room bookkeeping.
+  constexpr size_t span = 64;
+  static_assert(span % size == 0 && span <= kPage, "whole blocks in a page");
+  if ((reinterpret_cast<uintptr_t>(s) & (kPage - 1)) <= kPage - span) {
+    uint64_t nul = 0, nl = 0;
+    for (size_t b = 0; b < span / size; b++) {
+      unsigned z, l;
+      Block::take(s + b * size, out + b * size, z, l);
+      nul |= static_cast<uint64_t>(z) << (b * size);
+      nl |= static_cast<uint64_t>(l) << (b * size);
+    }
+    if (nul) {
+      const size_t n = static_cast<size_t>(__builtin_ctzll(nul));  // below 64
+      if (n > room) return kUncounted;
+      eols = k + static_cast<size_t>(__builtin_popcountll(nl & ((uint64_t{1} << n) - 1)));
+      return n;
+    }
+    // 64 bytes or more: the loop goes on after them
+    if (room < span) return kUncounted;
+    i = span;
+    k += static_cast<size_t>(__builtin_popcountll(nl));
+  }
   for (;;) {
     const size_t left = kPage - (reinterpret_cast<uintptr_t>(s + i) & (kPage - 1));  // bytes to the page's end
     const size_t page_end = i + left;
@@ -472,7 +496,8 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
   for (long i = 0; i < count; i++) {
     // the strings lie apart in memory: the one sixteen ahead is asked for
     // now, so that its bytes are in the cache when their turn comes
-    if (i + 16 < count && strings[i + 16]) __builtin_prefetch(strings[i + 16]);
+    // (a null pointer among them is harmless: a prefetch never faults)
+    if (i + 16 < count) __builtin_prefetch(strings[i + 16]);
     const char *t = strings[i] ? strings[i] : "";
     size_t n = kUncounted;
     if (nsep <= static_cast<size_t>(end - at))
