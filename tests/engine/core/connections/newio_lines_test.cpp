@@ -218,3 +218,23 @@ TEST(NewioLines, FreadBlockAgreesWithFread) {
   s_set_newio_fread_buf_size(&old);
   unlink(path);
 }
+
+// Strings about 64 bytes long after a first string that leaves little room
+// in the chunk (0 to 66 bytes): each lands whole in this chunk or the next,
+// newlines counted, whether it ends before, at or after its 64th byte.
+TEST(NewioLines, ShortStringsAtTheEndOfAChunk) {
+  const size_t chunk = size_t(1) << 20;
+  const size_t rooms[] = {0, 1, 31, 32, 33, 63, 64, 65, 66};
+  const size_t lengths[] = {0, 1, 31, 32, 63, 64, 65, 96, 130};
+  for (size_t room : rooms) {
+    // with a one-byte separator, the first string and its separator leave
+    // `room` bytes for the next string and its separator
+    std::string first(chunk - room - 2, 'f');
+    first[first.size() / 2] = '\n';
+    for (size_t n : lengths) {
+      std::string second(n, 's');
+      for (size_t i = 0; i < n; i += 7) second[i] = '\n';
+      expect_like_joined({first.c_str(), second.c_str(), "after\n", second.c_str()}, "\n", "");
+    }
+  }
+}
