@@ -310,15 +310,20 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   // One value into scattered single positions (x[i] <- 0): the shortest
   // loop, left at the first entry that is not a single position and taken
   // up again after it (a run or an NA goes the way below).  The prefetch
-  // address of an entry that is not a position is never used.
+  // address of an entry that is not a position is never used.  The element
+  // 32 entries ahead is asked for into the second-level cache (a read
+  // prefetch with low locality): the first-level cache can track only about
+  // twenty misses at once, so more of the random writes overlap when their
+  // lines are fetched into the larger cache's queue, and from further ahead.
   auto scatter_from_j = [&] {
     const int64_t val = s64[0];
-    for (; j + 16 < ne; j++) {
+    constexpr long ahead = 32;
+    for (; j + ahead < ne; j++) {
       const s_int p = e[j];
       if (p <= 0 || p == S_INT_NA) break;
       __builtin_prefetch(reinterpret_cast<const void *>(
-                             reinterpret_cast<uintptr_t>(d64) + (static_cast<uintptr_t>(e[j + 16]) - 1) * 8),
-                         1);
+                             reinterpret_cast<uintptr_t>(d64) + (static_cast<uintptr_t>(e[j + ahead]) - 1) * 8),
+                         0, 1);
       d64[p - 1] = val;
     }
   };
