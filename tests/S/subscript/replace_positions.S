@@ -71,3 +71,23 @@ identical(f(big, ix, 0), each1(big, ix, 0))
 identical(f(big, as.integer(ix), -1), each1(big, as.integer(ix), -1))
 identical(f(1:5000, ix, 0L), each1(1:5000, ix, 0L))
 sum(f(big, ix, 0) == 0)
+# subscripts of every length to 70 (the one-value loop reads 32 entries
+# ahead), with an NA, a 0, a position past the end or a run at the start,
+# the middle, 32 from the end and the end, against one replacement per
+# position
+base <- as.double(1:200)
+ok <- T
+for (n in 1:70) {
+	i <- as.integer((1:n * 37) %% 199 + 1)
+	if (!identical(f(base, i, 0), each1(base, i, 0))) { ok <- F; cat("differ", n, "\n") }
+	for (k in unique(c(1, n %/% 2 + 1, max(n - 32, 1), n))) {
+		for (odd in list(NA, 0L, 250L)) {
+			j <- i
+			j[k] <- odd
+			if (!identical(f(base, j, 0), each1(base, j, 0))) { ok <- F; cat("differ", n, k, odd, "\n") }
+		}
+		j <- c(i[1:k], 50L, 51L, 52L, i[-(1:k)])
+		if (!identical(f(base, j, -5), each1(base, j, -5))) { ok <- F; cat("differ run", n, k, "\n") }
+	}
+}
+ok
