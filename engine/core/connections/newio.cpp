@@ -480,7 +480,7 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
   size_t sep_eols = 0;
   for (size_t j = 0; j < nsep; j++) sep_eols += sep[j] == '\n';
   const char sep0 = sep[0];
-  // a chunk, and room for a block written past its end
+  // a chunk, and room for the 64 bytes a copy may write past its end
   constexpr size_t chunk = size_t(1) << 20, slack = 64;
   std::unique_ptr<char[]> space(new char[chunk + slack]);
   char *const out = space.get(), *const end = out + chunk;
