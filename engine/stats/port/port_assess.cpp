@@ -335,14 +335,26 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
         for (long i = j + r + 1; i <= j + G; i++) B(i, r) = 0;
       }
     }
-    // First sweep: the rotations below row j reach only some lanes.
-    for (long r = 1; r < G; r++)
-      for (long k = std::min(j + r, nn - 2); k > j; k--) {
-        if (!on1[k]) continue;
-        double x = B(k, r), y = B(k + 1, r);
-        B(k, r) = c1[k] * x + s1[k] * y;
+    // First sweep: the rotations below row j reach only some lanes.  Each
+    // lane carries its row k + 1 upwards in a register (the entry rotation
+    // k writes to row k is the one rotation k - 1 reads), not through the
+    // buffer.
+    for (long r = 1; r < G; r++) {
+      const long top = std::min(j + r, nn - 2);
+      if (top <= j) continue;
+      double y = B(top + 1, r);
+      for (long k = top; k > j; k--) {
+        const double x = B(k, r);
+        if (!on1[k]) {
+          B(k + 1, r) = y;
+          y = x;
+          continue;
+        }
         B(k + 1, r) = -s1[k] * x + c1[k] * y;
+        y = c1[k] * x + s1[k] * y;
       }
+      B(j + 1, r) = y;
+    }
     // The rest of the first sweep, carrying row k + 1 upwards; then the
     // rank-one term on row 0.
     {
