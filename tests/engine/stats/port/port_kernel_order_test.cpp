@@ -258,3 +258,85 @@ TEST(PortKernelOrder, HouseholderRowsMatchTheOnePassLoopsBitForBit) {
           expect_bits(qtr, q2, "dq7rad_ Q'y", n);
         }
 }
+
+namespace {
+
+// A triangle and vector with zeros of both signs scattered through them
+// (and negative diagonals), so that a kernel that drops, reorders or
+// merges a term gives a different sign of zero or a different last bit.
+Case signed_zero_case(long n, unsigned seed, long leading_zeros) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::uniform_int_distribution<int> pick(0, 9);
+  auto entry = [&]() {
+    const int p = pick(gen);
+    return p == 0 ? 0.0 : p == 1 ? -0.0 : u(gen);
+  };
+  Case c{n, std::vector<double>(n * (n + 1) / 2), std::vector<double>(n)};
+  for (long i = 1; i <= n; i++)
+    for (long j = 1; j <= i; j++) {
+      double d = 0.5 + std::fabs(u(gen));
+      c.l[tri(i) + j - 1] = j == i ? (pick(gen) < 3 ? -d : d) : entry();
+    }
+  for (long i = 0; i < n; i++) c.y[i] = i < leading_zeros ? (i % 2 ? -0.0 : 0.0) : entry();
+  return c;
+}
+
+}  // namespace
+
+TEST(PortKernelOrder, TwoGroupsOfRowsKeepEveryRowsOrderWithSignedZeros) {
+  // The forward solve and L Y take sixteen rows at a time as two groups of
+  // eight sharing the columns both can use; every size around those widths,
+  // with leading zeros that move where the groups start.
+  using Kernel = void (*)(const f_int *, double *, const double *, const double *);
+  using Plain = void (*)(long, double *, const double *, const double *);
+  struct {
+    const char *name;
+    Kernel fast;
+    Plain plain;
+  } kernels[] = {{"dl7ivm_", dl7ivm_, plain_ivm}, {"dl7vml_", dl7vml_, plain_vml}, {"dl7itv_", dl7itv_, plain_itv},
+                 {"dl7tvm_", dl7tvm_, plain_tvm}};
+  unsigned seed = 500;
+  for (long n : {1L, 2L, 3L, 7L, 15L, 16L, 17L, 18L, 23L, 24L, 31L, 32L, 33L, 39L, 40L, 41L, 47L, 48L, 49L, 55L, 63L,
+                 64L, 65L, 97L, 200L, 201L})
+    for (long zeros : {0L, 1L, 2L, 7L, 8L, 9L, 16L, 17L}) {
+      if (zeros >= n && zeros > 0) continue;
+      Case c = signed_zero_case(n, seed++, zeros);
+      const f_int fn = n;
+      for (auto &k : kernels) {
+        std::vector<double> got(n), want(n);
+        k.fast(&fn, got.data(), c.l.data(), c.y.data());
+        k.plain(n, want.data(), c.l.data(), c.y.data());
+        expect_bits(got, want, k.name, n);
+        std::vector<double> same = c.y;
+        k.fast(&fn, same.data(), c.l.data(), same.data());
+        expect_bits(same, want, k.name, n);
+      }
+    }
+}
+
+TEST(PortKernelOrder, FactoredUpdateWithRotationsSkippedAndSignedZeros) {
+  // Zeros of both signs in W skip rotations of the first sweep in the
+  // middle of a group of columns (a lane then passes its row on unrotated);
+  // zeros in Z and L as above.
+  unsigned seed = 900;
+  for (long n : {2L, 3L, 5L, 8L, 9L, 15L, 16L, 17L, 18L, 24L, 31L, 32L, 33L, 47L, 48L, 49L, 64L, 65L, 200L}) {
+    Case c = signed_zero_case(n, seed++, 0);
+    for (long i = 1; i <= n; i++) c.l[tri(i) + i - 1] = std::fabs(c.l[tri(i) + i - 1]);
+    std::mt19937_64 gen(seed++);
+    std::uniform_real_distribution<double> u(-0.3, 0.3);
+    std::uniform_int_distribution<int> pick(0, 5);
+    std::vector<double> w(n), z(n);
+    for (long i = 0; i < n; i++) {
+      const int p = pick(gen);
+      w[i] = p == 0 ? 0.0 : p == 1 ? -0.0 : 3 * u(gen);
+      z[i] = pick(gen) == 0 ? -0.0 : u(gen);
+    }
+    if (n > 2) w[1] = -0.0;
+    const f_int fn = n;
+    std::vector<double> beta(n), gamma(n), lambda(n), ww = w, got(c.l.size()), want(c.l.size());
+    dl7upd_(beta.data(), gamma.data(), c.l.data(), lambda.data(), got.data(), &fn, ww.data(), z.data());
+    plain_upd(n, c.l.data(), want.data(), w.data(), z.data());
+    expect_bits(got, want, "dl7upd_", n);
+  }
+}
