@@ -270,10 +270,8 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
   const long nn = *n;
   if (nn < 1) return;
   auto tri = [](long i) { return i * (i - 1) / 2; };
-  const f_int fn = nn;
-  std::vector<double> u(nn), c1(nn), s1(nn), c2(nn), s2(nn), sg(nn);
+  std::vector<double> c1(nn), s1(nn), c2(nn), s2(nn), sg(nn);
   std::vector<char> on1(nn, 0), on2(nn, 0);
-  dl7vml_(&fn, u.data(), l, z);
   // The first sweep, from the bottom: rotation k turns W(k+1) into 0,
   // leaving W a multiple w0 of e1.
   double w0;
@@ -312,26 +310,53 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
 #define UPD_LD(v, i, h) __builtin_memcpy(&(v), bp + G * (i) + 4 * (h), sizeof(quad4))
 #define UPD_ST(i, h, v) __builtin_memcpy(bp + G * (i) + 4 * (h), &(v), sizeof(quad4))
     // Lane r holds column j + r: R(i, j + r) = L(j + r, i), 0 below;
-    // four rows of L at a time are turned into four rows of B.
+    // four rows of L at a time are turned into four rows of B.  On the
+    // way each lane sums U(j + r) = (L Z)(j + r), its products L(j + r, i)
+    // Z(i) added in increasing i from 0, as L Z row by row does.
+    const double *rows[G];
+    for (long r = 0; r < G; r++) rows[r] = l + tri(j + r + 1);
+    quad4 ua[H];
+    for (long h = 0; h < H; h++) ua[h] = quad4{0, 0, 0, 0};
+    auto rows_in = [&](long h, long i, const quad4 &z0, const quad4 &z1, const quad4 &z2, const quad4 &z3)
+                       __attribute__((always_inline)) {
+      quad4 a, b, c, d;
+      __builtin_memcpy(&a, rows[4 * h] + i, sizeof a);
+      __builtin_memcpy(&b, rows[4 * h + 1] + i, sizeof b);
+      __builtin_memcpy(&c, rows[4 * h + 2] + i, sizeof c);
+      __builtin_memcpy(&d, rows[4 * h + 3] + i, sizeof d);
+      transpose4(a, b, c, d);
+      UPD_ST(i, h, a);
+      UPD_ST(i + 1, h, b);
+      UPD_ST(i + 2, h, c);
+      UPD_ST(i + 3, h, d);
+      ua[h] = ua[h] + a * z0;
+      ua[h] = ua[h] + b * z1;
+      ua[h] = ua[h] + c * z2;
+      ua[h] = ua[h] + d * z3;
+    };
+    // Rows 0..j-1 every lane has; then lanes 4h.. have rows up to j + 4h.
+    for (long i = 0; i < j; i += 4) {
+      const quad4 z0 = {z[i], z[i], z[i], z[i]}, z1 = {z[i + 1], z[i + 1], z[i + 1], z[i + 1]},
+                  z2 = {z[i + 2], z[i + 2], z[i + 2], z[i + 2]}, z3 = {z[i + 3], z[i + 3], z[i + 3], z[i + 3]};
+#pragma GCC unroll 4
+      for (long h = 0; h < H; h++) rows_in(h, i, z0, z1, z2, z3);
+    }
+    double uq[G];
     for (long h = 0; h < H; h++) {
-      const double *p0 = l + tri(j + 4 * h + 1), *p1 = l + tri(j + 4 * h + 2), *p2 = l + tri(j + 4 * h + 3),
-                   *p3 = l + tri(j + 4 * h + 4);
-      const long i4 = (j + 4 * h + 1) / 4 * 4;
-      for (long i = 0; i < i4; i += 4) {
-        quad4 a, b, c, d;
-        __builtin_memcpy(&a, p0 + i, sizeof a);
-        __builtin_memcpy(&b, p1 + i, sizeof b);
-        __builtin_memcpy(&c, p2 + i, sizeof c);
-        __builtin_memcpy(&d, p3 + i, sizeof d);
-        transpose4(a, b, c, d);
-        UPD_ST(i, h, a);
-        UPD_ST(i + 1, h, b);
-        UPD_ST(i + 2, h, c);
-        UPD_ST(i + 3, h, d);
+      for (long i = j; i < j + 4 * h; i += 4) {
+        const quad4 z0 = {z[i], z[i], z[i], z[i]}, z1 = {z[i + 1], z[i + 1], z[i + 1], z[i + 1]},
+                    z2 = {z[i + 2], z[i + 2], z[i + 2], z[i + 2]}, z3 = {z[i + 3], z[i + 3], z[i + 3], z[i + 3]};
+        rows_in(h, i, z0, z1, z2, z3);
       }
+      const long i4 = j + 4 * h;
       for (long r = 4 * h; r < 4 * h + 4; r++) {
-        const double *row = l + tri(j + r + 1);
-        for (long i = i4; i <= j + r; i++) B(i, r) = row[i];
+        const double *row = rows[r];
+        double t = ua[h][r - 4 * h];
+        for (long i = i4; i <= j + r; i++) {
+          B(i, r) = row[i];
+          t += row[i] * z[i];
+        }
+        uq[r] = t;
         for (long i = j + r + 1; i <= j + G; i++) B(i, r) = 0;
       }
     }
@@ -385,7 +410,7 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
 #pragma GCC unroll 4
       for (long h = 0; h < H; h++) {
         quad4 uh;
-        for (long r = 0; r < 4; r++) uh[r] = w0 * u[j + 4 * h + r];
+        for (long r = 0; r < 4; r++) uh[r] = w0 * uq[4 * h + r];
         y[h] = y[h] + uh;
       }
       // Second sweep, from the top: the rotations found from earlier
@@ -470,11 +495,15 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
   // The last columns one at a time.
   for (; j < nn; j++) {
     const double *row = l + tri(j + 1);
-    for (long i = 0; i <= j; i++) col[i] = row[i];
+    double uj = 0;
+    for (long i = 0; i <= j; i++) {
+      col[i] = row[i];
+      uj += row[i] * z[i];
+    }
     col[j + 1] = 0;
     for (long k = std::min(j, nn - 2); k >= 0; k--)
       if (on1[k]) rot1(col.data(), k, c1[k], s1[k]);
-    col[0] += w0 * u[j];
+    col[0] += w0 * uj;
     for (long k = 0; k < j; k++)
       if (on2[k]) rot1(col.data(), k, c2[k], s2[k]);
     if (j + 1 < nn && col[j + 1] != 0) {
