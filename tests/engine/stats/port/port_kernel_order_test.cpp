@@ -340,3 +340,61 @@ TEST(PortKernelOrder, FactoredUpdateWithRotationsSkippedAndSignedZeros) {
     expect_bits(got, want, "dl7upd_", n);
   }
 }
+
+namespace {
+
+// The scaled norm in one pass, element by element.
+double plain_v2nrm(long n, const double *x) {
+  const f_int two = 2;
+  const double sq = dr7mdc_(&two);  // ratios at or below it are dropped
+  double scale = 0, sum = 1;
+  for (long i = 0; i < n; i++) {
+    double xi = std::fabs(x[i]);
+    if (xi == 0) continue;
+    if (scale == 0) {
+      scale = xi;
+      sum = 1;
+    } else if (xi > scale) {
+      double r = scale / xi;
+      if (r <= sq) r = 0;
+      sum = 1 + sum * r * r;
+      scale = xi;
+    } else {
+      double r = xi / scale;
+      if (r > sq) sum += r * r;
+    }
+  }
+  return scale == 0 ? 0 : scale * std::sqrt(sum);
+}
+
+}  // namespace
+
+TEST(PortKernelOrder, ScaledNormMatchesTheOnePassLoopBitForBit) {
+  // Growing, shrinking and mixed magnitudes, zeros of both signs, tiny
+  // ratios dropped, subnormals, infinities and NaN, at lengths around the
+  // blocks of 32 and of 4.
+  std::mt19937_64 gen(77);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::uniform_int_distribution<int> pick(0, 19), expo(-40, 40);
+  const double specials[] = {0.0, -0.0, INFINITY, -INFINITY, NAN, 4.9e-324, -2.2e-308, 1e-200, 1e300, 1.0};
+  for (long n : {0L, 1L, 2L, 3L, 4L, 5L, 7L, 17L, 31L, 32L, 33L, 63L, 64L, 65L, 100L, 200L, 201L})
+    for (int shape = 0; shape < 8; shape++) {
+      std::vector<double> x(n);
+      for (long i = 0; i < n; i++) {
+        switch (shape) {
+          case 0: x[i] = u(gen); break;
+          case 1: x[i] = (i + 1) * 0.5; break;                         // every element grows the scale
+          case 2: x[i] = 1.0 / (i + 1); break;                         // every element within it
+          case 3: x[i] = std::ldexp(u(gen), expo(gen)); break;         // ratios far apart
+          case 4: x[i] = pick(gen) < 6 ? (pick(gen) < 10 ? 0.0 : -0.0) : u(gen); break;
+          case 5: x[i] = specials[pick(gen) % 10]; break;
+          case 6: x[i] = pick(gen) == 0 ? specials[pick(gen) % 10] : std::ldexp(u(gen), expo(gen)); break;
+          default: x[i] = i % 3 == 1 ? 1e-300 * u(gen) : 1e-100 * u(gen); break;  // ratios dropped
+        }
+      }
+      const f_int fn = n;
+      const double got = dv2nrm_(&fn, x.data()), want = plain_v2nrm(n, x.data());
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "n = " << n << ", shape " << shape << ": " << got
+                                                          << " against " << want;
+    }
+}
