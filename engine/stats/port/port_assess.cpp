@@ -223,9 +223,11 @@ void dw7zbf_(const double *l, const f_int *n, const double *s, double *w, const 
   port::zbf_from_lts(l, n, s, w, y, z);
 }
 
-/* The rest of dw7zbf_ once W = L' S is at hand. */
-void port::zbf_from_lts(const double *l, const f_int *n, const double *s, const double *w, const double *y,
-                        double *z) {
+namespace {
+
+/* The rest of dw7zbf_ once W = L' S is at hand; solve() puts L^-1 Y in Z. */
+template <class Solve>
+void zbf_with(const f_int *n, const double *s, const double *w, const double *y, double *z, Solve &&solve) {
   const double eps = 0.1, epsrt = 0.31622776601683794;
   double shs = dd7tpr_(n, w, w);
   double ys = dd7tpr_(n, y, s);
@@ -238,8 +240,31 @@ void port::zbf_from_lts(const double *l, const f_int *n, const double *s, const 
     cy = theta / (shs * epsrt);
     cs = (1.0 + (theta - 1.0) / epsrt) / shs;
   }
-  dl7ivm_(n, z, l, y);
+  solve();
   for (f_int i = 0; i < *n; i++) z[i] = cy * z[i] - cs * w[i];
+}
+
+}  // namespace
+
+void port::zbf_from_lts(const double *l, const f_int *n, const double *s, const double *w, const double *y,
+                        double *z) {
+  zbf_with(n, s, w, y, z, [&] { dl7ivm_(n, z, l, y); });
+}
+
+port::FirstSweep::FirstSweep(long n, const double *w) : ww(w, w + n), c1(n), s1(n), on1(n, 0), k(n - 2) {}
+
+void port::FirstSweep::step() {
+  if (k < 0) return;
+  const double x = ww[k], y = ww[k + 1];
+  if (y != 0) {
+    const double h = std::hypot(x, y);
+    c1[k] = x / h;
+    s1[k] = y / h;
+    on1[k] = 1;
+    ww[k] = h;
+    ww[k + 1] = 0;
+  }
+  k--;
 }
 
 using port_quad::quad4;
@@ -261,34 +286,18 @@ using port_quad::transpose4;
  * LPLUS once, with no transposed copy of R.  Every entry meets the same
  * rotations in the same order, with the same products and sums, as when
  * whole rows of R are rotated one rotation at a time. */
-__attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, double *gamma, const double *l,
-                                                               double *lambda, double *lplus, const f_int *n,
-                                                               double *w, double *z) {
-  (void)beta;
-  (void)gamma;
-  (void)lambda;
-  const long nn = *n;
-  if (nn < 1) return;
+namespace {
+
+/* dl7upd_ once its first sweep is found (nn >= 1). */
+__attribute__((target_clones("avx", "default"))) void update_after_sweep(const double *l, double *lplus, long nn,
+                                                                          const double *z,
+                                                                          const port::FirstSweep &sweep) {
   auto tri = [](long i) { return i * (i - 1) / 2; };
-  std::vector<double> c1(nn), s1(nn), c2(nn), s2(nn), sg(nn);
-  std::vector<char> on1(nn, 0), on2(nn, 0);
-  // The first sweep, from the bottom: rotation k turns W(k+1) into 0,
-  // leaving W a multiple w0 of e1.
-  double w0;
-  {
-    std::vector<double> ww(w, w + nn);
-    for (long k = nn - 2; k >= 0; k--) {
-      double x = ww[k], y = ww[k + 1];
-      if (y == 0) continue;
-      double h = std::hypot(x, y);
-      c1[k] = x / h;
-      s1[k] = y / h;
-      on1[k] = 1;
-      ww[k] = h;
-      ww[k + 1] = 0;
-    }
-    w0 = ww[0];
-  }
+  const double *const c1 = sweep.c1.data(), *const s1 = sweep.s1.data();
+  const char *const on1 = sweep.on1.data();
+  const double w0 = sweep.ww[0];
+  std::vector<double> c2(nn), s2(nn), sg(nn);
+  std::vector<char> on2(nn, 0);
   // Column j of R, 0-based: col[i] = R(i, j) for i <= j + 1.
   auto rot1 = [](double *col, long k, double c, double s) __attribute__((always_inline)) {
     double x = col[k], y = col[k + 1];
@@ -518,6 +527,32 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
     double *out = lplus + tri(j + 1);
     for (long i = 0; i <= j; i++) out[i] = sg[i] * col[i];
   }
+}
+
+}  // namespace
+
+void dl7upd_(double *beta, double *gamma, const double *l, double *lambda, double *lplus, const f_int *n, double *w,
+             double *z) {
+  (void)beta;
+  (void)gamma;
+  (void)lambda;
+  const long nn = *n;
+  if (nn < 1) return;
+  port::FirstSweep sweep(nn, w);
+  sweep.finish();
+  update_after_sweep(l, lplus, nn, z, sweep);
+}
+
+void port::zbf_and_update(double *l, const f_int *n, const double *s, const double *w, const double *y, double *z) {
+  const long nn = *n;
+  if (nn < 1) {
+    zbf_from_lts(l, n, s, w, y, z);
+    return;
+  }
+  FirstSweep sweep(nn, w);
+  zbf_with(n, s, w, y, z, [&] { ivm_beside(n, z, l, y, sweep); });
+  sweep.finish();
+  update_after_sweep(l, l, nn, z, sweep);
 }
 
 /* Update of the second-order term A (packed symmetric) with sizing. */

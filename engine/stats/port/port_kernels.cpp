@@ -14,6 +14,7 @@
 #include "core/interface/xerror.h"
 #include "stats/port/port.h"
 #include "stats/port/port_quad.h"
+#include "stats/port/port_steps.h"
 
 namespace {
 
@@ -264,8 +265,9 @@ void ds7lvm_(const f_int *p, double *y, const double *s, const double *x) {
  * subtractions overlap; the lower group then takes the columns the upper
  * one has just solved.  Each row still subtracts its terms in the order
  * of j, so the solution is the same to the last bit. */
-__attribute__((target_clones("avx", "default"))) void dl7ivm_(const f_int *n, double *x, const double *l,
-                                                               const double *y) {
+template <class Solved>
+inline __attribute__((always_inline)) void forward_solve(const f_int *n, double *x, const double *l, const double *y,
+                                                         Solved &&solved) {
   long nn = *n, k = 1;
   for (; k <= nn; k++) {
     if (y[k - 1] != 0) break;
@@ -285,6 +287,7 @@ __attribute__((target_clones("avx", "default"))) void dl7ivm_(const f_int *n, do
     for (long q = 0; q < 8; q++) {
       const double xq = t[q] / r[q][i - 1 + q];
       x[i - 1 + q] = xq;
+      solved();
       for (long p = q + 1; p < 8; p++) t[p] -= r[p][i - 1 + q] * xq;
     }
   };
@@ -324,7 +327,20 @@ __attribute__((target_clones("avx", "default"))) void dl7ivm_(const f_int *n, do
     double t = y[i - 1];
     for (long j = k; j < i; j++) t -= row[j - 1] * x[j - 1];
     x[i - 1] = t / row[i - 1];
+    solved();
   }
+}
+
+__attribute__((target_clones("avx", "default"))) void dl7ivm_(const f_int *n, double *x, const double *l,
+                                                               const double *y) {
+  forward_solve(n, x, l, y, [] {});
+}
+
+/* The rows' divisions and the sweep's rotations are two chains that do not
+ * wait on each other: taken in turns, each runs while the other waits. */
+__attribute__((target_clones("avx", "default"))) void port::ivm_beside(const f_int *n, double *x, const double *l,
+                                                                        const double *y, FirstSweep &sweep) {
+  forward_solve(n, x, l, y, [&sweep] { sweep.step(); });
 }
 
 /* Solves L' X = Y.  Four rows of L at a time: their unknowns are found

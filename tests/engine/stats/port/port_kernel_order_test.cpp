@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "stats/port/port.h"
+#include "stats/port/port_steps.h"
 
 namespace {
 
@@ -396,5 +397,53 @@ TEST(PortKernelOrder, ScaledNormMatchesTheOnePassLoopBitForBit) {
       const double got = dv2nrm_(&fn, x.data()), want = plain_v2nrm(n, x.data());
       EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "n = " << n << ", shape " << shape << ": " << got
                                                           << " against " << want;
+    }
+}
+
+TEST(PortKernelOrder, SecantUpdateWithTheSweepBesideTheSolveMatchesTheTwoSteps) {
+  // The secant drivers' update runs the factored update's first sweep
+  // beside the forward solve for Z: the same Z and the same new factor as
+  // the plain solve, Z's scaling, then the rotations, for every size around
+  // the blocks, with zeros of both signs in W (rotations skipped), in Y
+  // (leading rows the solve never reads) and in L.
+  unsigned seed = 1700;
+  for (long n : {1L, 2L, 3L, 5L, 8L, 9L, 15L, 16L, 17L, 24L, 31L, 32L, 33L, 47L, 48L, 49L, 64L, 65L, 131L, 200L})
+    for (long zeros : {0L, 1L, 9L, 17L}) {
+      if (zeros >= n && zeros > 0) continue;
+      Case c = signed_zero_case(n, seed++, zeros);
+      for (long i = 1; i <= n; i++) c.l[tri(i) + i - 1] = std::fabs(c.l[tri(i) + i - 1]);
+      std::mt19937_64 gen(seed++);
+      std::uniform_real_distribution<double> u(-1, 1);
+      std::uniform_int_distribution<int> pick(0, 7);
+      std::vector<double> s(n), w(n);
+      for (long i = 0; i < n; i++) {
+        s[i] = pick(gen) == 0 ? -0.0 : u(gen);
+        const int p = pick(gen);
+        w[i] = p == 0 ? 0.0 : p == 1 ? -0.0 : u(gen);
+      }
+      const f_int fn = n;
+      // The two steps: Z by the plain solve and the damped scaling, then
+      // the rotations.
+      std::vector<double> zs(n), want = c.l;
+      {
+        const double eps = 0.1, epsrt = 0.31622776601683794;
+        double shs = dd7tpr_(&fn, w.data(), w.data()), ys = dd7tpr_(&fn, c.y.data(), s.data()), cy, cs;
+        if (ys >= eps * shs) {
+          cy = 1.0 / (std::sqrt(ys) * std::sqrt(shs));
+          cs = 1.0 / shs;
+        } else {
+          double theta = (1.0 - eps) * shs / (shs - ys);
+          cy = theta / (shs * epsrt);
+          cs = (1.0 + (theta - 1.0) / epsrt) / shs;
+        }
+        plain_ivm(n, zs.data(), c.l.data(), c.y.data());
+        for (long i = 0; i < n; i++) zs[i] = cy * zs[i] - cs * w[i];
+        plain_upd(n, c.l.data(), want.data(), w.data(), zs.data());
+      }
+      std::vector<double> l = c.l, z(n), ww = w;
+      port::zbf_and_update(l.data(), &fn, s.data(), ww.data(), c.y.data(), z.data());
+      expect_bits(z, zs, "zbf_and_update Z", n);
+      expect_bits(l, want, "zbf_and_update factor", n);
+      expect_bits(ww, w, "zbf_and_update W unchanged", n);
     }
 }
