@@ -345,9 +345,9 @@ __attribute__((target_clones("avx", "default"))) void port::ivm_beside(const f_i
 
 /* Solves L' X = Y.  Four rows of L at a time: their unknowns are found
  * from the small triangle first, then their multiples are taken from the
- * rest of X four columns at a time, each element losing them in the order
- * of the rows, from the bottom, as row by row; a zero unknown subtracts
- * nothing, as row by row. */
+ * rest of X four columns at a time (from the top element down), each
+ * element losing them in the order of the rows, from the bottom, as row by
+ * row; a zero unknown subtracts nothing, as row by row. */
 __attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, double *x, const double *l,
                                                                const double *y) {
   long nn = *n;
@@ -370,7 +370,15 @@ __attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, do
     const quad4 x0 = {xs[0], xs[0], xs[0], xs[0]}, x1 = {xs[1], xs[1], xs[1], xs[1]},
                 x2 = {xs[2], xs[2], xs[2], xs[2]}, x3 = {xs[3], xs[3], xs[3], xs[3]};
     const bool on0 = xs[0] != 0, on1 = xs[1] != 0, on2 = xs[2] != 0, on3 = xs[3] != 0;
-    for (long j = 0; j < m4; j += 4) {
+    // From the top down: the next rows' unknowns are the highest elements,
+    // so their divisions can start while the rest of X is still reduced.
+    for (long j = m4; j < m; j++) {
+      double t = x[j];
+      for (long q = 0; q < 4; q++)
+        if (xs[q] != 0) t -= xs[q] * r[q][j];
+      x[j] = t;
+    }
+    for (long j = m4 - 4; j >= 0; j -= 4) {
       quad4 xv, rv;
       __builtin_memcpy(&xv, x + j, sizeof xv);
       if (on0) {
@@ -390,12 +398,6 @@ __attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, do
         xv = xv - x3 * rv;
       }
       __builtin_memcpy(x + j, &xv, sizeof xv);
-    }
-    for (long j = m4; j < m; j++) {
-      double t = x[j];
-      for (long q = 0; q < 4; q++)
-        if (xs[q] != 0) t -= xs[q] * r[q][j];
-      x[j] = t;
     }
   }
   for (; i >= 1; i--) {
