@@ -270,7 +270,8 @@ void port::FirstSweep::step() {
 using port_quad::quad4;
 using port_quad::transpose4;
 
-/* The factored update: LPLUS LPLUS' = B B' with B = L (I + Z W').  With
+/* The factored update (dl7upd_, below, and the secant drivers' update):
+ * LPLUS LPLUS' = B B' with B = L (I + Z W').  With
  * R = L' and u = L Z, B' = R + W u' is an upper triangle plus a rank-one
  * term; plane rotations (from the bottom, turning W into a multiple of e1
  * and R into Hessenberg form, then from the top, restoring the triangle)
@@ -283,7 +284,8 @@ using port_quad::transpose4;
  * second sweep's rotation k on column k alone once rotations 0..k-1 have
  * reached it; so the columns are finished one after another (eight at a
  * time, side by side in two vectors), each read from L and written to
- * LPLUS once, with no transposed copy of R.  Every entry meets the same
+ * LPLUS once, with no transposed copy of R (u is summed as the rows of L
+ * are read).  Every entry meets the same
  * rotations in the same order, with the same products and sums, as when
  * whole rows of R are rotated one rotation at a time. */
 namespace {
