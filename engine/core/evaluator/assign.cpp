@@ -28,6 +28,7 @@
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/classes/old_dispatch.h"
+#include "core/evaluator/compiled.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -357,19 +358,38 @@ bool quick_component_write(s_object *r, s_object *old, s_object *value, int perm
   /* a component the list does not hold in its own frame (one the session
    * keeps, at the top level) is never written over */
   bool own = cur && cur->frame == old->frame;
-  if (!cur || cur == value || (!own && !fresh_atomic_value(value, ev)) || held_for_replacement(old, ev) ||
+  bool fresh = fresh_atomic_value(value, ev);
+  if (!cur || cur == value || (!own && !fresh) || held_for_replacement(old, ev) ||
       get_generic(Replace_names[3], ev))
     return false;
   if (own && s_overwrite_component(cur, old, value, ev)) {
     s_overwritten_value = nullptr;
     return true;
   }
-  if (!fresh_atomic_value(value, ev) || cur->value.Long == value->value.Long) return false;
+  if (!fresh || cur->value.Long == value->value.Long) return false;
   /* the component keeps the old one's name, as element() gives it */
   const char *cname = cur->name ? cur->name : Empty_name->text;
   incr_ref_count(value, 0, ev->_Local_data, ev);
   repl_named_element(old, k, nullptr, cname, value, ev);
   *held = value;
+  return true;
+}
+
+/* assign_obj(name, old, old, 0) at the top level after a quick write,
+ * when frame 1's slot of the name holds old already as a header of the
+ * frame's own: storing it again would only count the name's assignment for
+ * compiled code and mark the header as the slot's (which it is).  A name
+ * beginning with a dot (a special object's, whose engine state follows its
+ * value) is stored the usual way. */
+inline bool stored_already(s_name *name, s_object *old, s_evaluator *ev) {
+  if (ev->_cur_frame != 1 || name->text[0] == '.') return false;
+  s_name_table *t = ev->_f_tables[1];
+  s_object *fo = s_frame_obj(ev, 1);
+  if (!t || !fo || old->frame != fo || !fo->value.tree) return false;
+  long i = static_cast<long>(s_name_slot(name, t));
+  if (i < 1 || i > fo->length || fo->value.tree[i - 1] != old) return false;
+  compiled_name_assigned(name);
+  old->Type = S_HDR_REFERENCE;
   return true;
 }
 
@@ -464,8 +484,10 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
   if (element_call && quick_component_write(target, old, value, permanent, n, &held, ev)) {
     /* In a function the slot holds the list already and the assignment
      * would only mark its header as the slot's again (which it is). */
-    if (n == 1 || s_frame_obj(ev, n)->Class == s_replace_class || ev->_S_options->S_Immediate)
+    if (n == 1 && !permanent && stored_already(name, old, ev)) {
+    } else if (n == 1 || s_frame_obj(ev, n)->Class == s_replace_class || ev->_S_options->S_Immediate) {
       assign_obj(name, old, old, permanent, ev);
+    }
     if (held) do_decr_ref_count(held, 0, nullptr, 1, 0, ev);
     return value;
   }

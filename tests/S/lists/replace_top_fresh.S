@@ -57,3 +57,11 @@ unlist(f(l))
 unlist(l)
 h <- function(n) { x <- as.list(1:n); b <- x; for (i in 1:n) x[[i]] <- x[[i]] * 3L; c(unlist(x), unlist(b)) }
 h(4)
+# a name beginning with a dot, and a function of the loop's list that a
+# later task calls
+.x <- as.list(c(2, 4))
+{ for (i in 1:2) .x[[i]] <- .x[[i]] / 2; unlist(.x) }
+tot <- function() { s <- 0; for (i in seq(along = l)) s <- s + l[[i]]; s }
+l <- as.list(1:4)
+{ a1 <- tot(); for (i in 1:4) l[[i]] <- l[[i]] * 2L; c(a1, tot()) }
+tot()
