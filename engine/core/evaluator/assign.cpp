@@ -357,16 +357,19 @@ bool quick_component_write(s_object *r, s_object *old, s_object *value, int perm
   s_object *cur = old->value.tree[k - 1];
   /* a component the list does not hold in its own frame (one the session
    * keeps, at the top level) is never written over */
-  bool own = cur && cur->frame == old->frame;
-  bool fresh = fresh_atomic_value(value, ev);
-  if (!cur || cur == value || (!own && !fresh) || held_for_replacement(old, ev) ||
+  if (!cur || cur == value) return false;
+  bool own = cur->frame == old->frame;
+  if ((!own && !fresh_atomic_value(value, ev)) || held_for_replacement(old, ev) ||
       get_generic(Replace_names[3], ev))
     return false;
-  if (own && s_overwrite_component(cur, old, value, ev)) {
-    s_overwritten_value = nullptr;
-    return true;
+  if (own) {
+    if (s_overwrite_component(cur, old, value, ev)) {
+      s_overwritten_value = nullptr;
+      return true;
+    }
+    if (!fresh_atomic_value(value, ev)) return false;
   }
-  if (!fresh || cur->value.Long == value->value.Long) return false;
+  if (cur->value.Long == value->value.Long) return false;
   /* the component keeps the old one's name, as element() gives it */
   const char *cname = cur->name ? cur->name : Empty_name->text;
   incr_ref_count(value, 0, ev->_Local_data, ev);
