@@ -420,30 +420,7 @@ s_object *convert(s_object *x, long mode, int fail, s_evaluator *ev) {
     return y;
   }
   s_object *y = alcvec(mode, n, ev);
-  for (long i = 0; i < n; i++) {
-    s_object *c = alcvec_u(from, 1, ev);
-    switch (from) {
-      case S_MODE_LOGICAL:
-      case S_MODE_INTEGER:
-        c->value.Long[0] = x->value.Long[i];
-        break;
-      case S_MODE_SINGLE:
-        c->value.Float[0] = x->value.Float[i];
-        break;
-      case S_MODE_NUMERIC:
-        c->value.Double[0] = x->value.Double[i];
-        break;
-      case S_MODE_CHARACTER:
-        c->value.Char[0] = x->value.Char[i];
-        break;
-      case S_MODE_COMPLEX:
-        c->value.Complex[0] = x->value.Complex[i];
-        break;
-      default:
-        break;
-    }
-    y->value.tree[i] = c;
-  }
+  s_split_elements(x, y->value.tree, ev);
   return y;
 }
 
