@@ -1034,6 +1034,22 @@ long constant_position(s_object *i, s_evaluator *ev) {
 
 static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev);
 
+/* True when counting an atomic component r for a frame and dropping the
+ * count again changes nothing, so that the pair need not run: r already
+ * has its frame (or is a constant of the parsed code) and its data are
+ * not counted, are counted for good, or are held by some reference
+ * besides the one counted and dropped (the count goes back to where it
+ * was, the frame stays).  A count of 0 (the drop would clear r's frame),
+ * a header without a frame, mapped data, a list and data whose arena is
+ * not one go the general way, which also reports a bad arena.  Checking
+ * storage is off here (the caller has tested it). */
+static inline bool count_pair_leaves_alone(const s_object *r) {
+  if (!r->frame || r->map || s_has_components(r->mode)) return false;
+  if (r->frame == cons_frame || !s_has_counted_data(r)) return true;
+  const S_arena *a = s_data_arena(r->value.Long);
+  return a && a->Type == S_ARENA_TYPE && a->ref_count != 0;
+}
+
 static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *internal, bool dots_image,
                                   long cur, s_object **pre, s_object **held0, const long *known_index,
                                   s_evaluator *ev) {
@@ -1087,7 +1103,7 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
   if (v2 && held) {
     if (v1->mode == S_MODE_LIST && index != 1) {
       r = component_plain(v1, v2, static_cast<int>(index), ev);
-      if (r) {
+      if (r && !count_pair_leaves_alone(r)) {
         /* As the general path leaves the value: counted for the frame and
          * the count dropped again (which marks a component nothing held as
          * the frame's). */
