@@ -42,6 +42,16 @@ DQKObj::~DQKObj() {
   m_converter = nullptr;   // not ours to destroy
 }
 
+int64_t DQKObj::m_destroy_pending_count = 0;
+
+void DQKObj::markDestroyPending() {
+  if (m_destroy_pending)
+    return;
+  m_destroy_pending = true;
+  m_destroy_pending_count++;
+  addError("object destroyed while running");
+}
+
 void DQKObj::init() { clearMessages(); }
 
 void DQKObj::setName(const char *name) {
