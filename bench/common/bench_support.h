@@ -29,6 +29,7 @@
 #include <utility>
 #include <vector>
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -266,6 +267,38 @@ class Peer {
  private:
   pid_t pid_ = -1;
   FILE *out_ = nullptr, *in_ = nullptr;
+};
+
+// Holds this program, and the processes it starts, on one processor for
+// a round whose two sides are processes run one after the other: this
+// machine's processors each run at a speed of their own that changes only
+// every few seconds, so two processes placed apart can meet speeds far
+// apart, and a pair on one processor meets the same.  Each round takes the
+// next of the processors the program may use; the old placement comes back
+// at the end of the round.  For sides of one thread each.
+class RoundPin {
+ public:
+  RoundPin() {
+    static unsigned next = 0;
+    if (sched_getaffinity(0, sizeof old_, &old_) != 0) return;
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; c++)
+      if (CPU_ISSET(c, &old_)) cpus.push_back(c);
+    if (cpus.empty()) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpus[next++ % cpus.size()], &one);
+    held_ = sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~RoundPin() {
+    if (held_) sched_setaffinity(0, sizeof old_, &old_);
+  }
+  RoundPin(const RoundPin &) = delete;
+  RoundPin &operator=(const RoundPin &) = delete;
+
+ private:
+  cpu_set_t old_{};
+  bool held_ = false;
 };
 
 // Both sides of a row in turns: one untimed run of each (first use of

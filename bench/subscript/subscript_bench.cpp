@@ -253,6 +253,7 @@ int main(int argc, char **argv) {
     if (!bench::row_wanted(c.name)) continue;
     bench::Times s, p;
     for (int r = 0; r < bench::reps(); r++) {
+      bench::RoundPin pin;  // the round's two processes on one processor
       s.add(run_vorel(dir, c.s));
       p.add(run_python(dir, c.py));
     }

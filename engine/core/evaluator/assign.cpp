@@ -28,6 +28,7 @@
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/classes/old_dispatch.h"
+#include "core/evaluator/compiled.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -285,19 +286,39 @@ inline bool held_for_replacement(s_object *h, s_evaluator *ev) {
          ld->value.tree[0] == h;
 }
 
+/* A value that a call has just made for nobody (no frame object holds its
+ * header, its data lies in the current storage frame and nothing counts
+ * it): plain atomic data, characters aside (a list keeps copies of
+ * removable strings, which the general way makes). */
+inline bool fresh_atomic_value(s_object *v, s_evaluator *ev) {
+  if (v->frame || v->Type != S_HDR_ORDINARY || v->map || !s_is_atomic_mode(v->mode) ||
+      v->mode == S_MODE_CHARACTER || !s_has_counted_data(v))
+    return false;
+  S_arena *a = s_data_arena(v->value.Long);
+  return a && a->Type == S_ARENA_TYPE && a->ref_count == 0 && a->frame == ev->_cur_frame;
+}
+
 /* l[[i]] <- v in a function or at the top level, for a local plain list
  * that only its slot holds, i a name or a number giving one position inside
- * the list, and v numbers that the old component takes in its own data
- * (see element()):
- * the numbers are written at once, without the replacement's argument
- * list, index record and header copy.  True when done; false, having
- * changed nothing, when the general way must take it.  At the top level
- * the list and the component must be frame 1's own: the database's object
- * and the session's kept copies live in permanent storage, so the first
- * replacement of each component in a task goes the general way and makes
- * the task its own copy.  r is the target's call, l[[i]]. */
+ * the list (see element()):
+ * - v numbers that the old component takes in its own data: the numbers
+ *   are written at once;
+ * - else v atomic data that a call has just made (l[[i]] + 1): v becomes
+ *   the component, counted and the old component released as the general
+ *   way does it (v held against the frame while that runs; *held is then v,
+ *   to be released once the list is assigned back);
+ * both without the replacement's argument list, index record and header
+ * copy.  True when done; false, having changed nothing, when the general
+ * way must take it.  The list must be the frame's own: at the top level
+ * the database's object and the session's kept copy live in permanent
+ * storage, so the first replacement of a task goes the general way and
+ * makes the task its own copy of the list.  The old component itself is
+ * only released, never written over, unless it is the list's own (a
+ * component of the session's kept storage stays as it is).  r is the
+ * target's call, l[[i]]. */
 bool quick_component_write(s_object *r, s_object *old, s_object *value, int permanent, long n,
-                           s_evaluator *ev) {
+                           s_object **held, s_evaluator *ev) {
+  *held = nullptr;
   if (permanent || n < 1 || r->length != 3 || !old || old->mode != S_MODE_LIST ||
       old->Type != S_HDR_REFERENCE || old->map || !old->value.tree || old->frame != ev->_Local_data ||
       ev->_cur_frame != n || old->Class != token_class(S_MODE_LIST, ev) ||
@@ -335,13 +356,43 @@ bool quick_component_write(s_object *r, s_object *old, s_object *value, int perm
   }
   s_object *cur = old->value.tree[k - 1];
   /* a component the list does not hold in its own frame (one the session
-   * keeps, at the top level) is never written over: refused before the
-   * method table is asked */
-  if (!cur || cur == value || cur->frame != old->frame || held_for_replacement(old, ev) ||
+   * keeps, at the top level) is never written over */
+  if (!cur || cur == value) return false;
+  bool own = cur->frame == old->frame;
+  if ((!own && !fresh_atomic_value(value, ev)) || held_for_replacement(old, ev) ||
       get_generic(Replace_names[3], ev))
     return false;
-  if (!s_overwrite_component(cur, old, value, ev)) return false;
-  s_overwritten_value = nullptr;
+  if (own) {
+    if (s_overwrite_component(cur, old, value, ev)) {
+      s_overwritten_value = nullptr;
+      return true;
+    }
+    if (!fresh_atomic_value(value, ev)) return false;
+  }
+  if (cur->value.Long == value->value.Long) return false;
+  /* the component keeps the old one's name, as element() gives it */
+  const char *cname = cur->name ? cur->name : Empty_name->text;
+  incr_ref_count(value, 0, ev->_Local_data, ev);
+  repl_named_element(old, k, nullptr, cname, value, ev);
+  *held = value;
+  return true;
+}
+
+/* assign_obj(name, old, old, 0) at the top level after a quick write,
+ * when frame 1's slot of the name holds old already as a header of the
+ * frame's own: storing it again would only count the name's assignment for
+ * compiled code and mark the header as the slot's (which it is).  A name
+ * beginning with a dot (a special object's, whose engine state follows its
+ * value) is stored the usual way. */
+inline bool stored_already(s_name *name, s_object *old, s_evaluator *ev) {
+  if (ev->_cur_frame != 1 || name->text[0] == '.') return false;
+  s_name_table *t = ev->_f_tables[1];
+  s_object *fo = s_frame_obj(ev, 1);
+  if (!t || !fo || old->frame != fo || !fo->value.tree) return false;
+  long i = static_cast<long>(s_name_slot(name, t));
+  if (i < 1 || i > fo->length || fo->value.tree[i - 1] != old) return false;
+  compiled_name_assigned(name);
+  old->Type = S_HDR_REFERENCE;
   return true;
 }
 
@@ -432,11 +483,15 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
     }
     if (!old) S_error_ev(ev, "object \"%s\" must be assigned locally before replacement", name->text);
   }
-  if (element_call && quick_component_write(target, old, value, permanent, n, ev)) {
+  s_object *held;
+  if (element_call && quick_component_write(target, old, value, permanent, n, &held, ev)) {
     /* In a function the slot holds the list already and the assignment
      * would only mark its header as the slot's again (which it is). */
-    if (n == 1 || s_frame_obj(ev, n)->Class == s_replace_class || ev->_S_options->S_Immediate)
+    if (n == 1 && !permanent && stored_already(name, old, ev)) {
+    } else if (n == 1 || s_frame_obj(ev, n)->Class == s_replace_class || ev->_S_options->S_Immediate) {
       assign_obj(name, old, old, permanent, ev);
+    }
+    if (held) do_decr_ref_count(held, 0, nullptr, 1, 0, ev);
     return value;
   }
   if (element_call) r = lend_call();

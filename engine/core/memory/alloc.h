@@ -42,6 +42,10 @@ S_EXPORT void s_set_ignore_no_free_headers(s_int *value);
 
 S_EXPORT s_object *alcvec(long mode, long length, struct s_evaluator *ev);
 S_EXPORT s_object *alcvec_u(long mode, long length, struct s_evaluator *ev);
+/* Vectors of length one holding the elements of x in order, stored in
+ * tree[0..length(x)-1]: what alcvec_u(mode of x, 1) and a store of the
+ * element make for each element, in one run (as.list of an atomic vector). */
+void s_split_elements(const s_object *x, s_object **tree, struct s_evaluator *ev);
 S_EXPORT s_object *alctss(s_object *data, struct s_evaluator *ev, double start, double end,
                           double frequency);
 S_EXPORT s_object *s_header_for_object(s_object *obj, int *frame, struct s_evaluator *ev);

@@ -378,13 +378,18 @@ s_object *convert(s_object *x, long mode, int fail, s_evaluator *ev) {
     if (from_atomic) {
       for (long i = 0; i < n; i++) y->value.Char[i] = const_cast<char *>(format_element(x, i, ev));
     } else if (recursive_mode(from)) {
+      bool borrowed = false;  // a text that its component's data owns
       for (long i = 0; i < n; i++) {
         s_object *c = s_el(x, i);
-        if (c->mode == S_MODE_CHARACTER && c->length == 1)
+        if (c->mode == S_MODE_CHARACTER && c->length == 1) {
           y->value.Char[i] = c->value.Char[0];
-        else
+          borrowed = borrowed || S_is_removable_char(c, ev);
+        } else {
           y->value.Char[i] = const_cast<char *>(deparse_component(c, ev));
+        }
       }
+      // such texts go with the list: the result keeps copies of them
+      if (borrowed) S_copy_strings(y, y, ev);
     } else {
       y->length = 0;
     }
@@ -420,30 +425,11 @@ s_object *convert(s_object *x, long mode, int fail, s_evaluator *ev) {
     return y;
   }
   s_object *y = alcvec(mode, n, ev);
-  for (long i = 0; i < n; i++) {
-    s_object *c = alcvec_u(from, 1, ev);
-    switch (from) {
-      case S_MODE_LOGICAL:
-      case S_MODE_INTEGER:
-        c->value.Long[0] = x->value.Long[i];
-        break;
-      case S_MODE_SINGLE:
-        c->value.Float[0] = x->value.Float[i];
-        break;
-      case S_MODE_NUMERIC:
-        c->value.Double[0] = x->value.Double[i];
-        break;
-      case S_MODE_CHARACTER:
-        c->value.Char[0] = x->value.Char[i];
-        break;
-      case S_MODE_COMPLEX:
-        c->value.Complex[0] = x->value.Complex[i];
-        break;
-      default:
-        break;
-    }
-    y->value.tree[i] = c;
-  }
+  s_split_elements(x, y->value.tree, ev);
+  // Texts that x's data owns go when x does: each component gets a copy of
+  // its own, as an extract of such strings does.
+  if (from == S_MODE_CHARACTER && S_is_removable_char(x, ev))
+    for (long i = 0; i < n; i++) S_copy_strings(y->value.tree[i], y->value.tree[i], ev);
   return y;
 }
 

@@ -668,6 +668,153 @@ s_object *alcvec_u(long mode, long length, s_evaluator *ev) {
   return vector_by_mode(mode, length, false, ev);
 }
 
+namespace {
+// Element i of x into the first slot of c, a vector of x's mode.
+inline __attribute__((always_inline)) void put_element(s_object *c, const s_object *x, long i, int m) {
+  switch (m) {
+    case S_MODE_LOGICAL:
+    case S_MODE_INTEGER:
+      c->value.Long[0] = x->value.Long[i];
+      break;
+    case S_MODE_SINGLE:
+      c->value.Float[0] = x->value.Float[i];
+      break;
+    case S_MODE_NUMERIC:
+      c->value.Double[0] = x->value.Double[i];
+      break;
+    case S_MODE_CHARACTER:
+      c->value.Char[0] = x->value.Char[i];
+      break;
+    case S_MODE_COMPLEX:
+      c->value.Complex[0] = x->value.Complex[i];
+      break;
+    default:
+      break;
+  }
+}
+}  // namespace
+
+// The run takes the short way's header cells and kept blocks in the order
+// and with the fields quick_small gives them one by one, its tests made once
+// for as long as the current bucket and the block class last; the element
+// where either runs out goes the general way (a new bucket, another block),
+// and the run goes on from there.  The counts of the kept blocks and of the
+// storage in use are added up and written when the run stops, and the new
+// blocks are linked behind the current arena in turn, its back link set once:
+// nothing reads them in between.
+namespace {
+// The run for x of mode M, one of the atomic modes with short vectors.
+template <int M>
+__attribute__((noinline)) void split_elements_of(const s_object *x, s_object **tree, s_evaluator *ev) {
+  constexpr int m = M;
+  const long n = x->length;
+  long i = 0;
+  int why;
+  long width;
+  if (small_kind(m, &why, &width) && why == S_WHY_ATOMIC) {
+    const long bytes = 4 * width;
+    const long c = (bytes + 15) >> 4;
+    const long block_bytes = static_cast<long>(sizeof(S_arena)) + (c << 4);
+    while (i < n) {
+      S_bucket *b = ev->_cur_bucket;
+      if (!b || !s_quick_alloc_ok(bytes, ev)) break;
+      s_class *cls = tok_classes ? tok_classes[m] : nullptr;
+      if (!cls) break;
+      S_arena *cur = ev->_cur_arena;
+      S_arena *p = cur->prev;
+      const int frame = static_cast<int>(ev->_cur_frame);
+      char *const name = init_vector.name;
+      long taken = 0;
+      for (; i < n; i++) {
+        const long next = b->next_cell;
+        const bool never_used = next <= S_BUCKET_CELLS - 1;
+        s_object *h;
+        if (never_used) {
+          h = &b->cells[next].header;
+        } else {
+          h = b->free_list;
+          if (b->n_free <= 0 || !h || h->Type != S_HDR_FREED) break;
+        }
+        s_kept_block *k = s_kept_blocks[c];
+        if (!k) break;
+        s_kept_blocks[c] = k->next;
+        taken++;
+        S_arena *a = reinterpret_cast<S_arena *>(k);
+        char *data = reinterpret_cast<char *>(a) + sizeof(S_arena);
+        a->Type = S_ARENA_TYPE;
+        a->block = data;
+        a->used = bytes;
+        a->size = bytes;
+        a->frame = frame;
+        a->ref_count = 0;
+        a->why = S_WHY_ATOMIC;
+        a->self = a;
+        a->spare = nullptr;
+        a->prev = p;
+        a->next = cur;
+        if (p) p->next = a;
+        p = a;
+        if (never_used) {
+          b->next_cell = next + 1;
+          b->cells[next].bucket = b;
+        } else {
+          b->free_list = reinterpret_cast<s_object *>(h->value.tree);
+          b->n_free--;
+        }
+        h->value.Long = reinterpret_cast<s_int *>(data);
+        h->nalloc = 4;
+        h->Class = cls;
+        h->length = 1;
+        h->map = nullptr;
+        h->frame = nullptr;
+        h->Type = S_HDR_ORDINARY;
+        h->name = name;
+        h->mode = m;
+        h->p_path = nullptr;
+        fill_small(data, m, width, why, false);
+        put_element(h, x, i, m);
+        tree[i] = h;
+      }
+      cur->prev = p;
+      s_kept_block_bytes -= taken * block_bytes;
+      s_count_kept_taken(taken * bytes);
+      if (i >= n) break;
+      // the bucket or the class ran out: this one the general way
+      s_object *h = alcvec_u(m, 1, ev);
+      put_element(h, x, i, m);
+      tree[i++] = h;
+    }
+  }
+  for (; i < n; i++) {
+    s_object *h = alcvec_u(m, 1, ev);
+    put_element(h, x, i, m);
+    tree[i] = h;
+  }
+}
+}  // namespace
+
+void s_split_elements(const s_object *x, s_object **tree, s_evaluator *ev) {
+  switch (x->mode) {
+    case S_MODE_LOGICAL:
+      return split_elements_of<S_MODE_LOGICAL>(x, tree, ev);
+    case S_MODE_INTEGER:
+      return split_elements_of<S_MODE_INTEGER>(x, tree, ev);
+    case S_MODE_SINGLE:
+      return split_elements_of<S_MODE_SINGLE>(x, tree, ev);
+    case S_MODE_NUMERIC:
+      return split_elements_of<S_MODE_NUMERIC>(x, tree, ev);
+    case S_MODE_CHARACTER:
+      return split_elements_of<S_MODE_CHARACTER>(x, tree, ev);
+    default:
+      // (complex: no short vectors) one by one the general way
+      for (long i = 0; i < x->length; i++) {
+        s_object *h = alcvec_u(x->mode, 1, ev);
+        put_element(h, x, i, x->mode);
+        tree[i] = h;
+      }
+  }
+}
+
 s_object *alctss(s_object *data, s_evaluator *ev, double start, double end, double frequency) {
   if (check_on(ev) && data->length < static_cast<long>((end - start) * frequency + 1.5))
     S_error_ev(ev, "alctss: data vector too short");

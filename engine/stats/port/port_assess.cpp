@@ -223,9 +223,11 @@ void dw7zbf_(const double *l, const f_int *n, const double *s, double *w, const 
   port::zbf_from_lts(l, n, s, w, y, z);
 }
 
-/* The rest of dw7zbf_ once W = L' S is at hand. */
-void port::zbf_from_lts(const double *l, const f_int *n, const double *s, const double *w, const double *y,
-                        double *z) {
+namespace {
+
+/* The rest of dw7zbf_ once W = L' S is at hand; solve() puts L^-1 Y in Z. */
+template <class Solve>
+void zbf_with(const f_int *n, const double *s, const double *w, const double *y, double *z, Solve &&solve) {
   const double eps = 0.1, epsrt = 0.31622776601683794;
   double shs = dd7tpr_(n, w, w);
   double ys = dd7tpr_(n, y, s);
@@ -238,14 +240,38 @@ void port::zbf_from_lts(const double *l, const f_int *n, const double *s, const 
     cy = theta / (shs * epsrt);
     cs = (1.0 + (theta - 1.0) / epsrt) / shs;
   }
-  dl7ivm_(n, z, l, y);
+  solve();
   for (f_int i = 0; i < *n; i++) z[i] = cy * z[i] - cs * w[i];
+}
+
+}  // namespace
+
+void port::zbf_from_lts(const double *l, const f_int *n, const double *s, const double *w, const double *y,
+                        double *z) {
+  zbf_with(n, s, w, y, z, [&] { dl7ivm_(n, z, l, y); });
+}
+
+port::FirstSweep::FirstSweep(long n, const double *w) : ww(w, w + n), c1(n), s1(n), on1(n, 0), k(n - 2) {}
+
+void port::FirstSweep::step() {
+  if (k < 0) return;
+  const double x = ww[k], y = ww[k + 1];
+  if (y != 0) {
+    const double h = std::hypot(x, y);
+    c1[k] = x / h;
+    s1[k] = y / h;
+    on1[k] = 1;
+    ww[k] = h;
+    ww[k + 1] = 0;
+  }
+  k--;
 }
 
 using port_quad::quad4;
 using port_quad::transpose4;
 
-/* The factored update: LPLUS LPLUS' = B B' with B = L (I + Z W').  With
+/* The factored update (dl7upd_, below, and the secant drivers' update):
+ * LPLUS LPLUS' = B B' with B = L (I + Z W').  With
  * R = L' and u = L Z, B' = R + W u' is an upper triangle plus a rank-one
  * term; plane rotations (from the bottom, turning W into a multiple of e1
  * and R into Hessenberg form, then from the top, restoring the triangle)
@@ -258,39 +284,22 @@ using port_quad::transpose4;
  * second sweep's rotation k on column k alone once rotations 0..k-1 have
  * reached it; so the columns are finished one after another (eight at a
  * time, side by side in two vectors), each read from L and written to
- * LPLUS once, with no transposed copy of R.  Every entry meets the same
+ * LPLUS once, with no transposed copy of R (u is summed as the rows of L
+ * are read).  Every entry meets the same
  * rotations in the same order, with the same products and sums, as when
  * whole rows of R are rotated one rotation at a time. */
-__attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, double *gamma, const double *l,
-                                                               double *lambda, double *lplus, const f_int *n,
-                                                               double *w, double *z) {
-  (void)beta;
-  (void)gamma;
-  (void)lambda;
-  const long nn = *n;
-  if (nn < 1) return;
+namespace {
+
+/* dl7upd_ once its first sweep is found (nn >= 1). */
+__attribute__((target_clones("avx", "default"))) void update_after_sweep(const double *l, double *lplus, long nn,
+                                                                          const double *z,
+                                                                          const port::FirstSweep &sweep) {
   auto tri = [](long i) { return i * (i - 1) / 2; };
-  const f_int fn = nn;
-  std::vector<double> u(nn), c1(nn), s1(nn), c2(nn), s2(nn), sg(nn);
-  std::vector<char> on1(nn, 0), on2(nn, 0);
-  dl7vml_(&fn, u.data(), l, z);
-  // The first sweep, from the bottom: rotation k turns W(k+1) into 0,
-  // leaving W a multiple w0 of e1.
-  double w0;
-  {
-    std::vector<double> ww(w, w + nn);
-    for (long k = nn - 2; k >= 0; k--) {
-      double x = ww[k], y = ww[k + 1];
-      if (y == 0) continue;
-      double h = std::hypot(x, y);
-      c1[k] = x / h;
-      s1[k] = y / h;
-      on1[k] = 1;
-      ww[k] = h;
-      ww[k + 1] = 0;
-    }
-    w0 = ww[0];
-  }
+  const double *const c1 = sweep.c1.data(), *const s1 = sweep.s1.data();
+  const char *const on1 = sweep.on1.data();
+  const double w0 = sweep.ww[0];
+  std::vector<double> c2(nn), s2(nn), sg(nn);
+  std::vector<char> on2(nn, 0);
   // Column j of R, 0-based: col[i] = R(i, j) for i <= j + 1.
   auto rot1 = [](double *col, long k, double c, double s) __attribute__((always_inline)) {
     double x = col[k], y = col[k + 1];
@@ -312,37 +321,76 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
 #define UPD_LD(v, i, h) __builtin_memcpy(&(v), bp + G * (i) + 4 * (h), sizeof(quad4))
 #define UPD_ST(i, h, v) __builtin_memcpy(bp + G * (i) + 4 * (h), &(v), sizeof(quad4))
     // Lane r holds column j + r: R(i, j + r) = L(j + r, i), 0 below;
-    // four rows of L at a time are turned into four rows of B.
+    // four rows of L at a time are turned into four rows of B.  On the
+    // way each lane sums U(j + r) = (L Z)(j + r), its products L(j + r, i)
+    // Z(i) added in increasing i from 0, as L Z row by row does.
+    const double *rows[G];
+    for (long r = 0; r < G; r++) rows[r] = l + tri(j + r + 1);
+    quad4 ua[H];
+    for (long h = 0; h < H; h++) ua[h] = quad4{0, 0, 0, 0};
+    auto rows_in = [&](long h, long i, const quad4 &z0, const quad4 &z1, const quad4 &z2, const quad4 &z3)
+                       __attribute__((always_inline)) {
+      quad4 a, b, c, d;
+      __builtin_memcpy(&a, rows[4 * h] + i, sizeof a);
+      __builtin_memcpy(&b, rows[4 * h + 1] + i, sizeof b);
+      __builtin_memcpy(&c, rows[4 * h + 2] + i, sizeof c);
+      __builtin_memcpy(&d, rows[4 * h + 3] + i, sizeof d);
+      transpose4(a, b, c, d);
+      UPD_ST(i, h, a);
+      UPD_ST(i + 1, h, b);
+      UPD_ST(i + 2, h, c);
+      UPD_ST(i + 3, h, d);
+      ua[h] = ua[h] + a * z0;
+      ua[h] = ua[h] + b * z1;
+      ua[h] = ua[h] + c * z2;
+      ua[h] = ua[h] + d * z3;
+    };
+    // Rows 0..j-1 every lane has; then lanes 4h.. have rows up to j + 4h.
+    for (long i = 0; i < j; i += 4) {
+      const quad4 z0 = {z[i], z[i], z[i], z[i]}, z1 = {z[i + 1], z[i + 1], z[i + 1], z[i + 1]},
+                  z2 = {z[i + 2], z[i + 2], z[i + 2], z[i + 2]}, z3 = {z[i + 3], z[i + 3], z[i + 3], z[i + 3]};
+#pragma GCC unroll 4
+      for (long h = 0; h < H; h++) rows_in(h, i, z0, z1, z2, z3);
+    }
+    double uq[G];
     for (long h = 0; h < H; h++) {
-      const double *p0 = l + tri(j + 4 * h + 1), *p1 = l + tri(j + 4 * h + 2), *p2 = l + tri(j + 4 * h + 3),
-                   *p3 = l + tri(j + 4 * h + 4);
-      const long i4 = (j + 4 * h + 1) / 4 * 4;
-      for (long i = 0; i < i4; i += 4) {
-        quad4 a, b, c, d;
-        __builtin_memcpy(&a, p0 + i, sizeof a);
-        __builtin_memcpy(&b, p1 + i, sizeof b);
-        __builtin_memcpy(&c, p2 + i, sizeof c);
-        __builtin_memcpy(&d, p3 + i, sizeof d);
-        transpose4(a, b, c, d);
-        UPD_ST(i, h, a);
-        UPD_ST(i + 1, h, b);
-        UPD_ST(i + 2, h, c);
-        UPD_ST(i + 3, h, d);
+      for (long i = j; i < j + 4 * h; i += 4) {
+        const quad4 z0 = {z[i], z[i], z[i], z[i]}, z1 = {z[i + 1], z[i + 1], z[i + 1], z[i + 1]},
+                    z2 = {z[i + 2], z[i + 2], z[i + 2], z[i + 2]}, z3 = {z[i + 3], z[i + 3], z[i + 3], z[i + 3]};
+        rows_in(h, i, z0, z1, z2, z3);
       }
+      const long i4 = j + 4 * h;
       for (long r = 4 * h; r < 4 * h + 4; r++) {
-        const double *row = l + tri(j + r + 1);
-        for (long i = i4; i <= j + r; i++) B(i, r) = row[i];
+        const double *row = rows[r];
+        double t = ua[h][r - 4 * h];
+        for (long i = i4; i <= j + r; i++) {
+          B(i, r) = row[i];
+          t += row[i] * z[i];
+        }
+        uq[r] = t;
         for (long i = j + r + 1; i <= j + G; i++) B(i, r) = 0;
       }
     }
-    // First sweep: the rotations below row j reach only some lanes.
-    for (long r = 1; r < G; r++)
-      for (long k = std::min(j + r, nn - 2); k > j; k--) {
-        if (!on1[k]) continue;
-        double x = B(k, r), y = B(k + 1, r);
-        B(k, r) = c1[k] * x + s1[k] * y;
+    // First sweep: the rotations below row j reach only some lanes.  Each
+    // lane carries its row k + 1 upwards in a register (the entry rotation
+    // k writes to row k is the one rotation k - 1 reads), not through the
+    // buffer.
+    for (long r = 1; r < G; r++) {
+      const long top = std::min(j + r, nn - 2);
+      if (top <= j) continue;
+      double y = B(top + 1, r);
+      for (long k = top; k > j; k--) {
+        const double x = B(k, r);
+        if (!on1[k]) {
+          B(k + 1, r) = y;
+          y = x;
+          continue;
+        }
         B(k + 1, r) = -s1[k] * x + c1[k] * y;
+        y = c1[k] * x + s1[k] * y;
       }
+      B(j + 1, r) = y;
+    }
     // The rest of the first sweep, carrying row k + 1 upwards; then the
     // rank-one term on row 0.
     {
@@ -373,7 +421,7 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
 #pragma GCC unroll 4
       for (long h = 0; h < H; h++) {
         quad4 uh;
-        for (long r = 0; r < 4; r++) uh[r] = w0 * u[j + 4 * h + r];
+        for (long r = 0; r < 4; r++) uh[r] = w0 * uq[4 * h + r];
         y[h] = y[h] + uh;
       }
       // Second sweep, from the top: the rotations found from earlier
@@ -458,11 +506,15 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
   // The last columns one at a time.
   for (; j < nn; j++) {
     const double *row = l + tri(j + 1);
-    for (long i = 0; i <= j; i++) col[i] = row[i];
+    double uj = 0;
+    for (long i = 0; i <= j; i++) {
+      col[i] = row[i];
+      uj += row[i] * z[i];
+    }
     col[j + 1] = 0;
     for (long k = std::min(j, nn - 2); k >= 0; k--)
       if (on1[k]) rot1(col.data(), k, c1[k], s1[k]);
-    col[0] += w0 * u[j];
+    col[0] += w0 * uj;
     for (long k = 0; k < j; k++)
       if (on2[k]) rot1(col.data(), k, c2[k], s2[k]);
     if (j + 1 < nn && col[j + 1] != 0) {
@@ -477,6 +529,32 @@ __attribute__((target_clones("avx", "default"))) void dl7upd_(double *beta, doub
     double *out = lplus + tri(j + 1);
     for (long i = 0; i <= j; i++) out[i] = sg[i] * col[i];
   }
+}
+
+}  // namespace
+
+void dl7upd_(double *beta, double *gamma, const double *l, double *lambda, double *lplus, const f_int *n, double *w,
+             double *z) {
+  (void)beta;
+  (void)gamma;
+  (void)lambda;
+  const long nn = *n;
+  if (nn < 1) return;
+  port::FirstSweep sweep(nn, w);
+  sweep.finish();
+  update_after_sweep(l, lplus, nn, z, sweep);
+}
+
+void port::zbf_and_update(double *l, const f_int *n, const double *s, const double *w, const double *y, double *z) {
+  const long nn = *n;
+  if (nn < 1) {
+    zbf_from_lts(l, n, s, w, y, z);
+    return;
+  }
+  FirstSweep sweep(nn, w);
+  zbf_with(n, s, w, y, z, [&] { ivm_beside(n, z, l, y, sweep); });
+  sweep.finish();
+  update_after_sweep(l, l, nn, z, sweep);
 }
 
 /* Update of the second-order term A (packed symmetric) with sizing. */

@@ -14,6 +14,7 @@
 #include "core/interface/xerror.h"
 #include "stats/port/port.h"
 #include "stats/port/port_quad.h"
+#include "stats/port/port_steps.h"
 
 namespace {
 
@@ -53,54 +54,72 @@ inline __attribute__((always_inline)) void sub_multiple(long m, double *x, const
   for (; i < m; i++) x[i] -= a * r[i];
 }
 
-// Eight running sums, one a row (r[0..7]), over columns [j0, j0 + 4q):
+// Eight running sums, one a row (r[0..7]), over columns [j, j + 4):
 // acc0 holds rows 0-3, acc1 rows 4-7.  Each lane adds (or, with SUB,
 // subtracts) the products r[lane][j] * y[j] in increasing j, one at a
 // time, exactly as the scalar loop `t += r[j] * y[j]` does; the products
 // of four columns are made by rows and turned into columns first.
 template <bool SUB>
+inline __attribute__((always_inline)) void row_step8(const double *const *r, const double *y, long j, quad4 &acc0,
+                                                     quad4 &acc1) {
+  quad4 yv, a, b, c, d, e, f, g, h;
+  __builtin_memcpy(&yv, y + j, sizeof yv);
+  __builtin_memcpy(&a, r[0] + j, sizeof a);
+  __builtin_memcpy(&b, r[1] + j, sizeof b);
+  __builtin_memcpy(&c, r[2] + j, sizeof c);
+  __builtin_memcpy(&d, r[3] + j, sizeof d);
+  __builtin_memcpy(&e, r[4] + j, sizeof e);
+  __builtin_memcpy(&f, r[5] + j, sizeof f);
+  __builtin_memcpy(&g, r[6] + j, sizeof g);
+  __builtin_memcpy(&h, r[7] + j, sizeof h);
+  a = a * yv;
+  b = b * yv;
+  c = c * yv;
+  d = d * yv;
+  e = e * yv;
+  f = f * yv;
+  g = g * yv;
+  h = h * yv;
+  transpose4(a, b, c, d);
+  transpose4(e, f, g, h);
+  if (SUB) {
+    acc0 = acc0 - a;
+    acc1 = acc1 - e;
+    acc0 = acc0 - b;
+    acc1 = acc1 - f;
+    acc0 = acc0 - c;
+    acc1 = acc1 - g;
+    acc0 = acc0 - d;
+    acc1 = acc1 - h;
+  } else {
+    acc0 = acc0 + a;
+    acc1 = acc1 + e;
+    acc0 = acc0 + b;
+    acc1 = acc1 + f;
+    acc0 = acc0 + c;
+    acc1 = acc1 + g;
+    acc0 = acc0 + d;
+    acc1 = acc1 + h;
+  }
+}
+
+// row_step8 over columns [j0, j0 + 4q) for rows r[0..7].
+template <bool SUB>
 inline __attribute__((always_inline)) void row_sums8(const double *const *r, const double *y, long j0, long j1,
                                                      quad4 &acc0, quad4 &acc1) {
+  for (long j = j0; j + 4 <= j1; j += 4) row_step8<SUB>(r, y, j, acc0, acc1);
+}
+
+// Two groups of eight rows (ra, rb) over the same columns: four running
+// sums side by side.  Each sum waits only on its own last addition, so the
+// two groups' chains of additions overlap; every lane still takes its
+// terms one at a time in increasing j, as row_sums8 does.
+template <bool SUB>
+inline __attribute__((always_inline)) void row_sums16(const double *const *ra, const double *const *rb, const double *y,
+                                                      long j0, long j1, quad4 &a0, quad4 &a1, quad4 &b0, quad4 &b1) {
   for (long j = j0; j + 4 <= j1; j += 4) {
-    quad4 yv, a, b, c, d, e, f, g, h;
-    __builtin_memcpy(&yv, y + j, sizeof yv);
-    __builtin_memcpy(&a, r[0] + j, sizeof a);
-    __builtin_memcpy(&b, r[1] + j, sizeof b);
-    __builtin_memcpy(&c, r[2] + j, sizeof c);
-    __builtin_memcpy(&d, r[3] + j, sizeof d);
-    __builtin_memcpy(&e, r[4] + j, sizeof e);
-    __builtin_memcpy(&f, r[5] + j, sizeof f);
-    __builtin_memcpy(&g, r[6] + j, sizeof g);
-    __builtin_memcpy(&h, r[7] + j, sizeof h);
-    a = a * yv;
-    b = b * yv;
-    c = c * yv;
-    d = d * yv;
-    e = e * yv;
-    f = f * yv;
-    g = g * yv;
-    h = h * yv;
-    transpose4(a, b, c, d);
-    transpose4(e, f, g, h);
-    if (SUB) {
-      acc0 = acc0 - a;
-      acc1 = acc1 - e;
-      acc0 = acc0 - b;
-      acc1 = acc1 - f;
-      acc0 = acc0 - c;
-      acc1 = acc1 - g;
-      acc0 = acc0 - d;
-      acc1 = acc1 - h;
-    } else {
-      acc0 = acc0 + a;
-      acc1 = acc1 + e;
-      acc0 = acc0 + b;
-      acc1 = acc1 + f;
-      acc0 = acc0 + c;
-      acc1 = acc1 + g;
-      acc0 = acc0 + d;
-      acc1 = acc1 + h;
-    }
+    row_step8<SUB>(ra, y, j, a0, a1);
+    row_step8<SUB>(rb, y, j, b0, b1);
   }
 }
 
@@ -241,25 +260,23 @@ void ds7lvm_(const f_int *p, double *y, const double *s, const double *x) {
 
 /* Solves L X = Y; leading zeros of Y give zeros without division.
  * Eight rows at a time: their sums over the solved part run side by side,
- * then the rows finish one after another.  Each row still subtracts its
- * terms in the order of j, so the solution is the same to the last bit. */
-__attribute__((target_clones("avx", "default"))) void dl7ivm_(const f_int *n, double *x, const double *l,
-                                                               const double *y) {
+ * then the rows finish one after another.  Two such groups of eight take
+ * the columns both can use together, so that their chains of
+ * subtractions overlap; the lower group then takes the columns the upper
+ * one has just solved.  Each row still subtracts its terms in the order
+ * of j, so the solution is the same to the last bit. */
+template <class Solved>
+inline __attribute__((always_inline)) void forward_solve(const f_int *n, double *x, const double *l, const double *y,
+                                                         Solved &&solved) {
   long nn = *n, k = 1;
   for (; k <= nn; k++) {
     if (y[k - 1] != 0) break;
     x[k - 1] = 0;
   }
-  long i = k;
-  for (; i + 7 <= nn; i += 8) {
-    const double *r[8];
-    for (long q = 0; q < 8; q++) r[q] = l + tri(i + q);
-    quad4 acc0, acc1;
-    __builtin_memcpy(&acc0, y + i - 1, sizeof acc0);
-    __builtin_memcpy(&acc1, y + i + 3, sizeof acc1);
-    // Columns k..i-1 (1-based) are solved: four at a time, then the rest.
-    const long j0 = k - 1, j1 = j0 + (i - k) / 4 * 4;
-    row_sums8<true>(r, x, j0, j1, acc0, acc1);
+  // Rows i..i+7 (1-based) whose sums over columns k..j1 (0-based [k-1,
+  // j1)) are in acc0 and acc1: the rest of their columns, then the rows.
+  auto finish8 = [&](const double *const *r, long i, long j1, const quad4 &acc0, const quad4 &acc1)
+                     __attribute__((always_inline)) {
     double t[8];
     __builtin_memcpy(t, &acc0, sizeof acc0);
     __builtin_memcpy(t + 4, &acc1, sizeof acc1);
@@ -270,22 +287,67 @@ __attribute__((target_clones("avx", "default"))) void dl7ivm_(const f_int *n, do
     for (long q = 0; q < 8; q++) {
       const double xq = t[q] / r[q][i - 1 + q];
       x[i - 1 + q] = xq;
+      solved();
       for (long p = q + 1; p < 8; p++) t[p] -= r[p][i - 1 + q] * xq;
     }
+  };
+  long i = k;
+  const long j0 = k - 1;
+  for (; i + 15 <= nn; i += 16) {
+    const double *ra[8], *rb[8];
+    for (long q = 0; q < 8; q++) {
+      ra[q] = l + tri(i + q);
+      rb[q] = l + tri(i + 8 + q);
+    }
+    quad4 a0, a1, b0, b1;
+    __builtin_memcpy(&a0, y + i - 1, sizeof a0);
+    __builtin_memcpy(&a1, y + i + 3, sizeof a1);
+    __builtin_memcpy(&b0, y + i + 7, sizeof b0);
+    __builtin_memcpy(&b1, y + i + 11, sizeof b1);
+    // Columns k..i-1 (1-based) are solved: four at a time for both groups,
+    // then the rest for the upper group, which solves columns i..i+7.
+    const long ja = j0 + (i - k) / 4 * 4, jb = j0 + (i + 8 - k) / 4 * 4;
+    row_sums16<true>(ra, rb, x, j0, ja, a0, a1, b0, b1);
+    finish8(ra, i, ja, a0, a1);
+    row_sums8<true>(rb, x, ja, jb, b0, b1);
+    finish8(rb, i + 8, jb, b0, b1);
+  }
+  for (; i + 7 <= nn; i += 8) {
+    const double *r[8];
+    for (long q = 0; q < 8; q++) r[q] = l + tri(i + q);
+    quad4 acc0, acc1;
+    __builtin_memcpy(&acc0, y + i - 1, sizeof acc0);
+    __builtin_memcpy(&acc1, y + i + 3, sizeof acc1);
+    const long j1 = j0 + (i - k) / 4 * 4;
+    row_sums8<true>(r, x, j0, j1, acc0, acc1);
+    finish8(r, i, j1, acc0, acc1);
   }
   for (; i <= nn; i++) {
     const double *row = l + tri(i);
     double t = y[i - 1];
     for (long j = k; j < i; j++) t -= row[j - 1] * x[j - 1];
     x[i - 1] = t / row[i - 1];
+    solved();
   }
+}
+
+__attribute__((target_clones("avx", "default"))) void dl7ivm_(const f_int *n, double *x, const double *l,
+                                                               const double *y) {
+  forward_solve(n, x, l, y, [] {});
+}
+
+/* The rows' divisions and the sweep's rotations are two chains that do not
+ * wait on each other: taken in turns, each runs while the other waits. */
+__attribute__((target_clones("avx", "default"))) void port::ivm_beside(const f_int *n, double *x, const double *l,
+                                                                        const double *y, FirstSweep &sweep) {
+  forward_solve(n, x, l, y, [&sweep] { sweep.step(); });
 }
 
 /* Solves L' X = Y.  Four rows of L at a time: their unknowns are found
  * from the small triangle first, then their multiples are taken from the
- * rest of X four columns at a time, each element losing them in the order
- * of the rows, from the bottom, as row by row; a zero unknown subtracts
- * nothing, as row by row. */
+ * rest of X four columns at a time (from the top element down), each
+ * element losing them in the order of the rows, from the bottom, as row by
+ * row; a zero unknown subtracts nothing, as row by row. */
 __attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, double *x, const double *l,
                                                                const double *y) {
   long nn = *n;
@@ -308,7 +370,15 @@ __attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, do
     const quad4 x0 = {xs[0], xs[0], xs[0], xs[0]}, x1 = {xs[1], xs[1], xs[1], xs[1]},
                 x2 = {xs[2], xs[2], xs[2], xs[2]}, x3 = {xs[3], xs[3], xs[3], xs[3]};
     const bool on0 = xs[0] != 0, on1 = xs[1] != 0, on2 = xs[2] != 0, on3 = xs[3] != 0;
-    for (long j = 0; j < m4; j += 4) {
+    // From the top down: the next rows' unknowns are the highest elements,
+    // so their divisions can start while the rest of X is still reduced.
+    for (long j = m4; j < m; j++) {
+      double t = x[j];
+      for (long q = 0; q < 4; q++)
+        if (xs[q] != 0) t -= xs[q] * r[q][j];
+      x[j] = t;
+    }
+    for (long j = m4 - 4; j >= 0; j -= 4) {
       quad4 xv, rv;
       __builtin_memcpy(&xv, x + j, sizeof xv);
       if (on0) {
@@ -328,12 +398,6 @@ __attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, do
         xv = xv - x3 * rv;
       }
       __builtin_memcpy(x + j, &xv, sizeof xv);
-    }
-    for (long j = m4; j < m; j++) {
-      double t = x[j];
-      for (long q = 0; q < 4; q++)
-        if (xs[q] != 0) t -= xs[q] * r[q][j];
-      x[j] = t;
     }
   }
   for (; i >= 1; i--) {
@@ -389,17 +453,16 @@ __attribute__((target_clones("avx", "default"))) void dl7tvm_(const f_int *n, do
 
 /* X = L Y (computed from the bottom so X and Y may share storage).  Eight
  * rows' sums run side by side, each over j in order, and are stored only
- * when all eight are done, so rows above still read the Y they need. */
+ * when all eight are done, so rows above still read the Y they need.  Two
+ * groups of eight take the columns both have together (their chains of
+ * additions overlap), then each its own last columns. */
 __attribute__((target_clones("avx", "default"))) void dl7vml_(const f_int *n, double *x, const double *l,
                                                                const double *y) {
   long nn = *n, i = nn;
-  for (; i >= 8; i -= 8) {
-    // Rows i, i-1, ..., i-7 (1-based); the shortest has i-7 terms.
-    const double *r[8];
-    for (long q = 0; q < 8; q++) r[q] = l + tri(i - q);
-    quad4 acc0 = {0, 0, 0, 0}, acc1 = {0, 0, 0, 0};
-    const long m = i - 7, m4 = m / 4 * 4;
-    row_sums8<false>(r, y, 0, m4, acc0, acc1);
+  // Rows i, i-1, ..., i-7 (1-based) whose sums over [0, m4) are in acc0
+  // and acc1: the rest of each row, then the stores.
+  auto finish8 = [&](const double *const *r, long i, long m4, const quad4 &acc0, const quad4 &acc1)
+                     __attribute__((always_inline)) {
     double t[8];
     __builtin_memcpy(t, &acc0, sizeof acc0);
     __builtin_memcpy(t + 4, &acc1, sizeof acc1);
@@ -410,6 +473,28 @@ __attribute__((target_clones("avx", "default"))) void dl7vml_(const f_int *n, do
       t[q] = tq;
     }
     for (long q = 0; q < 8; q++) x[i - 1 - q] = t[q];
+  };
+  for (; i >= 16; i -= 16) {
+    // Rows i..i-7 and i-8..i-15; the shortest of each has i-7 and i-15 terms.
+    const double *ra[8], *rb[8];
+    for (long q = 0; q < 8; q++) {
+      ra[q] = l + tri(i - q);
+      rb[q] = l + tri(i - 8 - q);
+    }
+    quad4 a0 = {0, 0, 0, 0}, a1 = {0, 0, 0, 0}, b0 = {0, 0, 0, 0}, b1 = {0, 0, 0, 0};
+    const long ma = (i - 7) / 4 * 4, mb = (i - 15) / 4 * 4;
+    row_sums16<false>(ra, rb, y, 0, mb, a0, a1, b0, b1);
+    row_sums8<false>(ra, y, mb, ma, a0, a1);
+    finish8(ra, i, ma, a0, a1);
+    finish8(rb, i - 8, mb, b0, b1);
+  }
+  for (; i >= 8; i -= 8) {
+    const double *r[8];
+    for (long q = 0; q < 8; q++) r[q] = l + tri(i - q);
+    quad4 acc0 = {0, 0, 0, 0}, acc1 = {0, 0, 0, 0};
+    const long m4 = (i - 7) / 4 * 4;
+    row_sums8<false>(r, y, 0, m4, acc0, acc1);
+    finish8(r, i, m4, acc0, acc1);
   }
   for (; i >= 1; i--) {
     const double *row = l + tri(i);

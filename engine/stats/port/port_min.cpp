@@ -547,7 +547,7 @@ update: {
       if (dv2nrm_(&n, t.data()) <= V(1) * V(29) || dd7tpr_(&n, r.g, step) < V(4) * V(30)) V(16) = V(23);
     }
     double *L = at(v, IV(42));
-    std::vector<double> s(n), yy(n), w(n), z(n), beta(n), gamma(n), lambda(n);
+    std::vector<double> s(n), yy(n), w(n), z(n);
     if (r.b) {
       f_int *pm = permv(r);
       for (f_int k = 0; k < n; k++) {
@@ -560,14 +560,15 @@ update: {
         yy[k] = y[k];
       }
     }
+    // W = L' S (kept from the radius tests when current), Z, then L
+    // updated in place: dw7zbf_ and dl7upd_.
     if (lts) {
       const double *t = lts_area(r);
       std::copy(t, t + n, w.begin());
-      port::zbf_from_lts(L, &n, s.data(), w.data(), yy.data(), z.data());
     } else {
-      dw7zbf_(L, &n, s.data(), w.data(), yy.data(), z.data());
+      dl7tvm_(&n, w.data(), L, s.data());
     }
-    dl7upd_(beta.data(), gamma.data(), L, lambda.data(), L, &n, w.data(), z.data());
+    port::zbf_and_update(L, &n, s.data(), w.data(), yy.data(), z.data());
   } else if (IV(29) == 3) {
     double *w = r.b ? at(v, IV(40) + 2 * n) : at(v, IV(41));
     std::vector<double> t(n);

@@ -65,6 +65,30 @@ void mh_bounded(long n, long &nc, f_int *perm, double *a, const double *g, const
  * found, as the radius tests of the secant drivers find it. */
 void zbf_from_lts(const double *l, const f_int *n, const double *s, const double *w, const double *y, double *z);
 
+/* The first sweep of the factored update (dl7upd_): from the bottom,
+ * rotation k turns W(k+1) into 0, leaving W a multiple w0 of e1.  Each
+ * rotation waits on the one before; step() takes the next, so that the
+ * sweep can go on beside other work that does not need it. */
+struct FirstSweep {
+  std::vector<double> ww, c1, s1;
+  std::vector<char> on1;
+  long k;  // the next rotation; below 0 when all are found
+  FirstSweep(long n, const double *w);
+  void step();
+  void finish() {
+    while (k >= 0) step();
+  }
+};
+
+/* dl7ivm_ (X = L^-1 Y) taking one step of sweep after each row it solves. */
+void ivm_beside(const f_int *n, double *x, const double *l, const double *y, FirstSweep &sweep);
+
+/* The BFGS update of the secant drivers in place: Z as dw7zbf_ finds it
+ * from W = L' S (given) and Y, then L replaced by the factor dl7upd_ gives
+ * from W and Z.  The same results as zbf_from_lts and dl7upd_ one after
+ * the other; the update's first sweep runs beside the solve for Z. */
+void zbf_and_update(double *l, const f_int *n, const double *s, const double *w, const double *y, double *z);
+
 /* The ratio test of the bounded steps: the smallest fraction tmin (at most
  * 1) of the step st over the free positions 1..nc that takes x to a bound
  * in lo/hi; returns that position, or 0 when the whole step fits. */

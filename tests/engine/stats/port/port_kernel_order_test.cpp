@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "stats/port/port.h"
+#include "stats/port/port_steps.h"
 
 namespace {
 
@@ -257,4 +258,192 @@ TEST(PortKernelOrder, HouseholderRowsMatchTheOnePassLoopsBitForBit) {
           expect_bits(rmat, r2, "dq7rad_ triangle", n);
           expect_bits(qtr, q2, "dq7rad_ Q'y", n);
         }
+}
+
+namespace {
+
+// A triangle and vector with zeros of both signs scattered through them
+// (and negative diagonals), so that a kernel that drops, reorders or
+// merges a term gives a different sign of zero or a different last bit.
+Case signed_zero_case(long n, unsigned seed, long leading_zeros) {
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::uniform_int_distribution<int> pick(0, 9);
+  auto entry = [&]() {
+    const int p = pick(gen);
+    return p == 0 ? 0.0 : p == 1 ? -0.0 : u(gen);
+  };
+  Case c{n, std::vector<double>(n * (n + 1) / 2), std::vector<double>(n)};
+  for (long i = 1; i <= n; i++)
+    for (long j = 1; j <= i; j++) {
+      double d = 0.5 + std::fabs(u(gen));
+      c.l[tri(i) + j - 1] = j == i ? (pick(gen) < 3 ? -d : d) : entry();
+    }
+  for (long i = 0; i < n; i++) c.y[i] = i < leading_zeros ? (i % 2 ? -0.0 : 0.0) : entry();
+  return c;
+}
+
+}  // namespace
+
+TEST(PortKernelOrder, TwoGroupsOfRowsKeepEveryRowsOrderWithSignedZeros) {
+  // The forward solve and L Y take sixteen rows at a time as two groups of
+  // eight sharing the columns both can use; every size around those widths,
+  // with leading zeros that move where the groups start.
+  using Kernel = void (*)(const f_int *, double *, const double *, const double *);
+  using Plain = void (*)(long, double *, const double *, const double *);
+  struct {
+    const char *name;
+    Kernel fast;
+    Plain plain;
+  } kernels[] = {{"dl7ivm_", dl7ivm_, plain_ivm}, {"dl7vml_", dl7vml_, plain_vml}, {"dl7itv_", dl7itv_, plain_itv},
+                 {"dl7tvm_", dl7tvm_, plain_tvm}};
+  unsigned seed = 500;
+  for (long n : {1L, 2L, 3L, 7L, 15L, 16L, 17L, 18L, 23L, 24L, 31L, 32L, 33L, 39L, 40L, 41L, 47L, 48L, 49L, 55L, 63L,
+                 64L, 65L, 97L, 200L, 201L})
+    for (long zeros : {0L, 1L, 2L, 7L, 8L, 9L, 16L, 17L}) {
+      if (zeros >= n && zeros > 0) continue;
+      Case c = signed_zero_case(n, seed++, zeros);
+      const f_int fn = n;
+      for (auto &k : kernels) {
+        std::vector<double> got(n), want(n);
+        k.fast(&fn, got.data(), c.l.data(), c.y.data());
+        k.plain(n, want.data(), c.l.data(), c.y.data());
+        expect_bits(got, want, k.name, n);
+        std::vector<double> same = c.y;
+        k.fast(&fn, same.data(), c.l.data(), same.data());
+        expect_bits(same, want, k.name, n);
+      }
+    }
+}
+
+TEST(PortKernelOrder, FactoredUpdateWithRotationsSkippedAndSignedZeros) {
+  // Zeros of both signs in W skip rotations of the first sweep in the
+  // middle of a group of columns (a lane then passes its row on unrotated);
+  // zeros in Z and L as above.
+  unsigned seed = 900;
+  for (long n : {2L, 3L, 5L, 8L, 9L, 15L, 16L, 17L, 18L, 24L, 31L, 32L, 33L, 47L, 48L, 49L, 64L, 65L, 200L}) {
+    Case c = signed_zero_case(n, seed++, 0);
+    for (long i = 1; i <= n; i++) c.l[tri(i) + i - 1] = std::fabs(c.l[tri(i) + i - 1]);
+    std::mt19937_64 gen(seed++);
+    std::uniform_real_distribution<double> u(-0.3, 0.3);
+    std::uniform_int_distribution<int> pick(0, 5);
+    std::vector<double> w(n), z(n);
+    for (long i = 0; i < n; i++) {
+      const int p = pick(gen);
+      w[i] = p == 0 ? 0.0 : p == 1 ? -0.0 : 3 * u(gen);
+      z[i] = pick(gen) == 0 ? -0.0 : u(gen);
+    }
+    if (n > 2) w[1] = -0.0;
+    const f_int fn = n;
+    std::vector<double> beta(n), gamma(n), lambda(n), ww = w, got(c.l.size()), want(c.l.size());
+    dl7upd_(beta.data(), gamma.data(), c.l.data(), lambda.data(), got.data(), &fn, ww.data(), z.data());
+    plain_upd(n, c.l.data(), want.data(), w.data(), z.data());
+    expect_bits(got, want, "dl7upd_", n);
+  }
+}
+
+namespace {
+
+// The scaled norm in one pass, element by element.
+double plain_v2nrm(long n, const double *x) {
+  const f_int two = 2;
+  const double sq = dr7mdc_(&two);  // ratios at or below it are dropped
+  double scale = 0, sum = 1;
+  for (long i = 0; i < n; i++) {
+    double xi = std::fabs(x[i]);
+    if (xi == 0) continue;
+    if (scale == 0) {
+      scale = xi;
+      sum = 1;
+    } else if (xi > scale) {
+      double r = scale / xi;
+      if (r <= sq) r = 0;
+      sum = 1 + sum * r * r;
+      scale = xi;
+    } else {
+      double r = xi / scale;
+      if (r > sq) sum += r * r;
+    }
+  }
+  return scale == 0 ? 0 : scale * std::sqrt(sum);
+}
+
+}  // namespace
+
+TEST(PortKernelOrder, ScaledNormMatchesTheOnePassLoopBitForBit) {
+  // Growing, shrinking and mixed magnitudes, zeros of both signs, tiny
+  // ratios dropped, subnormals, infinities and NaN, at lengths around the
+  // blocks of 32 and of 4.
+  std::mt19937_64 gen(77);
+  std::uniform_real_distribution<double> u(-1, 1);
+  std::uniform_int_distribution<int> pick(0, 19), expo(-40, 40);
+  const double specials[] = {0.0, -0.0, INFINITY, -INFINITY, NAN, 4.9e-324, -2.2e-308, 1e-200, 1e300, 1.0};
+  for (long n : {0L, 1L, 2L, 3L, 4L, 5L, 7L, 17L, 31L, 32L, 33L, 63L, 64L, 65L, 100L, 200L, 201L})
+    for (int shape = 0; shape < 8; shape++) {
+      std::vector<double> x(n);
+      for (long i = 0; i < n; i++) {
+        switch (shape) {
+          case 0: x[i] = u(gen); break;
+          case 1: x[i] = (i + 1) * 0.5; break;                         // every element grows the scale
+          case 2: x[i] = 1.0 / (i + 1); break;                         // every element within it
+          case 3: x[i] = std::ldexp(u(gen), expo(gen)); break;         // ratios far apart
+          case 4: x[i] = pick(gen) < 6 ? (pick(gen) < 10 ? 0.0 : -0.0) : u(gen); break;
+          case 5: x[i] = specials[pick(gen) % 10]; break;
+          case 6: x[i] = pick(gen) == 0 ? specials[pick(gen) % 10] : std::ldexp(u(gen), expo(gen)); break;
+          default: x[i] = i % 3 == 1 ? 1e-300 * u(gen) : 1e-100 * u(gen); break;  // ratios dropped
+        }
+      }
+      const f_int fn = n;
+      const double got = dv2nrm_(&fn, x.data()), want = plain_v2nrm(n, x.data());
+      EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "n = " << n << ", shape " << shape << ": " << got
+                                                          << " against " << want;
+    }
+}
+
+TEST(PortKernelOrder, SecantUpdateWithTheSweepBesideTheSolveMatchesTheTwoSteps) {
+  // The secant drivers' update runs the factored update's first sweep
+  // beside the forward solve for Z: the same Z and the same new factor as
+  // the plain solve, Z's scaling, then the rotations, for every size around
+  // the blocks, with zeros of both signs in W (rotations skipped), in Y
+  // (leading rows the solve never reads) and in L.
+  unsigned seed = 1700;
+  for (long n : {1L, 2L, 3L, 5L, 8L, 9L, 15L, 16L, 17L, 24L, 31L, 32L, 33L, 47L, 48L, 49L, 64L, 65L, 131L, 200L})
+    for (long zeros : {0L, 1L, 9L, 17L}) {
+      if (zeros >= n && zeros > 0) continue;
+      Case c = signed_zero_case(n, seed++, zeros);
+      for (long i = 1; i <= n; i++) c.l[tri(i) + i - 1] = std::fabs(c.l[tri(i) + i - 1]);
+      std::mt19937_64 gen(seed++);
+      std::uniform_real_distribution<double> u(-1, 1);
+      std::uniform_int_distribution<int> pick(0, 7);
+      std::vector<double> s(n), w(n);
+      for (long i = 0; i < n; i++) {
+        s[i] = pick(gen) == 0 ? -0.0 : u(gen);
+        const int p = pick(gen);
+        w[i] = p == 0 ? 0.0 : p == 1 ? -0.0 : u(gen);
+      }
+      const f_int fn = n;
+      // The two steps: Z by the plain solve and the damped scaling, then
+      // the rotations.
+      std::vector<double> zs(n), want = c.l;
+      {
+        const double eps = 0.1, epsrt = 0.31622776601683794;
+        double shs = dd7tpr_(&fn, w.data(), w.data()), ys = dd7tpr_(&fn, c.y.data(), s.data()), cy, cs;
+        if (ys >= eps * shs) {
+          cy = 1.0 / (std::sqrt(ys) * std::sqrt(shs));
+          cs = 1.0 / shs;
+        } else {
+          double theta = (1.0 - eps) * shs / (shs - ys);
+          cy = theta / (shs * epsrt);
+          cs = (1.0 + (theta - 1.0) / epsrt) / shs;
+        }
+        plain_ivm(n, zs.data(), c.l.data(), c.y.data());
+        for (long i = 0; i < n; i++) zs[i] = cy * zs[i] - cs * w[i];
+        plain_upd(n, c.l.data(), want.data(), w.data(), zs.data());
+      }
+      std::vector<double> l = c.l, z(n), ww = w;
+      port::zbf_and_update(l.data(), &fn, s.data(), ww.data(), c.y.data(), z.data());
+      expect_bits(z, zs, "zbf_and_update Z", n);
+      expect_bits(l, want, "zbf_and_update factor", n);
+      expect_bits(ww, w, "zbf_and_update W unchanged", n);
+    }
 }
