@@ -7,10 +7,10 @@
 namespace {
 
 // Every pipeline, so that a node or buffer being destroyed leaves no list
-// holding it.
+// holding it (never freed: objects may be destroyed as the process ends).
 std::vector<DQKPipeline *> &livePipelines() {
-  static std::vector<DQKPipeline *> all;
-  return all;
+  static auto *all = new std::vector<DQKPipeline *>();
+  return *all;
 }
 
 } // namespace
