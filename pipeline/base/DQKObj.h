@@ -84,8 +84,9 @@ public:
   // "object destroyed while running", so a node stops its chunk and is
   // never ready again, and the count of such marks moves, so a pipeline
   // ends its run; the host frees it once that code has returned.
+  // (The marks are kept aside, so objects keep their layout.)
   void markDestroyPending();
-  bool isDestroyPending() const { return m_destroy_pending; }
+  bool isDestroyPending() const;
   static int64_t getDestroyPendingCount() { return m_destroy_pending_count; }
 
   // NA values.
@@ -148,7 +149,6 @@ private:
   std::vector<DQKObjMessageInfo> m_messages;
   int64_t m_messages_added = 0;
   DQKConverter *m_converter = nullptr;
-  bool m_destroy_pending = false;
   static int64_t m_destroy_pending_count;
 
   static int m_max_messages;

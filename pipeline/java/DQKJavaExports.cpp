@@ -122,7 +122,7 @@ std::vector<DQKObj *> destroy_pending;
 // The kit destroys an object: its tags go (owned ones too, should the kit
 // destroy what Java made, so no tag ever names a freed object).
 void objectDestroyed(DQKObj *obj) {
-  if (obj->isDestroyPending())  // the kit got there first
+  if (!destroy_pending.empty())  // the kit may have got there first
     destroy_pending.erase(std::remove(destroy_pending.begin(), destroy_pending.end(), obj), destroy_pending.end());
   for (auto it = tags.begin(); it != tags.end();) {
     if (it->second.obj == obj) {
@@ -165,7 +165,7 @@ void destroyTaggedObject(int64_t tag, DQKObj *obj) {
 // code on the stack may still be using them (the node's chunk, the
 // pipeline's run, a buffer's rows, the converter), so their tags go at
 // once and they are freed when the outermost call returns.
-void destroyPendingObjects() {
+[[gnu::noinline, gnu::cold]] void destroyPendingObjects() {
   while (!destroy_pending.empty()) {
     DQKObj *obj = destroy_pending.back();
     destroy_pending.pop_back();  // before the destructor, so the hook finds it gone
