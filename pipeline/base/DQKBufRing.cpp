@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "DQKBuf.h"
+#include "DQKPipeline.h"
 #include "DQKProc.h"
 
 #if defined(__x86_64__)
@@ -51,6 +52,7 @@ void copyDoubles(double *to, const double *from, long n) {
 }  // namespace
 
 DQKBuf::~DQKBuf() {
+  DQKPipeline::forgetBuf(this);
   delete[] m_data;
   m_data = nullptr;
   m_data_size = 0;

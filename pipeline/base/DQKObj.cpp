@@ -22,6 +22,12 @@ std::unordered_set<const DQKObj *> &liveObjects() {
   static std::unordered_set<const DQKObj *> *live = new std::unordered_set<const DQKObj *>();
   return *live;
 }
+
+// The objects marked for destruction while kit code still runs on them.
+std::unordered_set<const DQKObj *> &destroyPending() {
+  static std::unordered_set<const DQKObj *> *marked = new std::unordered_set<const DQKObj *>();
+  return *marked;
+}
 }  // namespace
 
 DQKObj::DQKObj() { liveObjects().insert(this); }
@@ -34,12 +40,27 @@ void (*DQKObj::m_destroy_hook)(DQKObj *) = nullptr;
 
 DQKObj::~DQKObj() {
   liveObjects().erase(this);
+  if (!destroyPending().empty())
+    destroyPending().erase(this);
   if (m_destroy_hook)
     m_destroy_hook(this);
   clearMessages();
   releaseString(m_name);
   m_name = nullptr;
   m_converter = nullptr;   // not ours to destroy
+}
+
+int64_t DQKObj::m_destroy_pending_count = 0;
+
+void DQKObj::markDestroyPending() {
+  if (!destroyPending().insert(this).second)
+    return;
+  m_destroy_pending_count++;
+  addError("object destroyed while running");
+}
+
+bool DQKObj::isDestroyPending() const {
+  return !destroyPending().empty() && destroyPending().count(this) != 0;
 }
 
 void DQKObj::init() { clearMessages(); }

@@ -79,6 +79,16 @@ public:
   void setConverter(DQKConverter *c) { m_converter = c; }
   DQKConverter *getConverter() const { return m_converter; }
 
+  // An object whose host destroys it while kit code still runs on it (a
+  // node's execution, a pipeline's run) is only marked: it takes the error
+  // "object destroyed while running", so a node stops its chunk and is
+  // never ready again, and the count of such marks moves, so a pipeline
+  // ends its run; the host frees it once that code has returned.
+  // (The marks are kept aside, so objects keep their layout.)
+  void markDestroyPending();
+  bool isDestroyPending() const;
+  static int64_t getDestroyPendingCount() { return m_destroy_pending_count; }
+
   // NA values.
   static double getDoubleNA() { return m_double_na; }
   static bool isDoubleNA(double x) { return x != x; }
@@ -139,6 +149,7 @@ private:
   std::vector<DQKObjMessageInfo> m_messages;
   int64_t m_messages_added = 0;
   DQKConverter *m_converter = nullptr;
+  static int64_t m_destroy_pending_count;
 
   static int m_max_messages;
   static int m_max_message_length;

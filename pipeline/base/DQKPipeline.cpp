@@ -4,12 +4,37 @@
 #include <algorithm>
 #include <cstring>
 
+namespace {
+
+// Every pipeline, so that a node or buffer being destroyed leaves no list
+// holding it (never freed: objects may be destroyed as the process ends).
+std::vector<DQKPipeline *> &livePipelines() {
+  static auto *all = new std::vector<DQKPipeline *>();
+  return *all;
+}
+
+} // namespace
+
 DQKPipeline::DQKPipeline() {
   m_bufs.reserve(10);
   m_procs.reserve(10);
+  livePipelines().push_back(this);
 }
 
-DQKPipeline::~DQKPipeline() = default;   // the members belong to their creators
+DQKPipeline::~DQKPipeline() {   // the members belong to their creators
+  auto &all = livePipelines();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void DQKPipeline::forgetProc(DQKProc *node) {
+  for (DQKPipeline *p : livePipelines())
+    p->removeProc(node);
+}
+
+void DQKPipeline::forgetBuf(DQKBuf *buf) {
+  for (DQKPipeline *p : livePipelines())
+    p->removeBuf(buf);
+}
 
 void DQKPipeline::addProc(DQKProc *node) {
   if (!node)
@@ -60,6 +85,9 @@ DQKBuf *DQKPipeline::getBuf(const char *name) const {
 // Passes over the nodes, each visiting every position once from the
 // cursor on, until a pass runs nothing or maxCount executions (when
 // positive) have run.  An exception from a node becomes an error on it.
+// The run also ends after an execution in which the host destroyed an
+// object (this pipeline, a node, a buffer): such objects are freed when
+// the run has returned, and nothing more runs on them.
 void DQKPipeline::execute(int64_t maxCount) {
   m_last_execution_count = 0;
   long n = (long)m_procs.size();
@@ -68,6 +96,7 @@ void DQKPipeline::execute(int64_t maxCount) {
   if (m_cursor >= n)
     m_cursor = 0;
   int64_t count = 0;
+  const int64_t destroys = getDestroyPendingCount();
   bool ran;
   do {
     ran = false;
@@ -87,6 +116,10 @@ void DQKPipeline::execute(int64_t maxCount) {
       p->incrementExecuteCount();
       ran = true;
       count++;
+      if (getDestroyPendingCount() != destroys) {
+        ran = false;
+        break;
+      }
       if (maxCount > 0 && count >= maxCount)
         break;
     }
@@ -107,10 +140,10 @@ void DQKPipeline::init() {
   m_cursor = 0;
   m_last_execution_count = m_total_execution_count = 0;
   for (DQKBuf *b : m_bufs)
-    if (b)
+    if (b && !b->isDestroyPending())
       b->init();
   for (DQKProc *p : m_procs)
-    if (p)
+    if (p && !p->isDestroyPending())
       p->init();
 }
 

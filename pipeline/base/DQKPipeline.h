@@ -32,6 +32,9 @@ public:
   int64_t getLastExecutionCount() const { return m_last_execution_count; }
   int64_t getTotalExecutionCount() const { return m_total_execution_count; }
   bool getAnyProcReady() const;
+  // Removes a node (a buffer) being destroyed from every pipeline's list.
+  static void forgetProc(DQKProc *node);
+  static void forgetBuf(DQKBuf *buf);
 
 private:
   std::vector<DQKBuf *> m_bufs;

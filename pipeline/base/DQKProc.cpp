@@ -1,6 +1,7 @@
 // DQKProc: slots, the chunk request/release protocol, slot-count checks,
 // node properties and the progress callback.
 #include "DQKProc.h"
+#include "DQKPipeline.h"
 
 #include <cstdio>
 
@@ -9,6 +10,7 @@ void (*DQKProc::m_callback_handler)(int) = nullptr;
 DQKProc::DQKProc() { addError("uninitialized"); }   // never ready before init
 
 DQKProc::~DQKProc() {
+  DQKPipeline::forgetProc(this);
   while (!m_inputs.empty()) {
     DQKBufReader *r = m_inputs.back();
     m_inputs.pop_back();

@@ -116,9 +116,14 @@ int64_t findObjectTag(DQKObj *obj) {
   return -1;
 }
 
+// Objects Java destroyed that are still to be freed (destroy_DQKObj).
+std::vector<DQKObj *> destroy_pending;
+
 // The kit destroys an object: its tags go (owned ones too, should the kit
 // destroy what Java made, so no tag ever names a freed object).
 void objectDestroyed(DQKObj *obj) {
+  if (!destroy_pending.empty())  // the kit may have got there first
+    destroy_pending.erase(std::remove(destroy_pending.begin(), destroy_pending.end(), obj), destroy_pending.end());
   for (auto it = tags.begin(); it != tags.end();) {
     if (it->second.obj == obj) {
       forgetKitLookup();
@@ -155,6 +160,25 @@ void destroyTaggedObject(int64_t tag, DQKObj *obj) {
   delete obj;
 }
 
+// Objects Java destroyed while a call into the library was still running
+// (from a transform's processChunk, a converter or a node callback): the
+// code on the stack may still be using them (the node's chunk, the
+// pipeline's run, a buffer's rows, the converter), so their tags go at
+// once and they are freed when the outermost call returns.
+[[gnu::noinline, gnu::cold]] void destroyPendingObjects() {
+  while (!destroy_pending.empty()) {
+    DQKObj *obj = destroy_pending.back();
+    destroy_pending.pop_back();  // before the destructor, so the hook finds it gone
+    deleteObjectConverter(obj);
+    delete obj;
+  }
+}
+
+// Leaving a call level: the last one frees what was destroyed during it.
+inline void leaveLevel() {
+  if (--depth == 0 && !destroy_pending.empty()) destroyPendingObjects();
+}
+
 void forwardNodeCallback(int value) {
   JNIEnv *env = dqkjava::getJNIEnv();
   if (!env || env->ExceptionCheck()) return;
@@ -186,7 +210,7 @@ JavaPropertyInfo *pushPropertyLevel() {
 }
 
 void popPropertyLevel() {
-  depth--;
+  leaveLevel();
   if (depth < 0) {
     std::printf("prop_info_stack_underflow: %d\n", depth);
     std::fflush(stdout);
@@ -402,7 +426,7 @@ bool quickCall(JNIEnv *env, jlong tag, jstring name, jobject v1, jobject v2, job
     made = true;  // ended by a Java exception, left pending for the caller
     *answer = nullptr;
   }
-  depth--;
+  leaveLevel();
   return made;
 }
 
@@ -681,7 +705,7 @@ JNIEXPORT jboolean JNICALL Java_com_dalvarin_dqkjava_DQKObj_chunk_1doubles(JNIEn
   } catch (...) {
     // ended by a Java exception, left pending for the caller
   }
-  depth--;
+  leaveLevel();
   return JNI_TRUE;
 }
 
@@ -720,6 +744,15 @@ JNIEXPORT void JNICALL Java_com_dalvarin_dqkjava_DQKObj_destroy_1DQKObj(JNIEnv *
       return;
     }
     JavaPropertyInfo::setJavaPointers(env);  // converters let go of their references
+    if (depth > 0) {
+      if (!obj->isDestroyPending()) {
+        destroy_pending.push_back(obj);
+        obj->markDestroyPending();
+      }
+      forgetKitLookup();
+      tags.erase(tag);
+      return;
+    }
     destroyTaggedObject(tag, obj);
   } catch (...) {
   }

@@ -702,4 +702,149 @@ public class ChunkTest {
         assertEquals(true, get(sink, "done", null));
         destroy(pipe, src, tr, sink, a, b);
     }
+
+    static long pipeline(long[] nodes, long[] bufs) {
+        long pipe = DQKObj.create_dqk_object(new String[] {"DQKPipeline", "DQKObj"});
+        for (long n : nodes) set(pipe, "add.proc", new DQKObj(n, "DQKProc"), null, null);
+        for (long b : bufs) set(pipe, "add.buf", new DQKObj(b, "DQKBuf"), null, null);
+        return pipe;
+    }
+
+    /**
+     * A node that destroys itself inside its processChunk: from then on its
+     * tag answers as a destroyed tag does; the chunk stops there (nothing it
+     * wrote is released), the run ends with that execution, and the node is
+     * freed when the run returns, leaving the pipeline's list.  The
+     * pipeline then runs on without it.
+     */
+    @Test
+    public void aNodeDestroyedInsideItsChunkIsFreedWhenTheRunReturns() {
+        TransformTest.Source src = new TransformTest.Source();
+        src.node = TransformTest.transform(src);
+        TransformTest.Sink sink = new TransformTest.Sink();
+        sink.node = TransformTest.transform(sink);
+        long a = TransformTest.buffer(), b = TransformTest.buffer();
+        int[] chunks = {0};
+        List<Object> after = new ArrayList<>();
+        long mid = node(n -> {
+            chunks[0]++;
+            int rows = (Integer) get(n, "chunk.input.rows", 0);
+            set(n, "copy.data.input", 0, 0, 0);
+            set(n, "copy.data.output", 0, 0, 0);
+            set(n, "copy.data", rows, 3, null);
+            set(n, "chunk.output.release", 0, rows, null);
+            set(n, "chunk.next.done", false, null, null);
+            if (chunks[0] == 2) {
+                DQKObj.destroy_DQKObj(n);
+                after.add(DQKObj.is_tag_valid(n));
+                after.add(get(n, "chunk.input.rows", 0));
+                after.add(get(n, "has.error", null));
+                after.add(DQKObj.set_property(n, "write.output.doubles", 0, 0, new double[rows]));
+                after.add(DQKObj.set_property(n, "chunk.next.done", true, null, null));
+                after.add(DQKObj.set_property(n, "copy.data", rows, 3, null));
+                DQKObj.destroy_DQKObj(n);  // again: nothing happens
+            }
+        });
+        link(src.node, 0, a);
+        link(mid, a, b);
+        link(sink.node, b, 0);
+        long pipe = pipeline(new long[] {src.node, mid, sink.node}, new long[] {a, b});
+        set(pipe, "init", null, null, null);
+        set(pipe, "execute", 0, null, null);
+        String flag = "unknown.object.error.flag";
+        assertEquals(List.of(false, flag, flag, flag, flag, flag), after);
+        assertEquals(2, chunks[0]);
+        assertEquals(5L, get(pipe, "last.execution.count", null));  // src, mid, sink, src, mid
+        assertEquals(List.of(0.0, 1.5, 3.0, 4.5), sink.x);  // the second chunk reached nobody
+        assertEquals(false, get(b, "eof", null));
+        assertEquals(2, get(pipe, "get.num.procs", null));
+
+        // The run goes on without it; the sink waits for rows that never come.
+        set(pipe, "execute", 0, null, null);
+        assertEquals(2, chunks[0]);
+        assertEquals(List.of(0.0, 1.5, 3.0, 4.5), sink.x);
+        assertEquals(false, get(sink.node, "done", null));
+        assertEquals(false, get(sink.node, "has.error", null));
+
+        // Destroyed outside a run, a listed node leaves the list at once.
+        DQKObj.destroy_DQKObj(src.node);
+        assertEquals(1, get(pipe, "get.num.procs", null));
+        set(pipe, "init", null, null, null);
+        set(pipe, "execute", 0, null, null);
+        destroy(pipe, sink.node, a, b);
+    }
+
+    /**
+     * A pipeline destroyed from inside a node's processChunk: its tag
+     * answers as a destroyed tag does, its run ends with that execution,
+     * and the node finishes its own chunk; another pipeline runs the same
+     * nodes on.
+     */
+    @Test
+    public void aPipelineDestroyedInsideAChunkEndsItsRun() {
+        TransformTest.Source src = new TransformTest.Source();
+        src.node = TransformTest.transform(src);
+        long a = TransformTest.buffer();
+        long[] pipe = new long[1];
+        List<Double> first = new ArrayList<>();
+        List<Object> after = new ArrayList<>();
+        long r = node(n -> {
+            first.add(firstX(n));
+            set(n, "chunk.next.done", get(n, "chunk.input.last", 0), null, null);
+            if (first.size() == 1) {
+                DQKObj.destroy_DQKObj(pipe[0]);
+                after.add(DQKObj.is_tag_valid(pipe[0]));
+                after.add(get(pipe[0], "get.num.procs", null));
+                after.add(DQKObj.set_property(pipe[0], "execute", 0, null, null));
+            }
+        });
+        link(src.node, 0, a);
+        link(r, a, 0);
+        pipe[0] = pipeline(new long[] {src.node, r}, new long[] {a});
+        set(pipe[0], "init", null, null, null);
+        set(pipe[0], "execute", 0, null, null);
+        String flag = "unknown.object.error.flag";
+        assertEquals(List.of(false, flag, flag), after);
+        assertEquals(List.of(0.0), first);  // the run ended with the destroying execution
+        assertEquals(false, get(r, "has.error", null));
+        assertEquals(4L, get(r, "rows.done", null));  // and the node's own chunk was consumed
+        assertEquals(4L, get(a, "reader.chunk.position", 0));
+        assertEquals(flag, get(pipe[0], "last.execution.count", null));
+
+        long again = pipeline(new long[] {src.node, r}, new long[] {a});
+        set(again, "execute", 0, null, null);
+        assertEquals(List.of(0.0, 6.0, 12.0), first);
+        assertEquals(true, get(r, "done", null));
+        assertEquals(10L, get(r, "rows.done", null));
+        destroy(again, src.node, r, a);
+    }
+
+    /**
+     * A node destroying its own output buffer inside its chunk: the chunk
+     * still ends on live rows, the run ends, and the buffer is freed after
+     * it, unlinked from the node and from the pipeline.
+     */
+    @Test
+    public void aBufferDestroyedInsideAChunkIsFreedWhenTheRunReturns() {
+        TransformTest.Source src = new TransformTest.Source();
+        src.node = TransformTest.transform(src);
+        long a = TransformTest.buffer(), b = TransformTest.buffer();
+        int[] chunks = {0};
+        long r = node(n -> {
+            chunks[0]++;
+            set(n, "chunk.next.done", false, null, null);
+            if (chunks[0] == 1) DQKObj.destroy_DQKObj(b);
+        });
+        link(src.node, 0, a);
+        link(r, a, b);
+        long pipe = pipeline(new long[] {src.node, r}, new long[] {a, b});
+        set(pipe, "init", null, null, null);
+        set(pipe, "execute", 0, null, null);
+        assertEquals(1, chunks[0]);
+        assertEquals(2L, get(pipe, "last.execution.count", null));
+        assertEquals(false, DQKObj.is_tag_valid(b));
+        assertEquals(1, get(pipe, "get.num.bufs", null));
+        assertEquals(0, get(r, "num.outbufs", null));
+        destroy(pipe, src.node, r, a);
+    }
 }

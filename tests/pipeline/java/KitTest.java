@@ -125,6 +125,42 @@ public class KitTest {
         DQKObj.destroy_DQKObj(node);
     }
 
+    /**
+     * A node destroyed by the callback handler while it executes in a
+     * pipeline's run: its tag answers as a destroyed tag does at once, the
+     * node is freed when the run returns, the run ends there and the node
+     * leaves the pipeline's list.
+     */
+    @Test
+    public void nodeDestroyedFromItsOwnCallback() {
+        long node = DQKObj.create_dqk_object(CALLBACK_NODE);
+        long other = DQKObj.create_dqk_object(CALLBACK_NODE);
+        long pipe = DQKObj.create_dqk_object(new String[] {"DQKPipeline", "DQKObj"});
+        for (long n : new long[] {node, other})
+            DQKObj.set_property(pipe, "add.proc", new DQKObj(n, "DQKProc"), null, null);
+        DQKObj.set_property(node, "callback.val", 1, null, null);
+        DQKObj.set_property(other, "callback.val", 2, null, null);
+        DQKObj.set_property(pipe, "init", null, null, null);
+        List<Object> seen = new ArrayList<>();
+        DQKProc.setHandler(v -> {
+            seen.add(v);
+            if (v == 1) {
+                DQKObj.destroy_DQKObj(node);
+                seen.add(DQKObj.is_tag_valid(node));
+                seen.add(DQKObj.get_property(node, "callback.val", null, null, null));
+            }
+        });
+        DQKObj.set_property(pipe, "execute", 0, null, null);
+        assertEquals(List.of(1, false, "unknown.object.error.flag"), seen);
+        assertEquals(1L, DQKObj.get_property(pipe, "last.execution.count", null, null, null));
+        assertEquals(1, DQKObj.get_property(pipe, "get.num.procs", null, null, null));
+        DQKObj.set_property(pipe, "execute", 1, null, null);  // the other node runs on
+        DQKProc.setHandler(null);
+        assertEquals(List.of(1, false, "unknown.object.error.flag", 2), seen);
+        DQKObj.destroy_DQKObj(pipe);
+        DQKObj.destroy_DQKObj(other);
+    }
+
     @Test
     public void javaExceptionsReachTheCaller() {
         // the boxing method throws: the call fails at once and the
