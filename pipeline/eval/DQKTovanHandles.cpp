@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +30,15 @@ std::map<int64_t, DQKObj *> &registry() {
 }
 int64_t nextTag = 0;
 char *validationString = nullptr;
+
+// Calls from S into the kit still running (a property call: a pipeline's
+// run, a node's chunk, which may run S code that calls back), and the
+// objects S destroyed during them.  Those are unregistered at once, so no
+// handle reaches them, and marked, so the run ends; they are freed when
+// the outermost call has returned, as the code on the stack may still be
+// using them.
+int callDepth = 0;
+std::vector<DQKObj *> destroyPending;
 
 int64_t registerObject(DQKObj *obj) {
   registry()[nextTag] = obj;
@@ -65,7 +75,7 @@ DQKObj *lookupHandle(s_object *handle) {
 // the validation string, its tag and the class names; the engine's NULL
 // for a null object.
 s_object *makeHandleForObject(DQKObj *obj, std::initializer_list<const char *> classNames) {
-  if (!obj)
+  if (!obj || obj->isDestroyPending())   // a destroyed object gets no handle again
     return blt_in_NULL;
   int64_t tag = findTagOfObject(obj);
   if (tag < 0)
@@ -88,11 +98,52 @@ s_object *makeHandleForObject(DQKObj *obj, std::initializer_list<const char *> c
   }
 }
 
-// Unregisters and deletes a node or buffer (null: nothing).
+// Frees the objects destroyed while calls were running, in the order they
+// were destroyed (a pipeline's buffers, then its nodes, then itself).
+[[gnu::noinline, gnu::cold]] void freeDestroyPending() {
+  std::vector<DQKObj *> objs;
+  objs.swap(destroyPending);
+  for (DQKObj *obj : objs) {
+    unregisterObject(obj);
+    delete obj;
+  }
+}
+
+// Counts a call from S into the kit; the outermost one frees on return what
+// was destroyed during it.  A call left by an unwind (an interrupt, the
+// session ending) keeps them for the next outermost call, so that no S code
+// is run from a destructor while the stack unwinds.
+class CallLevel {
+public:
+  CallLevel() : unwinding(std::uncaught_exceptions()) {
+    if (callDepth == 0 && !destroyPending.empty())
+      freeDestroyPending();
+    callDepth++;
+  }
+  ~CallLevel() {
+    if (--callDepth == 0 && !destroyPending.empty() && std::uncaught_exceptions() == unwinding)
+      freeDestroyPending();
+  }
+  CallLevel(const CallLevel &) = delete;
+  CallLevel &operator=(const CallLevel &) = delete;
+
+private:
+  int unwinding;
+};
+
+// Unregisters and deletes a node or buffer (null: nothing); during a call
+// into the kit it is unregistered and marked, and freed after the call.
 void destroyObject(DQKObj *obj) {
   if (!obj)
     return;
   unregisterObject(obj);
+  if (callDepth > 0) {
+    if (!obj->isDestroyPending()) {
+      obj->markDestroyPending();
+      destroyPending.push_back(obj);
+    }
+    return;
+  }
   delete obj;
 }
 void destroyProcObject(DQKProc *proc) { destroyObject(proc); }
@@ -117,7 +168,7 @@ void destroyPipelineObject(DQKPipeline *p, long deep) {
     for (DQKProc *n : procs)
       destroyProcObject(n);
   }
-  delete p;
+  destroyObject(p);
 }
 
 // The property visitor over S values.
@@ -167,6 +218,7 @@ public:
 };
 
 s_object *propertyCall(bool set, s_object *handle, s_object *name, s_object *v1, s_object *v2, s_object *v3) {
+  CallLevel level;
   DQKObj *obj = lookupHandle(handle);
   s_object *nm = asMode(name, S_MODE_CHARACTER, "character");
   if (!obj || objectLength(nm) < 1)
@@ -195,7 +247,7 @@ __attribute__((visibility("default"))) s_object *dqk_s_make_new_obj_tag(s_object
   void *p = nullptr;
   if (address && (address->mode == S_MODE_NUMERIC || address->mode == S_MODE_INTEGER) && address->length >= 1)
     std::memcpy(&p, address->value.Double, sizeof p);
-  if (!p || !DQKObj::isLiveObject(p))
+  if (!p || !DQKObj::isLiveObject(p) || static_cast<DQKObj *>(p)->isDestroyPending())
     S_error("dqk_s_make_new_obj_tag: the address is not that of a live pipeline kit object");
   KVRinteger tag(newIntegerScalar(0), 1);
   tag[0] = (long)registerObject(static_cast<DQKObj *>(p));
