@@ -133,15 +133,14 @@ private:
 
 // Unregisters and deletes a node or buffer (null: nothing); during a call
 // into the kit it is unregistered and marked, and freed after the call.
+// One already marked is left to that (a pipeline may still list it).
 void destroyObject(DQKObj *obj) {
-  if (!obj)
+  if (!obj || obj->isDestroyPending())
     return;
   unregisterObject(obj);
   if (callDepth > 0) {
-    if (!obj->isDestroyPending()) {
-      obj->markDestroyPending();
-      destroyPending.push_back(obj);
-    }
+    obj->markDestroyPending();
+    destroyPending.push_back(obj);
     return;
   }
   delete obj;

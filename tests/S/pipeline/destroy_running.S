@@ -48,7 +48,8 @@ chunks
 valid(k)
 dqk.get(k$p, "get.num.procs")
 dqk.get(k$p, "get.proc.by.number", 1)@dqk.tag == k$cnt@dqk.tag
-dqk.get(k$p, "last.execution.count") < 1000
+# the run ended after the execution that destroyed it: the source's, then the transform's
+dqk.get(k$p, "last.execution.count")
 dqk.get(k$tr, "rows.done")
 dqk.set(k$tr, "init")
 # the pipeline runs on without it: the source fills its buffer, the counter has nothing new
