@@ -254,6 +254,7 @@ class Peer {
     if (in_) std::fclose(in_);
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
   }
+  pid_t pid() const { return pid_; }
   double time(const std::string &name) {
     if (!out_ || !in_) return NAN;
     std::fprintf(out_, "%s\n", name.c_str());
@@ -275,10 +276,11 @@ class Peer {
 // every few seconds, so two processes placed apart can meet speeds far
 // apart, and a pair on one processor meets the same.  Each round takes the
 // next of the processors the program may use; the old placement comes back
-// at the end of the round.  For sides of one thread each.
+// at the end of the round.  For sides of one thread each.  `peer`, when
+// given, is a peer's server process (its main thread) held with it.
 class RoundPin {
  public:
-  RoundPin() {
+  explicit RoundPin(pid_t peer = 0) {
     static unsigned next = 0;
     if (sched_getaffinity(0, sizeof old_, &old_) != 0) return;
     std::vector<int> cpus;
@@ -289,16 +291,21 @@ class RoundPin {
     CPU_ZERO(&one);
     CPU_SET(cpus[next++ % cpus.size()], &one);
     held_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    if (peer > 0 && sched_getaffinity(peer, sizeof peer_old_, &peer_old_) == 0 &&
+        sched_setaffinity(peer, sizeof one, &one) == 0)
+      peer_ = peer;
   }
   ~RoundPin() {
     if (held_) sched_setaffinity(0, sizeof old_, &old_);
+    if (peer_ > 0) sched_setaffinity(peer_, sizeof peer_old_, &peer_old_);
   }
   RoundPin(const RoundPin &) = delete;
   RoundPin &operator=(const RoundPin &) = delete;
 
  private:
-  cpu_set_t old_{};
+  cpu_set_t old_{}, peer_old_{};
   bool held_ = false;
+  pid_t peer_ = 0;
 };
 
 // Both sides of a row in turns: one untimed run of each (first use of
@@ -309,6 +316,23 @@ template <class F, class G> std::pair<Times, Times> compare(int rounds, F ours, 
   ours();
   theirs();
   for (int r = 0; r < rounds; r++) {
+    a.add(ours());
+    b.add(theirs());
+  }
+  return {a, b};
+}
+
+// As compare, each round (and the untimed runs) on one processor with the
+// peer's server process (RoundPin): for rows of one thread a side.
+template <class F, class G> std::pair<Times, Times> compare_pinned(int rounds, pid_t peer, F ours, G theirs) {
+  Times a, b;
+  {
+    RoundPin pin(peer);
+    ours();
+    theirs();
+  }
+  for (int r = 0; r < rounds; r++) {
+    RoundPin pin(peer);
     a.add(ours());
     b.add(theirs());
   }

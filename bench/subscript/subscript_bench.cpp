@@ -21,8 +21,10 @@
 //
 // Both sides take turns, round by round; each row gives each side's best
 // of five rounds or more (BENCH_REPS), the ratio and the spreads; BENCH_ROW
-// picks rows.  Each run's scripts and sessions live in a scratch directory
-// of its own.
+// picks rows.  A round's two sides run on one processor, the next round's
+// on the next (bench::RoundPin: this machine's processors differ in speed
+// from one to another for seconds at a time).  Each run's scripts and
+// sessions live in a scratch directory of its own.
 #include <unistd.h>
 
 #include <chrono>
@@ -152,11 +154,12 @@ int main(int argc, char **argv) {
 
   bench::Peer np(__FILE__, "numpy_subscript.py");
   std::printf("bench/subscript (seconds; ratio = Vorel / NumPy or Python)\n");
-  std::printf("engine routines called directly:\n");
+  std::printf("engine routines called directly (a round's two sides on one processor):\n");
   bench::print_heading("Vorel (s)", "NumPy (s)");
   for (const Job &jb : jobs) {
     if (!bench::row_wanted(jb.name)) continue;
-    auto [a, b] = bench::compare(bench::reps(), [&] { return ours(jb.name); }, [&] { return np.time(jb.name); });
+    auto [a, b] = bench::compare_pinned(bench::reps(), np.pid(), [&] { return ours(jb.name); },
+                                        [&] { return np.time(jb.name); });
     bench::print_row(jb.name, a, b);
     if (jb.per > 1) std::printf("  (%s: %.0f of them a round, %.3g s each)\n", jb.label, jb.per, a.best / jb.per);
   }
