@@ -276,13 +276,21 @@ class Peer {
 // every few seconds, so two processes placed apart can meet speeds far
 // apart, and a pair on one processor meets the same.  Each round takes the
 // next of the processors the program may use; the old placement comes back
-// at the end of the round.  For sides of one thread each.  `peer`, when
+// at the end of the round.  For sides of one thread each that compute: a
+// side that writes a large file slows when held (the MAT writer at 10^6
+// rows took 0.13 s held against 0.075 s placed freely, SciPy's the same
+// either way), so the file benches do not use it.  `peer`, when
 // given, is a peer's server process (its main thread) held with it.
+// BENCH_PIN=0 leaves every process where the system puts it.
 class RoundPin {
  public:
   explicit RoundPin(pid_t peer = 0) {
     static unsigned next = 0;
-    if (sched_getaffinity(0, sizeof old_, &old_) != 0) return;
+    static const bool off = [] {
+      const char *e = std::getenv("BENCH_PIN");
+      return e && std::string(e) == "0";
+    }();
+    if (off || sched_getaffinity(0, sizeof old_, &old_) != 0) return;
     std::vector<int> cpus;
     for (int c = 0; c < CPU_SETSIZE; c++)
       if (CPU_ISSET(c, &old_)) cpus.push_back(c);

@@ -31,9 +31,8 @@
 // table to write made in memory before the timer; inside it the library's
 // set-up on our side, the file opened, read or written, and closed.  The
 // ReadStat rows time whole processes on both sides.  Each side's best of
-// BENCH_REPS rounds (at least five) in turns, with the spread, a round's
-// two processes on one processor (bench::RoundPin); growth is the time
-// over that of the size before.
+// BENCH_REPS rounds (at least five) in turns, with the spread; growth is
+// the time over that of the size before.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -226,17 +225,10 @@ Result measure(const std::string &row, const Side &ours, const Side &peer, const
     }
     return t;
   };
-  // As bench::compare, each round's two processes on one processor.
-  {
-    bench::RoundPin pin;
-    one(ours, clean_ours, &res.rss_ours);
-    one(peer, clean_peer, &res.rss_peer);
-  }
-  for (int r = 0; r < bench::reps(); r++) {
-    bench::RoundPin pin;
-    res.ours.add(one(ours, clean_ours, &res.rss_ours));
-    res.peer.add(one(peer, clean_peer, &res.rss_peer));
-  }
+  auto [a, b] = bench::compare(bench::reps(), [&] { return one(ours, clean_ours, &res.rss_ours); },
+                               [&] { return one(peer, clean_peer, &res.rss_peer); });
+  res.ours = a;
+  res.peer = b;
   return res;
 }
 
@@ -303,8 +295,8 @@ int bench_main() {
   char tmpl[] = "/tmp/dcvconv_benchXXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   const std::string root = tmpl;
-  std::printf("dcvconv: the conversion library against pandas, SciPy and ReadStat, each run a process of its own, "
-              "a round's two on one processor (best of %d, load %s)\n", bench::reps(), bench::load_average().c_str());
+  std::printf("dcvconv: the conversion library against pandas, SciPy and ReadStat, each run a process of its own "
+              "(best of %d, load %s)\n", bench::reps(), bench::load_average().c_str());
   const std::string py = "/usr/bin/python3", rs = "/usr/bin/readstat";
   for (long n : sizes) {
     const std::string d = root + "/" + std::to_string(n);
