@@ -1,50 +1,50 @@
 #!/usr/bin/python3
-"""Times the Python counterparts of the loess and interpolation benchmarks.
+"""The Python counterparts of the loess and interpolation benchmarks.
 
-Prints one line per measurement, "<name> <seconds>" (best of `reps` runs).
+    loess_timings.py [N [NAME ...]]   the best of N runs of each job named
+    loess_timings.py --serve          one run per name read (../common/peer.py)
+
 Called by bench/loess/main.cpp in the same run, with Debian's Python.  The
 data are made the same way: lowess on 10^5 points (span 0.05, no robustness
 steps), numpy.interp of 10^6 knots at 10^7 sorted points, and CubicSpline
 (not-a-knot) through 10^6 knots evaluated at 10^6 points."""
+import os
 import sys
-import time
 
 import numpy as np
 
-
-def best(f, reps):
-    t = float("inf")
-    for _ in range(reps):
-        t0 = time.perf_counter()
-        f()
-        t = min(t, time.perf_counter() - t0)
-    return t
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
+import peer
 
 
 def main():
-    reps = int(sys.argv[1]) if len(sys.argv) > 1 else 3
+    args = peer.argv()
+    reps = int(args[0]) if args else 3
+    names = args[1:] or None
     rng = np.random.default_rng(7)
+    jobs = {}
+    n = 100000
+    x1 = np.arange(n) / n
+    y1 = np.sin(4 * np.pi * x1) + 0.3 * rng.standard_normal(n)
     try:
         from statsmodels.nonparametric.smoothers_lowess import lowess
-        n = 100000
-        x = np.arange(n) / n
-        y = np.sin(4 * np.pi * x) + 0.3 * rng.standard_normal(n)
-        print("lowess", best(lambda: lowess(y, x, frac=0.05, it=0, delta=0.0), 1))  # slow: one run
+        jobs["lowess"] = lambda: lowess(y1, x1, frac=0.05, it=0, delta=0.0)
     except ImportError:
         pass
     n, m = 10**6, 10**7
-    x = np.arange(n) / n
-    y = np.sin(10 * x)
-    xo = -0.05 + 1.1 * np.arange(m) / m
-    print("interp", best(lambda: np.interp(xo, x, y), reps))
+    x2 = np.arange(n) / n
+    y2 = np.sin(10 * x2)
+    xo2 = -0.05 + 1.1 * np.arange(m) / m
+    jobs["interp"] = lambda: np.interp(xo2, x2, y2)
     try:
         from scipy.interpolate import CubicSpline
-        x = np.arange(n) / n + 0.3 / n * rng.uniform(0, 1, n)
-        y = np.sin(10 * x)
-        xo = np.arange(n) / n
-        print("cubic_spline", best(lambda: CubicSpline(x, y)(xo), reps))
+        x3 = np.arange(n) / n + 0.3 / n * rng.uniform(0, 1, n)
+        y3 = np.sin(10 * x3)
+        xo3 = np.arange(n) / n
+        jobs["cubic_spline"] = lambda: CubicSpline(x3, y3)(xo3)
     except ImportError:
         pass
+    peer.serve(jobs, reps, names)
 
 
 if __name__ == "__main__":

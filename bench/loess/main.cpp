@@ -4,11 +4,13 @@
 // 2 in two predictors (time per vertex); linear interpolation (approx8_) at
 // 10^7 sorted points against numpy.interp; the cubic spline (S_cubic_spline)
 // through 10^6 knots evaluated at 10^6 points against SciPy's CubicSpline.
-// The Python side is timed in the same run by loess_timings.py.
+// The Python side runs in the same run (loess_timings.py, kept running as a
+// server): the interpolation and spline rows in turns with ours, round by
+// round, the best of each side's BENCH_REPS rounds (at least five) with the
+// spreads; lowess (about 9 s a run) once, against our best of three.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -32,15 +34,30 @@ template <class F> double best_of(int reps, F f) {
   return best;
 }
 
-void report(const char *what, double ours, const std::map<std::string, double> &ref,
-            const char *key) {
-  auto it = ref.find(key);
-  if (it == ref.end())
+void report(const char *what, double ours, double theirs, const char *key) {
+  if (!std::isfinite(theirs))
     std::printf("  %-44s %9.3f s   (%s: not available)\n", what, ours, key);
   else
-    std::printf("  %-44s %9.3f s   %-16s %8.3f s   ratio %.2f\n", what, ours, key, it->second,
-                ours / it->second);
+    std::printf("  %-44s %9.3f s   %-16s %8.3f s   ratio %.2f\n", what, ours, key, theirs, ours / theirs);
   std::fflush(stdout);
+}
+
+// A row of both sides in turns, with the spreads of their rounds.
+void report(const char *what, const bench::Times &ours, const bench::Times &theirs, const char *key) {
+  if (!std::isfinite(theirs.best) || theirs.best >= 1e300) {
+    report(what, ours.best, NAN, key);
+    return;
+  }
+  std::printf("  %-44s %9.3f s   %-16s %8.3f s   ratio %.2f  (spreads %.0f%% / %.0f%%)\n", what, ours.best, key,
+              theirs.best, ours.best / theirs.best, 100 * ours.spread(), 100 * theirs.spread());
+  std::fflush(stdout);
+}
+
+// Seconds of one run of f.
+template <class F> double once(F f) {
+  auto t0 = Clock::now();
+  f();
+  return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
 /* One "interpolate/none" fit; returns the number of vertices. */
@@ -64,7 +81,7 @@ int main() {
   std::printf("loess and interpolation benchmarks (best of runs; ratio = ours / Python)\n");
   std::fflush(stdout);
   s_evaluator *ev = bench::start_engine();
-  auto ref = bench::reference_timings(__FILE__, "loess_timings.py 3");
+  bench::Peer py(__FILE__, "loess_timings.py");
   std::mt19937_64 g(7);
   std::normal_distribution<double> nd;
   std::uniform_real_distribution<double> ud(0, 1);
@@ -78,7 +95,7 @@ int main() {
     }
     s_int nv = 0;
     const double t = best_of(3, [&] { nv = loess_interpolate(x, y, 1, 0.05, 1, fit); });
-    report("loess 10^5 points, d 1, degree 1, span 0.05", t, ref, "lowess");
+    report("loess 10^5 points, d 1, degree 1, span 0.05", t, py.time("lowess"), "lowess");
     std::printf("    (%ld vertices)\n", (long)nv);
   }
   {
@@ -111,14 +128,19 @@ int main() {
     // engine's allocator, as the vectors of an S call's approx do (blocks
     // this large are advised onto huge pages there, as NumPy's allocator
     // advises its large arrays).
-    const double t = best_of(3, [&] {
-      auto *yo = static_cast<double *>(S_ok_malloc(sizeof(double) * (size_t)m, ev));
-      auto *order = static_cast<f_int *>(S_ok_malloc(sizeof(f_int) * (size_t)m, ev));
-      approx8_(x.data(), y.data(), &n, xo.data(), &m, &rule, &f, yo, order);
-      S_ok_free(order, ev);
-      S_ok_free(yo, ev);
-    });
-    report("approx8_ 10^6 knots at 10^7 sorted points", t, ref, "interp");
+    auto [a, b] = bench::compare(
+        bench::reps(),
+        [&] {
+          return once([&] {
+            auto *yo = static_cast<double *>(S_ok_malloc(sizeof(double) * (size_t)m, ev));
+            auto *order = static_cast<f_int *>(S_ok_malloc(sizeof(f_int) * (size_t)m, ev));
+            approx8_(x.data(), y.data(), &n, xo.data(), &m, &rule, &f, yo, order);
+            S_ok_free(order, ev);
+            S_ok_free(yo, ev);
+          });
+        },
+        [&] { return py.time("interp"); });
+    report("approx8_ 10^6 knots at 10^7 sorted points", a, b, "interp");
   }
   {
     s_int n = 1000000, nout = 1000000, deriv = 0;
@@ -130,11 +152,15 @@ int main() {
     for (s_int j = 0; j < nout; ++j) xo[j] = (double)j / nout;
     s_int codes[2] = {4, 4}, extrap[2] = {3, 3};
     double values[2] = {0, 0};
-    const double t = bench::best_in_frame(3, [&] {
-      S_cubic_spline(&n, x.data(), y.data(), codes, values, &nout, xo.data(), yo.data(), &deriv,
-                     extrap);
-    }, ev);
-    report("S_cubic_spline 10^6 knots, 10^6 points", t, ref, "cubic_spline");
+    auto [a, b] = bench::compare(
+        bench::reps(),
+        [&] {
+          return bench::best_in_frame(1, [&] {
+            S_cubic_spline(&n, x.data(), y.data(), codes, values, &nout, xo.data(), yo.data(), &deriv, extrap);
+          }, ev);
+        },
+        [&] { return py.time("cubic_spline"); });
+    report("S_cubic_spline 10^6 knots, 10^6 points", a, b, "cubic_spline");
   }
   return 0;
 }
