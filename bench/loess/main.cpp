@@ -53,12 +53,6 @@ void report(const char *what, const bench::Times &ours, const bench::Times &thei
   std::fflush(stdout);
 }
 
-// Seconds of one run of f.
-template <class F> double once(F f) {
-  auto t0 = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - t0).count();
-}
 
 /* One "interpolate/none" fit; returns the number of vertices. */
 s_int loess_interpolate(std::vector<double> &x, std::vector<double> &y, s_int d, double span,
@@ -131,7 +125,7 @@ int main() {
     auto [a, b] = bench::compare(
         bench::reps(),
         [&] {
-          return once([&] {
+          return bench::seconds([&] {
             auto *yo = static_cast<double *>(S_ok_malloc(sizeof(double) * (size_t)m, ev));
             auto *order = static_cast<f_int *>(S_ok_malloc(sizeof(f_int) * (size_t)m, ev));
             approx8_(x.data(), y.data(), &n, xo.data(), &m, &rule, &f, yo, order);
