@@ -17,6 +17,8 @@ ok <- T
 for (len in c(65535, 65536, 65537, 65536 + 263, 70001)) {
 	i <- as.integer((1:len * 7919) %% n + 1)
 	if (!identical(f(base, i, 0), ref(base, i, 0))) { ok <- F; cat("differ", len, "\n") }
+	if (!identical(f(1:n, i, 0L), ref(1:n, i, 0L))) { ok <- F; cat("differ integer", len, "\n") }
+	if (!identical(f(rep(T, n), i, F), ref(rep(T, n), i, F))) { ok <- F; cat("differ logical", len, "\n") }
 	for (k in unique(c(1, len %/% 2 + 1, len - 256, len - 32, len))) {
 		for (odd in list(NA, 0L, n + 3L)) {
 			j <- i
