@@ -2410,6 +2410,23 @@ void zhookz_(f_int *type, float *x, f_int *n, float *y, f_int *m) {
 }
 
 namespace {
+/* The opcode (count bytes) from what was read ahead, else one read of what
+ * the pipe holds, up to the read-ahead's size: a command and its payload
+ * usually come in one read, and the loop takes the payload from
+ * input_ahead.  The engine writes a command only after the answer to the
+ * one before, so what is read is this command's, or the next of a command
+ * whose parts come without an answer between them. */
+long take_command(int fd, void *buffer, long count) {
+  if (input_ahead.held() == 0) {
+    long r = (long)read(fd, input_ahead.bytes, sizeof input_ahead.bytes);
+    if (r <= 0) return r;
+    input_ahead.at = 0, input_ahead.end = r;
+  }
+  long k = count < input_ahead.held() ? count : input_ahead.held();
+  std::memcpy(buffer, input_ahead.bytes + input_ahead.at, (size_t)k);
+  input_ahead.at += k;
+  return k;
+}
 bool bytes_waiting(int fd) {
   int n = 0;
   return ioctl(fd, FIONREAD, &n) == 0 && n > 0;
@@ -2444,13 +2461,13 @@ long my_read(int fd, void *buffer, long count) {
   command_op = 0;
   if (Started && dpy) {
     const long now = monotonic_ns();
-    if ((command_waiting || bytes_waiting(fd)) && now - last_service_ns < service_interval_ns &&
+    if ((command_waiting || input_ahead.held() > 0 || bytes_waiting(fd)) && now - last_service_ns < service_interval_ns &&
         QLength(dpy) == 0 &&
         (now - last_look_ns < look_interval_ns || !bytes_waiting(connection))) {
       if (now - last_look_ns >= look_interval_ns) last_look_ns = now;
       set_current_plot(active_plot);
       reset_clip_region();
-      long r = (long)read(fd, buffer, (size_t)count);
+      long r = take_command(fd, buffer, count);
       // a polyline after a polyline adds to the pending segments; any other
       // command finds them sent
       if (r == 1 && *static_cast<const char *>(buffer) == 'L') command_op = 'L';
@@ -2470,6 +2487,12 @@ long my_read(int fd, void *buffer, long count) {
       // where select would not see it: an exposure then stayed undrawn
       // until the next command.
       if (XEventsQueued(dpy, QueuedAlready) > 0) continue;
+      if (input_ahead.held() > 0) {  // the next command was read already
+        set_current_plot(active_plot);
+        reset_clip_region();
+        last_service_ns = last_look_ns = monotonic_ns();
+        break;
+      }
       fd_set set;
       FD_ZERO(&set);
       FD_SET(fd, &set);
@@ -2493,7 +2516,7 @@ long my_read(int fd, void *buffer, long count) {
       }
     }
   }
-  return (long)read(fd, buffer, (size_t)count);
+  return take_command(fd, buffer, count);
 }
 
 void gopen_(void) {}
