@@ -8,7 +8,10 @@
  *      round of each, the rounds taken in turn);
  *   2. 'L' round trips of 2 points against psfiledev (rounds of 2000
  *      trips, the two programs in turn, each first in every other round,
- *      the best round of each);
+ *      the best round of each with the spread of its rounds; a round's
+ *      trips of both programs on one processor, TripPin).  Each request
+ *      goes over in one write and each answer is awaited as the engine
+ *      does (graphics/drivers/pipe_wait.h), for both programs alike;
  *   3. the redraw of a page of 10^5 display-list entries ('d', the same
  *      replay as an exposure);
  *   4. spinning a cloud of 10^4 points ('r' on three variables) as a user
@@ -232,34 +235,36 @@ void stop_xvfb() {
   xvfb_pid = -1;
 }
 
-/* Holds the bench and the two device programs for a round of round trips:
- * this machine's processors each run at a speed of their own for seconds
- * at a time, so two sides placed apart by the system meet speeds apart.
- * TRIP_PIN picks the placement (experiment). */
+/* Holds the bench and both device programs on one processor for a round
+ * of round trips, the next round on the next processor the bench may use,
+ * as bench::RoundPin holds a bench and its peer: this machine's processors
+ * each run at a speed of their own for seconds at a time, and where the
+ * system places the bench and a program set the figures more than the
+ * programs did (placed freely, the two programs' best rounds differed by
+ * up to a third from run to run, in either direction).  The X server is
+ * left where the system puts it, as it is for the bare Xlib side of the
+ * polyline row.  BENCH_PIN=0 leaves every process where the system puts
+ * it. */
 class TripPin {
  public:
-  static const char *mode() {
-    const char *e = std::getenv("TRIP_PIN");
-    return e && *e ? e : "pair";
+  static bool on() {
+    const char *e = std::getenv("BENCH_PIN");
+    return !(e && std::string(e) == "0");
   }
-  static const char *how() { return mode(); }
   TripPin(pid_t a, pid_t b) : a_(a), b_(b) {
     static unsigned next = 0;
-    std::string m = mode();
-    if (m == "none" || sched_getaffinity(0, sizeof old_, &old_) != 0) return;
+    if (!on() || sched_getaffinity(0, sizeof old_, &old_) != 0) return;
     std::vector<int> cpus;
     for (int c = 0; c < CPU_SETSIZE; c++)
       if (CPU_ISSET(c, &old_)) cpus.push_back(c);
-    if (cpus.size() < 2) return;
-    unsigned k = next++;
-    cpu_set_t mine, theirs;
-    CPU_ZERO(&mine);
-    CPU_ZERO(&theirs);
-    CPU_SET(cpus[(2 * k) % cpus.size()], &mine);
-    CPU_SET(cpus[(m == "one" ? 2 * k : 2 * k + 1) % cpus.size()], &theirs);
-    held_ = sched_setaffinity(0, sizeof mine, &mine) == 0;
-    sched_setaffinity(a_, sizeof theirs, &theirs);
-    sched_setaffinity(b_, sizeof theirs, &theirs);
+    if (cpus.empty()) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpus[next++ % cpus.size()], &one);
+    held_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    if (!held_) return;
+    sched_setaffinity(a_, sizeof one, &one);
+    sched_setaffinity(b_, sizeof one, &one);
   }
   ~TripPin() {
     if (!held_) return;
@@ -267,6 +272,8 @@ class TripPin {
     sched_setaffinity(a_, sizeof old_, &old_);
     sched_setaffinity(b_, sizeof old_, &old_);
   }
+  TripPin(const TripPin &) = delete;
+  TripPin &operator=(const TripPin &) = delete;
 
  private:
   pid_t a_, b_;
@@ -380,7 +387,8 @@ int main() {
     std::printf("'L' round trip of 2 points: vistarMotif %.1f us, psfiledev %.1f us, ratio %.2f"
                 " (best of %d rounds of %d, spreads %.0f%% / %.0f%%, %s, load %s)\n",
                 motif_rt.best * 1e6, ps_rt.best * 1e6, motif_rt.best / ps_rt.best, rounds, R,
-                100 * motif_rt.spread(), 100 * ps_rt.spread(), TripPin::how(), bench::load_average().c_str());
+                100 * motif_rt.spread(), 100 * ps_rt.spread(), TripPin::on() ? "a round on one processor" : "placed freely",
+                bench::load_average().c_str());
     std::fflush(stdout);
     kill(ps.pid, SIGKILL);
     finish(ps);
