@@ -2449,20 +2449,21 @@ const long service_interval_ns = 5000000, look_interval_ns = 1000000;
  * already in the pipe, no event is queued or waiting on the connection and
  * the queue was served less than 5 ms ago (timers are due at most that
  * late), the command is read at once and the drawing stays in Xlib's
- * buffer, which goes out when it is full, at the next pause of the engine
- * or within 5 ms.  The command loop tells whether the command is waiting
- * (it looked while waiting for it), and the connection is looked at once a
- * millisecond at most, so a run of short commands costs no system call
- * here.  The queue's length is read with QLength, the same count as
- * XEventsQueued(QueuedAlready) gives without taking the display's lock
- * (the program has one thread), about 140 of the 2000 instructions a
- * short command takes. */
+ * buffer (a polyline's segments in the pending ones when the command is
+ * another polyline: zflshz_), which goes out when it is full, at the next
+ * pause of the engine or within 5 ms.  The command loop tells whether the
+ * command is waiting (it looked while waiting for it), and the connection
+ * is looked at once a millisecond at most, so a run of short commands
+ * costs no system call here but the read, which takes the command and its
+ * payload together (take_command).  The queue's length is read with
+ * QLength, the same count as XEventsQueued(QueuedAlready) gives without
+ * taking the display's lock (the program has one thread). */
 long my_read(int fd, void *buffer, long count) {
   command_op = 0;
   if (Started && dpy) {
     const long now = monotonic_ns();
-    if ((command_waiting || input_ahead.held() > 0 || bytes_waiting(fd)) && now - last_service_ns < service_interval_ns &&
-        QLength(dpy) == 0 &&
+    if ((command_waiting || input_ahead.held() > 0 || bytes_waiting(fd)) &&
+        now - last_service_ns < service_interval_ns && QLength(dpy) == 0 &&
         (now - last_look_ns < look_interval_ns || !bytes_waiting(connection))) {
       if (now - last_look_ns >= look_interval_ns) last_look_ns = now;
       set_current_plot(active_plot);
