@@ -12,7 +12,10 @@ else draws, changes a drawing context or waits.
    to back, is pixel for pixel the same scene sent a command at a time with
    a pause after each (every command then finds the program waiting and its
    drawing sent); the redraw from the display list gives it again, and the
-   display lists of the two pages hold the same entries."""
+   display lists of the two pages hold the same entries.
+3. A command and the bytes that follow it in one write are read together:
+   a pointer query sent with its kind in one write ("qw") is answered with
+   the point clicked."""
 import os
 import random
 import struct
@@ -22,7 +25,7 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from devlib import Device, Checks, identity  # noqa: E402
-from xserver import Xvfb  # noqa: E402
+from xserver import Xvfb, EVENTS  # noqa: E402
 from Xlib import display  # noqa: E402
 
 c = Checks()
@@ -170,6 +173,16 @@ try:
          sum(p != (0xFD, 0xFD, 0xFD) for p in fast.getdata()) > 5000)
     c.ok("the redraw of the scene sent back to back", fast_redrawn.tobytes() == fast.tobytes())
     c.ok("the redraw of the scene sent a command at a time", slow_redrawn.tobytes() == slow.tobytes())
+
+    # 3. the query and its kind in one write
+    d.send(b"qw")
+    x.quiet(pid, EVENTS)  # the query waits for a click
+    cx, cy = pixel(250, 400)
+    x.run("xdotool", "mousemove", "--window", str(cid), str(cx), str(cy), "click", "1")
+    c.eq("q answer", d.byte(), "q")
+    c.eq("the point clicked", d.read_floats(2), [250.0, 400.0])
+    c.eq("its button", d.read_long(), 1)
+
     rc, err = d.finish()
     c.eq("status", rc, 0)
     lists = dump(err)
