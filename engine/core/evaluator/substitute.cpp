@@ -1804,6 +1804,31 @@ static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev) {
   return value;
 }
 
+/* component_plain(x, i, 3) in line for its commonest case: x a list of
+ * the basic class, not mapped, and i a plain integer or whole numeric
+ * scalar naming a position inside it, whose component is of an atomic
+ * mode and not a structure.  Null for anything else, which component_plain
+ * then decides. */
+static inline __attribute__((always_inline)) s_object *list_component_at(const s_object *x, const s_object *i,
+                                                                         s_evaluator *ev) {
+  if (x->map || !x->value.tree || (x->Class && x->Class != mode_class(S_MODE_LIST, ev))) return nullptr;
+  if ((i->mode != S_MODE_INTEGER && i->mode != S_MODE_NUMERIC) || i->length != 1 || !i->value.Long ||
+      (i->Class && i->Class != mode_class(i->mode, ev)))
+    return nullptr;
+  s_int p;
+  if (i->mode == S_MODE_INTEGER) {
+    p = i->value.Long[0];
+  } else {
+    double v = i->value.Double[0];
+    if (!(v >= 1 && v < 9.0e15) || v != static_cast<double>(static_cast<s_int>(v))) return nullptr;
+    p = static_cast<s_int>(v);
+  }
+  if (p < 1 || p > x->length) return nullptr;
+  s_object *r = x->value.tree[p - 1];
+  if (!r || r->mode == S_MODE_STRUCTURE || r->mode > S_MODE_RAW) return nullptr;
+  return r;
+}
+
 /* x[[i]] met as an operand of a quick call, with x a name and i a name or
  * a constant, evaluated as Eval would (see direct_call_target) when the
  * function is the library's "[[" (its facts kept: S_extract's case 3 with
@@ -1848,7 +1873,8 @@ static s_object *direct_component_read(s_object *e, long cur, s_evaluator *ev) {
   ev->_Local_data = s_frame_obj(ev, cur);
   s_object *r;
   if (v1->mode == S_MODE_LIST) {
-    r = component_plain(v1, v2, 3, ev);
+    r = list_component_at(v1, v2, ev);
+    if (!r) r = component_plain(v1, v2, 3, ev);
     if (!r) return nullptr;
     settle_component_read(r, ev);
   } else {

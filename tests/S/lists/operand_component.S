@@ -29,6 +29,8 @@ i <- -1; r[[i]] + 1
 r[[-1:-2]] + 1
 r[[3]] + 1
 i <- "b"; r[[i]] + 1
+i <- structure(2, class = "pick"); r[[i]] + 1
+i <- 2^53; r[[i]] + 1
 unlist(r)
 # names
 nl <- list(a = 1, b = 2, c = 3)
