@@ -20,6 +20,7 @@ v <- m[[2]]
 m[[2]] <- m[[2]] - 10
 c(v, m[[2]], mm[[2]])
 # subscripts the direct read declines
+bb <- get("[[")
 r <- list(10, 20, 30)
 for(i in list(2L, 2, 2.7, TRUE)) print(r[[i]] + 1)
 i <- 4; r[[i]] + 1
@@ -32,6 +33,19 @@ i <- "b"; r[[i]] + 1
 i <- structure(2, class = "pick"); r[[i]] + 1
 i <- 2^53; r[[i]] + 1
 unlist(r)
+# the same inside a function, the list and the subscript its locals
+tr <- function(r, i) { r <- r; i <- i; r[[i]] + 1 }
+for(i in list(2L, 2, 2.7, 4, NA, 3, "b", structure(2, class = "pick"), 2^53)) print(tr(r, i))
+tr(r, TRUE)
+tr(r, 0)
+tr(r, -1)
+tr(r, -1:-2)
+tr(list(a = 1, b = 5), "b")
+# a [[ of a function's own, and one assigned in the task at the top level
+f1 <- function(l) { "[[" <- function(x, i) 99; l[[1]] + 1 }
+f1(list(1, 2))
+{ z <- list(3, 4); s1 <- z[[1]] + 1; "[[" <- function(x, i) if(is.list(x) && length(x) == 2) 77 else bb(x, i); s2 <- z[[1]] + 1; rm("[["); s3 <- z[[1]] + 1 }
+c(s1, s2, s3)
 # names
 nl <- list(a = 1, b = 2, c = 3)
 for(i in 1:3) nl[[i]] <- nl[[i]] * 10
@@ -70,7 +84,6 @@ rm("[[.box")
 cl[[2]] + 1
 # a [[ and a + of the user's own at the top level (each handing other
 # calls to the library's own)
-bb <- get("[[")
 "[[" <- function(x, i) if(is.list(x) && length(x) == 3 && is.numeric(i) && i == 2) 42 else bb(x, i)
 q <- as.list(1:3)
 q[[2]] + 1
