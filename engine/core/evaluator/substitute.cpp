@@ -797,14 +797,15 @@ static s_object *scalar_unary(s_object *call, s_object *fun, s_object *internal,
   return nullptr;
 }
 
+/* x[[i]] read directly as an operand (below, after the look-up it shares). */
+static s_object *direct_component_read(s_object *e, long cur, s_evaluator *ev);
+
 /* The operator routine with two positional operands: each is evaluated as the
  * quick call would and, when both are plain scalars, the value is computed
  * here without the argument list, slot headers and count changes.  Otherwise
  * the operands already evaluated are left in pre[] for the general path (the
  * first as a fresh copy when the second was evaluated after it, since that
  * evaluation may have changed or released the first one's data). */
-static s_object *direct_component_read(s_object *e, long cur, s_evaluator *ev);
-
 static s_object *scalar_operator(s_object *call, s_object *internal, long cur, s_object **pre,
                                  const long *known_index, s_evaluator *ev) {
   int code = static_cast<int>(index_of(internal, known_index, ev));
