@@ -153,11 +153,10 @@ private:
   jsize arrayLength(JNIEnv *env, jobject array, int kind);
   // known: the array's length when the caller knows it is of the kind, else -1.
   // (In line: a chunk's transfers go through them several times.)
-  [[gnu::always_inline]] DQKBufReader *inputColumn(long index, long column, jobject array, int kind, long *n, DQKBuf **buf = nullptr,
-                            jsize known = -1);
+  [[gnu::always_inline]] DQKBufReader *inputColumn(long index, long column, jobject array, int kind, long *n,
+                                                   DQKBuf **buf = nullptr, jsize known = -1);
   [[gnu::always_inline]] DQKBufWriter *outputColumn(long index, long column, jobject array, int kind, long *n,
-                                                    DQKBuf **buf = nullptr,
-                             jsize known = -1);
+                                                    DQKBuf **buf = nullptr, jsize known = -1);
   // what: 0 time dates, 1 blob offsets, 2 blob lengths.
   void readInputLongs(long index, long column, jobject array, int what);
   void writeOutputLongs(long index, long column, jobject array, int what);
