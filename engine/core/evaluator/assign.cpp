@@ -407,6 +407,24 @@ inline bool plain_class(const s_object *h, int mode, s_class *const *classes) {
   return h->Class && h->Class == classes[mode];
 }
 
+/* The slot of a name in a frame's table, remembered from the last look-up
+ * while the table is the same and no name entered or left any table since
+ * (the names' generation count): a loop's replacement asks for the same two
+ * names at every pass. */
+struct slot_note {
+  const s_name_table *table = nullptr;
+  const s_name *name = nullptr;
+  unsigned long tables = 0;
+  long slot = 0;
+};
+inline long noted_slot(slot_note &note, const s_name *name, const s_name_table *table) {
+  if (note.table == table && note.name == name && note.tables == s_name_tables_generation) return note.slot;
+  long slot = static_cast<long>(s_name_slot(name, table));
+  note = {table, name, s_name_tables_generation, slot};
+  return slot;
+}
+slot_note list_slot_note, position_slot_note;
+
 /* l[[i]] <- c in a function, with all of quick_component_write's and
  * s_overwrite_component's tests in one pass, for the commonest loop body:
  * c a constant (not code, evaluated as itself) logical, integer or numeric
@@ -440,7 +458,7 @@ __attribute__((noinline)) s_object *quick_scalar_write(s_object *target, s_objec
   s_name_table *table = ev->_f_tables[n];
   if (!table) return nullptr;
   s_name *name = s_name_of(x, ev);
-  long i = static_cast<long>(s_name_slot(name, table));
+  long i = noted_slot(list_slot_note, name, table);
   if (i < 1 || i > fobj->length) return nullptr;
   s_object *old = fobj->value.tree[i - 1];
   if (!old || old == unset_variable || old->mode != S_MODE_LIST || old->Type != S_HDR_REFERENCE || old->map ||
@@ -451,7 +469,7 @@ __attribute__((noinline)) s_object *quick_scalar_write(s_object *target, s_objec
   /* the position */
   if (sub->name && sub->name[0]) return nullptr;
   if (sub->mode == S_MODE_NAME) {
-    long slot = static_cast<long>(s_name_slot(s_name_of(sub, ev), table));
+    long slot = noted_slot(position_slot_note, s_name_of(sub, ev), table);
     if (slot < 1 || slot > fobj->length) return nullptr;
     sub = fobj->value.tree[slot - 1];
     if (!sub || sub == unset_variable) return nullptr;
