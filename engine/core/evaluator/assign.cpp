@@ -24,6 +24,7 @@
 
 #include "core/builtins/attributes.h"
 #include "core/builtins/lists.h"
+#include "core/databases/db_table.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/class.h"
@@ -425,6 +426,31 @@ inline long noted_slot(slot_note &note, const s_name *name, const s_name_table *
 }
 slot_note list_slot_note, position_slot_note;
 
+/* Whether "[[<-" has methods (get_generic of it), the answer "none"
+ * remembered while the evaluator's generics table, the functions' search
+ * and every name table stay as they were when it was given with the
+ * generics' lists read (the databases open, the search unchanged by the
+ * reading): asking again would neither read the lists again nor find the
+ * name in the table. */
+struct generic_note {
+  s_evaluator *ev = nullptr;
+  s_name_table *generics = nullptr;
+  unsigned long search = 0, tables = 0;
+};
+generic_note element_generic_note;
+inline bool element_methods(s_evaluator *ev) {
+  generic_note &g = element_generic_note;
+  if (g.ev == ev && g.generics && g.generics == ev->_Generics && g.search == fun_search_generation &&
+      g.tables == s_name_tables_generation)
+    return false;
+  unsigned long search = fun_search_generation;
+  bool open = db_table && ev->_meta_data_index;
+  if (get_generic(Replace_names[3], ev)) return true;
+  if (open && ev->_Generics && search == fun_search_generation)
+    g = {ev, ev->_Generics, search, s_name_tables_generation};
+  return false;
+}
+
 /* l[[i]] <- c in a function, with all of quick_component_write's and
  * s_overwrite_component's tests in one pass, for the commonest loop body:
  * c a constant (not code, evaluated as itself) logical, integer or numeric
@@ -503,7 +529,7 @@ __attribute__((noinline)) s_object *quick_scalar_write(s_object *target, s_objec
   if (!ca || ca->Type != S_ARENA_TYPE || ca->why != S_WHY_ATOMIC || ca->ref_count != 1 || ca->frame < 1)
     return nullptr;
   /* no methods for "[[<-" */
-  if (get_generic(Replace_names[3], ev)) return nullptr;
+  if (element_methods(ev)) return nullptr;
   ev->_last_local_index = i;
   s_last_call_result = nullptr;
   s_overwritten_value = nullptr;
