@@ -52,13 +52,26 @@ namespace {
   return !(v == x[i - 1]) && i != 1 && !(i == n && v > x[n - 1]);
 }
 
+// The in-order pass's stores of a value and of its place in the ordering
+// permutation.
+struct plain_put {
+  static void value(double *p, double v) { *p = v; }
+  static void four(double *p, __m128d lo, __m128d hi) {
+    _mm_storeu_pd(p, lo);
+    _mm_storeu_pd(p + 2, hi);
+  }
+  static void index(f_int *p, f_int v) { *p = v; }
+};
+
 // Four points in ascending order from xout[k] (and above xout[k - 1] when
-// k > 0): the scan moved on for each and their values written, the four
-// quotients of interior points from one four-lane division.  False, with
-// nothing written, when the four are not in order.
+// k > 0): the scan moved on for each, their values written and their places
+// k + 1 ... k + 4 in the ordering permutation, the four quotients of interior
+// points from one four-lane division.  False, with nothing written, when the
+// four are not in order.
+template <class Put>
 [[gnu::target("avx"), gnu::always_inline]] inline bool four_in_order(
     const double *x, const double *y, f_int n, const double *xout, f_int k, f_int rule, double f,
-    double *yout, f_int &i) {
+    double *yout, f_int *order, f_int &i) {
   const double v0 = xout[k], v1 = xout[k + 1], v2 = xout[k + 2], v3 = xout[k + 3];
   if ((k > 0 && !(xout[k - 1] <= v0)) || !(v0 <= v1) || !(v1 <= v2) || !(v2 <= v3)) return false;
   while (i < n && v0 > x[i - 1]) ++i;
@@ -77,26 +90,33 @@ namespace {
     const __m256d yl = _mm256_set_pd(y[i3 - 2], y[i2 - 2], y[i1 - 2], y[i0 - 2]);
     const __m256d yr = _mm256_set_pd(y[i3 - 1], y[i2 - 1], y[i1 - 1], y[i0 - 1]);
     const __m256d a = _mm256_div_pd(_mm256_sub_pd(v, xl), _mm256_sub_pd(xr, xl));
-    _mm256_storeu_pd(yout + k, _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), a), yl),
-                                             _mm256_mul_pd(a, yr)));
+    const __m256d r = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), a), yl),
+                                    _mm256_mul_pd(a, yr));
+    Put::four(yout + k, _mm256_castpd256_pd128(r), _mm256_extractf128_pd(r, 1));
   } else {
-    yout[k] = approx_value(x, y, n, rule, f, i0, v0);
-    yout[k + 1] = approx_value(x, y, n, rule, f, i1, v1);
-    yout[k + 2] = approx_value(x, y, n, rule, f, i2, v2);
-    yout[k + 3] = approx_value(x, y, n, rule, f, i3, v3);
+    Put::value(yout + k, approx_value(x, y, n, rule, f, i0, v0));
+    Put::value(yout + k + 1, approx_value(x, y, n, rule, f, i1, v1));
+    Put::value(yout + k + 2, approx_value(x, y, n, rule, f, i2, v2));
+    Put::value(yout + k + 3, approx_value(x, y, n, rule, f, i3, v3));
   }
+  Put::index(order + k, k + 1);
+  Put::index(order + k + 1, k + 2);
+  Put::index(order + k + 2, k + 3);
+  Put::index(order + k + 3, k + 4);
   return true;
 }
 
-// The points from xout[k] on one at a time; false at the first point below
-// its predecessor.
+// The points from xout[k] on one at a time, each value with its place in
+// the ordering permutation; false at the first point below its predecessor.
+template <class Put>
 bool rest_in_order(const double *x, const double *y, f_int n, const double *xout, f_int k, f_int m,
-                   f_int rule, double f, double *yout, f_int i) {
+                   f_int rule, double f, double *yout, f_int *order, f_int i) {
   for (; k < m; ++k) {
     const double v = xout[k];
     if (k > 0 && !(xout[k - 1] <= v)) return false;
     while (i < n && v > x[i - 1]) ++i;
-    yout[k] = approx_value(x, y, n, rule, f, i, v);
+    Put::value(yout + k, approx_value(x, y, n, rule, f, i, v));
+    Put::index(order + k, k + 1);
   }
   return true;
 }
@@ -105,23 +125,27 @@ bool rest_in_order(const double *x, const double *y, f_int n, const double *xout
 // AVX): the products, differences and sum are those of the scalar value in
 // the same order, and no fused multiply-add is available to the compiler
 // here, so every value is the same double.
+template <class Put>
 [[gnu::target("avx")]] bool linear_in_order_avx(const double *x, const double *y, f_int n,
                                                 const double *xout, f_int m, f_int rule,
-                                                double *yout) {
+                                                double *yout, f_int *order) {
   f_int i = 1, k = 0;
   for (; k + 4 <= m; k += 4)
-    if (!four_in_order(x, y, n, xout, k, rule, -1.0, yout, i)) return false;
-  return rest_in_order(x, y, n, xout, k, m, rule, -1.0, yout, i);
+    if (!four_in_order<Put>(x, y, n, xout, k, rule, -1.0, yout, order, i)) return false;
+  return rest_in_order<Put>(x, y, n, xout, k, m, rule, -1.0, yout, order, i);
 }
 
-// One pass over new points in ascending order; false (with part of yout
-// written) at the first point below its predecessor.  In linear mode two
-// points at a time, so two interior points share one two-lane division
-// (four and a four-lane division where the processor has AVX).
+// One pass over new points in ascending order, writing each value and the
+// identity permutation in order (the permutation a sort of points already in
+// order gives); false (with part of yout and order written) at the first
+// point below its predecessor.  In linear mode two points at a time, so two
+// interior points share one two-lane division (four and a four-lane
+// division where the processor has AVX).
+template <class Put>
 bool approx_in_order(const double *x, const double *y, f_int n, const double *xout, f_int m,
-                     f_int rule, double f, double *yout) {
+                     f_int rule, double f, double *yout, f_int *order) {
   static const bool avx = __builtin_cpu_supports("avx");
-  if (f < 0 && avx) return linear_in_order_avx(x, y, n, xout, m, rule, yout);
+  if (f < 0 && avx) return linear_in_order_avx<Put>(x, y, n, xout, m, rule, yout, order);
   f_int i = 1;  // 1-based position in the data
   f_int k = 0;
   if (f < 0) {
@@ -137,15 +161,39 @@ bool approx_in_order(const double *x, const double *y, f_int n, const double *xo
         const __m128d xl = _mm_set_pd(x[i1 - 2], x[i0 - 2]), xr = _mm_set_pd(x[i1 - 1], x[i0 - 1]);
         const __m128d yl = _mm_set_pd(y[i1 - 2], y[i0 - 2]), yr = _mm_set_pd(y[i1 - 1], y[i0 - 1]);
         const __m128d a = _mm_div_pd(_mm_sub_pd(v, xl), _mm_sub_pd(xr, xl));
-        _mm_storeu_pd(yout + k, _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), a), yl),
-                                           _mm_mul_pd(a, yr)));
+        const __m128d r = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), a), yl), _mm_mul_pd(a, yr));
+        Put::value(yout + k, _mm_cvtsd_f64(r));
+        Put::value(yout + k + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(r, r)));
       } else {
-        yout[k] = approx_value(x, y, n, rule, f, i0, v0);
-        yout[k + 1] = approx_value(x, y, n, rule, f, i1, v1);
+        Put::value(yout + k, approx_value(x, y, n, rule, f, i0, v0));
+        Put::value(yout + k + 1, approx_value(x, y, n, rule, f, i1, v1));
       }
+      Put::index(order + k, k + 1);
+      Put::index(order + k + 1, k + 2);
     }
   }
-  return rest_in_order(x, y, n, xout, k, m, rule, f, yout, i);
+  return rest_in_order<Put>(x, y, n, xout, k, m, rule, f, yout, order, i);
+}
+
+bool approx_in_order(const double *x, const double *y, f_int n, const double *xout, f_int m,
+                     f_int rule, double f, double *yout, f_int *order) {
+  return approx_in_order<plain_put>(x, y, n, xout, m, rule, f, yout, order);
+}
+
+// New points out of order: the permutation that sorts a copy of them, then
+// one forward scan of the data visiting the points through it.
+[[gnu::noinline]] void approx_sorted(const double *x, const double *y, f_int n, const double *xout, f_int *m_,
+                                     f_int rule, const double *f, double *yout, f_int *order) {
+  const f_int m = *m_;
+  for (f_int j = 0; j < m; ++j) yout[j] = xout[j];
+  sortl8_(yout, m_, order);
+  f_int i = 1;  // 1-based position in the data
+  for (f_int j = 0; j < m; ++j) {
+    const f_int k = order[j] - 1;
+    const double v = xout[k];
+    while (i < n && v > x[i - 1]) ++i;
+    yout[k] = approx_value(x, y, n, rule, *f, i, v);
+  }
 }
 
 }  // namespace
@@ -156,10 +204,7 @@ void approx8_(double *x, double *y, f_int *n_, double *xout, f_int *m_, f_int *r
   if (m < 1) return;
   // one point cannot be extrapolated linearly: it serves as the nearest end
   const f_int rule = (*rule_ == 3 && n < 2) ? 2 : *rule_;
-  if (n >= 1 && approx_in_order(x, y, n, xout, m, rule, *f, yout)) {
-    for (f_int j = 0; j < m; ++j) order[j] = j + 1;
-    return;
-  }
+  if (n >= 1 && approx_in_order(x, y, n, xout, m, rule, *f, yout, order)) return;
   if (n < 1) {  // no data: nothing to interpolate from
     bool sorted = true;
     for (f_int j = 1; j < m && sorted; ++j) sorted = xout[j - 1] <= xout[j];
@@ -172,14 +217,5 @@ void approx8_(double *x, double *y, f_int *n_, double *xout, f_int *m_, f_int *r
     for (f_int j = 0; j < m; ++j) vsmooth::set_na(&yout[j]);
     return;
   }
-  // new points out of order: the permutation that sorts a copy of them
-  for (f_int j = 0; j < m; ++j) yout[j] = xout[j];
-  sortl8_(yout, m_, order);
-  f_int i = 1;  // 1-based position in the data
-  for (f_int j = 0; j < m; ++j) {
-    const f_int k = order[j] - 1;
-    const double v = xout[k];
-    while (i < n && v > x[i - 1]) ++i;
-    yout[k] = approx_value(x, y, n, rule, *f, i, v);
-  }
+  approx_sorted(x, y, n, xout, m_, rule, f, yout, order);
 }
