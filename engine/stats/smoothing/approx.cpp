@@ -52,71 +52,92 @@ namespace {
   return !(v == x[i - 1]) && i != 1 && !(i == n && v > x[n - 1]);
 }
 
-// The in-order pass's stores of a value and of its place in the ordering
-// permutation.
-struct plain_put {
-  static void value(double *p, double v) { *p = v; }
-  static void four(double *p, __m128d lo, __m128d hi) {
-    _mm_storeu_pd(p, lo);
-    _mm_storeu_pd(p + 2, hi);
-  }
-  static void index(f_int *p, f_int v) { *p = v; }
-};
-
 // Four points in ascending order from xout[k] (and above xout[k - 1] when
 // k > 0): the scan moved on for each, their values written and their places
 // k + 1 ... k + 4 in the ordering permutation, the four quotients of interior
 // points from one four-lane division.  False, with nothing written, when the
 // four are not in order.
-template <class Put>
+//
+// The order is checked lane by lane (a lane fails where !(previous <= point),
+// as for a NaN).  When the last of the four is at most the last knot, no scan
+// can pass the last knot, so the scans need not count against n.  The four
+// are all interior when the first scan stopped past knot 1, the last before
+// knot n, and no point equals the knot its scan stopped at; else each point
+// is tested on its own.  The knot pairs of the four are read as adjacent
+// pairs and sorted into lanes.
 [[gnu::target("avx"), gnu::always_inline]] inline bool four_in_order(
-    const double *x, const double *y, f_int n, const double *xout, f_int k, f_int rule, double f,
+    const double *x, const double *y, f_int n, const double *xout, f_int k, f_int rule,
     double *yout, f_int *order, f_int &i) {
-  const double v0 = xout[k], v1 = xout[k + 1], v2 = xout[k + 2], v3 = xout[k + 3];
-  if ((k > 0 && !(xout[k - 1] <= v0)) || !(v0 <= v1) || !(v1 <= v2) || !(v2 <= v3)) return false;
-  while (i < n && v0 > x[i - 1]) ++i;
-  const f_int i0 = i;
-  while (i < n && v1 > x[i - 1]) ++i;
-  const f_int i1 = i;
-  while (i < n && v2 > x[i - 1]) ++i;
-  const f_int i2 = i;
-  while (i < n && v3 > x[i - 1]) ++i;
-  const f_int i3 = i;
-  if (interior(x, n, i0, v0) && interior(x, n, i1, v1) && interior(x, n, i2, v2) &&
-      interior(x, n, i3, v3)) {
-    const __m256d v = _mm256_loadu_pd(xout + k);
-    const __m256d xl = _mm256_set_pd(x[i3 - 2], x[i2 - 2], x[i1 - 2], x[i0 - 2]);
-    const __m256d xr = _mm256_set_pd(x[i3 - 1], x[i2 - 1], x[i1 - 1], x[i0 - 1]);
-    const __m256d yl = _mm256_set_pd(y[i3 - 2], y[i2 - 2], y[i1 - 2], y[i0 - 2]);
-    const __m256d yr = _mm256_set_pd(y[i3 - 1], y[i2 - 1], y[i1 - 1], y[i0 - 1]);
-    const __m256d a = _mm256_div_pd(_mm256_sub_pd(v, xl), _mm256_sub_pd(xr, xl));
-    const __m256d r = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), a), yl),
-                                    _mm256_mul_pd(a, yr));
-    Put::four(yout + k, _mm256_castpd256_pd128(r), _mm256_extractf128_pd(r, 1));
-  } else {
-    Put::value(yout + k, approx_value(x, y, n, rule, f, i0, v0));
-    Put::value(yout + k + 1, approx_value(x, y, n, rule, f, i1, v1));
-    Put::value(yout + k + 2, approx_value(x, y, n, rule, f, i2, v2));
-    Put::value(yout + k + 3, approx_value(x, y, n, rule, f, i3, v3));
+  const __m256d v = _mm256_loadu_pd(xout + k);
+  if (k > 0) {
+    if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(xout + k - 1), v, _CMP_NLE_UQ))) return false;
+  } else if (!(xout[0] <= xout[1]) || !(xout[1] <= xout[2]) || !(xout[2] <= xout[3])) {
+    return false;
   }
-  Put::index(order + k, k + 1);
-  Put::index(order + k + 1, k + 2);
-  Put::index(order + k + 2, k + 3);
-  Put::index(order + k + 3, k + 4);
+  const double v0 = xout[k], v1 = xout[k + 1], v2 = xout[k + 2], v3 = xout[k + 3];
+  f_int i0, i1, i2, i3;
+  if (v3 <= x[n - 1]) {
+    while (v0 > x[i - 1]) ++i;
+    i0 = i;
+    while (v1 > x[i - 1]) ++i;
+    i1 = i;
+    while (v2 > x[i - 1]) ++i;
+    i2 = i;
+    while (v3 > x[i - 1]) ++i;
+    i3 = i;
+  } else {
+    while (i < n && v0 > x[i - 1]) ++i;
+    i0 = i;
+    while (i < n && v1 > x[i - 1]) ++i;
+    i1 = i;
+    while (i < n && v2 > x[i - 1]) ++i;
+    i2 = i;
+    while (i < n && v3 > x[i - 1]) ++i;
+    i3 = i;
+  }
+  if (i0 > 1) {
+    const __m128d x0 = _mm_loadu_pd(x + i0 - 2), x1 = _mm_loadu_pd(x + i1 - 2);
+    const __m128d x2 = _mm_loadu_pd(x + i2 - 2), x3 = _mm_loadu_pd(x + i3 - 2);
+    const __m256d x02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(x0), x2, 1);
+    const __m256d x13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(x1), x3, 1);
+    const __m256d xl = _mm256_unpacklo_pd(x02, x13), xr = _mm256_unpackhi_pd(x02, x13);
+    const bool inside = i3 < n ? !_mm256_movemask_pd(_mm256_cmp_pd(v, xr, _CMP_EQ_OQ))
+                               : interior(x, n, i0, v0) && interior(x, n, i1, v1) &&
+                                     interior(x, n, i2, v2) && interior(x, n, i3, v3);
+    if (inside) {
+      const __m128d y0 = _mm_loadu_pd(y + i0 - 2), y1 = _mm_loadu_pd(y + i1 - 2);
+      const __m128d y2 = _mm_loadu_pd(y + i2 - 2), y3 = _mm_loadu_pd(y + i3 - 2);
+      const __m256d y02 = _mm256_insertf128_pd(_mm256_castpd128_pd256(y0), y2, 1);
+      const __m256d y13 = _mm256_insertf128_pd(_mm256_castpd128_pd256(y1), y3, 1);
+      const __m256d yl = _mm256_unpacklo_pd(y02, y13), yr = _mm256_unpackhi_pd(y02, y13);
+      const __m256d a = _mm256_div_pd(_mm256_sub_pd(v, xl), _mm256_sub_pd(xr, xl));
+      _mm256_storeu_pd(yout + k, _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), a), yl),
+                                               _mm256_mul_pd(a, yr)));
+      goto placed;
+    }
+  }
+  yout[k] = approx_value(x, y, n, rule, -1.0, i0, v0);
+  yout[k + 1] = approx_value(x, y, n, rule, -1.0, i1, v1);
+  yout[k + 2] = approx_value(x, y, n, rule, -1.0, i2, v2);
+  yout[k + 3] = approx_value(x, y, n, rule, -1.0, i3, v3);
+placed:
+  order[k] = k + 1;
+  order[k + 1] = k + 2;
+  order[k + 2] = k + 3;
+  order[k + 3] = k + 4;
   return true;
 }
 
 // The points from xout[k] on one at a time, each value with its place in
 // the ordering permutation; false at the first point below its predecessor.
-template <class Put>
 bool rest_in_order(const double *x, const double *y, f_int n, const double *xout, f_int k, f_int m,
                    f_int rule, double f, double *yout, f_int *order, f_int i) {
   for (; k < m; ++k) {
     const double v = xout[k];
     if (k > 0 && !(xout[k - 1] <= v)) return false;
     while (i < n && v > x[i - 1]) ++i;
-    Put::value(yout + k, approx_value(x, y, n, rule, f, i, v));
-    Put::index(order + k, k + 1);
+    yout[k] = approx_value(x, y, n, rule, f, i, v);
+    order[k] = k + 1;
   }
   return true;
 }
@@ -125,14 +146,13 @@ bool rest_in_order(const double *x, const double *y, f_int n, const double *xout
 // AVX): the products, differences and sum are those of the scalar value in
 // the same order, and no fused multiply-add is available to the compiler
 // here, so every value is the same double.
-template <class Put>
 [[gnu::target("avx")]] bool linear_in_order_avx(const double *x, const double *y, f_int n,
                                                 const double *xout, f_int m, f_int rule,
                                                 double *yout, f_int *order) {
   f_int i = 1, k = 0;
   for (; k + 4 <= m; k += 4)
-    if (!four_in_order<Put>(x, y, n, xout, k, rule, -1.0, yout, order, i)) return false;
-  return rest_in_order<Put>(x, y, n, xout, k, m, rule, -1.0, yout, order, i);
+    if (!four_in_order(x, y, n, xout, k, rule, yout, order, i)) return false;
+  return rest_in_order(x, y, n, xout, k, m, rule, -1.0, yout, order, i);
 }
 
 // One pass over new points in ascending order, writing each value and the
@@ -141,11 +161,10 @@ template <class Put>
 // point below its predecessor.  In linear mode two points at a time, so two
 // interior points share one two-lane division (four and a four-lane
 // division where the processor has AVX).
-template <class Put>
 bool approx_in_order(const double *x, const double *y, f_int n, const double *xout, f_int m,
                      f_int rule, double f, double *yout, f_int *order) {
   static const bool avx = __builtin_cpu_supports("avx");
-  if (f < 0 && avx) return linear_in_order_avx<Put>(x, y, n, xout, m, rule, yout, order);
+  if (f < 0 && avx) return linear_in_order_avx(x, y, n, xout, m, rule, yout, order);
   f_int i = 1;  // 1-based position in the data
   f_int k = 0;
   if (f < 0) {
@@ -162,22 +181,16 @@ bool approx_in_order(const double *x, const double *y, f_int n, const double *xo
         const __m128d yl = _mm_set_pd(y[i1 - 2], y[i0 - 2]), yr = _mm_set_pd(y[i1 - 1], y[i0 - 1]);
         const __m128d a = _mm_div_pd(_mm_sub_pd(v, xl), _mm_sub_pd(xr, xl));
         const __m128d r = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), a), yl), _mm_mul_pd(a, yr));
-        Put::value(yout + k, _mm_cvtsd_f64(r));
-        Put::value(yout + k + 1, _mm_cvtsd_f64(_mm_unpackhi_pd(r, r)));
+        _mm_storeu_pd(yout + k, r);
       } else {
-        Put::value(yout + k, approx_value(x, y, n, rule, f, i0, v0));
-        Put::value(yout + k + 1, approx_value(x, y, n, rule, f, i1, v1));
+        yout[k] = approx_value(x, y, n, rule, f, i0, v0);
+        yout[k + 1] = approx_value(x, y, n, rule, f, i1, v1);
       }
-      Put::index(order + k, k + 1);
-      Put::index(order + k + 1, k + 2);
+      order[k] = k + 1;
+      order[k + 1] = k + 2;
     }
   }
-  return rest_in_order<Put>(x, y, n, xout, k, m, rule, f, yout, order, i);
-}
-
-bool approx_in_order(const double *x, const double *y, f_int n, const double *xout, f_int m,
-                     f_int rule, double f, double *yout, f_int *order) {
-  return approx_in_order<plain_put>(x, y, n, xout, m, rule, f, yout, order);
+  return rest_in_order(x, y, n, xout, k, m, rule, f, yout, order, i);
 }
 
 // New points out of order: the permutation that sorts a copy of them, then
