@@ -5,16 +5,17 @@
  * serves them all; results are written back in the callers' order.
  *
  * New points that arrive already in order (the common case) take a single
- * pass that checks the order and makes the values together; the ordering
- * permutation is then the identity, written into the work vector in a plain
- * pass of its own (callers may read it, as after a sort).  At
- * the first descent that pass stops and the sorted route starts over; a
- * value depends only on its own point and the scan position reached for it,
- * so the outcome is the same as checking first.  In linear mode that pass
- * takes the points two at a time, and when both lie inside an interval their
- * quotients come from one two-lane division (the same correctly rounded
- * quotient; the subtractions, products and sum are the scalar ones in the
- * same order, so every value is the same double).
+ * pass that checks the order and makes the values together, writing the
+ * ordering permutation (then the identity; callers may read it, as after a
+ * sort) beside them.  At the first descent that pass stops and the sorted
+ * route starts over, the sort rewriting the whole permutation; a value
+ * depends only on its own point and the scan position reached for it, so
+ * the outcome is the same as checking first.  In linear mode that pass
+ * takes the points four at a time (two without AVX), and when all lie
+ * inside an interval their quotients come from one division of as many
+ * lanes (the same correctly rounded quotient; the subtractions, products
+ * and sum are the scalar ones in the same order, so every value is the same
+ * double).
  */
 #include <immintrin.h>
 
@@ -194,7 +195,11 @@ bool approx_in_order(const double *x, const double *y, f_int n, const double *xo
 }
 
 // New points out of order: the permutation that sorts a copy of them, then
-// one forward scan of the data visiting the points through it.
+// one forward scan of the data visiting the points through it.  Kept out of
+// line: where a NaN point meets an NA ordinate the value is whichever of
+// the two NaNs the compiled instruction keeps, which follows how the
+// compiler arranges the arithmetic; out of line that does not depend on the
+// passes inlined beside it.
 [[gnu::noinline]] void approx_sorted(const double *x, const double *y, f_int n, const double *xout, f_int *m_,
                                      f_int rule, const double *f, double *yout, f_int *order) {
   const f_int m = *m_;
