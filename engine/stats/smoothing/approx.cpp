@@ -68,7 +68,7 @@ namespace {
 // pairs and sorted into lanes.
 [[gnu::target("avx"), gnu::always_inline]] inline bool four_in_order(
     const double *x, const double *y, f_int n, const double *xout, f_int k, f_int rule,
-    double *yout, f_int *order, f_int &i) {
+    double *yout, f_int *order, __m128i place01, __m128i place23, f_int &i) {
   const __m256d v = _mm256_loadu_pd(xout + k);
   if (k > 0) {
     if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_loadu_pd(xout + k - 1), v, _CMP_NLE_UQ))) return false;
@@ -122,10 +122,8 @@ namespace {
   yout[k + 2] = approx_value(x, y, n, rule, -1.0, i2, v2);
   yout[k + 3] = approx_value(x, y, n, rule, -1.0, i3, v3);
 placed:
-  order[k] = k + 1;
-  order[k + 1] = k + 2;
-  order[k + 2] = k + 3;
-  order[k + 3] = k + 4;
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(order + k), place01);
+  _mm_storeu_si128(reinterpret_cast<__m128i *>(order + k + 2), place23);
   return true;
 }
 
@@ -151,8 +149,14 @@ bool rest_in_order(const double *x, const double *y, f_int n, const double *xout
                                                 const double *xout, f_int m, f_int rule,
                                                 double *yout, f_int *order) {
   f_int i = 1, k = 0;
-  for (; k + 4 <= m; k += 4)
-    if (!four_in_order(x, y, n, xout, k, rule, yout, order, i)) return false;
+  // the places k + 1 ... k + 4 of the group in the permutation, two lanes each
+  __m128i place01 = _mm_set_epi64x(2, 1), place23 = _mm_set_epi64x(4, 3);
+  const __m128i four = _mm_set1_epi64x(4);
+  for (; k + 4 <= m; k += 4) {
+    if (!four_in_order(x, y, n, xout, k, rule, yout, order, place01, place23, i)) return false;
+    place01 = _mm_add_epi64(place01, four);
+    place23 = _mm_add_epi64(place23, four);
+  }
   return rest_in_order(x, y, n, xout, k, m, rule, -1.0, yout, order, i);
 }
 
