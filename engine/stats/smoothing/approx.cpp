@@ -55,7 +55,8 @@ namespace {
 
 // Four points in ascending order from xout[k] (and above xout[k - 1] when
 // k > 0): the scan moved on for each, their values written and their places
-// k + 1 ... k + 4 in the ordering permutation, the four quotients of interior
+// k + 1 ... k + 4 in the ordering permutation (place01 and place23 hold them,
+// two lanes each), the four quotients of interior
 // points from one four-lane division.  False, with nothing written, when the
 // four are not in order.
 //
