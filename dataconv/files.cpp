@@ -402,7 +402,8 @@ static bool keep_record(td *t) {
   }
 }
 
-int read_a_record(td *t) {
+// The next kept record; inline in the interface's record call.
+[[gnu::always_inline]] static inline int read_next_record(td *t) {
   auto &fp = t->fp;
   const int o65 = opt_int(t, 65), o66 = opt_int(t, 66);
   if (__builtin_expect((o65 | o66) != 0 || !fp.rd_rec, 0)) return read_kept_record(t, o65, o66);
@@ -416,7 +417,10 @@ int read_a_record(td *t) {
   return read_kept_record(t, 0, 0);
 }
 
-int write_a_record(td *t) {
+int read_a_record(td *t) { return read_next_record(t); }
+
+// One record written; inline in the interface's record call.
+[[gnu::always_inline]] static inline int write_next_record(td *t) {
   auto &fp = t->fp;
   if (fp.mode == 2 && fp.where) {
     fp.n_read += 1;
@@ -430,6 +434,8 @@ int write_a_record(td *t) {
   if (r >= 0) fp.n_moved++;
   return r;
 }
+
+int write_a_record(td *t) { return write_next_record(t); }
 
 static bool read_ready(td *t) {
   auto &fp = t->fp;
@@ -712,7 +718,7 @@ DCV_API int DCV_FileHasVarLabels(int h) {
 DCV_API int DCV_ReadRecord(int h) {
   return guarded(h, -2, [&](td *t) {
     if (t->fp.n_moved == 0 && !read_ready(t)) return -3;
-    return read_a_record(t);
+    return read_next_record(t);
   });
 }
 
@@ -722,7 +728,7 @@ DCV_API int DCV_WriteRecord(int h) {
     // Kept set when the writer fails or unwinds: the output is incomplete.
     bool before = t->fp.transfer_failed;
     t->fp.transfer_failed = true;
-    int r = write_a_record(t);
+    int r = write_next_record(t);
     t->fp.transfer_failed = before || r < 0;
     return r;
   });
