@@ -1365,9 +1365,8 @@ namespace {
 // each block of rows takes the next kStride words of the arena (kChunk of
 // them used) for every column in turn (the real parts, then the imaginary
 // ones), so that block c of stream k starts at word (c * streams + k) *
-// kStride.  The memory
-// touched is the values' own, with no copies as the columns grow, and a
-// few page faults for tens of megabytes.
+// kStride.  The memory touched is the values' own, with no copies as the
+// columns grow, and a few page faults for tens of megabytes.
 struct mat_writer {
   static constexpr size_t kChunk = 16384;
   // The streams' words of a block lie a cache line more than a chunk
@@ -1507,7 +1506,8 @@ int close_matlab(td *t) {
   pieces.push_back(iovec{h, 25});
   for (size_t k = 0; k < w->streams; k++)
     for (size_t r = 0, c = 0; r < rows; r += chunk, c++)
-      pieces.push_back(iovec{w->arena.data() + (c * w->streams + k) * mat_writer::kStride, std::min(chunk, rows - r) * 8});
+      pieces.push_back(
+          iovec{w->arena.data() + (c * w->streams + k) * mat_writer::kStride, std::min(chunk, rows - r) * 8});
   size_t at = 0;
   while (at < pieces.size()) {
     const int count = static_cast<int>(std::min<size_t>(pieces.size() - at, IOV_MAX));
