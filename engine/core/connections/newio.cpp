@@ -472,6 +472,48 @@ template <class Block>
   }
 }
 
+// Copies the lines from strings[i] on, each followed by the one-byte
+// separator sep, while every one is of the common kind: a string whose
+// first 64 bytes lie in its page and hold its NUL, with the chunk's room
+// for those 64 bytes at `at` (at <= limit).  Stops before the first line
+// that is not, or at `stop`, and returns its index; the newlines among the
+// strings' bytes and the separators' (sep_eols each) are added to eols.
+// The general loop takes the line it stops at, so each line is written
+// the same either way.  A null pointer stops it as well (its address less
+// one is at the end of a page), so does a string at a page's first byte.
+// The string sixteen ahead is prefetched (stop is at most count - 16).
+template <class Block>
+[[gnu::no_sanitize_address]] inline long copy_short_lines(char *const *strings, long i, long stop, char sep,
+                                                          size_t sep_eols, char *&at, const char *limit,
+                                                          size_t &eols) {
+  constexpr size_t size = Block::size, span = 64;
+  static_assert(span % size == 0 && span <= kPage, "whole blocks in a page");
+  char *to = at;
+  size_t k = 0;  // newlines among the strings' bytes
+  const long first = i;
+  for (; i < stop; i++) {
+    __builtin_prefetch(strings[i + 16]);
+    const char *s = strings[i];
+    if (((reinterpret_cast<uintptr_t>(s) - 1) & (kPage - 1)) > kPage - span - 1 || to > limit) break;
+    uint64_t nul = 0, nl = 0;
+    for (size_t b = 0; b < span / size; b++) {
+      unsigned z, l;
+      Block::take(s + b * size, to + b * size, z, l);
+      nul |= static_cast<uint64_t>(z) << (b * size);
+      nl |= static_cast<uint64_t>(l) << (b * size);
+    }
+    if (nul == 0) break;  // 64 bytes or more
+    const size_t n = static_cast<size_t>(__builtin_ctzll(nul));
+    // the newlines before the NUL (the NUL's own bit is clear in nl)
+    k += static_cast<size_t>(__builtin_popcountll(nl & (nul ^ (nul - 1))));
+    to[n] = sep;
+    to += n + 1;
+  }
+  at = to;
+  eols += k + static_cast<size_t>(i - first) * sep_eols;
+  return i;
+}
+
 // S_newio_write_lines with the strings copied a Block at a time.
 template <class Block>
 inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, const char *sep,
@@ -493,7 +535,12 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
     short_writes++;
     if (failed) failed(data);
   };
+  // with a one-byte separator most lines take the short loop; the lines
+  // it leaves, and the last sixteen, come here one at a time
+  const long short_stop = nsep == 1 ? count - 16 : 0;
+  const char *const limit = end - 64;
   for (long i = 0; i < count; i++) {
+    if (i < short_stop) i = copy_short_lines<Block>(strings, i, short_stop, sep0, sep_eols, at, limit, eols);
     // the strings lie apart in memory: the one sixteen ahead is asked for
     // now, so that its bytes are in the cache when their turn comes
     // (a null pointer among them is harmless: a prefetch never faults)
