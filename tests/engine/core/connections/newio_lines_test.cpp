@@ -238,3 +238,86 @@ TEST(NewioLines, ShortStringsAtTheEndOfAChunk) {
     }
   }
 }
+
+// Many lines in a row, so that most go through the loop for short lines:
+// strings whose NUL is the last byte before an unreadable page (every
+// distance to 70 bytes), strings starting at a page's first byte or 63,
+// 64 and 65 bytes before its end, null pointers and empty strings among
+// them, of every length to 130 (so ending before, at and after the 64th
+// byte), with each one-byte separator and a longer one.
+TEST(NewioLines, ManyShortLinesNearUnreadablePages) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  constexpr size_t kPairs = 80;  // a readable page and an unreadable one each
+  char *map = static_cast<char *>(
+      mmap(nullptr, 2 * kPairs * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(map, MAP_FAILED);
+  for (size_t j = 0; j < kPairs; j++) ASSERT_EQ(mprotect(map + (2 * j + 1) * page, page, PROT_NONE), 0);
+  memset(map, 'q', page);
+  for (size_t j = 1; j < kPairs; j++) memset(map + 2 * j * page, 'q', page);
+  for (size_t len = 0; len <= 130; len++) {
+    std::vector<const char *> strings;
+    auto place = [&](size_t pair, size_t offset) {
+      char *start = map + 2 * pair * page + offset;
+      for (size_t i = 0; i < len; i++) start[i] = (i * 5 + len) % 11 == 0 ? '\n' : static_cast<char>('a' + (i + len) % 26);
+      start[len] = '\0';
+      strings.push_back(start);
+    };
+    size_t pair = 0;
+    for (size_t back = 1; back <= 70; back++, pair++) {
+      place(pair, page - back - len);
+      if (back % 7 == 0) strings.push_back(nullptr);
+      if (back % 9 == 0) strings.push_back("");
+    }
+    for (size_t offset : {size_t(0), page - 65, page - 64, page - 63})
+      if (offset + len < page) place(pair++, offset);
+    for (const char *sep : {"\n", "|", "\r\n"}) expect_like_joined(strings, sep, "");
+  }
+  munmap(map, 2 * kPairs * page);
+}
+
+// Each write of a stream whose write hook keeps the pieces it is given
+// (a flush with nothing pending hands it none).
+std::vector<std::string> *pieces_seen = nullptr;
+ssize_t keep_piece(S_newio_FILE *, const char *bytes, size_t n) {
+  if (n != 0) pieces_seen->emplace_back(bytes, n);
+  return static_cast<ssize_t>(n);
+}
+
+// A first string that leaves 0 to 140 bytes of the chunk, then many short
+// lines (most through the loop for short lines): the chunks written are
+// the lines packed in order, each chunk taking every line that fits
+// whole with its separator, and the newlines are counted.
+TEST(NewioLines, ManyShortLinesAtTheEndOfAChunk) {
+  const size_t chunk = size_t(1) << 20;
+  const size_t lengths[] = {0, 1, 31, 62, 63, 64, 65};
+  const size_t rooms[] = {0, 1, 2, 31, 32, 33, 62, 63, 64, 65, 66, 67, 100, 127, 128, 129, 140};
+  for (size_t room : rooms) {
+    std::string first(chunk - room - 2, 'f');
+    first[first.size() / 3] = '\n';
+    for (size_t n : lengths) {
+      std::string line(n, 's');
+      for (size_t i = 0; i < n; i += 5) line[i] = '\n';
+      std::vector<const char *> strings{first.c_str()};
+      for (int k = 0; k < 40; k++) strings.push_back(k % 3 == 0 ? "ab" : line.c_str());
+      std::vector<std::string> want(1), got;
+      size_t eols = 0;
+      for (const char *t : strings) {
+        const std::string one = std::string(t) + "\n";
+        if (want.back().size() + one.size() > chunk) want.emplace_back();
+        want.back() += one;
+        eols += static_cast<size_t>(std::count(one.begin(), one.end(), '\n'));
+      }
+      pieces_seen = &got;
+      S_newio_FILE *s = S_newio_open_from_stdio(tmpfile(), keep_piece, S_newio_should_write_file, nullptr);
+      ASSERT_NE(s, nullptr);
+      EXPECT_EQ(S_newio_write_lines(s, const_cast<char *const *>(strings.data()), static_cast<long>(strings.size()),
+                                    "\n", nullptr, nullptr),
+                0);
+      S_newio_fflush(s);
+      EXPECT_TRUE(got == want) << "room " << room << ", lines of " << n << ": " << got.size() << " writes";
+      EXPECT_EQ(s->n_eols, eols) << "room " << room << ", lines of " << n;
+      S_newio_fclose(s);
+      pieces_seen = nullptr;
+    }
+  }
+}
