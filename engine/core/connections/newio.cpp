@@ -357,6 +357,8 @@ int S_newio_fflush(S_newio_FILE *stream) {
   return 0;
 }
 
+static size_t newlines_among(const char *bytes, size_t n);
+
 namespace {
 constexpr size_t kUncounted = SIZE_MAX;
 
@@ -381,8 +383,19 @@ constexpr size_t kUncounted = SIZE_MAX;
 // Blocks of 16 bytes (SSE2) and of 32 (AVX2): a load, a store, and the
 // bits of the NUL bytes and of the newlines among them (unchecked by the
 // address checker, as copy_string below).
+// copy() stores the block as take() does and gives the bits of its NUL
+// bytes, and marks in `seen` the bytes that are newlines.
 struct block16 {
   static constexpr size_t size = 16;
+  using marks = __m128i;
+  static inline void clear(marks &m) { m = _mm_setzero_si128(); }
+  static inline bool any(const marks &m) { return _mm_movemask_epi8(m) != 0; }
+  [[gnu::no_sanitize_address]] static inline unsigned copy(const char *s, char *out, marks &seen) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
+    seen = _mm_or_si128(seen, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+  }
   [[gnu::no_sanitize_address]] static inline void take(const char *s, char *out, unsigned &nul, unsigned &nl) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
@@ -392,6 +405,16 @@ struct block16 {
 };
 struct block32 {
   static constexpr size_t size = 32;
+  using marks = __m256i;
+  [[gnu::target("avx2")]] static inline void clear(marks &m) { m = _mm256_setzero_si256(); }
+  [[gnu::target("avx2")]] static inline bool any(const marks &m) { return !_mm256_testz_si256(m, m); }
+  [[gnu::no_sanitize_address, gnu::target("avx2")]] static inline unsigned copy(const char *s, char *out,
+                                                                              marks &seen) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), v);
+    seen = _mm256_or_si256(seen, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')));
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+  }
   [[gnu::no_sanitize_address, gnu::target("avx2")]] static inline void take(const char *s, char *out, unsigned &nul,
                                                                              unsigned &nl) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
@@ -476,12 +499,17 @@ template <class Block>
 // separator sep, while every one is of the common kind: a string whose
 // first 64 bytes lie in its page and hold its NUL, with the chunk's room
 // for those 64 bytes at `at` (at <= limit).  Stops before the first line
-// that is not, or at `stop`, and returns its index; the newlines among the
-// strings' bytes and the separators' (sep_eols each) are added to eols.
-// The general loop takes the line it stops at, so each line is written
-// the same either way.  A null pointer stops it as well (its address less
-// one is at the end of a page), so does a string at a page's first byte.
-// The string sixteen ahead is prefetched (stop is at most count - 16).
+// that is not, or at `stop`, and returns its index; the newlines of the
+// lines copied (sep_eols a separator) are added to eols.  The general loop
+// takes the line it stops at, so each line is written the same either way.
+// A null pointer stops it as well (its address less one is at the end of a
+// page), so does a string at a page's first byte.  The string sixteen
+// ahead is prefetched (stop is at most count - 16).
+//
+// Strings seldom hold newlines: the loop only notes whether any byte it
+// loaded was one (the bytes after a NUL too), and when none was, the lines
+// hold the separators' newlines alone; otherwise the bytes it wrote are
+// counted after it.
 template <class Block>
 [[gnu::no_sanitize_address]] inline long copy_short_lines(char *const *strings, long i, long stop, char sep,
                                                           size_t sep_eols, char *&at, const char *limit,
@@ -489,28 +517,23 @@ template <class Block>
   constexpr size_t size = Block::size, span = 64;
   static_assert(span % size == 0 && span <= kPage, "whole blocks in a page");
   char *to = at;
-  size_t k = 0;  // newlines among the strings' bytes
+  typename Block::marks seen;
+  Block::clear(seen);
   const long first = i;
   for (; i < stop; i++) {
     __builtin_prefetch(strings[i + 16]);
     const char *s = strings[i];
     if (((reinterpret_cast<uintptr_t>(s) - 1) & (kPage - 1)) > kPage - span - 1 || to > limit) break;
-    uint64_t nul = 0, nl = 0;
-    for (size_t b = 0; b < span / size; b++) {
-      unsigned z, l;
-      Block::take(s + b * size, to + b * size, z, l);
-      nul |= static_cast<uint64_t>(z) << (b * size);
-      nl |= static_cast<uint64_t>(l) << (b * size);
-    }
+    uint64_t nul = 0;
+    for (size_t b = 0; b < span / size; b++)
+      nul |= static_cast<uint64_t>(Block::copy(s + b * size, to + b * size, seen)) << (b * size);
     if (nul == 0) break;  // 64 bytes or more
-    const size_t n = static_cast<size_t>(__builtin_ctzll(nul));
-    // the newlines before the NUL (the NUL's own bit is clear in nl)
-    k += static_cast<size_t>(__builtin_popcountll(nl & (nul ^ (nul - 1))));
+    const size_t n = static_cast<unsigned>(__builtin_ctzll(nul));
     to[n] = sep;
     to += n + 1;
   }
+  eols += Block::any(seen) ? newlines_among(at, static_cast<size_t>(to - at)) : static_cast<size_t>(i - first) * sep_eols;
   at = to;
-  eols += k + static_cast<size_t>(i - first) * sep_eols;
   return i;
 }
 
@@ -1067,8 +1090,7 @@ void S_newio_seteflags(S_newio_FILE *stream, int complete) {
   return eols;
 }
 
-void S_newio_count_bytes_and_eols(S_newio_FILE *stream, const char *bytes, size_t n) {
-  if (stream == nullptr || bytes == nullptr) return;
+static size_t newlines_among(const char *bytes, size_t n) {
   // Sixteen bytes at a time (32 where the processor has it) rather than a
   // test per byte: binary reads and writes of many megabytes pass here.
   // Each equal byte of a comparison is -1; subtracting it counts in that
@@ -1088,7 +1110,12 @@ void S_newio_count_bytes_and_eols(S_newio_FILE *stream, const char *bytes, size_
     eols += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
   }
   for (; i < n; i++) eols += bytes[i] == '\n';
-  add_counts(stream, bytes, n, eols);
+  return eols;
+}
+
+void S_newio_count_bytes_and_eols(S_newio_FILE *stream, const char *bytes, size_t n) {
+  if (stream == nullptr || bytes == nullptr) return;
+  add_counts(stream, bytes, n, newlines_among(bytes, n));
 }
 
 void S_newio_update_bytes_and_eols(S_newio_FILE *stream, int byte) {
