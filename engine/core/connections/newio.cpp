@@ -496,49 +496,85 @@ template <class Block>
 }
 
 // Copies the lines from strings[i] on, each followed by the one-byte
-// separator sep, while every one is of the common kind: a string whose
-// first 64 bytes lie in its page and hold its NUL, with the chunk's room
-// for those 64 bytes at `at` (at <= limit).  Stops before the first line
-// that is not, or at `stop`, and returns its index; the newlines of the
-// lines copied (sep_eols a separator) are added to eols.  The general loop
-// takes the line it stops at, so each line is written the same either way.
-// A null pointer stops it as well (its address less one is at the end of a
-// page), so does a string at a page's first byte.  The string sixteen
-// ahead is prefetched (stop is at most count - 16).
+// separator sep, into the chunk ending at `end`, while each string is not
+// null and has its first 64 bytes in its page, and the chunk has room for
+// those 64 bytes and a separator.  The bytes of a string 64 bytes long or
+// longer after the first 64 are copied as the general loop copies them
+// (copy_string); when the chunk cannot take them, `full` is set.  Stops
+// before the first line it does not copy, or at `stop`, and returns its
+// index; the general loop takes that line, so each line is written the
+// same either way.  The newlines of the lines copied (sep_eols a
+// separator) are added to eols.  A null pointer stops it (its address less
+// one is at the end of a page), so does a string at a page's first byte.
+// The string sixteen ahead is prefetched (stop is at most count - 16).
 //
-// Strings seldom hold newlines: the loop only notes whether any byte it
-// loaded was one (the bytes after a NUL too), and when none was, the lines
-// hold the separators' newlines alone; otherwise the bytes it wrote are
-// counted after it.
+// Strings seldom hold newlines: the loop only notes whether a byte among
+// the first 64 it loaded of a string was one (the bytes after its NUL
+// too), and when none was, the lines hold the separators' newlines and
+// those counted after the 64th bytes alone; otherwise the bytes it wrote
+// are counted after it.
 template <class Block>
 [[gnu::no_sanitize_address]] inline long copy_short_lines(char *const *strings, long i, long stop, char sep,
-                                                          size_t sep_eols, char *&at, const char *limit,
-                                                          size_t &eols) {
+                                                          size_t sep_eols, char *&at, const char *end, size_t &eols,
+                                                          bool &full) {
   constexpr size_t size = Block::size, span = 64;
   static_assert(span % size == 0 && span <= kPage, "whole blocks in a page");
+  const char *const limit = end - span - 1;
   char *to = at;
   typename Block::marks seen;
   Block::clear(seen);
+  size_t later = 0;  // newlines after the 64th bytes of long strings
   const long first = i;
   for (; i < stop; i++) {
     __builtin_prefetch(strings[i + 16]);
     const char *s = strings[i];
-    if (((reinterpret_cast<uintptr_t>(s) - 1) & (kPage - 1)) > kPage - span - 1 || to > limit) break;
+    if (((reinterpret_cast<uintptr_t>(s) - 1) & (kPage - 1)) > kPage - span - 1) [[unlikely]]
+      break;
+    if (to > limit) [[unlikely]]
+      break;
     uint64_t nul = 0;
     for (size_t b = 0; b < span / size; b++)
       nul |= static_cast<uint64_t>(Block::copy(s + b * size, to + b * size, seen)) << (b * size);
-    if (nul == 0) break;  // 64 bytes or more
-    const size_t n = static_cast<unsigned>(__builtin_ctzll(nul));
+    size_t n;
+    if (nul != 0) {
+      n = static_cast<unsigned>(__builtin_ctzll(nul));
+    } else {
+      n = copy_string<Block>(s + span, to + span, static_cast<size_t>(end - to) - span - 1, later);
+      if (n == kUncounted) {
+        full = true;
+        break;
+      }
+      n += span;
+    }
     to[n] = sep;
     to += n + 1;
   }
-  eols += Block::any(seen) ? newlines_among(at, static_cast<size_t>(to - at)) : static_cast<size_t>(i - first) * sep_eols;
+  eols += Block::any(seen) ? newlines_among(at, static_cast<size_t>(to - at))
+                           : static_cast<size_t>(i - first) * sep_eols + later;
   at = to;
   return i;
 }
 
+// The short loop of each kind of block, a function of its own so that
+// its values stay in registers (it is entered seldom: after a line that
+// the general loop takes).
+using short_lines_fn = long (*)(char *const *strings, long i, long stop, char sep, size_t sep_eols, char *&at,
+                                const char *end, size_t &eols, bool &full);
+[[gnu::noinline, gnu::flatten]] long short_lines_sse2(char *const *strings, long i, long stop, char sep,
+                                                      size_t sep_eols, char *&at, const char *end, size_t &eols,
+                                                      bool &full) {
+  return copy_short_lines<block16>(strings, i, stop, sep, sep_eols, at, end, eols, full);
+}
+[[gnu::noinline, gnu::flatten, gnu::target("avx2,popcnt")]] long short_lines_avx2(char *const *strings, long i,
+                                                                                  long stop, char sep,
+                                                                                  size_t sep_eols, char *&at,
+                                                                                  const char *end, size_t &eols,
+                                                                                  bool &full) {
+  return copy_short_lines<block32>(strings, i, stop, sep, sep_eols, at, end, eols, full);
+}
+
 // S_newio_write_lines with the strings copied a Block at a time.
-template <class Block>
+template <class Block, short_lines_fn short_lines>
 inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, const char *sep,
                         void (*failed)(void *data), void *data) {
   const size_t nsep = strlen(sep);
@@ -561,16 +597,17 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
   // with a one-byte separator most lines take the short loop; the lines
   // it leaves, and the last sixteen, come here one at a time
   const long short_stop = nsep == 1 ? count - 16 : 0;
-  const char *const limit = end - 64;
   for (long i = 0; i < count; i++) {
-    if (i < short_stop) i = copy_short_lines<Block>(strings, i, short_stop, sep0, sep_eols, at, limit, eols);
+    // (full: the short loop found that the chunk cannot take line i)
+    bool full = false;
+    if (i < short_stop) i = short_lines(strings, i, short_stop, sep0, sep_eols, at, end, eols, full);
     // the strings lie apart in memory: the one sixteen ahead is asked for
     // now, so that its bytes are in the cache when their turn comes
     // (a null pointer among them is harmless: a prefetch never faults)
     if (i + 16 < count) __builtin_prefetch(strings[i + 16]);
     const char *t = strings[i] ? strings[i] : "";
     size_t n = kUncounted;
-    if (nsep <= static_cast<size_t>(end - at))
+    if (!full && nsep <= static_cast<size_t>(end - at))
       n = copy_string<Block>(t, at, static_cast<size_t>(end - at) - nsep, eols);
     if (n == kUncounted) {
       // the chunk cannot take the string and its separator: out it goes
@@ -602,13 +639,13 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
 // inlined into a function compiled for AVX2; the writes stay calls).
 [[gnu::flatten]] long write_lines_sse2(S_newio_FILE *stream, char *const *strings, long count, const char *sep,
                                        void (*failed)(void *data), void *data) {
-  return write_lines<block16>(stream, strings, count, sep, failed, data);
+  return write_lines<block16, short_lines_sse2>(stream, strings, count, sep, failed, data);
 }
 
 [[gnu::flatten, gnu::target("avx2,popcnt")]] long write_lines_avx2(S_newio_FILE *stream, char *const *strings,
                                                                    long count, const char *sep,
                                                                    void (*failed)(void *data), void *data) {
-  return write_lines<block32>(stream, strings, count, sep, failed, data);
+  return write_lines<block32, short_lines_avx2>(stream, strings, count, sep, failed, data);
 }
 }  // namespace
 

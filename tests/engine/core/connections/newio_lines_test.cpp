@@ -283,20 +283,23 @@ ssize_t keep_piece(S_newio_FILE *, const char *bytes, size_t n) {
   return static_cast<ssize_t>(n);
 }
 
-// A first string that leaves 0 to 140 bytes of the chunk, then many short
-// lines (most through the loop for short lines): the chunks written are
+// A first string that leaves 0 to 800 bytes of the chunk, then many short
+// and longer lines (most through the loop for short lines): the chunks written are
 // the lines packed in order, each chunk taking every line that fits
 // whole with its separator, and the newlines are counted.
+// Lines of 64 bytes or more have their newlines either among their first
+// 64 bytes or only after them.
 TEST(NewioLines, ManyShortLinesAtTheEndOfAChunk) {
   const size_t chunk = size_t(1) << 20;
-  const size_t lengths[] = {0, 1, 31, 62, 63, 64, 65};
-  const size_t rooms[] = {0, 1, 2, 31, 32, 33, 62, 63, 64, 65, 66, 67, 100, 127, 128, 129, 140};
+  const size_t lengths[] = {0, 1, 31, 63, 64, 65, 100, 700};
+  const size_t rooms[] = {0, 1, 31, 32, 63, 64, 65, 66, 100, 128, 129, 800};
   for (size_t room : rooms) {
     std::string first(chunk - room - 2, 'f');
     first[first.size() / 3] = '\n';
-    for (size_t n : lengths) {
+    for (size_t n : lengths) for (size_t from : {size_t(0), size_t(64)}) {
+      if (from > 0 && n <= 64) continue;
       std::string line(n, 's');
-      for (size_t i = 0; i < n; i += 5) line[i] = '\n';
+      for (size_t i = from; i < n; i += 5) line[i] = '\n';
       std::vector<const char *> strings{first.c_str()};
       for (int k = 0; k < 40; k++) strings.push_back(k % 3 == 0 ? "ab" : line.c_str());
       std::vector<std::string> want(1), got;
@@ -314,10 +317,40 @@ TEST(NewioLines, ManyShortLinesAtTheEndOfAChunk) {
                                     "\n", nullptr, nullptr),
                 0);
       S_newio_fflush(s);
-      EXPECT_TRUE(got == want) << "room " << room << ", lines of " << n << ": " << got.size() << " writes";
-      EXPECT_EQ(s->n_eols, eols) << "room " << room << ", lines of " << n;
+      EXPECT_TRUE(got == want) << "room " << room << ", lines of " << n << " from " << from << ": " << got.size()
+                               << " writes";
+      EXPECT_EQ(s->n_eols, eols) << "room " << room << ", lines of " << n << " from " << from;
       S_newio_fclose(s);
       pieces_seen = nullptr;
     }
+  }
+}
+
+// Many lines longer than 64 bytes in a row, with newlines in their first 64
+// bytes or only after them or none, strings longer than the room left in
+// the chunk and longer than a chunk among them, with each one-byte
+// separator: the bytes and the counts as for the joined text.
+TEST(NewioLines, ManyLongerLines) {
+  std::mt19937 g(5);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 6000; i++) {
+    std::string t(65 + g() % 400, 'a');
+    for (char &c : t) c = static_cast<char>('a' + g() % 26);
+    const int kind = static_cast<int>(g() % 3);  // no newline, one late, one early
+    if (kind == 1) t[64 + g() % (t.size() - 64)] = '\n';
+    if (kind == 2) t[g() % 64] = '\n';
+    texts.push_back(t);
+  }
+  std::string late(700000, 'l'), huge(1300000, 'h');
+  late[69999] = '\n';
+  huge[100] = '\n';
+  std::vector<const char *> strings;
+  for (size_t i = 0; i < texts.size(); i++) {
+    strings.push_back(texts[i].c_str());
+    if (i % 1500 == 700) strings.insert(strings.end(), {late.c_str(), "short", huge.c_str(), late.c_str()});
+  }
+  for (const char *sep : {"\n", "|"}) {
+    expect_like_joined(strings, sep, "");
+    expect_like_joined(strings, sep, "a line\nbefore");
   }
 }
