@@ -495,10 +495,11 @@ template <class Block>
   }
 }
 
-// Copies the lines from strings[i] on, each followed by the one-byte
-// separator sep, into the chunk ending at `end`, while each string is not
-// null and has its first 64 bytes in its page, and the chunk has room for
-// those 64 bytes and a separator.  The bytes of a string 64 bytes long or
+// Copies the lines from strings[i] on, each followed by the separator of
+// nsep bytes (at most 16) that begins sep16's 16 bytes, into the chunk
+// ending at `end`, while each string is not null and has its first 64
+// bytes in its page, and the chunk has room for those 64 bytes and a
+// separator.  The bytes of a string 64 bytes long or
 // longer after the first 64 are copied as the general loop copies them
 // (copy_string); when the chunk cannot take them, `full` is set.  Stops
 // before the first line it does not copy, or at `stop`, and returns its
@@ -513,13 +514,20 @@ template <class Block>
 // too), and when none was, the lines hold the separators' newlines and
 // those counted after the 64th bytes alone; otherwise the bytes it wrote
 // are counted after it.
-template <class Block>
-[[gnu::no_sanitize_address]] inline long copy_short_lines(char *const *strings, long i, long stop, char sep,
-                                                          size_t sep_eols, char *&at, const char *end, size_t &eols,
-                                                          bool &full) {
+// (one: nsep is 1, the separator stored as a byte)
+template <class Block, bool one>
+[[gnu::no_sanitize_address]] inline long copy_short_lines(char *const *strings, long i, long stop, const char *sep16,
+                                                          size_t nsep, size_t sep_eols, char *&at, const char *end,
+                                                          size_t &eols, bool &full) {
   constexpr size_t size = Block::size, span = 64;
   static_assert(span % size == 0 && span <= kPage, "whole blocks in a page");
-  const char *const limit = end - span - 1;
+  if (one) nsep = 1;
+  // a longer separator is stored as 16 bytes, the bytes after it
+  // overwritten by the next line (or not written out); they lie within the
+  // slack
+  const __m128i sep = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sep16));
+  const char sep0 = sep16[0];
+  const char *const limit = end - span - nsep;
   char *to = at;
   typename Block::marks seen;
   Block::clear(seen);
@@ -539,15 +547,18 @@ template <class Block>
     if (nul != 0) {
       n = static_cast<unsigned>(__builtin_ctzll(nul));
     } else {
-      n = copy_string<Block>(s + span, to + span, static_cast<size_t>(end - to) - span - 1, later);
+      n = copy_string<Block>(s + span, to + span, static_cast<size_t>(end - to) - span - nsep, later);
       if (n == kUncounted) {
         full = true;
         break;
       }
       n += span;
     }
-    to[n] = sep;
-    to += n + 1;
+    if (one)
+      to[n] = sep0;
+    else
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + n), sep);
+    to += n + nsep;
   }
   eols += Block::any(seen) ? newlines_among(at, static_cast<size_t>(to - at))
                            : static_cast<size_t>(i - first) * sep_eols + later;
@@ -558,23 +569,25 @@ template <class Block>
 // The short loop of each kind of block, a function of its own so that
 // its values stay in registers (it is entered seldom: after a line that
 // the general loop takes).
-using short_lines_fn = long (*)(char *const *strings, long i, long stop, char sep, size_t sep_eols, char *&at,
-                                const char *end, size_t &eols, bool &full);
-[[gnu::noinline, gnu::flatten]] long short_lines_sse2(char *const *strings, long i, long stop, char sep,
-                                                      size_t sep_eols, char *&at, const char *end, size_t &eols,
-                                                      bool &full) {
-  return copy_short_lines<block16>(strings, i, stop, sep, sep_eols, at, end, eols, full);
+using short_lines_fn = long (*)(char *const *strings, long i, long stop, const char *sep16, size_t nsep,
+                                size_t sep_eols, char *&at, const char *end, size_t &eols, bool &full);
+template <bool one>
+[[gnu::noinline, gnu::flatten]] long short_lines_sse2(char *const *strings, long i, long stop, const char *sep16,
+                                                      size_t nsep, size_t sep_eols, char *&at, const char *end,
+                                                      size_t &eols, bool &full) {
+  return copy_short_lines<block16, one>(strings, i, stop, sep16, nsep, sep_eols, at, end, eols, full);
 }
+template <bool one>
 [[gnu::noinline, gnu::flatten, gnu::target("avx2,popcnt")]] long short_lines_avx2(char *const *strings, long i,
-                                                                                  long stop, char sep,
-                                                                                  size_t sep_eols, char *&at,
-                                                                                  const char *end, size_t &eols,
-                                                                                  bool &full) {
-  return copy_short_lines<block32>(strings, i, stop, sep, sep_eols, at, end, eols, full);
+                                                                                  long stop, const char *sep16,
+                                                                                  size_t nsep, size_t sep_eols,
+                                                                                  char *&at, const char *end,
+                                                                                  size_t &eols, bool &full) {
+  return copy_short_lines<block32, one>(strings, i, stop, sep16, nsep, sep_eols, at, end, eols, full);
 }
 
 // S_newio_write_lines with the strings copied a Block at a time.
-template <class Block, short_lines_fn short_lines>
+template <class Block, short_lines_fn short_one, short_lines_fn short_lines>
 inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, const char *sep,
                         void (*failed)(void *data), void *data) {
   const size_t nsep = strlen(sep);
@@ -594,13 +607,16 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
     short_writes++;
     if (failed) failed(data);
   };
-  // with a one-byte separator most lines take the short loop; the lines
-  // it leaves, and the last sixteen, come here one at a time
-  const long short_stop = nsep == 1 ? count - 16 : 0;
+  // with a separator of up to 16 bytes most lines take the short loop;
+  // the lines it leaves, and the last sixteen, come here one at a time
+  char sep16[16] = {};
+  if (nsep <= sizeof sep16) memcpy(sep16, sep, nsep);
+  const long short_stop = nsep <= sizeof sep16 ? count - 16 : 0;
   for (long i = 0; i < count; i++) {
     // (full: the short loop found that the chunk cannot take line i)
     bool full = false;
-    if (i < short_stop) i = short_lines(strings, i, short_stop, sep0, sep_eols, at, end, eols, full);
+    if (i < short_stop)
+      i = (nsep == 1 ? short_one : short_lines)(strings, i, short_stop, sep16, nsep, sep_eols, at, end, eols, full);
     // the strings lie apart in memory: the one sixteen ahead is asked for
     // now, so that its bytes are in the cache when their turn comes
     // (a null pointer among them is harmless: a prefetch never faults)
@@ -639,13 +655,15 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
 // inlined into a function compiled for AVX2; the writes stay calls).
 [[gnu::flatten]] long write_lines_sse2(S_newio_FILE *stream, char *const *strings, long count, const char *sep,
                                        void (*failed)(void *data), void *data) {
-  return write_lines<block16, short_lines_sse2>(stream, strings, count, sep, failed, data);
+  return write_lines<block16, short_lines_sse2<true>, short_lines_sse2<false>>(stream, strings, count, sep, failed,
+                                                                                data);
 }
 
 [[gnu::flatten, gnu::target("avx2,popcnt")]] long write_lines_avx2(S_newio_FILE *stream, char *const *strings,
                                                                    long count, const char *sep,
                                                                    void (*failed)(void *data), void *data) {
-  return write_lines<block32, short_lines_avx2>(stream, strings, count, sep, failed, data);
+  return write_lines<block32, short_lines_avx2<true>, short_lines_avx2<false>>(stream, strings, count, sep, failed,
+                                                                                data);
 }
 }  // namespace
 

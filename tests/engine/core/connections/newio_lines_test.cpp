@@ -283,45 +283,66 @@ ssize_t keep_piece(S_newio_FILE *, const char *bytes, size_t n) {
   return static_cast<ssize_t>(n);
 }
 
-// A first string that leaves 0 to 800 bytes of the chunk, then many short
-// and longer lines (most through the loop for short lines): the chunks written are
-// the lines packed in order, each chunk taking every line that fits
-// whole with its separator, and the newlines are counted.
-// Lines of 64 bytes or more have their newlines either among their first
-// 64 bytes or only after them.
+// The strings written with the separator through a stream that keeps its
+// writes: the chunks written are the lines packed in order, each chunk
+// taking every line that fits whole with its separator (a line longer
+// than a chunk goes out alone, its string and then its separator), and
+// the newlines are counted.
+void expect_packed(const std::vector<const char *> &strings, const std::string &sep, const std::string &what) {
+  const size_t chunk = size_t(1) << 20;
+  std::vector<std::string> want(1), got;
+  size_t eols = 0;
+  for (const char *t : strings) {
+    const std::string one = std::string(t) + sep;
+    eols += static_cast<size_t>(std::count(one.begin(), one.end(), '\n'));
+    if (one.size() > chunk) {
+      want.insert(want.end(), {t, sep, ""});
+      continue;
+    }
+    if (want.back().size() + one.size() > chunk) want.emplace_back();
+    want.back() += one;
+  }
+  want.erase(std::remove(want.begin(), want.end(), std::string()), want.end());
+  pieces_seen = &got;
+  S_newio_FILE *s = S_newio_open_from_stdio(tmpfile(), keep_piece, S_newio_should_write_file, nullptr);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(S_newio_write_lines(s, const_cast<char *const *>(strings.data()), static_cast<long>(strings.size()),
+                                sep.c_str(), nullptr, nullptr),
+            0);
+  S_newio_fflush(s);
+  EXPECT_TRUE(got == want) << what << ", separator of " << sep.size() << ": " << got.size() << " writes";
+  EXPECT_EQ(s->n_eols, eols) << what << ", separator of " << sep.size();
+  S_newio_fclose(s);
+  pieces_seen = nullptr;
+}
+
+// A first string that leaves 1 to 801 bytes of the chunk, then many short
+// and longer lines (most through the loop for short lines), with
+// separators of 1, 0, 2, 16 and 17 bytes.  Lines of 64 bytes or more have
+// their newlines either among their first 64 bytes or only after them.
 TEST(NewioLines, ManyShortLinesAtTheEndOfAChunk) {
   const size_t chunk = size_t(1) << 20;
   const size_t lengths[] = {0, 1, 31, 63, 64, 65, 100, 700};
-  const size_t rooms[] = {0, 1, 31, 32, 63, 64, 65, 66, 100, 128, 129, 800};
-  for (size_t room : rooms) {
-    std::string first(chunk - room - 2, 'f');
-    first[first.size() / 3] = '\n';
-    for (size_t n : lengths) for (size_t from : {size_t(0), size_t(64)}) {
-      if (from > 0 && n <= 64) continue;
-      std::string line(n, 's');
-      for (size_t i = from; i < n; i += 5) line[i] = '\n';
-      std::vector<const char *> strings{first.c_str()};
-      for (int k = 0; k < 40; k++) strings.push_back(k % 3 == 0 ? "ab" : line.c_str());
-      std::vector<std::string> want(1), got;
-      size_t eols = 0;
-      for (const char *t : strings) {
-        const std::string one = std::string(t) + "\n";
-        if (want.back().size() + one.size() > chunk) want.emplace_back();
-        want.back() += one;
-        eols += static_cast<size_t>(std::count(one.begin(), one.end(), '\n'));
-      }
-      pieces_seen = &got;
-      S_newio_FILE *s = S_newio_open_from_stdio(tmpfile(), keep_piece, S_newio_should_write_file, nullptr);
-      ASSERT_NE(s, nullptr);
-      EXPECT_EQ(S_newio_write_lines(s, const_cast<char *const *>(strings.data()), static_cast<long>(strings.size()),
-                                    "\n", nullptr, nullptr),
-                0);
-      S_newio_fflush(s);
-      EXPECT_TRUE(got == want) << "room " << room << ", lines of " << n << " from " << from << ": " << got.size()
-                               << " writes";
-      EXPECT_EQ(s->n_eols, eols) << "room " << room << ", lines of " << n << " from " << from;
-      S_newio_fclose(s);
-      pieces_seen = nullptr;
+  const size_t rooms[] = {0, 1, 31, 63, 64, 65, 66, 90, 128, 129, 800};
+  const std::string seps[] = {"\n", "", "\r\n", "0123456789abcd\r\n", "0123456789abcde\r\n"};
+  for (const std::string &sep : seps) {
+    // fewer cases for the other separators
+    const bool all = sep.size() == 1;
+    for (size_t room : rooms) {
+      if (!all && room != 1 && room != 63 && room != 65 && room != 90) continue;
+      std::string first(chunk - room - sep.size() - 1, 'f');
+      first[first.size() / 3] = '\n';
+      for (size_t n : lengths)
+        for (size_t from : {size_t(0), size_t(64)}) {
+          if ((from > 0 && n <= 64) || (!all && (n == 1 || n == 31 || n == 100))) continue;
+          std::string line(n, 's');
+          for (size_t i = from; i < n; i += 5) line[i] = '\n';
+          std::vector<const char *> strings{first.c_str()};
+          for (int k = 0; k < 40; k++) strings.push_back(k % 3 == 0 ? "ab" : line.c_str());
+          expect_packed(strings, sep,
+                        "room " + std::to_string(room) + ", lines of " + std::to_string(n) + " from " +
+                            std::to_string(from));
+        }
     }
   }
 }
@@ -349,7 +370,7 @@ TEST(NewioLines, ManyLongerLines) {
     strings.push_back(texts[i].c_str());
     if (i % 1500 == 700) strings.insert(strings.end(), {late.c_str(), "short", huge.c_str(), late.c_str()});
   }
-  for (const char *sep : {"\n", "|"}) {
+  for (const char *sep : {"\n", "|", "\r\n"}) {
     expect_like_joined(strings, sep, "");
     expect_like_joined(strings, sep, "a line\nbefore");
   }
