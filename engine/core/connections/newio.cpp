@@ -382,9 +382,9 @@ constexpr size_t kUncounted = SIZE_MAX;
 
 // Blocks of 16 bytes (SSE2) and of 32 (AVX2): a load, a store, and the
 // bits of the NUL bytes and of the newlines among them (unchecked by the
-// address checker, as copy_string below).
-// copy() stores the block as take() does and gives the bits of its NUL
-// bytes, and marks in `seen` the bytes that are newlines.
+// address checker, as copy_string below).  copy() loads and stores as
+// take() does and gives the bits of the NUL bytes, marking the newlines in
+// `seen` instead.
 struct block16 {
   static constexpr size_t size = 16;
   using marks = __m128i;
@@ -499,9 +499,9 @@ template <class Block>
 // nsep bytes (at most 16) that begins sep16's 16 bytes, into the chunk
 // ending at `end`, while each string is not null and has its first 64
 // bytes in its page, and the chunk has room for those 64 bytes and a
-// separator.  The bytes of a string 64 bytes long or
-// longer after the first 64 are copied as the general loop copies them
-// (copy_string); when the chunk cannot take them, `full` is set.  Stops
+// separator.  The bytes of a longer string after its first 64 are copied
+// as the general loop copies them (copy_string); when the chunk cannot
+// take them, `full` is set.  Stops
 // before the first line it does not copy, or at `stop`, and returns its
 // index; the general loop takes that line, so each line is written the
 // same either way.  The newlines of the lines copied (sep_eols a
@@ -513,8 +513,7 @@ template <class Block>
 // the first 64 it loaded of a string was one (the bytes after its NUL
 // too), and when none was, the lines hold the separators' newlines and
 // those counted after the 64th bytes alone; otherwise the bytes it wrote
-// are counted after it.
-// (one: nsep is 1, the separator stored as a byte)
+// are counted after it.  (one: nsep is 1, the separator stored as a byte.)
 template <class Block, bool one>
 [[gnu::no_sanitize_address]] inline long copy_short_lines(char *const *strings, long i, long stop, const char *sep16,
                                                           size_t nsep, size_t sep_eols, char *&at, const char *end,
