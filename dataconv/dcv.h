@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,22 @@ struct io_stream {
   int64_t buf_size = 0;
   mf_library *mf_lib = nullptr;
   int pushback = -1;          // compound-file getc look-ahead undo
-  std::vector<char> iobuf;
+  // The stdio buffer: its bytes left uninitialised, so that its pages are
+  // touched only as the stream fills them (by a writer that writes around
+  // the stream, never).
+  struct raw_buffer {
+    // n bytes (none when they cannot be had).
+    void assign(size_t n) {
+      p_.reset(new (std::nothrow) char[n]);
+      n_ = p_ ? n : 0;
+    }
+    char *data() { return p_.get(); }
+    size_t size() const { return n_; }
+
+   private:
+    std::unique_ptr<char[]> p_;
+    size_t n_ = 0;
+  } iobuf;
   std::vector<unsigned char> scratch;
   std::string name;
 };
@@ -578,8 +594,11 @@ inline int opt_int(td *t, int code) {
 void gauss_96(td *t, int flag);
 void set_stata_ver4(td *t, int v);
 
-extern td **env_handles;
-extern int env_handles_n;
+// Declared hidden, as they are defined (the library exports neither), so
+// that every interface call reads them straight rather than through the
+// table of global addresses.
+extern td **env_handles __attribute__((visibility("hidden")));
+extern int env_handles_n __attribute__((visibility("hidden")));
 // The environment of handle h, or null; inline, as every interface call
 // starts with it.
 inline td *get_handle_to_td(int h) {

@@ -369,9 +369,27 @@ int close_files(td *t) {
   return result;
 }
 
-int read_a_record(td *t) {
+// The computed variables and the condition of the record just read: true
+// when the record is kept.
+static bool keep_record(td *t) {
   auto &fp = t->fp;
-  int o65 = opt_int(t, 65), o66 = opt_int(t, 66);
+  if (fp.has_compute)
+    for (dict_var *v = fp.dict; v; v = v->next)
+      if (v->compute && v->selected) calc_to_buf(t, v, fp.rec);
+  if (fp.where) {
+    double val;
+    if (!calc_where(t, fp.where, fp.rec, &val)) {
+      if (fp.mode == 1) fp.n_moved--;
+      return false;
+    }
+  }
+  return true;
+}
+
+// Records read until one is kept, within the first (o65) and last (o66)
+// records asked for.
+[[gnu::noinline]] static int read_kept_record(td *t, int o65, int o66) {
+  auto &fp = t->fp;
   for (;;) {
     if (o66 && fp.n_read >= o66) return -1;
     if (!fp.rd_rec) return -1;
@@ -380,21 +398,29 @@ int read_a_record(td *t) {
     if (r != 0) return r;
     if (o65 && fp.n_read < o65) continue;
     if (fp.mode == 1) fp.n_moved++;
-    if (fp.has_compute)
-      for (dict_var *v = fp.dict; v; v = v->next)
-        if (v->compute && v->selected) calc_to_buf(t, v, fp.rec);
-    if (fp.where) {
-      double val;
-      if (!calc_where(t, fp.where, fp.rec, &val)) {
-        if (fp.mode == 1) fp.n_moved--;
-        continue;
-      }
-    }
-    return 0;
+    if (keep_record(t)) return 0;
   }
 }
 
-int write_a_record(td *t) {
+// The next kept record; inline in the interface's record call.
+[[gnu::always_inline]] static inline int read_next_record(td *t) {
+  auto &fp = t->fp;
+  const int o65 = opt_int(t, 65), o66 = opt_int(t, 66);
+  if (__builtin_expect((o65 | o66) != 0 || !fp.rd_rec, 0)) return read_kept_record(t, o65, o66);
+  // No first or last record asked for: the next record, and the loop only
+  // when a condition passes it by.
+  int r = fp.rd_rec(t);
+  fp.n_read += 1;
+  if (r != 0) return r;
+  if (fp.mode == 1) fp.n_moved++;
+  if (__builtin_expect(!fp.has_compute && !fp.where, 1) || keep_record(t)) return 0;
+  return read_kept_record(t, 0, 0);
+}
+
+int read_a_record(td *t) { return read_next_record(t); }
+
+// One record written; inline in the interface's record call.
+[[gnu::always_inline]] static inline int write_next_record(td *t) {
   auto &fp = t->fp;
   if (fp.mode == 2 && fp.where) {
     fp.n_read += 1;
@@ -408,6 +434,8 @@ int write_a_record(td *t) {
   if (r >= 0) fp.n_moved++;
   return r;
 }
+
+int write_a_record(td *t) { return write_next_record(t); }
 
 static bool read_ready(td *t) {
   auto &fp = t->fp;
@@ -447,7 +475,9 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     if (t->mem_in) {
       t->fp.in = io_buf_open(t->mem_in, t->mem_in_len, p.c_str());
     } else {
-      t->fp.in = io_std_open(t, p.c_str(), "rb", 32767);
+      // The MAT-file reader takes its data by positioned reads and large
+      // reads past the buffer: the stream serves only the headers.
+      t->fp.in = io_std_open(t, p.c_str(), "rb", code == 29 ? 4096 : 32767);
     }
     if (!t->fp.in) {
       if (!path_exists(p)) {
@@ -688,7 +718,7 @@ DCV_API int DCV_FileHasVarLabels(int h) {
 DCV_API int DCV_ReadRecord(int h) {
   return guarded(h, -2, [&](td *t) {
     if (t->fp.n_moved == 0 && !read_ready(t)) return -3;
-    return read_a_record(t);
+    return read_next_record(t);
   });
 }
 
@@ -698,7 +728,7 @@ DCV_API int DCV_WriteRecord(int h) {
     // Kept set when the writer fails or unwinds: the output is incomplete.
     bool before = t->fp.transfer_failed;
     t->fp.transfer_failed = true;
-    int r = write_a_record(t);
+    int r = write_next_record(t);
     t->fp.transfer_failed = before || r < 0;
     return r;
   });

@@ -354,6 +354,13 @@ int64_t mf_seek(mf_library *lib, int i, uint64_t off, int whence) {
 }
 
 // ---------------------------------------------------------------- streams
+// A fully buffered stream of n bytes of buffer (stdio's own when that
+// cannot be had).
+static void give_buffer(io_stream *s, size_t n) {
+  s->iobuf.assign(n);
+  setvbuf(s->fp, s->iobuf.data(), _IOFBF, n);
+}
+
 io_stream *io_std_open(td *, const char *path, const char *mode, int bufsize) {
   auto *s = new (std::nothrow) io_stream();
   if (!s) return nullptr;
@@ -377,8 +384,7 @@ io_stream *io_std_open(td *, const char *path, const char *mode, int bufsize) {
     return nullptr;
   }
   if (bufsize > 0) {
-    s->iobuf.resize(static_cast<size_t>(bufsize));
-    setvbuf(s->fp, s->iobuf.data(), _IOFBF, s->iobuf.size());
+    give_buffer(s, static_cast<size_t>(bufsize));
   } else {
     setvbuf(s->fp, nullptr, _IONBF, 0);
   }
@@ -401,8 +407,7 @@ io_stream *io_std_create_excl(const char *path, int replace, int bufsize) {
   s->kind = 1;
   s->name = path;
   s->fp = fp;
-  s->iobuf.resize(static_cast<size_t>(bufsize > 0 ? bufsize : 8192));
-  setvbuf(fp, s->iobuf.data(), _IOFBF, s->iobuf.size());
+  give_buffer(s, static_cast<size_t>(bufsize > 0 ? bufsize : 8192));
   return s;
 }
 
@@ -414,8 +419,7 @@ io_stream *io_std_from_file(FILE *fp, const char *name, int bufsize) {
   s->kind = 1;
   s->name = name ? name : "";
   s->fp = fp;
-  s->iobuf.resize(static_cast<size_t>(bufsize > 0 ? bufsize : 8192));
-  setvbuf(fp, s->iobuf.data(), _IOFBF, s->iobuf.size());
+  give_buffer(s, static_cast<size_t>(bufsize > 0 ? bufsize : 8192));
   return s;
 }
 

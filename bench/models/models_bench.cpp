@@ -6,8 +6,8 @@
 // with the S library of the build, and its time is that of the session
 // less the time of the same session without the timed step.  The nls fit
 // is timed three ways: the first fit of a fresh session against the first
-// curve_fit of the Python process (nothing either keeps from an earlier
-// fit can help it), five fits in a fresh session (divided by five), and
+// curve_fit of a fresh Python process (nothing either keeps from an earlier
+// fit can help it; the two in turns, best of five with spreads), five fits in a fresh session (divided by five), and
 // ten fits after an untimed one, against the mean of ten SciPy fits after
 // an untimed one; the evaluations of the model per fit are counted on both
 // sides.
@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "../common/bench_support.h"
 
@@ -73,12 +74,38 @@ int main() {
                           "\nx <- (1:m) / m * 5\ny <- 2.5 * exp(-1.3 * x) + 0.01 * sin(1:m)\n"
                           "d <- data.frame(x = x, y = y)\n0\n";
   std::string nls_fit = "z <- nls(y ~ a * exp(-b * x), d, start = list(a = 1, b = 1))\n0\n";
-  // First: the session's first fit alone, against the process's first
-  // curve_fit.
-  double first = best_difference(dir, nls_setup, nls_fit, 3);
-  it = ref.find("curve_fit_first");
-  std::printf("  %-44s %9.3f s   SciPy %9.3f s   ratio %.2f\n", ("nls, exponential model, " + m + " points, first fit").c_str(),
-              first, it == ref.end() ? NAN : it->second, it == ref.end() ? NAN : first / it->second);
+  // First: the first fit of a fresh process on both sides, in turns, each
+  // round on one processor (bench::RoundPin).  A round runs a session that
+  // makes the data and defines the fitting function, the same session with
+  // one call of it, and a fresh Python process that makes the same data and
+  // times its first curve_fit.  The fit is made inside a function, so that
+  // its result is not written into the working database (curve_fit's is
+  // kept nowhere).  Ours is each session with the fit less the fastest
+  // session without it; the best of the rounds with the spreads.
+  {
+    const std::string first_setup = nls_setup +
+                                    "g <- function() { z <- nls(y ~ a * exp(-b * x), d, start = list(a = 1, b = 1)); 0 }\n0\n";
+    const std::string py_first = "models_timings.py --first " + m;
+    std::vector<double> full;
+    double base = INFINITY;
+    bench::Times theirs;
+    for (int r = 0; r < bench::reps(); r++) {
+      bench::RoundPin pin;
+      base = std::fmin(base, run_vorel(dir, first_setup));
+      full.push_back(run_vorel(dir, first_setup + "g()\n"));
+      auto t = bench::reference_timings(src.c_str(), py_first);
+      theirs.add(t.count("curve_fit_first") ? t["curve_fit_first"] : NAN);
+    }
+    bench::Times ours;
+    for (double t : full) ours.add(t - base);
+    const std::string what = "nls, exponential model, " + m + " points, first fit";
+    if (!(theirs.best < 1e300))
+      std::printf("  %-44s %9.3f s   (SciPy: not available)\n", what.c_str(), ours.best);
+    else
+      std::printf("  %-44s %9.3f s   SciPy %9.3f s   ratio %.2f  (spreads %.0f%% / %.0f%%)\n", what.c_str(),
+                  ours.best, theirs.best, ours.best / theirs.best, 100 * ours.spread(), 100 * theirs.spread());
+    std::fflush(stdout);
+  }
   // Cold: five fits in a fresh session (the first one touches the fit's
   // memory for the first time), against the best of three fits of SciPy.
   std::string nls_timed = "for(k in 1:5) " + nls_fit;

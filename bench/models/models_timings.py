@@ -9,6 +9,24 @@ import pandas as pd
 import patsy
 from scipy.optimize import curve_fit
 
+model = lambda t, a, b: a * np.exp(-b * t)
+
+
+def nls_data(m):
+    xs = np.arange(1, m + 1) / m * 5
+    return xs, 2.5 * np.exp(-1.3 * xs) + 0.01 * np.sin(np.arange(1, m + 1))
+
+
+# "--first M": in this fresh process, the data made, the time of its first
+# curve_fit alone (the bench starts one such process a round, in turns with
+# the S side's fresh sessions).
+if len(sys.argv) > 2 and sys.argv[1] == "--first":
+    xs, ys = nls_data(int(sys.argv[2]))
+    t0 = time.perf_counter()
+    curve_fit(model, xs, ys, p0=[1.0, 1.0])
+    print("curve_fit_first", time.perf_counter() - t0)
+    sys.exit(0)
+
 n = int(sys.argv[1]) if len(sys.argv) > 1 else 1000000
 m = int(sys.argv[2]) if len(sys.argv) > 2 else 100000
 
@@ -27,14 +45,7 @@ for _ in range(3):
 print("dmatrix", times[0])
 print("dmatrix_warm", min(times[1:]))
 
-xs = np.arange(1, m + 1) / m * 5
-ys = 2.5 * np.exp(-1.3 * xs) + 0.01 * np.sin(np.arange(1, m + 1))
-model = lambda t, a, b: a * np.exp(-b * t)
-# the first fit of the process, as the S side's first fit of a session:
-# nothing a fit keeps (caches, memory touched) is there yet
-t0 = time.perf_counter()
-curve_fit(model, xs + 0.0, ys + 0.0, p0=[1.0, 1.0])
-print("curve_fit_first", time.perf_counter() - t0)
+xs, ys = nls_data(m)
 best = 1e300
 for _ in range(3):
     t0 = time.perf_counter()

@@ -8,7 +8,10 @@
  *      round of each, the rounds taken in turn);
  *   2. 'L' round trips of 2 points against psfiledev (rounds of 2000
  *      trips, the two programs in turn, each first in every other round,
- *      the best round of each);
+ *      the best round of each with the spread of its rounds; a round's
+ *      trips of both programs on one processor, TripPin).  Each request
+ *      goes over in one write and each answer is awaited as the engine
+ *      does (graphics/drivers/pipe_wait.h), for both programs alike;
  *   3. the redraw of a page of 10^5 display-list entries ('d', the same
  *      replay as an exposure);
  *   4. spinning a cloud of 10^4 points ('r' on three variables) as a user
@@ -23,6 +26,7 @@
  */
 // the engine's headers before Xlib's, whose macros would clash with them
 #include "../common/bench_support.h"
+#include "graphics/drivers/pipe_wait.h"
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -91,9 +95,12 @@ void put(const child &ch, const void *p, size_t n) {
     q += k, n -= (size_t)k;
   }
 }
+/* Reads an answer as the engine does: a short look at the pipe before a
+ * read that would wait (graphics/drivers/pipe_wait.h), then the read. */
 void get(const child &ch, void *p, size_t n) {
   char *q = static_cast<char *>(p);
   while (n) {
+    vorel_pipe::await_bytes(ch.reply);
     ssize_t k = read(ch.reply, q, n);
     if (k <= 0) {
       std::fprintf(stderr, "device ended\n");
@@ -112,11 +119,19 @@ void expect(const child &ch, char c) {
     std::exit(1);
   }
 }
+/* An 'L' command goes over in one write, as the engine's buffered stream
+ * sends it; the echo and the pen position are read as the engine reads
+ * them. */
 void lines(const child &ch, const std::vector<float> &x, const std::vector<float> &y) {
-  op(ch, 'L');
-  lng(ch, (long)x.size());
-  put(ch, x.data(), x.size() * 4);
-  put(ch, y.data(), y.size() * 4);
+  static std::vector<char> request;
+  const size_t bytes = x.size() * 4;
+  request.resize(1 + 8 + 2 * bytes);
+  const long n = (long)x.size();
+  request[0] = 'L';
+  std::memcpy(request.data() + 1, &n, 8);
+  std::memcpy(request.data() + 9, x.data(), bytes);
+  std::memcpy(request.data() + 9 + bytes, y.data(), bytes);
+  put(ch, request.data(), request.size());
   expect(ch, 'L');
   char pos[8];
   get(ch, pos, 8);
@@ -220,6 +235,52 @@ void stop_xvfb() {
   xvfb_pid = -1;
 }
 
+/* Holds the bench and both device programs on one processor for a round
+ * of round trips, the next round on the next processor the bench may use,
+ * as bench::RoundPin holds a bench and its peer: this machine's processors
+ * each run at a speed of their own for seconds at a time, and where the
+ * system places the bench and a program set the figures more than the
+ * programs did (placed freely, the two programs' best rounds differed by
+ * up to a third from run to run, in either direction).  The X server is
+ * left where the system puts it, as it is for the bare Xlib side of the
+ * polyline row.  BENCH_PIN=0 leaves every process where the system puts
+ * it. */
+class TripPin {
+ public:
+  static bool on() {
+    const char *e = std::getenv("BENCH_PIN");
+    return !(e && std::string(e) == "0");
+  }
+  TripPin(pid_t a, pid_t b) : a_(a), b_(b) {
+    static unsigned next = 0;
+    if (!on() || sched_getaffinity(0, sizeof old_, &old_) != 0) return;
+    std::vector<int> cpus;
+    for (int c = 0; c < CPU_SETSIZE; c++)
+      if (CPU_ISSET(c, &old_)) cpus.push_back(c);
+    if (cpus.empty()) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpus[next++ % cpus.size()], &one);
+    held_ = sched_setaffinity(0, sizeof one, &one) == 0;
+    if (!held_) return;
+    sched_setaffinity(a_, sizeof one, &one);
+    sched_setaffinity(b_, sizeof one, &one);
+  }
+  ~TripPin() {
+    if (!held_) return;
+    sched_setaffinity(0, sizeof old_, &old_);
+    sched_setaffinity(a_, sizeof old_, &old_);
+    sched_setaffinity(b_, sizeof old_, &old_);
+  }
+  TripPin(const TripPin &) = delete;
+  TripPin &operator=(const TripPin &) = delete;
+
+ private:
+  pid_t a_, b_;
+  cpu_set_t old_{};
+  bool held_ = false;
+};
+
 bool row_wanted(const char *name) {
   const char *r = std::getenv("BENCH_ROW");
   if (!r || !*r) return true;
@@ -299,28 +360,35 @@ int main() {
   if (row_wanted("trip")) {
     const int R = 2000;
     child ps = start(cmd + "psfiledev");
-    std::vector<float> psopt = {4, 3, 0, 0, 0, -1, 0, 0, 0, 6, 'l', 'e', 't', 't', 'e', 'r', 9, '/', 'd', 'e', 'v', '/',
-                                'n', 'u', 'l', 'l'};
+    // The PostScript goes to a file of the run's own: each new page of a
+    // named file is a file of its own beside it (2trip.ps, 3trip.ps, ...),
+    // which /dev/null would have put in /dev.
+    const std::string ps_file = scratch + "/trip.ps";
+    std::vector<float> psopt = {4, 3, 0, 0, 0, -1, 0, 0, 0, 6, 'l', 'e', 't', 't', 'e', 'r', (float)ps_file.size()};
+    for (char c : ps_file) psopt.push_back((float)c);
     op(ps, 'M');
     lng(ps, (long)psopt.size());
     put(ps, psopt.data(), psopt.size() * 4);
     float psblock[200];
     get(ps, psblock, sizeof psblock);
     diff(ps, identity());
-    double motif_rt = INFINITY, ps_rt = INFINITY;
+    bench::Times motif_rt, ps_rt;
     for (int round = 0; round < rounds; round++) {
       op(m, 'E'), expect(m, 'E');
       op(ps, 'E'), expect(ps, 'E');
+      TripPin pin(m.pid, ps.pid);
       for (int side = 0; side < 2; side++) {
         bool motif_side = (side == 0) == (round % 2 == 0);  // each goes first in every other round
         double t0 = now();
         for (int i = 0; i < R; i++) lines(motif_side ? m : ps, x2, y2);
-        double &best = motif_side ? motif_rt : ps_rt;
-        best = std::fmin(best, (now() - t0) / R);
+        (motif_side ? motif_rt : ps_rt).add((now() - t0) / R);
       }
     }
-    std::printf("'L' round trip of 2 points: vistarMotif %.1f us, psfiledev %.1f us, ratio %.2f\n", motif_rt * 1e6,
-                ps_rt * 1e6, motif_rt / ps_rt);
+    std::printf("'L' round trip of 2 points: vistarMotif %.1f us, psfiledev %.1f us, ratio %.2f"
+                " (best of %d rounds of %d, spreads %.0f%% / %.0f%%, %s, load %s)\n",
+                motif_rt.best * 1e6, ps_rt.best * 1e6, motif_rt.best / ps_rt.best, rounds, R,
+                100 * motif_rt.spread(), 100 * ps_rt.spread(), TripPin::on() ? "a round on one processor" : "placed freely",
+                bench::load_average().c_str());
     std::fflush(stdout);
     kill(ps.pid, SIGKILL);
     finish(ps);

@@ -1362,13 +1362,17 @@ namespace {
 // until the end, when the row count for the header is known: the file
 // holds each column whole, one after another, so every value is kept.
 // They share one arena in large pages, filled in blocks of kChunk rows:
-// each block of rows takes the next kChunk words of the arena for every
-// column in turn (the real parts, then the imaginary ones), so that block
-// c of stream k starts at word (c * streams + k) * kChunk.  The memory
-// touched is the values' own, with no copies as the columns grow, and a
-// few page faults for tens of megabytes.
+// each block of rows takes the next kStride words of the arena (kChunk of
+// them used) for every column in turn (the real parts, then the imaginary
+// ones), so that block c of stream k starts at word (c * streams + k) *
+// kStride.  The memory touched is the values' own, with no copies as the
+// columns grow, and a few page faults for tens of megabytes.
 struct mat_writer {
   static constexpr size_t kChunk = 16384;
+  // The streams' words of a block lie a cache line more than a chunk
+  // apart: at a power of two apart a record's stores would all fall in
+  // one set of the caches.
+  static constexpr size_t kStride = kChunk + 8;
   std::vector<dict_var *> vars;
   gather<uint64_t> arena;
   std::vector<uint64_t *> block;   // each stream's words of the current block
@@ -1379,8 +1383,8 @@ struct mat_writer {
   // The next block of rows for every stream; false when the arena cannot grow.
   bool next_block() {
     size_t at = arena.size();
-    if (!arena.resize_uninit(at + streams * kChunk)) return false;
-    for (size_t k = 0; k < streams; k++) block[k] = arena.data() + at + k * kChunk;
+    if (!arena.resize_uninit(at + streams * kStride)) return false;
+    for (size_t k = 0; k < streams; k++) block[k] = arena.data() + at + k * kStride;
     fill = 0;
     return true;
   }
@@ -1421,7 +1425,7 @@ int wr_matlab_hdr(td *t) {
   int64_t expect = t->fp.n_cases;
   if (expect > 0 && expect * 8 * static_cast<int64_t>(w->streams) <= (int64_t(1) << 32)) {
     size_t blocks = (static_cast<size_t>(expect) + mat_writer::kChunk - 1) / mat_writer::kChunk;
-    w->arena.reserve(blocks * w->streams * mat_writer::kChunk);
+    w->arena.reserve(blocks * w->streams * mat_writer::kStride);
   }
   mwriters.put(t, std::move(w));
   return 0;
@@ -1487,7 +1491,7 @@ int close_matlab(td *t) {
     if (out->error) return -1;
     for (size_t k = 0; k < w->streams; k++)
       for (size_t r = 0, c = 0; r < rows; r += chunk, c++) {
-        const uint64_t *p = w->arena.data() + (c * w->streams + k) * chunk;
+        const uint64_t *p = w->arena.data() + (c * w->streams + k) * mat_writer::kStride;
         io_write(out, p, static_cast<int64_t>(std::min(chunk, rows - r) * 8));
         if (out->error) return -1;
       }
@@ -1502,7 +1506,8 @@ int close_matlab(td *t) {
   pieces.push_back(iovec{h, 25});
   for (size_t k = 0; k < w->streams; k++)
     for (size_t r = 0, c = 0; r < rows; r += chunk, c++)
-      pieces.push_back(iovec{w->arena.data() + (c * w->streams + k) * chunk, std::min(chunk, rows - r) * 8});
+      pieces.push_back(
+          iovec{w->arena.data() + (c * w->streams + k) * mat_writer::kStride, std::min(chunk, rows - r) * 8});
   size_t at = 0;
   while (at < pieces.size()) {
     const int count = static_cast<int>(std::min<size_t>(pieces.size() - at, IOV_MAX));

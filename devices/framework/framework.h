@@ -83,8 +83,18 @@ void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, 
              int64_t state);
 long my_read(int fd, void *buffer, long count);
 /* Set by the command loop before it reads an opcode with my_read: true when
- * it saw the opcode's byte already waiting in the pipe. */
+ * it saw the opcode's byte already waiting in the pipe (or read ahead). */
 extern bool command_waiting;
+/* Bytes of the command stream read from the pipe ahead of their use: a
+ * my_read may take what the pipe holds in one read (the opcode and its
+ * payload) and leave here what follows the opcode; the loop's payload
+ * reads take these bytes first, in order, before reading the pipe. */
+struct read_ahead {
+  char bytes[65536];
+  long at = 0, end = 0;
+  long held() const { return end - at; }
+};
+extern read_ahead input_ahead;
 void dmstat_(const char *text);
 void dmerro_(const char *text);
 void dmfatl_(const char *text);

@@ -32,6 +32,7 @@
 float bgrp_[DEV_NPARS];
 int brushing = 0, spinning = 0;
 bool command_waiting = false;
+read_ahead input_ahead;
 
 namespace {
 
@@ -76,6 +77,11 @@ void answer_long(int64_t v) { answer(&v, 8); }
  * page. */
 void get(void *p, long n) {
   char *q = static_cast<char *>(p);
+  if (n > 0 && input_ahead.held() > 0) {
+    long k = n < input_ahead.held() ? n : input_ahead.held();
+    std::memcpy(q, input_ahead.bytes + input_ahead.at, (size_t)k);
+    input_ahead.at += k, q += k, n -= k;
+  }
   while (n > 0) {
     long r = (long)read(CMD, q, (size_t)n);
     if (r < 0 && errno == EINTR) continue;
@@ -317,7 +323,8 @@ void command() {
       return;
     }
     case 'q': {
-      if (S_grz_pread(CMD, &nextch, 1) != 1) zzabt_();
+      if (input_ahead.held() > 0) nextch = input_ahead.bytes[input_ahead.at++];
+      else if (S_grz_pread(CMD, &nextch, 1) != 1) zzabt_();
       if (!drawing_on) no_input_in_batch();
       f_int ix = 0, iy = 0, button = -1;
       install();
@@ -577,7 +584,7 @@ int main() {
   (void)fcntl(CMD, F_SETPIPE_SZ, 1 << 20);
   for (;;) {
     char c;
-    command_waiting = vorel_pipe::await_bytes(CMD);
+    command_waiting = input_ahead.held() > 0 || vorel_pipe::await_bytes(CMD);
     long r = my_read(CMD, &c, 1);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return r < 0 ? 1 : 0;

@@ -560,8 +560,8 @@ void add_segment(int x0, int y0, int x1, int y1) {
  * that has one is changed: setting no clip mask again would still send the
  * server a request for each context before its next use. */
 void reset_clip_region() {
-  flush_segments();
   if (!cplot || !cplot->gc_lines || !cplot->clipped) return;
+  flush_segments();
   for (GC g : {cplot->gc_lines, cplot->gc_polygons, cplot->gc_text, cplot->gc_images}) XSetClipMask(dpy, g, None);
   cplot->clipped = 0;
 }
@@ -612,6 +612,7 @@ void SetNewColor(Widget canvas, GC gc, const SColorRange &r, int n, int no_tile,
 void set_colors() {
   int c = get_am_newcolor(), x = AM(10) < 0;
   if (c == cplot->cur_color && x == cplot->cur_xor) return;
+  flush_segments();  // the pending lines keep the colour they were drawn in
   cplot->cur_color = c, cplot->cur_xor = x;
   SColorScheme *s = cplot->color_scheme;
   if (c == 0) {
@@ -630,7 +631,15 @@ void set_colors() {
   SetNewColor(cplot->canvas, cplot->gc_polygons, s->polygons, c, 0, x);
 }
 
+/* Whether set_pars would change a drawing context: when not, the pending
+ * lines stay pending (a polyline command after another sends nothing). */
+bool pars_change() {
+  return get_am_newcolor() != cplot->cur_color || (AM(10) < 0) != cplot->cur_xor || (int)AM(8) != cplot->cur_lty ||
+         (int)AM(9) != cplot->cur_lwd || (AM(18) / AM(89) != cplot->cur_cex && !s_font.empty());
+}
+
 void set_pars() {
+  if (!pars_change()) return;
   flush_segments();
   set_colors();
   int lty = (int)AM(8);
@@ -1998,7 +2007,7 @@ extern "C" {
 void zparmz_(float *options_v, f_int *n) { start_up(options_v, *n); }
 
 void zseekz_(f_int *x, f_int *y) {
-  if (!check_started()) return;
+  if (!(Started && cplot) && !check_started()) return;  // moving the pen draws nothing: no flush
   cplot->pen_x = px(*x), cplot->pen_y = py(*y);
   set_pars();
 }
@@ -2228,11 +2237,24 @@ void zejecz_(void) {
   XSync(dpy, False);
 }
 
+/* The opcode of the command being carried out, as my_read read it (0
+ * between commands). */
+char command_op = 0;
+
 /* The end of a drawing command: the pending segments go into Xlib's buffer.
  * The buffer itself goes to the server before the program waits for
  * anything (the next command, the pointer, a dialog), so a command that the
- * engine follows at once with another costs no write to the server. */
-void zflshz_(void) { flush_segments(); }
+ * engine follows at once with another costs no write to the server.  The
+ * lines of a polyline command ('L') stay pending a little longer: my_read
+ * sends them before the next command unless that is another polyline, and
+ * before it waits, so polylines that follow one another at once go to the
+ * server as one request of many segments (drawn as the separate requests
+ * would draw them) rather than one request each.  A replay of the display
+ * list sends them as before. */
+void zflshz_(void) {
+  if (command_op == 'L' && !refreshing_now) return;
+  flush_segments();
+}
 
 /* Sends the drawing to the server now: before the program sleeps. */
 void motif_flush(void) {
@@ -2388,6 +2410,23 @@ void zhookz_(f_int *type, float *x, f_int *n, float *y, f_int *m) {
 }
 
 namespace {
+/* The opcode (count bytes) from what was read ahead, else one read of what
+ * the pipe holds, up to the read-ahead's size: a command and its payload
+ * usually come in one read, and the loop takes the payload from
+ * input_ahead.  The engine writes a command only after the answer to the
+ * one before, so what is read is this command's, or the next of a command
+ * whose parts come without an answer between them. */
+long take_command(int fd, void *buffer, long count) {
+  if (input_ahead.held() == 0) {
+    long r = (long)read(fd, input_ahead.bytes, sizeof input_ahead.bytes);
+    if (r <= 0) return r;
+    input_ahead.at = 0, input_ahead.end = r;
+  }
+  long k = count < input_ahead.held() ? count : input_ahead.held();
+  std::memcpy(buffer, input_ahead.bytes + input_ahead.at, (size_t)k);
+  input_ahead.at += k;
+  return k;
+}
 bool bytes_waiting(int fd) {
   int n = 0;
   return ioctl(fd, FIONREAD, &n) == 0 && n > 0;
@@ -2410,37 +2449,51 @@ const long service_interval_ns = 5000000, look_interval_ns = 1000000;
  * already in the pipe, no event is queued or waiting on the connection and
  * the queue was served less than 5 ms ago (timers are due at most that
  * late), the command is read at once and the drawing stays in Xlib's
- * buffer, which goes out when it is full, at the next pause of the engine
- * or within 5 ms.  The command loop tells whether the command is waiting
- * (it looked while waiting for it), and the connection is looked at once a
- * millisecond at most, so a run of short commands costs no system call
- * here.  The queue's length is read with QLength, the same count as
- * XEventsQueued(QueuedAlready) gives without taking the display's lock
- * (the program has one thread), about 140 of the 2000 instructions a
- * short command takes. */
+ * buffer (a polyline's segments in the pending ones when the command is
+ * another polyline: zflshz_), which goes out when it is full, at the next
+ * pause of the engine or within 5 ms.  The command loop tells whether the
+ * command is waiting (it looked while waiting for it), and the connection
+ * is looked at once a millisecond at most, so a run of short commands
+ * costs no system call here but the read, which takes the command and its
+ * payload together (take_command).  The queue's length is read with
+ * QLength, the same count as XEventsQueued(QueuedAlready) gives without
+ * taking the display's lock (the program has one thread). */
 long my_read(int fd, void *buffer, long count) {
-  flush_segments();
+  command_op = 0;
   if (Started && dpy) {
     const long now = monotonic_ns();
-    if ((command_waiting || bytes_waiting(fd)) && now - last_service_ns < service_interval_ns &&
-        QLength(dpy) == 0 &&
+    if ((command_waiting || input_ahead.held() > 0 || bytes_waiting(fd)) &&
+        now - last_service_ns < service_interval_ns && QLength(dpy) == 0 &&
         (now - last_look_ns < look_interval_ns || !bytes_waiting(connection))) {
       if (now - last_look_ns >= look_interval_ns) last_look_ns = now;
       set_current_plot(active_plot);
       reset_clip_region();
-      return (long)read(fd, buffer, (size_t)count);
+      long r = take_command(fd, buffer, count);
+      // a polyline after a polyline adds to the pending segments; any other
+      // command finds them sent
+      if (r == 1 && *static_cast<const char *>(buffer) == 'L') command_op = 'L';
+      else flush_segments();
+      return r;
     }
+    flush_segments();
     for (;;) {
       if (XtAppPending(AppContext)) {
         XtAppProcessEvent(AppContext, XtIMAll);
         if (!Started) break;
         continue;
       }
+      flush_segments();  // what the events drew
       XFlush(dpy);
       // Sending can read what the server sent meanwhile into the queue,
       // where select would not see it: an exposure then stayed undrawn
       // until the next command.
       if (XEventsQueued(dpy, QueuedAlready) > 0) continue;
+      if (input_ahead.held() > 0) {  // the next command was read already
+        set_current_plot(active_plot);
+        reset_clip_region();
+        last_service_ns = last_look_ns = monotonic_ns();
+        break;
+      }
       fd_set set;
       FD_ZERO(&set);
       FD_SET(fd, &set);
@@ -2464,7 +2517,7 @@ long my_read(int fd, void *buffer, long count) {
       }
     }
   }
-  return (long)read(fd, buffer, (size_t)count);
+  return take_command(fd, buffer, count);
 }
 
 void gopen_(void) {}

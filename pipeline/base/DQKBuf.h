@@ -112,9 +112,17 @@ public:
     if (m_num_rows < 1)
       return 0;
     if (m_ring_key_rows != m_input_rows_released || m_ring_key_n != m_num_rows) {
-      m_ring_key_rows = m_input_rows_released;      // I mod N, recomputed only when I or N moved
+      // I mod N, worked out again only when I or N moved; I moved forward
+      // by less than N (a release) is a step from the last one, no division.
+      int64_t d = m_input_rows_released - m_ring_key_rows;
+      if (m_ring_key_n == m_num_rows && m_ring_key_rows >= 0 && d > 0 && d < m_num_rows) {
+        long b = m_ring_base + (long)d;
+        m_ring_base = b >= m_num_rows ? b - m_num_rows : b;
+      } else {
+        m_ring_base = ringRow(m_input_rows_released);
+      }
+      m_ring_key_rows = m_input_rows_released;
       m_ring_key_n = m_num_rows;
-      m_ring_base = ringRow(m_input_rows_released);
     }
     if (row < 0 || row >= m_num_rows)
       return ringRow(row + m_input_rows_released);
@@ -192,6 +200,8 @@ protected:
   long ringRow(int64_t a) const {
     if (m_num_rows < 1)
       return 0;
+    if ((uint64_t)a < (uint64_t)m_num_rows)   // already a ring row: no division
+      return (long)a;
     int64_t r = a % m_num_rows;
     return (long)(r < 0 ? r + m_num_rows : r);
   }
@@ -260,9 +270,17 @@ public:
     if (n < 1)
       return 0;
     if (m_base_key_position != m_position || m_base_key_n != n) {
-      m_base_key_position = m_position;             // position mod N, recomputed only when either moved
+      // position mod N, worked out again only when either moved; a step
+      // forward of less than N (a release) goes on from the last one.
+      int64_t d = m_position - m_base_key_position;
+      if (m_base_key_n == n && m_base_key_position >= 0 && d > 0 && d < n) {
+        long b = m_base + (long)d;
+        m_base = b >= n ? b - n : b;
+      } else {
+        m_base = m_buf->getOutputRowIndex(m_position, 0);
+      }
+      m_base_key_position = m_position;
       m_base_key_n = n;
-      m_base = m_buf->getOutputRowIndex(m_position, 0);
     }
     if (row < 0 || row >= n)
       return m_buf->getOutputRowIndex(m_position, row);

@@ -422,8 +422,12 @@ void DQKBuf::copyDoubleColumn(DQKBufWriter *w, long wrow, long wcol, DQKBufReade
       long run = std::min({n - k, m_num_rows - dr, src->m_num_rows - sr});
       memcpy(m_data + (int64_t)dr * 8, src->m_data + (int64_t)sr * 8, run * 8);
       k += run;
-      dr = (dr + run) % m_num_rows;
-      sr = (sr + run) % src->m_num_rows;
+      dr += run;   // a run ends at a ring's end at most: the next starts at 0
+      if (dr == m_num_rows)
+        dr = 0;
+      sr += run;
+      if (sr == src->m_num_rows)
+        sr = 0;
     }
     return;
   }
@@ -459,8 +463,12 @@ void DQKBuf::copyDoubleColumns(DQKBufWriter *w, long wrow, long wcol, DQKBufRead
       long run = std::min({n - k, m_num_rows - dr, src->m_num_rows - sr});
       memcpy(m_data + (int64_t)dr * m_bytes_per_row, src->m_data + (int64_t)sr * src->m_bytes_per_row, run * width);
       k += run;
-      dr = (dr + run) % m_num_rows;
-      sr = (sr + run) % src->m_num_rows;
+      dr += run;   // a run ends at a ring's end at most: the next starts at 0
+      if (dr == m_num_rows)
+        dr = 0;
+      sr += run;
+      if (sr == src->m_num_rows)
+        sr = 0;
     }
     return;
   }

@@ -87,14 +87,9 @@ struct alignas(32) KitLookup {  // a slot never straddles two cache lines
 constexpr int kLookupSlots = 8;
 KitLookup kit_lookup[kLookupSlots];
 
-DQKObj *lookupKitObject(int64_t tag, DQKProc **transform) {
-  *transform = nullptr;
-  if (tag < 0) return nullptr;
+// The registry's answer for a tag not in its slot, kept in the slot.
+[[gnu::noinline]] DQKObj *lookupKitObjectSlow(int64_t tag, DQKProc **transform) {
   KitLookup &k = kit_lookup[tag & (kLookupSlots - 1)];
-  if (tag == k.tag) {
-    *transform = k.transform;
-    return k.obj;
-  }
   auto it = tags.find(tag);
   if (it == tags.end()) return nullptr;
   int i = it->second.classes;
@@ -104,6 +99,17 @@ DQKObj *lookupKitObject(int64_t tag, DQKProc **transform) {
   k.transform = dqkjava::javaTransformOf(k.obj);
   *transform = k.transform;
   return k.obj;
+}
+
+inline DQKObj *lookupKitObject(int64_t tag, DQKProc **transform) {
+  *transform = nullptr;
+  if (tag < 0) return nullptr;
+  const KitLookup &k = kit_lookup[tag & (kLookupSlots - 1)];
+  if (tag == k.tag) {
+    *transform = k.transform;
+    return k.obj;
+  }
+  return lookupKitObjectSlow(tag, transform);
 }
 
 void forgetKitLookup() {
@@ -656,10 +662,10 @@ JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_full_1set_1property(J
 namespace {
 constexpr jlong kNotMade = INT64_MIN;  // DQKObj.NOT_MADE
 
-DQKProc *chunkNode(JNIEnv *env, jlong tag) {
+inline DQKProc *chunkNode(JNIEnv *env, jlong tag) {
   dqkjava::exception_unchecked = false;  // called from Java: nothing is pending
   if (!callback_installed || depth >= kMaxDepth) return nullptr;
-  DQKProc *node = nullptr;
+  DQKProc *node;
   lookupKitObject(tag, &node);
   if (node) JavaPropertyInfo::setJavaPointers(env);
   return node;

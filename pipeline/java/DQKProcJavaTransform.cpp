@@ -152,10 +152,11 @@ private:
 
   jsize arrayLength(JNIEnv *env, jobject array, int kind);
   // known: the array's length when the caller knows it is of the kind, else -1.
-  DQKBufReader *inputColumn(long index, long column, jobject array, int kind, long *n, DQKBuf **buf = nullptr,
-                            jsize known = -1);
-  DQKBufWriter *outputColumn(long index, long column, jobject array, int kind, long *n, DQKBuf **buf = nullptr,
-                             jsize known = -1);
+  // (In line: a chunk's transfers go through them several times.)
+  [[gnu::always_inline]] DQKBufReader *inputColumn(long index, long column, jobject array, int kind, long *n,
+                                                   DQKBuf **buf = nullptr, jsize known = -1);
+  [[gnu::always_inline]] DQKBufWriter *outputColumn(long index, long column, jobject array, int kind, long *n,
+                                                    DQKBuf **buf = nullptr, jsize known = -1);
   // what: 0 time dates, 1 blob offsets, 2 blob lengths.
   void readInputLongs(long index, long column, jobject array, int what);
   void writeOutputLongs(long index, long column, jobject array, int what);
@@ -237,23 +238,27 @@ void DQKProcJavaTransform::executeChunk() {
   if (r < 0) return;
   long n = getNumRows(), m = getOutputNumRows();
   long nin = getNumInputs(), nout = getNumOutputs();
+  // An entry for every input and output, made at once (as the entries
+  // made one by one on demand would be).
+  if ((long)m_chunks.size() < std::max(nin, nout)) m_chunks.resize((size_t)std::max(nin, nout));
+  ChunkInfo *chunks = m_chunks.data();
   for (long i = 0; i < nin; i++) {
     DQKBufReader *rd = getInputBufReader(i);
-    ChunkInfo *c = getChunkInfo(i);
+    ChunkInfo &c = chunks[i];
     long ready = rd ? rd->getRowsReady() : 0;
-    c->input_last = rd && rd->getEOF() && ready <= n ? 1 : 0;
-    c->input_rows = std::min(ready, n);
-    c->input_pos = rd ? rd->getChunkPosition() : 0;
-    c->next_input_pos = -1;
-    c->input_release = c->input_rows;
-    c->input_release_all = 0;
+    c.input_last = rd && rd->getEOF() && ready <= n ? 1 : 0;
+    c.input_rows = std::min(ready, n);
+    c.input_pos = rd ? rd->getChunkPosition() : 0;
+    c.next_input_pos = -1;
+    c.input_release = c.input_rows;
+    c.input_release_all = 0;
   }
   for (long j = 0; j < nout; j++) {
     DQKBufWriter *wr = getOutputBufWriter(j);
-    ChunkInfo *c = getChunkInfo(j);
-    c->output_release = m;
-    c->output_rows = m;
-    c->output_pos = wr ? wr->getChunkPosition() : 0;
+    ChunkInfo &c = chunks[j];
+    c.output_release = m;
+    c.output_rows = m;
+    c.output_pos = wr ? wr->getChunkPosition() : 0;
   }
   m_next_rows_done = getRowsDone() + (int64_t)r * nin;
   m_next_done = 1;
@@ -287,26 +292,27 @@ void DQKProcJavaTransform::executeChunk() {
     }
     return;  // the same input rows come again
   }
+  chunks = m_chunks.data();  // Java's calls may have added entries
   for (long i = 0; i < nin; i++) {
     DQKBufReader *rd = getInputBufReader(i);
-    ChunkInfo *c = getChunkInfo(i);
+    const ChunkInfo &c = chunks[i];
     if (!rd) continue;
-    if (c->input_release_all) {
+    if (c.input_release_all) {
       rd->setRequestRows(0);
       rd->releaseAll();
-    } else if (c->next_input_pos >= 0) {
+    } else if (c.next_input_pos >= 0) {
       rd->setRequestRows(0);
-      rd->setChunkPosition(c->next_input_pos);
+      rd->setChunkPosition(c.next_input_pos);
       rd->setRequestRows(n);
     } else {
-      rd->releaseRows((long)c->input_release);
+      rd->releaseRows((long)c.input_release);
       rd->setRequestRows(n);
     }
   }
   for (long j = 0; j < nout; j++) {
     DQKBufWriter *wr = getOutputBufWriter(j);
     if (!wr) continue;
-    wr->releaseRows((long)getChunkInfo(j)->output_release);
+    wr->releaseRows((long)chunks[j].output_release);
     if (m_next_done)
       wr->setEOF();
     else
@@ -349,7 +355,7 @@ jsize DQKProcJavaTransform::arrayLength(JNIEnv *env, jobject array, int kind) {
   return length;
 }
 
-DQKBufReader *DQKProcJavaTransform::inputColumn(long index, long column, jobject array, int kind, long *n,
+inline DQKBufReader *DQKProcJavaTransform::inputColumn(long index, long column, jobject array, int kind, long *n,
                                                 DQKBuf **buf, jsize known) {
   JNIEnv *env = dqkjava::getJNIEnv();
   DQKBufReader *rd = getInputBufReader(index);
@@ -362,7 +368,7 @@ DQKBufReader *DQKProcJavaTransform::inputColumn(long index, long column, jobject
   return rd;
 }
 
-DQKBufWriter *DQKProcJavaTransform::outputColumn(long index, long column, jobject array, int kind, long *n,
+inline DQKBufWriter *DQKProcJavaTransform::outputColumn(long index, long column, jobject array, int kind, long *n,
                                                  DQKBuf **buf, jsize known) {
   JNIEnv *env = dqkjava::getJNIEnv();
   DQKBufWriter *wr = getOutputBufWriter(index);

@@ -174,6 +174,47 @@ TEST_F(Interface, RecordWindowAndReadiness) {
   EXPECT_EQ(get_handle_to_td(h)->fp.n_read, 13);
 }
 
+// A condition that passes records by, at the start, between and at the end
+// of the input, alone and within a window of records: the records kept and
+// the counts of records read and moved.
+TEST_F(Interface, ConditionPassingRecordsBy) {
+  std::string p = numbers(12);
+  struct Case {
+    const char *where;
+    int first, last;
+    const char *want;
+    int moved;
+    double read;
+  } cases[] = {
+      {"N > 3 & N < 7", 0, 0, "4 5 6 ", 3, 13},
+      {"N = 1 | N = 12", 0, 0, "1 12 ", 2, 13},
+      {"N % 2 = 0", 0, 0, "2 4 6 8 10 12 ", 6, 13},
+      {"N % 2 = 1", 4, 9, "5 7 9 ", 3, 9},
+      {"N > 100", 3, 0, "", 0, 13},
+  };
+  for (const Case &c : cases) {
+    DCV_CloseFiles(h);
+    DCV_SetOption(h, 65, c.first, nullptr);
+    DCV_SetOption(h, 66, c.last, nullptr);
+    ASSERT_EQ(open(p), 2);
+    ASSERT_EQ(DCV_ParseWhere(h, c.where, 1), 0) << c.where;
+    DCV_InitReadOnly(h);
+    std::string got;
+    int r;
+    while ((r = DCV_ReadRecord(h)) == 0) {
+      double v;
+      DCV_CopyVarDataNumb(h, 0, &v);
+      got += std::to_string(static_cast<int>(v)) + " ";
+    }
+    EXPECT_EQ(r, -1) << c.where;
+    EXPECT_EQ(got, c.want) << c.where;
+    EXPECT_EQ(DCV_GetCasesMoved(h), c.moved) << c.where;
+    EXPECT_EQ(get_handle_to_td(h)->fp.n_read, c.read) << c.where;
+  }
+  DCV_SetOption(h, 65, 0, nullptr);
+  DCV_SetOption(h, 66, 0, nullptr);
+}
+
 TEST_F(Interface, KeepDropAndSelection) {
   std::string p = write_file(dir, "v.csv", "a,b,c,d,e\n1,2,3,4,5\n");
   ASSERT_EQ(open(p), 5);

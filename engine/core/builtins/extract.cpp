@@ -668,18 +668,29 @@ s_object *extract(s_object *x, ix *r, int drop, int is_string, s_object *dim, s_
 
 namespace {
 
-// The smallest and the largest of v[0..m), m >= 1, four lanes at a time.
+// The smallest and the largest of v[0..m), m >= 1, eight entries (two
+// vectors of four lanes) a step.  A long subscript is prefetched 256
+// entries (2 KB) ahead, one line a step.
+template <bool stream>
 __attribute__((target("avx2"))) void entry_range_avx2(const s_int *v, long m, s_int *lo, s_int *hi) {
   typedef long v4 __attribute__((vector_size(32)));
   typedef long v4u __attribute__((vector_size(32), aligned(8), may_alias));
   static_assert(sizeof(s_int) == sizeof(long), "entries are longs");
-  v4 mn = {v[0], v[0], v[0], v[0]}, mx = mn;
+  v4 mn = {v[0], v[0], v[0], v[0]}, mx = mn, mn2 = mn, mx2 = mn;
   long k = 0;
-  for (; k + 4 <= m; k += 4) {
+  for (; k + 8 <= m; k += 8) {
+    if (stream)
+      __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(v) + static_cast<uintptr_t>(k + 256) * sizeof(s_int)),
+                         0, 0);
     const v4 a = *reinterpret_cast<const v4u *>(v + k);
+    const v4 b = *reinterpret_cast<const v4u *>(v + k + 4);
     mn = a < mn ? a : mn;
     mx = a > mx ? a : mx;
+    mn2 = b < mn2 ? b : mn2;
+    mx2 = b > mx2 ? b : mx2;
   }
+  mn = mn2 < mn ? mn2 : mn;
+  mx = mx2 > mx ? mx2 : mx;
   s_int l = mn[0], h = mx[0];
   for (int q = 1; q < 4; q++) {
     l = mn[q] < l ? mn[q] : l;
@@ -695,9 +706,12 @@ __attribute__((target("avx2"))) void entry_range_avx2(const s_int *v, long m, s_
 
 void entry_range(const s_int *v, long m, s_int *lo, s_int *hi) {
   static const bool avx2 = __builtin_cpu_supports("avx2");
-  if (avx2) return entry_range_avx2(v, m, lo, hi);
+  if (avx2) return m >= subscript_stream_entries ? entry_range_avx2<true>(v, m, lo, hi) : entry_range_avx2<false>(v, m, lo, hi);
   s_int l = v[0], h = v[0];
   for (long k = 1; k < m; k++) {
+    if (m >= subscript_stream_entries && (k & 7) == 0)
+      __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(v) + static_cast<uintptr_t>(k + 256) * sizeof(s_int)),
+                         0, 0);
     l = v[k] < l ? v[k] : l;
     h = v[k] > h ? v[k] : h;
   }

@@ -121,6 +121,36 @@ void grow_own(s_object *x, long newlen, long holder_frame, s_evaluator *ev) {
   x->length = newlen;
 }
 
+// Writes val at the positions e[j], e[j + 1], ... of d64 (counted from 1)
+// up to the first entry that is not a position (zero, negative: a run; NA)
+// or to 32 entries before the end, and returns the index where it stopped.
+// The prefetch address of an entry that is not a position is never used.
+// The element 32 entries ahead is asked for into the second-level cache (a
+// read prefetch with low locality): the first-level cache can track only
+// about twenty misses at once, so more of the random writes overlap when
+// their lines are fetched into the larger cache's queue, and from further
+// ahead.  With `stream` (a long subscript, subscript_stream_entries) the
+// entries themselves are prefetched non-temporally 256 entries (2 KB)
+// ahead, a line every eight entries, so that they do not push x's lines out
+// of the outer caches.
+template <bool stream>
+long scatter_one_value(int64_t *d64, const s_int *e, long j, long ne, int64_t val) {
+  constexpr long ahead = 32;
+  for (; j + ahead < ne; j++) {
+    const s_int p = e[j];
+    if (p <= 0 || p == S_INT_NA) break;
+    if (stream && (j & 7) == 0)
+      __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(e) +
+                                                        static_cast<uintptr_t>(j + 256) * sizeof(s_int)),
+                         0, 0);
+    __builtin_prefetch(reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(d64) +
+                                                      (static_cast<uintptr_t>(e[j + ahead]) - 1) * 8),
+                       0, 1);
+    d64[p - 1] = val;
+  }
+  return j;
+}
+
 }  // namespace
 
 s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
@@ -308,24 +338,12 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   long j = 0;
   const bool scatter = plain && vn == 1;
   // One value into scattered single positions (x[i] <- 0): the shortest
-  // loop, left at the first entry that is not a single position and taken
-  // up again after it (a run or an NA goes the way below).  The prefetch
-  // address of an entry that is not a position is never used.  The element
-  // 32 entries ahead is asked for into the second-level cache (a read
-  // prefetch with low locality): the first-level cache can track only about
-  // twenty misses at once, so more of the random writes overlap when their
-  // lines are fetched into the larger cache's queue, and from further ahead.
+  // loop (scatter_one_value), left at the first entry that is not a single
+  // position and taken up again after it (a run or an NA goes the way
+  // below).
+  const bool stream = ne >= subscript_stream_entries;
   auto scatter_from_j = [&] {
-    const int64_t val = s64[0];
-    constexpr long ahead = 32;
-    for (; j + ahead < ne; j++) {
-      const s_int p = e[j];
-      if (p <= 0 || p == S_INT_NA) break;
-      __builtin_prefetch(reinterpret_cast<const void *>(
-                             reinterpret_cast<uintptr_t>(d64) + (static_cast<uintptr_t>(e[j + ahead]) - 1) * 8),
-                         0, 1);
-      d64[p - 1] = val;
-    }
+    j = stream ? scatter_one_value<true>(d64, e, j, ne, s64[0]) : scatter_one_value<false>(d64, e, j, ne, s64[0]);
   };
   if (scatter) scatter_from_j();
   for (; j < ne; j++, scatter ? scatter_from_j() : void()) {

@@ -90,6 +90,13 @@ S_EXPORT s_object *replace(s_object *x, ix *record, s_object *value, struct s_ev
 #ifdef __cplusplus
 }
 
+/* Subscripts of at least this many entries (512 KB, a core's second-level
+ * cache) are read with non-temporal prefetches by x[i] <- v (its range pass
+ * and its write loop): their lines pass through the first-level cache only,
+ * instead of settling in the outer caches and pushing out lines of x that
+ * the random writes would find there. */
+constexpr long subscript_stream_entries = 65536;
+
 /* x[i] for a plain vector of numbers (no attributes, no class but the basic
  * class of its mode, not mapped) and positive whole positions i inside it, i
  * a plain integer or numeric vector: the elements as a new vector, as x[i]

@@ -24,6 +24,7 @@
 
 #include "core/builtins/attributes.h"
 #include "core/builtins/lists.h"
+#include "core/databases/db_table.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/class.h"
@@ -254,6 +255,7 @@ s_object *assign_obj(s_name *name, s_object *value, s_object *old, int permanent
 
 namespace {
 s_object *eval_assignment_other(s_object *e, s_evaluator *ev);
+s_object *quick_scalar_write(s_object *target, s_object *vexpr, long n, s_evaluator *ev);
 }  // namespace
 
 s_object *eval_assignment(s_object *e, s_evaluator *ev) {
@@ -261,6 +263,9 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
    * replacements out of line. */
   s_object *target = s_el(e, 0);
   s_name *nm;
+  /* l[[i]] <- c in a function: a call target, the usual assignment */
+  if (target->mode == S_MODE_CALL && ev->_Nframe > 1 && e->mode != TOK_SUPER_ASSIGN)
+    if (s_object *done = quick_scalar_write(target, s_el(e, 1), ev->_Nframe, ev)) return done;
   if (__builtin_expect(e->mode != TOK_SUPER_ASSIGN, 1) &&
       (nm = target->mode == S_MODE_NAME ? s_name_of(target, ev) : target_name(target, ev))) {
     long n = ev->_Nframe;
@@ -394,6 +399,144 @@ inline bool stored_already(s_name *name, s_object *old, s_evaluator *ev) {
   compiled_name_assigned(name);
   old->Type = S_HDR_REFERENCE;
   return true;
+}
+
+/* A header of the plain class of its mode, the classes' table read once
+ * (a mode whose class is not made yet is taken as not plain: the caller
+ * then goes the usual way). */
+inline bool plain_class(const s_object *h, int mode, s_class *const *classes) {
+  return h->Class && h->Class == classes[mode];
+}
+
+/* The slot of a name in a frame's table, remembered from the last look-up
+ * while the table is the same and no name entered or left any table since
+ * (the names' generation count): a loop's replacement asks for the same two
+ * names at every pass. */
+struct slot_note {
+  const s_name_table *table = nullptr;
+  const s_name *name = nullptr;
+  unsigned long tables = 0;
+  long slot = 0;
+};
+inline long noted_slot(slot_note &note, const s_name *name, const s_name_table *table) {
+  if (note.table == table && note.name == name && note.tables == s_name_tables_generation) return note.slot;
+  long slot = static_cast<long>(s_name_slot(name, table));
+  note = {table, name, s_name_tables_generation, slot};
+  return slot;
+}
+slot_note list_slot_note, position_slot_note;
+
+/* Whether "[[<-" has methods (get_generic of it), the answer "none"
+ * remembered while the evaluator's generics table, the functions' search
+ * and every name table stay as they were when it was given with the
+ * generics' lists read (the databases open, the search unchanged by the
+ * reading): asking again would neither read the lists again nor find the
+ * name in the table. */
+struct generic_note {
+  s_evaluator *ev = nullptr;
+  s_name_table *generics = nullptr;
+  unsigned long search = 0, tables = 0;
+};
+generic_note element_generic_note;
+inline bool element_methods(s_evaluator *ev) {
+  generic_note &g = element_generic_note;
+  if (g.ev == ev && g.generics && g.generics == ev->_Generics && g.search == fun_search_generation &&
+      g.tables == s_name_tables_generation)
+    return false;
+  unsigned long search = fun_search_generation;
+  bool open = db_table && ev->_meta_data_index;
+  if (get_generic(Replace_names[3], ev)) return true;
+  if (open && ev->_Generics && search == fun_search_generation)
+    g = {ev, ev->_Generics, search, s_name_tables_generation};
+  return false;
+}
+
+/* l[[i]] <- c in a function, with all of quick_component_write's and
+ * s_overwrite_component's tests in one pass, for the commonest loop body:
+ * c a constant (not code, evaluated as itself) logical, integer or numeric
+ * number; l a local name whose value is a plain list of the frame's own
+ * that only its slot holds; i a local's value or a constant, one integer
+ * or whole number inside the list, untagged; the component there one plain
+ * logical, integer or numeric number of the list's own, held by the list
+ * alone.  c's bits are written over the component's, which takes c's mode,
+ * as the quick write does it; the slot is not stored again (in a function
+ * it holds the list already).  Null, having changed nothing, when the
+ * usual way must take the assignment (which then finds the same). */
+__attribute__((noinline)) s_object *quick_scalar_write(s_object *target, s_object *vexpr, long n,
+                                                      s_evaluator *ev) {
+  if (target->length != 3) return nullptr;
+  s_object *f = s_el(target, 0), *x = s_el(target, 1), *sub = s_el(target, 2);
+  if (f->mode != S_MODE_NAME || x->mode != S_MODE_NAME || s_name_of(f, ev) != element_target) return nullptr;
+  s_options *opt = ev->_S_options;
+  s_class *const *classes = tok_classes;
+  int vm = vexpr->mode;
+  if ((vm != S_MODE_NUMERIC && vm != S_MODE_INTEGER && vm != S_MODE_LOGICAL) || vexpr->length != 1 ||
+      vexpr->map || !vexpr->value.Long || SignalPending || s_eval_watch || !opt || opt->Check ||
+      opt->S_Immediate || !classes || n_tok_names <= S_MODE_LIST ||
+      !plain_class(vexpr, vm, classes) || ev->_cur_frame != n)
+    return nullptr;
+  /* not a replacement frame (whose target the list may be) */
+  s_object *fobj = ev->_Local_data;
+  if (!fobj || !fobj->value.tree || (s_replace_class && fobj->Class == s_replace_class) ||
+      s_frame_obj(ev, n)->Class == s_replace_class)
+    return nullptr;
+  /* the list: the local's value as find_local gives it */
+  s_name_table *table = ev->_f_tables[n];
+  if (!table) return nullptr;
+  s_name *name = s_name_of(x, ev);
+  long i = noted_slot(list_slot_note, name, table);
+  if (i < 1 || i > fobj->length) return nullptr;
+  s_object *old = fobj->value.tree[i - 1];
+  if (!old || old == unset_variable || old->mode != S_MODE_LIST || old->Type != S_HDR_REFERENCE || old->map ||
+      !old->value.tree || old->frame != fobj || !plain_class(old, S_MODE_LIST, classes))
+    return nullptr;
+  S_arena *a = s_data_arena(old->value.Long);
+  if (!a || a->Type != S_ARENA_TYPE || a->ref_count != 1 || a->frame != n) return nullptr;
+  /* the position */
+  if (sub->name && sub->name[0]) return nullptr;
+  if (sub->mode == S_MODE_NAME) {
+    long slot = noted_slot(position_slot_note, s_name_of(sub, ev), table);
+    if (slot < 1 || slot > fobj->length) return nullptr;
+    sub = fobj->value.tree[slot - 1];
+    if (!sub || sub == unset_variable) return nullptr;
+  }
+  long k;
+  if (sub->mode == S_MODE_INTEGER) {
+    if (sub->length != 1 || sub->map || !sub->value.Long || !plain_class(sub, S_MODE_INTEGER, classes))
+      return nullptr;
+    s_int v = sub->value.Long[0];
+    if (v == S_INT_NA || v < 1 || v > old->length) return nullptr;
+    k = static_cast<long>(v);
+  } else if (sub->mode == S_MODE_NUMERIC) {
+    if (sub->length != 1 || sub->map || !sub->value.Long || !plain_class(sub, S_MODE_NUMERIC, classes))
+      return nullptr;
+    double d = sub->value.Double[0];
+    if (!(d >= 1 && d <= static_cast<double>(old->length)) || d != static_cast<double>(static_cast<long>(d)))
+      return nullptr;
+    k = static_cast<long>(d);
+  } else {
+    return nullptr;
+  }
+  /* the component: one number of the list's own, counted once */
+  s_object *cur = old->value.tree[k - 1];
+  if (!cur || cur == vexpr || cur->frame != fobj || cur->frame == cons_frame || cur->Type != S_HDR_ORDINARY ||
+      cur->length != 1 || cur->map || !cur->value.Long)
+    return nullptr;
+  int cm = cur->mode;
+  if ((cm != S_MODE_NUMERIC && cm != S_MODE_INTEGER && cm != S_MODE_LOGICAL) || !plain_class(cur, cm, classes))
+    return nullptr;
+  S_arena *ca = s_data_arena(cur->value.Long);
+  if (!ca || ca->Type != S_ARENA_TYPE || ca->why != S_WHY_ATOMIC || ca->ref_count != 1 || ca->frame < 1)
+    return nullptr;
+  /* no methods for "[[<-" */
+  if (element_methods(ev)) return nullptr;
+  ev->_last_local_index = i;
+  s_last_call_result = nullptr;
+  s_overwritten_value = nullptr;
+  cur->value.Long[0] = vexpr->value.Long[0];  // one element of 8 bytes, bits as they are
+  cur->mode = vm;
+  cur->Class = vexpr->Class;
+  return vexpr;
 }
 
 /* eval_assignment of "<<-" and of a replacement (a target that is no name

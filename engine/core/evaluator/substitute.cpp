@@ -797,6 +797,9 @@ static s_object *scalar_unary(s_object *call, s_object *fun, s_object *internal,
   return nullptr;
 }
 
+/* x[[i]] read directly as an operand (below, after the look-up it shares). */
+static s_object *direct_component_read(s_object *e, long cur, s_evaluator *ev);
+
 /* The operator routine with two positional operands: each is evaluated as the
  * quick call would and, when both are plain scalars, the value is computed
  * here without the argument list, slot headers and count changes.  Otherwise
@@ -810,7 +813,9 @@ static s_object *scalar_operator(s_object *call, s_object *internal, long cur, s
   s_object *a1 = s_el(call, 1), *a2 = s_el(call, 2);
   long save_arg_frame = ev->_quick_arg_frame;
   ev->_quick_arg_frame = cur;
-  s_object *v1 = s_is_code(a1) ? eval_in_current(a1, ev) : a1;
+  /* x[[i]] of a list (l[[i]] + 1) read without the evaluation of its call */
+  s_object *v1 = a1->mode == S_MODE_CALL && a1->length == 3 ? direct_component_read(a1, cur, ev) : nullptr;
+  if (!v1) v1 = s_is_code(a1) ? eval_in_current(a1, ev) : a1;
   if (!plain_scalar(v1, ev)) {
     ev->_quick_arg_frame = save_arg_frame;
     if (v1 != a1) pre[0] = v1;
@@ -1050,6 +1055,21 @@ static inline bool count_pair_leaves_alone(const s_object *r) {
   return a && a->Type == S_ARENA_TYPE && a->ref_count != 0;
 }
 
+/* A component that x[[i]] or x$name took from a held list, left as the
+ * general path leaves the routine's value: counted for the frame and the
+ * count dropped again (which marks a component nothing held as the
+ * frame's), unless that pair provably changes nothing. */
+static inline __attribute__((always_inline)) void settle_component_read(s_object *r, s_evaluator *ev) {
+  if (count_pair_leaves_alone(r)) return;
+  int vdepth = s_has_components(r->mode) ? 1 : 0;
+  bool fresh = !vdepth && !r->frame && !r->map && s_has_counted_data(r) &&
+               s_data_arena(r->value.Long)->ref_count == 0;
+  if (!fresh) {
+    incr_ref_count(r, vdepth, ev->_Local_data, ev);
+    do_decr_ref_count(r, vdepth, nullptr, 1, 0, ev);
+  }
+}
+
 static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *internal, bool dots_image,
                                   long cur, s_object **pre, s_object **held0, const long *known_index,
                                   s_evaluator *ev) {
@@ -1103,18 +1123,7 @@ static s_object *scalar_subscript(s_object *call, s_object *fun, s_object *inter
   if (v2 && held) {
     if (v1->mode == S_MODE_LIST && index != 1) {
       r = component_plain(v1, v2, static_cast<int>(index), ev);
-      if (r && !count_pair_leaves_alone(r)) {
-        /* As the general path leaves the value: counted for the frame and
-         * the count dropped again (which marks a component nothing held as
-         * the frame's). */
-        int vdepth = s_has_components(r->mode) ? 1 : 0;
-        bool fresh = !vdepth && !r->frame && !r->map && s_has_counted_data(r) &&
-                     s_data_arena(r->value.Long)->ref_count == 0;
-        if (!fresh) {
-          incr_ref_count(r, vdepth, ev->_Local_data, ev);
-          do_decr_ref_count(r, vdepth, nullptr, 1, 0, ev);
-        }
-      }
+      if (r) settle_component_read(r, ev);
     } else if (index == 1 || (index == 3 && one_position(v2))) {
       r = extract_one_plain(v1, v2, ev); /* x[[i]] takes one position only */
     }
@@ -1794,6 +1803,87 @@ static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev) {
   }
   ev->_Nexpr--;
   return value;
+}
+
+/* component_plain(x, i, 3) in line for its commonest case: x a list of
+ * the basic class, not mapped, and i a plain integer or whole numeric
+ * scalar naming a position inside it, whose component is of an atomic
+ * mode and not a structure.  Null for anything else, which component_plain
+ * then decides. */
+static inline __attribute__((always_inline)) s_object *list_component_at(const s_object *x, const s_object *i,
+                                                                         s_evaluator *ev) {
+  if (x->map || !x->value.tree || (x->Class && x->Class != mode_class(S_MODE_LIST, ev))) return nullptr;
+  if ((i->mode != S_MODE_INTEGER && i->mode != S_MODE_NUMERIC) || i->length != 1 || !i->value.Long ||
+      (i->Class && i->Class != mode_class(i->mode, ev)))
+    return nullptr;
+  s_int p;
+  if (i->mode == S_MODE_INTEGER) {
+    p = i->value.Long[0];
+  } else {
+    double v = i->value.Double[0];
+    if (!(v >= 1 && v < 9.0e15) || v != static_cast<double>(static_cast<s_int>(v))) return nullptr;
+    p = static_cast<s_int>(v);
+  }
+  if (p < 1 || p > x->length) return nullptr;
+  s_object *r = x->value.tree[p - 1];
+  if (!r || r->mode == S_MODE_STRUCTURE || r->mode > S_MODE_RAW) return nullptr;
+  return r;
+}
+
+/* x[[i]] met as an operand of a quick call, with x a name and i a name or
+ * a constant, evaluated as Eval would (see direct_call_target) when the
+ * function is the library's "[[" (its facts kept: S_extract's case 3 with
+ * formals x and "..." handed on), x a held value of frame cur, i a plain
+ * local or a constant, and the value one that scalar_subscript takes
+ * directly: a component of a plain list (component_plain) or one element of
+ * a vector (extract_one_plain).  The value is settled as scalar_subscript
+ * settles it, and the evaluation's ticks counted.  Null, with nothing done
+ * that the ordinary evaluation would not do again at once, whenever any
+ * of that differs: that evaluation then takes the call from the start, and
+ * gives a `[[` of the user's own, a method, a signal and every error (out
+ * of range, NA, 0, a negative or missing subscript) as before. */
+static s_object *direct_component_read(s_object *e, long cur, s_evaluator *ev) {
+  s_object *fn = s_el(e, 0), *x = s_el(e, 1), *i = s_el(e, 2);
+  if (fn->mode != S_MODE_NAME || fn->value.name[0] != '[' || fn->value.name[1] != '[' || fn->value.name[2])
+    return nullptr;
+  /* untagged actuals (the quick call's test), x a name that the quick
+   * operand would read from the frame, i a name or a constant */
+  if (x->mode != S_MODE_NAME || (x->name && x->name[0]) || (i->name && i->name[0]) ||
+      static_cast<unsigned char>(x->value.name[0]) <= 'Z' || (s_is_code(i) && i->mode != S_MODE_NAME))
+    return nullptr;
+  /* room for the level of the call and for the stack, as Eval would find
+   * them (it raises those errors itself) */
+  if (ev->_Nexpr >= ev->_S_options->S_expr_depth ||
+      reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) <= stack_probe_limit)
+    return nullptr;
+  s_object *fun, *body;
+  s_name *nm;
+  const quick_facts *facts;
+  /* (the facts' dots: the second formal alone is "..." of an image that
+   * hands it on) */
+  if (!direct_call_target(e, cur, reinterpret_cast<void *>(S_extract), &fun, &body, &nm, &facts, ev) || !facts ||
+      facts->way != way_extract || facts->index != 3 || fun->length != 3 || !facts->plan || facts->dots != 2u)
+    return nullptr;
+  /* the operands, read as scalar_subscript reads them here */
+  s_object *v1 = local_value_in(s_name_of(x, ev), cur, ev);
+  if (!v1 || !v1->frame || v1->map) return nullptr;
+  s_object *v2 = s_is_code(i) ? local_value_in(s_name_of(i, ev), cur, ev) : i;
+  if (!v2) return nullptr;
+  /* what the evaluation of the call sets before its quick call */
+  s_last_call_result = nullptr;
+  ev->_Local_data = s_frame_obj(ev, cur);
+  s_object *r;
+  if (v1->mode == S_MODE_LIST) {
+    r = list_component_at(v1, v2, ev);
+    if (!r) r = component_plain(v1, v2, 3, ev);
+    if (!r) return nullptr;
+    settle_component_read(r, ev);
+  } else {
+    r = one_position(v2) ? extract_one_plain(v1, v2, ev) : nullptr;
+    if (!r) return nullptr;
+  }
+  s_eval_ticks += 2; /* the evaluation's, and the quick call's value's */
+  return r;
 }
 
 /* The quick call past the checks of the function and its .Internal alone

@@ -174,10 +174,11 @@ void setup_evaluator_arrays(s_evaluator *ev) {
  * so whoever frees it later with S_ok_free may.  The lists are bounded by
  * the bytes they hold in all (so that a frame of parse trees, hundreds of
  * thousands of small blocks, is served from them again after it is
- * cleared), and are bypassed while the memory trace is open so that the
- * trace shows every block. */
+ * cleared, and a list of a million one-element vectors, 96 bytes a block,
+ * made and given back by every call, likewise), and are bypassed while the
+ * memory trace is open so that the trace shows every block. */
 constexpr long CACHE_CLASSES = S_KEPT_CLASSES;  // data sizes up to 512 bytes
-constexpr long CACHE_BYTES = 64L << 20;        // bytes kept in all the classes
+constexpr long CACHE_BYTES = 128L << 20;       // bytes kept in all the classes
 using cached_block = s_kept_block;
 auto &block_cache = s_kept_blocks;
 auto &block_cache_bytes = s_kept_block_bytes;

@@ -124,13 +124,37 @@ inline __attribute__((always_inline)) void incr_unchecked(s_object *h, int depth
     incr_components(h, depth, frame, ev);
 }
 
+// incr_unchecked of a component, the usual one (a vector of a mode
+// without components) in line: its mode read once, no walk below it.
+inline __attribute__((always_inline)) void incr_component(s_object *c, int depth, s_object *frame,
+                                                          s_evaluator *ev) {
+  unsigned mode = static_cast<unsigned>(c->mode);
+  if (__builtin_expect(mode >= 32u || ((S_COMPONENT_MODE_BITS >> mode) & 1u), 0)) {
+    incr_unchecked(c, depth, frame, ev);
+    return;
+  }
+  if (c->frame == cons_frame) return;
+  if (c->map) {
+    incr_map_ref(c, frame, ev);
+    return;
+  }
+  if (!c->frame) c->frame = frame;
+  s_int *data = c->value.Long;
+  if (!data || !((S_COUNTED_DATA_MODE_BITS >> mode) & 1u)) return;
+  S_arena *a = s_data_arena(data);
+  if (__builtin_expect(!a || a->Type != S_ARENA_TYPE, 0))
+    bad_count_arena(a, "Internal error: data for incrementing ref. count didn't point to a valid arena (0x%x)",
+                    ev);
+  if (a->ref_count >= 0) a->ref_count++;
+}
+
 // Each component counted as incr_ref_count counts it, the count written
 // out here: the checked storage's test of the frame concerns only the
 // first two levels (depth 0 and 1), and components lie at depth 2 or more.
 __attribute__((noinline)) void incr_components(s_object *h, int depth, s_object *frame,
                                                s_evaluator *ev) {
   for (long i = 0; i < h->length; i++)
-    if (s_object *c = h->value.tree[i]) incr_unchecked(c, depth + 1, frame, ev);
+    if (s_object *c = h->value.tree[i]) incr_component(c, depth + 1, frame, ev);
 }
 
 // incr_ref_count while the storage is checked.
@@ -317,7 +341,7 @@ void incr_stored(s_object *h, int depth, s_object *frame, std::vector<std::pair<
     if (s_has_components(c->mode))
       todo.emplace_back(c, depth + 1);
     else
-      incr_unchecked(c, depth + 1, frame, ev);
+      incr_component(c, depth + 1, frame, ev);
   }
   std::reverse(todo.begin() + static_cast<long>(mark), todo.end());  // taken in order
 }

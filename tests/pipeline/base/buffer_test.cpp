@@ -137,6 +137,48 @@ TEST(DQKBufRing, CountersAndMappings) {
   EXPECT_EQ(big.buf.getOutputRowIndex(2995, 10), 5);
 }
 
+// The ring row of a writer's and a reader's chunk row, after every kind of
+// step of the counters (releases of 0 to N rows, a position moved far
+// ahead, all rows released, the ring resized), is (count + row) mod N,
+// worked out here from scratch each time.
+TEST(DQKBufRing, RowIndexesAfterEveryStep) {
+  auto mod = [](int64_t a, long n) { return (long)(((a % n) + n) % n); };
+  for (long n : {1L, 2L, 7L, 3000L}) {
+    Rig g(n, 1, {DQKBuf::DOUBLE});
+    DQKBufReader *r = g.rd();
+    unsigned seed = 12345;
+    auto next = [&](long below) { seed = seed * 1103515245u + 12345u; return (long)((seed >> 8) % (unsigned)below); };
+    long ring = n;
+    bool all = false;  // the reader released everything
+    for (int step = 0; step < 400; step++) {
+      if (step % 50 == 9) {
+        ring = ring == n ? n + 3 : n;  // resized without a new layout: the mapping follows N
+        g.buf.setNumRows(ring);
+      }
+      int what = (int)next(20);
+      if (what < 8) {
+        g.wr()->releaseRows(next(g.wr()->getRowsReady() + 1));  // 0 to all free rows
+      } else if (what < 16) {
+        r->releaseRows(next(r->getRowsReady() + 1));
+      } else if (what < 19) {  // ahead by up to two rings, or far ahead
+        r->setChunkPosition(r->getChunkPosition() + (what == 18 ? 3 * ring : 0) + next(2 * ring + 1));
+        all = false;
+      } else {
+        r->releaseAll();
+        all = true;
+      }
+      g.r[0].init();  // clear any refusal
+      int64_t in = g.buf.getInputRowsReleased(), pos = r->getChunkPosition();
+      for (long row : {0L, 1L, ring - 1, ring, 2 * ring + 1, -1L}) {
+        EXPECT_EQ(g.buf.getInputRowIndex(row), mod(in + row, ring)) << "ring " << ring << " step " << step;
+        // A reader that released everything reads nothing: its rows map to 0.
+        EXPECT_EQ(r->getBufferRowNum(row), all ? 0 : mod(pos + row, ring))
+            << "ring " << ring << " step " << step << " row " << row;
+      }
+    }
+  }
+}
+
 // Double runs move bit for bit (NA payloads, -0, a signalling NaN), at
 // any length, any start in the ring and any placement of the array.
 TEST(DQKBufRing, DoubleRunsBitForBit) {

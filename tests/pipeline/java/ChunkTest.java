@@ -847,4 +847,48 @@ public class ChunkTest {
         assertEquals(0, get(r, "num.outbufs", null));
         destroy(pipe, src.node, r, a);
     }
+
+    /**
+     * Release instructions given after the chunk entries grew (an
+     * instruction for input 7 of a node with one input makes entries up to
+     * 7) and after a nested run of another pipeline inside the chunk are
+     * the ones applied: the first chunk releases one row, so the chunks
+     * start at rows 0, 1, 5 and 9 (the source writes 4, 4 and 2 rows into a
+     * ring of 8 as room is made).  The nested run takes its own rows whole.
+     */
+    @Test
+    public void releasesGivenAfterTheEntriesGrewAndANestedRun() {
+        TransformTest.Source src = new TransformTest.Source();
+        src.node = TransformTest.transform(src);
+        TransformTest.Source inner = new TransformTest.Source();
+        inner.node = TransformTest.transform(inner);
+        TransformTest.Sink innerSink = new TransformTest.Sink();
+        innerSink.node = TransformTest.transform(innerSink);
+        long a = TransformTest.buffer(), c = TransformTest.buffer();
+        link(inner.node, 0, c);
+        link(innerSink.node, c, 0);
+        long innerPipe = pipeline(new long[] {inner.node, innerSink.node}, new long[] {c});
+        set(innerPipe, "init", null, null, null);
+        List<Object> pos = new ArrayList<>();
+        List<Double> first = new ArrayList<>();
+        long r = node(n -> {
+            pos.add(get(n, "chunk.input.pos", 0));
+            first.add(firstX(n));
+            if (pos.size() == 1) {
+                set(n, "chunk.input.release", 7, 3, null);
+                set(innerPipe, "execute", 0, null, null);
+                set(n, "chunk.input.release", 0, 1, null);
+            }
+            set(n, "chunk.next.done", get(n, "chunk.input.last", 0), null, null);
+        });
+        link(src.node, 0, a);
+        link(r, a, 0);
+        long pipe = run(new long[] {src.node, r}, new long[] {a});
+        assertEquals(List.of(0L, 1L, 5L, 9L), pos);
+        assertEquals(List.of(0.0, 1.5, 7.5, 13.5), first);
+        assertEquals(true, get(r, "done", null));
+        assertEquals(List.of(0.0, 1.5, 3.0, 4.5, 6.0, 7.5, 9.0, 10.5, 12.0, 13.5), innerSink.x);
+        destroy(pipe, src.node, r, a);
+        destroy(innerPipe, inner.node, innerSink.node, c);
+    }
 }

@@ -115,6 +115,58 @@ TEST(Approx, MatchesPlainScanInEveryCase) {
   }
 }
 
+// Points in order, taken four at a time: knots far denser and far sparser
+// than the points, tied knots, infinite knots, knots ending in NaN, points
+// on knots at every place in a group of four, points in the last interval
+// and past it, and a NaN or a descent at every place in a group.
+TEST(Approx, PointsInOrderAgainstPlainScan) {
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = HUGE_VAL;
+  std::vector<std::vector<double>> knots = {
+      {0, 1},
+      {0, 0, 1, 1, 1, 2},
+      {-inf, 0, 1, 2, inf},
+      {0, 1, 2, 3, nan},
+      {0, 1, 2, nan, nan},
+      {5, 5, 5, 5},
+  };
+  std::vector<double> dense(97), sparse(9);
+  for (size_t k = 0; k < dense.size(); ++k) dense[k] = 0.03125 * (double)k;
+  for (size_t k = 0; k < sparse.size(); ++k) sparse[k] = 0.375 * (double)k;
+  knots.push_back(dense);
+  knots.push_back(sparse);
+  for (const auto &kx : knots) {
+    std::vector<double> ky(kx.size());
+    for (size_t k = 0; k < ky.size(); ++k) ky[k] = std::sin(3.0 * (double)k) * 4 + 0.5;
+    for (f_int m : {4, 5, 7, 8, 9, 12, 13, 40, 301}) {
+      std::vector<std::vector<double>> cases;
+      for (double lo : {-0.5, 0.0, 1.0, 2.75})
+        for (double hi : {1.0, 3.0, 3.125, 5.0}) {
+          if (hi <= lo) continue;
+          auto xo = grid(m, lo, hi);
+          for (auto &v : xo) v = std::round(v * 32) / 32;  // many on knots
+          cases.push_back(xo);
+        }
+      const auto base = grid(m, -0.5, 4);
+      for (f_int at = 0; at < std::min<f_int>(m, 9); ++at) {
+        auto hole = base;
+        hole[at] = nan;
+        auto drop = base;
+        drop[at] = -1;
+        auto tie = base;
+        tie[at] = at > 0 ? tie[at - 1] : tie[at];
+        cases.insert(cases.end(), {hole, drop, tie});
+      }
+      for (const auto &xo : cases)
+        for (f_int rule = 1; rule <= 3; ++rule)
+          for (double f : {-1.0, 0.0, 0.5}) {
+            std::string what = "knots " + std::to_string(kx.size()) + " m " + std::to_string(m) +
+                               " rule " + std::to_string(rule) + " f " + std::to_string(f);
+            expect_same(plain(kx, ky, xo, rule, f), ours(kx, ky, xo, rule, f), what.c_str());
+          }
+    }
+  }
+}
+
 TEST(Approx, SmallDataAndMissingPoints) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const std::vector<std::vector<double>> xs = {{}, {2}, {1, 3}};
