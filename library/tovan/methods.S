@@ -51,8 +51,19 @@ signature <- function(...) c(...)
 	if(.isStandardDef(def)) {
 		m[[8]] <- def
 		m[6] <- list(NULL)
-	}
+	} else if(f == "$") m[[6]] <- .dollarDefault
 	m
+}
+
+# The default method of "$": the built-in extraction of the component
+# named as the call wrote it (x$name in the generic's frame would look for
+# the component "name").
+.dollarDefault <- function(x, name) {
+	.dollarCall <- quote(.Internal(x$name, "S_extract", T, 7))
+	.dollarImage <- .dollarCall[[1]]
+	.dollarImage[[3]] <- as.character(substitute(name))
+	.dollarCall[[1]] <- .dollarImage
+	eval(.dollarCall)
 }
 
 # The methods object for f in database where: the one there, else one made
@@ -85,7 +96,8 @@ signature <- function(...) c(...)
 # A method whose formal arguments are not the generic's is called from a
 # method with the generic's formals, which passes its arguments on: the
 # method's own formals are then matched to the call's arguments (x[[i, j]]
-# gives a method function(x, i, j, ...) its i and j).
+# gives a method function(x, i, j, ...) its i and j).  An argument the call
+# left missing stays missing for the method (it gets its own default).
 .formalNames <- function(def) .Internal(all.names(def), "s_c_names", T, 3)
 .localMethod <- function(definition, generic) {
 	gn <- .formalNames(generic)
@@ -94,12 +106,29 @@ signature <- function(...) c(...)
 	pass <- character(0)
 	for(a in gn) {
 		if(a == "...") pass <- c(pass, "...")
-		else if(any(dn == a) || any(dn == "...")) pass <- c(pass, paste(a, "=", a))
+		else if(any(dn == a) || any(dn == "...")) pass <- c(pass, a)
 	}
+	# the object is always given; each other named argument is passed only
+	# when the call gave it (up to 4 of them; beyond, all are passed on)
+	tested <- pass[-1][pass[-1] != "..."]
+	if(length(tested) > 4) tested <- character(0)
+	.localCall(definition, generic, pass, tested)
+}
+.localText <- function(pass, tested, k) {
+	if(k > length(tested)) {
+		args <- character(0)
+		for(a in pass) args <- c(args, if(a == "..." || a == pass[1]) a else paste(a, "=", a))
+		return(paste(".local(", paste(args, collapse = ", "), ")", sep = ""))
+	}
+	a <- tested[k]
+	paste("if(missing(", a, ")) ", .localText(pass[pass != a], tested, k + 1),
+		" else ", .localText(pass, tested, k + 1), sep = "")
+}
+.localCall <- function(definition, generic, pass, tested) {
 	wrapper <- generic
 	wrapper[[length(wrapper)]] <- parse(text = paste("{\n.local <- ",
-		paste(deparse(definition), collapse = "\n"), "\n.local(",
-		paste(pass, collapse = ", "), ")\n}", sep = ""))[[1]]
+		paste(deparse(definition), collapse = "\n"), "\n",
+		.localText(pass, tested, 1), "\n}", sep = ""))[[1]]
 	wrapper
 }
 

@@ -45,6 +45,25 @@ g["b", "q"]
 setMethod("[[", "grid", function(x, i, j, ...) if(missing(j)) -i else x@m[i, j])
 g[[5]]
 g[[2, 1]]
+# "$" with a method for one class: other objects keep the built-in
+# extraction, the name as written and partial matching included, and the
+# object is evaluated once
+setMethod("$", "bag", function(x, name) paste("dollar", name))
+b$anything
+l <- list(1, 2, zeta = 3)
+l$zeta
+l$ze
+l$"zeta"
+l$nothere
+{cat("once\n"); l}$zeta
+# a generic of the user's: arguments the call leaves missing stay missing
+setGeneric("at", function(x, i, j, ..., value) standardGeneric("at"))
+setMethod("at", "grid", function(x, i, j) if(missing(j)) "no j" else x@m[i, j])
+at(g, 1)
+at(g, 1, 3)
+at(g, j = 2, i = 2)
+setMethod("at", "numeric", function(x, ...) nargs())
+at(1, 2, 3)
 # a method inherited through contains, and one for "ANY"
 setClass("bigbag", representation("bag", label = "character"))
 bb <- new("bigbag", items = list("a", "b"), label = "L")
