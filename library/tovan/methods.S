@@ -98,7 +98,10 @@ signature <- function(...) c(...)
 # method's own formals are then matched to the call's arguments (x[[i, j]]
 # gives a method function(x, i, j, ...) its i and j).  An argument the call
 # left missing stays missing for the method (it gets its own default).
-.formalNames <- function(def) .Internal(all.names(def), "s_c_names", T, 3)
+.formalNames <- function(def) {
+	n <- names(def)
+	if(length(def) < 2) character(0) else n[-length(def)]
+}
 .localMethod <- function(definition, generic) {
 	gn <- .formalNames(generic)
 	dn <- .formalNames(definition)

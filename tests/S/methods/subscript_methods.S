@@ -56,6 +56,10 @@ l$ze
 l$"zeta"
 l$nothere
 {cat("once\n"); l}$zeta
+# a method with the generic's formals is kept as written
+setMethod("length", "grid", function(x) { n <- length(x@m); n })
+length(g)
+getMethod("length", "grid")
 # a generic of the user's: arguments the call leaves missing stay missing
 setGeneric("at", function(x, i, j, ..., value) standardGeneric("at"))
 setMethod("at", "grid", function(x, i, j) if(missing(j)) "no j" else x@m[i, j])
