@@ -357,6 +357,8 @@ int S_newio_fflush(S_newio_FILE *stream) {
   return 0;
 }
 
+static size_t newlines_among(const char *bytes, size_t n);
+
 namespace {
 constexpr size_t kUncounted = SIZE_MAX;
 
@@ -380,9 +382,20 @@ constexpr size_t kUncounted = SIZE_MAX;
 
 // Blocks of 16 bytes (SSE2) and of 32 (AVX2): a load, a store, and the
 // bits of the NUL bytes and of the newlines among them (unchecked by the
-// address checker, as copy_string below).
+// address checker, as copy_string below).  copy() loads and stores as
+// take() does and gives the bits of the NUL bytes, marking the newlines in
+// `seen` instead.
 struct block16 {
   static constexpr size_t size = 16;
+  using marks = __m128i;
+  static inline void clear(marks &m) { m = _mm_setzero_si128(); }
+  static inline bool any(const marks &m) { return _mm_movemask_epi8(m) != 0; }
+  [[gnu::no_sanitize_address]] static inline unsigned copy(const char *s, char *out, marks &seen) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
+    seen = _mm_or_si128(seen, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+  }
   [[gnu::no_sanitize_address]] static inline void take(const char *s, char *out, unsigned &nul, unsigned &nl) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), v);
@@ -392,6 +405,16 @@ struct block16 {
 };
 struct block32 {
   static constexpr size_t size = 32;
+  using marks = __m256i;
+  [[gnu::target("avx2")]] static inline void clear(marks &m) { m = _mm256_setzero_si256(); }
+  [[gnu::target("avx2")]] static inline bool any(const marks &m) { return !_mm256_testz_si256(m, m); }
+  [[gnu::no_sanitize_address, gnu::target("avx2")]] static inline unsigned copy(const char *s, char *out,
+                                                                              marks &seen) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(out), v);
+    seen = _mm256_or_si256(seen, _mm256_cmpeq_epi8(v, _mm256_set1_epi8('\n')));
+    return static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_setzero_si256())));
+  }
   [[gnu::no_sanitize_address, gnu::target("avx2")]] static inline void take(const char *s, char *out, unsigned &nul,
                                                                              unsigned &nl) {
     __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
@@ -472,8 +495,98 @@ template <class Block>
   }
 }
 
+// Copies the lines from strings[i] on, each followed by the separator of
+// nsep bytes (at most 16) that begins sep16's 16 bytes, into the chunk
+// ending at `end`, while each string is not null and has its first 64
+// bytes in its page, and the chunk has room for those 64 bytes and a
+// separator.  The bytes of a longer string after its first 64 are copied
+// as the general loop copies them (copy_string); when the chunk cannot
+// take them, `full` is set.  Stops
+// before the first line it does not copy, or at `stop`, and returns its
+// index; the general loop takes that line, so each line is written the
+// same either way.  The newlines of the lines copied (sep_eols a
+// separator) are added to eols.  A null pointer stops it (its address less
+// one is at the end of a page), so does a string at a page's first byte.
+// The string sixteen ahead is prefetched (stop is at most count - 16).
+//
+// Strings seldom hold newlines: the loop only notes whether a byte among
+// the first 64 it loaded of a string was one (the bytes after its NUL
+// too), and when none was, the lines hold the separators' newlines and
+// those counted after the 64th bytes alone; otherwise the bytes it wrote
+// are counted after it.  (one: nsep is 1, the separator stored as a byte.)
+template <class Block, bool one>
+[[gnu::no_sanitize_address]] inline long copy_short_lines(char *const *strings, long i, long stop, const char *sep16,
+                                                          size_t nsep, size_t sep_eols, char *&at, const char *end,
+                                                          size_t &eols, bool &full) {
+  constexpr size_t size = Block::size, span = 64;
+  static_assert(span % size == 0 && span <= kPage, "whole blocks in a page");
+  if (one) nsep = 1;
+  // a longer separator is stored as 16 bytes, the bytes after it
+  // overwritten by the next line (or not written out); they lie within the
+  // slack
+  const __m128i sep = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sep16));
+  const char sep0 = sep16[0];
+  const char *const limit = end - span - nsep;
+  char *to = at;
+  typename Block::marks seen;
+  Block::clear(seen);
+  size_t later = 0;  // newlines after the 64th bytes of long strings
+  const long first = i;
+  for (; i < stop; i++) {
+    __builtin_prefetch(strings[i + 16]);
+    const char *s = strings[i];
+    if (((reinterpret_cast<uintptr_t>(s) - 1) & (kPage - 1)) > kPage - span - 1) [[unlikely]]
+      break;
+    if (to > limit) [[unlikely]]
+      break;
+    uint64_t nul = 0;
+    for (size_t b = 0; b < span / size; b++)
+      nul |= static_cast<uint64_t>(Block::copy(s + b * size, to + b * size, seen)) << (b * size);
+    size_t n;
+    if (nul != 0) {
+      n = static_cast<unsigned>(__builtin_ctzll(nul));
+    } else {
+      n = copy_string<Block>(s + span, to + span, static_cast<size_t>(end - to) - span - nsep, later);
+      if (n == kUncounted) {
+        full = true;
+        break;
+      }
+      n += span;
+    }
+    if (one)
+      to[n] = sep0;
+    else
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(to + n), sep);
+    to += n + nsep;
+  }
+  eols += Block::any(seen) ? newlines_among(at, static_cast<size_t>(to - at))
+                           : static_cast<size_t>(i - first) * sep_eols + later;
+  at = to;
+  return i;
+}
+
+// The short loop of each kind of block, a function of its own so that
+// its values stay in registers (it is entered seldom: after a line that
+// the general loop takes).
+using short_lines_fn = long (*)(char *const *strings, long i, long stop, const char *sep16, size_t nsep,
+                                size_t sep_eols, char *&at, const char *end, size_t &eols, bool &full);
+template <bool one>
+[[gnu::noinline, gnu::flatten]] long short_lines_sse2(char *const *strings, long i, long stop, const char *sep16,
+                                                      size_t nsep, size_t sep_eols, char *&at, const char *end,
+                                                      size_t &eols, bool &full) {
+  return copy_short_lines<block16, one>(strings, i, stop, sep16, nsep, sep_eols, at, end, eols, full);
+}
+template <bool one>
+[[gnu::noinline, gnu::flatten, gnu::target("avx2,popcnt")]] long short_lines_avx2(char *const *strings, long i,
+                                                                                  long stop, const char *sep16,
+                                                                                  size_t nsep, size_t sep_eols,
+                                                                                  char *&at, const char *end,
+                                                                                  size_t &eols, bool &full) {
+  return copy_short_lines<block32, one>(strings, i, stop, sep16, nsep, sep_eols, at, end, eols, full);
+}
+
 // S_newio_write_lines with the strings copied a Block at a time.
-template <class Block>
+template <class Block, short_lines_fn short_one, short_lines_fn short_lines>
 inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, const char *sep,
                         void (*failed)(void *data), void *data) {
   const size_t nsep = strlen(sep);
@@ -493,14 +606,23 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
     short_writes++;
     if (failed) failed(data);
   };
+  // with a separator of up to 16 bytes most lines take the short loop;
+  // the lines it leaves, and the last sixteen, come here one at a time
+  char sep16[16] = {};
+  if (nsep <= sizeof sep16) memcpy(sep16, sep, nsep);
+  const long short_stop = nsep <= sizeof sep16 ? count - 16 : 0;
   for (long i = 0; i < count; i++) {
+    // (full: the short loop found that the chunk cannot take line i)
+    bool full = false;
+    if (i < short_stop)
+      i = (nsep == 1 ? short_one : short_lines)(strings, i, short_stop, sep16, nsep, sep_eols, at, end, eols, full);
     // the strings lie apart in memory: the one sixteen ahead is asked for
     // now, so that its bytes are in the cache when their turn comes
     // (a null pointer among them is harmless: a prefetch never faults)
     if (i + 16 < count) __builtin_prefetch(strings[i + 16]);
     const char *t = strings[i] ? strings[i] : "";
     size_t n = kUncounted;
-    if (nsep <= static_cast<size_t>(end - at))
+    if (!full && nsep <= static_cast<size_t>(end - at))
       n = copy_string<Block>(t, at, static_cast<size_t>(end - at) - nsep, eols);
     if (n == kUncounted) {
       // the chunk cannot take the string and its separator: out it goes
@@ -532,13 +654,15 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
 // inlined into a function compiled for AVX2; the writes stay calls).
 [[gnu::flatten]] long write_lines_sse2(S_newio_FILE *stream, char *const *strings, long count, const char *sep,
                                        void (*failed)(void *data), void *data) {
-  return write_lines<block16>(stream, strings, count, sep, failed, data);
+  return write_lines<block16, short_lines_sse2<true>, short_lines_sse2<false>>(stream, strings, count, sep, failed,
+                                                                                data);
 }
 
 [[gnu::flatten, gnu::target("avx2,popcnt")]] long write_lines_avx2(S_newio_FILE *stream, char *const *strings,
                                                                    long count, const char *sep,
                                                                    void (*failed)(void *data), void *data) {
-  return write_lines<block32>(stream, strings, count, sep, failed, data);
+  return write_lines<block32, short_lines_avx2<true>, short_lines_avx2<false>>(stream, strings, count, sep, failed,
+                                                                                data);
 }
 }  // namespace
 
@@ -1020,8 +1144,7 @@ void S_newio_seteflags(S_newio_FILE *stream, int complete) {
   return eols;
 }
 
-void S_newio_count_bytes_and_eols(S_newio_FILE *stream, const char *bytes, size_t n) {
-  if (stream == nullptr || bytes == nullptr) return;
+static size_t newlines_among(const char *bytes, size_t n) {
   // Sixteen bytes at a time (32 where the processor has it) rather than a
   // test per byte: binary reads and writes of many megabytes pass here.
   // Each equal byte of a comparison is -1; subtracting it counts in that
@@ -1041,7 +1164,12 @@ void S_newio_count_bytes_and_eols(S_newio_FILE *stream, const char *bytes, size_
     eols += static_cast<size_t>(_mm_cvtsi128_si64(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
   }
   for (; i < n; i++) eols += bytes[i] == '\n';
-  add_counts(stream, bytes, n, eols);
+  return eols;
+}
+
+void S_newio_count_bytes_and_eols(S_newio_FILE *stream, const char *bytes, size_t n) {
+  if (stream == nullptr || bytes == nullptr) return;
+  add_counts(stream, bytes, n, newlines_among(bytes, n));
 }
 
 void S_newio_update_bytes_and_eols(S_newio_FILE *stream, int byte) {

@@ -238,3 +238,140 @@ TEST(NewioLines, ShortStringsAtTheEndOfAChunk) {
     }
   }
 }
+
+// Many lines in a row, so that most go through the loop for short lines:
+// strings whose NUL is the last byte before an unreadable page (every
+// distance to 70 bytes), strings starting at a page's first byte or 63,
+// 64 and 65 bytes before its end, null pointers and empty strings among
+// them, of every length to 130 (so ending before, at and after the 64th
+// byte), with each one-byte separator and a longer one.
+TEST(NewioLines, ManyShortLinesNearUnreadablePages) {
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+  constexpr size_t kPairs = 80;  // a readable page and an unreadable one each
+  char *map = static_cast<char *>(
+      mmap(nullptr, 2 * kPairs * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(map, MAP_FAILED);
+  for (size_t j = 0; j < kPairs; j++) ASSERT_EQ(mprotect(map + (2 * j + 1) * page, page, PROT_NONE), 0);
+  memset(map, 'q', page);
+  for (size_t j = 1; j < kPairs; j++) memset(map + 2 * j * page, 'q', page);
+  for (size_t len = 0; len <= 130; len++) {
+    std::vector<const char *> strings;
+    auto place = [&](size_t pair, size_t offset) {
+      char *start = map + 2 * pair * page + offset;
+      for (size_t i = 0; i < len; i++) start[i] = (i * 5 + len) % 11 == 0 ? '\n' : static_cast<char>('a' + (i + len) % 26);
+      start[len] = '\0';
+      strings.push_back(start);
+    };
+    size_t pair = 0;
+    for (size_t back = 1; back <= 70; back++, pair++) {
+      place(pair, page - back - len);
+      if (back % 7 == 0) strings.push_back(nullptr);
+      if (back % 9 == 0) strings.push_back("");
+    }
+    for (size_t offset : {size_t(0), page - 65, page - 64, page - 63})
+      if (offset + len < page) place(pair++, offset);
+    for (const char *sep : {"\n", "|", "\r\n"}) expect_like_joined(strings, sep, "");
+  }
+  munmap(map, 2 * kPairs * page);
+}
+
+// Each write of a stream whose write hook keeps the pieces it is given
+// (a flush with nothing pending hands it none).
+std::vector<std::string> *pieces_seen = nullptr;
+ssize_t keep_piece(S_newio_FILE *, const char *bytes, size_t n) {
+  if (n != 0) pieces_seen->emplace_back(bytes, n);
+  return static_cast<ssize_t>(n);
+}
+
+// The strings written with the separator through a stream that keeps its
+// writes: the chunks written are the lines packed in order, each chunk
+// taking every line that fits whole with its separator (a line longer
+// than a chunk goes out alone, its string and then its separator), and
+// the newlines are counted.
+void expect_packed(const std::vector<const char *> &strings, const std::string &sep, const std::string &what) {
+  const size_t chunk = size_t(1) << 20;
+  std::vector<std::string> want(1), got;
+  size_t eols = 0;
+  for (const char *t : strings) {
+    const std::string one = std::string(t) + sep;
+    eols += static_cast<size_t>(std::count(one.begin(), one.end(), '\n'));
+    if (one.size() > chunk) {
+      want.insert(want.end(), {t, sep, ""});
+      continue;
+    }
+    if (want.back().size() + one.size() > chunk) want.emplace_back();
+    want.back() += one;
+  }
+  want.erase(std::remove(want.begin(), want.end(), std::string()), want.end());
+  pieces_seen = &got;
+  S_newio_FILE *s = S_newio_open_from_stdio(tmpfile(), keep_piece, S_newio_should_write_file, nullptr);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(S_newio_write_lines(s, const_cast<char *const *>(strings.data()), static_cast<long>(strings.size()),
+                                sep.c_str(), nullptr, nullptr),
+            0);
+  S_newio_fflush(s);
+  EXPECT_TRUE(got == want) << what << ", separator of " << sep.size() << ": " << got.size() << " writes";
+  EXPECT_EQ(s->n_eols, eols) << what << ", separator of " << sep.size();
+  S_newio_fclose(s);
+  pieces_seen = nullptr;
+}
+
+// A first string that leaves 1 to 801 bytes of the chunk, then many short
+// and longer lines (most through the loop for short lines), with
+// separators of 1, 0, 2, 16 and 17 bytes.  Lines of 64 bytes or more have
+// their newlines either among their first 64 bytes or only after them.
+TEST(NewioLines, ManyShortLinesAtTheEndOfAChunk) {
+  const size_t chunk = size_t(1) << 20;
+  const size_t lengths[] = {0, 1, 31, 63, 64, 65, 100, 700};
+  const size_t rooms[] = {0, 1, 31, 63, 64, 65, 66, 90, 128, 129, 800};
+  const std::string seps[] = {"\n", "", "\r\n", "0123456789abcd\r\n", "0123456789abcde\r\n"};
+  for (const std::string &sep : seps) {
+    // fewer cases for the other separators
+    const bool all = sep.size() == 1;
+    for (size_t room : rooms) {
+      if (!all && room != 1 && room != 63 && room != 65 && room != 90) continue;
+      std::string first(chunk - room - sep.size() - 1, 'f');
+      first[first.size() / 3] = '\n';
+      for (size_t n : lengths)
+        for (size_t from : {size_t(0), size_t(64)}) {
+          if ((from > 0 && n <= 64) || (!all && (n == 1 || n == 31 || n == 100))) continue;
+          std::string line(n, 's');
+          for (size_t i = from; i < n; i += 5) line[i] = '\n';
+          std::vector<const char *> strings{first.c_str()};
+          for (int k = 0; k < 40; k++) strings.push_back(k % 3 == 0 ? "ab" : line.c_str());
+          expect_packed(strings, sep,
+                        "room " + std::to_string(room) + ", lines of " + std::to_string(n) + " from " +
+                            std::to_string(from));
+        }
+    }
+  }
+}
+
+// Many lines longer than 64 bytes in a row, with newlines in their first 64
+// bytes or only after them or none, strings longer than the room left in
+// the chunk and longer than a chunk among them, with each one-byte
+// separator: the bytes and the counts as for the joined text.
+TEST(NewioLines, ManyLongerLines) {
+  std::mt19937 g(5);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 6000; i++) {
+    std::string t(65 + g() % 400, 'a');
+    for (char &c : t) c = static_cast<char>('a' + g() % 26);
+    const int kind = static_cast<int>(g() % 3);  // no newline, one late, one early
+    if (kind == 1) t[64 + g() % (t.size() - 64)] = '\n';
+    if (kind == 2) t[g() % 64] = '\n';
+    texts.push_back(t);
+  }
+  std::string late(700000, 'l'), huge(1300000, 'h');
+  late[69999] = '\n';
+  huge[100] = '\n';
+  std::vector<const char *> strings;
+  for (size_t i = 0; i < texts.size(); i++) {
+    strings.push_back(texts[i].c_str());
+    if (i % 1500 == 700) strings.insert(strings.end(), {late.c_str(), "short", huge.c_str(), late.c_str()});
+  }
+  for (const char *sep : {"\n", "|", "\r\n"}) {
+    expect_like_joined(strings, sep, "");
+    expect_like_joined(strings, sep, "a line\nbefore");
+  }
+}
