@@ -777,8 +777,12 @@ int io_err(const char *what, S_newio_FILE *stream, s_evaluator *ev) {
         return 0;
       }
     }
+    // the error reports the stream's failed write: closing it later must
+    // not report the same lost bytes again
+    S_newio_take_write_failure(stream);
     S_error("%s on %s connection \"%s\": %s", what, con_class_name(io_con), desc_of(io_con), std::strerror(e));
   }
   (void)ev;
+  S_newio_take_write_failure(stream);
   S_error("problem in %s: %s", what, std::strerror(e));
 }
