@@ -169,16 +169,26 @@ void engine::send(const std::string &text) {
   }
 }
 
-bool engine::wait_for(const std::string &text, int seconds) {
+namespace {
+size_t occurrences(const std::string &in, const std::string &text) {
+  size_t n = 0;
+  for (size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size())) n++;
+  return n;
+}
+}  // namespace
+
+bool engine::wait_for(const std::string &text, int seconds) { return wait_for_count(text, 1, seconds); }
+
+bool engine::wait_for_count(const std::string &text, size_t count, int seconds) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   char buf[4096];
-  while (got.find(text) == std::string::npos) {
+  while (occurrences(got, text) < count) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     struct pollfd p = {out, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
     ssize_t n = read(out, buf, sizeof buf);
-    if (n <= 0) return got.find(text) != std::string::npos;
+    if (n <= 0) return occurrences(got, text) >= count;
     got.append(buf, static_cast<size_t>(n));
   }
   return true;

@@ -30,6 +30,8 @@ struct engine {
   // Reads output until it contains text (or the engine's output ends);
   // false when it never came within seconds.
   bool wait_for(const std::string &text, int seconds = 60);
+  // The same until the output holds text count times.
+  bool wait_for_count(const std::string &text, size_t count, int seconds = 60);
   void signal(int sig);
   // Closes the input, reads the rest and waits for the engine to end.
   result finish(int seconds = 120);
