@@ -222,3 +222,32 @@ TEST(Interrupts, TerminationRequestAtAnyPointOfTheWaitEndsTheSession) {
     }
   }
 }
+
+// The same storm at a terminal's idle prompt (the engine reads the
+// terminal's lines itself): each interrupt is answered and the prompt comes
+// back; the line typed after them runs whole.
+TEST(Interrupts, SignalStormAtAnIdleTerminalIsAnsweredEachTime) {
+  fs::path d = scratch("storm_tty");
+  fs::create_directories(d / ".Data");
+  engine e = start_on_terminal(d, "cat(\"ready\\n\")\n");
+  ASSERT_GT(e.pid, 0);
+  ASSERT_TRUE(e.wait_for("ready\r\n")) << e.got;
+  usleep(100 * 1000);
+  int lines = 0;
+  for (int i = 1; i <= 150; i++) {
+    e.signal(SIGINT);
+    ASSERT_TRUE(e.wait_for_count("Interrupt", static_cast<size_t>(i), 15))
+        << "interrupt " << i << " was not answered:\n" << e.got;
+    spin_us((i * 37) % 400);
+    if (i % 10 == 0) {
+      std::string mark = "line " + std::to_string(++lines);
+      e.send("cat(\"" + mark + "\\n\")\n");
+      ASSERT_TRUE(e.wait_for(mark + "\r\n", 15)) << e.got;
+    }
+  }
+  e.signal(SIGTERM);
+  ASSERT_TRUE(e.wait_for("Terminating S Session: Signal: software signal", 15)) << e.got;
+  result r = e.finish(30);
+  EXPECT_EQ(r.status, 1) << r.out;
+  fs::remove_all(d);
+}

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <signal.h>
@@ -138,6 +139,31 @@ engine start(const fs::path &dir, const std::vector<std::string> &env, const std
 
 engine start_on_file(const fs::path &dir, const fs::path &input, const std::vector<std::string> &env) {
   return launch(dir, env, {}, input);
+}
+
+engine start_on_terminal(const fs::path &dir, const std::string &prelude) {
+  engine e;
+  std::vector<std::string> all = {"SHOME=" + (build_dir() / "shome").string(), "HOME=" + dir.string(),
+                                  "PATH=/usr/bin:/bin", "TERM=dumb"};
+  std::vector<char *> envp;
+  for (auto &v : all) envp.push_back(const_cast<char *>(v.c_str()));
+  envp.push_back(nullptr);
+  std::string prog = (build_dir() / "Vorel").string();
+  char *argv[] = {const_cast<char *>(prog.c_str()), nullptr};
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return e;
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    execve(prog.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  e.pid = pid;
+  e.in = master;
+  e.out = fcntl(master, F_DUPFD_CLOEXEC, 0);  // finish() closes in before it reads the rest
+  if (!prelude.empty()) e.send(prelude);
+  return e;
 }
 
 void engine::send(const std::string &text) {
