@@ -248,8 +248,10 @@ int main(int argc, char **argv) {
   add("list_f_1e6", "f(1e6), 5 calls", list_f(1000000, 5), 5);
   add("list_top_1e4", "l[[i]] <- l[[i]] + 1 over a list of 1e4 at the top level, 200 passes in one task",
       list_top(10000, 200), 200);
-  add("list_top_1e5", "the same over 1e5, 1 pass over a fresh list in each of 10 tasks", list_top_fresh(100000, 10),
-      10);
+  // a pass over 1e5 takes about 20 ms, two or three ticks of the engine's clock: forty tasks keep the
+  // reading's error from the clock's steps to a few per cent of the row
+  add("list_top_1e5", "the same over 1e5, 1 pass over a fresh list in each of 40 tasks", list_top_fresh(100000, 40),
+      40);
   std::printf("as S code through Vorel with the S library, against Python (the times of whole loops):\n");
   bench::print_heading("Vorel (s)", "Python (s)");
   for (const Case &c : cases) {

@@ -51,8 +51,19 @@ signature <- function(...) c(...)
 	if(.isStandardDef(def)) {
 		m[[8]] <- def
 		m[6] <- list(NULL)
-	}
+	} else if(f == "$") m[[6]] <- .dollarDefault
 	m
+}
+
+# The default method of "$": the built-in extraction of the component
+# named as the call wrote it (x$name in the generic's frame would look for
+# the component "name").
+.dollarDefault <- function(x, name) {
+	.dollarCall <- quote(.Internal(x$name, "S_extract", T, 7))
+	.dollarImage <- .dollarCall[[1]]
+	.dollarImage[[3]] <- as.character(substitute(name))
+	.dollarCall[[1]] <- .dollarImage
+	eval(.dollarCall)
 }
 
 # The methods object for f in database where: the one there, else one made
@@ -67,8 +78,61 @@ signature <- function(...) c(...)
 		return(m)
 	}
 	def <- .existingFunction(f)
+	if(is.null(def)) def <- .builtinReplacement(f)
 	if(is.null(def)) stop(paste("no existing definition for function \"", f, "\"", sep = ""))
 	.emptyMethods(f, def)
+}
+
+# The subscript replacements are the evaluator's own, with no S function:
+# their generic takes the object, the subscripts and the value, and has no
+# default method, so that the built-in replacement runs when no method
+# applies.
+.builtinReplacement <- function(f) {
+	if(!any(f == c("[<-", "[[<-", "$<-"))) return(NULL)
+	args <- if(f == "$<-") "x, name, value" else "x, ..., value"
+	eval(parse(text = paste("function(", args, ") standardGeneric(\"", f, "\")", sep = ""))[[1]])
+}
+
+# A method whose formal arguments are not the generic's is called from a
+# method with the generic's formals, which passes its arguments on: the
+# method's own formals are then matched to the call's arguments (x[[i, j]]
+# gives a method function(x, i, j, ...) its i and j).  An argument the call
+# left missing stays missing for the method (it gets its own default).
+.formalNames <- function(def) {
+	n <- names(def)
+	if(length(def) < 2) character(0) else n[-length(def)]
+}
+.localMethod <- function(definition, generic) {
+	gn <- .formalNames(generic)
+	dn <- .formalNames(definition)
+	if(length(gn) == length(dn) && all(gn == dn)) return(definition)
+	pass <- character(0)
+	for(a in gn) {
+		if(a == "...") pass <- c(pass, "...")
+		else if(any(dn == a) || any(dn == "...")) pass <- c(pass, a)
+	}
+	# the object is always given; each other named argument is passed only
+	# when the call gave it (up to 4 of them; beyond, all are passed on)
+	tested <- pass[-1][pass[-1] != "..."]
+	if(length(tested) > 4) tested <- character(0)
+	.localCall(definition, generic, pass, tested)
+}
+.localText <- function(pass, tested, k) {
+	if(k > length(tested)) {
+		args <- character(0)
+		for(a in pass) args <- c(args, if(a == "..." || a == pass[1]) a else paste(a, "=", a))
+		return(paste(".local(", paste(args, collapse = ", "), ")", sep = ""))
+	}
+	a <- tested[k]
+	paste("if(missing(", a, ")) ", .localText(pass[pass != a], tested, k + 1),
+		" else ", .localText(pass, tested, k + 1), sep = "")
+}
+.localCall <- function(definition, generic, pass, tested) {
+	wrapper <- generic
+	wrapper[[length(wrapper)]] <- parse(text = paste("{\n.local <- ",
+		paste(deparse(definition), collapse = "\n"), "\n",
+		.localText(pass, tested, 1), "\n}", sep = ""))[[1]]
+	wrapper
 }
 
 # The ordinary function f of database where is now the generic's default
@@ -94,7 +158,9 @@ setGeneric <- function(name, def, where = 1) {
 	m <- .emptyMethods(name, def)
 	if(.isStandardDef(def) && !is.null(existing) && !.isStandardDef(existing))
 		m[[6]] <- existing
-	if(!is.null(old)) {
+	# the methods defined before are kept when the generic has as many
+	# signature arguments (a table of rows of another length would not fit)
+	if(!is.null(old) && length(old[[1]][[4]]) == length(m[[1]][[4]])) {
 		m[[1]][[2]] <- old[[1]][[2]]
 		m[[2]] <- old[[2]]
 	}
@@ -143,6 +209,7 @@ setMethod <- function(f, signature = character(), definition, where = 1) {
 	if(!is.function(definition))
 		stop(paste("the method for \"", f, "\" must be a function", sep = ""))
 	m <- .methodsFor(f, where)
+	if(is.function(m[[8]])) definition <- .localMethod(definition, m[[8]])
 	argn <- m[[1]][[4]]
 	row <- .sigRow(signature, argn, f)
 	if(all(row == "ANY")) m[[6]] <- definition else {

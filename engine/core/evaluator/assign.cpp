@@ -975,7 +975,10 @@ s_object *replace_with(s_object *assignment, s_object *old, s_object *call, bool
     ev->_fun_stack->value.tree[nf - 1] = fun;
     if (!body) {
       set_in_frame(nf, value, make_name(valname, ev), ev);
-      int dispatched = 0;
+      /* the arguments are matched in frame nf already: the method is chosen
+       * for them there, not for a second matching whose arguments would be
+       * evaluated where the assignment's temporaries are unknown */
+      int dispatched = 1;
       body = findMethod(rname, rc, &dispatched, ev);
       if (!body && index == 0)
         S_error_ev(ev, "Couldn't find a replacement method for \"%s\"", rname->text);
