@@ -38,6 +38,18 @@ grow <- function(name) {
 }
 length(get(.methodsName("pair"), where = .metaWhere(1), meta = 1)[[2]])
 check.object(get(.methodsName("pair"), where = .metaWhere(1), meta = 1))
+# ... passed as an argument, taken in a loop and by a function of the block
+h <- function(d) { d[[1]] <- "x"; length(d) }
+{
+	setGeneric("pair", function(r, s) standardGeneric("pair"))
+	kept <- get(.methodsName("pair"), where = .metaWhere(1), meta = 1)
+	r1 <- h(kept[[2]])
+	for (i in 1:2) { d <- kept[[2]]; d[[i]] <- i }
+	w <- function() { e <- kept[[2]]; e[[1]] <- 1; e }
+	z <- w()
+	c(r1, length(d), length(z), length(kept[[2]]),
+		length(get(.methodsName("pair"), where = .metaWhere(1), meta = 1)[[2]]))
+}
 # nested components read and kept by a name, the list replaced after
 l <- list(list(1, 2, 3, c("a", "b")), list(), "z")
 k <- l[[1]][[4]]
