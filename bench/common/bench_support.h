@@ -280,17 +280,15 @@ class Peer {
 // side that writes a large file slows when held (the MAT writer at 10^6
 // rows took 0.13 s held against 0.075 s placed freely, SciPy's the same
 // either way), so the file benches do not use it.  `peer`, when
-// given, is a peer's server process (its main thread) held with it.
+// given, is a peer's server process (its main thread) held with it, or
+// `peers` several such processes.
 // BENCH_PIN=0 leaves every process where the system puts it.
 class RoundPin {
  public:
-  explicit RoundPin(pid_t peer = 0) {
+  explicit RoundPin(pid_t peer = 0) : RoundPin(std::vector<pid_t>{peer}) {}
+  explicit RoundPin(const std::vector<pid_t> &peers) {
     static unsigned next = 0;
-    static const bool off = [] {
-      const char *e = std::getenv("BENCH_PIN");
-      return e && std::string(e) == "0";
-    }();
-    if (off || sched_getaffinity(0, sizeof old_, &old_) != 0) return;
+    if (!on() || sched_getaffinity(0, sizeof old_, &old_) != 0) return;
     std::vector<int> cpus;
     for (int c = 0; c < CPU_SETSIZE; c++)
       if (CPU_ISSET(c, &old_)) cpus.push_back(c);
@@ -299,21 +297,31 @@ class RoundPin {
     CPU_ZERO(&one);
     CPU_SET(cpus[next++ % cpus.size()], &one);
     held_ = sched_setaffinity(0, sizeof one, &one) == 0;
-    if (peer > 0 && sched_getaffinity(peer, sizeof peer_old_, &peer_old_) == 0 &&
-        sched_setaffinity(peer, sizeof one, &one) == 0)
-      peer_ = peer;
+    for (pid_t p : peers) {
+      cpu_set_t was;
+      if (p > 0 && sched_getaffinity(p, sizeof was, &was) == 0 && sched_setaffinity(p, sizeof one, &one) == 0)
+        peers_.push_back({p, was});
+    }
   }
   ~RoundPin() {
     if (held_) sched_setaffinity(0, sizeof old_, &old_);
-    if (peer_ > 0) sched_setaffinity(peer_, sizeof peer_old_, &peer_old_);
+    for (const auto &p : peers_) sched_setaffinity(p.first, sizeof p.second, &p.second);
   }
   RoundPin(const RoundPin &) = delete;
   RoundPin &operator=(const RoundPin &) = delete;
+  // false when BENCH_PIN=0 asks that every process be left where the system puts it
+  static bool on() {
+    static const bool off = [] {
+      const char *e = std::getenv("BENCH_PIN");
+      return e && std::string(e) == "0";
+    }();
+    return !off;
+  }
 
  private:
-  cpu_set_t old_{}, peer_old_{};
+  cpu_set_t old_{};
   bool held_ = false;
-  pid_t peer_ = 0;
+  std::vector<std::pair<pid_t, cpu_set_t>> peers_;
 };
 
 // Both sides of a row in turns: one untimed run of each (first use of

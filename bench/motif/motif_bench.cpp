@@ -9,7 +9,7 @@
  *   2. 'L' round trips of 2 points against psfiledev (rounds of 2000
  *      trips, the two programs in turn, each first in every other round,
  *      the best round of each with the spread of its rounds; a round's
- *      trips of both programs on one processor, TripPin).  Each request
+ *      trips of both programs on one processor, bench::RoundPin).  Each request
  *      goes over in one write and each answer is awaited as the engine
  *      does (graphics/drivers/pipe_wait.h), for both programs alike;
  *   3. the redraw of a page of 10^5 display-list entries ('d', the same
@@ -235,52 +235,6 @@ void stop_xvfb() {
   xvfb_pid = -1;
 }
 
-/* Holds the bench and both device programs on one processor for a round
- * of round trips, the next round on the next processor the bench may use,
- * as bench::RoundPin holds a bench and its peer: this machine's processors
- * each run at a speed of their own for seconds at a time, and where the
- * system places the bench and a program set the figures more than the
- * programs did (placed freely, the two programs' best rounds differed by
- * up to a third from run to run, in either direction).  The X server is
- * left where the system puts it, as it is for the bare Xlib side of the
- * polyline row.  BENCH_PIN=0 leaves every process where the system puts
- * it. */
-class TripPin {
- public:
-  static bool on() {
-    const char *e = std::getenv("BENCH_PIN");
-    return !(e && std::string(e) == "0");
-  }
-  TripPin(pid_t a, pid_t b) : a_(a), b_(b) {
-    static unsigned next = 0;
-    if (!on() || sched_getaffinity(0, sizeof old_, &old_) != 0) return;
-    std::vector<int> cpus;
-    for (int c = 0; c < CPU_SETSIZE; c++)
-      if (CPU_ISSET(c, &old_)) cpus.push_back(c);
-    if (cpus.empty()) return;
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpus[next++ % cpus.size()], &one);
-    held_ = sched_setaffinity(0, sizeof one, &one) == 0;
-    if (!held_) return;
-    sched_setaffinity(a_, sizeof one, &one);
-    sched_setaffinity(b_, sizeof one, &one);
-  }
-  ~TripPin() {
-    if (!held_) return;
-    sched_setaffinity(0, sizeof old_, &old_);
-    sched_setaffinity(a_, sizeof old_, &old_);
-    sched_setaffinity(b_, sizeof old_, &old_);
-  }
-  TripPin(const TripPin &) = delete;
-  TripPin &operator=(const TripPin &) = delete;
-
- private:
-  pid_t a_, b_;
-  cpu_set_t old_{};
-  bool held_ = false;
-};
-
 bool row_wanted(const char *name) {
   const char *r = std::getenv("BENCH_ROW");
   if (!r || !*r) return true;
@@ -376,7 +330,9 @@ int main() {
     for (int round = 0; round < rounds; round++) {
       op(m, 'E'), expect(m, 'E');
       op(ps, 'E'), expect(ps, 'E');
-      TripPin pin(m.pid, ps.pid);
+      // the bench and both device programs on one processor for the round; the
+      // X server is left where the system puts it, as for the bare Xlib side
+      bench::RoundPin pin(std::vector<pid_t>{m.pid, ps.pid});
       for (int side = 0; side < 2; side++) {
         bool motif_side = (side == 0) == (round % 2 == 0);  // each goes first in every other round
         double t0 = now();
@@ -387,7 +343,7 @@ int main() {
     std::printf("'L' round trip of 2 points: vistarMotif %.1f us, psfiledev %.1f us, ratio %.2f"
                 " (best of %d rounds of %d, spreads %.0f%% / %.0f%%, %s, load %s)\n",
                 motif_rt.best * 1e6, ps_rt.best * 1e6, motif_rt.best / ps_rt.best, rounds, R,
-                100 * motif_rt.spread(), 100 * ps_rt.spread(), TripPin::on() ? "a round on one processor" : "placed freely",
+                100 * motif_rt.spread(), 100 * ps_rt.spread(), bench::RoundPin::on() ? "a round on one processor" : "placed freely",
                 bench::load_average().c_str());
     std::fflush(stdout);
     kill(ps.pid, SIGKILL);

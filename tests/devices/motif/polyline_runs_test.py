@@ -26,22 +26,12 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from devlib import Device, Checks, identity  # noqa: E402
 from xserver import Xvfb, EVENTS  # noqa: E402
+from brush_test_lib import hook  # noqa: E402
 from Xlib import display  # noqa: E402
 
 c = Checks()
 W, H = 800, 632
 BG, LINE = 0xFDFDFD, 0x005FBE  # background and colour 2 of "Standard"
-
-
-def hook(dev, code, x, m):
-    dev.op("h")
-    dev.long(code, len(x))
-    dev.floats(x)
-    dev.long(m)
-    dev.floats([0.0] * m)
-    assert dev.byte() == "h"
-    dev.read_floats(dev.read_long())
-    return dev.read_floats(dev.read_long())
 
 
 def pixel(u, v):
