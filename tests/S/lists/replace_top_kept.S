@@ -1,0 +1,35 @@
+# Replacements at the top level in a list whose components the session
+# keeps from an earlier task (passed over when the list is counted again),
+# beside components the task made itself (counted, or marked as shared
+# when the list is held twice): every holder keeps what S says it holds.
+# a kept list, a copy and a component taken by earlier tasks
+l <- as.list(c(10, 20, 30, 40))
+k <- l
+y <- l[[2]]
+{ for (i in 1:4) l[[i]] <- l[[i]] + i; unlist(l) }
+c(unlist(k), y)
+{ for (i in 4:1) l[[i]] <- l[[i]] * 2; unlist(l) }
+c(unlist(l), unlist(k), y)
+# kept components beside ones this task made, and a copy part way
+l <- list(1, 2L, "a", TRUE)
+{ l[[1]] <- l[[1]] + 1; l[[2]] <- l[[2]] + 1L; p <- l; l[[3]] <- paste(l[[3]], "b"); l[[4]] <- !l[[4]]; l[[1]] <- l[[1]] * 10; 0 }
+l
+p
+l
+# a list made and replaced in one task, held by a second name
+{ m <- as.list(1:4); q <- m; for (i in 1:4) m[[i]] <- m[[i]] * 3L; c(unlist(m), unlist(q)) }
+{ for (i in 1:4) q[[i]] <- q[[i]] - 1L; c(unlist(m), unlist(q)) }
+c(unlist(m), unlist(q))
+# nested lists kept from an earlier task, an inner one held by another name
+w <- list(list(1, 2), 3, list(4, list(5)))
+inner <- w[[3]]
+{ w[[2]] <- w[[2]] + 1; w[[1]][[2]] <- w[[1]][[2]] + 10; w[[3]][[2]][[1]] <- w[[3]][[2]][[1]] * 2; w[[2]] <- w[[2]] + 1; 0 }
+unlist(w)
+unlist(inner)
+{ inner[[1]] <- 0; c(unlist(w), unlist(inner)) }
+# a task failing after its first replacements keeps the list as it was
+l <- as.list(1:3)
+{ l[[1]] <- l[[1]] + 5L; l[[2]] <- l[[2]] + 5L; stop("part way") }
+unlist(l)
+{ for (i in 1:3) l[[i]] <- l[[i]] + 1L; c(unlist(l), exists("l"), get("l")[[3]]) }
+unlist(l)
