@@ -215,7 +215,7 @@ s_object *S_cat(s_object *, s_object *args, s_evaluator *ev) {
   }
   if (con_opened) {
     del_error(cat_close_connection, ev);
-    close_last_connection(ev);
+    finish_last_connection(ev);  // output lost at the close is cat's error
   }
   cat_con = nullptr;
   cur_con_close = false;

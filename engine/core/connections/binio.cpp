@@ -100,7 +100,11 @@ s_connection *open_for(s_object *obj, bool reading, s_connection *&remember, s_e
 void done_with(bool opened, s_connection *&remember, s_exit_action closer, s_evaluator *ev) {
   if (!opened) return;
   del_error(closer, ev);
-  close_remembered(remember, ev);
+  s_connection *c = remember;
+  remember = nullptr;
+  if (!c || c->error_action != CONNECTION_CLOSE) return;
+  close_connection(c, ev);
+  report_lost_output(ev);  // output lost at the close is the call's error
 }
 
 long scalar_integer(s_object *x, const char *message, s_evaluator *ev) {

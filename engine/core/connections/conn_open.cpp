@@ -541,16 +541,16 @@ void clear_con_files(s_connection *con, long which, int full) {
   }
 }
 
-void ok_close(S_newio_FILE *stream, int quiet, s_evaluator *ev) {
-  if (!stream) return;
+int ok_close(S_newio_FILE *stream, int quiet, s_evaluator *ev) {
+  if (!stream) return 0;
   if (reinterpret_cast<intptr_t>(stream) == CLIPBOARD_RFILE || reinterpret_cast<intptr_t>(stream) == CLIPBOARD_WFILE) {
     if (clipboard_connection)
       close_clipboard(clipboard_connection, reinterpret_cast<intptr_t>(stream) == CLIPBOARD_RFILE ? 1 : 2, ev);
-    return;
+    return 0;
   }
   int fd = S_newio_fileno(stream);
   if (fd >= 0 && fd <= 2) {
-    if (quiet) return;
+    if (quiet) return 0;
     static const char *names[] = {"standard input", "standard output", "standard error"};
     S_error("Can't close %s", names[fd]);
   }
@@ -560,6 +560,9 @@ void ok_close(S_newio_FILE *stream, int quiet, s_evaluator *ev) {
     S_error("internal error: bad file open code (overwritten?): %d", s_cur_open_files[fd]);
   }
   S_newio_FILE *err = ev && ev->_S_stderr ? ev->_S_stderr : S_newio_stderr;
+  // output still held here, which a failing close would lose
+  size_t held = S_newio_pending_output(stream);
+  int lost_errno = 0;
   int flushed = S_newio_fflush(stream);
   int e = errno;
   int lost = S_newio_take_write_failure(stream);  // bytes lost by an earlier write
@@ -567,15 +570,66 @@ void ok_close(S_newio_FILE *stream, int quiet, s_evaluator *ev) {
     if (lost) e = lost;
     S_newio_fprintf(err, "Could not flush to a file (fileno->%d, errno=%d, strerror->%s)\n", fd, e, std::strerror(e));
     S_newio_fflush(err);
+    lost_errno = e ? e : EIO;
   }
   if (S_newio_fclose(stream) != 0) {
     int e = errno;
     S_newio_fprintf(err, "Could not close a file (fileno->%d, errno=%d, strerror->%s)\n", fd, e, std::strerror(e));
     S_newio_fflush(err);
+    if (!lost_errno && held) lost_errno = e ? e : EIO;
   }
+  return lost_errno;
+}
+
+namespace {
+// Output that the last do_close_con could not write: the system's error
+// number (0: none) and the connection it was for, copied because the
+// close may free the record.
+struct lost_output {
+  int err = 0;
+  std::string class_name, description;
+} close_loss;
+
+// ok_close of one of con's streams, noting output it lost.
+void close_stream(s_connection *con, S_newio_FILE *stream, s_evaluator *ev) {
+  int e = ok_close(stream, 0, ev);
+  if (e && !close_loss.err) close_loss = {e, con_class_name(con), desc_of(con)};
+}
+
+// Flushes the write stream that con shares with its read direction, which
+// stays open: a failure is noted and told as ok_close tells it, not raised,
+// so that the write direction is closed all the same.
+void flush_shared(s_connection *con, S_newio_FILE *stream, s_evaluator *ev) {
+  intptr_t v = reinterpret_cast<intptr_t>(stream);
+  if (v == CLIPBOARD_RFILE || v == CLIPBOARD_WFILE) {  // the clipboard's cache, handed over as before
+    ok_flush(stream, ev);
+    return;
+  }
+  int r = S_newio_fflush(stream);
+  int e = errno;
+  int lost = S_newio_take_write_failure(stream);
+  if (r == 0 && !lost) return;
+  if (lost) e = lost;
+  if (!e) e = EIO;
+  S_newio_FILE *err = ev && ev->_S_stderr ? ev->_S_stderr : S_newio_stderr;
+  S_newio_fprintf(err, "Could not flush to a file (fileno->%d, errno=%d, strerror->%s)\n", S_newio_fileno(stream), e,
+                  std::strerror(e));
+  S_newio_fflush(err);
+  if (!close_loss.err) close_loss = {e, con_class_name(con), desc_of(con)};
+}
+}  // namespace
+
+void report_lost_output(s_evaluator *ev) {
+  (void)ev;
+  if (!close_loss.err) return;
+  lost_output l = std::move(close_loss);
+  close_loss = {};
+  S_error("%s on %s connection \"%s\": %s", "flushing buffer", l.class_name.c_str(), l.description.c_str(),
+          std::strerror(l.err));
 }
 
 int do_close_con(s_connection *con, long which, s_evaluator *ev) {
+  close_loss = {};
   which &= CON_BOTH;
   if (!which) return 1;
   echo_forget_connection(con, which, ev);
@@ -597,7 +651,7 @@ int do_close_con(s_connection *con, long which, s_evaluator *ev) {
   if (which == CON_READ) {
     if (con->wtag > 0) is_open_con(con, CON_WRITE, 1, ev);
     if (con->rtag > 0) {
-      if (con->rfile && con->rfd != con->wfd) ok_close(con->rfile, 0, ev);
+      if (con->rfile && con->rfd != con->wfd) close_stream(con, con->rfile, ev);
       adopt_saved();
     }
     if (con->rfd != con->wfd) clear_fd_tag(con->rfd, ev);
@@ -605,8 +659,8 @@ int do_close_con(s_connection *con, long which, s_evaluator *ev) {
   } else if (which == CON_WRITE) {
     if (con->rtag > 0) is_open_con(con, CON_READ, 1, ev);
     if (con->wtag > 0) {
-      if (con->wfile && con->wfd != con->rfd) ok_close(con->wfile, 0, ev);
-      else if (con->wfile) ok_flush(con->wfile, ev);
+      if (con->wfile && con->wfd != con->rfd) close_stream(con, con->wfile, ev);
+      else if (con->wfile) flush_shared(con, con->wfile, ev);
       adopt_saved();
     }
     if (con->rfd != con->wfd) clear_fd_tag(con->wfd, ev);
@@ -614,13 +668,13 @@ int do_close_con(s_connection *con, long which, s_evaluator *ev) {
   } else {
     if (con->rtag > 0) {
       key = con->rtag;
-      if (con->rfile) ok_close(con->rfile, 0, ev);
+      if (con->rfile) close_stream(con, con->rfile, ev);
       clear_fd_tag(con->rfd, ev);
     }
     if (con->wtag > 0) {
       if (!key) key = con->wtag;
       if (con->wfd != con->rfd || con->rtag <= 0) {
-        if (con->wfile && con->wfile != con->rfile) ok_close(con->wfile, 0, ev);
+        if (con->wfile && con->wfile != con->rfile) close_stream(con, con->wfile, ev);
         clear_fd_tag(con->wfd, ev);
       }
     }
@@ -700,6 +754,12 @@ int close_last_connection(s_evaluator *ev) {
   return 1;
 }
 
+int finish_last_connection(s_evaluator *ev) {
+  if (!close_last_connection(ev)) return 0;
+  report_lost_output(ev);
+  return 1;
+}
+
 int io_err(const char *what, S_newio_FILE *stream, s_evaluator *ev) {
   int e = errno;
   if (io_con && io_con->prompt == PROMPTED) io_con->prompt = READY_FOR_PROMPT;
@@ -717,8 +777,12 @@ int io_err(const char *what, S_newio_FILE *stream, s_evaluator *ev) {
         return 0;
       }
     }
+    // the error reports the stream's failed write: closing it later must
+    // not report the same lost bytes again
+    S_newio_take_write_failure(stream);
     S_error("%s on %s connection \"%s\": %s", what, con_class_name(io_con), desc_of(io_con), std::strerror(e));
   }
   (void)ev;
+  S_newio_take_write_failure(stream);
   S_error("problem in %s: %s", what, std::strerror(e));
 }

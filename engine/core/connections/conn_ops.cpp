@@ -96,7 +96,7 @@ s_connection *open_for_lines(s_object *obj, long which, s_connection *def, int *
 void done_with_lines(int opened, s_evaluator *ev) {
   if (!opened) return;
   del_error(close_last_action, ev);
-  close_last_connection(ev);
+  finish_last_connection(ev);  // output lost at the close is this call's error
 }
 
 s_object *write_lines(s_object *args, s_evaluator *ev) {
@@ -227,7 +227,11 @@ s_object *existing_op(long op, s_object *args, s_evaluator *ev) {
     case 3: {
       long dirs = connection_mode(text, 1, ev) & CON_BOTH;
       long have = s->mode > 0 ? s->mode & CON_BOTH : 0;
-      if (dirs & have) return logical1(do_close_con(s, dirs & have, ev) != 0, ev);
+      if (dirs & have) {
+        int closed = do_close_con(s, dirs & have, ev);
+        report_lost_output(ev);  // the connection is closed; its lost output is an error
+        return logical1(closed != 0, ev);
+      }
       return logical1(s->mode == 0, ev);
     }
     case 7: {

@@ -85,7 +85,7 @@ s_connection *open_for_raw(s_object *obj, long which, s_connection *def, int *op
 void done(int opened, s_evaluator *ev) {
   if (!opened) return;
   del_error(close_last_action, ev);
-  close_last_connection(ev);
+  finish_last_connection(ev);
 }
 
 s_object *raw_read(s_object *args, bool map_request, s_evaluator *ev) {

@@ -44,6 +44,9 @@ namespace {
 long opened_sink[3] = {0, 0, 0};
 long sink_depth = 0;
 const char *standard_connection_names[3] = {"input", "output", "message"};
+// set while sink() itself ends a sink, so that output lost at the close is
+// raised there (and not when sinks are unwound after an error)
+bool sink_ending = false;
 }  // namespace
 
 /* Points standard connection which, and the process-wide stream behind
@@ -154,12 +157,19 @@ void set_std_connection(long which, s_connection *con, s_connection *out, int op
     S_newio_FILE *was = S_newio_stdout;  // closing the sink's stream clears the global
     connection_save *cell = *top;
     *top = cell->next;
-    if (cell->opened_here) close_connection(cell->con, ev);
+    bool closed_here = cell->opened_here != 0;
+    if (closed_here) close_connection(cell->con, ev);
     S_ok_free(cell->con, ev);
     S_ok_free(cell, ev);
     if (opened_sink[which] > 0) opened_sink[which]--;
     if (which == 1) sink_move(-1);
     point_standard_after(which, was, ev);
+    // sink() itself ending a sink it opened: output lost at the close is
+    // its error, raised once the previous destination is back in effect
+    if (closed_here && sink_ending) {
+      sink_ending = false;
+      report_lost_output(ev);
+    }
   }
   s_connection *live = ev->_standard_connections[which];
   if (out) *out = *live;
@@ -214,7 +224,14 @@ s_object *s_c_sink_ex2(s_object *obj, s_object *which_obj, const char *mode) {
   if (which < 0 || which > 2) S_error("Code for sink() should be 0, 1, or 2: got %d", static_cast<int>(which));
   s_connection now;
   if (obj->length == 0) {
-    set_std_connection(which, nullptr, &now, 0, ev);
+    sink_ending = true;
+    try {
+      set_std_connection(which, nullptr, &now, 0, ev);
+    } catch (...) {
+      sink_ending = false;
+      throw;
+    }
+    sink_ending = false;
   } else {
     add_error(restore_sink, ev);
     int opened = 0;

@@ -168,8 +168,16 @@ S_EXPORT s_object *create_textConnection(s_object *text);
 S_EXPORT void set_open_file(S_newio_FILE *stream);
 S_EXPORT int close_connection(s_connection *con, struct s_evaluator *ev);
 S_EXPORT int do_close_con(s_connection *con, long which, struct s_evaluator *ev);
-S_EXPORT void ok_close(S_newio_FILE *stream, int quiet, struct s_evaluator *ev);
+/* Flushes and closes a stream; the system's error number when output held
+ * there could not be written (0 when none was lost). */
+S_EXPORT int ok_close(S_newio_FILE *stream, int quiet, struct s_evaluator *ev);
 S_EXPORT int close_last_connection(struct s_evaluator *ev);
+/* The transfer error "flushing buffer on %s connection ..." when the last
+ * do_close_con (or close_connection) lost output it held; nothing else. */
+S_EXPORT void report_lost_output(struct s_evaluator *ev);
+/* close_last_connection for a call that ends normally, then
+ * report_lost_output. */
+S_EXPORT int finish_last_connection(struct s_evaluator *ev);
 S_EXPORT void clear_con_files(s_connection *con, long which, int full);
 S_EXPORT int io_err(const char *what, S_newio_FILE *stream, struct s_evaluator *ev);
 

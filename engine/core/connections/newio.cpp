@@ -25,6 +25,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <stdio_ext.h>
 #include <unistd.h>
 
 #include <memory>
@@ -738,8 +739,17 @@ int S_newio_should_write_file(S_newio_FILE *stream, const char *buf, size_t n) {
 }
 
 ssize_t S_newio_write_file(S_newio_FILE *stream, const char *data, size_t n) {
-  if (data == nullptr) return 0;
   FILE *f = stdio_of(stream);
+  if (data == nullptr) {
+    // Nothing pending here, but a write-through (writeLines) may have left
+    // bytes in the stdio file's buffer: a flush must push them out too, or
+    // its success would be claimed for bytes that never reached the file.
+    if (f == nullptr || __fpending(f) == 0) return 0;
+    if (fflush(f) == 0) return 0;
+    note_write_failure(stream, errno);
+    stream->flags |= S_NEWIO_ERR;
+    return -1;
+  }
   if (f == nullptr) return -1;
   bool standard = stream == S_newio_stdout || stream == S_newio_stderr;
   if (standard) CallWhileEvaluatingCallback();
@@ -1053,6 +1063,13 @@ int S_newio_fsetpos(S_newio_FILE *stream, const fpos_t *pos) {
 int S_newio_fileno(S_newio_FILE *stream) {
   FILE *f = stdio_of(stream);
   return f ? fileno(f) : -1;
+}
+
+size_t S_newio_pending_output(S_newio_FILE *stream) {
+  if (stream == nullptr) return 0;
+  size_t n = pending(stream);
+  if (FILE *f = stdio_of(stream); f != nullptr && !over_stdin(stream)) n += __fpending(f);
+  return n;
 }
 
 int S_newio_take_write_failure(S_newio_FILE *stream) {

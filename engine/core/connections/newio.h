@@ -144,6 +144,9 @@ S_EXPORT void S_newio_clearerr(S_newio_FILE *stream);
  * since the last call (bytes lost, whatever was written after them), 0
  * when none did; the failure is forgotten. */
 S_EXPORT int S_newio_take_write_failure(S_newio_FILE *stream);
+/* Output bytes not yet handed to the system: those pending in the stream
+ * and those left in its stdio file's buffer. */
+S_EXPORT size_t S_newio_pending_output(S_newio_FILE *stream);
 S_EXPORT int S_newio_fclose(S_newio_FILE *stream);
 S_EXPORT void S_newio_set_flush_cr_flag(S_newio_FILE *stream, int on);
 S_EXPORT int S_newio_get_flush_cr_flag(S_newio_FILE *stream);
