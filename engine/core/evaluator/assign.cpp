@@ -303,6 +303,10 @@ inline bool fresh_atomic_value(s_object *v, s_evaluator *ev) {
   return a && a->Type == S_ARENA_TYPE && a->ref_count == 0 && a->frame == ev->_cur_frame;
 }
 
+/* Whether "[[<-" has methods: get_generic of it, the answer "none"
+ * remembered (below). */
+inline bool element_methods(s_evaluator *ev);
+
 /* l[[i]] <- v in a function or at the top level, for a local plain list
  * that only its slot holds, i a name or a number giving one position inside
  * the list (see element()):
@@ -364,8 +368,7 @@ bool quick_component_write(s_object *r, s_object *old, s_object *value, int perm
    * keeps, at the top level) is never written over */
   if (!cur || cur == value) return false;
   bool own = cur->frame == old->frame;
-  if ((!own && !fresh_atomic_value(value, ev)) || held_for_replacement(old, ev) ||
-      get_generic(Replace_names[3], ev))
+  if ((!own && !fresh_atomic_value(value, ev)) || held_for_replacement(old, ev) || element_methods(ev))
     return false;
   if (own) {
     if (s_overwrite_component(cur, old, value, ev)) {

@@ -33,3 +33,13 @@ l <- as.list(1:3)
 unlist(l)
 { for (i in 1:3) l[[i]] <- l[[i]] + 1L; c(unlist(l), exists("l"), get("l")[[3]]) }
 unlist(l)
+# methods for [[<- made part way: the plain list keeps the plain replacement
+l <- as.list(c(1, 2, 3, 4))
+{ for (i in 1:2) l[[i]] <- l[[i]] + 1; setMethod("[[<-", "bagk", function(x, i, ..., value) { x@items[[i]] <- value; x }); for (i in 3:4) l[[i]] <- l[[i]] + 1; unlist(l) }
+setClass("bagk", representation(items = "list"))
+setMethod("[[", "bagk", function(x, i, ...) x@items[[i]])
+b <- new("bagk", items = list(1, 2))
+{ for (i in 1:2) { b[[i]] <- b[[i]] * 5; l[[i]] <- l[[i]] * 5 }; c(unlist(b@items), unlist(l)) }
+m <- as.list(1:3)
+{ for (i in 1:3) { if (i == 2) "[[<-.list" <- function(x, i, value) { y <- unclass(x); y[[i]] <- value * 100L; y }; m[[i]] <- m[[i]] + 1L }; unlist(m) }
+unlist(m)
