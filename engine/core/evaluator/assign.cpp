@@ -39,6 +39,7 @@
 #include "core/evaluator/substitute.h"
 #include "core/evaluator/tasks.h"
 #include "core/memory/alloc.h"
+#include "core/memory/append.h"
 #include "core/memory/coerce.h"
 #include "core/memory/move.h"
 #include "core/memory/refcount.h"
@@ -380,8 +381,21 @@ bool quick_component_write(s_object *r, s_object *old, s_object *value, int perm
   if (cur->value.Long == value->value.Long) return false;
   /* the component keeps the old one's name, as element() gives it */
   const char *cname = cur->name ? cur->name : Empty_name->text;
-  incr_ref_count(value, 0, ev->_Local_data, ev);
-  repl_named_element(old, k, nullptr, cname, value, ev);
+  if (name_eq(value->name ? value->name : "", cname)) {
+    /* incr_ref_count(v, 0, frame) then repl_named_element, as they go for
+     * v here (atomic, its data counted 0 in the current storage frame, no
+     * checking): v is held against the frame and counted for the list,
+     * two counts of its data and nothing below it; the old component is
+     * released against the list's frame; v, whose name is the
+     * component's, is stored as it is. */
+    value->frame = ev->_Local_data;
+    s_data_arena(value->value.Long)->ref_count += 2;
+    decr_in_frame(cur, 1, old->frame, ev);
+    old->value.tree[k - 1] = value;
+  } else {
+    incr_ref_count(value, 0, ev->_Local_data, ev);
+    repl_named_element(old, k, nullptr, cname, value, ev);
+  }
   *held = value;
   return true;
 }

@@ -43,3 +43,12 @@ b <- new("bagk", items = list(1, 2))
 m <- as.list(1:3)
 { for (i in 1:3) { if (i == 2) "[[<-.list" <- function(x, i, value) { y <- unclass(x); y[[i]] <- value * 100L; y }; m[[i]] <- m[[i]] + 1L }; unlist(m) }
 unlist(m)
+# values a call made replacing components the task made itself: the old
+# component held by another name, a nested list, a value taken by a name
+# between replacements, in a task and in a function
+{ l <- list(1, list(2, 3), 4); y <- l[[1]]; l[[1]] <- l[[1]] + 1; l[[1]] <- l[[1]] + 1; inner <- l[[2]]; l[[2]] <- l[[3]] * 2; z <- l[[2]]; l[[2]] <- l[[2]] + 1; l[[3]] <- l[[3]] - 1; c(unlist(l), y, unlist(inner), z) }
+c(unlist(l), y, unlist(inner), z)
+fo <- function(n) { l <- as.list(1:n); k <- l; for (r in 1:3) for (i in 1:n) { l[[i]] <- l[[i]] * 2L; if (r == 2 && i == 2) h <- l[[i]] }; c(unlist(l), unlist(k), h) }
+fo(3)
+{ for (i in 1:3) { l[[i]] <- l[[i]] + 0.5; if (i == 1) w <- l[[1]] }; c(unlist(l), w) }
+unlist(l)
