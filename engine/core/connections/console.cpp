@@ -18,6 +18,7 @@
 #include "core/connections/console.h"
 
 #include <errno.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -31,6 +32,7 @@
 #include "core/connections/host_services.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/hooks.h"
+#include "core/evaluator/signals.h"
 
 namespace {
 constexpr long kPiece = 4096;
@@ -44,6 +46,25 @@ constexpr long kTerminalLineRoom = 4095;
 std::string term_line;
 size_t term_given = 0;
 bool term_ended = false;
+
+// Waits until the standard input has something to read (or has ended):
+// false when a signal for the engine is pending, whether it came before the
+// wait or during it.  Other signals (the prompt's redraw on continuing) do
+// not end the wait.  Within a line (more_of_line) what is already there is
+// read first, as a read would have taken it before the signal: the line is
+// not cut where the input happened to be split.
+bool wait_for_stdin(bool more_of_line) {
+  if (more_of_line) {
+    struct pollfd now = {0, POLLIN, 0};
+    if (poll(&now, 1, 0) > 0) return true;
+  }
+  for (;;) {
+    struct pollfd fd = {0, POLLIN, 0};
+    if (s_signal_poll(&fd, 1, -1) >= 0) return true;
+    if (errno != EINTR) return true;  // the read itself then reports the fault
+    if (SignalPending) return false;
+  }
+}
 
 // Whether standard input is a terminal reading lines, with nothing of it
 // left in the C library's buffer by an earlier reader.
@@ -117,6 +138,13 @@ bool read_terminal_pieces() {
   prompt_on_continue redraw;
   for (;;) {
     char piece[2 * kPiece];
+    // In canonical mode the terminal is ready once a whole line (or a piece
+    // ended by the end-of-file character) is there, so the read after the
+    // wait does not block.
+    if (!wait_for_stdin(!term_line.empty())) {
+      term_line.clear();
+      return false;
+    }
     ssize_t n = read(0, piece, sizeof piece);
     if (n > 0) redraw.stop();
     if (n < 0) {
@@ -163,17 +191,25 @@ long read_terminal_line(char *buffer, long capacity) {
   return static_cast<long>(n);
 }
 
+// Whether the last piece read from the standard input file ended within a
+// line (a line longer than the caller's buffer).
+bool stdin_mid_line = false;
+
 // One line from the standard input file: at most capacity bytes, the newline kept.
 long read_stdin_line(char *buffer, long capacity) {
   if (capacity > 0 && terminal_lines()) return read_terminal_line(buffer, capacity);
   long n = 0;
   while (n < capacity) {
+    // The C library's buffer is filled only after the wait, which a signal
+    // ends: what was read of the line so far is handed out.
+    if (stdin->_IO_read_ptr >= stdin->_IO_read_end && !feof(stdin) && !wait_for_stdin(n > 0 || stdin_mid_line)) break;
     int c = getc(stdin);
     if (c == EOF) break;
     buffer[n++] = static_cast<char>(c);
     if (c == '\n') break;
   }
   buffer[n] = '\0';
+  if (n > 0) stdin_mid_line = buffer[n - 1] != '\n';
   // A wait cut short by a signal reads nothing; the caller finds the
   // signal pending.  (A negative count would ask for a bigger buffer.)
   if (n == 0 && ferror(stdin)) clearerr(stdin);

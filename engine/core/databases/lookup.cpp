@@ -222,11 +222,13 @@ inline __attribute__((always_inline)) s_object *store_in_slot(s_object *fo, long
     return value;
   }
   s_object *stored = value;
-  if (value != unset_variable && value->frame == cons_frame && s_has_counted_data(value)) {
+  if (value != unset_variable && value->frame == cons_frame && s_is_counted_mode(value->mode)) {
     /* Permanent data (a constant of the code, a library object) is bound
      * through a slot header of its own: a replacement copies into the slot's
      * header in place, which must change neither the constant nor another
-     * name's value. */
+     * name's value.  That holds as well for a permanent header with no data
+     * yet (an empty list a routine made, a component of a kept database
+     * object): a replacement would grow the data in the header itself. */
     stored = New_vector(ev);
     *stored = *value;
     stored->name = const_cast<char *>(name->text);

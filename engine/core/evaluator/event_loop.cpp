@@ -4,7 +4,8 @@
  * Each turn of the loop serves exactly one event: a due monitor, or one
  * task read from the next ready reader, chosen round-robin.  The loop
  * blocks in poll(2) until input arrives, the first monitor is due, or a
- * signal interrupts the wait, so an idle engine uses no processor time (no
+ * signal interrupts the wait (s_signal_poll: also one that came just
+ * before it), so an idle engine uses no processor time (no
  * periodic wake-ups).  When standard input is the only reader and no
  * monitor waits, the reader task itself waits in the line reader, which
  * shows the prompt first.  Errors that unwind out of a task to the loop
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +27,7 @@
 
 #include "core/evaluator/errors.h"
 #include "core/evaluator/hooks.h"
+#include "core/evaluator/signals.h"
 #include "core/evaluator/monitors.h"
 #include "core/connections/connection.h"
 #include "core/connections/console.h"
@@ -349,11 +352,10 @@ int input_waiting(int fd, int wait, s_evaluator *ev) {
   }
   if (fd < 0 || fd >= FD_SETSIZE) return 0;
   for (;;) {
-    fd_set set;
-    FD_ZERO(&set);
-    FD_SET(fd, &set);
-    struct timeval tv = {Event_timeout.sec, static_cast<suseconds_t>(Event_timeout.usec)};
-    int n = select(fd + 1, &set, nullptr, nullptr, &tv);
+    struct pollfd p = {fd, POLLIN, 0};
+    // rounded up: a wait of under a millisecond is not a test without waiting
+    long ms = Event_timeout.sec * 1000 + (Event_timeout.usec + 999) / 1000;
+    int n = s_signal_poll(&p, 1, ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
     if (SignalPending) {
       process_signal();
       return 1;
@@ -494,7 +496,7 @@ int check_event(s_timeout *timeout) {
     long due_ms = monitor_wait_ms();
     if (readers.empty()) {
       if (due_ms < 0) return 0;
-      poll(nullptr, 0, static_cast<int>(due_ms));  // only monitors: sleep until the first is due
+      s_signal_poll(nullptr, 0, static_cast<int>(due_ms));  // only monitors: sleep until the first is due
       if (SignalPending) process_signal();
       return 0;
     }
@@ -516,7 +518,8 @@ int check_event(s_timeout *timeout) {
     if (due_ms >= 0 && (wait_ms < 0 || due_ms < wait_ms)) wait_ms = static_cast<int>(due_ms);
     for (size_t k = 0; k < readers.size(); k++)
       if ((readers[k].fd == 0 && stdin_buffered()) || pending[k]) wait_ms = 0;
-    int n = poll(fds.data(), fds.size(), wait_ms);
+    // a signal that came since the test above ends the wait at once
+    int n = s_signal_poll(fds.data(), fds.size(), wait_ms);
     if (SignalPending) {
       if (standard_prompt_shown) end_prompt_line();
       process_signal();

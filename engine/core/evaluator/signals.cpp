@@ -27,6 +27,12 @@
  * that hold their other storage.  When the walk finds anything else the
  * interrupt waits for the next one, as it does outside any routine.
  *
+ * A wait for input or time must not miss a signal that lands after the
+ * waiter last tested the flag and before it blocks: the handler also
+ * writes a byte into a pipe of the engine's own, and s_signal_poll watches
+ * that pipe beside what it waits for, so the test and the wait are one
+ * step whichever thread the signal is delivered to.
+ *
  * The stack probe compares the stack pointer with the bounds of the
  * thread's stack (pthread_getattr_np) instead of provoking a fault, so no
  * process-wide SIGSEGV handler is ever swapped (an in-process Java VM
@@ -34,7 +40,10 @@
  */
 #include "core/evaluator/signals.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <jni.h>
+#include <poll.h>
 #include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -46,6 +55,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
@@ -57,6 +67,10 @@
 namespace {
 volatile sig_atomic_t pending_signal = 0;  // written by the handler only
 volatile sig_atomic_t pending_count = 0;
+// The pipe the handler writes a byte into for every signal it records
+// ([0] read, [1] write; both non-blocking and closed on exec; -1 if it
+// could not be made).
+int wake_pipe[2] = {-1, -1};
 bool stack_probe_env_read = false;
 uintptr_t stack_low = 0;   // lowest usable address of the main stack
 uintptr_t stack_high = 0;  // its top
@@ -75,6 +89,32 @@ bool env_yes(const char *v) {
 const s_foreign_span *volatile foreign_span = nullptr;
 
 void catchall_at(int sig, siginfo_t *, void *context);
+
+void make_wake_pipe() {
+  if (pipe2(wake_pipe, O_CLOEXEC | O_NONBLOCK) != 0) wake_pipe[0] = wake_pipe[1] = -1;
+}
+
+// A child made by fork gets a pipe of its own, so that neither process
+// empties the other's.
+void wake_pipe_after_fork() {
+  if (wake_pipe[0] >= 0) close(wake_pipe[0]);
+  if (wake_pipe[1] >= 0) close(wake_pipe[1]);
+  make_wake_pipe();
+}
+
+void open_wake_pipe() {
+  if (wake_pipe[0] >= 0) return;
+  make_wake_pipe();
+  if (wake_pipe[0] >= 0) pthread_atfork(nullptr, nullptr, wake_pipe_after_fork);
+}
+
+// Empties the pipe: the signals its bytes stood for are pending or done.
+void drain_wake_pipe() {
+  if (wake_pipe[0] < 0) return;
+  char buf[64];
+  while (read(wake_pipe[0], buf, sizeof buf) > 0) {
+  }
+}
 
 void install(int sig) {
   struct sigaction sa;
@@ -156,6 +196,7 @@ void signal_init(void) {
       std::printf("S_IGNORE_JAVA_SIGNALS=%s : ignored because only valid value is 'yes' or unset\n", java);
     }
   }
+  open_wake_pipe();
   for (int s = 1; s < 20; s++) {
     if (s == SIGKILL || s == SIGSTOP) continue;
     if (S_sig_pars[s].action == 3) {
@@ -180,6 +221,54 @@ void catchall(int sig) {
   pending_signal = sig;
   pending_count = pending_count + 1;
   SignalPending = sig;  // the evaluator tests this word at its safe points
+  if (wake_pipe[1] >= 0) {
+    // wakes a wait in s_signal_poll, begun or about to begin (a full pipe
+    // already does)
+    int saved = errno;
+    ssize_t r = write(wake_pipe[1], "", 1);
+    (void)r;
+    errno = saved;
+  }
+}
+
+int s_signal_poll(struct pollfd *fds, unsigned long nfds, int timeout_ms) {
+  if (wake_pipe[0] < 0) {
+    if (SignalPending) {
+      errno = EINTR;
+      return -1;
+    }
+    return poll(fds, nfds, timeout_ms);
+  }
+  // Emptied before the flag is tested: a signal after the test leaves a
+  // byte that ends the wait at once.
+  drain_wake_pipe();
+  if (SignalPending) {
+    errno = EINTR;
+    return -1;
+  }
+  constexpr unsigned long kInline = 8;
+  struct pollfd inline_fds[kInline + 1];
+  std::vector<struct pollfd> more;
+  struct pollfd *all = inline_fds;
+  if (nfds > kInline) {
+    more.resize(nfds + 1);
+    all = more.data();
+  }
+  for (unsigned long i = 0; i < nfds; i++) all[i] = fds[i];
+  all[nfds] = {wake_pipe[0], POLLIN, 0};
+  int n = poll(all, nfds + 1, timeout_ms);
+  int saved = errno;
+  for (unsigned long i = 0; i < nfds; i++) fds[i].revents = all[i].revents;
+  if (n > 0 && (all[nfds].revents & POLLIN)) {
+    n--;
+    if (SignalPending || n == 0) {
+      // the wait was ended by a signal: reported as poll reports one
+      errno = EINTR;
+      return -1;
+    }
+  }
+  errno = saved;
+  return n;
 }
 
 const s_foreign_span *s_foreign_span_swap(const s_foreign_span *span) {

@@ -46,6 +46,12 @@ S_EXPORT int is_nPending_enabled(void);
 S_EXPORT void send_self(int sig);
 /* Forgets sig when it is the signal pending (a failure reported otherwise). */
 S_EXPORT void drop_pending_signal(int sig);
+/* Waits as poll(2) does for fds (none when nfds is 0) or timeout_ms
+ * milliseconds (-1: no limit), but ends at once with -1 and errno EINTR
+ * when a signal for the engine is pending or comes during the wait: a
+ * signal recorded just before the wait cannot be missed by it. */
+struct pollfd;
+S_EXPORT int s_signal_poll(struct pollfd *fds, unsigned long nfds, int timeout_ms);
 S_EXPORT int stack_probe_ok(void);
 S_EXPORT void stack_probe_do_stop(const char *name);
 S_EXPORT void S_set_use_stack_probe_flag(s_int *value);

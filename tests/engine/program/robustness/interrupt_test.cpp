@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
+
 #include "run_vorel.h"
 
 using namespace robust;
@@ -116,4 +118,136 @@ TEST(Interrupts, TerminationRequestEndsTheSession) {
     EXPECT_EQ(again.out, "[1] 5 6\n");
     fs::remove_all(d);
   }
+}
+
+namespace {
+// Waits about us microseconds without giving up the processor, so that the
+// signal lands at a chosen moment of the engine's way back to its wait.
+void spin_us(long us) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(us);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+// The ways an idle engine waits: in the reader on its input pipe; in the
+// event loop's poll while a monitor is due much later; with the standard
+// reader dropped, asleep until the monitor is due.  With no reader, no line can come between the interrupts, and the 22nd
+// error or signal in a row ends the session: that storm is shorter.
+struct idle_state {
+  const char *name;
+  const char *prelude;
+  bool reads;
+  int storm;
+};
+const idle_state idle_states[] = {
+    {"reader", "cat(\"ready\\n\")\n", true, 150},
+    {"loop", "tick <- function() cat(\"tick\\n\")\nm <- set.monitor(1000, tick)\ncat(\"ready\\n\")\n", true, 150},
+    {"monitors",
+     "tick <- function() cat(\"tick\\n\")\nm <- set.monitor(1000, tick)\n"
+     "cat(\"ready\\n\"); z <- .Call(\"drop_s_reader\", NULL)\n",
+     false, 20},
+};
+}  // namespace
+
+// An interrupt sent to an engine idle at its prompt, its input a pipe, is
+// reported at once and the session goes on.
+TEST(Interrupts, InterruptAtAnIdlePromptIsAnsweredAtOnce) {
+  fs::path d = scratch("idle_int");
+  fs::create_directories(d / ".Data");
+  engine e = start(d, {}, {}, "cat(\"ready\\n\")\n");
+  ASSERT_TRUE(e.wait_for("ready\n"));
+  usleep(300 * 1000);  // well inside the wait
+  auto sent = std::chrono::steady_clock::now();
+  e.signal(SIGINT);
+  ASSERT_TRUE(e.wait_for("Interrupt\n", 10)) << e.got;
+  EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(5));
+  e.send("cat(\"alive\\n\")\n");
+  result r = e.finish(30);
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("Interrupt\nalive\n"), std::string::npos) << r.out;
+  fs::remove_all(d);
+}
+
+// Interrupts sent one after another to an idle engine, each as soon as the
+// one before has been reported and after a short delay that differs from
+// one to the next, land at every point of the engine's way back into its
+// wait (just before it blocks, too): each is answered.  A line every tenth
+// interrupt shows the session going on (and keeps the count of errors in
+// a row low); a termination request ends the storm and the session.
+TEST(Interrupts, SignalStormAtAnIdleEngineIsAnsweredEachTime) {
+  for (const idle_state &st : idle_states) {
+    SCOPED_TRACE(st.name);
+    fs::path d = scratch(std::string("storm_") + st.name);
+    fs::create_directories(d / ".Data");
+    engine e = start(d, {}, {}, st.prelude);
+    ASSERT_TRUE(e.wait_for("ready\n"));
+    usleep(100 * 1000);
+    int lines = 0;
+    for (int i = 1; i <= st.storm; i++) {
+      e.signal(SIGINT);
+      ASSERT_TRUE(e.wait_for_count("Interrupt", static_cast<size_t>(i), 15))
+          << "interrupt " << i << " was not answered:\n" << e.got;
+      spin_us((i * 37) % 400);
+      if (i % 10 == 0 && st.reads) {
+        std::string mark = "line " + std::to_string(++lines);
+        e.send("cat(\"" + mark + "\\n\")\n");
+        ASSERT_TRUE(e.wait_for(mark + "\n", 15)) << e.got;
+      }
+    }
+    e.signal(SIGTERM);
+    ASSERT_TRUE(e.wait_for("Terminating S Session: Signal: software signal\n", 15)) << e.got;
+    result r = e.finish(30);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(r.out.find("tick"), std::string::npos) << r.out;
+    fs::remove_all(d);
+  }
+}
+
+// A termination request sent at many points of an idle engine's way into
+// its wait (a line has just been run) always ends the session.
+TEST(Interrupts, TerminationRequestAtAnyPointOfTheWaitEndsTheSession) {
+  for (const idle_state &st : idle_states) {
+    SCOPED_TRACE(st.name);
+    for (int i = 0; i < 12; i++) {
+      fs::path d = scratch(std::string("term_at_") + st.name);
+      fs::create_directories(d / ".Data");
+      engine e = start(d, {}, {}, st.prelude);
+      ASSERT_TRUE(e.wait_for("ready\n"));
+      spin_us(i * 60);
+      e.signal(SIGTERM);
+      EXPECT_TRUE(e.wait_for("Terminating S Session: Signal: software signal\n", 15)) << i << ": " << e.got;
+      result r = e.finish(15);
+      EXPECT_EQ(r.status, 1) << r.out;
+      fs::remove_all(d);
+    }
+  }
+}
+
+// The same storm at a terminal's idle prompt (the engine reads the
+// terminal's lines itself): each interrupt is answered and the prompt comes
+// back; the line typed after them runs whole.
+TEST(Interrupts, SignalStormAtAnIdleTerminalIsAnsweredEachTime) {
+  fs::path d = scratch("storm_tty");
+  fs::create_directories(d / ".Data");
+  engine e = start_on_terminal(d, "cat(\"ready\\n\")\n");
+  ASSERT_GT(e.pid, 0);
+  ASSERT_TRUE(e.wait_for("ready\r\n")) << e.got;
+  usleep(100 * 1000);
+  int lines = 0;
+  for (int i = 1; i <= 150; i++) {
+    e.signal(SIGINT);
+    ASSERT_TRUE(e.wait_for_count("Interrupt", static_cast<size_t>(i), 15))
+        << "interrupt " << i << " was not answered:\n" << e.got;
+    spin_us((i * 37) % 400);
+    if (i % 10 == 0) {
+      std::string mark = "line " + std::to_string(++lines);
+      e.send("cat(\"" + mark + "\\n\")\n");
+      ASSERT_TRUE(e.wait_for(mark + "\r\n", 15)) << e.got;
+    }
+  }
+  e.signal(SIGTERM);
+  ASSERT_TRUE(e.wait_for("Terminating S Session: Signal: software signal", 15)) << e.got;
+  result r = e.finish(30);
+  EXPECT_EQ(r.status, 1) << r.out;
+  fs::remove_all(d);
 }

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <signal.h>
@@ -140,6 +141,31 @@ engine start_on_file(const fs::path &dir, const fs::path &input, const std::vect
   return launch(dir, env, {}, input);
 }
 
+engine start_on_terminal(const fs::path &dir, const std::string &prelude) {
+  engine e;
+  std::vector<std::string> all = {"SHOME=" + (build_dir() / "shome").string(), "HOME=" + dir.string(),
+                                  "PATH=/usr/bin:/bin", "TERM=dumb"};
+  std::vector<char *> envp;
+  for (auto &v : all) envp.push_back(const_cast<char *>(v.c_str()));
+  envp.push_back(nullptr);
+  std::string prog = (build_dir() / "Vorel").string();
+  char *argv[] = {const_cast<char *>(prog.c_str()), nullptr};
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  if (pid < 0) return e;
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    execve(prog.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  e.pid = pid;
+  e.in = master;
+  e.out = fcntl(master, F_DUPFD_CLOEXEC, 0);  // finish() closes in before it reads the rest
+  if (!prelude.empty()) e.send(prelude);
+  return e;
+}
+
 void engine::send(const std::string &text) {
   // The output is read while the input is written: an engine that prints a
   // lot before it takes the rest of its input must not block on a full pipe
@@ -169,16 +195,26 @@ void engine::send(const std::string &text) {
   }
 }
 
-bool engine::wait_for(const std::string &text, int seconds) {
+namespace {
+size_t occurrences(const std::string &in, const std::string &text) {
+  size_t n = 0;
+  for (size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + text.size())) n++;
+  return n;
+}
+}  // namespace
+
+bool engine::wait_for(const std::string &text, int seconds) { return wait_for_count(text, 1, seconds); }
+
+bool engine::wait_for_count(const std::string &text, size_t count, int seconds) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   char buf[4096];
-  while (got.find(text) == std::string::npos) {
+  while (occurrences(got, text) < count) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     struct pollfd p = {out, POLLIN, 0};
     if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
     ssize_t n = read(out, buf, sizeof buf);
-    if (n <= 0) return got.find(text) != std::string::npos;
+    if (n <= 0) return occurrences(got, text) >= count;
     got.append(buf, static_cast<size_t>(n));
   }
   return true;

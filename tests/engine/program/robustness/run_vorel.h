@@ -30,6 +30,8 @@ struct engine {
   // Reads output until it contains text (or the engine's output ends);
   // false when it never came within seconds.
   bool wait_for(const std::string &text, int seconds = 60);
+  // The same until the output holds text count times.
+  bool wait_for_count(const std::string &text, size_t count, int seconds = 60);
   void signal(int sig);
   // Closes the input, reads the rest and waits for the engine to end.
   result finish(int seconds = 120);
@@ -63,6 +65,10 @@ engine start(const fs::path &dir, const std::vector<std::string> &env = {},
              const std::vector<std::string> &args = {}, const std::string &prelude = "");
 // Starts Vorel in dir with its standard input read from the file input.
 engine start_on_file(const fs::path &dir, const fs::path &input, const std::vector<std::string> &env = {});
+// Starts Vorel in dir on a terminal of its own (a pseudo terminal it leads,
+// in canonical mode): in and out are both the terminal's other side, and
+// what is sent is echoed back.  End it with a line that quits.
+engine start_on_terminal(const fs::path &dir, const std::string &prelude = "");
 result run(const fs::path &dir, const std::string &input, const std::vector<std::string> &env = {},
            const std::vector<std::string> &args = {}, int seconds = 120);
 std::string read_file(const fs::path &p);
