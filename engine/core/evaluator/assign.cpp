@@ -39,6 +39,7 @@
 #include "core/evaluator/substitute.h"
 #include "core/evaluator/tasks.h"
 #include "core/memory/alloc.h"
+#include "core/memory/append.h"
 #include "core/memory/coerce.h"
 #include "core/memory/move.h"
 #include "core/memory/refcount.h"
@@ -303,6 +304,10 @@ inline bool fresh_atomic_value(s_object *v, s_evaluator *ev) {
   return a && a->Type == S_ARENA_TYPE && a->ref_count == 0 && a->frame == ev->_cur_frame;
 }
 
+/* Whether "[[<-" has methods: get_generic of it, the answer "none"
+ * remembered (below). */
+inline bool element_methods(s_evaluator *ev);
+
 /* l[[i]] <- v in a function or at the top level, for a local plain list
  * that only its slot holds, i a name or a number giving one position inside
  * the list (see element()):
@@ -364,8 +369,7 @@ bool quick_component_write(s_object *r, s_object *old, s_object *value, int perm
    * keeps, at the top level) is never written over */
   if (!cur || cur == value) return false;
   bool own = cur->frame == old->frame;
-  if ((!own && !fresh_atomic_value(value, ev)) || held_for_replacement(old, ev) ||
-      get_generic(Replace_names[3], ev))
+  if ((!own && !fresh_atomic_value(value, ev)) || held_for_replacement(old, ev) || element_methods(ev))
     return false;
   if (own) {
     if (s_overwrite_component(cur, old, value, ev)) {
@@ -377,8 +381,21 @@ bool quick_component_write(s_object *r, s_object *old, s_object *value, int perm
   if (cur->value.Long == value->value.Long) return false;
   /* the component keeps the old one's name, as element() gives it */
   const char *cname = cur->name ? cur->name : Empty_name->text;
-  incr_ref_count(value, 0, ev->_Local_data, ev);
-  repl_named_element(old, k, nullptr, cname, value, ev);
+  if (name_eq(value->name ? value->name : "", cname)) {
+    /* incr_ref_count(v, 0, frame) then repl_named_element, as they go for
+     * v here (atomic, its data counted 0 in the current storage frame, no
+     * checking): v is held against the frame and counted for the list,
+     * two counts of its data and nothing below it; the old component is
+     * released against the list's frame; v, whose name is the
+     * component's, is stored as it is. */
+    value->frame = ev->_Local_data;
+    s_data_arena(value->value.Long)->ref_count += 2;
+    decr_in_frame(cur, 1, old->frame, ev);
+    old->value.tree[k - 1] = value;
+  } else {
+    incr_ref_count(value, 0, ev->_Local_data, ev);
+    repl_named_element(old, k, nullptr, cname, value, ev);
+  }
   *held = value;
   return true;
 }

@@ -276,28 +276,37 @@ void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs, int fr
 }
 
 namespace {
-// Marks h and everything under it shared for good, as the count walk would
-// have counted it (a header without a frame object is held for frame).
-// Stops at data marked already, whose components are marked too.
+// Marks x shared for good, as the count walk would have counted it (a
+// header without a frame object is held for frame); true when x's
+// components are still to be marked.  Data marked already stops the walk:
+// its components are marked too.
+inline bool mark_one_deep_shared(s_object *x, s_object *frame, s_evaluator *ev) {
+  if (!x || x->frame == cons_frame) return false;
+  if (!x->frame) x->frame = frame;
+  if (x->map) {
+    if (x->map->count >= 0 && !s_deep_shared_count(x->map->count)) x->map->count += S_DEEP_SHARED;
+    return false;
+  }
+  if (!s_has_counted_data(x)) return false;
+  S_arena *a = s_data_arena(x->value.Long);
+  if (__builtin_expect(!a || a->Type != S_ARENA_TYPE, 0))
+    bad_count_arena(a, "Internal error: data for incrementing ref. count didn't point to a valid arena (0x%x)",
+                    ev);
+  if (s_deep_shared_count(a->ref_count)) return false;
+  if (a->ref_count >= 0) a->ref_count += S_DEEP_SHARED;
+  return s_has_components(x->mode) && x->value.tree && x->length > 0;
+}
+
+// Marks h and everything under it shared for good.  An object without
+// components to walk (a permanent one, atomic data: the usual component of
+// a list) is marked without the worklist, which is only made for a list.
 void mark_deep_shared(s_object *h, s_object *frame, s_evaluator *ev) {
-  std::vector<s_object *> todo{h};
+  if (!mark_one_deep_shared(h, frame, ev)) return;
+  std::vector<s_object *> todo(h->value.tree, h->value.tree + h->length);
   while (!todo.empty()) {
     s_object *x = todo.back();
     todo.pop_back();
-    if (!x || x->frame == cons_frame) continue;
-    if (!x->frame) x->frame = frame;
-    if (x->map) {
-      if (x->map->count >= 0 && !s_deep_shared_count(x->map->count)) x->map->count += S_DEEP_SHARED;
-      continue;
-    }
-    if (!s_has_counted_data(x)) continue;
-    S_arena *a = s_data_arena(x->value.Long);
-    if (__builtin_expect(!a || a->Type != S_ARENA_TYPE, 0))
-      bad_count_arena(a, "Internal error: data for incrementing ref. count didn't point to a valid arena (0x%x)",
-                      ev);
-    if (s_deep_shared_count(a->ref_count)) continue;
-    if (a->ref_count >= 0) a->ref_count += S_DEEP_SHARED;
-    if (s_has_components(x->mode) && x->value.tree)
+    if (mark_one_deep_shared(x, frame, ev))
       for (long i = 0; i < x->length; i++) todo.push_back(x->value.tree[i]);
   }
 }
@@ -324,8 +333,12 @@ void incr_stored(s_object *h, int depth, s_object *frame, std::vector<std::pair<
   if (a->ref_count >= 2) {
     // Held more than once: whatever lies under it is shared while it is,
     // and is marked so once rather than counted on every store.
+    // (a permanent component, one the session keeps, is neither counted
+    // nor marked: it is passed over at once unless checking watches)
+    const bool checking = check_on(ev);
     for (long i = 0; i < h->length; i++) {
       s_object *c = h->value.tree[i];
+      if (c && c->frame == cons_frame && !checking) continue;
       incr_ref_count(c, 0, frame, ev);
       if (c) mark_deep_shared(c, frame, ev);
     }
