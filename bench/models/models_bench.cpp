@@ -80,24 +80,34 @@ int main() {
   // one call of it, and a fresh Python process that makes the same data and
   // times its first curve_fit.  The fit is made inside a function, so that
   // its result is not written into the working database (curve_fit's is
-  // kept nowhere).  Ours is each session with the fit less the fastest
-  // session without it; the best of the rounds with the spreads.
+  // kept nowhere).  Ours is read inside the session from the system clock
+  // (`date`, whose start-up is taken out by timing two readings with nothing
+  // between): whole sessions differ by more than the fit from run to run, so
+  // the difference of two sessions is no measure of it.  The best of the
+  // rounds with the spreads.
   {
     const std::string first_setup = nls_setup +
                                     "g <- function() { z <- nls(y ~ a * exp(-b * x), d, start = list(a = 1, b = 1)); 0 }\n0\n";
     const std::string py_first = "models_timings.py --first " + m;
-    std::vector<double> full;
-    double base = INFINITY;
-    bench::Times theirs;
+    const std::string first_timed = first_setup +
+                                    "now. <- function() as.numeric(system(\"date +%s.%N\", intern = T))\n"
+                                    "a <- now.()\nb <- now.()\ng()\nc <- now.()\n"
+                                    "cat(\"firstfit\", (c - b) - (b - a), \"\\n\")\n";
+    bench::Times ours, theirs;
     for (int r = 0; r < bench::reps(); r++) {
       bench::RoundPin pin;
-      base = std::fmin(base, run_vorel(dir, first_setup));
-      full.push_back(run_vorel(dir, first_setup + "g()\n"));
+      double fit = NAN;
+      if (!std::isnan(run_vorel(dir, first_timed))) {
+        FILE *f = std::fopen((dir + "/out.txt").c_str(), "r");
+        char line[256];
+        while (f && std::fgets(line, sizeof line, f))
+          if (std::sscanf(line, "firstfit %lf", &fit) == 1) break;
+        if (f) std::fclose(f);
+      }
+      ours.add(fit);
       auto t = bench::reference_timings(src.c_str(), py_first);
       theirs.add(t.count("curve_fit_first") ? t["curve_fit_first"] : NAN);
     }
-    bench::Times ours;
-    for (double t : full) ours.add(t - base);
     const std::string what = "nls, exponential model, " + m + " points, first fit";
     if (!(theirs.best < 1e300))
       std::printf("  %-44s %9.3f s   (SciPy: not available)\n", what.c_str(), ours.best);
