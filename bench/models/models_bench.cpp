@@ -3,11 +3,14 @@
 // patsy's dmatrix on the same data, and a Gauss-Newton nls fit of an
 // exponential model to 10^5 points against SciPy's curve_fit.  Both sides
 // run in the same benchmark; the S side runs through the `Vorel` program
-// with the S library of the build, and its time is that of the session
-// less the time of the same session without the timed step.  The nls fit
+// with the S library of the build, and its time is read inside the session
+// from the system clock before and after the timed step (whole sessions
+// differ from run to run by more than a fit takes, so the difference of a
+// session with the step and one without is no measure of it).  The nls fit
 // is timed three ways: the first fit of a fresh session against the first
 // curve_fit of a fresh Python process (nothing either keeps from an earlier
-// fit can help it; the two in turns, best of five with spreads), five fits in a fresh session (divided by five), and
+// fit can help it; the two in turns, best of five with spreads), five fits
+// in a fresh session (divided by five), and
 // ten fits after an untimed one, against the mean of ten SciPy fits after
 // an untimed one; the evaluations of the model per fit are counted on both
 // sides.
@@ -30,13 +33,29 @@ using bench::run_vorel;
 
 namespace {
 
-double best_difference(const std::string &dir, const std::string &setup, const std::string &timed, int rounds) {
-  double base = INFINITY, full = INFINITY;
-  for (int r = 0; r < rounds; r++) {
-    base = std::fmin(base, run_vorel(dir, setup));
-    full = std::fmin(full, run_vorel(dir, setup + timed));
-  }
-  return full - base;
+// The S lines that read the clock: two readings with nothing between take
+// out the start of `date` itself.
+const char *const clock_def = "now. <- function() as.numeric(system(\"date +%s.%N\", intern = T))\n";
+
+// Seconds of `timed` (top-level lines) after `setup` in one session, read
+// inside it; NaN when the session failed.
+double inside_seconds(const std::string &dir, const std::string &setup, const std::string &timed) {
+  std::string script = setup + clock_def + "tm.a <- now.()\ntm.b <- now.()\n" + timed +
+                       "tm.c <- now.()\ncat(\"inside\", (tm.c - tm.b) - (tm.b - tm.a), \"\\n\")\n";
+  double t = NAN;
+  if (std::isnan(run_vorel(dir, script))) return t;
+  FILE *f = std::fopen((dir + "/out.txt").c_str(), "r");
+  char line[256];
+  while (f && std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "inside %lf", &t) == 1) break;
+  if (f) std::fclose(f);
+  return t;
+}
+
+double best_inside(const std::string &dir, const std::string &setup, const std::string &timed, int rounds) {
+  double best = INFINITY;
+  for (int r = 0; r < rounds; r++) best = std::fmin(best, inside_seconds(dir, setup, timed));
+  return best;
 }
 
 }  // namespace
@@ -62,7 +81,7 @@ int main() {
   // inside a function: a top-level assignment would also write the matrix
   // into the working database, which the Python side does not do
   std::string mm_timed = "g <- function() { m <- model.matrix(y ~ f * x, mf); dim(m) }\ng()\n";
-  double mm = best_difference(dir, mm_setup, mm_timed, 3);
+  double mm = best_inside(dir, mm_setup, mm_timed, 3);
   auto it = ref.find("dmatrix");
   std::printf("  %-44s %9.3f s   patsy %9.3f s   ratio %.2f\n", ("model.matrix(y ~ f * x), " + n + " rows").c_str(),
               mm, it == ref.end() ? NAN : it->second, it == ref.end() ? NAN : mm / it->second);
@@ -80,30 +99,16 @@ int main() {
   // one call of it, and a fresh Python process that makes the same data and
   // times its first curve_fit.  The fit is made inside a function, so that
   // its result is not written into the working database (curve_fit's is
-  // kept nowhere).  Ours is read inside the session from the system clock
-  // (`date`, whose start-up is taken out by timing two readings with nothing
-  // between): whole sessions differ by more than the fit from run to run, so
-  // the difference of two sessions is no measure of it.  The best of the
-  // rounds with the spreads.
+  // kept nowhere).  Ours is read inside the session (`inside_seconds`).
+  // The best of the rounds with the spreads.
   {
     const std::string first_setup = nls_setup +
                                     "g <- function() { z <- nls(y ~ a * exp(-b * x), d, start = list(a = 1, b = 1)); 0 }\n0\n";
     const std::string py_first = "models_timings.py --first " + m;
-    const std::string first_timed = first_setup +
-                                    "now. <- function() as.numeric(system(\"date +%s.%N\", intern = T))\n"
-                                    "a <- now.()\nb <- now.()\ng()\nc <- now.()\n"
-                                    "cat(\"firstfit\", (c - b) - (b - a), \"\\n\")\n";
     bench::Times ours, theirs;
     for (int r = 0; r < bench::reps(); r++) {
       bench::RoundPin pin;
-      double fit = NAN;
-      if (!std::isnan(run_vorel(dir, first_timed))) {
-        FILE *f = std::fopen((dir + "/out.txt").c_str(), "r");
-        char line[256];
-        while (f && std::fgets(line, sizeof line, f))
-          if (std::sscanf(line, "firstfit %lf", &fit) == 1) break;
-        if (f) std::fclose(f);
-      }
+      double fit = inside_seconds(dir, first_setup, "g()\n");
       ours.add(fit);
       auto t = bench::reference_timings(src.c_str(), py_first);
       theirs.add(t.count("curve_fit_first") ? t["curve_fit_first"] : NAN);
@@ -119,7 +124,7 @@ int main() {
   // Cold: five fits in a fresh session (the first one touches the fit's
   // memory for the first time), against the best of three fits of SciPy.
   std::string nls_timed = "for(k in 1:5) " + nls_fit;
-  double fit = best_difference(dir, nls_setup, nls_timed, 3) / 5;
+  double fit = best_inside(dir, nls_setup, nls_timed, 3) / 5;
   it = ref.find("curve_fit");
   std::printf("  %-44s %9.3f s   SciPy %9.3f s   ratio %.2f\n", ("nls, exponential model, " + m + " points").c_str(),
               fit, it == ref.end() ? NAN : it->second, it == ref.end() ? NAN : fit / it->second);
@@ -128,7 +133,7 @@ int main() {
   // (no derivatives given) and stop by their own default tests; the number
   // of model evaluations per fit shows that they do the same work.
   std::string warm_setup = nls_setup + nls_fit;
-  double warm = best_difference(dir, warm_setup, "for(k in 1:10) " + nls_fit, 5) / 10;
+  double warm = best_inside(dir, warm_setup, "for(k in 1:10) " + nls_fit, 5) / 10;
   it = ref.find("curve_fit_warm");
   std::printf("  %-44s %9.3f s   SciPy %9.3f s   ratio %.2f\n", "  warm, mean of 10 fits", warm,
               it == ref.end() ? NAN : it->second, it == ref.end() ? NAN : warm / it->second);
