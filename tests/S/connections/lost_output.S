@@ -1,7 +1,9 @@
 # Output that never reaches its file is an error of the call that wrote it
 # or closed its connection, however little was written; the connection is
 # closed all the same, and nothing is told twice.
-fds <- function() length(readLines(pipe("ls /proc/$PPID/fd")))
+# the session's descriptors open on the files written here (other descriptors
+# the session or its parent holds come and go, and are no concern of this)
+fds <- function() length(grep("/dev/full|lost\\.txt", readLines(pipe("ls -l /proc/$PPID/fd"))))
 # the messages go to a file, shown at the end with their descriptor
 # numbers (which depend on what the session has open) left out
 m <- .Call("s_c_sink_ex", file("msg.txt"), 2, "w")
