@@ -415,22 +415,11 @@ void DQKBuf::copyDoubleColumn(DQKBufWriter *w, long wrow, long wcol, DQKBufReade
   DQKBuf *src = r ? r->getBuf() : nullptr;
   if (!w || !copyApplies(this, wcol, src, rcol, n, DOUBLE))
     return;
-  long dr = w->getBufferRowNum(wrow), sr = r->getBufferRowNum(rrow);
   if (m_bytes_per_row == 8 && src->m_bytes_per_row == 8) {   // single-column rows: contiguous runs
-    long k = 0;
-    while (k < n) {
-      long run = std::min({n - k, m_num_rows - dr, src->m_num_rows - sr});
-      memcpy(m_data + (int64_t)dr * 8, src->m_data + (int64_t)sr * 8, run * 8);
-      k += run;
-      dr += run;   // a run ends at a ring's end at most: the next starts at 0
-      if (dr == m_num_rows)
-        dr = 0;
-      sr += run;
-      if (sr == src->m_num_rows)
-        sr = 0;
-    }
+    copyDoubleColumns(w, wrow, wcol, r, rrow, rcol, n, 1);
     return;
   }
+  long dr = w->getBufferRowNum(wrow), sr = r->getBufferRowNum(rrow);
   copyColumn(this, dr, wcol, src, sr, rcol, n, [](char *d, char *s) { memcpy(d, s, 8); });
 }
 
