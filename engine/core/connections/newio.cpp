@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <new>
 
 #include "core/connections/console.h"
 #include "core/connections/host_services.h"
@@ -645,7 +646,14 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
   constexpr size_t chunk = size_t(1) << 20, spill = size_t(16) << 10, slack = 64;
   const int fd = chunk_descriptor(stream);
   const size_t room = fd >= 0 ? chunk + spill : chunk;
-  std::unique_ptr<char[]> space(new char[chunk + spill + slack]);
+  // The chunk starts a page: the kernel copies a block that starts within
+  // the last 32 bytes of a page at half its speed.
+  struct release {
+    void operator()(char *p) const { free(p); }
+  };
+  void *memory = nullptr;
+  if (posix_memalign(&memory, kPage, chunk + spill + slack) != 0) throw std::bad_alloc();
+  std::unique_ptr<char, release> space(static_cast<char *>(memory));
   char *const out = space.get(), *const end = out + room;
   char *at = out;
   size_t eols = 0;  // newlines among the bytes of the chunk
