@@ -669,8 +669,10 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
     short_writes++;
     if (failed) failed(data);
   };
-  // the chunk's bytes up to the file's next multiple of a chunk go out (all
-  // of them when not by the descriptor), the rest stays at its start
+  // the chunk's bytes up to the file's next multiple of a chunk go out and
+  // the rest stays at its start; all of them when not by the descriptor, or
+  // when more than `spill` would stay (the writes come to a multiple again
+  // within a few chunks, with no large move)
   auto put_chunk = [&]() {
     const size_t have = static_cast<size_t>(at - out);
     size_t w = have;
@@ -680,7 +682,8 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
         pos = p > 0 ? static_cast<uint64_t>(p) : 0;
         placed = true;
       }
-      if (placed && chunk - pos % chunk < have) w = chunk - pos % chunk;
+      const size_t to = chunk - pos % chunk;
+      if (placed && to < have && have - to <= spill) w = to;
     }
     const size_t rest = have - w, rest_eols = rest ? newlines_among(out + w, rest) : 0;
     put(out, w, eols - rest_eols);
