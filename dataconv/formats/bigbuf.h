@@ -112,6 +112,14 @@ class gather {
   bool grow(size_t want) {
     size_t cap = std::max<size_t>({want, cap_ * 2, 512});
     size_t bytes = cap * sizeof(T);
+    if (!p_ && bytes <= kKeptMax) {
+      // A first block: the kept mapping when there is one (its pages at hand).
+      size_t had = 0;
+      if (void *k = take_kept_block(kPage, &had)) {
+        p_ = static_cast<T *>(k), cap_ = had / sizeof(T), mapped_ = true;
+        return true;
+      }
+    }
     if (bytes >= kBig) {
       bytes = (bytes + kPage - 1) / kPage * kPage;
       void *q = MAP_FAILED;
