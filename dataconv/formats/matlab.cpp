@@ -16,7 +16,10 @@
 // in the host's byte order as a block; anything else (a dataset, a wider
 // matrix, a compressed element, which is inflated from 1 MiB blocks of the
 // file) is read whole into one buffer, whose columns are swapped in place
-// on first use.  Buffers of a megabyte or more are mapped in large pages.
+// on first use.  Buffers of a megabyte or more are mapped in large pages;
+// a reader's windows and a writer's columns take the mapping an earlier
+// reader or writer of the process left (bigbuf.h), so that its pages are
+// not had again.
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
