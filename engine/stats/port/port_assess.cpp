@@ -291,9 +291,8 @@ using port_quad::transpose4;
 namespace {
 
 /* dl7upd_ once its first sweep is found (nn >= 1). */
-__attribute__((target_clones("avx", "default"))) void update_after_sweep(const double *l, double *lplus, long nn,
-                                                                          const double *z,
-                                                                          const port::FirstSweep &sweep) {
+inline __attribute__((always_inline)) void update_kernel(const double *l, double *lplus, long nn, const double *z,
+                                                         const port::FirstSweep &sweep) {
   auto tri = [](long i) { return i * (i - 1) / 2; };
   const double *const c1 = sweep.c1.data(), *const s1 = sweep.s1.data();
   const char *const on1 = sweep.on1.data();
@@ -529,6 +528,17 @@ __attribute__((target_clones("avx", "default"))) void update_after_sweep(const d
     double *out = lplus + tri(j + 1);
     for (long i = 0; i <= j; i++) out[i] = sg[i] * col[i];
   }
+}
+
+__attribute__((target("avx2"))) void update_avx2(const double *l, double *lplus, long nn, const double *z,
+                                                 const port::FirstSweep &sweep) {
+  update_kernel(l, lplus, nn, z, sweep);
+}
+void update_sse2(const double *l, double *lplus, long nn, const double *z, const port::FirstSweep &sweep) {
+  update_kernel(l, lplus, nn, z, sweep);
+}
+void update_after_sweep(const double *l, double *lplus, long nn, const double *z, const port::FirstSweep &sweep) {
+  (port::kernels_avx2() ? update_avx2 : update_sse2)(l, lplus, nn, z, sweep);
 }
 
 }  // namespace

@@ -129,7 +129,24 @@ double sqteta() {
   return s;
 }
 
+bool baseline_forced = false;
+
 }  // namespace
+
+/* The triangle kernels come in two versions from the same code: one for
+ * processors with AVX2 (vectors of four doubles in one register) and the
+ * baseline one (two SSE2 registers).  Neither contracts a multiply and an
+ * add, and each lane does the scalar operation, so both give the same bits;
+ * the processor's is picked once. */
+bool port::kernels_avx2() {
+  static const bool have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return have && !baseline_forced;
+}
+
+void port::force_baseline_kernels(bool on) { baseline_forced = on; }
 
 /* Machine constants. */
 double dr7mdc_(const f_int *k) {
@@ -331,16 +348,35 @@ inline __attribute__((always_inline)) void forward_solve(const f_int *n, double 
   }
 }
 
-__attribute__((target_clones("avx", "default"))) void dl7ivm_(const f_int *n, double *x, const double *l,
-                                                               const double *y) {
+static inline __attribute__((always_inline)) void ivm_kernel(const f_int *n, double *x, const double *l,
+                                                             const double *y) {
   forward_solve(n, x, l, y, [] {});
+}
+__attribute__((target("avx2"))) static void ivm_kernel_avx2(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  ivm_kernel(n, x, l, y);
+}
+static void ivm_kernel_sse2(const f_int *n, double *x, const double *l, const double *y) { ivm_kernel(n, x, l, y); }
+void dl7ivm_(const f_int *n, double *x, const double *l, const double *y) {
+  (port::kernels_avx2() ? ivm_kernel_avx2 : ivm_kernel_sse2)(n, x, l, y);
 }
 
 /* The rows' divisions and the sweep's rotations are two chains that do not
  * wait on each other: taken in turns, each runs while the other waits. */
-__attribute__((target_clones("avx", "default"))) void port::ivm_beside(const f_int *n, double *x, const double *l,
-                                                                        const double *y, FirstSweep &sweep) {
+static inline __attribute__((always_inline)) void ivm_beside_kernel(const f_int *n, double *x, const double *l,
+                                                                    const double *y, port::FirstSweep &sweep) {
   forward_solve(n, x, l, y, [&sweep] { sweep.step(); });
+}
+__attribute__((target("avx2"))) static void ivm_beside_kernel_avx2(const f_int *n, double *x, const double *l,
+                                                                   const double *y, port::FirstSweep &sweep) {
+  ivm_beside_kernel(n, x, l, y, sweep);
+}
+static void ivm_beside_kernel_sse2(const f_int *n, double *x, const double *l, const double *y,
+                                   port::FirstSweep &sweep) {
+  ivm_beside_kernel(n, x, l, y, sweep);
+}
+void port::ivm_beside(const f_int *n, double *x, const double *l, const double *y, port::FirstSweep &sweep) {
+  (port::kernels_avx2() ? ivm_beside_kernel_avx2 : ivm_beside_kernel_sse2)(n, x, l, y, sweep);
 }
 
 /* Solves L' X = Y.  Four rows of L at a time: their unknowns are found
@@ -348,8 +384,8 @@ __attribute__((target_clones("avx", "default"))) void port::ivm_beside(const f_i
  * rest of X four columns at a time (from the top element down), each
  * element losing them in the order of the rows, from the bottom, as row by
  * row; a zero unknown subtracts nothing, as row by row. */
-__attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, double *x, const double *l,
-                                                               const double *y) {
+static inline __attribute__((always_inline)) void itv_kernel(const f_int *n, double *x, const double *l,
+                                                             const double *y) {
   long nn = *n;
   if (x != y)
     for (long i = 0; i < nn; i++) x[i] = y[i];
@@ -408,13 +444,21 @@ __attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, do
     sub_multiple(i - 1, x, row, xi);
   }
 }
+__attribute__((target("avx2"))) static void itv_kernel_avx2(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  itv_kernel(n, x, l, y);
+}
+static void itv_kernel_sse2(const f_int *n, double *x, const double *l, const double *y) { itv_kernel(n, x, l, y); }
+void dl7itv_(const f_int *n, double *x, const double *l, const double *y) {
+  (port::kernels_avx2() ? itv_kernel_avx2 : itv_kernel_sse2)(n, x, l, y);
+}
 
 /* X = L' Y.  X(i) sums L(k,i) Y(k) over k = i, ..., N in that order; the
  * sums are built row by row of L (reading the packed triangle in storage
  * order), four rows at a time over the columns they share, with the same
  * additions in the same order as column by column. */
-__attribute__((target_clones("avx", "default"))) void dl7tvm_(const f_int *n, double *x, const double *l,
-                                                               const double *y) {
+static inline __attribute__((always_inline)) void tvm_kernel(const f_int *n, double *x, const double *l,
+                                                             const double *y) {
   long nn = *n;
   if (nn < 1) return;
   std::vector<double> kept;
@@ -450,14 +494,22 @@ __attribute__((target_clones("avx", "default"))) void dl7tvm_(const f_int *n, do
   }
   for (; k <= nn; k++) add_multiple(k, x, l + tri(k), y[k - 1]);
 }
+__attribute__((target("avx2"))) static void tvm_kernel_avx2(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  tvm_kernel(n, x, l, y);
+}
+static void tvm_kernel_sse2(const f_int *n, double *x, const double *l, const double *y) { tvm_kernel(n, x, l, y); }
+void dl7tvm_(const f_int *n, double *x, const double *l, const double *y) {
+  (port::kernels_avx2() ? tvm_kernel_avx2 : tvm_kernel_sse2)(n, x, l, y);
+}
 
 /* X = L Y (computed from the bottom so X and Y may share storage).  Eight
  * rows' sums run side by side, each over j in order, and are stored only
  * when all eight are done, so rows above still read the Y they need.  Two
  * groups of eight take the columns both have together (their chains of
  * additions overlap), then each its own last columns. */
-__attribute__((target_clones("avx", "default"))) void dl7vml_(const f_int *n, double *x, const double *l,
-                                                               const double *y) {
+static inline __attribute__((always_inline)) void vml_kernel(const f_int *n, double *x, const double *l,
+                                                             const double *y) {
   long nn = *n, i = nn;
   // Rows i, i-1, ..., i-7 (1-based) whose sums over [0, m4) are in acc0
   // and acc1: the rest of each row, then the stores.
@@ -502,6 +554,14 @@ __attribute__((target_clones("avx", "default"))) void dl7vml_(const f_int *n, do
     for (long j = 1; j <= i; j++) t += row[j - 1] * y[j - 1];
     x[i - 1] = t;
   }
+}
+__attribute__((target("avx2"))) static void vml_kernel_avx2(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  vml_kernel(n, x, l, y);
+}
+static void vml_kernel_sse2(const f_int *n, double *x, const double *l, const double *y) { vml_kernel(n, x, l, y); }
+void dl7vml_(const f_int *n, double *x, const double *l, const double *y) {
+  (port::kernels_avx2() ? vml_kernel_avx2 : vml_kernel_sse2)(n, x, l, y);
 }
 
 /* A = lower triangle of L L' (from the bottom row up: A may be L). */

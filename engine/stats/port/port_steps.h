@@ -13,6 +13,13 @@ namespace port {
 
 inline long tri(long i) { return i * (i - 1) / 2; }
 
+/* Whether the triangle kernels and the factored update run their AVX2
+ * versions (the processor has AVX2 and the baseline is not forced); both
+ * versions give the same results to the last bit.  Forcing the baseline
+ * serves the tests, which check both. */
+bool kernels_avx2();
+void force_baseline_kernels(bool on);
+
 /* Moré-Hebden step on the packed scaled Hessian A (order p) for the scaled
  * gradient dig and radius rad, with the step tolerances of V.  Returns the
  * scaled step u (the step in the scaled variables is -u) and fills the step
