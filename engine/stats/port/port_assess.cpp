@@ -534,11 +534,15 @@ __attribute__((target("avx2"))) void update_avx2(const double *l, double *lplus,
                                                  const port::FirstSweep &sweep) {
   update_kernel(l, lplus, nn, z, sweep);
 }
+__attribute__((target("avx"))) void update_avx(const double *l, double *lplus, long nn, const double *z,
+                                               const port::FirstSweep &sweep) {
+  update_kernel(l, lplus, nn, z, sweep);
+}
 void update_sse2(const double *l, double *lplus, long nn, const double *z, const port::FirstSweep &sweep) {
   update_kernel(l, lplus, nn, z, sweep);
 }
 void update_after_sweep(const double *l, double *lplus, long nn, const double *z, const port::FirstSweep &sweep) {
-  (port::kernels_avx2() ? update_avx2 : update_sse2)(l, lplus, nn, z, sweep);
+  port::pick_kernel(update_avx2, update_avx, update_sse2)(l, lplus, nn, z, sweep);
 }
 
 }  // namespace

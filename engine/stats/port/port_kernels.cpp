@@ -129,24 +129,26 @@ double sqteta() {
   return s;
 }
 
-bool baseline_forced = false;
+port::KernelSet kernel_limit = port::KernelSet::avx2;
 
 }  // namespace
 
-/* The triangle kernels come in two versions from the same code: one for
- * processors with AVX2 (vectors of four doubles in one register) and the
- * baseline one (two SSE2 registers).  Neither contracts a multiply and an
- * add, and each lane does the scalar operation, so both give the same bits;
+/* The triangle kernels come in versions from the same code: for
+ * processors with AVX2 or AVX (vectors of four doubles in one register) and
+ * the baseline one (two SSE2 registers).  None contracts a multiply and an
+ * add, and each lane does the scalar operation, so all give the same bits;
  * the processor's is picked once. */
-bool port::kernels_avx2() {
-  static const bool have = [] {
+port::KernelSet port::kernel_set() {
+  static const KernelSet have = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") ? KernelSet::avx2
+           : __builtin_cpu_supports("avx") ? KernelSet::avx
+                                           : KernelSet::baseline;
   }();
-  return have && !baseline_forced;
+  return std::min(have, kernel_limit);
 }
 
-void port::force_baseline_kernels(bool on) { baseline_forced = on; }
+void port::limit_kernels(KernelSet most) { kernel_limit = most; }
 
 /* Machine constants. */
 double dr7mdc_(const f_int *k) {
@@ -356,9 +358,13 @@ __attribute__((target("avx2"))) static void ivm_kernel_avx2(const f_int *n, doub
                                                             const double *y) {
   ivm_kernel(n, x, l, y);
 }
+__attribute__((target("avx"))) static void ivm_kernel_avx(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  ivm_kernel(n, x, l, y);
+}
 static void ivm_kernel_sse2(const f_int *n, double *x, const double *l, const double *y) { ivm_kernel(n, x, l, y); }
 void dl7ivm_(const f_int *n, double *x, const double *l, const double *y) {
-  (port::kernels_avx2() ? ivm_kernel_avx2 : ivm_kernel_sse2)(n, x, l, y);
+  port::pick_kernel(ivm_kernel_avx2, ivm_kernel_avx, ivm_kernel_sse2)(n, x, l, y);
 }
 
 /* The rows' divisions and the sweep's rotations are two chains that do not
@@ -371,12 +377,16 @@ __attribute__((target("avx2"))) static void ivm_beside_kernel_avx2(const f_int *
                                                                    const double *y, port::FirstSweep &sweep) {
   ivm_beside_kernel(n, x, l, y, sweep);
 }
+__attribute__((target("avx"))) static void ivm_beside_kernel_avx(const f_int *n, double *x, const double *l,
+                                                                   const double *y, port::FirstSweep &sweep) {
+  ivm_beside_kernel(n, x, l, y, sweep);
+}
 static void ivm_beside_kernel_sse2(const f_int *n, double *x, const double *l, const double *y,
                                    port::FirstSweep &sweep) {
   ivm_beside_kernel(n, x, l, y, sweep);
 }
 void port::ivm_beside(const f_int *n, double *x, const double *l, const double *y, port::FirstSweep &sweep) {
-  (port::kernels_avx2() ? ivm_beside_kernel_avx2 : ivm_beside_kernel_sse2)(n, x, l, y, sweep);
+  port::pick_kernel(ivm_beside_kernel_avx2, ivm_beside_kernel_avx, ivm_beside_kernel_sse2)(n, x, l, y, sweep);
 }
 
 /* Solves L' X = Y.  Four rows of L at a time: their unknowns are found
@@ -448,9 +458,13 @@ __attribute__((target("avx2"))) static void itv_kernel_avx2(const f_int *n, doub
                                                             const double *y) {
   itv_kernel(n, x, l, y);
 }
+__attribute__((target("avx"))) static void itv_kernel_avx(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  itv_kernel(n, x, l, y);
+}
 static void itv_kernel_sse2(const f_int *n, double *x, const double *l, const double *y) { itv_kernel(n, x, l, y); }
 void dl7itv_(const f_int *n, double *x, const double *l, const double *y) {
-  (port::kernels_avx2() ? itv_kernel_avx2 : itv_kernel_sse2)(n, x, l, y);
+  port::pick_kernel(itv_kernel_avx2, itv_kernel_avx, itv_kernel_sse2)(n, x, l, y);
 }
 
 /* X = L' Y.  X(i) sums L(k,i) Y(k) over k = i, ..., N in that order; the
@@ -498,9 +512,13 @@ __attribute__((target("avx2"))) static void tvm_kernel_avx2(const f_int *n, doub
                                                             const double *y) {
   tvm_kernel(n, x, l, y);
 }
+__attribute__((target("avx"))) static void tvm_kernel_avx(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  tvm_kernel(n, x, l, y);
+}
 static void tvm_kernel_sse2(const f_int *n, double *x, const double *l, const double *y) { tvm_kernel(n, x, l, y); }
 void dl7tvm_(const f_int *n, double *x, const double *l, const double *y) {
-  (port::kernels_avx2() ? tvm_kernel_avx2 : tvm_kernel_sse2)(n, x, l, y);
+  port::pick_kernel(tvm_kernel_avx2, tvm_kernel_avx, tvm_kernel_sse2)(n, x, l, y);
 }
 
 /* X = L Y (computed from the bottom so X and Y may share storage).  Eight
@@ -559,9 +577,13 @@ __attribute__((target("avx2"))) static void vml_kernel_avx2(const f_int *n, doub
                                                             const double *y) {
   vml_kernel(n, x, l, y);
 }
+__attribute__((target("avx"))) static void vml_kernel_avx(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  vml_kernel(n, x, l, y);
+}
 static void vml_kernel_sse2(const f_int *n, double *x, const double *l, const double *y) { vml_kernel(n, x, l, y); }
 void dl7vml_(const f_int *n, double *x, const double *l, const double *y) {
-  (port::kernels_avx2() ? vml_kernel_avx2 : vml_kernel_sse2)(n, x, l, y);
+  port::pick_kernel(vml_kernel_avx2, vml_kernel_avx, vml_kernel_sse2)(n, x, l, y);
 }
 
 /* A = lower triangle of L L' (from the bottom row up: A may be L). */

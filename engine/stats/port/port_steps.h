@@ -13,12 +13,21 @@ namespace port {
 
 inline long tri(long i) { return i * (i - 1) / 2; }
 
-/* Whether the triangle kernels and the factored update run their AVX2
- * versions (the processor has AVX2 and the baseline is not forced); both
- * versions give the same results to the last bit.  Forcing the baseline
- * serves the tests, which check both. */
-bool kernels_avx2();
-void force_baseline_kernels(bool on);
+/* Which versions of the triangle kernels and the factored update run: the
+ * processor's widest (AVX2, AVX, or the baseline SSE2), at most the limit
+ * set (AVX2 unless changed).  Every version gives the same results to the
+ * last bit; the limit serves the tests, which check each version. */
+enum class KernelSet { baseline, avx, avx2 };
+KernelSet kernel_set();
+void limit_kernels(KernelSet most);
+template <class F>
+inline F pick_kernel(F avx2, F avx, F baseline) {
+  switch (kernel_set()) {
+    case KernelSet::avx2: return avx2;
+    case KernelSet::avx: return avx;
+    default: return baseline;
+  }
+}
 
 /* Moré-Hebden step on the packed scaled Hessian A (order p) for the scaled
  * gradient dig and radius rad, with the step tolerances of V.  Returns the
