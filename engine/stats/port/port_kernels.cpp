@@ -169,11 +169,40 @@ double dr7mdc_(const f_int *k) {
   }
 }
 
-/* Inner product with underflowing terms dropped. */
-double dd7tpr_(const f_int *p, const double *x, const double *y) {
+// |v| lane by lane: the sign bit cleared (of zeros and NaN too), as fabs.
+inline __attribute__((always_inline)) void abs4(const quad4 &v, quad4 &r) {
+  quad4_index bits;
+  __builtin_memcpy(&bits, &v, sizeof bits);
+  bits &= quad4_index{0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+  __builtin_memcpy(&r, &bits, sizeof r);
+}
+
+/* Inner product with underflowing terms dropped.  Four terms at a time:
+ * each term's test and product as one at a time, then the terms added in
+ * order, a dropped one as +0 (the sum starts at +0 and so never becomes
+ * -0, and adding +0 to it changes nothing). */
+static inline __attribute__((always_inline)) double tpr_kernel(const f_int *p, const double *x, const double *y) {
   double t = 0;
   const double sq = sqteta();
-  for (f_int i = 0; i < *p; i++) {
+  const long n = *p;
+  long i = 0;
+  const quad4 one = {1, 1, 1, 1}, sqv = {sq, sq, sq, sq}, zero = {0, 0, 0, 0};
+  for (; i + 4 <= n; i += 4) {
+    quad4 xv, yv;
+    __builtin_memcpy(&xv, x + i, sizeof xv);
+    __builtin_memcpy(&yv, y + i, sizeof yv);
+    quad4 ax, ay;
+    abs4(xv, ax);
+    abs4(yv, ay);
+    const quad4 m = ax < ay ? ay : ax;  // std::max(ax, ay)
+    const quad4_index take = (m > one) | ((m >= sqv) & ((ax / sqv) * ay >= sqv));
+    const quad4 pr = xv * yv, term = take ? pr : zero;
+    t += term[0];
+    t += term[1];
+    t += term[2];
+    t += term[3];
+  }
+  for (; i < n; i++) {
     double ax = std::fabs(x[i]), ay = std::fabs(y[i]);
     double m = std::max(ax, ay);
     if (m > 1.0) {
@@ -184,14 +213,30 @@ double dd7tpr_(const f_int *p, const double *x, const double *y) {
   }
   return t;
 }
+__attribute__((target("avx2"))) static double tpr_kernel_avx2(const f_int *p, const double *x, const double *y) {
+  return tpr_kernel(p, x, y);
+}
+__attribute__((target("avx"))) static double tpr_kernel_avx(const f_int *p, const double *x, const double *y) {
+  return tpr_kernel(p, x, y);
+}
+static double tpr_kernel_sse2(const f_int *p, const double *x, const double *y) { return tpr_kernel(p, x, y); }
+double dd7tpr_(const f_int *p, const double *x, const double *y) {
+  return port::pick_kernel(tpr_kernel_avx2, tpr_kernel_avx, tpr_kernel_sse2)(p, x, y);
+}
 
-/* 2-norm, scaled by the largest magnitude met so far. */
-double dv2nrm_(const f_int *p, const double *x) {
+/* 2-norm, scaled by the largest magnitude met so far.  Four elements at a
+ * time where none of them is above the scale met before them (none then
+ * changes it): their ratios to it found together, then taken in order, a
+ * dropped one (zero, NaN, or at most the threshold) adding +0 to a sum
+ * that is at least 1.  Other blocks element by element. */
+static inline __attribute__((always_inline)) double v2nrm_kernel(const f_int *p, const double *x) {
   const double sq = sqteta();
   double scale = 0, sum = 1;
-  for (f_int i = 0; i < *p; i++) {
-    double xi = std::fabs(x[i]);
-    if (xi == 0) continue;
+  const long n = *p;
+  const quad4 zero = {0, 0, 0, 0};
+  auto one_element = [&](double v) __attribute__((always_inline)) {
+    double xi = std::fabs(v);
+    if (xi == 0) return;
     if (scale == 0) {
       scale = xi;
       sum = 1;
@@ -204,8 +249,40 @@ double dv2nrm_(const f_int *p, const double *x) {
       double r = xi / scale;
       if (r > sq) sum += r * r;
     }
+  };
+  long i = 0;
+  for (; i + 4 <= n; i += 4) {
+    quad4 xv;
+    __builtin_memcpy(&xv, x + i, sizeof xv);
+    quad4 ax;
+    abs4(xv, ax);
+    const quad4 sv = {scale, scale, scale, scale};
+    const quad4_index above = ax > sv;
+    if (scale == 0 || (above[0] | above[1] | above[2] | above[3])) {
+      for (long q = 0; q < 4; q++) one_element(x[i + q]);
+      continue;
+    }
+    const quad4 sqv = {sq, sq, sq, sq};
+    const quad4 r = ax / sv, rr = r * r;
+    const quad4_index kept = r > sqv;
+    const quad4 term = kept ? rr : zero;
+    sum += term[0];
+    sum += term[1];
+    sum += term[2];
+    sum += term[3];
   }
+  for (; i < n; i++) one_element(x[i]);
   return scale == 0 ? 0 : scale * std::sqrt(sum);
+}
+__attribute__((target("avx2"))) static double v2nrm_kernel_avx2(const f_int *p, const double *x) {
+  return v2nrm_kernel(p, x);
+}
+__attribute__((target("avx"))) static double v2nrm_kernel_avx(const f_int *p, const double *x) {
+  return v2nrm_kernel(p, x);
+}
+static double v2nrm_kernel_sse2(const f_int *p, const double *x) { return v2nrm_kernel(p, x); }
+double dv2nrm_(const f_int *p, const double *x) {
+  return port::pick_kernel(v2nrm_kernel_avx2, v2nrm_kernel_avx, v2nrm_kernel_sse2)(p, x);
 }
 
 void dv2axy_(const f_int *p, double *w, const double *a, const double *x, const double *y) {
