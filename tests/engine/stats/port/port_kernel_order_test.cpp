@@ -504,6 +504,18 @@ Case special_case(long n, unsigned seed, int shape) {
   return c;
 }
 
+// The inner product with underflowing terms dropped, one term at a time.
+double plain_tpr(long n, const double *x, const double *y) {
+  const f_int two = 2;
+  const double sq = dr7mdc_(&two);
+  double t = 0;
+  for (long i = 0; i < n; i++) {
+    const double ax = std::fabs(x[i]), ay = std::fabs(y[i]), m = std::max(ax, ay);
+    if (m > 1.0 || (m >= sq && (ax / sq) * ay >= sq)) t += x[i] * y[i];
+  }
+  return t;
+}
+
 const char *set_name(port::KernelSet s) {
   return s == port::KernelSet::avx2 ? "AVX2" : s == port::KernelSet::avx ? "AVX" : "baseline";
 }
@@ -568,6 +580,32 @@ TEST(PortKernelOrder, EachVersionMatchesThePlainLoopsWithSpecialValues) {
           std::vector<double> same = c.y;
           k.fast(&fn, same.data(), c.l.data(), same.data());
           expect_same(same, want, std::string(k.name) + " in place, " + where);
+        }
+        // The inner product and the scaled norm, on vectors with the
+        // special values and on ones whose magnitudes grow, shrink (blocks
+        // within the scale) or lie far apart (terms and ratios dropped).
+        {
+          SpecialDraw dv(seed++, shape);
+          std::mt19937_64 gen(seed++);
+          std::uniform_real_distribution<double> u(-1, 1);
+          std::uniform_int_distribution<int> expo(-200, 200);
+          for (int form = 0; form < 4; form++) {
+            std::vector<double> a(n), b(n);
+            for (long i = 0; i < n; i++) {
+              a[i] = form == 0   ? dv()
+                     : form == 1 ? (i + 1) * 0.25
+                     : form == 2 ? (i == 0 ? 4.0 : u(gen))
+                                 : std::ldexp(u(gen), expo(gen));
+              b[i] = form == 3 ? std::ldexp(u(gen), expo(gen)) : dv();
+            }
+            if (form == 2 && n > 5) a[5] = dv();
+            const double tg = dd7tpr_(&fn, a.data(), b.data()), tw = plain_tpr(n, a.data(), b.data());
+            const double ng = dv2nrm_(&fn, a.data()), nw = plain_v2nrm(n, a.data());
+            const std::string f = where + ", form " + std::to_string(form);
+            EXPECT_TRUE(same_bits_or_nan(tg, tw)) << "dd7tpr_, " << f << ": " << tg << " against " << tw;
+            EXPECT_TRUE(same_bits_or_nan(ng, nw)) << "dv2nrm_, " << f << ": " << ng << " against " << nw;
+            keep({tg, ng}, "dd7tpr_ and dv2nrm_, " + f);
+          }
         }
         // The factored update and the secant update (its first sweep beside
         // the solve for Z).
