@@ -477,6 +477,59 @@ static inline __attribute__((always_inline)) void itv_kernel(const f_int *n, dou
   if (x != y)
     for (long i = 0; i < nn; i++) x[i] = y[i];
   long i = nn;
+  // Eight rows at a time, as the four-row blocks below but with half the
+  // passes over the rest of X; when none of the eight unknowns is zero (the
+  // common case) the multiples are taken with no test a term.
+  for (; i >= 8; i -= 8) {
+    // Rows i, i-1, ..., i-7 (1-based).
+    const double *r[8];
+    for (long q = 0; q < 8; q++) r[q] = l + tri(i - q);
+    double xs[8];
+    bool all = true;
+    for (long q = 0; q < 8; q++) {
+      const long d = i - 1 - q;  // 0-based place of row q's unknown
+      const double xq = x[d] / r[q][d];
+      x[d] = xq;
+      xs[q] = xq;
+      if (xq == 0) {
+        all = false;
+        continue;
+      }
+      for (long p = d - 1; p >= i - 8; p--) x[p] -= xq * r[q][p];
+    }
+    const long m = i - 8, m4 = m / 4 * 4;
+    for (long j = m4; j < m; j++) {
+      double t = x[j];
+      for (long q = 0; q < 8; q++)
+        if (xs[q] != 0) t -= xs[q] * r[q][j];
+      x[j] = t;
+    }
+    quad4 xv8[8];
+    for (long q = 0; q < 8; q++) xv8[q] = quad4{xs[q], xs[q], xs[q], xs[q]};
+    if (all) {
+      for (long j = m4 - 4; j >= 0; j -= 4) {
+        quad4 xv, rv;
+        __builtin_memcpy(&xv, x + j, sizeof xv);
+#pragma GCC unroll 8
+        for (long q = 0; q < 8; q++) {
+          __builtin_memcpy(&rv, r[q] + j, sizeof rv);
+          xv = xv - xv8[q] * rv;
+        }
+        __builtin_memcpy(x + j, &xv, sizeof xv);
+      }
+    } else {
+      for (long j = m4 - 4; j >= 0; j -= 4) {
+        quad4 xv, rv;
+        __builtin_memcpy(&xv, x + j, sizeof xv);
+        for (long q = 0; q < 8; q++) {
+          if (xs[q] == 0) continue;
+          __builtin_memcpy(&rv, r[q] + j, sizeof rv);
+          xv = xv - xv8[q] * rv;
+        }
+        __builtin_memcpy(x + j, &xv, sizeof xv);
+      }
+    }
+  }
   for (; i >= 4; i -= 4) {
     // Rows i, i-1, i-2, i-3 (1-based).
     const double *r[4] = {l + tri(i), l + tri(i - 1), l + tri(i - 2), l + tri(i - 3)};
