@@ -376,14 +376,18 @@ inline __attribute__((always_inline)) void forward_solve(const f_int *n, double 
     double t[8];
     __builtin_memcpy(t, &acc0, sizeof acc0);
     __builtin_memcpy(t + 4, &acc1, sizeof acc1);
+    // Written out in full, so that the eight sums stay in registers.
     for (long j = j1; j < i - 1; j++) {
       const double xj = x[j];
+#pragma GCC unroll 8
       for (long q = 0; q < 8; q++) t[q] -= r[q][j] * xj;
     }
+#pragma GCC unroll 8
     for (long q = 0; q < 8; q++) {
       const double xq = t[q] / r[q][i - 1 + q];
       x[i - 1 + q] = xq;
       solved();
+#pragma GCC unroll 8
       for (long p = q + 1; p < 8; p++) t[p] -= r[p][i - 1 + q] * xq;
     }
   };
@@ -666,6 +670,7 @@ static inline __attribute__((always_inline)) void vml_kernel(const f_int *n, dou
     double t[8];
     __builtin_memcpy(t, &acc0, sizeof acc0);
     __builtin_memcpy(t + 4, &acc1, sizeof acc1);
+#pragma GCC unroll 8
     for (long q = 0; q < 8; q++) {
       const long len = i - q;
       double tq = t[q];
