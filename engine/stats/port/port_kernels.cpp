@@ -170,7 +170,7 @@ double dr7mdc_(const f_int *k) {
 }
 
 // |v| lane by lane: the sign bit cleared (of zeros and NaN too), as fabs.
-inline __attribute__((always_inline)) void abs4(const quad4 &v, quad4 &r) {
+static inline __attribute__((always_inline)) void abs4(const quad4 &v, quad4 &r) {
   quad4_index bits;
   __builtin_memcpy(&bits, &v, sizeof bits);
   bits &= quad4_index{0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
