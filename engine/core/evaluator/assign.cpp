@@ -256,17 +256,25 @@ s_object *assign_obj(s_name *name, s_object *value, s_object *old, int permanent
 
 namespace {
 s_object *eval_assignment_other(s_object *e, s_evaluator *ev);
-s_object *quick_scalar_write(s_object *target, s_object *vexpr, long n, s_evaluator *ev);
+s_object *quick_scalar_assignment(s_object *e, s_evaluator *ev);
+s_object *eval_assignment_usual(s_object *e, s_evaluator *ev);
 }  // namespace
 
 s_object *eval_assignment(s_object *e, s_evaluator *ev) {
+  /* l[[i]] <- c in a function (a call target, the usual assignment) is
+   * tried first; the rest apart, so that neither way saves registers here */
+  s_object *target = s_el(e, 0);
+  if (target->mode == S_MODE_CALL && ev->_Nframe > 1 && e->mode != TOK_SUPER_ASSIGN)
+    return quick_scalar_assignment(e, ev);
+  return eval_assignment_usual(e, ev);
+}
+
+namespace {
+__attribute__((noinline)) s_object *eval_assignment_usual(s_object *e, s_evaluator *ev) {
   /* The usual assignment, of a name or a string, here; "<<-" and
    * replacements out of line. */
   s_object *target = s_el(e, 0);
   s_name *nm;
-  /* l[[i]] <- c in a function: a call target, the usual assignment */
-  if (target->mode == S_MODE_CALL && ev->_Nframe > 1 && e->mode != TOK_SUPER_ASSIGN)
-    if (s_object *done = quick_scalar_write(target, s_el(e, 1), ev->_Nframe, ev)) return done;
   if (__builtin_expect(e->mode != TOK_SUPER_ASSIGN, 1) &&
       (nm = target->mode == S_MODE_NAME ? s_name_of(target, ev) : target_name(target, ev))) {
     long n = ev->_Nframe;
@@ -283,7 +291,6 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
   return eval_assignment_other(e, ev);
 }
 
-namespace {
 /* multiple_ref_count of a list whose data count is known to be 1: only a
  * replacement frame holding it as its target makes it shared. */
 inline bool held_for_replacement(s_object *h, s_evaluator *ev) {
@@ -479,8 +486,8 @@ inline bool element_methods(s_evaluator *ev) {
  * as the quick write does it; the slot is not stored again (in a function
  * it holds the list already).  Null, having changed nothing, when the
  * usual way must take the assignment (which then finds the same). */
-__attribute__((noinline)) s_object *quick_scalar_write(s_object *target, s_object *vexpr, long n,
-                                                      s_evaluator *ev) {
+inline __attribute__((always_inline)) s_object *quick_scalar_write(s_object *target, s_object *vexpr, long n,
+                                                                  s_evaluator *ev) {
   if (target->length != 3) return nullptr;
   s_object *f = s_el(target, 0), *x = s_el(target, 1), *sub = s_el(target, 2);
   if (f->mode != S_MODE_NAME || x->mode != S_MODE_NAME || s_name_of(f, ev) != element_target) return nullptr;
@@ -554,6 +561,13 @@ __attribute__((noinline)) s_object *quick_scalar_write(s_object *target, s_objec
   cur->mode = vm;
   cur->Class = vexpr->Class;
   return vexpr;
+}
+
+/* The assignment e, l[[i]] <- c in a function, by quick_scalar_write, else
+ * the usual way. */
+__attribute__((noinline)) s_object *quick_scalar_assignment(s_object *e, s_evaluator *ev) {
+  if (s_object *done = quick_scalar_write(s_el(e, 0), s_el(e, 1), ev->_Nframe, ev)) return done;
+  return eval_assignment_usual(e, ev);
 }
 
 /* eval_assignment of "<<-" and of a replacement (a target that is no name
