@@ -475,6 +475,13 @@ inline bool element_methods(s_evaluator *ev) {
   return false;
 }
 
+/* True when element_methods would give its remembered "none" at once. */
+inline __attribute__((always_inline)) bool element_note_holds(s_evaluator *ev) {
+  const generic_note &g = element_generic_note;
+  return g.ev == ev && g.generics && g.generics == ev->_Generics && g.search == fun_search_generation &&
+         g.tables == s_name_tables_generation;
+}
+
 /* l[[i]] <- c in a function, with all of quick_component_write's and
  * s_overwrite_component's tests in one pass, for the commonest loop body:
  * c a constant (not code, evaluated as itself) logical, integer or numeric
@@ -552,8 +559,8 @@ inline __attribute__((always_inline)) s_object *quick_scalar_write(s_object *tar
   S_arena *ca = s_data_arena(cur->value.Long);
   if (!ca || ca->Type != S_ARENA_TYPE || ca->why != S_WHY_ATOMIC || ca->ref_count != 1 || ca->frame < 1)
     return nullptr;
-  /* no methods for "[[<-" */
-  if (element_methods(ev)) return nullptr;
+  /* no methods for "[[<-" (the answer remembered read here in line) */
+  if (!element_note_holds(ev) && element_methods(ev)) return nullptr;
   ev->_last_local_index = i;
   s_last_call_result = nullptr;
   s_overwritten_value = nullptr;
