@@ -475,6 +475,23 @@ inline bool element_methods(s_evaluator *ev) {
   return false;
 }
 
+/* A loop writing the components of a long list one after another meets
+ * each component's header and data block for the first time in a while:
+ * the header of a component a few places on is asked for now, and the data
+ * block of one nearer (its header asked for a few writes ago).  Nothing is
+ * read that the list does not hold. */
+inline __attribute__((always_inline)) void ahead_of_write(s_object *const *tree, long k, long length) {
+  constexpr long far = 12, near = 6;
+  if (length < 4096) return;
+  if (k + far <= length) __builtin_prefetch(tree[k + far - 1], 1);
+  if (k + near <= length) {
+    if (const s_object *c = tree[k + near - 1]) {
+      __builtin_prefetch(c->value.Long, 1);
+      __builtin_prefetch(reinterpret_cast<const char *>(c->value.Long) - sizeof(S_arena), 1);
+    }
+  }
+}
+
 /* True when element_methods would give its remembered "none" at once. */
 inline __attribute__((always_inline)) bool element_note_holds(s_evaluator *ev) {
   const generic_note &g = element_generic_note;
@@ -550,6 +567,7 @@ inline __attribute__((always_inline)) s_object *quick_scalar_write(s_object *tar
   }
   /* the component: one number of the list's own, counted once */
   s_object *cur = old->value.tree[k - 1];
+  ahead_of_write(old->value.tree, k, old->length);
   if (!cur || cur == vexpr || cur->frame != fobj || cur->frame == cons_frame || cur->Type != S_HDR_ORDINARY ||
       cur->length != 1 || cur->map || !cur->value.Long)
     return nullptr;
