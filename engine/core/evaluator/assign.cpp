@@ -482,7 +482,7 @@ inline bool element_methods(s_evaluator *ev) {
  * read that the list does not hold. */
 inline __attribute__((always_inline)) void ahead_of_write(s_object *const *tree, long k, long length) {
   constexpr long far = 12, near = 6;
-  if (length < 4096) return;
+  if (length < 65536) return;  // a shorter list stays in the caches between passes
   if (k + far <= length) __builtin_prefetch(tree[k + far - 1], 1);
   if (k + near <= length) {
     if (const s_object *c = tree[k + near - 1]) {
