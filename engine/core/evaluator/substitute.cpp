@@ -618,8 +618,8 @@ static inline __attribute__((always_inline)) bool counted_atomic_mode(int mode) 
 }
 
 /* True when v, the value of a routine called from evaluation frame
- * `frame`, is the list that the conversion of atomic data to a list made
- * there (s_split_list, set while the routine ran) and still as it was
+ * `frame` of ev, is the list that the conversion of atomic data to a list
+ * made there (s_split_list, set while the routine ran) and still as it was
  * made: its own header, which no frame holds, over its own tree, whose
  * data nothing counts.  Its components are then the new vectors the
  * conversion made, which no frame holds and nothing counts either (the
@@ -629,9 +629,9 @@ static inline __attribute__((always_inline)) bool counted_atomic_mode(int mode) 
  * 0, no frame), and none of them shares data with an argument (each
  * argument's slot counts its data), so the pair the release of the
  * arguments is wrapped in changes nothing and is not needed. */
-static inline bool split_list_as_made(const s_object *v, long frame) {
+static inline bool split_list_as_made(const s_object *v, long frame, const s_evaluator *ev) {
   const s_split_note &n = s_split_list;
-  if (v != n.list || !v || n.frame != frame || v->value.tree != n.tree || v->mode != S_MODE_LIST ||
+  if (v != n.list || !v || n.ev != ev || n.frame != frame || v->value.tree != n.tree || v->mode != S_MODE_LIST ||
       v->frame || v->map || v->Type != S_HDR_ORDINARY || !v->value.tree)
     return false;
   const S_arena *a = s_data_arena(v->value.Long);
@@ -1619,7 +1619,7 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
   if (!value) value = blt_in_NULL;
   /* as.list of atomic data: a list of its own whose components no frame
    * holds and nothing counts (see split_list_as_made) */
-  bool split_made = routine == As_vector && split_list_as_made(value, cur);
+  bool split_made = routine == As_vector && split_list_as_made(value, cur, ev);
   s_split_list.list = nullptr;
   /* the checking, which the routine may have switched on, tested once for
    * the release below: from here on kf is -1 while it is on (else the

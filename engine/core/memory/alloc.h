@@ -49,12 +49,13 @@ void s_split_elements(const s_object *x, s_object **tree, struct s_evaluator *ev
 /* The last list that a conversion of atomic data made of such vectors
  * (s_split_elements into a list of its own), its components as they were
  * made: no frame holds them and nothing counts their data.  Its tree and
- * the evaluation frame it was made in are noted with it.  Whoever reads it
- * clears it first and reads it only right after the call that may set it:
- * the note says nothing of what happens to the list later. */
+ * the evaluator and evaluation frame it was made in are noted with it.
+ * Whoever reads it clears it first and reads it only right after the call
+ * that may set it: the note says nothing of what happens to the list later. */
 struct s_split_note {
   s_object *list;
   s_object **tree;
+  const struct s_evaluator *ev;
   long frame;
 };
 extern s_split_note s_split_list;
