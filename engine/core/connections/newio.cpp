@@ -739,9 +739,12 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
   put(out, static_cast<size_t>(at - out), eols);
   // stdio's own note of the file's offset (kept after a seek, or for an
   // appended file) follows what went past it
+  // (errno stays the last write's: a pipe cannot seek)
   if (fd >= 0 && nothing_pending(stream)) {
+    const int saved = errno;
     const off_t p = lseek(fd, 0, SEEK_CUR);
     if (p >= 0) fseeko(stdio_of(stream), p, SEEK_SET);
+    errno = saved;
   }
   return short_writes;
 }
