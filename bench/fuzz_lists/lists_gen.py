@@ -66,7 +66,9 @@ def stmt():
     elif k == 18:
         out.append('as.list <- function(x) list("own")'); out.append('%s <- as.list(%s)' % (y, x)); out.append('rm(as.list)'); show(y)
     elif k == 19:
-        out.append('options(check = T)'); out.append('%s[[%s]] <- %s' % (x, s, c)); out.append('%s[[%s]] + 1' % (x, R.choice(subs))); out.append('options(check = F)'); show(x)
+        # (an error while checking is on turns the checks off and says so, which
+        # a transcript run with the checks on does not print: none here)
+        out.append('options(check = T)'); out.append('%s[[%s]] <- %s' % (x, R.choice(['1', '1L', 'TRUE']), R.choice(consts[:4] + ['list(1)']))); out.append('length(%s)' % x); out.append('options(check = F)'); show(x)
     elif k == 20:
         out.append('i <- %s; k <- %s' % (R.choice(subs[:21]), R.choice(subs[:21])))
         out.append('%s[[i]] <- %s[[k]]' % (x, y)); show(x)

@@ -179,116 +179,129 @@ v1[[4]] + 1
 l2[[0]] + 1
 v2[["b"]] > 1
 options(check = T)
-v2[[factor("a")]] <- 1:2
-v2[[1e10]] + 1
+v2[[1L]] <- 1L
+length(v2)
 options(check = F)
 cat(deparse(v2), "\n"); cat(deparse(attributes(v2)), "\n")
-v2[[0]] > 1
-l1 <- 1+2i
+length <- function(x) 2
+for(i in seq(along = v2)) v2[[i]] <- 0
+rm(length)
+cat(deparse(v2), "\n"); cat(deparse(attributes(v2)), "\n")
+w <- 0; while(w < 2) { w <- w + 1; l1[[w]] <- 1:2; if(w == 1) next }
 cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
-h <- function(x) { on.exit(cat("exit", length(x), "\n")); x[[2]] <- NA; x[[1]] <- 1; stop("part way") }
-h(l2)
+v1[[NA]] > 1
+for(i in 0:2) l2[[i]] <- TRUE
 cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
-l3[integer(0)] <- 1e308*10
+as.list <- function(x) list("own")
+l3 <- as.list(l3)
+rm(as.list)
 cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
-s <- 0; for(i in 1:2) s <- s + l3[[i]]; s
-l3[[factor("a")]] <- 1e-310
-cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
-"+" <- function(e1, e2) "plus"
-v1[[0]] + 1
-remove("+")
-v2[[1]] > 1
+l1[[2^31]] > 1
+as.list <- function(x) list("own")
+v1 <- as.list(v2)
+rm(as.list)
+cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
+length <- function(x) 2
+for(i in seq(along = l2)) l2[[i]] <- 0
+rm(length)
+cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
 "[[.foo" <- function(x, i) "mine"
 l2[[1]]
 remove("[[.foo")
 w <- 0; while(w < 2) { w <- w + 1; l2[[w]] <- -0; if(w == 1) next }
 cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
 options(check = T)
-l1[[2]] <- NULL
-l1[[factor("a")]] + 1
+l1[[TRUE]] <- list(1)
+length(l1)
 options(check = F)
 cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
 "+" <- function(e1, e2) "plus"
-v2[[c(1, 2)]] + 1
+v2[[2.7]] + 1
 remove("+")
-tf <- function() { for(i in 1:3) { l1[[i]] <- i; if(i == 2) stop("half") } }
-tf()
-cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
-l3[c(1, 1)] <- NaN
-cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
 length <- function(x) 2
-for(i in seq(along = l1)) l1[[i]] <- NULL
+for(i in seq(along = l1)) l1[[i]] <- NA
 rm(length)
+cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
+l1[[2^31]] <- NaN
+cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
+l1 <- structure(1:4, names = c("a", "b", "c", "d"))
 cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
 options(check = T)
-v2[[NULL]] <- TRUE
-v2[[i]] + 1
+v2[[1L]] <- list(1)
+length(v2)
 options(check = F)
 cat(deparse(v2), "\n"); cat(deparse(attributes(v2)), "\n")
-for(i in 3:1) v1[[i]] <- 1e308*10
-cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
-"+" <- function(e1, e2) "plus"
-l2[["zz"]] + 1
-remove("+")
 length <- function(x) 2
-for(i in seq(along = l2)) l2[[i]] <- "s"
+for(i in seq(along = v1)) v1[[i]] <- FALSE
 rm(length)
-cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
-v1[[FALSE]] * 2 - v1[[factor("a")]]
-l1 <- as.list(v1)
-cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
-f <- function(x) { for(i in 2) x[[i]] <- 3; x }
-l2 <- f(l1)
-cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
-cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
-l3[[2^31]] > 1
-for(i in 1:3) { if(i == 2) v1 <- l1; l1[[i]] <- v1[[i]] }
-cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
-cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
-f2 <- function(l) { l[[2]] <- "s"; l[[1]] <- l[[2]] + 1; l }
-l2 <- f2(l2)
-cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
-cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
-"+" <- function(e1, e2) "plus"
-v1[[6]] + 1
-remove("+")
-g <- function() for(i in 1:2) l3[[i]] <<- NULL
-g()
-cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
-l3 <- c(a = 1L, b = NA)
-cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
-v1 <- as.list(1:6)
 cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
 "+" <- function(e1, e2) "plus"
-l1[["a"]] + 1
+l3[[NA]] + 1
 remove("+")
-l1[["zz"]] * 2 - l3[[-1]]
-for(i in c(2, 2)) l2[[i]] <- list(1)
-cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
-assign("v2", get("l2")); get("v2")[[NULL]]
-cat(deparse(v2), "\n"); cat(deparse(attributes(v2)), "\n")
-"[[" <- function(x, i) if(identical(i, 2) && !is.character(x)) 99 else bi(x, i)
-l3[["zz"]] + 1
-for(i in 1:2) l3[[i]] <- l3[[i]] + 1
-remove("[[")
-cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
-w <- 0; while(w < 2) { w <- w + 1; l2[[w]] <- NA; if(w == 1) next }
-cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
-l1 <- list()
+"[[.foo" <- function(x, i) "mine"
+l2[[2.7]]
+remove("[[.foo")
+"[[.foo" <- function(x, i) "mine"
+l3[[factor("a")]]
+remove("[[.foo")
+h <- function(x) { on.exit(cat("exit", length(x), "\n")); x[[2]] <- NA; x[[factor("a")]] <- 1; stop("part way") }
+h(l1)
 cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
-l3[[2^31]] + 1
-s <- 0; for(i in 1:2) s <- s + v2[[i]]; s
-v2[[2.7]] <- 2.5
-cat(deparse(v2), "\n"); cat(deparse(attributes(v2)), "\n")
-for(i in c(2, 2)) l1[[i]] <- 1:2
+w <- 0; while(w < 2) { w <- w + 1; l1[[w]] <- 3; if(w == 1) next }
 cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
-i <- 2^31; k <- NULL
-l3[[i]] <- v2[[k]]
-cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
-f2 <- function(l) { l[[2]] <- 1e308*10; l[[1]] <- l[[2]] + 1; l }
-l3 <- f2(l2)
-cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
+f2 <- function(l) { l[[2]] <- 1:2; l[[1]] <- l[[2]] + 1; l }
+l2 <- f2(l3)
 cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
+cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
+v1[[k]] > 1
+assign("l2", get("v1")); get("l2")[[factor("a")]]
+cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
+v1 <- as.list(l2)
+cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
+s <- 0; for(i in 1:2) s <- s + v1[[i]]; s
+for(i in 1:3) { if(i == 2) l1 <- l3; l3[[i]] <- l1[[i]] }
+cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
+cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
+"[[.foo" <- function(x, i) "mine"
+v1[[4]]
+remove("[[.foo")
+"+" <- function(e1, e2) "plus"
+v2[[NULL]] + 1
+remove("+")
+l2[[3L]] * 2 - l1[["zz"]]
+l2[[0]] <- list(1)
+cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
+h <- function(x) { on.exit(cat("exit", length(x), "\n")); x[[2]] <- NaN; x[[0]] <- 1; stop("part way") }
+h(l3)
+cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
+"+" <- function(e1, e2) "plus"
+v2[[i]] + 1
+remove("+")
+l3[[i]] + 1
+h <- function(x) { on.exit(cat("exit", length(x), "\n")); x[[2]] <- 3; x[[1]] <- 1; stop("part way") }
+h(l1)
+cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
+l3[[as.integer(NA)]] + 1
+l3 <- as.list(l1)
+cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
+l3 <- NULL
+cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
+options(check = T)
+l2[[1]] <- 0
+length(l2)
+options(check = F)
+cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
+l1 <- l3
+l3[[-1]] <- TRUE
+cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
+cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
+f <- function(x) { for(i in c(3, 1)) x[[i]] <- NA; x }
+v2 <- f(l3)
+cat(deparse(v2), "\n"); cat(deparse(attributes(v2)), "\n")
+cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
+"+" <- function(e1, e2) "plus"
+l2[[1e10]] + 1
+remove("+")
 l3 <- structure(1:4, names = c("a", "b", "c", "d"))
 cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
 length <- function(x) 2
@@ -406,38 +419,46 @@ for(i in 1:3) { if(i == 2) l3 <- v2; v2[[i]] <- l3[[i]] }
 cat(deparse(v2), "\n"); cat(deparse(attributes(v2)), "\n")
 cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
 options(check = T)
-v2[[2.7]] <- FALSE
-v2[[1e10]] + 1
+v2[[1L]] <- 1L
+length(v2)
 options(check = F)
 cat(deparse(v2), "\n"); cat(deparse(attributes(v2)), "\n")
-v1 <- as.list(v1)
+"[[" <- function(x, i) if(identical(i, 2) && !is.character(x)) 99 else bi(x, i)
+v1[[1]] + 1
+for(i in 1:2) v1[[i]] <- v1[[i]] + 1
+remove("[[")
 cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
-v1 <- l1
-l1[[factor("a")]] <- -0
+v1 <- 1+2i
+cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
+h <- function(x) { on.exit(cat("exit", length(x), "\n")); x[[2]] <- 1L; x[[FALSE]] <- 1; stop("part way") }
+h(l3)
+cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
+s <- 0; for(i in seq(along = l1)) s <- s + l1[[i]]; s
+l2[[k]] * 2 - l1[["zz"]]
+g <- function() for(i in 1:2) l1[[i]] <<- list(1)
+g()
 cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
-cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
-assign("l2", get("l3")); get("l2")[[6]]
+as.list <- function(x) list("own")
+l3 <- as.list(l1)
+rm(as.list)
+cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
+for(i in 0:2) l1[[i]] <- 0
+cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
+f2 <- function(l) { l[[2]] <- NA; l[[1]] <- l[[2]] + 1; l }
+l2 <- f2(l3)
 cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
-assign("l1", get("l3")); get("l1")[[FALSE]]
-cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
-s <- 0; for(i in 1:2) s <- s + l3[[i]]; s
-m <- matrix(1:6, 3)
-cat(deparse(m[, 2L]), "\n")
-m[, 1] <- NULL
-cat(deparse(m), "\n"); cat(deparse(attributes(m)), "\n")
-g <- function() for(i in 1:2) v1[[i]] <<- NA
+cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
+h <- function(x) { on.exit(cat("exit", length(x), "\n")); x[[2]] <- 1e308*10; x[[NA]] <- 1; stop("part way") }
+h(v2)
+cat(deparse(v2), "\n"); cat(deparse(attributes(v2)), "\n")
+g <- function() for(i in 1:2) v1[[i]] <<- "s"
 g()
 cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
-l1[["b"]] * 2 - l3[[0]]
-v1 <- as.list(l3)
-cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
-l3[c(-1, 0)] <- 1e308*10
-cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
-i <- 3L; k <- 2
-v1[[i]] <- v2[[k]]
-cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
-for(i in 1:3) { if(i == 2) v1 <- v1; v1[[i]] <- v1[[i]] }
-cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
+length <- function(x) 2
+for(i in seq(along = v2)) v2[[i]] <- 1L
+rm(length)
+cat(deparse(v2), "\n"); cat(deparse(attributes(v2)), "\n")
+v1[[as.integer(NA)]] <- 1e308*10
 cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
 l3[[2]] > 1
 length <- function(x) 2
@@ -542,25 +563,29 @@ tf <- function() { for(i in 1:3) { l3[[i]] <- i; if(i == 2) stop("half") } }
 tf()
 cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
 options(check = T)
-l2[[c(1, 2)]] <- "s"
-l2[[factor("a")]] + 1
+l2[[TRUE]] <- 0
+length(l2)
 options(check = F)
 cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
-v2[[4]] <- 0
+options(check = T)
+l2[[1]] <- list(1)
+length(l2)
+options(check = F)
+cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
+v1[[i]] > 1
+v1 <- v1
+v1[[i]] <- 1:2
+cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
+cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
+s <- 0; for(i in 1:2) s <- s + l1[[i]]; s
+v1 <- v2
+v2[[2]] <- NA
 cat(deparse(v2), "\n"); cat(deparse(attributes(v2)), "\n")
-l1[1] <- "s"
-cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
-m <- matrix(c(T, F, NA, T, T, F), 2)
-cat(deparse(m[, 2]), "\n")
-m[, 1] <- -0
-cat(deparse(m), "\n"); cat(deparse(attributes(m)), "\n")
-s <- 0; for(i in 2:3) s <- s + l2[[i]]; s
-for(i in 1:3) { if(i == 2) l1 <- v1; v1[[i]] <- l1[[i]] }
 cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
-cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
-for(i in 1:3) { if(i == 2) l3 <- v1; v1[[i]] <- l3[[i]] }
-cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
+f2 <- function(l) { l[[2]] <- -0; l[[1]] <- l[[2]] + 1; l }
+l3 <- f2(v1)
 cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
+cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
 l1 <- l1
 l1[[3L]] <- NA
 cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
@@ -679,10 +704,4 @@ cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
 l1 <- v1
 v1[[3L]] <- "s"
 cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
-cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
-as.list <- function(x) list("own")
-v1 <- as.list(l3)
-rm(as.list)
-cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
-l1 <- as.list(c(T, F, NA))
 cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
