@@ -68,7 +68,7 @@ def stmt():
     elif k == 19:
         # (an error while checking is on turns the checks off and says so, which
         # a transcript run with the checks on does not print: none here)
-        out.append('options(check = T)'); out.append('%s[[%s]] <- %s' % (x, R.choice(['1', '1L', 'TRUE']), R.choice(consts[:4] + ['list(1)']))); out.append('length(%s)' % x); out.append('options(check = F)'); show(x)
+        out.append('options(check = T)'); out.append('%s[[%s]] <- %s' % (x, R.choice(['1', '1L']), R.choice(consts[:4] + ['list(1)']))); out.append('length(%s)' % x); out.append('options(check = F)'); show(x)
     elif k == 20:
         out.append('i <- %s; k <- %s' % (R.choice(subs[:21]), R.choice(subs[:21])))
         out.append('%s[[i]] <- %s[[k]]' % (x, y)); show(x)

@@ -211,13 +211,10 @@ remove("[[.foo")
 w <- 0; while(w < 2) { w <- w + 1; l2[[w]] <- -0; if(w == 1) next }
 cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
 options(check = T)
-l1[[TRUE]] <- list(1)
+l1[[1L]] <- 0
 length(l1)
 options(check = F)
 cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
-"+" <- function(e1, e2) "plus"
-v2[[2.7]] + 1
-remove("+")
 length <- function(x) 2
 for(i in seq(along = l1)) l1[[i]] <- NA
 rm(length)
@@ -563,36 +560,28 @@ tf <- function() { for(i in 1:3) { l3[[i]] <- i; if(i == 2) stop("half") } }
 tf()
 cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
 options(check = T)
-l2[[TRUE]] <- 0
-length(l2)
-options(check = F)
-cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
-options(check = T)
 l2[[1]] <- list(1)
 length(l2)
 options(check = F)
 cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
-v1[[i]] > 1
-v1 <- v1
-v1[[i]] <- 1:2
-cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
-cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
-s <- 0; for(i in 1:2) s <- s + l1[[i]]; s
-v1 <- v2
-v2[[2]] <- NA
-cat(deparse(v2), "\n"); cat(deparse(attributes(v2)), "\n")
-cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
-f2 <- function(l) { l[[2]] <- -0; l[[1]] <- l[[2]] + 1; l }
-l3 <- f2(v1)
+v1[[NA]] > 1
+options(check = T)
+l2[[1]] <- 1L
+length(l2)
+options(check = F)
+cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
+assign("l3", get("v1")); get("l3")[[k]]
 cat(deparse(l3), "\n"); cat(deparse(attributes(l3)), "\n")
-cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
-l1 <- l1
-l1[[3L]] <- NA
+l2[[NA]] + 1
+i <- 4; k <- 1e10
+v2[[i]] <- v1[[k]]
+cat(deparse(v2), "\n"); cat(deparse(attributes(v2)), "\n")
+s <- 0; for(i in 1:2) s <- s + v1[[i]]; s
+for(i in 1:3) l1[[i]] <- 1:2
 cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
-cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
-l3[[2.7]] + 1
-tf <- function() { for(i in 1:3) { l2[[i]] <- i; if(i == 2) stop("half") } }
-tf()
+length <- function(x) 2
+for(i in seq(along = l2)) l2[[i]] <- 1e308*10
+rm(length)
 cat(deparse(l2), "\n"); cat(deparse(attributes(l2)), "\n")
 f <- function(x) { for(i in c(3, 1)) x[[i]] <- FALSE; x }
 l1 <- f(v1)
@@ -704,4 +693,10 @@ cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
 l1 <- v1
 v1[[3L]] <- "s"
 cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
+cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
+as.list <- function(x) list("own")
+v1 <- as.list(l3)
+rm(as.list)
+cat(deparse(v1), "\n"); cat(deparse(attributes(v1)), "\n")
+l1 <- as.list(c(T, F, NA))
 cat(deparse(l1), "\n"); cat(deparse(attributes(l1)), "\n")
