@@ -270,6 +270,35 @@ for kind, cut in [(k, c) for k in ("v5", "v4") for c in (4000, (n - 8192) * 8, 4
     check(f"{kind}: {cut} bytes cut after the dictionary, the rows before it right",
           (len(rows) > 0 and len(rows) <= n - cut // 8, rows == want[:len(rows)]), (True, True))
 
+# Two readers open at once in turns, each on its own file (one windowed,
+# one inflated), the ones read between: each gets its own file's rows.
+def opened(path):
+    h = lib.DCV_OpenEnvironment()
+    lib.DCV_OpenInputFile(h, 29, path.encode())
+    nv = lib.DCV_ReadDict(h)
+    lib.DCV_SelectAllVars(h)
+    lib.DCV_InitReadOnly(h)
+    return h, nv
+
+
+sio.savemat(p("turn_a.mat"), {"b": big})
+sio.savemat(p("turn_b.mat"), {"b": big[::-1] * -1}, do_compression=True)
+wants = [model(sio.loadmat(p("turn_a.mat"))["b"]), model(sio.loadmat(p("turn_b.mat"))["b"])]
+ones_between()
+hs = [opened(p("turn_a.mat")), opened(p("turn_b.mat"))]
+got = [[], []]
+x = ctypes.c_double()
+for i in range(n + 1):
+    for k, (h, nv) in enumerate(hs):
+        if i == 3000:
+            ones_between()
+        if lib.DCV_ReadRecord(h) == 0:
+            got[k].append([x.value if lib.DCV_CopyVarDataNumb(h, j, ctypes.byref(x)) == 0 else None for j in range(nv)])
+for h, _ in hs:
+    lib.DCV_CloseFiles(h)
+    lib.DCV_CloseEnvironment(h)
+check("two readers in turns: each its own rows", got == wants, True)
+
 shutil.rmtree(tmp, ignore_errors=True)
 print(f"{'FAIL' if failures else 'ok'}: {len(failures)} failures")
 sys.exit(1 if failures else 0)
