@@ -13,6 +13,8 @@ out of time; each call of a flagged batch is then rerun alone, and the
 calls that fail alone are written to $FUZZ_OUT/flagged.txt.
 
 Usage: run.py BUILD_DIR [JOBS [REGEX]]   (REGEX limits the functions tried)
+With FUZZ_ASAN=1 BUILD_DIR is an address-checked build (no `ulimit -v`;
+the sanitizer's allocation limit instead, and 30 s a batch).
 """
 import os
 import re
@@ -23,7 +25,8 @@ import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 OUT = os.environ.get("FUZZ_OUT", "/tmp/fuzz_calls")
-TIMEOUT = float(os.environ.get("FUZZ_TIMEOUT", "10"))
+ASAN = os.environ.get("FUZZ_ASAN", "") not in ("", "0")
+TIMEOUT = float(os.environ.get("FUZZ_TIMEOUT", "30" if ASAN else "10"))
 VMEM_KB = 4 * 1024 * 1024
 
 # Functions that open windows or devices, start programs, quit, sleep, run
@@ -37,12 +40,17 @@ SKIP = re.compile(r"""^(q|quit|exit|sleep|system|unix|shell|dos|browser|debugger
   on.exit|Recall|UseMethod|NextMethod|stop|warning|trace|untrace|
   setwd|Sys.*|.*\.Call|.C|.Fortran|.Internal|dyn.load.*|interrupt|
   repeat|while|for|function|Quote|.*[Ss]ignal.*|kill|fork|pipe|
-  lineed|.*[Cc]onnection.*|fifo|socket.*|url.*)$""", re.X)
+  lineed|.*[Cc]onnection.*|fifo|socket.*|url.*|tek.*|pic|inspect|.dbg.*|
+  Debug.*|readRaw|sjava.*)$""", re.X)
 
 BAD = ['"a"', 'NULL', 'list(1, "b")', 'sum', 'NA', '-1', '1e10', '2^31', 'Inf', 'NaN',
        'numeric(0)', 'character(0)', 'matrix(1:6, 2)', '-2^31', '1e300', 'T',
-       'list()', 'c(NA, 1)', 'complex(real = 1, imaginary = 1)', '0']
-GOOD = '1:3'
+       'list()', 'c(NA, 1)', 'complex(real = 1, imaginary = 1)', '0', '-1e10', '2^63',
+       '""', 'quote(x)', 'function(x) x', 'c(a = 1, b = 2)', 'factor(c("u", "v"))',
+       'array(1:24, c(2, 3, 4))', 'list(a = 1, b = list(2))', '-0.5', '1e-300']
+GOODS = ['1:3', 'matrix(c(1.5, 2, 4, 8, 9, 3, 1, 7, 2, 5), 5)']
+GOOD = GOODS[0]
+CHUNK = 120
 FLAG = re.compile(r"Terminating|Signal:|nternal error|nternal problem|[Bb]otch|"
                   r"Unable to obtain requested dynamic memory|AddressSanitizer|"
                   r"runtime error:|LeakSanitizer|Segmentation|Aborted|core dumped|"
@@ -54,8 +62,12 @@ def engine(build, text, timeout=TIMEOUT):
     d = tempfile.mkdtemp(prefix="r", dir=OUT + "/run")
     os.mkdir(d + "/.Data")
     env = dict(os.environ, SHOME=build + "/shome", HOME=d,
-               ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1")
-    cmd = ["bash", "-c", "ulimit -v %d; exec %s/Vorel" % (VMEM_KB, build)]
+               ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=%d"
+               % (VMEM_KB // 1024))
+    # The address-checked build reserves far more address space than any
+    # limit of `ulimit -v`: its allocator's own limit stands in for it.
+    limit = "" if ASAN else "ulimit -v %d; " % VMEM_KB
+    cmd = ["bash", "-c", limit + "exec %s/Vorel" % build]
     try:
         p = subprocess.run(cmd, input=text.encode(), cwd=d, env=env, stdout=subprocess.PIPE,
                            stderr=subprocess.STDOUT, timeout=timeout, start_new_session=True)
@@ -90,10 +102,11 @@ def calls(name, formals):
         cs.append("%s(%s)" % (f, v))
         cs.append("%s(%s, %s)" % (f, GOOD, v))
         cs.append("%s(%s, %s)" % (f, v, v))
-    for a in formals[:6]:
+    for a in formals[:10]:
         for v in BAD:
             cs.append("%s(%s = %s)" % (f, quoted(a), v))
-            cs.append("%s(%s, %s = %s)" % (f, GOOD, quoted(a), v))
+            for g in GOODS:
+                cs.append("%s(%s, %s = %s)" % (f, g, quoted(a), v))
     return sorted(set(cs), key=cs.index)
 
 
@@ -121,10 +134,17 @@ def suspects(out, cs):
 
 
 def one(build, name, formals):
-    cs = calls(name, formals)
-    out, rc, bad = batch(build, name, cs)
-    if not bad:
-        return []
+    allcs = calls(name, formals)
+    found = []
+    for k in range(0, len(allcs), CHUNK):
+        cs = allcs[k:k + CHUNK]
+        out, rc, bad = batch(build, name, cs)
+        if bad:
+            found.extend(confirm(build, name, cs, out, rc))
+    return found
+
+
+def confirm(build, name, cs, out, rc):
     res = []
     for c in suspects(out, cs):
         o, r = engine(build, c + '\ncat("@@end\\n")\n')

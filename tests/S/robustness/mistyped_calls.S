@@ -1,0 +1,13 @@
+# Calls typed with the wrong arguments end in an error and the session
+# goes on: a call for a new frame that is no call, and a huge count of
+# digits for the clustering resolution (which once counted to it).
+new.frame(call = NA)
+new.frame(list(a = 1), call = "sum")
+new.frame(list(a = 1), call = list(1))
+x <- matrix(c(1, 2, 4, 8, 9, 3, 1, 7, 2, 5), 5)
+identical(mhclust(x, digits = 1e10), mhclust(x, digits = 100))
+set.seed(3); a <- mhreloc(x, 1:5 %% 2 + 1, digits = 1e10)
+set.seed(3); identical(a, mhreloc(x, 1:5 %% 2 + 1, digits = 100))
+d <- -1e10
+mhclust(x, digits = d)
+cat("still here\n")
