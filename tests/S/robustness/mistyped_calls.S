@@ -1,6 +1,9 @@
 # Calls typed with the wrong arguments end in an error and the session
 # goes on: a call for a new frame that is no call, and a huge count of
-# digits for the clustering resolution (which once counted to it).
+# digits for the clustering resolution (which once counted to it), and
+# a tiny degrees of freedom (the t and beta integrals once cancelled the
+# shape to 0/0 and ran on for seconds before giving NaN; the t values tend
+# to one half as the degrees of freedom go to 0).
 new.frame(call = NA)
 new.frame(list(a = 1), call = "sum")
 new.frame(list(a = 1), call = list(1))
@@ -10,4 +13,6 @@ set.seed(3); a <- mhreloc(x, 1:5 %% 2 + 1, digits = 1e10)
 set.seed(3); identical(a, mhreloc(x, 1:5 %% 2 + 1, digits = 100))
 d <- -1e10
 mhclust(x, digits = d)
+pt(c(1.5, 2, 3, -1.5), 1e-300)
+pbeta(0.3, 1e-300, 0.5)
 cat("still here\n")
