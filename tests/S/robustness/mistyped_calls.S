@@ -3,7 +3,8 @@
 # digits for the clustering resolution (which once counted to it), and
 # a tiny degrees of freedom (the t and beta integrals once cancelled the
 # shape to 0/0 and ran on for seconds before giving NaN; the t values tend
-# to one half as the degrees of freedom go to 0).
+# to one half as the degrees of freedom go to 0), and colour components
+# of no values beside others (once read past their end).
 new.frame(call = NA)
 new.frame(list(a = 1), call = "sum")
 new.frame(list(a = 1), call = list(1))
@@ -15,4 +16,8 @@ d <- -1e10
 mhclust(x, digits = d)
 pt(c(1.5, 2, 3, -1.5), 1e-300)
 pbeta(0.3, 1e-300, 0.5)
+hsl(1:2, h = NULL)
+hsv(alpha = numeric(0))
+hsl(NULL, NULL, NULL, NULL, NULL)
+hsl(0, 1, 0.5, alpha = c(1, 0.5))
 cat("still here\n")
