@@ -133,6 +133,16 @@ def suspects(out, cs):
     return [cs[i] for i in sorted(found)] or cs
 
 
+def excerpt(out):
+    """The first flagged line and what follows it (a sanitizer's stack), or
+    the end of the output."""
+    lines = out.splitlines()
+    for i, l in enumerate(lines):
+        if FLAG.search(l):
+            return "\n".join(lines[i:i + 14])
+    return out[-600:]
+
+
 def one(build, name, formals):
     allcs = calls(name, formals)
     found = []
@@ -149,7 +159,7 @@ def confirm(build, name, cs, out, rc):
     for c in suspects(out, cs):
         o, r = engine(build, c + '\ncat("@@end\\n")\n')
         if FLAG.search(o) or r != 0 or "@@end" not in o:
-            res.append((name, c, r, o[-600:]))
+            res.append((name, c, r, excerpt(o)))
     if not res:
         res.append((name, "<batch only>", rc, out[-1500:]))
     return res
