@@ -4,7 +4,9 @@
 # a tiny degrees of freedom (the t and beta integrals once cancelled the
 # shape to 0/0 and ran on for seconds before giving NaN; the t values tend
 # to one half as the degrees of freedom go to 0), and colour components
-# of no values beside others (once read past their end).
+# of no values beside others (once read past their end), and stars of a
+# factor (whose missing dimensions were once the shared NULL, coerced in
+# place, so that NULL itself was broken for the rest of the session).
 new.frame(call = NA)
 new.frame(list(a = 1), call = "sum")
 new.frame(list(a = 1), call = list(1))
@@ -20,4 +22,7 @@ hsl(1:2, h = NULL)
 hsv(alpha = numeric(0))
 hsl(NULL, NULL, NULL, NULL, NULL)
 hsl(0, 1, 0.5, alpha = c(1, 0.5))
+stars(factor(c("u", "v")))
+NULL
+is.null(NULL)
 cat("still here\n")
