@@ -161,8 +161,19 @@ def confirm(build, name, cs, out, rc):
         if FLAG.search(o) or r != 0 or "@@end" not in o:
             res.append((name, c, r, excerpt(o)))
     if not res:
-        res.append((name, "<batch only>", rc, out[-1500:]))
+        res.append(pair(build, name, cs, out, rc))
     return res
+
+
+def pair(build, name, cs, out, rc):
+    """A fault that shows only after earlier calls of the batch: the first
+    earlier call that, run before the suspect, brings it back."""
+    for s in suspects(out, cs)[:3]:
+        for p in cs[:cs.index(s)]:
+            o, r = engine(build, p + "\n" + s + '\ncat("@@end\\n")\n')
+            if FLAG.search(o) or r != 0 or "@@end" not in o:
+                return (name, p + " ; " + s, r, excerpt(o))
+    return (name, "<batch only>", rc, excerpt(out))
 
 
 def main():
