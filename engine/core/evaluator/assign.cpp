@@ -666,10 +666,11 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
   long index = element_call ? 3 : el_fun(r, ev);
   /* A constant value is its own value, as in a plain assignment (unless
    * something watches or checks evaluations, which then see it). */
-  s_object *value = !s_is_code(vexpr) && !SignalPending && !s_eval_watch && ev->_S_options &&
-                            !ev->_S_options->Check
-                        ? vexpr
-                        : Eval(vexpr, n, ev);
+  s_object *value;
+  if (!s_is_code(vexpr) && !SignalPending && !s_eval_watch && ev->_S_options && !ev->_S_options->Check)
+    value = vexpr;
+  else if (!element_call || !(value = direct_operator_value(vexpr, n, ev))) /* l[[i]] <- l[[i]] + 1 */
+    value = Eval(vexpr, n, ev);
   /* The value goes into the target (a header a call made for it may become
    * a component as it is): it is no longer a call's value that nothing
    * holds, which a block or loop throwing the assignment's value away would

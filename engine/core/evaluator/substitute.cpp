@@ -2075,6 +2075,33 @@ s_object *quick_call_in_frame(s_object *call, s_object *fun, s_object *internal,
   return quick_call_named(call, fun, internal, nm->text, nm, ev, true);
 }
 
+/* An operator call x op y of two untagged operands (the library's "+" and
+ * the other operators of S_do_op with two formals) evaluated as Eval
+ * evaluates it in the current frame cur (see direct_call_target): the
+ * quick call of its known facts, with Eval's tick, depth and frame data
+ * around it, without the evaluation's and the look-up's own steps.  Null,
+ * with nothing done that Eval does not redo at once, when the call is not
+ * one of those or the quick call declines it; Eval then takes it. */
+s_object *direct_operator_value(s_object *e, long cur, s_evaluator *ev) {
+  if (e->mode != S_MODE_CALL || e->length != 3 ||
+      reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) <= stack_probe_limit)
+    return nullptr;
+  s_object *fun, *body;
+  s_name *nm;
+  const quick_facts *facts;
+  if (!direct_call_target(e, cur, reinterpret_cast<void *>(S_do_op), &fun, &body, &nm, &facts, ev) || !facts ||
+      facts->way != way_operator2)
+    return nullptr;
+  s_last_call_result = nullptr;
+  s_eval_ticks++;
+  ev->_Local_data = s_frame_obj(ev, cur);
+  ev->_Nexpr++;
+  s_object *value = quick_call_known(e, fun, body, nm->text, *facts, ev);
+  ev->_Nexpr--;
+  if (!value) s_eval_ticks--; /* Eval counts it again */
+  return value;
+}
+
 namespace {
 /* True when the value of .C is a new plain list (nothing counts it, no
  * frame) of distinct plain atomic components, each a header of its own
