@@ -4,14 +4,37 @@
 # components, integer overflow, missing and infinite values, tagged
 # operands, errors part way and checking on.
 # every operator over integer, double and logical components
-ops <- c("+", "-", "*", "/", "^", "%%", "%/%", "==", "!=", "<", ">", "<=", ">=", "&", "|")
 l0 <- list(7L, 2.5, TRUE, -3L, 0)
-for (op in ops) {
-  l <- l0
-  e <- parse(text = paste("for (i in 1:5) l[[i]] <- l[[i]]", op, "2L"))
-  eval(e)
-  cat(op, ":", unlist(l), "\n")
-}
+l <- l0
+{ for (i in 1:5) l[[i]] <- l[[i]] + 2L; unlist(l) }
+l <- l0
+{ for (i in 1:5) l[[i]] <- l[[i]] - 2L; unlist(l) }
+l <- l0
+{ for (i in 1:5) l[[i]] <- l[[i]] * 2L; unlist(l) }
+l <- l0
+{ for (i in 1:5) l[[i]] <- l[[i]] / 2L; unlist(l) }
+l <- l0
+{ for (i in 1:5) l[[i]] <- l[[i]] ^ 2L; unlist(l) }
+l <- l0
+{ for (i in 1:5) l[[i]] <- l[[i]] %% 2L; unlist(l) }
+l <- l0
+{ for (i in 1:5) l[[i]] <- l[[i]] %/% 2L; unlist(l) }
+l <- l0
+{ for (i in 1:5) l[[i]] <- l[[i]] == 2L; unlist(l) }
+l <- l0
+{ for (i in 1:5) l[[i]] <- l[[i]] != 2L; unlist(l) }
+l <- l0
+{ for (i in 1:5) l[[i]] <- l[[i]] < 2L; unlist(l) }
+l <- l0
+{ for (i in 1:5) l[[i]] <- l[[i]] > 2L; unlist(l) }
+l <- l0
+{ for (i in 1:5) l[[i]] <- l[[i]] <= 2L; unlist(l) }
+l <- l0
+{ for (i in 1:5) l[[i]] <- l[[i]] >= 2L; unlist(l) }
+l <- l0
+{ for (i in 1:5) l[[i]] <- l[[i]] & 2L; unlist(l) }
+l <- l0
+{ for (i in 1:5) l[[i]] <- l[[i]] | 2L; unlist(l) }
 l <- list(7L, 2.5, TRUE, -3L, 0)
 { for (i in 1:5) l[[i]] <- l[[i]] - 0.5; unlist(l) }
 l <- list(7L, 2.5, TRUE, -3L, 0)
