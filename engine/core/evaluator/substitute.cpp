@@ -2096,7 +2096,9 @@ s_object *direct_operator_value(s_object *e, long cur, s_evaluator *ev) {
   s_eval_ticks++;
   ev->_Local_data = s_frame_obj(ev, cur);
   ev->_Nexpr++;
-  s_object *value = quick_call_known(e, fun, body, nm->text, *facts, ev);
+  /* quick_call_known's way for a call of two operands (known_bound), the
+   * way of the facts given */
+  s_object *value = quick_call_bound(e, fun, body, nm->text, facts->routine, way_operator2, facts, ev);
   ev->_Nexpr--;
   if (!value) s_eval_ticks--; /* Eval counts it again */
   return value;
