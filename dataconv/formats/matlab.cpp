@@ -16,7 +16,10 @@
 // in the host's byte order as a block; anything else (a dataset, a wider
 // matrix, a compressed element, which is inflated from 1 MiB blocks of the
 // file) is read whole into one buffer, whose columns are swapped in place
-// on first use.  Buffers of a megabyte or more are mapped in large pages.
+// on first use.  Buffers of a megabyte or more are mapped in large pages;
+// a reader's windows and a writer's columns take the mapping an earlier
+// reader or writer of the process left (bigbuf.h), so that its pages are
+// not had again.
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -148,7 +151,7 @@ struct mat_state {
   mat_state(const mat_state &) = delete;
   mat_state &operator=(const mat_state &) = delete;
   ~mat_state() {
-    if (win_block) munmap(win_block, win_bytes);
+    if (win_block) keep_block(win_block, win_bytes);   // for the next reader
   }
 
   unsigned char *buffer(size_t n) {
@@ -224,7 +227,8 @@ size_t window_bytes(const column_src &cs) {
 }
 
 // Gives every windowed column its window in one mapping, its pages had at
-// once; a column keeps none when the mapping cannot be had.
+// once (the kept mapping when it is large enough); a column keeps none
+// when the mapping cannot be had.
 void place_windows(mat_state *s) {
   s->win_tried = true;
   size_t total = 0;
@@ -234,8 +238,14 @@ void place_windows(mat_state *s) {
     total += window_bytes(cs);
   }
   if (!total) return;
-  void *q = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (q == MAP_FAILED) return;
+  size_t had = 0;
+  void *q = take_kept_block(total, &had);          // an earlier reader's or writer's, pages at hand
+  if (q) {
+    total = had;
+  } else {
+    q = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (q == MAP_FAILED) return;
+  }
   s->win_block = q, s->win_bytes = total;
   unsigned char *at = static_cast<unsigned char *>(q);
   for (column_src &cs : s->src)

@@ -2,12 +2,15 @@
 // version 5 dictionary, the records, and the release of the reader.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "formats/bigbuf.h"
 #include "formats/matlab.h"
 
 using namespace dcv;
@@ -192,6 +195,173 @@ TEST(MatFiles, NumbersSetByNumberWritten) {
            "assert np.array_equal(m, w, equal_nan=True), np.argwhere(~((m == w) | (np.isnan(m) & np.isnan(w))))[:5]",
            path);
   }
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
+
+
+// The value of row i, column j of the matrices the next test makes.
+double kept_value(long i, int j) { return static_cast<double>((i * 7919 + j * 104729) % 1000003) / 1000.0 - 500; }
+
+// Writes an n-by-nv data set of kept_value (row i's values shifted by
+// `round`) as a MAT-file; the error message, or "" when it was written.
+std::string write_kept_values(const std::string &path, int nv, long n, int round, bool *taken = nullptr) {
+  int h = DCV_OpenEnvironment();
+  DCV_InitUserDict(h, nv);
+  for (int j = 0; j < nv; j++) {
+    DCV_AddUserVar(h, j, ("V" + std::to_string(j)).c_str(), 1, 12, 3);
+    DCV_SetTType(h, j, 5);
+  }
+  DCV_SelectAllVars(h);
+  std::string err;
+  if (DCV_OpenOutFile(h, 29, path.c_str()) != 0) err = DCV_GetErrorMsg(h);
+  for (long i = 0; i < n && err.empty(); i++) {
+    for (int j = 0; j < nv; j++) {
+      const double x = kept_value(i + round, j);
+      DCV_SetVarDouble(h, j, &x);
+    }
+    if (DCV_WriteRecord(h) < 0) err = DCV_GetErrorMsg(h);
+    if (i == 0 && taken) *taken = kept().p == nullptr;
+  }
+  if (DCV_CloseFiles(h) != 0 && err.empty()) err = DCV_GetErrorMsg(h);
+  if (err.empty() && DCV_GetErrorMsg(h)[0]) err = "";
+  DCV_CloseEnvironment(h);
+  return err.empty() ? err : err + " ";
+}
+
+// Reads every record of a MAT-file of kept_value columns: the rows read
+// while every value was right, and the reader's answer at the end (-1 at
+// the end of the file) with its message.
+struct kept_read {
+  long rows = 0, bad = 0;
+  int last = 0;
+  std::string msg;
+  bool taken = false;   // no mapping kept while the first record stood: the reader had it
+};
+kept_read read_kept_values(const std::string &path, int nv) {
+  kept_read k;
+  int h = DCV_OpenEnvironment();
+  if (DCV_OpenInputFile(h, 29, path.c_str()) != 0 || DCV_ReadDict(h) != nv) {
+    k.last = -99;
+    k.msg = DCV_GetErrorMsg(h);
+  } else {
+    DCV_SelectAllVars(h);
+    DCV_InitReadOnly(h);
+    while ((k.last = DCV_ReadRecord(h)) == 0) {
+      for (int j = 0; j < nv; j++) {
+        double x = -12345;
+        if (DCV_CopyVarDataNumb(h, j, &x) != 0 || x != kept_value(k.rows, j)) k.bad++;
+      }
+      if (k.rows == 0) k.taken = kept().p == nullptr;
+      k.rows++;
+    }
+    if (k.last != -1) k.msg = DCV_GetErrorMsg(h);
+  }
+  DCV_CloseFiles(h);
+  DCV_CloseEnvironment(h);
+  return k;
+}
+
+// A reader or writer done with a mapping leaves it (up to 2 MiB of it) to
+// the next one of the process, which finds the last one's bytes in it: a
+// writer whose arena grew past 2 MiB, readers whose column windows and
+// whose inflated matrices are placed in the kept mapping, a writer again;
+// a file cut short after its dictionary was read, a file ending part way
+// through its matrix (plain and compressed) and a full device on write are
+// errors, each with nothing passed off as read or written, and the
+// readers and writers after them are right.
+TEST(MatFiles, KeptMappingServesReadersAndWritersInTurn) {
+  std::string dir = temp_dir();
+  const std::string ours = dir + "/ours.mat", plain = dir + "/plain.mat", packed = dir + "/packed.mat";
+  python("import sys, numpy as np, scipy.io as s; i = np.arange(60000); "
+         "a = np.column_stack([((i * 7919 + j * 104729) % 1000003) / 1000.0 - 500 for j in range(4)]); "
+         "s.savemat(sys.argv[1] + '/plain.mat', {'m': a}); s.savemat(sys.argv[1] + '/packed.mat', {'m': a}, do_compression=True); "
+         "s.savemat(sys.argv[1] + '/small.mat', {'m': a[:10]})",
+         dir);
+  auto loadmat_agrees = [&](const std::string &path, int nv, long n, int round) {
+    python("import sys, numpy as np, scipy.io as s; m = s.loadmat(sys.argv[1])['data']; i = np.arange(" +
+               std::to_string(n) + ") + " + std::to_string(round) +
+               "; w = np.column_stack([((i * 7919 + j * 104729) % 1000003) / 1000.0 - 500 for j in range(" +
+               std::to_string(nv) + ")]); assert m.shape == w.shape, m.shape; assert np.array_equal(m, w)",
+           path);
+  };
+  kept_mapping &k = kept();
+  // 100000 rows of 4 doubles: an arena of more than 2 MiB, its first 2 MiB kept.
+  ASSERT_EQ(write_kept_values(ours, 4, 100000, 7), "");
+  loadmat_agrees(ours, 4, 100000, 7);
+  EXPECT_NE(k.p, nullptr);
+  EXPECT_EQ(k.n, kKeptMax);
+  void *first = k.p;
+  // The plain file's windows in the writer's mapping, the compressed file's
+  // matrix (1.9 MB) inflated into it.
+  for (int pass = 0; pass < 2; pass++)
+    for (const std::string &path : {plain, packed}) {
+      kept_read r = read_kept_values(path, 4);
+      EXPECT_EQ(r.rows, 60000) << path << " " << r.msg;
+      EXPECT_EQ(r.bad, 0) << path;
+      EXPECT_EQ(r.last, -1) << path;
+      EXPECT_TRUE(r.taken) << path;
+      EXPECT_EQ(k.p, first) << path;   // given back for the next one
+    }
+  kept_read small = read_kept_values(dir + "/small.mat", 4);   // a matrix read whole into the kept mapping
+  EXPECT_EQ(small.rows, 10);
+  EXPECT_EQ(small.bad, 0);
+  EXPECT_TRUE(small.taken);
+  // A file cut short after its dictionary: the rows before the cut are
+  // right, then a read error (no end of file passed off as the end).
+  {
+    python("import shutil, sys; shutil.copy(sys.argv[1] + '/plain.mat', sys.argv[1] + '/cut.mat')", dir);
+    const std::string cut = dir + "/cut.mat";
+    int h = DCV_OpenEnvironment();
+    ASSERT_EQ(DCV_OpenInputFile(h, 29, cut.c_str()), 0);
+    ASSERT_EQ(DCV_ReadDict(h), 4);
+    DCV_SelectAllVars(h);
+    DCV_InitReadOnly(h);
+    ASSERT_EQ(truncate(cut.c_str(), 128 + 56 + 60000 * 8 * 3 + 50000 * 8 + 4), 0);   // part way through column 4
+    long rows = 0, bad = 0;
+    int r;
+    while ((r = DCV_ReadRecord(h)) == 0) {
+      for (int j = 0; j < 4; j++) {
+        double x = 0;
+        if (DCV_CopyVarDataNumb(h, j, &x) != 0 || x != kept_value(rows, j)) bad++;
+      }
+      rows++;
+    }
+    EXPECT_EQ(r, -2);
+    EXPECT_NE(std::string(DCV_GetErrorMsg(h)).find("read error"), std::string::npos) << DCV_GetErrorMsg(h);
+    EXPECT_GT(rows, 40000);
+    EXPECT_LE(rows, 50000);
+    EXPECT_EQ(bad, 0);
+    DCV_CloseFiles(h);
+    DCV_CloseEnvironment(h);
+  }
+  // Files ending part way through their matrix: refused at the dictionary.
+  for (const std::string &path : {plain, packed}) {
+    const std::string part = dir + "/part.mat";
+    python("import sys; b = open(sys.argv[1].split(',')[0], 'rb').read(); "
+           "open(sys.argv[1].split(',')[1], 'wb').write(b[:len(b) * 2 // 3])",
+           path + "," + part);
+    kept_read r = read_kept_values(part, 4);
+    EXPECT_EQ(r.last, -99) << path;
+    EXPECT_EQ(r.rows, 0) << path;
+    EXPECT_NE(r.msg, "") << path;
+  }
+  // A full device: the error at the close, with the system's reason.
+  if (access("/dev/full", W_OK) == 0) {
+    std::string err = write_kept_values("/dev/full", 4, 20000, 0);
+    EXPECT_NE(err.find("No space left on device"), std::string::npos) << err;
+  }
+  // Writers after all that: a small one and one of several blocks, each
+  // file as loadmat reads it; readers again.
+  bool taken = true;
+  ASSERT_EQ(write_kept_values(ours, 2, 10, 3, &taken), "");
+  EXPECT_TRUE(taken);   // the writer's first block is the kept mapping
+  loadmat_agrees(ours, 2, 10, 3);
+  ASSERT_EQ(write_kept_values(ours, 3, 40000, 1, &taken), "");
+  EXPECT_TRUE(taken);
+  loadmat_agrees(ours, 3, 40000, 1);
+  kept_read again = read_kept_values(plain, 4);
+  EXPECT_EQ(again.rows, 60000);
+  EXPECT_EQ(again.bad, 0);
   EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }
 

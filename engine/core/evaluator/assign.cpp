@@ -256,17 +256,25 @@ s_object *assign_obj(s_name *name, s_object *value, s_object *old, int permanent
 
 namespace {
 s_object *eval_assignment_other(s_object *e, s_evaluator *ev);
-s_object *quick_scalar_write(s_object *target, s_object *vexpr, long n, s_evaluator *ev);
+s_object *quick_scalar_assignment(s_object *e, s_evaluator *ev);
+s_object *eval_assignment_usual(s_object *e, s_evaluator *ev);
 }  // namespace
 
 s_object *eval_assignment(s_object *e, s_evaluator *ev) {
+  /* l[[i]] <- c in a function (a call target, the usual assignment) is
+   * tried first; the rest apart, so that neither way saves registers here */
+  s_object *target = s_el(e, 0);
+  if (target->mode == S_MODE_CALL && ev->_Nframe > 1 && e->mode != TOK_SUPER_ASSIGN)
+    return quick_scalar_assignment(e, ev);
+  return eval_assignment_usual(e, ev);
+}
+
+namespace {
+__attribute__((noinline)) s_object *eval_assignment_usual(s_object *e, s_evaluator *ev) {
   /* The usual assignment, of a name or a string, here; "<<-" and
    * replacements out of line. */
   s_object *target = s_el(e, 0);
   s_name *nm;
-  /* l[[i]] <- c in a function: a call target, the usual assignment */
-  if (target->mode == S_MODE_CALL && ev->_Nframe > 1 && e->mode != TOK_SUPER_ASSIGN)
-    if (s_object *done = quick_scalar_write(target, s_el(e, 1), ev->_Nframe, ev)) return done;
   if (__builtin_expect(e->mode != TOK_SUPER_ASSIGN, 1) &&
       (nm = target->mode == S_MODE_NAME ? s_name_of(target, ev) : target_name(target, ev))) {
     long n = ev->_Nframe;
@@ -283,7 +291,6 @@ s_object *eval_assignment(s_object *e, s_evaluator *ev) {
   return eval_assignment_other(e, ev);
 }
 
-namespace {
 /* multiple_ref_count of a list whose data count is known to be 1: only a
  * replacement frame holding it as its target makes it shared. */
 inline bool held_for_replacement(s_object *h, s_evaluator *ev) {
@@ -529,6 +536,30 @@ inline void release_held_component(s_object *v, s_evaluator *ev) {
   do_decr_ref_count(v, 0, nullptr, 1, 0, ev);
 }
 
+/* A loop writing the components of a long list one after another meets
+ * each component's header and data block for the first time in a while:
+ * the header of a component a few places on is asked for now, and the data
+ * block of one nearer (its header asked for a few writes ago).  Nothing is
+ * read that the list does not hold. */
+inline __attribute__((always_inline)) void ahead_of_write(s_object *const *tree, long k, long length) {
+  constexpr long far = 12, near = 6;
+  if (length < 65536) return;  // a shorter list stays in the caches between passes
+  if (k + far <= length) __builtin_prefetch(tree[k + far - 1], 1);
+  if (k + near <= length) {
+    if (const s_object *c = tree[k + near - 1]) {
+      __builtin_prefetch(c->value.Long, 1);
+      __builtin_prefetch(reinterpret_cast<const char *>(c->value.Long) - sizeof(S_arena), 1);
+    }
+  }
+}
+
+/* True when element_methods would give its remembered "none" at once. */
+inline __attribute__((always_inline)) bool element_note_holds(s_evaluator *ev) {
+  const generic_note &g = element_generic_note;
+  return g.ev == ev && g.generics && g.generics == ev->_Generics && g.search == fun_search_generation &&
+         g.tables == s_name_tables_generation;
+}
+
 /* l[[i]] <- c in a function, with all of quick_component_write's and
  * s_overwrite_component's tests in one pass, for the commonest loop body:
  * c a constant (not code, evaluated as itself) logical, integer or numeric
@@ -540,8 +571,8 @@ inline void release_held_component(s_object *v, s_evaluator *ev) {
  * as the quick write does it; the slot is not stored again (in a function
  * it holds the list already).  Null, having changed nothing, when the
  * usual way must take the assignment (which then finds the same). */
-__attribute__((noinline)) s_object *quick_scalar_write(s_object *target, s_object *vexpr, long n,
-                                                      s_evaluator *ev) {
+inline __attribute__((always_inline)) s_object *quick_scalar_write(s_object *target, s_object *vexpr, long n,
+                                                                  s_evaluator *ev) {
   if (target->length != 3) return nullptr;
   s_object *f = s_el(target, 0), *x = s_el(target, 1), *sub = s_el(target, 2);
   if (f->mode != S_MODE_NAME || x->mode != S_MODE_NAME || s_name_of(f, ev) != element_target) return nullptr;
@@ -597,6 +628,7 @@ __attribute__((noinline)) s_object *quick_scalar_write(s_object *target, s_objec
   }
   /* the component: one number of the list's own, counted once */
   s_object *cur = old->value.tree[k - 1];
+  ahead_of_write(old->value.tree, k, old->length);
   if (!cur || cur == vexpr || cur->frame != fobj || cur->frame == cons_frame || cur->Type != S_HDR_ORDINARY ||
       cur->length != 1 || cur->map || !cur->value.Long)
     return nullptr;
@@ -606,8 +638,8 @@ __attribute__((noinline)) s_object *quick_scalar_write(s_object *target, s_objec
   S_arena *ca = s_data_arena(cur->value.Long);
   if (!ca || ca->Type != S_ARENA_TYPE || ca->why != S_WHY_ATOMIC || ca->ref_count != 1 || ca->frame < 1)
     return nullptr;
-  /* no methods for "[[<-" */
-  if (element_methods(ev)) return nullptr;
+  /* no methods for "[[<-" (the answer remembered read here in line) */
+  if (!element_note_holds(ev) && element_methods(ev)) return nullptr;
   ev->_last_local_index = i;
   s_last_call_result = nullptr;
   s_overwritten_value = nullptr;
@@ -615,6 +647,13 @@ __attribute__((noinline)) s_object *quick_scalar_write(s_object *target, s_objec
   cur->mode = vm;
   cur->Class = vexpr->Class;
   return vexpr;
+}
+
+/* The assignment e, l[[i]] <- c in a function, by quick_scalar_write, else
+ * the usual way. */
+__attribute__((noinline)) s_object *quick_scalar_assignment(s_object *e, s_evaluator *ev) {
+  if (s_object *done = quick_scalar_write(s_el(e, 0), s_el(e, 1), ev->_Nframe, ev)) return done;
+  return eval_assignment_usual(e, ev);
 }
 
 /* eval_assignment of "<<-" and of a replacement (a target that is no name

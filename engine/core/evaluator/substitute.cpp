@@ -617,6 +617,27 @@ static inline __attribute__((always_inline)) bool counted_atomic_mode(int mode) 
   return static_cast<unsigned>(mode) < 32u && ((S_COUNTED_MODE_BITS & ~S_COMPONENT_MODE_BITS) >> mode) & 1u;
 }
 
+/* True when v, the value of a routine called from evaluation frame
+ * `frame` of ev, is the list that the conversion of atomic data to a list
+ * made there (s_split_list, set while the routine ran) and still as it was
+ * made: its own header, which no frame holds, over its own tree, whose
+ * data nothing counts.  Its components are then the new vectors the
+ * conversion made, which no frame holds and nothing counts either (the
+ * conversion hands the list straight back; no code runs in that frame in
+ * between).  Counting such a list with its components for a frame and
+ * dropping the count again leaves every one of them as it was (the count
+ * 0, no frame), and none of them shares data with an argument (each
+ * argument's slot counts its data), so the pair the release of the
+ * arguments is wrapped in changes nothing and is not needed. */
+static inline bool split_list_as_made(const s_object *v, long frame, const s_evaluator *ev) {
+  const s_split_note &n = s_split_list;
+  if (v != n.list || !v || n.ev != ev || n.frame != frame || v->value.tree != n.tree || v->mode != S_MODE_LIST ||
+      v->frame || v->map || v->Type != S_HDR_ORDINARY || !v->value.tree)
+    return false;
+  const S_arena *a = s_data_arena(v->value.Long);
+  return a && a->Type == S_ARENA_TYPE && a->ref_count == 0;
+}
+
 /* The slot made of a header nothing else knows (made for this argument
  * alone, or a copy): named after the slot and counted for the frame object
  * fobj (the count raised here directly for a plain value of an atomic mode
@@ -1589,12 +1610,17 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
   ev->_sys_index = static_cast<int>(index);
   ev->_quick_name = const_cast<char *>(name);
   ev->_quick_save = call;
+  s_split_list.list = nullptr;
   if (!value) {
     if (fresh_arg) s_quick_fresh_arg = slot;
     value = run_routine(routine, call, args, saved, ev);
     s_quick_fresh_arg = nullptr;
   }
   if (!value) value = blt_in_NULL;
+  /* as.list of atomic data: a list of its own whose components no frame
+   * holds and nothing counts (see split_list_as_made) */
+  bool split_made = routine == As_vector && split_list_as_made(value, cur, ev);
+  s_split_list.list = nullptr;
   /* the checking, which the routine may have switched on, tested once for
    * the release below: from here on kf is -1 while it is on (else the
    * frame whose kept list and header cell may take the list and slot back,
@@ -1615,8 +1641,9 @@ static inline __attribute__((always_inline)) s_object *quick_call_one_checked(
                              s_el(args, 0) == slot && slot != v ? kf : kf < 0 ? -1 : 0))) {
     /* as the general binding releases its slots */
     int vdepth = s_has_components(value->mode) ? 1 : 0;
-    bool fresh = !vdepth && !value->frame && !value->map && s_has_counted_data(value) &&
-                 s_data_arena(value->value.Long)->ref_count == 0;
+    bool fresh = (!vdepth && !value->frame && !value->map && s_has_counted_data(value) &&
+                  s_data_arena(value->value.Long)->ref_count == 0) ||
+                 (split_made && kf >= 0);
     if (!fresh) incr_ref_count(value, vdepth, fobj, ev);
     for (long k = 0; k < args->length; k++) {
       s_object *s = s_el(args, k);

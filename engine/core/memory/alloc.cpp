@@ -1249,6 +1249,33 @@ inline __attribute__((always_inline)) bool keep_leased_storage(long frame, s_eva
   return true;
 }
 
+// The part of release_frame_storage's walk over a frame's chain, from a
+// on, that consists of blocks of the frame each made for one vector of a
+// kind other than a list (their data right behind them, not the current
+// arena), of a size the block lists keep, while the lists have room: each
+// goes onto its class's list, the newest first, and leaves the storage in
+// use, as release_arena_memory gives such a block back.  The walk's other
+// tests (large data, the tally, the memory trace) are known to be off.
+// Returns the first arena it did not take.
+inline __attribute__((always_inline)) S_arena *keep_small_run(S_arena *a, long frame, const S_arena *current) {
+  long freed = 0;
+  while (a && a->Type == S_ARENA_TYPE && a->frame == frame && a->self == a && a->why != S_WHY_RECURSIVE &&
+         a != current && a->block == reinterpret_cast<char *>(a) + ARENA_HEADER) {
+    long size = a->size;
+    long c = size > 0 ? cache_class(size) : 0;
+    if (!c || !cache_has_room(c)) break;
+    S_arena *older = a->prev;
+    cached_block *b = reinterpret_cast<cached_block *>(a);
+    b->next = block_cache[c];
+    block_cache[c] = b;
+    block_cache_bytes += class_bytes(c);
+    freed += size;
+    a = older;
+  }
+  s_heap_in_use -= freed;
+  return a;
+}
+
 void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
   if (ev == &top_level_thread && frame >= 1 && frame < S_CALL_LEASES) s_call_leases[frame].head = nullptr;
   // The frame's memory maps are released first (their table lives on the heap).
@@ -1311,7 +1338,15 @@ void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
   constexpr int max_spares = max_call_spares;
   S_arena *spares[max_spares];
   int nspares = 0;
+  // Runs of small blocks of single vectors (the usual storage of a call
+  // that made many short vectors) go onto the block lists in a loop of
+  // their own, with the tests that hold for the whole walk made once.
+  const bool plain_walk = !(g_bdl_memref_hook_fn && bdl_is_enabled()) && cache_usable() && !tle_mem_tally_on;
   while (a && a->Type == S_ARENA_TYPE) {
+    if (plain_walk) {
+      a = keep_small_run(a, frame, ev->_cur_arena);
+      if (!a || a->Type != S_ARENA_TYPE) break;
+    }
     S_arena *older = a->prev;
     if (a->frame == frame) {
       if (a == ev->_cur_arena) {

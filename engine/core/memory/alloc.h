@@ -46,6 +46,19 @@ S_EXPORT s_object *alcvec_u(long mode, long length, struct s_evaluator *ev);
  * tree[0..length(x)-1]: what alcvec_u(mode of x, 1) and a store of the
  * element make for each element, in one run (as.list of an atomic vector). */
 void s_split_elements(const s_object *x, s_object **tree, struct s_evaluator *ev);
+/* The last list that a conversion of atomic data made of such vectors
+ * (s_split_elements into a list of its own), its components as they were
+ * made: no frame holds them and nothing counts their data.  Its tree and
+ * the evaluator and evaluation frame it was made in are noted with it.
+ * Whoever reads it clears it first and reads it only right after the call
+ * that may set it: the note says nothing of what happens to the list later. */
+struct s_split_note {
+  s_object *list;
+  s_object **tree;
+  const struct s_evaluator *ev;
+  long frame;
+};
+extern s_split_note s_split_list;
 S_EXPORT s_object *alctss(s_object *data, struct s_evaluator *ev, double start, double end,
                           double frequency);
 S_EXPORT s_object *s_header_for_object(s_object *obj, int *frame, struct s_evaluator *ev);

@@ -59,6 +59,8 @@ long max_length(long mode) {
   return LONG_MAX / size;
 }
 
+s_split_note s_split_list = {nullptr, nullptr, nullptr, 0};
+
 namespace {
 
 long navals = 0; /* strings that became NA in the conversion in progress */
@@ -426,6 +428,7 @@ s_object *convert(s_object *x, long mode, int fail, s_evaluator *ev) {
   }
   s_object *y = alcvec(mode, n, ev);
   s_split_elements(x, y->value.tree, ev);
+  if (mode == S_MODE_LIST) s_split_list = {y, y->value.tree, ev, ev->_Nframe};
   // Texts that x's data owns go when x does: each component gets a copy of
   // its own, as an extract of such strings does.
   if (from == S_MODE_CHARACTER && S_is_removable_char(x, ev))

@@ -779,8 +779,10 @@ __attribute__((noinline)) void split_elements_of(const s_object *x, s_object **t
       s_kept_block_bytes -= taken * block_bytes;
       s_count_kept_taken(taken * bytes);
       if (i >= n) break;
-      // the bucket or the class ran out: this one the general way
-      s_object *h = alcvec_u(m, 1, ev);
+      // the bucket or the class ran out: this one the general way (with no
+      // block of the class kept, the short ways of alcvec_u all decline and
+      // it makes the vector the long way: that way at once)
+      s_object *h = s_kept_blocks[c] ? alcvec_u(m, 1, ev) : long_vector(m, 1, false, ev);
       put_element(h, x, i, m);
       tree[i++] = h;
     }

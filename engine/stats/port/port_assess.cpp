@@ -268,6 +268,7 @@ void port::FirstSweep::step() {
 }
 
 using port_quad::quad4;
+using port_quad::quad4_index;
 using port_quad::transpose4;
 
 /* The factored update (dl7upd_, below, and the secant drivers' update):
@@ -291,9 +292,8 @@ using port_quad::transpose4;
 namespace {
 
 /* dl7upd_ once its first sweep is found (nn >= 1). */
-__attribute__((target_clones("avx", "default"))) void update_after_sweep(const double *l, double *lplus, long nn,
-                                                                          const double *z,
-                                                                          const port::FirstSweep &sweep) {
+inline __attribute__((always_inline)) void update_kernel(const double *l, double *lplus, long nn, const double *z,
+                                                         const port::FirstSweep &sweep) {
   auto tri = [](long i) { return i * (i - 1) / 2; };
   const double *const c1 = sweep.c1.data(), *const s1 = sweep.s1.data();
   const char *const on1 = sweep.on1.data();
@@ -360,6 +360,9 @@ __attribute__((target_clones("avx", "default"))) void update_after_sweep(const d
         rows_in(h, i, z0, z1, z2, z3);
       }
       const long i4 = j + 4 * h;
+      // Rows i4..j+G of these lanes: zeros, then each lane's own rows.
+      const quad4 zero = {0, 0, 0, 0};
+      for (long i = i4; i <= j + G; i++) UPD_ST(i, h, zero);
       for (long r = 4 * h; r < 4 * h + 4; r++) {
         const double *row = rows[r];
         double t = ua[h][r - 4 * h];
@@ -368,28 +371,51 @@ __attribute__((target_clones("avx", "default"))) void update_after_sweep(const d
           t += row[i] * z[i];
         }
         uq[r] = t;
-        for (long i = j + r + 1; i <= j + G; i++) B(i, r) = 0;
       }
     }
-    // First sweep: the rotations below row j reach only some lanes.  Each
-    // lane carries its row k + 1 upwards in a register (the entry rotation
-    // k writes to row k is the one rotation k - 1 reads), not through the
-    // buffer.
-    for (long r = 1; r < G; r++) {
-      const long top = std::min(j + r, nn - 2);
-      if (top <= j) continue;
-      double y = B(top + 1, r);
-      for (long k = top; k > j; k--) {
-        const double x = B(k, r);
-        if (!on1[k]) {
-          B(k + 1, r) = y;
-          y = x;
-          continue;
+    // First sweep: the rotations below row j reach only some lanes
+    // (rotation k those of columns j + r with r >= k - j); the other lanes
+    // pass their rows on unrotated, as when a rotation is skipped, and so
+    // keep every entry.  Each lane carries its row k + 1 upwards in a
+    // register (the entry rotation k writes to row k is the one rotation
+    // k - 1 reads), not through the buffer.
+    {
+      const long top = std::min(j + G - 1, nn - 2);
+      if (top > j) {
+        quad4 y[H], x[H];
+        quad4_index lane[H];
+#pragma GCC unroll 4
+        for (long h = 0; h < H; h++) {
+          UPD_LD(y[h], top + 1, h);
+          lane[h] = quad4_index{4 * h, 4 * h + 1, 4 * h + 2, 4 * h + 3};
         }
-        B(k + 1, r) = -s1[k] * x + c1[k] * y;
-        y = c1[k] * x + s1[k] * y;
+        for (long k = top; k > j; k--) {
+#pragma GCC unroll 4
+          for (long h = 0; h < H; h++) UPD_LD(x[h], k, h);
+          if (!on1[k]) {
+#pragma GCC unroll 4
+            for (long h = 0; h < H; h++) {
+              UPD_ST(k + 1, h, y[h]);
+              y[h] = x[h];
+            }
+            continue;
+          }
+          const double c = c1[k], s = s1[k], ns = -s;
+          const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
+          const long d = k - j;
+          const quad4_index dv = {d, d, d, d};
+#pragma GCC unroll 4
+          for (long h = 0; h < H; h++) {
+            const quad4_index reached = lane[h] >= dv;
+            const quad4 bh = nsv * x[h] + cv * y[h], yh = cv * x[h] + sv * y[h];
+            const quad4 st = reached ? bh : y[h];
+            UPD_ST(k + 1, h, st);
+            y[h] = reached ? yh : x[h];
+          }
+        }
+#pragma GCC unroll 4
+        for (long h = 0; h < H; h++) UPD_ST(j + 1, h, y[h]);
       }
-      B(j + 1, r) = y;
     }
     // The rest of the first sweep, carrying row k + 1 upwards; then the
     // rank-one term on row 0.
@@ -460,10 +486,18 @@ __attribute__((target_clones("avx", "default"))) void update_after_sweep(const d
           c2[k] = x / h;
           s2[k] = y / h;
           on2[k] = 1;
-          for (long r = q; r < G; r++) {
-            double a = B(k, r), b = B(k + 1, r);
-            B(k, r) = c2[k] * a + s2[k] * b;
-            B(k + 1, r) = -s2[k] * a + c2[k] * b;
+          // Columns j + q.. of the group; the lanes before q are turned too
+          // (four at a time), but rows j + q and below of those columns are
+          // past their ends: nothing reads them again.
+          const double c = c2[k], s = s2[k], ns = -s;
+          const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
+          for (long h = q / 4; h < H; h++) {
+            quad4 a, b;
+            UPD_LD(a, k, h);
+            UPD_LD(b, k + 1, h);
+            const quad4 ta = cv * a + sv * b, tb = nsv * a + cv * b;
+            UPD_ST(k, h, ta);
+            UPD_ST(k + 1, h, tb);
           }
           B(k + 1, q) = 0;
         }
@@ -529,6 +563,21 @@ __attribute__((target_clones("avx", "default"))) void update_after_sweep(const d
     double *out = lplus + tri(j + 1);
     for (long i = 0; i <= j; i++) out[i] = sg[i] * col[i];
   }
+}
+
+__attribute__((target("avx2"))) void update_avx2(const double *l, double *lplus, long nn, const double *z,
+                                                 const port::FirstSweep &sweep) {
+  update_kernel(l, lplus, nn, z, sweep);
+}
+__attribute__((target("avx"))) void update_avx(const double *l, double *lplus, long nn, const double *z,
+                                               const port::FirstSweep &sweep) {
+  update_kernel(l, lplus, nn, z, sweep);
+}
+void update_sse2(const double *l, double *lplus, long nn, const double *z, const port::FirstSweep &sweep) {
+  update_kernel(l, lplus, nn, z, sweep);
+}
+void update_after_sweep(const double *l, double *lplus, long nn, const double *z, const port::FirstSweep &sweep) {
+  port::pick_kernel(update_avx2, update_avx, update_sse2)(l, lplus, nn, z, sweep);
 }
 
 }  // namespace

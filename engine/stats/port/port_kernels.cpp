@@ -129,7 +129,26 @@ double sqteta() {
   return s;
 }
 
+port::KernelSet kernel_limit = port::KernelSet::avx2;
+
 }  // namespace
+
+/* The triangle kernels come in versions from the same code: for
+ * processors with AVX2 or AVX (vectors of four doubles in one register) and
+ * the baseline one (two SSE2 registers).  None contracts a multiply and an
+ * add, and each lane does the scalar operation, so all give the same bits;
+ * the processor's is picked once. */
+port::KernelSet port::kernel_set() {
+  static const KernelSet have = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? KernelSet::avx2
+           : __builtin_cpu_supports("avx") ? KernelSet::avx
+                                           : KernelSet::baseline;
+  }();
+  return std::min(have, kernel_limit);
+}
+
+void port::limit_kernels(KernelSet most) { kernel_limit = most; }
 
 /* Machine constants. */
 double dr7mdc_(const f_int *k) {
@@ -150,11 +169,40 @@ double dr7mdc_(const f_int *k) {
   }
 }
 
-/* Inner product with underflowing terms dropped. */
-double dd7tpr_(const f_int *p, const double *x, const double *y) {
+// |v| lane by lane: the sign bit cleared (of zeros and NaN too), as fabs.
+static inline __attribute__((always_inline)) void abs4(const quad4 &v, quad4 &r) {
+  quad4_index bits;
+  __builtin_memcpy(&bits, &v, sizeof bits);
+  bits &= quad4_index{0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
+  __builtin_memcpy(&r, &bits, sizeof r);
+}
+
+/* Inner product with underflowing terms dropped.  Four terms at a time:
+ * each term's test and product as one at a time, then the terms added in
+ * order, a dropped one as +0 (the sum starts at +0 and so never becomes
+ * -0, and adding +0 to it changes nothing). */
+static inline __attribute__((always_inline)) double tpr_kernel(const f_int *p, const double *x, const double *y) {
   double t = 0;
   const double sq = sqteta();
-  for (f_int i = 0; i < *p; i++) {
+  const long n = *p;
+  long i = 0;
+  const quad4 one = {1, 1, 1, 1}, sqv = {sq, sq, sq, sq}, zero = {0, 0, 0, 0};
+  for (; i + 4 <= n; i += 4) {
+    quad4 xv, yv;
+    __builtin_memcpy(&xv, x + i, sizeof xv);
+    __builtin_memcpy(&yv, y + i, sizeof yv);
+    quad4 ax, ay;
+    abs4(xv, ax);
+    abs4(yv, ay);
+    const quad4 m = ax < ay ? ay : ax;  // std::max(ax, ay)
+    const quad4_index take = (m > one) | ((m >= sqv) & ((ax / sqv) * ay >= sqv));
+    const quad4 pr = xv * yv, term = take ? pr : zero;
+    t += term[0];
+    t += term[1];
+    t += term[2];
+    t += term[3];
+  }
+  for (; i < n; i++) {
     double ax = std::fabs(x[i]), ay = std::fabs(y[i]);
     double m = std::max(ax, ay);
     if (m > 1.0) {
@@ -165,14 +213,30 @@ double dd7tpr_(const f_int *p, const double *x, const double *y) {
   }
   return t;
 }
+__attribute__((target("avx2"))) static double tpr_kernel_avx2(const f_int *p, const double *x, const double *y) {
+  return tpr_kernel(p, x, y);
+}
+__attribute__((target("avx"))) static double tpr_kernel_avx(const f_int *p, const double *x, const double *y) {
+  return tpr_kernel(p, x, y);
+}
+static double tpr_kernel_sse2(const f_int *p, const double *x, const double *y) { return tpr_kernel(p, x, y); }
+double dd7tpr_(const f_int *p, const double *x, const double *y) {
+  return port::pick_kernel(tpr_kernel_avx2, tpr_kernel_avx, tpr_kernel_sse2)(p, x, y);
+}
 
-/* 2-norm, scaled by the largest magnitude met so far. */
-double dv2nrm_(const f_int *p, const double *x) {
+/* 2-norm, scaled by the largest magnitude met so far.  Four elements at a
+ * time where none of them is above the scale met before them (none then
+ * changes it): their ratios to it found together, then taken in order, a
+ * dropped one (zero, NaN, or at most the threshold) adding +0 to a sum
+ * that is at least 1.  Other blocks element by element. */
+static inline __attribute__((always_inline)) double v2nrm_kernel(const f_int *p, const double *x) {
   const double sq = sqteta();
   double scale = 0, sum = 1;
-  for (f_int i = 0; i < *p; i++) {
-    double xi = std::fabs(x[i]);
-    if (xi == 0) continue;
+  const long n = *p;
+  const quad4 zero = {0, 0, 0, 0};
+  auto one_element = [&](double v) __attribute__((always_inline)) {
+    double xi = std::fabs(v);
+    if (xi == 0) return;
     if (scale == 0) {
       scale = xi;
       sum = 1;
@@ -185,8 +249,40 @@ double dv2nrm_(const f_int *p, const double *x) {
       double r = xi / scale;
       if (r > sq) sum += r * r;
     }
+  };
+  long i = 0;
+  for (; i + 4 <= n; i += 4) {
+    quad4 xv;
+    __builtin_memcpy(&xv, x + i, sizeof xv);
+    quad4 ax;
+    abs4(xv, ax);
+    const quad4 sv = {scale, scale, scale, scale};
+    const quad4_index above = ax > sv;
+    if (scale == 0 || (above[0] | above[1] | above[2] | above[3])) {
+      for (long q = 0; q < 4; q++) one_element(x[i + q]);
+      continue;
+    }
+    const quad4 sqv = {sq, sq, sq, sq};
+    const quad4 r = ax / sv, rr = r * r;
+    const quad4_index kept = r > sqv;
+    const quad4 term = kept ? rr : zero;
+    sum += term[0];
+    sum += term[1];
+    sum += term[2];
+    sum += term[3];
   }
+  for (; i < n; i++) one_element(x[i]);
   return scale == 0 ? 0 : scale * std::sqrt(sum);
+}
+__attribute__((target("avx2"))) static double v2nrm_kernel_avx2(const f_int *p, const double *x) {
+  return v2nrm_kernel(p, x);
+}
+__attribute__((target("avx"))) static double v2nrm_kernel_avx(const f_int *p, const double *x) {
+  return v2nrm_kernel(p, x);
+}
+static double v2nrm_kernel_sse2(const f_int *p, const double *x) { return v2nrm_kernel(p, x); }
+double dv2nrm_(const f_int *p, const double *x) {
+  return port::pick_kernel(v2nrm_kernel_avx2, v2nrm_kernel_avx, v2nrm_kernel_sse2)(p, x);
 }
 
 void dv2axy_(const f_int *p, double *w, const double *a, const double *x, const double *y) {
@@ -280,14 +376,18 @@ inline __attribute__((always_inline)) void forward_solve(const f_int *n, double 
     double t[8];
     __builtin_memcpy(t, &acc0, sizeof acc0);
     __builtin_memcpy(t + 4, &acc1, sizeof acc1);
+    // Written out in full, so that the eight sums stay in registers.
     for (long j = j1; j < i - 1; j++) {
       const double xj = x[j];
+#pragma GCC unroll 8
       for (long q = 0; q < 8; q++) t[q] -= r[q][j] * xj;
     }
+#pragma GCC unroll 8
     for (long q = 0; q < 8; q++) {
       const double xq = t[q] / r[q][i - 1 + q];
       x[i - 1 + q] = xq;
       solved();
+#pragma GCC unroll 8
       for (long p = q + 1; p < 8; p++) t[p] -= r[p][i - 1 + q] * xq;
     }
   };
@@ -331,16 +431,43 @@ inline __attribute__((always_inline)) void forward_solve(const f_int *n, double 
   }
 }
 
-__attribute__((target_clones("avx", "default"))) void dl7ivm_(const f_int *n, double *x, const double *l,
-                                                               const double *y) {
+static inline __attribute__((always_inline)) void ivm_kernel(const f_int *n, double *x, const double *l,
+                                                             const double *y) {
   forward_solve(n, x, l, y, [] {});
+}
+__attribute__((target("avx2"))) static void ivm_kernel_avx2(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  ivm_kernel(n, x, l, y);
+}
+__attribute__((target("avx"))) static void ivm_kernel_avx(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  ivm_kernel(n, x, l, y);
+}
+static void ivm_kernel_sse2(const f_int *n, double *x, const double *l, const double *y) { ivm_kernel(n, x, l, y); }
+void dl7ivm_(const f_int *n, double *x, const double *l, const double *y) {
+  port::pick_kernel(ivm_kernel_avx2, ivm_kernel_avx, ivm_kernel_sse2)(n, x, l, y);
 }
 
 /* The rows' divisions and the sweep's rotations are two chains that do not
  * wait on each other: taken in turns, each runs while the other waits. */
-__attribute__((target_clones("avx", "default"))) void port::ivm_beside(const f_int *n, double *x, const double *l,
-                                                                        const double *y, FirstSweep &sweep) {
+static inline __attribute__((always_inline)) void ivm_beside_kernel(const f_int *n, double *x, const double *l,
+                                                                    const double *y, port::FirstSweep &sweep) {
   forward_solve(n, x, l, y, [&sweep] { sweep.step(); });
+}
+__attribute__((target("avx2"))) static void ivm_beside_kernel_avx2(const f_int *n, double *x, const double *l,
+                                                                   const double *y, port::FirstSweep &sweep) {
+  ivm_beside_kernel(n, x, l, y, sweep);
+}
+__attribute__((target("avx"))) static void ivm_beside_kernel_avx(const f_int *n, double *x, const double *l,
+                                                                   const double *y, port::FirstSweep &sweep) {
+  ivm_beside_kernel(n, x, l, y, sweep);
+}
+static void ivm_beside_kernel_sse2(const f_int *n, double *x, const double *l, const double *y,
+                                   port::FirstSweep &sweep) {
+  ivm_beside_kernel(n, x, l, y, sweep);
+}
+void port::ivm_beside(const f_int *n, double *x, const double *l, const double *y, port::FirstSweep &sweep) {
+  port::pick_kernel(ivm_beside_kernel_avx2, ivm_beside_kernel_avx, ivm_beside_kernel_sse2)(n, x, l, y, sweep);
 }
 
 /* Solves L' X = Y.  Four rows of L at a time: their unknowns are found
@@ -348,12 +475,65 @@ __attribute__((target_clones("avx", "default"))) void port::ivm_beside(const f_i
  * rest of X four columns at a time (from the top element down), each
  * element losing them in the order of the rows, from the bottom, as row by
  * row; a zero unknown subtracts nothing, as row by row. */
-__attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, double *x, const double *l,
-                                                               const double *y) {
+static inline __attribute__((always_inline)) void itv_kernel(const f_int *n, double *x, const double *l,
+                                                             const double *y) {
   long nn = *n;
   if (x != y)
     for (long i = 0; i < nn; i++) x[i] = y[i];
   long i = nn;
+  // Eight rows at a time, as the four-row blocks below but with half the
+  // passes over the rest of X; when none of the eight unknowns is zero (the
+  // common case) the multiples are taken with no test a term.
+  for (; i >= 8; i -= 8) {
+    // Rows i, i-1, ..., i-7 (1-based).
+    const double *r[8];
+    for (long q = 0; q < 8; q++) r[q] = l + tri(i - q);
+    double xs[8];
+    bool all = true;
+    for (long q = 0; q < 8; q++) {
+      const long d = i - 1 - q;  // 0-based place of row q's unknown
+      const double xq = x[d] / r[q][d];
+      x[d] = xq;
+      xs[q] = xq;
+      if (xq == 0) {
+        all = false;
+        continue;
+      }
+      for (long p = d - 1; p >= i - 8; p--) x[p] -= xq * r[q][p];
+    }
+    const long m = i - 8, m4 = m / 4 * 4;
+    for (long j = m4; j < m; j++) {
+      double t = x[j];
+      for (long q = 0; q < 8; q++)
+        if (xs[q] != 0) t -= xs[q] * r[q][j];
+      x[j] = t;
+    }
+    quad4 xv8[8];
+    for (long q = 0; q < 8; q++) xv8[q] = quad4{xs[q], xs[q], xs[q], xs[q]};
+    if (all) {
+      for (long j = m4 - 4; j >= 0; j -= 4) {
+        quad4 xv, rv;
+        __builtin_memcpy(&xv, x + j, sizeof xv);
+#pragma GCC unroll 8
+        for (long q = 0; q < 8; q++) {
+          __builtin_memcpy(&rv, r[q] + j, sizeof rv);
+          xv = xv - xv8[q] * rv;
+        }
+        __builtin_memcpy(x + j, &xv, sizeof xv);
+      }
+    } else {
+      for (long j = m4 - 4; j >= 0; j -= 4) {
+        quad4 xv, rv;
+        __builtin_memcpy(&xv, x + j, sizeof xv);
+        for (long q = 0; q < 8; q++) {
+          if (xs[q] == 0) continue;
+          __builtin_memcpy(&rv, r[q] + j, sizeof rv);
+          xv = xv - xv8[q] * rv;
+        }
+        __builtin_memcpy(x + j, &xv, sizeof xv);
+      }
+    }
+  }
   for (; i >= 4; i -= 4) {
     // Rows i, i-1, i-2, i-3 (1-based).
     const double *r[4] = {l + tri(i), l + tri(i - 1), l + tri(i - 2), l + tri(i - 3)};
@@ -408,13 +588,25 @@ __attribute__((target_clones("avx", "default"))) void dl7itv_(const f_int *n, do
     sub_multiple(i - 1, x, row, xi);
   }
 }
+__attribute__((target("avx2"))) static void itv_kernel_avx2(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  itv_kernel(n, x, l, y);
+}
+__attribute__((target("avx"))) static void itv_kernel_avx(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  itv_kernel(n, x, l, y);
+}
+static void itv_kernel_sse2(const f_int *n, double *x, const double *l, const double *y) { itv_kernel(n, x, l, y); }
+void dl7itv_(const f_int *n, double *x, const double *l, const double *y) {
+  port::pick_kernel(itv_kernel_avx2, itv_kernel_avx, itv_kernel_sse2)(n, x, l, y);
+}
 
 /* X = L' Y.  X(i) sums L(k,i) Y(k) over k = i, ..., N in that order; the
  * sums are built row by row of L (reading the packed triangle in storage
  * order), four rows at a time over the columns they share, with the same
  * additions in the same order as column by column. */
-__attribute__((target_clones("avx", "default"))) void dl7tvm_(const f_int *n, double *x, const double *l,
-                                                               const double *y) {
+static inline __attribute__((always_inline)) void tvm_kernel(const f_int *n, double *x, const double *l,
+                                                             const double *y) {
   long nn = *n;
   if (nn < 1) return;
   std::vector<double> kept;
@@ -450,14 +642,26 @@ __attribute__((target_clones("avx", "default"))) void dl7tvm_(const f_int *n, do
   }
   for (; k <= nn; k++) add_multiple(k, x, l + tri(k), y[k - 1]);
 }
+__attribute__((target("avx2"))) static void tvm_kernel_avx2(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  tvm_kernel(n, x, l, y);
+}
+__attribute__((target("avx"))) static void tvm_kernel_avx(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  tvm_kernel(n, x, l, y);
+}
+static void tvm_kernel_sse2(const f_int *n, double *x, const double *l, const double *y) { tvm_kernel(n, x, l, y); }
+void dl7tvm_(const f_int *n, double *x, const double *l, const double *y) {
+  port::pick_kernel(tvm_kernel_avx2, tvm_kernel_avx, tvm_kernel_sse2)(n, x, l, y);
+}
 
 /* X = L Y (computed from the bottom so X and Y may share storage).  Eight
  * rows' sums run side by side, each over j in order, and are stored only
  * when all eight are done, so rows above still read the Y they need.  Two
  * groups of eight take the columns both have together (their chains of
  * additions overlap), then each its own last columns. */
-__attribute__((target_clones("avx", "default"))) void dl7vml_(const f_int *n, double *x, const double *l,
-                                                               const double *y) {
+static inline __attribute__((always_inline)) void vml_kernel(const f_int *n, double *x, const double *l,
+                                                             const double *y) {
   long nn = *n, i = nn;
   // Rows i, i-1, ..., i-7 (1-based) whose sums over [0, m4) are in acc0
   // and acc1: the rest of each row, then the stores.
@@ -466,6 +670,7 @@ __attribute__((target_clones("avx", "default"))) void dl7vml_(const f_int *n, do
     double t[8];
     __builtin_memcpy(t, &acc0, sizeof acc0);
     __builtin_memcpy(t + 4, &acc1, sizeof acc1);
+#pragma GCC unroll 8
     for (long q = 0; q < 8; q++) {
       const long len = i - q;
       double tq = t[q];
@@ -502,6 +707,18 @@ __attribute__((target_clones("avx", "default"))) void dl7vml_(const f_int *n, do
     for (long j = 1; j <= i; j++) t += row[j - 1] * y[j - 1];
     x[i - 1] = t;
   }
+}
+__attribute__((target("avx2"))) static void vml_kernel_avx2(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  vml_kernel(n, x, l, y);
+}
+__attribute__((target("avx"))) static void vml_kernel_avx(const f_int *n, double *x, const double *l,
+                                                            const double *y) {
+  vml_kernel(n, x, l, y);
+}
+static void vml_kernel_sse2(const f_int *n, double *x, const double *l, const double *y) { vml_kernel(n, x, l, y); }
+void dl7vml_(const f_int *n, double *x, const double *l, const double *y) {
+  port::pick_kernel(vml_kernel_avx2, vml_kernel_avx, vml_kernel_sse2)(n, x, l, y);
 }
 
 /* A = lower triangle of L L' (from the bottom row up: A may be L). */

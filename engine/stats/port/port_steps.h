@@ -13,6 +13,22 @@ namespace port {
 
 inline long tri(long i) { return i * (i - 1) / 2; }
 
+/* Which versions of the triangle kernels and the factored update run: the
+ * processor's widest (AVX2, AVX, or the baseline SSE2), at most the limit
+ * set (AVX2 unless changed).  Every version gives the same results to the
+ * last bit; the limit serves the tests, which check each version. */
+enum class KernelSet { baseline, avx, avx2 };
+KernelSet kernel_set();
+void limit_kernels(KernelSet most);
+template <class F>
+inline F pick_kernel(F avx2, F avx, F baseline) {
+  switch (kernel_set()) {
+    case KernelSet::avx2: return avx2;
+    case KernelSet::avx: return avx;
+    default: return baseline;
+  }
+}
+
 /* Moré-Hebden step on the packed scaled Hessian A (order p) for the scaled
  * gradient dig and radius rad, with the step tolerances of V.  Returns the
  * scaled step u (the step in the scaled variables is -u) and fills the step

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "stats/port/port.h"
@@ -446,4 +447,189 @@ TEST(PortKernelOrder, SecantUpdateWithTheSweepBesideTheSolveMatchesTheTwoSteps) 
       expect_bits(l, want, "zbf_and_update factor", n);
       expect_bits(ww, w, "zbf_and_update W unchanged", n);
     }
+}
+
+namespace {
+
+// Bits equal, or both NaN (which NaN a sum of two NaNs passes on depends on
+// the order the compiler gives the operands, in the plain loops as well).
+bool same_bits_or_nan(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0 || (std::isnan(a) && std::isnan(b));
+}
+
+void expect_same(const std::vector<double> &got, const std::vector<double> &want, const std::string &what) {
+  ASSERT_EQ(got.size(), want.size()) << what;
+  long bad = 0;
+  for (size_t i = 0; i < got.size(); i++)
+    if (!same_bits_or_nan(got[i], want[i]) && bad++ < 5)
+      ADD_FAILURE() << what << ", element " << i << ": " << got[i] << " against " << want[i];
+  EXPECT_EQ(bad, 0) << what;
+}
+
+// Entries drawn with zeros of both signs, subnormals, infinities and NaN
+// mixed in: none (shape 0 gives zeros and subnormals only), a few (shape 1)
+// or many (shape 2).
+struct SpecialDraw {
+  std::mt19937_64 gen;
+  std::uniform_real_distribution<double> u{-1, 1};
+  std::uniform_int_distribution<int> pick{0, 99};
+  int shape;
+  SpecialDraw(unsigned seed, int s) : gen(seed), shape(s) {}
+  double operator()() {
+    const int p = pick(gen);
+    const int specials = shape == 0 ? 0 : shape == 1 ? 2 : 20;
+    if (p < 10) return p % 2 ? -0.0 : 0.0;
+    if (p < 16) {
+      const double sub[] = {4.9e-324, -4.9e-324, 2.2e-310, -1.5e-315, 1e-300, -3e-308};
+      return sub[p - 10];
+    }
+    if (p < 16 + specials) {
+      const double inf[] = {INFINITY, -INFINITY, NAN, -NAN};
+      return inf[p % 4];
+    }
+    return u(gen);
+  }
+};
+
+Case special_case(long n, unsigned seed, int shape) {
+  SpecialDraw draw(seed, shape);
+  Case c{n, std::vector<double>(n * (n + 1) / 2), std::vector<double>(n)};
+  for (long i = 1; i <= n; i++)
+    for (long j = 1; j <= i; j++) {
+      double v = draw();
+      if (j == i && shape == 0 && std::fabs(v) < 0.5) v = v < 0 || std::signbit(v) ? -0.75 : 0.75;
+      c.l[tri(i) + j - 1] = v;
+    }
+  for (long i = 0; i < n; i++) c.y[i] = draw();
+  return c;
+}
+
+// The inner product with underflowing terms dropped, one term at a time.
+double plain_tpr(long n, const double *x, const double *y) {
+  const f_int two = 2;
+  const double sq = dr7mdc_(&two);
+  double t = 0;
+  for (long i = 0; i < n; i++) {
+    const double ax = std::fabs(x[i]), ay = std::fabs(y[i]), m = std::max(ax, ay);
+    if (m > 1.0 || (m >= sq && (ax / sq) * ay >= sq)) t += x[i] * y[i];
+  }
+  return t;
+}
+
+const char *set_name(port::KernelSet s) {
+  return s == port::KernelSet::avx2 ? "AVX2" : s == port::KernelSet::avx ? "AVX" : "baseline";
+}
+
+// Restores the processor's own versions at the end of a test.
+struct KernelLimit {
+  explicit KernelLimit(port::KernelSet s) { port::limit_kernels(s); }
+  ~KernelLimit() { port::limit_kernels(port::KernelSet::avx2); }
+};
+
+}  // namespace
+
+TEST(PortKernelOrder, EachVersionMatchesThePlainLoopsWithSpecialValues) {
+  // The processor's version and each narrower one it can run (the baseline
+  // always): the triangle kernels, the factored update and the secant
+  // update against the plain loops, and against each other, with zeros of
+  // both signs, subnormals, infinities and NaN in L, Y, W and Z.
+  using Kernel = void (*)(const f_int *, double *, const double *, const double *);
+  using Plain = void (*)(long, double *, const double *, const double *);
+  struct {
+    const char *name;
+    Kernel fast;
+    Plain plain;
+  } kernels[] = {{"dl7ivm_", dl7ivm_, plain_ivm},
+                 {"dl7itv_", dl7itv_, plain_itv},
+                 {"dl7tvm_", dl7tvm_, plain_tvm},
+                 {"dl7vml_", dl7vml_, plain_vml}};
+  const port::KernelSet own = port::kernel_set();
+  std::vector<port::KernelSet> sets{own};
+  if (own == port::KernelSet::avx2) sets.push_back(port::KernelSet::avx);
+  if (own != port::KernelSet::baseline) sets.push_back(port::KernelSet::baseline);
+  std::vector<std::vector<double>> first;  // every output of the first version, in order
+  for (size_t v = 0; v < sets.size(); v++) {
+    KernelLimit limit(sets[v]);
+    ASSERT_EQ(port::kernel_set(), sets[v]);
+    size_t out = 0;
+    auto keep = [&](const std::vector<double> &r, const std::string &what) {
+      if (v == 0) {
+        first.push_back(r);
+      } else {
+        // The versions are the same code for different registers: the same
+        // bits (where two NaNs meet, which one a sum passes on follows the
+        // registers the compiler gave the operands).
+        ASSERT_LT(out, first.size());
+        expect_same(r, first[out], what + " against the " + std::string(set_name(sets[0])) + " version");
+      }
+      out++;
+    };
+    unsigned seed = 3000;
+    for (long n : {1L, 2L, 3L, 4L, 5L, 7L, 8L, 9L, 17L, 200L, 201L})
+      for (int shape = 0; shape < 3; shape++) {
+        const std::string where =
+            std::string(set_name(sets[v])) + ", n = " + std::to_string(n) + ", shape " + std::to_string(shape);
+        Case c = special_case(n, seed++, shape);
+        const f_int fn = n;
+        for (auto &k : kernels) {
+          std::vector<double> got(n), want(n);
+          k.fast(&fn, got.data(), c.l.data(), c.y.data());
+          k.plain(n, want.data(), c.l.data(), c.y.data());
+          expect_same(got, want, std::string(k.name) + ", " + where);
+          keep(got, std::string(k.name) + ", " + where);
+          std::vector<double> same = c.y;
+          k.fast(&fn, same.data(), c.l.data(), same.data());
+          expect_same(same, want, std::string(k.name) + " in place, " + where);
+        }
+        // The inner product and the scaled norm, on vectors with the
+        // special values and on ones whose magnitudes grow, shrink (blocks
+        // within the scale) or lie far apart (terms and ratios dropped).
+        {
+          SpecialDraw dv(seed++, shape);
+          std::mt19937_64 gen(seed++);
+          std::uniform_real_distribution<double> u(-1, 1);
+          std::uniform_int_distribution<int> expo(-200, 200);
+          for (int form = 0; form < 4; form++) {
+            std::vector<double> a(n), b(n);
+            for (long i = 0; i < n; i++) {
+              a[i] = form == 0   ? dv()
+                     : form == 1 ? (i + 1) * 0.25
+                     : form == 2 ? (i == 0 ? 4.0 : u(gen))
+                                 : std::ldexp(u(gen), expo(gen));
+              b[i] = form == 3 ? std::ldexp(u(gen), expo(gen)) : dv();
+            }
+            if (form == 2 && n > 5) a[5] = dv();
+            const double tg = dd7tpr_(&fn, a.data(), b.data()), tw = plain_tpr(n, a.data(), b.data());
+            const double ng = dv2nrm_(&fn, a.data()), nw = plain_v2nrm(n, a.data());
+            const std::string f = where + ", form " + std::to_string(form);
+            EXPECT_TRUE(same_bits_or_nan(tg, tw)) << "dd7tpr_, " << f << ": " << tg << " against " << tw;
+            EXPECT_TRUE(same_bits_or_nan(ng, nw)) << "dv2nrm_, " << f << ": " << ng << " against " << nw;
+            keep({tg, ng}, "dd7tpr_ and dv2nrm_, " + f);
+          }
+        }
+        // The factored update and the secant update (its first sweep beside
+        // the solve for Z).
+        SpecialDraw draw(seed++, shape);
+        std::vector<double> w(n), z(n), s(n);
+        for (long i = 0; i < n; i++) {
+          w[i] = draw();
+          z[i] = draw();
+          s[i] = draw();
+        }
+        std::vector<double> beta(n), gamma(n), lambda(n), ww = w, got(c.l.size()), want(c.l.size());
+        dl7upd_(beta.data(), gamma.data(), c.l.data(), lambda.data(), got.data(), &fn, ww.data(), z.data());
+        plain_upd(n, c.l.data(), want.data(), w.data(), z.data());
+        expect_same(got, want, "dl7upd_, " + where);
+        keep(got, "dl7upd_, " + where);
+        std::vector<double> l1 = c.l, z1(n), l2 = c.l, z2(n), w2 = w;
+        dl7ivm_(&fn, z1.data(), c.l.data(), c.y.data());
+        port::zbf_from_lts(c.l.data(), &fn, s.data(), w.data(), c.y.data(), z1.data());
+        std::vector<double> bb(n), gg(n), la(n), w1 = w;
+        dl7upd_(bb.data(), gg.data(), c.l.data(), la.data(), l1.data(), &fn, w1.data(), z1.data());
+        port::zbf_and_update(l2.data(), &fn, s.data(), w2.data(), c.y.data(), z2.data());
+        expect_same(z2, z1, "zbf_and_update Z, " + where);
+        expect_same(l2, l1, "zbf_and_update factor, " + where);
+        keep(l2, "zbf_and_update, " + where);
+      }
+  }
 }
