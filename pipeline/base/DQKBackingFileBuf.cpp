@@ -210,13 +210,21 @@ bool DQKBackingFileBuf::writePiece(long ringRow, long rows, int64_t position, lo
 // allocated instead of reserving and allocating them block by block (and
 // the file lies in long extents).  A file system that cannot reserve, or a
 // full one, stops the reserving; the rows' own writes then go on as without
-// it and report their own errors.
+// it and report their own errors.  A reserve refused part way may keep the
+// blocks it had (ext4 keeps them): every block past the file's end is given
+// back at once, so that the disk's room stays for the rows and for the
+// other files written beside them.
 void DQKBackingFileBuf::reserveAhead(int64_t end) {
   const int64_t from = std::max(m_reserved_end, m_file_bytes);
   const int64_t to = (end / kReserveBytes + 1) * kReserveBytes;
   if (fallocate(m_fd, FALLOC_FL_KEEP_SIZE, (off_t)from, (off_t)(to - from)) != 0) {
     m_reserve = false;
-    m_reserved_end = to;                             // part may be reserved: given back at the close
+    struct stat st;
+    if (fstat(m_fd, &st) == 0 && ftruncate(m_fd, st.st_size) == 0) {
+      m_reserved_end = 0;                            // nothing reserved past the end now
+    } else {
+      m_reserved_end = to;                           // given back at the close
+    }
     return;
   }
   m_reserved_end = to;

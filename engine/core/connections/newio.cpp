@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <new>
 
 #include "core/connections/console.h"
 #include "core/connections/host_services.h"
@@ -381,6 +382,49 @@ constexpr size_t kUncounted = SIZE_MAX;
   return written;
 }
 
+// The descriptor a writer of many lines may write its chunks by, past
+// stdio: the stream's stdio file when write_through would write there, it
+// has a descriptor and holds no input read ahead; -1 otherwise.  (stdio
+// would cut each large block into a buffer's worth and the rest, two
+// writes at offsets that keep the kernel from caching the file in large
+// pieces.)
+int chunk_descriptor(S_newio_FILE *stream) {
+  FILE *f = stdio_of(stream);
+  if (f == nullptr || over_stdin(stream) || stream == S_newio_stdout || stream == S_newio_stderr ||
+      stream->write != S_newio_write_file || __freading(f))
+    return -1;
+  return fileno(f);
+}
+
+// Whether nothing waits in the stream's buffer or its stdio file's.
+bool nothing_pending(S_newio_FILE *stream) {
+  FILE *f = stdio_of(stream);
+  return pending(stream) == 0 && (f == nullptr || __fpending(f) == 0);
+}
+
+// write_through by the descriptor fd (chunk_descriptor's) in one write
+// where the system takes it whole: the stream's and stdio's pending bytes
+// go first; when a write falls short, the rest goes to stdio as
+// write_through hands it, so that a failure is met, noted, flagged and
+// counted as there.
+[[gnu::noinline]] size_t write_direct(S_newio_FILE *stream, int fd, const char *data, size_t n, size_t eols) {
+  if (!nothing_pending(stream)) return write_through(stream, data, n, eols);
+  size_t written = 0;
+  while (written < n) {
+    const ssize_t w = write(fd, data + written, n - written);
+    if (w <= 0) break;
+    written += static_cast<size_t>(w);
+  }
+  if (written < n) {
+    if (written > 0) S_newio_count_bytes_and_eols(stream, data, written);
+    return written + write_through(stream, data + written, n - written, kUncounted);
+  }
+  S_newio_seteflags(stream, 1);
+  if (eols != kUncounted) add_counts(stream, data, n, eols);
+  else S_newio_count_bytes_and_eols(stream, data, n);
+  return n;
+}
+
 // Blocks of 16 bytes (SSE2) and of 32 (AVX2): a load, a store, and the
 // bits of the NUL bytes and of the newlines among them (unchecked by the
 // address checker, as copy_string below).  copy() loads and stores as
@@ -594,18 +638,58 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
   size_t sep_eols = 0;
   for (size_t j = 0; j < nsep; j++) sep_eols += sep[j] == '\n';
   const char sep0 = sep[0];
-  // a chunk, and room for the 64 bytes a copy may write past its end
-  constexpr size_t chunk = size_t(1) << 20, slack = 64;
-  std::unique_ptr<char[]> space(new char[chunk + slack]);
-  char *const out = space.get(), *const end = out + chunk;
+  // a chunk, and room for the 64 bytes a copy may write past its end.
+  // Chunks that go out by the descriptor have room past the chunk for the
+  // lines that reach beyond it: each write ends at a multiple of a chunk
+  // in the file (the kernel then keeps the file in pieces of a chunk), and
+  // what lies past that begins the next chunk.
+  constexpr size_t chunk = size_t(1) << 20, spill = size_t(16) << 10, slack = 64;
+  const int fd = chunk_descriptor(stream);
+  const size_t room = fd >= 0 ? chunk + spill : chunk;
+  // The chunk starts a page: the kernel copies a block that starts within
+  // the last 32 bytes of a page at half its speed.
+  struct release {
+    void operator()(char *p) const { free(p); }
+  };
+  void *memory = nullptr;
+  if (posix_memalign(&memory, kPage, chunk + spill + slack) != 0) throw std::bad_alloc();
+  std::unique_ptr<char, release> space(static_cast<char *>(memory));
+  char *const out = space.get(), *const end = out + room;
   char *at = out;
   size_t eols = 0;  // newlines among the bytes of the chunk
   long short_writes = 0;
+  uint64_t pos = 0;     // the file offset after the writes, once known
+  bool placed = false;  // (a descriptor that cannot seek counts from 0)
   auto put = [&](const char *bytes, size_t n, size_t counted) {
     errno = 0;
-    if (n == 0 || write_through(stream, bytes, n, counted) == n) return;
+    if (n == 0) return;
+    const size_t w = fd >= 0 ? write_direct(stream, fd, bytes, n, counted) : write_through(stream, bytes, n, counted);
+    pos += w;
+    if (w == n) return;
     short_writes++;
     if (failed) failed(data);
+  };
+  // the chunk's bytes up to the file's next multiple of a chunk go out and
+  // the rest stays at its start; all of them when not by the descriptor, or
+  // when more than `spill` would stay (the writes come to a multiple again
+  // within a few chunks, with no large move)
+  auto put_chunk = [&]() {
+    const size_t have = static_cast<size_t>(at - out);
+    size_t w = have;
+    if (fd >= 0) {
+      if (!placed && nothing_pending(stream)) {
+        const off_t p = lseek(fd, 0, SEEK_CUR);
+        pos = p > 0 ? static_cast<uint64_t>(p) : 0;
+        placed = true;
+      }
+      const size_t to = chunk - pos % chunk;
+      if (placed && to < have && have - to <= spill) w = to;
+    }
+    const size_t rest = have - w, rest_eols = rest ? newlines_among(out + w, rest) : 0;
+    put(out, w, eols - rest_eols);
+    memmove(out, out + w, rest);
+    at = out + rest;
+    eols = rest_eols;
   };
   // with a separator of up to 16 bytes most lines take the short loop;
   // the lines it leaves, and the last sixteen, come here one at a time
@@ -627,10 +711,15 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
       n = copy_string<Block>(t, at, static_cast<size_t>(end - at) - nsep, eols);
     if (n == kUncounted) {
       // the chunk cannot take the string and its separator: out it goes
-      put(out, static_cast<size_t>(at - out), eols);
-      at = out;
-      eols = 0;
-      if (nsep <= chunk) n = copy_string<Block>(t, at, chunk - nsep, eols);
+      put_chunk();
+      if (nsep <= static_cast<size_t>(end - at)) n = copy_string<Block>(t, at, static_cast<size_t>(end - at) - nsep, eols);
+      if (n == kUncounted && at != out) {
+        // nor can what stayed of it: that goes too
+        put(out, static_cast<size_t>(at - out), eols);
+        at = out;
+        eols = 0;
+        if (nsep <= room) n = copy_string<Block>(t, at, room - nsep, eols);
+      }
       if (n == kUncounted) {
         // longer than a chunk: straight from its own storage
         put(t, strlen(t), kUncounted);
@@ -648,6 +737,15 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
     eols += sep_eols;
   }
   put(out, static_cast<size_t>(at - out), eols);
+  // stdio's own note of the file's offset (kept after a seek, or for an
+  // appended file) follows what went past it
+  // (errno stays the last write's: a pipe cannot seek)
+  if (fd >= 0 && nothing_pending(stream)) {
+    const int saved = errno;
+    const off_t p = lseek(fd, 0, SEEK_CUR);
+    if (p >= 0) fseeko(stdio_of(stream), p, SEEK_SET);
+    errno = saved;
+  }
   return short_writes;
 }
 

@@ -190,7 +190,12 @@ S_EXPORT size_t S_newio_write_through(S_newio_FILE *stream, const char *data, si
 /* Writes each of the n strings (a null pointer as an empty string)
  * followed by sep, gathered into chunks of about a megabyte each written
  * by S_newio_write_through (a string too long for a chunk goes straight
- * from its own storage, then its separator).  The bytes and newlines are
+ * from its own storage, then its separator).  Where S_newio_write_through
+ * would write to a stdio file with a descriptor and no input read ahead,
+ * each chunk goes to the descriptor in one write that ends at a multiple
+ * of a megabyte in the file (after what is pending, and through stdio
+ * again for the rest of a write that falls short), and stdio's offset is
+ * brought up to date at the end.  The bytes and newlines are
  * counted as S_newio_write_through counts them; each string's bytes are
  * read once, for their length, their copy and their newlines together.
  * After each write that is not whole, failed (when not null) is called

@@ -580,7 +580,7 @@ inline __attribute__((always_inline)) s_object *quick_scalar_write(s_object *tar
   s_class *const *classes = tok_classes;
   int vm = vexpr->mode;
   if ((vm != S_MODE_NUMERIC && vm != S_MODE_INTEGER && vm != S_MODE_LOGICAL) || vexpr->length != 1 ||
-      vexpr->map || !vexpr->value.Long || SignalPending || s_eval_watch || !opt || opt->Check ||
+      vexpr->map || !vexpr->frame || !vexpr->value.Long || SignalPending || s_eval_watch || !opt || opt->Check ||
       opt->S_Immediate || !classes || n_tok_names <= S_MODE_LIST ||
       !plain_class(vexpr, vm, classes) || ev->_cur_frame != n)
     return nullptr;
@@ -710,6 +710,10 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
     value = vexpr;
   else if (!element_call || !(value = direct_operator_value(vexpr, n, ev))) /* l[[i]] <- l[[i]] + 1 */
     value = Eval(vexpr, n, ev);
+  /* A constant of an expression held as data (quote, parse, a loop's body
+   * evaluated by eval) has no frame: it stays the expression's, and the
+   * replacement gets a copy, which a loop may let go as the value it is. */
+  if (value == vexpr && !vexpr->frame) value = copy_data(vexpr, nullptr, ev);
   /* The value goes into the target (a header a call made for it may become
    * a component as it is): it is no longer a call's value that nothing
    * holds, which a block or loop throwing the assignment's value away would

@@ -308,6 +308,11 @@ s_object *op_eval(s_object *args, long f, long p, s_evaluator *ev) {
   }
   if (!s_is_code(x)) return x;
   set_precious(expr, ev->_Local_data, ev);
+  /* The expression is counted for the frame that runs it, for as long as
+   * its storage lasts: a constant in it evaluates to itself, and a value
+   * sharing its data that a loop throws away, an operator or a replacement
+   * must see that data held, not given back or changed in place. */
+  auto hold = [ev](s_object *e, long n) { incr_ref_count(e, 1, s_frame_obj(ev, n), ev); };
   if (frame == 0 && !list_local) frame = 1;
   if (list_local) {
     long v;
@@ -326,6 +331,7 @@ s_object *op_eval(s_object *args, long f, long p, s_evaluator *ev) {
     set_frame(made, ev);
     ev->_fun_stack->value.tree[made - 1] = S_void;
     ev->_parent_frame[made] = v;
+    hold(x, made);
     s_object *val = Eval(x, made, ev);
     if (ev->_ret_vals[made] != S_void) {
       val = ev->_ret_vals[made];
@@ -346,6 +352,7 @@ s_object *op_eval(s_object *args, long f, long p, s_evaluator *ev) {
     set_alloc(frame, ev);
     x = copy_data(x, nullptr, ev);
   }
+  hold(x, frame);
   s_object *val = Eval(x, frame, ev);
   if (ev->_ret_vals[frame] != S_void) {
     val = ev->_ret_vals[frame];

@@ -13,7 +13,7 @@
  */
 #include "core/evaluator/monitors.h"
 
-#include <sys/select.h>
+#include <time.h>
 #include <sys/times.h>
 #include <unistd.h>
 
@@ -26,6 +26,7 @@
 #include "core/evaluator/eval.h"
 #include "core/evaluator/event_loop.h"
 #include "core/evaluator/frames.h"
+#include "core/evaluator/signals.h"
 #include "core/evaluator/tasks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
@@ -254,14 +255,48 @@ s_object *s_c_sleep(s_object *time) {
     if (x < 0) S_error_ev(ev, "negative values not allowed");
     v[i] = std::nearbyint(x);
   }
-  long sec = static_cast<long>(v[0]);
-  long usec = static_cast<long>(v[1]);
-  sec += usec / 1000000;
-  usec %= 1000000;
-  struct timeval tv = {sec, usec};
-  if (select(0, nullptr, nullptr, nullptr, &tv) < 0) {
-    S_warning_ev(ev, "error return from select in sleep: %s", std::strerror(errno));
-    return S_LOGICAL_VECTOR(0, ev);
+  // The sleep lasts until a deadline on the monotonic clock: a wait cut
+  // short by a signal the engine does not act on goes on for the rest, and
+  // one the engine acts on (an interrupt, a termination request) is
+  // processed at once, also when it came just before the wait began.
+  // Lengths beyond any clock (more than about 290 years) wait without a
+  // deadline.
+  constexpr double forever = 9.0e9;
+  double whole = v[0] + std::floor(v[1] / 1e6);
+  long usec = static_cast<long>(std::fmod(v[1], 1e6));
+  bool unbounded = whole >= forever;
+  struct timespec deadline;
+  clock_gettime(CLOCK_MONOTONIC, &deadline);
+  if (!unbounded) {
+    deadline.tv_sec += static_cast<time_t>(whole);
+    deadline.tv_nsec += usec * 1000L;
+    if (deadline.tv_nsec >= 1000000000L) {
+      deadline.tv_sec++;
+      deadline.tv_nsec -= 1000000000L;
+    }
+  }
+  for (;;) {
+    struct timespec left = {0, 0};
+    if (!unbounded) {
+      struct timespec now;
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      left.tv_sec = deadline.tv_sec - now.tv_sec;
+      left.tv_nsec = deadline.tv_nsec - now.tv_nsec;
+      if (left.tv_nsec < 0) {
+        left.tv_sec--;
+        left.tv_nsec += 1000000000L;
+      }
+      if (left.tv_sec < 0 || (left.tv_sec == 0 && left.tv_nsec == 0)) break;
+    }
+    int n = s_signal_ppoll(nullptr, 0, unbounded ? nullptr : &left);
+    if (SignalPending) {
+      process_signal();
+      continue;
+    }
+    if (n < 0 && errno != EINTR) {
+      S_warning_ev(ev, "error return from select in sleep: %s", std::strerror(errno));
+      return S_LOGICAL_VECTOR(0, ev);
+    }
   }
   return S_LOGICAL_VECTOR(1, ev);
 }

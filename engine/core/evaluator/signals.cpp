@@ -231,13 +231,13 @@ void catchall(int sig) {
   }
 }
 
-int s_signal_poll(struct pollfd *fds, unsigned long nfds, int timeout_ms) {
+int s_signal_ppoll(struct pollfd *fds, unsigned long nfds, const struct timespec *timeout) {
   if (wake_pipe[0] < 0) {
     if (SignalPending) {
       errno = EINTR;
       return -1;
     }
-    return poll(fds, nfds, timeout_ms);
+    return ppoll(fds, nfds, timeout, nullptr);
   }
   // Emptied before the flag is tested: a signal after the test leaves a
   // byte that ends the wait at once.
@@ -256,7 +256,7 @@ int s_signal_poll(struct pollfd *fds, unsigned long nfds, int timeout_ms) {
   }
   for (unsigned long i = 0; i < nfds; i++) all[i] = fds[i];
   all[nfds] = {wake_pipe[0], POLLIN, 0};
-  int n = poll(all, nfds + 1, timeout_ms);
+  int n = ppoll(all, nfds + 1, timeout, nullptr);
   int saved = errno;
   for (unsigned long i = 0; i < nfds; i++) fds[i].revents = all[i].revents;
   if (n > 0 && (all[nfds].revents & POLLIN)) {
@@ -269,6 +269,12 @@ int s_signal_poll(struct pollfd *fds, unsigned long nfds, int timeout_ms) {
   }
   errno = saved;
   return n;
+}
+
+int s_signal_poll(struct pollfd *fds, unsigned long nfds, int timeout_ms) {
+  if (timeout_ms < 0) return s_signal_ppoll(fds, nfds, nullptr);
+  struct timespec t = {timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
+  return s_signal_ppoll(fds, nfds, &t);
 }
 
 const s_foreign_span *s_foreign_span_swap(const s_foreign_span *span) {

@@ -52,6 +52,9 @@ S_EXPORT void drop_pending_signal(int sig);
  * signal recorded just before the wait cannot be missed by it. */
 struct pollfd;
 S_EXPORT int s_signal_poll(struct pollfd *fds, unsigned long nfds, int timeout_ms);
+/* The same with a timeout to the nanosecond (null: no limit). */
+struct timespec;
+S_EXPORT int s_signal_ppoll(struct pollfd *fds, unsigned long nfds, const struct timespec *timeout);
 S_EXPORT int stack_probe_ok(void);
 S_EXPORT void stack_probe_do_stop(const char *name);
 S_EXPORT void S_set_use_stack_probe_flag(s_int *value);

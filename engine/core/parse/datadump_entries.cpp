@@ -9,10 +9,13 @@
  * written or read whole.  The file argument is a file name; the empty name
  * means the standard output (for writing).
  */
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -59,7 +62,35 @@ std::string file_name(s_object *file, s_evaluator *ev) {
   return file->value.Char[0];
 }
 
+// Writes all of text to the descriptor; false (errno set) when a write fails.
+bool write_all(int fd, const std::string &text) {
+  const char *p = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    ssize_t k = ::write(fd, p, left);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    p += k;
+    left -= static_cast<size_t>(k);
+  }
+  return true;
+}
+
+[[noreturn]] void write_failed(const std::string &name, int e, s_evaluator *ev) {
+  S_error_ev(ev, "flushing buffer on file connection \"%s\": %s", name.c_str(), std::strerror(e));
+}
+
 // Writes the whole text to the file (or the standard output for "").
+//
+// A file that exists is replaced only by a complete dump: the text goes to
+// a temporary file in the same directory, which is renamed over the old one
+// when every byte is written, so a full disk or a failed write leaves the
+// old file as it was.  That is done for a plain file of the user's own with
+// no other links (a symbolic link's target is replaced, the link kept); a
+// device, a pipe, a file with other links or of another owner is written
+// in place, as are new files, which are removed again when the write fails.
 void write_text(const std::string &name, const std::string &text, s_evaluator *ev) {
   if (name.empty()) {
     S_newio_initialize();
@@ -67,11 +98,47 @@ void write_text(const std::string &name, const std::string &text, s_evaluator *e
     S_newio_fflush(S_newio_stdout);
     return;
   }
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  if (!out) S_error_ev(ev, "Failed to open the connection \"%s\"", name.c_str());
-  out << text;
-  out.flush();
-  if (!out) S_error_ev(ev, "Failed to open the connection \"%s\"", name.c_str());
+  struct stat st;
+  bool exists = ::stat(name.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) S_error_ev(ev, "Failed to open the connection \"%s\"", name.c_str());
+  if (exists && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid()) {
+    char *real = ::realpath(name.c_str(), nullptr);
+    if (real) {
+      std::string target = real;
+      std::free(real);
+      size_t slash = target.rfind('/');
+      std::string tmp = target.substr(0, slash + 1) + "." + target.substr(slash + 1) + ".XXXXXX";
+      int fd = ::mkstemp(tmp.data());
+      if (fd >= 0) {
+        bool same_group = st.st_gid == ::getegid() || ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
+        if (same_group && ::fchmod(fd, st.st_mode & 07777) == 0) {
+          bool ok = write_all(fd, text);
+          int e = errno;
+          if (::close(fd) != 0 && ok) {
+            ok = false;
+            e = errno;
+          }
+          if (ok && ::rename(tmp.c_str(), target.c_str()) == 0) return;
+          if (ok) e = errno;
+          ::unlink(tmp.c_str());
+          write_failed(name, e, ev);
+        }
+        ::close(fd);
+        ::unlink(tmp.c_str());
+      }
+    }
+  }
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) S_error_ev(ev, "Failed to open the connection \"%s\"", name.c_str());
+  bool ok = write_all(fd, text);
+  int e = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  if (ok) return;
+  if (!exists) ::unlink(name.c_str());
+  write_failed(name, e, ev);
 }
 
 bool read_text(const std::string &name, std::string &text) {

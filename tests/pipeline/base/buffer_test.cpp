@@ -505,3 +505,131 @@ TEST(DQKBufConnections, UnlinkAndDelete) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cells of absolute row a of the model below, column c of the layout
+// {double, double, double, factor, string, time-date, double}.
+double modelDouble(int64_t a, long c) { return (a * 7 + c) % 13 == 0 ? NAN : a * 10.0 + c; }
+std::string modelText(int64_t a, long c) {
+  if ((a + c) % 11 == 0)
+    return "NA";
+  return (c == 3 ? "L" : "s") + std::to_string(c == 3 ? a % 5 : a % 1000);
+}
+int64_t modelTime(int64_t a) { return a % 9 == 4 ? DQKObj::getTimeDateNA() : a * 1000 - 7; }
+
+// Checks row `row` of reader r (absolute row a) against the model.
+void expectModelRow(DQKBufReader *r, long row, int64_t a, const char *where, bool doublesOnly) {
+  for (long c : {0L, 1L, 2L, 6L}) {
+    if (doublesOnly && c > 2)
+      break;
+    double x = r->getDouble(row, c), y = modelDouble(a, c);
+    EXPECT_TRUE(x == y || (std::isnan(x) && std::isnan(y))) << where << " row " << a << " column " << c;
+  }
+  if (doublesOnly)
+    return;
+  for (long c : {3L, 4L}) {
+    const char *s = c == 3 ? r->getBuf()->mapLevelNumToString(3, r->getLevelNum(row, 3)) : r->getString(row, c);
+    std::string want = modelText(a, c);
+    EXPECT_TRUE(want == "NA" ? DQKObj::isStringNA(s) : s && want == s) << where << " row " << a << " column " << c;
+  }
+  int64_t t = r->getTimeDate(row, 5), u = modelTime(a);
+  EXPECT_TRUE(t == u || (DQKObj::isTimeDateNA(t) && DQKObj::isTimeDateNA(u))) << where << " row " << a;
+}
+
+}  // namespace
+
+// Rows written into rings of 1, 2, 11, 12 and 40 rows in chunks of 1, 2,
+// the ring's size and all the free rows, read by two readers of the same
+// buffer: one checks every cell against the model, the other copies its
+// rows (every column type, the three adjacent double columns as one piece
+// when 11 or more rows go) into a ring of another size, whose reader checks
+// them too; each releases part of what it has, in its own steps, and the
+// rows go round the rings many times.  Rows of three doubles only copy as
+// whole runs of rows.
+TEST(DQKBufRing, ChunksThroughRingsAgainstAModel) {
+  const std::initializer_list<long> mixed = {DQKBuf::DOUBLE, DQKBuf::DOUBLE, DQKBuf::DOUBLE, DQKBuf::FACTOR,
+                                             DQKBuf::STRING, DQKBuf::TIMEDATE, DQKBuf::DOUBLE};
+  const std::initializer_list<long> doubles = {DQKBuf::DOUBLE, DQKBuf::DOUBLE, DQKBuf::DOUBLE};
+  for (bool only : {false, true})
+  for (long n : {1L, 2L, 11L, 12L, 40L})
+    for (long m : {1L, 13L, 29L}) {
+      Rig src(n, 2, only ? doubles : mixed), dst(m, 1, only ? doubles : mixed);
+      const long ncols = only ? 3 : 7;
+      DQKBufWriter *w = src.wr(), *dw = dst.wr();
+      DQKBufReader *check = src.rd(0), *copy = src.rd(1), *dcheck = dst.rd(0);
+      int64_t written = 0, checked = 0, copied = 0, dchecked = 0;
+      const int64_t total = 30 * std::max(n, m) + 7;
+      unsigned seed = (unsigned)(n * 131 + m);
+      auto next = [&](long below) {
+        seed = seed * 1103515245u + 12345u;
+        return below < 1 ? 0L : (long)((seed >> 8) % (unsigned)below);
+      };
+      auto chunk = [&](long ready, long ring) {
+        const long sizes[] = {1, 2, ring, ready};
+        return std::min(ready, sizes[next(4)]);
+      };
+      for (int step = 0; step < 100000 && dchecked < total; step++) {
+        switch (next(4)) {
+        case 0: {   // the writer fills a chunk of its free rows
+          if (written == total)
+            break;
+          long k = std::min<int64_t>(chunk(w->getRowsReady(), n), total - written);
+          for (long i = 0; i < k; i++) {
+            int64_t a = written + i;
+            for (long c : {0L, 1L, 2L, 6L})
+              if (c < ncols)
+                w->setDouble(i, c, modelDouble(a, c));
+            if (only)
+              continue;
+            for (long c : {3L, 4L}) {
+              std::string s = modelText(a, c);
+              w->setString(i, c, s == "NA" ? nullptr : s.c_str());
+            }
+            w->setTimeDate(i, 5, modelTime(a));
+          }
+          w->releaseRows(k);
+          written += k;
+          break;
+        }
+        case 1: {   // the checking reader: a chunk checked, part of it released
+          long k = chunk(check->getRowsReady(), n);
+          for (long i = 0; i < k; i++)
+            expectModelRow(check, i, checked + i, "source", only);
+          long rel = k ? 1 + next(k) : 0;
+          check->releaseRows(rel);
+          checked += rel;
+          break;
+        }
+        case 2: {   // the copying reader: a chunk into the other ring
+          long k = std::min<long>(chunk(copy->getRowsReady(), n), dw->getRowsReady());
+          if (k < 1)
+            break;
+          dw->copyBufData(copy, 0, 0, 0, 0, k, ncols);
+          dw->releaseRows(k);
+          copy->releaseRows(k);
+          copied += k;
+          break;
+        }
+        default: {  // the destination's reader
+          long k = chunk(dcheck->getRowsReady(), m);
+          for (long i = 0; i < k; i++)
+            expectModelRow(dcheck, i, dchecked + i, "copy", only);
+          long rel = k ? 1 + next(k) : 0;
+          dcheck->releaseRows(rel);
+          dchecked += rel;
+        }
+        }
+        if (written == total && !src.buf.getEOF())
+          w->setEOF();
+        for (DQKProc *node : {&src.w, &src.r[0], &src.r[1], &dst.w, &dst.r[0]}) {
+          const char *e = node->getError();
+          ASSERT_TRUE(!e || !*e) << e;
+        }
+        if (::testing::Test::HasFailure())
+          return;
+      }
+      EXPECT_EQ(dchecked, total) << n << " " << m << " " << only;
+      EXPECT_EQ(copied, total);
+    }
+}

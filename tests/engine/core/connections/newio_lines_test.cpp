@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -374,4 +376,127 @@ TEST(NewioLines, ManyLongerLines) {
     expect_like_joined(strings, sep, "");
     expect_like_joined(strings, sep, "a line\nbefore");
   }
+}
+
+namespace {
+
+// Lines of 100 bytes with a newline inside now and then, strings longer
+// than the room past a chunk (16 KiB) and longer than a chunk among them.
+std::vector<std::string> chunk_crossing_texts() {
+  std::mt19937 g(41);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 40000; i++) {
+    std::string t(static_cast<size_t>(g() % 200), 'a');
+    for (char &c : t) c = g() % 97 == 0 ? '\n' : static_cast<char>('a' + g() % 26);
+    texts.push_back(t);
+    if (i % 9000 == 4000) texts.push_back(std::string(20000 + g() % 3000, 'w'));
+    if (i == 21000) texts.push_back(std::string(1048576 + 5000, 'c'));
+    if (i == 30000) texts.push_back(std::string(1048576 - 2000, 'd'));
+  }
+  return texts;
+}
+
+std::vector<const char *> pointers(const std::vector<std::string> &texts) {
+  std::vector<const char *> p;
+  for (const std::string &t : texts) p.push_back(t.c_str());
+  return p;
+}
+
+}  // namespace
+
+// A file's chunks go out by its descriptor, each ending at a multiple of a
+// megabyte in the file: after bytes that leave the file at every kind of
+// offset (some still in stdio's buffer), the file holds the joined text and
+// the counts are the joined text's.
+TEST(NewioLines, ChunksFromEveryOffsetOfTheFile) {
+  const std::vector<std::string> texts = chunk_crossing_texts();
+  const std::vector<const char *> strings = pointers(texts);
+  for (size_t before : {size_t(0), size_t(1), size_t(4095), size_t(4096), size_t(1000000), size_t(1048575),
+                        size_t(1048576), size_t(1048577)}) {
+    std::string b(before, 'p');
+    if (before > 10) b[before / 2] = '\n';
+    const char *const seps[] = {"\n", "", "\r\n"};
+    expect_like_joined(strings, seps[before % 3], b);
+  }
+}
+
+// stdio's note of the offset follows the writes past it: after a seek (which
+// makes stdio keep the offset), in a file opened for appending, and in one
+// open for reading too, ftell gives the end, and what is written after
+// lands there.
+TEST(NewioLines, OffsetAfterTheChunksIsStdios) {
+  const std::vector<std::string> texts = chunk_crossing_texts();
+  const std::vector<const char *> strings = pointers(texts);
+  std::string joined;
+  for (const std::string &t : texts) joined += t + "\n";
+  char path[] = "/tmp/vorel_lines_offset_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  const std::string head = "head of the file\n";
+  for (const char *mode : {"w", "a", "w+", "r+"}) {
+    {
+      FILE *f = fopen(path, "w");
+      ASSERT_NE(f, nullptr);
+      fputs(head.c_str(), f);
+      fclose(f);
+    }
+    S_newio_FILE *s = S_newio_fopen(path, mode);
+    ASSERT_NE(s, nullptr);
+    FILE *f = static_cast<FILE *>(s->user_data);
+    if (std::string(mode) == "w") S_newio_write_through(s, "xyz", 3);
+    fseeko(f, 0, SEEK_END);  // stdio now keeps the offset
+    EXPECT_EQ(S_newio_write_lines(s, const_cast<char *const *>(strings.data()), static_cast<long>(strings.size()), "\n",
+                                  nullptr, nullptr),
+              0);
+    const std::string prefix = mode[0] == 'w' ? (mode[1] ? "" : "xyz") : head;  // "w+" starts empty
+    EXPECT_EQ(ftello(f), static_cast<off_t>(prefix.size() + joined.size())) << mode;
+    S_newio_write_through(s, "tail\n", 5);
+    S_newio_fflush(s);
+    fflush(f);
+    EXPECT_EQ(ftello(f), static_cast<off_t>(prefix.size() + joined.size() + 5)) << mode;
+    EXPECT_EQ(s->n_bytes, (std::string(mode) == "w" ? 3 : 0) + joined.size() + 5) << mode;
+    S_newio_fclose(s);
+    FILE *r = fopen(path, "r");
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(file_bytes(r) == prefix + joined + "tail\n") << mode;
+    fclose(r);
+  }
+  unlink(path);
+}
+
+// A file system that fills up part way through a chunk written by the
+// descriptor: the failure is reported (ENOSPC) and the file holds the
+// text's first bytes, as many as there was room for.
+TEST(NewioLines, ChunksOnAFileSystemThatFillsUp) {
+  char dir[] = "/tmp/vorel_lines_full_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  if (mount("tmpfs", dir, "tmpfs", 0, "size=1600k") != 0) {
+    rmdir(dir);
+    GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+  }
+  const std::vector<std::string> texts = chunk_crossing_texts();
+  const std::vector<const char *> strings = pointers(texts);
+  std::string joined;
+  for (const std::string &t : texts) joined += t + "\n";
+  const std::string path = std::string(dir) + "/f";
+  S_newio_FILE *s = S_newio_fopen(path.c_str(), "w");
+  ASSERT_NE(s, nullptr);
+  std::vector<int> errnos;
+  long failed = S_newio_write_lines(
+      s, const_cast<char *const *>(strings.data()), static_cast<long>(strings.size()), "\n",
+      [](void *data) { static_cast<std::vector<int> *>(data)->push_back(errno); }, &errnos);
+  EXPECT_GE(failed, 1);
+  EXPECT_EQ(static_cast<size_t>(failed), errnos.size());
+  for (int e : errnos) EXPECT_EQ(e, ENOSPC);
+  S_newio_fclose(s);
+  FILE *r = fopen(path.c_str(), "r");
+  ASSERT_NE(r, nullptr);
+  const std::string got = file_bytes(r);
+  fclose(r);
+  EXPECT_EQ(got.size(), size_t(1600) << 10);
+  EXPECT_TRUE(joined.compare(0, got.size(), got) == 0);
+  unlink(path.c_str());
+  umount2(dir, MNT_DETACH);
+  rmdir(dir);
 }
