@@ -83,6 +83,9 @@ TEST(Sleep, InterruptDuringASleepEndsItAtOnce) {
 // Interrupts sent at once and after short delays of 0-3 ms once the line
 // that sleeps is running land around the start of the wait, just before
 // it too: each ends its sleep of a minute within seconds.
+// The cat and the sleep are braced into one task: as two tasks on one line,
+// an interrupt landing between them would end the cat's task, and the sleep
+// would then run its whole length.
 TEST(Sleep, InterruptAroundTheStartOfASleepIsAnswered) {
   fs::path d = scratch("sleep_storm");
   fs::create_directories(d / ".Data");
@@ -91,7 +94,7 @@ TEST(Sleep, InterruptAroundTheStartOfASleepIsAnswered) {
   const int rounds = 24;
   for (int i = 0; i < rounds; i++) {
     SCOPED_TRACE(i);
-    e.send("cat(\"s\\n\"); sleep(60)\ncat(\"ok\\n\")\n");
+    e.send("{ cat(\"s\\n\"); sleep(60) }\ncat(\"ok\\n\")\n");
     ASSERT_TRUE(e.wait_for_count("s\n", static_cast<size_t>(i + 1), 30)) << e.got;
     usleep(static_cast<useconds_t>((i % 8) * 400));
     auto sent = clk::now();
@@ -117,7 +120,7 @@ TEST(Sleep, InterruptRecordedJustBeforeASleepEndsIt) {
   std::string lib = (build_dir() / "fixtures" / "libfixffi.so").string();
   engine e = start(d, {}, {}, "z <- dyn.load(\"" + lib + "\")\ncat(\"ready\\n\")\n");
   ASSERT_TRUE(e.wait_for("ready\n"));
-  e.send("cat(\"spin\\n\"); sleep(.C(\"fixspin\", 3e8))\ncat(\"after\\n\")\n");
+  e.send("{ cat(\"spin\\n\"); sleep(.C(\"fixspin\", 3e8)) }\ncat(\"after\\n\")\n");
   ASSERT_TRUE(e.wait_for("spin\n"));
   usleep(200 * 1000);
   e.signal(SIGINT);
