@@ -10,6 +10,7 @@
 
 #include "DQKBuf.h"
 #include "DQKProc.h"
+#include "DQKProcBuiltin.h"
 
 namespace {
 
@@ -248,6 +249,44 @@ TEST(DQKBufRing, WideRunsTouchOnlyTheirCells) {
           ASSERT_EQ(got, want) << "n " << n << " start " << start << " place " << place << " array cell " << k;
         }
       }
+}
+
+// The null reader's fill of an all-double buffer whose rows are flat
+// arrays: cell (row, c) holds row + c, for any column count (odd ones
+// leave a last cell after the pairs), chunks that wrap around the ring and
+// a last, short chunk.
+TEST(DQKBufRing, NullReaderFillsPackedRows) {
+  for (long nc : {1L, 2L, 3L, 5L, 10L}) {
+    const long ring = 700, chunk = 300, total = 2537;
+    DQKMemoryBuf buf;
+    buf.setNumRows(ring);
+    buf.setNumColumns(nc);
+    for (long c = 0; c < nc; c++)
+      buf.setColumnType(c, DQKBuf::DOUBLE);
+    DQKProcNullReader src;
+    DQKProc sink;
+    src.setNumRows(chunk);
+    src.setTotalRows(total);
+    sink.setNumRows(chunk);
+    src.setOutputBuf(0, &buf);
+    sink.setInputBuf(0, &buf);
+    buf.init();
+    src.init();
+    sink.init();
+    DQKBufReader *rd = sink.getInputBufReader(0);
+    int64_t seen = 0;
+    for (int step = 0; step < 100 && seen < total; step++) {
+      src.execute();
+      long ready = rd->getRowsReady();
+      for (long r = 0; r < ready; r++)
+        for (long c = 0; c < nc; c++)
+          ASSERT_EQ(rd->getDouble(r, c), (double)(seen + r + c)) << nc << " columns, row " << seen + r;
+      rd->releaseRows(ready);
+      seen += ready;
+    }
+    EXPECT_EQ(seen, total) << nc << " columns";
+    EXPECT_FALSE(src.hasError());
+  }
 }
 
 TEST(DQKBufRing, ByteSwapAndFactorCopy) {
