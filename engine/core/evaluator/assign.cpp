@@ -315,6 +315,15 @@ inline bool fresh_atomic_value(s_object *v, s_evaluator *ev) {
  * remembered (below). */
 inline bool element_methods(s_evaluator *ev);
 
+/* The slot of a name in a frame's table, remembered from the last look-up
+ * (below): at the top level, the subscript's name and the list's. */
+struct slot_note;
+inline long noted_slot(slot_note &note, const s_name *name, const s_name_table *table);
+extern slot_note top_position_note, top_list_note;
+inline s_object *noted_find_local(s_name *name, s_evaluator *ev);
+inline bool noted_perm_assign(s_name *name, s_evaluator *ev);
+inline void release_held_component(s_object *v, s_evaluator *ev);
+
 /* l[[i]] <- v in a function or at the top level, for a local plain list
  * that only its slot holds, i a name or a number giving one position inside
  * the list (see element()):
@@ -350,7 +359,7 @@ bool quick_component_write(s_object *r, s_object *old, s_object *value, int perm
      * evaluated, a name found elsewhere or nowhere) the general way */
     s_name_table *table = ev->_f_tables[n];
     s_object *fobj = ev->_Local_data;
-    long slot = table ? static_cast<long>(s_name_slot(s_name_of(sub, ev), table)) : 0;
+    long slot = table ? noted_slot(top_position_note, s_name_of(sub, ev), table) : 0;
     if (slot < 1 || slot > fobj->length) return false;
     sub = fobj->value.tree[slot - 1];
     if (!sub || sub == unset_variable) return false;
@@ -418,7 +427,7 @@ inline bool stored_already(s_name *name, s_object *old, s_evaluator *ev) {
   s_name_table *t = ev->_f_tables[1];
   s_object *fo = s_frame_obj(ev, 1);
   if (!t || !fo || old->frame != fo || !fo->value.tree) return false;
-  long i = static_cast<long>(s_name_slot(name, t));
+  long i = noted_slot(top_list_note, name, t);
   if (i < 1 || i > fo->length || fo->value.tree[i - 1] != old) return false;
   compiled_name_assigned(name);
   old->Type = S_HDR_REFERENCE;
@@ -473,6 +482,58 @@ inline bool element_methods(s_evaluator *ev) {
   if (open && ev->_Generics && search == fun_search_generation)
     g = {ev, ev->_Generics, search, s_name_tables_generation};
   return false;
+}
+
+slot_note top_position_note, top_list_note;
+
+/* find_local(name, nullptr, ev) of a replacement's target, the slot taken
+ * from a note: a name that is a plain value of the frame, past its
+ * arguments, is read directly; everything else (no table, no slot, an
+ * argument, an unset slot) goes to find_local, which gives the same. */
+slot_note target_slot_note;
+inline s_object *noted_find_local(s_name *name, s_evaluator *ev) {
+  long n = ev->_Nframe;
+  s_name_table *table = ev->_f_tables[n];
+  if (!table) return find_local(name, nullptr, ev);
+  long i = noted_slot(target_slot_note, name, table);
+  s_object *fobj = ev->_Local_data;
+  if (i < 1 || i > fobj->length || i <= ev->_N_call_args->value.Long[n - 1]) return find_local(name, nullptr, ev);
+  s_object *v = fobj->value.tree[i - 1];
+  if (v == unset_variable) return find_local(name, nullptr, ev);
+  ev->_last_local_index = i;
+  return v;
+}
+
+/* was_set_for_perm_assign(name), the answer remembered while the table of
+ * the task's assignments is the same and no name entered or left any
+ * table since. */
+struct perm_note {
+  const s_name_table *table = nullptr;
+  const s_name *name = nullptr;
+  unsigned long tables = 0;
+  bool set = false;
+};
+perm_note target_perm_note;
+inline bool noted_perm_assign(s_name *name, s_evaluator *ev) {
+  const s_name_table *t = ev->_asgn_table;
+  perm_note &p = target_perm_note;
+  if (t && p.table == t && p.name == name && p.tables == s_name_tables_generation) return p.set;
+  bool set = was_set_for_perm_assign(name, ev) != 0;
+  p = {t, name, s_name_tables_generation, set};
+  return set;
+}
+
+/* do_decr_ref_count(v, 0, nullptr, 1, 0) of the value that
+ * quick_component_write held and stored with its data counted twice:
+ * the count goes down by one and nothing else changes.  Any other state of
+ * v goes the general way. */
+inline void release_held_component(s_object *v, s_evaluator *ev) {
+  S_arena *a = !v->map && v->frame != cons_frame && s_has_counted_data(v) ? s_data_arena(v->value.Long) : nullptr;
+  if (a && a->Type == S_ARENA_TYPE && a->ref_count == 2) {
+    a->ref_count = 1;
+    return;
+  }
+  do_decr_ref_count(v, 0, nullptr, 1, 0, ev);
 }
 
 /* A loop writing the components of a long list one after another meets
@@ -644,10 +705,11 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
   long index = element_call ? 3 : el_fun(r, ev);
   /* A constant value is its own value, as in a plain assignment (unless
    * something watches or checks evaluations, which then see it). */
-  s_object *value = !s_is_code(vexpr) && !SignalPending && !s_eval_watch && ev->_S_options &&
-                            !ev->_S_options->Check
-                        ? vexpr
-                        : Eval(vexpr, n, ev);
+  s_object *value;
+  if (!s_is_code(vexpr) && !SignalPending && !s_eval_watch && ev->_S_options && !ev->_S_options->Check)
+    value = vexpr;
+  else if (!element_call || !(value = direct_operator_value(vexpr, n, ev))) /* l[[i]] <- l[[i]] + 1 */
+    value = Eval(vexpr, n, ev);
   /* A constant of an expression held as data (quote, parse, a loop's body
    * evaluated by eval) has no frame: it stays the expression's, and the
    * replacement gets a copy, which a loop may let go as the value it is. */
@@ -668,13 +730,13 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
     if (r->length < 2) S_error_ev(ev, "Invalid replacement: length %ld", r->length);
     name = target_name(s_el(r, 1), ev);
     if (!name) Recover("Invalid replacement expression", e, ev);
-    old = find_local(name, nullptr, ev);
+    old = element_call ? noted_find_local(name, ev) : find_local(name, nullptr, ev);
     bool top = n == 1 && standard_evaluation(ev);
-    if (old && reset_for_perm_assign && top && !was_set_for_perm_assign(name, ev)) permanent = 1;
+    if (old && reset_for_perm_assign && top && !noted_perm_assign(name, ev)) permanent = 1;
     /* An object of an earlier task that frame 1 was given back at the start
      * of this one stands for the database's object: replacing it is
      * permanent, as when it is fetched from the search list below. */
-    if (old && top && !permanent && !was_set_for_perm_assign(name, ev) &&
+    if (old && top && !permanent && !noted_perm_assign(name, ev) &&
         session_object_unchanged(name->text, old))
       permanent = 1;
     if (!old && top) {
@@ -691,6 +753,9 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
     /* In a function the slot holds the list already and the assignment
      * would only mark its header as the slot's again (which it is). */
     if (n == 1 && !permanent && stored_already(name, old, ev)) {
+      /* nothing ran since the hold: the count it added goes at once */
+      if (held) release_held_component(held, ev);
+      return value;
     } else if (n == 1 || s_frame_obj(ev, n)->Class == s_replace_class || ev->_S_options->S_Immediate) {
       assign_obj(name, old, old, permanent, ev);
     }

@@ -1869,6 +1869,42 @@ static inline __attribute__((always_inline)) s_object *list_component_at(const s
  * of that differs: that evaluation then takes the call from the start, and
  * gives a `[[` of the user's own, a method, a signal and every error (out
  * of range, NA, 0, a negative or missing subscript) as before. */
+namespace {
+/* The slot of a name in a frame's table, remembered from the last look-up
+ * while the table is the same and no name entered or left any table since
+ * (the names' generation count): a loop reads the same names at every
+ * pass, and a look-up from the start divides by the table's length. */
+struct local_slot_note {
+  const s_name_table *table = nullptr;
+  const s_name *name = nullptr;
+  unsigned long tables = 0;
+  long slot = 0;
+};
+local_slot_note component_list_note, component_index_note;
+
+/* local_value_in, the slot taken from a note. */
+inline __attribute__((always_inline)) s_object *noted_local_value(local_slot_note &note, s_name *name, long p,
+                                                                  s_evaluator *ev) {
+  if (p < 1 || p > s_nframes(ev)) return nullptr;
+  s_name_table *table = ev->_f_tables[p];
+  if (!table) return nullptr;
+  s_object *fobj = s_frame_obj(ev, p);
+  long i;
+  if (note.table == table && note.name == name && note.tables == s_name_tables_generation) {
+    i = note.slot;
+  } else {
+    i = static_cast<long>(s_name_slot(name, table));
+    note = {table, name, s_name_tables_generation, i};
+  }
+  /* an inactive frame's object has the NULL object's length, 0 */
+  if (i < 1 || i > fobj->length) return nullptr;
+  s_object *v = fobj->value.tree[i - 1];
+  if (!v || v == unset_variable || v->mode == S_MODE_UNKNOWN) return nullptr;
+  ev->_last_local_index = i;
+  return v;
+}
+}  // namespace
+
 static s_object *direct_component_read(s_object *e, long cur, s_evaluator *ev) {
   s_object *fn = s_el(e, 0), *x = s_el(e, 1), *i = s_el(e, 2);
   if (fn->mode != S_MODE_NAME || fn->value.name[0] != '[' || fn->value.name[1] != '[' || fn->value.name[2])
@@ -1892,9 +1928,9 @@ static s_object *direct_component_read(s_object *e, long cur, s_evaluator *ev) {
       facts->way != way_extract || facts->index != 3 || fun->length != 3 || !facts->plan || facts->dots != 2u)
     return nullptr;
   /* the operands, read as scalar_subscript reads them here */
-  s_object *v1 = local_value_in(s_name_of(x, ev), cur, ev);
+  s_object *v1 = noted_local_value(component_list_note, s_name_of(x, ev), cur, ev);
   if (!v1 || !v1->frame || v1->map) return nullptr;
-  s_object *v2 = s_is_code(i) ? local_value_in(s_name_of(i, ev), cur, ev) : i;
+  s_object *v2 = s_is_code(i) ? noted_local_value(component_index_note, s_name_of(i, ev), cur, ev) : i;
   if (!v2) return nullptr;
   /* what the evaluation of the call sets before its quick call */
   s_last_call_result = nullptr;
@@ -2064,6 +2100,35 @@ s_object *quick_call_of(s_object *call, s_object *fun, s_object *internal, s_nam
 
 s_object *quick_call_in_frame(s_object *call, s_object *fun, s_object *internal, s_name *nm, s_evaluator *ev) {
   return quick_call_named(call, fun, internal, nm->text, nm, ev, true);
+}
+
+/* An operator call x op y of two untagged operands (the library's "+" and
+ * the other operators of S_do_op with two formals) evaluated as Eval
+ * evaluates it in the current frame cur (see direct_call_target): the
+ * quick call of its known facts, with Eval's tick, depth and frame data
+ * around it, without the evaluation's and the look-up's own steps.  Null,
+ * with nothing done that Eval does not redo at once, when the call is not
+ * one of those or the quick call declines it; Eval then takes it. */
+s_object *direct_operator_value(s_object *e, long cur, s_evaluator *ev) {
+  if (e->mode != S_MODE_CALL || e->length != 3 ||
+      reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) <= stack_probe_limit)
+    return nullptr;
+  s_object *fun, *body;
+  s_name *nm;
+  const quick_facts *facts;
+  if (!direct_call_target(e, cur, reinterpret_cast<void *>(S_do_op), &fun, &body, &nm, &facts, ev) || !facts ||
+      facts->way != way_operator2)
+    return nullptr;
+  s_last_call_result = nullptr;
+  s_eval_ticks++;
+  ev->_Local_data = s_frame_obj(ev, cur);
+  ev->_Nexpr++;
+  /* quick_call_known's way for a call of two operands (known_bound), the
+   * way of the facts given */
+  s_object *value = quick_call_bound(e, fun, body, nm->text, facts->routine, way_operator2, facts, ev);
+  ev->_Nexpr--;
+  if (!value) s_eval_ticks--; /* Eval counts it again */
+  return value;
 }
 
 namespace {

@@ -37,6 +37,9 @@ s_object *quick_call_of(s_object *call, s_object *function, s_object *internal, 
  * looked for, the checks are made. */
 s_object *quick_call_in_frame(s_object *call, s_object *function, s_object *internal, s_name *nm,
                               s_evaluator *ev);
+/* x op y of the library's quick operators evaluated in frame cur as Eval
+ * would, or null for Eval to take. */
+s_object *direct_operator_value(s_object *e, long cur, s_evaluator *ev);
 #endif
 S_EXPORT void s_set_noquick(char **name, s_int *value, s_evaluator *ev);
 /* Counts the changes made to the no-quick list since start-up. */
