@@ -102,6 +102,8 @@ def calls(name, formals):
         cs.append("%s(%s)" % (f, v))
         cs.append("%s(%s, %s)" % (f, GOOD, v))
         cs.append("%s(%s, %s)" % (f, v, v))
+        cs.append("%s(%s, %s)" % (f, v, GOODS[1]))
+        cs.append("%s(%s, %s, %s)" % (f, GOODS[1], GOOD, v))
     for a in formals[:10]:
         for v in BAD:
             cs.append("%s(%s = %s)" % (f, quoted(a), v))

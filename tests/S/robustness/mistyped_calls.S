@@ -6,7 +6,8 @@
 # to one half as the degrees of freedom go to 0), and colour components
 # of no values beside others (once read past their end), and stars of a
 # factor (whose missing dimensions were once the shared NULL, coerced in
-# place, so that NULL itself was broken for the rest of the session).
+# place, so that NULL itself was broken for the rest of the session), and
+# a split into more groups than a vector can hold (once an abort).
 new.frame(call = NA)
 new.frame(list(a = 1), call = "sum")
 new.frame(list(a = 1), call = list(1))
@@ -25,4 +26,7 @@ hsl(0, 1, 0.5, alpha = c(1, 0.5))
 stars(factor(c("u", "v")))
 NULL
 is.null(NULL)
+split.codes(1:4, 1:2, Inf)
+split.codes(1:4, 1:2, 2^62)
+split.codes(1:4, 1:2, -1)
 cat("still here\n")
