@@ -284,7 +284,14 @@ bool walk(s_object *root, F &&visit) {
 void count_blocks(s_object *x, long by, std::unordered_set<const s_object *> &lists) {
   walk(x, [&](s_object *y, int depth) {
     if (!y || depth > 10000) return skip;
-    if (s_has_components(y->mode)) return y->value.tree && lists.insert(y).second ? descend : skip;
+    if (s_has_components(y->mode)) {
+      if (!y->value.tree || !lists.insert(y).second) return skip;
+      // the component array too: a list's components are reached only
+      // through it, so a retired list whose array no holder counts takes
+      // its components' headers with it
+      hold_counts().add(y->value.tree, by);
+      return descend;
+    }
     if (const void *b = arena_block(y)) hold_counts().add(b, by);
     return skip;
   });
@@ -340,6 +347,67 @@ void release_one(s_object *x, std::unordered_set<const void *> &done, s_evaluato
   x->value.Long = nullptr;
   x->length = 0;
   x->nalloc = 0;
+}
+
+// The component arrays of plain lists that the kept copies made themselves
+// (with every header reached through them): only these are walked when
+// headers are given back.
+std::unordered_set<const void *> &owned_trees() {
+  static std::unordered_set<const void *> o;
+  return o;
+}
+
+void collect_trees(s_object *x) {
+  walk(x, [&](s_object *y, int depth) {
+    if (!y || depth > 10000 || y->mode != S_MODE_LIST || !y->value.tree) return skip;
+    return owned_trees().insert(y->value.tree).second ? descend : skip;
+  });
+}
+
+// A list's component array when it is a block with an arena of its own.
+bool own_tree_block(s_object *x) {
+  if (!x->value.tree || x->map) return false;
+  S_arena *a = s_data_arena(x->value.tree);
+  uintptr_t ap = reinterpret_cast<uintptr_t>(a);
+  return ap >= min_alloc && ap < max_alloc && ap % alignof(S_arena) == 0 &&
+         a->block == static_cast<void *>(x->value.tree);
+}
+
+// Gives back the headers of a retired plain list (and its component arrays
+// of a block of their own) that no permanent holder reaches: the root
+// itself when it is no holder's, its components while their list's array
+// is no holder's.  Only lists and atomic vectors are given back (a
+// function's or a call's storage may be known to the function look-up's
+// caches).  The headers are cells of the permanent frame's buckets, whose
+// free lists the next permanent copies take them from: so the storage of
+// a session that replaces a large list task after task stays the same.
+// Runs with the permanent frame selected, after release_data.
+void release_headers(s_object *root, std::unordered_set<const void *> &done, s_evaluator *ev) {
+  if (!root || root->mode != S_MODE_LIST || done.count(root)) return;
+  std::vector<s_object *> todo{root};
+  while (!todo.empty()) {
+    s_object *y = todo.back();
+    todo.pop_back();
+    if (!y || y->map || y->Type == S_HDR_FREED || !done.insert(y).second || !in_bucket(y, S_FRAME_PERMANENT))
+      continue;
+    if (y->mode == S_MODE_LIST) {
+      if (s_object **t = y->value.tree) {
+        // The array and its components go unless another holder shares
+        // the array, it went already through a second header of it, or the
+        // kept copies did not make it; the header goes in any case.
+        if (!hold_counts().held(t) && done.insert(t).second && owned_trees().erase(t)) {
+          for (long i = 0; i < y->length; i++) todo.push_back(t[i]);
+          if (own_tree_block(y)) free_block(t, ev);
+        }
+        y->value.tree = nullptr;
+        y->length = 0;
+        y->nalloc = 0;
+      }
+    } else if (!s_is_atomic_mode(y->mode)) {
+      continue;
+    }
+    free_header(y, ev);
+  }
 }
 
 bool is_quit_value(s_object *v) { return v && data_part(v) && data_part(v)->mode == TK_QUIT; }
@@ -417,6 +485,7 @@ void session_objects_commit(s_evaluator *ev) {
       s_object *c = permanent_copy(v, ev);
       std::unordered_set<const void *> seen;
       collect_data(c, seen, owned_data());
+      collect_trees(c);
       now[name->text] = c;
     }
   }
@@ -439,9 +508,18 @@ void session_objects_reclaim(s_evaluator *ev) {
   gone.swap(retired());
   bool any = false;
   for (s_object *x : gone) any = any || has_own_block(x);
-  if (!any) return;
   std::unordered_set<const void *> done;
-  for (s_object *x : gone) release_data(x, done, ev);
+  if (any)
+    for (s_object *x : gone) release_data(x, done, ev);
+  // the headers: not those of an object some holder still has as its own
+  std::unordered_set<const s_object *> roots;
+  for (auto *m : {&kept(), &library_objects(), &session_frame()})
+    for (auto &kv : *m) roots.insert(kv.second);
+  std::unordered_set<const void *> given;
+  long prev = set_alloc(S_FRAME_PERMANENT, ev);
+  for (s_object *x : gone)
+    if (!roots.count(x)) release_headers(x, given, ev);
+  set_alloc(prev, ev);
 }
 
 void session_library_mark(void) {

@@ -112,6 +112,38 @@ inline s_object *hand_out_cell(S_bucket *b, long i) {
   return &cell->header;
 }
 
+// The permanent frame's oldest bucket as last seen: its buckets are never
+// given back, so the pointer stays good; it is brought up to date by
+// walking on from it.
+S_bucket *permanent_tail = nullptr;
+
+// The permanent frame lasts the session, and a session that replaces large
+// kept objects task after task frees headers all over its buckets (each
+// bucket that gains a free header moves up behind the current one).  When
+// the current bucket b (the chain's head) is full and the next one has
+// room, b goes to the end of the chain and the next one becomes the head:
+// so the buckets with room stay together at the front, where the search
+// for room looks, instead of behind a growing run of full ones (moving the
+// bucket found in front of the full one, as the general way does, leaves
+// more full buckets ahead each time, until the search gives up and every
+// new header takes a new bucket).  Null when the next bucket has no room.
+S_bucket *permanent_next_with_room(S_bucket *b) {
+  S_bucket *c = b->next_bucket;
+  if (c->Type != S_BUCKET_TYPE || c->frame != S_FRAME_PERMANENT ||
+      (c->next_cell > S_BUCKET_CELLS - 1 && c->n_free <= 0))
+    return nullptr;
+  S_bucket *t = permanent_tail && permanent_tail->frame == S_FRAME_PERMANENT && permanent_tail != b
+                    ? permanent_tail
+                    : c;
+  while (t->next_bucket) t = t->next_bucket;
+  c->prev_bucket = nullptr;
+  t->next_bucket = b;
+  b->prev_bucket = t;
+  b->next_bucket = nullptr;
+  permanent_tail = b;
+  return c;
+}
+
 }  // namespace
 
 s_object *get_header(s_evaluator *ev) {
@@ -134,6 +166,14 @@ s_object *get_header(s_evaluator *ev) {
     }
     bool covered = flags && frame >= 0 && frame < flags->length;
     if (!ignore_no_free_headers && covered && flags->value.Long[frame]) return nullptr;
+    if (frame == S_FRAME_PERMANENT && b->next_bucket) {
+      if (S_bucket *c = permanent_next_with_room(b)) {
+        b = c;
+        ev->_cur_bucket = c;
+        bucket_head(frame, ev) = c;
+        continue;
+      }
+    }
     // Look behind the current bucket for one with room.  A bucket that
     // gains a free header moves to just behind the current one (see
     // free_header), so room is found within the first few; the search stops
