@@ -20,21 +20,32 @@ namespace {
 // payloads included).  Runs are a chunk's worth, a few thousand bytes; the
 // C library's copy of such a run takes from 90 to over 300 ns for 8000
 // bytes depending on how source and destination lie relative to each
-// other, while a loop of unaligned 32-byte moves takes 80 to 100 ns at
-// every placement.  The arrays never overlap.
+// other, and a loop of unaligned 32-byte moves from 77 to 115 ns: a store
+// that crosses a cache line costs two.  So the stores are aligned: the
+// first four doubles go by one unaligned move, the loop starts at the
+// destination's next 32-byte boundary, and the last four doubles go by
+// one more unaligned move (the overlapping stores write the same bytes),
+// 78 ns at every placement.  The arrays never overlap; n >= 16.
 #if defined(__x86_64__)
 __attribute__((target("avx2"))) void copyDoublesWide(double *to, const double *from, long n) {
-  long i = 0;
+  if (reinterpret_cast<uintptr_t>(to) % 8 != 0) {  // never for a column run or a double array
+    memcpy(to, from, (size_t)n * 8);
+    return;
+  }
+  _mm256_storeu_pd(to, _mm256_loadu_pd(from));
+  long i = (long)((32 - reinterpret_cast<uintptr_t>(to) % 32) % 32) / 8;  // 0 to 3
   for (; i + 16 <= n; i += 16) {
     __m256d a = _mm256_loadu_pd(from + i), b = _mm256_loadu_pd(from + i + 4);
     __m256d c = _mm256_loadu_pd(from + i + 8), d = _mm256_loadu_pd(from + i + 12);
-    _mm256_storeu_pd(to + i, a);
-    _mm256_storeu_pd(to + i + 4, b);
-    _mm256_storeu_pd(to + i + 8, c);
-    _mm256_storeu_pd(to + i + 12, d);
+    _mm256_store_pd(to + i, a);
+    _mm256_store_pd(to + i + 4, b);
+    _mm256_store_pd(to + i + 8, c);
+    _mm256_store_pd(to + i + 12, d);
   }
+  for (; i + 4 <= n; i += 4)
+    _mm256_store_pd(to + i, _mm256_loadu_pd(from + i));
   if (i < n)
-    memcpy(to + i, from + i, (size_t)(n - i) * 8);
+    _mm256_storeu_pd(to + n - 4, _mm256_loadu_pd(from + n - 4));
 }
 #endif
 

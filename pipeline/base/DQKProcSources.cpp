@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "DQKProcBuiltin.h"
 
 namespace {
@@ -70,7 +74,15 @@ void DQKProcNullReader::execute() {
         double *cell = reinterpret_cast<double *>(buf->getDataPtr(first, 0) - off[0]);
         for (long k = 0; k < run; k++, cell += nc) {
           const double b = (double)(done + r + k);
-          for (long c = 0; c < nc; c++)
+          long c = 0;
+#if defined(__SSE2__)
+          // Two cells an add, the same add of each: the row's short loop
+          // then takes half the steps.
+          const __m128d bb = _mm_set1_pd(b);
+          for (; c + 2 <= nc; c += 2)
+            _mm_storeu_pd(cell + c, _mm_add_pd(bb, _mm_loadu_pd(cd + c)));
+#endif
+          for (; c < nc; c++)
             cell[c] = b + cd[c];
         }
         r += run;

@@ -10,6 +10,7 @@
 
 #include "DQKBuf.h"
 #include "DQKProc.h"
+#include "DQKProcBuiltin.h"
 
 namespace {
 
@@ -201,6 +202,90 @@ TEST(DQKBufRing, DoubleRunsBitForBit) {
     }
     g.buf.getRawDoubleArray(c.start, 0, c.n, out.data() + 1);
     EXPECT_EQ(memcmp(out.data() + 1, in.data() + c.misplace, (size_t)c.n * 8), 0) << "ring " << c.ring;
+  }
+}
+
+// Runs long enough for the wide copy, at every placement of the array and
+// of the ring row against 32-byte boundaries and every length from 16 to
+// 40 doubles (and a chunk's 1000, and a run split by the ring's end):
+// every cell moves bit for bit and nothing on either side of the run, in
+// the array or in the ring, is written.
+TEST(DQKBufRing, WideRunsTouchOnlyTheirCells) {
+  const long ring = 1100;
+  auto bits = [](long k, uint64_t salt) { return (0x7ff00000000007a2ull ^ salt) + (uint64_t)k * 0x9e3779b97f4a7c15ull; };
+  std::vector<long> lengths;
+  for (long n = 16; n <= 40; n++)
+    lengths.push_back(n);
+  lengths.push_back(1000);
+  for (long n : lengths)
+    for (long start : {0L, 1L, 2L, 3L, 5L, ring - 10})
+      for (long place = 0; place < 4; place++) {
+        Rig g(ring, 0, {DQKBuf::DOUBLE});
+        for (long r = 0; r < ring; r++) {
+          uint64_t u = bits(r, 1);
+          double x;
+          memcpy(&x, &u, 8);
+          g.buf.setRawDouble(r, 0, x);
+        }
+        std::vector<double> in((size_t)(n + 8)), out((size_t)(n + 8));
+        for (long k = 0; k < n + 8; k++) {
+          uint64_t a = bits(k, 2), b = bits(k, 3);
+          memcpy(&in[(size_t)k], &a, 8);
+          memcpy(&out[(size_t)k], &b, 8);
+        }
+        g.buf.setRawDoubleArray(start, 0, n, in.data() + place);
+        for (long r = 0; r < ring; r++) {
+          long k = ((r - start) % ring + ring) % ring;  // the run's cell k lies in ring row start + k
+          uint64_t want = k < n ? bits(place + k, 2) : bits(r, 1), got;
+          double x = g.buf.getRawDouble(r, 0);
+          memcpy(&got, &x, 8);
+          ASSERT_EQ(got, want) << "n " << n << " start " << start << " place " << place << " ring row " << r;
+        }
+        g.buf.getRawDoubleArray(start, 0, n, out.data() + place);
+        for (long k = 0; k < n + 8; k++) {
+          bool inside = k >= place && k < place + n;
+          uint64_t want = inside ? bits(k, 2) : bits(k, 3), got;
+          memcpy(&got, &out[(size_t)k], 8);
+          ASSERT_EQ(got, want) << "n " << n << " start " << start << " place " << place << " array cell " << k;
+        }
+      }
+}
+
+// The null reader's fill of an all-double buffer whose rows are flat
+// arrays: cell (row, c) holds row + c, for any column count (odd ones
+// leave a last cell after the pairs), chunks that wrap around the ring and
+// a last, short chunk.
+TEST(DQKBufRing, NullReaderFillsPackedRows) {
+  for (long nc : {1L, 2L, 3L, 5L, 10L}) {
+    const long ring = 700, chunk = 300, total = 2537;
+    DQKMemoryBuf buf;
+    buf.setNumRows(ring);
+    buf.setNumColumns(nc);
+    for (long c = 0; c < nc; c++)
+      buf.setColumnType(c, DQKBuf::DOUBLE);
+    DQKProcNullReader src;
+    DQKProc sink;
+    src.setNumRows(chunk);
+    src.setTotalRows(total);
+    sink.setNumRows(chunk);
+    src.setOutputBuf(0, &buf);
+    sink.setInputBuf(0, &buf);
+    buf.init();
+    src.init();
+    sink.init();
+    DQKBufReader *rd = sink.getInputBufReader(0);
+    int64_t seen = 0;
+    for (int step = 0; step < 100 && seen < total; step++) {
+      src.execute();
+      long ready = rd->getRowsReady();
+      for (long r = 0; r < ready; r++)
+        for (long c = 0; c < nc; c++)
+          ASSERT_EQ(rd->getDouble(r, c), (double)(seen + r + c)) << nc << " columns, row " << seen + r;
+      rd->releaseRows(ready);
+      seen += ready;
+    }
+    EXPECT_EQ(seen, total) << nc << " columns";
+    EXPECT_FALSE(src.hasError());
   }
 }
 
