@@ -135,7 +135,9 @@ GRZ_EXPORT s_object *S_stars(s_object *call, s_object *args0, s_evaluator *ev) {
   if (!head) S_error("internal error: head not specified");
   s_object *dim = x->mode == S_MODE_STRUCTURE ? get_attr(x, ".Dim", 1, ev) : nullptr;
   s_object *z = S_graph_inf_to_na(copy_data(coevec(x, S_MODE_SINGLE, 1, 0, ev), nullptr, ev), ev);
-  if (!dim) S_error("x has no dimension attribute");
+  // A structure without the attribute (a factor) gives the shared null
+  // object, which must not be coerced in place.
+  if (!dim || dim->mode == S_MODE_NULL) S_error("x has no dimension attribute");
   dim = coevec(dim, S_MODE_INTEGER, 1, 0, ev);
   if (dim->length != 2) S_error("Contrasts are a %ld-way array, should be a matrix", dim->length);
   long n = dim->value.Long[0], m = dim->value.Long[1];

@@ -233,8 +233,20 @@ rgb <- function(red, green, blue, alpha)
 	.C(routine, as.double(rep(a, length = n)), as.double(rep(b, length = n)), as.double(rep(c, length = n)),
 		as.double(rep(gamma, length = n)), as.double(rep(alpha, length = n)), n, out = character(n))$out
 }
-hsv <- function(h = 1, s = 1, v = 1, gamma = 1, alpha = 1) .grz.space("S_hsv", h, s, v, gamma, alpha)
-hsl <- function(h = 1, s = 1, l = 0.5, gamma = 1, alpha = 1) .grz.space("S_hsl", h, s, l, gamma, alpha)
+# An argument of no values beside others of some would leave the colours
+# without their value: refused, as rgb2hsv does.
+hsv <- function(h = 1, s = 1, v = 1, gamma = 1, alpha = 1)
+{
+	k <- c(length(h), length(s), length(v), length(gamma), length(alpha))
+	if(max(k) > 0 && min(k) == 0) stop("h, s, v, gamma and alpha must each have at least one value")
+	.grz.space("S_hsv", h, s, v, gamma, alpha)
+}
+hsl <- function(h = 1, s = 1, l = 0.5, gamma = 1, alpha = 1)
+{
+	k <- c(length(h), length(s), length(l), length(gamma), length(alpha))
+	if(max(k) > 0 && min(k) == 0) stop("h, s, l, gamma and alpha must each have at least one value")
+	.grz.space("S_hsl", h, s, l, gamma, alpha)
+}
 lab <- function(L, a, b, alpha)
 {
 	n <- max(length(L), length(a), length(b))

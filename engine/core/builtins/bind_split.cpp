@@ -245,6 +245,10 @@ s_object *S_split_atomic(s_object *call, s_object *args, s_evaluator *ev) {
       mode != S_MODE_NUMERIC && mode != S_MODE_CHARACTER && mode != S_MODE_COMPLEX)
     S_error_ev(ev, "Invalid mode in S_split");
   if (ng < 0) ng = 0;
+  // The result list is allocated first: a count of groups beyond what a
+  // vector can hold is then refused in the allocator's words before the
+  // counters are sized by it.
+  s_object *r = alcvec(S_MODE_LIST, ng, ev);
   std::vector<long> count(ng, 0);
   auto group = [&](long i) -> long {
     s_int g = codes->value.Long[i % nc];
@@ -252,7 +256,6 @@ s_object *S_split_atomic(s_object *call, s_object *args, s_evaluator *ev) {
   };
   for (long i = 0; i < n; i++)
     if (long g = group(i); g >= 0) count[g]++;
-  s_object *r = alcvec(S_MODE_LIST, ng, ev);
   for (long g = 0; g < ng; g++) r->value.tree[g] = alcvec(mode, count[g], ev);
   std::vector<long> fill(ng, 0);
   const long w = width_of(mode);

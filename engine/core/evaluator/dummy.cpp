@@ -226,6 +226,11 @@ s_object *op_new_frame(s_object *args, long f, long p, s_evaluator *ev) {
       made = make_frame(list, ev);
     }
   } else {
+    // The call names the function whose arguments the frame receives; any
+    // other object has no function to look up.
+    if (callarg->mode != S_MODE_CALL)
+      S_error_ev(ev, "the call for a new frame must be a function call, not mode \"%s\"",
+                 token_name(callarg->mode, ev));
     s_object *call = move_data(callarg, f, ev);
     s_object *fn = s_el(call, 0);
     s_object *fun;

@@ -577,7 +577,12 @@ double ibeta_fraction(int lower, double x, double y, double a, double b, bool *c
     double d;
     // Each factor is formed as a ratio first, so huge shapes and a huge t
     // do not overflow the products.
-    if (k % 2 == 0)
+    if (k == 2)
+      // a + m - 1 and 2m + a - 2 are both a at the first step: formed
+      // as sums with 1 and 2 first, a small shape (below about 1e-16) would
+      // cancel to 0 and the fraction to 0/0.
+      d = -(b - m) * (a / (2 * m + a - 1)) * (t / a);
+    else if (k % 2 == 0)
       d = -(b - m) * ((a + m - 1) / (2 * m + a - 1)) * (t / (2 * m + a - 2));
     else
       d = m * ((a + b + m - 1) / (2 * m + a - 1)) * (t / (2 * m + a));
@@ -590,7 +595,7 @@ double ibeta_fraction(int lower, double x, double y, double a, double b, bool *c
     } else if (std::fabs(A1) <= 1e-30) {
       A0 /= 1e-30; B0 /= 1e-30; A1 /= 1e-30; B1 /= 1e-30;
     }
-    if (std::fabs(f - old) <= old * kEps) break;
+    if (std::fabs(f - old) <= old * kEps || std::isnan(f)) break;
   }
   // x^a y^(b-1) / (a B(a, b)) = kernel / (a y).
   const double ly = y < 0.5 ? std::log(y) : std::log1p(-x);

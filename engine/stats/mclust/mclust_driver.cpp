@@ -132,8 +132,11 @@ float mc_prepare(float *x, f_int ld, f_int n, f_int p, const f_int *digits, floa
   float eta = mchcom_.small;
   for (f_int j = 0; j < p; ++j) {
     float pw = 1;
-    for (f_int k = 0; k < digits[j]; ++k) pw /= 10.0f;  // 10 to the power minus digits
-    for (f_int k = 0; k > digits[j]; --k) pw *= 10.0f;
+    // 10 to the power minus digits; the loops stop once the power has
+    // reached 0 or infinity, where further steps leave it unchanged (a huge
+    // digits would otherwise count on for billions of steps).
+    for (f_int k = 0; k < digits[j] && pw != 0; ++k) pw /= 10.0f;
+    for (f_int k = 0; k > digits[j] && !std::isinf(pw); --k) pw *= 10.0f;
     if (pw * scale[j] > eta) eta = pw * scale[j];
   }
   etacom_.eta = eta;
