@@ -39,6 +39,7 @@
 #include "core/databases/frame_objects.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/debug/profile.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/index_table.h"
 #include "core/memory/mmap.h"
@@ -290,6 +291,50 @@ bool big_keep(S_arena *a, s_evaluator *ev) {
   big_bytes += big_heap_bytes(room);
   return true;
 }
+
+/* Keeping of header buckets.  A loop that makes a new header for every
+ * element (the result of each `+` over a long list) fills a fresh bucket
+ * every 75 headers, and the task's end gives them all back; through the
+ * process heap each new bucket costs a search of its bins and stores into
+ * chunks long gone from the caches.  So buckets given back are kept on a
+ * stack, newest first, and the next new bucket is the one given back last.
+ * The stack holds at most BUCKET_KEEP_BYTES; past that, buckets go back to
+ * the heap as before.  Bypassed while the memory trace is open, the
+ * storage is checked or the profiler counts allocations, so that each of
+ * these sees every bucket come from and go to the heap as before. */
+constexpr long BUCKET_KEEP_BYTES = 32L << 20;
+constexpr long BUCKET_KEEP_MAX = BUCKET_KEEP_BYTES / static_cast<long>(sizeof(S_bucket));
+S_bucket *kept_buckets = nullptr;  // linked through next_bucket
+long kept_bucket_count = 0;
+
+inline bool bucket_keeping(s_evaluator *ev) { return cache_usable() && !check_on(ev) && !s_do_profiling_work; }
+
+}  // namespace
+
+S_bucket *s_take_kept_bucket(s_evaluator *ev) {
+  S_bucket *b = kept_buckets;
+  if (!b || !bucket_keeping(ev)) return nullptr;
+  kept_buckets = b->next_bucket;
+  kept_bucket_count--;
+  tle_mem_tally_alloc(static_cast<long>(sizeof(S_bucket)));
+  return b;
+}
+
+void s_give_back_bucket(S_bucket *b, s_evaluator *ev) {
+  tle_mem_tally_free(static_cast<long>(sizeof(S_bucket)));
+  if (kept_bucket_count < BUCKET_KEEP_MAX && bucket_keeping(ev)) {
+    b->Type = 0;  // no longer a bucket of any frame
+    b->next_bucket = kept_buckets;
+    kept_buckets = b;
+    kept_bucket_count++;
+    return;
+  }
+  Free_type = 3;
+  S_ok_free(b, ev);
+  Free_type = 0;
+}
+
+namespace {
 
 // heap_free_arena past the small blocks' cache: the large blocks' cache or the heap.
 __attribute__((noinline)) void heap_free_large(S_arena *a, int free_kind, s_evaluator *ev) {
@@ -1399,12 +1444,7 @@ void release_frame_storage(long frame, bool keep, s_evaluator *ev) {
       continue;
     }
     if (check_on(ev)) std::memset(static_cast<void *>(b), 0, sizeof(S_bucket));
-    if (!s_localHeap_free(S_POOL_BUCKET, frame, b)) {
-      Free_type = 3;
-      tle_mem_tally_free(static_cast<long>(sizeof(S_bucket)));
-      S_ok_free(b, ev);
-      Free_type = 0;
-    }
+    if (!s_localHeap_free(S_POOL_BUCKET, frame, b)) s_give_back_bucket(b, ev);
     b = older;
   }
   if (kept_arena) {

@@ -164,6 +164,11 @@ extern S_ALLOC_HIDDEN long s_zero_new_block;      /* -1 undecided, 1 zero-fill n
 extern S_ALLOC_HIDDEN uintptr_t min_alloc;        /* lowest start of any arena or bucket */
 extern S_ALLOC_HIDDEN uintptr_t max_alloc;        /* highest end */
 extern S_ALLOC_HIDDEN char s_freed_block_marker[]; /* `block` of a freed arena points here */
+/* Header buckets given back and kept for the next new bucket (a bounded
+ * stack, newest first): a kept bucket, or null when none is at hand. */
+S_ALLOC_HIDDEN struct S_bucket *s_take_kept_bucket(struct s_evaluator *ev);
+/* Gives a bucket of the process heap back: kept when there is room, else freed. */
+S_ALLOC_HIDDEN void s_give_back_bucket(struct S_bucket *b, struct s_evaluator *ev);
 #undef S_ALLOC_HIDDEN
 
 /* Data blocks with room to grow in place.  s_alloc_values_room makes zeroed

@@ -260,6 +260,7 @@ s_object *new_vector_slow(s_evaluator *ev) {
   if (h) return h;
   Calloc_type = 5;
   S_bucket *b = static_cast<S_bucket *>(s_localHeap_malloc(S_POOL_BUCKET, sizeof(S_bucket), nullptr));
+  if (!b) b = s_take_kept_bucket(ev);
   if (!b) {
     b = static_cast<S_bucket *>(S_ok_malloc(sizeof(S_bucket), ev));
     tle_mem_tally_alloc(static_cast<long>(sizeof(S_bucket)));
