@@ -373,8 +373,9 @@ bool own_tree_block(s_object *x) {
          a->block == static_cast<void *>(x->value.tree);
 }
 
-// Gives back the headers of a retired plain list (and its component arrays
-// of a block of their own) that no permanent holder reaches: the root
+// Gives back the headers of a retired plain list or vector (and the
+// component arrays of a block of their own) that no permanent holder
+// reaches: the root
 // itself when it is no holder's, its components while their list's array
 // is no holder's.  Only lists and atomic vectors are given back (a
 // function's or a call's storage may be known to the function look-up's
@@ -383,7 +384,7 @@ bool own_tree_block(s_object *x) {
 // a session that replaces a large list task after task stays the same.
 // Runs with the permanent frame selected, after release_data.
 void release_headers(s_object *root, std::unordered_set<const void *> &done, s_evaluator *ev) {
-  if (!root || root->mode != S_MODE_LIST || done.count(root)) return;
+  if (!root || (root->mode != S_MODE_LIST && !s_is_atomic_mode(root->mode)) || done.count(root)) return;
   std::vector<s_object *> todo{root};
   while (!todo.empty()) {
     s_object *y = todo.back();

@@ -144,6 +144,7 @@ void setup_storage(s_evaluator *ev) {
   dbStorageAllocated = 16;
   dbArenas = static_cast<S_arena **>(S_ok_calloc(16, sizeof(S_arena *), ev));
   dbBuckets = static_cast<S_bucket **>(S_ok_calloc(16, sizeof(S_bucket *), ev));
+  s_forget_permanent_buckets();
   dbFrame_maps = static_cast<s_index_table **>(S_ok_calloc(16, sizeof(s_index_table *), ev));
   dbTables = static_cast<s_name_table **>(S_ok_calloc(16, sizeof(s_name_table *), ev));
   // cons_frame lives on the heap in a cell-sized block with no bucket, so

@@ -33,6 +33,9 @@ S_EXPORT void free_header(s_object *h, struct s_evaluator *ev);
  * to an ordinary header's); `from` may be any record of the header layout. */
 s_object *s_copy_header(const s_object *from, struct s_evaluator *ev);
 S_EXPORT int in_bucket(const s_object *h, long frame);
+/* Forgets the permanent frame's bucket chain as get_header last saw it
+ * (when the database frames' storage is made anew). */
+void s_forget_permanent_buckets(void);
 /* The storage frame of the bucket that holds the header; -200005 when none does. */
 long s_header_frame(const s_object *h);
 S_EXPORT char *find_bucket(const s_object *h, struct s_evaluator *ev);

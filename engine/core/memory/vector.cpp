@@ -112,9 +112,9 @@ inline s_object *hand_out_cell(S_bucket *b, long i) {
   return &cell->header;
 }
 
-// The permanent frame's oldest bucket as last seen: its buckets are never
-// given back, so the pointer stays good; it is brought up to date by
-// walking on from it.
+// The permanent frame's oldest bucket as last seen: its buckets are given
+// back only with all the database frames' storage (which forgets it), so
+// the pointer stays good; it is brought up to date by walking on from it.
 S_bucket *permanent_tail = nullptr;
 
 // The permanent frame lasts the session, and a session that replaces large
@@ -145,6 +145,8 @@ S_bucket *permanent_next_with_room(S_bucket *b) {
 }
 
 }  // namespace
+
+void s_forget_permanent_buckets(void) { permanent_tail = nullptr; }
 
 s_object *get_header(s_evaluator *ev) {
   S_bucket *b = ev->_cur_bucket;
