@@ -163,19 +163,21 @@ Case random_case(long n, unsigned seed, long leading_zeros) {
   return c;
 }
 
+// Each triangle kernel beside the plain loop it must match bit for bit.
+using Kernel = void (*)(const f_int *, double *, const double *, const double *);
+using Plain = void (*)(long, double *, const double *, const double *);
+const struct {
+  const char *name;
+  Kernel fast;
+  Plain plain;
+} kernels[] = {{"dl7ivm_", dl7ivm_, plain_ivm},
+               {"dl7itv_", dl7itv_, plain_itv},
+               {"dl7tvm_", dl7tvm_, plain_tvm},
+               {"dl7vml_", dl7vml_, plain_vml}};
+
 }  // namespace
 
 TEST(PortKernelOrder, TriangleKernelsMatchThePlainLoopsBitForBit) {
-  using Kernel = void (*)(const f_int *, double *, const double *, const double *);
-  using Plain = void (*)(long, double *, const double *, const double *);
-  struct {
-    const char *name;
-    Kernel fast;
-    Plain plain;
-  } kernels[] = {{"dl7ivm_", dl7ivm_, plain_ivm},
-                 {"dl7itv_", dl7itv_, plain_itv},
-                 {"dl7tvm_", dl7tvm_, plain_tvm},
-                 {"dl7vml_", dl7vml_, plain_vml}};
   unsigned seed = 1;
   for (long n :
        {1L, 2L, 3L, 4L, 5L, 6L, 7L, 8L, 9L, 12L, 13L, 15L, 16L, 17L, 23L, 24L, 25L, 31L, 32L, 33L, 47L, 64L, 101L, 200L})
@@ -290,8 +292,6 @@ TEST(PortKernelOrder, TwoGroupsOfRowsKeepEveryRowsOrderWithSignedZeros) {
   // The forward solve and L Y take sixteen rows at a time as two groups of
   // eight sharing the columns both can use; every size around those widths,
   // with leading zeros that move where the groups start.
-  using Kernel = void (*)(const f_int *, double *, const double *, const double *);
-  using Plain = void (*)(long, double *, const double *, const double *);
   struct {
     const char *name;
     Kernel fast;
@@ -533,16 +533,6 @@ TEST(PortKernelOrder, EachVersionMatchesThePlainLoopsWithSpecialValues) {
   // always): the triangle kernels, the factored update and the secant
   // update against the plain loops, and against each other, with zeros of
   // both signs, subnormals, infinities and NaN in L, Y, W and Z.
-  using Kernel = void (*)(const f_int *, double *, const double *, const double *);
-  using Plain = void (*)(long, double *, const double *, const double *);
-  struct {
-    const char *name;
-    Kernel fast;
-    Plain plain;
-  } kernels[] = {{"dl7ivm_", dl7ivm_, plain_ivm},
-                 {"dl7itv_", dl7itv_, plain_itv},
-                 {"dl7tvm_", dl7tvm_, plain_tvm},
-                 {"dl7vml_", dl7vml_, plain_vml}};
   const port::KernelSet own = port::kernel_set();
   std::vector<port::KernelSet> sets{own};
   if (own == port::KernelSet::avx2) sets.push_back(port::KernelSet::avx);
