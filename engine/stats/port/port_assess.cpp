@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "stats/port/port.h"
@@ -495,33 +496,54 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
       for (long h = 0; h < H; h++) UPD_ST(j, h, y[h]);
     }
     // Then the rotations these columns define, each reaching the columns
-    // to its right.
-    for (long q = 0; q < G; q++) {
-      const long k = j + q;
-      if (k + 1 < nn) {
-        double x = B(k, q), y = B(k + 1, q);
-        if (y != 0) {
-          double h = std::hypot(x, y);
-          c2[k] = x / h;
-          s2[k] = y / h;
-          on2[k] = 1;
-          // Columns j + q.. of the group; the lanes before q are turned too
-          // (four at a time), but rows j + q and below of those columns are
-          // past their ends: nothing reads them again.
-          const double c = c2[k], s = s2[k], ns = -s;
-          const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
-          for (long h = q / 4; h < H; h++) {
-            quad4 a, b;
-            UPD_LD(a, k, h);
-            UPD_LD(b, k + 1, h);
-            const quad4 ta = cv * a + sv * b, tb = nsv * a + cv * b;
-            UPD_ST(k, h, ta);
-            UPD_ST(k + 1, h, tb);
+    // to its right: rotation q turns rows k = j + q and k + 1 of columns
+    // j + 4(q/4).. (the lanes before q are turned too, but rows j + q and
+    // below of those columns are past their ends: nothing reads them
+    // again).  Each rotation waits on the one before, through row k + 1:
+    // that row is carried to the next rotation in registers, and row k,
+    // final, is stored.
+    {
+      quad4 cur[H];
+#pragma GCC unroll 4
+      for (long h = 0; h < H; h++) UPD_LD(cur[h], j, h);
+      auto rotation = [&]<long Q>() __attribute__((always_inline)) {
+        constexpr long hq = Q / 4, lane = Q % 4;
+        const long k = j + Q;
+        if (k + 1 < nn) {
+          quad4 nxt[H];
+#pragma GCC unroll 4
+          for (long h = hq; h < H; h++) UPD_LD(nxt[h], k + 1, h);
+          const double x = cur[hq][lane], y = nxt[hq][lane];
+          if (y != 0) {
+            const double h = std::hypot(x, y);
+            const double c = x / h, s = y / h, ns = -s;
+            c2[k] = c;
+            s2[k] = s;
+            on2[k] = 1;
+            const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
+#pragma GCC unroll 4
+            for (long hh = hq; hh < H; hh++) {
+              const quad4 ta = cv * cur[hh] + sv * nxt[hh], tb = nsv * cur[hh] + cv * nxt[hh];
+              UPD_ST(k, hh, ta);
+              cur[hh] = ta;
+              nxt[hh] = tb;
+            }
+          } else {
+#pragma GCC unroll 4
+            for (long hh = hq; hh < H; hh++) UPD_ST(k, hh, cur[hh]);
           }
-          B(k + 1, q) = 0;
+          sg[k] = cur[hq][lane] < 0 ? -1.0 : 1.0;
+#pragma GCC unroll 4
+          for (long hh = hq; hh < H; hh++) cur[hh] = nxt[hh];
+        } else {
+#pragma GCC unroll 4
+          for (long hh = hq; hh < H; hh++) UPD_ST(k, hh, cur[hh]);
+          sg[k] = cur[hq][lane] < 0 ? -1.0 : 1.0;
         }
-      }
-      sg[k] = B(k, q) < 0 ? -1.0 : 1.0;
+      };
+      [&]<long... Q>(std::integer_sequence<long, Q...>) __attribute__((always_inline)) {
+        (rotation.template operator()<Q>(), ...);
+      }(std::make_integer_sequence<long, G>{});
     }
     for (long h = 0; h < H; h++) {
       double *p0 = lplus + tri(j + 4 * h + 1), *p1 = lplus + tri(j + 4 * h + 2), *p2 = lplus + tri(j + 4 * h + 3),
