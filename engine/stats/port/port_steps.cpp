@@ -389,14 +389,21 @@ void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, c
       nv = kept->nwt;
       lv = kept->ltdig;
     }
+    // With the driver's kept vectors L' D^-2 g has a place of its own (not
+    // W, which the Newton step's norm uses first), so its product can go
+    // in the solve's pass over L.
+    const bool together = first && kept;
     if (!(first && reuse)) {
-      dl7ivm_(&fnc, yv, l, tg.data());
+      if (together)
+        port::ivm_and_tvm(&fnc, yv, l, tg.data(), lv, dig.data());
+      else
+        dl7ivm_(&fnc, yv, l, tg.data());
       dl7itv_(&fnc, nv, l, yv);
     }
     double hred = 0.5 * dd7tpr_(&fnc, yv, yv);
     for (long i = 0; i < nc; i++) w[i] = td[i] * nv[i];
     double nwtnrm = dv2nrm_(&fnc, w.data());
-    if (!(first && reuse)) dl7tvm_(&fnc, lv, l, dig.data());
+    if (!(first && reuse) && !together) dl7tvm_(&fnc, lv, l, dig.data());
     vloc[0] = gnorm;
     vloc[2] = nwtnrm;
     vloc[5] = hred;

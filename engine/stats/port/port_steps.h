@@ -102,6 +102,10 @@ struct FirstSweep {
 /* dl7ivm_ (X = L^-1 Y) taking one step of sweep after each row it solves. */
 void ivm_beside(const f_int *n, double *x, const double *l, const double *y, FirstSweep &sweep);
 
+/* dl7ivm_ (X = L^-1 Y) and dl7tvm_ (TX = L' TY) together, in one pass over
+ * L; the four arrays distinct.  The same results as the two calls. */
+void ivm_and_tvm(const f_int *n, double *x, const double *l, const double *y, double *tx, const double *ty);
+
 /* The BFGS update of the secant drivers in place: Z as dw7zbf_ finds it
  * from W = L' S (given) and Y, then L replaced by the factor dl7upd_ gives
  * from W and Z.  The same results as zbf_from_lts and dl7upd_ one after
