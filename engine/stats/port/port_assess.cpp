@@ -8,6 +8,7 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -333,8 +334,10 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
   // those chains of products and sums.
   // Every row a group reads is written first (its rows 0..j+G in every
   // lane), so the buffer starts uninitialised.
-  if (wk.buf.size() < 16 * (un + 1)) wk.buf.resize(16 * (un + 1));
-  double *const bp = wk.buf.data();
+  // The buffer starts on a cache line, so that no vector of a row of it
+  // (32 bytes at a multiple of 32 from the start) spans two lines.
+  if (wk.buf.size() < 16 * (un + 1) + 8) wk.buf.resize(16 * (un + 1) + 8);
+  double *const bp = reinterpret_cast<double *>((reinterpret_cast<uintptr_t>(wk.buf.data()) + 63) & ~uintptr_t{63});
   auto group = [&]<int H>(long j) __attribute__((always_inline)) {
     constexpr long G = 4 * H;
     auto B = [bp](long i, long r) -> double & { return bp[G * i + r]; };
