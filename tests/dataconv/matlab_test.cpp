@@ -2,11 +2,14 @@
 // version 5 dictionary, the records, and the release of the reader.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -366,3 +369,170 @@ TEST(MatFiles, KeptMappingServesReadersAndWritersInTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The flags of the mapping that holds address p, from /proc/self/smaps
+// ("hg" where large pages were asked for, "nh" where small ones were).
+std::string vm_flags_at(const void *p) {
+  FILE *f = fopen("/proc/self/smaps", "r");
+  if (!f) return "?";
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  char line[512];
+  bool inside = false;
+  std::string flags = "?";
+  while (fgets(line, sizeof line, f)) {
+    unsigned long lo, hi;
+    char dash;
+    if (sscanf(line, "%lx%c%lx ", &lo, &dash, &hi) == 3 && dash == '-') {
+      inside = a >= lo && a < hi;
+      continue;
+    }
+    if (inside && strncmp(line, "VmFlags:", 8) == 0) {
+      flags = line + 8;
+      break;
+    }
+  }
+  fclose(f);
+  return flags;
+}
+
+bool has_flag(const std::string &flags, const char *f) { return (" " + flags + " ").find(std::string(" ") + f + " ") != std::string::npos; }
+
+void write_text(const std::string &path, const std::string &text) {
+  FILE *f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+// The kept mapping given back, so that the next large buffer maps anew.
+void drop_kept() {
+  size_t n = 0;
+  if (void *p = take_kept_block(0, &n)) munmap(p, n);
+}
+
+const char *const kBuddyPlenty =
+    "Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n"
+    "Node 0, zone    DMA32   1558    975    687    687    457    208    102     65     46     71    648 \n"
+    "Node 0, zone   Normal   7387   1523    755   1086    622    370    173     96     57      8    157 \n";
+const char *const kBuddyNone =
+    "Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n"
+    "Node 0, zone    DMA32   1558    975    687    687    457    208    102     65     46      0      0 \n"
+    "Node 0, zone   Normal   7387   1523    755   1086    622    370    173     96     57      0      0 \n";
+
+}  // namespace
+
+// The census of free blocks: large pages (2 MiB) counted from the orders at
+// or above a large page's (an order-10 block holds two), the DMA zone left
+// out, every node's zones added; a text naming no zone says nothing.
+TEST(MatFiles, FreeLargePagesCountedFromTheCensus) {
+  struct Case {
+    const char *text;
+    size_t page;
+    long pages;
+  } cases[] = {
+      {kBuddyPlenty, 4096, 71 + 2 * 648 + 8 + 2 * 157},
+      {kBuddyNone, 4096, 0},
+      {"Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n", 4096, 0},
+      {"Node 0, zone   Normal 1 1 1 1 1 1 1 1 1 5 1\nNode 1, zone   Normal 0 0 0 0 0 0 0 0 0 2 3\n", 4096, 5 + 2 + 2 + 6},
+      {"Node 0, zone   Normal 1 1 1 1 1 1 1 3 4", 16384, 3 + 8},   // order 7 is 2 MiB of 16 KiB pages
+      {"Node 0, zone  Movable\n", 4096, 0},
+      {"", 4096, -1},
+      {"nothing here\n", 4096, -1},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(large_pages_in_buddyinfo(c.text, strlen(c.text), c.page), c.pages) << c.text;
+}
+
+// A large buffer asks for large pages only when the census has free blocks
+// for them (else the fault waits while the kernel compacts memory), or when
+// it cannot be read; a buffer grown when there are none asks for small
+// pages, stays one mapping and grows again; the values kept across the
+// growth; and a MAT-file
+// written either way is the same file, byte for byte, as loadmat reads it.
+TEST(MatFiles, LargePagesAskedOnlyWhenFreeBlocksHoldThem) {
+  std::string dir = temp_dir();
+  const std::string plenty = dir + "/plenty", none = dir + "/none";
+  write_text(plenty, kBuddyPlenty);
+  write_text(none, kBuddyNone);
+  const char *const was = buddyinfo_path();
+  // Whether this kernel takes the advice at all (it refuses it when built
+  // without large pages): the mappings' flags are looked at only then.
+  bool advice = false;
+  if (void *q = mmap(nullptr, size_t(2) << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      q != MAP_FAILED) {
+    advice = madvise(q, size_t(2) << 20, MADV_HUGEPAGE) == 0;
+    munmap(q, size_t(2) << 20);
+  }
+  struct Census {
+    std::string path;
+    bool large;
+  } census[] = {{plenty, true}, {none, false}, {dir + "/missing", true}};
+  for (const Census &c : census) {
+    buddyinfo_path() = c.path.c_str();
+    drop_kept();
+    gather<uint64_t> g;
+    uint64_t *p = g.resize_uninit((size_t(3) << 20) / 8);   // 3 MiB: a mapping of its own
+    ASSERT_NE(p, nullptr);
+    for (size_t k = 0; k < g.size(); k++) p[k] = k * 3;
+    std::string flags = vm_flags_at(p);
+    if (advice) {
+      EXPECT_EQ(has_flag(flags, "hg"), c.large) << c.path << ": " << flags;
+    }
+  }
+  // Grown from large pages into a census with none: the new part small.
+  {
+    buddyinfo_path() = plenty.c_str();
+    drop_kept();
+    gather<uint64_t> g;
+    ASSERT_NE(g.resize_uninit((size_t(2) << 20) / 8), nullptr);
+    for (size_t k = 0; k < g.size(); k++) g.data()[k] = k * 5 + 1;
+    buddyinfo_path() = none.c_str();
+    uint64_t *p = g.resize_uninit((size_t(9) << 20) / 8);
+    ASSERT_NE(p, nullptr);
+    if (advice) {
+      EXPECT_TRUE(has_flag(vm_flags_at(p + (size_t(6) << 20) / 8), "nh")) << vm_flags_at(p + (size_t(6) << 20) / 8);
+      EXPECT_EQ(vm_flags_at(p), vm_flags_at(p + (size_t(6) << 20) / 8));   // one mapping still
+    }
+    long bad = 0;
+    for (size_t k = 0; k < (size_t(2) << 20) / 8; k++) bad += p[k] != k * 5 + 1;
+    EXPECT_EQ(bad, 0);
+    for (size_t k = 0; k < g.size(); k++) p[k] = k;   // every page of it writable
+    // and back: grown again with free blocks, large pages asked for the whole
+    buddyinfo_path() = plenty.c_str();
+    p = g.resize_uninit((size_t(17) << 20) / 8);
+    ASSERT_NE(p, nullptr);
+    if (advice) {
+      EXPECT_TRUE(has_flag(vm_flags_at(p + (size_t(12) << 20) / 8), "hg"));
+    }
+    bad = 0;
+    for (size_t k = 0; k < (size_t(9) << 20) / 8; k++) bad += p[k] != k;
+    EXPECT_EQ(bad, 0);
+  }
+  // The writer with each census, from a fresh mapping: the same bytes.
+  std::vector<std::string> bytes;
+  for (const Census &c : census) {
+    buddyinfo_path() = c.path.c_str();
+    drop_kept();
+    const std::string out = dir + "/w.mat";
+    ASSERT_EQ(write_kept_values(out, 8, 30000, 2), "");
+    FILE *f = fopen(out.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string b;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) b.append(buf, n);
+    fclose(f);
+    bytes.push_back(b);
+    python("import sys, numpy as np, scipy.io as s; m = s.loadmat(sys.argv[1])['data']; i = np.arange(30000) + 2; "
+           "w = np.column_stack([((i * 7919 + j * 104729) % 1000003) / 1000.0 - 500 for j in range(8)]); "
+           "assert m.shape == w.shape, m.shape; assert np.array_equal(m, w)",
+           out);
+  }
+  EXPECT_EQ(bytes[0].size(), size_t(25 + 30000 * 8 * 8));
+  EXPECT_EQ(bytes[1], bytes[0]);
+  EXPECT_EQ(bytes[2], bytes[0]);
+  buddyinfo_path() = was;
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
