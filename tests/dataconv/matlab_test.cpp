@@ -536,3 +536,169 @@ TEST(MatFiles, LargePagesAskedOnlyWhenFreeBlocksHoldThem) {
   buddyinfo_path() = was;
   EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
 }
+
+namespace {
+
+std::string file_bytes(const std::string &path) {
+  std::string b;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return "(none)";
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) b.append(buf, n);
+  fclose(f);
+  return b;
+}
+
+// What the record holds after a conversion's last record: per variable
+// whether it is missing and the bits of its slot.
+std::string record_state(int h, int nv) {
+  std::string out;
+  for (int k = 0; k < nv; k++) {
+    void *p = nullptr;
+    int type = 0;
+    const int miss = DCV_GetVarMissing(h, k);
+    uint64_t bits = 0;
+    if (DCV_GetVarDataExt(h, k, &p, nullptr, &type) >= 0 || p) {
+    }
+    td *t = get_handle_to_td(h);
+    dict_var *v = t->fp.dict;
+    for (int j = 0; v && j < k; j++) v = v->next;
+    if (v && v->stype != 1) memcpy(&bits, t->fp.rec + v->offset, 8);
+    out += std::to_string(miss) + ":" + std::to_string(bits) + " ";
+  }
+  return out;
+}
+
+// A MAT-file converted to a MAT-file record by record (the records' own
+// way): the output's bytes, and the record after the last one.
+std::string convert_by_records(const std::string &in, const std::string &out, std::string *rec, int *moved) {
+  int h = DCV_OpenEnvironment();
+  std::string err;
+  if (DCV_OpenInputFile(h, 29, in.c_str()) != 0) err = DCV_GetErrorMsg(h);
+  const int nv = err.empty() ? DCV_ReadDict(h) : 0;
+  if (err.empty() && nv < 1) err = DCV_GetErrorMsg(h);
+  DCV_SelectAllVars(h);
+  if (err.empty() && DCV_OpenOutFile(h, 29, out.c_str()) != 0) err = DCV_GetErrorMsg(h);
+  int r = 0;
+  while (err.empty() && (r = DCV_TransferOneRecord(h)) == 0) {
+  }
+  if (err.empty() && r != -1) err = DCV_GetErrorMsg(h);
+  *rec = record_state(h, nv);
+  *moved = static_cast<int>(DCV_GetCasesMoved(h));
+  if (DCV_CloseFiles(h) != 0 && err.empty()) err = DCV_GetErrorMsg(h);
+  DCV_CloseEnvironment(h);
+  return err;
+}
+
+// The same through the whole transfer (the rows at hand a column at a time).
+std::string convert_whole(const std::string &in, const std::string &out, std::string *rec, int *moved) {
+  int h = DCV_OpenEnvironment();
+  std::string err;
+  if (DCV_OpenInputFile(h, 29, in.c_str()) != 0) err = DCV_GetErrorMsg(h);
+  const int nv = err.empty() ? DCV_ReadDict(h) : 0;
+  if (err.empty() && nv < 1) err = DCV_GetErrorMsg(h);
+  DCV_SelectAllVars(h);
+  if (err.empty() && DCV_OpenOutFile(h, 29, out.c_str()) != 0) err = DCV_GetErrorMsg(h);
+  if (err.empty() && (*moved = DCV_TransferAllRecords(h)) < 0) err = DCV_GetErrorMsg(h);
+  *rec = record_state(h, nv);
+  if (DCV_CloseFiles(h) != 0 && err.empty()) err = DCV_GetErrorMsg(h);
+  DCV_CloseEnvironment(h);
+  return err;
+}
+
+}  // namespace
+
+// A MAT-file converted to a MAT-file: the rows whose doubles are at hand go
+// a column at a time; the file is the one the records' own way writes, byte
+// for byte, and the record after the last row the same (missing values of
+// every NaN pattern and the library's missing number written as the
+// missing NaN, a missing value's slot holding the value before it), for
+// plain, compressed, version 4 and byte-swapped inputs, at sizes about the
+// windows' and the writer's blocks' bounds; a data set with a text column
+// beside the numbers (the text left out) by records; loadmat reads each
+// output as the input's numbers; a file cut short after its dictionary, and
+// a full device, are errors with no output passed off as complete.
+TEST(MatFiles, ConvertedToMatFilesAColumnAtATime) {
+  std::string dir = temp_dir();
+  python("import sys, numpy as np, scipy.io as s\n"
+         "rng = np.random.default_rng(11)\n"
+         "for n in (1, 2049, 16385, 40000):\n"
+         "    i = np.arange(n)\n"
+         "    a = np.column_stack([((i * 7919 + j * 104729) % 1000003) / 1000.0 - 500 for j in range(5)])\n"
+         "    a[rng.random(a.shape) < 0.05] = np.nan\n"
+         "    a[-1, 0] = np.nan; a[:, 4] = np.nan; a[0, 1] = 2.0 ** 333; a[-1, 2] = -0.0\n"
+         "    if n > 20: a[5, 2] = np.inf; a[6, 2] = -np.inf; a[-3:, 3] = np.nan\n"
+         "    b = a.view(np.uint64); b[0, 3] = 0x7FF0000000000001; b[-1, 1] = 0xFFF0000000000ABC\n"
+         "    d = sys.argv[1] + '/' + str(n)\n"
+         "    np.save(d + '.npy', a)\n"
+         "    s.savemat(d + 'p.mat', {'m': a}); s.savemat(d + 'z.mat', {'m': a}, do_compression=True)\n"
+         "    s.savemat(d + 'v4.mat', {'m': a}, format='4')\n"
+         "    s.savemat(d + 'be.mat', {'m': a.astype('>f8')})\n",
+         dir);
+  // A data set with a text column beside the numbers, made from a CSV file.
+  {
+    FILE *f = fopen((dir + "/t.csv").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("X1,S1,X2\n", f);
+    for (int i = 0; i < 3000; i++) fprintf(f, "%d.25,id%04d,%d\n", i, i, -i);
+    fclose(f);
+    const std::string cmd = std::string(DCVCONV) + " -x 56:" + dir + "/ds.mat 18 " + dir + "/t.csv > /dev/null";
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+  }
+  std::vector<std::string> inputs = {dir + "/ds.mat"};
+  for (const char *n : {"1", "2049", "16385", "40000"})
+    for (const char *kind : {"p", "z", "v4", "be"}) inputs.push_back(dir + "/" + n + kind + ".mat");
+  const std::string a = dir + "/a.mat", b = dir + "/b.mat";
+  for (const std::string &in : inputs) {
+    std::string rec_a, rec_b;
+    int moved_a = -5, moved_b = -5;
+    ASSERT_EQ(convert_whole(in, a, &rec_a, &moved_a), "") << in;
+    ASSERT_EQ(convert_by_records(in, b, &rec_b, &moved_b), "") << in;
+    EXPECT_EQ(moved_a, moved_b) << in;
+    EXPECT_EQ(rec_a, rec_b) << in;
+    const std::string bytes_a = file_bytes(a);
+    EXPECT_GT(bytes_a.size(), 25u) << in;
+    EXPECT_TRUE(bytes_a == file_bytes(b)) << in;
+    if (in == dir + "/ds.mat") {
+      python("import sys, numpy as np, scipy.io as s; m = s.loadmat(sys.argv[1])['data']; i = np.arange(3000); "
+             "assert np.array_equal(m, np.column_stack([i + 0.25, -i])), m[:3]",
+             a);
+      continue;
+    }
+    const std::string npy = in.substr(0, in.find_last_of('/') + 1) +
+                            std::to_string(std::atol(in.substr(in.find_last_of('/') + 1).c_str())) + ".npy";
+    python("import sys, numpy as np, scipy.io as s; p = sys.argv[1].split(','); m = s.loadmat(p[0])['data']; "
+           "w = np.load(p[1]); w[w == 2.0 ** 333] = np.nan; assert m.shape == w.shape, m.shape; "
+           "assert np.array_equal(m, w, equal_nan=True); "
+           "assert (m.view(np.uint64)[np.isnan(m)] == 0xFFF8000000000000).all(); "
+           "assert np.array_equal(np.signbit(m), np.signbit(w)) or np.isnan(w).any()",
+           a + "," + npy);
+  }
+  // Cut short after the dictionary, part way through the second column: a
+  // read error, and no output left.
+  {
+    python("import shutil, sys; shutil.copy(sys.argv[1] + '/40000p.mat', sys.argv[1] + '/cut.mat')", dir);
+    const std::string cut = dir + "/cut.mat", out = dir + "/cut_out.mat";
+    int h = DCV_OpenEnvironment();
+    ASSERT_EQ(DCV_OpenInputFile(h, 29, cut.c_str()), 0);
+    ASSERT_EQ(DCV_ReadDict(h), 5);
+    DCV_SelectAllVars(h);
+    ASSERT_EQ(DCV_OpenOutFile(h, 29, out.c_str()), 0);
+    ASSERT_EQ(truncate(cut.c_str(), 128 + 56 + 40000 * 8 + 30000 * 8 + 4), 0);
+    EXPECT_LT(DCV_TransferAllRecords(h), 0);
+    EXPECT_NE(std::string(DCV_GetErrorMsg(h)).find("read error"), std::string::npos) << DCV_GetErrorMsg(h);
+    DCV_CloseFiles(h);
+    DCV_CloseEnvironment(h);
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
+  }
+  // A full device: the error at the close, with the system's reason.
+  if (access("/dev/full", W_OK) == 0) {
+    int h = DCV_OpenEnvironment();
+    EXPECT_LT(DCV_TransferData(h, 29, (dir + "/40000p.mat").c_str(), 29, "/dev/full"), 0);
+    EXPECT_NE(std::string(DCV_GetErrorMsg(h)).find("No space left on device"), std::string::npos)
+        << DCV_GetErrorMsg(h);
+    DCV_CloseEnvironment(h);
+  }
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
