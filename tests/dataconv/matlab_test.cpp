@@ -627,7 +627,7 @@ TEST(MatFiles, ConvertedToMatFilesAColumnAtATime) {
          "    i = np.arange(n)\n"
          "    a = np.column_stack([((i * 7919 + j * 104729) % 1000003) / 1000.0 - 500 for j in range(5)])\n"
          "    a[rng.random(a.shape) < 0.05] = np.nan\n"
-         "    a[-1, 0] = np.nan; a[:, 4] = np.nan; a[0, 1] = 2.0 ** 333; a[-1, 2] = -0.0\n"
+         "    a[-1, 0] = np.nan; a[:, 4] = np.nan; a[0, 1] = 2.0 ** 333; a[n // 2, 1] = 2.0 ** 333; a[-1, 2] = -0.0\n"
          "    if n > 20: a[5, 2] = np.inf; a[6, 2] = -np.inf; a[-3:, 3] = np.nan\n"
          "    b = a.view(np.uint64); b[0, 3] = 0x7FF0000000000001; b[-1, 1] = 0xFFF0000000000ABC\n"
          "    d = sys.argv[1] + '/' + str(n)\n"
