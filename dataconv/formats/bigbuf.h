@@ -119,13 +119,12 @@ inline const char *&buddyinfo_path() {
 inline bool large_pages_free(size_t want) {
   const int fd = open(buddyinfo_path(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return true;
+  // The census comes whole in one read (a few hundred bytes a node); one
+  // longer than the buffer is counted as far as it goes.
   char text[4096];
-  size_t n = 0;
-  for (;;) {
-    const ssize_t k = read(fd, text + n, sizeof text - n);
-    if (k <= 0 || (n += static_cast<size_t>(k)) == sizeof text) break;
-  }
+  const ssize_t k = read(fd, text, sizeof text);
   close(fd);
+  const size_t n = k > 0 ? static_cast<size_t>(k) : 0;
   const long pages = large_pages_in_buddyinfo(text, n, static_cast<size_t>(sysconf(_SC_PAGESIZE)));
   return pages < 0 || static_cast<size_t>(pages) >= want;
 }
