@@ -649,8 +649,11 @@ TEST(MatFiles, ConvertedToMatFilesAColumnAtATime) {
   std::vector<std::string> inputs = {dir + "/ds.mat"};
   for (const char *n : {"1", "2049", "16385", "40000"})
     for (const char *kind : {"p", "z", "v4", "be"}) inputs.push_back(dir + "/" + n + kind + ".mat");
-  const std::string a = dir + "/a.mat", b = dir + "/b.mat";
+  const std::string b = dir + "/b.mat";
+  std::string checks;   // each output beside the numbers it should hold, for loadmat
+  int seq = 0;
   for (const std::string &in : inputs) {
+    const std::string a = dir + "/a" + std::to_string(seq++) + ".mat";
     std::string rec_a, rec_b;
     int moved_a = -5, moved_b = -5;
     ASSERT_EQ(convert_whole(in, a, &rec_a, &moved_a), "") << in;
@@ -661,20 +664,25 @@ TEST(MatFiles, ConvertedToMatFilesAColumnAtATime) {
     EXPECT_GT(bytes_a.size(), 25u) << in;
     EXPECT_TRUE(bytes_a == file_bytes(b)) << in;
     if (in == dir + "/ds.mat") {
-      python("import sys, numpy as np, scipy.io as s; m = s.loadmat(sys.argv[1])['data']; i = np.arange(3000); "
-             "assert np.array_equal(m, np.column_stack([i + 0.25, -i])), m[:3]",
-             a);
+      checks += (checks.empty() ? "" : ",") + a + ":ds";
       continue;
     }
-    const std::string npy = in.substr(0, in.find_last_of('/') + 1) +
-                            std::to_string(std::atol(in.substr(in.find_last_of('/') + 1).c_str())) + ".npy";
-    python("import sys, numpy as np, scipy.io as s; p = sys.argv[1].split(','); m = s.loadmat(p[0])['data']; "
-           "w = np.load(p[1]); w[w == 2.0 ** 333] = np.nan; assert m.shape == w.shape, m.shape; "
-           "assert np.array_equal(m, w, equal_nan=True); "
-           "assert (m.view(np.uint64)[np.isnan(m)] == 0xFFF8000000000000).all(); "
-           "assert np.array_equal(np.signbit(m), np.signbit(w)) or np.isnan(w).any()",
-           a + "," + npy);
+    checks += (checks.empty() ? "" : ",") + a + ":" + in.substr(0, in.find_last_of('/') + 1) +
+              std::to_string(std::atol(in.substr(in.find_last_of('/') + 1).c_str())) + ".npy";
   }
+  // Each output as loadmat reads it: the input's numbers, every missing
+  // one the missing NaN; the data set's two numeric columns.
+  python("import sys, numpy as np, scipy.io as s\n"
+         "for pair in sys.argv[1].split(','):\n"
+         "    out, want = pair.split(':')\n"
+         "    m = s.loadmat(out)['data']\n"
+         "    if want == 'ds':\n"
+         "        i = np.arange(3000); assert np.array_equal(m, np.column_stack([i + 0.25, -i])), m[:3]; continue\n"
+         "    w = np.load(want); w[w == 2.0 ** 333] = np.nan; assert m.shape == w.shape, (out, m.shape)\n"
+         "    assert np.array_equal(m, w, equal_nan=True), out\n"
+         "    assert (m.view(np.uint64)[np.isnan(m)] == 0xFFF8000000000000).all(), out\n"
+         "    assert np.array_equal(np.signbit(m) & ~np.isnan(m), np.signbit(w) & ~np.isnan(w)), out\n",
+         checks);
   // Cut short after the dictionary, part way through the second column: a
   // read error, and no output left.
   {
