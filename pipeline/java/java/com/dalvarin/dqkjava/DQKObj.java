@@ -58,11 +58,13 @@ public class DQKObj {
 
     // The names are tested by identity first.  A name written as a literal
     // is, wherever it is written, the one interned String of its text, so
-    // the test is a pointer compare; where the name is a constant (as in a
+    // the test is a pointer compare.  Where the name is a constant (as in a
     // transform's processChunk) the compiler settles it while compiling the
-    // caller, and these methods stay small enough to be compiled into their
-    // callers, which then also drop the boxes of their plain values.  Any
-    // other String of the same text is found by its text.
+    // caller, and get_property and set_property stay small enough to be
+    // compiled into their callers (a String switch made set_property too
+    // large for that): no call and no name comparison for them then, and no
+    // box for a query's answer that the caller unboxes.  Any other String of
+    // the same text is found by its text.
     static int chunkGet(String name) {
         if (name == "chunk.input.rows") return GET_INPUT_ROWS;
         if (name == "chunk.output.rows") return GET_OUTPUT_ROWS;
