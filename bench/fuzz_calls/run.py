@@ -28,6 +28,24 @@ OUT = os.environ.get("FUZZ_OUT", "/tmp/fuzz_calls")
 ASAN = os.environ.get("FUZZ_ASAN", "") not in ("", "0")
 TIMEOUT = float(os.environ.get("FUZZ_TIMEOUT", "30" if ASAN else "10"))
 VMEM_KB = 4 * 1024 * 1024
+# FUZZ_DEVICE=postscript or pdf.graph: the plotting functions, par() and the
+# colour functions, each batch drawing on that device into a scratch file that
+# the format's own tool then opens (gs, qpdf); a file it rejects flags the batch.
+DEVICE = os.environ.get("FUZZ_DEVICE", "")
+EXT = {"postscript": "ps", "pdf.graph": "pdf"}.get(DEVICE, "")
+GRAPHICS = ["plot", "lines", "points", "polygon", "segments", "arrows", "rect", "symbols", "image",
+            "contour", "persp", "barplot", "boxplot", "pie", "matplot", "legend", "axis", "abline",
+            "title", "text", "mtext", "rgb", "hsv", "gray", "palette", "colors", "par", "hist",
+            "postscript", "pdf.graph", "dev.off", "frame", "box", "stars", "dotchart"]
+PARS = ["mfrow", "mfcol", "mar", "mai", "oma", "cex", "lwd", "lty", "pch", "col", "usr", "fin", "pin",
+        "plt", "fig", "las", "font", "adj", "srt", "xpd", "mgp", "tck", "xaxt", "yaxs", "ps", "crt"]
+# Device openings get their sizes and file fuzzed by name only: a bad
+# positional second argument would be taken as a command to run.
+OPENERS = {"postscript": ["file", "width", "height", "pointsize", "horizontal", "region", "rasters",
+                          "font", "fonts", "colors"],
+           "pdf.graph": ["file", "width", "height", "pointsize", "font", "region", "paper", "colors",
+                         "background"]}
+FILES = ['"/"', '"/proc/nonexistent/x.ps"', '"/dev/full"', '"."', '"no/such/dir/x"']
 
 # Functions that open windows or devices, start programs, quit, sleep, run
 # shell commands, remove files or wait for input.
@@ -54,7 +72,7 @@ CHUNK = 120
 FLAG = re.compile(r"Terminating|Signal:|nternal error|nternal problem|[Bb]otch|"
                   r"Unable to obtain requested dynamic memory|AddressSanitizer|"
                   r"runtime error:|LeakSanitizer|Segmentation|Aborted|core dumped|"
-                  r"terminate called|std::|Assertion")
+                  r"terminate called|std::|Assertion|Unrecoverable")
 
 
 def engine(build, text, timeout=TIMEOUT):
@@ -97,6 +115,12 @@ def quoted(name):
 
 def calls(name, formals):
     f = quoted(name)
+    if DEVICE and name == "par":
+        return ["par(%s = %s)" % (a, v) for a in PARS for v in BAD] + \
+               ["plot(1:3, %s = %s)" % (a, v) for a in PARS for v in BAD]
+    if DEVICE and name in OPENERS:
+        return ["%s(%s = %s)" % (f, a, v) for a in OPENERS[name] for v in BAD + FILES
+                if a == "file" or v not in FILES] + ["%s()" % f]
     cs = [f + "()", f + "(zz.unknown = 1)", f + "(" + ", ".join(["1"] * 12) + ")"]
     for v in BAD:
         cs.append("%s(%s)" % (f, v))
@@ -112,9 +136,22 @@ def calls(name, formals):
     return sorted(set(cs), key=cs.index)
 
 
+def opened(text):
+    """The text drawing on the scratch device, and a check of its file."""
+    if not DEVICE:
+        return text
+    return ('%s(file = "fz.%s")\nplot(1:3)\n' % (DEVICE, EXT) + text +
+            'while(dev.cur() > 1) dev.off()\n'
+            'invisible(system("%s fz.%s >/dev/null 2>&1 || echo Unrecoverable: the file was rejected"))\n'
+            % (TOOL[EXT], EXT))
+
+
+TOOL = {"ps": "gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=nullpage", "pdf": "qpdf --check"}
+
+
 def batch(build, name, cs):
     text = "".join('cat("@@%d\\n")\n%s\n' % (i, c) for i, c in enumerate(cs))
-    text += 'cat("@@end\\n")\n'
+    text = opened(text + 'cat("@@end\\n")\n')
     out, rc = engine(build, text)
     bad = bool(FLAG.search(out)) or rc != 0 or "@@end" not in out
     return out, rc, bad
@@ -159,7 +196,7 @@ def one(build, name, formals):
 def confirm(build, name, cs, out, rc):
     res = []
     for c in suspects(out, cs):
-        o, r = engine(build, c + '\ncat("@@end\\n")\n')
+        o, r = engine(build, opened(c + '\ncat("@@end\\n")\n'))
         if FLAG.search(o) or r != 0 or "@@end" not in o:
             res.append((name, c, r, excerpt(o)))
     if not res:
@@ -172,7 +209,7 @@ def pair(build, name, cs, out, rc):
     earlier call that, run before the suspect, brings it back."""
     for s in suspects(out, cs)[:3]:
         for p in cs[:cs.index(s)]:
-            o, r = engine(build, p + "\n" + s + '\ncat("@@end\\n")\n')
+            o, r = engine(build, opened(p + "\n" + s + '\ncat("@@end\\n")\n'))
             if FLAG.search(o) or r != 0 or "@@end" not in o:
                 return (name, p + " ; " + s, r, excerpt(o))
     return (name, "<batch only>", rc, excerpt(out))
@@ -183,7 +220,8 @@ def main():
     jobs = int(sys.argv[2]) if len(sys.argv) > 2 else 4
     pat = re.compile(sys.argv[3]) if len(sys.argv) > 3 else None
     fs = functions(build)
-    names = [n for n in fs if not SKIP.match(n) and (pat is None or pat.search(n))]
+    names = [n for n in fs if (n in GRAPHICS if DEVICE else not SKIP.match(n))
+             and (pat is None or pat.search(n))]
     print("%d functions, %d tried" % (len(fs), len(names)), flush=True)
     os.makedirs(OUT, exist_ok=True)
     with open(OUT + "/flagged.txt", "w") as log, ThreadPoolExecutor(jobs) as ex:

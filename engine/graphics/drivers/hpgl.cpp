@@ -135,8 +135,11 @@ void hpgl_point(char *ch, float *angle, gr_device *) {
     putf(s, "SI%f,%f;", bgrp_[G_CHW - 1] * cex * 2 / 3 * 0.0025, bgrp_[G_CHH - 1] * cex * 0.5 * 0.0025);
     s->cur_size = cex;
   }
-  // The digit zero is labelled as the letter O.
-  char c = *ch == '0' ? 'O' : *ch;
+  // The digit zero is labelled as the letter O.  A control byte would end
+  // the label early (ETX) or move the pen inside it (CR, LF, BS, HT): it is
+  // labelled as a blank, so every character stays one label of one cell.
+  unsigned char u = (unsigned char)*ch;
+  char c = *ch == '0' ? 'O' : (u < 32 || u == 127) ? ' ' : *ch;
   putf(s, "LB%c%c", c, 3);
 }
 

@@ -144,21 +144,27 @@ struct batch {
 inline int dev_x(float u) { return (int)(u * bgrp_[36] + bgrp_[35] + 0.5f); }
 inline int dev_y(float u) { return (int)(u * bgrp_[38] + bgrp_[37] + 0.5f); }
 
+/* A parameter as the prolog's procedures get it: PostScript has no number
+   for an infinity or a NaN ("inf" and "nan" are undefined names that stop
+   the interpreter), so a value that is not finite goes out as 0. */
+float ps_value(float v) { return std::isfinite(v) ? v : 0.0f; }
+
 /* Writes the parameter rows (all, or only those that changed). */
 void setparam(ps_state *s, bool changed_only) {
   for (const param_row &r : g_param) {
     if (changed_only) {
       bool differs = false;
       for (int k = 0; k < r.count; k++) {
-        float a = bgrp_[r.first + k - 1], b = s->last_pars[r.first + k];
-        if (a != b) differs = true;  // a NaN never compares equal
+        float a = ps_value(bgrp_[r.first + k - 1]), b = s->last_pars[r.first + k];
+        if (a != b) differs = true;
       }
       if (!differs) continue;
     }
     guard g(s);
     for (int k = 0; k < r.count; k++) {
-      s->last_pars[r.first + k] = bgrp_[r.first + k - 1];
-      putf(s, "%g ", (double)bgrp_[r.first + k - 1]);
+      float v = ps_value(bgrp_[r.first + k - 1]);
+      s->last_pars[r.first + k] = v;
+      putf(s, "%g ", (double)v);
     }
     putf(s, "%s\n", r.proc);
   }
