@@ -16,6 +16,9 @@ extern "C" S_EXPORT void zpolyz_c(float *x, float *y, s_int *n);
  * laid through the pattern point (x0, y0). */
 void grz_shadez(float angle, float density, float x1, float x2, float y1, float y2, float x0, float y0) {
   if (!(density > 0) || y1 == y2 || x1 == x2) return;
+  // An angle or density that is NA or infinite gives no direction or spacing:
+  // no hatching, as for an NA density (the line count would be undefined).
+  if (!std::isfinite(angle) || !std::isfinite(density)) return;
   double xmin = std::min(x1, x2), xmax = std::max(x1, x2), ymin = std::min(y1, y2), ymax = std::max(y1, y2);
   double a = std::fmod((double)angle, 180.0);
   if (a < 0) a += 180;

@@ -219,6 +219,11 @@ GRZ_EXPORT s_object *S_text(s_object *call, s_object *args0, s_evaluator *ev) {
     labels = first;
     lm = S_MODE_CHARACTER;
   }
+  if (labels->length == 0) {  // no labels to cycle over: nothing to draw, as for empty x or y
+    S_process_par(call, arg_el(saved, 0), ev, 0);
+    kc.put_back();
+    return S_void;
+  }
   n = std::max(n, labels->length);
   grz_setup_axis(x->value.Float, y->value.Float, x->length, y->length);
   float keep[5] = {get_font(), get_adj(), get_srt(), get_cex(), (float)get_xpd()};

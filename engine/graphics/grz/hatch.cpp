@@ -166,6 +166,9 @@ void hatch2_(const float *x, const float *y, const f_int *m, const float *dp, co
 void shadez_(const float *angle, const float *density, const float *x1, const float *x2, const float *y1,
              const float *y2, const float *x0, const float *y0) {
   if (!(*density > 0) || *y1 == *y2 || *x1 == *x2) return;
+  // An angle or density that is NA or infinite gives no direction or spacing:
+  // no hatching, as for an NA density (the line count would be undefined).
+  if (!std::isfinite(*angle) || !std::isfinite(*density)) return;
   double xmin = std::min(*x1, *x2), xmax = std::max(*x1, *x2), ymin = std::min(*y1, *y2), ymax = std::max(*y1, *y2);
   double a = *angle - 180 * (double)(long)(*angle / 180);
   if (a < 0) a += 180;
