@@ -1,0 +1,72 @@
+# Labels that hold the file formats' own syntax (PostScript string and
+# comment syntax, PDF keywords, HP-GL's end-of-label byte, pic's quote,
+# troff's backslash, control bytes, Latin-1, an empty string) come out as
+# text on every file device: the file opens cleanly in its own reader, the
+# reader gives the label back, and no label adds or removes a page or a
+# text operator.  Each label is drawn on a page of its own, the same calls
+# as for the plain label "x".
+labs <- c("x", "a(b", "a)b", "back\\slash", "((( open", "%%EOF", "%!PS-Adobe-2.0", "showpage",
+	"endstream", "endobj >> <<", "q\"uote", "tab\there", "cr\rlf\nend", "LB\003 SP0;",
+	"\033E\033%-12345X", "caf\351", "")
+draw <- function(lab) {
+	plot(1:3, main = lab, xlab = lab, ylab = lab, sub = lab)
+	title(main = lab)
+	text(2, 2, lab)
+	mtext(lab, side = 3)
+	axis(1, at = 2, labels = lab)
+	legend(1, 3, legend = lab, lty = 1)
+	invisible()
+}
+sh <- function(cmd) system(cmd, intern = T)
+# The printable labels the reader must give back, page by page.
+shown <- function(pages) {
+	ok <- logical(0)
+	for(i in 2:11) ok[i - 1] <- length(grep(labs[i], pages[[i]], fixed = T)) > 0
+	ok
+}
+each <- function(f) {
+	pages <- list()
+	for(i in seq(along = labs)) pages[[i]] <- f(i)
+	pages
+}
+one <- function(dev, file, ...) {
+	dev(file = file, ...)
+	for(l in labs) draw(l)
+	dev.off()
+	invisible()
+}
+# PostScript, straight and through the file-device program (which writes
+# page i to "a.ps", "2a.ps", "3a.ps", ...)
+gs <- "gs -q -dNOPAUSE -dBATCH -dSAFER"
+one(postscript, "a.ps")
+sh(paste(gs, "-sDEVICE=nullpage a.ps 2>&1; echo $?"))
+length(sh(paste(gs, "-sDEVICE=bbox a.ps 2>&1 | grep '^%%BoundingBox'")))
+shown(each(function(i) sh(paste(gs, " -sDEVICE=txtwrite -dFirstPage=", i, " -dLastPage=", i,
+	" -sOutputFile=- a.ps 2>&1", sep = ""))))
+# the text operators of a page as many as for "x", but for the label of two
+# lines (one more of each) and the empty label (none)
+t <- sh("awk '/^%%Page:/ { p++ } / T$/ { n[p]++ } END { for(i = 1; i <= p; i++) print n[i] + 0 }' a.ps")
+t == t[1]
+one(ps.file, "a.ps")
+files <- c("a.ps", paste(2:length(labs), "a.ps", sep = ""))
+sh(paste(gs, "-sDEVICE=nullpage", paste(files, collapse = " "), "2>&1; echo $?"))
+length(sh(paste(gs, "-sDEVICE=bbox", paste(files, collapse = " "), "2>&1 | grep '^%%BoundingBox'")))
+shown(each(function(i) sh(paste(gs, "-sDEVICE=txtwrite -sOutputFile=-", files[i], "2>&1"))))
+# PDF
+one(pdf.graph, "a.pdf")
+sh("qpdf --check a.pdf > /dev/null 2>&1; echo $?; qpdf --show-npages a.pdf")
+pages <- each(function(i) sh(paste("pdftotext -f", i, "-l", i, "a.pdf -")))
+shown(pages)
+sh(paste(gs, "-sDEVICE=nullpage a.pdf 2>&1; echo $?"))
+t <- sh(paste("qpdf --qdf --object-streams=disable a.pdf - |",
+	"awk '/^%% Contents for page/ { p++ } / Tj$/ { n[p]++ } END { for(i = 1; i <= p; i++) print n[i] + 0 }'"))
+t == t[1]
+# HP-GL: every label is one byte and the end-of-label byte, no other control
+# byte reaches the plotter (one would end the label early or move the pen)
+one(hpgl, "a.hpgl", ask = F)
+sh("grep -o -a 'LB' a.hpgl | wc -l; tr -d -c '\\003' < a.hpgl | wc -c")
+sh("tr -d '\\003\\200-\\377' < a.hpgl | LC_ALL=C tr -d '[:print:]' | wc -c")
+sh("hp2xx -q -m png -f a.png a.hpgl > /dev/null 2>&1; echo $?")
+# pic, read by pic itself
+one(pic, "a.pic")
+sh("pic a.pic > /dev/null 2>&1; echo $?")
