@@ -18,6 +18,7 @@
 #include <exception>
 
 #include "core/builtins/lists.h"
+#include "core/evaluator/assign.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/compiled.h"
@@ -421,7 +422,7 @@ s_object *eval_while(s_object *e, s_evaluator *ev) {
 static __attribute__((noinline)) long integer_passes(long j, long k, long n, long i, s_object *s, s_object *h,
                                               const s_object *bound, long &last_count, s_object *body,
                                               s_object *saved, loop_compaction &compaction, bool &early,
-                                              s_evaluator *ev) {
+                                              s_loop_element_plan *write, s_evaluator *ev) {
   /* whether the body takes the mark of a value thrown away, told once: an
    * expression under evaluation is never changed in place, so its mode
    * stays */
@@ -440,7 +441,8 @@ static __attribute__((noinline)) long integer_passes(long j, long k, long n, lon
     held[0] = seq[j];
     last_count = ar->ref_count;
     if (WhileEvaluatingCallback) WhileEvaluatingCallback();  // a GUI's interrupt poll
-    {
+    /* l[[i]] <- c written the quick way leaves a value nobody is to release */
+    if (!write || !s_loop_element_write(*write, n, ev)) {
       maybe_discarded m(body, mark);
       release(eval_here(body, n, ev), 1, ev); /* eval_body */
     }
@@ -513,10 +515,13 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
   bool early = false;
   long last_count = 0;
   s_object *body = s_el(e, 2);
+  s_loop_element_plan element_write;
+  bool element_body = !rec && s->mode == S_MODE_INTEGER && s_plan_loop_element_write(element_write, body, name, n, ev);
   loop_compaction compaction(n, ev);
   for (long j = 0; j < k; j++) {
     if (!rec && bound && s->mode == S_MODE_INTEGER) {
-      j = integer_passes(j, k, n, i, s, h, bound, last_count, body, saved, compaction, early, ev);
+      j = integer_passes(j, k, n, i, s, h, bound, last_count, body, saved, compaction, early,
+                         element_body ? &element_write : nullptr, ev);
       if (early || j >= k) break;
     }
     fobj = s_frame_obj(ev, n);
