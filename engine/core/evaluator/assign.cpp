@@ -581,6 +581,32 @@ inline __attribute__((always_inline)) s_object *scalar_write_frame(s_object *vex
   return fobj;
 }
 
+/* The write of quick_scalar_write into component k of the list old, slot i
+ * of the frame's object fobj, once the list, the position and the value
+ * have passed: the component one number of the list's own, counted once. */
+inline __attribute__((always_inline)) s_object *component_write(s_object *fobj, s_object *old, long i, long k,
+                                                               s_object *vexpr, s_class *const *classes,
+                                                               s_evaluator *ev) {
+  s_object *cur = old->value.tree[k - 1];
+  ahead_of_write(old->value.tree, k, old->length);
+  if (!cur || cur == vexpr || cur->frame != fobj || cur->frame == cons_frame || cur->Type != S_HDR_ORDINARY ||
+      cur->length != 1 || cur->map || !cur->value.Long)
+    return nullptr;
+  int cm = cur->mode;
+  if ((cm != S_MODE_NUMERIC && cm != S_MODE_INTEGER && cm != S_MODE_LOGICAL) || !plain_class(cur, cm, classes))
+    return nullptr;
+  S_arena *ca = s_data_arena(cur->value.Long);
+  if (!ca || ca->Type != S_ARENA_TYPE || ca->why != S_WHY_ATOMIC || ca->ref_count != 1 || ca->frame < 1)
+    return nullptr;
+  ev->_last_local_index = i;
+  s_last_call_result = nullptr;
+  s_overwritten_value = nullptr;
+  cur->value.Long[0] = vexpr->value.Long[0];  // one element of 8 bytes, bits as they are
+  cur->mode = vexpr->mode;
+  cur->Class = vexpr->Class;
+  return vexpr;
+}
+
 /* quick_scalar_write from the list's slot i of the frame's object fobj on,
  * sub the subscript's value (the local's or the constant). */
 inline __attribute__((always_inline)) s_object *scalar_write_at(s_object *fobj, long i, s_object *sub,
@@ -612,27 +638,9 @@ inline __attribute__((always_inline)) s_object *scalar_write_at(s_object *fobj, 
   } else {
     return nullptr;
   }
-  /* the component: one number of the list's own, counted once */
-  s_object *cur = old->value.tree[k - 1];
-  ahead_of_write(old->value.tree, k, old->length);
-  if (!cur || cur == vexpr || cur->frame != fobj || cur->frame == cons_frame || cur->Type != S_HDR_ORDINARY ||
-      cur->length != 1 || cur->map || !cur->value.Long)
-    return nullptr;
-  int cm = cur->mode;
-  if ((cm != S_MODE_NUMERIC && cm != S_MODE_INTEGER && cm != S_MODE_LOGICAL) || !plain_class(cur, cm, classes))
-    return nullptr;
-  S_arena *ca = s_data_arena(cur->value.Long);
-  if (!ca || ca->Type != S_ARENA_TYPE || ca->why != S_WHY_ATOMIC || ca->ref_count != 1 || ca->frame < 1)
-    return nullptr;
   /* no methods for "[[<-" (the answer remembered read here in line) */
   if (!element_note_holds(ev) && element_methods(ev)) return nullptr;
-  ev->_last_local_index = i;
-  s_last_call_result = nullptr;
-  s_overwritten_value = nullptr;
-  cur->value.Long[0] = vexpr->value.Long[0];  // one element of 8 bytes, bits as they are
-  cur->mode = vexpr->mode;
-  cur->Class = vexpr->Class;
-  return vexpr;
+  return component_write(fobj, old, i, k, vexpr, classes, ev);
 }
 
 /* l[[i]] <- c in a function, with all of quick_component_write's and
@@ -718,7 +726,28 @@ bool s_loop_element_write(s_loop_element_plan &w, long n, s_evaluator *ev) {
   }
   long slot = w.var_slot;
   if (slot < 1 || slot > fobj->length) return false;
-  if (!scalar_write_at(fobj, w.list_slot, fobj->value.tree[slot - 1], w.vexpr, n, classes, ev)) return false;
+  s_object *sub = fobj->value.tree[slot - 1];
+  if (!scalar_write_at(fobj, w.list_slot, sub, w.vexpr, n, classes, ev)) return false;
+  s_eval_ticks++;
+  w.fobj = fobj;
+  w.old = fobj->value.tree[w.list_slot - 1];
+  w.sub = sub;
+  return true;
+}
+
+/* The pass after one that s_loop_element_write took, when nothing but the
+ * loop's own steps ran between (no interrupt poll, no compaction): the
+ * frame, its table, the list, its count, the variable's header, the
+ * options and the evaluator's state are as that pass found them (the
+ * write changed one component of the list and nothing the tests read), so
+ * only a waiting signal, the variable's new value and its component are
+ * asked about. */
+bool s_loop_element_write_next(s_loop_element_plan &w, s_evaluator *ev) {
+  if (__builtin_expect(SignalPending, 0)) return false;
+  s_object *old = w.old;
+  s_int v = w.sub->value.Long[0];
+  if (v == S_INT_NA || v < 1 || v > old->length) return false;
+  if (!component_write(w.fobj, old, w.list_slot, static_cast<long>(v), w.vexpr, tok_classes, ev)) return false;
   s_eval_ticks++;
   return true;
 }

@@ -106,11 +106,17 @@ struct s_loop_element_plan {
   const s_name_table *table = nullptr;
   unsigned long tables = 0;
   long list_slot = 0, var_slot = 0;
+  /* what the last pass written the quick way found: the frame's object,
+   * the list and the variable's header */
+  s_object *fobj = nullptr, *old = nullptr, *sub = nullptr;
 };
 __attribute__((visibility("hidden"))) bool s_plan_loop_element_write(s_loop_element_plan &w, s_object *body,
                                                                      s_name *var, long n, s_evaluator *ev);
 __attribute__((visibility("hidden"))) bool s_loop_element_write(s_loop_element_plan &w, long n,
                                                                 s_evaluator *ev);
+/* The pass after one s_loop_element_write took, only the loop's own steps
+ * run between them. */
+__attribute__((visibility("hidden"))) bool s_loop_element_write_next(s_loop_element_plan &w, s_evaluator *ev);
 #endif
 
 #endif

@@ -435,14 +435,22 @@ static __attribute__((noinline)) long integer_passes(long j, long k, long n, lon
   const s_int *seq = s->value.Long;
   s_int *held = h->value.Long;
   S_arena *ar = s_data_arena(held);
+  /* the last pass wrote l[[i]] <- c the quick way and nothing else ran since */
+  bool written = false;
   for (; j < k; j++) {
     if (s_el(s_frame_obj(ev, n), i - 1) != bound) return j;
     if (ar->ref_count > last_count) return j;
     held[0] = seq[j];
     last_count = ar->ref_count;
-    if (WhileEvaluatingCallback) WhileEvaluatingCallback();  // a GUI's interrupt poll
+    if (WhileEvaluatingCallback) {
+      WhileEvaluatingCallback();  // a GUI's interrupt poll
+      written = false;
+    }
     /* l[[i]] <- c written the quick way leaves a value nobody is to release */
-    if (!write || !s_loop_element_write(*write, n, ev)) {
+    if (write && (written ? s_loop_element_write_next(*write, ev) : s_loop_element_write(*write, n, ev))) {
+      written = true;
+    } else {
+      written = false;
       maybe_discarded m(body, mark);
       release(eval_here(body, n, ev), 1, ev); /* eval_body */
     }
@@ -453,7 +461,10 @@ static __attribute__((noinline)) long integer_passes(long j, long k, long n, lon
     ev->_nexts[n] = 0;
     /* (a loop that does not compact counts no passes: nothing reads the
      * count, and nothing switches compaction on once the loop began) */
-    if (compaction.state.on) compaction.step(s, saved);
+    if (compaction.state.on) {
+      compaction.step(s, saved);
+      written = false;
+    }
   }
   return k;
 }
