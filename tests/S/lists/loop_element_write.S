@@ -38,6 +38,19 @@ s <- function() {
   list(unlist(l), unlist(before), third)
 }
 s()
+# the same when the list is the loop's alone: the components a name or
+# another list holds, or that a string or a list stands in, come after
+# components the loop has just written
+s2 <- function() { l <- as.list(11:14); third <- l[[3]]; for(i in 1:4) l[[i]] <- 0; list(unlist(l), third) }
+s2()
+s3 <- function() { l <- list(1, 2, "a", 4); for(i in 1:4) l[[i]] <- 0; unlist(l) }
+s3()
+s4 <- function() { l <- list(1, 2, list(5), 4); for(i in 1:4) l[[i]] <- 0; unlist(l) }
+s4()
+s5 <- function() { l <- as.list(1:4); m <- list(l[[2]]); for(i in 1:4) l[[i]] <- 0; list(unlist(l), m) }
+s5()
+s6 <- function() { x <- 7; l <- list(1, x, 3); for(i in 1:3) l[[i]] <- 0; c(unlist(l), x) }
+s6()
 # the list is the caller's (an argument): the caller's stays
 h <- function(l) { for(i in seq(along = l)) l[[i]] <- 0; l }
 x <- as.list(c(5, 6, 7))
@@ -105,6 +118,7 @@ w()
 options(check = T)
 unlist(f(3, 2))
 s()
+s2()
 p()
 options(check = F)
 unlist(f(3, 2))
