@@ -18,8 +18,8 @@
 #include <exception>
 
 #include "core/builtins/lists.h"
-#include "core/evaluator/assign.h"
 #include "core/databases/lookup.h"
+#include "core/evaluator/assign.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/compiled.h"
 #include "core/evaluator/errors.h"
@@ -422,7 +422,7 @@ s_object *eval_while(s_object *e, s_evaluator *ev) {
 static __attribute__((noinline)) long integer_passes(long j, long k, long n, long i, s_object *s, s_object *h,
                                               const s_object *bound, long &last_count, s_object *body,
                                               s_object *saved, loop_compaction &compaction, bool &early,
-                                              s_loop_element_plan *write, s_evaluator *ev) {
+                                              s_evaluator *ev) {
   /* whether the body takes the mark of a value thrown away, told once: an
    * expression under evaluation is never changed in place, so its mode
    * stays */
@@ -432,6 +432,41 @@ static __attribute__((noinline)) long integer_passes(long j, long k, long n, lon
    * block can go while the passes run (the loop counts the sequence, the
    * variable's slot counts the holder's data; compaction frees only what
    * nobody counts). */
+  const s_int *seq = s->value.Long;
+  s_int *held = h->value.Long;
+  S_arena *ar = s_data_arena(held);
+  for (; j < k; j++) {
+    if (s_el(s_frame_obj(ev, n), i - 1) != bound) return j;
+    if (ar->ref_count > last_count) return j;
+    held[0] = seq[j];
+    last_count = ar->ref_count;
+    if (WhileEvaluatingCallback) WhileEvaluatingCallback();  // a GUI's interrupt poll
+    {
+      maybe_discarded m(body, mark);
+      release(eval_here(body, n, ev), 1, ev); /* eval_body */
+    }
+    if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) {
+      early = true;
+      return j;
+    }
+    ev->_nexts[n] = 0;
+    /* (a loop that does not compact counts no passes: nothing reads the
+     * count, and nothing switches compaction on once the loop began) */
+    if (compaction.state.on) compaction.step(s, saved);
+  }
+  return k;
+}
+
+/* integer_passes of a loop whose body is l[[v]] <- c of its own variable v
+ * (s_plan_loop_element_write told so): each pass writes c the quick way
+ * when it can, else evaluates the body as integer_passes does.  Apart, so
+ * that the loop of every other body stays as it is. */
+static __attribute__((noinline)) long element_write_passes(long j, long k, long n, long i, s_object *s,
+                                                           s_object *h, const s_object *bound, long &last_count,
+                                                           s_object *body, s_object *saved,
+                                                           loop_compaction &compaction, bool &early,
+                                                           s_loop_element_plan &write, s_evaluator *ev) {
+  /* the sequence's and the holder's data read once, as integer_passes does */
   const s_int *seq = s->value.Long;
   s_int *held = h->value.Long;
   S_arena *ar = s_data_arena(held);
@@ -446,12 +481,12 @@ static __attribute__((noinline)) long integer_passes(long j, long k, long n, lon
       WhileEvaluatingCallback();  // a GUI's interrupt poll
       written = false;
     }
-    /* l[[i]] <- c written the quick way leaves a value nobody is to release */
-    if (write && (written ? s_loop_element_write_next(*write, ev) : s_loop_element_write(*write, n, ev))) {
+    /* l[[i]] <- c written the quick way leaves a value nobody is to release;
+     * else the body the usual way (an assignment takes no mark) */
+    if (written ? s_loop_element_write_next(write, ev) : s_loop_element_write(write, n, ev)) {
       written = true;
     } else {
       written = false;
-      maybe_discarded m(body, mark);
       release(eval_here(body, n, ev), 1, ev); /* eval_body */
     }
     if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) {
@@ -459,8 +494,6 @@ static __attribute__((noinline)) long integer_passes(long j, long k, long n, lon
       return j;
     }
     ev->_nexts[n] = 0;
-    /* (a loop that does not compact counts no passes: nothing reads the
-     * count, and nothing switches compaction on once the loop began) */
     if (compaction.state.on) {
       compaction.step(s, saved);
       written = false;
@@ -527,12 +560,15 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
   long last_count = 0;
   s_object *body = s_el(e, 2);
   s_loop_element_plan element_write;
-  bool element_body = !rec && s->mode == S_MODE_INTEGER && s_plan_loop_element_write(element_write, body, name, n, ev);
+  bool element_body =
+      !rec && s->mode == S_MODE_INTEGER && s_plan_loop_element_write(element_write, body, name, n, ev);
   loop_compaction compaction(n, ev);
   for (long j = 0; j < k; j++) {
     if (!rec && bound && s->mode == S_MODE_INTEGER) {
-      j = integer_passes(j, k, n, i, s, h, bound, last_count, body, saved, compaction, early,
-                         element_body ? &element_write : nullptr, ev);
+      j = element_body
+              ? element_write_passes(j, k, n, i, s, h, bound, last_count, body, saved, compaction, early,
+                                     element_write, ev)
+              : integer_passes(j, k, n, i, s, h, bound, last_count, body, saved, compaction, early, ev);
       if (early || j >= k) break;
     }
     fobj = s_frame_obj(ev, n);
