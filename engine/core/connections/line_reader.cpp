@@ -113,6 +113,18 @@ char *grow_buffer(long n, void *ev) {
   return buf;
 }
 
+// The warning for a line cut at a NUL byte; the line's number when the
+// stream's count of newlines gives it (0: not known).
+void warn_nul_line(s_connection *con, long line_no) {
+  char text[96];
+  if (line_no > 0)
+    std::snprintf(text, sizeof text, "line %ld holds a NUL byte; the text after it is dropped", line_no);
+  else
+    std::snprintf(text, sizeof text, "a line holds a NUL byte; the text after it is dropped");
+  if (con) con_warn(con, text);
+  else S_warning("%s", text);
+}
+
 void save_if_copy(s_connection *con, s_evaluator *ev) {
   if (con && lookup_connection(con) != con) save_connection(con, ev);
 }
@@ -133,6 +145,8 @@ char *s_get_line(s_evaluator *ev) {
   s_connection *con = cur_con;
   long n = 0;
   bool newline = false;
+  S_newio_FILE *from = nullptr;  // the stream the line's end came from
+  bool from_nl = false;          // and whether it ended with a newline
   if (con && con == clipboard_connection) setup_clipboard_input(con, ev);
   if (con && con->rfile != cur_stream) cur_stream = con->rfile;
   // pending push-back text first
@@ -155,8 +169,10 @@ char *s_get_line(s_evaluator *ev) {
     errno = 0;
     int nl = 0;
     n = S_newio_read_line(cur_stream, &buf, n, &line_len, grow_buffer, ev, &nl);
+    from = cur_stream;
     if (nl) {
       newline = true;
+      from_nl = true;
       n--;  // the newline goes back on below
     }
     if (!newline) {
@@ -178,6 +194,23 @@ char *s_get_line(s_evaluator *ev) {
       }
       cur_stream = nullptr;
       opened_here = 0;
+    }
+  }
+  if (n > 0) {
+    // A NUL byte would end the line's text early and leave what follows it
+    // (the newline too) to be read as part of the next field or line: the
+    // line ends at the NUL, with a warning that says what was dropped.
+    if (const void *z = std::memchr(buf, '\0', static_cast<size_t>(n))) {
+      long line_no = from ? static_cast<long>(from->n_eols) + (from_nl ? 0 : 1) : 0;
+      // once for a stream read on from line to line (a binary file would
+      // give one for every line)
+      static const void *warned_stream = nullptr;
+      static long warned_line = 0;
+      if (!line_no || from != warned_stream || line_no <= warned_line) warn_nul_line(con, line_no);
+      warned_stream = from;
+      warned_line = line_no;
+      n = static_cast<const char *>(z) - buf;
+      newline = true;
     }
   }
   put_char(n, '\n', ev);
@@ -514,6 +547,7 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
   size_t cap = 0, used = 0, want = expect ? expect : size_t(1) << 16, got_bytes = 0;
   long blocks = 0;
   bool ended = false;  // a read gave less than asked: the input is at its end
+  long nul_line = 0;   // the line of the first NUL byte (0: none)
   while (!eof) {
     if (used == cap) {
       size_t ncarry = seg ? static_cast<size_t>(seg + used - sink.line) : 0;
@@ -544,6 +578,11 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
       if (expect) lines = std::min(lines, static_cast<long>(expect) + 1);
       direct.reserve(sink, lines);
     }
+    if (!nul_line) {
+      // a NUL byte ends its line's string there: the first one is reported
+      if (const void *z = std::memchr(p, '\0', k))
+        nul_line = sink.got + 1 + static_cast<long>(count_newlines(p, static_cast<size_t>(static_cast<const char *>(z) - p)));
+    }
     used += k;
     got_bytes += k;
     stream->n_bytes += k;
@@ -572,6 +611,7 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
   if (sink.failed) S_error_ev(ev, "Unable to obtain requested dynamic memory");
   s_object *result = regular ? direct.result : lines.result(sink.got);
   if (!result) result = alcvec_u(S_MODE_CHARACTER, sink.got, ev);
+  if (nul_line) warn_nul_line(c, nul_line);
   if (unfinished && s_warn_about_incomplete_last_line) con_warn(c, "incomplete last line");
   result->length = sink.got;
   // strings laid end to end in one block count as packed, as copy_strings

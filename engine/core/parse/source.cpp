@@ -20,6 +20,7 @@
 #include "core/connections/console.h"
 #include "core/connections/host_services.h"
 #include "core/connections/newio.h"
+#include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/hooks.h"
 #include "core/parse/input.h"
@@ -212,20 +213,41 @@ void Prompt(s_connection *, const char *text, s_evaluator *ev) {
   }
 }
 
+int stdin_line_piece(std::string &line, bool &nul) {
+  // The buffer is cleared first, so that the bytes read can be told from
+  // the rest even when they hold a NUL byte (which would otherwise end the
+  // text early and join the next line to this one).
+  char buf[4096];
+  std::memset(buf, 0, sizeof buf);
+  char *r = S_newio_stdin ? S_newio_fgets(buf, sizeof buf, S_newio_stdin) : std::fgets(buf, sizeof buf, stdin);
+  if (!r) return -1;
+  const char *nl = static_cast<const char *>(std::memchr(buf, '\n', sizeof buf - 1));
+  size_t got = nl ? static_cast<size_t>(nl - buf) + 1 : sizeof buf - 1;
+  if (!nl)
+    while (got > 0 && buf[got - 1] == '\0') got--;
+  size_t len = std::strlen(buf);
+  if (!nul) line.append(buf, len);
+  if (len < got) nul = true;
+  if (!nl) return 0;
+  if (nul) line += '\n';
+  return 1;
+}
+
+void stdin_warn_nul() {
+  S_warning("line %ld of the standard input holds a NUL byte; the text after it is dropped", stdin_lines_read + 1);
+}
+
 namespace {
 /* Reads a line of the engine's standard input, logging it when the
  * session log (S_LOGFILE) asks for the input. */
 bool stdin_reader(void *data, std::string &line) {
   parse_source *src = static_cast<parse_source *>(data);
   line.clear();
-  char buf[4096];
   S_newio_initialize();
-  for (;;) {
-    char *r = S_newio_stdin ? S_newio_fgets(buf, sizeof buf, S_newio_stdin) : std::fgets(buf, sizeof buf, stdin);
-    if (!r) break;
-    line += buf;
-    if (!line.empty() && line.back() == '\n') break;
+  bool nul = false;
+  while (stdin_line_piece(line, nul) == 0) {
   }
+  if (nul) stdin_warn_nul();
   if (line.empty() && SignalPending) {
     // the wait was cut short by a signal (Ctrl-C), not by the end of input
     if (S_newio_stdin) S_newio_clearerr(S_newio_stdin);

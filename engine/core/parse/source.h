@@ -49,6 +49,12 @@ void parse_set_prompts(const char *primary, const char *cont);
 /* Makes src read the engine's standard input (prompted when it is a
  * terminal), starting with what the last parse of it left unread. */
 void parse_source_stdin(parse_source &src);
+/* Reads the next piece (at most 4095 bytes) of a line of the engine's
+ * standard input onto line: -1 at the end of input, 1 when the piece ends
+ * the line, 0 when more of it follows.  A NUL byte sets nul, and the text
+ * from it to the line's end is dropped; stdin_warn_nul then says so. */
+int stdin_line_piece(std::string &line, bool &nul);
+void stdin_warn_nul();
 /* Keeps the unread rest of a parse of the standard input (the statements
  * after a ";") for the next parse of it; a rest of blanks is dropped. */
 void parse_stdin_keep_unread(const std::string &rest);
