@@ -1,0 +1,31 @@
+# Text files with a NUL byte inside a line.  Every line reader ends the
+# line at the NUL and says so, once for a file read from line to line; the
+# text after the NUL on that line is dropped and the next line is read
+# whole.  (scan once joined the text after the NUL to the next line's
+# first field, reading "b1" from these lines, count.fields counted the two
+# lines as one, parse(file = ) and readLines dropped the rest of the line
+# without a word, and the standard input's reader joined the next line to
+# the statement before the NUL.)
+invisible(system("printf 'a b\\000c d\\n1 2\\n' > nul.txt"))
+scan("nul.txt", what = "")
+count.fields("nul.txt")
+scan("nul.txt", what = list("", ""))
+readLines("nul.txt")
+readLines(file("nul.txt"), n = 1)
+# a NUL first on a line leaves an empty line; one in a last line without
+# its newline ends that line too
+invisible(system("printf '\\000x\\n3 4\\n5\\0006' > edge.txt"))
+readLines("edge.txt")
+scan("edge.txt")
+count.fields("edge.txt")
+# many lines with NUL bytes: one warning
+invisible(system("for i in 1 2 3 4 5 6 7 8 9 10; do printf '%s\\000z\\n' $i; done > many.txt"))
+scan("many.txt")
+# a script: the statement after the NUL is dropped, with the warning, and
+# the next line is parsed on its own
+invisible(system("printf 'x <- 1\\000y <- 2\\nz <- 3\\n' > nul.S"))
+parse(file = "nul.S")
+# the same lines on the standard input of a session
+vorel <- paste(getenv("SHOME"), "/../Vorel", sep = "")
+invisible(system("mkdir -p sub/.Data; printf 'x <- 1\\000y <- 2\\nz <- 3\\nls()\\nx + z\\n' > sub/in.S"))
+cat(system(paste("cd sub &&", vorel, "< in.S 2>&1"), intern = T), sep = "\n")
