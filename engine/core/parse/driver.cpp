@@ -127,6 +127,7 @@ s_object *parse_source_exprs(parse_source &src, long n, s_evaluator *ev, const c
   if (unread) {
     // the rest of the current line, then lines put back after a ";"
     *unread = parse_unread_rest();
+    if (src.held) unread->append(src.held, src.held_len);
     for (size_t i = src.next; i < src.lines.size(); i++) *unread += src.lines[i];
   }
   return result;

@@ -86,6 +86,15 @@ int next_parse_char(s_evaluator *ev) {
   if (parse_in.pos < parse_in.len) return static_cast<unsigned char>(parse_in.line[parse_in.pos++]);
   parse_source *src = current;
   if (!src) return -1;
+  if (src->held) {
+    // the rest of the line a statement ended in
+    parse_in = {src->held, src->held_len, 0};
+    src->held = nullptr;
+    src->lines_read++;
+    if (src->is_stdin) stdin_lines_read++;
+    if (src->keep_read) src->read.emplace_back(parse_in.line, parse_in.len);
+    return static_cast<unsigned char>(parse_in.line[parse_in.pos++]);
+  }
   if (src->next >= src->lines.size() && src->text && src->text_pos < src->text_len) {
     // the next line of the text, read in place
     const char *start = src->text + src->text_pos;
@@ -131,7 +140,7 @@ int more_parse_input(int flag) {
   if (parse_in.pos < parse_in.len) return 0;
   if (!src) return 2;
   if (src->next < src->n_prev_lines) return 0;
-  if (flag == 0 && (src->next < src->lines.size() || (src->text && src->text_pos < src->text_len))) return 0;
+  if (flag == 0 && (src->held || src->next < src->lines.size() || (src->text && src->text_pos < src->text_len))) return 0;
   if (src->keep_read && src->n_prev_lines > 0 && src->next == src->n_prev_lines) return 1;
   return 2;
 }
@@ -139,13 +148,19 @@ int more_parse_input(int flag) {
 void push_back_parse(s_evaluator *) {
   parse_source *src = current;
   if (!src || parse_in.pos >= parse_in.len) return;
-  // the rest of the line is read again by the next parse
-  std::string rest(parse_in.line + parse_in.pos, parse_in.len - parse_in.pos);
-  src->lines.insert(src->lines.begin() + static_cast<long>(src->next), rest);
-  src->pushed_back++;
+  // the rest of the line is read again by the next parse, where it lies
+  // (the line's storage stays as it is until the rest has been read)
+  size_t rest = parse_in.len - parse_in.pos;
+  if (src->held) {
+    // not met: a rest is read before any further line
+    src->lines.insert(src->lines.begin() + static_cast<long>(src->next), std::string(src->held, src->held_len));
+    src->pushed_back++;
+  }
+  src->held = parse_in.line + parse_in.pos;
+  src->held_len = rest;
   if (src->keep_read && !src->read.empty()) {
     std::string &last = src->read.back();
-    if (last.size() >= rest.size()) last.resize(last.size() - rest.size());
+    if (last.size() >= rest) last.resize(last.size() - rest);
   }
   src->lines_read--;
   if (src->is_stdin) stdin_lines_read--;

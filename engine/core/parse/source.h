@@ -23,7 +23,13 @@ struct parse_source {
   bool is_stdin = false;
   bool interactive = false;        // prompts are shown
   bool prompted = false;           // a prompt was shown and no line has been read since
-  size_t pushed_back = 0;          // lines at `next` put back by push_back_parse, read without a prompt
+  size_t pushed_back = 0;          // lines at `next` read without a prompt (an earlier parse's rest)
+  // The rest of the current line after the ";" that ended a statement
+  // (push_back_parse), read next, where it lies (in `line` or the text),
+  // before `lines[next]`: no copy of the rest per statement, so a line of
+  // many statements is read in time and memory linear in its length.
+  const char *held = nullptr;
+  size_t held_len = 0;
   bool keep_read = false;          // keep the lines read (do_parse_lines)
   std::vector<std::string> read;   // the lines read, when kept
   long lines_read = 0;

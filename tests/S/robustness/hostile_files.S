@@ -29,3 +29,13 @@ parse(file = "nul.S")
 vorel <- paste(getenv("SHOME"), "/../Vorel", sep = "")
 invisible(system("mkdir -p sub/.Data; printf 'x <- 1\\000y <- 2\\nz <- 3\\nls()\\nx + z\\n' > sub/in.S"))
 cat(system(paste("cd sub &&", vorel, "< in.S 2>&1"), intern = T), sep = "\n")
+# A line of many statements: the rest of the line after each statement is
+# read where it lies (it was copied for every statement and the copies kept
+# until the parse ended, so 40000 statements on one line of 80 KB took
+# 1.6 GB).  The session runs with its memory bounded (not under the address
+# checker, whose shadow memory needs more).
+invisible(system("mkdir -p many/.Data"))
+writeLines(c(paste(rep("1", 40000), collapse = ";"), "2"), "many/st.S")
+writeLines(c("p <- parse(file = \"st.S\")", "length(p)", "p[[40000]]", "p[[40001]]",
+	"q <- parse(text = readLines(\"st.S\"))", "length(q)", "q[[40001]]"), "many/in.S")
+cat(system(paste("cd many && if ! ldd", vorel, "| grep -q asan; then ulimit -v 1000000; fi;", vorel, "< in.S 2>&1"), intern = T), sep = "\n")
