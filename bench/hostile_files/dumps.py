@@ -82,8 +82,6 @@ def main():
         for marker in ("Internal error", "AddressSanitizer", "Segmentation", "runtime error"):
             if marker in out:
                 bad.append(marker)
-        if "k \n 7" not in out.replace("\n", " \n", 1) and not out.rstrip().endswith("k \n7") and "\n7\n" not in out + "\n":
-            pass
         if open(os.path.join(work, ".Data", "keep"), "rb").read() != keep:
             bad.append("keep changed")
         rc2, o2 = session(work, "keep\n")

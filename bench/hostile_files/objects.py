@@ -41,11 +41,6 @@ def session(folder, text, timeout=20):
         return "timeout", ""
 
 
-def blocks(out):
-    """The output split at each print(get(...)) result is hard to find; use per-name runs."""
-    return out
-
-
 def main():
     base = tempfile.mkdtemp(prefix="hostile-objects-")
     good = os.path.join(base, "good")
