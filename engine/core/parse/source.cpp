@@ -11,6 +11,7 @@
  */
 #include "core/parse/source.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,6 +41,10 @@ long stdin_lines_read = 0;
  * statements after a ";"): the next parse of the standard input reads it
  * first, without a prompt. */
 std::string stdin_unread;
+size_t stdin_unread_from = 0;  // the part of it already read
+// where the first newline after that part is, when known (the rest of a
+// long line of statements is not searched again for each statement)
+size_t stdin_unread_nl = std::string::npos;
 }  // namespace
 
 void parse_source::add_text(const char *text) {
@@ -99,8 +104,12 @@ int next_parse_char(s_evaluator *ev) {
     // the next line of the text, read in place
     const char *start = src->text + src->text_pos;
     size_t rest = src->text_len - src->text_pos;
-    const char *nl = static_cast<const char *>(std::memchr(start, '\n', rest));
+    const char *nl = src->text_pos == 0 && src->text_nl < rest
+                         ? start + src->text_nl
+                         : static_cast<const char *>(std::memchr(start, '\n', rest));
+    src->text_nl = std::string::npos;
     src->lines_read++;
+    if (src->is_stdin) stdin_lines_read++;
     if (nl) {
       size_t len = static_cast<size_t>(nl - start) + 1;
       src->text_pos += len;
@@ -302,29 +311,79 @@ void parse_source_stdin(parse_source &src) {
     std::string back(in->put_back_ptr, static_cast<size_t>(in->put_back_len));
     pop_back_text(in, in->put_back_len, ev);
     if (back.find_first_not_of(" \t\r\n\f") != std::string::npos) {
+      stdin_unread.erase(0, stdin_unread_from);
+      stdin_unread_from = 0;
+      stdin_unread_nl = std::string::npos;
       if (!stdin_unread.empty() && stdin_unread.back() != '\n') stdin_unread += '\n';
       stdin_unread += back;
     }
   }
-  if (!stdin_unread.empty()) {
-    // the rest of a line read by an earlier parse, read with no prompt
-    src.add_text(stdin_unread.c_str());
-    src.pushed_back = src.lines.size();
-    stdin_unread.clear();
+  if (stdin_unread_from < stdin_unread.size()) {
+    // the rest of a line read by an earlier parse, read in place with no
+    // prompt (the source holds it; it counts as read from here on, so a
+    // parse that fails does not read it again)
+    src.owned = std::move(stdin_unread);
+    src.set_text(src.owned.data() + stdin_unread_from, src.owned.size() - stdin_unread_from);
+    if (stdin_unread_nl != std::string::npos && stdin_unread_nl >= stdin_unread_from)
+      src.text_nl = stdin_unread_nl - stdin_unread_from;
   }
+  stdin_unread.clear();
+  stdin_unread_from = 0;
+  stdin_unread_nl = std::string::npos;
 }
 
 void parse_stdin_keep_unread(const std::string &rest) {
   // a rest of blanks holds no statement
   if (rest.find_first_not_of(" \t\r\n\f") == std::string::npos) return;
   stdin_unread = rest;
+  stdin_unread_from = 0;
+  stdin_unread_nl = std::string::npos;
 }
 
-bool parse_stdin_has_unread() { return !stdin_unread.empty(); }
+bool parse_stdin_keep_in_place(parse_source &src) {
+  if (!src.text || src.owned.empty() || src.next < src.lines.size()) return false;
+  uintptr_t begin = reinterpret_cast<uintptr_t>(src.owned.data()), end = begin + src.owned.size();
+  uintptr_t unread_text = reinterpret_cast<uintptr_t>(src.text) + src.text_pos;  // the text not read yet
+  auto in_owned = [&](uintptr_t p) { return p >= begin && p <= end; };
+  uintptr_t tail;
+  if (parse_in.pos < parse_in.len) {
+    // the rest of the current line, which must be the text's last line read
+    if (src.held || reinterpret_cast<uintptr_t>(parse_in.line) + parse_in.len != unread_text) return false;
+    tail = reinterpret_cast<uintptr_t>(parse_in.line) + parse_in.pos;
+  } else if (src.held) {
+    // the rest after a ";", from the text's last line read
+    if (reinterpret_cast<uintptr_t>(src.held) + src.held_len != unread_text) return false;
+    tail = reinterpret_cast<uintptr_t>(src.held);
+  } else {
+    tail = unread_text;
+  }
+  if (!in_owned(tail) || !in_owned(unread_text)) return false;
+  size_t from = static_cast<size_t>(tail - begin);
+  // a rest of blanks holds no statement
+  if (src.owned.find_first_not_of(" \t\r\n\f", from) == std::string::npos) return true;
+  stdin_unread = std::move(src.owned);
+  stdin_unread_from = from;
+  // the rest of a line read in place ends at that line's newline
+  stdin_unread_nl = tail < unread_text ? static_cast<size_t>(unread_text - 1 - begin) : std::string::npos;
+  src.text = nullptr;
+  src.text_len = src.text_pos = 0;
+  return true;
+}
 
-void parse_stdin_drop_unread() { stdin_unread.clear(); }
+bool parse_stdin_has_unread() { return stdin_unread_from < stdin_unread.size(); }
 
-const std::string &parse_stdin_unread_text() { return stdin_unread; }
+void parse_stdin_drop_unread() {
+  stdin_unread.clear();
+  stdin_unread_from = 0;
+  stdin_unread_nl = std::string::npos;
+}
+
+const std::string &parse_stdin_unread_text() {
+  stdin_unread.erase(0, stdin_unread_from);
+  if (stdin_unread_nl != std::string::npos) stdin_unread_nl -= stdin_unread_from;
+  stdin_unread_from = 0;
+  return stdin_unread;
+}
 
 /* The prompts of the options ("prompt" and "continue"), when there are options. */
 const char *parse_primary_prompt() {

@@ -35,7 +35,9 @@ struct parse_source {
   long lines_read = 0;
   long lines_read_total = 0;       // lines the underlying stream read before this parse
   std::string line;                // storage of the current line
-  const char *text = nullptr;      // text read in place after `lines` (not owned)
+  const char *text = nullptr;      // text read in place after `lines` (not owned, unless in `owned`)
+  std::string owned;               // the text, when the source holds it (the standard input's rest)
+  size_t text_nl = std::string::npos;  // where the text's first newline is, when known
   size_t text_len = 0, text_pos = 0;
 
   /* Appends the lines of a text (copied). */
@@ -64,6 +66,11 @@ void stdin_warn_nul();
 /* Keeps the unread rest of a parse of the standard input (the statements
  * after a ";") for the next parse of it; a rest of blanks is dropped. */
 void parse_stdin_keep_unread(const std::string &rest);
+/* The same for a rest that lies at the end of the text src read in place
+ * (the rest an earlier parse kept): it is kept where it lies, with no copy,
+ * so a line of many statements is read in time linear in its length.
+ * False (nothing kept) when the rest is not all there. */
+bool parse_stdin_keep_in_place(parse_source &src);
 /* Whether such a rest waits to be read. */
 bool parse_stdin_has_unread();
 void parse_stdin_drop_unread();

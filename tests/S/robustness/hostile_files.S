@@ -39,3 +39,12 @@ writeLines(c(paste(rep("1", 40000), collapse = ";"), "2"), "many/st.S")
 writeLines(c("p <- parse(file = \"st.S\")", "length(p)", "p[[40000]]", "p[[40001]]",
 	"q <- parse(text = readLines(\"st.S\"))", "length(q)", "q[[40001]]"), "many/in.S")
 cat(system(paste("cd many && if ! ldd", vorel, "| grep -q asan; then ulimit -v 1000000; fi;", vorel, "< in.S 2>&1"), intern = T), sep = "\n")
+# The same on the standard input: the statements after each ";" are read
+# where they lie (the rest was copied for each one, so a long line took
+# time growing with the square of its length); a statement that goes on
+# to the next line, a ";" inside a string and a syntax error part way
+# along a line (which drops the rest of that line) read as before (the
+# count of lines overall in the error report is left out).
+writeLines(c(paste(c(rep("invisible(0)", 20000), "\"done\""), collapse = "; "),
+	"a <- 1; b <- (2 +", "3); a + b; \"x;y\"; c(a,", "b)", "1 +; 4", "5; 6"), "many/in2.S")
+cat(system(paste("cd many &&", vorel, "< in2.S 2>&1 | sed 's/ (line [0-9]* overall)//'"), intern = T), sep = "\n")
