@@ -52,7 +52,8 @@ def ops_cases():
     cs = []
     for a in VALS:
         for op in UNOPS:
-            cs.append("%s(%s)" % (op, a))
+            # In parentheses: "!" at the start of a line is the shell escape.
+            cs.append("(%s(%s))" % (op, a))
         for f in MATHF:
             cs.append("%s(%s)" % (f, a))
         for b in VALS:
@@ -202,6 +203,15 @@ def ctl_cases():
         cs.append("assign('x', 1, frame = %s)" % v)
         cs.append("exists('x', frame = %s)" % v)
         cs.append("(function() eval(quote(zz), sys.parent(%s)))()" % v)
+        for f in ('clear.frame', 'give.frame', 'frame.attrs', 'eval(quote(x), local = %s)',
+                  'frame.attr("a", %s)', 'get("x", frame = %s)', 'exists("x", frame = %s)',
+                  'assign("x", 1, frame = %s)', 'remove("x", frame = %s)',
+                  'new.frame(list(a = 1), %s)'):
+            c = f % v if "%s" in f else "%s(%s)" % (f, v)
+            cs.append(c)
+            cs.append("(function() %s)()" % c)
+            cs.append("(function(x) (function() %s)())(1)" % c)
+            cs.append("(function(x) {fr <- new.frame(list(x = 1), T); (function() %s)(); fr})(1)" % c)
     cs.append("f <- function(n) Recall(n + 1); f(1)")
     cs.append("Recall()")
     cs.append("if (NA) 1")
