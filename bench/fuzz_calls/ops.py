@@ -117,16 +117,21 @@ RFORMS = ['x[{i}] <- {v}', 'x[[{i}]] <- {v}', 'x[{i}, ] <- {v}', 'x[{i}, {i}] <-
 RDOLLARS = ['x$a <- {v}', 'x$zz <- {v}', 'x$a$c <- {v}', 'x$b$c <- {v}', 'x$b[[{v}]] <- 1']
 
 
+# The target after the replacement is printed; a long one (a subscript of
+# 10^6 or 10^15 grows it) only by its length.
+SHOW = "if (length(x) > 50) length(x) else x"
+
+
 def repl_cases():
     cs = []
     for o in OBJS:
         for v in RVALS:
             for d in RDOLLARS:
-                cs.append("{x <- %s; %s; x}" % (o, d.format(v=v)))
+                cs.append("{x <- %s; %s; %s}" % (o, d.format(v=v), SHOW))
         for i in RSUBS:
             for v in RVALS:
                 for f in RFORMS:
-                    cs.append("{x <- %s; %s; x}" % (o, f.format(i=i, v=v)))
+                    cs.append("{x <- %s; %s; %s}" % (o, f.format(i=i, v=v), SHOW))
     return cs
 
 
@@ -154,7 +159,7 @@ def rfun_cases():
     for o in RFOBJS:
         for v in RFVALS:
             for f in RFUNS:
-                cs.append("{x <- %s; %s; x}" % (o, f.format(v=v)))
+                cs.append("{x <- %s; %s; %s}" % (o, f.format(v=v), SHOW))
     return cs
 
 

@@ -12,6 +12,27 @@ clear.frame(1)
 # A frame made by new.frame is cleared as before.
 f <- function() { fr <- new.frame(list(a = 1), T); g <- function(k) clear.frame(k); g(fr); 2 }
 f()
+# x[i] <- v of a list value into a held list: the components written in
+# once kept only the value's count, so that they went with the value (a
+# call's list, a variable given something else) while the list still held
+# them, and a change through the value's variable showed in the list.
+f <- function() {x <- list(1, 2); x[2] <- list(c(1.5, 2)); x[[2]]}
+f()
+f <- function() {v <- list(c(1.5, 2)); x <- list(1, 2); x[2] <- v; v <- 0; y <- c(7, 8); x[[2]]}
+f()
+f <- function() {v <- list(c(1.5, 2)); x <- list(1, 2); x[2] <- v; v[[1]][1] <- 9; list(x[[2]], v[[1]])}
+f()
+f <- function() {x <- list(1, 2); x[2] <- list(a = c(1.5, 2)); x}
+f()
+(function() {x <- 1:3; x[2] <- data.frame(a = 1); x[[2]]})()
+{x <- c("p", "q"); x["zz"] <- list(c(3, 4)); x$zz}
+{x <- list(1, 2); x[2] <- list(c(1.5, 2)); NULL}
+x[[2]]
+{x <- list(1, 2); x[1:2] <- list(c(1.5, 2), 3:4); x[[1]] + x[[2]]}
+f <- function() {x <- as.list(1:4); for (i in 1:1000) x[i %% 4 + 1] <- list(c(i, -i)); unlist(x)}
+f()
+f <- function() {x <- list(c(1, 2), 3); x[2] <- list(x[[1]]); x[1] <- list(5); y <- x; x[2] <- list(0); list(x[[2]], y[[2]])}
+f()
 x <- 1:3
 x
 cat("still here\n")
