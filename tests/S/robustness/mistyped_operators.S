@@ -1,17 +1,8 @@
-# Frame numbers, operators and subscripts typed wrong end in an error and
-# the session goes on.  A frame on the chain of calls that reached
-# clear.frame is still in use: clearing it (frame 1 from inside two calls,
-# or a fraction or complex number that comes to 1) once freed the storage
-# of the calls still running, an internal error at their end.
-(function(x) (function() clear.frame(1))())(1)
-(function(x) (function() clear.frame(1.5))())(1)
-(function(x) (function() clear.frame(1+2i))())(1)
-(function(x) (function() clear.frame(3))())(1)
-(function() clear.frame(1))()
-clear.frame(1)
-# A frame made by new.frame is cleared as before.
-f <- function() { fr <- new.frame(list(a = 1), T); g <- function(k) clear.frame(k); g(fr); 2 }
-f()
+# Replacements, subscripts and frame numbers typed at the prompt give the
+# right value or end in an error, and the session goes on.  (The cases
+# that raise no error come first, so that the run with the internal
+# checks on checks them too.)
+#
 # x[i] <- v of a list value into a held list: the components written in
 # once kept only the value's count, so that they went with the value (a
 # call's list, a variable given something else) while the list still held
@@ -33,6 +24,19 @@ f <- function() {x <- as.list(1:4); for (i in 1:1000) x[i %% 4 + 1] <- list(c(i,
 f()
 f <- function() {x <- list(c(1, 2), 3); x[2] <- list(x[[1]]); x[1] <- list(5); y <- x; x[2] <- list(0); list(x[[2]], y[[2]])}
 f()
+# A frame made by new.frame is cleared as before.
+f <- function() { fr <- new.frame(list(a = 1), T); g <- function(k) clear.frame(k); g(fr); 2 }
+f()
+# A frame on the chain of calls that reached clear.frame is still in use:
+# clearing it (frame 1 from inside two calls, or a fraction or complex
+# number that comes to 1) once freed the storage of the calls still
+# running, an internal error at their end.
+(function(x) (function() clear.frame(1))())(1)
+(function(x) (function() clear.frame(1.5))())(1)
+(function(x) (function() clear.frame(1+2i))())(1)
+(function(x) (function() clear.frame(3))())(1)
+(function() clear.frame(1))()
+clear.frame(1)
 x <- 1:3
 x
 cat("still here\n")
