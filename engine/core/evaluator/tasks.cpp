@@ -52,6 +52,7 @@
 #include "core/evaluator/match.h"
 #include "core/evaluator/signals.h"
 #include "core/memory/alloc.h"
+#include "core/memory/compact.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
 #include "core/parse/datadump.h"
@@ -155,6 +156,31 @@ bool own_block(s_object *x) {
   uintptr_t ap = reinterpret_cast<uintptr_t>(a);
   return ap >= min_alloc && ap < max_alloc && ap % alignof(S_arena) == 0 &&
          a->block == static_cast<void *>(x->value.Long);
+}
+
+// The blocks of texts that the kept copies' character vectors made for
+// themselves: copying a character vector copies its strings into one block
+// that goes with that vector only, so it goes back with its pointers.
+std::unordered_set<const void *> &owned_texts() {
+  static std::unordered_set<const void *> o;
+  return o;
+}
+
+// The block of texts a character vector's copy made, when its first copied
+// string still opens it (an NA stays the shared NA string and is skipped),
+// or null.
+const void *text_block(s_object *x, s_evaluator *ev) {
+  if (x->mode != S_MODE_CHARACTER || x->map || x->length <= 0 || !x->value.Char ||
+      S_get_arena_why(x, ev) != S_WHY_PACKED_STRINGS)
+    return nullptr;
+  const char *first = nullptr;
+  for (long i = 0; i < x->length && !first; i++)
+    if (x->value.Char[i] && x->value.Char[i] != s_na_string) first = x->value.Char[i];
+  if (!first) return nullptr;
+  S_arena *a = s_data_arena(first);
+  uintptr_t ap = reinterpret_cast<uintptr_t>(a);
+  if (ap < min_alloc || ap >= max_alloc || ap % alignof(S_arena) != 0) return nullptr;
+  return a->Type == S_ARENA_TYPE && a->block == first && s_is_text_block(a) ? first : nullptr;
 }
 
 // True when every data block of x belongs to the kept copies: only such a
@@ -311,11 +337,13 @@ bool has_own_block(s_object *x) {
   });
 }
 
-void collect_data(s_object *x, std::unordered_set<const void *> &seen, std::unordered_set<const void *> &data) {
+void collect_data(s_object *x, std::unordered_set<const void *> &seen, std::unordered_set<const void *> &data,
+                  s_evaluator *ev) {
   walk(x, [&](s_object *y, int depth) {
     if (!y || depth > 10000 || !seen.insert(y).second) return skip;
     if (s_has_components(y->mode)) return y->value.tree ? descend : skip;
     if (y->value.Long) data.insert(y->value.Long);
+    if (const void *t = text_block(y, ev)) owned_texts().insert(t);
     return skip;
   });
 }
@@ -343,6 +371,9 @@ void release_one(s_object *x, std::unordered_set<const void *> &done, s_evaluato
   }
   if (!own_block(x) || !owned_data().erase(x->value.Long)) return;
   done.insert(x->value.Long);
+  // the texts of a character vector's own copy go with its pointers
+  if (const void *t = text_block(x, ev))
+    if (owned_texts().erase(t)) free_block(const_cast<void *>(t), ev);
   free_block(x->value.Long, ev);
   x->value.Long = nullptr;
   x->length = 0;
@@ -485,7 +516,7 @@ void session_objects_commit(s_evaluator *ev) {
     } else {
       s_object *c = permanent_copy(v, ev);
       std::unordered_set<const void *> seen;
-      collect_data(c, seen, owned_data());
+      collect_data(c, seen, owned_data(), ev);
       collect_trees(c);
       now[name->text] = c;
     }
@@ -1117,6 +1148,7 @@ void push_taskCleanup(void) {
   library_objects().clear();
   retired().clear();
   owned_data().clear();
+  owned_texts().clear();
   hold_counts().clear();
   library_known = false;
   library_loading = false;
