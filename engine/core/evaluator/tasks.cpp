@@ -348,6 +348,36 @@ void collect_data(s_object *x, std::unordered_set<const void *> &seen, std::unor
   });
 }
 
+// Marks the blocks of the permanent storage that a top-level replacement
+// made for a frame-1 value the commit has just copied (its data, its lists'
+// component arrays, the texts of its character vectors): once the task's
+// frame is gone nothing else reaches them (see s_replacement_storage).
+void mark_replacement_blocks(s_object *x, s_evaluator *ev) {
+  std::unordered_set<const s_object *> seen;
+  walk(x, [&](s_object *y, int depth) {
+    if (!y || depth > 10000 || !seen.insert(y).second || y->map) return skip;
+    if (s_has_components(y->mode)) {
+      if (!y->value.tree) return skip;
+      s_replacement_block_reached(y->value.tree);
+      return descend;
+    }
+    if (!s_is_atomic_mode(y->mode) || !y->value.Long) return skip;
+    s_replacement_block_reached(y->value.Long);
+    if (const void *t = text_block(y, ev)) s_replacement_block_reached(t);
+    return skip;
+  });
+}
+
+// Gives back the marked blocks that no permanent holder shares.
+void release_replacement_blocks(s_evaluator *ev) {
+  void **blocks = nullptr;
+  long n = s_take_replacement_blocks(&blocks);
+  for (long i = 0; i < n; i++)
+    if (!hold_counts().held(blocks[i]) && !owned_data().count(blocks[i]) && !owned_texts().count(blocks[i]))
+      free_block(blocks[i], ev);
+  std::free(blocks);
+}
+
 void release_one(s_object *x, std::unordered_set<const void *> &done, s_evaluator *ev);
 void release_data(s_object *x, std::unordered_set<const void *> &done, s_evaluator *ev) {
   walk(x, [&](s_object *y, int depth) {
@@ -515,6 +545,7 @@ void session_objects_commit(s_evaluator *ev) {
       now[name->text] = permanent_header(v, ev);
     } else {
       s_object *c = permanent_copy(v, ev);
+      mark_replacement_blocks(v, ev);
       std::unordered_set<const void *> seen;
       collect_data(c, seen, owned_data(), ev);
       collect_trees(c);
@@ -535,6 +566,7 @@ void session_objects_commit(s_evaluator *ev) {
 }
 
 void session_objects_reclaim(s_evaluator *ev) {
+  release_replacement_blocks(ev);
   if (retired().empty()) return;
   std::vector<s_object *> gone;
   gone.swap(retired());
