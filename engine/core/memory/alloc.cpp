@@ -138,17 +138,22 @@ void grow_array(T **&array, long old_n, long new_n, s_evaluator *ev) {
 // The blocks noted while a top-level replacement works in the permanent
 // storage (see s_replacement_storage), each with whether the commit's
 // copies reached it.
+// (replacement_noted: whether any is noted, tested on the hot paths
+// before the table is looked at).
 int replacement_depth = 0;
+bool replacement_noted = false;
 std::unordered_map<const void *, bool> &replacement_blocks() {
   static std::unordered_map<const void *, bool> m;
   return m;
 }
 inline void note_replacement_block(const void *data, long frame) {
-  if (__builtin_expect(replacement_depth > 0, 0) && frame == S_FRAME_PERMANENT)
+  if (__builtin_expect(replacement_depth > 0, 0) && frame == S_FRAME_PERMANENT) {
     replacement_blocks().emplace(data, false);
+    replacement_noted = true;
+  }
 }
 inline void forget_replacement_block(const void *data) {
-  if (__builtin_expect(!replacement_blocks().empty(), 0)) replacement_blocks().erase(data);
+  if (__builtin_expect(replacement_noted, 0)) replacement_blocks().erase(data);
 }
 
 void setup_storage(s_evaluator *ev) {
@@ -163,6 +168,7 @@ void setup_storage(s_evaluator *ev) {
   dbBuckets = static_cast<S_bucket **>(S_ok_calloc(16, sizeof(S_bucket *), ev));
   s_forget_permanent_buckets();
   replacement_blocks().clear();
+  replacement_noted = false;
   dbFrame_maps = static_cast<s_index_table **>(S_ok_calloc(16, sizeof(s_index_table *), ev));
   dbTables = static_cast<s_name_table **>(S_ok_calloc(16, sizeof(s_name_table *), ev));
   // cons_frame lives on the heap in a cell-sized block with no bucket, so
@@ -1830,5 +1836,6 @@ long s_take_replacement_blocks(void ***out) {
       (*out)[k++] = const_cast<void *>(kv.first);
   }
   m.clear();
+  replacement_noted = false;
   return k;
 }
