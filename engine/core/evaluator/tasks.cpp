@@ -418,9 +418,12 @@ std::unordered_set<const void *> &owned_trees() {
   return o;
 }
 
+// Lists and structures (data with attributes) alike.
+bool plain_tree(const s_object *y) { return y->mode == S_MODE_LIST || y->mode == S_MODE_STRUCTURE; }
+
 void collect_trees(s_object *x) {
   walk(x, [&](s_object *y, int depth) {
-    if (!y || depth > 10000 || y->mode != S_MODE_LIST || !y->value.tree) return skip;
+    if (!y || depth > 10000 || !plain_tree(y) || !y->value.tree) return skip;
     return owned_trees().insert(y->value.tree).second ? descend : skip;
   });
 }
@@ -434,25 +437,25 @@ bool own_tree_block(s_object *x) {
          a->block == static_cast<void *>(x->value.tree);
 }
 
-// Gives back the headers of a retired plain list or vector (and the
-// component arrays of a block of their own) that no permanent holder
-// reaches: the root
-// itself when it is no holder's, its components while their list's array
-// is no holder's.  Only lists and atomic vectors are given back (a
+// Gives back the headers of a retired plain list, structure or vector (and
+// the component arrays of a block of their own) that no permanent holder
+// reaches: the root itself when it is no holder's, its components while
+// their list's array is no holder's.  Only lists, structures and atomic
+// vectors are given back (a
 // function's or a call's storage may be known to the function look-up's
 // caches).  The headers are cells of the permanent frame's buckets, whose
 // free lists the next permanent copies take them from: so the storage of
 // a session that replaces a large list task after task stays the same.
 // Runs with the permanent frame selected, after release_data.
 void release_headers(s_object *root, std::unordered_set<const void *> &done, s_evaluator *ev) {
-  if (!root || (root->mode != S_MODE_LIST && !s_is_atomic_mode(root->mode)) || done.count(root)) return;
+  if (!root || (!plain_tree(root) && !s_is_atomic_mode(root->mode)) || done.count(root)) return;
   std::vector<s_object *> todo{root};
   while (!todo.empty()) {
     s_object *y = todo.back();
     todo.pop_back();
     if (!y || y->map || y->Type == S_HDR_FREED || !done.insert(y).second || !in_bucket(y, S_FRAME_PERMANENT))
       continue;
-    if (y->mode == S_MODE_LIST) {
+    if (plain_tree(y)) {
       if (s_object **t = y->value.tree) {
         // The array and its components go unless another holder shares
         // the array, it went already through a second header of it, or the

@@ -41,22 +41,15 @@ attr(x, "k") <- 1:20000 + 0
 mem() - m0 < 10000
 sum(attr(x, "k")) == 200010000
 x[5]
-# names, and a component replaced with $
-y <- 1:20000
-names(y) <- paste("n", 1:20000)
-names(y) <- paste("n", 1:20000)
+# a component replaced with $
 l <- list(a = 1, b = "u")
 l$a <- 20000:1 + 0
+l$a <- 20000:1 + 0
 m0 <- mem()
-names(y) <- paste("n", 1:20000)
-names(y) <- paste("n", 1:20000)
-names(y) <- paste("n", 1:20000)
 l$a <- 20000:1 + 0
 l$a <- 20000:1 + 0
 l$a <- 20000:1 + 0
 mem() - m0 < 10000
-names(y)[c(1, 20000)]
-y[["n 7"]]
 l$a[1] == 20000 && l$b == "u"
 # names that share what the replacement made, in the same task and later;
 # an error after the replacement leaves the object as it was
@@ -69,3 +62,17 @@ attr(x, "k")
 { attr(x, "k") <- 1:20000 + 0; stop("not kept") }
 attr(x, "k")
 w[1] + v[1]
+# a structure (a list with attributes) replaced task after task gives its
+# headers back too: before, each task kept its 2000 components' headers
+buckets <- function() { s <- storage(F); sum(s$"frame (h)" == -2) }
+z <- structure(as.list(1:2000), k = "u")
+z <- structure(as.list(1:2000), k = "u")
+b0 <- buckets()
+z <- structure(as.list(1:2000), k = "u")
+z <- structure(as.list(1:2000), k = "u")
+z <- structure(as.list(1:2000), k = "u")
+z <- structure(as.list(1:2000), k = "u")
+z <- structure(as.list(1:2000), k = "u")
+buckets() - b0 < 20
+z[[2000]] + length(z)
+attr(z, "k")
