@@ -351,15 +351,18 @@ void collect_data(s_object *x, std::unordered_set<const void *> &seen, std::unor
 // Marks the blocks of the permanent storage that a top-level replacement
 // made for a frame-1 value the commit has just copied (its data, its lists'
 // component arrays, the texts of its character vectors): once the task's
-// frame is gone nothing else reaches them (see s_replacement_storage).
+// frame is gone nothing else reaches them (see s_replacement_storage).  A
+// replacement copies the component arrays on the way down to what it
+// changes (the kept object's own are never written), so only the root and
+// the lists whose arrays it made are looked into.
 void mark_replacement_blocks(s_object *x, s_evaluator *ev) {
-  std::unordered_set<const s_object *> seen;
+  if (!s_replacement_blocks_noted()) return;
+  std::unordered_set<const s_object *> lists;
   walk(x, [&](s_object *y, int depth) {
-    if (!y || depth > 10000 || !seen.insert(y).second || y->map) return skip;
+    if (!y || depth > 10000 || y->map) return skip;
     if (s_has_components(y->mode)) {
-      if (!y->value.tree) return skip;
-      s_replacement_block_reached(y->value.tree);
-      return descend;
+      if (!y->value.tree || !lists.insert(y).second) return skip;
+      return s_replacement_block_reached(y->value.tree) || y == x ? descend : skip;
     }
     if (!s_is_atomic_mode(y->mode) || !y->value.Long) return skip;
     s_replacement_block_reached(y->value.Long);

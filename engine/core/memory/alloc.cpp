@@ -142,6 +142,7 @@ void grow_array(T **&array, long old_n, long new_n, s_evaluator *ev) {
 // before the table is looked at).
 int replacement_depth = 0;
 bool replacement_noted = false;
+const void *replacement_lowest = nullptr, *replacement_highest = nullptr;  // the noted range
 std::unordered_map<const void *, bool> &replacement_blocks() {
   static std::unordered_map<const void *, bool> m;
   return m;
@@ -149,11 +150,13 @@ std::unordered_map<const void *, bool> &replacement_blocks() {
 inline void note_replacement_block(const void *data, long frame) {
   if (__builtin_expect(replacement_depth > 0, 0) && frame == S_FRAME_PERMANENT) {
     replacement_blocks().emplace(data, false);
+    if (!replacement_noted || data < replacement_lowest) replacement_lowest = data;
+    if (!replacement_noted || data > replacement_highest) replacement_highest = data;
     replacement_noted = true;
   }
 }
-inline void forget_replacement_block(const void *data) {
-  if (__builtin_expect(replacement_noted, 0)) replacement_blocks().erase(data);
+inline void forget_replacement_block(const void *data, long frame) {
+  if (__builtin_expect(replacement_noted, 0) && frame == S_FRAME_PERMANENT) replacement_blocks().erase(data);
 }
 
 void setup_storage(s_evaluator *ev) {
@@ -823,7 +826,7 @@ long free_block(void *data, s_evaluator *ev) {
 
 long free_arena(S_arena *a, s_evaluator *ev) {
   long frame = a->frame;
-  forget_replacement_block(reinterpret_cast<char *>(a) + ARENA_HEADER);
+  forget_replacement_block(reinterpret_cast<char *>(a) + ARENA_HEADER, frame);
   // The short way: a block of the current frame behind its current arena,
   // given back to the kept blocks.
   if (frame == ev->_cur_frame && a != ev->_cur_arena && a->next && a->size > 0 &&
@@ -1811,11 +1814,15 @@ void *s_fit_values_room(void *data, long n, long mode, s_evaluator *ev) {
 
 void s_replacement_storage(int on) { replacement_depth += on ? 1 : -1; }
 
-void s_replacement_block_reached(const void *data) {
+int s_replacement_blocks_noted(void) { return replacement_noted; }
+
+int s_replacement_block_reached(const void *data) {
+  if (!replacement_noted || data < replacement_lowest || data > replacement_highest) return 0;
   auto &m = replacement_blocks();
-  if (m.empty() || !data) return;
   auto it = m.find(data);
-  if (it != m.end()) it->second = true;
+  if (it == m.end()) return 0;
+  it->second = true;
+  return 1;
 }
 
 long s_take_replacement_blocks(void ***out) {

@@ -195,11 +195,14 @@ void *s_fit_values_room(void *data, long n, long mode, struct s_evaluator *ev);
  * are noted while s_replacement_storage(1) ... s_replacement_storage(0)
  * brackets it (nested brackets count); a noted block given back is
  * forgotten.  The commit marks the noted blocks that a value it copied
- * reaches; s_take_replacement_blocks hands over the marked ones that are
+ * reaches (s_replacement_block_reached answers whether the block was
+ * noted; s_replacement_blocks_noted whether any is noted at all);
+ * s_take_replacement_blocks hands over the marked ones that are
  * still live (n of them into *out, an array the caller frees with free)
  * and forgets every note. */
 void s_replacement_storage(int on);
-void s_replacement_block_reached(const void *data);
+int s_replacement_block_reached(const void *data);
+int s_replacement_blocks_noted(void);
 long s_take_replacement_blocks(void ***out);
 
 #ifdef __cplusplus
