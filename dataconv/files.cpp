@@ -774,7 +774,12 @@ DCV_API int DCV_TransferAllRecords(int h) {
     if (!t->fp.in_open || !t->fp.out_open) return -3;
     bool before = t->fp.transfer_failed;
     t->fp.transfer_failed = true;  // until the records are through
+    // A MAT-file to a MAT-file: the rows at hand in the reader's windows
+    // go a column at a time, the rest (the row that fills the windows
+    // again, and any row not all doubles) record by record.
+    const bool columns = t->fp.in_type == 29 && t->fp.wr_rec == wr_matlab_case;
     for (;;) {
+      if (columns) mlab_move_columns(t);
       int r = read_a_record(t);
       if (r == -1) break;
       if (r != 0) return -1;

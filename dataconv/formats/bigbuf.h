@@ -2,7 +2,9 @@
 // asks for large pages, so that tens of megabytes cost a few page faults.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -64,6 +66,69 @@ inline void keep_block(void *p, size_t n) {
   if (was) munmap(was, was_n);
 }
 
+// The large pages (2 MiB) that free blocks of the page allocator hold, from
+// the text of /proc/buddyinfo: each line "Node N, zone NAME c0 c1 ..." counts
+// the zone's free blocks of 2^k pages of `page` bytes; a block of order k at
+// or above a large page's holds 2^(k - order) of them.  The DMA zone is left
+// out (ordinary memory does not come from it).  -1 when the text names no
+// zone.
+inline long large_pages_in_buddyinfo(const char *text, size_t n, size_t page) {
+  int order = 0;
+  while (order < 30 && (page << order) < (size_t(2) << 20)) order++;
+  const char *p = text, *const end = text + n;
+  long pages = 0;
+  bool any = false;
+  while (p < end) {
+    const char *eol = static_cast<const char *>(memchr(p, '\n', static_cast<size_t>(end - p)));
+    if (!eol) eol = end;
+    const char *z = nullptr;
+    for (const char *q = p; q + 5 <= eol; q++)
+      if (memcmp(q, "zone ", 5) == 0) {
+        z = q + 5;
+        break;
+      }
+    if (z) {
+      while (z < eol && *z == ' ') z++;
+      const char *name = z;
+      while (z < eol && *z != ' ') z++;
+      const bool dma = z - name == 3 && memcmp(name, "DMA", 3) == 0;
+      any = true;
+      for (int k = 0; z < eol; k++) {
+        while (z < eol && *z == ' ') z++;
+        if (z == eol || *z < '0' || *z > '9') break;
+        long c = 0;
+        while (z < eol && *z >= '0' && *z <= '9') c = c < (1L << 40) ? c * 10 + (*z++ - '0') : (z++, c);
+        if (!dma && k >= order && k - order < 20) pages += c << (k - order);
+      }
+    }
+    p = eol + 1;
+  }
+  return any ? pages : -1;
+}
+
+// The file the census of free blocks is read from.
+inline const char *&buddyinfo_path() {
+  static const char *path = "/proc/buddyinfo";
+  return path;
+}
+
+// Whether `want` large pages can be had without the kernel first moving
+// pages about to free them (a fault of a large page then waits for the
+// compaction: milliseconds).  True when the census cannot be read, as if
+// it said yes.
+inline bool large_pages_free(size_t want) {
+  const int fd = open(buddyinfo_path(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
+  // The census comes whole in one read (a few hundred bytes a node); one
+  // longer than the buffer is counted as far as it goes.
+  char text[4096];
+  const ssize_t k = read(fd, text, sizeof text);
+  close(fd);
+  const size_t n = k > 0 ? static_cast<size_t>(k) : 0;
+  const long pages = large_pages_in_buddyinfo(text, n, static_cast<size_t>(sysconf(_SC_PAGESIZE)));
+  return pages < 0 || static_cast<size_t>(pages) >= want;
+}
+
 // A growing array of fixed-size words: a column gathered by a writer until
 // the file is laid out at the end, or a large block a reader keeps.  Past
 // 1 MiB it lives in its own mapping (the kept one when there is one), in
@@ -123,8 +188,10 @@ class gather {
     if (bytes >= kBig) {
       bytes = (bytes + kPage - 1) / kPage * kPage;
       void *q = MAP_FAILED;
+      size_t held = 0;   // the bytes at q's start whose pages were had already
       if (mapped_) {
         q = mremap(p_, cap_ * sizeof(T), bytes, MREMAP_MAYMOVE);
+        held = cap_ * sizeof(T);
       } else {
         // The kept mapping when it is a whole large page or more (grown to
         // the size asked for), else a new one.
@@ -133,12 +200,24 @@ class gather {
           if (had >= bytes) bytes = had;
           q = had == bytes ? k : mremap(k, had, bytes, MREMAP_MAYMOVE);
           if (q == MAP_FAILED) munmap(k, had);
+          held = had;
         }
-        if (q == MAP_FAILED) q = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (q == MAP_FAILED) {
+          q = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+          held = 0;
+        }
         if (q != MAP_FAILED && n_) memcpy(q, p_, n_ * sizeof(T));
       }
       if (q != MAP_FAILED) {
-        madvise(q, bytes, MADV_HUGEPAGE);
+        // Large pages for the fresh part only when the kernel has free
+        // blocks for them: without, each large-page fault would wait for
+        // the kernel to compact memory (about 2 ms a page), longer than the
+        // small pages' faults.  A grown mapping (whose new part would take
+        // the old part's advice) is told small pages then, the whole of it:
+        // a mapping split in two by advice could not be grown again.
+        const size_t fresh = bytes > held ? bytes - held : 0;
+        if (fresh == 0 || large_pages_free((fresh + kPage - 1) / kPage)) madvise(q, bytes, MADV_HUGEPAGE);
+        else if (held) madvise(q, bytes, MADV_NOHUGEPAGE);
         if (!mapped_) free(p_);
         p_ = static_cast<T *>(q), cap_ = bytes / sizeof(T), mapped_ = true;
         return true;

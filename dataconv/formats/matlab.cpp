@@ -1384,6 +1384,7 @@ struct mat_writer {
   // one set of the caches.
   static constexpr size_t kStride = kChunk + 8;
   std::vector<dict_var *> vars;
+  std::vector<size_t> pos;         // each variable's place in the dictionary
   gather<uint64_t> arena;
   std::vector<uint64_t *> block;   // each stream's words of the current block
   size_t streams = 0, fill = kChunk;
@@ -1407,7 +1408,8 @@ td_states<mat_writer> mwriters;
 int wr_matlab_hdr(td *t) {
   auto w = std::make_unique<mat_writer>();
   w->complex = t->complex_mode == 1;
-  for (dict_var *v = t->fp.dict; v; v = v->next) {
+  size_t at = 0;
+  for (dict_var *v = t->fp.dict; v; v = v->next, at++) {
     if (!v->selected) continue;
     if (v->stype == 1) {
       v->selected = 0;
@@ -1418,6 +1420,7 @@ int wr_matlab_hdr(td *t) {
       continue;
     }
     w->vars.push_back(v);
+    w->pos.push_back(at);
   }
   if (w->vars.empty()) {
     set_msg(t, "%s",
@@ -1479,6 +1482,70 @@ int wr_matlab_case(td *t) {
   w->fill++;
   w->rows++;
   return 0;
+}
+
+// A MAT-file converted to a MAT-file: the rows from the reader's next one
+// that every column holds as doubles at hand (its windows', up to the
+// first row whose window is still to be read) go from the windows into the
+// writer's blocks a column at a time, each value as the record would have
+// carried it (NaN, MATLAB's missing value, and the library's missing
+// number written as the missing NaN, any other as its bits); the record is
+// left as the last of those rows leaves it.  The rows moved (counted as
+// read and written); 0 when there are none, or when the transfer is not one
+// this serves: then the records go one by one.
+int64_t mlab_move_columns(td *t) {
+  auto &fp = t->fp;
+  if (fp.rd_rec != rd_matlab_data || fp.wr_rec != wr_matlab_case || !fp.rec) return 0;
+  mat_state *const s = state(t);
+  if (!s || s->row >= s->fast_end || s->fast.size() != s->src.size()) return 0;
+  mat_writer *const w = mwriters.get(t);
+  if (!w || w->complex || fp.has_compute || fp.where || opt_int(t, 65) || opt_int(t, 66)) return 0;
+  const int64_t first = s->row, end = s->fast_end;
+  // The writer's variables are the selected ones still, each with a column.
+  const size_t n = w->vars.size();
+  size_t selected = 0;
+  for (dict_var *v = fp.dict; v; v = v->next) selected += v->selected ? 1 : 0;
+  if (selected != n) return 0;
+  for (size_t k = 0; k < n; k++)
+    if (!w->vars[k]->selected || w->vars[k]->stype == 1 || w->pos[k] >= s->fast.size()) return 0;
+  static const uint64_t kMiss = 0xFFF8000000000000ULL;
+  uint64_t miss_bits;
+  memcpy(&miss_bits, &MISSING_VALUE, 8);
+  int64_t r = first;
+  while (r < end) {
+    if (w->fill == mat_writer::kChunk && !w->next_block()) break;   // the record's way tells it
+    const size_t m = static_cast<size_t>(std::min<int64_t>(end - r, static_cast<int64_t>(mat_writer::kChunk - w->fill)));
+    for (size_t k = 0; k < n; k++) {
+      const uint64_t *from = reinterpret_cast<const uint64_t *>(s->fast[w->pos[k]].base) + r;
+      uint64_t *to = w->block[k] + w->fill;
+      for (size_t i = 0; i < m; i++) {
+        const uint64_t u = from[i];
+        // NaN: every exponent bit set and some fraction bit.
+        const bool nan = (u & 0x7FFFFFFFFFFFFFFFULL) > 0x7FF0000000000000ULL;
+        to[i] = nan || u == miss_bits ? kMiss : u;
+      }
+    }
+    w->fill += m;
+    w->rows += static_cast<int64_t>(m);
+    r += static_cast<int64_t>(m);
+  }
+  const int64_t moved = r - first;
+  if (moved == 0) return 0;
+  // The record as the last row leaves it: each value missing or not as
+  // that row's, the slot of a missing one holding the last value before it.
+  for (size_t k = 0; k < n; k++) {
+    dict_var *const v = w->vars[k];
+    const uint64_t *col = reinterpret_cast<const uint64_t *>(s->fast[w->pos[k]].base);
+    int64_t i = r - 1;
+    while (i >= first && (col[i] & 0x7FFFFFFFFFFFFFFFULL) > 0x7FF0000000000000ULL) i--;
+    v->miss = i == r - 1 ? 0 : 1;
+    if (i >= first) memcpy(fp.rec + v->offset, &col[i], 8);
+  }
+  s->row = r;
+  fp.n_read += static_cast<double>(moved);
+  if (fp.mode == 1) fp.n_moved += static_cast<uint64_t>(moved);
+  fp.n_moved += static_cast<uint64_t>(moved);
+  return moved;
 }
 
 int close_matlab(td *t) {

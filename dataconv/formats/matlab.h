@@ -18,6 +18,8 @@ int mlab_clean_rd_storage(td *t);
 int wr_matlab_hdr(td *t);
 int wr_matlab_case(td *t);
 int close_matlab(td *t);
+// A MAT-file converted to one: the rows at hand moved a column at a time.
+int64_t mlab_move_columns(td *t);
 
 }  // namespace dcv
 

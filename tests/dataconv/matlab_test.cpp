@@ -2,11 +2,14 @@
 // version 5 dictionary, the records, and the release of the reader.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -366,3 +369,344 @@ TEST(MatFiles, KeptMappingServesReadersAndWritersInTurn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The flags of the mapping that holds address p, from /proc/self/smaps
+// ("hg" where large pages were asked for, "nh" where small ones were).
+std::string vm_flags_at(const void *p) {
+  FILE *f = fopen("/proc/self/smaps", "r");
+  if (!f) return "?";
+  const uintptr_t a = reinterpret_cast<uintptr_t>(p);
+  char line[512];
+  bool inside = false;
+  std::string flags = "?";
+  while (fgets(line, sizeof line, f)) {
+    unsigned long lo, hi;
+    char dash;
+    if (sscanf(line, "%lx%c%lx ", &lo, &dash, &hi) == 3 && dash == '-') {
+      inside = a >= lo && a < hi;
+      continue;
+    }
+    if (inside && strncmp(line, "VmFlags:", 8) == 0) {
+      flags = line + 8;
+      break;
+    }
+  }
+  fclose(f);
+  return flags;
+}
+
+bool has_flag(const std::string &flags, const char *f) { return (" " + flags + " ").find(std::string(" ") + f + " ") != std::string::npos; }
+
+void write_text(const std::string &path, const std::string &text) {
+  FILE *f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs(text.c_str(), f);
+  fclose(f);
+}
+
+// The kept mapping given back, so that the next large buffer maps anew.
+void drop_kept() {
+  size_t n = 0;
+  if (void *p = take_kept_block(0, &n)) munmap(p, n);
+}
+
+const char *const kBuddyPlenty =
+    "Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n"
+    "Node 0, zone    DMA32   1558    975    687    687    457    208    102     65     46     71    648 \n"
+    "Node 0, zone   Normal   7387   1523    755   1086    622    370    173     96     57      8    157 \n";
+const char *const kBuddyNone =
+    "Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n"
+    "Node 0, zone    DMA32   1558    975    687    687    457    208    102     65     46      0      0 \n"
+    "Node 0, zone   Normal   7387   1523    755   1086    622    370    173     96     57      0      0 \n";
+
+}  // namespace
+
+// The census of free blocks: large pages (2 MiB) counted from the orders at
+// or above a large page's (an order-10 block holds two), the DMA zone left
+// out, every node's zones added; a text naming no zone says nothing.
+TEST(MatFiles, FreeLargePagesCountedFromTheCensus) {
+  struct Case {
+    const char *text;
+    size_t page;
+    long pages;
+  } cases[] = {
+      {kBuddyPlenty, 4096, 71 + 2 * 648 + 8 + 2 * 157},
+      {kBuddyNone, 4096, 0},
+      {"Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n", 4096, 0},
+      {"Node 0, zone   Normal 1 1 1 1 1 1 1 1 1 5 1\nNode 1, zone   Normal 0 0 0 0 0 0 0 0 0 2 3\n", 4096, 5 + 2 + 2 + 6},
+      {"Node 0, zone   Normal 1 1 1 1 1 1 1 3 4", 16384, 3 + 8},   // order 7 is 2 MiB of 16 KiB pages
+      {"Node 0, zone  Movable\n", 4096, 0},
+      {"", 4096, -1},
+      {"nothing here\n", 4096, -1},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(large_pages_in_buddyinfo(c.text, strlen(c.text), c.page), c.pages) << c.text;
+}
+
+// A large buffer asks for large pages only when the census has free blocks
+// for them (else the fault waits while the kernel compacts memory), or when
+// it cannot be read; a buffer grown when there are none asks for small
+// pages, stays one mapping and grows again; the values kept across the
+// growth; and a MAT-file
+// written either way is the same file, byte for byte, as loadmat reads it.
+TEST(MatFiles, LargePagesAskedOnlyWhenFreeBlocksHoldThem) {
+  std::string dir = temp_dir();
+  const std::string plenty = dir + "/plenty", none = dir + "/none";
+  write_text(plenty, kBuddyPlenty);
+  write_text(none, kBuddyNone);
+  const char *const was = buddyinfo_path();
+  // Whether this kernel takes the advice at all (it refuses it when built
+  // without large pages): the mappings' flags are looked at only then.
+  bool advice = false;
+  if (void *q = mmap(nullptr, size_t(2) << 20, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      q != MAP_FAILED) {
+    advice = madvise(q, size_t(2) << 20, MADV_HUGEPAGE) == 0;
+    munmap(q, size_t(2) << 20);
+  }
+  struct Census {
+    std::string path;
+    bool large;
+  } census[] = {{plenty, true}, {none, false}, {dir + "/missing", true}};
+  for (const Census &c : census) {
+    buddyinfo_path() = c.path.c_str();
+    drop_kept();
+    gather<uint64_t> g;
+    uint64_t *p = g.resize_uninit((size_t(3) << 20) / 8);   // 3 MiB: a mapping of its own
+    ASSERT_NE(p, nullptr);
+    for (size_t k = 0; k < g.size(); k++) p[k] = k * 3;
+    std::string flags = vm_flags_at(p);
+    if (advice) {
+      EXPECT_EQ(has_flag(flags, "hg"), c.large) << c.path << ": " << flags;
+    }
+  }
+  // Grown from large pages into a census with none: the new part small.
+  {
+    buddyinfo_path() = plenty.c_str();
+    drop_kept();
+    gather<uint64_t> g;
+    ASSERT_NE(g.resize_uninit((size_t(2) << 20) / 8), nullptr);
+    for (size_t k = 0; k < g.size(); k++) g.data()[k] = k * 5 + 1;
+    buddyinfo_path() = none.c_str();
+    uint64_t *p = g.resize_uninit((size_t(9) << 20) / 8);
+    ASSERT_NE(p, nullptr);
+    if (advice) {
+      EXPECT_TRUE(has_flag(vm_flags_at(p + (size_t(6) << 20) / 8), "nh")) << vm_flags_at(p + (size_t(6) << 20) / 8);
+      EXPECT_EQ(vm_flags_at(p), vm_flags_at(p + (size_t(6) << 20) / 8));   // one mapping still
+    }
+    long bad = 0;
+    for (size_t k = 0; k < (size_t(2) << 20) / 8; k++) bad += p[k] != k * 5 + 1;
+    EXPECT_EQ(bad, 0);
+    for (size_t k = 0; k < g.size(); k++) p[k] = k;   // every page of it writable
+    // and back: grown again with free blocks, large pages asked for the whole
+    buddyinfo_path() = plenty.c_str();
+    p = g.resize_uninit((size_t(17) << 20) / 8);
+    ASSERT_NE(p, nullptr);
+    if (advice) {
+      EXPECT_TRUE(has_flag(vm_flags_at(p + (size_t(12) << 20) / 8), "hg"));
+    }
+    bad = 0;
+    for (size_t k = 0; k < (size_t(9) << 20) / 8; k++) bad += p[k] != k;
+    EXPECT_EQ(bad, 0);
+  }
+  // The writer with each census, from a fresh mapping: the same bytes.
+  std::vector<std::string> bytes;
+  for (const Census &c : census) {
+    buddyinfo_path() = c.path.c_str();
+    drop_kept();
+    const std::string out = dir + "/w.mat";
+    ASSERT_EQ(write_kept_values(out, 8, 30000, 2), "");
+    FILE *f = fopen(out.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    std::string b;
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) b.append(buf, n);
+    fclose(f);
+    bytes.push_back(b);
+    python("import sys, numpy as np, scipy.io as s; m = s.loadmat(sys.argv[1])['data']; i = np.arange(30000) + 2; "
+           "w = np.column_stack([((i * 7919 + j * 104729) % 1000003) / 1000.0 - 500 for j in range(8)]); "
+           "assert m.shape == w.shape, m.shape; assert np.array_equal(m, w)",
+           out);
+  }
+  EXPECT_EQ(bytes[0].size(), size_t(25 + 30000 * 8 * 8));
+  EXPECT_EQ(bytes[1], bytes[0]);
+  EXPECT_EQ(bytes[2], bytes[0]);
+  buddyinfo_path() = was;
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}
+
+namespace {
+
+std::string file_bytes(const std::string &path) {
+  std::string b;
+  FILE *f = fopen(path.c_str(), "rb");
+  if (!f) return "(none)";
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) b.append(buf, n);
+  fclose(f);
+  return b;
+}
+
+// What the record holds after a conversion's last record: per variable
+// whether it is missing and the bits of its slot.
+std::string record_state(int h, int nv) {
+  std::string out;
+  for (int k = 0; k < nv; k++) {
+    void *p = nullptr;
+    int type = 0;
+    const int miss = DCV_GetVarMissing(h, k);
+    uint64_t bits = 0;
+    if (DCV_GetVarDataExt(h, k, &p, nullptr, &type) >= 0 || p) {
+    }
+    td *t = get_handle_to_td(h);
+    dict_var *v = t->fp.dict;
+    for (int j = 0; v && j < k; j++) v = v->next;
+    if (v && v->stype != 1) memcpy(&bits, t->fp.rec + v->offset, 8);
+    out += std::to_string(miss) + ":" + std::to_string(bits) + " ";
+  }
+  return out;
+}
+
+// A MAT-file converted to a MAT-file record by record (the records' own
+// way): the output's bytes, and the record after the last one.
+std::string convert_by_records(const std::string &in, const std::string &out, std::string *rec, int *moved) {
+  int h = DCV_OpenEnvironment();
+  std::string err;
+  if (DCV_OpenInputFile(h, 29, in.c_str()) != 0) err = DCV_GetErrorMsg(h);
+  const int nv = err.empty() ? DCV_ReadDict(h) : 0;
+  if (err.empty() && nv < 1) err = DCV_GetErrorMsg(h);
+  DCV_SelectAllVars(h);
+  if (err.empty() && DCV_OpenOutFile(h, 29, out.c_str()) != 0) err = DCV_GetErrorMsg(h);
+  int r = 0;
+  while (err.empty() && (r = DCV_TransferOneRecord(h)) == 0) {
+  }
+  if (err.empty() && r != -1) err = DCV_GetErrorMsg(h);
+  *rec = record_state(h, nv);
+  *moved = static_cast<int>(DCV_GetCasesMoved(h));
+  if (DCV_CloseFiles(h) != 0 && err.empty()) err = DCV_GetErrorMsg(h);
+  DCV_CloseEnvironment(h);
+  return err;
+}
+
+// The same through the whole transfer (the rows at hand a column at a time).
+std::string convert_whole(const std::string &in, const std::string &out, std::string *rec, int *moved) {
+  int h = DCV_OpenEnvironment();
+  std::string err;
+  if (DCV_OpenInputFile(h, 29, in.c_str()) != 0) err = DCV_GetErrorMsg(h);
+  const int nv = err.empty() ? DCV_ReadDict(h) : 0;
+  if (err.empty() && nv < 1) err = DCV_GetErrorMsg(h);
+  DCV_SelectAllVars(h);
+  if (err.empty() && DCV_OpenOutFile(h, 29, out.c_str()) != 0) err = DCV_GetErrorMsg(h);
+  if (err.empty() && (*moved = DCV_TransferAllRecords(h)) < 0) err = DCV_GetErrorMsg(h);
+  *rec = record_state(h, nv);
+  if (DCV_CloseFiles(h) != 0 && err.empty()) err = DCV_GetErrorMsg(h);
+  DCV_CloseEnvironment(h);
+  return err;
+}
+
+}  // namespace
+
+// A MAT-file converted to a MAT-file: the rows whose doubles are at hand go
+// a column at a time; the file is the one the records' own way writes, byte
+// for byte, and the record after the last row the same (missing values of
+// every NaN pattern and the library's missing number written as the
+// missing NaN, a missing value's slot holding the value before it), for
+// plain, compressed, version 4 and byte-swapped inputs, at sizes about the
+// windows' and the writer's blocks' bounds; a data set with a text column
+// beside the numbers (the text left out) by records; loadmat reads each
+// output as the input's numbers; a file cut short after its dictionary, and
+// a full device, are errors with no output passed off as complete.
+TEST(MatFiles, ConvertedToMatFilesAColumnAtATime) {
+  std::string dir = temp_dir();
+  python("import sys, numpy as np, scipy.io as s\n"
+         "rng = np.random.default_rng(11)\n"
+         "for n in (1, 2049, 16385, 40000):\n"
+         "    i = np.arange(n)\n"
+         "    a = np.column_stack([((i * 7919 + j * 104729) % 1000003) / 1000.0 - 500 for j in range(5)])\n"
+         "    a[rng.random(a.shape) < 0.05] = np.nan\n"
+         "    a[-1, 0] = np.nan; a[:, 4] = np.nan; a[0, 1] = 2.0 ** 333; a[n // 2, 1] = 2.0 ** 333; a[-1, 2] = -0.0\n"
+         "    if n > 20: a[5, 2] = np.inf; a[6, 2] = -np.inf; a[-3:, 3] = np.nan\n"
+         "    b = a.view(np.uint64); b[0, 3] = 0x7FF0000000000001; b[-1, 1] = 0xFFF0000000000ABC\n"
+         "    d = sys.argv[1] + '/' + str(n)\n"
+         "    np.save(d + '.npy', a)\n"
+         "    s.savemat(d + 'p.mat', {'m': a}); s.savemat(d + 'z.mat', {'m': a}, do_compression=True)\n"
+         "    s.savemat(d + 'v4.mat', {'m': a}, format='4')\n"
+         "    s.savemat(d + 'be.mat', {'m': a.astype('>f8')})\n",
+         dir);
+  // A data set with a text column beside the numbers, made from a CSV file.
+  {
+    FILE *f = fopen((dir + "/t.csv").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("X1,S1,X2\n", f);
+    for (int i = 0; i < 3000; i++) fprintf(f, "%d.25,id%04d,%d\n", i, i, -i);
+    fclose(f);
+    const std::string cmd = std::string(DCVCONV) + " -x 56:" + dir + "/ds.mat 18 " + dir + "/t.csv > /dev/null";
+    ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
+  }
+  std::vector<std::string> inputs = {dir + "/ds.mat"};
+  for (const char *n : {"1", "2049", "16385", "40000"})
+    for (const char *kind : {"p", "z", "v4", "be"}) inputs.push_back(dir + "/" + n + kind + ".mat");
+  const std::string b = dir + "/b.mat";
+  std::string checks;   // each output beside the numbers it should hold, for loadmat
+  int seq = 0;
+  for (const std::string &in : inputs) {
+    const std::string a = dir + "/a" + std::to_string(seq++) + ".mat";
+    std::string rec_a, rec_b;
+    int moved_a = -5, moved_b = -5;
+    ASSERT_EQ(convert_whole(in, a, &rec_a, &moved_a), "") << in;
+    ASSERT_EQ(convert_by_records(in, b, &rec_b, &moved_b), "") << in;
+    EXPECT_EQ(moved_a, moved_b) << in;
+    EXPECT_EQ(rec_a, rec_b) << in;
+    const std::string bytes_a = file_bytes(a);
+    EXPECT_GT(bytes_a.size(), 25u) << in;
+    EXPECT_TRUE(bytes_a == file_bytes(b)) << in;
+    if (in == dir + "/ds.mat") {
+      checks += (checks.empty() ? "" : ",") + a + ":ds";
+      continue;
+    }
+    checks += (checks.empty() ? "" : ",") + a + ":" + in.substr(0, in.find_last_of('/') + 1) +
+              std::to_string(std::atol(in.substr(in.find_last_of('/') + 1).c_str())) + ".npy";
+  }
+  // Each output as loadmat reads it: the input's numbers, every missing
+  // one the missing NaN; the data set's two numeric columns.
+  python("import sys, numpy as np, scipy.io as s\n"
+         "for pair in sys.argv[1].split(','):\n"
+         "    out, want = pair.split(':')\n"
+         "    m = s.loadmat(out)['data']\n"
+         "    if want == 'ds':\n"
+         "        i = np.arange(3000); assert np.array_equal(m, np.column_stack([i + 0.25, -i])), m[:3]; continue\n"
+         "    w = np.load(want); w[w == 2.0 ** 333] = np.nan; assert m.shape == w.shape, (out, m.shape)\n"
+         "    assert np.array_equal(m, w, equal_nan=True), out\n"
+         "    assert (m.view(np.uint64)[np.isnan(m)] == 0xFFF8000000000000).all(), out\n"
+         "    assert np.array_equal(np.signbit(m) & ~np.isnan(m), np.signbit(w) & ~np.isnan(w)), out\n",
+         checks);
+  // Cut short after the dictionary, part way through the second column: a
+  // read error, and no output left.
+  {
+    python("import shutil, sys; shutil.copy(sys.argv[1] + '/40000p.mat', sys.argv[1] + '/cut.mat')", dir);
+    const std::string cut = dir + "/cut.mat", out = dir + "/cut_out.mat";
+    int h = DCV_OpenEnvironment();
+    ASSERT_EQ(DCV_OpenInputFile(h, 29, cut.c_str()), 0);
+    ASSERT_EQ(DCV_ReadDict(h), 5);
+    DCV_SelectAllVars(h);
+    ASSERT_EQ(DCV_OpenOutFile(h, 29, out.c_str()), 0);
+    ASSERT_EQ(truncate(cut.c_str(), 128 + 56 + 40000 * 8 + 30000 * 8 + 4), 0);
+    EXPECT_LT(DCV_TransferAllRecords(h), 0);
+    EXPECT_NE(std::string(DCV_GetErrorMsg(h)).find("read error"), std::string::npos) << DCV_GetErrorMsg(h);
+    DCV_CloseFiles(h);
+    DCV_CloseEnvironment(h);
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
+  }
+  // A full device: the error at the close, with the system's reason.
+  if (access("/dev/full", W_OK) == 0) {
+    int h = DCV_OpenEnvironment();
+    EXPECT_LT(DCV_TransferData(h, 29, (dir + "/40000p.mat").c_str(), 29, "/dev/full"), 0);
+    EXPECT_NE(std::string(DCV_GetErrorMsg(h)).find("No space left on device"), std::string::npos)
+        << DCV_GetErrorMsg(h);
+    DCV_CloseEnvironment(h);
+  }
+  EXPECT_EQ(system(("rm -rf " + dir).c_str()), 0);
+}

@@ -8,7 +8,9 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "stats/port/port.h"
@@ -251,7 +253,14 @@ void port::zbf_from_lts(const double *l, const f_int *n, const double *s, const 
   zbf_with(n, s, w, y, z, [&] { dl7ivm_(n, z, l, y); });
 }
 
-port::FirstSweep::FirstSweep(long n, const double *w) : ww(w, w + n), c1(n), s1(n), on1(n, 0), k(n - 2) {}
+void port::FirstSweep::reset(long n, const double *w) {
+  const size_t un = static_cast<size_t>(n);
+  ww.assign(w, w + n);
+  port::zeroed(c1, un);
+  port::zeroed(s1, un);
+  port::zeroed(on1, un);
+  k = n - 2;
+}
 
 void port::FirstSweep::step() {
   if (k < 0) return;
@@ -291,15 +300,27 @@ using port_quad::transpose4;
  * whole rows of R are rotated one rotation at a time. */
 namespace {
 
+/* The update's own work vectors (the second sweep's rotations, the signs,
+ * the group's columns, one column), kept for the thread's next update. */
+struct UpdateWork {
+  std::vector<double> c2, s2, sg, buf, col;
+  std::vector<char> on2;
+};
+
 /* dl7upd_ once its first sweep is found (nn >= 1). */
 inline __attribute__((always_inline)) void update_kernel(const double *l, double *lplus, long nn, const double *z,
-                                                         const port::FirstSweep &sweep) {
+                                                         const port::FirstSweep &sweep, UpdateWork &wk) {
   auto tri = [](long i) { return i * (i - 1) / 2; };
   const double *const c1 = sweep.c1.data(), *const s1 = sweep.s1.data();
   const char *const on1 = sweep.on1.data();
   const double w0 = sweep.ww[0];
-  std::vector<double> c2(nn), s2(nn), sg(nn);
-  std::vector<char> on2(nn, 0);
+  const size_t un = static_cast<size_t>(nn);
+  port::zeroed(wk.c2, un);
+  port::zeroed(wk.s2, un);
+  port::zeroed(wk.sg, un);
+  port::zeroed(wk.on2, un);
+  double *const c2 = wk.c2.data(), *const s2 = wk.s2.data(), *const sg = wk.sg.data();
+  char *const on2 = wk.on2.data();
   // Column j of R, 0-based: col[i] = R(i, j) for i <= j + 1.
   auto rot1 = [](double *col, long k, double c, double s) __attribute__((always_inline)) {
     double x = col[k], y = col[k + 1];
@@ -313,8 +334,10 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
   // those chains of products and sums.
   // Every row a group reads is written first (its rows 0..j+G in every
   // lane), so the buffer starts uninitialised.
-  const auto bufd = std::make_unique_for_overwrite<double[]>(static_cast<size_t>(16 * (nn + 1)));
-  double *const bp = bufd.get();
+  // The buffer starts on a cache line, so that no vector of a row of it
+  // (32 bytes at a multiple of 32 from the start) spans two lines.
+  if (wk.buf.size() < 16 * (un + 1) + 8) wk.buf.resize(16 * (un + 1) + 8);
+  double *const bp = reinterpret_cast<double *>((reinterpret_cast<uintptr_t>(wk.buf.data()) + 63) & ~uintptr_t{63});
   auto group = [&]<int H>(long j) __attribute__((always_inline)) {
     constexpr long G = 4 * H;
     auto B = [bp](long i, long r) -> double & { return bp[G * i + r]; };
@@ -476,33 +499,54 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
       for (long h = 0; h < H; h++) UPD_ST(j, h, y[h]);
     }
     // Then the rotations these columns define, each reaching the columns
-    // to its right.
-    for (long q = 0; q < G; q++) {
-      const long k = j + q;
-      if (k + 1 < nn) {
-        double x = B(k, q), y = B(k + 1, q);
-        if (y != 0) {
-          double h = std::hypot(x, y);
-          c2[k] = x / h;
-          s2[k] = y / h;
-          on2[k] = 1;
-          // Columns j + q.. of the group; the lanes before q are turned too
-          // (four at a time), but rows j + q and below of those columns are
-          // past their ends: nothing reads them again.
-          const double c = c2[k], s = s2[k], ns = -s;
-          const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
-          for (long h = q / 4; h < H; h++) {
-            quad4 a, b;
-            UPD_LD(a, k, h);
-            UPD_LD(b, k + 1, h);
-            const quad4 ta = cv * a + sv * b, tb = nsv * a + cv * b;
-            UPD_ST(k, h, ta);
-            UPD_ST(k + 1, h, tb);
+    // to its right: rotation q turns rows k = j + q and k + 1 of columns
+    // j + 4(q/4).. (the lanes before q are turned too, but rows j + q and
+    // below of those columns are past their ends: nothing reads them
+    // again).  Each rotation waits on the one before, through row k + 1:
+    // that row is carried to the next rotation in registers, and row k,
+    // final, is stored.
+    {
+      quad4 cur[H];
+#pragma GCC unroll 4
+      for (long h = 0; h < H; h++) UPD_LD(cur[h], j, h);
+      auto rotation = [&]<long Q>() __attribute__((always_inline)) {
+        constexpr long hq = Q / 4, lane = Q % 4;
+        const long k = j + Q;
+        if (k + 1 < nn) {
+          quad4 nxt[H];
+#pragma GCC unroll 4
+          for (long h = hq; h < H; h++) UPD_LD(nxt[h], k + 1, h);
+          const double x = cur[hq][lane], y = nxt[hq][lane];
+          if (y != 0) {
+            const double h = std::hypot(x, y);
+            const double c = x / h, s = y / h, ns = -s;
+            c2[k] = c;
+            s2[k] = s;
+            on2[k] = 1;
+            const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
+#pragma GCC unroll 4
+            for (long hh = hq; hh < H; hh++) {
+              const quad4 ta = cv * cur[hh] + sv * nxt[hh], tb = nsv * cur[hh] + cv * nxt[hh];
+              UPD_ST(k, hh, ta);
+              cur[hh] = ta;
+              nxt[hh] = tb;
+            }
+          } else {
+#pragma GCC unroll 4
+            for (long hh = hq; hh < H; hh++) UPD_ST(k, hh, cur[hh]);
           }
-          B(k + 1, q) = 0;
+          sg[k] = cur[hq][lane] < 0 ? -1.0 : 1.0;
+#pragma GCC unroll 4
+          for (long hh = hq; hh < H; hh++) cur[hh] = nxt[hh];
+        } else {
+#pragma GCC unroll 4
+          for (long hh = hq; hh < H; hh++) UPD_ST(k, hh, cur[hh]);
+          sg[k] = cur[hq][lane] < 0 ? -1.0 : 1.0;
         }
-      }
-      sg[k] = B(k, q) < 0 ? -1.0 : 1.0;
+      };
+      [&]<long... Q>(std::integer_sequence<long, Q...>) __attribute__((always_inline)) {
+        (rotation.template operator()<Q>(), ...);
+      }(std::make_integer_sequence<long, G>{});
     }
     for (long h = 0; h < H; h++) {
       double *p0 = lplus + tri(j + 4 * h + 1), *p1 = lplus + tri(j + 4 * h + 2), *p2 = lplus + tri(j + 4 * h + 3),
@@ -515,7 +559,7 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
         UPD_LD(c, i + 2, h);
         UPD_LD(d, i + 3, h);
         transpose4(a, b, c, d);
-        __builtin_memcpy(&sv, sg.data() + i, sizeof sv);
+        __builtin_memcpy(&sv, sg + i, sizeof sv);
         a = sv * a;
         b = sv * b;
         c = sv * c;
@@ -533,7 +577,8 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
 #undef UPD_LD
 #undef UPD_ST
   };
-  std::vector<double> col(static_cast<size_t>(nn + 1));
+  port::zeroed(wk.col, un + 1);
+  double *const col = wk.col.data();
   long j = 0;
   for (; j + 16 <= nn; j += 16) group.template operator()<4>(j);
   for (; j + 8 <= nn; j += 8) group.template operator()<2>(j);
@@ -547,16 +592,16 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
     }
     col[j + 1] = 0;
     for (long k = std::min(j, nn - 2); k >= 0; k--)
-      if (on1[k]) rot1(col.data(), k, c1[k], s1[k]);
+      if (on1[k]) rot1(col, k, c1[k], s1[k]);
     col[0] += w0 * uj;
     for (long k = 0; k < j; k++)
-      if (on2[k]) rot1(col.data(), k, c2[k], s2[k]);
+      if (on2[k]) rot1(col, k, c2[k], s2[k]);
     if (j + 1 < nn && col[j + 1] != 0) {
       double h = std::hypot(col[j], col[j + 1]);
       c2[j] = col[j] / h;
       s2[j] = col[j + 1] / h;
       on2[j] = 1;
-      rot1(col.data(), j, c2[j], s2[j]);
+      rot1(col, j, c2[j], s2[j]);
       col[j + 1] = 0;
     }
     sg[j] = col[j] < 0 ? -1.0 : 1.0;
@@ -566,18 +611,21 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
 }
 
 __attribute__((target("avx2"))) void update_avx2(const double *l, double *lplus, long nn, const double *z,
-                                                 const port::FirstSweep &sweep) {
-  update_kernel(l, lplus, nn, z, sweep);
+                                                 const port::FirstSweep &sweep, UpdateWork &wk) {
+  update_kernel(l, lplus, nn, z, sweep, wk);
 }
 __attribute__((target("avx"))) void update_avx(const double *l, double *lplus, long nn, const double *z,
-                                               const port::FirstSweep &sweep) {
-  update_kernel(l, lplus, nn, z, sweep);
+                                               const port::FirstSweep &sweep, UpdateWork &wk) {
+  update_kernel(l, lplus, nn, z, sweep, wk);
 }
-void update_sse2(const double *l, double *lplus, long nn, const double *z, const port::FirstSweep &sweep) {
-  update_kernel(l, lplus, nn, z, sweep);
+void update_sse2(const double *l, double *lplus, long nn, const double *z, const port::FirstSweep &sweep,
+                 UpdateWork &wk) {
+  update_kernel(l, lplus, nn, z, sweep, wk);
 }
 void update_after_sweep(const double *l, double *lplus, long nn, const double *z, const port::FirstSweep &sweep) {
-  port::pick_kernel(update_avx2, update_avx, update_sse2)(l, lplus, nn, z, sweep);
+  thread_local UpdateWork wk;
+  const port::KeptWork<UpdateWork> work_kept(wk, nn);
+  port::pick_kernel(update_avx2, update_avx, update_sse2)(l, lplus, nn, z, sweep, wk);
 }
 
 }  // namespace
@@ -589,7 +637,9 @@ void dl7upd_(double *beta, double *gamma, const double *l, double *lambda, doubl
   (void)lambda;
   const long nn = *n;
   if (nn < 1) return;
-  port::FirstSweep sweep(nn, w);
+  thread_local port::FirstSweep sweep;
+  const port::KeptWork<port::FirstSweep> work_kept(sweep, nn);
+  sweep.reset(nn, w);
   sweep.finish();
   update_after_sweep(l, lplus, nn, z, sweep);
 }
@@ -600,7 +650,9 @@ void port::zbf_and_update(double *l, const f_int *n, const double *s, const doub
     zbf_from_lts(l, n, s, w, y, z);
     return;
   }
-  FirstSweep sweep(nn, w);
+  thread_local FirstSweep sweep;
+  const KeptWork<FirstSweep> work_kept(sweep, nn);
+  sweep.reset(nn, w);
   zbf_with(n, s, w, y, z, [&] { ivm_beside(n, z, l, y, sweep); });
   sweep.finish();
   update_after_sweep(l, l, nn, z, sweep);

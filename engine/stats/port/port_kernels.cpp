@@ -605,18 +605,23 @@ void dl7itv_(const f_int *n, double *x, const double *l, const double *y) {
  * sums are built row by row of L (reading the packed triangle in storage
  * order), four rows at a time over the columns they share, with the same
  * additions in the same order as column by column. */
-static inline __attribute__((always_inline)) void tvm_kernel(const f_int *n, double *x, const double *l,
-                                                             const double *y) {
-  long nn = *n;
-  if (nn < 1) return;
-  std::vector<double> kept;
-  if (x == y) {
-    kept.assign(y, y + nn);
-    y = kept.data();
-  }
-  for (long i = 0; i < nn; i++) x[i] = 0;
+namespace {
+
+/* X = L' Y in steps of four rows of L (X must not be Y): start() clears
+ * X, block() adds the next four rows' multiples if four are left, finish()
+ * the rest.  The blocks must go in order; work on other arrays may come
+ * between them. */
+struct TvmRows {
+  long nn;
+  double *x;
+  const double *l, *y;
   long k = 1;
-  for (; k + 3 <= nn; k += 4) {
+  inline __attribute__((always_inline)) void start() {
+    for (long i = 0; i < nn; i++) x[i] = 0;
+    k = 1;
+  }
+  inline __attribute__((always_inline)) bool block() {
+    if (k + 3 > nn) return false;
     // Rows k..k+3 (1-based) share columns 0..k-1 (0-based).
     const double *r0 = l + tri(k), *r1 = l + tri(k + 1), *r2 = l + tri(k + 2), *r3 = l + tri(k + 3);
     const double a0 = y[k - 1], a1 = y[k], a2 = y[k + 1], a3 = y[k + 2];
@@ -639,8 +644,30 @@ static inline __attribute__((always_inline)) void tvm_kernel(const f_int *n, dou
     for (long j = m4; j < k + 1; j++) x[j] += r1[j] * a1;
     for (long j = m4; j < k + 2; j++) x[j] += r2[j] * a2;
     for (long j = m4; j < k + 3; j++) x[j] += r3[j] * a3;
+    k += 4;
+    return true;
   }
-  for (; k <= nn; k++) add_multiple(k, x, l + tri(k), y[k - 1]);
+  inline __attribute__((always_inline)) void finish() {
+    while (block()) {
+    }
+    for (; k <= nn; k++) add_multiple(k, x, l + tri(k), y[k - 1]);
+  }
+};
+
+}  // namespace
+
+static inline __attribute__((always_inline)) void tvm_kernel(const f_int *n, double *x, const double *l,
+                                                             const double *y) {
+  long nn = *n;
+  if (nn < 1) return;
+  std::vector<double> kept;
+  if (x == y) {
+    kept.assign(y, y + nn);
+    y = kept.data();
+  }
+  TvmRows rows{nn, x, l, y};
+  rows.start();
+  rows.finish();
 }
 __attribute__((target("avx2"))) static void tvm_kernel_avx2(const f_int *n, double *x, const double *l,
                                                             const double *y) {
@@ -653,6 +680,38 @@ __attribute__((target("avx"))) static void tvm_kernel_avx(const f_int *n, double
 static void tvm_kernel_sse2(const f_int *n, double *x, const double *l, const double *y) { tvm_kernel(n, x, l, y); }
 void dl7tvm_(const f_int *n, double *x, const double *l, const double *y) {
   port::pick_kernel(tvm_kernel_avx2, tvm_kernel_avx, tvm_kernel_sse2)(n, x, l, y);
+}
+
+/* dl7ivm_ and dl7tvm_ on one L in one pass: the product's rows are taken
+ * four at a time as the solve reaches them (every fourth row it solves),
+ * so that they are read while in the cache and their work runs beside the
+ * solve's chain of divisions.  Each keeps its own order of operations. */
+static inline __attribute__((always_inline)) void ivm_tvm_kernel(const f_int *n, double *x, const double *l,
+                                                                 const double *y, double *tx, const double *ty) {
+  const long nn = *n;
+  if (nn < 1) return;
+  TvmRows rows{nn, tx, l, ty};
+  rows.start();
+  long solved = 0;
+  forward_solve(n, x, l, y, [&]() __attribute__((always_inline)) {
+    if ((++solved & 3) == 0) rows.block();
+  });
+  rows.finish();
+}
+__attribute__((target("avx2"))) static void ivm_tvm_kernel_avx2(const f_int *n, double *x, const double *l,
+                                                                const double *y, double *tx, const double *ty) {
+  ivm_tvm_kernel(n, x, l, y, tx, ty);
+}
+__attribute__((target("avx"))) static void ivm_tvm_kernel_avx(const f_int *n, double *x, const double *l,
+                                                              const double *y, double *tx, const double *ty) {
+  ivm_tvm_kernel(n, x, l, y, tx, ty);
+}
+static void ivm_tvm_kernel_sse2(const f_int *n, double *x, const double *l, const double *y, double *tx,
+                                const double *ty) {
+  ivm_tvm_kernel(n, x, l, y, tx, ty);
+}
+void port::ivm_and_tvm(const f_int *n, double *x, const double *l, const double *y, double *tx, const double *ty) {
+  port::pick_kernel(ivm_tvm_kernel_avx2, ivm_tvm_kernel_avx, ivm_tvm_kernel_sse2)(n, x, l, y, tx, ty);
 }
 
 /* X = L Y (computed from the bottom so X and Y may share storage).  Eight

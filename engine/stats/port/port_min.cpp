@@ -99,7 +99,14 @@ f_int *permv(Run &r) {
 void hess_times_step(Run &r, double *out, double *lts = nullptr) {
   f_int *iv = r.iv, n = r.n;
   double *v = r.v, *step = at(v, IV(40));
-  std::vector<double> s(n), t(n);
+  struct Work {
+    std::vector<double> s, t;
+  };
+  thread_local Work wk;
+  const port::KeptWork<Work> work_kept(wk, n);
+  port::zeroed(wk.s, static_cast<size_t>(n));
+  port::zeroed(wk.t, static_cast<size_t>(n));
+  std::vector<double> &s = wk.s, &t = wk.t;
   if (!r.hess) {
     double *L = at(v, IV(42));
     if (r.b) {
@@ -198,7 +205,9 @@ void minimise(Run &r) {
       f_int ncold = IV(48), nc = n;
       if (!r.hess) {
         double *L = at(v, IV(42));
-        std::vector<double> w(n);
+        thread_local std::vector<double> w;
+        const port::KeptWork<std::vector<double>> work_kept(w, n);
+        port::zeroed(w, static_cast<size_t>(n));
         bool moved = false;
         for (f_int k = n; k >= 1; k--) {
           f_int j = pm[k - 1] - 1;
@@ -540,14 +549,21 @@ update: {
   if (!r.hess) {
     double *y = g0vec(r);
     for (f_int k = 0; k < n; k++) y[k] = r.g[k] - y[k];
+    struct Work {
+      std::vector<double> t, s, yy, w, z;
+    };
+    thread_local Work wk;
+    const port::KeptWork<Work> work_kept(wk, n);
     if (IV(29) == 3) {
       double *w = at(v, IV(41));
-      std::vector<double> t(n);
+      std::vector<double> &t = wk.t;
+      port::zeroed(t, static_cast<size_t>(n));
       for (f_int k = 0; k < n; k++) t[k] = (w[k] - y[k]) / d[k];
       if (dv2nrm_(&n, t.data()) <= V(1) * V(29) || dd7tpr_(&n, r.g, step) < V(4) * V(30)) V(16) = V(23);
     }
     double *L = at(v, IV(42));
-    std::vector<double> s(n), yy(n), w(n), z(n);
+    for (std::vector<double> *a : {&wk.s, &wk.yy, &wk.w, &wk.z}) port::zeroed(*a, static_cast<size_t>(n));
+    std::vector<double> &s = wk.s, &yy = wk.yy, &w = wk.w, &z = wk.z;
     if (r.b) {
       f_int *pm = permv(r);
       for (f_int k = 0; k < n; k++) {

@@ -338,8 +338,20 @@ void finish_bounded(long n, const f_int *perm, const std::vector<double> &s, con
 
 void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, const BoundBox &box, double *v,
                     double *step, const NewtonKept *kept) {
-  std::vector<double> s(n, 0.0), x(n), lo(n), hi(n), td(n), tg(n), dig(n), nwt(n), st(n), w(n), y(n);
-  std::vector<int> pinned(n, 0);
+  struct Work {
+    std::vector<double> s, x, lo, hi, td, tg, dig, nwt, st, w, y, gnat, hs;
+    std::vector<int> pinned;
+    std::vector<f_int> pv;
+  };
+  thread_local Work wk;
+  const KeptWork<Work> work_kept(wk, n);
+  const size_t un = static_cast<size_t>(n);
+  for (std::vector<double> *a : {&wk.s, &wk.x, &wk.lo, &wk.hi, &wk.td, &wk.tg, &wk.dig, &wk.nwt, &wk.st, &wk.w, &wk.y})
+    port::zeroed(*a, un);
+  port::zeroed(wk.pinned, un);
+  std::vector<double> &s = wk.s, &x = wk.x, &lo = wk.lo, &hi = wk.hi, &td = wk.td, &tg = wk.tg, &dig = wk.dig,
+                      &nwt = wk.nwt, &st = wk.st, &w = wk.w, &y = wk.y;
+  std::vector<int> &pinned = wk.pinned;
   for (long i = 0; i < n; i++) {
     long j = perm[i] - 1;
     x[i] = box.x0[j];
@@ -348,7 +360,8 @@ void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, c
     td[i] = box.d[j];
     tg[i] = g[j];
   }
-  std::vector<f_int> pv(perm, perm + n);
+  std::vector<f_int> &pv = wk.pv;
+  pv.assign(perm, perm + n);
   double vloc[60];
   for (int k = 0; k < 60; k++) vloc[k] = v[k];
   bool first = true;
@@ -376,14 +389,21 @@ void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, c
       nv = kept->nwt;
       lv = kept->ltdig;
     }
+    // With the driver's kept vectors L' D^-2 g has a place of its own (not
+    // W, which the Newton step's norm uses first), so its product can go
+    // in the solve's pass over L.
+    const bool together = first && kept;
     if (!(first && reuse)) {
-      dl7ivm_(&fnc, yv, l, tg.data());
+      if (together)
+        port::ivm_and_tvm(&fnc, yv, l, tg.data(), lv, dig.data());
+      else
+        dl7ivm_(&fnc, yv, l, tg.data());
       dl7itv_(&fnc, nv, l, yv);
     }
     double hred = 0.5 * dd7tpr_(&fnc, yv, yv);
     for (long i = 0; i < nc; i++) w[i] = td[i] * nv[i];
     double nwtnrm = dv2nrm_(&fnc, w.data());
-    if (!(first && reuse)) dl7tvm_(&fnc, lv, l, dig.data());
+    if (!(first && reuse) && !together) dl7tvm_(&fnc, lv, l, dig.data());
     vloc[0] = gnorm;
     vloc[2] = nwtnrm;
     vloc[5] = hred;
@@ -423,7 +443,8 @@ void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, c
     shift_to(pinned, k, nc);
     nc--;
     // The model gradient at the point reached: g + L L' s (perm order).
-    std::vector<double> gnat(n);
+    std::vector<double> &gnat = wk.gnat;
+    port::zeroed(gnat, un);
     for (long i = 0; i < n; i++) gnat[i] = g[pv[i] - 1];
     f_int fn = n;
     dl7tvm_(&fn, w.data(), l, s.data());
@@ -439,7 +460,8 @@ void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, c
   f_int fn = n;
   dl7tvm_(&fn, w.data(), l, s.data());
   dl7vml_(&fn, y.data(), l, w.data());
-  std::vector<double> hs(n);
+  std::vector<double> &hs = wk.hs;
+  port::zeroed(hs, un);
   for (long i = 0; i < n; i++) hs[perm[i] - 1] = y[i];
   finish_bounded(n, perm, s, pinned, box, g, hs, v, step);
 }

@@ -5,6 +5,7 @@
 #ifndef VOREL_STATS_PORT_PORT_STEPS_H
 #define VOREL_STATS_PORT_PORT_STEPS_H
 
+#include <cstddef>
 #include <vector>
 
 #include "core/s_types.h"
@@ -88,8 +89,10 @@ void zbf_from_lts(const double *l, const f_int *n, const double *s, const double
 struct FirstSweep {
   std::vector<double> ww, c1, s1;
   std::vector<char> on1;
-  long k;  // the next rotation; below 0 when all are found
-  FirstSweep(long n, const double *w);
+  long k = -1;  // the next rotation; below 0 when all are found
+  FirstSweep() = default;
+  FirstSweep(long n, const double *w) { reset(n, w); }
+  void reset(long n, const double *w);  // as newly made for n and w
   void step();
   void finish() {
     while (k >= 0) step();
@@ -98,6 +101,10 @@ struct FirstSweep {
 
 /* dl7ivm_ (X = L^-1 Y) taking one step of sweep after each row it solves. */
 void ivm_beside(const f_int *n, double *x, const double *l, const double *y, FirstSweep &sweep);
+
+/* dl7ivm_ (X = L^-1 Y) and dl7tvm_ (TX = L' TY) together, in one pass over
+ * L; the four arrays distinct.  The same results as the two calls. */
+void ivm_and_tvm(const f_int *n, double *x, const double *l, const double *y, double *tx, const double *ty);
 
 /* The BFGS update of the secant drivers in place: Z as dw7zbf_ finds it
  * from W = L' S (given) and Y, then L replaced by the factor dl7upd_ gives
@@ -117,6 +124,34 @@ long ratio_test(long nc, const std::vector<double> &x, const std::vector<double>
  * -1 lower, 1 upper) so that the driver's projection lands on it. */
 void finish_bounded(long n, const f_int *perm, const std::vector<double> &s, const std::vector<int> &pinned,
                     const BoundBox &box, const double *g, const std::vector<double> &hs, double *v, double *step);
+
+/* Work vectors a routine needs for the length of one call, kept in a
+ * per-thread set for its next call, so that an iteration allocates nothing
+ * (each vector is still set as a new one would be).  A routine holding a
+ * set calls nothing that takes the same set, so no set is in use twice;
+ * the set of a large problem is let go when the call ends. */
+template <class Set>
+class KeptWork {
+ public:
+  KeptWork(Set &set, long n) : set_(set), n_(n) {}
+  ~KeptWork() {
+    if (n_ > keep_up_to) set_ = Set{};
+  }
+  KeptWork(const KeptWork &) = delete;
+  KeptWork &operator=(const KeptWork &) = delete;
+  static constexpr long keep_up_to = 1024;
+
+ private:
+  Set &set_;
+  long n_;
+};
+
+/* a made n long and all zeros, as a new std::vector<T>(n) is. */
+template <class T>
+inline void zeroed(std::vector<T> &a, std::size_t n) {
+  a.resize(n);
+  if (n > 0) __builtin_memset(static_cast<void *>(a.data()), 0, n * sizeof(T));
+}
 
 /* Projects x onto the box. */
 void project(long n, const double *b, double *x);

@@ -2,8 +2,10 @@
 # or closed its connection, however little was written; the connection is
 # closed all the same, and nothing is told twice.
 # the session's descriptors open on the files written here (other descriptors
-# the session or its parent holds come and go, and are no concern of this)
-fds <- function() length(grep("/dev/full|lost\\.txt", readLines(pipe("ls -l /proc/$PPID/fd"))))
+# the session or its parent holds come and go, and are no concern of this:
+# the pipe's own descriptor may close while ls lists them, so its complaint
+# and status are dropped)
+fds <- function() length(grep("/dev/full|lost\\.txt", readLines(pipe("ls -l /proc/$PPID/fd 2>/dev/null || true"))))
 # the messages go to a file, shown at the end with their descriptor
 # numbers (which depend on what the session has open) left out
 m <- .Call("s_c_sink_ex", file("msg.txt"), 2, "w")

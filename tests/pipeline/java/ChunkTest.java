@@ -619,6 +619,94 @@ public class ChunkTest {
                      DQKObj.set_property(mid, "write.output.doubles", 0, 0, new double[2]));
     }
 
+    /** A String of the text made at run time: never the literal's object. */
+    static String madeAnew(String literal) {
+        String s = new StringBuilder(literal).toString();
+        assertNotSame(literal, s);
+        return s;
+    }
+
+    /**
+     * The per-chunk calls find their names by the String's identity with
+     * the literal first and by its text otherwise: names made at run time
+     * (of every per-chunk query and setting) answer and act as the
+     * literals do, chunk by chunk, and names that only look alike (another
+     * case, a space more, null) take the full call.  A middle node copies
+     * 10 rows in chunks of 3 from a source to a sink, asking and setting
+     * everything by names made anew, and compares the answers with the
+     * literals'; the first chunk is kept once (nothing released) and comes
+     * again.
+     */
+    @Test
+    public void perChunkNamesMadeAtRunTimeActAsTheLiterals() {
+        int rows = 10;
+        int[] made = {0};
+        double[] out = new double[3];
+        long src = node(n -> {
+            int k = Math.min(3, rows - made[0]);
+            for (int i = 0; i < 3; i++) out[i] = made[0] + i + 0.5;
+            set(n, madeAnew("write.output.doubles"), 0, 0, out);
+            set(n, madeAnew("chunk.output.release"), 0, k, null);
+            made[0] += k;
+            set(n, madeAnew("chunk.next.done"), made[0] == rows, null, null);
+        });
+        List<String> odd = new ArrayList<>();
+        List<Object> answers = new ArrayList<>();
+        boolean[] held = {false};
+        long mid = node(n -> {
+            String[] queries = {"chunk.input.rows", "chunk.output.rows", "chunk.input.last"};
+            for (String q : queries) {
+                Object literal = get(n, q, 0), fresh = get(n, madeAnew(q), 0);
+                answers.add(fresh);
+                if (!literal.equals(fresh) || literal.getClass() != fresh.getClass()) odd.add(q + ": " + literal + " / " + fresh);
+            }
+            for (String q : new String[] {"Chunk.input.rows", "chunk.input.rows ", null}) {
+                Object v = get(n, q, 0);
+                if (v instanceof Integer) odd.add(q + " answered " + v);
+            }
+            int k = (Integer) get(n, madeAnew("chunk.input.rows"), 0);
+            double[] x = new double[k];
+            set(n, madeAnew("read.input.doubles"), 0, 0, x);
+            if (!held[0]) {  // the first chunk kept: nothing released, it comes again
+                held[0] = true;
+                set(n, madeAnew("chunk.input.release"), 0, 0, null);
+                set(n, madeAnew("chunk.output.release"), 0, 0, null);
+                set(n, madeAnew("chunk.next.done"), false, null, null);
+                return;
+            }
+            for (int i = 0; i < k; i++) x[i] = -x[i];
+            set(n, madeAnew("write.output.doubles"), 0, 0, x);
+            set(n, madeAnew("chunk.input.release"), 0, k, null);
+            set(n, madeAnew("chunk.output.release"), 0, k, null);
+            set(n, madeAnew("chunk.next.done"), get(n, madeAnew("chunk.input.last"), 0), null, null);
+        });
+        List<Double> seen = new ArrayList<>();
+        long sink = node(n -> {
+            int m = (Integer) get(n, madeAnew("chunk.input.rows"), 0);
+            double[] x = new double[m];
+            set(n, madeAnew("read.input.doubles"), 0, 0, x);
+            for (double v : x) seen.add(v);
+            set(n, madeAnew("chunk.next.done"), get(n, madeAnew("chunk.input.last"), 0), null, null);
+        });
+        for (long t : new long[] {src, mid, sink}) set(t, "num.rows", 3, null, null);
+        long a = DQKObj.create_dqk_object(BUF), b = DQKObj.create_dqk_object(BUF);
+        for (long buf : new long[] {a, b}) {
+            set(buf, "num.rows", 5, null, null);
+            set(buf, "num.columns", 1, null, null);
+        }
+        link(src, 0, a);
+        link(mid, a, b);
+        link(sink, b, 0);
+        long pipe = run(new long[] {src, mid, sink}, new long[] {a, b});
+        assertEquals(new ArrayList<String>(), odd);
+        assertEquals(java.util.Arrays.asList(3, 3, false, 3, 3, false, 3, 3, false, 3, 3, false, 1, 3, true), answers);
+        List<Double> want = new ArrayList<>();
+        for (int i = 0; i < rows; i++) want.add(-(i + 0.5));
+        assertEquals(want, seen);
+        assertEquals("unknown.property.error.flag", DQKObj.set_property(a, madeAnew("chunk.next.done"), true, null, null));
+        destroy(pipe, src, mid, sink, a, b);
+    }
+
     @Test
     public void keptArraysOverChunksOfChangingSizes() {
         int[] sizes = {5, 1, 7, 3, 7, 2, 6, 4, 2};

@@ -197,6 +197,15 @@ TEST(PortKernelOrder, TriangleKernelsMatchThePlainLoopsBitForBit) {
         expect_bits(same, same_want, k.name, n);
         expect_bits(same, want, k.name, n);
       }
+      // The solve and the product L' TY in one pass give what the two
+      // kernels give, whichever of Y's leading entries are zero.
+      Case t = random_case(n, seed++, 0);
+      std::vector<double> x(n, 7.0), tx(n, -7.0), want_x(n), want_tx(n);  // no output read before written
+      port::ivm_and_tvm(&fn, x.data(), c.l.data(), c.y.data(), tx.data(), t.y.data());
+      plain_ivm(n, want_x.data(), c.l.data(), c.y.data());
+      plain_tvm(n, want_tx.data(), c.l.data(), t.y.data());
+      expect_bits(x, want_x, "ivm_and_tvm solve", n);
+      expect_bits(tx, want_tx, "ivm_and_tvm product", n);
     }
 }
 
@@ -570,6 +579,20 @@ TEST(PortKernelOrder, EachVersionMatchesThePlainLoopsWithSpecialValues) {
           std::vector<double> same = c.y;
           k.fast(&fn, same.data(), c.l.data(), same.data());
           expect_same(same, want, std::string(k.name) + " in place, " + where);
+        }
+        // The solve and the product in one pass, with special values in
+        // both right-hand sides.
+        {
+          SpecialDraw dt(seed++, shape);
+          std::vector<double> ty(n), x(n, NAN), tx(n, NAN), want_x(n), want_tx(n);
+          for (auto &e : ty) e = dt();
+          port::ivm_and_tvm(&fn, x.data(), c.l.data(), c.y.data(), tx.data(), ty.data());
+          plain_ivm(n, want_x.data(), c.l.data(), c.y.data());
+          plain_tvm(n, want_tx.data(), c.l.data(), ty.data());
+          expect_same(x, want_x, "ivm_and_tvm solve, " + where);
+          expect_same(tx, want_tx, "ivm_and_tvm product, " + where);
+          keep(x, "ivm_and_tvm solve, " + where);
+          keep(tx, "ivm_and_tvm product, " + where);
         }
         // The inner product and the scaled norm, on vectors with the
         // special values and on ones whose magnitudes grow, shrink (blocks

@@ -56,7 +56,23 @@ public class DQKObj {
     static final int SET_INPUT_RELEASE = 0, SET_OUTPUT_RELEASE = 1, SET_NEXT_DONE = 2, SET_READ_DOUBLES = 3,
                      SET_WRITE_DOUBLES = 4;
 
+    // The names are tested by identity first.  A name written as a literal
+    // is, wherever it is written, the one interned String of its text, so
+    // the test is a pointer compare.  Where the name is a constant (as in a
+    // transform's processChunk) the compiler settles it while compiling the
+    // caller, and get_property and set_property stay small enough to be
+    // compiled into their callers (a String switch made set_property too
+    // large for that): no call and no name comparison for them then, and no
+    // box for a query's answer that the caller unboxes.  Any other String of
+    // the same text is found by its text.
     static int chunkGet(String name) {
+        if (name == "chunk.input.rows") return GET_INPUT_ROWS;
+        if (name == "chunk.output.rows") return GET_OUTPUT_ROWS;
+        if (name == "chunk.input.last") return GET_INPUT_LAST;
+        return chunkGetByText(name);
+    }
+
+    static int chunkGetByText(String name) {
         if (name == null) return -1;
         switch (name) {
         case "chunk.input.rows": return GET_INPUT_ROWS;
@@ -67,6 +83,15 @@ public class DQKObj {
     }
 
     static int chunkSet(String name) {
+        if (name == "chunk.input.release") return SET_INPUT_RELEASE;
+        if (name == "chunk.output.release") return SET_OUTPUT_RELEASE;
+        if (name == "chunk.next.done") return SET_NEXT_DONE;
+        if (name == "read.input.doubles") return SET_READ_DOUBLES;
+        if (name == "write.output.doubles") return SET_WRITE_DOUBLES;
+        return chunkSetByText(name);
+    }
+
+    static int chunkSetByText(String name) {
         if (name == null) return -1;
         switch (name) {
         case "chunk.input.release": return SET_INPUT_RELEASE;
