@@ -156,7 +156,9 @@ inline void note_replacement_block(const void *data, long frame) {
   }
 }
 inline void forget_replacement_block(const void *data, long frame) {
-  if (__builtin_expect(replacement_noted, 0) && frame == S_FRAME_PERMANENT) replacement_blocks().erase(data);
+  if (__builtin_expect(replacement_noted, 0) && frame == S_FRAME_PERMANENT && data >= replacement_lowest &&
+      data <= replacement_highest)
+    replacement_blocks().erase(data);
 }
 
 void setup_storage(s_evaluator *ev) {
@@ -674,7 +676,6 @@ inline __attribute__((always_inline)) char *kept_block(long bytes, int why, s_ev
   a->next = cur;
   if (cur->prev) cur->prev->next = a;
   cur->prev = a;
-  note_replacement_block(data, ev->_cur_frame);
   return data;
 }
 

@@ -191,8 +191,9 @@ void *s_fit_values_room(void *data, long n, long mode, struct s_evaluator *ev);
  * A replacement whose target is one of the session's kept objects works in
  * the permanent storage (the target must never refer to younger storage),
  * yet the value it builds is frame 1's until the task's end, when the
- * session's commit makes the kept copy of it.  The data blocks it made there
- * are noted while s_replacement_storage(1) ... s_replacement_storage(0)
+ * session's commit makes the kept copy of it.  The data blocks of their own
+ * it made there (not the small ones taken from the kept blocks, which the
+ * allocation's quick way hands out unchecked) are noted while s_replacement_storage(1) ... s_replacement_storage(0)
  * brackets it (nested brackets count); a noted block given back is
  * forgotten.  The commit marks the noted blocks that a value it copied
  * reaches (s_replacement_block_reached answers whether the block was
