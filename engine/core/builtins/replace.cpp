@@ -40,6 +40,18 @@ struct frame_switch {
   }
 };
 
+// Notes the blocks a top-level replacement makes in the permanent storage
+// for the session's commit (see s_replacement_storage).
+struct replacement_notes {
+  bool on;
+  explicit replacement_notes(bool o) : on(o) {
+    if (on) s_replacement_storage(1);
+  }
+  ~replacement_notes() {
+    if (on) s_replacement_storage(0);
+  }
+};
+
 // The names of a value as a character vector, or null.
 s_object *value_names(s_object *v) {
   s_object *nm = get_names(v);
@@ -468,6 +480,7 @@ s_object *S_replace(s_object *call, s_object *args, s_evaluator *ev) {
     if (f != S_FRAME_NOT_KNOWN && f != S_FRAME_NULL_POINTER && f > S_MOVE_MARK_LIMIT) alloc_frame = f;
   }
   frame_switch in_frame(alloc_frame, ev);
+  replacement_notes notes(alloc_frame == S_FRAME_PERMANENT && in_frame.old <= 1);
   // A NULL target may be the engine's one shared NULL object (names(x) of
   // a vector without names, held in a replacement's ".A" variable): the
   // replacement grows a fresh header, never the shared one.
