@@ -21,6 +21,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import xml.etree.ElementTree as ET
 
 import openpyxl
 import pandas as pd
@@ -122,6 +123,22 @@ with tempfile.TemporaryDirectory() as d:
     convert(38, 'o.sas7bdat')
     check('SAS 7 data set (pandas)', list(pd.read_sas(p('o.sas7bdat'), encoding='utf-8').iloc[:, 1]), TEXTS)
 
+    # --- SPSS portable file: pspp reads the texts; a line break is a space
+    messages = convert(13, 'o.por')
+    r = subprocess.run(['pspp-convert', p('o.por'), p('por.csv')], capture_output=True, text=True)
+    check('pspp reads the portable file', (r.returncode, r.stderr), (0, ''))
+    if r.returncode:
+        open(p('por.csv'), 'w').write('id,s\n' + '0,\n' * len(TEXTS))
+    # (the portable character set holds printable ASCII only: pspp reads a
+    # text up to a tab or a non-ASCII character, which the writer says; and
+    # pspp reads the table's "#" as "$", so those texts are left out here)
+    in_set = [k for k, t in enumerate(TEXTS) if all(' ' <= c < '\x7f' or c in '\r\n' for c in t) and '#' not in t]
+    por = list(pd.read_csv(p('por.csv'), dtype=str, keep_default_na=False).iloc[:, 1])
+    check('SPSS portable file (pspp)', [por[k].rstrip() for k in in_set], [flat(TEXTS[k]).rstrip() for k in in_set])
+    check('portable character set warning', sum("portable file's character set lacks" in m for m in messages), 1)
+    check('portable data line-break warnings',
+          sum('holds a line break, written as a space in the portable file' in m for m in messages), len(BREAKS))
+
     # --- fixed-column text: one line a record, every record its full length,
     # the fields in their columns; a line break inside a field is a space
     messages = convert(19, 'o.txt')
@@ -143,6 +160,90 @@ with tempfile.TemporaryDirectory() as d:
     check('pspp data', [s.rstrip() for s in back['s']], [flat(t).rstrip() for t in TEXTS])
     check('no command of a text ran', sorted(os.listdir(p('spss'))), ['listing.txt', 'o.csv', 'o.dat', 'o.sav', 'o.sps'])
     check('nothing written beside', sorted(glob.glob(p('*pwned*')) + glob.glob(p('PWNED*'))), [])
+
+    # --- Triple-S: the definition is XML that parses, the comma-separated
+    # data hold the texts; a line break is a space there, with a warning
+    messages = convert(57, 'o.sss')
+    ET.parse(p('o.sss'))
+    asc = pd.read_csv(p('o.asc'), header=None, dtype=str, keep_default_na=False)
+    check('Triple-S data', list(asc[1]), [flat(t) for t in TEXTS])
+    check('Triple-S line-break warning',
+          sum('holds a line break, written as a space in the Triple-S data' in m for m in messages), len(BREAKS))
+
+    # --- MineSet: the texts come back from the data file; a name holding a
+    # grave accent (the schema's quote) is written with "_", and said
+    convert(34, 'o.schema')
+    names, rows, lines = dcvlib.records(DCVCONV, 34, p('o.schema'))
+    check('MineSet texts', [r[1][1] for r in rows], TEXTS)
+    with open(p('n.csv'), 'w') as f:
+        f.write('a`b,c\\,d;e\n1,2,3\n')
+    moved, messages, error = dcvlib.convert(lib, 18, p('n.csv'), 34, p('n.schema'))
+    names, rows, lines = dcvlib.records(DCVCONV, 34, p('n.schema'))
+    # (the listing writes a backslash in a name as two)
+    check('MineSet names', (names, [t for _, t in rows[0]]), (['a_b', 'c' + '\\' * 2, 'd;e'], ['1', '2', '3']))
+    check('MineSet name warning', [m for m in messages if 'MineSet' in m],
+          ['Warning: variable name a`b cannot be written in a MineSet schema; it is written as a_b'])
+
+    # --- labels: pspp writes a system file whose variable, value and file
+    # labels hold the specials; the SPSS program and system and portable
+    # files we write from it give pspp the same labels (line breaks in a
+    # program's labels are spaces, as the program's strings cannot hold them)
+    LABELS = {'x': 'lab "q" \'sq\' <b>&amp; ]]> ; run; END DATA.', 's': '* comment . x%y\\',
+              'z': 'a\n*/ SAVE OUTFILE=\'p.sav\'\r\n. END DATA.'}
+    VLABELS = [('1', 'one " HOST touch PWNED'), ('2', '</table><script>'), ('3', 'grün 日本\nEND DATA.')]
+    SLABELS = [('a', "it's; SAVE OUTFILE=\"pwned.sav\"."), ('b', '%macro &x \\')]
+    hexq = lambda t: "X'%s'" % t.encode('utf-8').hex().upper()
+    os.mkdir(p('lab'))
+    with open(p('lab/mk.sps'), 'w', encoding='utf-8') as f:
+        f.write('DATA LIST LIST /x (F8.0) s (A8) z (F8.0).\nBEGIN DATA\n1 "a" 1\n2 "b" 2\n3 "a" 3\nEND DATA.\n')
+        f.write('VARIABLE LABELS %s.\n' % ' /'.join('%s %s' % (k, hexq(v)) for k, v in LABELS.items()))
+        f.write('VALUE LABELS x %s.\n' % ' '.join('%s %s' % (k, hexq(v)) for k, v in VLABELS))
+        f.write('VALUE LABELS s %s.\n' % ' '.join('%s %s' % (hexq(k), hexq(v)) for k, v in SLABELS))
+        f.write("SAVE OUTFILE='in.sav'.\n")
+    subprocess.run(['pspp', '-o', p('lab/mk.txt'), p('lab/mk.sps')], check=True, capture_output=True, cwd=p('lab'))
+
+    def dictionary(get):
+        """pspp's variable labels and value labels of a file it opens."""
+        with open(p('lab/show.sps'), 'w') as f:
+            f.write(get + '\nDISPLAY DICTIONARY.\n')
+        r = subprocess.run(['pspp', '-o', p('lab/show.csv'), p('lab/show.sps')], capture_output=True, text=True,
+                           cwd=p('lab'))
+        if r.returncode != 0:
+            failures.append('pspp cannot read the file (%s): %s' % (get, r.stdout + r.stderr))
+            return {}, []
+        tables = open(p('lab/show.csv'), encoding='utf-8', newline='').read().split('Table: ')
+        var = list(csv.reader(tables[1].splitlines(True)[1:]))
+        val = list(csv.reader(tables[2].splitlines(True)[1:]))
+        return ({r[0]: r[2] for r in var[1:] if r}, [(r[1], r[2]) for r in val[1:] if r])
+
+    want_vars, want_vals = dictionary("GET FILE='in.sav'.")
+    check('pspp wrote the labels', (want_vars, want_vals),
+          (LABELS, VLABELS + SLABELS))
+    # a portable file's labels are in upper case (the format's own rule, for
+    # the ASCII letters)
+    upper = lambda t: ''.join(c.upper() if c < '\x80' else c for c in flat(t))
+    for code, out, get, fix in ((22, 'o.sav', "GET FILE='o.sav'.", lambda t: t),
+                                (13, 'o.por', "IMPORT FILE='o.por'.", upper),
+                                (39, 'o.sps', None, flat)):
+        moved, messages, error = dcvlib.convert(lib, 22, p('lab/in.sav'), code, p('lab/' + out))
+        check('code %d labels moved' % code, (moved, error), (3, ''))
+        if get is None:
+            r = subprocess.run(['pspp', '-o', p('lab/run.txt'), p('lab/' + out)], capture_output=True, cwd=p('lab'))
+            check('pspp ran the labelled program', r.returncode, 0)
+            get = "GET FILE='o.sav'."
+        got_vars, got_vals = dictionary(get)
+        if code == 13:
+            # names and labels in upper case, the format's rule; numbers as
+            # pspp shows them; the label with non-ASCII text is cut by pspp
+            got_vars = {k.lower(): v for k, v in got_vars.items()}
+            got_vals = [('%g' % float(k) if k[0].isdigit() else k, v) for k, v in got_vals if k != '3.00']
+        check('code %d variable labels' % code, got_vars, {k: fix(v) for k, v in LABELS.items()})
+        check('code %d value labels' % code, got_vals,
+              [(k, fix(v)) for k, v in VLABELS + SLABELS if code != 13 or k != '3'])
+        if code == 13:
+            check('portable line-break warnings', sum('written as a space in the portable file' in m for m in messages),
+                  2)
+    check('no command of a label ran', sorted(glob.glob(p('lab/*pwned*')) + glob.glob(p('lab/p.sav'))), [])
 
 for f in failures:
     print('FAIL', f)
