@@ -115,6 +115,27 @@ with tempfile.TemporaryDirectory() as d:
     sh = xlrd.open_workbook(p('o.xls')).sheet_by_index(0)
     check('XLS cells (xlrd)', [sh.cell_value(k, 1) for k in range(1, sh.nrows)], TEXTS)
 
+    # --- BIFF2 and Stata files name no encoding: xlrd and pandas read the
+    # ASCII texts as written, and a non-ASCII text is said once
+    ascii_texts = [t for t in TEXTS if t.isascii()]
+    with open(p('ascii.csv'), 'w', newline='', encoding='utf-8') as f:
+        w = csv.writer(f)
+        w.writerow(['id', 's'])
+        for k, t in enumerate(ascii_texts):
+            w.writerow([k + 1, t])
+    def biff2_cells(f):
+        with open(os.devnull, 'w') as quiet:  # xlrd's note that the file names no code page
+            sheet = xlrd.open_workbook(f, logfile=quiet).sheet_by_index(0)
+        return [sheet.cell_value(k, 1) for k in range(1, sheet.nrows)]
+
+    for code, out, read in ((7, 'o2.xls', biff2_cells),
+                            (14, 'o.dta', lambda f: list(pd.read_stata(f).iloc[:, 1]))):
+        moved, messages, error = dcvlib.convert(lib, 18, p('ascii.csv'), code, p(out))
+        check('code %d ASCII texts' % code, (moved, error, read(p(out))), (len(ascii_texts), '', ascii_texts))
+        check('code %d says nothing of ASCII texts' % code, [m for m in messages if 'non-ASCII' in m], [])
+        messages = convert(code, out)
+        check('code %d says non-ASCII text once' % code, sum('non-ASCII' in m for m in messages), 1)
+
     # --- SPSS system, Stata, SAS transport and SAS 7 files
     convert(22, 'o.sav')
     subprocess.run(['readstat', p('o.sav'), p('sav.csv')], check=True, capture_output=True)
