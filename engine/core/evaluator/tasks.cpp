@@ -769,16 +769,14 @@ bool typed_reader(void *data, std::string &line) {
   typed_input *t = static_cast<typed_input *>(data);
   if (t->done) return false;
   line.clear();
-  char buf[4096];
   S_newio_initialize();
   // an interrupt that came while the prompt was written is not waited on
+  bool nul = false;
   for (;;) {
     if (SignalPending && line.empty()) break;
-    char *r = S_newio_stdin ? S_newio_fgets(buf, sizeof buf, S_newio_stdin) : std::fgets(buf, sizeof buf, stdin);
-    if (!r) break;
-    line += buf;
-    if (!line.empty() && line.back() == '\n') break;
+    if (stdin_line_piece(line, nul) != 0) break;
   }
+  if (nul) stdin_warn_nul();
   if (line.empty() && SignalPending) {
     // The wait for input was cut short by a signal (Ctrl-C at a prompt),
     // not by the end of input: it is reported at once, and what was typed
