@@ -110,6 +110,19 @@ with tempfile.TemporaryDirectory() as d:
         # LibreOffice takes a cell's CR LF as one line feed
         check('XLSX cells (LibreOffice)', list(lo.iloc[:, 1]), [t.replace('\r\n', '\n') for t in TEXTS])
 
+    # --- Lotus worksheet: LibreOffice reads the printable ASCII texts as
+    # written; a label cannot hold a line break, a tab or non-ASCII text,
+    # and the first such text is said
+    messages = convert(0, 'o.wk1')
+    check('Lotus charset warning', sum("Lotus worksheet's labels cannot hold" in m for m in messages), 1)
+    if shutil.which('soffice'):
+        subprocess.run(['soffice', '-env:UserInstallation=file://' + p('lo'), '--headless', '--convert-to',
+                        'csv:Text - txt - csv (StarCalc):44,34,76', '--outdir', p('lo'), p('o.wk1')],
+                       capture_output=True, timeout=120)
+        lotus = list(pd.read_csv(p('lo/o.csv'), dtype=str, keep_default_na=False).iloc[:, 1])
+        printable = [k for k, t in enumerate(TEXTS) if all(' ' <= c < '\x7f' for c in t)]
+        check('Lotus cells (LibreOffice)', [lotus[k] for k in printable], [TEXTS[k] for k in printable])
+
     # --- XLS (BIFF8): xlrd
     convert(48, 'o.xls')
     sh = xlrd.open_workbook(p('o.xls')).sheet_by_index(0)
@@ -169,6 +182,16 @@ with tempfile.TemporaryDirectory() as d:
     check('fixed fields', [l[6:].decode('utf-8').rstrip() for l in lines[:-1]], [flat(t).rstrip() for t in TEXTS])
     check('fixed line-break warning',
           sum('holds a line break, written as a space in its fixed columns' in m for m in messages), len(BREAKS))
+
+    # --- Epi Info: the records after the two field lines are fixed columns too
+    messages = convert(32, 'o.rec')
+    lines = open(p('o.rec'), 'rb').read().split(b'\r\n')[3:-1]
+    check('Epi Info records', (len(lines), sorted({len(l) for l in lines})), (len(TEXTS), [len(lines[0])]))
+    check('Epi Info fields', [l[6:-1].decode('utf-8').rstrip() for l in lines], [flat(t).rstrip() for t in TEXTS])
+    check('Epi Info line-break warning',
+          sum('holds a line break, written as a space in its fixed columns' in m for m in messages), len(BREAKS))
+    names, rows, _ = dcvlib.records(DCVCONV, 32, p('o.rec'))
+    check('Epi Info read back', [r[1][1].rstrip() for r in rows], [flat(t).rstrip() for t in TEXTS])
 
     # --- SPSS program with fixed data, run by pspp: the data it defines hold
     # the texts, and no command of a text ran
