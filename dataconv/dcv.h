@@ -743,6 +743,7 @@ int write_fixed(td *t);
 int alloc_out_ascii(td *t);
 void check_dbtypes(td *t, int stype, int *width, int *dec);
 int wr_fixed_dat(td *t, int dbase);
+void put_fixed_text(td *t, dict_var *v, char *field, const char *s, size_t n);
 int format_date(td *t, double value, char *out, size_t room);
 int to_print(int c);
 

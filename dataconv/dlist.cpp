@@ -965,7 +965,7 @@ int write_gfixed(td *t) {
     } else if (v->stype == 1) {
       text = fp.rec + v->offset;
       if (text.size() > w) text.resize(w);
-      memcpy(field, text.data(), text.size());
+      put_fixed_text(t, v, field, text.data(), text.size());
       continue;
     } else {
       double d = get_double(fp.rec + v->offset);

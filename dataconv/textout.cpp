@@ -841,6 +841,24 @@ void put_numb(td *t, dict_var *v, double x, int dbase) {
 
 }  // namespace
 
+// Copies a string into its columns of a line of fixed-column text.  A line
+// feed or carriage return there would end the record early and shift every
+// later field, so each is written as a space, with a warning.
+void put_fixed_text(td *t, dict_var *v, char *field, const char *s, size_t n) {
+  bool broke = false;
+  for (size_t i = 0; i < n; i++) {
+    char c = s[i];
+    if (c == '\n' || c == '\r') c = ' ', broke = true;
+    field[i] = c;
+  }
+  if (broke) {
+    char m[400];
+    snprintf(m, sizeof m, "Warning: a value of variable %s holds a line break, written as a space in its fixed columns",
+             v->name);
+    info_msg(t, 0xffffff0u, "", m);
+  }
+}
+
 int wr_fixed_dat(td *t, int dbase) {
   auto &fp = t->fp;
   memset(fp.out_rec, ' ', static_cast<size_t>(fp.out_reclen));
@@ -853,7 +871,8 @@ int wr_fixed_dat(td *t, int dbase) {
     } else if (v->stype == 1) {
       const char *s = slot_str(t, v);
       size_t n = strnlen(s, static_cast<size_t>(w));
-      memcpy(field, s, n);
+      if (dbase) memcpy(field, s, n);
+      else put_fixed_text(t, v, field, s, n);
     } else {
       double d = slot_num(t, v);
       std::string s;

@@ -80,10 +80,12 @@ def engine(build, text, timeout=TIMEOUT):
     d = tempfile.mkdtemp(prefix="r", dir=OUT + "/run")
     os.mkdir(d + "/.Data")
     env = dict(os.environ, SHOME=build + "/shome", HOME=d,
-               ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=%d"
-               % (VMEM_KB // 1024))
+               ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=%d:"
+               "hard_rss_limit_mb=%d" % (VMEM_KB // 1024, VMEM_KB // 1024))
     # The address-checked build reserves far more address space than any
-    # limit of `ulimit -v`: its allocator's own limit stands in for it.
+    # limit of `ulimit -v`: its allocator's limits stand in for it (a single
+    # allocation, and the whole process's resident memory, so that many
+    # allocations each under the first cannot take the machine's memory).
     limit = "" if ASAN else "ulimit -v %d; " % VMEM_KB
     cmd = ["bash", "-c", limit + "exec %s/Vorel" % build]
     try:

@@ -291,7 +291,7 @@ int wr_epi_rec(td *t) {
     char text[512];
     if (v->stype == 1) {
       size_t n = strnlen(slot, static_cast<size_t>(w));
-      memcpy(f, slot, n);
+      put_fixed_text(t, v, f, slot, n);
       continue;
     }
     double d;

@@ -213,7 +213,21 @@ int wr_mineset_schema(td *t) {
   auto &fp = t->fp;
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
-    for (char *c = v->name; *c; c++) *c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+    // The schema quotes a name between grave accents and has no escape for
+    // one inside it, nor a way to hold a control character: each becomes "_".
+    std::string given = v->name;
+    bool changed = false;
+    for (char *c = v->name; *c; c++) {
+      unsigned char u = static_cast<unsigned char>(*c);
+      if (u == '`' || u < 0x20) *c = '_', changed = true;
+      else *c = static_cast<char>(tolower(u));
+    }
+    if (changed) {
+      char m[700];
+      snprintf(m, sizeof m, "Warning: variable name %s cannot be written in a MineSet schema; it is written as %s",
+               given.c_str(), v->name);
+      info_msg(t, 0xffffff0u, "", m);
+    }
   }
   if (zap_dups(t, 255) != 0) Put_err(t, "Cannot make the variable names unique", nullptr);
   std::string base = base_name(t->out_path);

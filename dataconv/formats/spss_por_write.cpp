@@ -14,6 +14,7 @@ namespace {
 
 struct por_wstate {
   int col;  // characters on the current line
+  bool said_charset;  // the warning of characters outside the set given
 };
 
 por_wstate *wstate(td *t) { return static_cast<por_wstate *>(t->fp.fmt_wstate); }
@@ -49,9 +50,37 @@ void wthint(td *t, int64_t n) {
   wcard(t, '/');
 }
 
-void wstring(td *t, const std::string &s, bool upper) {
+// A string: its length, then its characters.  A line feed or carriage
+// return in a label or value would end the 80-column line early, after
+// which readers take the padding for the file's text, so each is written
+// as a space, with a warning naming the variable it belongs to.
+void wstring(td *t, const std::string &s, bool upper, const char *owner = nullptr) {
   wthint(t, static_cast<int64_t>(s.size()));
-  for (char c : s) wcard(t, upper ? toupper(static_cast<unsigned char>(c)) : static_cast<unsigned char>(c));
+  bool broke = false, outside = false;
+  for (char c : s) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u == '\n' || u == '\r') u = ' ', broke = true;
+    else if (u < 0x20 || u >= 0x7f) outside = true;
+    wcard(t, upper ? toupper(u) : u);
+  }
+  // The file's character table holds the printable ASCII characters only:
+  // other readers cut a text at a tab, a control character or a non-ASCII
+  // byte.  The bytes are kept (this library reads them back as written).
+  if (outside && owner && !wstate(t)->said_charset) {
+    wstate(t)->said_charset = true;
+    char m[400];
+    snprintf(m, sizeof m,
+             "Warning: a text of variable %s holds a tab, a control character or a non-ASCII character, which the "
+             "portable file's character set lacks; other programs may read the text only up to it",
+             owner);
+    info_msg(t, 0xffffff0u, "", m);
+  }
+  if (broke) {
+    char m[400];
+    snprintf(m, sizeof m, "Warning: a text of variable %s holds a line break, written as a space in the portable file",
+             owner ? owner : "");
+    info_msg(t, 0xffffff0u, "", m);
+  }
 }
 
 double pow30(int e) {
@@ -201,6 +230,7 @@ int wxptdict(td *t) {
   auto &fp = t->fp;
   fp.fmt_wstate = Pool_alloc(t, sizeof(por_wstate), 1, 13);
   wstate(t)->col = 0;
+  wstate(t)->said_charset = false;
   wxpthdr(t);
   if (fp.out->error) return -1;
   check_spss_name(t);
@@ -227,7 +257,7 @@ int wxptdict(td *t) {
     }
     if (v->label && *v->label) {
       wcard(t, 'C');
-      wstring(t, v->label, true);
+      wstring(t, v->label, true, v->name);
     }
   }
   for (dict_var *v = fp.dict; v; v = v->next) {
@@ -243,11 +273,11 @@ int wxptdict(td *t) {
         // blank-padded to the width (at most 8), as readers compare it with
         // the data, which keep their case
         val.resize(static_cast<size_t>(std::min(8, str_width(v))), ' ');
-        wstring(t, val, false);
+        wstring(t, val, false, v->name);
       } else {
         wthfloat(t, e.value);
       }
-      wstring(t, e.text ? e.text : "", true);
+      wstring(t, e.text ? e.text : "", true, v->name);
     }
   }
   wcard(t, 'F');
@@ -268,7 +298,7 @@ int wxptdata(td *t) {
       // the rest from whatever they read before.
       std::string value(slot, len);
       value.resize(width, ' ');
-      wstring(t, value, false);
+      wstring(t, value, false, v->name);
       continue;
     }
     if (v->miss) {

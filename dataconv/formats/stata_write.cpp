@@ -20,9 +20,27 @@ struct stw_state {
   int byte_base, int_base;
   int32_t long_base;
   int max_labels;
+  bool said_charset;  // the warning of non-ASCII text given
 };
 
 stw_state *state(td *t) { return static_cast<stw_state *>(t->fp.fmt_wstate); }
+
+// The file formats written here name no encoding; Stata and other readers
+// take their texts as Latin-1, so UTF-8 text is read as other characters.
+// The bytes are written as they are (this library reads them back as
+// written), and the first such text is said.
+void say_charset(td *t, const char *text, size_t n) {
+  stw_state *s = state(t);
+  if (!s || s->said_charset) return;
+  for (size_t i = 0; i < n; i++)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      s->said_charset = true;
+      info_msg(t, 16, "WARNING:",
+               " A text holds non-ASCII characters; the Stata file names no encoding and Stata reads its texts as "
+               "Latin-1, so they may not be read as written.");
+      return;
+    }
+}
 
 void set_version(td *t, stw_state *s) {
   int64_t o = opt_int(t, 77);
@@ -45,6 +63,7 @@ void wr(td *t, const void *p, size_t n) { io_write(t->fp.out, p, static_cast<int
 void wr_field(td *t, const char *text, size_t width) {
   std::vector<char> f(width, 0);
   size_t n = strnlen(text, width);
+  say_charset(t, text, n);
   memcpy(f.data(), text, n);
   wr(t, f.data(), width);
 }
@@ -286,6 +305,7 @@ int wrstdata(td *t) {
         b = large.data();
       }
       size_t n = miss ? 0 : strnlen(slot, v->out_width);
+      if (!s->said_charset) say_charset(t, slot, n);
       memcpy(b, slot, n);
       memset(b + n, 0, v->out_width - n);
       wr(t, b, v->out_width);
@@ -439,6 +459,7 @@ int close_stata(td *t) {
     wr_i4(t, static_cast<int32_t>(text.size()));
     for (int32_t o : offs) wr_i4(t, o);
     for (auto &l : labs) wr_i4(t, static_cast<int32_t>(l.first));
+    say_charset(t, text.data(), text.size());
     wr(t, text.data(), text.size());
   }
   if (io_seek(fp.out, 6, SEEK_SET) != 0) write_failed(t);

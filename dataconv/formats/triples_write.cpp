@@ -230,6 +230,7 @@ int write_trpl_data(td *t) {
     const char *slot = fp.rec + v->offset;
     if (v->stype == 1) {
       line += '"';
+      bool broke = false;
       if (!v->miss) {
         size_t n = strnlen(slot, v->slot_width ? v->slot_width : 0);
         for (size_t k = 0; k < n; k++) {
@@ -243,11 +244,21 @@ int write_trpl_data(td *t) {
           } else if (c == '"') {
             line += "\"\"";
           } else {
-            line += c == '\n' || c == '\r' ? ' ' : c;  // one record per line
+            if (c == '\n' || c == '\r') {  // one record per line
+              c = ' ';
+              broke = true;
+            }
+            line += c;
           }
         }
       }
       line += '"';
+      if (broke) {
+        char m[400];
+        snprintf(m, sizeof m, "Warning: a value of variable %s holds a line break, written as a space in the Triple-S data",
+                 v->name);
+        info_msg(t, 0xffffff0u, "", m);
+      }
       continue;
     }
     if (v->miss) continue;

@@ -19,11 +19,29 @@ const char *const biff2_formats[24] = {
 
 struct xls2_out {
   int row = 0;
+  bool said_charset = false;  // the warning of non-ASCII text given
 };
 
 xls2_out &out_state(td *t) {
   if (!t->fp.fmt_wstate) t->fp.fmt_wstate = Pool_alloc(t, sizeof(xls2_out), 1, -1);
   return *static_cast<xls2_out *>(t->fp.fmt_wstate);
+}
+
+// A BIFF2 file names no code page, so other programs take its texts as
+// ASCII (xlrd refuses a byte above 127) or as the system's code page; the
+// bytes are written as they are (this library reads them back as written),
+// and the first such text is said.
+void say_charset(td *t, const char *text, size_t n) {
+  xls2_out &o = out_state(t);
+  if (o.said_charset) return;
+  for (size_t i = 0; i < n; i++)
+    if (static_cast<unsigned char>(text[i]) >= 0x80) {
+      o.said_charset = true;
+      info_msg(t, 0xffffff0u, "",
+               "Warning: a text holds non-ASCII characters, which an Excel BIFF2 worksheet names no code page for; "
+               "other programs may not read them as written");
+      return;
+    }
 }
 
 bool put(td *t, unsigned type, const void *body, size_t n) {
@@ -46,6 +64,7 @@ void cell_head(uint8_t *b, int row, int col, int fmt, int align) {
 bool label(td *t, int row, int col, const char *text, int align) {
   size_t n = strlen(text);
   if (n > 255) n = 255;
+  say_charset(t, text, n);
   uint8_t b[264];
   cell_head(b, row, col, 0, align);
   b[7] = static_cast<uint8_t>(n);

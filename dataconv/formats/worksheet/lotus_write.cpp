@@ -10,6 +10,7 @@ namespace {
 struct lotus_out {
   int quattro = 0;
   int row = 0;
+  bool said_charset = false;  // the warning of characters outside ASCII text given
 };
 
 lotus_out &out_state(td *t) {
@@ -36,6 +37,21 @@ bool label(td *t, int col, int row, const char *text, int prefix) {
   lotus_out &o = out_state(t);
   size_t n = strlen(text);
   if (n > 240) n = 240;  // the longest label a release 2 worksheet holds
+  // The worksheet's own character set is not UTF-8 and a label holds no
+  // line break or tab: other programs drop or change them.  The bytes are
+  // written as they are (this library reads them back as written), and the
+  // first such text is said.
+  for (size_t i = 0; i < n && !o.said_charset; i++) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c >= 0x7f) {
+      o.said_charset = true;
+      info_msg(t, 0xffffff0u, "",
+               o.quattro ? "Warning: a text holds a tab, a line break, a control character or a non-ASCII character, "
+                           "which a Quattro worksheet's labels cannot hold; other programs may not read it as written"
+                         : "Warning: a text holds a tab, a line break, a control character or a non-ASCII character, "
+                           "which a Lotus worksheet's labels cannot hold; other programs may not read it as written");
+    }
+  }
   uint8_t b[256];
   cell_head(b, 0xFF, col, row);
   b[5] = static_cast<uint8_t>(prefix);

@@ -74,6 +74,7 @@ void put_text(std::string &out, const char *s, size_t n) {
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
+      case '\r': out += "&#13;"; break;  // a bare one is read back as a line feed
       default:
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
           char e[12];

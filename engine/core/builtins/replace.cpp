@@ -40,6 +40,18 @@ struct frame_switch {
   }
 };
 
+// Notes the blocks a top-level replacement makes in the permanent storage
+// for the session's commit (see s_replacement_storage).
+struct replacement_notes {
+  bool on;
+  explicit replacement_notes(bool o) : on(o) {
+    if (on) s_replacement_storage(1);
+  }
+  ~replacement_notes() {
+    if (on) s_replacement_storage(0);
+  }
+};
+
 // The names of a value as a character vector, or null.
 s_object *value_names(s_object *v) {
   s_object *nm = get_names(v);
@@ -291,6 +303,11 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   char *dst = reinterpret_cast<char *>(nd->value.Long);
   const char *src = reinterpret_cast<const char *>(v->value.Long);
   bool used_once = false;
+  // Components written into a held list count against their holder, as one
+  // written by x[[i]] <- v does: the value's count on them goes when the
+  // value goes.  A held structure's new data is counted whole when it is
+  // bound to the structure below.
+  const bool count_held = rec && holder && holder != cons_frame && !(structure && fresh);
   // Component names of a list target.
   auto comp_name = [&](long p, bool single, long vi) -> const char * {
     const char *nm = nullptr;
@@ -304,7 +321,10 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   auto put_one = [&](long p, bool single) {
     if (rec) {
       s_object *c = v->value.tree[cur];
-      if (used_once && c) incr_ref_count(c, 0, c->frame, ev);
+      if (c && count_held)
+        incr_ref_count(c, 1, holder, ev);
+      else if (used_once && c)
+        incr_ref_count(c, 0, c->frame, ev);
       const char *nm = structure ? Empty_name->text : comp_name(p, single, cur);
       if (c && !name_eq(c->name ? c->name : "", nm)) {
         s_object *h = share_header(c, ev);
@@ -312,7 +332,11 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
         h->name = const_cast<char *>(always_use_set_name_text ? intern(nm, ev) : nm);
         c = h;
       }
+      s_object *prev = count_held && !fresh && p <= oldlen ? reinterpret_cast<s_object **>(dst)[p - 1] : nullptr;
       reinterpret_cast<s_object **>(dst)[p - 1] = c;
+      // The component written over in the holder's own data: its count
+      // from the holder goes.
+      if (prev && s_is_counted_mode(prev->mode)) decr_in_frame(prev, 1, holder, ev);
     } else if (w == 8) {
       reinterpret_cast<int64_t *>(dst)[p - 1] = reinterpret_cast<const int64_t *>(src)[cur];
     } else {
@@ -456,6 +480,7 @@ s_object *S_replace(s_object *call, s_object *args, s_evaluator *ev) {
     if (f != S_FRAME_NOT_KNOWN && f != S_FRAME_NULL_POINTER && f > S_MOVE_MARK_LIMIT) alloc_frame = f;
   }
   frame_switch in_frame(alloc_frame, ev);
+  replacement_notes notes(alloc_frame == S_FRAME_PERMANENT && in_frame.old <= 1);
   // A NULL target may be the engine's one shared NULL object (names(x) of
   // a vector without names, held in a replacement's ".A" variable): the
   // replacement grows a fresh header, never the shared one.

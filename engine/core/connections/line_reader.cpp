@@ -113,6 +113,18 @@ char *grow_buffer(long n, void *ev) {
   return buf;
 }
 
+// The warning for a line cut at a NUL byte; the line's number when the
+// stream's count of newlines gives it (0: not known).
+void warn_nul_line(s_connection *con, long line_no) {
+  char text[96];
+  if (line_no > 0)
+    std::snprintf(text, sizeof text, "line %ld holds a NUL byte; the text after it is dropped", line_no);
+  else
+    std::snprintf(text, sizeof text, "a line holds a NUL byte; the text after it is dropped");
+  if (con) con_warn(con, text);
+  else S_warning("%s", text);
+}
+
 void save_if_copy(s_connection *con, s_evaluator *ev) {
   if (con && lookup_connection(con) != con) save_connection(con, ev);
 }
@@ -133,6 +145,8 @@ char *s_get_line(s_evaluator *ev) {
   s_connection *con = cur_con;
   long n = 0;
   bool newline = false;
+  S_newio_FILE *from = nullptr;  // the stream the line's end came from
+  bool from_nl = false;          // and whether it ended with a newline
   if (con && con == clipboard_connection) setup_clipboard_input(con, ev);
   if (con && con->rfile != cur_stream) cur_stream = con->rfile;
   // pending push-back text first
@@ -155,8 +169,10 @@ char *s_get_line(s_evaluator *ev) {
     errno = 0;
     int nl = 0;
     n = S_newio_read_line(cur_stream, &buf, n, &line_len, grow_buffer, ev, &nl);
+    from = cur_stream;
     if (nl) {
       newline = true;
+      from_nl = true;
       n--;  // the newline goes back on below
     }
     if (!newline) {
@@ -178,6 +194,23 @@ char *s_get_line(s_evaluator *ev) {
       }
       cur_stream = nullptr;
       opened_here = 0;
+    }
+  }
+  if (n > 0) {
+    // A NUL byte would end the line's text early and leave what follows it
+    // (the newline too) to be read as part of the next field or line: the
+    // line ends at the NUL, with a warning that says what was dropped.
+    if (const void *z = std::memchr(buf, '\0', static_cast<size_t>(n))) {
+      long line_no = from ? static_cast<long>(from->n_eols) + (from_nl ? 0 : 1) : 0;
+      // once for a stream read on from line to line (a binary file would
+      // give one for every line)
+      static const void *warned_stream = nullptr;
+      static long warned_line = 0;
+      if (!line_no || from != warned_stream || line_no <= warned_line) warn_nul_line(con, line_no);
+      warned_stream = from;
+      warned_line = line_no;
+      n = static_cast<const char *>(z) - buf;
+      newline = true;
     }
   }
   put_char(n, '\n', ev);
@@ -261,6 +294,7 @@ struct line_sink {
   char *line = nullptr;
   bool cr = false;       // the line not yet ended has a carriage return
   bool failed = false;  // a line could not be stored
+  long nul_line = 0;     // the line of the first NUL byte met (0: none)
   bool (*more)(line_sink &, void *) = nullptr;
   void *more_data = nullptr;
 
@@ -275,20 +309,35 @@ struct line_sink {
     cr = false;
   }
 
+  // A NUL byte among the bytes of a step (zeros: their bits, nl: the
+  // step's newlines) ends its line's string early: the first one's line is
+  // noted (before the step's lines are taken) for the reader's warning.
+  void note_nul(uint64_t zeros, uint64_t nl) {
+    if (nul_line || !zeros) return;
+    uint64_t before = (uint64_t(1) << __builtin_ctzll(zeros)) - 1;
+    nul_line = got + 1 + __builtin_popcountll(nl & before);
+  }
+
   // scan's whole steps of 64 bytes with 32-byte compares where the
   // processor has them; returns where the steps end.
   __attribute__((target("avx2"))) char *scan_wide(char *p, char *end) {
-    const __m256i n = _mm256_set1_epi8('\n'), r = _mm256_set1_epi8('\r');
+    const __m256i n = _mm256_set1_epi8('\n'), r = _mm256_set1_epi8('\r'), zero = _mm256_setzero_si256();
     for (; end - p >= 64; p += 64) {
       __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
       __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
       uint64_t nl = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, n))) |
                     static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, n)))) << 32;
       __m256i ra = _mm256_cmpeq_epi8(a, r), rb = _mm256_cmpeq_epi8(b, r);
+      // one test for the rare bytes: a carriage return or a NUL in a or b
+      __m256i odd = _mm256_or_si256(_mm256_or_si256(ra, rb), _mm256_cmpeq_epi8(_mm256_min_epu8(a, b), zero));
       uint64_t crs = 0;
-      if (!_mm256_testz_si256(_mm256_or_si256(ra, rb), _mm256_or_si256(ra, rb)))
+      if (!_mm256_testz_si256(odd, odd)) {
         crs = static_cast<uint32_t>(_mm256_movemask_epi8(ra)) |
               static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(rb))) << 32;
+        note_nul(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, zero))) |
+                     static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, zero)))) << 32,
+                 nl);
+      }
       if (nl | crs) take(p, nl, crs);
     }
     return p;
@@ -310,16 +359,27 @@ struct line_sink {
   void scan(char *p, char *end) {
     static const bool wide = __builtin_cpu_supports("avx2");
     if (wide) p = scan_wide(p, end);
-    uint64_t nl, crs;
+    uint64_t nl, crs, zeros;
     for (; end - p >= 64; p += 64) {
       mask64(p, nl, crs);
+      if (!nul_line) {
+        const __m128i z = _mm_setzero_si128();
+        zeros = 0;
+        for (int k = 0; k < 4; k++)
+          zeros |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(
+                       _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * k)), z))))
+                   << (16 * k);
+        note_nul(zeros, nl);
+      }
       if (nl | crs) take(p, nl, crs);
     }
-    nl = crs = 0;
+    nl = crs = zeros = 0;
     for (int i = 0; p + i < end; i++) {
       if (p[i] == '\n') nl |= uint64_t(1) << i;
       if (p[i] == '\r') crs |= uint64_t(1) << i;
+      if (p[i] == '\0') zeros |= uint64_t(1) << i;
     }
+    note_nul(zeros, nl);
     take(p, nl, crs);
   }
 };
@@ -572,6 +632,8 @@ s_object *con_read_all_lines(s_connection *con, s_evaluator *ev) {
   if (sink.failed) S_error_ev(ev, "Unable to obtain requested dynamic memory");
   s_object *result = regular ? direct.result : lines.result(sink.got);
   if (!result) result = alcvec_u(S_MODE_CHARACTER, sink.got, ev);
+  // a NUL byte ended its line's string there: the first one is reported
+  if (sink.nul_line) warn_nul_line(c, sink.nul_line);
   if (unfinished && s_warn_about_incomplete_last_line) con_warn(c, "incomplete last line");
   result->length = sink.got;
   // strings laid end to end in one block count as packed, as copy_strings

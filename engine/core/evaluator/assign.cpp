@@ -560,40 +560,58 @@ inline __attribute__((always_inline)) bool element_note_holds(s_evaluator *ev) {
          g.tables == s_name_tables_generation;
 }
 
-/* l[[i]] <- c in a function, with all of quick_component_write's and
- * s_overwrite_component's tests in one pass, for the commonest loop body:
- * c a constant (not code, evaluated as itself) logical, integer or numeric
- * number; l a local name whose value is a plain list of the frame's own
- * that only its slot holds; i a local's value or a constant, one integer
- * or whole number inside the list, untagged; the component there one plain
- * logical, integer or numeric number of the list's own, held by the list
- * alone.  c's bits are written over the component's, which takes c's mode,
- * as the quick write does it; the slot is not stored again (in a function
- * it holds the list already).  Null, having changed nothing, when the
- * usual way must take the assignment (which then finds the same). */
-inline __attribute__((always_inline)) s_object *quick_scalar_write(s_object *target, s_object *vexpr, long n,
+/* What quick_scalar_write asks of everything but the target's expression:
+ * c a constant (evaluated as itself) logical, integer or numeric number of
+ * its plain class, nothing pending, watching or checking, frame n current
+ * and no replacement frame (whose target the list may be).  The frame's
+ * object, or null. */
+inline __attribute__((always_inline)) s_object *scalar_write_frame(s_object *vexpr, long n, s_class *const *classes,
                                                                   s_evaluator *ev) {
-  if (target->length != 3) return nullptr;
-  s_object *f = s_el(target, 0), *x = s_el(target, 1), *sub = s_el(target, 2);
-  if (f->mode != S_MODE_NAME || x->mode != S_MODE_NAME || s_name_of(f, ev) != element_target) return nullptr;
   s_options *opt = ev->_S_options;
-  s_class *const *classes = tok_classes;
   int vm = vexpr->mode;
   if ((vm != S_MODE_NUMERIC && vm != S_MODE_INTEGER && vm != S_MODE_LOGICAL) || vexpr->length != 1 ||
       vexpr->map || !vexpr->frame || !vexpr->value.Long || SignalPending || s_eval_watch || !opt || opt->Check ||
       opt->S_Immediate || !classes || n_tok_names <= S_MODE_LIST ||
       !plain_class(vexpr, vm, classes) || ev->_cur_frame != n)
     return nullptr;
-  /* not a replacement frame (whose target the list may be) */
   s_object *fobj = ev->_Local_data;
   if (!fobj || !fobj->value.tree || (s_replace_class && fobj->Class == s_replace_class) ||
       s_frame_obj(ev, n)->Class == s_replace_class)
     return nullptr;
-  /* the list: the local's value as find_local gives it */
-  s_name_table *table = ev->_f_tables[n];
-  if (!table) return nullptr;
-  s_name *name = s_name_of(x, ev);
-  long i = noted_slot(list_slot_note, name, table);
+  return fobj;
+}
+
+/* The write of quick_scalar_write into component k of the list old, slot i
+ * of the frame's object fobj, once the list, the position and the value
+ * have passed: the component one number of the list's own, counted once. */
+inline __attribute__((always_inline)) s_object *component_write(s_object *fobj, s_object *old, long i, long k,
+                                                               s_object *vexpr, s_class *const *classes,
+                                                               s_evaluator *ev) {
+  s_object *cur = old->value.tree[k - 1];
+  ahead_of_write(old->value.tree, k, old->length);
+  if (!cur || cur == vexpr || cur->frame != fobj || cur->frame == cons_frame || cur->Type != S_HDR_ORDINARY ||
+      cur->length != 1 || cur->map || !cur->value.Long)
+    return nullptr;
+  int cm = cur->mode;
+  if ((cm != S_MODE_NUMERIC && cm != S_MODE_INTEGER && cm != S_MODE_LOGICAL) || !plain_class(cur, cm, classes))
+    return nullptr;
+  S_arena *ca = s_data_arena(cur->value.Long);
+  if (!ca || ca->Type != S_ARENA_TYPE || ca->why != S_WHY_ATOMIC || ca->ref_count != 1 || ca->frame < 1)
+    return nullptr;
+  ev->_last_local_index = i;
+  s_last_call_result = nullptr;
+  s_overwritten_value = nullptr;
+  cur->value.Long[0] = vexpr->value.Long[0];  // one element of 8 bytes, bits as they are
+  cur->mode = vexpr->mode;
+  cur->Class = vexpr->Class;
+  return vexpr;
+}
+
+/* quick_scalar_write from the list's slot i of the frame's object fobj on,
+ * sub the subscript's value (the local's or the constant). */
+inline __attribute__((always_inline)) s_object *scalar_write_at(s_object *fobj, long i, s_object *sub,
+                                                               s_object *vexpr, long n, s_class *const *classes,
+                                                               s_evaluator *ev) {
   if (i < 1 || i > fobj->length) return nullptr;
   s_object *old = fobj->value.tree[i - 1];
   if (!old || old == unset_variable || old->mode != S_MODE_LIST || old->Type != S_HDR_REFERENCE || old->map ||
@@ -602,13 +620,7 @@ inline __attribute__((always_inline)) s_object *quick_scalar_write(s_object *tar
   S_arena *a = s_data_arena(old->value.Long);
   if (!a || a->Type != S_ARENA_TYPE || a->ref_count != 1 || a->frame != n) return nullptr;
   /* the position */
-  if (sub->name && sub->name[0]) return nullptr;
-  if (sub->mode == S_MODE_NAME) {
-    long slot = noted_slot(position_slot_note, s_name_of(sub, ev), table);
-    if (slot < 1 || slot > fobj->length) return nullptr;
-    sub = fobj->value.tree[slot - 1];
-    if (!sub || sub == unset_variable) return nullptr;
-  }
+  if (!sub || sub == unset_variable) return nullptr;
   long k;
   if (sub->mode == S_MODE_INTEGER) {
     if (sub->length != 1 || sub->map || !sub->value.Long || !plain_class(sub, S_MODE_INTEGER, classes))
@@ -626,28 +638,121 @@ inline __attribute__((always_inline)) s_object *quick_scalar_write(s_object *tar
   } else {
     return nullptr;
   }
-  /* the component: one number of the list's own, counted once */
-  s_object *cur = old->value.tree[k - 1];
-  ahead_of_write(old->value.tree, k, old->length);
-  if (!cur || cur == vexpr || cur->frame != fobj || cur->frame == cons_frame || cur->Type != S_HDR_ORDINARY ||
-      cur->length != 1 || cur->map || !cur->value.Long)
-    return nullptr;
-  int cm = cur->mode;
-  if ((cm != S_MODE_NUMERIC && cm != S_MODE_INTEGER && cm != S_MODE_LOGICAL) || !plain_class(cur, cm, classes))
-    return nullptr;
-  S_arena *ca = s_data_arena(cur->value.Long);
-  if (!ca || ca->Type != S_ARENA_TYPE || ca->why != S_WHY_ATOMIC || ca->ref_count != 1 || ca->frame < 1)
-    return nullptr;
   /* no methods for "[[<-" (the answer remembered read here in line) */
   if (!element_note_holds(ev) && element_methods(ev)) return nullptr;
-  ev->_last_local_index = i;
-  s_last_call_result = nullptr;
-  s_overwritten_value = nullptr;
-  cur->value.Long[0] = vexpr->value.Long[0];  // one element of 8 bytes, bits as they are
-  cur->mode = vm;
-  cur->Class = vexpr->Class;
-  return vexpr;
+  return component_write(fobj, old, i, k, vexpr, classes, ev);
 }
+
+/* l[[i]] <- c in a function, with all of quick_component_write's and
+ * s_overwrite_component's tests in one pass, for the commonest loop body:
+ * c a constant (not code, evaluated as itself) logical, integer or numeric
+ * number; l a local name whose value is a plain list of the frame's own
+ * that only its slot holds; i a local's value or a constant, one integer
+ * or whole number inside the list, untagged; the component there one plain
+ * logical, integer or numeric number of the list's own, held by the list
+ * alone.  c's bits are written over the component's, which takes c's mode,
+ * as the quick write does it; the slot is not stored again (in a function
+ * it holds the list already).  Null, having changed nothing, when the
+ * usual way must take the assignment (which then finds the same). */
+inline __attribute__((always_inline)) s_object *quick_scalar_write(s_object *target, s_object *vexpr, long n,
+                                                                  s_evaluator *ev) {
+  if (target->length != 3) return nullptr;
+  s_object *f = s_el(target, 0), *x = s_el(target, 1), *sub = s_el(target, 2);
+  if (f->mode != S_MODE_NAME || x->mode != S_MODE_NAME || s_name_of(f, ev) != element_target) return nullptr;
+  s_class *const *classes = tok_classes;
+  s_object *fobj = scalar_write_frame(vexpr, n, classes, ev);
+  if (!fobj) return nullptr;
+  /* the list: the local's value as find_local gives it */
+  s_name_table *table = ev->_f_tables[n];
+  if (!table) return nullptr;
+  long i = noted_slot(list_slot_note, s_name_of(x, ev), table);
+  /* the position */
+  if (sub->name && sub->name[0]) return nullptr;
+  if (sub->mode == S_MODE_NAME) {
+    long slot = noted_slot(position_slot_note, s_name_of(sub, ev), table);
+    if (slot < 1 || slot > fobj->length) return nullptr;
+    sub = fobj->value.tree[slot - 1];
+  }
+  return scalar_write_at(fobj, i, sub, vexpr, n, classes, ev);
+}
+
+}  // namespace
+
+/* A for loop's body l[[v]] <- c, v the loop's variable: the target's form
+ * is told once for the loop (an expression under evaluation is never
+ * changed in place), the slots of l and v once while the frame's table is
+ * the same and no name entered or left any table. */
+bool s_plan_loop_element_write(s_loop_element_plan &w, s_object *body, s_name *var, long n, s_evaluator *ev) {
+  w = {};
+  if (n <= 1 || !body || body->mode != TOK_ASSIGN || body->length != 2 || !var) return false;
+  s_object *target = s_el(body, 0), *vexpr = s_el(body, 1);
+  if (!target || !vexpr || target->mode != S_MODE_CALL || target->length != 3) return false;
+  s_object *f = s_el(target, 0), *x = s_el(target, 1), *sub = s_el(target, 2);
+  if (!f || !x || !sub || f->mode != S_MODE_NAME || x->mode != S_MODE_NAME || sub->mode != S_MODE_NAME ||
+      (sub->name && sub->name[0]) || !element_target || s_name_of(f, ev) != element_target ||
+      s_name_of(sub, ev) != var || s_name_of(x, ev) == var)
+    return false;
+  int vm = vexpr->mode;
+  if ((vm != S_MODE_NUMERIC && vm != S_MODE_INTEGER && vm != S_MODE_LOGICAL) || vexpr->length != 1) return false;
+  w.vexpr = vexpr;
+  w.list = s_name_of(x, ev);
+  w.var = var;
+  return true;
+}
+
+/* One pass of such a body: Eval of it the short way (as eval_here takes it,
+ * nothing pending, the frame current and running, the depth and the stack
+ * within their limits; its tick counted) and the assignment by
+ * quick_scalar_write.  False, having changed nothing, when the loop must
+ * evaluate the body itself. */
+bool s_loop_element_write(s_loop_element_plan &w, long n, s_evaluator *ev) {
+  if (__builtin_expect(SignalPending || s_eval_watch || n != ev->_Nframe || ev->_cur_frame != n ||
+                           !ev->_eval_open || s_frame_active(ev)[n] == 0 ||
+                           reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) <= stack_probe_limit ||
+                           ev->_Nexpr > ev->_S_options->S_expr_depth,
+                       0))
+    return false;
+  s_object *fobj = s_frame_obj(ev, n);
+  if (fobj != ev->_Local_data) return false;
+  s_class *const *classes = tok_classes;
+  if (!scalar_write_frame(w.vexpr, n, classes, ev)) return false;
+  s_name_table *table = ev->_f_tables[n];
+  if (!table) return false;
+  if (table != w.table || s_name_tables_generation != w.tables) {
+    w.list_slot = static_cast<long>(s_name_slot(w.list, table));
+    w.var_slot = static_cast<long>(s_name_slot(w.var, table));
+    w.table = table;
+    w.tables = s_name_tables_generation;
+  }
+  long slot = w.var_slot;
+  if (slot < 1 || slot > fobj->length) return false;
+  s_object *sub = fobj->value.tree[slot - 1];
+  if (!scalar_write_at(fobj, w.list_slot, sub, w.vexpr, n, classes, ev)) return false;
+  s_eval_ticks++;
+  w.fobj = fobj;
+  w.old = fobj->value.tree[w.list_slot - 1];
+  w.sub = sub;
+  return true;
+}
+
+/* The pass after one that s_loop_element_write took, when nothing but the
+ * loop's own steps ran between (no interrupt poll, no compaction): the
+ * frame, its table, the list, its count, the variable's header, the
+ * options and the evaluator's state are as that pass found them (the
+ * write changed one component of the list and nothing the tests read), so
+ * only a waiting signal, the variable's new value and its component are
+ * asked about. */
+bool s_loop_element_write_next(s_loop_element_plan &w, s_evaluator *ev) {
+  if (__builtin_expect(SignalPending, 0)) return false;
+  s_object *old = w.old;
+  s_int v = w.sub->value.Long[0];
+  if (v == S_INT_NA || v < 1 || v > old->length) return false;
+  if (!component_write(w.fobj, old, w.list_slot, static_cast<long>(v), w.vexpr, tok_classes, ev)) return false;
+  s_eval_ticks++;
+  return true;
+}
+
+namespace {
 
 /* The assignment e, l[[i]] <- c in a function, by quick_scalar_write, else
  * the usual way. */

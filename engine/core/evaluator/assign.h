@@ -95,6 +95,28 @@ struct check_assign_mute {
 };
 /* Makes the permanent replacement-call templates (set-up of the dot names). */
 void make_replace_templates(s_evaluator *ev);
+/* A for loop's body that is one replacement l[[v]] <- c of a list's
+ * component, v the loop's own variable and c a constant number, in a
+ * function's frame: the plan tells the form once for the loop and keeps
+ * the slots of l and v; each pass then writes c the quick way when it can
+ * (true), else the loop evaluates the body (false, nothing changed). */
+struct s_loop_element_plan {
+  s_object *vexpr = nullptr;
+  s_name *list = nullptr, *var = nullptr;
+  const s_name_table *table = nullptr;
+  unsigned long tables = 0;
+  long list_slot = 0, var_slot = 0;
+  /* what the last pass written the quick way found: the frame's object,
+   * the list and the variable's header */
+  s_object *fobj = nullptr, *old = nullptr, *sub = nullptr;
+};
+__attribute__((visibility("hidden"))) bool s_plan_loop_element_write(s_loop_element_plan &w, s_object *body,
+                                                                     s_name *var, long n, s_evaluator *ev);
+__attribute__((visibility("hidden"))) bool s_loop_element_write(s_loop_element_plan &w, long n,
+                                                                s_evaluator *ev);
+/* The pass after one s_loop_element_write took, only the loop's own steps
+ * run between them. */
+__attribute__((visibility("hidden"))) bool s_loop_element_write_next(s_loop_element_plan &w, s_evaluator *ev);
 #endif
 
 #endif

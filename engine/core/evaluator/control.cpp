@@ -19,6 +19,7 @@
 
 #include "core/builtins/lists.h"
 #include "core/databases/lookup.h"
+#include "core/evaluator/assign.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/compiled.h"
 #include "core/evaluator/errors.h"
@@ -456,6 +457,51 @@ static __attribute__((noinline)) long integer_passes(long j, long k, long n, lon
   return k;
 }
 
+/* integer_passes of a loop whose body is l[[v]] <- c of its own variable v
+ * (s_plan_loop_element_write told so): each pass writes c the quick way
+ * when it can, else evaluates the body as integer_passes does.  Apart, so
+ * that the loop of every other body stays as it is. */
+static __attribute__((noinline)) long element_write_passes(long j, long k, long n, long i, s_object *s,
+                                                           s_object *h, const s_object *bound, long &last_count,
+                                                           s_object *body, s_object *saved,
+                                                           loop_compaction &compaction, bool &early,
+                                                           s_loop_element_plan &write, s_evaluator *ev) {
+  /* the sequence's and the holder's data read once, as integer_passes does */
+  const s_int *seq = s->value.Long;
+  s_int *held = h->value.Long;
+  S_arena *ar = s_data_arena(held);
+  /* the last pass wrote l[[i]] <- c the quick way and nothing else ran since */
+  bool written = false;
+  for (; j < k; j++) {
+    if (s_el(s_frame_obj(ev, n), i - 1) != bound) return j;
+    if (ar->ref_count > last_count) return j;
+    held[0] = seq[j];
+    last_count = ar->ref_count;
+    if (WhileEvaluatingCallback) {
+      WhileEvaluatingCallback();  // a GUI's interrupt poll
+      written = false;
+    }
+    /* l[[i]] <- c written the quick way leaves a value nobody is to release;
+     * else the body the usual way (an assignment takes no mark) */
+    if (written ? s_loop_element_write_next(write, ev) : s_loop_element_write(write, n, ev)) {
+      written = true;
+    } else {
+      written = false;
+      release(eval_here(body, n, ev), 1, ev); /* eval_body */
+    }
+    if (ev->_ret_vals[n] != S_void || ev->_breaks[n]) {
+      early = true;
+      return j;
+    }
+    ev->_nexts[n] = 0;
+    if (compaction.state.on) {
+      compaction.step(s, saved);
+      written = false;
+    }
+  }
+  return k;
+}
+
 s_object *eval_for(s_object *e, s_evaluator *ev) {
   if (use_new_for & 1) return eval_new_for(e, ev);
   long n = ev->_Nframe;
@@ -513,10 +559,16 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
   bool early = false;
   long last_count = 0;
   s_object *body = s_el(e, 2);
+  s_loop_element_plan element_write;
+  bool element_body =
+      !rec && s->mode == S_MODE_INTEGER && s_plan_loop_element_write(element_write, body, name, n, ev);
   loop_compaction compaction(n, ev);
   for (long j = 0; j < k; j++) {
     if (!rec && bound && s->mode == S_MODE_INTEGER) {
-      j = integer_passes(j, k, n, i, s, h, bound, last_count, body, saved, compaction, early, ev);
+      j = element_body
+              ? element_write_passes(j, k, n, i, s, h, bound, last_count, body, saved, compaction, early,
+                                     element_write, ev)
+              : integer_passes(j, k, n, i, s, h, bound, last_count, body, saved, compaction, early, ev);
       if (early || j >= k) break;
     }
     fobj = s_frame_obj(ev, n);

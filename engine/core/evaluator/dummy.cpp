@@ -517,6 +517,11 @@ s_object *S_dummy(s_object *image, s_object *args, s_evaluator *ev) {
     case 34: {
       long fr = long_value(s_el(args, 0), nullptr, ev);
       if (fr < 1 || fr > s_nframes(ev)) S_error_ev(ev, "%ld is not a valid frame number", fr);
+      // Closing a frame also closes the frames it called; a frame on the
+      // chain of calls that reached this one is still in use by them.
+      long g = f;
+      for (long k = s_nframes(ev); g >= 1 && g <= s_nframes(ev) && k > 0; k--, g = ev->_parent_frame[g])
+        if (g == fr) S_error_ev(ev, "frame %ld is still being evaluated and cannot be cleared", fr);
       set_frame(fr, ev);
       pop_frame(blt_in_NULL, ev);
       set_frame(f, ev);

@@ -52,6 +52,7 @@
 #include "core/evaluator/match.h"
 #include "core/evaluator/signals.h"
 #include "core/memory/alloc.h"
+#include "core/memory/compact.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
 #include "core/parse/datadump.h"
@@ -155,6 +156,31 @@ bool own_block(s_object *x) {
   uintptr_t ap = reinterpret_cast<uintptr_t>(a);
   return ap >= min_alloc && ap < max_alloc && ap % alignof(S_arena) == 0 &&
          a->block == static_cast<void *>(x->value.Long);
+}
+
+// The blocks of texts that the kept copies' character vectors made for
+// themselves: copying a character vector copies its strings into one block
+// that goes with that vector only, so it goes back with its pointers.
+std::unordered_set<const void *> &owned_texts() {
+  static std::unordered_set<const void *> o;
+  return o;
+}
+
+// The block of texts a character vector's copy made, when its first copied
+// string still opens it (an NA stays the shared NA string and is skipped),
+// or null.
+const void *text_block(s_object *x, s_evaluator *ev) {
+  if (x->mode != S_MODE_CHARACTER || x->map || x->length <= 0 || !x->value.Char ||
+      S_get_arena_why(x, ev) != S_WHY_PACKED_STRINGS)
+    return nullptr;
+  const char *first = nullptr;
+  for (long i = 0; i < x->length && !first; i++)
+    if (x->value.Char[i] && x->value.Char[i] != s_na_string) first = x->value.Char[i];
+  if (!first) return nullptr;
+  S_arena *a = s_data_arena(first);
+  uintptr_t ap = reinterpret_cast<uintptr_t>(a);
+  if (ap < min_alloc || ap >= max_alloc || ap % alignof(S_arena) != 0) return nullptr;
+  return a->Type == S_ARENA_TYPE && a->block == first && s_is_text_block(a) ? first : nullptr;
 }
 
 // True when every data block of x belongs to the kept copies: only such a
@@ -311,13 +337,48 @@ bool has_own_block(s_object *x) {
   });
 }
 
-void collect_data(s_object *x, std::unordered_set<const void *> &seen, std::unordered_set<const void *> &data) {
+void collect_data(s_object *x, std::unordered_set<const void *> &seen, std::unordered_set<const void *> &data,
+                  s_evaluator *ev) {
   walk(x, [&](s_object *y, int depth) {
     if (!y || depth > 10000 || !seen.insert(y).second) return skip;
     if (s_has_components(y->mode)) return y->value.tree ? descend : skip;
     if (y->value.Long) data.insert(y->value.Long);
+    if (const void *t = text_block(y, ev)) owned_texts().insert(t);
     return skip;
   });
+}
+
+// Marks the blocks of the permanent storage that a top-level replacement
+// made for a frame-1 value the commit has just copied (its data, its lists'
+// component arrays, the texts of its character vectors): once the task's
+// frame is gone nothing else reaches them (see s_replacement_storage).  A
+// replacement copies the component arrays on the way down to what it
+// changes (the kept object's own are never written), so only the root and
+// the lists whose arrays it made are looked into.
+void mark_replacement_blocks(s_object *x, s_evaluator *ev) {
+  if (!s_replacement_blocks_noted()) return;
+  std::unordered_set<const s_object *> lists;
+  walk(x, [&](s_object *y, int depth) {
+    if (!y || depth > 10000 || y->map) return skip;
+    if (s_has_components(y->mode)) {
+      if (!y->value.tree || !lists.insert(y).second) return skip;
+      return s_replacement_block_reached(y->value.tree) || y == x ? descend : skip;
+    }
+    if (!s_is_atomic_mode(y->mode) || !y->value.Long) return skip;
+    s_replacement_block_reached(y->value.Long);
+    if (const void *t = text_block(y, ev)) s_replacement_block_reached(t);
+    return skip;
+  });
+}
+
+// Gives back the marked blocks that no permanent holder shares.
+void release_replacement_blocks(s_evaluator *ev) {
+  void **blocks = nullptr;
+  long n = s_take_replacement_blocks(&blocks);
+  for (long i = 0; i < n; i++)
+    if (!hold_counts().held(blocks[i]) && !owned_data().count(blocks[i]) && !owned_texts().count(blocks[i]))
+      free_block(blocks[i], ev);
+  std::free(blocks);
 }
 
 void release_one(s_object *x, std::unordered_set<const void *> &done, s_evaluator *ev);
@@ -343,6 +404,9 @@ void release_one(s_object *x, std::unordered_set<const void *> &done, s_evaluato
   }
   if (!own_block(x) || !owned_data().erase(x->value.Long)) return;
   done.insert(x->value.Long);
+  // the texts of a character vector's own copy go with its pointers
+  if (const void *t = text_block(x, ev))
+    if (owned_texts().erase(t)) free_block(const_cast<void *>(t), ev);
   free_block(x->value.Long, ev);
   x->value.Long = nullptr;
   x->length = 0;
@@ -357,9 +421,12 @@ std::unordered_set<const void *> &owned_trees() {
   return o;
 }
 
+// Lists and structures (data with attributes) alike.
+bool plain_tree(const s_object *y) { return y->mode == S_MODE_LIST || y->mode == S_MODE_STRUCTURE; }
+
 void collect_trees(s_object *x) {
   walk(x, [&](s_object *y, int depth) {
-    if (!y || depth > 10000 || y->mode != S_MODE_LIST || !y->value.tree) return skip;
+    if (!y || depth > 10000 || !plain_tree(y) || !y->value.tree) return skip;
     return owned_trees().insert(y->value.tree).second ? descend : skip;
   });
 }
@@ -373,25 +440,25 @@ bool own_tree_block(s_object *x) {
          a->block == static_cast<void *>(x->value.tree);
 }
 
-// Gives back the headers of a retired plain list or vector (and the
-// component arrays of a block of their own) that no permanent holder
-// reaches: the root
-// itself when it is no holder's, its components while their list's array
-// is no holder's.  Only lists and atomic vectors are given back (a
+// Gives back the headers of a retired plain list, structure or vector (and
+// the component arrays of a block of their own) that no permanent holder
+// reaches: the root itself when it is no holder's, its components while
+// their list's array is no holder's.  Only lists, structures and atomic
+// vectors are given back (a
 // function's or a call's storage may be known to the function look-up's
 // caches).  The headers are cells of the permanent frame's buckets, whose
 // free lists the next permanent copies take them from: so the storage of
 // a session that replaces a large list task after task stays the same.
 // Runs with the permanent frame selected, after release_data.
 void release_headers(s_object *root, std::unordered_set<const void *> &done, s_evaluator *ev) {
-  if (!root || (root->mode != S_MODE_LIST && !s_is_atomic_mode(root->mode)) || done.count(root)) return;
+  if (!root || (!plain_tree(root) && !s_is_atomic_mode(root->mode)) || done.count(root)) return;
   std::vector<s_object *> todo{root};
   while (!todo.empty()) {
     s_object *y = todo.back();
     todo.pop_back();
     if (!y || y->map || y->Type == S_HDR_FREED || !done.insert(y).second || !in_bucket(y, S_FRAME_PERMANENT))
       continue;
-    if (y->mode == S_MODE_LIST) {
+    if (plain_tree(y)) {
       if (s_object **t = y->value.tree) {
         // The array and its components go unless another holder shares
         // the array, it went already through a second header of it, or the
@@ -484,8 +551,9 @@ void session_objects_commit(s_evaluator *ev) {
       now[name->text] = permanent_header(v, ev);
     } else {
       s_object *c = permanent_copy(v, ev);
+      mark_replacement_blocks(v, ev);
       std::unordered_set<const void *> seen;
-      collect_data(c, seen, owned_data());
+      collect_data(c, seen, owned_data(), ev);
       collect_trees(c);
       now[name->text] = c;
     }
@@ -504,6 +572,7 @@ void session_objects_commit(s_evaluator *ev) {
 }
 
 void session_objects_reclaim(s_evaluator *ev) {
+  release_replacement_blocks(ev);
   if (retired().empty()) return;
   std::vector<s_object *> gone;
   gone.swap(retired());
@@ -769,16 +838,14 @@ bool typed_reader(void *data, std::string &line) {
   typed_input *t = static_cast<typed_input *>(data);
   if (t->done) return false;
   line.clear();
-  char buf[4096];
   S_newio_initialize();
   // an interrupt that came while the prompt was written is not waited on
+  bool nul = false;
   for (;;) {
     if (SignalPending && line.empty()) break;
-    char *r = S_newio_stdin ? S_newio_fgets(buf, sizeof buf, S_newio_stdin) : std::fgets(buf, sizeof buf, stdin);
-    if (!r) break;
-    line += buf;
-    if (!line.empty() && line.back() == '\n') break;
+    if (stdin_line_piece(line, nul) != 0) break;
   }
+  if (nul) stdin_warn_nul();
   if (line.empty() && SignalPending) {
     // The wait for input was cut short by a signal (Ctrl-C at a prompt),
     // not by the end of input: it is reported at once, and what was typed
@@ -1117,6 +1184,7 @@ void push_taskCleanup(void) {
   library_objects().clear();
   retired().clear();
   owned_data().clear();
+  owned_texts().clear();
   hold_counts().clear();
   library_known = false;
   library_loading = false;

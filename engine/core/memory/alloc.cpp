@@ -32,6 +32,7 @@
 #include <cstring>
 
 #include <malloc.h>
+#include <unordered_map>
 
 #include "core/builtins/mode_size.h"
 #include "core/connections/newio.h"
@@ -134,6 +135,32 @@ void grow_array(T **&array, long old_n, long new_n, s_evaluator *ev) {
 }
 
 // One-time set-up of the program's storage, on the first set_alloc.
+// The blocks noted while a top-level replacement works in the permanent
+// storage (see s_replacement_storage), each with whether the commit's
+// copies reached it.
+// (replacement_noted: whether any is noted, tested on the hot paths
+// before the table is looked at).
+int replacement_depth = 0;
+bool replacement_noted = false;
+const void *replacement_lowest = nullptr, *replacement_highest = nullptr;  // the noted range
+std::unordered_map<const void *, bool> &replacement_blocks() {
+  static std::unordered_map<const void *, bool> m;
+  return m;
+}
+inline void note_replacement_block(const void *data, long frame) {
+  if (__builtin_expect(replacement_depth > 0, 0) && frame == S_FRAME_PERMANENT) {
+    replacement_blocks().emplace(data, false);
+    if (!replacement_noted || data < replacement_lowest) replacement_lowest = data;
+    if (!replacement_noted || data > replacement_highest) replacement_highest = data;
+    replacement_noted = true;
+  }
+}
+inline void forget_replacement_block(const void *data, long frame) {
+  if (__builtin_expect(replacement_noted, 0) && frame == S_FRAME_PERMANENT && data >= replacement_lowest &&
+      data <= replacement_highest)
+    replacement_blocks().erase(data);
+}
+
 void setup_storage(s_evaluator *ev) {
   storage_setup_running = 1;
   ev->_cur_frame = S_FRAME_PERMANENT;
@@ -145,6 +172,8 @@ void setup_storage(s_evaluator *ev) {
   dbArenas = static_cast<S_arena **>(S_ok_calloc(16, sizeof(S_arena *), ev));
   dbBuckets = static_cast<S_bucket **>(S_ok_calloc(16, sizeof(S_bucket *), ev));
   s_forget_permanent_buckets();
+  replacement_blocks().clear();
+  replacement_noted = false;
   dbFrame_maps = static_cast<s_index_table **>(S_ok_calloc(16, sizeof(s_index_table *), ev));
   dbTables = static_cast<s_name_table **>(S_ok_calloc(16, sizeof(s_name_table *), ev));
   // cons_frame lives on the heap in a cell-sized block with no bucket, so
@@ -543,6 +572,7 @@ void *fresh_custom_block(long size, bool zero, s_evaluator *ev) {
   S_arena *a = fresh_block(size, zero, ev);
   a->self = a;
   a->used = size;
+  note_replacement_block(a->block, ev->_cur_frame);
   S_arena *cur = ev->_cur_arena;
   if (!cur) {
     ev->_cur_arena = a;
@@ -797,6 +827,7 @@ long free_block(void *data, s_evaluator *ev) {
 
 long free_arena(S_arena *a, s_evaluator *ev) {
   long frame = a->frame;
+  forget_replacement_block(reinterpret_cast<char *>(a) + ARENA_HEADER, frame);
   // The short way: a block of the current frame behind its current arena,
   // given back to the kept blocks.
   if (frame == ev->_cur_frame && a != ev->_cur_arena && a->next && a->size > 0 &&
@@ -1780,4 +1811,39 @@ void *s_fit_values_room(void *data, long n, long mode, s_evaluator *ev) {
   p->used = bytes;
   if (ev->_cur_arena == p) ev->_cur_used = bytes;
   return p->block;
+}
+
+void s_replacement_storage(int on) { replacement_depth += on ? 1 : -1; }
+
+int s_replacement_blocks_noted(void) { return replacement_noted; }
+
+int s_replacement_block_reached(const void *data) {
+  if (!replacement_noted || data < replacement_lowest || data > replacement_highest) return 0;
+  auto &m = replacement_blocks();
+  auto it = m.find(data);
+  if (it == m.end()) return 0;
+  it->second = true;
+  return 1;
+}
+
+long s_take_replacement_blocks(void ***out) {
+  auto &m = replacement_blocks();
+  *out = nullptr;
+  long n = 0;
+  for (auto &kv : m) n += kv.second;
+  if (n > 0) {
+    *out = static_cast<void **>(std::malloc(static_cast<size_t>(n) * sizeof(void *)));
+    if (!*out) n = 0;
+  }
+  long k = 0;
+  for (auto &kv : m) {
+    if (!kv.second || k >= n) continue;
+    // still a live block of the permanent storage with its own arena
+    const S_arena *a = reinterpret_cast<const S_arena *>(static_cast<const char *>(kv.first) - ARENA_HEADER);
+    if (a->Type == S_ARENA_TYPE && a->block == kv.first && a->self == a && a->frame == S_FRAME_PERMANENT)
+      (*out)[k++] = const_cast<void *>(kv.first);
+  }
+  m.clear();
+  replacement_noted = false;
+  return k;
 }

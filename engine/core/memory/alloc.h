@@ -187,6 +187,25 @@ S_ALLOC_HIDDEN void s_give_back_bucket(struct S_bucket *b, struct s_evaluator *e
 void *s_alloc_values_room(long mode, long n, long room, struct s_evaluator *ev);
 void *s_fit_values_room(void *data, long n, long mode, struct s_evaluator *ev);
 
+/* ---- What a top-level replacement makes in the permanent storage -------
+ * A replacement whose target is one of the session's kept objects works in
+ * the permanent storage (the target must never refer to younger storage),
+ * yet the value it builds is frame 1's until the task's end, when the
+ * session's commit makes the kept copy of it.  The data blocks of their own
+ * it made there (not the small ones taken from the kept blocks, which the
+ * allocation's quick way hands out unchecked) are noted while s_replacement_storage(1) ... s_replacement_storage(0)
+ * brackets it (nested brackets count); a noted block given back is
+ * forgotten.  The commit marks the noted blocks that a value it copied
+ * reaches (s_replacement_block_reached answers whether the block was
+ * noted; s_replacement_blocks_noted whether any is noted at all);
+ * s_take_replacement_blocks hands over the marked ones that are
+ * still live (n of them into *out, an array the caller frees with free)
+ * and forgets every note. */
+void s_replacement_storage(int on);
+int s_replacement_block_reached(const void *data);
+int s_replacement_blocks_noted(void);
+long s_take_replacement_blocks(void ***out);
+
 #ifdef __cplusplus
 }
 #endif

@@ -125,9 +125,16 @@ s_object *parse_source_exprs(parse_source &src, long n, s_evaluator *ev, const c
     result = expression_append(result, q, ev);
   }
   if (unread) {
-    // the rest of the current line, then lines put back after a ";"
-    *unread = parse_unread_rest();
-    for (size_t i = src.next; i < src.lines.size(); i++) *unread += src.lines[i];
+    // the rest of the current line or the rest held after a ";", then
+    // lines put back and the text not read yet (kept where it lies when
+    // the standard input's rest holds it all)
+    unread->clear();
+    if (!(src.is_stdin && parse_stdin_keep_in_place(src))) {
+      *unread = parse_unread_rest();
+      if (src.held) unread->append(src.held, src.held_len);
+      for (size_t i = src.next; i < src.lines.size(); i++) *unread += src.lines[i];
+      if (src.text && src.text_pos < src.text_len) unread->append(src.text + src.text_pos, src.text_len - src.text_pos);
+    }
   }
   return result;
 }

@@ -11,6 +11,7 @@
  */
 #include "core/parse/source.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "core/connections/console.h"
 #include "core/connections/host_services.h"
 #include "core/connections/newio.h"
+#include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/hooks.h"
 #include "core/parse/input.h"
@@ -39,6 +41,10 @@ long stdin_lines_read = 0;
  * statements after a ";"): the next parse of the standard input reads it
  * first, without a prompt. */
 std::string stdin_unread;
+size_t stdin_unread_from = 0;  // the part of it already read
+// where the first newline after that part is, when known (the rest of a
+// long line of statements is not searched again for each statement)
+size_t stdin_unread_nl = std::string::npos;
 }  // namespace
 
 void parse_source::add_text(const char *text) {
@@ -85,12 +91,25 @@ int next_parse_char(s_evaluator *ev) {
   if (parse_in.pos < parse_in.len) return static_cast<unsigned char>(parse_in.line[parse_in.pos++]);
   parse_source *src = current;
   if (!src) return -1;
+  if (src->held) {
+    // the rest of the line a statement ended in
+    parse_in = {src->held, src->held_len, 0};
+    src->held = nullptr;
+    src->lines_read++;
+    if (src->is_stdin) stdin_lines_read++;
+    if (src->keep_read) src->read.emplace_back(parse_in.line, parse_in.len);
+    return static_cast<unsigned char>(parse_in.line[parse_in.pos++]);
+  }
   if (src->next >= src->lines.size() && src->text && src->text_pos < src->text_len) {
     // the next line of the text, read in place
     const char *start = src->text + src->text_pos;
     size_t rest = src->text_len - src->text_pos;
-    const char *nl = static_cast<const char *>(std::memchr(start, '\n', rest));
+    const char *nl = src->text_pos == 0 && src->text_nl < rest
+                         ? start + src->text_nl
+                         : static_cast<const char *>(std::memchr(start, '\n', rest));
+    src->text_nl = std::string::npos;
     src->lines_read++;
+    if (src->is_stdin) stdin_lines_read++;
     if (nl) {
       size_t len = static_cast<size_t>(nl - start) + 1;
       src->text_pos += len;
@@ -130,7 +149,7 @@ int more_parse_input(int flag) {
   if (parse_in.pos < parse_in.len) return 0;
   if (!src) return 2;
   if (src->next < src->n_prev_lines) return 0;
-  if (flag == 0 && (src->next < src->lines.size() || (src->text && src->text_pos < src->text_len))) return 0;
+  if (flag == 0 && (src->held || src->next < src->lines.size() || (src->text && src->text_pos < src->text_len))) return 0;
   if (src->keep_read && src->n_prev_lines > 0 && src->next == src->n_prev_lines) return 1;
   return 2;
 }
@@ -138,13 +157,19 @@ int more_parse_input(int flag) {
 void push_back_parse(s_evaluator *) {
   parse_source *src = current;
   if (!src || parse_in.pos >= parse_in.len) return;
-  // the rest of the line is read again by the next parse
-  std::string rest(parse_in.line + parse_in.pos, parse_in.len - parse_in.pos);
-  src->lines.insert(src->lines.begin() + static_cast<long>(src->next), rest);
-  src->pushed_back++;
+  // the rest of the line is read again by the next parse, where it lies
+  // (the line's storage stays as it is until the rest has been read)
+  size_t rest = parse_in.len - parse_in.pos;
+  if (src->held) {
+    // not met: a rest is read before any further line
+    src->lines.insert(src->lines.begin() + static_cast<long>(src->next), std::string(src->held, src->held_len));
+    src->pushed_back++;
+  }
+  src->held = parse_in.line + parse_in.pos;
+  src->held_len = rest;
   if (src->keep_read && !src->read.empty()) {
     std::string &last = src->read.back();
-    if (last.size() >= rest.size()) last.resize(last.size() - rest.size());
+    if (last.size() >= rest) last.resize(last.size() - rest);
   }
   src->lines_read--;
   if (src->is_stdin) stdin_lines_read--;
@@ -212,20 +237,41 @@ void Prompt(s_connection *, const char *text, s_evaluator *ev) {
   }
 }
 
+int stdin_line_piece(std::string &line, bool &nul) {
+  // The buffer is cleared first, so that the bytes read can be told from
+  // the rest even when they hold a NUL byte (which would otherwise end the
+  // text early and join the next line to this one).
+  char buf[4096];
+  std::memset(buf, 0, sizeof buf);
+  char *r = S_newio_stdin ? S_newio_fgets(buf, sizeof buf, S_newio_stdin) : std::fgets(buf, sizeof buf, stdin);
+  if (!r) return -1;
+  const char *nl = static_cast<const char *>(std::memchr(buf, '\n', sizeof buf - 1));
+  size_t got = nl ? static_cast<size_t>(nl - buf) + 1 : sizeof buf - 1;
+  if (!nl)
+    while (got > 0 && buf[got - 1] == '\0') got--;
+  size_t len = std::strlen(buf);
+  if (!nul) line.append(buf, len);
+  if (len < got) nul = true;
+  if (!nl) return 0;
+  if (nul) line += '\n';
+  return 1;
+}
+
+void stdin_warn_nul() {
+  S_warning("line %ld of the standard input holds a NUL byte; the text after it is dropped", stdin_lines_read + 1);
+}
+
 namespace {
 /* Reads a line of the engine's standard input, logging it when the
  * session log (S_LOGFILE) asks for the input. */
 bool stdin_reader(void *data, std::string &line) {
   parse_source *src = static_cast<parse_source *>(data);
   line.clear();
-  char buf[4096];
   S_newio_initialize();
-  for (;;) {
-    char *r = S_newio_stdin ? S_newio_fgets(buf, sizeof buf, S_newio_stdin) : std::fgets(buf, sizeof buf, stdin);
-    if (!r) break;
-    line += buf;
-    if (!line.empty() && line.back() == '\n') break;
+  bool nul = false;
+  while (stdin_line_piece(line, nul) == 0) {
   }
+  if (nul) stdin_warn_nul();
   if (line.empty() && SignalPending) {
     // the wait was cut short by a signal (Ctrl-C), not by the end of input
     if (S_newio_stdin) S_newio_clearerr(S_newio_stdin);
@@ -265,29 +311,79 @@ void parse_source_stdin(parse_source &src) {
     std::string back(in->put_back_ptr, static_cast<size_t>(in->put_back_len));
     pop_back_text(in, in->put_back_len, ev);
     if (back.find_first_not_of(" \t\r\n\f") != std::string::npos) {
+      stdin_unread.erase(0, stdin_unread_from);
+      stdin_unread_from = 0;
+      stdin_unread_nl = std::string::npos;
       if (!stdin_unread.empty() && stdin_unread.back() != '\n') stdin_unread += '\n';
       stdin_unread += back;
     }
   }
-  if (!stdin_unread.empty()) {
-    // the rest of a line read by an earlier parse, read with no prompt
-    src.add_text(stdin_unread.c_str());
-    src.pushed_back = src.lines.size();
-    stdin_unread.clear();
+  if (stdin_unread_from < stdin_unread.size()) {
+    // the rest of a line read by an earlier parse, read in place with no
+    // prompt (the source holds it; it counts as read from here on, so a
+    // parse that fails does not read it again)
+    src.owned = std::move(stdin_unread);
+    src.set_text(src.owned.data() + stdin_unread_from, src.owned.size() - stdin_unread_from);
+    if (stdin_unread_nl != std::string::npos && stdin_unread_nl >= stdin_unread_from)
+      src.text_nl = stdin_unread_nl - stdin_unread_from;
   }
+  stdin_unread.clear();
+  stdin_unread_from = 0;
+  stdin_unread_nl = std::string::npos;
 }
 
 void parse_stdin_keep_unread(const std::string &rest) {
   // a rest of blanks holds no statement
   if (rest.find_first_not_of(" \t\r\n\f") == std::string::npos) return;
   stdin_unread = rest;
+  stdin_unread_from = 0;
+  stdin_unread_nl = std::string::npos;
 }
 
-bool parse_stdin_has_unread() { return !stdin_unread.empty(); }
+bool parse_stdin_keep_in_place(parse_source &src) {
+  if (!src.text || src.owned.empty() || src.next < src.lines.size()) return false;
+  uintptr_t begin = reinterpret_cast<uintptr_t>(src.owned.data()), end = begin + src.owned.size();
+  uintptr_t unread_text = reinterpret_cast<uintptr_t>(src.text) + src.text_pos;  // the text not read yet
+  auto in_owned = [&](uintptr_t p) { return p >= begin && p <= end; };
+  uintptr_t tail;
+  if (parse_in.pos < parse_in.len) {
+    // the rest of the current line, which must be the text's last line read
+    if (src.held || reinterpret_cast<uintptr_t>(parse_in.line) + parse_in.len != unread_text) return false;
+    tail = reinterpret_cast<uintptr_t>(parse_in.line) + parse_in.pos;
+  } else if (src.held) {
+    // the rest after a ";", from the text's last line read
+    if (reinterpret_cast<uintptr_t>(src.held) + src.held_len != unread_text) return false;
+    tail = reinterpret_cast<uintptr_t>(src.held);
+  } else {
+    tail = unread_text;
+  }
+  if (!in_owned(tail) || !in_owned(unread_text)) return false;
+  size_t from = static_cast<size_t>(tail - begin);
+  // a rest of blanks holds no statement
+  if (src.owned.find_first_not_of(" \t\r\n\f", from) == std::string::npos) return true;
+  stdin_unread = std::move(src.owned);
+  stdin_unread_from = from;
+  // the rest of a line read in place ends at that line's newline
+  stdin_unread_nl = tail < unread_text ? static_cast<size_t>(unread_text - 1 - begin) : std::string::npos;
+  src.text = nullptr;
+  src.text_len = src.text_pos = 0;
+  return true;
+}
 
-void parse_stdin_drop_unread() { stdin_unread.clear(); }
+bool parse_stdin_has_unread() { return stdin_unread_from < stdin_unread.size(); }
 
-const std::string &parse_stdin_unread_text() { return stdin_unread; }
+void parse_stdin_drop_unread() {
+  stdin_unread.clear();
+  stdin_unread_from = 0;
+  stdin_unread_nl = std::string::npos;
+}
+
+const std::string &parse_stdin_unread_text() {
+  stdin_unread.erase(0, stdin_unread_from);
+  if (stdin_unread_nl != std::string::npos) stdin_unread_nl -= stdin_unread_from;
+  stdin_unread_from = 0;
+  return stdin_unread;
+}
 
 /* The prompts of the options ("prompt" and "continue"), when there are options. */
 const char *parse_primary_prompt() {

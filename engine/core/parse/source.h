@@ -23,13 +23,21 @@ struct parse_source {
   bool is_stdin = false;
   bool interactive = false;        // prompts are shown
   bool prompted = false;           // a prompt was shown and no line has been read since
-  size_t pushed_back = 0;          // lines at `next` put back by push_back_parse, read without a prompt
+  size_t pushed_back = 0;          // lines at `next` read without a prompt (an earlier parse's rest)
+  // The rest of the current line after the ";" that ended a statement
+  // (push_back_parse), read next, where it lies (in `line` or the text),
+  // before `lines[next]`: no copy of the rest per statement, so a line of
+  // many statements is read in time and memory linear in its length.
+  const char *held = nullptr;
+  size_t held_len = 0;
   bool keep_read = false;          // keep the lines read (do_parse_lines)
   std::vector<std::string> read;   // the lines read, when kept
   long lines_read = 0;
   long lines_read_total = 0;       // lines the underlying stream read before this parse
   std::string line;                // storage of the current line
-  const char *text = nullptr;      // text read in place after `lines` (not owned)
+  const char *text = nullptr;      // text read in place after `lines` (not owned, unless in `owned`)
+  std::string owned;               // the text, when the source holds it (the standard input's rest)
+  size_t text_nl = std::string::npos;  // where the text's first newline is, when known
   size_t text_len = 0, text_pos = 0;
 
   /* Appends the lines of a text (copied). */
@@ -49,9 +57,20 @@ void parse_set_prompts(const char *primary, const char *cont);
 /* Makes src read the engine's standard input (prompted when it is a
  * terminal), starting with what the last parse of it left unread. */
 void parse_source_stdin(parse_source &src);
+/* Reads the next piece (at most 4095 bytes) of a line of the engine's
+ * standard input onto line: -1 at the end of input, 1 when the piece ends
+ * the line, 0 when more of it follows.  A NUL byte sets nul, and the text
+ * from it to the line's end is dropped; stdin_warn_nul then says so. */
+int stdin_line_piece(std::string &line, bool &nul);
+void stdin_warn_nul();
 /* Keeps the unread rest of a parse of the standard input (the statements
  * after a ";") for the next parse of it; a rest of blanks is dropped. */
 void parse_stdin_keep_unread(const std::string &rest);
+/* The same for a rest that lies at the end of the text src read in place
+ * (the rest an earlier parse kept): it is kept where it lies, with no copy,
+ * so a line of many statements is read in time linear in its length.
+ * False (nothing kept) when the rest is not all there. */
+bool parse_stdin_keep_in_place(parse_source &src);
 /* Whether such a rest waits to be read. */
 bool parse_stdin_has_unread();
 void parse_stdin_drop_unread();

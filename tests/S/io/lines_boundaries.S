@@ -15,7 +15,8 @@ same <- function(v) length(v) == length(n) && all(nchar(v) == n) && all(v == x)
 c(same(readLines("lf.txt")), same(readLines(pipe("cat lf.txt"))), same(readLines("crlf.txt")),
 	same(readLines(pipe("cat crlf.txt"))), same(readLines("crlf.txt", 100)))
 # a carriage return in an unfinished last line goes too; a NUL ends its
-# string (the rest of that line is dropped, the next line is whole)
+# string (the rest of that line is dropped, with a warning that says so;
+# the next line is whole)
 invisible(system("printf 'a\\r\\n\\n\\nz\\r' > tail.txt; printf 'ab\\000cd\\r\\nef\\n' > nul.txt"))
 readLines("tail.txt")
 readLines(pipe("cat tail.txt"))
