@@ -570,9 +570,12 @@ std::string record_state(int h, int nv) {
   return out;
 }
 
-// A MAT-file converted to a MAT-file record by record (the records' own
-// way): the output's bytes, and the record after the last one.
-std::string convert_by_records(const std::string &in, const std::string &out, std::string *rec, int *moved) {
+// A MAT-file converted to a MAT-file, record by record (the records' own
+// way) or through the whole transfer (the rows at hand a column at a time):
+// the error text (empty when none), the record after the last one and the
+// count of records moved.
+std::string convert_mat(const std::string &in, const std::string &out, bool by_records, std::string *rec,
+                        int *moved) {
   int h = DCV_OpenEnvironment();
   std::string err;
   if (DCV_OpenInputFile(h, 29, in.c_str()) != 0) err = DCV_GetErrorMsg(h);
@@ -580,27 +583,15 @@ std::string convert_by_records(const std::string &in, const std::string &out, st
   if (err.empty() && nv < 1) err = DCV_GetErrorMsg(h);
   DCV_SelectAllVars(h);
   if (err.empty() && DCV_OpenOutFile(h, 29, out.c_str()) != 0) err = DCV_GetErrorMsg(h);
-  int r = 0;
-  while (err.empty() && (r = DCV_TransferOneRecord(h)) == 0) {
+  if (by_records) {
+    int r = 0;
+    while (err.empty() && (r = DCV_TransferOneRecord(h)) == 0) {
+    }
+    if (err.empty() && r != -1) err = DCV_GetErrorMsg(h);
+    *moved = static_cast<int>(DCV_GetCasesMoved(h));
+  } else if (err.empty() && (*moved = DCV_TransferAllRecords(h)) < 0) {
+    err = DCV_GetErrorMsg(h);
   }
-  if (err.empty() && r != -1) err = DCV_GetErrorMsg(h);
-  *rec = record_state(h, nv);
-  *moved = static_cast<int>(DCV_GetCasesMoved(h));
-  if (DCV_CloseFiles(h) != 0 && err.empty()) err = DCV_GetErrorMsg(h);
-  DCV_CloseEnvironment(h);
-  return err;
-}
-
-// The same through the whole transfer (the rows at hand a column at a time).
-std::string convert_whole(const std::string &in, const std::string &out, std::string *rec, int *moved) {
-  int h = DCV_OpenEnvironment();
-  std::string err;
-  if (DCV_OpenInputFile(h, 29, in.c_str()) != 0) err = DCV_GetErrorMsg(h);
-  const int nv = err.empty() ? DCV_ReadDict(h) : 0;
-  if (err.empty() && nv < 1) err = DCV_GetErrorMsg(h);
-  DCV_SelectAllVars(h);
-  if (err.empty() && DCV_OpenOutFile(h, 29, out.c_str()) != 0) err = DCV_GetErrorMsg(h);
-  if (err.empty() && (*moved = DCV_TransferAllRecords(h)) < 0) err = DCV_GetErrorMsg(h);
   *rec = record_state(h, nv);
   if (DCV_CloseFiles(h) != 0 && err.empty()) err = DCV_GetErrorMsg(h);
   DCV_CloseEnvironment(h);
@@ -656,8 +647,8 @@ TEST(MatFiles, ConvertedToMatFilesAColumnAtATime) {
     const std::string a = dir + "/a" + std::to_string(seq++) + ".mat";
     std::string rec_a, rec_b;
     int moved_a = -5, moved_b = -5;
-    ASSERT_EQ(convert_whole(in, a, &rec_a, &moved_a), "") << in;
-    ASSERT_EQ(convert_by_records(in, b, &rec_b, &moved_b), "") << in;
+    ASSERT_EQ(convert_mat(in, a, false, &rec_a, &moved_a), "") << in;
+    ASSERT_EQ(convert_mat(in, b, true, &rec_b, &moved_b), "") << in;
     EXPECT_EQ(moved_a, moved_b) << in;
     EXPECT_EQ(rec_a, rec_b) << in;
     const std::string bytes_a = file_bytes(a);
