@@ -11,14 +11,13 @@ and a restore that ends in no error must give objects that print.
 
     bench/hostile_files/dumps.py [BUILD] [--quick]
 """
-import os, re, shutil, subprocess, sys, tempfile
+import os, re, shutil, sys, tempfile
+import harness
 
 args = [a for a in sys.argv[1:] if not a.startswith("--")]
 build = os.path.abspath(args[0] if args else "build")
 quick = "--quick" in sys.argv
-env = dict(os.environ, SHOME=os.path.join(build, "shome"),
-           ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1")
-engine = os.path.join(build, "Vorel")
+engine, env = harness.engine_of(build)
 
 MAKE = """a <- 1:3
 b <- list(x = "s", y = c(1.5, NA))
@@ -31,12 +30,7 @@ data.dump(c("a", "b", "f", "m", "ch", "lg"), file = "seed.dump")
 
 
 def session(folder, text, timeout=20):
-    try:
-        p = subprocess.run([engine], input=text.encode(), cwd=folder, env=env,
-                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
-        return p.returncode, p.stdout.decode("latin-1")
-    except subprocess.TimeoutExpired:
-        return "timeout", ""
+    return harness.session(engine, env, folder, text, timeout)
 
 
 def variants(data):
@@ -76,12 +70,7 @@ def main():
         keep = open(os.path.join(work, ".Data", "keep"), "rb").read()
         open(os.path.join(work, "x.dump"), "wb").write(bytes_)
         rc, out = session(work, 'data.restore("x.dump")\nfor(n in c("a", "b", "f", "m", "ch", "lg")) if(exists(n)) print(get(n))\nkeep\n')
-        bad = []
-        if rc != 0:
-            bad.append("exit %s" % rc)
-        for marker in ("Internal error", "AddressSanitizer", "Segmentation", "runtime error"):
-            if marker in out:
-                bad.append(marker)
+        bad = harness.faults(rc, out, ("Internal error", "AddressSanitizer", "Segmentation", "runtime error"))
         if open(os.path.join(work, ".Data", "keep"), "rb").read() != keep:
             bad.append("keep changed")
         rc2, o2 = session(work, "keep\n")

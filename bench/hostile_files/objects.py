@@ -13,12 +13,11 @@ whole object).
 
     bench/hostile_files/objects.py [BUILD]   (BUILD defaults to build/)
 """
-import os, shutil, subprocess, sys, tempfile
+import os, shutil, sys, tempfile
+import harness
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-env = dict(os.environ, SHOME=os.path.join(build, "shome"),
-           ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1")
-engine = os.path.join(build, "Vorel")
+engine, env = harness.engine_of(build)
 
 MAKE = """a <- 1:10
 b <- list(x = 1, y = "s")
@@ -33,12 +32,7 @@ READ = "objects()\nls()\n" + "".join('print(get("%s"))\n' % n for n in NAMES) + 
 
 
 def session(folder, text, timeout=20):
-    try:
-        p = subprocess.run([engine], input=text.encode(), cwd=folder, env=env,
-                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
-        return p.returncode, p.stdout.decode("latin-1")
-    except subprocess.TimeoutExpired:
-        return "timeout", ""
+    return harness.session(engine, env, folder, text, timeout)
 
 
 def main():
@@ -71,12 +65,7 @@ def main():
             open(os.path.join(work, ".Data", victim), "wb").write(bytes_)
             before = {n: open(os.path.join(work, ".Data", n), "rb").read() for n in NAMES}
             rc, out = session(work, READ)
-            bad = []
-            if rc != 0:
-                bad.append("exit %s" % rc)
-            for marker in ("Internal error", "AddressSanitizer", "Segmentation", "Abort", "signal"):
-                if marker in out:
-                    bad.append(marker)
+            bad = harness.faults(rc, out, ("Internal error", "AddressSanitizer", "Segmentation", "Abort", "signal"))
             for n in NAMES:
                 if n == victim:
                     continue

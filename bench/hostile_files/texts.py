@@ -13,12 +13,11 @@ time limit, and the file must be unchanged by the read.
 
     bench/hostile_files/texts.py [BUILD]
 """
-import hashlib, os, shutil, subprocess, sys, tempfile
+import hashlib, os, shutil, sys, tempfile
+import harness
 
 build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-env = dict(os.environ, SHOME=os.path.join(build, "shome"),
-           ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1")
-engine = os.path.join(build, "Vorel")
+engine, env = harness.engine_of(build)
 
 TABLE = b'name,x,y\n"a b",1,2.5\n"c""d",3,NA\n\'e\',4,-1e3\nf,5,6\n'
 
@@ -84,18 +83,8 @@ def main():
         for call in CALLS:
             runs += 1
             text = 'F <- "%s"\n%s\n%s' % (path, call, SHOW)
-            try:
-                p = subprocess.run([engine], input=text.encode(), cwd=work, env=env,
-                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=60)
-                rc, out = p.returncode, p.stdout.decode("latin-1")
-            except subprocess.TimeoutExpired:
-                rc, out = "timeout", ""
-            bad = []
-            if rc != 0:
-                bad.append("exit %s" % rc)
-            for marker in ("Internal error", "AddressSanitizer", "runtime error", "Segmentation"):
-                if marker in out:
-                    bad.append(marker)
+            rc, out = harness.session(engine, env, work, text, timeout=60)
+            bad = harness.faults(rc, out, ("Internal error", "AddressSanitizer", "runtime error", "Segmentation"))
             if name != "dir" and hashlib.sha1(open(path, "rb").read()).hexdigest() != before:
                 bad.append("file changed")
             if bad:
