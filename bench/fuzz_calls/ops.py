@@ -22,7 +22,6 @@ build.  Confirmed calls go to $FUZZ_OUT/flagged-ops.txt.
 """
 import os
 import sys
-from concurrent.futures import ThreadPoolExecutor
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run  # noqa: E402  (the harness: engine, batch, confirm)
@@ -256,13 +255,7 @@ def main():
         for k in range(0, len(res), run.CHUNK):
             work.append((m, res[k:k + run.CHUNK], None))
         print("%s: %d calls" % (m, len(res)), flush=True)
-    os.makedirs(run.OUT, exist_ok=True)
-    with open(run.OUT + "/flagged-ops.txt", "w") as log, ThreadPoolExecutor(jobs) as ex:
-        for res in ex.map(lambda w: do_batch(build, w[0], w[1], w[2]), work):
-            for name, c, rc, o in res:
-                print("FLAG %s  rc=%s  %s" % (name, rc, c), flush=True)
-                log.write("=== %s  rc=%s\n%s\n%s\n" % (name, rc, c, o))
-                log.flush()
+    run.run_flagged(run.OUT + "/flagged-ops.txt", jobs, lambda w: do_batch(build, w[0], w[1], w[2]), work)
 
 
 if __name__ == "__main__":

@@ -217,6 +217,18 @@ def pair(build, name, cs, out, rc):
     return (name, "<batch only>", rc, excerpt(out))
 
 
+def run_flagged(path, jobs, work, items):
+    """Runs work(item) for each item on jobs threads; each confirmed call it
+    returns (name, call, status, output) is printed and logged to path."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as log, ThreadPoolExecutor(jobs) as ex:
+        for res in ex.map(work, items):
+            for name, c, rc, o in res:
+                print("FLAG %s  rc=%s  %s" % (name, rc, c), flush=True)
+                log.write("=== %s  rc=%s\n%s\n%s\n" % (name, rc, c, o))
+                log.flush()
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     jobs = int(sys.argv[2]) if len(sys.argv) > 2 else 4
@@ -225,13 +237,7 @@ def main():
     names = [n for n in fs if (n in GRAPHICS if DEVICE else not SKIP.match(n))
              and (pat is None or pat.search(n))]
     print("%d functions, %d tried" % (len(fs), len(names)), flush=True)
-    os.makedirs(OUT, exist_ok=True)
-    with open(OUT + "/flagged.txt", "w") as log, ThreadPoolExecutor(jobs) as ex:
-        for res in ex.map(lambda n: one(build, n, fs[n]), names):
-            for name, c, rc, o in res:
-                print("FLAG %s  rc=%s  %s" % (name, rc, c), flush=True)
-                log.write("=== %s  rc=%s\n%s\n%s\n" % (name, rc, c, o))
-                log.flush()
+    run_flagged(OUT + "/flagged.txt", jobs, lambda n: one(build, n, fs[n]), names)
 
 
 if __name__ == "__main__":
