@@ -46,8 +46,8 @@ void out(const std::string &s) {
   const size_t limit = held_limit();
   if (s.size() < limit) {
     size_t have = o->buf ? static_cast<size_t>(o->bufp - o->buf) : 0;
-    // a fresh buffer takes a buffer's worth at once, so that it is not grown piece by piece
-    if (S_newio_addspace(o, o->buf ? s.size() : limit)) {
+    // room for a buffer's worth at once, so that the buffer is not grown piece by piece
+    if (S_newio_addspace(o, have < limit && limit - have > s.size() ? limit - have : s.size())) {
       std::memcpy(o->bufp, s.data(), s.size());
       o->bufp += s.size();
       if (have + s.size() >= limit) ok_flush(o, S_evaluator);  // bytes lost (a full device, a sink's) are reported
