@@ -41,8 +41,7 @@ size_t held_limit() {
 }
 
 void out(const std::string &s) {
-  S_newio_initialize();
-  S_newio_FILE *o = S_newio_stdout;
+  S_newio_FILE *o = S_newio_stdout;  // set up when the print started
   const size_t limit = held_limit();
   if (s.size() < limit) {
     size_t have = o->buf ? static_cast<size_t>(o->bufp - o->buf) : 0;
@@ -216,8 +215,9 @@ s_object *S_print_default(s_object *, s_object *args, s_evaluator *ev) {
   s_object *x = args->length > 0 ? args->value.tree[0] : blt_in_NULL;
   print_settings ps = print_settings_from(ev);
   ps.quote = args->length < 2 || logical_value(args->value.tree[1], nullptr, ev) == 1;
-  print_value(x, "", ps, ev);
+  // the streams are set up once a print, not once a piece (it reads the environment)
   S_newio_initialize();
+  print_value(x, "", ps, ev);
   ok_flush(S_newio_stdout, ev);  // what the print left in the buffer
   return x;
 }
