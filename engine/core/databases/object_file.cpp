@@ -246,6 +246,7 @@ void *map_values(rfile *r, long n, long es, s_evaluator *ev) {
   } rs{saved};
   void *p = db_maybe_mmap(n, es, ev);
   if (p) r->consumed += static_cast<off_t>(n) * es;
+  if (p && !r->name.empty()) s_map_label(S_data_objects.map, r->name.c_str());
   /* the reader has aligned already: the data must start where it stands */
   if (p && S_newio_ftell(r->stream) != r->pos) badread("data values");
   return p;

@@ -63,6 +63,8 @@
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/restart.h"
 #include "core/evaluator/startup.h"
+#include "core/databases/db_mmap.h"
+#include "core/memory/mmap.h"
 
 namespace {
 volatile sig_atomic_t pending_signal = 0;  // written by the handler only
@@ -213,11 +215,9 @@ void signal_init(void) {
   find_stack_bounds();
 }
 
-void catchall(int sig) {
-  if (sig >= 1 && sig < 20) {
-    if (S_sig_pars[sig].action == 1) fatal_exit(sig);
-    if (S_sig_pars[sig].action == 2) return;
-  }
+namespace {
+// Records a signal for the next safe point.
+void record_signal(int sig) {
   pending_signal = sig;
   pending_count = pending_count + 1;
   SignalPending = sig;  // the evaluator tests this word at its safe points
@@ -229,6 +229,15 @@ void catchall(int sig) {
     (void)r;
     errno = saved;
   }
+}
+}  // namespace
+
+void catchall(int sig) {
+  if (sig >= 1 && sig < 20) {
+    if (S_sig_pars[sig].action == 1) fatal_exit(sig);
+    if (S_sig_pars[sig].action == 2) return;
+  }
+  record_signal(sig);
 }
 
 int s_signal_ppoll(struct pollfd *fds, unsigned long nfds, const struct timespec *timeout) {
@@ -409,7 +418,15 @@ s_foreign_span engine_routines() {
   return {low, high, 1, nullptr};
 }
 
-void catchall_at(int sig, siginfo_t *, void *context) {
+void catchall_at(int sig, siginfo_t *info, void *context) {
+  // A read of a mapped object whose file was cut short: the map is made
+  // zero pages and the fault waits for the next safe point as an error.
+  // Any other bus error (one sent by kill has a code of 0 or below) stays
+  // fatal.
+  if (sig == SIGBUS && info && info->si_code > 0 && s_map_fault_take(info->si_addr)) {
+    record_signal(sig);
+    return;
+  }
   int before = pending_count;
   catchall(sig);
   if (SignalPending != sig || before < 2 || !nPending_enabled) return;
@@ -431,6 +448,10 @@ void catchall_at(int sig, siginfo_t *, void *context) {
 }  // namespace
 
 void S_set_sigint_catchall(void) { install(SIGINT); }
+
+void s_map_fault_check(void) {
+  if (s_map_fault_pending()) process_signal();
+}
 
 const s_foreign_span *s_engine_routine_span(const void *f) {
   static const s_foreign_span routines = engine_routines();
@@ -476,9 +497,14 @@ void process_signal(void) {
   pending_signal = 0;
   pending_count = 0;
   nPending = 0;
+  s_evaluator *ev = S_evaluator;
+  if (s_map_fault_pending() && ev) {
+    // an error as any other (whatever signal came after it)
+    last_signal = 1000;
+    s_map_fault_report(ev);
+  }
   if (sig == 0) return;
   last_signal = sig;
-  s_evaluator *ev = S_evaluator;
   if (sig == SIGQUIT && ev && ev->_Restart) {
     S_pop_Restart(ev->_Nframe, ev);
     std::fputs("Quit: restart cancelled\n", stderr);
