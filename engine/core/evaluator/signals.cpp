@@ -40,8 +40,10 @@
  */
 #include "core/evaluator/signals.h"
 
+#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <link.h>
 #include <jni.h>
 #include <poll.h>
 #include <pthread.h>
@@ -144,6 +146,28 @@ void fatal_exit(int sig) {
 uintptr_t stack_probe_limit = 0;
 
 namespace {
+// The executable code of the engine library (0, 0 when unknown).
+uintptr_t engine_text_low = 0, engine_text_high = 0;
+
+int engine_text_phdr(struct dl_phdr_info *info, size_t, void *data) {
+  auto want = reinterpret_cast<uintptr_t>(data);
+  for (int i = 0; i < info->dlpi_phnum; i++) {
+    const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X)) continue;
+    uintptr_t lo = info->dlpi_addr + ph.p_vaddr, hi = lo + ph.p_memsz;
+    if (want >= lo && want < hi) {
+      engine_text_low = lo;
+      engine_text_high = hi;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void find_engine_text() {
+  dl_iterate_phdr(engine_text_phdr, reinterpret_cast<void *>(&process_signal));
+}
+
 void find_stack_bounds() {
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
@@ -213,6 +237,7 @@ void signal_init(void) {
     install(s);
   }
   find_stack_bounds();
+  find_engine_text();
 }
 
 namespace {
@@ -408,6 +433,44 @@ int routine_exit(const s_foreign_span *span, uintptr_t pc) {
   return w.covered ? 1 : span->jump ? 2 : 0;
 }
 
+// The walk of the frames above a fault in a mapped object's data.
+struct fault_walk {
+  uintptr_t pc;
+  bool started;  // past the handler's own frames
+  bool ok;       // every frame can be passed by the unwinding
+  int frames;
+};
+
+_Unwind_Reason_Code walk_fault_frame(struct _Unwind_Context *ctx, void *data) {
+  auto *w = static_cast<fault_walk *>(data);
+  int before = 0;
+  uintptr_t ip = _Unwind_GetIPInfo(ctx, &before);
+  if (!w->started) {
+    if (!before) return ++w->frames < 16 ? _URC_NO_REASON : _URC_NORMAL_STOP;
+    if (ip != w->pc) return _URC_NORMAL_STOP;
+    w->started = true;
+    w->ok = true;
+  }
+  if (!before) ip--;
+  auto lsda = reinterpret_cast<const uint8_t *>(_Unwind_GetLanguageSpecificData(ctx));
+  if ((lsda && !table_covers(lsda, ip - _Unwind_GetRegionStart(ctx))) || ++w->frames > 8192) {
+    w->ok = false;
+    return _URC_NORMAL_STOP;
+  }
+  return _URC_NO_REASON;
+}
+
+// Whether a fault at pc may unwind at once: the faulting instruction is
+// the engine's own (not the C library's, whose locks it might hold) and
+// every frame from it outwards is one the unwinder can pass (no clean-up
+// the compiler did not expect an exception at).
+bool fault_unwinds_now(uintptr_t pc) {
+  if (pc < engine_text_low || pc >= engine_text_high) return false;
+  fault_walk w{pc, false, false, 0};
+  _Unwind_Backtrace(walk_fault_frame, &w);
+  return w.started && w.ok;
+}
+
 // The bounds of the statistical routines' code (empty when the link did
 // not keep them in order around the rest of the engine).
 s_foreign_span engine_routines() {
@@ -425,6 +488,17 @@ void catchall_at(int sig, siginfo_t *info, void *context) {
   // fatal.
   if (sig == SIGBUS && info && info->si_code > 0 && s_map_fault_take(info->si_addr)) {
     record_signal(sig);
+    // When the frames allow it the error unwinds from here, before the
+    // zero pages are read; otherwise at the next safe point.
+    s_evaluator *ev = S_evaluator;
+    if (!context || !ev || !ev->_eval_open) return;
+    uintptr_t pc = static_cast<uintptr_t>(static_cast<ucontext_t *>(context)->uc_mcontext.gregs[REG_RIP]);
+    if (!fault_unwinds_now(pc)) return;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    process_signal();
     return;
   }
   int before = pending_count;

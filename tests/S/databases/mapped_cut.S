@@ -4,6 +4,8 @@ attach("d2", pos = 2)
 assign("big", as.numeric(1:2000000), where = 2)
 assign("big2", as.numeric(1:2000000), where = 2)
 assign("neg", -as.numeric(1:2000000), where = 2)
+assign("big3", as.numeric(1:200000), where = 2)
+assign("big4", as.numeric(1:200000), where = 2)
 detach(2)
 attach("d2", pos = 2)
 keep <- 7
@@ -18,6 +20,12 @@ keep
 f <- function() { y <- get("big"); sum(y) + 1 }
 f()
 big[1:3]
+c(length(big3), length(big4))
+invisible(system("truncate -s 4096 d2/.Data/big3 d2/.Data/big4"))
+length(c(big3, 1))
+big4
+big4[1]
+3
 invisible(system("cd d2/.Data && cp neg t && mv t big2"))
 sum(big2) == 2000001000000
 big2[c(1, 2000000)] == c(1, 2000000)
