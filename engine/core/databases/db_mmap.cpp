@@ -279,6 +279,7 @@ void s_map_fault_report(s_evaluator *ev) {
   s_map_fault_clear(label, sizeof label);
   // The objects read from a cut file are read again (or found damaged)
   // at their next use; the dead maps themselves go with their frames.
+  s_map_kill_cut();  // the other maps of a cut file go too
   session_objects_forget(holds_dead);
   for (long slot = -1; slot < n_db_alloc; slot++) {
     s_db_entry *d = db_entry(slot);

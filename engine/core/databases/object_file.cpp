@@ -456,6 +456,8 @@ void write_all(wfile *w, const char *p, size_t n, const char *label) {
   while (n) {
     ssize_t k = ::write(w->fd, p, n);
     if (k < 0 && errno == EINTR) continue;
+    /* the values of a mapped object whose file was cut short */
+    if (k < 0 && errno == EFAULT && s_map_fault_in(p, n)) s_map_fault_check();
     if (k <= 0) badwrite(w, label);
     p += k;
     n -= static_cast<size_t>(k);

@@ -716,6 +716,30 @@ int s_map_fault_take(const void *addr) {
   return 0;
 }
 
+int s_map_fault_in(const void *p, size_t n) {
+  auto a = reinterpret_cast<uintptr_t>(p);
+  for (const map_watch &w : watches)
+    if (!w.dead && a < w.hi && a + n > w.lo) return s_map_fault_take(reinterpret_cast<const void *>(w.lo));
+  return 0;
+}
+
+long s_map_kill_cut(void) {
+  long n = 0;
+  for (map_watch &w : watches) {
+    if (w.dead || !w.m->f) continue;
+    struct stat st;
+    int fd = S_newio_fileno(w.m->f);
+    if (fd < 0 || fstat(fd, &st) != 0) continue;
+    if (static_cast<off_t>(w.m->offset + w.m->len) <= st.st_size) continue;
+    void *p = mmap(reinterpret_cast<void *>(w.lo), w.hi - w.lo, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) continue;
+    w.dead = 1;
+    n++;
+  }
+  return n;
+}
+
 int s_map_fault_pending(void) { return faults_pending; }
 
 void s_map_fault_clear(char *buf, size_t size) {

@@ -96,6 +96,13 @@ void s_map_label(s_mmap_struct *map, const char *label);
 /* Called by the SIGBUS handler (async-signal-safe): 1 when addr lies in a
  * live file map, which is then replaced and marked dead; else 0. */
 int s_map_fault_take(const void *addr);
+/* For a system call that refused a buffer (EFAULT): when [p, p + n)
+ * overlaps a live file map, that map is taken as faulted (as the handler
+ * does) and 1 is returned; else 0. */
+int s_map_fault_in(const void *p, size_t n);
+/* Marks dead every live file map that reaches past the end of its file
+ * now (the other maps of a file that was cut); returns how many. */
+long s_map_kill_cut(void);
 /* Faults taken and not yet reported. */
 int s_map_fault_pending(void);
 /* Takes the pending fault: copies the label of its map (the first one,

@@ -6,6 +6,7 @@ assign("big2", as.numeric(1:2000000), where = 2)
 assign("neg", -as.numeric(1:2000000), where = 2)
 assign("big3", as.numeric(1:200000), where = 2)
 assign("big4", as.numeric(1:200000), where = 2)
+assign("big5", as.numeric(1:200000), where = 2)
 detach(2)
 attach("d2", pos = 2)
 keep <- 7
@@ -20,10 +21,15 @@ keep
 f <- function() { y <- get("big"); sum(y) + 1 }
 f()
 big[1:3]
-c(length(big3), length(big4))
-invisible(system("truncate -s 4096 d2/.Data/big3 d2/.Data/big4"))
+c(length(big3), length(big4), length(big5))
+invisible(system("truncate -s 4096 d2/.Data/big3"))
 length(c(big3, 1))
+invisible(system("truncate -s 4096 d2/.Data/big4"))
 big4
+invisible(system("truncate -s 4096 d2/.Data/big5"))
+g <- function() { y <- big5; sum(y) + 1 }
+g()
+g()
 big4[1]
 3
 invisible(system("cd d2/.Data && cp neg t && mv t big2"))
