@@ -300,5 +300,9 @@ void s_map_fault_report(s_evaluator *ev) {
         name_unhash(name, d->objects, ev);
     }
   }
-  S_error_ev(ev, "the file of object \"%s\" was cut short while it was mapped", label);
+  // Reported without the call: the fault unwinds from the call that read
+  // the data only when its frames allow it, else at the next safe point,
+  // and the message is the same either way.
+  std::string msg = std::string("the file of object \"") + label + "\" was cut short while it was mapped";
+  Recover(msg.c_str(), nullptr, ev);
 }
