@@ -300,9 +300,8 @@ void s_map_fault_report(s_evaluator *ev) {
         name_unhash(name, d->objects, ev);
     }
   }
-  // Reported without the call: the fault unwinds from the call that read
-  // the data only when its frames allow it, else at the next safe point,
-  // and the message is the same either way.
+  // Raised from the call that read the data when the handler could unwind
+  // from there, else at the next safe point (then the call is gone).
   std::string msg = std::string("the file of object \"") + label + "\" was cut short while it was mapped";
   Recover(msg.c_str(), nullptr, ev);
 }
