@@ -33,6 +33,16 @@
  * that pipe beside what it waits for, so the test and the wait are one
  * step whichever thread the signal is delivered to.
  *
+ * A bus error at an address inside one of the session's file maps is a
+ * read of a mapped object whose file was cut short (by another session,
+ * by truncate, by a full disk): the handler puts zero pages over that map
+ * (mmap.h), so the read can go on, and records the fault.  When the
+ * faulting instruction is the engine's own and every frame above it can
+ * be passed by the unwinding, the error unwinds from the handler at once,
+ * as the third interrupt does from the statistical routines; otherwise it
+ * waits for the next safe point, and the task's end tests for it before a
+ * value is shown or committed.  Any other bus error stays fatal.
+ *
  * The stack probe compares the stack pointer with the bounds of the
  * thread's stack (pthread_getattr_np) instead of provoking a fault, so no
  * process-wide SIGSEGV handler is ever swapped (an in-process Java VM
@@ -40,7 +50,6 @@
  */
 #include "core/evaluator/signals.h"
 
-#include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <link.h>

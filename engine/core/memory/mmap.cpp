@@ -12,6 +12,11 @@
  * when no map of the descriptor remains, closes the stream; a map whose
  * counter record is gone (already unmapped) is never unmapped again.
  *
+ * Every live file map is also watched in a table that the SIGBUS handler
+ * reads (s_map_fault_take): a map whose file was cut short under it is
+ * put under zero pages, marked dead and never mapped again (copy_mmap
+ * refuses it); the record stays until its ordinary release.
+ *
  * File maps are private by default: writing into mapped data never reaches
  * the file.  The reference-count code copies data of a private map before
  * any change; a copy (copy_mmap) is a fresh private map of the same file
