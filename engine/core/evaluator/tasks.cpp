@@ -603,6 +603,12 @@ void session_library_mark(void) {
 // through the search list as they are used: nothing to restore here.
 long session_working_restore(s_evaluator *) { return 0; }
 
+void session_objects_forget(bool (*drop)(const s_object *)) {
+  // The headers are left as they are: whatever else holds them keeps them.
+  for (auto it = kept().begin(); it != kept().end();)
+    it = drop(it->second) ? kept().erase(it) : std::next(it);
+}
+
 s_object *session_object(const char *name) {
   auto it = kept().find(name);
   if (it != kept().end()) return it->second;
@@ -742,6 +748,7 @@ int run_task(s_object *expr, bool keep_warnings, s_evaluator *ev) {
     // The library's own definitions are not the user's: they stay out of
     // the working database.
     if (library_loading) flush_data(1, ev);
+    s_map_fault_check();  // nothing read from a cut file's zero pages is committed
     session_objects_commit(ev);
     // the warnings a caller asked to keep outlive the evaluation's storage
     s_object *warnings = nullptr;
@@ -948,6 +955,7 @@ s_object *do_standard_eval(s_object *expr) {
   long mode = data_part(expr)->mode;
   invisible_marked = false;
   s_object *value = Eval(expr, 1, ev);
+  s_map_fault_check();  // a value made from a cut file's zero pages is not shown
   if (is_quit_value(value)) ev->_quit_flag = 1;
   int how = DoLastValueAndShouldShow(0, mode, value);
   if (how) {
@@ -955,6 +963,7 @@ s_object *do_standard_eval(s_object *expr) {
     ev->_interrupt_code = 0;
     DoShouldShow(how, expr, nullptr);
     ev->_interrupt_code = save_int;
+    s_map_fault_check();
   }
   if (ev->_Nframe != saved && saved >= 1) set_frame(saved, ev);
   return S_void;
