@@ -212,7 +212,7 @@ void read_main(s_object *args, bar_args &p, s_evaluator *ev) {
     else if (prefix("legend")) p.legend = a;
     else if (prefix("angle")) p.angle = single(a, ev);
     else if (exact("sbangle") || exact("dbangle") || exact("sbdensity") || exact("dbdensity")) single(a, ev);
-    else if (prefix("density")) p.density = coevec(a, S_MODE_INTEGER, 1, 0, ev);
+    else if (prefix("density")) p.density = density_integers(a, ev);
     else if (exact("lty")) p.lty = s_lty_to_single_index_vector(a, ev);
     else if (exact("lwd")) p.lwd = single(a, ev);
     else if (exact("marks")) p.marks = single(a, ev);
@@ -230,7 +230,7 @@ void read_style(s_object *style, bar_args &p, s_evaluator *ev) {
     auto exact = [&](const char *k) { return std::strcmp(t, k) == 0; };
     auto prefix = [&](const char *k) { return check_argkey(t, k) != 0; };
     if (exact("col")) p.col = a;
-    else if (prefix("density")) p.density = coevec(a, S_MODE_INTEGER, 1, 0, ev);
+    else if (prefix("density")) p.density = density_integers(a, ev);
     else if (prefix("inside")) p.inside = flag(a);
     else if (exact("beside")) p.beside = flag(a);
     else if (prefix("horiz")) p.horiz = flag(a);
@@ -313,7 +313,7 @@ GRZ_EXPORT s_object *S_barplot(s_object *call, s_object *args0, s_evaluator *ev)
   else if (ncol == 1) nbars = nrow, nstack = 1, ngroup = 1;
   else nbars = ncol, nstack = nrow, ngroup = 1;
   long nbx = nbars * nstack;
-  if (nbx == 0) S_error("internal error: nbx = 0, need to have at least one bar to plot");
+  if (nbx == 0) S_error("need to have at least one bar to plot");
   std::vector<float> dens = cyc(p.density, nbx, 5);
   long nrgba;
   std::vector<int64_t> rgba;
@@ -345,7 +345,7 @@ GRZ_EXPORT s_object *S_barplot(s_object *call, s_object *args0, s_evaluator *ev)
     names = coevec(p.names, S_MODE_CHARACTER, 0, 0, ev);
     if (!names || names->mode != S_MODE_CHARACTER) S_error("Cannot convert names to character vector");
     if (names->length != 0 && names->length != nbars)
-      S_error("internal error: Wrong number of bar names, nbars = %ld, nnames = %ld", nbars, names->length);
+      S_error("Wrong number of bar names, nbars = %ld, nnames = %ld", nbars, names->length);
   }
   std::vector<float> space = p.space && p.space->length > 0
                                  ? std::vector<float>(p.space->value.Float, p.space->value.Float + p.space->length)

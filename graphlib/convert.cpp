@@ -4,8 +4,10 @@
  * element at a time (recycled over n) or a whole vector at a time.
  */
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/builtins/na.h"
 #include "core/connections/strutil.h"
@@ -93,19 +95,24 @@ void setfont(s_object *obj, long i, long n) {
 }
 
 namespace {
-void set_number(s_object *obj, long i, long n, const char *what, const char *errname, int (*setter)(double)) {
+void set_number(s_object *obj, long i, long n, const char *what, int (*setter)(double)) {
   if (n == 0) return;
   s_object *x = own_mode(obj);
   if (!x) S_error("internal error: s_%s is not valid", what);
-  if (!numeric_mode(x->mode))
-    S_error("internal error in %s: bad mode (%d=%s)", errname, x->mode, token_name(x->mode, S_evaluator));
+  if (!numeric_mode(x->mode)) {
+    /* a value of another mode is taken as the number it converts to; one
+     * that is none ends in the engine's conversion error */
+    x = coevec(x, S_MODE_SINGLE, 1, 0, S_evaluator);
+    if (!x || !numeric_mode(x->mode) || x->length == 0) S_error("No data to interpret as numerical value");
+    n = x->length;
+  }
   setter(element(x, pick(i, n)));
 }
 }  // namespace
 
-void setcex(s_object *obj, long i, long n) { set_number(obj, i, n, "cex", "setcex", set_cex); }
-void setsrt(s_object *obj, long i, long n) { set_number(obj, i, n, "srt", "setsrt", set_srt); }
-void setadj(s_object *obj, long i, long n) { set_number(obj, i, n, "adj", "adj", set_adj); }
+void setcex(s_object *obj, long i, long n) { set_number(obj, i, n, "cex", set_cex); }
+void setsrt(s_object *obj, long i, long n) { set_number(obj, i, n, "srt", set_srt); }
+void setadj(s_object *obj, long i, long n) { set_number(obj, i, n, "adj", set_adj); }
 
 void setcolor(s_object *obj, long i, long n) {
   if (n == 0) return;
@@ -200,4 +207,19 @@ s_object *s_lty_to_single_index_vector(s_object *obj, s_evaluator *ev) {
   }
   if (m == S_MODE_LIST) S_error("lty argument cannot be a list now");
   S_error("lty argument must be character or numeric, not \"%s\"", token_name(m, ev));
+}
+
+s_object *density_integers(s_object *obj, s_evaluator *ev) {
+  /* the conversion may turn the vector into integers where it lies: the
+   * infinite places are noted first */
+  std::vector<long> inf;
+  if (obj->mode == S_MODE_NUMERIC || obj->mode == S_MODE_SINGLE)
+    for (long i = 0; i < obj->length; i++)
+      if (std::isinf(obj->mode == S_MODE_NUMERIC ? obj->value.Double[i] : (double)obj->value.Float[i]))
+        inf.push_back(i);
+  s_object *d = coevec(obj, S_MODE_INTEGER, 1, 0, ev);
+  if (d && d->mode == S_MODE_INTEGER)
+    for (long i : inf)
+      if (i < d->length) d->value.Long[i] = S_integer_NA;
+  return d;
 }

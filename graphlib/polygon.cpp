@@ -31,6 +31,7 @@ s_object *single_copy(s_object *a, s_evaluator *ev) {
 }
 bool empty(s_object *a) { return !a || a->length < 1; }
 long first_long(s_object *a, s_evaluator *ev) { return long_value(a, nullptr, ev); }
+bool numeric(s_object *a) { return a->mode == S_MODE_NUMERIC || a->mode == S_MODE_SINGLE; }
 
 /* The name of the called function, "" when the call object has none. */
 const char *called_name(s_object *call) {
@@ -59,7 +60,7 @@ GRZ_EXPORT s_object *S_polygon(s_object *call, s_object *args0, s_evaluator *ev)
     else if (!std::strcmp(t, "y")) y = single_copy(a, ev);
     else if (!std::strcmp(t, "col")) col = a;
     else if (!std::strcmp(t, "angle")) angle = first_long(a, ev), has_angle = true;
-    else if (!std::strcmp(t, "density")) density = first_long(a, ev), has_density = true;
+    else if (!std::strcmp(t, "density")) density = first_long(numeric(a) ? density_integers(a, ev) : a, ev), has_density = true;
     else if (!std::strcmp(t, "border")) {
       nborder = (long)get_dvalue(a);
       border = a;
@@ -168,7 +169,7 @@ GRZ_EXPORT void do_arrows(float *x0, float *y0, float *x1, float *y1, long n0, l
   get_usr(&keep[0], &keep[1], &keep[2], &keep[3]);
   long n = std::max(std::max(n0, n1), std::max(n2, n3));
   if (n < 1 || std::min(std::min(n0, n1), std::min(n2, n3)) < 1)
-    S_error("internal error: at least one point is needed");
+    S_error("at least one point is needed");
   float u[4] = {keep[0], keep[1], keep[2], keep[3]};
   float pinx = get_am(G_PIN), piny = get_am(G_PIN + 1);
   if (size >= 0) set_usr(0, pinx, 0, piny);
