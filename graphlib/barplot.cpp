@@ -313,7 +313,7 @@ GRZ_EXPORT s_object *S_barplot(s_object *call, s_object *args0, s_evaluator *ev)
   else if (ncol == 1) nbars = nrow, nstack = 1, ngroup = 1;
   else nbars = ncol, nstack = nrow, ngroup = 1;
   long nbx = nbars * nstack;
-  if (nbx == 0) S_error("need to have at least one bar to plot");
+  if (nbx == 0) S_error("internal error: nbx = 0, need to have at least one bar to plot");
   std::vector<float> dens = cyc(p.density, nbx, 5);
   long nrgba;
   std::vector<int64_t> rgba;
@@ -345,7 +345,7 @@ GRZ_EXPORT s_object *S_barplot(s_object *call, s_object *args0, s_evaluator *ev)
     names = coevec(p.names, S_MODE_CHARACTER, 0, 0, ev);
     if (!names || names->mode != S_MODE_CHARACTER) S_error("Cannot convert names to character vector");
     if (names->length != 0 && names->length != nbars)
-      S_error("Wrong number of bar names, nbars = %ld, nnames = %ld", nbars, names->length);
+      S_error("internal error: Wrong number of bar names, nbars = %ld, nnames = %ld", nbars, names->length);
   }
   std::vector<float> space = p.space && p.space->length > 0
                                  ? std::vector<float>(p.space->value.Float, p.space->value.Float + p.space->length)

@@ -95,24 +95,19 @@ void setfont(s_object *obj, long i, long n) {
 }
 
 namespace {
-void set_number(s_object *obj, long i, long n, const char *what, int (*setter)(double)) {
+void set_number(s_object *obj, long i, long n, const char *what, const char *errname, int (*setter)(double)) {
   if (n == 0) return;
   s_object *x = own_mode(obj);
   if (!x) S_error("internal error: s_%s is not valid", what);
-  if (!numeric_mode(x->mode)) {
-    /* a value of another mode is taken as the number it converts to; one
-     * that is none ends in the engine's conversion error */
-    x = coevec(x, S_MODE_SINGLE, 1, 0, S_evaluator);
-    if (!x || !numeric_mode(x->mode) || x->length == 0) S_error("No data to interpret as numerical value");
-    n = x->length;
-  }
+  if (!numeric_mode(x->mode))
+    S_error("internal error in %s: bad mode (%d=%s)", errname, x->mode, token_name(x->mode, S_evaluator));
   setter(element(x, pick(i, n)));
 }
 }  // namespace
 
-void setcex(s_object *obj, long i, long n) { set_number(obj, i, n, "cex", set_cex); }
-void setsrt(s_object *obj, long i, long n) { set_number(obj, i, n, "srt", set_srt); }
-void setadj(s_object *obj, long i, long n) { set_number(obj, i, n, "adj", set_adj); }
+void setcex(s_object *obj, long i, long n) { set_number(obj, i, n, "cex", "setcex", set_cex); }
+void setsrt(s_object *obj, long i, long n) { set_number(obj, i, n, "srt", "setsrt", set_srt); }
+void setadj(s_object *obj, long i, long n) { set_number(obj, i, n, "adj", "adj", set_adj); }
 
 void setcolor(s_object *obj, long i, long n) {
   if (n == 0) return;

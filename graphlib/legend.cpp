@@ -208,7 +208,7 @@ GRZ_EXPORT s_object *S_legend(s_object *call, s_object *args0, s_evaluator *ev) 
   xs = xs ? copy_data(coevec(xs, S_MODE_SINGLE, 1, 0, ev), nullptr, ev) : nullptr;
   ys = ys ? copy_data(coevec(ys, S_MODE_SINGLE, 1, 0, ev), nullptr, ev) : nullptr;
   s_object *texts = v[LEGEND] ? coevec(v[LEGEND], S_MODE_CHARACTER, 1, 0, ev) : nullptr;
-  if (!texts || texts->length < 1) S_error("need to have at least one legend to plot");
+  if (!texts || texts->length < 1) S_error("internal error: need to have at least one legend to plot");
   long n = texts->length;
   s_object *angle = v[ANGLE] ? coevec(v[ANGLE], S_MODE_SINGLE, 1, 0, ev) : nullptr;
   s_object *density = v[DENSITY] ? coevec(v[DENSITY], S_MODE_SINGLE, 1, 0, ev) : nullptr;
@@ -223,8 +223,8 @@ GRZ_EXPORT s_object *S_legend(s_object *call, s_object *args0, s_evaluator *ev) 
   bool lines = lty || lwd;
   s_object *saved = S_process_par(call, args, ev, 1);
   long nx = xs ? xs->length : 0, ny = ys ? ys->length : 0;
-  if (nx != ny) S_error("lengths of x and y do not match (%ld != %ld)", nx, ny);
-  if (nx < 1) S_error("At least 1 point is required to form legend (num points = %ld)", nx);
+  if (nx != ny) S_error("internal error: lengths of x and y do not match (%ld != %ld)", nx, ny);
+  if (nx < 1) S_error("internal error: At least 1 point is required to form legend (num points = %ld)", nx);
   std::vector<float> A = per_entry(angle, n, 45), D = per_entry(density, n, ddensity);
   std::vector<float> LT = per_entry(lty, n, lines ? keep_lty : 0), LW = per_entry(lwd, n, lines ? keep_lwd : 0);
   std::vector<float> M = per_entry(marks, n, -1);

@@ -169,7 +169,7 @@ GRZ_EXPORT void do_arrows(float *x0, float *y0, float *x1, float *y1, long n0, l
   get_usr(&keep[0], &keep[1], &keep[2], &keep[3]);
   long n = std::max(std::max(n0, n1), std::max(n2, n3));
   if (n < 1 || std::min(std::min(n0, n1), std::min(n2, n3)) < 1)
-    S_error("at least one point is needed");
+    S_error("internal error: at least one point is needed");
   float u[4] = {keep[0], keep[1], keep[2], keep[3]};
   float pinx = get_am(G_PIN), piny = get_am(G_PIN + 1);
   if (size >= 0) set_usr(0, pinx, 0, piny);

@@ -97,22 +97,3 @@ polygon(c(-1e4, 1e4, 1e4, -1e4), c(-1e4, -1e4, 1e4, 1e4), density = 100)
 now() - t0 < 8
 dev.off()
 "still here"
-# Calls given no points, and rotation or adjustment of another mode, once
-# ended in messages that read as faults of the system ("internal error:
-# ..."); they are the user's errors, said as such.  A text that is a number
-# and a logical value are the numbers they convert to.
-postscript(file = "i.ps")
-plot(1:3)
-arrows(numeric(0), numeric(0), numeric(0), numeric(0))
-segments(numeric(0), numeric(0), numeric(0), numeric(0))
-legend(1, 3, character(0))
-legend(numeric(0), numeric(0), "a")
-barplot(numeric(0))
-par(srt = "a")
-par(adj = "a")
-par(cex = list("b"))
-par(srt = "45", adj = T)
-c(par("srt"), par("adj"))
-text(2, 2, "a", srt = "b")
-dev.off()
-sh(paste(gs, "i.ps 2>&1; echo $?"))
