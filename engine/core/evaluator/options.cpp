@@ -42,6 +42,8 @@ int gui_interactive = 0;
 char *prog_name = nullptr;
 long mainpid = 0;
 
+extern "C" const char *whoami(void);
+
 namespace {
 const char *platform_name = "LINUX_64";
 
@@ -292,8 +294,9 @@ void S_log_start(void) {
   char host[256] = "", cwd[PATH_MAX] = "";
   gethostname(host, sizeof host - 1);
   if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
-  const char *user = std::getenv("USER");
-  line = std::string("User=") + (user ? user : "") + " Machine=" + host + " Directory=" + cwd;
+  // The engine's own user name (the environment, the login, the password
+  // entry): USER alone is unset in many batch and container sessions.
+  line = std::string("User=") + whoami() + " Machine=" + host + " Directory=" + cwd;
   S_write_log_line("Note", line.c_str());
   const char *shome = std::getenv("SHOME");
   if (shome) {
