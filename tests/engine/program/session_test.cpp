@@ -518,6 +518,27 @@ TEST(Session, TheLogOpensAndClosesWithTheSession) {
   fs::remove_all(wd);
 }
 
+TEST(Session, AStoredOptionRefusedAtTheStartIsReported) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_badopts_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  // a user's .Options kept in the working data, with a setting refused
+  result r = run(".Options <- list(digits = 3, width = NA, length = 20)\n", {}, {}, wd);
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_TRUE(fs::exists(wd / ".Data" / ".Options"));
+  // the next session starts on its search list and says what happened: the
+  // setting before the one refused applies, the rest keep their defaults
+  r = run("search()\npi\n", {}, {}, wd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Problem: Missing value where number needed\n"
+            "Warning: options stored in \".Options\" were set only up to the one refused (the rest keep their "
+            "defaults)\n"
+            "[1] \".Data\" \"tovan\" \"stat\"  \"data\"  \"main\" \n"
+            "[1] 3.14\n");
+  fs::remove_all(wd);
+}
+
 TEST(Session, TemporaryFilesFunctionRunsAtTheEnd) {
   fs::path wd = fs::temp_directory_path() / ("vorel_unlink_" + std::to_string(getpid()));
   fs::remove_all(wd);
