@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <strings.h>
 #include <fstream>
 #include <map>
@@ -1073,7 +1074,7 @@ void quit_session(long status, s_evaluator *ev) {
   if (status < 0) status = last_signal == 1000 ? 0 : last_signal;
   if (ev) {
     ev->_quit_flag = 0;
-    for (const char *fn : {".Last", ".Last.Sys"}) do_object(fn, ev);
+    for (const char *fn : {"closeDBConnection", "closeDataConv", ".Last", ".Last.Sys"}) do_object(fn, ev);
     end_of_session_actions();
   }
   auto yes = [](const char *v) {
@@ -1093,6 +1094,20 @@ void quit_session(long status, s_evaluator *ev) {
   char line[160];
   std::snprintf(line, sizeof line, "There were %ld errors and %ld warnings in this session", nerr, nwarn);
   S_write_log_line("Note", line);
+  if (task_logging()) {
+    // The log's closing lines: the session's times and the end.
+    s_object *t = ev ? S_clock() : nullptr;
+    if (t && t->mode == S_MODE_NUMERIC && t->length > 2) {
+      std::snprintf(line, sizeof line, "Session done (Seconds = %g CPU, %g elapsed)",
+                    t->value.Double[0] + t->value.Double[1], t->value.Double[2]);
+      S_write_log_line("Time", line);
+    }
+    char when[64];
+    std::time_t now = std::time(nullptr);
+    std::strftime(when, sizeof when, "%a %b %d %H:%M:%S %Y", std::localtime(&now));
+    std::snprintf(line, sizeof line, "End session at %s", when);
+    S_write_log_line("Quit", line);
+  }
   audit_end_session();
   std::fflush(stdout);
   std::fflush(stderr);
