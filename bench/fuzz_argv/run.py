@@ -1,0 +1,387 @@
+#!/usr/bin/python3
+"""Drives every program a user starts from a shell with mistyped and hostile
+command lines, standard streams and files, and flags what looks wrong:
+a signal or sanitizer report, a hang, status 0 after an error message,
+a failure that says nothing, an input file changed, an output left behind
+after a failure, a command run from an argument.
+
+  bench/fuzz_argv/run.py [BUILD]      (default: build/ of this tree)
+
+FUZZ_PROGRAM=name,name runs only those programs.  X programs run under a
+private Xvfb.  Flags are printed one a line ("FLAG program: case: why") and
+a summary at the end; each flag is worth rerunning alone before it is
+believed.  Not run by ctest.
+"""
+import os
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TREE = os.path.dirname(os.path.dirname(HERE))
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(TREE, "build"))
+ONLY = set(filter(None, os.environ.get("FUZZ_PROGRAM", "").split(",")))
+TIMEOUT = float(os.environ.get("FUZZ_TIMEOUT", "10"))
+
+# Values of the wrong kind, given wherever a value is expected.
+LONG = "x" * 100000
+BINARY = "".join(chr(c) for c in range(1, 256) if c not in (0,)).encode("latin-1").decode("latin-1")
+VALUES = ["abc", "-1", "0", "1e10", str(2**31), str(2**63), "", LONG, "a b", "'q\"", "a;b",
+          "$(touch PWNED)", "`touch PWNED`", "-x", "%s%n%s", "1.5", " 7", "7 ", "0x10"]
+
+flags = []
+counts = {}
+
+
+def flag(prog, case, why):
+    line = f"FLAG {prog}: {case}: {why}"
+    flags.append(line)
+    print(line, flush=True)
+
+
+def short(b, n=160):
+    t = b.decode("latin-1", "replace").replace("\n", "\\n")
+    return t if len(t) <= n else t[:n] + "..."
+
+
+class Case:
+    """One run: argv (after the program), how the standard streams are set
+    up, and what the run must not do."""
+
+    def __init__(self, name, args, stdin="null", stdout="pipe", env=None, keep=(), absent=(),
+                 expect_fail=None, input_bytes=b"", timeout=None, argv0=None):
+        self.name, self.args, self.stdin, self.stdout = name, args, stdin, stdout
+        self.env, self.keep, self.absent = env or {}, keep, absent
+        self.expect_fail, self.input_bytes = expect_fail, input_bytes
+        self.timeout, self.argv0 = timeout or TIMEOUT, argv0
+
+
+def run_case(prog, exe, case, work, base_env):
+    env = dict(base_env)
+    env.update(case.env)
+    before = {p: snapshot(p) for p in case.keep}
+    pwned = os.path.join(work, "PWNED")
+    if os.path.exists(pwned):
+        os.unlink(pwned)
+    # Standard streams by case: null, closed, eof (an empty pipe), data.
+    fds = {}
+    stdin = subprocess.DEVNULL
+    if case.stdin == "closed":
+        stdin = None
+    elif case.stdin in ("eof", "data"):
+        stdin = subprocess.PIPE
+    out_file = None
+    stdout = subprocess.PIPE
+    if case.stdout == "full":
+        out_file = open("/dev/full", "wb")
+        stdout = out_file
+    elif case.stdout == "null":
+        stdout = subprocess.DEVNULL
+    elif case.stdout == "closed":
+        stdout = None
+    elif case.stdout == "brokenpipe":
+        r, w = os.pipe()
+        os.close(r)
+        stdout = w
+        fds["w"] = w
+
+    def pre():
+        os.setsid()
+        signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+        if case.stdin == "closed":
+            os.close(0)
+        if case.stdout == "closed":
+            os.close(1)
+
+    t0 = time.time()
+    argv = [case.argv0 if case.argv0 is not None else exe] + case.args
+    try:
+        p = subprocess.Popen(argv, executable=exe, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                             cwd=work, env=env, preexec_fn=pre, close_fds=True)
+    except OSError as e:
+        flag(prog, case.name, f"cannot start: {e}")
+        return
+    for f in fds.values():
+        os.close(f)
+    if out_file:
+        out_file.close()
+    try:
+        out, err = p.communicate(case.input_bytes if case.stdin in ("eof", "data") else None,
+                                 timeout=case.timeout)
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        out, err = p.communicate()
+        flag(prog, case.name, f"hang (killed after {case.timeout:g} s)")
+        return
+    except BrokenPipeError:
+        out, err = p.communicate()
+    out = out or b""
+    err = err or b""
+    dt = time.time() - t0
+    rc = p.returncode
+    counts[prog] = counts.get(prog, 0) + 1
+    text = out + err
+    if rc < 0 and not (case.stdout == "brokenpipe" and rc == -signal.SIGPIPE):
+        flag(prog, case.name, f"signal {-rc} ({short(err)})")
+    if b"AddressSanitizer" in err or b"runtime error:" in err or b"LeakSanitizer" in err:
+        flag(prog, case.name, f"sanitizer: {short(err, 400)}")
+    if os.path.exists(pwned):
+        flag(prog, case.name, "a command in an argument was run (PWNED made)")
+    low = text.lower()
+    said_error = any(w in low for w in (b"error", b"cannot", b"can't", b"usage", b"not ", b"bad ", b"unknown", b"no such"))
+    if case.expect_fail is True and rc == 0:
+        flag(prog, case.name, f"status 0 after a failure (out {short(out)} err {short(err)})")
+    if case.expect_fail is None and rc == 0 and said_error and case.stdout not in ("full", "closed", "brokenpipe"):
+        flag(prog, case.name, f"status 0 with an error message? ({short(text)})")
+    if rc > 0 and not err.strip() and not (case.stdout == "pipe" and out.strip()):
+        flag(prog, case.name, f"status {rc} and nothing said")
+    for p_, b in before.items():
+        if snapshot(p_) != b:
+            flag(prog, case.name, f"{os.path.basename(p_)} changed")
+    if rc != 0:
+        for p_ in case.absent:
+            if os.path.exists(p_):
+                flag(prog, case.name, f"failed but left {os.path.basename(p_)}")
+    if os.environ.get("FUZZ_VERBOSE"):
+        print(f"  {prog}: {case.name}: rc {rc} {dt:.2f}s out {short(out, 80)} err {short(err, 120)}")
+
+
+def snapshot(path):
+    try:
+        st = os.lstat(path)
+    except FileNotFoundError:
+        return None
+    if stat.S_ISREG(st.st_mode):
+        with open(path, "rb") as f:
+            return (st.st_mode, f.read())
+    return (st.st_mode, None)
+
+
+def streams_cases(args, name, **kw):
+    """The standard streams around one ordinary command line."""
+    return [
+        Case(name + " <&-", args, stdin="closed", **kw),
+        Case(name + " stdin at end", args, stdin="eof", **kw),
+        Case(name + " >&-", args, stdout="closed", expect_fail=True, **kw),
+        Case(name + " >/dev/full", args, stdout="full", expect_fail=True, **kw),
+        Case(name + " | closed pipe", args, stdout="brokenpipe", expect_fail=True, **kw),
+    ]
+
+
+def make_files(work):
+    """Fixtures every program may be given."""
+    fx = {}
+    def w(name, data, mode=0o644):
+        p = os.path.join(work, name)
+        with open(p, "wb") as f:
+            f.write(data)
+        os.chmod(p, mode)
+        fx[name] = p
+        return p
+    w("in.csv", b"a,b\n1,x\n2,y\n")
+    w("empty.csv", b"")
+    w("noread.csv", b"a,b\n1,x\n", 0o000)
+    w("binary.csv", bytes(range(256)) * 4)
+    w("good.dta", b"GOOD OUTPUT THAT MUST SURVIVE A FAILED CONVERSION\n")
+    w("res", b"vistarMotif*colorScheme: dark\nvistarMotif*font: fixed\nother*colorScheme: x\n")
+    os.mkdir(os.path.join(work, "adir"))
+    fx["adir"] = os.path.join(work, "adir")
+    os.mkfifo(os.path.join(work, "fifo"))
+    fx["fifo"] = os.path.join(work, "fifo")
+    os.symlink("in.csv", os.path.join(work, "link.csv"))
+    fx["link.csv"] = os.path.join(work, "link.csv")
+    os.link(fx["in.csv"], os.path.join(work, "hard.csv"))
+    fx["hard.csv"] = os.path.join(work, "hard.csv")
+    os.symlink("res", os.path.join(work, "reslink"))
+    fx["reslink"] = os.path.join(work, "reslink")
+    return fx
+
+
+def dcvconv_cases(fx):
+    c = []
+    keep = [fx["in.csv"], fx["good.dta"]]
+    c.append(Case("no arguments", [], expect_fail=True))
+    for h in ("-h", "--help"):
+        c.append(Case(h, [h], expect_fail=False))
+    for o in ("-?", "--x", "-Z", "-", "--"):
+        c.append(Case("option " + o, [o, "18", "in.csv"], expect_fail=True, keep=keep))
+    for o in "VkwodcnslxNqerpSO":
+        c.append(Case(f"-{o} without its value", ["-" + o], expect_fail=True))
+        for v in VALUES:
+            c.append(Case(f"-{o} {v[:20]!r}", ["-" + o, v, "18", "in.csv"], keep=keep))
+    c.append(Case("the same option twice", ["-s", "1", "-s", "2", "18", "in.csv"], keep=keep))
+    for v in VALUES + ["-1", "99", "128", "130", "1000", "21", "30", "47"]:
+        c.append(Case(f"code {v[:20]!r}", [v, "in.csv"], keep=keep))
+        c.append(Case(f"out code {v[:20]!r}", ["-x", v + ":o.out", "18", "in.csv"], keep=keep,
+                      absent=[os.path.join(os.path.dirname(fx["in.csv"]), "o.out")]))
+    for f in ("nonexist.csv", "adir", "noread.csv", "fifo", "/dev/null", "empty.csv", "binary.csv", "a b.csv",
+              "$(touch PWNED)", LONG):
+        c.append(Case(f"input {f[:20]!r}", ["18", f], keep=keep))
+    for o in ("/dev/null", "/dev/full", "nodir/out.dta", "adir", "fifo", "in.csv", "link.csv", "hard.csv",
+              "good.dta", "$(touch PWNED).dta", "a b.dta", LONG + ".dta", "-", ""):
+        c.append(Case(f"output {o[:20]!r}", ["-x", "14:" + o, "18", "in.csv"], keep=keep, timeout=5))
+    # A failed conversion over an existing good file.
+    c.append(Case("failed conversion over good file", ["-w", "a >", "-x", "14:good.dta", "18", "in.csv"], keep=keep,
+                  expect_fail=True))
+    c.append(Case("failed read over good file", ["-x", "14:good.dta", "18", "binary.csv"], keep=keep))
+    c.append(Case("too many arguments", ["18", "in.csv", "extra"], expect_fail=True))
+    c += streams_cases(["18", "in.csv"], "print")
+    c += streams_cases(["-x", "14:stdout", "18", "in.csv"], "convert to stdout")
+    return c
+
+
+def simple_cases(fx, usage_fail=True):
+    """Cases of programs that take few or no arguments."""
+    c = [Case("no arguments", [])]
+    for a in ["-h", "--help", "-?", "-display", "--bogus", "-", "--"] + VALUES:
+        c.append(Case(f"argument {a[:20]!r}", [a]))
+    c.append(Case("many arguments", ["a"] * 1000))
+    return c
+
+
+def rundev_cases(fx):
+    c = simple_cases(fx)
+    for f in ("nonexist", "adir", "fifo", "/dev/null", "noread.csv", "in.csv", "/bin/true"):
+        c.append(Case(f"program {f}", [f], expect_fail=True))
+    return c
+
+
+def xrm_cases(fx):
+    keep = [fx["res"]]
+    c = [Case("no arguments", [], expect_fail=True), Case("-h", ["-h"], expect_fail=True)]
+    c.append(Case("two arguments", ["vistarMotif", "colorScheme"], expect_fail=True, keep=keep))
+    c.append(Case("four arguments", ["vistarMotif", "colorScheme", "res", "x"], expect_fail=True, keep=keep))
+    for v in VALUES + ["(", "[", "*", "\\", "a{99999}"]:
+        c.append(Case(f"pattern {v[:20]!r}", ["vistarMotif", v, "res"]))
+        c.append(Case(f"application {v[:20]!r}", [v, "colorScheme", "res"]))
+    for f in ("nonexist", "adir", "noread.csv", "/dev/null", "/dev/full", "nodir/res", "empty.csv", "reslink",
+              "$(touch PWNED)"):
+        c.append(Case(f"file {f}", ["vistarMotif", "colorScheme", f], keep=keep, timeout=3))
+    c.append(Case("file fifo", ["vistarMotif", "colorScheme", "fifo"], timeout=3))
+    c += streams_cases(["vistarMotif", "colorScheme", "res"], "ordinary")
+    return c
+
+
+def tarnex_cases(fx):
+    c = simple_cases(fx)
+    c.append(Case("-display twice", ["-display", "nowhere:9", "-display", os.environ.get("DISPLAY", ":0")]))
+    c.append(Case("-display bad", ["-display", "nowhere:99"]))
+    for v in VALUES:
+        c.append(Case(f"-display {v[:20]!r}", ["-display", v]))
+    c.append(Case("DISPLAY long", [], env={"DISPLAY": LONG}))
+    c.append(Case("no DISPLAY", [], env={"DISPLAY": ""}))
+    c += streams_cases([], "ordinary")
+    c.append(Case("empty argv[0]", [], argv0=""))
+    return c
+
+
+def device_cases(fx):
+    # The device programs take their commands on descriptor 15 from the
+    # engine; started by hand they have no pipe.
+    c = simple_cases(fx)
+    c += streams_cases([], "ordinary")
+    return c
+
+
+def dialog_cases(fx):
+    c = simple_cases(fx)
+    c.append(Case("-display nowhere", ["-display", "nowhere:99"]))
+    c.append(Case("-xrm bad", ["-xrm", LONG]))
+    c.append(Case("-display without value", ["-display"]))
+    c.append(Case("bad frame", [], stdin="data", input_bytes=b"\xff" * 64))
+    c.append(Case("bad frame text", [], stdin="data", input_bytes=b"5\x00\x00\x00\x00\x00\x00\x00zzzz\n"))
+    c += streams_cases([], "ordinary")
+    return c
+
+
+def engine_cases(fx):
+    kw = dict(stdin="data", input_bytes=b"1+1\nq()\n")
+    c = []
+    for a in [[], ["-h"], ["--help"], ["-?"], ["-"], ["--"], ["-i"], ["-r"], ["-i", "nonexist"], ["-r", "nonexist"],
+              ["-i", "adir"], ["-r", "adir"], ["-i", "noread.csv"], ["-r", "noread.csv"], ["-r", "binary.csv"],
+              ["-r", "empty.csv"], ["-i", "binary.csv"], ["-i", "/dev/null"], ["-r", "/dev/null"], ["-i", "fifo"],
+              ["-r", "fifo"], ["-i", "a", "-i", "b"], ["=x"], ["a=" + LONG], ["PATH=/nonexist"], ["SHOME=/nonexist"],
+              ["HOME="], ["S_TMPDIR=/nonexist"], [LONG], ["-x" * 1000], ["$(touch PWNED)=1"], ["a=$(touch PWNED)"]]:
+        c.append(Case(" ".join(x[:20] for x in a) or "no arguments", a, timeout=20, **kw))
+    c += [Case("<&-", [], stdin="closed", timeout=20), Case("stdin at end", [], stdin="eof", timeout=20)]
+    for s in ("closed", "full", "brokenpipe"):
+        c.append(Case("print to " + s, [], stdout=s, timeout=20, **kw))
+    return c
+
+
+def lineed_cases(fx):
+    # lineed wants a terminal; without one it refuses.
+    c = [Case("no terminal", [], expect_fail=True), Case("-m without value", ["-m"], expect_fail=True),
+         Case("unknown option", ["-z"], expect_fail=True), Case("empty argv[0]", ["true"], argv0="")]
+    for v in VALUES:
+        c.append(Case(f"-m {v[:20]!r}", ["-m", v, "true"]))
+    return c
+
+
+PROGRAMS = [
+    ("dcvconv", "dcvconv", dcvconv_cases, False),
+    ("RUNDEV", "RUNDEV", rundev_cases, False),
+    ("xrmresource", "platform/xrmresource", xrm_cases, False),
+    ("tarnex", "tools/probe/tarnex", tarnex_cases, True),
+    ("psfiledev", "shome/cmd/psfiledev", device_cases, False),
+    ("pclfiledev", "shome/cmd/pclfiledev", device_cases, False),
+    ("tek4010dev", "shome/cmd/tek4010dev", device_cases, False),
+    ("tek4014dev", "shome/cmd/tek4014dev", device_cases, False),
+    ("vistarMotif", "shome/cmd/vistarMotif", device_cases, True),
+    ("pelmoMotif", "tools/dialog/pelmoMotif", dialog_cases, True),
+    ("lineed", "lineed", lineed_cases, False),
+    ("Vorel", "Vorel", engine_cases, False),
+]
+
+
+def main():
+    xvfb = None
+    env = {"PATH": "/usr/bin:/bin", "HOME": "", "LANG": "C"}
+    env["SHOME"] = os.path.join(BUILD, "shome")
+    env["ASAN_OPTIONS"] = "detect_leaks=0"
+    disp = ":%d" % (90 + os.getpid() % 500)
+    if any(x[3] for x in PROGRAMS if not ONLY or x[0] in ONLY):
+        xvfb = subprocess.Popen(["Xvfb", disp, "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        time.sleep(1.0)
+    try:
+        for name, rel, cases, wants_x in PROGRAMS:
+            if ONLY and name not in ONLY:
+                continue
+            exe = os.path.join(BUILD, rel)
+            if not os.path.exists(exe):
+                print(f"skip {name}: {exe} not built")
+                continue
+            work = tempfile.mkdtemp(prefix="fuzz_argv_")
+            try:
+                fx = make_files(work)
+                os.mkdir(os.path.join(work, ".Data"))
+                penv = dict(env)
+                penv["HOME"] = work
+                penv["S_TMPDIR"] = work
+                if wants_x:
+                    penv["DISPLAY"] = disp
+                for case in cases(fx):
+                    run_case(name, exe, case, work, penv)
+            finally:
+                for root, dirs, files in os.walk(work):
+                    for d in dirs:
+                        os.chmod(os.path.join(root, d), 0o755)
+                    for f in files:
+                        p = os.path.join(root, f)
+                        if not os.path.islink(p):
+                            os.chmod(p, 0o644)
+                shutil.rmtree(work, ignore_errors=True)
+    finally:
+        if xvfb:
+            xvfb.terminate()
+            xvfb.wait()
+    print(f"runs: {sum(counts.values())} ({', '.join(f'{k} {v}' for k, v in counts.items())}); flags: {len(flags)}")
+
+
+if __name__ == "__main__":
+    main()
