@@ -12,13 +12,17 @@ private Xvfb.  Flags are printed one a line ("FLAG program: case: why") and
 a summary at the end; each flag is worth rerunning alone before it is
 believed.  Not run by ctest.
 """
+import fcntl
 import os
+import pty
+import select
 import shutil
 import signal
 import stat
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -53,16 +57,20 @@ class Case:
     up, and what the run must not do."""
 
     def __init__(self, name, args, stdin="null", stdout="pipe", env=None, keep=(), absent=(),
-                 expect_fail=None, input_bytes=b"", timeout=None, argv0=None):
+                 expect_fail=None, input_bytes=b"", timeout=None, argv0=None, stderr="pipe", ok_words=False):
         self.name, self.args, self.stdin, self.stdout = name, args, stdin, stdout
         self.env, self.keep, self.absent = env or {}, keep, absent
         self.expect_fail, self.input_bytes = expect_fail, input_bytes
         self.timeout, self.argv0 = timeout or TIMEOUT, argv0
+        self.stderr, self.ok_words = stderr, ok_words
 
 
 def run_case(prog, exe, case, work, base_env):
     env = dict(base_env)
     env.update(case.env)
+    for p_ in case.absent:
+        if os.path.lexists(p_):
+            os.unlink(p_)
     before = {p: snapshot(p) for p in case.keep}
     pwned = os.path.join(work, "PWNED")
     if os.path.exists(pwned):
@@ -89,13 +97,23 @@ def run_case(prog, exe, case, work, base_env):
         stdout = w
         fds["w"] = w
 
+    master = None
+    if case.stdin == "pty":
+        master, slave = pty.openpty()
+        stdin = stdout = slave
+        fds["slave"] = slave
+
     def pre():
         os.setsid()
+        if case.stdin == "pty":
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
         signal.signal(signal.SIGPIPE, signal.SIG_DFL)
         if case.stdin == "closed":
             os.close(0)
         if case.stdout == "closed":
             os.close(1)
+        if case.stderr == "closed":
+            os.close(2)
 
     t0 = time.time()
     argv = [case.argv0 if case.argv0 is not None else exe] + case.args
@@ -110,8 +128,11 @@ def run_case(prog, exe, case, work, base_env):
     if out_file:
         out_file.close()
     try:
-        out, err = p.communicate(case.input_bytes if case.stdin in ("eof", "data") else None,
-                                 timeout=case.timeout)
+        if master is not None:
+            out, err = pty_talk(p, master, case)
+        else:
+            out, err = p.communicate(case.input_bytes if case.stdin in ("eof", "data") else None,
+                                     timeout=case.timeout)
     except subprocess.TimeoutExpired:
         os.killpg(p.pid, signal.SIGKILL)
         out, err = p.communicate()
@@ -135,9 +156,10 @@ def run_case(prog, exe, case, work, base_env):
     said_error = any(w in low for w in (b"error", b"cannot", b"can't", b"usage", b"not ", b"bad ", b"unknown", b"no such"))
     if case.expect_fail is True and rc == 0:
         flag(prog, case.name, f"status 0 after a failure (out {short(out)} err {short(err)})")
-    if case.expect_fail is None and rc == 0 and said_error and case.stdout not in ("full", "closed", "brokenpipe"):
+    if case.expect_fail is None and not case.ok_words and rc == 0 and said_error and \
+            case.stdout not in ("full", "closed", "brokenpipe"):
         flag(prog, case.name, f"status 0 with an error message? ({short(text)})")
-    if rc > 0 and not err.strip() and not (case.stdout == "pipe" and out.strip()):
+    if rc > 0 and not err.strip() and not (case.stdout == "pipe" and out.strip()) and case.stderr != "closed":
         flag(prog, case.name, f"status {rc} and nothing said")
     for p_, b in before.items():
         if snapshot(p_) != b:
@@ -148,6 +170,41 @@ def run_case(prog, exe, case, work, base_env):
                 flag(prog, case.name, f"failed but left {os.path.basename(p_)}")
     if os.environ.get("FUZZ_VERBOSE"):
         print(f"  {prog}: {case.name}: rc {rc} {dt:.2f}s out {short(out, 80)} err {short(err, 120)}")
+
+
+def pty_talk(p, master, case):
+    """Reads the terminal's side and standard error until the program ends;
+    the case's input is typed once the program has started."""
+    out = err = b""
+    end = time.time() + case.timeout
+    typed = False
+    open_fds = {master, p.stderr.fileno()}
+    try:
+        while time.time() < end:
+            if not typed and time.time() > end - case.timeout + 0.3:
+                os.write(master, case.input_bytes)
+                typed = True
+            r, _, _ = select.select(list(open_fds), [], [], 0.05)
+            for fd in r:
+                try:
+                    chunk = os.read(fd, 65536)
+                except OSError:
+                    chunk = b""
+                if fd == master:
+                    out += chunk
+                else:
+                    err += chunk
+                if not chunk:
+                    open_fds.discard(fd)
+            if p.poll() is not None and (not r or not open_fds):
+                break
+        else:
+            raise subprocess.TimeoutExpired(p.args, case.timeout)
+    finally:
+        os.close(master)
+    err += p.stderr.read()
+    p.wait()
+    return out, err
 
 
 def snapshot(path):
@@ -161,14 +218,17 @@ def snapshot(path):
     return (st.st_mode, None)
 
 
-def streams_cases(args, name, **kw):
-    """The standard streams around one ordinary command line."""
+def streams_cases(args, name, writes=True, **kw):
+    """The standard streams around one ordinary command line; `writes`: the
+    program writes to its standard output, so losing it is a failure."""
+    fail = True if writes else None
     return [
         Case(name + " <&-", args, stdin="closed", **kw),
         Case(name + " stdin at end", args, stdin="eof", **kw),
-        Case(name + " >&-", args, stdout="closed", expect_fail=True, **kw),
-        Case(name + " >/dev/full", args, stdout="full", expect_fail=True, **kw),
-        Case(name + " | closed pipe", args, stdout="brokenpipe", expect_fail=True, **kw),
+        Case(name + " >&-", args, stdout="closed", expect_fail=fail, **kw),
+        Case(name + " >/dev/full", args, stdout="full", expect_fail=fail, **kw),
+        Case(name + " | closed pipe", args, stdout="brokenpipe", expect_fail=fail, **kw),
+        Case(name + " 2>&-", args, stderr="closed", **kw),
     ]
 
 
@@ -262,12 +322,16 @@ def xrm_cases(fx):
               "$(touch PWNED)"):
         c.append(Case(f"file {f}", ["vistarMotif", "colorScheme", f], keep=keep, timeout=3))
     c.append(Case("file fifo", ["vistarMotif", "colorScheme", "fifo"], timeout=3))
-    c += streams_cases(["vistarMotif", "colorScheme", "res"], "ordinary")
+    c += streams_cases(["vistarMotif", "colorScheme", "res"], "ordinary", writes=False)
     return c
 
 
 def tarnex_cases(fx):
+    # The syntax lines go to standard output with status 0, and the status
+    # is 0 whatever happens: only signals, hangs and runs count here.
     c = simple_cases(fx)
+    for x in c:
+        x.ok_words = True
     c.append(Case("-display twice", ["-display", "nowhere:9", "-display", os.environ.get("DISPLAY", ":0")]))
     c.append(Case("-display bad", ["-display", "nowhere:99"]))
     for v in VALUES:
@@ -276,6 +340,8 @@ def tarnex_cases(fx):
     c.append(Case("no DISPLAY", [], env={"DISPLAY": ""}))
     c += streams_cases([], "ordinary")
     c.append(Case("empty argv[0]", [], argv0=""))
+    for x in c:
+        x.ok_words, x.expect_fail = True, None
     return c
 
 
@@ -294,7 +360,9 @@ def dialog_cases(fx):
     c.append(Case("-display without value", ["-display"]))
     c.append(Case("bad frame", [], stdin="data", input_bytes=b"\xff" * 64))
     c.append(Case("bad frame text", [], stdin="data", input_bytes=b"5\x00\x00\x00\x00\x00\x00\x00zzzz\n"))
-    c += streams_cases([], "ordinary")
+    # The helper's status is 0 at the end of input or a failed read or write
+    # (the engine is gone): only signals and hangs count for the streams.
+    c += streams_cases([], "ordinary", writes=False)
     return c
 
 
@@ -314,11 +382,35 @@ def engine_cases(fx):
 
 
 def lineed_cases(fx):
-    # lineed wants a terminal; without one it refuses.
+    # lineed wants a terminal; without one it refuses.  On a pseudo-terminal
+    # it runs the program given (true, or a shell told to exit).
+    t = dict(stdin="pty", ok_words=True, timeout=8)
     c = [Case("no terminal", [], expect_fail=True), Case("-m without value", ["-m"], expect_fail=True),
-         Case("unknown option", ["-z"], expect_fail=True), Case("empty argv[0]", ["true"], argv0="")]
+         Case("unknown option", ["-z"], expect_fail=True), Case("empty argv[0]", ["true"], argv0=""),
+         Case("pty -m without value", ["-m"], expect_fail=True, **t),
+         Case("pty unknown option", ["-z", "true"], expect_fail=True, **t),
+         Case("pty --help", ["--help"], expect_fail=True, **t),
+         Case("pty true", ["true"], expect_fail=False, **t),
+         Case("pty no program, shell exits", [], input_bytes=b"exit\n", env={"SHELL": "/bin/sh"}, **t),
+         Case("pty no program, SHELL empty", [], input_bytes=b"exit\n", env={"SHELL": ""}, **t),
+         Case("pty no program, SHELL a directory", [], env={"SHELL": "/tmp"}, **t),
+         Case("pty nonexistent program", ["nonexist-program"], expect_fail=True, **t),
+         Case("pty program a directory", ["adir"], expect_fail=True, **t),
+         Case("pty empty program", [""], expect_fail=True, **t),
+         Case("pty program $(...)", ["$(touch PWNED)"], expect_fail=True, **t),
+         Case("pty program long", [LONG], expect_fail=True, **t),
+         Case("pty sh -c exit 3", ["sh", "-c", "exit 3"], **t),
+         Case("pty -m -m", ["-m", "0", "-m", "1", "true"], **t),
+         Case("pty -- true", ["--", "true"], **t)]
     for v in VALUES:
         c.append(Case(f"-m {v[:20]!r}", ["-m", v, "true"]))
+        c.append(Case(f"pty -m {v[:20]!r}", ["-m", v, "true"], **t))
+    for name, val in (("S_CLHISTFILE", "adir"), ("S_CLHISTFILE", "nodir/h"), ("S_CLHISTFILE", "fifo"),
+                      ("S_CLHISTFILE", "/dev/full"), ("S_CLHISTFILE", LONG), ("S_CLHISTFILE", ""),
+                      ("S_CLHISTFILE", "noread.csv"), ("HOME", LONG), ("HOME", "/nonexist"),
+                      ("S_LINEEDITOR", LONG), ("VISUAL", "vi" * 1000), ("EDITOR", "")):
+        c.append(Case(f"pty {name}={val[:20]!r}", ["sh", "-c", "read x; exit 0"], input_bytes=b"ab\n",
+                      env={name: val}, keep=[fx["noread.csv"]], **t))
     return c
 
 
