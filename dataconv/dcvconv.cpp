@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -248,7 +249,12 @@ int run(int h, const run_options &o, int code, const char *path) {
   }
   if (!o.keep.empty()) {
     r = DCV_DoVarSelect(h, o.keep.c_str(), 0, 1);
-    fprintf(report, "select %d %s\n", r, DCV_GetErrorMsg(h));
+    const char *said = DCV_GetErrorMsg(h);
+    fprintf(report, "select %d %s\n", r, said);
+    // 0 is a failure unless the message counts what was done ("0 variables
+    // were dropped"): a name that matches nothing must not give an output
+    // without the variables asked for.
+    if (r == 0 && !(said && isdigit(static_cast<unsigned char>(said[0])))) return 1;
   }
   if (!o.where.empty()) {
     r = DCV_ParseWhere(h, o.where.c_str(), 1);

@@ -1,8 +1,9 @@
 """dcvconv given command lines a user may mistype: an output that is the
 input file (by the same path, another path, a symbolic or a hard link) is
 refused and the input kept byte for byte; lines that cannot be written
-(standard output closed or full) fail the run with a message; a sheet that
-cannot be chosen fails the run.  An ordinary conversion beside them still
+(standard output closed or full) fail the run with a message; a keep or
+drop statement that fails, or a sheet that cannot be chosen, fails the run
+and makes no output.  An ordinary conversion beside them still
 succeeds and pandas reads it.
 Usage: command_line_check.py DCVCONV"""
 import os
@@ -74,6 +75,21 @@ with tempfile.TemporaryDirectory() as tmp:
     check('convert, closed: status', rc, 1)
     df = pd.read_stata(os.path.join(tmp, 'o3.dta'))
     check('convert, closed: output whole', list(df['a']), [1, 2])
+
+    # --- a keep or drop statement that fails ends the run before an output
+    # is made; one that drops nothing is no failure
+    for label, stmt, want_rc, want_first in (
+            ('misspelled name', 'keep zz', 1, 'select 0 Bad variable: zz in Keep/Drop processing'),
+            ('no keyword', 'garbage', 1, 'select 0 Incorrect Syntax in Drop/Keep statement: garbage'),
+            ('missing name file', 'keep @nofile', 1, 'select 0 Cannot open variable name file: nofile'),
+            ('drop nothing', 'drop', 0, 'select 0 0 variables were dropped'),
+            ('keep one', 'keep b', 0, 'select 1 1 variable was kept')):
+        out = os.path.join(tmp, 'k.dta')
+        if os.path.exists(out):
+            os.unlink(out)
+        rc, out_text, _ = run(['-k', stmt, '-x', '14:k.dta', '18', 'in.csv'], tmp)
+        check(label + ': status', (rc, out_text.splitlines()[:1]), (want_rc, [want_first]))
+        check(label + ': output made', os.path.exists(out), want_rc == 0)
 
     # --- a sheet that cannot be chosen ends the run
     rc, out_text, _ = run(['-p', '0', '18', 'in.csv'], tmp)
