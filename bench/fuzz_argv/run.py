@@ -289,6 +289,25 @@ def dcvconv_cases(fx):
                   expect_fail=True))
     c.append(Case("failed read over good file", ["-x", "14:good.dta", "18", "binary.csv"], keep=keep))
     c.append(Case("too many arguments", ["18", "in.csv", "extra"], expect_fail=True))
+    # Every file type read from odd inputs, and written to odd outputs.
+    codes = [0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 29, 31, 32, 33, 34, 35, 36,
+             37, 38, 39, 40, 41, 46, 48, 49, 51, 52, 53, 54, 55, 56, 57, 129]
+    for code in codes:
+        for f in ("empty.csv", "binary.csv", "adir", "/dev/null", "nonexist", "noread.csv"):
+            c.append(Case(f"read {code} from {f}", [str(code), f], keep=keep, timeout=20))
+        for o in ("nodir/o.out", "adir", "/dev/full", "/dev/null", "x" * 300 + ".out", "a b;$(touch PWNED).out",
+                  "-o.out"):
+            c.append(Case(f"write {code} to {o[:20]!r}", ["-x", f"{code}:{o}", "18", "in.csv"], keep=[fx["in.csv"]],
+                          timeout=20))
+    # Numeric library options by number, out of range and at the edges.
+    for n in ("-1", "0", "1", "5", "16", "18", "20", "64", "77", "83", "92", "100", "101", "200", "2147483647"):
+        for v in ("-2147483647", "-1", "0", "1", "2", "255", "2147483647"):
+            c.append(Case(f"-o {n}={v}", ["-o", f"{n}={v}", "-x", "14:o.dta", "18", "in.csv"], keep=[fx["in.csv"]]))
+    for v in ("2147483647", "-2147483647"):
+        for o in "cslpV":
+            c.append(Case(f"-{o} {v}", ["-" + o, v, "18", "in.csv"], keep=keep))
+    for sheet in ("nonexist", "adir", "binary.csv", "/dev/null", "empty.csv"):
+        c.append(Case(f"-S {sheet}", ["-S", sheet, "-x", "54:o.xlsx", "18", "in.csv"], keep=keep))
     c += streams_cases(["18", "in.csv"], "print")
     c += streams_cases(["-x", "14:stdout", "18", "in.csv"], "convert to stdout")
     return c

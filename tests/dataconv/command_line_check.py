@@ -3,7 +3,7 @@ input file (by the same path, another path, a symbolic or a hard link) is
 refused and the input kept byte for byte; lines that cannot be written
 (standard output closed or full) fail the run with a message; a keep or
 drop statement that fails, or a sheet that cannot be chosen, fails the run
-and makes no output.  An ordinary conversion beside them still
+and makes no output; a directory as the input is refused at its opening.  An ordinary conversion beside them still
 succeeds and pandas reads it.
 Usage: command_line_check.py DCVCONV"""
 import os
@@ -90,6 +90,15 @@ with tempfile.TemporaryDirectory() as tmp:
         rc, out_text, _ = run(['-k', stmt, '-x', '14:k.dta', '18', 'in.csv'], tmp)
         check(label + ': status', (rc, out_text.splitlines()[:1]), (want_rc, [want_first]))
         check(label + ': output made', os.path.exists(out), want_rc == 0)
+
+    # --- a directory given as the input fails as a file that cannot be
+    # opened (three readers took its size for the largest offset and asked
+    # for that much memory: "Out of memory")
+    os.mkdir(os.path.join(tmp, 'adir'))
+    for code in (10, 14, 18, 29, 37, 49, 51, 57):
+        rc, out_text, _ = run([str(code), 'adir'], tmp)
+        check('directory as input, code %d' % code, (rc, out_text),
+              (1, "error open -2 Can't open: adir - It is being used by another application.\n"))
 
     # --- a sheet that cannot be chosen ends the run
     rc, out_text, _ = run(['-p', '0', '18', 'in.csv'], tmp)
