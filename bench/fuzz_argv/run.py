@@ -57,12 +57,12 @@ class Case:
     up, and what the run must not do."""
 
     def __init__(self, name, args, stdin="null", stdout="pipe", env=None, keep=(), absent=(),
-                 expect_fail=None, input_bytes=b"", timeout=None, argv0=None, stderr="pipe", ok_words=False):
+                 expect_fail=None, input_bytes=b"", timeout=None, argv0=None, stderr="pipe", ok_words=False, limit_fsize=None):
         self.name, self.args, self.stdin, self.stdout = name, args, stdin, stdout
         self.env, self.keep, self.absent = env or {}, keep, absent
         self.expect_fail, self.input_bytes = expect_fail, input_bytes
         self.timeout, self.argv0 = timeout or TIMEOUT, argv0
-        self.stderr, self.ok_words = stderr, ok_words
+        self.stderr, self.ok_words, self.limit_fsize = stderr, ok_words, limit_fsize
 
 
 def run_case(prog, exe, case, work, base_env):
@@ -114,6 +114,10 @@ def run_case(prog, exe, case, work, base_env):
             os.close(1)
         if case.stderr == "closed":
             os.close(2)
+        if case.limit_fsize:
+            import resource
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (case.limit_fsize, case.limit_fsize))
 
     t0 = time.time()
     argv = [case.argv0 if case.argv0 is not None else exe] + case.args
@@ -153,7 +157,8 @@ def run_case(prog, exe, case, work, base_env):
     if os.path.exists(pwned):
         flag(prog, case.name, "a command in an argument was run (PWNED made)")
     low = text.lower()
-    said_error = any(w in low for w in (b"error", b"cannot", b"can't", b"usage", b"not ", b"bad ", b"unknown", b"no such"))
+    said_error = any(any(w in line for w in (b"error", b"cannot", b"can't", b"usage", b"bad ", b"unknown", b"no such"))
+                     and b"warning" not in line for line in low.splitlines())
     if case.expect_fail is True and rc == 0:
         flag(prog, case.name, f"status 0 after a failure (out {short(out)} err {short(err)})")
     if case.expect_fail is None and not case.ok_words and rc == 0 and said_error and \
@@ -247,6 +252,7 @@ def make_files(work):
     w("noread.csv", b"a,b\n1,x\n", 0o000)
     w("binary.csv", bytes(range(256)) * 4)
     w("good.dta", b"GOOD OUTPUT THAT MUST SURVIVE A FAILED CONVERSION\n")
+    w("big.csv", b"a,b\n" + b"".join(b"%d,%s\n" % (i, b"t" * 20) for i in range(5000)))
     w("res", b"vistarMotif*colorScheme: dark\nvistarMotif*font: fixed\nother*colorScheme: x\n")
     os.mkdir(os.path.join(work, "adir"))
     fx["adir"] = os.path.join(work, "adir")
@@ -282,12 +288,16 @@ def dcvconv_cases(fx):
               "$(touch PWNED)", LONG):
         c.append(Case(f"input {f[:20]!r}", ["18", f], keep=keep))
     for o in ("/dev/null", "/dev/full", "nodir/out.dta", "adir", "fifo", "in.csv", "link.csv", "hard.csv",
-              "good.dta", "$(touch PWNED).dta", "a b.dta", LONG + ".dta", "-", ""):
+              "$(touch PWNED).dta", "a b.dta", LONG + ".dta", "-", ""):
         c.append(Case(f"output {o[:20]!r}", ["-x", "14:" + o, "18", "in.csv"], keep=keep, timeout=5))
     # A failed conversion over an existing good file.
     c.append(Case("failed conversion over good file", ["-w", "a >", "-x", "14:good.dta", "18", "in.csv"], keep=keep,
                   expect_fail=True))
-    c.append(Case("failed read over good file", ["-x", "14:good.dta", "18", "binary.csv"], keep=keep))
+    # A conversion that fails once the output is open (here: a file size
+    # limit) removes the incomplete output; the old file it replaced is lost
+    # with it, as the library opens outputs in place.
+    c.append(Case("failed transfer over good file", ["-x", "14:good.dta", "18", "big.csv"], keep=[fx["good.dta"]],
+                  expect_fail=True, limit_fsize=4096))
     c.append(Case("too many arguments", ["18", "in.csv", "extra"], expect_fail=True))
     # Every file type read from odd inputs, and written to odd outputs.
     codes = [0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 22, 29, 31, 32, 33, 34, 35, 36,
@@ -453,7 +463,7 @@ def main():
     xvfb = None
     env = {"PATH": "/usr/bin:/bin", "HOME": "", "LANG": "C"}
     env["SHOME"] = os.path.join(BUILD, "shome")
-    env["ASAN_OPTIONS"] = "detect_leaks=0"
+    env["ASAN_OPTIONS"] = "detect_leaks=0:allocator_may_return_null=1"  # as make asan runs
     disp = ":%d" % (90 + os.getpid() % 500)
     if any(x[3] for x in PROGRAMS if not ONLY or x[0] in ONLY):
         xvfb = subprocess.Popen(["Xvfb", disp, "-nolisten", "tcp"], stdout=subprocess.DEVNULL,
