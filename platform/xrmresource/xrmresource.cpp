@@ -79,8 +79,7 @@ int main(int argc, char **argv) {
     text.append(buf, (size_t)r);
   }
   close(in);
-  // A read error above leaves the file as it was; a short file is only
-  // rewritten from what was read whole.
+  // The file was read whole (a read error above leaves it as it was).
   std::string kept, line;
   std::istringstream lines(text);
   while (std::getline(lines, line)) {
