@@ -403,7 +403,8 @@ def engine_cases(fx):
               ["-r", "empty.csv"], ["-i", "binary.csv"], ["-i", "/dev/null"], ["-r", "/dev/null"], ["-i", "fifo"],
               ["-r", "fifo"], ["-i", "a", "-i", "b"], ["=x"], ["a=" + LONG], ["PATH=/nonexist"], ["SHOME=/nonexist"],
               ["HOME="], ["S_TMPDIR=/nonexist"], [LONG], ["-x" * 1000], ["$(touch PWNED)=1"], ["a=$(touch PWNED)"]]:
-        c.append(Case(" ".join(x[:20] for x in a) or "no arguments", a, timeout=20, **kw))
+        # An initialisation file that fails is reported and start-up goes on.
+        c.append(Case(" ".join(x[:20] for x in a) or "no arguments", a, timeout=20, ok_words=a[:1] == ["-i"], **kw))
     c += [Case("<&-", [], stdin="closed", timeout=20), Case("stdin at end", [], stdin="eof", timeout=20)]
     for s in ("closed", "full", "brokenpipe"):
         c.append(Case("print to " + s, [], stdout=s, timeout=20, **kw))
