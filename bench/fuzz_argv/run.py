@@ -33,9 +33,10 @@ TIMEOUT = float(os.environ.get("FUZZ_TIMEOUT", "10"))
 
 # Values of the wrong kind, given wherever a value is expected.
 LONG = "x" * 100000
-BINARY = "".join(chr(c) for c in range(1, 256) if c not in (0,)).encode("latin-1").decode("latin-1")
+# Every byte but NUL, kept byte for byte on its way to the program's argv.
+BINARY = os.fsdecode(bytes(range(1, 256)))
 VALUES = ["abc", "-1", "0", "1e10", str(2**31), str(2**63), "", LONG, "a b", "'q\"", "a;b",
-          "$(touch PWNED)", "`touch PWNED`", "-x", "%s%n%s", "1.5", " 7", "7 ", "0x10"]
+          "$(touch PWNED)", "`touch PWNED`", "-x", "%s%n%s", "1.5", " 7", "7 ", "0x10", BINARY]
 
 flags = []
 counts = {}
@@ -285,10 +286,10 @@ def dcvconv_cases(fx):
         c.append(Case(f"out code {v[:20]!r}", ["-x", v + ":o.out", "18", "in.csv"], keep=keep,
                       absent=[os.path.join(os.path.dirname(fx["in.csv"]), "o.out")]))
     for f in ("nonexist.csv", "adir", "noread.csv", "fifo", "/dev/null", "empty.csv", "binary.csv", "a b.csv",
-              "$(touch PWNED)", LONG):
+              "$(touch PWNED)", LONG, BINARY):
         c.append(Case(f"input {f[:20]!r}", ["18", f], keep=keep))
     for o in ("/dev/null", "/dev/full", "nodir/out.dta", "adir", "fifo", "in.csv", "link.csv", "hard.csv",
-              "$(touch PWNED).dta", "a b.dta", LONG + ".dta", "-", ""):
+              "$(touch PWNED).dta", "a b.dta", LONG + ".dta", "-", "", BINARY.replace("/", "_")):
         c.append(Case(f"output {o[:20]!r}", ["-x", "14:" + o, "18", "in.csv"], keep=keep, timeout=5))
     # A failed conversion over an existing good file.
     c.append(Case("failed conversion over good file", ["-w", "a >", "-x", "14:good.dta", "18", "in.csv"], keep=keep,
