@@ -219,6 +219,7 @@ struct dict_var {
   const char *cell_note2; // second note text of the variable
   uint16_t name_len;
   uint8_t cut_said;  // a reader has said that a value of this variable was cut
+  uint8_t range_said;  // a writer has said that a value of this variable is beyond its file's numbers
   char name[256];
 };
 
@@ -627,6 +628,12 @@ void info_msg(td *t, uint32_t cls, const char *prefix, const char *text);
 // that holds numbers only.
 void say_string_cut(td *t, const dict_var *v, int width, const char *file, int limit);
 void say_string_left_out(td *t, const dict_var *v, const char *file);
+// A text of `full` bytes cut to its first `n` (n <= full) keeps whole UTF-8
+// characters: when the cut falls inside a character (a lead byte in the last
+// three kept bytes whose whole sequence lies in the text and runs past n), the
+// cut moves back to that character's start.  Other bytes (Latin-1 text, stray
+// continuation bytes) are cut where asked.
+size_t whole_chars(const char *s, size_t n, size_t full);
 int set_opt_int(td *t, int code, int value);
 const char *const *date_names(td *t);
 

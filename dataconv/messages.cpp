@@ -162,6 +162,21 @@ void say_string_cut(td *t, const dict_var *v, int width, const char *file, int l
   info_msg(t, 16, "WARNING:", m);
 }
 
+size_t whole_chars(const char *s, size_t n, size_t full) {
+  if (n >= full || (static_cast<unsigned char>(s[n]) & 0xC0) != 0x80) return n;
+  for (size_t back = 1; back <= 3 && back <= n; back++) {
+    auto c = static_cast<unsigned char>(s[n - back]);
+    if ((c & 0xC0) == 0x80) continue;
+    size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    size_t start = n - back;
+    if (len <= back || start + len > full) return n;
+    for (size_t i = start + 1; i < start + len; i++)
+      if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return n;
+    return start;
+  }
+  return n;
+}
+
 void say_string_left_out(td *t, const dict_var *v, const char *file) {
   char m[700];
   snprintf(m, sizeof m, " String variable %s is left out: the %s holds numbers only.", v->name, file);

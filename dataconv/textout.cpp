@@ -870,7 +870,7 @@ int wr_fixed_dat(td *t, int dbase) {
       put_numb(t, v, slot_num(t, v), dbase);
     } else if (v->stype == 1) {
       const char *s = slot_str(t, v);
-      size_t n = strnlen(s, static_cast<size_t>(w));
+      size_t n = whole_chars(s, strnlen(s, static_cast<size_t>(w)), strnlen(s, v->slot_width));
       if (dbase) memcpy(field, s, n);
       else put_fixed_text(t, v, field, s, n);
     } else {

@@ -51,7 +51,7 @@ uint64_t get_n(const unsigned char *p, int n, bool be) {
 
 // A blank-padded text field; a null or empty text gives all blanks.
 void wr_sasstr(unsigned char *field, const char *text, int width) {
-  int n = text ? static_cast<int>(strnlen(text, static_cast<size_t>(width))) : 0;
+  int n = text ? static_cast<int>(whole_chars(text, strnlen(text, static_cast<size_t>(width)), strlen(text))) : 0;
   memcpy(field, text ? text : "", static_cast<size_t>(n));
   memset(field + n, ' ', static_cast<size_t>(width - n));
 }

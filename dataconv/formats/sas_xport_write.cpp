@@ -1,6 +1,7 @@
 // Writing SAS transport (XPORT) files: one library with one member, names
 // made legal SAS names of at most eight characters, numbers as IBM
 // hexadecimal doubles.
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 
@@ -13,7 +14,7 @@ namespace {
 void put_bytes(td *t, const void *p, size_t n) { io_write(t->fp.out, p, static_cast<int64_t>(n)); }
 
 void put_text(td *t, const std::string &s, size_t width) {
-  std::string f = s.substr(0, width);
+  std::string f = s.substr(0, whole_chars(s.data(), std::min(width, s.size()), s.size()));
   f.resize(width, ' ');
   put_bytes(t, f.data(), f.size());
 }

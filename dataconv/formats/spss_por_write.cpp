@@ -292,7 +292,8 @@ int wxptdata(td *t) {
     if (v->stype == 1) {
       size_t room = std::max<size_t>(v->slot_width, static_cast<size_t>(v->print_width) + 1);
       size_t width = static_cast<size_t>(str_width(v));
-      size_t len = v->miss ? 0 : std::min(strnlen(slot, room), width);
+      size_t full = v->miss ? 0 : strnlen(slot, room);
+      size_t len = whole_chars(slot, std::min(full, width), full);
       // Blank-padded to the variable's width: readers (pspp among them) take
       // a shorter string field as the start of a full-width value and fill
       // the rest from whatever they read before.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,24 @@ void put_int_missing(td *t, stw_state *s, int size, int code) {
   }
 }
 
+// Stata reads every number at or above its type's first missing-value code
+// (2^1023 for doubles, 2^333 in the oldest formats, 2^127 for floats, the
+// integer types' codes) as missing, and holds no infinity: such a value is
+// written as the missing value, said once a variable.
+bool beyond_stata(td *t, dict_var *v, double x, double low, double top) {
+  if (std::isnan(x) || (x < top && x >= low)) return false;
+  if (!v->range_said) {
+    v->range_said = 1;
+    char m[400];
+    snprintf(m, sizeof m,
+             " Variable %s holds %.17g, which a Stata file cannot hold (Stata reads it as missing); such values are "
+             "written as missing.",
+             v->name, x);
+    info_msg(t, 16, "WARNING:", m);
+  }
+  return true;
+}
+
 bool fits_float(double d) { return static_cast<double>(static_cast<float>(d)) == d || std::isnan(d); }
 
 // A date-time (days since 1900, with the time as the fraction) as Stata's
@@ -304,7 +323,7 @@ int wrstdata(td *t) {
         large.resize(v->out_width);
         b = large.data();
       }
-      size_t n = miss ? 0 : strnlen(slot, v->out_width);
+      size_t n = miss ? 0 : whole_chars(slot, strnlen(slot, v->out_width), strnlen(slot, v->slot_width));
       if (!s->said_charset) say_charset(t, slot, n);
       memcpy(b, slot, n);
       memset(b + n, 0, v->out_width - n);
@@ -328,6 +347,12 @@ int wrstdata(td *t) {
           break;
         }
         double x = v->stype == 7 ? std::floor(d) - 21916 : std::trunc(d);
+        const double base = size == 1 ? s->byte_base : size == 2 ? s->int_base : s->long_base;
+        const double low = size == 1 ? -127 : size == 2 ? -32767 : -2147483647.0;
+        if (beyond_stata(t, v, x, low, base)) {
+          put_int_missing(t, s, size, 1);
+          break;
+        }
         if (size == 1) {
           signed char c = static_cast<signed char>(x);
           wr(t, &c, 1);
@@ -359,6 +384,10 @@ int wrstdata(td *t) {
             put_err_ext(t, ": The data in variable, %s, can not be represented in a float.  Please enable optimizaiton and have DataConv chose appropriate types for your variables.", v->name);
           put_err_ext(t, " The data in variable, %s, can not be represented in a float.\nPlease enable optimizaiton and have DataConv chose appropriate types for your variables.", v->name);
         }
+        if (beyond_stata(t, v, x, -std::numeric_limits<float>::max(), std::ldexp(1.0, 127))) {
+          put_float_missing(t, s, 1);
+          break;
+        }
         unsigned char b[4];
         wle_float(static_cast<float>(x), b);
         wr(t, b, 4);
@@ -371,6 +400,11 @@ int wrstdata(td *t) {
         }
         double x = d;
         if (v->stype == 9) x = s->format == 114 ? tc_millis(d) : d - 21916;
+        if (beyond_stata(t, v, x, -std::numeric_limits<double>::max(),
+                         s->format <= 107 ? std::ldexp(1.0, 333) : std::ldexp(1.0, 1023))) {
+          put_double_missing(t, s, 1);
+          break;
+        }
         unsigned char b[8];
         wle_double(x, b);
         wr(t, b, 8);
