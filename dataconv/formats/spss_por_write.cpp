@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "dcv.h"
 #include "formats/formats.h"
@@ -214,16 +215,33 @@ void say_cut_strings(td *t) {
 }  // namespace
 
 void check_spss_name(td *t) {
+  // the names as given and as repaired, so that a change the repair makes is
+  // said (the uniqueness pass says its own)
+  std::vector<std::string> given, repaired;
   for (dict_var *v = t->fp.dict; v; v = v->next) {
     if (!v->selected) continue;
+    given.push_back(v->name);
+    // a "$" first marks SPSS's own system variables: pspp refuses a file
+    // whose variable is named so
     int c = static_cast<unsigned char>(v->name[0]);
-    if (!isalpha(c) && c != '$' && c != '@') prepend_char(v->name, '@');
+    if (!isalpha(c) && c != '@') prepend_char(v->name, '@');
     fix_chars(v->name, 8, "A-Za-z0-9_$@.#");
     size_t len = strlen(v->name);
     while (len > 1 && (v->name[len - 1] == '_' || v->name[len - 1] == '.')) v->name[--len] = 0;
     v->name_len = static_cast<uint16_t>(len);
+    repaired.push_back(v->name);
   }
   if (zap_dups(t, 8) != 0) Put_err(t, "Cannot make the variable names valid SPSS names", nullptr);
+  size_t k = 0;
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    const std::string &was = given[k], &rep = repaired[k++];
+    if (strcmpi(was.c_str(), rep.c_str()) == 0 || strcmpi(rep.c_str(), v->name) != 0) continue;
+    info_msg(t, 16, "WARNING:",
+             ("The original name of var.[" + was + "][" + std::to_string(was.size()) + "] was changed to [" +
+              v->name + "][" + std::to_string(strlen(v->name)) + "]")
+                 .c_str());
+  }
 }
 
 int wxptdict(td *t) {

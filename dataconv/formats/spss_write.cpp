@@ -75,7 +75,7 @@ bool in_set(int c, const char *set) {
   return false;
 }
 
-const char *const reserved[] = {"AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR", "TO", "WITH", "ADD"};
+const char *const reserved[] = {"AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR", "TO", "WITH", "ADD", "ALL"};
 
 // Repairs one name: a letter first, the allowed characters inside and last.
 std::string repair(std::string n, size_t limit, bool upper, const char *last_set) {
@@ -268,6 +268,11 @@ int wr_spsswdict(td *t) {
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     std::string ln = unique(repair(v->name, 64, false, "_0A-Za-z0-9$@#"), 64, "0123456789", taken_long);
+    if (ln != v->name)
+      info_msg(t, 16, "WARNING:",
+               ("The original name of var.[" + std::string(v->name) + "][" + std::to_string(strlen(v->name)) +
+                "] was changed to [" + ln + "][" + std::to_string(ln.size()) + "]")
+                   .c_str());
     snprintf(v->name, sizeof v->name, "%s", ln.c_str());
     v->name_len = static_cast<uint16_t>(ln.size());
     std::string sn = unique(repair(ln, 8, true, "0A-Za-z0-9$@#"), 8, "0123456789ABCDEF", taken_short);
