@@ -634,6 +634,11 @@ void say_string_left_out(td *t, const dict_var *v, const char *file);
 // cut moves back to that character's start.  Other bytes (Latin-1 text, stray
 // continuation bytes) are cut where asked.
 size_t whole_chars(const char *s, size_t n, size_t full);
+// A label of variable v held to the `limit` bytes its output `file` holds, cut
+// at a whole character; a cut is said (a value label: when *said is false,
+// which it then becomes, so that a variable's value labels are said once).
+std::string held_label(td *t, const dict_var *v, const char *text, size_t limit, const char *file,
+                       bool *said = nullptr);
 int set_opt_int(td *t, int code, int value);
 const char *const *date_names(td *t);
 

@@ -177,6 +177,25 @@ size_t whole_chars(const char *s, size_t n, size_t full) {
   return n;
 }
 
+std::string held_label(td *t, const dict_var *v, const char *text, size_t limit, const char *file, bool *said) {
+  std::string s = text ? text : "";
+  if (s.size() <= limit) return s;
+  if (!said || !*said) {
+    char m[700];
+    if (said)
+      snprintf(m, sizeof m,
+               " A value label of variable %s is %zu characters long; the %s holds %zu, so it is cut to %zu characters.",
+               v->name, s.size(), file, limit, limit);
+    else
+      snprintf(m, sizeof m, " The label of variable %s is %zu characters long; the %s holds %zu, so it is cut to %zu characters.",
+               v->name, s.size(), file, limit, limit);
+    info_msg(t, 16, "WARNING:", m);
+    if (said) *said = true;
+  }
+  s.resize(whole_chars(s.data(), limit, s.size()));
+  return s;
+}
+
 void say_string_left_out(td *t, const dict_var *v, const char *file) {
   char m[700];
   snprintf(m, sizeof m, " String variable %s is left out: the %s holds numbers only.", v->name, file);

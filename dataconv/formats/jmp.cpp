@@ -611,7 +611,7 @@ int close_jmp_write(td *t) {
       o.jmp_wint4(0);
       size_t from = len_at - 2;  // the properties length counts from the count
       if (has_label) {
-        std::string lab = std::string(v->label).substr(0, 253);
+        std::string lab = held_label(t, v, v->label, 253, "JMP data table");
         o.jmp_wint2(1), o.jmp_wint4(lab.size()), o.text(lab);
       }
       if (has_vl) {

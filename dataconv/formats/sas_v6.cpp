@@ -299,7 +299,7 @@ int wr_saswdict(td *t) {
       memcpy(d, "NAME", 4);
       wr_sasstr(d + 4, v->name, 8);
       d[12] = v->stype == 1 ? 2 : 1;
-      wr_sasstr(d + 20, v->label, 40);
+      wr_sasstr(d + 20, held_label(t, v, v->label, 40, "SAS version 6 data set").c_str(), 40);
       put_n(d + (b ? 72 : 64), v->out_pos, 4, o->be);
       put_n(d + (b ? 80 : 68), v->out_width, 2, o->be);
       put_n(d + (b ? 82 : 70), static_cast<uint64_t>(++k), 2, o->be);

@@ -136,7 +136,7 @@ int wr_sasdict(td *t) {
       memcpy(ns + at, f.data(), static_cast<size_t>(width));
     };
     field(8, v->name, 8);
-    field(16, v->label ? v->label : "", 40);
+    field(16, held_label(t, v, v->label, 40, "SAS transport file"), 40);
     const char *fmt = v->stype == 1 ? "" : v->stype == 7 ? "MMDDYY" : v->stype == 8 ? "TIME" : v->stype == 9 ? "DATETIME" : "BEST";
     field(56, fmt, 8);
     be16(ns + 64, v->stype == 1 ? 0 : v->stype <= 6 ? 12 : v->print_width);

@@ -264,11 +264,13 @@ int wxptdict(td *t) {
         wthint(t, str_width(v));
         wtext(t, "0/");
       } else if (v->stype == 7) {
-        wtext(t, "3C/B/0/");
+        // SPSS's own format types (DATE11, TIME5, DATETIME20: 20, 21, 22),
+        // which SPSS and pspp read as dates and times
+        wtext(t, "K/B/0/");
       } else if (v->stype == 8) {
-        wtext(t, "3D/5/0/");
+        wtext(t, "L/5/0/");
       } else if (v->stype == 9) {
-        wtext(t, "3E/K/0/");
+        wtext(t, "M/K/0/");
       } else {
         wtext(t, "5/9/2/");
       }

@@ -353,8 +353,7 @@ int wr_spsswdict(td *t) {
     spss_wr_spint(t, word);
     spss_copy_blank(t, std::string(it.short_name), 8);
     if (has_label) {
-      std::string lab = v->label;
-      if (lab.size() > 120) lab.resize(120);
+      std::string lab = held_label(t, v, v->label, 120, "SPSS system file");
       spss_wr_spint(t, static_cast<int32_t>(lab.size()));
       spss_copy_blank(t, lab, (lab.size() + 3) / 4 * 4);
     }
@@ -388,6 +387,7 @@ int wr_spsswdict(td *t) {
       }
       spss_wr_spint(t, 3);
       spss_wr_spint(t, v->n_vlabels);
+      bool said = false;
       for (int j = 0; j < v->n_vlabels; j++) {
         const value_label &e = v->vlabels[j];
         if (v->stype == 1) {
@@ -397,8 +397,7 @@ int wr_spsswdict(td *t) {
         } else {
           spss_wr_spdbl(t, e.value);
         }
-        std::string text = e.text ? e.text : "";
-        if (text.size() > 60) text.resize(60);
+        std::string text = held_label(t, v, e.text, 60, "SPSS system file", &said);
         unsigned char len = static_cast<unsigned char>(text.size());
         wr(t, &len, 1);
         wr(t, text.data(), text.size());

@@ -296,7 +296,7 @@ int wrstfront(td *t) {
       snprintf(m, sizeof m, " The label of variable %s is %d characters long; the Stata file holds %d, so it is cut to %d characters.",
                v->name, static_cast<int>(lab.size()), vlab_len - 1, vlab_len - 1);
       info_msg(t, 16, "WARNING:", m);
-      lab.resize(static_cast<size_t>(vlab_len - 1));
+      lab.resize(whole_chars(lab.data(), static_cast<size_t>(vlab_len - 1), lab.size()));
     }
     wr_field(t, lab.c_str(), static_cast<size_t>(vlab_len));
   }
