@@ -15,6 +15,7 @@ opened in its outside tool where one reads the format (else our reader):
   characters;
 - dates, times and date-times in a portable file carry SPSS's own format
   types, so pspp shows them as dates (before 1900 and after 2100 as well);
+  date-times before 1899-12-30 are written as text at their own day and time;
 - a dBASE table whose header or record length does not fit the format's 16
   bits is refused, and no file is left.
 Usage: seams_check.py DCVCONV"""
@@ -233,6 +234,13 @@ SAVE OUTFILE='%s'.
         check('pspp shows %s' % text, text in listing, True)
     check('pspp format complaints', [l for l in listing.splitlines() if 'warning' in l or 'error' in l], [])
     check('portable dates read back', ours(13, out)[1], ours(22, src)[1])
+
+    # date-times before the day numbers' day 0 (1899-12-30) as text, read by pandas
+    out = os.path.join(d, 'd.csv')
+    result, said = convert(22, src, 18, out)
+    f = pd.read_csv(out, dtype=str)
+    check('text date-times', list(zip(f['d'], f['dt'])),
+          [('1/01/1850', '1/01/1899 10:11:12'), ('12/31/2150', '12/31/2150 10:11:12')])
 
 # ------------------------------------------------ dBASE lengths
 with tempfile.TemporaryDirectory() as d:
