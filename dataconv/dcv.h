@@ -634,6 +634,9 @@ void say_string_left_out(td *t, const dict_var *v, const char *file);
 // cut moves back to that character's start.  Other bytes (Latin-1 text, stray
 // continuation bytes) are cut where asked.
 size_t whole_chars(const char *s, size_t n, size_t full);
+// Text and worksheet outputs have no number for an infinity: true when d is
+// one, which the caller then writes as missing; said once a variable.
+bool infinite_as_missing(td *t, dict_var *v, double d);
 // A label of variable v held to the `limit` bytes its output `file` holds, cut
 // at a whole character; a cut is said (a value label: when *said is false,
 // which it then becomes, so that a variable's value labels are said once).

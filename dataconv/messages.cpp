@@ -1,5 +1,6 @@
 // Messages of the format readers and writers that stop with a numeric code,
 // and the warnings of writers whose files hold less than the data carry.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -194,6 +195,18 @@ std::string held_label(td *t, const dict_var *v, const char *text, size_t limit,
   }
   s.resize(whole_chars(s.data(), limit, s.size()));
   return s;
+}
+
+bool infinite_as_missing(td *t, dict_var *v, double d) {
+  if (!std::isinf(d)) return false;
+  if (!v->range_said) {
+    v->range_said = 1;
+    char m[400];
+    snprintf(m, sizeof m, "Warning: a value of variable %s is infinite, which the file holds no number for; it is written as missing",
+             v->name);
+    info_msg(t, 0xffffff0u, "", m);
+  }
+  return true;
 }
 
 void say_string_left_out(td *t, const dict_var *v, const char *file) {

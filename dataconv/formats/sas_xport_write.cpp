@@ -3,6 +3,7 @@
 // hexadecimal doubles.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <ctime>
 
 #include "sas.h"
@@ -170,6 +171,19 @@ int wr_sasrec(td *t) {
       double x;
       memcpy(&x, slot, 8);
       x = to_sas_date(v, x);
+      // the IBM form's range: a value beyond it is written as the nearest
+      // number the file holds (an infinity as the largest), said once a variable
+      const double a = std::fabs(x);
+      if (!v->range_said && !std::isnan(x) && a != 0 &&
+          (a < XPORT_MINIMAL_POS_NUMBER || a > XPORT_MAXIMAL_POS_NUMBER)) {
+        v->range_said = 1;
+        char m[400];
+        snprintf(m, sizeof m,
+                 " Variable %s holds %.17g, beyond the numbers a SAS transport file holds; it is written as %.17g.",
+                 v->name, x, a < XPORT_MINIMAL_POS_NUMBER ? std::copysign(XPORT_MINIMAL_POS_NUMBER, x)
+                                                          : std::copysign(XPORT_MAXIMAL_POS_NUMBER, x));
+        info_msg(t, 16, "WARNING:", m);
+      }
       cnxptiee(&x, 0, b, 1);
     }
     put_bytes(t, b, 8);

@@ -16,6 +16,8 @@ opened in its outside tool where one reads the format (else our reader):
 - dates, times and date-times in a portable file carry SPSS's own format
   types, so pspp shows them as dates (before 1900 and after 2100 as well);
   date-times before 1899-12-30 are written as text at their own day and time;
+- an infinity into text and worksheet files is written as missing, into a
+  SAS transport file as its largest number, each with a warning;
 - a dBASE table whose header or record length does not fit the format's 16
   bits is refused, and no file is left.
 Usage: seams_check.py DCVCONV"""
@@ -161,6 +163,56 @@ with tempfile.TemporaryDirectory() as d:
           ['dcvconv: WARNING: Variable x holds 8.9884656743115795e+307, which a Stata file cannot hold '
            '(Stata reads it as missing); such values are written as missing.'])
     check('Stata read back', [c[0][0] for c in ours(14, out)[1]], [b'0' if w is not None else b'1' for w in want])
+
+# ------------------------------------------------ infinities
+# text and worksheet files have no number for them (the delimited and HTML
+# writers gave "" and "-"): missing, said once; a transport file's IBM numbers
+# end short of them: the largest number, said once
+INF_VALUES = [1.0, float('inf'), float('-inf'), float('nan'), -0.0, 5e-324, 2.5]
+
+
+def inf_column(values):
+    def one(x):
+        if x is None or x != x or x == '':
+            return None
+        try:
+            return float(x)
+        except ValueError:
+            return x  # a text where a number was written
+    return [one(x) for x in values]
+
+
+with tempfile.TemporaryDirectory() as d:
+    import numpy as np
+    import openpyxl
+    import scipy.io
+    import xlrd
+    src = os.path.join(d, 'inf.mat')
+    scipy.io.savemat(src, {'x': np.array([INF_VALUES, range(len(INF_VALUES))]).T})
+    finite = [None if x != x or abs(x) == float('inf') else x for x in INF_VALUES]
+    csv_of = lambda p: list(pd.read_csv(p)['col1'])
+    html_of = lambda p: list(pd.read_html(p)[0]['col1'])
+    xlsx_of = lambda p: [r[0] for r in list(openpyxl.load_workbook(p).active.iter_rows(values_only=True))[1:]]
+    xls_of = lambda p: xlrd.open_workbook(p).sheet_by_index(0).col_values(0)[1:]
+    sss_of = lambda p: [None if c[0][0] == b'1' else float(c[0][1]) for c in ours(57, p)[1]]
+    for code, name, reader in ((18, 'i.csv', csv_of), (31, 'i.html', html_of), (54, 'i.xlsx', xlsx_of),
+                               (48, 'i.xls', xls_of), (57, 'i.sss', sss_of)):
+        out = os.path.join(d, name)
+        result, said = convert(29, src, code, out)
+        check('infinities code %d' % code, result, ['wrote %d' % len(INF_VALUES)])
+        got = inf_column(reader(out))
+        check('infinities code %d values' % code, got, finite)
+        check('infinities code %d said' % code, len([s for s in said if 'variable col1 is infinite' in s]), 1)
+    out = os.path.join(d, 'i.xpt')
+    result, said = convert(29, src, 12, out)
+    rows = list(csv.reader(io.StringIO(subprocess.run(['readstat', out, '-'], capture_output=True, text=True).stdout)))
+    check('transport infinities by readstat', [r[0] == '' for r in rows[1:]], [x != x for x in INF_VALUES])
+    # the clamping limits of the IBM conversion, as IEEE bit patterns
+    import struct
+    big, small = (struct.unpack('>d', bytes.fromhex(h))[0] for h in ('4FAFFFFFFFFFFF00', '2FB0000000000000'))
+    got = [None if c[0][0] == b'1' else float(c[0][1]) for c in ours(12, out)[1]]
+    check('transport infinities', got, [1.0, big, -big, None, 0.0, small, 2.5])
+    check('transport infinities said', len([s for s in said if 'Variable COL1 holds' in s]), 1)
 
 # ------------------------------------------------ SPSS names
 NAMES = ['ALL', 'all0', '$z', '#t', '1abc', 'a b', 'BY', 'x', 'é1', '_u']
