@@ -470,7 +470,11 @@ int close_stata(td *t) {
       wr_field(t, lower_unless(t, v->name).c_str(), 9);
       wr_field(t, "", 1);
       for (auto &l : labs) wr_i2(t, static_cast<int>(l.first));
-      for (auto &l : labs) wr_field(t, lower_unless(t, l.second.c_str()).c_str(), 8);
+      for (auto &l : labs) {
+        std::string x = lower_unless(t, l.second.c_str());
+        x.resize(whole_chars(x.data(), std::min<size_t>(x.size(), 8), x.size()));
+        wr_field(t, x.c_str(), 8);
+      }
       continue;
     }
     if (labs.empty()) continue;
@@ -480,7 +484,7 @@ int close_stata(td *t) {
     std::vector<int32_t> offs;
     for (auto &l : labs) {
       std::string x = lower_unless(t, l.second.c_str());
-      if (x.size() > text_lim) x.resize(text_lim);
+      if (x.size() > text_lim) x.resize(whole_chars(x.data(), text_lim, x.size()));
       offs.push_back(static_cast<int32_t>(text.size()));
       text += x;
       text.push_back('\0');

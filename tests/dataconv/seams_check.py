@@ -134,6 +134,19 @@ with tempfile.TemporaryDirectory() as d:
         check('code %d values' % code, reader(out), [whole(t, limit) for t in texts])
         check('code %d warning' % code, len([s for s in said if 'longtext' in s.lower() and 'cut to' in s]), 1)
 
+    # Epi Info's header gives a field's width in four columns, and readers
+    # take at most 4096: a wider string is cut to that, the records kept whole
+    src = os.path.join(d, 'epi.csv')
+    texts = ['b' * 4095 + 'é' + 'q' * 900, 'short']
+    with open(src, 'w', encoding='utf-8') as f:
+        f.write('longtext,n\n' + ''.join('%s,%d\n' % (t, i) for i, t in enumerate(texts)))
+    out = os.path.join(d, 'o.rec')
+    result, said = convert(18, src, 32, out)
+    check('Epi Info result', result, ['wrote 2'])
+    check('Epi Info said', len([s for s in said if 'longtext' in s.lower() and 'cut to 4096' in s]), 1)
+    check('Epi Info read back', [(c[0][1].rstrip(b' '), c[1][1]) for c in ours(32, out)[1]],
+          [(whole(texts[0], 4096), b'0'), (b'short', b'1')])
+
     # the delimited reader's column of 32767 bytes
     src = os.path.join(d, 'long.csv')
     texts = ['a' * 32766 + 'é', 'a' * 32765 + '€', 'short']
@@ -243,6 +256,7 @@ VL = 'L' * 119 + 'é' + 'x' * 200
 WL = 'M' * 39 + 'ü' + 'y' * 60
 STATA_L = 'S' * 79 + 'ö' + 's' * 10
 VALUE_L = 'V' * 59 + 'ä' + 'w' * 40
+STATA_V = 'T' * 243 + 'ä' + 't' * 5
 with tempfile.TemporaryDirectory() as d:
     src = os.path.join(d, 'lab.sav')
     rc, listing = pspp(d, """DATA LIST LIST /x y z (F8.2) d (DATE11) t (TIME8) dt (DATETIME20).
@@ -251,9 +265,9 @@ BEGIN DATA
 2 3 4 31-DEC-2150 23:59:59 "31-DEC-2150 10:11:12"
 END DATA.
 VARIABLE LABELS x '%s' /y '%s' /z '%s'.
-VALUE LABELS x 1 '%s' 2 'short'.
+VALUE LABELS x 1 '%s' 2 'short' /y 2 '%s'.
 SAVE OUTFILE='%s'.
-""" % (VL, WL, STATA_L, VALUE_L, src))
+""" % (VL, WL, STATA_L, VALUE_L, STATA_V, src))
     check('pspp wrote the labelled file', rc, 0)
     source_labels = [x[5] for x in ours(22, src)[0]]
     # code, output, the label's limit, the file's words in the warning, the labels it cuts
@@ -271,6 +285,14 @@ SAVE OUTFILE='%s'.
         cut = [n for n, s in zip('xyz', source_labels) if len(s) > limit]
         told = [n for n in cut if any(('label of variable %s is' % n) in s.lower() and words in s for s in said)]
         check('labels code %d said' % code, told, cut)
+    # a Stata value label held to 244 bytes at a character (pandas reads the file)
+    out = os.path.join(d, 'l.dta')
+    reader = pd.io.stata.StataReader(out)
+    reader.read()
+    got = reader.value_labels().get('y', {}).get(2, '').encode('latin-1')
+    check('Stata value label', got, whole(STATA_V.lower(), 244))
+    reader.close()
+
     # the system file's value label of 61 bytes: cut to 60 at a character, said once
     out = os.path.join(d, 'l.sav')
     rc, listing = pspp(d, "GET FILE='%s'.\nDISPLAY DICTIONARY /VARIABLES=x.\n" % out)
