@@ -105,8 +105,22 @@ int str_width(td *t, stw_state *s, dict_var *v) {
 
 bool is_date_string(stw_state *s, const dict_var *v) { return s->format == 104 && v->stype == 7; }
 
+// Stata's reserved words, which no variable may be named (str1, str2, ...
+// too); the writer gives names in lower case, so they are compared ignoring case.
+bool stata_reserved(const std::string &n) {
+  static const char *const words[] = {"_all", "_b",  "byte", "_coef", "_cons", "double", "float", "if",   "in",   "int",
+                                      "long", "_n",  "_pi",  "_pred", "_rc",   "_skip",  "strl",  "using", "with"};
+  for (const char *w : words)
+    if (strcmpi(n.c_str(), w) == 0) return true;
+  if (n.size() > 3 && strcmpi(n.substr(0, 3).c_str(), "str") == 0 &&
+      std::all_of(n.begin() + 3, n.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)) != 0; }))
+    return true;
+  return false;
+}
+
 // Legal Stata names: a letter or underscore first, then letters, digits and
-// underscores, cut to 8 or 32 characters, unique ignoring case.
+// underscores, not a reserved word, cut to 8 or 32 characters, unique ignoring
+// case.
 void check_stata_name(td *t, stw_state *s) {
   size_t lim = s->format < 110 ? 8 : 32;
   std::vector<std::string> taken;
@@ -118,7 +132,7 @@ void check_stata_name(td *t, stw_state *s) {
   for (dict_var *v = t->fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     std::string n = v->name;
-    if (n.empty() || !(isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) n = "_" + n;
+    if (n.empty() || !(isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_') || stata_reserved(n)) n = "_" + n;
     for (auto &c : n)
       if (!isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
     const bool cut = n.size() > lim;
@@ -130,9 +144,9 @@ void check_stata_name(td *t, stw_state *s) {
       cand = base + suf;
     }
     taken.push_back(cand);
-    // A name cut or given a suffix is said (a repair of characters alone
-    // is not).
-    if (cut || cand != n) {
+    // Every name changed is said: cut, given a suffix, or its characters
+    // made legal.
+    if (cut || cand != v->name) {
       char m[700];
       snprintf(m, sizeof m, "The original name of var.[%s][%d] was changed to [%s][%d]", v->name,
                static_cast<int>(strlen(v->name)), cand.c_str(), static_cast<int>(cand.size()));

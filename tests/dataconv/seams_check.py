@@ -9,7 +9,8 @@ opened in its outside tool where one reads the format (else our reader):
   values kept;
 - SPSS names: ALL (SPSS's keyword for every variable) and a "$" first (its
   system variables) are renamed, so that pspp reads the system and portable
-  files without a complaint, and every name changed is said;
+  files without a complaint, and every name changed is said; Stata's
+  reserved words are renamed too;
 - labels cut to a format's limit (SPSS system file 120 and value labels 60,
   SAS transport and SAS 6 40, JMP 253, Stata 80) are said and keep whole
   characters;
@@ -250,6 +251,25 @@ with tempfile.TemporaryDirectory() as d:
         check('code %d changes said' % code, told, changed)
         values = [int(float(c[1])) for c in ours(code, out)[1][0]]
         check('code %d values' % code, values, list(range(len(NAMES))))
+
+# ------------------------------------------------ Stata names
+STATA_RESERVED = {'_all', '_b', 'byte', '_coef', '_cons', 'double', 'float', 'if', 'in', 'int', 'long', '_n',
+                  '_pi', '_pred', '_rc', '_skip', 'strl', 'using', 'with'}
+NAMES = ['if', 'in', 'str12', 'Int', '_N', 'ok', '1abc', 'a b', 'strength', 'long']
+with tempfile.TemporaryDirectory() as d:
+    src = os.path.join(d, 'names.csv')
+    with open(src, 'w') as f:
+        f.write(','.join(NAMES) + '\n' + ','.join(str(k) for k in range(len(NAMES))) + '\n')
+    out = os.path.join(d, 'n.dta')
+    result, said = convert(18, src, 14, out)
+    f = pd.read_stata(out)
+    names = list(f.columns)
+    check('Stata reserved names', [n for n in names if n.lower() in STATA_RESERVED or re.fullmatch('str[0-9]+', n)], [])
+    check('Stata names unique', len({n.lower() for n in names}), len(NAMES))
+    changed = [old for old, new in zip(NAMES, names) if old.lower() != new.lower()]
+    check('Stata changes said', [o for o in changed if any('[%s]' % o in s and 'was changed to' in s for s in said)],
+          changed)
+    check('Stata values', [int(x) for x in f.iloc[0]], list(range(len(NAMES))))
 
 # ------------------------------------------------ labels and portable dates
 VL = 'L' * 119 + 'é' + 'x' * 200
