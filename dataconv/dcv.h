@@ -219,7 +219,8 @@ struct dict_var {
   const char *cell_note2; // second note text of the variable
   uint16_t name_len;
   uint8_t cut_said;  // a reader has said that a value of this variable was cut
-  uint8_t range_said;  // a writer has said that a value of this variable is beyond its file's numbers
+  uint8_t range_said;  // a writer has said: 1 a value of this variable is beyond its file's numbers, 2 a
+                       // kind of missing value its file lacks
   char name[256];
 };
 
@@ -637,6 +638,9 @@ size_t whole_chars(const char *s, size_t n, size_t full);
 // Text and worksheet outputs have no number for an infinity: true when d is
 // one, which the caller then writes as missing; said once a variable.
 bool infinite_as_missing(td *t, dict_var *v, double d);
+// A special missing value (.a to .z, ._: missing codes 2 and up) written as
+// the plain missing value of a `file` that lacks its kind: said once a variable.
+void say_missing_kind(td *t, dict_var *v, const char *file);
 // A label of variable v held to the `limit` bytes its output `file` holds, cut
 // at a whole character; a cut is said (a value label: when *said is false,
 // which it then becomes, so that a variable's value labels are said once).

@@ -199,14 +199,25 @@ std::string held_label(td *t, const dict_var *v, const char *text, size_t limit,
 
 bool infinite_as_missing(td *t, dict_var *v, double d) {
   if (!std::isinf(d)) return false;
-  if (!v->range_said) {
-    v->range_said = 1;
+  if (!(v->range_said & 1)) {
+    v->range_said |= 1;
     char m[400];
     snprintf(m, sizeof m, "Warning: a value of variable %s is infinite, which the file holds no number for; it is written as missing",
              v->name);
     info_msg(t, 0xffffff0u, "", m);
   }
   return true;
+}
+
+void say_missing_kind(td *t, dict_var *v, const char *file) {
+  if (v->miss < 2 || (v->range_said & 2)) return;
+  v->range_said |= 2;
+  char m[400];
+  snprintf(m, sizeof m,
+           " Variable %s holds special missing values (.a to .z, ._) of a kind the %s lacks; they are written as its "
+           "missing value.",
+           v->name, file);
+  info_msg(t, 16, "WARNING:", m);
 }
 
 void say_string_left_out(td *t, const dict_var *v, const char *file) {

@@ -174,9 +174,9 @@ int wr_sasrec(td *t) {
       // the IBM form's range: a value beyond it is written as the nearest
       // number the file holds (an infinity as the largest), said once a variable
       const double a = std::fabs(x);
-      if (!v->range_said && !std::isnan(x) && a != 0 &&
+      if (!(v->range_said & 1) && !std::isnan(x) && a != 0 &&
           (a < XPORT_MINIMAL_POS_NUMBER || a > XPORT_MAXIMAL_POS_NUMBER)) {
-        v->range_said = 1;
+        v->range_said |= 1;
         char m[400];
         snprintf(m, sizeof m,
                  " Variable %s holds %.17g, beyond the numbers a SAS transport file holds; it is written as %.17g.",

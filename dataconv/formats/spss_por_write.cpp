@@ -323,6 +323,7 @@ int wxptdata(td *t) {
       continue;
     }
     if (v->miss) {
+      say_missing_kind(t, v, "SPSS portable file");
       // "*." : readers that take the character after the asterisk as its
       // terminator refuse any other
       wtext(t, "*.");

@@ -529,6 +529,7 @@ int spssw_wrrec(td *t) {
       continue;
     }
     if (v->miss) {
+      say_missing_kind(t, v, "SPSS system file");
       put_code(t, 255, nullptr, true);
       continue;
     }

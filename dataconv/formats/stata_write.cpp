@@ -234,8 +234,8 @@ void put_int_missing(td *t, stw_state *s, int size, int code) {
 // written as the missing value, said once a variable.
 bool beyond_stata(td *t, dict_var *v, double x, double low, double top) {
   if (std::isnan(x) || (x < top && x >= low)) return false;
-  if (!v->range_said) {
-    v->range_said = 1;
+  if (!(v->range_said & 1)) {
+    v->range_said |= 1;
     char m[400];
     snprintf(m, sizeof m,
              " Variable %s holds %.17g, which a Stata file cannot hold (Stata reads it as missing); such values are "
@@ -346,6 +346,8 @@ int wrstdata(td *t) {
     }
     double d;
     memcpy(&d, slot, 8);
+    // .a to .z from format 113 on; ._ never
+    if (miss > 27 || (miss >= 2 && s->format <= 112)) say_missing_kind(t, v, "Stata file");
     if (is_date_string(s, v)) {
       char text[64] = {0}, b[8] = {0};
       if (!miss) lot_to_alpha(t, d, text, sizeof text);

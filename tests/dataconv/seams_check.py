@@ -17,6 +17,8 @@ opened in its outside tool where one reads the format (else our reader):
 - dates, times and date-times in a portable file carry SPSS's own format
   types, so pspp shows them as dates (before 1900 and after 2100 as well);
   date-times before 1899-12-30 are written as text at their own day and time;
+- special missing values (.a to .z, ._) into a file that lacks their kind
+  are written as its missing value, with a warning;
 - an infinity into text and worksheet files is written as missing, into a
   SAS transport file as its largest number, each with a warning;
 - a dBASE table whose header or record length does not fit the format's 16
@@ -227,6 +229,27 @@ with tempfile.TemporaryDirectory() as d:
     got = [None if c[0][0] == b'1' else float(c[0][1]) for c in ours(12, out)[1]]
     check('transport infinities', got, [1.0, big, -big, None, 0.0, small, 2.5])
     check('transport infinities said', len([s for s in said if 'Variable COL1 holds' in s]), 1)
+
+# ------------------------------------------------ special missing values
+# .a to .z and ._ (read with the letter codes): SPSS files have no such
+# kinds, Stata files no ._; each writes its plain missing value and says so
+with tempfile.TemporaryDirectory() as d:
+    src = os.path.join(d, 'miss.csv')
+    with open(src, 'w') as f:
+        f.write('x,n\n1.5,0\n.a,1\n.z,2\n._,3\n.,4\n')
+    for code, name, words in ((22, 'm.sav', 'SPSS system file'), (13, 'm.por', 'SPSS portable file'),
+                              (14, 'm.dta', 'Stata file'), (38, 'm.sas7bdat', None)):
+        out = os.path.join(d, name)
+        result, said = convert(18, src, code, out, '-n', 'extended', '-O', '1')
+        check('special missing code %d' % code, result, ['wrote 5'])
+        told = [s for s in said if 'special missing values' in s and 'Variable x' in s]
+        check('special missing code %d said' % code, (len(told), words is None or bool(told) and words in told[0]),
+              (0, True) if words is None else (1, True))
+    rc, listing = pspp(d, "GET FILE='%s'.\nLIST.\n" % os.path.join(d, 'm.sav'))
+    check('pspp reads the special missing values', re.findall(r'\|\s*(\S+)\|\s*([0-9])\|', listing),
+          [('1.5', '0'), ('.', '1'), ('.', '2'), ('.', '3'), ('.', '4')])
+    f = pd.read_stata(os.path.join(d, 'm.dta'), convert_missing=True)
+    check('pandas reads the Stata kinds', [str(x) for x in f['x']], ['1.5', '.a', '.z', '.', '.'])
 
 # ------------------------------------------------ SPSS names
 NAMES = ['ALL', 'all0', '$z', '#t', '1abc', 'a b', 'BY', 'x', 'é1', '_u']
