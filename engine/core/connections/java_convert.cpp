@@ -11,6 +11,9 @@
  * of toString().
  *
  * Values pass bit for bit, narrowed or widened; no NA translation is made.
+ * An integer bound for a Java int or short must fit it (NA aside, which
+ * goes as its low bits): a wider one is refused, never cut to its low
+ * bits.  Texts cross as UTF-16 (java_text.h), not as JNI's modified UTF-8.
  * Where the element types have the same width and form (raw and byte,
  * integer and long, single and float, numeric and double) a vector crosses
  * in one region copy; otherwise elements are converted one by one in the
