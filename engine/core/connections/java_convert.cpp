@@ -579,12 +579,12 @@ s_object *get_static_java_field(JNIEnv *env, jclass cls, jfieldID f, int code) {
 
 s_object *javaString_to_character(JNIEnv *env, jstring s) {
   if (!s) return alcvec(S_MODE_CHARACTER, 0, S_evaluator);
-  std::string text;
-  if (!java_text::string_text(env, s, &text)) {
+  s_object *r = nullptr;
+  if (!java_text::with_string_text(env, s, [&r](const char *p, size_t n) { r = one_string(p, n); })) {
     tovan_error_if_exception(env);
     S_error("Error converting from Java String to Tovan character");
   }
-  return one_string(text.data(), text.size());
+  return r;
 }
 
 s_object *javaStringArray_to_characterVector(JNIEnv *env, jobjectArray a) {
@@ -596,10 +596,8 @@ s_object *javaStringArray_to_characterVector(JNIEnv *env, jobjectArray a) {
     jstring s = static_cast<jstring>(env->GetObjectArrayElement(a, i));
     tovan_error_if_exception(env);
     if (!s) continue;
-    std::string text;
-    if (java_text::string_text(env, s, &text))
-      r->value.Char[i] = frame_text(text.data(), text.size());
-    else
+    char **slot = &r->value.Char[i];
+    if (!java_text::with_string_text(env, s, [slot](const char *p, size_t n) { *slot = frame_text(p, n); }))
       env->ExceptionClear();
     env->DeleteLocalRef(s);
   }

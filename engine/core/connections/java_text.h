@@ -7,8 +7,9 @@
  * three-byte sequences in modified UTF-8.  Handed four-byte UTF-8, the VM
  * reads a wrong character and drops the rest of the text; a string it
  * gives back holds six bytes where the engine expects four.  Texts
- * therefore cross as UTF-16, through NewString and GetStringRegion, and
- * are converted here.
+ * therefore go to Java as UTF-16 (NewString; ASCII, the same in both, as
+ * it is), and come back as modified UTF-8 with each surrogate pair made
+ * the four bytes of its character.
  *
  * Engine to Java: each well-formed UTF-8 sequence becomes its character
  * (a pair of surrogates above U+FFFF); a byte that begins no well-formed
@@ -66,9 +67,9 @@ inline size_t utf8_sequence(const unsigned char *p, size_t n, uint32_t *cp) {
   return len;
 }
 
-// The UTF-16 of n bytes of engine text.
-inline std::vector<jchar> utf16(const char *s, size_t n) {
-  std::vector<jchar> out;
+// The UTF-16 of n bytes of engine text, into out.
+inline void utf16(const char *s, size_t n, std::vector<jchar> &out) {
+  out.clear();
   out.reserve(n);
   const unsigned char *p = reinterpret_cast<const unsigned char *>(s);
   size_t i = 0;
@@ -88,58 +89,67 @@ inline std::vector<jchar> utf16(const char *s, size_t n) {
     }
     i += len;
   }
-  return out;
-}
-
-// The engine's UTF-8 of n UTF-16 units.
-inline std::string utf8(const jchar *u, size_t n) {
-  std::string out;
-  out.reserve(n);
-  for (size_t i = 0; i < n; i++) {
-    uint32_t c = u[i];
-    if (c >= 0xd800 && c <= 0xdbff && i + 1 < n && u[i + 1] >= 0xdc00 && u[i + 1] <= 0xdfff) {
-      c = 0x10000 + ((c - 0xd800) << 10) + (u[i + 1] - 0xdc00u);
-      i++;
-    }
-    if (c == 0) {
-      out += '\xc0';
-      out += '\x80';
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xc0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xe0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-      out += static_cast<char>(0xf0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    }
-  }
-  return out;
 }
 
 // A new Java string of an engine text (NUL-terminated); null when the VM
-// cannot make one, with its exception pending.
+// cannot make one, with its exception pending.  ASCII text is the same in
+// modified UTF-8 and goes over as it is.
 inline jstring new_string(JNIEnv *env, const char *s) {
-  static const jchar none = 0;
-  std::vector<jchar> u = utf16(s, std::strlen(s));
-  return env->NewString(u.empty() ? &none : u.data(), static_cast<jsize>(u.size()));
+  size_t n = 0;
+  bool ascii = true;
+  for (; s[n]; n++) ascii = ascii && static_cast<unsigned char>(s[n]) < 0x80;
+  if (ascii) return env->NewStringUTF(s);
+  thread_local std::vector<jchar> u;
+  utf16(s, n, u);
+  jstring r = env->NewString(u.data(), static_cast<jsize>(u.size()));
+  if (u.capacity() > 65536) std::vector<jchar>().swap(u);  // a long text's room is not kept
+  return r;
 }
 
-// The engine text of a Java string (not null); false when the VM raised
-// while giving its characters, with its exception pending.
-inline bool string_text(JNIEnv *env, jstring s, std::string *out) {
-  jsize n = env->GetStringLength(s);
-  std::vector<jchar> u(static_cast<size_t>(n));
-  if (n > 0) env->GetStringRegion(s, 0, n, u.data());
-  if (env->ExceptionCheck()) return false;
-  *out = utf8(u.data(), u.size());
+// Calls use(bytes, length) with the engine text of a Java string (not
+// null); false when the VM raised while giving its bytes, with its
+// exception pending.  Modified UTF-8 is UTF-8 but for the characters
+// outside the BMP, written as the three-byte forms of their two
+// surrogates (ED A0-AF .., ED B0-BF ..): each such pair becomes the
+// character's four bytes.  A lone surrogate keeps its three bytes and
+// U+0000 its C0 80, as the module comment says.
+template <class Use>
+bool with_string_text(JNIEnv *env, jstring s, Use use) {
+  const char *p = env->GetStringUTFChars(s, nullptr);
+  if (!p) return false;
+  size_t n = std::strlen(p);
+  const void *first = std::memchr(p, 0xed, n);
+  if (!first) {
+    use(p, n);
+  } else {
+    const unsigned char *b = reinterpret_cast<const unsigned char *>(p);
+    size_t i = static_cast<size_t>(static_cast<const char *>(first) - p);
+    std::string out(p, i);
+    out.reserve(n);
+    while (i < n) {
+      if (b[i] == 0xed && i + 5 < n && (b[i + 1] & 0xf0) == 0xa0 && (b[i + 2] & 0xc0) == 0x80 && b[i + 3] == 0xed &&
+          (b[i + 4] & 0xf0) == 0xb0 && (b[i + 5] & 0xc0) == 0x80) {
+        uint32_t hi = ((b[i + 1] & 0x0fu) << 6) | (b[i + 2] & 0x3fu);  // the surrogates' low 10 bits
+        uint32_t lo = ((b[i + 4] & 0x0fu) << 6) | (b[i + 5] & 0x3fu);
+        uint32_t c = 0x10000 + (hi << 10) + lo;
+        out += static_cast<char>(0xf0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+        out += static_cast<char>(0x80 | (c & 0x3f));
+        i += 6;
+      } else {
+        out += static_cast<char>(b[i++]);
+      }
+    }
+    use(out.data(), out.size());
+  }
+  env->ReleaseStringUTFChars(s, p);
   return true;
+}
+
+// The same into a string.
+inline bool string_text(JNIEnv *env, jstring s, std::string *out) {
+  return with_string_text(env, s, [out](const char *p, size_t n) { out->assign(p, n); });
 }
 
 }  // namespace java_text
