@@ -419,8 +419,15 @@ s_object *S_internal_strsplit(s_object *call, s_object *args, s_evaluator *ev) {
     });
   for (long j = 0; j < npat; j++) {
     const char *p = text_of(pats[j]);
-    if (!*p) continue;
     s_int s = subs[static_cast<size_t>(j) % subs.size()];
+    if (!*p) {
+      // The empty pattern is not compiled; its subpatterns 1 to 9 count as
+      // empty matches, but no other number has a place in the match record.
+      if (s < 0 || s > 9)
+        S_error("subpattern=%ld out of range.  There are %d parenthesized subpatterns in \"%s\"",
+                static_cast<long>(s), 0, p);
+      continue;
+    }
     regex_t *re = new regex_t;
     int rc = S_kelvo_regcomp(re, p, flags);
     if (rc == 0) slots[j].reset(re);

@@ -22,6 +22,8 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "core/builtins/regex_submatch.h"
 
@@ -256,12 +258,59 @@ std::unordered_map<const regex_t *, regex_subtree *> &subtrees() {
 }
 std::mutex subtrees_lock;
 
+// The compiled expressions that hold a word bracket (under subtrees_lock).
+std::unordered_set<const regex_t *> &word_bracketed() {
+  static std::unordered_set<const regex_t *> s;
+  return s;
+}
+
 void forget_subtree(const regex_t *preg) {
   std::lock_guard<std::mutex> g(subtrees_lock);
+  word_bracketed().erase(preg);
   auto it = subtrees().find(preg);
   if (it == subtrees().end()) return;
   regex_subtree_free(it->second);
   subtrees().erase(it);
+}
+
+bool word_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// regexec of a string that is not the start of the input (REG_NOTBOL) with
+// an expression that holds a word bracket.  The searched string stands on
+// its own, so neither bracket matches at its first position; the library
+// would decide a word start or end there from the following byte alone.
+// One byte put before the string, a word byte when the string starts with
+// one and a blank otherwise, makes both brackets fail there (a word start
+// needs a word byte after and none before, a word end the reverse) and
+// changes nothing else: "^" never matches under REG_NOTBOL and no newline
+// is put in.
+int regexec_later_rest(const regex_t *preg, const char *string, size_t nmatch, regmatch_t pmatch[],
+                       int eflags) {
+  size_t so = 0, eo;
+  if (eflags & REG_STARTEND) {
+    so = static_cast<size_t>(pmatch[0].rm_so);
+    eo = static_cast<size_t>(pmatch[0].rm_eo);
+  } else {
+    eo = std::strlen(string);
+  }
+  std::string t;
+  t.reserve(eo - so + 1);
+  t += eo > so && word_byte(string[so]) ? 'a' : ' ';
+  t.append(string + so, eo - so);
+  std::vector<regmatch_t> m(nmatch > 0 ? nmatch : 1);
+  m[0].rm_so = 1;
+  m[0].rm_eo = static_cast<regoff_t>(t.size());
+  int rc = regexec(preg, t.c_str(), nmatch, m.data(), REG_NOTBOL | REG_STARTEND);
+  if (rc == 0 && pmatch) {
+    for (size_t k = 0; k < nmatch; k++) {
+      bool set = m[k].rm_so >= 0 && m[k].rm_eo >= 0;
+      pmatch[k].rm_so = set ? m[k].rm_so - 1 + static_cast<regoff_t>(so) : -1;
+      pmatch[k].rm_eo = set ? m[k].rm_eo - 1 + static_cast<regoff_t>(so) : -1;
+    }
+  }
+  return rc;
 }
 
 }  // namespace
@@ -286,6 +335,10 @@ int S_kelvo_regcomp(regex_t *preg, const char *pattern, int cflags) {
   int rc = regcomp(preg, out.c_str(), (extended ? REG_EXTENDED : 0) | (cflags & REG_ICASE));
   if (rc) return engine_code(rc);
   forget_subtree(preg);  // a stale entry of an expression freed without regfree
+  if (!literal && (p.find("[[:<:]]") != std::string::npos || p.find("[[:>:]]") != std::string::npos)) {
+    std::lock_guard<std::mutex> g(subtrees_lock);
+    word_bracketed().insert(preg);
+  }
   if (preg->re_nsub > 0) {
     regex_subtree *t = regex_subtree_make(out.c_str(), extended, (cflags & REG_ICASE) != 0, preg->re_nsub);
     if (t) {
@@ -299,7 +352,13 @@ int S_kelvo_regcomp(regex_t *preg, const char *pattern, int cflags) {
 int S_kelvo_regexec(const regex_t *preg, const char *string, size_t nmatch, regmatch_t pmatch[],
                     int eflags) {
   CLocale c;
-  int rc = regexec(preg, string, nmatch, pmatch, eflags & (REG_NOTBOL | REG_STARTEND));
+  bool bracketed = false;
+  if (eflags & REG_NOTBOL) {
+    std::lock_guard<std::mutex> g(subtrees_lock);
+    bracketed = word_bracketed().count(preg) != 0;
+  }
+  int rc = bracketed ? regexec_later_rest(preg, string, nmatch, pmatch, eflags)
+                     : regexec(preg, string, nmatch, pmatch, eflags & (REG_NOTBOL | REG_STARTEND));
   if (rc == 0 && nmatch > 1 && pmatch) {
     const regex_subtree *t = nullptr;
     {

@@ -429,6 +429,7 @@ struct Search {
         return cont(pos, k);
       case K_WORD_START:
       case K_WORD_END: {
+        if (pos == 0 && notbol) return true;  // a later rest: no word bracket at its start
         bool before = pos > 0 && word_char(static_cast<unsigned char>(s[pos - 1]));
         bool after = s[pos] != '\0' && word_char(static_cast<unsigned char>(s[pos]));
         if (nd.k == K_WORD_START ? (before || !after) : (!before || after)) return true;

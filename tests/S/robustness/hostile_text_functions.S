@@ -28,6 +28,22 @@ r <- regexpr("(a|aa)+$", a5)
 c(r, attr(r, "match.length"))
 nchar(gsub("(a)+", "<\\1>", a5))
 strsplit(paste(a5, "b", a5, sep = ""), "(a+)+", extract = T)[[1]] == a5
+# substitution: a later search sees the rest of the string on its own, and
+# the word brackets never match at its first position (they matched there
+# from the byte that followed alone, so every byte of a word was taken as a
+# word start: "|a|b |c|d" for the first)
+gsub("[[:<:]]", "|", "ab cd")
+gsub("[[:<:]]|[[:>:]]", "|", "ab cd")
+gsub("[[:<:]]a", "X", "aaa a")
+gsub("[[:<:]](a)", "<\\1>", "aa a")
+gsub(" |[[:<:]]", "|", "a b")
+gsub("b[[:>:]]", "X", "abb b")
+# splitting at the empty pattern with a subpattern number that the match
+# record has no place for (it was read from outside the record; a
+# bad-address signal at times) is refused as for other patterns
+strsplit("abab", "", subpattern = -2)
+strsplit("abab", "", subpattern = 10)
+strsplit("abab", "", subpattern = 1)
 # time-date and time-span formats: a field wider than 10^6 fails its element
 # (it was written, up to a gigabyte an element), and a format whose fields
 # add up past options("object.size") is refused before it is written (it
