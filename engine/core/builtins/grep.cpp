@@ -194,10 +194,23 @@ char *replace_one(Compiled &c, const Literal &lit, const char *s, const std::vec
   for (const Piece &p : repl)
     if (p.ref > 0 && static_cast<size_t>(p.ref) + 1 > wanted) wanted = static_cast<size_t>(p.ref) + 1;
   const char *end = s + std::strlen(s);
+  // A pattern with a word bracket searches its later rests in one copy of
+  // the text with a byte before it (see S_kelvo_regexec_rest).
+  std::string copy;
+  const bool bracketed = !lit.text && S_kelvo_word_bracketed(&c.re);
+  if (bracketed) {
+    copy.reserve(static_cast<size_t>(end - s) + 1);
+    copy += ' ';
+    copy.append(s, static_cast<size_t>(end - s));
+  }
   for (;;) {
     // The length of the rest goes with it: a global replacement in a long
     // text then takes time in proportion to the text, not its square.
-    if (!search(c, lit, rest, end, wanted, m.data(), eflags)) break;
+    bool hit = bracketed && eflags == REG_NOTBOL
+                   ? S_kelvo_regexec_rest(&c.re, &copy[0], static_cast<size_t>(rest - s) + 1,
+                                          copy.size(), wanted, m.data()) == 0
+                   : search(c, lit, rest, end, wanted, m.data(), eflags);
+    if (!hit) break;
     matched = true;
     out.append(rest, static_cast<size_t>(m[0].rm_so));
     if (m[0].rm_eo > 0 || rest != prev_end) {
