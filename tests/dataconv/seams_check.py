@@ -19,8 +19,10 @@ opened in its outside tool where one reads the format (else our reader):
   date-times before 1899-12-30 are written as text at their own day and time;
 - special missing values (.a to .z, ._) into a file that lacks their kind
   are written as its missing value, with a warning;
-- an infinity into text and worksheet files is written as missing, into a
-  SAS transport file as its largest number, each with a warning;
+- an infinity into text and worksheet files, JMP tables and SAS data sets
+  (whose readers take every IEEE pattern of all-ones exponent as missing) is
+  written as missing, into a SAS transport file as its largest number, each
+  with a warning;
 - a dBASE table whose header or record length does not fit the format's 16
   bits is refused, and no file is left;
 - a one-column delimited file keeps every record: a missing value is written
@@ -220,14 +222,20 @@ with tempfile.TemporaryDirectory() as d:
     xlsx_of = lambda p: [r[0] for r in list(openpyxl.load_workbook(p).active.iter_rows(values_only=True))[1:]]
     xls_of = lambda p: xlrd.open_workbook(p).sheet_by_index(0).col_values(0)[1:]
     sss_of = lambda p: [None if c[0][0] == b'1' else float(c[0][1]) for c in ours(57, p)[1]]
+    jmp_of = lambda p: [None if c[0][0] == b'1' else float(c[0][1]) for c in ours(35, p)[1]]
+    sas7_of = lambda p: list(pd.read_sas(p, format='sas7bdat')['COL1'])
     for code, name, reader in ((18, 'i.csv', csv_of), (31, 'i.html', html_of), (54, 'i.xlsx', xlsx_of),
-                               (48, 'i.xls', xls_of), (57, 'i.sss', sss_of)):
+                               (48, 'i.xls', xls_of), (57, 'i.sss', sss_of), (35, 'i.jmp', jmp_of),
+                               (38, 'i.sas7bdat', sas7_of)):
         out = os.path.join(d, name)
         result, said = convert(29, src, code, out)
         check('infinities code %d' % code, result, ['wrote %d' % len(INF_VALUES)])
         got = inf_column(reader(out))
         check('infinities code %d values' % code, got, finite)
-        check('infinities code %d said' % code, len([s for s in said if 'variable col1 is infinite' in s]), 1)
+        if code in (35, 38):  # and our reader agrees
+            check('infinities code %d read back' % code,
+                  [None if c[0][0] == b'1' else float(c[0][1]) for c in ours(code, out)[1]], finite)
+        check('infinities code %d said' % code, len([s for s in said if 'variable col1 is infinite' in s.lower()]), 1)
     out = os.path.join(d, 'i.xpt')
     result, said = convert(29, src, 12, out)
     rows = list(csv.reader(io.StringIO(subprocess.run(['readstat', out, '-'], capture_output=True, text=True).stdout)))
