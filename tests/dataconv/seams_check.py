@@ -235,6 +235,11 @@ with tempfile.TemporaryDirectory() as d:
         if code in (35, 38):  # and our reader agrees
             check('infinities code %d read back' % code,
                   [None if c[0][0] == b'1' else float(c[0][1]) for c in ours(code, out)[1]], finite)
+        if code == 35:  # the table's doubles are big-endian: no infinity's bytes
+            with open(out, 'rb') as f:
+                body = f.read()
+            check('JMP infinity bytes', [b in body for b in (bytes.fromhex('7ff0000000000000'), bytes.fromhex('fff0000000000000'))],
+                  [False, False])
         check('infinities code %d said' % code, len([s for s in said if 'variable col1 is infinite' in s.lower()]), 1)
     out = os.path.join(d, 'i.xpt')
     result, said = convert(29, src, 12, out)
