@@ -225,16 +225,19 @@ double spss_seconds(const dict_var *v, double d) {
 // that are said and no longer missing.  A string's values (as 8 bytes) are
 // written for strings of up to 8 characters.  The slots hold the values as
 // SPSS files do (dates as SPSS seconds), as the data are compared with them
-// before any conversion.  Answers whether any was written.
+// before any conversion.  Answers whether the variable has user-missing
+// values (the input must then deliver them as values: those not written are
+// no longer missing, as said).
 bool write_missing(td *t, dict_var *v, int nslots) {
   std::vector<double> single;
   int range_tag = 0;
   double lo = 0, hi = 0;
-  bool dropped = false;
+  bool dropped = false, any = false;
   const bool text = v->stype == 1;
   for (int k = 0; k < nslots && k < 3; k++) {
     double a = v->miss_val[k];
     int kind = v->miss_kind[k];
+    any |= kind >= 1 && kind <= 4;
     if (kind == 1) {
       single.push_back(a);
       continue;
@@ -287,7 +290,7 @@ bool write_missing(td *t, dict_var *v, int nslots) {
       wthfloat(t, a);
     }
   }
-  return range_tag || !single.empty();
+  return any;
 }
 
 }  // namespace

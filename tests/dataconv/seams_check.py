@@ -464,6 +464,20 @@ SAVE OUTFILE='%s'.
                                                     [True, False, False, True, False, False, False],
                                                     [False, False, True, False, False, False, False]])
     check('portable values kept', [c[1] for c in ours(13, out)[1][1]][:4], [b'', b'', b'', b'10'])
+    # a wide string's missing values have no record here: said, and its
+    # values kept as values
+    wide = os.path.join(d, 'wide.sav')
+    rc, listing = pspp(d, """DATA LIST LIST /w (A12).
+BEGIN DATA
+xyz
+qq
+END DATA.
+MISSING VALUES w ('qq').
+SAVE OUTFILE='%s'.
+""" % wide)
+    result, said = convert(22, wide, 13, out)
+    check('portable wide string said', len([s for s in said if 'Variable w has more missing values' in s]), 1)
+    check('portable wide string values', [c[0][1].rstrip(b' ') for c in ours(13, out)[1]], [b'xyz', b'qq'])
     # with option 4 at 2 (values not missing) no records, the values plain
     result, said = convert(22, src, 13, out, '-o', '4=2')
     check('portable option 4=2', [[c[0] for c in r] for r in ours(13, out)[1]], [[b'0'] * 7] * 4)
