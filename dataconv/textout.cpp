@@ -162,6 +162,13 @@ int write_delim(td *t) {
     }
     line += is_date(v->stype) ? date_text(t, v->stype, d) : number_text(t, d);
   }
+  // A record whose only value is written as nothing would be an empty line,
+  // which ends the data for a delimited reader (ours, and pandas skips it):
+  // it is written as an empty quoted field, which reads back as missing.
+  if (line.empty() && !first) {
+    const char q = t->txt.out_quote ? t->txt.out_quote : '"';
+    line.assign(2, q);
+  }
   out_str(t, line);
   io_line_end(t->fp.out, t, 1);
   return (t->fp.out->error & 1) ? -1 : 0;
