@@ -526,14 +526,14 @@ void commit_assigns(int discard, s_evaluator *ev) {
       db_put_data(p.first->text, work, v, ev);
     } catch (...) {
       // The store failed (a full disk, the file-size limit) and has been
-      // reported; the database keeps the old object.  The session must see
-      // that object too, not the value that was never written; the
-      // assignments not yet reached stay pending for the next commit.
+      // reported; the database keeps the old object.  As after any error
+      // in a task, the assignments not yet stored are dropped, and the
+      // session must see what the database holds, not values never written.
       unlock_db_list(ev);
-      leave_frame1(p.first, ev);
-      session_object_drop(p.first->text);
-      for (size_t j = k + 1; j < pending.size(); j++)
-        name_enter(pending[j].first, t, -1, reinterpret_cast<s_index>(pending[j].second), ev);
+      for (size_t j = k; j < pending.size(); j++) {
+        leave_frame1(pending[j].first, ev);
+        session_object_drop(pending[j].first->text);
+      }
       throw;
     }
     unlock_db_list(ev);
