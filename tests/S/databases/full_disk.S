@@ -5,11 +5,12 @@
 # the next; the other assignments of that task are dropped, as after any
 # error in a task, and the session does not see them either.  Each writer
 # says why it failed, and the graphics file programs do not report a file
-# they could not write as generated.
+# they could not write as generated.  No file left cut short reads as a
+# whole document.
 invisible(system(paste("mkdir -p inner/.Data && cp ", getenv("VOREL_TEST_DIR"), "/full_disk*.in inner/", sep = "")))
 vorel <- paste(getenv("SHOME"), "/../Vorel", sep = "")
 run <- function(cmd) cat(system(paste("cd inner && {", cmd, "; } 2>&1"), intern = T), sep = "\n")
 invisible(system(paste("cd inner &&", vorel, "< full_disk1.in")))
 run(paste("ulimit -f 100;", vorel, "< full_disk2.in; echo status $?"))
 run(paste(vorel, "< full_disk3.in"))
-run("grep -c '%%EOF' p.ps; ls .Data")
+run("grep -c '%%EOF' p.ps g.ps; qpdf --check g.pdf > /dev/null 2>&1 || echo g.pdf damaged; ls .Data")
