@@ -151,8 +151,10 @@ def test_file_size_limit_keeps_records_whole():
     # Under a file-size limit of 2048 bytes (512-byte blocks) the command
     # that does not fit is taken back whole: the file holds only whole
     # commands, and a later session's commands follow the last of them.
+    # lineed runs with SIGXFSZ at its default (this test's Python ignores
+    # it, and children inherit that): the limit does not end it.
     d = tempfile.mkdtemp(prefix="lineed_hist_")
-    s = Session(style="emacs", tmp=d, pre="ulimit -f 4")
+    s = Session(style="emacs", tmp=d, pre="ulimit -f 4", launcher=["env", "--default-signal=XFSZ"])
     typed = []
     try:
         s.prompt()
