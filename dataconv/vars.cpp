@@ -185,6 +185,9 @@ DCV_API int DCV_GetVarNDec(int h, int i) { VAR_OR(-1); return v->decimals < 0 ? 
 DCV_API int DCV_GetTType(int h, int i) { VAR_OR(-1); return v->stype - 1; }
 DCV_API int DCV_SetTType(int h, int i, int tt) {
   VAR_OR(-1);
+  // Storage types run from 0 (none) to 9 (date-time); any other code would
+  // lay the record out for a type no reader or writer knows.
+  if (tt < -1 || tt > 8) return -1;
   v->stype = static_cast<uint16_t>(tt + 1);
   v->ttype = static_cast<uint16_t>(ttype_of_stype(tt + 1));
   v->flags |= 128;

@@ -1,5 +1,6 @@
 // The interface: files, options, record transfer and variable calls.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -455,6 +456,87 @@ TEST_F(Interface, CopyCallsStayWithinTheirLimits) {
   std::vector<char> lb(DCV_MAX_LABEL + 16, '#');
   EXPECT_EQ(DCV_CopyVarLabel(h, 0, lb.data()), DCV_MAX_LABEL - 1);
   EXPECT_EQ(lb[DCV_MAX_LABEL], '#');
+}
+
+// A storage type outside 0..9 is refused and leaves the variable as it was;
+// before, the record was laid out for it and the next read wrote through a
+// null slot.
+TEST_F(Interface, SetTTypeRefusesUnknownStorageTypes) {
+  std::string p = numbers(2);
+  ASSERT_EQ(open(p), 2);
+  int before0 = DCV_GetTType(h, 0), before1 = DCV_GetTType(h, 1);
+  for (int tt : {1000, 9, -2, -50, INT_MAX, INT_MIN}) {
+    EXPECT_EQ(DCV_SetTType(h, 0, tt), -1) << tt;
+    EXPECT_EQ(DCV_SetTType(h, 1, tt), -1) << tt;
+  }
+  EXPECT_EQ(DCV_GetTType(h, 0), before0);
+  EXPECT_EQ(DCV_GetTType(h, 1), before1);
+  DCV_InitReadOnly(h);
+  ASSERT_EQ(DCV_ReadRecord(h), 0);
+  char b[DCV_MAX_DATASTR];
+  DCV_CopyVarDataStr(h, 1, b);
+  EXPECT_STREQ(b, "s1");
+  // Every storage type is still taken: the answer is the type + 1.
+  for (int tt = -1; tt <= 8; tt++) EXPECT_EQ(DCV_SetTType(h, 0, tt), tt + 1);
+}
+
+// Fixed columns with no variable selected: each case still takes its line,
+// so reading reaches the end of the data (it looped for ever).  With option
+// 6 at 2 every line is a case.
+TEST_F(Interface, FixedColumnsWithNoVariableSelectedReachTheEnd) {
+  std::string p = write_file(dir, "f.txt", "1.5 abc\n2.0 de\n\n3   f\n");
+  for (int o6 : {0, 2}) {
+    DCV_CloseFiles(h);
+    DCV_SetOption(h, 9, 1, nullptr);
+    DCV_SetOption(h, 6, o6, nullptr);
+    ASSERT_EQ(DCV_OpenInputFile(h, 19, p.c_str()), 0);
+    ASSERT_EQ(DCV_DefineAsciiVar(h, 0, "v", 1, 3, 0, 0, 0), 0);
+    ASSERT_EQ(DCV_DefineAsciiVar(h, 1, "w", 2, 3, 0, 0, 4), 0);
+    ASSERT_EQ(DCV_DefineAsciiVar(h, -1, nullptr, 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(DCV_ReadDict(h), 2);
+    DCV_SelectAllVarsExt(h, 0);
+    DCV_InitReadOnly(h);
+    alarm(10);  // the loop ends the test program rather than hang it
+    int n = 0, r;
+    while ((r = DCV_ReadRecord(h)) == 0 && n < 10) n++;
+    alarm(0);
+    EXPECT_EQ(r, -1) << o6;
+    EXPECT_EQ(n, o6 == 2 ? 3 : 0) << o6;
+  }
+  // With the variables selected the same file reads as before.
+  DCV_CloseFiles(h);
+  DCV_SetOption(h, 6, 0, nullptr);
+  ASSERT_EQ(DCV_OpenInputFile(h, 19, p.c_str()), 0);
+  DCV_DefineAsciiVar(h, 0, "v", 1, 3, 0, 0, 0);
+  DCV_DefineAsciiVar(h, 1, "w", 2, 3, 0, 0, 4);
+  DCV_DefineAsciiVar(h, -1, nullptr, 0, 0, 0, 0, 0);
+  ASSERT_EQ(DCV_ReadDict(h), 2);
+  DCV_InitReadOnly(h);
+  std::string got;
+  char b[DCV_MAX_DATASTR];
+  while (DCV_ReadRecord(h) == 0) {
+    DCV_CopyVarDataStr(h, 1, b);
+    got += std::string(b) + ";";
+  }
+  EXPECT_EQ(got, "abc;de;f;");
+}
+
+// The text given to dcvi_sub_fmacro need not end within its room: it is
+// read no further (here the byte after the room is on a page that cannot
+// be read).
+TEST_F(Interface, SubFmacroReadsNoFurtherThanItsRoom) {
+  long page = sysconf(_SC_PAGESIZE);
+  char *m = static_cast<char *>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(m, MAP_FAILED);
+  ASSERT_EQ(mprotect(m + page, page, PROT_NONE), 0);
+  char *text = m + page - 8;
+  memcpy(text, "abcdefgh", 8);  // no terminator within the 8 bytes
+  dcvi_sub_fmacro("/a/in.sav", "/b/out.csv", text, 8);
+  EXPECT_STREQ(text, "abcdefg");
+  memcpy(text, "%iname%x", 8);
+  dcvi_sub_fmacro("/a/in.sav", "/b/out.csv", text, 8);
+  EXPECT_STREQ(text, "inx");
+  munmap(m, 2 * page);
 }
 
 }  // namespace
