@@ -106,7 +106,11 @@ int calc_offsets(td *t) {
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (v->compute) fp.has_compute = true;
     if (v->needed) v->selected = 1;
-    if (!v->selected && fp.mode != 2) continue;
+    if (!v->selected && fp.mode != 2) {
+      // Left out of the record: no slot, so the value calls leave it alone.
+      v->slot_width = 0;
+      continue;
+    }
     v->name_len = static_cast<uint16_t>(strlen(v->name));
     unsigned slot;
     if (v->stype == 1) {

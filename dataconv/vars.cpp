@@ -37,6 +37,7 @@ inline dict_var *var_at(td *t, int i) {
 }
 
 size_t copy_bounded(char *dst, const char *src, size_t room) {
+  if (room == 0) return 0;
   size_t n = strnlen(src ? src : "", room - 1);
   if (n) memcpy(dst, src, n);
   dst[n] = 0;
@@ -95,7 +96,7 @@ const char *lookup_vlab(td *t, dict_var *v, const char *slot) {
 
 // A number of the record: 0 copied, 1 missing, -1 not a number.
 inline int copy_numb(td *t, dict_var *v, double *dst) {
-  if (!v || v->stype < 2 || v->stype > 6 || !t->fp.rec) return -1;
+  if (!v || v->stype < 2 || v->stype > 6 || !t->fp.rec || v->slot_width < 8) return -1;
   if (v->miss) return 1;
   memcpy(dst, t->fp.rec + v->offset, 8);
   return 0;
@@ -144,7 +145,7 @@ namespace {
   } else {
     v = var_at(t, i);
   }
-  if (!v || !t->fp.rec) return;
+  if (!v || !t->fp.rec || v->slot_width < 8) return;
   memcpy(t->fp.rec + v->offset, d, 8);
   v->miss = 0;
 }
@@ -342,7 +343,7 @@ DCV_API int DCV_CopyVarDataNumb(int h, int i, double *dst) {
     fp.cur_index = i;
     if (!fp.rec) return -1;   // as copy_numb
   }
-  if (static_cast<unsigned>(v->stype - 2) > 4u) return -1;   // as copy_numb
+  if (static_cast<unsigned>(v->stype - 2) > 4u || v->slot_width < 8) return -1;   // as copy_numb
   if (v->miss) return 1;
   memcpy(dst, fp.rec + v->offset, 8);
   return 0;
@@ -389,7 +390,7 @@ DCV_API int DCV_GetVarMissing(int h, int i) {
   td *t = get_handle_to_td(h);               \
   if (!t) return;                            \
   dict_var *v = var_at(t, i);                \
-  if (!v || !t->fp.rec) return;              \
+  if (!v || !t->fp.rec || !v->slot_width) return; \
   char *slot = t->fp.rec + v->offset
 
 DCV_API void DCV_SetVarData(int h, int i, const void *src) {
@@ -413,8 +414,12 @@ DCV_API void DCV_SetVarDouble(int h, int i, const double *d) {
   // value to the next.
   if (static_cast<unsigned>(i) < static_cast<unsigned>(fp.n_by_number) && rec) {
     v = fp.by_number[static_cast<size_t>(i)];
-    memcpy(rec + v->offset, d, 8);
-    v->miss = 0;
+    // A slot of fewer than 8 bytes (none, for a variable left out of the
+    // record) does not take a number.
+    if (__builtin_expect(v->slot_width >= 8, 1)) {
+      memcpy(rec + v->offset, d, 8);
+      v->miss = 0;
+    }
     return;
   }
   dict_var *const c = fp.cur_var;
@@ -422,8 +427,10 @@ DCV_API void DCV_SetVarDouble(int h, int i, const double *d) {
   if (__builtin_expect(i == ci + 1 && ci >= 0 && c && (v = c->next) && fp.dict && rec, 1)) {
     fp.cur_var = v;
     fp.cur_index = i;
-    memcpy(rec + v->offset, d, 8);
-    v->miss = 0;
+    if (__builtin_expect(v->slot_width >= 8, 1)) {
+      memcpy(rec + v->offset, d, 8);
+      v->miss = 0;
+    }
     return;
   }
   set_double_slow(t, i, d);

@@ -5,6 +5,8 @@
 //
 //   g++ -std=c++20 -I dataconv/include dcv_calls.cpp -L build/dataconv -ldataconv
 //   ./a.out [state-filter] [case-filter]
+// With DCV_LEAKS set, each case closes every environment and exits through
+// the leak check (the address-checked build).
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -216,7 +218,10 @@ std::vector<Case> make_cases() {
   C("InitReadOnly twice read", { DCV_InitReadOnly(h); DCV_InitReadOnly(h); DCV_ReadRecord(h); });
   C("InitUserDict -1", DCV_InitUserDict(h, -1));
   C("InitUserDict 0", DCV_InitUserDict(h, 0));
-  C("InitUserDict INT_MAX", DCV_InitUserDict(h, INT_MAX));
+  // 2^31 - 1 variables take the memory asked for (a terabyte; the library
+  // sets no bound): only with DCV_HUGE set, and under a limit of memory.
+  if (getenv("DCV_HUGE")) C("InitUserDict INT_MAX", DCV_InitUserDict(h, INT_MAX));
+  C("InitUserDict 10^6", DCV_InitUserDict(h, 1000000));
   C("InitUserDict INT_MIN", DCV_InitUserDict(h, INT_MIN));
   C("InitUserDict twice", { DCV_InitUserDict(h, 3); DCV_InitUserDict(h, 1); DCV_AddUserVar(h, 2, "z", 1, 8, 0); });
   C("AddUserVar", {
@@ -452,6 +457,15 @@ int main(int argc, char **argv) {
         alarm(20);
         int h = s.make();
         c.call(h);
+        if (getenv("DCV_LEAKS")) {
+          // Everything closed, the leak check at exit sees only what the
+          // library lost.
+          for (int k = 0; k < 64; k++) {
+            DCV_CloseFiles(k);
+            DCV_CloseEnvironment(k);
+          }
+          exit(0);
+        }
         _exit(0);
       }
       int st = 0;

@@ -539,4 +539,38 @@ TEST_F(Interface, SubFmacroReadsNoFurtherThanItsRoom) {
   munmap(m, 2 * page);
 }
 
+// A variable left out of a read-only record has no slot in it: the value
+// calls leave the record alone (they wrote into another variable's slot, or
+// past the record's end) and its number is not read from another's slot.
+TEST_F(Interface, ValuesOfAVariableLeftOutOfTheRecordTouchNothing) {
+  std::string p = write_file(dir, "abc.csv", "A,B,C\n1,2,3\n4,5,6\n");
+  ASSERT_EQ(open(p), 3);
+  DCV_SetVarSelect(h, 0, 0);
+  DCV_InitReadOnly(h);
+  ASSERT_EQ(DCV_ReadRecord(h), 0);
+  double nine = 99;
+  std::string longtext(300, 'x');
+  DCV_SetVarDouble(h, 0, &nine);
+  DCV_SetVarString(h, 0, longtext.c_str());
+  DCV_SetVarData(h, 0, longtext.c_str());
+  DCV_SetVarAnyFromStr(h, 0, "7");
+  DCV_SetVarMissing(h, 0);
+  DCV_SetVarMissingExt(h, 0, 3);
+  double b = 0, c = 0, a = -1;
+  EXPECT_EQ(DCV_CopyVarDataNumb(h, 1, &b), 0);
+  EXPECT_EQ(DCV_CopyVarDataNumb(h, 2, &c), 0);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(c, 3);
+  EXPECT_EQ(DCV_CopyVarDataNumb(h, 0, &a), -1);
+  EXPECT_EQ(a, -1);
+  // The selected variables take values as before.
+  double eight = 8;
+  DCV_SetVarDouble(h, 1, &eight);
+  EXPECT_EQ(DCV_CopyVarDataNumb(h, 1, &b), 0);
+  EXPECT_EQ(b, 8);
+  ASSERT_EQ(DCV_ReadRecord(h), 0);
+  EXPECT_EQ(DCV_CopyVarDataNumb(h, 1, &b), 0);
+  EXPECT_EQ(b, 5);
+}
+
 }  // namespace

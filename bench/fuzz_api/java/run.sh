@@ -9,7 +9,7 @@ trap 'rm -rf "$work"' EXIT
 javac --release 17 -nowarn -cp "$build/java/dqkjava-classes" -d "$work" "$here/KitCalls.java" || exit 1
 pre=
 if [ -f "$build/CMakeCache.txt" ] && grep -q '^VOREL_ASAN:BOOL=ON' "$build/CMakeCache.txt"; then
-  pre=$(gcc -print-file-name=libasan.so)
+  pre=$(gcc -print-file-name=libasan.so):$(g++ -print-file-name=libstdc++.so.6)
 fi
 export DQK_BASE=$build/libdqkbase.so DQK_TEST_NODES=$build/fixtures/libdqkjavanodes.so
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:handle_segv=0:allocator_may_return_null=1}
