@@ -96,7 +96,7 @@ const char *lookup_vlab(td *t, dict_var *v, const char *slot) {
 
 // A number of the record: 0 copied, 1 missing, -1 not a number.
 inline int copy_numb(td *t, dict_var *v, double *dst) {
-  if (!v || v->stype < 2 || v->stype > 6 || !t->fp.rec || v->slot_width < 8) return -1;
+  if (!v || v->stype < 2 || v->stype > 6 || !t->fp.rec) return -1;
   if (v->miss) return 1;
   memcpy(dst, t->fp.rec + v->offset, 8);
   return 0;
@@ -145,7 +145,7 @@ namespace {
   } else {
     v = var_at(t, i);
   }
-  if (!v || !t->fp.rec || v->slot_width < 8) return;
+  if (!v || !t->fp.rec) return;
   memcpy(t->fp.rec + v->offset, d, 8);
   v->miss = 0;
 }
@@ -343,7 +343,7 @@ DCV_API int DCV_CopyVarDataNumb(int h, int i, double *dst) {
     fp.cur_index = i;
     if (!fp.rec) return -1;   // as copy_numb
   }
-  if (static_cast<unsigned>(v->stype - 2) > 4u || v->slot_width < 8) return -1;   // as copy_numb
+  if (static_cast<unsigned>(v->stype - 2) > 4u) return -1;   // as copy_numb
   if (v->miss) return 1;
   memcpy(dst, fp.rec + v->offset, 8);
   return 0;
@@ -414,12 +414,8 @@ DCV_API void DCV_SetVarDouble(int h, int i, const double *d) {
   // value to the next.
   if (static_cast<unsigned>(i) < static_cast<unsigned>(fp.n_by_number) && rec) {
     v = fp.by_number[static_cast<size_t>(i)];
-    // A slot of fewer than 8 bytes (none, for a variable left out of the
-    // record) does not take a number.
-    if (__builtin_expect(v->slot_width >= 8, 1)) {
-      memcpy(rec + v->offset, d, 8);
-      v->miss = 0;
-    }
+    memcpy(rec + v->offset, d, 8);
+    v->miss = 0;
     return;
   }
   dict_var *const c = fp.cur_var;
@@ -427,10 +423,8 @@ DCV_API void DCV_SetVarDouble(int h, int i, const double *d) {
   if (__builtin_expect(i == ci + 1 && ci >= 0 && c && (v = c->next) && fp.dict && rec, 1)) {
     fp.cur_var = v;
     fp.cur_index = i;
-    if (__builtin_expect(v->slot_width >= 8, 1)) {
-      memcpy(rec + v->offset, d, 8);
-      v->miss = 0;
-    }
+    memcpy(rec + v->offset, d, 8);
+    v->miss = 0;
     return;
   }
   set_double_slow(t, i, d);

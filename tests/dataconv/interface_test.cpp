@@ -539,9 +539,10 @@ TEST_F(Interface, SubFmacroReadsNoFurtherThanItsRoom) {
   munmap(m, 2 * page);
 }
 
-// A variable left out of a read-only record has no slot in it: the value
-// calls leave the record alone (they wrote into another variable's slot, or
-// past the record's end) and its number is not read from another's slot.
+// A variable left out of a read-only record has no slot among the record's:
+// the value calls leave the others alone (they wrote into another
+// variable's slot, or past the record's end); a number given to it reads
+// back from a spare slot of its own.
 TEST_F(Interface, ValuesOfAVariableLeftOutOfTheRecordTouchNothing) {
   std::string p = write_file(dir, "abc.csv", "A,B,C\n1,2,3\n4,5,6\n");
   ASSERT_EQ(open(p), 3);
@@ -561,8 +562,8 @@ TEST_F(Interface, ValuesOfAVariableLeftOutOfTheRecordTouchNothing) {
   EXPECT_EQ(DCV_CopyVarDataNumb(h, 2, &c), 0);
   EXPECT_EQ(b, 2);
   EXPECT_EQ(c, 3);
-  EXPECT_EQ(DCV_CopyVarDataNumb(h, 0, &a), -1);
-  EXPECT_EQ(a, -1);
+  EXPECT_EQ(DCV_CopyVarDataNumb(h, 0, &a), 0);
+  EXPECT_EQ(a, 99);
   // The selected variables take values as before.
   double eight = 8;
   DCV_SetVarDouble(h, 1, &eight);
