@@ -212,7 +212,7 @@ void read_main(s_object *args, bar_args &p, s_evaluator *ev) {
     else if (prefix("legend")) p.legend = a;
     else if (prefix("angle")) p.angle = single(a, ev);
     else if (exact("sbangle") || exact("dbangle") || exact("sbdensity") || exact("dbdensity")) single(a, ev);
-    else if (prefix("density")) p.density = coevec(a, S_MODE_INTEGER, 1, 0, ev);
+    else if (prefix("density")) p.density = density_integers(a, ev);
     else if (exact("lty")) p.lty = s_lty_to_single_index_vector(a, ev);
     else if (exact("lwd")) p.lwd = single(a, ev);
     else if (exact("marks")) p.marks = single(a, ev);
@@ -230,7 +230,7 @@ void read_style(s_object *style, bar_args &p, s_evaluator *ev) {
     auto exact = [&](const char *k) { return std::strcmp(t, k) == 0; };
     auto prefix = [&](const char *k) { return check_argkey(t, k) != 0; };
     if (exact("col")) p.col = a;
-    else if (prefix("density")) p.density = coevec(a, S_MODE_INTEGER, 1, 0, ev);
+    else if (prefix("density")) p.density = density_integers(a, ev);
     else if (prefix("inside")) p.inside = flag(a);
     else if (exact("beside")) p.beside = flag(a);
     else if (prefix("horiz")) p.horiz = flag(a);

@@ -27,11 +27,16 @@ void grz_shadez(float angle, float density, float x1, float x2, float y1, float 
   float ux, uy;
   get_uin(&ux, &uy);
   double m = ((double)ux / uy) * s / c;
-  double sp = 1 / (std::fabs(c) * density) / uy; /* vertical spacing in user units */
+  /* lines closer than the device resolves would only cover the same rasters again */
+  double dens = std::min((double)density, 1.0 / hatch_gap());
+  double sp = 1 / (std::fabs(c) * dens) / uy; /* vertical spacing in user units */
   double c0 = y0 - m * x0;
   double lo = ymin - std::max(m * xmin, m * xmax), hi = ymax - std::min(m * xmin, m * xmax);
-  long k1 = (long)std::ceil((lo - c0) / sp - 1e-9), k2 = (long)std::floor((hi - c0) / sp + 1e-9);
+  double q1 = std::ceil((lo - c0) / sp - 1e-9), q2 = std::floor((hi - c0) / sp + 1e-9);
+  if (!(std::fabs(q1) < 1e15 && std::fabs(q2) < 1e15)) return; /* a rectangle beyond any page */
+  long k1 = (long)q1, k2 = (long)q2;
   for (long k = k2; k >= k1; k--) {
+    if (hatch_stop()) break;
     double cc = c0 + (double)k * sp;
     double xa = xmin, xb = xmax, ya = cc + m * xa, yb = cc + m * xb;
     auto limit = [&](double *X, double *Y) {

@@ -4,8 +4,10 @@
  * element at a time (recycled over n) or a whole vector at a time.
  */
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/builtins/na.h"
 #include "core/connections/strutil.h"
@@ -200,4 +202,19 @@ s_object *s_lty_to_single_index_vector(s_object *obj, s_evaluator *ev) {
   }
   if (m == S_MODE_LIST) S_error("lty argument cannot be a list now");
   S_error("lty argument must be character or numeric, not \"%s\"", token_name(m, ev));
+}
+
+s_object *density_integers(s_object *obj, s_evaluator *ev) {
+  /* the conversion may turn the vector into integers where it lies: the
+   * infinite places are noted first */
+  std::vector<long> inf;
+  if (obj->mode == S_MODE_NUMERIC || obj->mode == S_MODE_SINGLE)
+    for (long i = 0; i < obj->length; i++)
+      if (std::isinf(obj->mode == S_MODE_NUMERIC ? obj->value.Double[i] : (double)obj->value.Float[i]))
+        inf.push_back(i);
+  s_object *d = coevec(obj, S_MODE_INTEGER, 1, 0, ev);
+  if (d && d->mode == S_MODE_INTEGER)
+    for (long i : inf)
+      if (i < d->length) d->value.Long[i] = S_integer_NA;
+  return d;
 }

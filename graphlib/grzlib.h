@@ -29,6 +29,10 @@ struct s_evaluator;
 extern "C" {
 S_EXPORT double S_get_am(s_int n);
 S_EXPORT void S_set_am(s_int n, double value);
+/* The plotting layer's closest hatch spacing in inches, and its test that a
+ * hatching loop should stop for a waiting signal. */
+S_EXPORT float hatch_gap(void);
+S_EXPORT int hatch_stop(void);
 S_EXPORT s_int S_n_devices(void);
 S_EXPORT void zinitz_c(void);
 S_EXPORT void zejecz_c(void);
@@ -328,6 +332,9 @@ void setcolor(s_object *obj, long i, long n);
 long set_attr_rgba_col(s_object *obj, long kind);
 s_object *s_pch_to_single_vector(s_object *obj, s_evaluator *ev);
 s_object *s_lty_to_single_index_vector(s_object *obj, s_evaluator *ev);
+/* Hatching densities as integers; a density that is infinite is NA (no
+ * hatching) instead of the largest integer. */
+s_object *density_integers(s_object *obj, s_evaluator *ev);
 
 /* parameters (params.cpp) */
 void grz_grzset(const char *name, s_object *value);

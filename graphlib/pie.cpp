@@ -190,7 +190,7 @@ GRZ_EXPORT s_object *S_pie(s_object *call, s_object *args0, s_evaluator *ev) {
       else if (!std::strcmp(t, "inner")) inner = (float)get_dvalue(a);
       else if (!std::strcmp(t, "outer")) outer = (float)get_dvalue(a);
       else if (!std::strcmp(t, "angle")) angle = coevec(a, S_MODE_INTEGER, 1, 0, ev);
-      else if (!std::strcmp(t, "density")) density = coevec(a, S_MODE_INTEGER, 1, 0, ev);
+      else if (!std::strcmp(t, "density")) density = density_integers(a, ev);
       else if (!std::strcmp(t, "rotate")) rotate = (long)get_dvalue(a);
     }
   if (!x || x->length < 1) S_error("pie needs the values x");

@@ -31,6 +31,7 @@ s_object *single_copy(s_object *a, s_evaluator *ev) {
 }
 bool empty(s_object *a) { return !a || a->length < 1; }
 long first_long(s_object *a, s_evaluator *ev) { return long_value(a, nullptr, ev); }
+bool numeric(s_object *a) { return a->mode == S_MODE_NUMERIC || a->mode == S_MODE_SINGLE; }
 
 /* The name of the called function, "" when the call object has none. */
 const char *called_name(s_object *call) {
@@ -59,7 +60,7 @@ GRZ_EXPORT s_object *S_polygon(s_object *call, s_object *args0, s_evaluator *ev)
     else if (!std::strcmp(t, "y")) y = single_copy(a, ev);
     else if (!std::strcmp(t, "col")) col = a;
     else if (!std::strcmp(t, "angle")) angle = first_long(a, ev), has_angle = true;
-    else if (!std::strcmp(t, "density")) density = first_long(a, ev), has_density = true;
+    else if (!std::strcmp(t, "density")) density = first_long(numeric(a) ? density_integers(a, ev) : a, ev), has_density = true;
     else if (!std::strcmp(t, "border")) {
       nborder = (long)get_dvalue(a);
       border = a;

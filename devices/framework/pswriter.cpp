@@ -26,6 +26,7 @@
 #include <string>
 
 #include "framework.h"
+#include "graphics/device/latin1.h"
 
 namespace {
 
@@ -49,6 +50,9 @@ int onefile, landscape, printfiles, maximize, rasters;
 float pointsize;
 std::string command;
 float long_temp;
+int latin1_on_page = 0;  // the page's fonts have the Latin-1 encoding
+int outside_said = 0;    // characters beyond Latin-1 were reported
+
 
 ps_context *selected() { return PrGetPrintgraphFlag() ? &pgraph : &master; }
 void get_context() { cur = *selected(); }
@@ -64,6 +68,22 @@ void outf(const char *fmt, ...) {
   va_start(ap, fmt);
   std::vfprintf(cur.f, fmt, ap);
   va_end(ap);
+}
+
+/* The text fonts of /Fonts in the Latin-1 encoding, under the names
+ * "Latin1-" and the font's own; a font with an encoding of its own (Symbol)
+ * is kept.  Written on each page before its first text that holds a byte
+ * above 127, so that text in ASCII leaves the file as it was; a second
+ * time it keeps what the first made. */
+void latin1_fonts() {
+  if (latin1_on_page) return;
+  latin1_on_page = 1;
+  out("/Fonts [ Fonts { dup findfont dup /Encoding get StandardEncoding eq\n"
+      "  { dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
+      "    /Encoding ISOLatin1Encoding def currentdict end\n"
+      "    exch 128 string cvs dup length 7 add string dup 0 (Latin1-) putinterval\n"
+      "    dup 7 4 -1 roll putinterval cvn dup 3 1 roll exch definefont pop }\n"
+      "  { pop } ifelse } forall ] def\n");
 }
 
 float comp(float c) { return std::fmin(std::fmax(c, 0.0f), 225.0f) / 225.0f; }
@@ -118,6 +138,7 @@ void check() {
   outf("\n%%%%Page: %d %d\n", cur.pages, cur.pages);
   if (ps_par.level >= 300) outf("%%%%PageOrientation: %s\n", landscape ? "Landscape" : "Portrait");
   if (ps_par.font_on_page) std::memset(ps_par.font_on_page, 0, (size_t)ps_par.fonts.n + 1);
+  latin1_on_page = 0;
   if (colour_mode()) {
     out("/SaveBackCol BackCol def\n/SaveBackIdx BackIdx def\n/SaveBColor  BColor  def\n");
     out("/BackCol 1 def\n/BackIdx false def\n");
@@ -600,6 +621,8 @@ void ps_zpntsz(const float *x, const float *y, f_int n) {
   if (transparent()) return;
   check();
   if (AM(15) > 31) {
+    // the prolog shows pch as a character of the font (its low byte)
+    if (((int)AM(15) & 255) >= 128) latin1_fonts();
     pen_up = 1;
     out((int)AM(15) == '*' ? "/Bu Pu B\n" : "/Pc Pu B\n");
     must_move = 1;  // the path is new: the first point is an absolute move
@@ -615,7 +638,16 @@ void ps_zpntsz(const float *x, const float *y, f_int n) {
 void ps_ztextz(float x, float y, const char *text, f_int n, float adj) {
   if (AM(18) <= 0 || transparent()) return;
   check();
-  output_ps_string(text, n);
+  size_t outside = 0;
+  std::string l1 = gr_text::to_latin1(text, (size_t)(n > 0 ? n : 0), &outside);
+  n = (f_int)l1.size();
+  if (outside && !outside_said) {
+    outside_said = 1;
+    dmstat_("Warning: a label holds characters beyond Latin-1, which the PostScript fonts cannot show: "
+            "they are written as ?");
+  }
+  if (gr_text::has_high(l1)) latin1_fonts();
+  output_ps_string(l1.data(), n);
   outf(" %ld %ld %g T\n", conv_x(dev_x(x)), conv_y(dev_y(y)), (double)adj);
   float mx, my, s, gx, gy;
   f_int rot;

@@ -17,6 +17,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/builtins/mode_size.h"
 #include "core/connections/newio.h"
@@ -28,8 +31,10 @@
 #include "core/evaluator/eval.h"
 #include "core/evaluator/match.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/tasks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/mmap.h"
+#include "core/memory/names.h"
 #include "core/parse/tokens.h"
 
 s_data_objects_struct S_data_objects = {nullptr, 0, 0, 0, nullptr, 0, 8};
@@ -242,4 +247,61 @@ s_object *direct_vector(s_object *name, s_object *length, s_object *init, s_obje
     if (first != S_DB_NONE) db_put_data(name->value.Char[0], first, v, ev);
   }
   return v;
+}
+
+/* ---- faults in mapped objects ------------------------------------------------- */
+
+namespace {
+
+// Whether an object or one of its components holds a map made dead by a
+// fault.
+bool holds_dead_map(const s_object *x, int depth) {
+  if (!x || x == dummy_db_ptr || depth > 64) return false;
+  if (x->map && s_map_is_dead(x->map)) return true;
+  if (s_has_components(x->mode) && x->value.tree)
+    for (long i = 0; i < x->length; i++)
+      if (holds_dead_map(x->value.tree[i], depth + 1)) return true;
+  return false;
+}
+
+bool holds_dead(const s_object *x) { return holds_dead_map(x, 0); }
+
+bool file_there(const std::string &path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+void s_map_fault_report(s_evaluator *ev) {
+  if (!ev) ev = S_evaluator;
+  char label[256];
+  s_map_fault_clear(label, sizeof label);
+  // The objects read from a cut file are read again (or found damaged)
+  // at their next use; the dead maps themselves go with their frames.
+  s_map_kill_cut();  // the other maps of a cut file go too
+  session_objects_forget(holds_dead);
+  for (long slot = -1; slot < n_db_alloc; slot++) {
+    s_db_entry *d = db_entry(slot);
+    if (!d || !d->objects) continue;
+    std::vector<s_name *> dead;
+    walk_objects(d, [&](s_name *name, s_object *x) {
+      if (holds_dead_map(x, 0)) dead.push_back(name);
+    }, ev);
+    for (s_name *name : dead) {
+      std::string file;
+      if (d->type == S_DB_DIRECTORY && d->path) {
+        char *fn = true_file_name(name->text, slot, 0, ev);
+        if (fn) file = std::string(d->path) + "/" + fn;
+      }
+      if (!file.empty() && file_there(file))
+        name_enter(name, d->objects, -1, reinterpret_cast<s_index>(dummy_db_ptr), ev);
+      else
+        name_unhash(name, d->objects, ev);
+    }
+  }
+  // Raised from the call that read the data when the handler could unwind
+  // from there, else at the next safe point (then the call is gone).
+  std::string msg = std::string("the file of object \"") + label + "\" was cut short while it was mapped";
+  Recover(msg.c_str(), nullptr, ev);
 }

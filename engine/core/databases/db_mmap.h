@@ -74,6 +74,13 @@ S_EXPORT s_object *get_s_data(const char *name, const char *mode_name, long leng
 S_EXPORT s_object *direct_vector(s_object *name, s_object *length, s_object *init, s_object *keep,
                                  s_object *database);
 
+/* Reports the pending fault of a mapped object whose file was cut short
+ * (mmap.h): every database object that holds a dead map goes back to
+ * "not yet read", so its next use reads its file again, and the error
+ * "the file of object "%s" was cut short while it was mapped" unwinds the
+ * task. */
+S_EXPORT void s_map_fault_report(struct s_evaluator *ev);
+
 #ifdef __cplusplus
 }
 

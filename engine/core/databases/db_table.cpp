@@ -887,7 +887,17 @@ void init_search(s_evaluator *ev) {
   /* stored options of the libraries replace the built-in defaults */
   if (!booting_S) {
     if (s_object *o = read_data(make_name(".Options", ev), 1, 1, 1, -2, 0, ev)) {
-      if (s_has_components(o->mode)) set_options(o, ev);
+      if (s_has_components(o->mode)) {
+        // A stored setting refused (a user's ".Options" in the working
+        // data, say) is reported; the session still starts.
+        try {
+          set_options(o, ev);
+        } catch (s_unwind &) {
+          std::fputs("Warning: options stored in \".Options\" were set only up to the one refused "
+                     "(the rest keep their defaults)\n",
+                     stderr);
+        }
+      }
     }
     options_from_environment(ev);
   }

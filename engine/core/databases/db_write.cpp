@@ -48,6 +48,7 @@ extern "C" void audit_db_line(const char *verb, const char *dir, const char *nam
 #include "core/databases/object_file.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/signals.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/funlookup.h"
@@ -257,6 +258,7 @@ void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_e
   int fd = open_temp(dir, temp, ev);
   try {
     put_to_fd(value, fd, name, ev);
+    s_map_fault_check();  // data read from a cut file's zero pages is not stored
   } catch (...) {
     ::close(fd);
     ::unlink(temp.c_str()); /* the half-written file goes; the object's file is untouched */

@@ -246,6 +246,7 @@ void *map_values(rfile *r, long n, long es, s_evaluator *ev) {
   } rs{saved};
   void *p = db_maybe_mmap(n, es, ev);
   if (p) r->consumed += static_cast<off_t>(n) * es;
+  if (p && !r->name.empty()) s_map_label(S_data_objects.map, r->name.c_str());
   /* the reader has aligned already: the data must start where it stands */
   if (p && S_newio_ftell(r->stream) != r->pos) badread("data values");
   return p;
@@ -455,6 +456,8 @@ void write_all(wfile *w, const char *p, size_t n, const char *label) {
   while (n) {
     ssize_t k = ::write(w->fd, p, n);
     if (k < 0 && errno == EINTR) continue;
+    /* the values of a mapped object whose file was cut short */
+    if (k < 0 && errno == EFAULT && s_map_fault_in(p, n)) s_map_fault_check();
     if (k <= 0) badwrite(w, label);
     p += k;
     n -= static_cast<size_t>(k);

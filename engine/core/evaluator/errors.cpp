@@ -64,6 +64,8 @@ std::string last_error_message; /* when there is no evaluator at hand */
 int doing_message = 0;
 s_object *C_wrapup = nullptr;
 s_object *error_code_call = nullptr;
+// Set while the option "error"'s expression runs as the error action.
+bool error_option_running = false;
 
 std::string vformat(const char *format, va_list ap) {
   va_list copy;
@@ -363,6 +365,19 @@ void do_stop(long status, s_evaluator *ev) {
       if (find_error_action(ev)) {
         Eval(make_error_code(status, ev), ev->_Nframe, ev);
         shown = ev->_error_buf_used;
+      } else if (ev->_S_options && ev->_S_options->Err_code) {
+        // No S error action is defined: the expression of the option
+        // "error" is the action, run in the frame of the error once the
+        // message is shown (an error inside it ends as an error in the
+        // wrap-up of this one).
+        print_err(ev->_save_error_buf ? ev->_save_error_buf : "");
+        ev->_error_buf_used = 1;
+        shown = true;
+        struct running_flag {
+          running_flag() { error_option_running = true; }
+          ~running_flag() { error_option_running = false; }
+        } running;
+        S_do_options_expression("error", ev);
       }
     }
     if (pushed) pop_frame(nullptr, ev);
@@ -419,7 +434,11 @@ void do_stop(long status, s_evaluator *ev) {
     ev->_error_buf_used = 0;
   } else {
     const char *last = ev->_last_error_message ? ev->_last_error_message : "<unknown error>";
-    std::string t = std::string(ev->_save_error_buf ? ev->_save_error_buf : "") + "\nError during wrapup: " + last + "\n";
+    // The message of the error being handled is shown already when the
+    // "error" option's action failed.
+    std::string t = error_option_running
+                        ? std::string("Error during wrapup: ") + last + "\n"
+                        : std::string(ev->_save_error_buf ? ev->_save_error_buf : "") + "\nError during wrapup: " + last + "\n";
     put_err(t.c_str());
     if (db_level > 3) S_terminate("Can't reset evaluation");
     if (nframe >= 1) S_set_Restart(0, nframe, ev);

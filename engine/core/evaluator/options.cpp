@@ -42,6 +42,8 @@ int gui_interactive = 0;
 char *prog_name = nullptr;
 long mainpid = 0;
 
+extern "C" const char *whoami(void);
+
 namespace {
 const char *platform_name = "LINUX_64";
 
@@ -108,7 +110,8 @@ int process_command_line(s_cmd_args *record, char **argv, int argc, s_evaluator 
         }
         if (next) i++;
       } else {
-        std::fprintf(stderr, "argument %c being ignored\n", letter);
+        // "-" alone has no letter: it is named by its dash, not by a NUL byte
+        std::fprintf(stderr, "argument %c being ignored\n", letter ? letter : '-');
       }
     } else if (std::strchr(a, '=')) {
       S_putenv(a);
@@ -292,8 +295,9 @@ void S_log_start(void) {
   char host[256] = "", cwd[PATH_MAX] = "";
   gethostname(host, sizeof host - 1);
   if (!getcwd(cwd, sizeof cwd)) cwd[0] = '\0';
-  const char *user = std::getenv("USER");
-  line = std::string("User=") + (user ? user : "") + " Machine=" + host + " Directory=" + cwd;
+  // The engine's own user name (the environment, the login, the password
+  // entry): USER alone is unset in many batch and container sessions.
+  line = std::string("User=") + whoami() + " Machine=" + host + " Directory=" + cwd;
   S_write_log_line("Note", line.c_str());
   const char *shome = std::getenv("SHOME");
   if (shome) {
@@ -442,27 +446,51 @@ s_object *S_options(s_object *, s_object *args, s_evaluator *ev) {
     s_object *a = args->value.tree[j];
     if (!untagged(a)) old->value.tree[k++] = tagged_copy(stored_named(a->name), a->name);
   }
-  set_options(args, ev);
-  long n = stored ? stored->length : 0;
-  s_object *merged = alcvec(S_MODE_LIST, n + args->length, ev);
-  long k = 0;
-  for (long i = 0; i < n; i++) {
-    s_object *c = stored->value.tree[i];
-    bool replaced = false;
-    for (long j = 0; j < args->length; j++)
-      if (args->value.tree[j]->name && std::strcmp(args->value.tree[j]->name, c->name) == 0) replaced = true;
-    if (!replaced) merged->value.tree[k++] = c;
+  // The session's list with the first m settings merged in.
+  auto merge_and_store = [&](long m) {
+    long n = stored ? stored->length : 0;
+    s_object *merged = alcvec(S_MODE_LIST, n + m, ev);
+    long k = 0;
+    for (long i = 0; i < n; i++) {
+      s_object *c = stored->value.tree[i];
+      bool replaced = false;
+      for (long j = 0; j < m; j++)
+        if (args->value.tree[j]->name && std::strcmp(args->value.tree[j]->name, c->name) == 0) replaced = true;
+      if (!replaced) merged->value.tree[k++] = c;
+    }
+    for (long j = 0; j < m; j++) {
+      // a name given twice: the later setting is the one in effect
+      bool later = false;
+      for (long j2 = j + 1; j2 < m; j2++)
+        if (std::strcmp(args->value.tree[j2]->name, args->value.tree[j]->name) == 0) later = true;
+      if (later) continue;
+      s_object *c = New_vector(ev);
+      *c = *args->value.tree[j];
+      c->Type = S_HDR_ORDINARY;
+      c->frame = nullptr;
+      incr_ref_count(c, 0, nullptr, ev);
+      merged->value.tree[k++] = c;
+    }
+    merged->length = k;
+    session_object_set(".Options", merged, ev);
+  };
+  if (ntag < args->length) {
+    set_options(args, ev);  // refused as a whole: an option without a name
+  } else {
+    // One setting at a time, each kept in the session's list once it is in
+    // effect: when one is refused, the list still tells what the session
+    // uses (the settings before it apply, the rest do not).
+    s_object *one = alcvec(S_MODE_LIST, 1, ev);
+    for (long j = 0; j < args->length; j++) {
+      one->value.tree[0] = args->value.tree[j];
+      set_options(one, ev);
+      if (j + 1 < args->length) {
+        merge_and_store(j + 1);
+        stored = session_object(".Options");
+      }
+    }
   }
-  for (long j = 0; j < args->length; j++) {
-    s_object *c = New_vector(ev);
-    *c = *args->value.tree[j];
-    c->Type = S_HDR_ORDINARY;
-    c->frame = nullptr;
-    incr_ref_count(c, 0, nullptr, ev);
-    merged->value.tree[k++] = c;
-  }
-  merged->length = k;
-  session_object_set(".Options", merged, ev);
+  merge_and_store(args->length);
   // A call that sets options gives back the replaced values without
   // showing them at the prompt.
   s_object *hold = alcvec(S_MODE_LIST, 1, ev);

@@ -33,6 +33,16 @@
  * that pipe beside what it waits for, so the test and the wait are one
  * step whichever thread the signal is delivered to.
  *
+ * A bus error at an address inside one of the session's file maps is a
+ * read of a mapped object whose file was cut short (by another session,
+ * by truncate, by a full disk): the handler puts zero pages over that map
+ * (mmap.h), so the read can go on, and records the fault.  When the
+ * faulting instruction is the engine's own and every frame above it can
+ * be passed by the unwinding, the error unwinds from the handler at once,
+ * as the third interrupt does from the statistical routines; otherwise it
+ * waits for the next safe point, and the task's end tests for it before a
+ * value is shown or committed.  Any other bus error stays fatal.
+ *
  * The stack probe compares the stack pointer with the bounds of the
  * thread's stack (pthread_getattr_np) instead of provoking a fault, so no
  * process-wide SIGSEGV handler is ever swapped (an in-process Java VM
@@ -42,6 +52,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <link.h>
 #include <jni.h>
 #include <poll.h>
 #include <pthread.h>
@@ -63,6 +74,8 @@
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/restart.h"
 #include "core/evaluator/startup.h"
+#include "core/databases/db_mmap.h"
+#include "core/memory/mmap.h"
 
 namespace {
 volatile sig_atomic_t pending_signal = 0;  // written by the handler only
@@ -142,6 +155,28 @@ void fatal_exit(int sig) {
 uintptr_t stack_probe_limit = 0;
 
 namespace {
+// The executable code of the engine library (0, 0 when unknown).
+uintptr_t engine_text_low = 0, engine_text_high = 0;
+
+int engine_text_phdr(struct dl_phdr_info *info, size_t, void *data) {
+  auto want = reinterpret_cast<uintptr_t>(data);
+  for (int i = 0; i < info->dlpi_phnum; i++) {
+    const ElfW(Phdr) &ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD || !(ph.p_flags & PF_X)) continue;
+    uintptr_t lo = info->dlpi_addr + ph.p_vaddr, hi = lo + ph.p_memsz;
+    if (want >= lo && want < hi) {
+      engine_text_low = lo;
+      engine_text_high = hi;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void find_engine_text() {
+  dl_iterate_phdr(engine_text_phdr, reinterpret_cast<void *>(&process_signal));
+}
+
 void find_stack_bounds() {
   pthread_attr_t attr;
   if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
@@ -211,13 +246,12 @@ void signal_init(void) {
     install(s);
   }
   find_stack_bounds();
+  find_engine_text();
 }
 
-void catchall(int sig) {
-  if (sig >= 1 && sig < 20) {
-    if (S_sig_pars[sig].action == 1) fatal_exit(sig);
-    if (S_sig_pars[sig].action == 2) return;
-  }
+namespace {
+// Records a signal for the next safe point.
+void record_signal(int sig) {
   pending_signal = sig;
   pending_count = pending_count + 1;
   SignalPending = sig;  // the evaluator tests this word at its safe points
@@ -229,6 +263,15 @@ void catchall(int sig) {
     (void)r;
     errno = saved;
   }
+}
+}  // namespace
+
+void catchall(int sig) {
+  if (sig >= 1 && sig < 20) {
+    if (S_sig_pars[sig].action == 1) fatal_exit(sig);
+    if (S_sig_pars[sig].action == 2) return;
+  }
+  record_signal(sig);
 }
 
 int s_signal_ppoll(struct pollfd *fds, unsigned long nfds, const struct timespec *timeout) {
@@ -399,6 +442,44 @@ int routine_exit(const s_foreign_span *span, uintptr_t pc) {
   return w.covered ? 1 : span->jump ? 2 : 0;
 }
 
+// The walk of the frames above a fault in a mapped object's data.
+struct fault_walk {
+  uintptr_t pc;
+  bool started;  // past the handler's own frames
+  bool ok;       // every frame can be passed by the unwinding
+  int frames;
+};
+
+_Unwind_Reason_Code walk_fault_frame(struct _Unwind_Context *ctx, void *data) {
+  auto *w = static_cast<fault_walk *>(data);
+  int before = 0;
+  uintptr_t ip = _Unwind_GetIPInfo(ctx, &before);
+  if (!w->started) {
+    if (!before) return ++w->frames < 16 ? _URC_NO_REASON : _URC_NORMAL_STOP;
+    if (ip != w->pc) return _URC_NORMAL_STOP;
+    w->started = true;
+    w->ok = true;
+  }
+  if (!before) ip--;
+  auto lsda = reinterpret_cast<const uint8_t *>(_Unwind_GetLanguageSpecificData(ctx));
+  if ((lsda && !table_covers(lsda, ip - _Unwind_GetRegionStart(ctx))) || ++w->frames > 8192) {
+    w->ok = false;
+    return _URC_NORMAL_STOP;
+  }
+  return _URC_NO_REASON;
+}
+
+// Whether a fault at pc may unwind at once: the faulting instruction is
+// the engine's own (not the C library's, whose locks it might hold) and
+// every frame from it outwards is one the unwinder can pass (no clean-up
+// the compiler did not expect an exception at).
+bool fault_unwinds_now(uintptr_t pc) {
+  if (pc < engine_text_low || pc >= engine_text_high) return false;
+  fault_walk w{pc, false, false, 0};
+  _Unwind_Backtrace(walk_fault_frame, &w);
+  return w.started && w.ok;
+}
+
 // The bounds of the statistical routines' code (empty when the link did
 // not keep them in order around the rest of the engine).
 s_foreign_span engine_routines() {
@@ -409,7 +490,26 @@ s_foreign_span engine_routines() {
   return {low, high, 1, nullptr};
 }
 
-void catchall_at(int sig, siginfo_t *, void *context) {
+void catchall_at(int sig, siginfo_t *info, void *context) {
+  // A read of a mapped object whose file was cut short: the map is made
+  // zero pages and the fault waits for the next safe point as an error.
+  // Any other bus error (one sent by kill has a code of 0 or below) stays
+  // fatal.
+  if (sig == SIGBUS && info && info->si_code > 0 && s_map_fault_take(info->si_addr)) {
+    record_signal(sig);
+    // When the frames allow it the error unwinds from here, before the
+    // zero pages are read; otherwise at the next safe point.
+    s_evaluator *ev = S_evaluator;
+    if (!context || !ev || !ev->_eval_open) return;
+    uintptr_t pc = static_cast<uintptr_t>(static_cast<ucontext_t *>(context)->uc_mcontext.gregs[REG_RIP]);
+    if (!fault_unwinds_now(pc)) return;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+    process_signal();
+    return;
+  }
   int before = pending_count;
   catchall(sig);
   if (SignalPending != sig || before < 2 || !nPending_enabled) return;
@@ -431,6 +531,10 @@ void catchall_at(int sig, siginfo_t *, void *context) {
 }  // namespace
 
 void S_set_sigint_catchall(void) { install(SIGINT); }
+
+void s_map_fault_check(void) {
+  if (s_map_fault_pending()) process_signal();
+}
 
 const s_foreign_span *s_engine_routine_span(const void *f) {
   static const s_foreign_span routines = engine_routines();
@@ -476,9 +580,14 @@ void process_signal(void) {
   pending_signal = 0;
   pending_count = 0;
   nPending = 0;
+  s_evaluator *ev = S_evaluator;
+  if (s_map_fault_pending() && ev) {
+    // an error as any other (whatever signal came after it)
+    last_signal = 1000;
+    s_map_fault_report(ev);
+  }
   if (sig == 0) return;
   last_signal = sig;
-  s_evaluator *ev = S_evaluator;
   if (sig == SIGQUIT && ev && ev->_Restart) {
     S_pop_Restart(ev->_Nframe, ev);
     std::fputs("Quit: restart cancelled\n", stderr);

@@ -55,6 +55,9 @@ S_EXPORT int s_signal_poll(struct pollfd *fds, unsigned long nfds, int timeout_m
 /* The same with a timeout to the nanosecond (null: no limit). */
 struct timespec;
 S_EXPORT int s_signal_ppoll(struct pollfd *fds, unsigned long nfds, const struct timespec *timeout);
+/* Reports a fault in a mapped object's cut file now, when one is pending
+ * (before a task's value is shown or committed). */
+S_EXPORT void s_map_fault_check(void);
 S_EXPORT int stack_probe_ok(void);
 S_EXPORT void stack_probe_do_stop(const char *name);
 S_EXPORT void S_set_use_stack_probe_flag(s_int *value);

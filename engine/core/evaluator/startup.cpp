@@ -34,6 +34,7 @@
 #include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
 #include "core/databases/reload.h"
+#include "core/evaluator/embed.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/event_loop.h"
 #include "core/evaluator/frames.h"
@@ -115,6 +116,8 @@ void session_init(int argc, char **argv, s_evaluator *ev) {
   first_init_data(ev);
   if (!ev->_Frames) frames_init(ev, ev);
   init_interface(ev);
+  // The process clock the session's times are counted from.
+  clock_init();
   set_alloc(S_FRAME_PERMANENT, ev);
   // The graphics device table, with the null device current; every device
   // still open is closed when the session ends.

@@ -54,6 +54,7 @@
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/match.h"
 #include "core/evaluator/scalar_arith.h"
+#include "core/evaluator/tasks.h"
 #include "core/interface/loader.h"
 #include "core/interface/marshal.h"
 #include "core/interface/registry.h"
@@ -2548,7 +2549,10 @@ void rest_err_opt(s_evaluator *ev) {
 }
 
 s_object *S_do_options_expression(const char *name, s_evaluator *ev) {
-  s_object *opts = find_data(Dot_options, 1, 0, ev);
+  // The options the session set (options() keeps them for the session), as
+  // options() itself reads them; else the ones stored with the libraries.
+  s_object *opts = session_object(".Options");
+  if (!opts) opts = find_data(Dot_options, 1, 0, ev);
   if (!opts) return nullptr;
   s_object *comp = xact_comp(opts, make_name(name, ev), ev);
   if (!comp) return nullptr;

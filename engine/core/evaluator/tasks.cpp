@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <strings.h>
 #include <fstream>
 #include <map>
@@ -603,6 +604,12 @@ void session_library_mark(void) {
 // through the search list as they are used: nothing to restore here.
 long session_working_restore(s_evaluator *) { return 0; }
 
+void session_objects_forget(bool (*drop)(const s_object *)) {
+  // The headers are left as they are: whatever else holds them keeps them.
+  for (auto it = kept().begin(); it != kept().end();)
+    it = drop(it->second) ? kept().erase(it) : std::next(it);
+}
+
 s_object *session_object(const char *name) {
   auto it = kept().find(name);
   if (it != kept().end()) return it->second;
@@ -742,6 +749,7 @@ int run_task(s_object *expr, bool keep_warnings, s_evaluator *ev) {
     // The library's own definitions are not the user's: they stay out of
     // the working database.
     if (library_loading) flush_data(1, ev);
+    s_map_fault_check();  // nothing read from a cut file's zero pages is committed
     session_objects_commit(ev);
     // the warnings a caller asked to keep outlive the evaluation's storage
     s_object *warnings = nullptr;
@@ -948,6 +956,7 @@ s_object *do_standard_eval(s_object *expr) {
   long mode = data_part(expr)->mode;
   invisible_marked = false;
   s_object *value = Eval(expr, 1, ev);
+  s_map_fault_check();  // a value made from a cut file's zero pages is not shown
   if (is_quit_value(value)) ev->_quit_flag = 1;
   int how = DoLastValueAndShouldShow(0, mode, value);
   if (how) {
@@ -955,6 +964,7 @@ s_object *do_standard_eval(s_object *expr) {
     ev->_interrupt_code = 0;
     DoShouldShow(how, expr, nullptr);
     ev->_interrupt_code = save_int;
+    s_map_fault_check();
   }
   if (ev->_Nframe != saved && saved >= 1) set_frame(saved, ev);
   return S_void;
@@ -1064,7 +1074,7 @@ void quit_session(long status, s_evaluator *ev) {
   if (status < 0) status = last_signal == 1000 ? 0 : last_signal;
   if (ev) {
     ev->_quit_flag = 0;
-    for (const char *fn : {".Last", ".Last.Sys"}) do_object(fn, ev);
+    for (const char *fn : {"closeDBConnection", "closeDataConv", ".Last", ".Last.Sys"}) do_object(fn, ev);
     end_of_session_actions();
   }
   auto yes = [](const char *v) {
@@ -1084,6 +1094,20 @@ void quit_session(long status, s_evaluator *ev) {
   char line[160];
   std::snprintf(line, sizeof line, "There were %ld errors and %ld warnings in this session", nerr, nwarn);
   S_write_log_line("Note", line);
+  if (task_logging()) {
+    // The log's closing lines: the session's times and the end.
+    s_object *t = ev ? S_clock() : nullptr;
+    if (t && t->mode == S_MODE_NUMERIC && t->length > 2) {
+      std::snprintf(line, sizeof line, "Session done (Seconds = %g CPU, %g elapsed)",
+                    t->value.Double[0] + t->value.Double[1], t->value.Double[2]);
+      S_write_log_line("Time", line);
+    }
+    char when[64];
+    std::time_t now = std::time(nullptr);
+    std::strftime(when, sizeof when, "%a %b %d %H:%M:%S %Y", std::localtime(&now));
+    std::snprintf(line, sizeof line, "End session at %s", when);
+    S_write_log_line("Quit", line);
+  }
   audit_end_session();
   std::fflush(stdout);
   std::fflush(stderr);

@@ -104,6 +104,9 @@ S_EXPORT void session_library_mark(void);
  * through the search list, so there is nothing to restore (returns 0). */
 S_EXPORT long session_working_restore(s_evaluator *ev);
 /* The kept object of that name, or null. */
+/* Forgets the kept frame-1 objects for which drop(object) is true (their
+ * names are then found in the working database again). */
+void session_objects_forget(bool (*drop)(const s_object *object));
 S_EXPORT s_object *session_object(const char *name);
 /* True when v, a value of frame 1, is still the kept object of that name
  * that the task opened with (the task has not bound the name anew). */

@@ -12,6 +12,11 @@
  * when no map of the descriptor remains, closes the stream; a map whose
  * counter record is gone (already unmapped) is never unmapped again.
  *
+ * Every live file map is also watched in a table that the SIGBUS handler
+ * reads (s_map_fault_take): a map whose file was cut short under it is
+ * put under zero pages, marked dead and never mapped again (copy_mmap
+ * refuses it); the record stays until its ordinary release.
+ *
  * File maps are private by default: writing into mapped data never reaches
  * the file.  The reference-count code copies data of a private map before
  * any change; a copy (copy_mmap) is a fresh private map of the same file
@@ -19,6 +24,7 @@
  */
 #include "core/memory/mmap.h"
 
+#include <csignal>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -62,6 +68,66 @@ struct map_counter {
 map_counter **map_counters = nullptr;
 long max_ctrs = 0;
 bool settings_made = false;
+
+/* A live file map as the SIGBUS handler sees it.  The handler only reads
+ * the table and writes `dead` and the fault state below; the table changes
+ * only in ordinary code, which never faults in a map while changing it. */
+struct map_watch {
+  uintptr_t lo, hi;  /* the mapped range */
+  const s_mmap_struct *m;
+  int dead;          /* replaced by zero pages after a fault */
+  char label[240];   /* the object the map holds */
+};
+std::vector<map_watch> watches;
+volatile sig_atomic_t faults_pending = 0;
+volatile long faults_total = 0;
+char fault_label[240];
+
+void copy_label(char *to, const char *from) {
+  size_t n = 0;
+  if (from)
+    for (; from[n] && n + 1 < sizeof(map_watch::label); n++) to[n] = from[n];
+  to[n] = '\0';
+}
+
+/* Watches a new file map; its label is its file's base name until the
+ * reader names the object. */
+void watch_add(const s_mmap_struct *m, const char *label) {
+  if (!m->f || !m->ptr || !m->len) return;
+  map_watch w{};
+  w.lo = reinterpret_cast<uintptr_t>(m->ptr);
+  w.hi = w.lo + m->len;
+  w.m = m;
+  if (!label && m->path) {
+    const char *slash = std::strrchr(m->path, '/');
+    label = slash ? slash + 1 : m->path;
+  }
+  copy_label(w.label, label);
+  watches.push_back(w);
+}
+
+map_watch *watch_of(const s_mmap_struct *m) {
+  for (map_watch &w : watches)
+    if (w.m == m) return &w;
+  return nullptr;
+}
+
+void watch_drop(const s_mmap_struct *m) {
+  for (size_t i = 0; i < watches.size(); i++)
+    if (watches[i].m == m) {
+      watches.erase(watches.begin() + static_cast<long>(i));
+      return;
+    }
+}
+
+void watch_drop_at(const void *ptr) {
+  auto a = reinterpret_cast<uintptr_t>(ptr);
+  for (size_t i = 0; i < watches.size(); i++)
+    if (watches[i].lo == a) {
+      watches.erase(watches.begin() + static_cast<long>(i));
+      return;
+    }
+}
 
 inline s_evaluator *cur_ev(s_evaluator *ev) { return ev ? ev : S_evaluator; }
 
@@ -232,6 +298,7 @@ s_mmap_struct *alloc_mmap(size_t len, int prot, int flags, S_newio_FILE *file, o
     throw;
   }
   need_map(m, ev);
+  watch_add(m, nullptr);
   return m;
 }
 
@@ -314,6 +381,7 @@ void no_longer_need_map(s_mmap_struct *m, s_evaluator *ev) {
     }
     if (found) {  // without a counter record the region was unmapped already
       S_ok_free(found, ev);
+      watch_drop(m);
       unmap_region(m->ptr, m->len, ev);
       record_map(m, S_MAP_DROP, ev);
       if (!map_counters[fd]) S_newio_fclose(m->f);
@@ -332,6 +400,7 @@ void close_file_maps(int fd, s_evaluator *ev) {
   map_counters[fd] = nullptr;
   while (c) {
     map_counter *next = c->next;
+    watch_drop_at(c->ptr);
     unmap_region(c->ptr, c->len, ev);
     s_index_table *t = get_frame_map(c->frame, ev);
     if (t) index_unhash(reinterpret_cast<s_index>(c->ptr), t, ev);
@@ -412,6 +481,8 @@ s_mmap_struct *copy_mmap(s_mmap_struct *m, void *data, void **new_data, long cou
                          s_evaluator *ev) {
   ev = cur_ev(ev);
   if (!m || !m->f || m->mtype == S_M_COPY) return nullptr;
+  if (const map_watch *w = watch_of(m); w && w->dead)  // mapping the cut file again would fault again
+    S_error_ev(ev, "the file of object \"%s\" was cut short while it was mapped", w->label);
   if (m->pid != process_id())
     S_error_ev(ev, "Stale memory map of \"%s\" (not from current process)", m->path ? m->path : "");
   record_map(m, S_MAP_COPY, ev);
@@ -434,6 +505,7 @@ s_mmap_struct *copy_mmap(s_mmap_struct *m, void *data, void **new_data, long cou
     s_mmap_struct *c = alloc_mmap(static_cast<size_t>(bytes + in_page), prot, flags, m->f,
                                   m->offset + d - in_page, m->path, ev);
     c->mtype = S_M_COPY;
+    if (map_watch *w = watch_of(m)) s_map_label(c, w->label);
     *new_data = static_cast<char *>(c->ptr) + in_page;
     return c;
   }
@@ -476,6 +548,7 @@ s_object *unshare_direct_vector(s_object *h) {
   c->frame = nullptr;
   s_mmap_struct *n = alloc_mmap(m->len, mmap_protection, mmap_flags, m->f, m->offset, m->path, ev);
   c->map = n;
+  if (map_watch *w = watch_of(m)) s_map_label(n, w->label);
   c->value.Long = reinterpret_cast<s_int *>(static_cast<char *>(n->ptr) +
                                             (reinterpret_cast<char *>(h->value.Long) - static_cast<char *>(m->ptr)));
   return c;
@@ -512,6 +585,12 @@ int set_length_mapped(s_object *h, long length, s_evaluator *ev) {
     n->notify = nullptr;
     add_to_frame(n, n->frame, ev);
     need_map(n, ev);
+    {
+      map_watch *w = watch_of(m);
+      std::string label = w ? w->label : "";
+      watch_drop(m);
+      watch_add(n, w ? label.c_str() : nullptr);
+    }
     m->notify = nullptr;
     if (p != m->ptr) {
       release_map(m, ev);
@@ -613,3 +692,73 @@ void need_mapCleanup(void) {
 }
 
 void pop_brk(void) {}
+
+/* ---- faults in file maps --------------------------------------------------------- */
+
+void s_map_label(s_mmap_struct *m, const char *label) {
+  if (map_watch *w = m ? watch_of(m) : nullptr) copy_label(w->label, label);
+}
+
+int s_map_fault_take(const void *addr) {
+  auto a = reinterpret_cast<uintptr_t>(addr);
+  for (map_watch &w : watches) {
+    if (w.dead || a < w.lo || a >= w.hi) continue;
+    // Zero pages over the whole map, at the same address: the faulting
+    // read goes on and nothing of the cut file is touched again.
+    void *p = mmap(reinterpret_cast<void *>(w.lo), w.hi - w.lo, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) return 0;
+    w.dead = 1;
+    if (!faults_pending) {
+      size_t n = 0;
+      for (; w.label[n] && n + 1 < sizeof fault_label; n++) fault_label[n] = w.label[n];
+      fault_label[n] = '\0';
+    }
+    faults_pending = 1;
+    faults_total = faults_total + 1;
+    return 1;
+  }
+  return 0;
+}
+
+int s_map_fault_in(const void *p, size_t n) {
+  auto a = reinterpret_cast<uintptr_t>(p);
+  for (const map_watch &w : watches)
+    if (!w.dead && a < w.hi && a + n > w.lo) return s_map_fault_take(reinterpret_cast<const void *>(w.lo));
+  return 0;
+}
+
+long s_map_kill_cut(void) {
+  long n = 0;
+  for (map_watch &w : watches) {
+    if (w.dead || !w.m->f) continue;
+    struct stat st;
+    int fd = S_newio_fileno(w.m->f);
+    if (fd < 0 || fstat(fd, &st) != 0) continue;
+    if (static_cast<off_t>(w.m->offset + w.m->len) <= st.st_size) continue;
+    void *p = mmap(reinterpret_cast<void *>(w.lo), w.hi - w.lo, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED) continue;
+    w.dead = 1;
+    n++;
+  }
+  return n;
+}
+
+int s_map_fault_pending(void) { return faults_pending; }
+
+void s_map_fault_clear(char *buf, size_t size) {
+  if (buf && size) {
+    size_t n = 0;
+    for (; fault_label[n] && n + 1 < size; n++) buf[n] = fault_label[n];
+    buf[n] = '\0';
+  }
+  faults_pending = 0;
+}
+
+int s_map_is_dead(const s_mmap_struct *m) {
+  const map_watch *w = m ? watch_of(m) : nullptr;
+  return w && w->dead;
+}
+
+long s_map_fault_count(void) { return faults_total; }

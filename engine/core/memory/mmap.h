@@ -83,6 +83,36 @@ long s_map_element_size(int mode);
 /* Number of counter records now held for a descriptor (for checks). */
 long s_map_counters_of(int fd);
 
+/* Faults in file maps.  A file that is cut short while it is mapped (by
+ * another session, truncate(1), a full disk) leaves pages of the map with
+ * no file behind them, and touching one raises SIGBUS.  Every live file
+ * map is watched in a table the signal handler can read; a fault inside
+ * one replaces the whole map with zero pages (so the instruction can go
+ * on), marks the map dead and leaves the fault pending for the evaluator
+ * to report as an error naming the object.  A dead map is never read as
+ * data again: objects holding one are dropped from their databases. */
+/* The name of the object a file map holds, for the fault's message. */
+void s_map_label(s_mmap_struct *map, const char *label);
+/* Called by the SIGBUS handler (async-signal-safe): 1 when addr lies in a
+ * live file map, which is then replaced and marked dead; else 0. */
+int s_map_fault_take(const void *addr);
+/* For a system call that refused a buffer (EFAULT): when [p, p + n)
+ * overlaps a live file map, that map is taken as faulted (as the handler
+ * does) and 1 is returned; else 0. */
+int s_map_fault_in(const void *p, size_t n);
+/* Marks dead every live file map that reaches past the end of its file
+ * now (the other maps of a file that was cut); returns how many. */
+long s_map_kill_cut(void);
+/* Faults taken and not yet reported. */
+int s_map_fault_pending(void);
+/* Takes the pending fault: copies the label of its map (the first one,
+ * when several faulted) into buf and clears it. */
+void s_map_fault_clear(char *buf, size_t size);
+/* Whether a map was replaced after a fault. */
+int s_map_is_dead(const s_mmap_struct *map);
+/* Faults taken since start (never lowered). */
+long s_map_fault_count(void);
+
 #ifdef __cplusplus
 }
 #endif

@@ -24,6 +24,7 @@
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/frames.h"
+#include "core/evaluator/hooks.h"
 #include "core/interface/fortran/fortran.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
@@ -436,3 +437,5 @@ void gr_signalled(void) {
   }
   gr_forget_picture(1);
 }
+
+int gr_signal_waiting(void) { return SignalPending != 0; }

@@ -118,6 +118,9 @@ void set_clip(const float *c);
 void set_rclip(void);
 void get_box(float *b);
 void set_box(const float *b);
+/* True while an interrupt or another signal waits for the evaluator: long
+ * drawing loops stop early on it and the evaluator then raises it. */
+S_EXPORT int gr_signal_waiting(void);
 
 #ifdef __cplusplus
 }

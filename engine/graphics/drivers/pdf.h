@@ -51,6 +51,7 @@ struct doc {
   int64_t n_pages = 0;
   int page_closed = 1;
   int pipe_warned = 0;
+  int outside_warned = 0;              // characters beyond Latin-1 were reported
   std::vector<int64_t> offsets;       // entry k: offset of object k + 1
   std::vector<int64_t> page_objects;  // entry p: page dictionary of page p + 1
   int64_t n_objects = 0;

@@ -16,6 +16,7 @@
 
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
+#include "graphics/device/latin1.h"
 #include "graphics/drivers/pdf.h"
 #include "graphics/grz/grz.h"
 
@@ -335,12 +336,21 @@ static std::string escaped(const char *t, s_int n) {
   return r;
 }
 
-void text(float *x, float *y, char *chars, s_int *np, float *adj, gr_device *) {
+void text(float *x, float *y, char *label, s_int *np, float *adj, gr_device *) {
   doc *d = current();
   if (!d) return;
-  s_int n = *np;
   double s = S(G_CEX) / S(G_CSC) * S(G_CHH) / 1.2;
   if (!(s > 0)) return;
+  // the fonts' encoding holds Latin-1 from 160 up
+  size_t outside = 0;
+  std::string l1 = gr_text::to_latin1(label, (size_t)(*np > 0 ? *np : 0), &outside);
+  const char *chars = l1.data();
+  s_int n = (s_int)l1.size();
+  if (outside && !d->outside_warned) {
+    d->outside_warned = 1;
+    S_warning("pdf.graph: a label holds characters beyond Latin-1, which the device's fonts cannot show: "
+              "they are written as ?");
+  }
   ocheck(d, 8);
   double w, h;
   string_size(chars, n, &w, &h);

@@ -25,6 +25,7 @@
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
 #include "graphics/device/device.h"
+#include "graphics/device/latin1.h"
 #include "graphics/drivers/devfile.h"
 #include "graphics/grz/grz.h"
 
@@ -41,6 +42,7 @@ struct pic_state {
   double gsize;  // the point size
   int32_t write_warned;  // a failed write to the file was reported
   char file_name[512];   // the file, for messages
+  int32_t outside_warned;  // characters beyond Latin-1 were reported
 };
 
 volatile sig_atomic_t pipe_broken = 0;
@@ -146,6 +148,13 @@ void pic_text(float *xp, float *yp, char *chars, s_int *np, float *adjp, gr_devi
   if (n < 0) n = 0;
   std::string copy(chars, (size_t)n);
   copy = copy.c_str();  // stops at a NUL
+  // troff reads its input as Latin-1
+  size_t outside = 0;
+  copy = gr_text::to_latin1(copy.data(), copy.size(), &outside);
+  if (outside && !s->outside_warned) {
+    s->outside_warned = 1;
+    S_warning("pic: a label holds characters beyond Latin-1, which troff cannot read: they are written as ?");
+  }
   n = (s_int)copy.size();
   s->page_empty = 0;
   float x = *xp, y = *yp, adj = *adjp, cex = bgrp_[G_CEX - 1];

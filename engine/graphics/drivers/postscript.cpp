@@ -26,6 +26,7 @@
 #include "core/memory/object.h"
 #include "graphics/device/device.h"
 #include "graphics/device/graphics.h"
+#include "graphics/device/latin1.h"
 #include "graphics/drivers/devfile.h"
 #include "graphics/grz/grz.h"
 
@@ -49,7 +50,22 @@ struct ps_state {
   int32_t pipe_warned;
   int32_t write_warned;   // a failed write to the file was reported
   char file_name[512];    // the file, for messages
+  int32_t latin1_page;    // the page whose fonts were given the Latin-1 encoding (0: none yet)
+  int32_t outside_warned; // characters beyond Latin-1 were reported
 };
+
+/* The text fonts of /Fonts in the Latin-1 encoding, under the names
+ * "Latin1-" and the font's own; a font with an encoding of its own (Symbol)
+ * is kept.  Written on each page before its first text that holds a byte
+ * above 127, so that text in ASCII leaves the file as it was; a second
+ * time it keeps what the first made. */
+const char *const latin1_fonts =
+    "/Fonts [ Fonts { dup findfont dup /Encoding get StandardEncoding eq\n"
+    "  { dup length dict begin { 1 index /FID ne { def } { pop pop } ifelse } forall\n"
+    "    /Encoding ISOLatin1Encoding def currentdict end\n"
+    "    exch 128 string cvs dup length 7 add string dup 0 (Latin1-) putinterval\n"
+    "    dup 7 4 -1 roll putinterval cvn dup 3 1 roll exch definefont pop }\n"
+    "  { pop } ifelse } forall ] def\n";
 
 volatile sig_atomic_t pipe_error = 0;
 
@@ -289,6 +305,11 @@ void ps_points(float *x, float *y, s_int *np, gr_device *) {
   }
   ocheck(s);
   guard g(s);
+  // the prolog shows pch as a character of the font (its low byte)
+  if ((c & 255) >= 128 && s->latin1_page != s->page_count) {
+    s->latin1_page = s->page_count;
+    put(s, latin1_fonts);
+  }
   batch w(s);
   for (s_int i = 0; i < *np; i++) w.pair(dev_x(x[i]), dev_y(y[i]), " P\n");
 }
@@ -296,14 +317,25 @@ void ps_points(float *x, float *y, s_int *np, gr_device *) {
 void ps_text(float *x, float *y, char *chars, s_int *np, float *adj, gr_device *) {
   ps_state *s = state();
   if (!(bgrp_[G_CEX - 1] > 0)) return;
-  s_int n = *np;
+  size_t outside = 0;
+  std::string l1 = gr_text::to_latin1(chars, (size_t)*np, &outside);
+  s_int n = (s_int)l1.size();
   ocheck(s);
+  if (outside && !s->outside_warned) {
+    s->outside_warned = 1;
+    S_warning("postscript: a label holds characters beyond Latin-1, which the device's fonts cannot show: "
+              "they are written as ?");
+  }
   {
     guard g(s);
+    if (gr_text::has_high(l1) && s->latin1_page != s->page_count) {
+      s->latin1_page = s->page_count;
+      put(s, latin1_fonts);
+    }
     std::string t = "(";
     char oct[8];
     for (s_int i = 0; i < n; i++) {
-      unsigned char c = (unsigned char)chars[i];
+      unsigned char c = (unsigned char)l1[(size_t)i];
       if (c >= 32 && c <= 126) {
         if (c == '(' || c == ')' || c == '\\') t += '\\';
         t += (char)c;

@@ -128,6 +128,14 @@ S_EXPORT void hatch2_(const float *x, const float *y, const f_int *m, const floa
 S_EXPORT void shadez_(const float *angle, const float *density, const float *x1, const float *x2,
                       const float *y1, const float *y2, const float *x0, const float *y0);
 S_EXPORT void solbar_(const float *x1, const float *x2, const float *y1, const float *y2);
+/* The closest spacing, in inches, that hatch lines are drawn at on the
+ * current device: one raster of the device (the finer of x and y), or a
+ * thousandth of an inch where its rasters are coarser.  Lines closer than
+ * that fall on the same rasters and show as no more than a fill. */
+S_EXPORT float hatch_gap(void);
+/* True when a hatching loop should stop: a signal waits for the evaluator
+ * (never in a program without one). */
+S_EXPORT int hatch_stop(void);
 S_EXPORT void bhtchz_(const float *tops, const f_int *rows, const f_int *bars, const float *centres,
                       const float *widths, const f_int *horizontal, const void *ignored, const float *colours,
                       const float *angles, const float *densities);

@@ -27,6 +27,17 @@ struct Cross {
 
 }  // namespace
 
+// The engine's test for a waiting signal; the device programs that link
+// this layer have none (their interrupts leave a drawing by themselves).
+extern "C" __attribute__((weak)) int gr_signal_waiting(void);
+
+float hatch_gap(void) {
+  float r = std::min(AM(G_RSZ), AM(G_RSZ + 1));
+  return r > 0 && r < 0.001f ? r : 0.001f;
+}
+
+int hatch_stop(void) { return gr_signal_waiting && gr_signal_waiting(); }
+
 /* Hatches a polygon given in user coordinates. */
 void hatch_(const float *x, const float *y, const f_int *n, const float *spacing, const float *angle) {
   if (*n < 1) return;
@@ -53,8 +64,10 @@ void hatch2_(const float *x, const float *y, const f_int *m, const float *dp, co
              float *) {
   const float eps = 0.0001f;
   f_int M = *m;
-  if (M < 3 || *dp == 0) return;
-  float d = std::fabs(*dp);
+  if (M < 3 || *dp == 0 || std::isnan(*dp) || !std::isfinite(*angle)) return;
+  // Lines closer than the device resolves would only cover the same rasters again.
+  float d = std::max(std::fabs(*dp), hatch_gap());
+  if (!std::isfinite(d)) return;  // no second line
   float a = *angle - 180 * (float)(long)(*angle / 180);
   if (a < 0) a += 180;
   float th = a * 3.1415927f / 180;
@@ -89,6 +102,10 @@ void hatch2_(const float *x, const float *y, const f_int *m, const float *dp, co
     return std::fabs(p.x - q.x) <= eps && std::fabs(p.y - q.y) <= eps;
   };
   for (long lineno = 1;; lineno++) {
+    // Far from the origin a step can be below the coordinates' precision:
+    // the line would never move on.
+    if (x0 + sx == x0 && y0 + sy == y0) break;
+    if (hatch_stop()) break;
     x0 += sx, y0 += sy;
     c = y0 - t * xe;
     cr.clear();
@@ -175,11 +192,16 @@ void shadez_(const float *angle, const float *density, const float *x1, const fl
   double s = std::sin(a * 0.0174533), c = std::cos(a * 0.0174533);
   if (std::fabs(c) < 0.000001) c = 0.000001;
   double m = ((double)AM(G_UIN) / AM(G_UIN + 1)) * s / c;
-  double sp = 1 / (std::fabs(c) * *density) / AM(G_UIN + 1);  // vertical spacing in user units
+  // Lines closer than the device resolves would only cover the same rasters again.
+  double dens = std::min((double)*density, 1.0 / hatch_gap());
+  double sp = 1 / (std::fabs(c) * dens) / AM(G_UIN + 1);  // vertical spacing in user units
   double c0 = *y0 - m * *x0;
   double lo = ymin - std::max(m * xmin, m * xmax), hi = ymax - std::min(m * xmin, m * xmax);
-  long k1 = (long)std::ceil((lo - c0) / sp - 1e-9), k2 = (long)std::floor((hi - c0) / sp + 1e-9);
+  double q1 = std::ceil((lo - c0) / sp - 1e-9), q2 = std::floor((hi - c0) / sp + 1e-9);
+  if (!(std::fabs(q1) < 1e15 && std::fabs(q2) < 1e15)) return;  // a rectangle beyond any page
+  long k1 = (long)q1, k2 = (long)q2;
   for (long k = k2; k >= k1; k--) {
+    if (hatch_stop()) break;
     double cc = c0 + (double)k * sp;
     double xa = xmin, xb = xmax, ya = cc + m * xa, yb = cc + m * xb;
     auto limit = [&](double *X, double *Y) {

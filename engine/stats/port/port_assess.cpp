@@ -262,20 +262,6 @@ void port::FirstSweep::reset(long n, const double *w) {
   k = n - 2;
 }
 
-void port::FirstSweep::step() {
-  if (k < 0) return;
-  const double x = ww[k], y = ww[k + 1];
-  if (y != 0) {
-    const double h = std::hypot(x, y);
-    c1[k] = x / h;
-    s1[k] = y / h;
-    on1[k] = 1;
-    ww[k] = h;
-    ww[k + 1] = 0;
-  }
-  k--;
-}
-
 using port_quad::quad4;
 using port_quad::quad4_index;
 using port_quad::transpose4;

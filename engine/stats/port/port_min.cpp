@@ -146,7 +146,7 @@ double *lts_area(Run &r) {
 
 /* A variable held at its bound for the iteration: its bounds coincide, or
  * it sits on a bound with the gradient pushing it outward. */
-bool held(const double *b, const double *x, const double *g, f_int j) {
+inline __attribute__((always_inline)) bool held(const double *b, const double *x, const double *g, f_int j) {
   return b[2 * j] >= b[2 * j + 1] || (x[j] <= b[2 * j] && g[j] > 0) || (x[j] >= b[2 * j + 1] && g[j] < 0);
 }
 

@@ -5,6 +5,7 @@
 #ifndef VOREL_STATS_PORT_PORT_STEPS_H
 #define VOREL_STATS_PORT_PORT_STEPS_H
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -93,7 +94,19 @@ struct FirstSweep {
   FirstSweep() = default;
   FirstSweep(long n, const double *w) { reset(n, w); }
   void reset(long n, const double *w);  // as newly made for n and w
-  void step();
+  inline __attribute__((always_inline)) void step() {
+    if (k < 0) return;
+    const double x = ww[k], y = ww[k + 1];
+    if (y != 0) {
+      const double h = std::hypot(x, y);
+      c1[k] = x / h;
+      s1[k] = y / h;
+      on1[k] = 1;
+      ww[k] = h;
+      ww[k + 1] = 0;
+    }
+    k--;
+  }
   void finish() {
     while (k >= 0) step();
   }

@@ -70,3 +70,37 @@ sh("hp2xx -q -m png -f a.png a.hpgl > /dev/null 2>&1; echo $?")
 # pic, read by pic itself
 one(pic, "a.pic")
 sh("pic a.pic > /dev/null 2>&1; echo $?")
+# Text beyond ASCII shows as the characters written, in Latin-1 bytes or in
+# UTF-8 (the fonts' PostScript encoding once showed a Latin-1 e-acute as a
+# slashed O, and UTF-8 came out as two Latin-1 characters each); a
+# character that Latin-1 lacks is "?", with one warning a device.  The
+# PostScript pages re-encode their text fonts only where such text is, and
+# the Symbol font keeps its letters.
+accents <- function(dev, file, ...) {
+	dev(file = file, ...)
+	plot(1:3, main = "plain")
+	plot(1:3, main = "caf\351 na\357ve")
+	text(2, 2.5, "\303\251t\303\251 \302\253\303\237\302\273")
+	text(2, 1.5, "\342\202\254 \303\251t\303\251")
+	text(2, 2, "abg", font = 13)
+	dev.off()
+	invisible()
+}
+want <- c("café naïve", "été «ß»", "? été", "αβγ")
+found <- function(text) {
+	ok <- logical(0)
+	for(i in seq(along = want)) ok[i] <- length(grep(want[i], text, fixed = T)) > 0
+	ok
+}
+accents(postscript, "l.ps")
+sh(paste(gs, "-sDEVICE=nullpage l.ps 2>&1; echo $?"))
+found(sh(paste(gs, "-sDEVICE=txtwrite -sOutputFile=- l.ps 2>&1")))
+sh("awk '/^%%Page:/ { p++ } /Latin1-/ { n[p]++ } END { print n[1] + 0, n[2] + 0 }' l.ps")
+accents(ps.file, "l.ps")
+found(sh(paste(gs, "-sDEVICE=txtwrite -sOutputFile=- 2l.ps 2>&1")))
+sh("grep -c Latin1- l.ps 2l.ps")
+accents(pdf.graph, "l.pdf")
+sh("qpdf --check l.pdf > /dev/null 2>&1; echo $?")
+found(sh("pdftotext -f 2 -l 2 l.pdf -"))[1:3]
+accents(pic, "l.pic")
+found(sh("groff -p -Tutf8 l.pic 2> /dev/null"))[1:3]

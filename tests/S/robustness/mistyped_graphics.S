@@ -28,3 +28,72 @@ text(1:3, 1:3, character(0))
 dev.off()
 system(paste(gs, "b.ps 2>&1; echo $?"), intern = T)
 "still here"
+# Hatching asked for denser than any device shows once drew every line
+# asked for: barplot(density = 1e10) ran for minutes into a huge file, and
+# an infinite density reached the library's bars as the largest integer
+# and did the same.  Lines are never drawn closer than a thousandth of an
+# inch (or the device's raster, where that is finer), so a density of 10^10
+# draws what 1000 draws, at every angle; an infinite density is NA: no
+# hatching in bars, pies and legends, and the polygon's error for NA.
+sh <- function(cmd) system(cmd, intern = T)
+now <- function() as.numeric(sh("date +%s.%N"))
+same <- function(a, b) sh(paste("grep -v CreationDate", a, "> 1.tmp; grep -v CreationDate", b,
+	"| cmp -s - 1.tmp; echo $?"))
+hatched <- function(d, file) {
+	postscript(file = file)
+	barplot(1:3, density = d, angle = c(0, 45, 89.9))
+	barplot(1:3, density = d, angle = c(90.1, 179.95, -30), horiz = T)
+	plot(1:3)
+	polygon(c(1, 2, 2), c(1, 1, 2), density = d, angle = 0.1)
+	polygon(c(1, 2, 2), c(2, 2, 3), density = d, angle = 89.9)
+	legend(1, 3, c("a", "b"), density = c(d, 100 * d), angle = c(0, 90))
+	pie(1:3, style = list(density = c(d, d, 5), angle = c(0, 90, 45)))
+	dev.off()
+	invisible()
+}
+t0 <- now()
+hatched(1e10, "c.ps")
+hatched(1000, "d.ps")
+hatched(100, "e.ps")
+c(same("c.ps", "d.ps"), same("d.ps", "e.ps"), sh(paste(gs, "c.ps 2>&1; echo $?")))
+now() - t0 < 5
+postscript(file = "f.ps")
+barplot(1:3, density = c(Inf, 1, Inf))
+pie(1:3, style = list(density = c(Inf, 1, Inf)))
+legend(1, 3, "a", density = Inf)
+dev.off()
+postscript(file = "g.ps")
+barplot(1:3, density = c(NA, 1, NA))
+pie(1:3, style = list(density = c(NA, 1, NA)))
+legend(1, 3, "a", density = NA)
+dev.off()
+same("f.ps", "g.ps")
+postscript(file = "h.ps")
+plot(1:3)
+polygon(c(1, 2, 2), c(1, 1, 2), density = NA)
+polygon(c(1, 2, 2), c(1, 1, 2), density = Inf)
+dev.off()
+# the traditional functions refuse an infinite density; they too stop at
+# the thousandth of an inch
+use.legacy.graphics(T)
+t0 <- now()
+hatched(1e10, "c.ps")
+hatched(1000, "d.ps")
+c(same("c.ps", "d.ps"), sh(paste(gs, "c.ps 2>&1; echo $?")))
+now() - t0 < 5
+use.legacy.graphics(F)
+# An interrupt stops a long hatching (here about 40 s of bars and 12 s of a
+# polygon reaching far beyond the page): the call ends with "Interrupt" and
+# the session goes on.
+postscript(file = "/dev/null")
+sh("(sleep 1; kill -INT $PPID) > /dev/null 2>&1 &")
+t0 <- now()
+x <- barplot(rep(1, 3000), density = 1e6, space = 0)
+now() - t0 < 20
+plot(1:2)
+sh("(sleep 1; kill -INT $PPID) > /dev/null 2>&1 &")
+t0 <- now()
+polygon(c(-1e4, 1e4, 1e4, -1e4), c(-1e4, -1e4, 1e4, 1e4), density = 100)
+now() - t0 < 8
+dev.off()
+"still here"

@@ -492,6 +492,53 @@ TEST(Session, TaskTimesInTheLogAndTheMemoryTrace) {
   fs::remove_all(wd);
 }
 
+TEST(Session, TheLogOpensAndClosesWithTheSession) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_logends_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  // USER is unset in many batch sessions: the user is still named
+  for (const char *end : {"q()\n", "1\n"}) {
+    fs::remove(wd / "log");
+    result r = run(std::string("1 + 1\n") + end, {"S_LOGFILE=" + (wd / "log").string(), "-USER"}, {}, wd);
+    EXPECT_EQ(r.status, 0) << r.out;
+    std::ifstream in(wd / "log");
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(std::regex_search(log, std::regex("Note: User=[^ \n]+ Machine="))) << log;
+    // the closing lines after the count of problems: the session's times,
+    // counted from its start (a few seconds at most), and the end
+    std::smatch m;
+    std::regex tail(
+        "Note: There were 0 errors and 0 warnings in this session\n"
+        " *Time: Session done \\(Seconds = ([0-9.e+-]+) CPU, ([0-9.e+-]+) elapsed\\)\n"
+        " *Quit: End session at [A-Z][a-z]{2} [A-Z][a-z]{2} [0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} [0-9]{4}\n$");
+    ASSERT_TRUE(std::regex_search(log, m, tail)) << log;
+    EXPECT_LT(std::stod(m[1].str()), 60.0) << log;
+    EXPECT_LT(std::stod(m[2].str()), 60.0) << log;
+  }
+  fs::remove_all(wd);
+}
+
+TEST(Session, AStoredOptionRefusedAtTheStartIsReported) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_badopts_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  // a user's .Options kept in the working data, with a setting refused
+  result r = run(".Options <- list(digits = 3, width = NA, length = 20)\n", {}, {}, wd);
+  ASSERT_EQ(r.status, 0) << r.out;
+  ASSERT_TRUE(fs::exists(wd / ".Data" / ".Options"));
+  // the next session starts on its search list and says what happened: the
+  // setting before the one refused applies, the rest keep their defaults
+  r = run("search()\npi\n", {}, {}, wd);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "Problem: Missing value where number needed\n"
+            "Warning: options stored in \".Options\" were set only up to the one refused (the rest keep their "
+            "defaults)\n"
+            "[1] \".Data\" \"tovan\" \"stat\"  \"data\"  \"main\" \n"
+            "[1] 3.14\n");
+  fs::remove_all(wd);
+}
+
 TEST(Session, TemporaryFilesFunctionRunsAtTheEnd) {
   fs::path wd = fs::temp_directory_path() / ("vorel_unlink_" + std::to_string(getpid()));
   fs::remove_all(wd);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -206,6 +207,42 @@ TEST(Terminal, MakeRunIsNotInterrupted) {
   }
   EXPECT_STREQ(line, "make=0\n");
   EXPECT_TRUE(fs::is_directory(wd / ".Data"));  // the working database is where make ran
+  fs::remove_all(wd);
+}
+
+// Started at a terminal without HOME, scripts/vorel gives the engine the
+// folder as HOME, but the line editor keeps its history for the session
+// only: no file of typed lines is left in the folder.
+TEST(Terminal, NoHistoryFileLeftInTheFolderWithoutHome) {
+  ASSERT_EQ(std::system("command -v tmux >/dev/null 2>&1"), 0) << "tmux is not installed (scripts/install-deps --tests)";
+  std::string s = "vorel_nohome_" + std::to_string(getpid());
+  fs::path wd = fs::temp_directory_path() / s;
+  fs::remove_all(wd);
+  fs::create_directories(wd);
+  std::string status = (wd / "status").string();
+  std::string cmd = tmux(s) + "new-session -d -s " + s + " -x 80 -y 30 \"cd " + wd.string() +
+                    " && env -u HOME VOREL_BUILD=" + build_dir().string() + " " + std::string(VOREL_SOURCE_DIR) +
+                    "/scripts/vorel; echo vorel=\\$? > " + status + "; sleep 2\"";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_TRUE(wait_for(s, ">")) << capture(s);
+  keys(s, "'x <- 21' Enter");
+  keys(s, "'x + 1' Enter");
+  EXPECT_TRUE(wait_for(s, "[1] 22\n>")) << capture(s);
+  keys(s, "'q()' Enter");
+  bool ended = false;
+  for (int i = 0; i < 1200 && !ended; i++) {
+    ended = fs::exists(status) && fs::file_size(status) > 0;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::string screen = capture(s);
+  int rc = std::system((tmux(s) + "kill-session -t " + s + " 2>/dev/null").c_str());
+  (void)rc;
+  ASSERT_TRUE(ended) << screen;
+  EXPECT_TRUE(fs::exists(wd / ".Data" / "x")) << screen;
+  std::vector<std::string> left;
+  for (auto &e : fs::directory_iterator(wd))
+    if (e.path().filename() != ".Data" && e.path().filename() != "status") left.push_back(e.path().filename());
+  EXPECT_TRUE(left.empty()) << left.front();
   fs::remove_all(wd);
 }
 

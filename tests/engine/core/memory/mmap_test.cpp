@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "core/connections/newio.h"
 #include "core/databases/frame_objects.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/signals.h"
 #include "core/evaluator/match.h"
 #include "core/memory/append.h"
 #include "core/memory/index_table.h"
@@ -382,6 +384,95 @@ TEST(Mmap, ClosingAFileUnmapsItsMapsExactlyOnce) {
   S_ok_free(m, ev);
   S_newio_fclose(f);
   EXPECT_NO_THROW(s_dump_map(blt_in_TRUE));
+  pop_frame(ev);
+  unlink(path.c_str());
+}
+
+// A file cut short under its maps: a fault is taken only inside a live
+// file map, which becomes zero pages and stays dead; the other maps that
+// reach past the new end go with it, those inside the file stay.
+TEST(Mmap, FaultsInACutFileAreTakenOnlyInsideItsLiveMaps) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  std::string path = data_file(4096);  // 8 pages of doubles
+  S_newio_FILE *f = open_stream(path);
+  s_object *v = mapped_vector(f, path, 4096, ev);
+  s_mmap_struct *m = v->map;
+  s_map_label(m, "big");
+  s_mmap_struct *past = alloc_mmap(8192, PROT_READ, mmap_flags, f, 16384, path.c_str(), ev);
+  s_mmap_struct *inside = alloc_mmap(4096, PROT_READ, mmap_flags, f, 0, path.c_str(), ev);
+  ASSERT_EQ(truncate(path.c_str(), 4096), 0);
+  char buf[64];
+  s_map_fault_clear(buf, sizeof buf);  // nothing pending from before
+  long before = s_map_fault_count();
+  double local = 0;
+  EXPECT_EQ(s_map_fault_take(&local), 0);  // not a map: the fault stays fatal
+  EXPECT_EQ(s_map_fault_take(static_cast<char *>(m->ptr) + m->len), 0);  // just past the map
+  EXPECT_EQ(s_map_fault_pending(), 0);
+  EXPECT_EQ(s_map_fault_take(static_cast<char *>(m->ptr) + 3 * 4096 + 8), 1);
+  EXPECT_EQ(s_map_fault_pending(), 1);
+  EXPECT_EQ(s_map_fault_count(), before + 1);
+  EXPECT_TRUE(s_map_is_dead(m));
+  EXPECT_EQ(v->value.Double[2000], 0.0);  // zero pages now, readable
+  EXPECT_EQ(v->value.Double[1], 0.0);     // the whole map, the page still in the file too
+  EXPECT_EQ(s_map_fault_take(static_cast<char *>(m->ptr) + 8), 0);  // dead: not taken again
+  s_map_fault_clear(buf, sizeof buf);
+  EXPECT_STREQ(buf, "big");
+  EXPECT_EQ(s_map_fault_pending(), 0);
+  EXPECT_FALSE(s_map_is_dead(past));
+  EXPECT_EQ(s_map_kill_cut(), 1);  // the map past the end goes, the one inside stays
+  EXPECT_TRUE(s_map_is_dead(past));
+  EXPECT_FALSE(s_map_is_dead(inside));
+  EXPECT_EQ(static_cast<double *>(inside->ptr)[511], 511.0);
+  EXPECT_EQ(s_map_fault_pending(), 0);  // killed maps report nothing by themselves
+  // a copy of part of a dead map would map the cut file again
+  void *data = nullptr;
+  try {
+    copy_mmap(m, v->value.Double + 8, &data, 16, 8, ev);
+    ADD_FAILURE() << "a dead map was copied";
+  } catch (s_unwind &) {
+  }
+  EXPECT_NE(std::string(ev->_last_error_message).find("the file of object \"big\" was cut short"),
+            std::string::npos);
+  // a refused write names the map its buffer lies in
+  EXPECT_EQ(s_map_fault_in(&local, sizeof local), 0);
+  EXPECT_EQ(s_map_fault_in(inside->ptr, 8), 1);
+  s_map_fault_clear(buf, sizeof buf);
+  EXPECT_EQ(std::string(buf), path.substr(path.rfind('/') + 1));  // unnamed: the file's name
+  // dead maps are released as any other
+  for (s_mmap_struct *x : {m, past, inside}) {
+    no_longer_need_map(x, ev);
+    S_ok_free(x, ev);
+  }
+  v->map = nullptr;
+  pop_frame(ev);
+  unlink(path.c_str());
+}
+
+// The handler itself: a read past the end of a cut file is taken as a
+// fault of its map (and waits as a pending signal); before, the process
+// ended with a bus error.
+TEST(Mmap, ABusErrorInACutMapIsTakenByTheHandler) {
+  s_evaluator *ev = engine();
+  push_frame(ev);
+  signal_init();
+  std::string path = data_file(4096);
+  S_newio_FILE *f = open_stream(path);
+  s_object *v = mapped_vector(f, path, 4096, ev);
+  s_map_label(v->map, "cut");
+  ASSERT_EQ(truncate(path.c_str(), 4096), 0);
+  volatile double *d = v->value.Double;
+  EXPECT_EQ(d[10], 10.0);   // the page still in the file
+  EXPECT_EQ(d[3000], 0.0);  // faults: the map is made zero pages
+  EXPECT_TRUE(s_map_is_dead(v->map));
+  EXPECT_EQ(s_map_fault_pending(), 1);
+  char buf[64];
+  s_map_fault_clear(buf, sizeof buf);
+  EXPECT_STREQ(buf, "cut");
+  drop_pending_signal(SIGBUS);
+  no_longer_need_map(v->map, ev);
+  S_ok_free(v->map, ev);
+  v->map = nullptr;
   pop_frame(ev);
   unlink(path.c_str());
 }
