@@ -143,6 +143,9 @@ int calc_offsets(td *t) {
     fp.n_sel++;
   }
   off = (off + 7) & ~uint64_t(7);
+  // A number given to a text slot narrower than 8 bytes at the record's end
+  // (DCV_SetVarDouble takes any variable) stays inside the record.
+  off += 8;
   if (left_out) {
     const unsigned spare = t->complex_mode ? 16 : 8;
     for (dict_var *v = fp.dict; v; v = v->next) {

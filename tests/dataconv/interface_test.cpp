@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -572,6 +573,25 @@ TEST_F(Interface, ValuesOfAVariableLeftOutOfTheRecordTouchNothing) {
   ASSERT_EQ(DCV_ReadRecord(h), 0);
   EXPECT_EQ(DCV_CopyVarDataNumb(h, 1, &b), 0);
   EXPECT_EQ(b, 5);
+}
+
+// DCV_SetVarDouble takes any variable, a text one too: the record leaves
+// room for 8 bytes at every slot, also a narrow text slot at its end (the
+// number was written past the record's end).
+TEST_F(Interface, EverySlotHoldsANumber) {
+  ASSERT_EQ(DCV_InitUserDict(h, 3), 0);
+  DCV_AddUserVar(h, 0, "a", 1, 8, 0);
+  DCV_AddUserVar(h, 1, "b", 2, 1, 0);
+  DCV_AddUserVar(h, 2, "c", 2, 1, 0);
+  ASSERT_EQ(DCV_OpenOutFile(h, 18, (dir + "/n.csv").c_str()), 0);
+  td *t = get_handle_to_td(h);
+  long size = calc_offsets(t);
+  for (dict_var *v = t->fp.dict; v; v = v->next)
+    EXPECT_LE(v->offset + std::max<long>(8, v->slot_width), size) << v->name;
+  double x = 1;
+  DCV_SetVarDouble(h, 2, &x);
+  DCV_SetVarString(h, 1, "q");
+  EXPECT_EQ(DCV_WriteRecord(h), 0);
 }
 
 }  // namespace
