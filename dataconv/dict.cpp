@@ -143,17 +143,20 @@ int calc_offsets(td *t) {
     fp.n_sel++;
   }
   off = (off + 7) & ~uint64_t(7);
-  // A number given to a text slot narrower than 8 bytes at the record's end
-  // (DCV_SetVarDouble takes any variable) stays inside the record.
-  off += 8;
+  // The record is allocated with more room than the layout: 8 bytes, so
+  // that a number given to a text slot narrower than 8 bytes at its end
+  // (DCV_SetVarDouble takes any variable) stays inside it, then the spare
+  // slots of the variables left out.
+  uint64_t extra = 8;
   if (left_out) {
     const unsigned spare = t->complex_mode ? 16 : 8;
     for (dict_var *v = fp.dict; v; v = v->next) {
       if (v->selected || fp.mode == 2) continue;
-      v->offset = static_cast<uint32_t>(off);
-      off += spare;
+      v->offset = static_cast<uint32_t>(off + extra);
+      extra += spare;
     }
   }
+  fp.rec_extra = static_cast<int>(extra);
   return static_cast<int>(off);
 }
 

@@ -585,7 +585,7 @@ TEST_F(Interface, EverySlotHoldsANumber) {
   DCV_AddUserVar(h, 2, "c", 2, 1, 0);
   ASSERT_EQ(DCV_OpenOutFile(h, 18, (dir + "/n.csv").c_str()), 0);
   td *t = get_handle_to_td(h);
-  long size = calc_offsets(t);
+  long size = calc_offsets(t) + t->fp.rec_extra;  // the room the record is given
   for (dict_var *v = t->fp.dict; v; v = v->next)
     EXPECT_LE(v->offset + std::max<long>(8, v->slot_width), size) << v->name;
   double x = 1;
