@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "dcv.h"
@@ -592,6 +593,31 @@ TEST_F(Interface, EverySlotHoldsANumber) {
   DCV_SetVarDouble(h, 2, &x);
   DCV_SetVarString(h, 1, "q");
   EXPECT_EQ(DCV_WriteRecord(h), 0);
+}
+
+// A second DCV_OpenOutFile while an output is open is refused: it lost the
+// first output's stream (a descriptor a call) and left its file unfinished.
+TEST_F(Interface, SecondOutputWhileOneIsOpenIsRefused) {
+  std::string p = numbers(3);
+  ASSERT_EQ(open(p), 2);
+  std::string out = dir + "/first.csv";
+  ASSERT_EQ(DCV_OpenOutFile(h, 18, out.c_str()), 0);
+  auto fds = [] {
+    long n = 0;
+    for (auto &e : std::filesystem::directory_iterator("/proc/self/fd")) n += e.path().empty() ? 0 : 1;
+    return n;
+  };
+  long before = fds();
+  for (int k = 0; k < 50; k++) {
+    EXPECT_EQ(DCV_OpenOutFile(h, 18, (dir + "/second.csv").c_str()), -1);
+    EXPECT_EQ(DCV_OpenOutFile(h, 3, (dir + "/second.sav").c_str()), -1);
+  }
+  EXPECT_LE(fds(), before);
+  EXPECT_NE(std::string(DCV_GetErrorMsg(h)).find("already open"), std::string::npos);
+  EXPECT_EQ(DCV_TransferAllRecords(h), 3);
+  EXPECT_EQ(DCV_CloseFiles(h), 0);
+  EXPECT_EQ(slurp(out), "\"N\",\"S\"\n1,\"s1\"\n2,\"s2\"\n3,\"s3\"\n");
+  EXPECT_FALSE(exists(dir + "/second.csv"));
 }
 
 }  // namespace
