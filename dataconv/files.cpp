@@ -555,12 +555,13 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     auto &fp = t->fp;
     if (code == 21) return -2;
     if (!fp.dict) return -1;
-    // A second output while one is open would lose the first one's stream
-    // (its descriptor and buffer) and leave its file unfinished.
-    if (fp.out_open || fp.out) {
-      set_msg(t, "Cannot open output file: %s. \n\tAn output file is already open; close the files first.",
-              path ? path : "");
-      return -1;
+    // A stream an earlier output left open (never closed with
+    // DCV_CloseFiles, or stopped by an error) is closed here, not lost with
+    // its descriptor and buffer.
+    if (fp.out) {
+      io_close(fp.out);
+      fp.out = nullptr;
+      fp.out_open = 0;
     }
     t->out_path = path ? path : "";
     fp.out_type = code;

@@ -595,29 +595,31 @@ TEST_F(Interface, EverySlotHoldsANumber) {
   EXPECT_EQ(DCV_WriteRecord(h), 0);
 }
 
-// A second DCV_OpenOutFile while an output is open is refused: it lost the
-// first output's stream (a descriptor a call) and left its file unfinished.
-TEST_F(Interface, SecondOutputWhileOneIsOpenIsRefused) {
+// A DCV_OpenOutFile while an earlier output's stream is open closes that
+// stream: it was lost, a descriptor and a buffer a call.
+TEST_F(Interface, ReopenedOutputDoesNotLoseTheStream) {
   std::string p = numbers(3);
   ASSERT_EQ(open(p), 2);
-  std::string out = dir + "/first.csv";
-  ASSERT_EQ(DCV_OpenOutFile(h, 18, out.c_str()), 0);
   auto fds = [] {
     long n = 0;
     for (auto &e : std::filesystem::directory_iterator("/proc/self/fd")) n += e.path().empty() ? 0 : 1;
     return n;
   };
+  ASSERT_EQ(DCV_OpenOutFile(h, 18, (dir + "/first.csv").c_str()), 0);
   long before = fds();
-  for (int k = 0; k < 50; k++) {
-    EXPECT_EQ(DCV_OpenOutFile(h, 18, (dir + "/second.csv").c_str()), -1);
-    EXPECT_EQ(DCV_OpenOutFile(h, 3, (dir + "/second.sav").c_str()), -1);
-  }
+  for (int k = 0; k < 50; k++) ASSERT_EQ(DCV_OpenOutFile(h, 18, (dir + "/again.csv").c_str()), 0);
   EXPECT_LE(fds(), before);
-  EXPECT_NE(std::string(DCV_GetErrorMsg(h)).find("already open"), std::string::npos);
+  std::string out = dir + "/last.csv";
+  ASSERT_EQ(DCV_OpenOutFile(h, 18, out.c_str()), 0);
   EXPECT_EQ(DCV_TransferAllRecords(h), 3);
   EXPECT_EQ(DCV_CloseFiles(h), 0);
-  EXPECT_EQ(slurp(out), "\"N\",\"S\"\n1,\"s1\"\n2,\"s2\"\n3,\"s3\"\n");
-  EXPECT_FALSE(exists(dir + "/second.csv"));
+  // the last output is whole: as a fresh environment writes it
+  int h2 = DCV_OpenEnvironment();
+  std::string ref = dir + "/ref.csv";
+  EXPECT_EQ(DCV_TransferData(h2, 18, p.c_str(), 18, ref.c_str()), 3);  // the records moved
+  DCV_CloseEnvironment(h2);
+  EXPECT_EQ(slurp(out), slurp(ref));
+  EXPECT_FALSE(slurp(out).empty());
 }
 
 }  // namespace
