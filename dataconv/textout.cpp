@@ -670,6 +670,16 @@ int fixed_case(td *t, bool gen) {
       }
       if (!v->miss) all_missing = false;
     }
+    if (line_index < 0) {
+      // No variable is selected: the case still takes its line, so that
+      // skipping it moves on and the end of the data is reached.
+      int r;
+      do {
+        buf = fp.line_buf;
+        r = o12 ? rd_line_fixed(t, buf, &len) : rd_line(t, buf, &len);
+        if (r < 0) return r;
+      } while (len == 0 && !gen);
+    }
     if (all_missing && (gen || o6 != 2)) continue;
     return 0;
   }
