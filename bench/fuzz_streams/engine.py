@@ -65,7 +65,7 @@ def session(do, at):
                                  "invalid region", "Problem", "Error"))
     if do in ("late", "trickle") and ("died" in out or "Mismatch" in out):
         bad.append("a late answer was taken as a failure")
-    if do not in ("late", "trickle") and not said and at <= 60:
+    if do not in ("late", "trickle") and not do.startswith("slot") and not said and at <= 60:
         bad.append("the failure went unsaid")
     if bad:
         flag("%s %s@%d" % (PROGRAM, do, at), "%s (%.1f s); output: %s" % (", ".join(bad), took, out[-700:]))
@@ -77,6 +77,12 @@ def session(do, at):
 def main():
     modes = os.environ.get("FUZZ_DO_LIST", "die,garbage,short,silent,echo,neg,huge,late,trickle").split(",")
     ats = [int(a) for a in os.environ.get("FUZZ_ATS", "1,2,3,4,5,6,8,10,14,20,30,45,60,100,140").split(",")]
+    if os.environ.get("FUZZ_SLOTS"):  # the start's block with one slot made hostile
+        for k in range(1, int(os.environ["FUZZ_SLOTS"]) + 1):
+            for v in ("0", "nan", "1e38", "-1e38", "-1", "inf"):
+                session("slot:%d:%s" % (k, v), 1)
+        print("slots done", flush=True)
+        return
     for do in modes:
         t0 = time.time()
         for at in ats:

@@ -6,6 +6,7 @@ but at the answer numbered FUZZ_AT it does what FUZZ_DO says:
   late     answers after 3 s                short    answers half, then exits
   silent   answers nothing, exits after 5 s  neg      answers a count of -5
   huge     answers a count of 2^62           echo     answers a wrong echo             trickle  answers a byte at a time, 20 ms apart
+  slot:K:V the start's parameter block with slot K (1 to 200) set to V
 Used by engine.py; never by ctest."""
 import os, random, struct, subprocess, sys, time
 
@@ -80,6 +81,12 @@ while True:
         os.write(16, reply[:1] + struct.pack("=q", -5) + reply[9:])
     elif do == "huge":
         os.write(16, reply[:1] + struct.pack("=q", 1 << 62) + reply[9:])
+    elif do.startswith("slot:"):
+        _, k, v = do.split(":")
+        b = bytearray(reply)
+        if len(b) >= 800:
+            b[4 * (int(k) - 1):4 * int(k)] = struct.pack("=f", float(v))
+        os.write(16, bytes(b))
     elif do == "trickle":
         for i in range(len(reply)):
             os.write(16, reply[i:i + 1])
