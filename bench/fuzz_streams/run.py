@@ -19,7 +19,7 @@ import os, select, signal, struct, subprocess, sys, tempfile, threading, time
 import proto
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-MODES = sys.argv[2:] or ["capture", "cut", "counts", "opcodes", "repeat", "long", "nul", "silent"]
+MODES = sys.argv[2:] or ["capture", "cut", "counts", "opcodes", "repeat", "long", "nul", "silent", "payloads", "slots"]
 OUT = os.environ.get("FUZZ_OUT", "/tmp/fuzz_streams")
 PROGRAMS = ["psfiledev", "pclfiledev", "tek4010dev", "tek4014dev", "vistarMotif"]
 if os.environ.get("FUZZ_PROGRAMS"):
@@ -336,6 +336,86 @@ def run_silent(prog):
         status, _, _, took, _ = feed(prog, data, hold=3.0, label="silent " + name)
         if took > 3.0 + 8:
             flag(prog + " silent " + name, "ended %.1fs after the peer went" % (took - 3))
+
+
+def img(nx, ny, nz, low=0.0, high=2.0, missing=-999.0, colours=()):
+    k = len(colours)
+    return (b"i" + struct.pack("=q", nx) + struct.pack("=%df" % nx, *[i / max(nx, 1) for i in range(nx)]) +
+            struct.pack("=q", ny) + struct.pack("=%df" % ny, *[i / max(ny, 1) for i in range(ny)]) +
+            struct.pack("=q", nz) + struct.pack("=%df" % nz, *[(i % 7) / 3.0 for i in range(nz)]) +
+            struct.pack("=3f", low, high, missing) + struct.pack("=q", k) +
+            b"".join(struct.pack("=%dq" % k, *[c[j] for c in colours]) for j in range(4)))
+
+
+def hook(t, xs, m):
+    return b"h" + struct.pack("=qq", t, len(xs)) + struct.pack("=%df" % len(xs), *xs) + struct.pack("=q", m) + \
+        struct.pack("=%df" % max(m, 0), *([0.0] * max(m, 0)))
+
+
+def label_block(labels, total=None):
+    body = b"".join(struct.pack("=q", len(l)) + l for l in labels)
+    return struct.pack("=q", sum(len(l) for l in labels) if total is None else total) + body
+
+
+def brush(rows, cols, clabels, rlabels, high, ctotal=None):
+    return (b"b" + struct.pack("=qq", rows, cols) + struct.pack("=%df" % (rows * cols), *([1.5] * (rows * cols))) +
+            struct.pack("=qq", 0, 0) + label_block(clabels, ctotal) + label_block(rlabels) +
+            struct.pack("=%dq" % rows, *high))
+
+
+def spin(points, vars_, labels, kind, high):
+    return (b"r" + struct.pack("=qq", points, vars_) + struct.pack("=%df" % (points * vars_), *([0.5] * (points * vars_))) +
+            label_block(labels) + kind + struct.pack("=%dq" % points, *high))
+
+
+NAN, INF = float("nan"), float("inf")
+
+
+def run_payloads(prog):
+    s = session(prog)
+    head, tail = start_of(s), tail_of(s)
+    cases = {
+        "image short": img(3000, 3000, 1), "image 2x2 none": img(2, 2, 0), "image 1x1": img(1, 1, 1),
+        "image low = high": img(3, 3, 4, 1, 1), "image NaN range": img(3, 3, 4, NAN, NAN, NAN),
+        "image inf range": img(3, 3, 4, -INF, INF), "image colours wild": img(3, 3, 4, colours=[(1 << 40, -5, 300, 1), (-1, -1, -1, -1)]),
+        "image one colour": img(4, 4, 9, colours=[(1, 2, 3, 0)]),
+        "text NaN": T(b"abc", NAN, INF), "lines NaN": L("L", [NAN, 0.5, INF, -INF], [0.5, NAN, 1e30, -1e30]),
+        "polygon NaN": L("G", [NAN, 0.5, INF, 0.1], [0.5, NAN, 1e30, 0.9]), "polygon huge": L("G", [-1e30, 1e30, 0], [-1e30, -1e30, 1e30]),
+        "points NaN": L("P", [NAN, 1e30], [INF, -1e30]), "polygon 1": L("G", [0.5], [0.5]), "polygon 0": L("G", [], []),
+        "segments NaN": b"S" + struct.pack("=q", 2) + struct.pack("=8f", NAN, 0, INF, 0, 1e30, 0, -INF, 0),
+        "colour map": b"c" + struct.pack("=q", 2) + struct.pack("=8q", 1 << 40, -1, 0, 5, 1 << 62, 3, -(1 << 63), 2),
+        "copy": b"C" + b"12345678" + struct.pack("=q", 5) + b"hello", "mode t g": b"mtmg",
+        "printgraph junk": b"s" + struct.pack("=q", 12) + b"-x 1e99 -y -z",
+    }
+    for t in (101, 102, 103, 171, 200, 201, 0, -1, 1 << 40):
+        for xs, m in (([], 0), ([NAN], 4), ([1e30], 9), ([4.0], 2), ([-1.0], 1 << 20)):
+            cases["hook %d %r %d" % (t, xs, m)] = hook(t, xs, m)
+    for name, c in cases.items():
+        feed(prog, head + c + b"d" + tail, label="payload " + name)
+    # input commands: refused in batch, so nothing waits for a user
+    inputs = {
+        "brush labels short": brush(2, 2, [b"a\0", b"b"], [b"r1\0", b""], [0, 1 << 40], ctotal=1),
+        "brush labels lying total": brush(1, 1, [b"abc"], [b"\0"], [-1], ctotal=1 << 40),
+        "brush empty": brush(0, 0, [], [], []), "spin wild type": spin(3, 2, [b"x\0", b"y"], b"\xff", [0, -1, 1 << 40]),
+        "spin none": spin(0, 3, [b"a", b"b", b"c"], b"r", []),
+        "locator": b"Q" + struct.pack("=q", 1 << 20), "one point": b"qw", "one point now": b"qi",
+        "menu lying lengths": b"zm" + struct.pack("=qq", 2, 4) + struct.pack("=qq", 9, -3) + b"ab\0\0",
+    }
+    for name, c in inputs.items():
+        feed(prog, head + c + b"d" + tail, env_extra={"BATCH": "1"}, label="batch " + name)
+
+
+def run_slots(prog):
+    """Each slot of the parameter block set by 'D' to a hostile value, then a page drawn."""
+    s = session(prog)
+    head, tail = start_of(s), tail_of(s)
+    page = (L("L", [0.1, 0.9, 0.5], [0.1, 0.9, 0.2]) + L("P", [0.3, 0.6], [0.3, 0.6]) + T(b"text") +
+            L("G", [0.1, 0.9, 0.5], [0.1, 0.1, 0.9]) + b"S" + struct.pack("=q", 1) + struct.pack("=4f", 0.1, 0.2, 0.3, 0.4) +
+            img(3, 3, 4) + b"E")
+    for slot in range(1, 201):
+        for v in (NAN, INF, -INF, 1e30, -1e30, 0.0, -1.0, 2.0 ** 31):
+            d = b"D" + struct.pack("=q", 2) + struct.pack("=2f", slot, v)
+            feed(prog, head + d + page + b"d" + tail, label="slot %d = %r" % (slot, v))
 
 
 def main():
