@@ -14,6 +14,12 @@
 // library's message.  The library's warnings (a string cut to a format's
 // width, labels dropped, names changed) and the errors it reports without
 // stopping go to standard error, one line each after "dcvconv: ".
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -170,6 +176,25 @@ bool to_int(const char *s, int *out) {
   return true;
 }
 
+// True when the two paths name one existing file (links followed).
+bool same_file(const char *a, const char *b) {
+  struct stat sa, sb;
+  if (stat(a, &sa) != 0 || stat(b, &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// A standard descriptor the program was started without is held open on
+// /dev/null the wrong way round, so that using it still fails as on a
+// closed descriptor, while no file the library opens can take its number
+// (this program's lines would otherwise be written into that file).
+void hold_standard_descriptors() {
+  for (int fd = 0; fd <= 2; fd++)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      int got = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+      if (got >= 0 && got != fd) close(got);
+    }
+}
+
 struct run_options {
   std::string keep, where, na, out_na, convert;
   std::string wks_range, style_sheet;
@@ -207,9 +232,16 @@ int run(int h, const run_options &o, int code, const char *path) {
     fprintf(report, "error open %d %s\n", r, DCV_GetErrorMsg(h));
     return 1;
   }
-  if (o.wks_page >= 0 && DCV_SetWksPage(h, o.wks_page) < 0) fprintf(report, "error page %d\n", o.wks_page);
-  if (!o.wks_range.empty() && DCV_SetWksRangeWithName(h, o.wks_range.c_str()) < 0)
+  // A sheet or range that cannot be chosen ends the run: reading the whole
+  // file instead would pass off other data as the part asked for.
+  if (o.wks_page >= 0 && DCV_SetWksPage(h, o.wks_page) < 0) {
+    fprintf(report, "error page %d\n", o.wks_page);
+    return 1;
+  }
+  if (!o.wks_range.empty() && DCV_SetWksRangeWithName(h, o.wks_range.c_str()) < 0) {
     fprintf(report, "error range %s\n", o.wks_range.c_str());
+    return 1;
+  }
   int n = DCV_ReadDict(h);
   if (n < 0) {
     fprintf(report, "error dict %d %s\n", n, DCV_GetErrorMsg(h));
@@ -217,7 +249,12 @@ int run(int h, const run_options &o, int code, const char *path) {
   }
   if (!o.keep.empty()) {
     r = DCV_DoVarSelect(h, o.keep.c_str(), 0, 1);
-    fprintf(report, "select %d %s\n", r, DCV_GetErrorMsg(h));
+    const char *said = DCV_GetErrorMsg(h);
+    fprintf(report, "select %d %s\n", r, said);
+    // 0 is a failure unless the message counts what was done ("0 variables
+    // were dropped"): a name that matches nothing must not give an output
+    // without the variables asked for.
+    if (r == 0 && !(said && isdigit(static_cast<unsigned char>(said[0])))) return 1;
   }
   if (!o.where.empty()) {
     r = DCV_ParseWhere(h, o.where.c_str(), 1);
@@ -256,6 +293,13 @@ int run(int h, const run_options &o, int code, const char *path) {
   if (!o.convert.empty()) {
     int out_code = atoi(o.convert.c_str());
     const char *colon = strchr(o.convert.c_str(), ':');
+    // Opening the output truncates it: an output that is the input file
+    // itself (the same path, or another name of it through a link) would
+    // lose the data before a record is read.
+    if (same_file(path, colon + 1)) {
+      fprintf(report, "error out %s is the input file; nothing was written\n", colon + 1);
+      return 1;
+    }
     if (DCV_OpenOutFile(h, out_code, colon + 1) < 0) {
       fprintf(report, "error out %s\n", DCV_GetErrorMsg(h));
       return 1;
@@ -306,6 +350,15 @@ int run(int h, const run_options &o, int code, const char *path) {
   return r == -1 ? 0 : 1;
 }
 
+// Lines that could not be written make a failed run, not a success.
+int output_written(int rc) {
+  errno = 0;
+  if (fflush(stdout) == 0 && !ferror(stdout)) return rc;
+  if (errno) fprintf(stderr, "dcvconv: cannot write to standard output (%s)\n", strerror(errno));
+  else fprintf(stderr, "dcvconv: cannot write to standard output\n");
+  return rc ? rc : 1;
+}
+
 int bad_usage(const char *what, const char *arg) {
   fprintf(stderr, "dcvconv: %s%s%s\n\n", what, arg ? " " : "", arg ? arg : "");
   usage(stderr);
@@ -315,13 +368,14 @@ int bad_usage(const char *what, const char *arg) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  hold_standard_descriptors();
   run_options o;
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1]; i++) {
     const char *opt = argv[i];
     if (strcmp(opt, "-h") == 0 || strcmp(opt, "--help") == 0) {
       usage(stdout);
-      return 0;
+      return output_written(0);
     }
     if (opt[2] || !strchr("VkwodcnslxNqerpSO", opt[1])) return bad_usage("unknown option", opt);
     if (i + 1 >= argc) return bad_usage("option needs an argument:", opt);
@@ -376,5 +430,5 @@ int main(int argc, char **argv) {
   // Whatever run left open is closed here, on every path.
   DCV_CloseFiles(h);
   DCV_CloseEnvironment(h);
-  return rc;
+  return output_written(rc);
 }

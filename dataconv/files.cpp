@@ -472,8 +472,14 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
       return 0;
     }
     if (is_worksheet(code)) return open_worksheet_input(t, p.c_str());
+    struct stat st;
     if (t->mem_in) {
       t->fp.in = io_buf_open(t->mem_in, t->mem_in_len, p.c_str());
+    } else if (stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      // A directory opens for reading on this system but holds no data:
+      // it fails as a file that cannot be opened (its size read as the
+      // largest offset had readers ask for that much memory).
+      t->fp.in = nullptr;
     } else {
       // The MAT-file reader takes its data by positioned reads and large
       // reads past the buffer: the stream serves only the headers.

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <vector>
 
@@ -573,6 +574,14 @@ void dmdiagf(const char *fmt, ...) {
 }
 
 int main() {
+  // Started by hand rather than by the engine (through RUNDEV), the
+  // program has no pipes: say so instead of ending without a word.
+  for (int fd : {CMD, REPLY})
+    if (fcntl(fd, F_GETFD) < 0) {
+      std::fprintf(stderr, "%s: descriptor %d is not open (a device program is started by the engine)\n",
+                   program_invocation_short_name, fd);
+      return 1;
+    }
   sigaction(SIGINT, nullptr, &inherited_int);
   int_ignored = inherited_int.sa_handler == SIG_IGN;
   signal(SIGINT, SIG_IGN);

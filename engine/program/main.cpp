@@ -3,10 +3,27 @@
  * Everything the program does is in libVorel; this file only hands over
  * the command line.  A start-up that cannot begin the session (the
  * library's status 100) ends the program with status 1.
+ *
+ * A standard descriptor the program was started without (`<&-`, `>&-`) is
+ * held on /dev/null the wrong way round before anything else opens a file:
+ * reading or writing it still fails as on a closed descriptor, but no pipe
+ * or file the engine opens can take its number.  (Left free, the engine's
+ * own wake-up pipe became descriptor 0 and the session waited for ever on
+ * itself.)
  */
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "program/entry.h"
 
 int main(int argc, char **argv) {
+  for (int fd = 0; fd <= 2; fd++)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      int got = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+      if (got >= 0 && got != fd) close(got);
+    }
   s_engine_program = 1;
   int status = tovan_main(argc, argv);
   return status == 100 ? 1 : status;

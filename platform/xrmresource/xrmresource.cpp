@@ -7,8 +7,10 @@
  * Drops every line that holds the application name followed, before any
  * colon, by a match of the pattern (an extended regular expression, such as
  * "[Cc]olorScheme"), and replaces the file with what is left through a new
- * file beside it.  Exit status 0 when the file was rewritten; 1 with a
- * message on standard error otherwise (the file is then unchanged).
+ * file beside it.  A link is followed: the file it names is rewritten and
+ * the link kept.  Only a regular file is rewritten.  Exit status 0 when the
+ * file was rewritten; 1 with a message on standard error otherwise (the
+ * file is then unchanged).
  */
 #include <fcntl.h>
 #include <regex.h>
@@ -19,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -50,11 +51,39 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "xrmresource: bad pattern %s\n", pattern.c_str());
     return 1;
   }
-  std::ifstream in(path);
-  if (!in) return fail("cannot read", path);
+  // A link is followed: the file it names is rewritten and the link kept.
+  if (char *real = realpath(argv[3], nullptr)) {
+    path = real;
+    std::free(real);
+  }
+  // Only a regular file is read: a FIFO would wait for a writer and a
+  // device such as /dev/zero would never end.
+  int in = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in < 0) return fail("cannot read", path);
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    std::fprintf(stderr, "xrmresource: %s is not a regular file\n", path.c_str());
+    return 1;
+  }
+  std::string text;
+  char buf[65536];
+  for (;;) {
+    ssize_t r = read(in, buf, sizeof buf);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      close(in);
+      return fail("cannot read", path);
+    }
+    if (r == 0) break;
+    text.append(buf, (size_t)r);
+  }
+  close(in);
+  // The file was read whole (a read error above leaves it as it was).
   std::string kept, line;
-  while (std::getline(in, line)) {
-    bool had_newline = !in.eof();
+  std::istringstream lines(text);
+  while (std::getline(lines, line)) {
+    bool had_newline = !lines.eof();
     if (regexec(&re, line.c_str(), 0, nullptr, 0) == 0) continue;
     kept += line;
     if (had_newline) kept += '\n';
@@ -63,8 +92,7 @@ int main(int argc, char **argv) {
   std::string tmp = path + ".XXXXXX";
   int fd = mkstemp(tmp.data());
   if (fd < 0) return fail("cannot create a file beside", path);
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0) fchmod(fd, st.st_mode & 07777);
+  fchmod(fd, st.st_mode & 07777);
   size_t at = 0;
   while (at < kept.size()) {
     ssize_t w = write(fd, kept.data() + at, kept.size() - at);

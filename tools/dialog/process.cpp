@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 global_info_t global_info;
@@ -447,6 +448,15 @@ void process_shutdown() {
 }
 
 int main(int argc, char **argv) {
+  // A standard descriptor the program was started without is held on
+  // /dev/null the wrong way round (a read or write still fails as on a
+  // closed one): left free, the X connection took descriptor 0 and the
+  // helper read the server's bytes as the engine's frames, waiting for ever.
+  for (int fd = 0; fd <= 2; fd++)
+    if (fcntl(fd, F_GETFD) < 0 && errno == EBADF) {
+      int got = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
+      if (got >= 0 && got != fd) close(got);
+    }
   signal(SIGINT, SIG_IGN);
   signal(SIGQUIT, SIG_IGN);
   parent_pid = getppid();

@@ -453,9 +453,13 @@ const char *reload_read(const char *path, s_evaluator *ev) {
   if (!path) path = "";
   if (open_db_file(path, "r") < 0) {
     int e = errno;
+    // open_db_file answers EISDIR for anything but a regular file: a FIFO
+    // or a device is not called a directory.
+    struct stat st;
+    const char *why = e == EISDIR && stat(path, &st) == 0 && !S_ISDIR(st.st_mode) ? "Not a regular file"
+                                                                                  : std::strerror(e);
     char buf[PATH_MAX + 200];
-    std::snprintf(buf, sizeof buf, "S invoked with a reload file, \"%s\", that can't be read: %s", path,
-                  std::strerror(e));
+    std::snprintf(buf, sizeof buf, "S invoked with a reload file, \"%s\", that can't be read: %s", path, why);
     msg = buf;
     return msg.c_str();
   }

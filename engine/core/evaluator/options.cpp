@@ -110,7 +110,8 @@ int process_command_line(s_cmd_args *record, char **argv, int argc, s_evaluator 
         }
         if (next) i++;
       } else {
-        std::fprintf(stderr, "argument %c being ignored\n", letter);
+        // "-" alone has no letter: it is named by its dash, not by a NUL byte
+        std::fprintf(stderr, "argument %c being ignored\n", letter ? letter : '-');
       }
     } else if (std::strchr(a, '=')) {
       S_putenv(a);

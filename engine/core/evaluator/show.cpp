@@ -18,6 +18,7 @@
 #include "core/connections/newio.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/string_class.h"
@@ -27,10 +28,34 @@
 
 namespace {
 
+/* Standard output gathers the pieces of one print (a list's headings, its
+ * components' lines, the blank lines between them) in its own buffer and
+ * sends them a buffer's worth at a time, as it sends one vector's text,
+ * instead of a write (or a console piece) for each piece.  The bytes wait
+ * in the stream itself, so every flush of standard output (an error's or a
+ * warning's message, a prompt, a system() call, the end of the print or of
+ * the task) sends them first and the order against the message stream is
+ * kept; S_print_default flushes when the print ends. */
+size_t held_limit() {
+  return S_NEWIO_FWRITE_BUF_SIZE >= 4096 ? static_cast<size_t>(S_NEWIO_FWRITE_BUF_SIZE) : 4096;
+}
+
 void out(const std::string &s) {
-  S_newio_initialize();
-  S_newio_fwrite(s.data(), 1, s.size(), S_newio_stdout);
-  ok_flush(S_newio_stdout, S_evaluator);  // bytes lost (a full device, a sink's) are reported
+  S_newio_FILE *o = S_newio_stdout;  // set up when the print started
+  const size_t limit = held_limit();
+  if (s.size() < limit) {
+    size_t have = o->buf ? static_cast<size_t>(o->bufp - o->buf) : 0;
+    // room for a buffer's worth at once, so that the buffer is not grown piece by piece
+    if (S_newio_addspace(o, have < limit && limit - have > s.size() ? limit - have : s.size())) {
+      std::memcpy(o->bufp, s.data(), s.size());
+      o->bufp += s.size();
+      if (have + s.size() >= limit) ok_flush(o, S_evaluator);  // bytes lost (a full device, a sink's) are reported
+      return;
+    }
+  }
+  // a long text goes out from where it lies, after what is pending
+  S_newio_fwrite(s.data(), 1, s.size(), o);
+  ok_flush(o, S_evaluator);
 }
 
 s_object *component(s_object *x, const char *name) {
@@ -41,7 +66,7 @@ s_object *component(s_object *x, const char *name) {
   return nullptr;
 }
 
-void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *ev);
+void print_value(s_object *x, const std::string &tag, const print_settings &ps, s_evaluator *ev);
 
 /* What one cell of a list matrix shows: a single atomic value as the vector
  * printer writes it (a text without quotes), NULL as "NULL", anything else as its mode and length
@@ -63,30 +88,32 @@ std::string cell_summary(s_object *c, const print_settings &ps, s_evaluator *ev)
 
 /* A list component by component, each under "$name" when it has a name (from
  * `names` when given, else its own tag) and "[[i]]" otherwise. */
-void print_list(s_object *x, s_object *names, const std::string &tag, bool quote, s_evaluator *ev) {
+void print_list(s_object *x, s_object *names, const std::string &tag, const print_settings &ps, s_evaluator *ev) {
   stack_guard("print_list");
   if (x->length == 0) {
     out("list()\n");
     return;
   }
   for (long i = 0; i < x->length; i++) {
+    // a long list stops at an interrupt, after what it has printed so far
+    if (SignalPending) process_signal();
     s_object *c = x->value.tree[i];
     const char *nm = names ? names->value.Char[i] : c->name;
     std::string t = nm && nm[0] && nm != s_na_string ? tag + "$" + nm : tag + "[[" + std::to_string(i + 1) + "]]";
     out(t + ":\n");
-    print_value(c, t, quote, ev);
+    print_value(c, t, ps, ev);
     out("\n");
   }
 }
 
-void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *ev) {
+/* x under the heading tag; ps holds the options of the whole print, read
+ * once when it starts (nothing a print does can change them). */
+void print_value(s_object *x, const std::string &tag, const print_settings &ps, s_evaluator *ev) {
   stack_guard("print_value");
   // A "string" object prints as the character vector of its strings.
   if (x && is_string_object(x, ev)) x = s_string_to_character(x);
   // So does the data of a structure (a matrix of strings).
   x = s_string_data_to_character(x);
-  print_settings ps = print_settings_from(ev);
-  ps.quote = quote;
   if (!x || x->mode == S_MODE_NULL) {
     out("NULL\n");
     return;
@@ -159,14 +186,14 @@ void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *e
     }
     if (!dim && names && names->mode == S_MODE_CHARACTER && data->mode == S_MODE_LIST &&
         names->length == data->length) {
-      print_list(data, names, tag, quote, ev);
+      print_list(data, names, tag, ps, ev);
       return;
     }
-    print_value(data, tag, quote, ev);
+    print_value(data, tag, ps, ev);
     return;
   }
   if (x->mode == S_MODE_LIST) {
-    print_list(x, nullptr, tag, quote, ev);
+    print_list(x, nullptr, tag, ps, ev);
     return;
   }
   if (s_is_atomic_mode(x->mode)) {
@@ -186,7 +213,11 @@ void print_value(s_object *x, const std::string &tag, bool quote, s_evaluator *e
 
 s_object *S_print_default(s_object *, s_object *args, s_evaluator *ev) {
   s_object *x = args->length > 0 ? args->value.tree[0] : blt_in_NULL;
-  bool quote = args->length < 2 || logical_value(args->value.tree[1], nullptr, ev) == 1;
-  print_value(x, "", quote, ev);
+  print_settings ps = print_settings_from(ev);
+  ps.quote = args->length < 2 || logical_value(args->value.tree[1], nullptr, ev) == 1;
+  // the streams are set up once a print, not once a piece (it reads the environment)
+  S_newio_initialize();
+  print_value(x, "", ps, ev);
+  ok_flush(S_newio_stdout, ev);  // what the print left in the buffer
   return x;
 }

@@ -1,0 +1,132 @@
+// The engine program started with what a user may mistype: a standard
+// descriptor closed (`<&-`, `2>&-`) — a closed input ends the session as
+// the end of input does, at once, rather than waiting for ever on a pipe of
+// the engine's own that took descriptor 0; with standard error closed the
+// session still runs — and a reload file that is no regular file, or an
+// option with no letter.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+
+struct outcome {
+  bool ended = false;
+  int status = -1;
+  std::string out;
+};
+
+// Runs Vorel in a fresh directory with the arguments, descriptor `closed`
+// closed (-1: none) and the others on pipes (`input` written to standard
+// input); gives up after 60 seconds.
+outcome run_closed(int closed, const std::string &input, const std::vector<std::string> &args = {}) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_closed_" + std::to_string(getpid()) + "_" + std::to_string(closed));
+  fs::create_directories(wd / ".Data");
+  int in[2], out[2];
+  if (pipe(in) != 0 || pipe(out) != 0) return {};
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(out[1], 2);
+    close(in[0]);
+    close(in[1]);
+    close(out[0]);
+    close(out[1]);
+    if (closed >= 0) close(closed);
+    if (chdir(wd.c_str()) != 0) _exit(127);
+    std::string shome = "SHOME=" + (build_dir() / "shome").string(), home = "HOME=" + wd.string();
+    std::string prog = (build_dir() / "Vorel").string();
+    char *env[] = {shome.data(), home.data(), const_cast<char *>("PATH=/usr/bin:/bin"), nullptr};
+    std::vector<char *> argv = {prog.data()};
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execve(prog.c_str(), argv.data(), env);
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  signal(SIGPIPE, SIG_IGN);
+  if (closed != 0) (void)!write(in[1], input.data(), input.size());
+  close(in[1]);
+  fcntl(out[0], F_SETFL, O_NONBLOCK);
+  outcome r;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  int st = 0;
+  char buf[4096];
+  while (std::chrono::steady_clock::now() < until) {
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+    if (waitpid(pid, &st, WNOHANG) == pid) {
+      r.ended = true;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (!r.ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &st, 0);
+  }
+  ssize_t n;
+  while ((n = read(out[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+  close(out[0]);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  fs::remove_all(wd);
+  return r;
+}
+
+}  // namespace
+
+TEST(ClosedStreams, ClosedInputEndsTheSession) {
+  outcome r = run_closed(0, "");
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "");
+}
+
+TEST(ClosedStreams, ClosedErrorStreamStillRunsTheSession) {
+  outcome r = run_closed(2, "x <- 6 * 7\nx\n");
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "[1] 42\n");
+}
+
+TEST(CommandLine, ReloadFileThatIsNoRegularFile) {
+  fs::path fifo = fs::temp_directory_path() / ("vorel_reload_fifo_" + std::to_string(getpid()));
+  fs::remove(fifo);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string lead = "Terminating S Session: S invoked with a reload file, \"";
+  struct {
+    std::string path, why;
+  } cases[] = {{"/dev/null", "Not a regular file"},
+               {fifo.string(), "Not a regular file"},
+               {"/", "Is a directory"},
+               {"/nonexistent/dump", "No such file or directory"}};
+  for (auto &c : cases) {
+    outcome r = run_closed(-1, "", {"-r", c.path});
+    EXPECT_TRUE(r.ended) << c.path;
+    EXPECT_EQ(r.status, 1) << c.path;
+    EXPECT_EQ(r.out, lead + c.path + "\", that can't be read: " + c.why + "\n");
+  }
+  fs::remove(fifo);
+}
+
+TEST(CommandLine, AnOptionWithoutALetterIsNamedByItsDash) {
+  outcome r = run_closed(-1, "1\n", {"-"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "argument - being ignored\n[1] 1\n");
+}
