@@ -32,39 +32,19 @@
 #include <string>
 #include <vector>
 
+#include "core/utf8.h"
+
 namespace java_text {
 
 // The length of the well-formed UTF-8 sequence at p (of at most n bytes)
 // and its character, or 0 when none begins there.  C0 80 counts as one.
 inline size_t utf8_sequence(const unsigned char *p, size_t n, uint32_t *cp) {
-  unsigned c = p[0];
-  if (c < 0x80) {
-    *cp = c;
-    return 1;
-  }
-  if (c == 0xc0 && n >= 2 && p[1] == 0x80) {
+  if (p[0] == 0xc0 && n >= 2 && p[1] == 0x80) {
     *cp = 0;
     return 2;
   }
-  size_t len;
-  uint32_t v, min;
-  if (c >= 0xc2 && c <= 0xdf) {
-    len = 2, v = c & 0x1f, min = 0x80;
-  } else if (c >= 0xe0 && c <= 0xef) {
-    len = 3, v = c & 0x0f, min = 0x800;
-  } else if (c >= 0xf0 && c <= 0xf4) {
-    len = 4, v = c & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (n < len) return 0;
-  for (size_t k = 1; k < len; k++) {
-    if ((p[k] & 0xc0) != 0x80) return 0;
-    v = (v << 6) | (p[k] & 0x3f);
-  }
-  if (v < min || v > 0x10ffff) return 0;
-  *cp = v;
-  return len;
+  // lone surrogates pass: a Java string that holds one comes back to Java as it was
+  return utf8::next_char(p, n, cp, true);
 }
 
 // The UTF-16 of n bytes of engine text, into out.

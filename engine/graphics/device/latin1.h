@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/utf8.h"
+
 namespace gr_text {
 
 /* The Latin-1 form of n bytes of a label; *outside counts the characters
@@ -25,19 +27,10 @@ inline std::string to_latin1(const char *s, size_t n, size_t *outside) {
   out.reserve(n);
   const unsigned char *b = reinterpret_cast<const unsigned char *>(s);
   for (size_t i = 0; i < n;) {
-    unsigned c = b[i];
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    bool ok = len > 1 && i + len <= n;
-    for (size_t k = 1; ok && k < len; k++) {
-      ok = (b[i + k] & 0xC0) == 0x80;
-      cp = (cp << 6) | (b[i + k] & 0x3F);
-    }
-    // overlong forms, surrogates and values past the last plane are not characters
-    static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ok && (cp < least[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)) ok = false;
-    if (!ok) {
-      out += (char)c;
+    uint32_t cp;
+    size_t len = utf8::next_char(b + i, n - i, &cp);
+    if (len == 0) {
+      out += (char)b[i];
       i++;
       continue;
     }

@@ -23,6 +23,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/tasks.h"
 #include "core/memory/object.h"
+#include "core/utf8.h"
 #include "graphics/device/device.h"
 #include "graphics/grz/grz.h"
 
@@ -129,22 +130,10 @@ jstring text_string(JNIEnv *env, const char *s, size_t n) {
   u.reserve(n);
   const unsigned char *b = reinterpret_cast<const unsigned char *>(s);
   for (size_t i = 0; i < n;) {
-    unsigned c = b[i];
-    size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    uint32_t cp = len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
-    bool ok = len > 0 && i + len <= n;
-    for (size_t k = 1; ok && k < len; k++) {
-      ok = (b[i + k] & 0xC0) == 0x80;
-      cp = (cp << 6) | (b[i + k] & 0x3F);
-    }
-    // overlong forms, surrogates and values past the last plane are not characters
-    static const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ok && len > 1) ok = cp >= least[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    if (len == 1) {
-      u.push_back((jchar)c);
-      i += 1;
-    } else if (!ok) {
-      u.push_back((jchar)c);
+    uint32_t cp;
+    size_t len = utf8::next_char(b + i, n - i, &cp);
+    if (len <= 1) {
+      u.push_back((jchar)b[i]);
       i += 1;
     } else if (cp < 0x10000) {
       u.push_back((jchar)cp);
