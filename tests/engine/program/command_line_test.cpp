@@ -18,11 +18,11 @@
 #include <thread>
 #include <vector>
 
+#include "start_vorel.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
 
 struct outcome {
   bool ended = false;
@@ -40,22 +40,12 @@ outcome run_closed(int closed, const std::string &input, const std::vector<std::
   if (pipe(in) != 0 || pipe(out) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(out[1], 2);
-    close(in[0]);
-    close(in[1]);
-    close(out[0]);
-    close(out[1]);
+    start_vorel::child_stdio(in, out, wd);
     if (closed >= 0) close(closed);
-    if (chdir(wd.c_str()) != 0) _exit(127);
-    std::string shome = "SHOME=" + (build_dir() / "shome").string(), home = "HOME=" + wd.string();
-    std::string prog = (build_dir() / "Vorel").string();
-    char *env[] = {shome.data(), home.data(), const_cast<char *>("PATH=/usr/bin:/bin"), nullptr};
-    std::vector<char *> argv = {prog.data()};
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execve(prog.c_str(), argv.data(), env);
+    std::string prog = start_vorel::program();
+    std::vector<std::string> env = start_vorel::session_env(wd);
+    std::vector<char *> argv = start_vorel::c_strings(args, &prog), envp = start_vorel::c_strings(env);
+    execve(prog.c_str(), argv.data(), envp.data());
     _exit(127);
   }
   close(in[0]);

@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "start_vorel.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+using start_vorel::build_dir;
 
 struct result {
   int status = -1;
@@ -45,14 +47,8 @@ result run(const std::string &input, std::vector<std::string> env, std::vector<s
   if (pipe(in) != 0 || pipe(out) != 0) return {};
   pid_t pid = fork();
   if (pid == 0) {
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(out[1], 2);
-    close(in[1]);
-    close(out[0]);
-    if (chdir(wd.c_str()) != 0) _exit(127);
-    std::vector<std::string> all = {"SHOME=" + (build_dir() / "shome").string(), "HOME=" + wd.string(),
-                                    "PATH=/usr/bin:/bin"};
+    start_vorel::child_stdio(in, out, wd);
+    std::vector<std::string> all = start_vorel::session_env(wd);
     for (auto &e : env) {
       // NAME=value replaces the default of NAME
       size_t eq = e.find('=');
@@ -73,10 +69,8 @@ result run(const std::string &input, std::vector<std::string> env, std::vector<s
       if (!drop) kept.push_back(e);
     }
     kept.push_back(nullptr);
-    std::string prog = (build_dir() / "Vorel").string();
-    std::vector<char *> argv = {const_cast<char *>(prog.c_str())};
-    for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
+    std::string prog = start_vorel::program();
+    std::vector<char *> argv = start_vorel::c_strings(args, &prog);
     execve(prog.c_str(), argv.data(), kept.data());
     _exit(127);
   }

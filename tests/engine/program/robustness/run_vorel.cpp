@@ -17,13 +17,15 @@
 #include <iterator>
 #include <sstream>
 
+#include "../start_vorel.h"
+
 namespace robust {
 
 long stack_limit_kb = 0;
 long address_limit_kb = 0;
 long run_as_uid = -1;
 
-fs::path build_dir() { return fs::canonical("/proc/self/exe").parent_path().parent_path(); }
+fs::path build_dir() { return start_vorel::build_dir(); }
 
 fs::path scratch(const std::string &tag) {
   std::string templ = (fs::temp_directory_path() / ("vorel_" + tag + "_XXXXXX")).string();
@@ -75,16 +77,11 @@ engine launch(const fs::path &dir, const std::vector<std::string> &env, const st
   // Everything the child needs is made before the fork: the child only
   // switches and executes, so it can never throw or return into the test
   // (which would then go on in two processes, one as the other user).
-  std::vector<std::string> all = {"SHOME=" + (build_dir() / "shome").string(), "HOME=" + dir.string(),
-                                  "PATH=/usr/bin:/bin"};
+  std::vector<std::string> all = start_vorel::session_env(dir);
   for (auto &v : env) all.push_back(v);
-  std::vector<char *> envp;
-  for (auto &v : all) envp.push_back(const_cast<char *>(v.c_str()));
-  envp.push_back(nullptr);
-  std::string prog = (build_dir() / "Vorel").string();
-  std::vector<char *> argv = {const_cast<char *>(prog.c_str())};
-  for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(nullptr);
+  std::vector<char *> envp = start_vorel::c_strings(all);
+  std::string prog = start_vorel::program();
+  std::vector<char *> argv = start_vorel::c_strings(args, &prog);
   if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return e;
   pid_t pid = fork();
   if (pid == 0) {
@@ -94,14 +91,7 @@ engine launch(const fs::path &dir, const std::vector<std::string> &env, const st
       dup2(fd, in[0]);
       close(fd);
     }
-    dup2(in[0], 0);
-    dup2(out[1], 1);
-    dup2(out[1], 2);
-    close(in[0]);
-    close(in[1]);
-    close(out[0]);
-    close(out[1]);
-    if (chdir(dir.c_str()) != 0) _exit(127);
+    start_vorel::child_stdio(in, out, dir);
     if (run_as_uid >= 0) {
       if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(run_as_uid)) != 0 ||
           setuid(static_cast<uid_t>(run_as_uid)) != 0)
@@ -143,12 +133,10 @@ engine start_on_file(const fs::path &dir, const fs::path &input, const std::vect
 
 engine start_on_terminal(const fs::path &dir, const std::string &prelude) {
   engine e;
-  std::vector<std::string> all = {"SHOME=" + (build_dir() / "shome").string(), "HOME=" + dir.string(),
-                                  "PATH=/usr/bin:/bin", "TERM=dumb"};
-  std::vector<char *> envp;
-  for (auto &v : all) envp.push_back(const_cast<char *>(v.c_str()));
-  envp.push_back(nullptr);
-  std::string prog = (build_dir() / "Vorel").string();
+  std::vector<std::string> all = start_vorel::session_env(dir);
+  all.push_back("TERM=dumb");
+  std::vector<char *> envp = start_vorel::c_strings(all);
+  std::string prog = start_vorel::program();
   char *argv[] = {const_cast<char *>(prog.c_str()), nullptr};
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
