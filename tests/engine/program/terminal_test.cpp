@@ -50,6 +50,22 @@ void keys(const std::string &session, const std::string &k) {
   int rc = std::system((tmux(session) + "send-keys -t " + session + " " + k).c_str());
   (void)rc;
 }
+
+void kill_session(const std::string &session) {
+  int rc = std::system((tmux(session) + "kill-session -t " + session + " 2>/dev/null").c_str());
+  (void)rc;
+}
+
+// Types q() and waits (at most a minute) until the shell command that ran
+// the engine has written its status into the file `status`.
+bool quit_and_wait(const std::string &session, const std::string &status) {
+  keys(session, "'q()' Enter");
+  for (int i = 0; i < 1200; i++) {
+    if (fs::exists(status) && fs::file_size(status) > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
 }  // namespace
 
 TEST(Terminal, PromptsInterruptAndEndOfInput) {
@@ -83,8 +99,7 @@ TEST(Terminal, PromptsInterruptAndEndOfInput) {
     ended = fs::exists(status);
     if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  int rc = std::system((tmux(s) + "kill-session -t " + s + " 2>/dev/null").c_str());
-  (void)rc;
+  kill_session(s);
   ASSERT_TRUE(ended);
   FILE *f = std::fopen(status.c_str(), "r");
   char line[64] = "";
@@ -114,8 +129,7 @@ TEST(Terminal, PromptShowsWhileAMonitorWaits) {
   EXPECT_TRUE(wait_for(s, "cat(\"tick\\n\"))\n>\ntick\n>")) << capture(s);
   keys(s, "'q()' Enter");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  int rc = std::system((tmux(s) + "kill-session -t " + s + " 2>/dev/null").c_str());
-  (void)rc;
+  kill_session(s);
   fs::remove_all(wd);
 }
 
@@ -158,8 +172,7 @@ TEST(Terminal, InterruptAtIdlePrompts) {
   EXPECT_TRUE(wait_for(s, "> a\n[1] 2\n>")) << capture(s);
   keys(s, "'q()' Enter");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  int rc = std::system((tmux(s) + "kill-session -t " + s + " 2>/dev/null").c_str());
-  (void)rc;
+  kill_session(s);
   fs::remove_all(wd);
 }
 
@@ -188,15 +201,9 @@ TEST(Terminal, MakeRunIsNotInterrupted) {
   EXPECT_TRUE(wait_for(s, ">\nInterrupt\n>") || wait_for(s, "> ^C\nInterrupt\n>")) << capture(s);
   keys(s, "'21 + 1' Enter");
   EXPECT_TRUE(wait_for(s, "[1] 22\n>")) << capture(s);
-  keys(s, "'q()' Enter");
-  bool ended = false;
-  for (int i = 0; i < 1200 && !ended; i++) {
-    ended = fs::exists(status) && fs::file_size(status) > 0;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  bool ended = quit_and_wait(s, status);
   std::string screen = capture(s);
-  int rc = std::system((tmux(s) + "kill-session -t " + s + " 2>/dev/null").c_str());
-  (void)rc;
+  kill_session(s);
   ASSERT_TRUE(ended) << screen;
   EXPECT_EQ(screen.find("make:"), std::string::npos) << screen;
   FILE *f = std::fopen(status.c_str(), "r");
@@ -228,15 +235,9 @@ TEST(Terminal, NoHistoryFileLeftInTheFolderWithoutHome) {
   keys(s, "'x <- 21' Enter");
   keys(s, "'x + 1' Enter");
   EXPECT_TRUE(wait_for(s, "[1] 22\n>")) << capture(s);
-  keys(s, "'q()' Enter");
-  bool ended = false;
-  for (int i = 0; i < 1200 && !ended; i++) {
-    ended = fs::exists(status) && fs::file_size(status) > 0;
-    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  bool ended = quit_and_wait(s, status);
   std::string screen = capture(s);
-  int rc = std::system((tmux(s) + "kill-session -t " + s + " 2>/dev/null").c_str());
-  (void)rc;
+  kill_session(s);
   ASSERT_TRUE(ended) << screen;
   EXPECT_TRUE(fs::exists(wd / ".Data" / "x")) << screen;
   std::vector<std::string> left;
@@ -269,8 +270,7 @@ TEST(Terminal, WarningsListedOnRequest) {
       << capture(s);
   keys(s, "'q()' Enter");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  int rc = std::system((tmux(s) + "kill-session -t " + s + " 2>/dev/null").c_str());
-  (void)rc;
+  kill_session(s);
   fs::remove_all(wd);
 }
 
@@ -319,7 +319,6 @@ TEST(Terminal, ThirdInterruptStopsAnEngineRoutine) {
   EXPECT_TRUE(wait_for(s, "[1] 55\n>")) << capture(s);
   keys(s, "'q()' Enter");
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  int rc = std::system((tmux(s) + "kill-session -t " + s + " 2>/dev/null").c_str());
-  (void)rc;
+  kill_session(s);
   fs::remove_all(wd);
 }

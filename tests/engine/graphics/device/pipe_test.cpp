@@ -113,6 +113,15 @@ void shutdown_uncaptured() {
 
 void shutdown_current() { run_captured(shutdown_uncaptured); }
 
+// Opens the device on a program that ends after the hello and draws: the
+// draw meets end of file and reports the device dead.
+void first_draw_meets_its_death(PipeSession &s) {
+  ASSERT_FALSE(s.open().raised);
+  Outcome o = run_captured(lines);
+  EXPECT_TRUE(o.raised);
+  EXPECT_EQ(last_message(), "Current graphics device died: remove it with dev.off()");
+}
+
 }  // namespace
 
 TEST(PipeClient, MissingProgramFailsBeforeAnyFork) {
@@ -241,10 +250,8 @@ TEST(PipeClient, WrongByteIsAMismatch) {
 TEST(PipeClient, EndOfFileMeansTheDeviceDied) {
   fresh_table();
   PipeSession s("L:eof");
-  ASSERT_FALSE(s.open().raised);
-  Outcome o = run_captured(lines);
-  EXPECT_TRUE(o.raised);
-  EXPECT_EQ(last_message(), "Current graphics device died: remove it with dev.off()");
+  ASSERT_NO_FATAL_FAILURE(first_draw_meets_its_death(s));
+  Outcome o;
   EXPECT_TRUE(sigint_is(SIG_DFL));
   pid_t pid = s.pid();
   // Wrap-up of a dead program: 'W' meets end of file quietly (reported
@@ -407,10 +414,8 @@ TEST(PipeClient, AnswersThatArriveInPiecesAreReadWhole) {
 TEST(PipeClient, ADeadProgramIsReportedOnce) {
   fresh_table();
   PipeSession s("L:eof");
-  ASSERT_FALSE(s.open().raised);
-  Outcome o = run_captured(lines);
-  EXPECT_TRUE(o.raised);
-  EXPECT_EQ(last_message(), "Current graphics device died: remove it with dev.off()");
+  ASSERT_NO_FATAL_FAILURE(first_draw_meets_its_death(s));
+  Outcome o;
   float tx = 1, ty = 2, adj = 0, x[2], y[2], hx[1] = {5};
   char text[] = "ab";
   s_int len = 2, count = 7, m = 2, code = 1, nx = 1, ny = 0;

@@ -6,20 +6,24 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <string>
 
 #include "run_vorel.h"
 
 using namespace robust;
 
-TEST(Interrupts, LongFftStopsAtAnInterrupt) {
-  fs::path d = scratch("fft");
+namespace {
+
+// Starts a session and sends `line`, which prints `started` just before its
+// long work; interrupts it half a second after that and checks that the
+// session says so and goes on.
+void interrupt_long_line(const std::string &tag, const std::string &line, const std::string &started) {
+  fs::path d = scratch(tag);
   fs::create_directories(d / ".Data");
   engine e = start(d, {}, {}, "cat(\"ready\\n\")\n");
   ASSERT_TRUE(e.wait_for("ready\n"));
-  // the interrupt is sent once the line is being run ("fft" is printed just
-  // before the transform): a loaded machine may take long to read the line
-  e.send("cat(\"fft\\n\"); x <- fft(1:1000003)\n");
-  ASSERT_TRUE(e.wait_for("fft\n"));
+  e.send(line);
+  ASSERT_TRUE(e.wait_for(started));
   usleep(500 * 1000);
   e.signal(SIGINT);
   e.send("cat(\"alive\\n\")\n");
@@ -30,25 +34,22 @@ TEST(Interrupts, LongFftStopsAtAnInterrupt) {
   fs::remove_all(d);
 }
 
+}  // namespace
+
+TEST(Interrupts, LongFftStopsAtAnInterrupt) {
+  // the interrupt is sent once the line is being run ("fft" is printed just
+  // before the transform): a loaded machine may take long to read the line
+  interrupt_long_line("fft", "cat(\"fft\\n\"); x <- fft(1:1000003)\n", "fft\n");
+}
+
 // The older pattern engine backtracks, so some patterns take time
 // exponential in the text ("(a*)*$" against thirty a's and a "b": minutes);
 // its matcher takes an interrupt and the session goes on.
 TEST(Interrupts, BacktrackingPatternStopsAtAnInterrupt) {
-  fs::path d = scratch("grep2");
-  fs::create_directories(d / ".Data");
-  engine e = start(d, {}, {}, "cat(\"ready\\n\")\n");
-  ASSERT_TRUE(e.wait_for("ready\n"));
-  e.send("x <- paste(c(rep(\"a\", 30), \"b\"), collapse = \"\")\n"
-         "cat(\"grep\\n\"); r <- .C(\"S_grep2\", \"(a*)*$\", x, 1L, 0L, 0L, 0L, 1L, 0L)\n");
-  ASSERT_TRUE(e.wait_for("grep\n"));
-  usleep(500 * 1000);
-  e.signal(SIGINT);
-  e.send("cat(\"alive\\n\")\n");
-  result r = e.finish(60);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("Interrupt"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("alive\n"), std::string::npos) << r.out;
-  fs::remove_all(d);
+  interrupt_long_line("grep2",
+                      "x <- paste(c(rep(\"a\", 30), \"b\"), collapse = \"\")\n"
+                      "cat(\"grep\\n\"); r <- .C(\"S_grep2\", \"(a*)*$\", x, 1L, 0L, 0L, 0L, 1L, 0L)\n",
+                      "grep\n");
 }
 
 // Loaded code never reaches a safe point: the first two interrupts are only
