@@ -63,6 +63,25 @@ public class ChunkTest {
         for (long o : objects) DQKObj.destroy_DQKObj(o);
     }
 
+    /**
+     * A node that adds each chunk's doubles of column 0 of input 0 to xs and
+     * its texts of column textColumn to texts, and is done after the last.
+     */
+    static long collector(List<Double> xs, List<String> texts, int textColumn) {
+        return node(n -> {
+            int rows = (Integer) get(n, "chunk.input.rows", 0);
+            double[] x = new double[rows];
+            String[] s = new String[rows];
+            set(n, "read.input.doubles", 0, 0, x);
+            set(n, "read.input.strings", 0, textColumn, s);
+            for (int i = 0; i < rows; i++) {
+                xs.add(x[i]);
+                texts.add(s[i]);
+            }
+            set(n, "chunk.next.done", get(n, "chunk.input.last", 0), null, null);
+        });
+    }
+
     /** The first double of the chunk of input 0 (NaN without rows). */
     static double firstX(long n) {
         double[] x = new double[1];
@@ -302,18 +321,7 @@ public class ChunkTest {
         });
         List<Double> xs = new ArrayList<>();
         List<String> ss = new ArrayList<>();
-        long sink = node(n -> {
-            int rows = (Integer) get(n, "chunk.input.rows", 0);
-            double[] x = new double[rows];
-            String[] s = new String[rows];
-            set(n, "read.input.doubles", 0, 0, x);
-            set(n, "read.input.strings", 0, 2, s);
-            for (int i = 0; i < rows; i++) {
-                xs.add(x[i]);
-                ss.add(s[i]);
-            }
-            set(n, "chunk.next.done", get(n, "chunk.input.last", 0), null, null);
-        });
+        long sink = collector(xs, ss, 2);
         link(src.node, 0, d);
         link(na, d, e);
         link(sink, e, 0);
@@ -345,18 +353,7 @@ public class ChunkTest {
         });
         List<Double> xs = new ArrayList<>();
         List<String> fs = new ArrayList<>();
-        long sink = node(n -> {
-            int rows = (Integer) get(n, "chunk.input.rows", 0);
-            double[] x = new double[rows];
-            String[] f = new String[rows];
-            set(n, "read.input.doubles", 0, 0, x);
-            set(n, "read.input.strings", 0, 1, f);
-            for (int i = 0; i < rows; i++) {
-                xs.add(x[i]);
-                fs.add(f[i]);
-            }
-            set(n, "chunk.next.done", get(n, "chunk.input.last", 0), null, null);
-        });
+        long sink = collector(xs, fs, 1);
         link(src.node, 0, a);
         link(copy, a, b);
         link(sink, b, 0);
