@@ -619,16 +619,22 @@ int fixed_case(td *t, bool gen) {
     int line_index = -1;
     char *buf = fp.line_buf;
     int len = 0;
+    // The record's next line into buf and len (the installed reader skips
+    // empty lines); below 0 at the end of the file or on a fault.
+    auto next_line = [&]() {
+      int r;
+      do {
+        buf = fp.line_buf;
+        r = o12 ? rd_line_fixed(t, buf, &len) : rd_line(t, buf, &len);
+        if (r < 0) return r;
+      } while (len == 0 && !gen);
+      return 0;
+    };
     bool all_missing = true;
     for (dict_var *v = fp.dict; v; v = v->next) {
       if (!v->selected) continue;
       while (static_cast<int>(v->aux_pos) > line_index) {
-        int r;
-        do {
-          buf = fp.line_buf;
-          r = o12 ? rd_line_fixed(t, buf, &len) : rd_line(t, buf, &len);
-          if (r < 0) return r;
-        } while (len == 0 && !gen);
+        if (int r = next_line(); r < 0) return r;
         line_index++;
       }
       char *slot = fp.rec + v->offset;
@@ -673,12 +679,7 @@ int fixed_case(td *t, bool gen) {
     if (line_index < 0) {
       // No variable is selected: the case still takes its line, so that
       // skipping it moves on and the end of the data is reached.
-      int r;
-      do {
-        buf = fp.line_buf;
-        r = o12 ? rd_line_fixed(t, buf, &len) : rd_line(t, buf, &len);
-        if (r < 0) return r;
-      } while (len == 0 && !gen);
+      if (int r = next_line(); r < 0) return r;
     }
     if (all_missing && (gen || o6 != 2)) continue;
     return 0;

@@ -259,6 +259,8 @@ TEST_F(Out, FixedReader) {
       {"blank cases skipped", "Field1=S,char,3,0,0\n", "abc\n   \nd\n", {}, {"abc", "d"}},
       {"blank cases kept with option 6 at 2", "Field1=S,char,3,0,0\n", "abc\n   \nd\n",
        [](int h) { DCV_SetOption(h, 6, 2, nullptr); }, {"abc", "NA", "d"}},
+      {"empty lines are no cases, even with option 6 at 2", "Field1=S,char,3,0,0\n", "abc\n\n\nd\n\n",
+       [](int h) { DCV_SetOption(h, 6, 2, nullptr); }, {"abc", "d"}},
       {"records of a fixed length", "Field1=S,char,20,0,0\n", "abcdefghijklmnopqrstuvwxyz",
        [](int h) { DCV_SetOption(h, 12, 20, nullptr); }, {"abcdefghijklmnopqrst", "uvwxyz"}},
       {"no field line", "[f]\nFiletype=Fixed\n", "x\n", {},
