@@ -11,6 +11,9 @@ other than 0 or 1, sanitizer report, time, 1.5 GB) go to
 FUZZ_OUT/dialog-flags.log."""
 import os, select, signal, struct, subprocess, sys, tempfile, threading, time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import ending
+
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 OUT = os.environ.get("FUZZ_OUT", "/tmp/fuzz_streams")
 os.makedirs(OUT, exist_ok=True)
@@ -71,34 +74,12 @@ def feed(display, data, label, hold=0.0):
 
     w = threading.Thread(target=writer, daemon=True)
     w.start()
-    status = None
-    while True:
-        pid, st, ru = os.wait4(p.pid, os.WNOHANG)
-        if pid:
-            status, rss = st, ru.ru_maxrss
-            break
-        if time.time() - start > TIMEOUT:
-            os.killpg(p.pid, signal.SIGKILL)
-            _, st, ru = os.wait4(p.pid, 0)
-            status, rss = "timeout", ru.ru_maxrss
-            break
-        time.sleep(0.01)
+    status, rss = ending.wait_ended(p, start, TIMEOUT, lambda: time.sleep(0.01))
     p.returncode = 0
     for t in ts:
         t.join(1)
     e = b"".join(err).decode("latin-1")
-    bad = []
-    if status == "timeout":
-        bad.append("timeout")
-    elif os.WIFSIGNALED(status):
-        bad.append("signal %d" % os.WTERMSIG(status))
-    elif os.WEXITSTATUS(status) not in (0, 1):
-        bad.append("exit %d" % os.WEXITSTATUS(status))
-    for m in ("AddressSanitizer", "runtime error"):
-        if m in e:
-            bad.append(m)
-    if rss > 1536 * 1024:
-        bad.append("rss %d MB" % (rss >> 10))
+    bad = ending.faults(status, e, rss, ("AddressSanitizer", "runtime error"))
     if bad:
         flag(label, "%s (%.1f s); stderr: %s" % (", ".join(bad), time.time() - start, e[-400:]))
     return time.time() - start

@@ -16,6 +16,7 @@ Flags go to flags.log in the working folder FUZZ_OUT (default /tmp/fuzz_streams)
 The window program runs under Xvfb (a display of its own), never a real one."""
 import os, select, signal, struct, subprocess, sys, tempfile, threading, time
 
+import ending
 import proto
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
@@ -25,7 +26,6 @@ PROGRAMS = ["psfiledev", "pclfiledev", "tek4010dev", "tek4014dev", "vistarMotif"
 if os.environ.get("FUZZ_PROGRAMS"):
     PROGRAMS = os.environ["FUZZ_PROGRAMS"].split(",")
 TIMEOUT = float(os.environ.get("FUZZ_TIMEOUT", "20"))
-MAX_RSS_KB = 1536 * 1024
 os.makedirs(OUT, exist_ok=True)
 FLAGS = open(os.path.join(OUT, "flags.log"), "a")
 count_runs = 0
@@ -140,41 +140,25 @@ def feed(prog, data, env_extra=None, hold=0.0, label=""):
     t = threading.Thread(target=writer, daemon=True)
     t.start()
     replied = 0
-    status = None
-    rss = 0
-    while True:
+
+    def replies():
+        # the replies are read as they come; the child is looked at once they pause
+        nonlocal replied
         r, _, _ = select.select([rep_r], [], [], 0.2)
         if r:
             b = os.read(rep_r, 1 << 16)
             replied += len(b)
-            if b:
-                continue
-        pid, st, ru = os.wait4(p.pid, os.WNOHANG)
-        if pid:
-            status, rss = st, ru.ru_maxrss
-            break
-        if time.time() - start > TIMEOUT:
-            os.killpg(p.pid, signal.SIGKILL)
-            _, st, ru = os.wait4(p.pid, 0)
-            status, rss = "timeout", ru.ru_maxrss
-            break
+            return bool(b)
+        return False
+
+    status, rss = ending.wait_ended(p, start, TIMEOUT, replies)
     t.join(2)
     os.close(rep_r)
     errf.close(); outf.close()
     err = open(os.path.join(d, "stderr"), "rb").read().decode("latin-1")
     took = time.time() - start
-    bad = []
-    if status == "timeout":
-        bad.append("timeout %.0fs" % took)
-    elif os.WIFSIGNALED(status):
-        bad.append("signal %d" % os.WTERMSIG(status))
-    elif os.WEXITSTATUS(status) not in (0, 1):
-        bad.append("exit %d" % os.WEXITSTATUS(status))
-    for m in ("AddressSanitizer", "runtime error", "LeakSanitizer"):
-        if m in err:
-            bad.append(m)
-    if rss > MAX_RSS_KB:
-        bad.append("rss %d MB" % (rss // 1024))
+    bad = ending.faults(status, err, rss, ("AddressSanitizer", "runtime error", "LeakSanitizer"),
+                        "timeout %.0fs" % took)
     files = {f: open(os.path.join(d, f), "rb").read() for f in os.listdir(d) if f not in ("stderr", "stdout")}
     if bad:
         flag(prog + " " + label, "%s; stderr: %s" % (", ".join(bad), err[-400:]))
