@@ -57,14 +57,18 @@ void kill_session(const std::string &session) {
 }
 
 // Types q() and waits (at most a minute) until the shell command that ran
-// the engine has written its status into the file `status`.
-bool quit_and_wait(const std::string &session, const std::string &status) {
+// the engine has written its status into the file `status`; then keeps the
+// last screen in *screen and ends the session.  False when no status came.
+bool quit_and_wait(const std::string &session, const std::string &status, std::string *screen) {
   keys(session, "'q()' Enter");
-  for (int i = 0; i < 1200; i++) {
-    if (fs::exists(status) && fs::file_size(status) > 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  bool ended = false;
+  for (int i = 0; i < 1200 && !ended; i++) {
+    ended = fs::exists(status) && fs::file_size(status) > 0;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return false;
+  *screen = capture(session);
+  kill_session(session);
+  return ended;
 }
 }  // namespace
 
@@ -201,9 +205,8 @@ TEST(Terminal, MakeRunIsNotInterrupted) {
   EXPECT_TRUE(wait_for(s, ">\nInterrupt\n>") || wait_for(s, "> ^C\nInterrupt\n>")) << capture(s);
   keys(s, "'21 + 1' Enter");
   EXPECT_TRUE(wait_for(s, "[1] 22\n>")) << capture(s);
-  bool ended = quit_and_wait(s, status);
-  std::string screen = capture(s);
-  kill_session(s);
+  std::string screen;
+  bool ended = quit_and_wait(s, status, &screen);
   ASSERT_TRUE(ended) << screen;
   EXPECT_EQ(screen.find("make:"), std::string::npos) << screen;
   FILE *f = std::fopen(status.c_str(), "r");
@@ -235,9 +238,8 @@ TEST(Terminal, NoHistoryFileLeftInTheFolderWithoutHome) {
   keys(s, "'x <- 21' Enter");
   keys(s, "'x + 1' Enter");
   EXPECT_TRUE(wait_for(s, "[1] 22\n>")) << capture(s);
-  bool ended = quit_and_wait(s, status);
-  std::string screen = capture(s);
-  kill_session(s);
+  std::string screen;
+  bool ended = quit_and_wait(s, status, &screen);
   ASSERT_TRUE(ended) << screen;
   EXPECT_TRUE(fs::exists(wd / ".Data" / "x")) << screen;
   std::vector<std::string> left;
