@@ -219,6 +219,12 @@ struct dict_var {
   const char *cell_note2; // second note text of the variable
   uint16_t name_len;
   uint8_t cut_said;  // a reader has said that a value of this variable was cut
+  // Delimited text: values of this numeric or date column that did not
+  // convert and were read as missing, and the record and line of the first.
+  int32_t n_unread;
+  int32_t first_unread;
+  int32_t first_unread_line;
+  uint8_t unread_said;  // and that has been said
   uint8_t range_said;  // a writer has said: 1 a value of this variable is beyond its file's numbers, 2 a
                        // kind of missing value its file lacks
   char name[256];
@@ -516,6 +522,7 @@ struct file_pair {
   // text reader work area
   char *line_buf = nullptr;
   int line_no = 0, rd_started = 0, grow_lines = 0, sense_eof = 0;
+  int text_recs = 0;  // records the delimited-text reader has given
   int sensed_blank = 0;  // the dictionary pass sensed a blank as the delimiter
   // client-defined fixed columns
   int max_start_col = 0;
