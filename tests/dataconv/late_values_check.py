@@ -117,16 +117,18 @@ with tempfile.TemporaryDirectory() as d:
           [('0', want_days[0]), ('0', want_days[1]), ('1', ''),
            ('0', day('2026-07-04'))])
 
-    # converting: the warning comes once, the output holds what pandas reads
+    # converting, with and without the storage-type pass (which reads the data
+    # twice): the warning comes once, the output holds what pandas reads
     path = p('several_in_two_columns.csv')
-    rc, out, err = run('-l', 3, '-x', '14:%s' % p('two.dta'), 18, path)
-    check('conversion exit', (rc, out.splitlines()[-1:]), (0, ['wrote 7']))
-    check('conversion warns once a variable', [l for l in err.splitlines() if 'is read as missing' in l
-                                               or 'are read as missing' in l],
-          [warning_of('a', 2, 4, 5), warning_of('b', 3, 5, 6)])
-    back = pd.read_stata(p('two.dta'))
-    check('written values', [list(back['a'].fillna(-999)), list(back['b'].fillna(-999))],
-          [[1, 2, 3, -999, 5, -999, 7], [0.5, 1.5, 2.5, 3.5, -999, -999, -999]])
+    for opts in ([], ['-O', 1]):
+        rc, out, err = run('-l', 3, *opts, '-x', '14:%s' % p('two.dta'), 18, path)
+        check('conversion exit %s' % opts, (rc, out.splitlines()[-1:]), (0, ['wrote 7']))
+        check('conversion warns once a variable %s' % opts,
+              [l for l in err.splitlines() if 'read as missing' in l],
+              [warning_of('a', 2, 4, 5), warning_of('b', 3, 5, 6)])
+        back = pd.read_stata(p('two.dta'))
+        check('written values %s' % opts, [list(back['a'].fillna(-999)), list(back['b'].fillna(-999))],
+              [[1, 2, 3, -999, 5, -999, 7], [0.5, 1.5, 2.5, 3.5, -999, -999, -999]])
 
 if failures:
     print('\n'.join(failures))
