@@ -49,21 +49,38 @@ void forget_temp(const std::string &p) {
   }
 }
 
-// The process's file-creation mask, read without changing it.
-mode_t creation_mask() {
-  int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    char buf[4096];
-    ssize_t n = read(fd, buf, sizeof buf - 1);
-    close(fd);
-    if (n > 0) {
-      buf[n] = 0;
-      if (const char *u = strstr(buf, "\nUmask:")) return static_cast<mode_t>(strtoul(u + 7, nullptr, 8) & 0777);
+// A new file beside a target, made exclusively with the mode a plain
+// create gives (the creation mask applied by the system) and then made
+// private while it is written; *mode takes the first.  -1 with errno.
+int make_temp_beside(std::string &temp, const std::string &stem, mode_t *mode) {
+  static std::atomic<uint64_t> made{0};
+  static const char digits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; attempt++) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    uint64_t k = (static_cast<uint64_t>(getpid()) << 40) ^ (made.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^
+                 static_cast<uint64_t>(ts.tv_nsec) ^ (static_cast<uint64_t>(ts.tv_sec) << 30);
+    k ^= k >> 29;
+    k *= 0xBF58476D1CE4E5B9ull;
+    k ^= k >> 32;
+    temp = stem;
+    for (int i = 0; i < 6; i++, k /= 62) temp += digits[k % 62];
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || fchmod(fd, 0600) != 0) {
+      int e = errno;
+      close(fd);
+      unlink(temp.c_str());
+      errno = e;
+      return -1;
     }
+    *mode = st.st_mode & 0777;
+    return fd;
   }
-  mode_t m = umask(022);
-  umask(m);
-  return m;
+  errno = EEXIST;
+  return -1;
 }
 
 // The name without a leading "./" (a writer may open "./x" and note "x").
@@ -90,17 +107,15 @@ int open_staged_output(const char *path, bool replace) {
   output_stage *s = running_stage;
   if (!s || !s->armed || !path || !*path) return -2;
   struct stat st;
-  mode_t mode;
+  bool existed = false;
   if (lstat(path, &st) == 0) {
     if (!S_ISREG(st.st_mode)) return -2;  // a device, pipe, link or folder: as before
     if (!replace && !is_staged_target(*s, path)) {
       errno = EEXIST;
       return -1;
     }
-    mode = st.st_mode & 07777;  // a replaced file keeps its permissions, as when truncated
-  } else if (errno == ENOENT) {
-    mode = 0644 & ~creation_mask();
-  } else {
+    existed = true;
+  } else if (errno != ENOENT) {
     return -1;
   }
   const std::string target = path;
@@ -108,17 +123,16 @@ int open_staged_output(const char *path, bool replace) {
   const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.size() > 200) base.resize(200);
-  std::string temp = dir + "." + base + ".XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back(0);
-  int fd = mkostemp(name.data(), O_CLOEXEC);  // made new, private to its owner
+  std::string temp;
+  mode_t mode = 0644;
+  int fd = make_temp_beside(temp, dir + "." + base + ".", &mode);
   if (fd < 0) {
     // A folder this process may not write into, holding a file it may:
     // the file is written in place, as before.
     if (errno == EACCES || errno == EPERM) return -2;
     return -1;
   }
-  temp = name.data();
+  if (existed) mode = st.st_mode & 0777;  // a replaced file keeps its permissions, as when truncated
   remember_temp(temp);
   // A target opened again (a writer that starts its file over) takes the
   // new temporary; the earlier one goes.
