@@ -90,8 +90,11 @@ double day_seconds(double frac) { return std::round(frac * 86400e6) / 1e6; }
 int from_dcvdate(double value, date_parts *p) {
   memset(p, 0, sizeof *p);
   if (!std::isfinite(value)) return -1;
-  double whole = std::trunc(value);
-  double frac = std::fabs(value - whole);
+  // the whole days below the value and the time after them, as the day
+  // number is made (to_dcvdate) and as the other formats' dates arrive: a
+  // date-time before day 0 is its day, negative, plus its time of day
+  double whole = std::floor(value);
+  double frac = value - whole;
   double cnt = whole + DAY_BASE;
   if (cnt < 1 || cnt > 3652059) return -1;
   localdate(static_cast<int>(cnt), p);

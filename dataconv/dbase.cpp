@@ -270,10 +270,14 @@ void today(unsigned char *out) {
 
 int wdb3hdr(td *t) {
   auto &fp = t->fp;
-  check_dbase_name(t, 10);
-  layout(t);
   int n = 0;
   for (dict_var *v = fp.dict; v; v = v->next) n += v->selected ? 1 : 0;
+  // the header gives its own length and the record's in 16 bits
+  if (32 * n + 33 > 65535) put_err_ext(t, "A dBASE table holds at most 2046 variables; %d are selected", n);
+  check_dbase_name(t, 10);
+  layout(t);
+  if (fp.out_reclen > 65535)
+    put_err_ext(t, "A dBASE table's record holds at most 65535 bytes; the selected variables need %d", fp.out_reclen);
   unsigned char h[32] = {0};
   h[0] = 3;
   today(h + 1);

@@ -221,6 +221,8 @@ struct dict_var {
   const char *cell_note2; // second note text of the variable
   uint16_t name_len;
   uint8_t cut_said;  // a reader has said that a value of this variable was cut
+  uint8_t range_said;  // a writer has said: 1 a value of this variable is beyond its file's numbers, 2 a
+                       // kind of missing value its file lacks
   char name[256];
 };
 
@@ -671,6 +673,23 @@ void info_msg(td *t, uint32_t cls, const char *prefix, const char *text);
 // that holds numbers only.
 void say_string_cut(td *t, const dict_var *v, int width, const char *file, int limit);
 void say_string_left_out(td *t, const dict_var *v, const char *file);
+// A text of `full` bytes cut to its first `n` (n <= full) keeps whole UTF-8
+// characters: when the cut falls inside a character (a lead byte in the last
+// three kept bytes whose whole sequence lies in the text and runs past n), the
+// cut moves back to that character's start.  Other bytes (Latin-1 text, stray
+// continuation bytes) are cut where asked.
+size_t whole_chars(const char *s, size_t n, size_t full);
+// Text and worksheet outputs have no number for an infinity: true when d is
+// one, which the caller then writes as missing; said once a variable.
+bool infinite_as_missing(td *t, dict_var *v, double d);
+// A special missing value (.a to .z, ._: missing codes 2 and up) written as
+// the plain missing value of a `file` that lacks its kind: said once a variable.
+void say_missing_kind(td *t, dict_var *v, const char *file);
+// A label of variable v held to the `limit` bytes its output `file` holds, cut
+// at a whole character; a cut is said (a value label: when *said is false,
+// which it then becomes, so that a variable's value labels are said once).
+std::string held_label(td *t, const dict_var *v, const char *text, size_t limit, const char *file,
+                       bool *said = nullptr);
 int set_opt_int(td *t, int code, int value);
 const char *const *date_names(td *t);
 

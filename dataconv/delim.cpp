@@ -1019,7 +1019,7 @@ int get_delim(td *t) {
       size_t room = v->slot_width ? v->slot_width - 1u : 0;
       if (n > room) {
         say_cut(t, v, n, room);
-        n = room;
+        n = whole_chars(f, room, n);
       }
       memcpy(slot, f, n);
       slot[n] = 0;

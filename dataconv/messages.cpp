@@ -1,5 +1,6 @@
 // Messages of the format readers and writers that stop with a numeric code,
 // and the warnings of writers whose files hold less than the data carry.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -159,6 +160,63 @@ void say_string_cut(td *t, const dict_var *v, int width, const char *file, int l
   char m[700];
   snprintf(m, sizeof m, " String variable %s is %d characters wide; the %s holds %d, so its values are cut to %d characters.",
            v->name, width, file, limit, limit);
+  info_msg(t, 16, "WARNING:", m);
+}
+
+size_t whole_chars(const char *s, size_t n, size_t full) {
+  if (n >= full || (static_cast<unsigned char>(s[n]) & 0xC0) != 0x80) return n;
+  for (size_t back = 1; back <= 3 && back <= n; back++) {
+    auto c = static_cast<unsigned char>(s[n - back]);
+    if ((c & 0xC0) == 0x80) continue;
+    size_t len = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    size_t start = n - back;
+    if (len <= back || start + len > full) return n;
+    for (size_t i = start + 1; i < start + len; i++)
+      if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return n;
+    return start;
+  }
+  return n;
+}
+
+std::string held_label(td *t, const dict_var *v, const char *text, size_t limit, const char *file, bool *said) {
+  std::string s = text ? text : "";
+  if (s.size() <= limit) return s;
+  if (!said || !*said) {
+    char m[700];
+    if (said)
+      snprintf(m, sizeof m,
+               " A value label of variable %s is %zu characters long; the %s holds %zu, so it is cut to %zu characters.",
+               v->name, s.size(), file, limit, limit);
+    else
+      snprintf(m, sizeof m, " The label of variable %s is %zu characters long; the %s holds %zu, so it is cut to %zu characters.",
+               v->name, s.size(), file, limit, limit);
+    info_msg(t, 16, "WARNING:", m);
+    if (said) *said = true;
+  }
+  s.resize(whole_chars(s.data(), limit, s.size()));
+  return s;
+}
+
+bool infinite_as_missing(td *t, dict_var *v, double d) {
+  if (!std::isinf(d)) return false;
+  if (!(v->range_said & 1)) {
+    v->range_said |= 1;
+    char m[400];
+    snprintf(m, sizeof m, "Warning: a value of variable %s is infinite, which the file holds no number for; it is written as missing",
+             v->name);
+    info_msg(t, 0xffffff0u, "", m);
+  }
+  return true;
+}
+
+void say_missing_kind(td *t, dict_var *v, const char *file) {
+  if (v->miss < 2 || (v->range_said & 2)) return;
+  v->range_said |= 2;
+  char m[400];
+  snprintf(m, sizeof m,
+           " Variable %s holds special missing values (.a to .z, ._) of a kind the %s lacks; they are written as its "
+           "missing value.",
+           v->name, file);
   info_msg(t, 16, "WARNING:", m);
 }
 

@@ -214,6 +214,10 @@ int mangle_one(td *t, char *name, int limit, int case_rule, const char *first_se
   apply_case(work, case_rule);
   int r = hs_name_valid(work, &len, first_set, other_set, last_set);
   if (r == 6) return 6;
+  // SPSS reads ALL as the keyword for every variable: pspp renames such a
+  // variable in a system file and refuses a portable file that holds one
+  const int out = t->fp.out_type;
+  if (r == 0 && strcmpi(work, "ALL") == 0 && (out == 13 || out == 39 || out == 46 || out == 53 || out == 55)) r = 5;
   int first_n = 0;
   bool was_reserved = r == 5;
   if (was_reserved) {
@@ -245,6 +249,8 @@ int mangle_one(td *t, char *name, int limit, int case_rule, const char *first_se
   int ir = hs_insert(table, cand, clen, payload);
   if (ir) return ir;
   (void)t;
+  // a character made legal or a prefix added changes the name as well
+  if (strcmpi(cand, name) != 0) *changed = true;
   memcpy(name, cand, static_cast<size_t>(clen) + 1);
   return 0;
 }

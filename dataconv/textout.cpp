@@ -154,12 +154,12 @@ int write_delim(td *t) {
       if (t->txt.out_quote || *s) put_quoted(line, t, s, strlen(s));
       continue;
     }
-    if (v->miss) {
+    double d = v->miss ? 0 : slot_num(t, v);
+    if (v->miss || infinite_as_missing(t, v, d)) {
       if (t->out_na_string[0]) line += t->out_na_string;
-      else if (out_extended(t)) line += extended_text(v->miss);
+      else if (out_extended(t)) line += extended_text(v->miss ? v->miss : 1);
       continue;
     }
-    double d = slot_num(t, v);
     line += is_date(v->stype) ? date_text(t, v->stype, d) : number_text(t, d);
   }
   out_str(t, line);
@@ -208,7 +208,7 @@ int html_write(td *t) {
       } else {
         cell = "<TD> &nbsp;";
       }
-    } else if (v->miss) {
+    } else if (v->miss || infinite_as_missing(t, v, slot_num(t, v))) {
       cell = "<TD> &nbsp;";
     } else {
       double d = slot_num(t, v);
@@ -780,7 +780,7 @@ void put_numb(td *t, dict_var *v, double x, int dbase) {
   int w = v->out_width;
   char point = dbase ? '.' : t->txt.dec_point;
   std::string s;
-  if (!std::isfinite(x)) return;
+  if (infinite_as_missing(t, v, x) || std::isnan(x)) return;
   if (dbase) {
     // Floating fields take the %g text (14 digits, 13 when negative; one
     // fewer in the old version), written without exponent when that form
@@ -870,7 +870,7 @@ int wr_fixed_dat(td *t, int dbase) {
       put_numb(t, v, slot_num(t, v), dbase);
     } else if (v->stype == 1) {
       const char *s = slot_str(t, v);
-      size_t n = strnlen(s, static_cast<size_t>(w));
+      size_t n = whole_chars(s, strnlen(s, static_cast<size_t>(w)), strnlen(s, v->slot_width));
       if (dbase) memcpy(field, s, n);
       else put_fixed_text(t, v, field, s, n);
     } else {

@@ -263,6 +263,10 @@ int wr_epi_dict(td *t) {
         break;
     }
     if (v->out_width && v->stype < 7) width = v->out_width;
+    // the header gives a width in four columns, and a reader takes at most
+    // EPI_MAX_WIDTH: a wider string is cut to it
+    if (v->stype == 1) say_string_cut(t, v, width, "Epi Info file", EPI_MAX_WIDTH);
+    width = std::min(width, EPI_MAX_WIDTH);
     v->out_width = static_cast<uint16_t>(width);
     v->out_pos = static_cast<uint32_t>(pos);
     v->aux_pos = static_cast<uint16_t>(type);
@@ -290,7 +294,7 @@ int wr_epi_rec(td *t) {
     const char *slot = fp.rec + v->offset;
     char text[512];
     if (v->stype == 1) {
-      size_t n = strnlen(slot, static_cast<size_t>(w));
+      size_t n = whole_chars(slot, strnlen(slot, static_cast<size_t>(w)), strnlen(slot, v->slot_width));
       put_fixed_text(t, v, f, slot, n);
       continue;
     }

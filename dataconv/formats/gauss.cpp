@@ -236,7 +236,10 @@ int wgauss(td *t) {
     const char *slot = fp.rec + v->offset;
     unsigned char b[8] = {0};
     if (v->stype == 1) {
-      if (!v->miss) memcpy(b, slot, strnlen(slot, std::min<size_t>(8, v->slot_width ? v->slot_width : 8)));
+      if (!v->miss) {
+        const size_t full = strnlen(slot, v->slot_width ? v->slot_width : 8);
+        memcpy(b, slot, whole_chars(slot, std::min<size_t>(8, full), full));
+      }
     } else if (v->miss) {
       memcpy(b, &DMISS, 8);
     } else {

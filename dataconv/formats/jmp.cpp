@@ -490,7 +490,8 @@ int write_jmp_data(td *t) {
     unsigned char b[256];
     if (v->stype == 1) {
       int room = std::min<int>(v->print_width, 255);
-      int n = v->miss ? 0 : static_cast<int>(strnlen(slot, static_cast<size_t>(room)));
+      const size_t full = v->miss ? 0 : strnlen(slot, std::max<size_t>(v->slot_width, static_cast<size_t>(room)));
+      int n = static_cast<int>(whole_chars(slot, std::min(full, static_cast<size_t>(room)), full));
       b[0] = static_cast<unsigned char>(n);
       memcpy(b + 1, slot, static_cast<size_t>(n));
       memset(b + 1 + n, ' ', static_cast<size_t>(room - n));
@@ -610,7 +611,7 @@ int close_jmp_write(td *t) {
       o.jmp_wint4(0);
       size_t from = len_at - 2;  // the properties length counts from the count
       if (has_label) {
-        std::string lab = std::string(v->label).substr(0, 253);
+        std::string lab = held_label(t, v, v->label, 253, "JMP data table");
         o.jmp_wint2(1), o.jmp_wint4(lab.size()), o.text(lab);
       }
       if (has_vl) {

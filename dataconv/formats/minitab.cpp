@@ -465,7 +465,10 @@ int write_minitab_data(td *t) {
       char b[84];
       int room = 4 * c.size_words;
       memset(b, ' ', static_cast<size_t>(room));
-      if (!v->miss) memcpy(b, slot, strnlen(slot, static_cast<size_t>(std::min(c.width, room))));
+      if (!v->miss) {
+        const size_t full = strnlen(slot, std::max<size_t>(v->slot_width, static_cast<size_t>(std::min(c.width, room))));
+        memcpy(b, slot, whole_chars(slot, std::min(full, static_cast<size_t>(std::min(c.width, room))), full));
+      }
       write_sbytes(t, c, b, room);
       continue;
     }

@@ -51,7 +51,7 @@ uint64_t get_n(const unsigned char *p, int n, bool be) {
 
 // A blank-padded text field; a null or empty text gives all blanks.
 void wr_sasstr(unsigned char *field, const char *text, int width) {
-  int n = text ? static_cast<int>(strnlen(text, static_cast<size_t>(width))) : 0;
+  int n = text ? static_cast<int>(whole_chars(text, strnlen(text, static_cast<size_t>(width)), strlen(text))) : 0;
   memcpy(field, text ? text : "", static_cast<size_t>(n));
   memset(field + n, ' ', static_cast<size_t>(width - n));
 }
@@ -299,7 +299,7 @@ int wr_saswdict(td *t) {
       memcpy(d, "NAME", 4);
       wr_sasstr(d + 4, v->name, 8);
       d[12] = v->stype == 1 ? 2 : 1;
-      wr_sasstr(d + 20, v->label, 40);
+      wr_sasstr(d + 20, held_label(t, v, v->label, 40, "SAS version 6 data set").c_str(), 40);
       put_n(d + (b ? 72 : 64), v->out_pos, 4, o->be);
       put_n(d + (b ? 80 : 68), v->out_width, 2, o->be);
       put_n(d + (b ? 82 : 70), static_cast<uint64_t>(++k), 2, o->be);

@@ -1,7 +1,9 @@
 // Writing SAS transport (XPORT) files: one library with one member, names
 // made legal SAS names of at most eight characters, numbers as IBM
 // hexadecimal doubles.
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <ctime>
 
 #include "sas.h"
@@ -13,7 +15,7 @@ namespace {
 void put_bytes(td *t, const void *p, size_t n) { io_write(t->fp.out, p, static_cast<int64_t>(n)); }
 
 void put_text(td *t, const std::string &s, size_t width) {
-  std::string f = s.substr(0, width);
+  std::string f = s.substr(0, whole_chars(s.data(), std::min(width, s.size()), s.size()));
   f.resize(width, ' ');
   put_bytes(t, f.data(), f.size());
 }
@@ -135,7 +137,7 @@ int wr_sasdict(td *t) {
       memcpy(ns + at, f.data(), static_cast<size_t>(width));
     };
     field(8, v->name, 8);
-    field(16, v->label ? v->label : "", 40);
+    field(16, held_label(t, v, v->label, 40, "SAS transport file"), 40);
     const char *fmt = v->stype == 1 ? "" : v->stype == 7 ? "MMDDYY" : v->stype == 8 ? "TIME" : v->stype == 9 ? "DATETIME" : "BEST";
     field(56, fmt, 8);
     be16(ns + 64, v->stype == 1 ? 0 : v->stype <= 6 ? 12 : v->print_width);
@@ -169,6 +171,19 @@ int wr_sasrec(td *t) {
       double x;
       memcpy(&x, slot, 8);
       x = to_sas_date(v, x);
+      // the IBM form's range: a value beyond it is written as the nearest
+      // number the file holds (an infinity as the largest), said once a variable
+      const double a = std::fabs(x);
+      if (!(v->range_said & 1) && !std::isnan(x) && a != 0 &&
+          (a < XPORT_MINIMAL_POS_NUMBER || a > XPORT_MAXIMAL_POS_NUMBER)) {
+        v->range_said |= 1;
+        char m[400];
+        snprintf(m, sizeof m,
+                 " Variable %s holds %.17g, beyond the numbers a SAS transport file holds; it is written as %.17g.",
+                 v->name, x, a < XPORT_MINIMAL_POS_NUMBER ? std::copysign(XPORT_MINIMAL_POS_NUMBER, x)
+                                                          : std::copysign(XPORT_MAXIMAL_POS_NUMBER, x));
+        info_msg(t, 16, "WARNING:", m);
+      }
       cnxptiee(&x, 0, b, 1);
     }
     put_bytes(t, b, 8);

@@ -203,7 +203,14 @@ bool findport(td *t) {
   return false;
 }
 
-bool is_date_type(int64_t type) { return type == 102 || (type >= 105 && type <= 112) || type == 120 || type == 121; }
+// SPSS's format types of dates (20, 23 to 30, 38, 39; 21 a time, 22 a
+// date-time), which SPSS and pspp write, and the same types plus 82, which
+// this library's writer wrote before it wrote SPSS's own.
+int64_t spss_type(int64_t type) { return type >= 102 ? type - 82 : type; }
+bool is_date_type(int64_t type) {
+  type = spss_type(type);
+  return type == 20 || (type >= 23 && type <= 30) || type == 38 || type == 39;
+}
 
 int read_var_dict(td *t) {
   por_state *s = state(t);
@@ -221,8 +228,8 @@ int read_var_dict(td *t) {
     v->print_width = static_cast<uint16_t>(f[4] < 0 ? 0 : f[4] > 255 ? 255 : f[4]);
     v->decimals = static_cast<int8_t>(f[5] < 0 ? 0 : f[5] > 127 ? 127 : f[5]);
     v->flags |= VF_OWN_FORMAT;
-    if (f[3] == 103) v->stype = 8;
-    else if (f[3] == 104) v->stype = 9;
+    if (spss_type(f[3]) == 21) v->stype = 8;
+    else if (spss_type(f[3]) == 22) v->stype = 9;
     else if (is_date_type(f[3])) v->stype = 7;
   } else {
     if (width < 0 || width > 32767) return -1;

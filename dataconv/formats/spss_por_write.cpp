@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "dcv.h"
 #include "formats/formats.h"
@@ -214,16 +215,33 @@ void say_cut_strings(td *t) {
 }  // namespace
 
 void check_spss_name(td *t) {
+  // the names as given and as repaired, so that a change the repair makes is
+  // said (the uniqueness pass says its own)
+  std::vector<std::string> given, repaired;
   for (dict_var *v = t->fp.dict; v; v = v->next) {
     if (!v->selected) continue;
+    given.push_back(v->name);
+    // a "$" first marks SPSS's own system variables: pspp refuses a file
+    // whose variable is named so
     int c = static_cast<unsigned char>(v->name[0]);
-    if (!isalpha(c) && c != '$' && c != '@') prepend_char(v->name, '@');
+    if (!isalpha(c) && c != '@') prepend_char(v->name, '@');
     fix_chars(v->name, 8, "A-Za-z0-9_$@.#");
     size_t len = strlen(v->name);
     while (len > 1 && (v->name[len - 1] == '_' || v->name[len - 1] == '.')) v->name[--len] = 0;
     v->name_len = static_cast<uint16_t>(len);
+    repaired.push_back(v->name);
   }
   if (zap_dups(t, 8) != 0) Put_err(t, "Cannot make the variable names valid SPSS names", nullptr);
+  size_t k = 0;
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    const std::string &was = given[k], &rep = repaired[k++];
+    if (strcmpi(was.c_str(), rep.c_str()) == 0 || strcmpi(rep.c_str(), v->name) != 0) continue;
+    info_msg(t, 16, "WARNING:",
+             ("The original name of var.[" + was + "][" + std::to_string(was.size()) + "] was changed to [" +
+              v->name + "][" + std::to_string(strlen(v->name)) + "]")
+                 .c_str());
+  }
 }
 
 int wxptdict(td *t) {
@@ -246,11 +264,13 @@ int wxptdict(td *t) {
         wthint(t, str_width(v));
         wtext(t, "0/");
       } else if (v->stype == 7) {
-        wtext(t, "3C/B/0/");
+        // SPSS's own format types (DATE11, TIME5, DATETIME20: 20, 21, 22),
+        // which SPSS and pspp read as dates and times
+        wtext(t, "K/B/0/");
       } else if (v->stype == 8) {
-        wtext(t, "3D/5/0/");
+        wtext(t, "L/5/0/");
       } else if (v->stype == 9) {
-        wtext(t, "3E/K/0/");
+        wtext(t, "M/K/0/");
       } else {
         wtext(t, "5/9/2/");
       }
@@ -292,7 +312,8 @@ int wxptdata(td *t) {
     if (v->stype == 1) {
       size_t room = std::max<size_t>(v->slot_width, static_cast<size_t>(v->print_width) + 1);
       size_t width = static_cast<size_t>(str_width(v));
-      size_t len = v->miss ? 0 : std::min(strnlen(slot, room), width);
+      size_t full = v->miss ? 0 : strnlen(slot, room);
+      size_t len = whole_chars(slot, std::min(full, width), full);
       // Blank-padded to the variable's width: readers (pspp among them) take
       // a shorter string field as the start of a full-width value and fill
       // the rest from whatever they read before.
@@ -302,6 +323,7 @@ int wxptdata(td *t) {
       continue;
     }
     if (v->miss) {
+      say_missing_kind(t, v, "SPSS portable file");
       // "*." : readers that take the character after the asterisk as its
       // terminator refuse any other
       wtext(t, "*.");

@@ -75,7 +75,7 @@ bool in_set(int c, const char *set) {
   return false;
 }
 
-const char *const reserved[] = {"AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR", "TO", "WITH", "ADD"};
+const char *const reserved[] = {"AND", "BY", "EQ", "GE", "GT", "LE", "LT", "NE", "NOT", "OR", "TO", "WITH", "ADD", "ALL"};
 
 // Repairs one name: a letter first, the allowed characters inside and last.
 std::string repair(std::string n, size_t limit, bool upper, const char *last_set) {
@@ -268,6 +268,11 @@ int wr_spsswdict(td *t) {
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     std::string ln = unique(repair(v->name, 64, false, "_0A-Za-z0-9$@#"), 64, "0123456789", taken_long);
+    if (ln != v->name)
+      info_msg(t, 16, "WARNING:",
+               ("The original name of var.[" + std::string(v->name) + "][" + std::to_string(strlen(v->name)) +
+                "] was changed to [" + ln + "][" + std::to_string(ln.size()) + "]")
+                   .c_str());
     snprintf(v->name, sizeof v->name, "%s", ln.c_str());
     v->name_len = static_cast<uint16_t>(ln.size());
     std::string sn = unique(repair(ln, 8, true, "0A-Za-z0-9$@#"), 8, "0123456789ABCDEF", taken_short);
@@ -348,8 +353,7 @@ int wr_spsswdict(td *t) {
     spss_wr_spint(t, word);
     spss_copy_blank(t, std::string(it.short_name), 8);
     if (has_label) {
-      std::string lab = v->label;
-      if (lab.size() > 120) lab.resize(120);
+      std::string lab = held_label(t, v, v->label, 120, "SPSS system file");
       spss_wr_spint(t, static_cast<int32_t>(lab.size()));
       spss_copy_blank(t, lab, (lab.size() + 3) / 4 * 4);
     }
@@ -383,6 +387,7 @@ int wr_spsswdict(td *t) {
       }
       spss_wr_spint(t, 3);
       spss_wr_spint(t, v->n_vlabels);
+      bool said = false;
       for (int j = 0; j < v->n_vlabels; j++) {
         const value_label &e = v->vlabels[j];
         if (v->stype == 1) {
@@ -392,8 +397,7 @@ int wr_spsswdict(td *t) {
         } else {
           spss_wr_spdbl(t, e.value);
         }
-        std::string text = e.text ? e.text : "";
-        if (text.size() > 60) text.resize(60);
+        std::string text = held_label(t, v, e.text, 60, "SPSS system file", &said);
         unsigned char len = static_cast<unsigned char>(text.size());
         wr(t, &len, 1);
         wr(t, text.data(), text.size());
@@ -525,6 +529,7 @@ int spssw_wrrec(td *t) {
       continue;
     }
     if (v->miss) {
+      say_missing_kind(t, v, "SPSS system file");
       put_code(t, 255, nullptr, true);
       continue;
     }

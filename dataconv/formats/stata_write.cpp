@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -104,8 +105,22 @@ int str_width(td *t, stw_state *s, dict_var *v) {
 
 bool is_date_string(stw_state *s, const dict_var *v) { return s->format == 104 && v->stype == 7; }
 
+// Stata's reserved words, which no variable may be named (str1, str2, ...
+// too); the writer gives names in lower case, so they are compared ignoring case.
+bool stata_reserved(const std::string &n) {
+  static const char *const words[] = {"_all", "_b",  "byte", "_coef", "_cons", "double", "float", "if",   "in",   "int",
+                                      "long", "_n",  "_pi",  "_pred", "_rc",   "_skip",  "strl",  "using", "with"};
+  for (const char *w : words)
+    if (strcmpi(n.c_str(), w) == 0) return true;
+  if (n.size() > 3 && strcmpi(n.substr(0, 3).c_str(), "str") == 0 &&
+      std::all_of(n.begin() + 3, n.end(), [](char c) { return isdigit(static_cast<unsigned char>(c)) != 0; }))
+    return true;
+  return false;
+}
+
 // Legal Stata names: a letter or underscore first, then letters, digits and
-// underscores, cut to 8 or 32 characters, unique ignoring case.
+// underscores, not a reserved word, cut to 8 or 32 characters, unique ignoring
+// case.
 void check_stata_name(td *t, stw_state *s) {
   size_t lim = s->format < 110 ? 8 : 32;
   std::vector<std::string> taken;
@@ -117,7 +132,7 @@ void check_stata_name(td *t, stw_state *s) {
   for (dict_var *v = t->fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     std::string n = v->name;
-    if (n.empty() || !(isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_')) n = "_" + n;
+    if (n.empty() || !(isalpha(static_cast<unsigned char>(n[0])) || n[0] == '_') || stata_reserved(n)) n = "_" + n;
     for (auto &c : n)
       if (!isalnum(static_cast<unsigned char>(c)) && c != '_') c = '_';
     const bool cut = n.size() > lim;
@@ -129,9 +144,9 @@ void check_stata_name(td *t, stw_state *s) {
       cand = base + suf;
     }
     taken.push_back(cand);
-    // A name cut or given a suffix is said (a repair of characters alone
-    // is not).
-    if (cut || cand != n) {
+    // Every name changed is said: cut, given a suffix, or its characters
+    // made legal.
+    if (cut || cand != v->name) {
       char m[700];
       snprintf(m, sizeof m, "The original name of var.[%s][%d] was changed to [%s][%d]", v->name,
                static_cast<int>(strlen(v->name)), cand.c_str(), static_cast<int>(cand.size()));
@@ -213,6 +228,24 @@ void put_int_missing(td *t, stw_state *s, int size, int code) {
   }
 }
 
+// Stata reads every number at or above its type's first missing-value code
+// (2^1023 for doubles, 2^333 in the oldest formats, 2^127 for floats, the
+// integer types' codes) as missing, and holds no infinity: such a value is
+// written as the missing value, said once a variable.
+bool beyond_stata(td *t, dict_var *v, double x, double low, double top) {
+  if (std::isnan(x) || (x < top && x >= low)) return false;
+  if (!(v->range_said & 1)) {
+    v->range_said |= 1;
+    char m[400];
+    snprintf(m, sizeof m,
+             " Variable %s holds %.17g, which a Stata file cannot hold (Stata reads it as missing); such values are "
+             "written as missing.",
+             v->name, x);
+    info_msg(t, 16, "WARNING:", m);
+  }
+  return true;
+}
+
 bool fits_float(double d) { return static_cast<double>(static_cast<float>(d)) == d || std::isnan(d); }
 
 // A date-time (days since 1900, with the time as the fraction) as Stata's
@@ -277,7 +310,7 @@ int wrstfront(td *t) {
       snprintf(m, sizeof m, " The label of variable %s is %d characters long; the Stata file holds %d, so it is cut to %d characters.",
                v->name, static_cast<int>(lab.size()), vlab_len - 1, vlab_len - 1);
       info_msg(t, 16, "WARNING:", m);
-      lab.resize(static_cast<size_t>(vlab_len - 1));
+      lab.resize(whole_chars(lab.data(), static_cast<size_t>(vlab_len - 1), lab.size()));
     }
     wr_field(t, lab.c_str(), static_cast<size_t>(vlab_len));
   }
@@ -304,7 +337,7 @@ int wrstdata(td *t) {
         large.resize(v->out_width);
         b = large.data();
       }
-      size_t n = miss ? 0 : strnlen(slot, v->out_width);
+      size_t n = miss ? 0 : whole_chars(slot, strnlen(slot, v->out_width), strnlen(slot, v->slot_width));
       if (!s->said_charset) say_charset(t, slot, n);
       memcpy(b, slot, n);
       memset(b + n, 0, v->out_width - n);
@@ -313,6 +346,8 @@ int wrstdata(td *t) {
     }
     double d;
     memcpy(&d, slot, 8);
+    // .a to .z from format 113 on; ._ never
+    if (miss > 27 || (miss >= 2 && s->format <= 112)) say_missing_kind(t, v, "Stata file");
     if (is_date_string(s, v)) {
       char text[64] = {0}, b[8] = {0};
       if (!miss) lot_to_alpha(t, d, text, sizeof text);
@@ -328,6 +363,12 @@ int wrstdata(td *t) {
           break;
         }
         double x = v->stype == 7 ? std::floor(d) - 21916 : std::trunc(d);
+        const double base = size == 1 ? s->byte_base : size == 2 ? s->int_base : s->long_base;
+        const double low = size == 1 ? -127 : size == 2 ? -32767 : -2147483647.0;
+        if (beyond_stata(t, v, x, low, base)) {
+          put_int_missing(t, s, size, 1);
+          break;
+        }
         if (size == 1) {
           signed char c = static_cast<signed char>(x);
           wr(t, &c, 1);
@@ -359,6 +400,10 @@ int wrstdata(td *t) {
             put_err_ext(t, ": The data in variable, %s, can not be represented in a float.  Please enable optimizaiton and have DataConv chose appropriate types for your variables.", v->name);
           put_err_ext(t, " The data in variable, %s, can not be represented in a float.\nPlease enable optimizaiton and have DataConv chose appropriate types for your variables.", v->name);
         }
+        if (beyond_stata(t, v, x, -std::numeric_limits<float>::max(), std::ldexp(1.0, 127))) {
+          put_float_missing(t, s, 1);
+          break;
+        }
         unsigned char b[4];
         wle_float(static_cast<float>(x), b);
         wr(t, b, 4);
@@ -371,6 +416,11 @@ int wrstdata(td *t) {
         }
         double x = d;
         if (v->stype == 9) x = s->format == 114 ? tc_millis(d) : d - 21916;
+        if (beyond_stata(t, v, x, -std::numeric_limits<double>::max(),
+                         s->format <= 107 ? std::ldexp(1.0, 333) : std::ldexp(1.0, 1023))) {
+          put_double_missing(t, s, 1);
+          break;
+        }
         unsigned char b[8];
         wle_double(x, b);
         wr(t, b, 8);
@@ -436,7 +486,11 @@ int close_stata(td *t) {
       wr_field(t, lower_unless(t, v->name).c_str(), 9);
       wr_field(t, "", 1);
       for (auto &l : labs) wr_i2(t, static_cast<int>(l.first));
-      for (auto &l : labs) wr_field(t, lower_unless(t, l.second.c_str()).c_str(), 8);
+      for (auto &l : labs) {
+        std::string x = lower_unless(t, l.second.c_str());
+        x.resize(whole_chars(x.data(), std::min<size_t>(x.size(), 8), x.size()));
+        wr_field(t, x.c_str(), 8);
+      }
       continue;
     }
     if (labs.empty()) continue;
@@ -446,7 +500,7 @@ int close_stata(td *t) {
     std::vector<int32_t> offs;
     for (auto &l : labs) {
       std::string x = lower_unless(t, l.second.c_str());
-      if (x.size() > text_lim) x.resize(text_lim);
+      if (x.size() > text_lim) x.resize(whole_chars(x.data(), text_lim, x.size()));
       offs.push_back(static_cast<int32_t>(text.size()));
       text += x;
       text.push_back('\0');

@@ -302,6 +302,7 @@ int wrsysdata(td *t) {
         text = date_text(d, v->stype);
       }
     }
+    text.resize(whole_chars(text.data(), std::min<size_t>(text.size(), 12), text.size()));
     text.resize(12, ' ');
     for (auto &c : text) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     memcpy(p, text.data(), 12);

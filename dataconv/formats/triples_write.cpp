@@ -264,6 +264,7 @@ int write_trpl_data(td *t) {
     if (v->miss) continue;
     double d;
     memcpy(&d, slot, 8);
+    if (infinite_as_missing(t, v, d)) continue;
     switch (v->stype) {
       case 2: case 3: case 4:
         if (std::isfinite(d)) {

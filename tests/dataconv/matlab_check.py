@@ -111,9 +111,10 @@ for name, kw in [("v5", {}), ("v5 compressed", dict(do_compression=True)), ("v4"
     subprocess.run([DCVCONV, "-O", "1", "-x", "18:" + out, "29", path], capture_output=True, text=True)
     with open(out) as f:
         lines = f.read().splitlines()
-    # (the delimited writer gives minus infinity as "-")
-    got = [[None if c == "" else float("-inf") if c == "-" else float(c) for c in line.split(",")] for line in lines[1:]]
-    check(f"{name}: 20000-by-3 doubles read twice (-O)", got, want_big)
+    # (the delimited writer writes an infinity as missing, with a warning)
+    got = [[None if c == "" else float(c) for c in line.split(",")] for line in lines[1:]]
+    check(f"{name}: 20000-by-3 doubles read twice (-O)", got,
+          [[None if x is not None and np.isinf(x) else x for x in row] for row in want_big])
 re2 = big[:, :2]
 im2 = (np.arange(40000).reshape(2, 20000).T % 1000 - 500).astype(np.int16)
 want = [[None if np.isnan(r[0]) else float(r[0]), float(i[0]), None if np.isnan(r[1]) else float(r[1]), float(i[1])]

@@ -47,7 +47,9 @@ TEST_F(Names, MadeLegalAndUnique) {
     size_t n_warnings;
   } cases[] = {
       {{"LONGVARIABLE1", "LONGVARIABLE2", "LONGVARIABLE3"}, 8, 0, false, {"LONGVARI", "LONGVAR0", "LONGVAR1"}, 3},
-      {{"2x", "123", "a-b", "ok_"}, 64, 0, true, {"vx", "V123", "a_b", "ok0"}, 0},
+      // a character made legal or a prefix added is said as a cut is
+      {{"2x", "123", "a-b", "ok_"}, 64, 0, true, {"vx", "V123", "a_b", "ok0"}, 4},
+      {{"abc", "Def"}, 8, 1, true, {"ABC", "DEF"}, 0},
       {{"AGE", "age"}, 32, 0, false, {"AGE", "age0"}, 1},
       {{"BY", "by", "x"}, 32, 0, false, {"variabl0", "variabl1", "x"}, 2},
       {{"abc", "ABC"}, 8, 1, false, {"ABC", "ABC0"}, 1},

@@ -418,12 +418,6 @@ lib.DCV_CloseEnvironment(h)
 
 
 # ------------------------------------------------------------ portable files
-def seconds(text, typ):
-    """A day number of the system-file reader as the seconds a portable file keeps."""
-    d = float(text)
-    return d * 86400 if typ == 8 else (d + 115859) * 86400
-
-
 def stripped(path):
     """The same portable file with line-feed endings and no trailing blanks."""
     with open(path, 'rb') as f:
@@ -456,8 +450,10 @@ for mode in ('COMPRESSED',):
                 elif wmiss != '0':
                     check(where, miss, wmiss)
                 elif typ in (4, 8, 16):
-                    # dates keep their seconds: pspp's date format types are not ours
-                    if miss != '0' or abs(float(text) - seconds(wtext, typ)) > 1e-3:
+                    # pspp's date format types are SPSS's own: the portable
+                    # file's dates and times read as the system file's
+                    check(where + ' type', dic[j][1], typ)
+                    if miss != '0' or abs(float(text) - float(wtext)) > 1e-8:
                         failures.append('%s: %s != %s' % (where, text, wtext))
                 else:
                     check(where, (miss, float(text)), ('0', float(wtext)))
@@ -516,9 +512,11 @@ check('precision 50', run(write('prec.por', por_prec(50)), code='13')[1], [[('0'
 check('precision 65', 'more than 64 Digits of Precision' in subprocess.run(
     [DCVCONV, '13', write('prec.por', por_prec(65))], capture_output=True, text=True).stdout, True)
 
-# 2000-01-01 as SPSS seconds; this library's date type 102 (3C) makes a date, type 20 (K) a number
+# 2000-01-01 as SPSS seconds; SPSS's date type 20 (K, as SPSS and pspp write it)
+# and the type 102 (3C) of this library's older files make a date; a type that
+# is no date (5, F) a number
 SECS = (36526 + 115859) * 86400
-for fmt, typ, want in ((b'3C/B/0/', 4, '36526'), (b'K/B/0/', 1, str(SECS))):
+for fmt, typ, want in ((b'3C/B/0/', 4, '36526'), (b'K/B/0/', 4, '36526'), (b'5/B/0/', 1, str(SECS))):
     dic, rows, end = run(write('d.por', por(b'70/1/D' + fmt + fmt, b30(SECS), b'1/')), code='13')
     check('date format %r' % fmt, (dic[0][1], rows), (typ, [[('0', want)]]))
 # a string longer than its width is cut and the file stays in step

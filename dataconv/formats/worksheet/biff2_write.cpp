@@ -63,7 +63,7 @@ void cell_head(uint8_t *b, int row, int col, int fmt, int align) {
 
 bool label(td *t, int row, int col, const char *text, int align) {
   size_t n = strlen(text);
-  if (n > 255) n = 255;
+  if (n > 255) n = whole_chars(text, 255, n);
   say_charset(t, text, n);
   uint8_t b[264];
   cell_head(b, row, col, 0, align);

@@ -288,7 +288,7 @@ int wr_xcl_rec(td *t) {
     } else {
       double x;
       memcpy(&x, slot, 8);
-      if (std::isfinite(x)) put_number(w, static_cast<int>(k), pc, x);
+      if (!infinite_as_missing(t, v, x) && !std::isnan(x)) put_number(w, static_cast<int>(k), pc, x);
     }
   }
   w->row++;

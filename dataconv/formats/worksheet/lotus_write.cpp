@@ -36,7 +36,7 @@ void cell_head(uint8_t *b, int fmt, int col, int row) {
 bool label(td *t, int col, int row, const char *text, int prefix) {
   lotus_out &o = out_state(t);
   size_t n = strlen(text);
-  if (n > 240) n = 240;  // the longest label a release 2 worksheet holds
+  if (n > 240) n = whole_chars(text, 240, n);  // the longest label a release 2 worksheet holds
   // The worksheet's own character set is not UTF-8 and a label holds no
   // line break or tab: other programs drop or change them.  The bytes are
   // written as they are (this library reads them back as written), and the

@@ -368,7 +368,7 @@ int write_xlx_data(td *t) {
     }
     double x;
     memcpy(&x, slot, 8);
-    if (!std::isfinite(x)) continue;
+    if (infinite_as_missing(t, v, x) || std::isnan(x)) continue;
     char num[40];
     dcv_gfmt(num, x);
     b += "<c r=\"";
