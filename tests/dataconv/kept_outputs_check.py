@@ -6,8 +6,9 @@ with its data file beside it, XLSX, SAS 7), an existing output and its
 companion files are kept byte for byte, with nothing else left in the
 folder, when the conversion fails: the file-size limit is met (the process
 killed by the signal, or the signal ignored and the write failing), the input
-is a Stata file cut short, or the program is sent SIGTERM while it waits
-for the rest of its input (a FIFO).  A conversion that succeeds replaces
+is a Stata file cut short, the program is sent SIGTERM while it waits for
+the rest of its input (a FIFO), or the writer refuses the output after it
+was opened.  A conversion that succeeds replaces
 them, and its output opens in its tool (pandas, pspp-convert, openpyxl);
 a replaced file keeps its permissions, a new one takes the creation mask.
 A target that is a symbolic link is refused as before (the link and the
@@ -186,6 +187,16 @@ for code, out, comps in FORMATS:
     check('%d new: written' % code, (rc, sorted(os.listdir(d))), (0, sorted(names)))
     for n in names:
         check('%d new: %s mode' % (code, n), mode_of(os.path.join(d, n)), 0o640)
+
+# A writer that refuses the output after it was opened (Triple-S named with
+# its own data file's name) leaves the file there as it was.
+d = os.path.join(tmp, 'refused')
+os.makedirs(d)
+with open(os.path.join(d, 'out.asc'), 'wb') as f:
+    f.write(b'old data\n')
+rc, log = run(['-x', '57:out.asc', '14', src], d)
+check('refused after opening: fails', (rc, 'it would replace the definition' in log), (1, True))
+check('refused after opening: kept', contents(d), {'out.asc': b'old data\n'})
 
 # A target that is a symbolic link is not written through (as before): the
 # link and the file it names stay, and no temporary is left.
