@@ -489,7 +489,8 @@ struct output_stage {
   bool armed = false;  // an output is being made: outputs are staged
   std::vector<staged_output> files;
 };
-// The stage of the call running on this thread, set for the call's length.
+// The stage of the call running on this thread, set for the call's length
+// by the calls that open, write and close outputs.
 struct output_stage_scope {
   explicit output_stage_scope(output_stage *s);
   ~output_stage_scope();
@@ -694,14 +695,11 @@ int set_opt_int(td *t, int code, int value);
 const char *const *date_names(td *t);
 
 // Runs body for an open handle; answers -1 for a handle that names none and
-// jump_code when an error report unwinds.  Outputs made while it runs go to
-// the handle's pair (written under temporary names while a conversion is
-// under way).
+// jump_code when an error report unwinds.
 template <class F>
 int guarded(int h, int jump_code, F body) {
   td *t = get_handle_to_td(h);
   if (!t) return -1;
-  output_stage_scope outputs_of_this_call(&t->fp.stage);
   try {
     return body(t);
   } catch (const Jump &) {

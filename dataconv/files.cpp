@@ -740,6 +740,7 @@ DCV_API int DCV_ReadDict(int h) {
 
 DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
   return guarded(h, -1, [&](td *t) -> int {
+    output_stage_scope outputs(&t->fp.stage);
     auto &fp = t->fp;
     if (code == 21) return -2;
     if (!fp.dict) return -1;
@@ -836,7 +837,10 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
 }
 
 DCV_API int DCV_CloseFiles(int h) {
-  return guarded(h, -1, [&](td *t) { return close_files(t); });
+  return guarded(h, -1, [&](td *t) {
+    output_stage_scope outputs(&t->fp.stage);
+    return close_files(t);
+  });
 }
 
 DCV_API void DCV_SavePosn(int h) {
@@ -880,6 +884,7 @@ DCV_API int DCV_TransferData(int h, int in_code, const char *in_path, int out_co
                              const char *out_path) {
   td *t = get_handle_to_td(h);
   if (!t) return -1;
+  output_stage_scope outputs(&t->fp.stage);
   // A failed transfer leaves no output behind.
   auto fail = [&]() {
     std::string m = t->msg;
@@ -952,6 +957,7 @@ DCV_API int DCV_TransferOneRecord(int h) {
 
 DCV_API int DCV_TransferNRecords(int h, int n) {
   return guarded(h, -4, [&](td *t) {
+    output_stage_scope outputs(&t->fp.stage);
     if (!t->fp.in_open || !t->fp.out_open) return -3;
     int count = 0;
     bool before = t->fp.transfer_failed;
@@ -970,6 +976,7 @@ DCV_API int DCV_TransferNRecords(int h, int n) {
 
 DCV_API int DCV_TransferAllRecords(int h) {
   return guarded(h, -3, [&](td *t) {
+    output_stage_scope outputs(&t->fp.stage);
     wks_transfer_starts(t);
     if (!t->fp.in_open || !t->fp.out_open) return -3;
     bool before = t->fp.transfer_failed;
