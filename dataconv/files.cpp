@@ -524,13 +524,15 @@ int close_files(td *t) {
     discard_outputs(fp.stage);
     if (fp.out_created) remove_failed_output(t);
     remove_made_files(t);
-  } else if (fp.out_open || !fp.stage.files.empty()) {
+  } else if (!fp.out_open) {
+    discard_outputs(fp.stage);  // an output that never opened: nothing takes a name
+  } else {
     std::string why;
-    if (!fp.out_open || commit_outputs(fp.stage, &why) != 0) {
+    if (commit_outputs(fp.stage, &why) != 0) {
       discard_outputs(fp.stage);
       if (result == 0) {
         result = -1;
-        fail = why.empty() ? "Error writing output file: " + t->out_path : why;
+        fail = why;
       }
     }
   }

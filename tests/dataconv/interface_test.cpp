@@ -485,6 +485,17 @@ TEST_F(Interface, AFailedPairKeepsTheFileItWasToReplace) {
     EXPECT_EQ(slurp(out), "the user's file\n");
     EXPECT_EQ(listing(dir), (std::vector<std::string>{"n.csv", "old.txt"}));
   }
+  // A name taken by a folder while the output was written: the close
+  // fails with the reason, and the temporary goes.
+  unlink(out.c_str());
+  ASSERT_EQ(open(p), 2);
+  ASSERT_EQ(DCV_OpenOutFile(h, TEST_OUT, out.c_str()), 0);
+  EXPECT_EQ(DCV_TransferAllRecords(h), 3);
+  ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+  EXPECT_EQ(DCV_CloseFiles(h), -1);
+  EXPECT_EQ(std::string(DCV_GetErrorMsg(h)), "Error writing output file: " + out + ": " + strerror(EISDIR));
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"n.csv", "old.txt"}));
+  rmdir(out.c_str());
   // A pair that succeeds replaces it, and a pair left open is finished by
   // the environment's close.
   EXPECT_EQ(DCV_TransferData(h, 18, p.c_str(), TEST_OUT, out.c_str()), 3);
