@@ -518,6 +518,10 @@ struct file_pair {
   io_stream *out = nullptr;
   double n_read = 0;
   char *rec = nullptr;
+  // Bytes the record holds beyond the layout's size (calc_offsets): room
+  // for a number at its last slot and the spare slots of the variables
+  // left out of it.
+  int rec_extra = 0;
   int mode = 0;
   int out_open = 0, in_open = 0, dict_read = 0, n_vars = 0;
   int pct_done = 0;

@@ -101,12 +101,20 @@ int calc_offsets(td *t) {
   fp.n_sel = 0;
   fp.n_num = fp.n_str = 0;
   uint64_t off = 0;
+  uint64_t left_out = 0;
   int maxw = opt_int(t, 83);
   fp.has_compute = false;
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (v->compute) fp.has_compute = true;
     if (v->needed) v->selected = 1;
-    if (!v->selected && fp.mode != 2) continue;
+    if (!v->selected && fp.mode != 2) {
+      // Left out of the record: a spare slot of its own after the record's
+      // (below), where a number given to it goes, and no room for text.
+      v->slot_width = 0;
+      v->miss = 1;
+      left_out++;
+      continue;
+    }
     v->name_len = static_cast<uint16_t>(strlen(v->name));
     unsigned slot;
     if (v->stype == 1) {
@@ -134,7 +142,22 @@ int calc_offsets(td *t) {
     off += slot;
     fp.n_sel++;
   }
-  return static_cast<int>((off + 7) & ~uint64_t(7));
+  off = (off + 7) & ~uint64_t(7);
+  // The record is allocated with more room than the layout: 8 bytes, so
+  // that a number given to a text slot narrower than 8 bytes at its end
+  // (DCV_SetVarDouble takes any variable) stays inside it, then the spare
+  // slots of the variables left out.
+  uint64_t extra = 8;
+  if (left_out) {
+    const unsigned spare = t->complex_mode ? 16 : 8;
+    for (dict_var *v = fp.dict; v; v = v->next) {
+      if (v->selected || fp.mode == 2) continue;
+      v->offset = static_cast<uint32_t>(off + extra);
+      extra += spare;
+    }
+  }
+  fp.rec_extra = static_cast<int>(extra);
+  return static_cast<int>(off);
 }
 
 int countvars(td *t) {

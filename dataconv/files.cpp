@@ -746,6 +746,14 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     auto &fp = t->fp;
     if (code == 21) return -2;
     if (!fp.dict) return -1;
+    // A stream an earlier output left open (never closed with
+    // DCV_CloseFiles, or stopped by an error) is closed here, not lost with
+    // its descriptor and buffer.
+    if (fp.out) {
+      io_close(fp.out);
+      fp.out = nullptr;
+      fp.out_open = 0;
+    }
     t->out_path = path ? path : "";
     fp.out_type = code;
     if (opt_int(t, 5) == 1) number_out_vnames(t);
@@ -753,7 +761,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     int size = calc_offsets(t);
     if (over_var_limit(t)) return -2;
     if (is_database(code)) {
-      fp.rec = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(size ? size : 8), 1, -1));
+      fp.rec = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(size) + static_cast<size_t>(t->fp.rec_extra), 1, -1));
       if (db_load_func(t, db_kind_of(code), 2) < 0) return -1;
       if (!t->db_out->wdict) {
         set_msg(t, "%s", "The database driver cannot write tables");
@@ -788,7 +796,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       set_msg(t, "File type %d: its format module is not part of this library", code);
       return -1;
     }
-    fp.rec = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(size ? size : 8), 1, -1));
+    fp.rec = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(size) + static_cast<size_t>(t->fp.rec_extra), 1, -1));
     bool exists = !to_stdout && path_exists(t->out_path);
     bool replace = true;
     if (exists && t->query_fn && (t->query_mask & 1)) {
@@ -1005,7 +1013,7 @@ DCV_API void *DCV_InitReadOnly(int h) {
   try {
     t->fp.mode = 1;
     int size = calc_offsets(t);
-    t->fp.rec = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(size ? size : 8), 1, -1));
+    t->fp.rec = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(size) + static_cast<size_t>(t->fp.rec_extra), 1, -1));
     t->fp.n_read = 0;
     return t->fp.rec;
   } catch (const Jump &) {

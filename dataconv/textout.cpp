@@ -162,6 +162,13 @@ int write_delim(td *t) {
     }
     line += is_date(v->stype) ? date_text(t, v->stype, d) : number_text(t, d);
   }
+  // A record whose only value is written as nothing would be an empty line,
+  // which ends the data for a delimited reader (ours, and pandas skips it):
+  // it is written as an empty quoted field, which reads back as missing.
+  if (line.empty() && !first) {
+    const char q = t->txt.out_quote ? t->txt.out_quote : '"';
+    line.assign(2, q);
+  }
   out_str(t, line);
   io_line_end(t->fp.out, t, 1);
   return (t->fp.out->error & 1) ? -1 : 0;
@@ -662,6 +669,16 @@ int fixed_case(td *t, bool gen) {
         if (w == 0) v->miss = 1;
       }
       if (!v->miss) all_missing = false;
+    }
+    if (line_index < 0) {
+      // No variable is selected: the case still takes its line, so that
+      // skipping it moves on and the end of the data is reached.
+      int r;
+      do {
+        buf = fp.line_buf;
+        r = o12 ? rd_line_fixed(t, buf, &len) : rd_line(t, buf, &len);
+        if (r < 0) return r;
+      } while (len == 0 && !gen);
     }
     if (all_missing && (gen || o6 != 2)) continue;
     return 0;

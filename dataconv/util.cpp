@@ -420,7 +420,8 @@ int get_line(char *buf, int max, FILE *f, int *len) {
 extern "C" DCV_API int dcvi_sub_fmacro(const char *in_path, const char *out_path, char *text,
                                        size_t room) {
   if (!text || room == 0) return 0;
-  std::string s = text;
+  // The text is read no further than its room: it need not end within it.
+  std::string s(text, strnlen(text, room));
   int r = dcv::sub_fmacro(in_path ? in_path : "", out_path ? out_path : "", s);
   size_t n = std::min(s.size(), room - 1);
   memcpy(text, s.data(), n);

@@ -37,6 +37,7 @@ inline dict_var *var_at(td *t, int i) {
 }
 
 size_t copy_bounded(char *dst, const char *src, size_t room) {
+  if (room == 0) return 0;
   size_t n = strnlen(src ? src : "", room - 1);
   if (n) memcpy(dst, src, n);
   dst[n] = 0;
@@ -185,6 +186,9 @@ DCV_API int DCV_GetVarNDec(int h, int i) { VAR_OR(-1); return v->decimals < 0 ? 
 DCV_API int DCV_GetTType(int h, int i) { VAR_OR(-1); return v->stype - 1; }
 DCV_API int DCV_SetTType(int h, int i, int tt) {
   VAR_OR(-1);
+  // Storage types run from 0 (none) to 9 (date-time); any other code would
+  // lay the record out for a type no reader or writer knows.
+  if (tt < -1 || tt > 8) return -1;
   v->stype = static_cast<uint16_t>(tt + 1);
   v->ttype = static_cast<uint16_t>(ttype_of_stype(tt + 1));
   v->flags |= 128;
@@ -386,7 +390,7 @@ DCV_API int DCV_GetVarMissing(int h, int i) {
   td *t = get_handle_to_td(h);               \
   if (!t) return;                            \
   dict_var *v = var_at(t, i);                \
-  if (!v || !t->fp.rec) return;              \
+  if (!v || !t->fp.rec || !v->slot_width) return; \
   char *slot = t->fp.rec + v->offset
 
 DCV_API void DCV_SetVarData(int h, int i, const void *src) {

@@ -521,7 +521,9 @@ int write_jmp_data(td *t) {
         // dates become seconds from 1904, times seconds of the day; the
         // caller's record keeps its own values
         uint64_t u;
-        if (v->miss) {
+        // the reader takes every value that is not finite as missing: an
+        // infinity is written as the missing value, and said
+        if (v->miss || infinite_as_missing(t, v, d)) {
           u = JMP_MISSING;
         } else {
           double x = v->stype == 7 || v->stype == 9 ? (d - JMP_DAY0) * 86400.0 : v->stype == 8 ? d * 86400.0 : d;

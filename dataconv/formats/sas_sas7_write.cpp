@@ -563,15 +563,18 @@ void write_row(td *t, writer *o) {
       continue;
     }
     uint64_t bits;
-    if (v->miss) {
-      int code = v->miss;
+    double d = 0;
+    if (!v->miss) memcpy(&d, slot, 8);
+    // an IEEE pattern whose exponent bits are all ones is a missing value to
+    // SAS (and to our reader): an infinity is written as the plain missing
+    // value, and said
+    if (v->miss || infinite_as_missing(t, v, d)) {
+      int code = v->miss ? v->miss : 1;
       unsigned char b = code == 1 ? o->s->plain
                         : code <= 28 ? static_cast<unsigned char>(o->s->letter_a - (code - 2))
                         : code == 29 ? static_cast<unsigned char>(o->s->plain + 1) : o->s->plain;
       bits = 0xFFFF000000000000ull | (uint64_t(b) << 40);
     } else {
-      double d;
-      memcpy(&d, slot, 8);
       d = to_sas_date(v, d);
       memcpy(&bits, &d, 8);
     }

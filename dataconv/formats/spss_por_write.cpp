@@ -212,6 +212,87 @@ void say_cut_strings(td *t) {
   }
 }
 
+// A date, time or date-time value as SPSS seconds.
+double spss_seconds(const dict_var *v, double d) {
+  if (v->stype < 7 || v->stype > 9) return d;
+  double whole = std::floor(d), frac = d - whole;
+  return v->stype == 8 ? day_seconds(frac) : (whole + 115859.0) * 86400.0 + day_seconds(frac);
+}
+
+// The variable's user-missing values as missing-value records: "8" a value,
+// "9" that value and below, "A" that value and above, "B" a range.  Up to
+// three values, or a range and one value, as SPSS holds them; slots beyond
+// that are said and no longer missing.  A string's values (as 8 bytes) are
+// written for strings of up to 8 characters.  The slots hold the values as
+// SPSS files do (dates as SPSS seconds), as the data are compared with them
+// before any conversion.  Answers whether the variable has user-missing
+// values (the input must then deliver them as values: those not written are
+// no longer missing, as said).
+bool write_missing(td *t, dict_var *v, int nslots) {
+  std::vector<double> single;
+  int range_tag = 0;
+  double lo = 0, hi = 0;
+  bool dropped = false, any = false;
+  const bool text = v->stype == 1;
+  for (int k = 0; k < nslots && k < 3; k++) {
+    double a = v->miss_val[k];
+    int kind = v->miss_kind[k];
+    any |= kind >= 1 && kind <= 4;
+    if (kind == 1) {
+      single.push_back(a);
+      continue;
+    }
+    if (kind < 2 || kind > 4) continue;
+    if (text) {
+      dropped = true;
+      continue;
+    }
+    int tag = kind == 2 ? 'A' : kind == 3 ? '9' : 'B';
+    double b = a;
+    if (kind == 4) {
+      if (k + 1 >= nslots || k + 1 >= 3 || v->miss_kind[k + 1] != 4) {
+        dropped = true;
+        continue;
+      }
+      b = v->miss_val[++k];
+    }
+    if (range_tag) dropped = true;
+    else range_tag = tag, lo = a, hi = b;
+  }
+  const size_t room = range_tag ? 1 : 3;
+  if (text && (single.empty() || str_width(v) > 8)) {
+    if (!single.empty()) dropped = true;
+    single.clear();
+  }
+  if (single.size() > room) {
+    single.resize(room);
+    dropped = true;
+  }
+  if (dropped)
+    info_msg(t, 16, "WARNING:",
+             (std::string(" Variable ") + v->name +
+              " has more missing values than an SPSS portable file holds (three values, or a range and one value); the others are no longer missing.")
+                 .c_str());
+  if (range_tag) {
+    wcard(t, range_tag);
+    wthfloat(t, lo);
+    if (range_tag == 'B') wthfloat(t, hi);
+  }
+  for (double a : single) {
+    wcard(t, '8');
+    if (text) {
+      char b[8];
+      memcpy(b, &a, 8);
+      std::string value(b, strnlen(b, 8));
+      value.resize(static_cast<size_t>(str_width(v)), ' ');
+      wstring(t, value, false, v->name);
+    } else {
+      wthfloat(t, a);
+    }
+  }
+  return any;
+}
+
 }  // namespace
 
 void check_spss_name(td *t) {
@@ -253,6 +334,12 @@ int wxptdict(td *t) {
   if (fp.out->error) return -1;
   check_spss_name(t);
   say_cut_strings(t);
+  // User-missing values: the input's specification is written, so the input
+  // must then deliver those values as they are (option 4 at 2).  Option 4 at
+  // 1 keeps the first slot only, at 2 (values not missing) none.
+  const int o4 = opt_int(t, 4);
+  const int nslots = o4 == 2 ? 0 : o4 == 1 ? 1 : 3;
+  bool any_missing = false;
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     wcard(t, '7');
@@ -275,6 +362,7 @@ int wxptdict(td *t) {
         wtext(t, "5/9/2/");
       }
     }
+    if (nslots && write_missing(t, v, nslots)) any_missing = true;
     if (v->label && *v->label) {
       wcard(t, 'C');
       wstring(t, v->label, true, v->name);
@@ -301,6 +389,7 @@ int wxptdict(td *t) {
     }
   }
   wcard(t, 'F');
+  if (any_missing) t->opt_val[4] = 2;  // the reader now delivers the missing values as they are
   return fp.out->error ? -1 : 0;
 }
 
@@ -333,12 +422,7 @@ int wxptdata(td *t) {
     memcpy(&d, slot, 8);
     if (!std::isfinite(d))  // the format has no infinity and no NaN
       put_err_ext(t, "The value of variable %s is infinite or not a number, which an SPSS portable file cannot hold.", v->name);
-    if (v->stype >= 7 && v->stype <= 9) {
-      // converted in a copy: the record keeps the caller's value
-      double whole = std::floor(d), frac = d - whole;
-      d = v->stype == 8 ? day_seconds(frac) : (whole + 115859.0) * 86400.0 + day_seconds(frac);
-    }
-    wthfloat(t, d);
+    wthfloat(t, spss_seconds(v, d));  // converted in a copy: the record keeps the caller's value
   }
   return fp.out->error ? -1 : 0;
 }

@@ -211,7 +211,10 @@ int rdstdict(td *t) {
   } else {
     s->byte_base = 127, s->int_base = 32767, s->long_base = 2147483647;
   }
-  if (nvar == 0 || nobs == 0) fail(t, "The file has no variables or observations");
+  // a file of variables and no observations is a whole Stata file (Stata,
+  // pandas and our writer make one from an empty selection): it is read as
+  // its variables and no records
+  if (nvar == 0) fail(t, "The file has no variables or observations");
   s->nobs = nobs;
   fp.n_cases = nobs;
 

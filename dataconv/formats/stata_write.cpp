@@ -277,8 +277,18 @@ int wrstfront(td *t) {
   wr_i2(t, nsel);
   wr_i4(t, 0);
   const int lslot = 81 - 48;  // option 81: the data label
-  const char *dlabel = t->opt_is_str[lslot] && t->opt_str[lslot] ? t->opt_str[lslot] : "";
-  wr_field(t, dlabel, f <= 107 ? 32 : 81);
+  std::string dlabel = t->opt_is_str[lslot] && t->opt_str[lslot] ? t->opt_str[lslot] : "";
+  const size_t dl_room = f <= 107 ? 32 : 81;
+  // the field ends with its zero byte: a label that fills it is cut at a
+  // whole character, as readers take the field's text up to the zero
+  if (dlabel.size() > dl_room - 1) {
+    char m[256];
+    snprintf(m, sizeof m, " The data label is %d characters long; the Stata file holds %d, so it is cut to %d characters.",
+             static_cast<int>(dlabel.size()), static_cast<int>(dl_room - 1), static_cast<int>(dl_room - 1));
+    info_msg(t, 16, "WARNING:", m);
+    dlabel.resize(whole_chars(dlabel.data(), dl_room - 1, dlabel.size()));
+  }
+  wr_field(t, dlabel.c_str(), dl_room);
   if (f > 104) wr_field(t, "", 18);
   int name_len = f < 110 ? 9 : 33, fmt_len = f <= 104 ? 7 : f < 114 ? 12 : 49, vlab_len = f <= 107 ? 32 : 81;
   std::vector<int> widths;

@@ -16,6 +16,7 @@
 #ifndef DATACONV_H
 #define DATACONV_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(DCV_BUILDING)

@@ -554,7 +554,7 @@ void hplj_zwrapz() {
     if (std::fclose(file) != 0) failed = true;
     file = nullptr;
     if (failed) dmerrof("Error writing laserjet file \"%s\".", file_name.c_str());
-    if (!onefile) {
+    if (!onefile && !failed) {  // a file cut short is neither printed nor reported as generated
       if (printfiles) {
         const char *cmd = PrGetLaserJetCommand();
         dmstatf("Finished laserjet file, executing command \"%s\".", cmd);

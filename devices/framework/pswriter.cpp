@@ -756,7 +756,9 @@ void ps_zwrapz() {
   if (write_error) dmerrof("Error writing postscript file \"%s\".", cur.name.c_str());
   cur.pages = 0;
   cur.active = 0;
-  if (!command.empty() && printfiles) {
+  if (write_error) {
+    // a file cut short is neither printed nor reported as generated
+  } else if (!command.empty() && printfiles) {
     dmstatf("Finished postscript file, executing command \"%s\".", command.c_str());
     if (run_print_command(command.c_str(), cur.name.c_str()) != 0)
       dmerrof("Possible error in executing that commmand (status=%d).", errno);

@@ -12,6 +12,7 @@
 #include <string>
 #include <tuple>
 
+#include "core/connections/java_text.h"
 #include "java/session/session.h"
 
 namespace jsession {
@@ -68,12 +69,10 @@ void java_throw_runtime_exception(JNIEnv *env, const char *message) {
 
 char *jstring_to_chars(JNIEnv *env, jstring s) {
   if (!env || !s) return nullptr;
-  const char *utf = env->GetStringUTFChars(s, nullptr);
-  if (!utf) return nullptr;
-  size_t n = std::strlen(utf);
-  char *copy = new char[n + 1];
-  std::memcpy(copy, utf, n + 1);
-  env->ReleaseStringUTFChars(s, utf);
+  std::string text;
+  if (!java_text::string_text(env, s, &text)) return nullptr;
+  char *copy = new char[text.size() + 1];
+  std::memcpy(copy, text.c_str(), text.size() + 1);
   return copy;
 }
 

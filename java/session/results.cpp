@@ -25,6 +25,7 @@
 #include "core/evaluator/frames.h"
 #include "core/evaluator/tasks.h"
 #include "java/session/com_dalvarin_tovan_TovanWinSessionImpl.h"
+#include "core/connections/java_text.h"
 #include "java/session/session.h"
 #include "platform/kvrlink/kvrlink.h"
 
@@ -104,7 +105,7 @@ jstring create_jstring(JNIEnv *env, s_object *x) {
   if (!x || !chr || !(x->Class == chr || isObjectIndex(x, chr->index, x->Class))) return nullptr;
   long n = x->Class && x->Class->nslots > 0 ? get_length2(x, S_evaluator) : x->length;
   if (n <= 0 || !x->value.Char || x->mode != S_MODE_CHARACTER) return nullptr;
-  return env->NewStringUTF(x->value.Char[0] ? x->value.Char[0] : "");
+  return java_text::new_string(env, x->value.Char[0] ? x->value.Char[0] : "");
 }
 
 jdoubleArray create_jdoubleArray(JNIEnv *env, s_object *x) {
@@ -160,7 +161,7 @@ jobjectArray create_javaStringArray(JNIEnv *env, s_object *x) {
   jobjectArray a = env->NewObjectArray(static_cast<jsize>(x->length), str, nullptr);
   if (!a) return nullptr;
   for (long i = 0; i < x->length; i++) {
-    jstring s = env->NewStringUTF(x->value.Char[i] ? x->value.Char[i] : "");
+    jstring s = java_text::new_string(env, x->value.Char[i] ? x->value.Char[i] : "");
     if (!s) return nullptr;
     env->SetObjectArrayElement(a, static_cast<jsize>(i), s);
     env->DeleteLocalRef(s);
@@ -269,7 +270,7 @@ JNIEXPORT jint JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_parseTest(JNI
   if (!connection || !text) return -1;
   char *copy = jsession::jstring_to_chars(env, text);
   if (!copy) return -1;
-  long length = static_cast<long>(env->GetStringUTFLength(text));
+  long length = static_cast<long>(std::strlen(copy));
   int status = -1;
   if (!guarded([&] { status = connection->ParseTest(copy, &length); })) status = -1;
   delete[] copy;

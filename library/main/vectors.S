@@ -21,7 +21,14 @@ rbind <- function(..., deparse.level = 1) .Internal(rbind(..., deparse.level), "
 cbind <- function(..., deparse.level = 1) .Internal(cbind(..., deparse.level), "S_rcbind", T, 1)
 # Counts of the codes 1 to nbins in bin; with weights, the sums of the
 # weights by code instead.  A code outside 1 to nbins is an error either way.
-tabulate <- function(bin, nbins = max(1, bin), weights = NULL) {
+# A missing code is refused as the routine refuses a code out of range,
+# with the code shown as NA (the default nbins leaves it out of the maximum).
+tabulate <- function(bin, nbins = max(1, bin, na.rm = T), weights = NULL) {
+	if(any(miss <- is.na(bin))) {
+		k <- (1:length(bin))[miss][1]
+		stop(paste("value to be tabulated (NA) at position ", k - 1,
+			" invalid: must be between 1 and ", nbins, sep = ""))
+	}
 	if(length(weights) == 0) return(.Call("s_tabulate", bin, nbins))
 	bin <- as.integer(bin)
 	weights <- as.double(weights)

@@ -61,6 +61,8 @@ var <- function(x, y = NULL, na.method = "fail", unbiased = T)
 {
 	code <- .cov.code(na.method)
 	if(code == 1 && !is.null(msg <- .cov.fail("var", x, y))) stop(msg)
+	if(code == 3 && (any(is.na(x)) || any(is.na(y))))
+		return(.cov.pairwise(x, y, F, unbiased))
 	.cov.products(x, y, code, unbiased)
 }
 
@@ -70,7 +72,7 @@ cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 	code <- .cov.code(na.method)
 	if(code == 1 && !is.null(msg <- .cov.fail("cor", x, y))) stop(msg)
 	if(code == 3 && (any(is.na(x)) || any(is.na(y))))
-		return(.cov.pairwise.cor(x, y))
+		return(.cov.pairwise(x, y, T))
 	r <- .cov.products(x, y, code, T)
 	x <- .cov.matrix(x)
 	px <- ncol(x)
@@ -88,11 +90,15 @@ cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 	if(px == 1 && py == 1) as.vector(r) else matrix(r, px, py)
 }
 
-# Correlations over the rows where both variables of each pair are present:
-# each pair is handed to the routine with the values of either variable
-# blanked where the other is missing, so the cross-product and the two
-# variances come from the same rows, centred by the means of those rows.
-.cov.pairwise.cor <- function(x, y)
+# Covariances (or correlations, when correlation is true) over the rows
+# where both variables of each pair are present: each pair is handed to the
+# routine with the values of either variable blanked where the other is
+# missing, so the cross-product and the two variances come from the same
+# rows, centred by the means of those rows (the routine alone centres each
+# variable by the mean of all its present values).  A covariance is divided
+# by the pair's count less one (or by its count when unbiased is false); a
+# pair with no rows in common gives NA.
+.cov.pairwise <- function(x, y, correlation, unbiased = T)
 {
 	x <- .cov.matrix(x)
 	same <- is.null(y)
@@ -107,8 +113,11 @@ cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 		u[is.na(v)] <- NA
 		v[is.na(u)] <- NA
 		z <- .C("S_Var1_NA", as.integer(length(u)), 2:2, .cov.matrix(cbind(u, v)), nacode = 3:3,
-			counts = integer(2), pairs = integer(4), r = double(4), NAOK = T, specialsok = T)$r
-		r[i, j] <- z[3] / sqrt(z[1] * z[4])
+			counts = integer(2), pairs = integer(4), r = double(4), NAOK = T, specialsok = T)
+		count <- z$pairs[3]
+		r[i, j] <- if(correlation) z$r[3] / sqrt(z$r[1] * z$r[4])
+			else if(count == 0) NA
+			else z$r[3] / (if(unbiased) count - 1 else count)
 		if(same) r[j, i] <- r[i, j]
 	}
 	if(px == 1 && py == 1) as.vector(r) else r

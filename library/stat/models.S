@@ -309,8 +309,20 @@ nls <- function(formula, data = list(), start, control = list(), algorithm = "de
 	names(theta) <- nm
 	r <- z[[4]][seq(length = n)]
 	clear.frame(fr)
-	list(parameters = theta, residuals = r, convergence = z[[3]][5], formula = formula)
+	code <- z[[3]][5]
+	if(code != 0) warning(.nls.failure(code, ctl))
+	list(parameters = theta, residuals = r, convergence = code, formula = formula)
 }
+# What a convergence code other than 0 says: the fit returned is where
+# the iterations stopped, not a converged one.
+.nls.failure <- function(code, ctl)
+	paste("nls did not converge:", switch(code,
+		paste("the step factor fell below the minimum (", ctl$minFactor,
+			") before the sum of squares decreased", sep = ""),
+		paste("the iteration limit (", ctl$maxiter, ") was reached", sep = ""),
+		"the gradient or model matrix is rank deficient",
+		"the projection of the gradient failed",
+		"the projected gradient is rank deficient"))
 trace.nls <- function(inner.outer, iteration, step.factor, conv.criterion, objective, parameters, increment)
 {
 	if(inner.outer == 1) cat(objective, ":", parameters, "\n")

@@ -23,6 +23,7 @@
 
 #include "DQKJava.h"
 #include "DQKProc.h"
+#include "core/connections/java_text.h"
 #include "com_dalvarin_dqkjava_DQKObj.h"
 
 namespace {
@@ -493,10 +494,8 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
 
 std::string utf_text(JNIEnv *env, jstring s) {
   if (!s) return std::string();
-  const char *utf = env->GetStringUTFChars(s, nullptr);
-  if (!utf) return std::string();
-  std::string t(utf);
-  env->ReleaseStringUTFChars(s, utf);
+  std::string t;
+  if (!java_text::string_text(env, s, &t)) return std::string();
   return t;
 }
 

@@ -17,6 +17,7 @@
 #include "DQKBuf.h"
 #include "DQKJava.h"
 #include "DQKProc.h"
+#include "core/connections/java_text.h"
 
 namespace {
 
@@ -527,7 +528,7 @@ void DQKProcJavaTransform::readInputStrings(long index, long column, jobject arr
     // JNI call with its exception pending.
     if (env->ExceptionCheck()) throw dqkjava::JavaExceptionPending();
     if (!text) text = DQKObj::getStringNA();
-    jstring s = env->NewStringUTF(text);
+    jstring s = java_text::new_string(env, text);
     if (!s) throw dqkjava::JavaExceptionPending();
     env->SetObjectArrayElement(a, (jsize)i, s);
     env->DeleteLocalRef(s);
@@ -547,15 +548,15 @@ void DQKProcJavaTransform::writeOutputStrings(long index, long column, jobject a
   for (long i = 0; i < n; i++) {
     auto s = static_cast<jstring>(env->GetObjectArrayElement(a, (jsize)i));
     if (env->ExceptionCheck()) throw dqkjava::JavaExceptionPending();
-    const char *utf = s ? env->GetStringUTFChars(s, nullptr) : nullptr;
-    if (s && !utf) throw dqkjava::JavaExceptionPending();
+    std::string text;
+    if (s && !java_text::string_text(env, s, &text)) throw dqkjava::JavaExceptionPending();
+    const char *utf = s ? text.c_str() : nullptr;
     if (type == DQKBuf::DOUBLE)
       wr->setDouble(i, column, convertStringToDouble(utf));
     else if (type == DQKBuf::FACTOR)
       wr->setLevelNum(i, column, b->mapStringToLevelNum(column, utf));
     else if (type == DQKBuf::STRING)
       wr->setString(i, column, utf);
-    if (utf) env->ReleaseStringUTFChars(s, utf);
     if (s) env->DeleteLocalRef(s);
     if (env->ExceptionCheck()) throw dqkjava::JavaExceptionPending();
   }

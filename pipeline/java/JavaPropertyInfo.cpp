@@ -11,6 +11,7 @@
 #include "DQKBuf.h"
 #include "DQKJava.h"
 #include "DQKProc.h"
+#include "core/connections/java_text.h"
 
 JNIEnv *JavaPropertyInfo::m_env = nullptr;
 jclass JavaPropertyInfo::m_cl = nullptr;
@@ -337,15 +338,14 @@ const char *JavaPropertyInfo::getPropAsString() {
     m_has_text = true;
     return m_text.c_str();
   }
-  const char *utf = m_env->GetStringUTFChars(s, nullptr);
-  if (!utf) {
+  std::string text;
+  if (!java_text::string_text(m_env, s, &text)) {
     m_env->DeleteLocalRef(s);
     dqkjava::markUnchecked();
     return "";  // out of memory: the exception stays pending
   }
-  m_text.assign(utf, std::strlen(utf));
+  m_text.assign(text.data(), text.size());
   m_has_text = true;
-  m_env->ReleaseStringUTFChars(s, utf);
   m_env->DeleteLocalRef(s);
   return m_text.c_str();
 }
@@ -353,7 +353,7 @@ const char *JavaPropertyInfo::getPropAsString() {
 void JavaPropertyInfo::setPropAsString(const char *value) {
   jmethodID m = getConvertMt(SET_STRING);
   if (!m) return;
-  jstring s = value ? m_env->NewStringUTF(value) : nullptr;
+  jstring s = value ? java_text::new_string(m_env, value) : nullptr;
   if (failed(m_env)) return;
   jobject r = m_env->CallStaticObjectMethod(m_cl, m, s);
   if (s) m_env->DeleteLocalRef(s);
@@ -448,14 +448,13 @@ int copy_out(JNIEnv *env, jstring s, char *area, int size) {
     area[0] = '\0';
     return 1;
   }
-  const char *utf = env->GetStringUTFChars(s, nullptr);
-  if (!utf) {
+  std::string text;
+  if (!java_text::string_text(env, s, &text)) {
     env->DeleteLocalRef(s);
     area[0] = '\0';
     return 1;
   }
-  DQKObj::copyUTF8ToValidUTF8String(utf, area, size);
-  env->ReleaseStringUTFChars(s, utf);
+  DQKObj::copyUTF8ToValidUTF8String(text.c_str(), area, size);
   env->DeleteLocalRef(s);
   return 0;
 }
@@ -501,7 +500,7 @@ int JavaConverter::convertStringToDouble(const char *text, double *value) {
     say("JavaConverter: bad call to convertStringToDouble");
     return 1;
   }
-  jstring s = env->NewStringUTF(text);
+  jstring s = java_text::new_string(env, text);
   if (!s || env->ExceptionCheck()) {
     *value = DQKObj::getDoubleNA();
     return 1;
@@ -524,7 +523,7 @@ int JavaConverter::convertStringToDate(const char *text, int64_t *value) {
     say("JavaConverter: bad call to convertStringToDate");
     return 1;
   }
-  jstring s = env->NewStringUTF(text);
+  jstring s = java_text::new_string(env, text);
   if (!s || env->ExceptionCheck()) {
     *value = DQKObj::getTimeDateNA();
     return 1;

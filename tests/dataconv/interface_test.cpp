@@ -1,6 +1,7 @@
 // The interface: files, options, record transfer and variable calls.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "dcv.h"
@@ -530,6 +532,168 @@ TEST_F(Interface, CopyCallsStayWithinTheirLimits) {
   std::vector<char> lb(DCV_MAX_LABEL + 16, '#');
   EXPECT_EQ(DCV_CopyVarLabel(h, 0, lb.data()), DCV_MAX_LABEL - 1);
   EXPECT_EQ(lb[DCV_MAX_LABEL], '#');
+}
+
+// A storage type outside 0..9 is refused and leaves the variable as it was;
+// before, the record was laid out for it and the next read wrote through a
+// null slot.
+TEST_F(Interface, SetTTypeRefusesUnknownStorageTypes) {
+  std::string p = numbers(2);
+  ASSERT_EQ(open(p), 2);
+  int before0 = DCV_GetTType(h, 0), before1 = DCV_GetTType(h, 1);
+  for (int tt : {1000, 9, -2, -50, INT_MAX, INT_MIN}) {
+    EXPECT_EQ(DCV_SetTType(h, 0, tt), -1) << tt;
+    EXPECT_EQ(DCV_SetTType(h, 1, tt), -1) << tt;
+  }
+  EXPECT_EQ(DCV_GetTType(h, 0), before0);
+  EXPECT_EQ(DCV_GetTType(h, 1), before1);
+  DCV_InitReadOnly(h);
+  ASSERT_EQ(DCV_ReadRecord(h), 0);
+  char b[DCV_MAX_DATASTR];
+  DCV_CopyVarDataStr(h, 1, b);
+  EXPECT_STREQ(b, "s1");
+  // Every storage type is still taken: the answer is the type + 1.
+  for (int tt = -1; tt <= 8; tt++) EXPECT_EQ(DCV_SetTType(h, 0, tt), tt + 1);
+}
+
+// Fixed columns with no variable selected: each case still takes its line,
+// so reading reaches the end of the data (it looped for ever).  With option
+// 6 at 2 every line is a case.
+TEST_F(Interface, FixedColumnsWithNoVariableSelectedReachTheEnd) {
+  std::string p = write_file(dir, "f.txt", "1.5 abc\n2.0 de\n\n3   f\n");
+  for (int o6 : {0, 2}) {
+    DCV_CloseFiles(h);
+    DCV_SetOption(h, 9, 1, nullptr);
+    DCV_SetOption(h, 6, o6, nullptr);
+    ASSERT_EQ(DCV_OpenInputFile(h, 19, p.c_str()), 0);
+    ASSERT_EQ(DCV_DefineAsciiVar(h, 0, "v", 1, 3, 0, 0, 0), 0);
+    ASSERT_EQ(DCV_DefineAsciiVar(h, 1, "w", 2, 3, 0, 0, 4), 0);
+    ASSERT_EQ(DCV_DefineAsciiVar(h, -1, nullptr, 0, 0, 0, 0, 0), 0);
+    ASSERT_EQ(DCV_ReadDict(h), 2);
+    DCV_SelectAllVarsExt(h, 0);
+    DCV_InitReadOnly(h);
+    alarm(10);  // the loop ends the test program rather than hang it
+    int n = 0, r;
+    while ((r = DCV_ReadRecord(h)) == 0 && n < 10) n++;
+    alarm(0);
+    EXPECT_EQ(r, -1) << o6;
+    EXPECT_EQ(n, o6 == 2 ? 3 : 0) << o6;
+  }
+  // With the variables selected the same file reads as before.
+  DCV_CloseFiles(h);
+  DCV_SetOption(h, 6, 0, nullptr);
+  ASSERT_EQ(DCV_OpenInputFile(h, 19, p.c_str()), 0);
+  DCV_DefineAsciiVar(h, 0, "v", 1, 3, 0, 0, 0);
+  DCV_DefineAsciiVar(h, 1, "w", 2, 3, 0, 0, 4);
+  DCV_DefineAsciiVar(h, -1, nullptr, 0, 0, 0, 0, 0);
+  ASSERT_EQ(DCV_ReadDict(h), 2);
+  DCV_InitReadOnly(h);
+  std::string got;
+  char b[DCV_MAX_DATASTR];
+  while (DCV_ReadRecord(h) == 0) {
+    DCV_CopyVarDataStr(h, 1, b);
+    got += std::string(b) + ";";
+  }
+  EXPECT_EQ(got, "abc;de;f;");
+}
+
+// The text given to dcvi_sub_fmacro need not end within its room: it is
+// read no further (here the byte after the room is on a page that cannot
+// be read).
+TEST_F(Interface, SubFmacroReadsNoFurtherThanItsRoom) {
+  long page = sysconf(_SC_PAGESIZE);
+  char *m = static_cast<char *>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(m, MAP_FAILED);
+  ASSERT_EQ(mprotect(m + page, page, PROT_NONE), 0);
+  char *text = m + page - 8;
+  memcpy(text, "abcdefgh", 8);  // no terminator within the 8 bytes
+  dcvi_sub_fmacro("/a/in.sav", "/b/out.csv", text, 8);
+  EXPECT_STREQ(text, "abcdefg");
+  memcpy(text, "%iname%x", 8);
+  dcvi_sub_fmacro("/a/in.sav", "/b/out.csv", text, 8);
+  EXPECT_STREQ(text, "inx");
+  munmap(m, 2 * page);
+}
+
+// A variable left out of a read-only record has no slot among the record's:
+// the value calls leave the others alone (they wrote into another
+// variable's slot, or past the record's end); a number given to it reads
+// back from a spare slot of its own.
+TEST_F(Interface, ValuesOfAVariableLeftOutOfTheRecordTouchNothing) {
+  std::string p = write_file(dir, "abc.csv", "A,B,C\n1,2,3\n4,5,6\n");
+  ASSERT_EQ(open(p), 3);
+  DCV_SetVarSelect(h, 0, 0);
+  DCV_InitReadOnly(h);
+  ASSERT_EQ(DCV_ReadRecord(h), 0);
+  double nine = 99;
+  std::string longtext(300, 'x');
+  DCV_SetVarDouble(h, 0, &nine);
+  DCV_SetVarString(h, 0, longtext.c_str());
+  DCV_SetVarData(h, 0, longtext.c_str());
+  DCV_SetVarAnyFromStr(h, 0, "7");
+  DCV_SetVarMissing(h, 0);
+  DCV_SetVarMissingExt(h, 0, 3);
+  double b = 0, c = 0, a = -1;
+  EXPECT_EQ(DCV_CopyVarDataNumb(h, 1, &b), 0);
+  EXPECT_EQ(DCV_CopyVarDataNumb(h, 2, &c), 0);
+  EXPECT_EQ(b, 2);
+  EXPECT_EQ(c, 3);
+  EXPECT_EQ(DCV_CopyVarDataNumb(h, 0, &a), 0);
+  EXPECT_EQ(a, 99);
+  // The selected variables take values as before.
+  double eight = 8;
+  DCV_SetVarDouble(h, 1, &eight);
+  EXPECT_EQ(DCV_CopyVarDataNumb(h, 1, &b), 0);
+  EXPECT_EQ(b, 8);
+  ASSERT_EQ(DCV_ReadRecord(h), 0);
+  EXPECT_EQ(DCV_CopyVarDataNumb(h, 1, &b), 0);
+  EXPECT_EQ(b, 5);
+}
+
+// DCV_SetVarDouble takes any variable, a text one too: the record leaves
+// room for 8 bytes at every slot, also a narrow text slot at its end (the
+// number was written past the record's end).
+TEST_F(Interface, EverySlotHoldsANumber) {
+  ASSERT_EQ(DCV_InitUserDict(h, 3), 0);
+  DCV_AddUserVar(h, 0, "a", 1, 8, 0);
+  DCV_AddUserVar(h, 1, "b", 2, 1, 0);
+  DCV_AddUserVar(h, 2, "c", 2, 1, 0);
+  ASSERT_EQ(DCV_OpenOutFile(h, 18, (dir + "/n.csv").c_str()), 0);
+  td *t = get_handle_to_td(h);
+  long size = calc_offsets(t) + t->fp.rec_extra;  // the room the record is given
+  for (dict_var *v = t->fp.dict; v; v = v->next)
+    EXPECT_LE(v->offset + std::max<long>(8, v->slot_width), size) << v->name;
+  double x = 1;
+  DCV_SetVarDouble(h, 2, &x);
+  DCV_SetVarString(h, 1, "q");
+  EXPECT_EQ(DCV_WriteRecord(h), 0);
+}
+
+// A DCV_OpenOutFile while an earlier output's stream is open closes that
+// stream: it was lost, a descriptor and a buffer a call.
+TEST_F(Interface, ReopenedOutputDoesNotLoseTheStream) {
+  std::string p = numbers(3);
+  ASSERT_EQ(open(p), 2);
+  auto fds = [] {
+    long n = 0;
+    for (auto &e : std::filesystem::directory_iterator("/proc/self/fd")) n += e.path().empty() ? 0 : 1;
+    return n;
+  };
+  ASSERT_EQ(DCV_OpenOutFile(h, 18, (dir + "/first.csv").c_str()), 0);
+  long before = fds();
+  for (int k = 0; k < 50; k++) ASSERT_EQ(DCV_OpenOutFile(h, 18, (dir + "/again.csv").c_str()), 0);
+  EXPECT_LE(fds(), before);
+  std::string out = dir + "/last.csv";
+  ASSERT_EQ(DCV_OpenOutFile(h, 18, out.c_str()), 0);
+  EXPECT_EQ(DCV_TransferAllRecords(h), 3);
+  EXPECT_EQ(DCV_CloseFiles(h), 0);
+  // the last output is whole: as a fresh environment writes it
+  int h2 = DCV_OpenEnvironment();
+  std::string ref = dir + "/ref.csv";
+  EXPECT_EQ(DCV_TransferData(h2, 18, p.c_str(), 18, ref.c_str()), 3);  // the records moved
+  DCV_CloseEnvironment(h2);
+  EXPECT_EQ(slurp(out), slurp(ref));
+  EXPECT_FALSE(slurp(out).empty());
 }
 
 }  // namespace

@@ -19,10 +19,21 @@ opened in its outside tool where one reads the format (else our reader):
   date-times before 1899-12-30 are written as text at their own day and time;
 - special missing values (.a to .z, ._) into a file that lacks their kind
   are written as its missing value, with a warning;
-- an infinity into text and worksheet files is written as missing, into a
-  SAS transport file as its largest number, each with a warning;
+- an infinity into text and worksheet files, JMP tables and SAS data sets
+  (whose readers take every IEEE pattern of all-ones exponent as missing) is
+  written as missing, into a SAS transport file as its largest number, each
+  with a warning;
 - a dBASE table whose header or record length does not fit the format's 16
-  bits is refused, and no file is left.
+  bits is refused, and no file is left;
+- a one-column delimited file keeps every record: a missing value is written
+  as an empty quoted field, not an empty line (which ends the data);
+- SPSS user-missing values (values, open and closed ranges, a string's
+  values) are written into a portable file's missing-value records, so that
+  pspp shows them and the values are kept;
+- Minitab names cut to 8 characters or alike but for case are made unique,
+  each change said;
+- a Stata data label that fills its 81-byte field is cut to 80 bytes at a
+  character, said, and the field keeps its terminating zero.
 Usage: seams_check.py DCVCONV"""
 import csv
 import io
@@ -211,14 +222,25 @@ with tempfile.TemporaryDirectory() as d:
     xlsx_of = lambda p: [r[0] for r in list(openpyxl.load_workbook(p).active.iter_rows(values_only=True))[1:]]
     xls_of = lambda p: xlrd.open_workbook(p).sheet_by_index(0).col_values(0)[1:]
     sss_of = lambda p: [None if c[0][0] == b'1' else float(c[0][1]) for c in ours(57, p)[1]]
+    jmp_of = lambda p: [None if c[0][0] == b'1' else float(c[0][1]) for c in ours(35, p)[1]]
+    sas7_of = lambda p: list(pd.read_sas(p, format='sas7bdat')['COL1'])
     for code, name, reader in ((18, 'i.csv', csv_of), (31, 'i.html', html_of), (54, 'i.xlsx', xlsx_of),
-                               (48, 'i.xls', xls_of), (57, 'i.sss', sss_of)):
+                               (48, 'i.xls', xls_of), (57, 'i.sss', sss_of), (35, 'i.jmp', jmp_of),
+                               (38, 'i.sas7bdat', sas7_of)):
         out = os.path.join(d, name)
         result, said = convert(29, src, code, out)
         check('infinities code %d' % code, result, ['wrote %d' % len(INF_VALUES)])
         got = inf_column(reader(out))
         check('infinities code %d values' % code, got, finite)
-        check('infinities code %d said' % code, len([s for s in said if 'variable col1 is infinite' in s]), 1)
+        if code in (35, 38):  # and our reader agrees
+            check('infinities code %d read back' % code,
+                  [None if c[0][0] == b'1' else float(c[0][1]) for c in ours(code, out)[1]], finite)
+        if code == 35:  # the table's doubles are big-endian: no infinity's bytes
+            with open(out, 'rb') as f:
+                body = f.read()
+            check('JMP infinity bytes', [b in body for b in (bytes.fromhex('7ff0000000000000'), bytes.fromhex('fff0000000000000'))],
+                  [False, False])
+        check('infinities code %d said' % code, len([s for s in said if 'variable col1 is infinite' in s.lower()]), 1)
     out = os.path.join(d, 'i.xpt')
     result, said = convert(29, src, 12, out)
     rows = list(csv.reader(io.StringIO(subprocess.run(['readstat', out, '-'], capture_output=True, text=True).stdout)))
@@ -381,6 +403,135 @@ with tempfile.TemporaryDirectory() as d:
             check('dBASE %d x %d refused' % (n, width), bool(result) and result[0].startswith('error')
                   and want in result[0], True)
             check('dBASE %d x %d no file' % (n, width), os.path.exists(out), False)
+
+# ------------------------------------------------ one-column delimited files
+with tempfile.TemporaryDirectory() as d:
+    src = os.path.join(d, 'two.csv')
+    with open(src, 'w') as f:
+        f.write('x,s\n1,a\n,\n3,c\n,\n,\n6,f\n')
+    # column, quote option, the values read back (None missing)
+    for keep, options, want in (('x', (), [1.0, None, 3.0, None, None, 6.0]),
+                                ('s', (), ['a', None, 'c', None, None, 'f']),
+                                ('x', ('-q', 'none'), [1.0, None, 3.0, None, None, 6.0])):
+        out = os.path.join(d, 'one.csv')
+        result, said = convert(18, src, 18, out, '-k', 'keep ' + keep, *options)
+        check('one column %s %r result' % (keep, options), result, ['wrote 6'])
+        with open(out) as f:
+            check('one column %s %r no empty line' % (keep, options), [l for l in f.read().split('\n')[:-1] if not l], [])
+        got = [None if c[0][0] == b'1' else c[0][1].decode() for c in ours(18, out)[1]]
+        # a column of texts has no heading our reader can tell from the data
+        check('one column %s %r read back' % (keep, options), got,
+              ([] if keep == 'x' else [keep]) + [None if w is None else ('%g' % w if isinstance(w, float) else w)
+                                                 for w in want])
+        f = pd.read_csv(out)
+        check('one column %s %r by pandas' % (keep, options), [None if x != x else x for x in f[keep]], want)
+    # two columns are written as before
+    out = os.path.join(d, 'both.csv')
+    convert(18, src, 18, out)
+    with open(out) as f:
+        check('two columns', f.read(), '"x","s"\n1,"a"\n,""\n3,"c"\n,""\n,""\n6,"f"\n')
+
+# ------------------------------------------------ portable user-missing values
+# (pspp shows a date's missing value in SPSS seconds)
+with tempfile.TemporaryDirectory() as d:
+    import datetime
+    src = os.path.join(d, 'um.sav')
+    rc, listing = pspp(d, """DATA LIST LIST /a b c e (F8.2) s (A4) w (A12) dd (DATE11).
+BEGIN DATA
+1 2 3 4 ab xyz 01-JAN-2000
+-1 -99 5 10 zz qq 02-JAN-2000
+-99 7 -5 100 ok ok 03-JAN-2000
+3 8 20 -3 ab ab 04-JAN-2000
+END DATA.
+MISSING VALUES a (-1, -99) /b (LO THRU -50) /c (0 THRU 10, 20) /e (100 THRU HI) /s ('zz') /dd ('02-JAN-2000').
+SAVE OUTFILE='%s'.
+""" % src)
+    check('pspp wrote the user-missing file', rc, 0)
+    out = os.path.join(d, 'um.por')
+    result, said = convert(22, src, 13, out)
+    check('portable user-missing result', result, ['wrote 4'])
+    rc, listing = pspp(d, "IMPORT FILE='%s'.\nDISPLAY DICTIONARY.\nLIST.\n" % out)
+    for name, text in (('A', '-1; -99'), ('B', 'LOWEST THRU -50'), ('C', '0 THRU 10; 20'), ('E', '100 THRU HIGHEST'),
+                       ('S', '"zz  "'), ('DD', '%d' % ((datetime.date(2000, 1, 2) - datetime.date(1582, 10, 14)).days * 86400))):
+        line = [l for l in listing.splitlines() if l.startswith('|%s ' % name)]
+        check('pspp shows the missing values of %s' % name, bool(line) and text.split()[0] in line[0], True)
+    check('pspp listing keeps the values', re.findall(r'\|\s*(-?[0-9.]+)\|\s*(-?[0-9.]+)\|\s*-?[0-9.]+\|', listing)[:4],
+          [('1.00', '2.00'), ('-1.00', '-99.00'), ('-99.00', '7.00'), ('3.00', '8.00')])
+    check('pspp complaints', [l for l in listing.splitlines() if 'warning' in l or 'error' in l], [])
+    rows = [[c[0] == b'1' for c in r] for r in ours(13, out)[1]]
+    check('portable user-missing read back', rows, [[False, False, True, False, False, False, False],
+                                                    [True, True, True, False, True, False, True],
+                                                    [True, False, False, True, False, False, False],
+                                                    [False, False, True, False, False, False, False]])
+    check('portable values kept', [c[1] for c in ours(13, out)[1][1]][:4], [b'', b'', b'', b'10'])
+    # a wide string's missing values have no record here: said, and its
+    # values kept as values
+    wide = os.path.join(d, 'wide.sav')
+    rc, listing = pspp(d, """DATA LIST LIST /w (A12).
+BEGIN DATA
+xyz
+qq
+END DATA.
+MISSING VALUES w ('qq').
+SAVE OUTFILE='%s'.
+""" % wide)
+    result, said = convert(22, wide, 13, out)
+    check('portable wide string said', len([s for s in said if 'Variable w has more missing values' in s]), 1)
+    check('portable wide string values', [c[0][1].rstrip(b' ') for c in ours(13, out)[1]], [b'xyz', b'qq'])
+    # with option 4 at 2 (values not missing) no records, the values plain
+    result, said = convert(22, src, 13, out, '-o', '4=2')
+    check('portable option 4=2', [[c[0] for c in r] for r in ours(13, out)[1]], [[b'0'] * 7] * 4)
+
+# ------------------------------------------------ Minitab names
+with tempfile.TemporaryDirectory() as d:
+    src = os.path.join(d, 'names.csv')
+    NAMES = ['averyverylong1', 'averyverylong2', 'Abc', 'abc', 'x']
+    with open(src, 'w') as f:
+        f.write(','.join(NAMES) + '\n1,2,3,4,5\n')
+    out = os.path.join(d, 'n.mtw')
+    result, said = convert(18, src, 37, out)
+    check('Minitab result', result, ['wrote 1'])
+    names = [n[1].decode() for n in ours(37, out)[0]]
+    check('Minitab names unique', (len({n.lower() for n in names}), max(len(n) for n in names)), (len(NAMES), 8))
+    changed = [old for old, new in zip(NAMES, names) if old != new]
+    check('Minitab changes said', [o for o in changed if any('[%s]' % o in s and 'was changed to' in s for s in said)],
+          changed)
+    check('Minitab values', [c[1] for c in ours(37, out)[1][0]], [b'1', b'2', b'3', b'4', b'5'])
+
+# ------------------------------------------------ Stata data label
+with tempfile.TemporaryDirectory() as d:
+    import ctypes
+    import dcvlib
+    lib = dcvlib.load(DCVCONV)
+    lib.DCV_SetOption.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_char_p]
+    src = os.path.join(d, 'x.csv')
+    with open(src, 'w') as f:
+        f.write('x\n1\n2\n')
+    for label in ('D' * 80, 'D' * 81, 'D' * 79 + 'é', 'D' * 200, ''):
+        messages = []
+        keep = dcvlib.INFO_FN(lambda level, text, _n, _user: messages.append(text.decode('utf-8', 'replace')))
+        h = lib.DCV_OpenEnvironment()
+        words = (ctypes.c_uint64 * 2)(0, 0xFFFFFFFF)
+        lib.DCV_SetInfoCallback(h, 1, words, 0, 0, keep)
+        lib.DCV_SetOption(h, 81, 0, label.encode())
+        out = os.path.join(d, 'l.dta')
+        ok = lib.DCV_OpenInputFile(h, 18, src.encode()) >= 0 and lib.DCV_ReadDict(h) >= 0 \
+            and lib.DCV_OpenOutFile(h, 14, out.encode()) >= 0 and lib.DCV_TransferAllRecords(h) == 2
+        ok = lib.DCV_CloseFiles(h) == 0 and ok
+        lib.DCV_CloseEnvironment(h)
+        check('Stata data label %d result' % len(label), ok, True)
+        room = 81
+        with open(out, 'rb') as f:
+            head = f.read(10 + room)
+        field = head[10:10 + room]
+        check('Stata data label %d terminated' % len(label.encode()), field[-1:], b'\0')
+        reader = pd.io.stata.StataReader(out)
+        reader.read()
+        check('Stata data label %d by pandas' % len(label.encode()), reader.data_label.encode('latin-1'),
+              whole(label, room - 1))
+        reader.close()
+        check('Stata data label %d said' % len(label.encode()),
+              len([m for m in messages if 'data label is' in m]), int(len(label.encode()) > room - 1))
 
 for f in failures[:40]:
     print(f)

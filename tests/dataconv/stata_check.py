@@ -208,11 +208,24 @@ p = write('be.dta', dta(114, [252], ['a'], ['%8.0g'], [struct.pack('>h', 7)], ln
                         tables=new_table('lab', [(7, 'seven')], order='>'), order='>'))
 check('big-endian labels', value_labels(p), {0: {7.0: 'seven'}})
 
+# variables and no observations (as Stata, pandas and our writer make from an
+# empty selection): the variables, their value labels and no records
+p = write('n0.dta', dta(114, [251, 255, 10], ['a', 'b', 's'], ['%8.0g', '%10.0g', '%10s'], [], lnames=['lab', '', ''],
+                        tables=new_table('lab', [(1, 'one')])))
+dic, rows, out = run(p)
+check('no observations', ([d[0] for d in dic], rows, out.splitlines()[-1]), (['a', 'b', 's'], [], 'end\t-1\t0'))
+check('no observations labels', value_labels(p), {0: {1.0: 'one'}})
+pandas_empty = os.path.join(tmp, 'pandas0.dta')
+pd.DataFrame({'x': pd.Series([], dtype='float64'), 'n': pd.Series([], dtype='int32')}).to_stata(
+    pandas_empty, write_index=False, version=114)
+dic, rows, out = run(pandas_empty)
+check("pandas' empty file", ([d[0] for d in dic], rows), (['x', 'n'], []))
+
 ERRORS = [
     ('format 115', bytes([115, 2, 1, 0]) + bytes(200), 'Your new version of Stata is not supported'),
     ('format 101', bytes([101, 2, 1, 0]) + bytes(200), 'Not a Stata file'),
     ('matrix file', bytes([114, 2, 2, 0]) + bytes(200), 'Cross Product Matrices are not supported'),
-    ('no observations', dta(114, [251], ['a'], ['%8.0g'], []), 'The file has no variables or observations'),
+    ('no variables', dta(114, [], [], [], []), 'The file has no variables or observations'),
     ('empty file', b'', 'End of file'),
     ('bad type code', dta(114, [250], ['a'], ['%8.0g'], [b'\0' * 250]), "Read char doesn't have type"),
     ('65536 labels', dta(114, [251], ['a'], ['%8.0g'], [b'\1'], lnames=['lab'],

@@ -307,7 +307,11 @@ void hist_record(const char *text, int len) {
     f->fixcnt = end;
     f->fixcmds[next & f->fixmask] = end;
   } else {
-    hist_eof();  // whatever reached the file is indexed as it stands
+    // A record cut short (a full disk, the file-size limit) is taken back,
+    // so that the next command does not run on from its piece.
+    if (ftruncate(f->fixfd, f->fixcnt) != 0) {
+    }
+    hist_eof();  // whatever stayed in the file is indexed as it stands
   }
   flock(f->fixfd, LOCK_UN);
 }
@@ -436,6 +440,7 @@ void hist_cancel() {
     f->fixcnt += 2;
     f->fixind--;
     f->fixcmds[f->fixind & f->fixmask] = f->fixcnt;
+  } else if (ftruncate(f->fixfd, f->fixcnt) != 0) {  // half a cancel record is taken back
   }
   flock(f->fixfd, LOCK_UN);
 }

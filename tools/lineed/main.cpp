@@ -159,6 +159,10 @@ int pty_slave(int master) {
   _exit(1);
 }
 
+namespace {
+sighandler_t Xfsz_inherited = SIG_DFL;  // SIGXFSZ's disposition at start, for the child
+}  // namespace
+
 pid_t pty_fork(int *master, char *const argv[]) {
   int m = pty_master();
   if (m < 0) {
@@ -188,6 +192,7 @@ pid_t pty_fork(int *master, char *const argv[]) {
     signal(SIGCHLD, SIG_DFL);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
+    if (Xfsz_inherited != SIG_ERR) signal(SIGXFSZ, Xfsz_inherited);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -287,6 +292,10 @@ int main(int argc, char **argv) {
   }
   catch_signal(SIGCHLD, on_sigchld);
   signal(SIGPIPE, SIG_IGN);
+  // A history write past the file-size limit fails (and is taken back)
+  // instead of ending lineed and the session with SIGXFSZ; the child gets
+  // the disposition lineed was started with.
+  Xfsz_inherited = signal(SIGXFSZ, SIG_IGN);
   // Caught before the child starts: a child that fails at once sends
   // SIGTERM, which must end lineed through finish, not by default.
   catch_signal(SIGTERM, on_sigterm);

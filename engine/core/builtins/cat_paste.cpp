@@ -15,6 +15,7 @@
  */
 #include "core/builtins/cat_paste.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -66,7 +67,11 @@ void put(const char *text, S_newio_FILE *f) {
     ok_puts(text, f, S_evaluator);
     return;
   }
-  if (S_newio_fputs(text, f) == EOF) S_error("Error in formatted output");
+  if (S_newio_fputs(text, f) == EOF) {
+    // a failed write (a full disk, the file-size limit) says why
+    if (errno != 0 && errno != EINTR) io_err("string output", f, S_evaluator);
+    S_error("Error in formatted output");
+  }
 }
 
 }  // namespace

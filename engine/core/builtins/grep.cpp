@@ -194,10 +194,23 @@ char *replace_one(Compiled &c, const Literal &lit, const char *s, const std::vec
   for (const Piece &p : repl)
     if (p.ref > 0 && static_cast<size_t>(p.ref) + 1 > wanted) wanted = static_cast<size_t>(p.ref) + 1;
   const char *end = s + std::strlen(s);
+  // A pattern with a word bracket searches its later rests in one copy of
+  // the text with a byte before it (see S_kelvo_regexec_rest).
+  std::string copy;
+  const bool bracketed = !lit.text && S_kelvo_word_bracketed(&c.re);
+  if (bracketed) {
+    copy.reserve(static_cast<size_t>(end - s) + 1);
+    copy += ' ';
+    copy.append(s, static_cast<size_t>(end - s));
+  }
   for (;;) {
     // The length of the rest goes with it: a global replacement in a long
     // text then takes time in proportion to the text, not its square.
-    if (!search(c, lit, rest, end, wanted, m.data(), eflags)) break;
+    bool hit = bracketed && eflags == REG_NOTBOL
+                   ? S_kelvo_regexec_rest(&c.re, &copy[0], static_cast<size_t>(rest - s) + 1,
+                                          copy.size(), wanted, m.data()) == 0
+                   : search(c, lit, rest, end, wanted, m.data(), eflags);
+    if (!hit) break;
     matched = true;
     out.append(rest, static_cast<size_t>(m[0].rm_so));
     if (m[0].rm_eo > 0 || rest != prev_end) {
@@ -419,8 +432,15 @@ s_object *S_internal_strsplit(s_object *call, s_object *args, s_evaluator *ev) {
     });
   for (long j = 0; j < npat; j++) {
     const char *p = text_of(pats[j]);
-    if (!*p) continue;
     s_int s = subs[static_cast<size_t>(j) % subs.size()];
+    if (!*p) {
+      // The empty pattern is not compiled; its subpatterns 1 to 9 count as
+      // empty matches, but no other number has a place in the match record.
+      if (s < 0 || s > 9)
+        S_error("subpattern=%ld out of range.  There are %d parenthesized subpatterns in \"%s\"",
+                static_cast<long>(s), 0, p);
+      continue;
+    }
     regex_t *re = new regex_t;
     int rc = S_kelvo_regcomp(re, p, flags);
     if (rc == 0) slots[j].reset(re);

@@ -22,6 +22,8 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "core/builtins/regex_submatch.h"
 
@@ -256,12 +258,93 @@ std::unordered_map<const regex_t *, regex_subtree *> &subtrees() {
 }
 std::mutex subtrees_lock;
 
+// The compiled expressions that hold a word bracket (under subtrees_lock).
+std::unordered_set<const regex_t *> &word_bracketed() {
+  static std::unordered_set<const regex_t *> s;
+  return s;
+}
+
 void forget_subtree(const regex_t *preg) {
   std::lock_guard<std::mutex> g(subtrees_lock);
+  word_bracketed().erase(preg);
   auto it = subtrees().find(preg);
   if (it == subtrees().end()) return;
   regex_subtree_free(it->second);
   subtrees().erase(it);
+}
+
+bool word_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// The search of a rest that is not the start of the input (REG_NOTBOL) with
+// an expression that holds a word bracket: buf[at .. end) is the rest, with
+// a NUL after it, and buf[at - 1] a byte that may be overwritten.  The rest
+// stands on its own, so neither bracket matches at its first position; the
+// library would decide a word start or end there from the following byte
+// alone.  The byte before the rest is made a word byte when the rest starts
+// with one and a blank otherwise, which makes both brackets fail there (a
+// word start needs a word byte after and none before, a word end the
+// reverse) and changes nothing else: "^" never matches under REG_NOTBOL and
+// no newline is put in.  Spans are reported from buf + at.
+int regexec_rest_in(const regex_t *preg, char *buf, size_t at, size_t end, size_t nmatch,
+                    regmatch_t pmatch[]) {
+  buf[at - 1] = at < end && word_byte(buf[at]) ? 'a' : ' ';
+  regmatch_t one;
+  std::vector<regmatch_t> many;
+  regmatch_t *m = &one;
+  if (nmatch > 1) {
+    many.resize(nmatch);
+    m = many.data();
+  }
+  m[0].rm_so = static_cast<regoff_t>(at);
+  m[0].rm_eo = static_cast<regoff_t>(end);
+  int rc = regexec(preg, buf, nmatch, m, REG_NOTBOL | REG_STARTEND);
+  if (rc == 0 && pmatch) {
+    for (size_t k = 0; k < nmatch; k++) {
+      bool set = m[k].rm_so >= 0 && m[k].rm_eo >= 0;
+      pmatch[k].rm_so = set ? m[k].rm_so - static_cast<regoff_t>(at) : -1;
+      pmatch[k].rm_eo = set ? m[k].rm_eo - static_cast<regoff_t>(at) : -1;
+    }
+  }
+  return rc;
+}
+
+// The same for a rest given alone: a copy with one byte before it.
+int regexec_later_rest(const regex_t *preg, const char *string, size_t nmatch, regmatch_t pmatch[],
+                       int eflags) {
+  size_t so = 0, eo;
+  if (eflags & REG_STARTEND) {
+    so = static_cast<size_t>(pmatch[0].rm_so);
+    eo = static_cast<size_t>(pmatch[0].rm_eo);
+  } else {
+    eo = std::strlen(string);
+  }
+  std::string t;
+  t.reserve(eo - so + 1);
+  t += ' ';
+  t.append(string + so, eo - so);
+  int rc = regexec_rest_in(preg, &t[0], 1, t.size(), nmatch, pmatch);
+  if (rc == 0 && pmatch && so > 0) {
+    for (size_t k = 0; k < nmatch; k++) {
+      if (pmatch[k].rm_so < 0) continue;
+      pmatch[k].rm_so += static_cast<regoff_t>(so);
+      pmatch[k].rm_eo += static_cast<regoff_t>(so);
+    }
+  }
+  return rc;
+}
+
+// The POSIX rule's subexpression spans of a match in string (see regex_submatch.cpp).
+void posix_spans(const regex_t *preg, const char *string, bool notbol, size_t nmatch, regmatch_t pmatch[]) {
+  if (nmatch <= 1 || !pmatch) return;
+  const regex_subtree *t = nullptr;
+  {
+    std::lock_guard<std::mutex> g(subtrees_lock);
+    auto it = subtrees().find(preg);
+    if (it != subtrees().end()) t = it->second;
+  }
+  if (t) regex_subtree_spans(t, string, notbol, nmatch, pmatch);
 }
 
 }  // namespace
@@ -286,6 +369,10 @@ int S_kelvo_regcomp(regex_t *preg, const char *pattern, int cflags) {
   int rc = regcomp(preg, out.c_str(), (extended ? REG_EXTENDED : 0) | (cflags & REG_ICASE));
   if (rc) return engine_code(rc);
   forget_subtree(preg);  // a stale entry of an expression freed without regfree
+  if (!literal && (p.find("[[:<:]]") != std::string::npos || p.find("[[:>:]]") != std::string::npos)) {
+    std::lock_guard<std::mutex> g(subtrees_lock);
+    word_bracketed().insert(preg);
+  }
   if (preg->re_nsub > 0) {
     regex_subtree *t = regex_subtree_make(out.c_str(), extended, (cflags & REG_ICASE) != 0, preg->re_nsub);
     if (t) {
@@ -299,16 +386,24 @@ int S_kelvo_regcomp(regex_t *preg, const char *pattern, int cflags) {
 int S_kelvo_regexec(const regex_t *preg, const char *string, size_t nmatch, regmatch_t pmatch[],
                     int eflags) {
   CLocale c;
-  int rc = regexec(preg, string, nmatch, pmatch, eflags & (REG_NOTBOL | REG_STARTEND));
-  if (rc == 0 && nmatch > 1 && pmatch) {
-    const regex_subtree *t = nullptr;
-    {
-      std::lock_guard<std::mutex> g(subtrees_lock);
-      auto it = subtrees().find(preg);
-      if (it != subtrees().end()) t = it->second;
-    }
-    if (t) regex_subtree_spans(t, string, (eflags & REG_NOTBOL) != 0, nmatch, pmatch);
-  }
+  const bool notbol = (eflags & REG_NOTBOL) != 0;
+  int rc = notbol && S_kelvo_word_bracketed(preg)
+               ? regexec_later_rest(preg, string, nmatch, pmatch, eflags)
+               : regexec(preg, string, nmatch, pmatch, eflags & (REG_NOTBOL | REG_STARTEND));
+  if (rc == 0) posix_spans(preg, string, notbol, nmatch, pmatch);
+  return rc;
+}
+
+int S_kelvo_word_bracketed(const regex_t *preg) {
+  std::lock_guard<std::mutex> g(subtrees_lock);
+  return word_bracketed().count(preg) != 0;
+}
+
+int S_kelvo_regexec_rest(const regex_t *preg, char *buf, size_t at, size_t end, size_t nmatch,
+                         regmatch_t pmatch[]) {
+  CLocale c;
+  int rc = regexec_rest_in(preg, buf, at, end, nmatch, pmatch);
+  if (rc == 0) posix_spans(preg, buf + at, true, nmatch, pmatch);
   return rc;
 }
 

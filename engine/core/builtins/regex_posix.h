@@ -37,6 +37,14 @@ S_EXPORT int S_kelvo_regcomp(regex_t *preg, const char *pattern, int cflags);
    the end of a long string on every call. */
 S_EXPORT int S_kelvo_regexec(const regex_t *preg, const char *string, size_t nmatch,
                              regmatch_t pmatch[], int eflags);
+/* Whether the expression holds a word bracket ("[[:<:]]" or "[[:>:]]"). */
+S_EXPORT int S_kelvo_word_bracketed(const regex_t *preg);
+/* S_kelvo_regexec with REG_NOTBOL of the rest buf[at .. end) of a string held
+   in a writable copy (a NUL after it, at >= 1): buf[at - 1] is overwritten.
+   Spans are reported from buf + at.  A substitution that searches the rests
+   of one copy makes no copy for each search. */
+S_EXPORT int S_kelvo_regexec_rest(const regex_t *preg, char *buf, size_t at, size_t end, size_t nmatch,
+                                  regmatch_t pmatch[]);
 S_EXPORT size_t S_kelvo_regerror(int errcode, const regex_t *preg, char *errbuf, size_t errbuf_size);
 S_EXPORT void S_kelvo_regfree(regex_t *preg);
 

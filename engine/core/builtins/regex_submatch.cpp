@@ -14,8 +14,10 @@
  * span by backtracking over every way of matching it.  Of all complete
  * matches the one kept is the best by the subexpressions taken in order:
  * one that took part beats one that did not, then an earlier start, then a
- * later end.  The search has a step budget; a pattern whose span has too
- * many ways to be matched keeps the library's spans.  Patterns this parser
+ * later end.  The search has a step budget and a depth budget (it recurses
+ * once or more for each byte of the span, so a long span would otherwise run
+ * off the stack); a pattern whose span has too many ways to be matched, or is
+ * too long to walk, keeps the library's spans.  Patterns this parser
  * does not know are left to the library as well.
  */
 #include "core/builtins/regex_submatch.h"
@@ -314,6 +316,10 @@ struct Search {
   std::vector<long> cap, best;  // 2 per group, -1 unset
   bool found = false;
   long budget = 200000;
+  // Calls of cont, repeat and match now open; each takes a few hundred bytes
+  // of stack at most.
+  long depth = 0;
+  static constexpr long max_depth = 10000;
   Search(const regex_subtree &tree, const char *str, long e, bool nb)
       : t(tree), s(str), end(e), notbol(nb), cap(2 * (static_cast<size_t>(tree.nsub) + 1), -1), best(cap) {}
 
@@ -333,8 +339,23 @@ struct Search {
     return a == b || (t.icase && std::tolower(a) == std::tolower(b));
   }
 
+  // Runs f one level deeper; spends the whole budget when that is too deep.
+  template <class F> bool deeper(F f) {
+    if (depth >= max_depth) {
+      budget = -1;
+      return false;
+    }
+    ++depth;
+    bool ok = f();
+    --depth;
+    return ok;
+  }
+
   // Continues with k at pos; false once the budget is spent.
   bool cont(long pos, const Cont *k) {
+    return deeper([&] { return cont_here(pos, k); });
+  }
+  bool cont_here(long pos, const Cont *k) {
     if (--budget < 0) return false;
     if (!k) {
       if (pos == end && (!found || better())) {
@@ -361,6 +382,9 @@ struct Search {
   }
 
   bool repeat(int n, long count, long pos, const Cont *k) {
+    return deeper([&] { return repeat_here(n, count, pos, k); });
+  }
+  bool repeat_here(int n, long count, long pos, const Cont *k) {
     const Node &r = t.nodes[static_cast<size_t>(n)];
     if (count >= r.min && !cont(pos, k)) return false;
     if (r.max >= 0 && count >= r.max) return true;
@@ -381,6 +405,9 @@ struct Search {
   }
 
   bool match(int n, long pos, const Cont *k) {
+    return deeper([&] { return match_here(n, pos, k); });
+  }
+  bool match_here(int n, long pos, const Cont *k) {
     if (--budget < 0) return false;
     const Node &nd = t.nodes[static_cast<size_t>(n)];
     const unsigned char here = pos < end ? static_cast<unsigned char>(s[pos]) : 0;
@@ -402,6 +429,7 @@ struct Search {
         return cont(pos, k);
       case K_WORD_START:
       case K_WORD_END: {
+        if (pos == 0 && notbol) return true;  // a later rest: no word bracket at its start
         bool before = pos > 0 && word_char(static_cast<unsigned char>(s[pos - 1]));
         bool after = s[pos] != '\0' && word_char(static_cast<unsigned char>(s[pos]));
         if (nd.k == K_WORD_START ? (before || !after) : (!before || after)) return true;

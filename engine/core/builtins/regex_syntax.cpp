@@ -14,7 +14,9 @@
  * bounded (4100 alternatives; beyond that the match reports -2).  Loops
  * whose body can match the empty string stop when a pass consumes nothing.
  * The program size is bounded as if every branch were a signed 16-bit jump;
- * a larger pattern is "Regular expression too complex".
+ * a larger pattern is "Regular expression too complex".  Backtracking can
+ * take time exponential in the text ("(a*)*$" against a run of a's and a
+ * "b"), so the matcher looks for a waiting interrupt every 2^16 steps.
  */
 #include "core/builtins/regex_syntax.h"
 
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "core/evaluator/errors.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 
 namespace {
@@ -580,7 +583,10 @@ struct Matcher {
       return true;
     };
     int pc = 0, pos = start;
+    unsigned steps = 0;
     for (;;) {
+      // The vectors above are released as the interrupt unwinds.
+      if ((++steps & 0xffffu) == 0 && SignalPending) process_signal();
       const Inst &in = prog.code[static_cast<size_t>(pc)];
       bool ok = true;
       switch (in.op) {

@@ -468,6 +468,30 @@ void S_order_general_ev(void *data, s_int *order_out, long n, long *partial, lon
     order_with(data, keys, n, partial, partial ? npartial : -1, size, call, ev);
 }
 
+// Order of doubles or singles holding NaN (missing values included). The
+// comparators tie a NaN with every value, which orders nothing, so the
+// numbers are ordered among themselves and the NaN positions follow them in
+// input order, ascending or descending. Requested positions past the numbers
+// fall among the NaN, which are in place already.
+template <class T, class Cmp>
+void order_nan_last(const T *x, long *keys, long n, const long *partial, long np, Cmp cmp,
+                    s_evaluator *ev) {
+  Scratch vals(n, sizeof(T), ev), at(n, sizeof(long), ev);
+  T *v = static_cast<T *>(vals.p);
+  long *pos = static_cast<long *>(at.p);
+  long m = 0;
+  for (long i = 0; i < n; i++)
+    if (!std::isnan(x[i])) v[m] = x[i], pos[m++] = i;
+  for (long i = 0, j = m; i < n; i++)
+    if (std::isnan(x[i])) pos[j++] = i;
+  long pm = np;
+  if (np >= 0)
+    for (pm = 0; pm < np && partial[pm] < m;) pm++;
+  order_with(v, keys, m, partial, pm, sizeof(T), cmp, ev);
+  for (long i = 0; i < m; i++) keys[i] = pos[keys[i]];
+  for (long i = m; i < n; i++) keys[i] = pos[i];
+}
+
 void S_order_general(void *data, s_int *order_out, long n, long *partial, long npartial, long size,
                      s_order_cmp cmp) {
   S_order_general_ev(data, order_out, n, partial, npartial, size, cmp, S_evaluator);
@@ -518,7 +542,10 @@ s_object *S_sort_list(s_object *call, s_object *args, s_evaluator *ev) {
       else order_with(x->value.Long, k, n, partial, np, 8, int_cmp, ev);
       break;
     case S_MODE_SINGLE:
-      order_with(x->value.Float, k, n, partial, np, 4, desc ? float_cmp_rev : float_cmp, ev);
+      if (std::any_of(x->value.Float, x->value.Float + n, [](float v) { return std::isnan(v); }))
+        order_nan_last(x->value.Float, k, n, partial, np, desc ? float_cmp_rev : float_cmp, ev);
+      else
+        order_with(x->value.Float, k, n, partial, np, 4, desc ? float_cmp_rev : float_cmp, ev);
       break;
     case S_MODE_NUMERIC:
       if (np < 0 && n >= kRadixMin && !any_nan(x->value.Double, n)) {
@@ -526,7 +553,9 @@ s_object *S_sort_list(s_object *call, s_object *args, s_evaluator *ev) {
         radix_order(n, keys, desc, [d](long i) { return double_key(d[i]); });
         return out;
       }
-      if (desc) order_with(x->value.Double, k, n, partial, np, 8, double_cmp_rev, ev);
+      if (any_nan(x->value.Double, n))
+        order_nan_last(x->value.Double, k, n, partial, np, desc ? double_cmp_rev : double_cmp, ev);
+      else if (desc) order_with(x->value.Double, k, n, partial, np, 8, double_cmp_rev, ev);
       else order_with(x->value.Double, k, n, partial, np, 8, double_cmp, ev);
       break;
     case S_MODE_CHARACTER:

@@ -121,6 +121,12 @@ template <class T> void append(std::string &out, const std::string &format, T va
     return;
   }
   size_t at = out.size();
+  // A result of many wide fields is refused before it is built.
+  s_evaluator *ev = S_evaluator;
+  long max_block = ev && ev->_S_options ? ev->_S_options->Max_block : 0;
+  long want = static_cast<long>(at) + n + 1;
+  if (max_block > 0 && want > max_block)
+    S_error("Cannot allocate %ld bytes: options(\"object.size\") is %ld", want, max_block);
   out.resize(at + static_cast<size_t>(n) + 1);
   std::snprintf(&out[at], static_cast<size_t>(n) + 1, format.c_str(), value);
   out.resize(at + static_cast<size_t>(n));
@@ -301,9 +307,9 @@ s_object *S_sprintf(s_object *, s_object *args, s_evaluator *ev) {
         check_field(star_val[k2], rest);
       }
       if (pc.width_num > max_field)
-        S_error("'*' width or precision %ld too large in '%s'", pc.width_num, rest);
+        S_error("width or precision %ld too large in '%s'", pc.width_num, rest);
       if (pc.prec_num > max_field)
-        S_error("'*' width or precision %ld too large in '%s'", pc.prec_num, rest);
+        S_error("width or precision %ld too large in '%s'", pc.prec_num, rest);
       // Field width and precision as numbers in the rebuilt specification.
       Spec starred;
       const Spec *sp = &pc.s;
@@ -321,6 +327,12 @@ s_object *S_sprintf(s_object *, s_object *args, s_evaluator *ev) {
         if (s.width_star && star_val[0] < 0) {
           s.flags += '-';
           width = std::to_string(-star_val[0]);
+        }
+        // A negative precision is taken as none, as C takes it (written
+        // into the specification it would garble the conversion).
+        if (s.prec_star && star_val[s.width_star ? 1 : 0] < 0) {
+          s.has_prec = false;
+          prec.clear();
         }
         spec = "%" + s.flags + width;
         if (s.has_prec) spec += "." + prec;
@@ -377,6 +389,11 @@ s_object *S_sprintf(s_object *, s_object *args, s_evaluator *ev) {
             append(out, *na_p, "NA");
             break;
           }
+          // The byte written is the code's low byte; a NUL would end the
+          // string there and silently drop the rest of the result.
+          if ((static_cast<uint32_t>(x) & 0xffu) == 0)
+            S_error("character code %ld is a NUL byte, which a string cannot hold, in '%s'",
+                    static_cast<long>(x), rest);
           append(out, *spec_p + 'c', static_cast<int>(static_cast<uint32_t>(x)));
           break;
         }

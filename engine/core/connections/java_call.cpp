@@ -26,6 +26,7 @@
 
 #include "core/builtins/na.h"
 #include "core/connections/java_jni.h"
+#include "core/connections/java_text.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/classes/paths.h"
 #include "core/evaluator/errors.h"
@@ -122,10 +123,8 @@ std::string clear_exception_get_msg(JNIEnv *env) {
       jstring s = static_cast<jstring>(env->CallObjectMethod(exc, to_string));
       env->ExceptionClear();
       if (s) {
-        if (const char *p = env->GetStringUTFChars(s, nullptr)) {
-          text.assign(p, static_cast<size_t>(env->GetStringUTFLength(s)));
-          env->ReleaseStringUTFChars(s, p);
-        } else {
+        if (!java_text::string_text(env, s, &text)) {
+          text.clear();
           env->ExceptionClear();  // no memory for the text: the message goes without it
         }
         env->DeleteLocalRef(s);
@@ -144,7 +143,7 @@ std::string clear_exception_get_msg(JNIEnv *env) {
 
 // A Java string of an engine text; a failure (no memory) is an engine error.
 jstring new_string(JNIEnv *env, const char *text) {
-  jstring s = env->NewStringUTF(text);
+  jstring s = java_text::new_string(env, text);
   if (!s) {
     tovan_error_if_exception(env);
     S_error("Not enough memory to create a Java String.");
@@ -161,7 +160,7 @@ jclass get_java_class_using_classloader(JNIEnv *env, const char *name) {
   if (!get) broken(env, "Java connection broken (ClassUtilities.getClassForName==NULL [%s])");
   if (env->ExceptionCheck())
     broken(env, "Java connection broken (ClassUtilities.getClassForName: exception [%s])");
-  jstring jname = env->NewStringUTF(name);
+  jstring jname = java_text::new_string(env, name);
   jclass found = jname ? static_cast<jclass>(env->CallStaticObjectMethod(util, get, jname)) : nullptr;
   env->ExceptionClear();
   if (jname) env->DeleteLocalRef(jname);

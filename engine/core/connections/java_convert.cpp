@@ -11,6 +11,9 @@
  * of toString().
  *
  * Values pass bit for bit, narrowed or widened; no NA translation is made.
+ * An integer bound for a Java int or short must fit it (NA aside, which
+ * goes as its low bits): a wider one is refused, never cut to its low
+ * bits.  Texts cross as UTF-16 (java_text.h), not as JNI's modified UTF-8.
  * Where the element types have the same width and form (raw and byte,
  * integer and long, single and float, numeric and double) a vector crosses
  * in one region copy; otherwise elements are converted one by one in the
@@ -23,6 +26,7 @@
 
 #include "core/builtins/slots.h"
 #include "core/connections/java_jni.h"
+#include "core/connections/java_text.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/classes/coerce.h"
 #include "core/evaluator/errors.h"
@@ -115,6 +119,24 @@ void copy_from_java(JNIEnv *env, jarray a, void *to, size_t bytes, const char *t
   if (!from) cannot(env, "get", type, n);
   std::memcpy(to, from, bytes);
   env->ReleasePrimitiveArrayCritical(a, from, JNI_ABORT);
+}
+
+// The argument being converted, for the messages of the array makers.
+thread_local int current_argument = 1;
+
+// An S integer (64 bits) reaches a Java int or short only when it fits:
+// a value outside the Java type's range is refused rather than cut to its
+// low bits.  NA goes over as its low bits, as it always has (2147483647
+// for an int, -1 for a short).
+bool fits(s_int v, s_int lo, s_int hi) { return v == S_INT_NA || (v >= lo && v <= hi); }
+
+void check_elements_fit(s_object *x, jsize n, s_int lo, s_int hi, const char *type) {
+  for (jsize i = 0; i < n; i++) {
+    s_int v = x->value.Long[i];
+    if (!fits(v, lo, hi))
+      S_error("Argument #%d cannot be converted to Java %s[]: element %ld, %ld, lies outside the range of a Java %s",
+              current_argument, type, static_cast<long>(i) + 1, static_cast<long>(v), type);
+  }
 }
 
 const char *first_string(s_object *x) {
@@ -253,13 +275,23 @@ jvalue *makeJavaArgs(JNIEnv *env, const int *codes, s_object **elements, long co
         case JAVA_CHAR:
           args[i].c = static_cast<jchar>(static_cast<jshort>(static_cast<signed char>(first_string(x)[0])));
           break;
-        case JAVA_SHORT: args[i].s = static_cast<jshort>(static_cast<uint64_t>(x->value.Long[0]) & 0xffff); break;
-        case JAVA_INT: args[i].i = static_cast<jint>(static_cast<uint64_t>(x->value.Long[0]) & 0xffffffffu); break;
+        case JAVA_SHORT:
+          if (!fits(x->value.Long[0], INT16_MIN, INT16_MAX))
+            S_error("Argument #%d cannot be converted to Java short: %ld lies outside its range", n,
+                    static_cast<long>(x->value.Long[0]));
+          args[i].s = static_cast<jshort>(static_cast<uint64_t>(x->value.Long[0]) & 0xffff);
+          break;
+        case JAVA_INT:
+          if (!fits(x->value.Long[0], INT32_MIN, INT32_MAX))
+            S_error("Argument #%d cannot be converted to Java int: %ld lies outside its range", n,
+                    static_cast<long>(x->value.Long[0]));
+          args[i].i = static_cast<jint>(static_cast<uint64_t>(x->value.Long[0]) & 0xffffffffu);
+          break;
         case JAVA_LONG: args[i].j = static_cast<jlong>(x->value.Long[0]); break;
         case JAVA_FLOAT: args[i].f = x->value.Float[0]; break;
         case JAVA_DOUBLE: args[i].d = x->value.Double[0]; break;
         default: {
-          jstring s = env->NewStringUTF(first_string(x));
+          jstring s = java_text::new_string(env, first_string(x));
           if (!s) {
             tovan_error_if_exception(env);
             S_error("Argument #%d, error creating Java string", n);
@@ -268,6 +300,7 @@ jvalue *makeJavaArgs(JNIEnv *env, const int *codes, s_object **elements, long co
         }
       }
     } else if (code >= JAVA_BOOLEAN_ARRAY && code <= JAVA_OBJECT_ARRAY) {
+      current_argument = n;
       jobject a = create_array(env, code, x);
       if (!a) S_error("Argument #%d cannot be converted to Java %s", n, array_names[code - JAVA_BOOLEAN_ARRAY]);
       args[i].l = a;
@@ -330,6 +363,7 @@ jshortArray create_jshortArray(JNIEnv *env, s_object *value) {
   s_object *x = array_source(value, JAVA_SHORT_ARRAY);
   if (!x) return nullptr;
   jsize n = java_length(x, "short");
+  check_elements_fit(x, n, INT16_MIN, INT16_MAX, "short");
   jshortArray a = env->NewShortArray(n);
   if (!a) cannot(env, "create", "short", n);
   if (n == 0) return a;
@@ -347,6 +381,7 @@ jintArray create_jintArray(JNIEnv *env, s_object *value) {
   s_object *x = array_source(value, JAVA_INT_ARRAY);
   if (!x) return nullptr;
   jsize n = java_length(x, "int");
+  check_elements_fit(x, n, INT32_MIN, INT32_MAX, "int");
   jintArray a = env->NewIntArray(n);
   if (!a) cannot(env, "create", "int", n);
   if (n == 0) return a;
@@ -399,7 +434,7 @@ jobjectArray create_javaStringArray(JNIEnv *env, s_object *value) {
   if (!a) cannot(env, "create", "String", n);
   for (jsize i = 0; i < n; i++) {
     const char *s = x->value.Char[i] ? x->value.Char[i] : "";
-    jstring js = env->NewStringUTF(s);
+    jstring js = java_text::new_string(env, s);
     if (!js) {
       env->DeleteLocalRef(a);
       tovan_error_if_exception(env);
@@ -544,13 +579,11 @@ s_object *get_static_java_field(JNIEnv *env, jclass cls, jfieldID f, int code) {
 
 s_object *javaString_to_character(JNIEnv *env, jstring s) {
   if (!s) return alcvec(S_MODE_CHARACTER, 0, S_evaluator);
-  const char *p = env->GetStringUTFChars(s, nullptr);
-  if (!p) {
+  s_object *r = nullptr;
+  if (!java_text::with_string_text(env, s, [&r](const char *p, size_t n) { r = one_string(p, n); })) {
     tovan_error_if_exception(env);
     S_error("Error converting from Java String to Tovan character");
   }
-  s_object *r = one_string(p, std::strlen(p));
-  env->ReleaseStringUTFChars(s, p);
   return r;
 }
 
@@ -563,12 +596,9 @@ s_object *javaStringArray_to_characterVector(JNIEnv *env, jobjectArray a) {
     jstring s = static_cast<jstring>(env->GetObjectArrayElement(a, i));
     tovan_error_if_exception(env);
     if (!s) continue;
-    if (const char *p = env->GetStringUTFChars(s, nullptr)) {
-      r->value.Char[i] = frame_text(p, std::strlen(p));
-      env->ReleaseStringUTFChars(s, p);
-    } else {
+    char **slot = &r->value.Char[i];
+    if (!java_text::with_string_text(env, s, [slot](const char *p, size_t n) { *slot = frame_text(p, n); }))
       env->ExceptionClear();
-    }
     env->DeleteLocalRef(s);
   }
   return r;

@@ -49,6 +49,7 @@ extern "C" void audit_db_line(const char *verb, const char *dir, const char *nam
 #include "core/evaluator/assign.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/signals.h"
+#include "core/evaluator/tasks.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/funlookup.h"
@@ -506,7 +507,8 @@ void commit_assigns(int discard, s_evaluator *ev) {
   if (discard || ev->_end_search_data < 1) return;
   long work = ev->_search_data_index[0];
   bool skip_last = !ev->_cur_interact && std::getenv("S_NOCOMMIT_LAST");
-  for (auto &p : pending) {
+  for (size_t k = 0; k < pending.size(); k++) {
+    auto &p = pending[k];
     if (skip_last && !std::strcmp(p.first->text, ".Last.value")) continue;
     if (p.second == unset_variable) {
       if (read_in_db(p.first, work, 0, 0, ev)) do_rm(p.first->text, work, 0, ev);
@@ -520,7 +522,20 @@ void commit_assigns(int discard, s_evaluator *ev) {
       continue;
     }
     lock_db_list(ev);
-    db_put_data(p.first->text, work, v, ev);
+    try {
+      db_put_data(p.first->text, work, v, ev);
+    } catch (...) {
+      // The store failed (a full disk, the file-size limit) and has been
+      // reported; the database keeps the old object.  As after any error
+      // in a task, the assignments not yet stored are dropped, and the
+      // session must see what the database holds, not values never written.
+      unlock_db_list(ev);
+      for (size_t j = k; j < pending.size(); j++) {
+        leave_frame1(pending[j].first, ev);
+        session_object_drop(pending[j].first->text);
+      }
+      throw;
+    }
     unlock_db_list(ev);
   }
   if (g_bdl_commit_assigns_hook_fn) g_bdl_commit_assigns_hook_fn(discard);

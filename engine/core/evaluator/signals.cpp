@@ -245,6 +245,10 @@ void signal_init(void) {
     }
     install(s);
   }
+  // A write past the file-size limit (ulimit -f) would end the session
+  // with SIGXFSZ; ignored, the write fails with EFBIG and the writer
+  // reports it as it reports a full disk.
+  signal(SIGXFSZ, SIG_IGN);
   find_stack_bounds();
   find_engine_text();
 }

@@ -610,6 +610,14 @@ void session_objects_forget(bool (*drop)(const s_object *)) {
     it = drop(it->second) ? kept().erase(it) : std::next(it);
 }
 
+void session_object_drop(const char *name) {
+  auto it = kept().find(name);
+  if (it == kept().end()) return;
+  hold(it->second, -1);
+  retired().push_back(it->second);
+  kept().erase(it);
+}
+
 s_object *session_object(const char *name) {
   auto it = kept().find(name);
   if (it != kept().end()) return it->second;

@@ -107,6 +107,9 @@ S_EXPORT long session_working_restore(s_evaluator *ev);
 /* Forgets the kept frame-1 objects for which drop(object) is true (their
  * names are then found in the working database again). */
 void session_objects_forget(bool (*drop)(const s_object *object));
+/* Forgets the kept frame-1 object of that name (a store of it failed): the
+ * name is found in the working database again from the next task on. */
+void session_object_drop(const char *name);
 S_EXPORT s_object *session_object(const char *name);
 /* True when v, a value of frame 1, is still the kept object of that name
  * that the task opened with (the task has not bound the name anew). */

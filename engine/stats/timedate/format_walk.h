@@ -17,6 +17,10 @@
 
 namespace timedate_walk {
 
+// The widest field a time-date or time-span format writes; a wider one
+// fails its element (written as NA).
+constexpr long max_field_width = 1000000;
+
 inline bool is_space(char c) { return std::isspace((unsigned char)c) != 0; }
 
 inline const char *skip_space(const char *s) {

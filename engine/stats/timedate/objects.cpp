@@ -8,6 +8,7 @@
  * `.Data` and `format`.  Slot positions are asked of the class system by
  * name once the classes are defined, and kept for the process.
  */
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -124,6 +125,17 @@ char *frame_string(const std::string &s) {
 }
 
 void fail(const char *message) { Recover(message, nullptr, S_evaluator); }
+
+void check_room(size_t have, long more) {
+  s_evaluator *ev = S_evaluator;
+  long max_block = ev && ev->_S_options ? ev->_S_options->Max_block : 0;
+  long want = static_cast<long>(have) + (more > 0 ? more : 0) + 1;
+  if (max_block > 0 && want > max_block) {
+    char msg[160];
+    std::snprintf(msg, sizeof msg, "Cannot allocate %ld bytes: options(\"object.size\") is %ld", want, max_block);
+    fail(msg);
+  }
+}
 
 void warn(const char *message) { Warning(message, nullptr, S_evaluator); }
 

@@ -509,11 +509,13 @@ bool format_element(const char *format, std::string &out, const date_time_fields
     if (std::isdigit((unsigned char)*p)) {
       width = 0;
       while (std::isdigit((unsigned char)*p)) {
-        if (width < 1000000) width = width * 10 + (*p - '0');
+        if (width <= timedate_walk::max_field_width) width = width * 10 + (*p - '0');
         ++p;
       }
     }
-    if (!*p) return false;
+    // A field wider than this fails the element rather than filling memory.
+    if (!*p || width > timedate_walk::max_field_width) return false;
+    check_room(out.size(), width);
     if (!output_one(out, *p, width, zero, rec, opt)) return false;
   }
   return true;

@@ -7,6 +7,7 @@
  * an element that cannot be converted becomes "NA" (output) or an NA
  * element (input) and the call goes on.
  */
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -59,10 +60,13 @@ S_EXPORT s_object *time_to_string(s_object *x, s_object *options, s_object *zone
     fail("Invalid argument in C function time_to_string");
   const zone_record *z = find_zone(zone, zones);
   if (!z) fail("Unknown or unreadable time zone in C function time_to_string");
+  if (n > 0) timedate::check_room(0, size);  // the measured length of one element
   s_object *res = alcvec(S_MODE_CHARACTER, n, ev);
   if (!res) fail("Problem allocating return vector in c function time_to_string");
   std::string buf;
-  buf.reserve((size_t)size + 1);
+  // The measured length sizes the buffer for the usual formats; a format of
+  // many wide fields grows it as it is written (and may fail its elements).
+  buf.reserve((size_t)std::min(size, 1L << 16) + 1);
   for (long i = 0; i < n; ++i) {
     date_time_fields r;
     buf.clear();
@@ -138,6 +142,7 @@ S_EXPORT s_object *tspan_to_string(s_object *x) {
   char *format = nullptr;
   long size = tspan_get_pieces(x, &days, &ms, &n, &format);
   if (size == 0 || (n > 0 && (!days || !ms)) || !format) fail("Invalid argument in C function tspan_to_string");
+  if (n > 0) timedate::check_room(0, size);  // the measured length of one element
   s_object *res = alcvec(S_MODE_CHARACTER, n, ev);
   if (!res) fail("Problem allocating return vector in c function tspan_to_string");
   std::string buf;

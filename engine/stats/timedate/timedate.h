@@ -150,6 +150,10 @@ bool is_na_string(const char *s);
 /* A copy of the text in the current storage frame. */
 char *frame_string(const std::string &s);
 [[noreturn]] void fail(const char *message);
+/* Stops with the allocator's message when a text of have bytes grown by
+ * more (a field's width) would pass options("object.size"): a format of many
+ * wide fields is refused before it is written, not after. */
+void check_room(size_t have, long more);
 void warn(const char *message);
 /* The record of (day, ms) in GMT with no zone name; 0 on failure. */
 int fields_from_jms(s_int day, s_int ms, date_time_fields *rec);

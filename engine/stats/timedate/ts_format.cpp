@@ -251,7 +251,9 @@ bool span_format_element(const char *format, s_int days, s_int ms, std::string &
     long w = -1;
     bool present = false;
     if (!read_signed_run(&p, &w, &present)) return false;
-    if (!*p) return false;
+    // A field wider than this fails the element rather than filling memory.
+    if (!*p || (present && w > timedate_walk::max_field_width)) return false;
+    check_room(out.size(), present ? w : 0);
     if (!span_output_one(out, *p, present ? w : -1, zero, c)) return false;
   }
   return true;

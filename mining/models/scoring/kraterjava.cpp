@@ -18,6 +18,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "core/connections/java_text.h"
 #include "kratergen.h"
 
 namespace {
@@ -37,19 +38,19 @@ jlong product(jlong a, jlong b) {
   return a < 0 || b < 0 || __builtin_mul_overflow(a, b, &r) ? -1 : r;
 }
 
-// The UTF-8 text of a Java string, released with the holder.
+// The UTF-8 text of a Java string (a character outside the BMP as its
+// four bytes, not JNI's modified UTF-8), kept by the holder.
 struct JText {
   JNIEnv* env;
   jstring s;
+  std::string held;
   const char* text = nullptr;
   JText(JNIEnv* e, jstring str) : env(e), s(str) {
     if (!s) return;
-    text = env->GetStringUTFChars(s, nullptr);
-    if (raised(env)) text = nullptr;
+    bool ok = java_text::string_text(env, s, &held);
+    if (!raised(env) && ok) text = held.c_str();
   }
-  ~JText() {
-    if (text) env->ReleaseStringUTFChars(s, text);
-  }
+  ~JText() = default;
   JText(const JText&) = delete;
   JText& operator=(const JText&) = delete;
 };

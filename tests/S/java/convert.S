@@ -2,7 +2,8 @@
 java.attach.class.path("../../fixtures/java")
 sig <- "(ZBCSIJFDLjava/lang/String;)Ljava/lang/String;"
 # S to Java, scalars: the first element of the coerced value, no NA translation
-java.call("JFix", "show", sig, list(NA, rawFromHex("c8"), "\351x", 70000L, 2^33 + 5, NA, 1.5, pi, 12))
+# (a short or int at the ends of its range; beyond them: seams.S)
+java.call("JFix", "show", sig, list(NA, rawFromHex("c8"), "\351x", -32768L, -2^31, NA, 1.5, pi, 12))
 java.call("JFix", "show", sig, list(F, rawFromHex("01"), "", NA, NA, -1L, as(-0.25, "single"), 7, c("a", "b")))
 java.call("JFix", "show", sig, list(T, rawFromHex("01"), "a", 1L, integer(0), 1L, 1, 1, "s"))
 java.call("JFix", "show", sig, list(T, rawFromHex("01"), "a", 1L, 1L, 1L, 1, 1, character(0)))
@@ -11,7 +12,7 @@ java.call("JFix", "t", "(Ljava/lang/String;)Ljava/lang/String;", list(sin))
 java.call("java/lang/Math", "max", "(DD)D", list(1, 2L))
 # S to Java, arrays
 asig <- "([Z[B[C[S[I[J[F[D[Ljava/lang/String;)Ljava/lang/String;"
-java.call("JFix", "showArrays", asig, list(c(T, NA, F), rawFromHex("00ff7f"), c("abc", "de"), c(1L, 40000L, NA), c(1L, NA, -1L), c(1, 2, 3), as(c(0.5, -2), "single"), c(1.25, NA), c("x", "yz")))
+java.call("JFix", "showArrays", asig, list(c(T, NA, F), rawFromHex("00ff7f"), c("abc", "de"), c(1L, 32767L, NA), c(1L, NA, -1L), c(1, 2, 3), as(c(0.5, -2), "single"), c(1.25, NA), c("x", "yz")))
 java.call("JFix", "showArrays", asig, list(logical(0), rawFromHex(character(0)), character(0), integer(0), integer(0), integer(0), as(numeric(0), "single"), numeric(0), character(0)))
 java.call("JFix", "showObjects", "([Ljava/lang/Object;)Ljava/lang/String;", list(list(1.5, NULL, c("a", "b"), 2L, T, list(1L), rawFromHex("01"))))
 java.call("JFix", "showObjects", "([Ljava/lang/Object;)Ljava/lang/String;", list(list(1, 1i)))
@@ -31,7 +32,7 @@ java.call("JFix", "za", "([Z)[Z", list(c(T, NA, F)))
 java.call("JFix", "ba", "([B)[B", list(rawFromHex("00ff7f80")))
 java.call("JFix", "ca", "([C)[C", list(c("abc", "de")))
 java.call("JFix", "ca", "([C)[C", list(character(0)))
-java.call("JFix", "sa", "([S)[S", list(c(1L, 40000L, -5L)))
+java.call("JFix", "sa", "([S)[S", list(c(1L, -32768L, -5L)))
 java.call("JFix", "ia", "([I)[I", list(c(1L, NA, -7L)))
 java.call("JFix", "ja", "([J)[J", list(c(5L, NA, -2^40)))
 java.call("JFix", "fa", "([F)[F", list(c(0.5, -3.25)))

@@ -80,6 +80,27 @@ public class SessionTest {
     }
 
     @Test
+    public void textsCrossAsUtf8BothWays() {
+        // Java to the engine: the expression's characters arrive as UTF-8
+        // (an emoji four bytes, not the six of modified UTF-8)
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("s <- \"\uD83D\uDE00\u00e9\u6f22\u5b57\"\n"));
+        TovanDataResult r = TovanWinSessionImpl.createDataResult("nchar(s)", true, false, false, false, false);
+        assertArrayEquals(new long[] {12}, ((TovanLongDataResult) r).values);
+        r = TovanWinSessionImpl.createDataResult("s", true, false, false, false, false);
+        assertArrayEquals(new String[] {"\uD83D\uDE00\u00e9\u6f22\u5b57"}, ((TovanStringDataResult) r).values);
+        // the engine to Java: UTF-8 made in S, a byte of no UTF-8 sequence
+        // read as its Latin-1 character, an empty string and a long one
+        r = TovanWinSessionImpl.createDataResult("c(\"\\360\\237\\230\\200 x\", \"a\\351b\", \"\", paste(rep(\"\\360\\237\\230\\200\", 1e5), collapse = \"\"))",
+                                                 true, false, false, false, false);
+        String[] v = ((TovanStringDataResult) r).values;
+        assertEquals(4, v.length);
+        assertEquals("\uD83D\uDE00 x", v[0]);
+        assertEquals("a\u00e9b", v[1]);
+        assertEquals("", v[2]);
+        assertEquals("\uD83D\uDE00".repeat(100000), v[3]);
+    }
+
+    @Test
     public void nullValueIsAResult() {
         // a NULL value is answered as the result (without values), not
         // dropped for the expression that was not asked for

@@ -4,6 +4,7 @@ import com.dalvarin.dqkjava.DQKObj;
 import com.dalvarin.dqkjava.DQKProcJavaTransform;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
 import java.util.function.LongConsumer;
 import org.junit.BeforeClass;
@@ -170,6 +171,71 @@ public class ChunkTest {
         assertEquals(0, get(a, "reader.request.rows", 0));
         assertEquals(0, get(a, "reader.rows.ready", 0));
         destroy(pipe, src.node, k[0], a);
+    }
+
+    /**
+     * Texts of a UTF-8 file read by a file node, through a transform (to
+     * Java, joined there with texts made in Java, and back) and written by
+     * a second file node.  The kit holds characters of the Basic
+     * Multilingual Plane only and drops the bytes of any other as it reads
+     * or writes a file; Java sees the kit's characters, and what Java
+     * writes reaches the kit as UTF-8, so its emoji are dropped by the
+     * writer as the reader drops them, not turned into surrogates' dots.
+     */
+    @Test
+    public void textsFromJavaReachTheKitAsUtf8() throws Exception {
+        String[] texts = {"\uD83D\uDE00 x", "\u00e9t\u00e9", "\u6f22\u5b57", "a\uD840\uDC00b"};
+        DQKObj.register_library_file(System.getenv("DQK_IO"));
+        java.io.File dir = java.nio.file.Files.createTempDirectory("dqktext").toFile();
+        java.io.File in = new java.io.File(dir, "in.csv"), out = new java.io.File(dir, "out.csv");
+        StringBuilder file = new StringBuilder("t,v\n");
+        for (int k = 0; k < texts.length; k++) file.append(texts[k]).append(',').append(k).append('\n');
+        java.nio.file.Files.write(in.toPath(), file.toString().getBytes(StandardCharsets.UTF_8));
+        long a = DQKObj.create_dqk_object(BUF), b = DQKObj.create_dqk_object(BUF);
+        for (long buf : new long[] {a, b}) {
+            set(buf, "num.columns", 2, null, null);
+            set(buf, "column.type", 0, "string", null);
+            set(buf, "column.name", 0, "t", null);
+            set(buf, "column.name", 1, "v", null);
+        }
+        long rd = DQKObj.create_dqk_object(new String[] {"DQKProcFile", "DQKProc", "DQKObj"});
+        set(rd, "file.type", "ascii", null, null);
+        set(rd, "file.name", in.getPath(), null, null);
+        set(rd, "external.encoding", "UTF-8", null, null);
+        List<String> seen = new ArrayList<>();
+        long t = node(n -> {
+            int rows = (Integer) get(n, "chunk.input.rows", 0);
+            String[] s = new String[rows];
+            double[] v = new double[rows];
+            set(n, "read.input.strings", 0, 0, s);
+            set(n, "read.input.doubles", 0, 1, v);
+            seen.addAll(Arrays.asList(s));
+            String[] w = new String[rows];
+            for (int k = 0; k < rows; k++) w[k] = s[k] + "|" + texts[(int) v[k]];
+            set(n, "write.output.strings", 0, 0, w);
+            set(n, "write.output.doubles", 0, 1, v);
+            set(n, "chunk.output.release", 0, rows, null);
+            set(n, "chunk.next.done", get(n, "chunk.input.last", 0), null, null);
+        });
+        long wr = DQKObj.create_dqk_object(new String[] {"DQKProcFile", "DQKProc", "DQKObj"});
+        set(wr, "read", false, null, null);
+        set(wr, "file.type", "ascii", null, null);
+        set(wr, "file.name", out.getPath(), null, null);
+        set(wr, "external.encoding", "UTF-8", null, null);
+        link(rd, 0, a);
+        link(t, a, b);
+        link(wr, b, 0);
+        set(wr, "add.selected.column", 0, null, null);
+        set(wr, "add.selected.column", 1, null, null);
+        long pipe = run(new long[] {rd, t, wr}, new long[] {a, b});
+        destroy(pipe, rd, t, wr, a, b);
+        assertEquals(Arrays.asList(" x", "\u00e9t\u00e9", "\u6f22\u5b57", "ab"), seen);
+        String written = new String(java.nio.file.Files.readAllBytes(out.toPath()), StandardCharsets.UTF_8);
+        assertEquals("\"t\",\"v\"\n\" x| x\",0\n\"\u00e9t\u00e9|\u00e9t\u00e9\",1\n\"\u6f22\u5b57|\u6f22\u5b57\",2\n\"ab|ab\",3\n",
+                     written);
+        in.delete();
+        out.delete();
+        dir.delete();
     }
 
     static long timeBuffer() {

@@ -87,6 +87,39 @@ public class KitTest {
         DQKObj.destroy_DQKObj(parent);
     }
 
+    /**
+     * A 32-bit property given a wider number: values that fit are taken
+     * (a fraction cut toward zero), a Long or double past the range of an
+     * int or NaN is refused with an exception instead of keeping its low
+     * bits or the end of the range; a logical given a Long keeps all its
+     * bits.
+     */
+    @Test
+    public void numbersPastAnIntAreRefusedByIntProperties() {
+        long buf = DQKObj.create_dqk_object(MEMORY_BUF);
+        Object[][] taken = {{7L, 7}, {(short) 3, 3}, {2.9, 2}, {-2147483648L, -2147483648}, {2147483647.0, 2147483647}};
+        for (Object[] t : taken) {
+            DQKObj.set_property(buf, "max.messages", t[0], null, null);
+            assertEquals(String.valueOf(t[0]), t[1], DQKObj.get_property(buf, "max.messages", null, null, null));
+        }
+        DQKObj.set_property(buf, "max.messages", 2, null, null);
+        for (Object bad : new Object[] {4294967298L, -2147483649L, 1e10, Double.NaN, Double.NEGATIVE_INFINITY,
+                                        new java.math.BigInteger("18446744073709551618")}) {
+            try {
+                DQKObj.set_property(buf, "max.messages", bad, null, null);
+                fail("taken: " + bad);
+            } catch (IllegalArgumentException e) {
+                assertEquals("the value " + bad + " does not fit a 32-bit integer property", e.getMessage());
+            }
+            assertEquals(2, DQKObj.get_property(buf, "max.messages", null, null, null));
+        }
+        DQKObj.set_property(buf, "error.on.level.overflow", 4294967296L, null, null);
+        assertEquals(true, DQKObj.get_property(buf, "error.on.level.overflow", null, null, null));
+        DQKObj.set_property(buf, "error.on.level.overflow", 0L, null, null);
+        assertEquals(false, DQKObj.get_property(buf, "error.on.level.overflow", null, null, null));
+        DQKObj.destroy_DQKObj(buf);
+    }
+
     static final class Converter {
         public String convertDoubleToString(double d) { return "<" + (long) d + ">"; }
         public double convertStringToDouble(String s) { return s.length(); }

@@ -22,7 +22,8 @@ class Session:
     """lineed running child.py; keys go in with send(), the child's replies
     are awaited with expect()."""
 
-    def __init__(self, style="vi", env=None, args=None, program=None, cols=80, rows=24, tmp=None, pre=None):
+    def __init__(self, style="vi", env=None, args=None, program=None, cols=80, rows=24, tmp=None, pre=None,
+                 launcher=None):
         self.tmp = tmp or tempfile.mkdtemp(prefix="lineed_test_")
         self.own_tmp = tmp is None
         e = {k: v for k, v in os.environ.items() if k not in ("VISUAL", "EDITOR", "S_LINEEDITOR", "COLUMNS",
@@ -38,7 +39,7 @@ class Session:
                 else:
                     e[k] = v
         cmd = program if program is not None else [PY, CHILD]
-        argv = [lineed_path()] + (args or []) + cmd
+        argv = (launcher or []) + [lineed_path()] + (args or []) + cmd  # launcher: a command lineed runs under
         if pre:  # shell commands run on the user's terminal first
             import shlex
             argv = ["/bin/sh", "-c", pre + "; exec " + " ".join(shlex.quote(a) for a in argv)]

@@ -147,5 +147,41 @@ def test_history_size():
         s.close()
 
 
+def test_file_size_limit_keeps_records_whole():
+    # Under a file-size limit of 2048 bytes (512-byte blocks) the command
+    # that does not fit is taken back whole: the file holds only whole
+    # commands, and a later session's commands follow the last of them.
+    # lineed runs with SIGXFSZ at its default (this test's Python ignores
+    # it, and children inherit that): the limit does not end it.
+    d = tempfile.mkdtemp(prefix="lineed_hist_")
+    s = Session(style="emacs", tmp=d, pre="ulimit -f 4", launcher=["env", "--default-signal=XFSZ"])
+    typed = []
+    try:
+        s.prompt()
+        for n in range(16):
+            text = "%03d" % n + "x" * 150
+            typed.append(text)
+            s.line(text + "\r", text)
+        assert s.p.isalive()
+    finally:
+        s.close()
+    s = Session(style="emacs", tmp=d)
+    try:
+        s.prompt()
+        s.line("after\r", "after")
+        data = read(s.hist)
+        assert data[:2] == b"\x81\x01", data[:2]
+        body = data[2:]
+        assert body.endswith(b"after\n\0\0"), body[-40:]
+        records = [r.lstrip(b"\0") for r in body.split(b"\n\0")][:-1]
+        assert records[-1] == b"after", records[-3:]
+        kept = records[:-2]                      # the typed commands that fit, then "exit"
+        assert records[-2] == b"exit", records[-3:]
+        assert 8 <= len(kept) < 16, len(kept)
+        assert kept == [t.encode() for t in typed[:len(kept)]], kept[-2:]
+    finally:
+        s.close()
+
+
 run_tests([test_new_file_and_records, test_marker_past_8192, test_two_processes_share, test_foreign_file_left_alone,
-           test_no_home_and_no_history, test_history_size])
+           test_no_home_and_no_history, test_history_size, test_file_size_limit_keeps_records_whole])

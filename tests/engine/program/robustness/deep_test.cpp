@@ -19,9 +19,13 @@ TEST(DeepStructures, RecursiveWalksStopWithStackOverflow) {
   const char *ops[] = {"print(l)", "x <- deparse(l)", "y <- as.character(l)", "z <- unlist(l)",
                        "m <- l; m[[1]][[1]] <- 1", "identical(l, l)", "data.dump(\"l\", file = \"l.dump\")",
                        "length(c(l, l))"};
-  std::string input = "l <- NULL\nfor (i in 1:5000) l <- list(l)\n";
+  // The structure cannot be stored in the working data ("nested too
+  // deeply"), so a task that ends with it bound fails and the next task
+  // does not have it: each walk runs in the task that builds the structure.
+  std::string input = "mk <- function() {l <- NULL; for (i in 1:5000) l <- list(l); l}\n";
   int n = 0;
-  for (const char *op : ops) input += std::string(op) + "\ncat(\"alive " + std::to_string(++n) + "\\n\")\n";
+  for (const char *op : ops)
+    input += "{l <- mk(); " + std::string(op) + "}\ncat(\"alive " + std::to_string(++n) + "\\n\")\n";
   result r = run(d, input);
   stack_limit_kb = 0;
   EXPECT_EQ(r.status, 0);

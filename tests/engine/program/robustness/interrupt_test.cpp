@@ -30,6 +30,27 @@ TEST(Interrupts, LongFftStopsAtAnInterrupt) {
   fs::remove_all(d);
 }
 
+// The older pattern engine backtracks, so some patterns take time
+// exponential in the text ("(a*)*$" against thirty a's and a "b": minutes);
+// its matcher takes an interrupt and the session goes on.
+TEST(Interrupts, BacktrackingPatternStopsAtAnInterrupt) {
+  fs::path d = scratch("grep2");
+  fs::create_directories(d / ".Data");
+  engine e = start(d, {}, {}, "cat(\"ready\\n\")\n");
+  ASSERT_TRUE(e.wait_for("ready\n"));
+  e.send("x <- paste(c(rep(\"a\", 30), \"b\"), collapse = \"\")\n"
+         "cat(\"grep\\n\"); r <- .C(\"S_grep2\", \"(a*)*$\", x, 1L, 0L, 0L, 0L, 1L, 0L)\n");
+  ASSERT_TRUE(e.wait_for("grep\n"));
+  usleep(500 * 1000);
+  e.signal(SIGINT);
+  e.send("cat(\"alive\\n\")\n");
+  result r = e.finish(60);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Interrupt"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("alive\n"), std::string::npos) << r.out;
+  fs::remove_all(d);
+}
+
 // Loaded code never reaches a safe point: the first two interrupts are only
 // recorded, the third unwinds from the handler and the session goes on
 // (later interrupts are processed as before).

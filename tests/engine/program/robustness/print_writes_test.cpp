@@ -84,12 +84,19 @@ TEST(PrintWrites, InterruptStopsALongListPartWay) {
   ASSERT_NE(at, std::string::npos);
   // stopped part way (the whole list ends with its 200,000th component) ...
   EXPECT_EQ(r.out.find("[[200000]]:"), std::string::npos) << r.out.substr(at > 200 ? at - 200 : 0, 400);
-  // ... after a whole component: the text before the message is the list's first components
+  // ... at a line's end: the text before the message is the list's first
+  // components, the last one whole or, when the interrupt met a write that
+  // was waiting on the pipe, with its heading only
   std::string before = r.out.substr(0, at);
   size_t last = before.rfind("[[");
   ASSERT_NE(last, std::string::npos);
   long printed = std::atol(before.c_str() + last + 2);
-  EXPECT_EQ(before.substr(before.size() - null_list_text(printed).size()), null_list_text(printed));
+  auto ends_with = [&](const std::string &tail) {
+    return before.size() >= tail.size() && before.compare(before.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  std::string whole = null_list_text(printed);
+  std::string heading = null_list_text(printed - 1) + "[[" + std::to_string(printed) + "]]:\n";
+  EXPECT_TRUE(ends_with(whole) || ends_with(heading)) << before.substr(before.size() > 200 ? before.size() - 200 : 0);
   EXPECT_EQ(r.out.substr(at), "Interrupt\nalive\n");
   fs::remove_all(d);
 }

@@ -174,14 +174,16 @@ result run_with_file_limit(const fs::path &d, const std::string &input, rlim_t l
 TEST(DataDump, FailedWriteKeepsTheOldFile) {
   fs::path d = scratch("dump_full");
   fs::create_directories(d / ".Data");
-  std::string big = "big <- as.list(1:20000)\n";
+  // big is stored by a session without the limit: under it, its own
+  // commit would fail and the session would not have it
+  result stored = start(d, {}, {}, "big <- as.list(1:20000)\n").finish(60);
+  ASSERT_EQ(stored.status, 0) << stored.out;
   result r = run_with_file_limit(d,
                                  "small <- 1:3\n"
                                  "data.dump(\"small\", \"old.dump\")\n"
                                  "data.put(small, \"old.put\")\n"
-                                 "cat(\"kept\\n\")\n" +
-                                     big +
-                                     "data.dump(\"big\", \"old.dump\")\n"
+                                 "cat(\"kept\\n\")\n"
+                                 "data.dump(\"big\", \"old.dump\")\n"
                                      "data.put(big, \"old.put\")\n"
                                      "data.put(big, \"new.put\")\n"
                                      "data.dump(\"big\", \"new.dump\")\n"

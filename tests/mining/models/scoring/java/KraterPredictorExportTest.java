@@ -99,6 +99,23 @@ public class KraterPredictorExportTest {
     assertEquals("PREDICT.fit\n12\n7\n", buildAndScore(project)); // (20 + 4) / 2 and (10 + 4) / 2
   }
 
+  // A directory and level names outside the BMP (emoji) reach the files
+  // as their UTF-8: the project is where Java names it, the levels in its
+  // header as Java gave them.
+  @Test
+  public void namesOutsideTheBmpReachTheFilesAsUtf8() throws Exception {
+    Path project = scratch.resolve("bayes \uD83D\uDE00");
+    int r = new NaiveBayesPredictor().output_model(project.toString(), templates, 1, 2, new long[] {2},
+        new double[] {0.5, 0.5}, new double[] {0.8, 0.4, 0.2, 0.6}, new String[] {"n\uD83D\uDE00", "y\u00e9s"}, 1, 2,
+        new String[] {"g"}, new long[] {2}, new String[] {"a", "b"});
+    assertEquals(1, r);
+    assertTrue(Files.isDirectory(project));
+    Files.write(project.resolve("input.txt"), inputDump().getBytes(StandardCharsets.US_ASCII));
+    assertEquals(0, run(project, "sh", "-c", "cc -o score *.c -lm && ./score > predictions.txt"));
+    String got = new String(Files.readAllBytes(project.resolve("predictions.txt")), StandardCharsets.UTF_8);
+    assertEquals("Pr(n\uD83D\uDE00),Pr(y\u00e9s)", got.split("\n")[0]);
+  }
+
   @Test
   public void naiveBayesExportBuildsAndScores() throws Exception {
     Path project = scratch.resolve("bayes");

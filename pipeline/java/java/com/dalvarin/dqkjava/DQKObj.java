@@ -135,14 +135,32 @@ public class DQKObj {
     public static native long get_data_storage();
 
     // The boxing the property visitor relies on.
-    static int getINT32(Object o) { return o instanceof Boolean ? ((Boolean) o ? 1 : 0) : ((Number) o).intValue(); }
+    // A number for a 32-bit property must fit one: a Long past the range of
+    // an int, or a floating value past it or NaN, is refused rather than cut
+    // to its low bits or pinned to the end of the range (a fraction is cut
+    // toward zero, as intValue does).
+    static int getINT32(Object o) {
+        if (o instanceof Boolean) return (Boolean) o ? 1 : 0;
+        Number n = (Number) o;
+        if (n instanceof Integer || n instanceof Short || n instanceof Byte) return n.intValue();
+        if (n instanceof Double || n instanceof Float) {
+            double d = n.doubleValue();
+            if (d > -2147483649.0 && d < 2147483648.0) return (int) d;
+        } else {
+            long v = n.longValue();
+            if (v >= Integer.MIN_VALUE && v <= Integer.MAX_VALUE && n.doubleValue() == (double) v) return (int) v;
+        }
+        throw new IllegalArgumentException("the value " + n + " does not fit a 32-bit integer property");
+    }
     static Object setINT32(int v) { return Integer.valueOf(v); }
     static long getINT64(Object o) { return ((Number) o).longValue(); }
     static Object setINT64(long v) { return Long.valueOf(v); }
     static double getDouble(Object o) { return ((Number) o).doubleValue(); }
     static Object setDouble(double v) { return Double.valueOf(v); }
     static boolean getBoolean(Object o) {
-        return o instanceof Boolean ? (Boolean) o : ((Number) o).intValue() != 0;
+        if (o instanceof Boolean) return (Boolean) o;
+        Number n = (Number) o;
+        return n instanceof Double || n instanceof Float ? n.intValue() != 0 : n.longValue() != 0;
     }
     static Object setBoolean(boolean v) { return Boolean.valueOf(v); }
     static String getString(Object o) { return o == null ? null : o.toString(); }

@@ -1,0 +1,28 @@
+x <- c(3.5, NA, 1.25, 7, NA, 2)
+sort(x)
+order(x)
+rev(x)
+median(x)
+median(x, na.rm = T)
+range(x)
+range(x, na.rm = T)
+cumsum(x)
+var(x)
+cor(x, 1:6)
+max(x, na.rm = T)
+sum(x > 2)
+x[x > 2]
+mean(x, trim = 0.2, na.rm = T)
+fft(c(1., 2, NA, 4))
+colMeans(cbind(x, 1:6))
+colMeans(cbind(x, 1:6), na.rm = T)
+m <- cbind(x, 1:6); m[order(m[, 1]), ]
+cut(x, c(0, 2, 4, 8))
+factor(c("a", NA, "b", "a"))
+levels(factor(c("a", NA, "b", "a")))
+match(NA, x)
+unique(x)
+rank
+scale
+tabulate(c(1, 2, 2, NA, 3))
+quantile(x, c(0.1, 0.9), na.rm = T)
