@@ -118,8 +118,10 @@ void draw_to(long x1, long y1) {
   pen_px = x1, pen_py = y1;
 }
 
-long pix_x(double x) { return (long)((x - AM(22)) / (AM(23) - AM(22)) * pic_w + (wide - pic_w) / 2 + 0.5); }
-long pix_y(double y) { return high - (long)((y - AM(24)) / (AM(25) - AM(24)) * pic_h + (high - pic_h) / 2 + 0.5); }
+double pix_xf(double x) { return (x - AM(22)) / (AM(23) - AM(22)) * pic_w + (wide - pic_w) / 2 + 0.5; }
+double pix_yf(double y) { return (y - AM(24)) / (AM(25) - AM(24)) * pic_h + (high - pic_h) / 2 + 0.5; }
+long pix_x(double x) { return (long)pix_xf(x); }
+long pix_y(double y) { return high - (long)pix_yf(y); }
 
 void seek(double x, double y) {
   pen_px = pix_x(x), pen_py = pix_y(y);
@@ -157,6 +159,14 @@ void glyph_strokes(const signed char *g, long ox, long oy, double c, double s, d
   }
 }
 
+// Strokes and polygon edges are walked a raster at a time, so their work
+// grows with their length: a character scaled (or a vertex placed) more
+// than 2^20 rasters across, some 3000 pages, is beyond any page and would
+// hold the program for hours.  Such characters are not drawn, and vertices
+// that far off are drawn as if at that distance.
+constexpr double FAR_RASTERS = 1048576.0;
+bool drawable_scale(double scale) { return std::fabs(scale) * 64 <= FAR_RASTERS; }  // false for NaN too
+
 void direction(double angle, double &c, double &s) {
   if (angle == 0) c = 1, s = 0;
   else if (angle == 90) c = 0, s = 1;
@@ -165,6 +175,7 @@ void direction(double angle, double &c, double &s) {
 
 void draw_char(char ch, double angle) {
   double scale = AM(18) * char_height / 28, c, s;
+  if (!drawable_scale(scale)) return;
   direction(angle, c, s);
   float saved = cur_lty;
   set_pattern(1);
@@ -389,6 +400,7 @@ void hplj_ztextz(float x, float y, const char *text, f_int n, float adj) {
   }
   seek(dev_x(x), dev_y(y));
   double scale = AM(18) * char_height / 28, c, s;
+  if (!drawable_scale(scale)) return;
   direction(AM(14), c, s);
   float saved = cur_lty;
   set_pattern(1);
@@ -465,8 +477,11 @@ void fill_polygon(const std::vector<long> &X, const std::vector<long> &Y) {
     std::sort(xs.begin(), xs.end());
     if (xs.size() % 2) xs.push_back(xs.back());
     if (y < 0 || y > 4095) continue;
+    // store() keeps only the bitmap's rasters: the span is cut to them
+    long last = std::max<long>(Cols, Rows);
     for (size_t i = 0; i + 1 < xs.size(); i += 2)
-      for (long x = xs[i]; x <= xs[i + 1]; x++) store(x, y, level >= threshold[y & 3][x & 3]);
+      for (long x = std::max(xs[i], -1L), to = std::min(xs[i + 1], last); x <= to; x++)
+        store(x, y, level >= threshold[y & 3][x & 3]);
   }
 }
 }  // namespace
@@ -474,7 +489,12 @@ void fill_polygon(const std::vector<long> &X, const std::vector<long> &Y) {
 void hplj_zpolyz(const float *x, const float *y, f_int n) {
   if (n < 1) return;
   std::vector<long> X((size_t)n), Y((size_t)n);
-  for (f_int i = 0; i < n; i++) X[(size_t)i] = pix_x(dev_x(x[i])), Y[(size_t)i] = pix_y(dev_y(y[i]));
+  for (f_int i = 0; i < n; i++) {
+    double px = pix_xf(dev_x(x[i])), py = pix_yf(dev_y(y[i]));
+    if (!std::isfinite(px) || !std::isfinite(py)) return;  // a polygon without all its vertices is not filled
+    X[(size_t)i] = (long)std::clamp(px, -FAR_RASTERS, FAR_RASTERS);
+    Y[(size_t)i] = high - (long)std::clamp(py, -FAR_RASTERS, FAR_RASTERS);
+  }
   seek(0, 0);
   fill_polygon(X, Y);
 }

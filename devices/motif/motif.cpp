@@ -2085,9 +2085,12 @@ void ztextz_(float *x, float *y, char *text, f_int *n, float *adj, f_charlen) {
             fontstruct);
 }
 
-void zimazz_(float *x, float *y, float *z, f_int *nx, f_int *ny, f_int *, float *low, float *high, float *missing,
+void zimazz_(float *x, float *y, float *z, f_int *nx, f_int *ny, f_int *nz, float *low, float *high, float *missing,
              f_int *k, int64_t *r, int64_t *g, int64_t *b, int64_t *a) {
   if (!check_started()) return;
+  // The cells are (nx - 1) x (ny - 1) values of z: an image with fewer is
+  // not drawn, as the file programs do.
+  if (*nx < 2 || *ny < 2 || *nz < (*nx - 1) * (*ny - 1)) return;
   float lo = std::min(*low, *high), hi = std::max(*low, *high);
   if (lo == hi) lo -= 0.5f, hi += 0.5f;
   long ncol = *k >= 1 ? *k : cplot->color_scheme->images.count;

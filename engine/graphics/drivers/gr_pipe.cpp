@@ -117,10 +117,26 @@ bool stream_failed(gp_state *s) {
   zzabt_();
 }
 
-/* One read() that must deliver exactly n bytes. */
+/* Reads n bytes in pieces of at most 4096, going on after short reads (an
+ * answer may arrive in pieces); the count, or what the first read that
+ * gave nothing returned (0 at end of file, -1 on error). */
+ssize_t local_pread_fd(int fd, void *buffer, size_t n) {
+  char *p = static_cast<char *>(buffer);
+  size_t got = 0;
+  while (got < n) {
+    size_t want = n - got < 4096 ? n - got : 4096;
+    ssize_t r = read(fd, p + got, want);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return r;
+    got += (size_t)r;
+  }
+  return (ssize_t)n;
+}
+
+/* The n bytes of an answer, however the program wrote them. */
 bool read_exact_once(gp_state *s, void *buf, size_t n) {
   vorel_pipe::await_bytes(s->reply_fd);
-  return read(s->reply_fd, buf, n) == (ssize_t)n;
+  return local_pread_fd(s->reply_fd, buf, n) == (ssize_t)n;
 }
 
 /* Flushes the command and checks the echo; see the protocol notes above. */
@@ -128,7 +144,9 @@ void confirm(gp_state *s, char expected) {
   S_newio_fflush(s->cmd_stream);
   char c = 0;
   vorel_pipe::await_bytes(s->reply_fd);
-  ssize_t r = read(s->reply_fd, &c, 1);
+  ssize_t r;
+  do r = read(s->reply_fd, &c, 1);
+  while (r < 0 && errno == EINTR);
   if (r != 1) {
     restore_signals(s);
     if (s->died) return;
@@ -200,6 +218,7 @@ void drawing(gp_state *s, char op, int slot, const char *what, F payload) {
   put_op(s, op);
   payload();
   confirm(s, op);
+  if (s->died) return;  // reported once, at the death
   float pos[2];
   if (!read_exact_once(s, pos, sizeof pos)) read_failed(s, what);
   bgrp_[slot - 1] = pos[0];
@@ -298,18 +317,6 @@ void devldr(gp_state *s, const char *path) {
   s->reply_fd = reply[0];
   s->cmd_stream = S_newio_fdopen(cmd[1], "w");
   if (!s->cmd_stream) S_error("fdopen failed");
-}
-
-ssize_t local_pread_fd(int fd, void *buffer, size_t n) {
-  char *p = static_cast<char *>(buffer);
-  size_t got = 0;
-  while (got < n) {
-    size_t want = n - got < 4096 ? n - got : 4096;
-    ssize_t r = read(fd, p + got, want);
-    if (r <= 0) return r;
-    got += (size_t)r;
-  }
-  return (ssize_t)n;
 }
 
 bool sane_geometry() {
@@ -462,6 +469,8 @@ void gp_readpen(float *x, float *y, s_int *count, s_int *m, gr_device *) {
   put_op(s, 'Q');
   put_long(s, *m);
   confirm(s, 'Q');
+  *count = 0;
+  if (s->died) return;
   s_int k = 0;
   if (!read_exact_once(s, &k, 8)) read_failed(s, "read (in readpen)");
   if (k > (*m > 0 ? *m : 0)) {
@@ -493,6 +502,7 @@ s_int gp_menu(char **items, s_int *n, const char *title, gr_device *) {
   for (const char *t : strings) put_long(s, (s_int)std::strlen(t) + 1);
   for (const char *t : strings) put(s, t, std::strlen(t) + 1);
   confirm(s, 'z');
+  if (s->died) return 0;
   s_int L = 0, choice = 0;
   if (!read_exact_once(s, &L, 8)) {
     restore_signals(s);
@@ -528,6 +538,10 @@ s_int gp_hook(s_int *type, float *x, s_int *n, float *y, s_int *m, gr_device *) 
   put_long(s, *m);
   if (*m > 0) put_floats(s, y, *m);
   confirm(s, 'h');
+  if (s->died) {
+    *n = *m = 0;
+    return 0;
+  }
   s_int n2 = 0, m2 = 0;
   if (local_pread_fd(s->reply_fd, &n2, 8) != 8) read_failed(s, "read n (in hook)");
   if (n2 > *n) {
@@ -598,7 +612,7 @@ void gp_switchmode(char *mode) {
   put_op(s, 'm');
   put(s, mode, 1);
   confirm(s, 'm');
-  confirm(s, *mode);
+  if (!s->died) confirm(s, *mode);
 }
 
 /* A label set: the total of the lengths with their NULs, then each length
@@ -635,6 +649,8 @@ void gp_brush(float *data, s_int *nrow, s_int *ncol, s_int *hist, s_int *spin, s
   put_labels(s, row_pos, row_text, *nrow);
   put(s, highlight, (size_t)*nrow * 8);
   confirm(s, 'b');
+  *nchosen = 0;
+  if (s->died) return;
   s_int k = 0;
   if (local_pread_fd(s->reply_fd, &k, 8) != 8) read_failed(s, "read (in zbrshz)");
   if (k > *nrow) {

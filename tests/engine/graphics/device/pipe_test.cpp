@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "graphics/device/device.h"
 #include "graphics/device/displaylist.h"
@@ -355,6 +357,81 @@ TEST(PipeClient, ReadpenAndHookData) {
   EXPECT_EQ(hx[0], 3);
   EXPECT_EQ(nx, 2);
   shutdown_current();
+}
+
+// A program may write its answer in pieces (a busy or slow program, a
+// program whose writes are split): the engine reads each answer whole.
+TEST(PipeClient, AnswersThatArriveInPiecesAreReadWhole) {
+  fresh_table();
+  PipeSession s("L:slow,Q:slow,h:slow,z:slow,T:slow");
+  ASSERT_FALSE(s.open().raised);
+  Outcome o = run_captured(lines);
+  EXPECT_FALSE(o.raised) << o.err;
+  EXPECT_EQ(bgrp_[5], 3);  // the last point, from the answer
+  EXPECT_EQ(bgrp_[6], 6);
+  float tx = 1, ty = 2, adj = 0;
+  char text[] = "abcd";
+  s_int len = 4;
+  o = run_captured([&] { cur_device->ops.text(&tx, &ty, text, &len, &adj, cur_device); });
+  EXPECT_FALSE(o.raised) << o.err;
+  EXPECT_EQ(bgrp_[85], 5);
+  EXPECT_EQ(bgrp_[86], 2);
+  float x[5] = {}, y[5] = {};
+  s_int count = 0, m = 5;
+  o = run_captured([&] { zrdpnz_c(x, y, &count, &m); });
+  EXPECT_FALSE(o.raised) << o.err;
+  EXPECT_EQ(count, 2);
+  EXPECT_EQ(x[1], 3);
+  EXPECT_EQ(y[1], 4);
+  float hx[2] = {1.5f, 2}, hy[1] = {7};
+  s_int code = 9, nx = 2, ny = 1;
+  o = run_captured([&] { zhookz_(&code, hx, &nx, hy, &ny); });
+  EXPECT_FALSE(o.raised) << o.err;
+  EXPECT_EQ(hx[0], 3);
+  EXPECT_EQ(nx, 2);
+  char a[] = "first", b[] = "second";
+  char *items[] = {a, b};
+  s_int n = 2, choice = -1;
+  o = run_captured([&] { choice = cur_device->ops.menu(items, &n, "Pick", cur_device); });
+  EXPECT_FALSE(o.raised) << o.err;
+  EXPECT_EQ(choice, 2);
+  // and the conversation is still in step
+  o = run_captured(lines);
+  EXPECT_FALSE(o.raised) << o.err;
+  EXPECT_EQ(o.err, "");
+  shutdown_current();
+}
+
+// A program that died is reported once; later calls on its device do
+// nothing and say nothing more, until the device is closed.
+TEST(PipeClient, ADeadProgramIsReportedOnce) {
+  fresh_table();
+  PipeSession s("L:eof");
+  ASSERT_FALSE(s.open().raised);
+  Outcome o = run_captured(lines);
+  EXPECT_TRUE(o.raised);
+  EXPECT_EQ(last_message(), "Current graphics device died: remove it with dev.off()");
+  float tx = 1, ty = 2, adj = 0, x[2], y[2], hx[1] = {5};
+  char text[] = "ab";
+  s_int len = 2, count = 7, m = 2, code = 1, nx = 1, ny = 0;
+  char a[] = "first";
+  char *items[] = {a};
+  s_int one = 1, choice = -1;
+  for (auto call : std::vector<std::function<void()>>{
+           lines, [&] { cur_device->ops.text(&tx, &ty, text, &len, &adj, cur_device); },
+           [&] { zrdpnz_c(x, y, &count, &m); }, [&] { zhookz_(&code, hx, &nx, nullptr, &ny); },
+           [&] { choice = cur_device->ops.menu(items, &one, "Pick", cur_device); }}) {
+    o = run_captured(call);
+    EXPECT_FALSE(o.raised) << last_message();
+    EXPECT_EQ(o.err, "");
+  }
+  EXPECT_EQ(count, 0);
+  EXPECT_EQ(choice, 0);
+  EXPECT_EQ(nx, 0);
+  EXPECT_TRUE(sigint_is(SIG_DFL));
+  o = run_captured(shutdown_uncaptured);
+  EXPECT_FALSE(o.raised);
+  EXPECT_EQ(cur_device, &deflt_device);
 }
 
 TEST(PipeClient, ImageDimensionsAreCheckedFirst) {

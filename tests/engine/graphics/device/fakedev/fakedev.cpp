@@ -14,8 +14,11 @@
  *                        command with that opcode: A or B (in place of the
  *                        echo), x (a wrong byte), eof (exit without an
  *                        answer), big (a reply count one above the request),
- *                        len3 (a menu reply of length 3)
+ *                        len3 (a menu reply of length 3), slow (the
+ *                        whole answer a byte at a time, 2 ms apart, as a
+ *                        busy program's answer may arrive)
  */
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -30,6 +33,7 @@ namespace {
 
 FILE *logf = nullptr;
 std::map<char, std::string> actions;
+bool slow = false;  // the current command's answer goes out a byte at a time
 
 void get(void *buf, size_t n) {
   char *p = static_cast<char *>(buf);
@@ -59,7 +63,15 @@ void skip(int64_t n) {
   if (n > 0) get(v.data(), (size_t)n);
 }
 void put(const void *p, size_t n) {
-  if (write(16, p, n) != (ssize_t)n) std::exit(0);
+  const char *c = static_cast<const char *>(p);
+  size_t piece = slow ? 1 : n;
+  for (size_t at = 0; at < n; at += piece) {
+    if (slow) {
+      struct timespec t = {0, 2000000};
+      nanosleep(&t, nullptr);
+    }
+    if (write(16, c + at, piece) != (ssize_t)piece) std::exit(0);
+  }
 }
 void put_long(int64_t v) { put(&v, 8); }
 void put_floats(const float *v, int64_t n) {
@@ -140,6 +152,7 @@ int main() {
     char op;
     get(&op, 1);
     std::string a = take(op);
+    slow = a == "slow";
     switch (op) {
       case 'M':
         get_floats(get_long());

@@ -3,7 +3,7 @@
 // one line per case that does not end normally (signal, address report or a
 // wrong answer where the interface promises one).
 //
-//   g++ -std=c++20 -I dataconv/include dcv_calls.cpp -L build/dataconv -ldataconv
+//   g++ -std=c++20 -I dataconv/include dcv_calls.cc -L build/dataconv -ldataconv
 //   ./a.out [state-filter] [case-filter]
 // With DCV_LEAKS set, each case closes every environment and exits through
 // the leak check (the address-checked build).
