@@ -1,6 +1,8 @@
 // Internal declarations of the conversion library.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -219,6 +221,12 @@ struct dict_var {
   const char *cell_note2; // second note text of the variable
   uint16_t name_len;
   uint8_t cut_said;  // a reader has said that a value of this variable was cut
+  // Delimited text: values of this numeric or date column that did not
+  // convert and were read as missing, and the record and line of the first.
+  int32_t n_unread;
+  int32_t first_unread;
+  int32_t first_unread_line;
+  uint8_t unread_said;  // and that has been said
   uint8_t range_said;  // a writer has said: 1 a value of this variable is beyond its file's numbers, 2 a
                        // kind of missing value its file lacks
   char name[256];
@@ -471,6 +479,46 @@ struct text_opts {
 };
 
 // Everything that belongs to one file pair; cleared by DCV_CloseFiles.
+// ---------------------------------------------------------------- outputs
+// While a conversion is under way each output file (and each file made
+// beside it) is written to a temporary made exclusively in the target's
+// directory; the pair's close renames the temporaries over their targets
+// when the whole conversion succeeded and removes them otherwise, so that a
+// failed conversion leaves the files that were there as they were.  Names
+// that are not regular files (a device, a pipe, a link) are written in place
+// as before.
+struct staged_output {
+  std::string target, temp;
+  mode_t mode = 0644;  // given to the file when it takes the target's name
+};
+struct output_stage {
+  bool armed = false;  // an output is being made: outputs are staged
+  std::vector<staged_output> files;
+};
+// The stage of the call running on this thread, set for the call's length
+// by the calls that open, write and close outputs.
+struct output_stage_scope {
+  explicit output_stage_scope(output_stage *s);
+  ~output_stage_scope();
+  output_stage_scope(const output_stage_scope &) = delete;
+  output_stage_scope &operator=(const output_stage_scope &) = delete;
+  output_stage *saved;
+};
+// A descriptor open for writing on a temporary beside path, noted in the
+// running call's stage; -2 when the output is not staged (no conversion
+// under way, or the name holds something other than a regular file: the
+// caller opens it in place), -1 with errno when it cannot be made.
+int open_staged_output(const char *path, bool replace);
+// True when path is a target of the stage (its old file is not this
+// pair's to remove).
+bool is_staged_target(const output_stage &s, const std::string &path);
+// Renames every temporary over its target; 0, or -1 with the words of the
+// first that failed in *fail (the rest are removed).
+int commit_outputs(output_stage &s, std::string *fail);
+// Removes every temporary (or the one of target), leaving the targets alone.
+void discard_outputs(output_stage &s);
+void discard_output(output_stage &s, const std::string &target);
+
 struct file_pair {
   io_stream *in = nullptr;
   io_stream *out = nullptr;
@@ -516,6 +564,7 @@ struct file_pair {
   // text reader work area
   char *line_buf = nullptr;
   int line_no = 0, rd_started = 0, grow_lines = 0, sense_eof = 0;
+  int text_recs = 0;  // records the delimited-text reader has given
   int sensed_blank = 0;  // the dictionary pass sensed a blank as the delimiter
   // client-defined fixed columns
   int max_start_col = 0;
@@ -530,6 +579,9 @@ struct file_pair {
   // Files this pair made beside the output (data files, schemas,
   // dictionaries): removed with the output when the pair fails.
   std::vector<std::string> made_files;
+  // The files of the output written under temporary names beside their
+  // targets, renamed over them when the pair closes complete.
+  output_stage stage;
   // output record of fixed-column text and dBASE tables
   char *out_rec = nullptr;
   int out_reclen = 0;

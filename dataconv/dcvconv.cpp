@@ -20,6 +20,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -195,6 +196,26 @@ void hold_standard_descriptors() {
     }
 }
 
+// A terminating signal (an interrupt, a kill, a file grown past the size
+// limit) removes the temporaries of an unfinished output, so the files it
+// was to replace stay as they were, then ends the program as the signal
+// would have.
+void end_on_signal(int sig) {
+  dcvi_remove_unfinished_outputs();
+  raise(sig);  // the handler was reset: delivered as the default once this returns
+}
+
+void clean_up_on_signals() {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGXCPU}) {
+    struct sigaction now = {}, was = {};
+    if (sigaction(sig, nullptr, &was) != 0 || was.sa_handler == SIG_IGN) continue;  // kept ignored
+    now.sa_handler = end_on_signal;
+    sigemptyset(&now.sa_mask);
+    now.sa_flags = SA_RESETHAND;
+    sigaction(sig, &now, nullptr);
+  }
+}
+
 struct run_options {
   std::string keep, where, na, out_na, convert;
   std::string wks_range, style_sheet;
@@ -293,9 +314,9 @@ int run(int h, const run_options &o, int code, const char *path) {
   if (!o.convert.empty()) {
     int out_code = atoi(o.convert.c_str());
     const char *colon = strchr(o.convert.c_str(), ':');
-    // Opening the output truncates it: an output that is the input file
-    // itself (the same path, or another name of it through a link) would
-    // lose the data before a record is read.
+    // An output that is the input file itself (the same path, or another
+    // name of it through a link) is refused: the converted file would take
+    // the place of the data it was made from.
     if (same_file(path, colon + 1)) {
       fprintf(report, "error out %s is the input file; nothing was written\n", colon + 1);
       return 1;
@@ -369,6 +390,7 @@ int bad_usage(const char *what, const char *arg) {
 
 int main(int argc, char **argv) {
   hold_standard_descriptors();
+  clean_up_on_signals();
   run_options o;
   int i = 1;
   for (; i < argc && argv[i][0] == '-' && argv[i][1]; i++) {

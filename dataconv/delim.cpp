@@ -963,22 +963,66 @@ static void say_cut(td *t, dict_var *v, size_t n, size_t room) {
   info_msg(t, WARNINGS, "WARNING:", m);
 }
 
+// A column's type is set from the lines that the dictionary pass read, so a
+// later value of a numeric or date column may not convert: it is read as
+// missing, counted, and said once per variable when the data end.
+static void note_unread(td *t, dict_var *v) {
+  if (v->n_unread++ == 0) {
+    v->first_unread = t->fp.text_recs;
+    v->first_unread_line = t->fp.line_no;
+  }
+}
+
+static void say_unread(td *t) {
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    if (!v->n_unread || v->unread_said) continue;
+    v->unread_said = 1;
+    const bool date = v->stype >= 7 && v->stype <= 9;
+    // a schema declares the types of delimited data (code 55); otherwise
+    // they were sensed
+    const char *why = t->fp.in_type == 18 ? "; the column's type was set from the lines read for the dictionary" : "";
+    char m[700];
+    if (v->n_unread == 1)
+      snprintf(m, sizeof m, "Warning: a value of variable %s is not a %s and is read as missing (record %d, line %d)%s",
+               v->name, date ? "date" : "number", v->first_unread, v->first_unread_line, why);
+    else
+      snprintf(m, sizeof m,
+               "Warning: %d values of variable %s are not %s and are read as missing (the first in record %d, "
+               "line %d)%s",
+               v->n_unread, v->name, date ? "dates" : "numbers", v->first_unread, v->first_unread_line, why);
+    v->n_unread = 0;
+    info_msg(t, 0xffffff0u, "", m);
+  }
+}
+
+// The end of the data: what did not convert is said first.
+static int delim_end(td *t, int r) {
+  say_unread(t);
+  return r;
+}
+
 int get_delim(td *t) {
   auto &fp = t->fp;
   auto &o = t->txt;
   char *buf;
   int len;
+  if (fp.line_no == 0) {
+    // the data are read from their first line (again, after a rewind)
+    fp.text_recs = 0;
+    for (dict_var *v = fp.dict; v; v = v->next) v->n_unread = 0;
+  }
   for (;;) {
     buf = fp.line_buf;
     int r = rd_line(t, buf, &len, true);
-    if (r < 0) return r;
+    if (r < 0) return delim_end(t, r);
     fp.line_no++;
     if (o.first_row && fp.line_no < o.first_row) continue;
     if (fp.line_no == o.vname_row) continue;
     break;
   }
-  if (o.last_row && fp.line_no > o.last_row) return -1;
-  if (len == 0 && !opt_int(t, 6)) return -1;
+  if (o.last_row && fp.line_no > o.last_row) return delim_end(t, -1);
+  if (len == 0 && !opt_int(t, 6)) return delim_end(t, -1);
+  fp.text_recs++;
   char *end = prepare_line(t, buf, len);
   char *cur = buf;
   if (o.first_col > 1)
@@ -1014,6 +1058,9 @@ int get_delim(td *t) {
       double d = bnumb_len(t, f, static_cast<int>(std::min<size_t>(flen, 255)), &miss, &dec, &dig, &reason);
       memcpy(slot, &d, 8);
       v->miss = static_cast<uint16_t>(miss);
+      // a reason is given only for a text that is not a number (an
+      // extended missing code such as .a has none)
+      if (miss && reason) note_unread(t, v);
     } else if (v->stype == 1) {
       size_t n = strlen(f);
       size_t room = v->slot_width ? v->slot_width - 1u : 0;
@@ -1035,6 +1082,7 @@ int get_delim(td *t) {
       }
       memcpy(slot, &d, 8);
       v->miss = static_cast<uint16_t>(r == 0 ? 0 : 1);
+      if (r != 0) note_unread(t, v);
     }
   }
   return 0;

@@ -271,6 +271,7 @@ DCV_API int DCV_CloseEnvironment(int h) {
   if (!t) return -1;
   // A pair left open is released here rather than leaked.
   try {
+    output_stage_scope outputs(&t->fp.stage);
     close_files(t);
   } catch (const Jump &) {
   }

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include "dbglue.h"
 #include "formats/sas.h"
@@ -16,6 +18,163 @@
 #include "formats/triples.h"
 
 namespace dcv {
+
+// ---------------------------------------------------------------- staged outputs
+namespace {
+
+thread_local output_stage *running_stage = nullptr;
+
+// The names of the temporaries not yet renamed or removed, where a signal
+// handler can reach them without taking a lock or allocating.
+constexpr int kTempSlots = 256;
+std::atomic<char *> temp_slots[kTempSlots];
+
+void remember_temp(const std::string &p) {
+  char *c = strdup(p.c_str());
+  if (!c) return;
+  for (auto &slot : temp_slots) {
+    char *empty = nullptr;
+    if (slot.compare_exchange_strong(empty, c)) return;
+  }
+  free(c);  // beyond the slots only a terminating signal could leave it
+}
+
+void forget_temp(const std::string &p) {
+  for (auto &slot : temp_slots) {
+    char *c = slot.load();
+    if (c && p == c && slot.compare_exchange_strong(c, nullptr)) {
+      free(c);
+      return;
+    }
+  }
+}
+
+// A new file beside a target, made exclusively with the mode a plain
+// create gives (the creation mask applied by the system) and then made
+// private while it is written; *mode takes the first.  -1 with errno.
+int make_temp_beside(std::string &temp, const std::string &stem, mode_t *mode) {
+  static std::atomic<uint64_t> made{0};
+  static const char digits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; attempt++) {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    uint64_t k = (static_cast<uint64_t>(getpid()) << 40) ^ (made.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^
+                 static_cast<uint64_t>(ts.tv_nsec) ^ (static_cast<uint64_t>(ts.tv_sec) << 30);
+    k ^= k >> 29;
+    k *= 0xBF58476D1CE4E5B9ull;
+    k ^= k >> 32;
+    temp = stem;
+    for (int i = 0; i < 6; i++, k /= 62) temp += digits[k % 62];
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || fchmod(fd, 0600) != 0) {
+      int e = errno;
+      close(fd);
+      unlink(temp.c_str());
+      errno = e;
+      return -1;
+    }
+    *mode = st.st_mode & 0777;
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The name without a leading "./" (a writer may open "./x" and note "x").
+std::string plain_name(const std::string &p) { return p.compare(0, 2, "./") == 0 ? p.substr(2) : p; }
+
+void drop_temp(const staged_output &f) {
+  unlink(f.temp.c_str());
+  forget_temp(f.temp);
+}
+
+}  // namespace
+
+output_stage_scope::output_stage_scope(output_stage *s) : saved(running_stage) { running_stage = s; }
+output_stage_scope::~output_stage_scope() { running_stage = saved; }
+
+bool is_staged_target(const output_stage &s, const std::string &path) {
+  const std::string p = plain_name(path);
+  for (const staged_output &f : s.files)
+    if (plain_name(f.target) == p) return true;
+  return false;
+}
+
+int open_staged_output(const char *path, bool replace) {
+  output_stage *s = running_stage;
+  if (!s || !s->armed || !path || !*path) return -2;
+  struct stat st;
+  bool existed = false;
+  if (lstat(path, &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return -2;  // a device, pipe, link or folder: as before
+    if (!replace && !is_staged_target(*s, path)) {
+      errno = EEXIST;
+      return -1;
+    }
+    existed = true;
+  } else if (errno != ENOENT) {
+    return -1;
+  }
+  const std::string target = path;
+  const size_t slash = target.find_last_of('/');
+  const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (base.size() > 200) base.resize(200);
+  std::string temp;
+  mode_t mode = 0644;
+  int fd = make_temp_beside(temp, dir + "." + base + ".", &mode);
+  if (fd < 0) {
+    // A folder this process may not write into, holding a file it may:
+    // the file is written in place, as before.
+    if (errno == EACCES || errno == EPERM) return -2;
+    return -1;
+  }
+  if (existed) mode = st.st_mode & 0777;  // a replaced file keeps its permissions, as when truncated
+  remember_temp(temp);
+  // A target opened again (a writer that starts its file over) takes the
+  // new temporary; the earlier one goes.
+  for (auto it = s->files.begin(); it != s->files.end(); ++it)
+    if (plain_name(it->target) == plain_name(target)) {
+      drop_temp(*it);
+      s->files.erase(it);
+      break;
+    }
+  s->files.push_back({target, temp, mode});
+  return fd;
+}
+
+int commit_outputs(output_stage &s, std::string *fail) {
+  int r = 0;
+  for (const staged_output &f : s.files) {
+    if (r == 0 && (chmod(f.temp.c_str(), f.mode) != 0 || rename(f.temp.c_str(), f.target.c_str()) != 0)) {
+      r = -1;
+      if (fail) *fail = "Error writing output file: " + f.target + ": " + strerror(errno);
+    }
+    if (r != 0) unlink(f.temp.c_str());
+    forget_temp(f.temp);
+  }
+  s.files.clear();
+  s.armed = false;
+  return r;
+}
+
+void discard_outputs(output_stage &s) {
+  for (const staged_output &f : s.files) drop_temp(f);
+  s.files.clear();
+  s.armed = false;
+}
+
+void discard_output(output_stage &s, const std::string &target) {
+  for (auto it = s.files.begin(); it != s.files.end(); ++it)
+    if (plain_name(it->target) == plain_name(target)) {
+      drop_temp(*it);
+      s.files.erase(it);
+      return;
+    }
+}
 
 // Removes the output of a failed pair: a regular file only (the path may
 // name a device, a pipe or a link, which must never be unlinked).
@@ -34,6 +193,9 @@ static void remove_made_files(td *t) {
 
 void note_made_file(td *t, const std::string &path) {
   struct stat st;
+  // A staged file is not on disk under its name until the pair succeeds:
+  // what is there is the user's old file, never this pair's to remove.
+  if (is_staged_target(t->fp.stage, path)) return;
   if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) t->fp.made_files.push_back(path);
 }
 
@@ -41,7 +203,19 @@ FILE *create_companion(const std::string &path, std::string *why) {
   // O_EXCL makes a new file and never follows a link; an existing name is
   // opened without following one and without blocking (a pipe without a
   // reader fails at once), and only a regular file is truncated.
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = open_staged_output(path.c_str(), true);
+  if (fd >= 0) {
+    FILE *f = fdopen(fd, "wb");
+    if (f) return f;
+    close(fd);
+    if (why) *why = strerror(errno);
+    return nullptr;
+  }
+  if (fd == -1) {
+    if (why) *why = strerror(errno);
+    return nullptr;
+  }
+  fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0 && errno == EEXIST) fd = open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   int e = errno;
   struct stat st;
@@ -343,11 +517,26 @@ int close_files(td *t) {
     extras_failed = true;
   }
 
-  // An output that did not finish is not left behind as if complete.
+  // An output that did not finish is not left behind as if complete; the
+  // files it was to replace stay as they were.  A complete one takes its
+  // targets' names now (with the programs beside it that were written).
   if (result < 0 && !extras_failed) {
+    discard_outputs(fp.stage);
     if (fp.out_created) remove_failed_output(t);
     remove_made_files(t);
+  } else if (!fp.out_open) {
+    discard_outputs(fp.stage);  // an output that never opened: nothing takes a name
+  } else {
+    std::string why;
+    if (commit_outputs(fp.stage, &why) != 0) {
+      discard_outputs(fp.stage);
+      if (result == 0) {
+        result = -1;
+        fail = why;
+      }
+    }
   }
+  fp.stage.armed = false;
   if (fp.in_type == 49 && fp.fmt_state) close_scpr(t);
   if (fp.in_type == 38) close_sas_v89(t);
   if (fp.in_type == 10) px_close_in_storage(t);
@@ -360,6 +549,7 @@ int close_files(td *t) {
   if (fp.in_type == 57) close_trpl(t);
   if (fp.pools_open || fp.tpool || fp.dpool) Pool_close(t);
   for (Expr *e : fp.exprs) expr_free(e);
+  fp.stage.files.clear();
   fp = file_pair();
   if (result < 0) {
     snprintf(t->msg_buf, sizeof t->msg_buf, "%s", fail.c_str());
@@ -552,6 +742,7 @@ DCV_API int DCV_ReadDict(int h) {
 
 DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
   return guarded(h, -1, [&](td *t) -> int {
+    output_stage_scope outputs(&t->fp.stage);
     auto &fp = t->fp;
     if (code == 21) return -2;
     if (!fp.dict) return -1;
@@ -611,6 +802,10 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     if (exists && t->query_fn && (t->query_mask & 1)) {
       if (t->query_fn(1, t->out_path.c_str(), 0, t->query_user) != 1) return -1;
     }
+    // From here the output and the files beside it are written under
+    // temporary names until the pair closes.
+    discard_outputs(fp.stage);
+    fp.stage.armed = !to_stdout;
     fp.out = to_stdout ? io_std_open(t, "stdout", "wb", 8192) : io_std_create_excl(t->out_path.c_str(), replace, 8192);
     if (!fp.out)
       put_err_ext(t, "%s%s%s", "ERROR: \t",
@@ -621,7 +816,8 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     // Only a regular file this pair wrote is removed when the pair fails.
     {
       struct stat st;
-      fp.out_created = fp.out && !to_stdout && stat(t->out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      fp.out_created = fp.out && !to_stdout && !is_staged_target(fp.stage, t->out_path) &&
+                       stat(t->out_path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
     }
     int hr = 0;
     if (w->wdict) {
@@ -635,6 +831,7 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       say_failed_output(t);
       std::string m = t->msg;
       free_stream(&fp.out);
+      discard_outputs(fp.stage);
       if (fp.out_created) remove_failed_output(t);
       remove_made_files(t);
       fp.out_created = false;
@@ -650,7 +847,10 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
 }
 
 DCV_API int DCV_CloseFiles(int h) {
-  return guarded(h, -1, [&](td *t) { return close_files(t); });
+  return guarded(h, -1, [&](td *t) {
+    output_stage_scope outputs(&t->fp.stage);
+    return close_files(t);
+  });
 }
 
 DCV_API void DCV_SavePosn(int h) {
@@ -694,6 +894,7 @@ DCV_API int DCV_TransferData(int h, int in_code, const char *in_path, int out_co
                              const char *out_path) {
   td *t = get_handle_to_td(h);
   if (!t) return -1;
+  output_stage_scope outputs(&t->fp.stage);
   // A failed transfer leaves no output behind.
   auto fail = [&]() {
     std::string m = t->msg;
@@ -766,6 +967,7 @@ DCV_API int DCV_TransferOneRecord(int h) {
 
 DCV_API int DCV_TransferNRecords(int h, int n) {
   return guarded(h, -4, [&](td *t) {
+    output_stage_scope outputs(&t->fp.stage);
     if (!t->fp.in_open || !t->fp.out_open) return -3;
     int count = 0;
     bool before = t->fp.transfer_failed;
@@ -784,6 +986,7 @@ DCV_API int DCV_TransferNRecords(int h, int n) {
 
 DCV_API int DCV_TransferAllRecords(int h) {
   return guarded(h, -3, [&](td *t) {
+    output_stage_scope outputs(&t->fp.stage);
     wks_transfer_starts(t);
     if (!t->fp.in_open || !t->fp.out_open) return -3;
     bool before = t->fp.transfer_failed;
@@ -971,6 +1174,11 @@ DCV_API int DCV_GetPercentTransferred(int h) {
     t->fp.pct_done = p > 100 ? 100 : static_cast<int>(p);
   }
   return t->fp.pct_done;
+}
+
+DCV_API void dcvi_remove_unfinished_outputs(void) {
+  for (auto &slot : temp_slots)
+    if (const char *p = slot.load(std::memory_order_acquire)) unlink(p);
 }
 
 }  // extern "C"

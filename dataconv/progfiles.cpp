@@ -230,9 +230,12 @@ int write_extra_code_files(td *t) {
       if (fp.out && fp.out != main_out) io_close(fp.out);
       fp.out = main_out;
       t->out_path = saved_out;
-      // No half-written program is left (a regular file only: never a device).
+      // No half-written program is left (a regular file only: never a
+      // device); a program written under a temporary name leaves the old
+      // file of its name as it was.
       struct stat st;
-      if (opened && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+      if (opened && is_staged_target(fp.stage, path)) discard_output(fp.stage, path);
+      else if (opened && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
       set_msg(t, "Error writing extra program file: %s", saved_out.c_str());
       return -1;
     }

@@ -391,12 +391,17 @@ io_stream *io_std_open(td *, const char *path, const char *mode, int bufsize) {
   return s;
 }
 
-// An output file: created new (O_EXCL), or, when replacing was allowed,
-// truncated without following a symbolic link.
+// An output file: while a conversion is under way a temporary beside it
+// (renamed over it when the conversion succeeds); otherwise, and for a name
+// that is not a regular file, created new (O_EXCL) or, when replacing was
+// allowed, truncated without following a symbolic link.
 io_stream *io_std_create_excl(const char *path, int replace, int bufsize) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0 && errno == EEXIST && replace)
-    fd = open(path, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  int fd = open_staged_output(path, replace != 0);
+  if (fd == -1) return nullptr;
+  if (fd == -2) {
+    fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST && replace) fd = open(path, O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+  }
   if (fd < 0) return nullptr;
   FILE *fp = fdopen(fd, "wb");
   if (!fp) {
@@ -813,7 +818,14 @@ int io_ncopy(io_stream *src, io_stream *dst, int64_t n) {
   return 0;
 }
 
-static int todoc(const std::string &plain, const std::string &comp, const std::string &stream) {
+// Removes a compound file this copy made in place (a staged one is only a
+// temporary, removed with its stage; the old file of that name stays).
+static void drop_made(const output_stage &stage, const std::string &comp) {
+  if (!is_staged_target(stage, comp)) unlink(comp.c_str());
+}
+
+static int todoc(const output_stage &stage, const std::string &plain, const std::string &comp,
+                 const std::string &stream) {
   // The compound file is made as an output is (a planted link is not
   // followed) and written through the descriptor that made it.
   FILE *cf = create_companion(comp, nullptr);
@@ -821,7 +833,7 @@ static int todoc(const std::string &plain, const std::string &comp, const std::s
   if (!o) {
     if (cf) {
       fclose(cf);
-      unlink(comp.c_str());
+      drop_made(stage, comp);
     }
     printf("cannot open file %s, stream %s\n", comp.c_str(), stream.c_str());
     return -1;
@@ -831,14 +843,14 @@ static int todoc(const std::string &plain, const std::string &comp, const std::s
     printf("cannot open file %s\n", plain.c_str());
     io_close(o);
     fclose(cf);
-    unlink(comp.c_str());
+    drop_made(stage, comp);
     return -1;
   }
   int r = io_copy(p, o);
   io_close(p);
   if (io_close(o) != 0) r = -1;  // the compound file is written at its close
   if (fclose(cf) != 0) r = -1;
-  if (r) unlink(comp.c_str());
+  if (r) drop_made(stage, comp);
   if (r) {
     printf("Error copying");
     return -1;
@@ -892,10 +904,22 @@ int docfile(const char *command) {
     return -1;
   }
   std::string stream = parts.size() > 2 && !parts[2].empty() ? parts[2] : "Workbook";
-  if (dir == '>') return todoc(parts[0], parts[1], stream);
-  if (dir == '<') return undoc(parts[0], parts[1], stream);
-  printf("directional sign required");
-  return -1;
+  if (dir != '>' && dir != '<') {
+    printf("directional sign required");
+    return -1;
+  }
+  // The file written takes its name only when the copy is whole.
+  output_stage stage;
+  stage.armed = true;
+  output_stage_scope scope(&stage);
+  int r = dir == '>' ? todoc(stage, parts[0], parts[1], stream) : undoc(parts[0], parts[1], stream);
+  std::string why;
+  if (r == 0 && commit_outputs(stage, &why) != 0) {
+    printf("%s\n", why.c_str());
+    r = -1;
+  }
+  discard_outputs(stage);
+  return r;
 }
 
 }  // namespace dcv

@@ -243,6 +243,9 @@ DCV_API int dcvi_hs_mangle_names_uni(void *env, int limit, int *total_out, const
                                      const char *other_set, const char *last_set,
                                      const char *suffix_set);
 DCV_API void Split_Path(const char *path, char *buf, size_t room);
+/* Removes the temporaries of outputs not yet finished (a program's handler of
+   a terminating signal calls it; it only unlinks, which a handler may do). */
+DCV_API void dcvi_remove_unfinished_outputs(void);
 
 #ifdef __cplusplus
 }

@@ -1,5 +1,6 @@
 // The interface: files, options, record transfer and variable calls.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -436,6 +437,79 @@ TEST_F(Interface, OutputsAreNotFollowedAndQueriesAreHonoured) {
   EXPECT_STREQ(DCV_GetErrorMsg(h), "record broke");
   EXPECT_FALSE(exists(dir + "/t4.txt"));
   fail_record = 0;
+}
+
+// The names in a folder, sorted (temporaries included).
+std::vector<std::string> listing(const std::string &dir) {
+  std::vector<std::string> names;
+  if (DIR *d = opendir(dir.c_str())) {
+    while (dirent *e = readdir(d))
+      if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(Interface, AFailedPairKeepsTheFileItWasToReplace) {
+  std::string p = numbers(3);
+  std::string out = dir + "/old.txt";
+  struct step {
+    const char *what;
+    int header, record, close;
+    bool through_transfer_data;
+  };
+  const step steps[] = {{"header reported", 1, 0, 0, false}, {"header answered", 2, 0, 0, false},
+                        {"record", 0, 1, 0, false},          {"finisher", 0, 0, 1, false},
+                        {"record, one call", 0, 1, 0, true}, {"finisher, one call", 0, 0, 1, true}};
+  for (const step &c : steps) {
+    SCOPED_TRACE(c.what);
+    write_file(dir, "old.txt", "the user's file\n");
+    DCV_CloseFiles(h);
+    fail_header = c.header, fail_record = c.record, fail_close = c.close;
+    if (c.through_transfer_data) {
+      EXPECT_EQ(DCV_TransferData(h, 18, p.c_str(), TEST_OUT, out.c_str()), -1);
+    } else {
+      ASSERT_EQ(open(p), 2);
+      int o = DCV_OpenOutFile(h, TEST_OUT, out.c_str());
+      if (c.header) {
+        EXPECT_EQ(o, -1);
+      } else {
+        EXPECT_EQ(o, 0);
+        EXPECT_EQ(listing(dir).size(), 3u) << "the output is written under a temporary name";
+        EXPECT_EQ(slurp(out), "the user's file\n") << "not touched while it is written";
+        if (c.record) EXPECT_LT(DCV_TransferAllRecords(h), 0);
+        else EXPECT_EQ(DCV_TransferAllRecords(h), 3);
+        EXPECT_EQ(DCV_CloseFiles(h), -1);
+      }
+    }
+    fail_header = fail_record = fail_close = 0;
+    EXPECT_EQ(slurp(out), "the user's file\n");
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"n.csv", "old.txt"}));
+  }
+  // A name taken by a folder while the output was written: the close
+  // fails with the reason, and the temporary goes.
+  unlink(out.c_str());
+  ASSERT_EQ(open(p), 2);
+  ASSERT_EQ(DCV_OpenOutFile(h, TEST_OUT, out.c_str()), 0);
+  EXPECT_EQ(DCV_TransferAllRecords(h), 3);
+  ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+  EXPECT_EQ(DCV_CloseFiles(h), -1);
+  EXPECT_EQ(std::string(DCV_GetErrorMsg(h)), "Error writing output file: " + out + ": " + strerror(EISDIR));
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"n.csv", "old.txt"}));
+  rmdir(out.c_str());
+  // A pair that succeeds replaces it, and a pair left open is finished by
+  // the environment's close.
+  EXPECT_EQ(DCV_TransferData(h, 18, p.c_str(), TEST_OUT, out.c_str()), 3);
+  EXPECT_EQ(slurp(out), "H\nR\nR\nR\nT\n");
+  write_file(dir, "old.txt", "the user's file\n");
+  ASSERT_EQ(open(p), 2);
+  ASSERT_EQ(DCV_OpenOutFile(h, TEST_OUT, out.c_str()), 0);
+  EXPECT_EQ(DCV_TransferAllRecords(h), 3);
+  DCV_CloseEnvironment(h);
+  h = DCV_OpenEnvironment();
+  EXPECT_EQ(slurp(out), "H\nR\nR\nR\nT\n");
+  EXPECT_EQ(listing(dir), (std::vector<std::string>{"n.csv", "old.txt"}));
 }
 
 TEST_F(Interface, TransferCountSaturates) {

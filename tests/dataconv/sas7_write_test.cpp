@@ -239,10 +239,12 @@ TEST(Sas7Writer, FailedWriteAtCloseFailsTheClose) {
   double x = 1;
   DCV_SetVarDouble(h, 0, &x);
   ASSERT_EQ(DCV_WriteRecord(h), 0);
-  // The output's descriptor now refuses every write.
-  int ro = open(p.c_str(), O_RDONLY);
+  // The output's descriptor now refuses every write (the file is reopened
+  // through the descriptor: until the close it has a temporary name).
+  const int out_fd = fileno(get_handle_to_td(h)->fp.out->fp);
+  int ro = open(("/proc/self/fd/" + std::to_string(out_fd)).c_str(), O_RDONLY);
   ASSERT_GE(ro, 0);
-  ASSERT_GE(dup2(ro, fileno(get_handle_to_td(h)->fp.out->fp)), 0);
+  ASSERT_GE(dup2(ro, out_fd), 0);
   close(ro);
   EXPECT_EQ(DCV_CloseFiles(h), -1);
   EXPECT_NE(std::string(DCV_GetErrorMsg(h)).find("SAS dataset (" + p), std::string::npos) << DCV_GetErrorMsg(h);
