@@ -10,11 +10,6 @@
  * rename (not by moving it away), for the same reason.  A removal checks
  * that the file can be removed before it changes the object table.
  *
- * For a new name the temporary's write-back to the disk is started before
- * the rename (see start_writeback), so that a machine that stops just
- * after a commit finds the object's old state or its new file, not a new
- * name over no data.
- *
  * A session killed between writing a temporary file and renaming it
  * leaves the temporary behind.  The names carry the writer's process id,
  * so the first store of a session into a directory removes the
@@ -51,7 +46,6 @@ extern "C" void audit_db_line(const char *verb, const char *dir, const char *nam
 #include "core/databases/file_names.h"
 #include "core/databases/lookup.h"
 #include "core/databases/object_file.h"
-#include "core/databases/paths.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/signals.h"
@@ -271,19 +265,16 @@ void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_e
     ::unlink(temp.c_str()); /* the half-written file goes; the object's file is untouched */
     throw;
   }
+  if (::close(fd) != 0) {
+    ::unlink(temp.c_str());
+    S_error_ev(ev, "Can't write object %s (%s)\n\tMaybe out of file space?", name, "flushing data");
+  }
   s_db_entry *d = db >= 0 ? db_entry(db) : nullptr; /* negative: a bare directory */
   /* A name the database does not know usually has no file yet: the rename
    * that refuses to replace anything stores it in one step.  When a file is
    * there after all (or the name is known), the old file is checked and
    * backed up before the rename replaces it. */
   bool known = d && d->objects && name_lookup(make_name(name, ev), d->objects, nullptr) != 0;
-  /* A new name: nothing of the file system's own guards a rename that
-   * replaces no file (see start_writeback), so its data go first. */
-  if (!known) vorel_db::start_writeback(fd);
-  if (::close(fd) != 0) {
-    ::unlink(temp.c_str());
-    S_error_ev(ev, "Can't write object %s (%s)\n\tMaybe out of file space?", name, "flushing data");
-  }
   if (!known) {
     int done = rename_if_new(temp, final_path);
     if (done < 0) commit_failed(name, temp, errno, ev);

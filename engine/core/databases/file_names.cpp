@@ -19,7 +19,6 @@
  * changed since they were read.
  */
 #include "core/databases/file_names.h"
-#include "core/databases/paths.h"
 
 #include <cctype>
 #include <cerrno>
@@ -314,7 +313,6 @@ void put_non_files(const std::string &dir, const std::vector<std::string> &pairs
     p += k;
     n -= static_cast<size_t>(k);
   }
-  vorel_db::start_writeback(fd); /* as for an object's file */
   ::close(fd);
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     ::unlink(tmp.c_str());

@@ -8,7 +8,6 @@
 #include "core/databases/paths.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -282,15 +281,3 @@ char *name_from_shell(const char *text, s_evaluator *ev) {
   if (!std::strchr(text, '$')) return const_cast<char *>(text);
   return frame_text(vorel_db::expand_env(text, ev), ev);
 }
-
-/* A file written and then renamed to a new name must not come out of a
- * machine stop as that name over no data (an empty file: the rename
- * reached the disk, the data still waited in memory).  Starting the
- * write-back before the rename gives the data their place on the disk
- * first; a journalling file system that writes data before the metadata
- * that refer to them (ext4's default) then records the rename only after
- * the data.  ext4 does this by itself for a rename over an existing file,
- * so the callers start it for files that replace none.  Waiting for the
- * disk (fdatasync) would cost about a millisecond a store, twenty times a
- * small store's own cost. */
-void vorel_db::start_writeback(int fd) { (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }

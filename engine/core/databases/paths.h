@@ -63,9 +63,6 @@ S_EXPORT char *name_from_shell(const char *text, s_evaluator *ev);
 namespace vorel_db {
 /* expandEnv's rules into a string of any length; errors stop. */
 std::string expand_env(const std::string &path, s_evaluator *ev);
-/* Starts writing a new file's data to the disk, without waiting; called
- * before the file is renamed over a name (see paths.cpp). */
-void start_writeback(int fd);
 }  // namespace vorel_db
 #endif
 

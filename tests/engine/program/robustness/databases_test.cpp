@@ -168,51 +168,6 @@ TEST(SharedDatabase, UnreachableTreeIsReported) {
   fs::remove_all(d);
 }
 
-// A commit that gives a new name its file (and a rewrite of the
-// name-mapping file) starts the data's write-back to the disk before the
-// rename: a machine that stops just after the commit finds no name over a
-// file whose data were never written (an empty file).  A rename over an
-// existing object file is guarded by the file system itself (ext4).
-TEST(SharedDatabase, NewFilesWrittenBackBeforeTheRename) {
-  ASSERT_EQ(std::system("command -v strace > /dev/null 2>&1"), 0)
-      << "strace is not installed (scripts/install-deps --tests)";
-  if (std::system("strace -o /dev/null true > /dev/null 2>&1") != 0) GTEST_SKIP() << "strace may not trace here";
-  fs::path d = scratch("durable");
-  fs::create_directories(d / ".Data");
-  write_file(d / "in.S", "x <- 1\nx <- 2\nassign(\"a/b\", 3)\nassign(\"a/b\", 4)\nrm(x)\n");
-  const std::string cmd = "cd '" + d.string() + "' && SHOME='" + (build_dir() / "shome").string() + "' HOME='" +
-                          d.string() + "' strace -f -qq -y -e trace=sync_file_range,fdatasync,fsync,rename,renameat2 -o trace.txt '" +
-                          (build_dir() / "Vorel").string() + "' < in.S > out.txt 2>&1";
-  ASSERT_EQ(std::system(cmd.c_str()), 0) << read_file(d / "out.txt");
-  std::string trace = read_file(d / "trace.txt");
-  // each rename of a temporary ("./.Data/___...") to a new name follows the
-  // start of that very file's write-back since the previous rename
-  std::istringstream lines(trace);
-  std::string line, flushed;
-  int renames = 0;
-  while (std::getline(lines, line)) {
-    if (line.find("sync_file_range(") != std::string::npos || line.find("fdatasync(") != std::string::npos ||
-        line.find("fsync(") != std::string::npos) {
-      size_t a = line.find('<'), b = line.find('>');
-      if (a != std::string::npos && b > a) flushed = line.substr(a + 1, b - a - 1);
-      continue;
-    }
-    size_t q = line.find("\"./.Data/___");
-    if (q == std::string::npos) continue;
-    if (line.find("RENAME_NOREPLACE") == std::string::npos && line.find("___nonfile.tmp") == std::string::npos) {
-      flushed.clear();  // over an existing file
-      continue;
-    }
-    std::string temp = line.substr(q + 9, line.find('"', q + 1) - q - 9);
-    renames++;
-    EXPECT_TRUE(flushed.size() >= temp.size() && flushed.compare(flushed.size() - temp.size(), temp.size(), temp) == 0)
-        << "renamed before its write-back: " << line << "\n" << trace;
-    flushed.clear();
-  }
-  EXPECT_EQ(renames, 3) << trace;  // the first stores of x and of "a/b", the mapping file made for it
-  fs::remove_all(d);
-}
-
 // Sessions killed at random moments while they commit tasks that store and
 // remove many objects (large ones, names that need generated file names):
 // after each kill the next session starts, and every object holds the
