@@ -1,5 +1,7 @@
 """The lineed wrapper on a pseudo-terminal: terminal checks, editing
 toggle, raw and no-echo input, signals, exit paths and the terminal state."""
+import atexit
+import shutil
 import os
 import signal
 import subprocess
@@ -120,6 +122,7 @@ def stty_run(lineed_args, keys=None, signal_lineed=None, style="emacs"):
     """Runs lineed under sh on a pseudo-terminal with `stty -g` before and
     after; returns (before, after, status of lineed)."""
     d = tempfile.mkdtemp(prefix="lineed_stty_")
+    atexit.register(shutil.rmtree, d, True)
     script = ("stty -g > %s/before; S_LINEEDITOR=%s HOME=%s %s %s; echo $? > %s/status; stty -g > %s/after" %
               (d, style, d, lineed_path(), lineed_args, d, d))
     p = pexpect.spawn("/bin/sh", ["-c", script], timeout=T, cwd=d)
@@ -165,6 +168,7 @@ def test_terminal_restored_on_every_exit():
 
 def stty_run_noprompt(prog):
     d = tempfile.mkdtemp(prefix="lineed_stty_")
+    atexit.register(shutil.rmtree, d, True)
     script = ("stty -g > %s/before; HOME=%s %s %s; echo $? > %s/status; stty -g > %s/after" %
               (d, d, lineed_path(), prog, d, d))
     p = pexpect.spawn("/bin/sh", ["-c", script], timeout=T, cwd=d)
@@ -252,6 +256,7 @@ def test_output_byte_for_byte():
     # the child's output reaches the terminal as it would without lineed,
     # with editing on (each style) and off
     d = tempfile.mkdtemp(prefix="lineed_out_")
+    atexit.register(shutil.rmtree, d, True)
     try:
         prog = [PY, "-c", SPEW]
         env = {"HOME": d, "TERM": "xterm"}
