@@ -5,6 +5,10 @@
 # When a function goes away or is renamed, this fails until the guide says so.
 guide <- paste(getenv("VOREL_TEST_DIR"), "/../../../doc/functions.md", sep = "")
 l <- readLines(guide)
+# the last section is about Java's side, whose names are Java's
+end <- grep("^## The engine inside a Java program", l)
+length(end)
+l <- l[1:(end - 1)]
 pieces <- strsplit(paste(l, collapse = " "), "`")[[1]]
 quoted <- pieces[seq(2, length(pieces), by = 2)]
 named <- quoted[regexpr("^[A-Za-z.][A-Za-z0-9._]*$", quoted) > 0]
