@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "../framework/framework.h"
+#include "graphics/device/latin1.h"
 #include "canvas.h"
 
 namespace {
@@ -2081,8 +2082,12 @@ void ztextz_(float *x, float *y, char *text, f_int *n, float *adj, f_charlen) {
   if (!check_started()) return;
   set_pars();
   long dx = std::lround(AM(36) + *x * AM(37)), dy = std::lround(AM(38) + *y * AM(39));
-  AngleText(cplot->drawable, cplot->gc_text, px(dx), py(dy), text, AM(14) * 3.1415926 / 180, *adj, (int)*n,
-            fontstruct);
+  // The window's fonts are single-byte Latin-1 fonts: a UTF-8 label is drawn
+  // as its Latin-1 characters (as the file devices write it), not as the
+  // glyphs of its bytes ("é" came out as "Ã©").
+  std::string shown = gr_text::to_latin1(text, *n > 0 ? (size_t)*n : 0, nullptr);
+  AngleText(cplot->drawable, cplot->gc_text, px(dx), py(dy), shown.c_str(), AM(14) * 3.1415926 / 180, *adj,
+            (int)shown.size(), fontstruct);
 }
 
 void zimazz_(float *x, float *y, float *z, f_int *nx, f_int *ny, f_int *nz, float *low, float *high, float *missing,
