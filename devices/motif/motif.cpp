@@ -917,6 +917,7 @@ bool add_main_window(S_Plot *p, bool main, float scale) {
 }
 
 void MenuDialogCB(Widget, XtPointer, XtPointer call);
+void MenuClosedCB(Widget, XtPointer, XtPointer);
 void make_dialogs(Widget top) {
   quit_dialog = XmCreateErrorDialog(top, (char *)"wmQuitWarningDialog", nullptr, 0);
   XtAddCallback(quit_dialog, XmNcancelCallback, QuitAnyway, nullptr);
@@ -943,6 +944,13 @@ void make_dialogs(Widget top) {
   XtAddCallback(menu_dialog, XmNokCallback, MenuDialogCB, nullptr);
   XtAddCallback(menu_dialog, XmNcancelCallback, MenuDialogCB, nullptr);
   XtAddCallback(menu_dialog, XmNnoMatchCallback, MenuDialogCB, nullptr);
+  // The window manager's close is the dialog's Cancel: left to the shell it
+  // only hid the dialog, and zmenuz (with the engine) waited for a choice
+  // that could no longer be made.
+  Widget shell = XtParent(menu_dialog);
+  XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
+  Atom del = XmInternAtom(XtDisplay(shell), (char *)"WM_DELETE_WINDOW", False);
+  XmAddWMProtocolCallback(shell, del, MenuClosedCB, nullptr);
 }
 
 void copy_cplot() {
@@ -1586,6 +1594,8 @@ bool XsSetSColorSchemes(const std::vector<SColorScheme *> &list, int n) {
 /* ---- the menu dialog ---- */
 int menu_choice = 0;
 std::vector<std::string> menu_items;
+
+void MenuClosedCB(Widget, XtPointer, XtPointer) { menu_choice = -1; }
 
 void MenuDialogCB(Widget w, XtPointer, XtPointer call) {
   XmSelectionBoxCallbackStruct *cb = (XmSelectionBoxCallbackStruct *)call;
