@@ -94,7 +94,7 @@ def main():
             nums = " ".join("%s=%s" % (m.group(1), m.group(2)) for m in re.finditer(
                 r'\b(beta|stdErr|expCoef|logLike|withinSS|variance|dev|weight|numberOfClusters)="([^"]*)"', doc))[:400]
         print("%s%-32s err=%s %s\n      %s" % (flag, label, kit.unq(err.group(1)) if err else "?",
-                                            " | ".join(msgs)[:300], nums))
+                                            " | ".join(msgs)[:3000], nums))
 
 
 if __name__ == "__main__":
