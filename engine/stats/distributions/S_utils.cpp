@@ -145,7 +145,9 @@ double S_pstab(double, double, double, s_evaluator *ev) {
 double S_qbeta(double p, double a, double b) { return invibeta(p, a, b); }
 double S_qcauchy(double p) { return std::tan(kPi * (p - 0.5)); }
 double S_qchisq(double p, double df) { return 2 * invigamma(p, df / 2); }
-double S_qexp(double p) { return -std::log(1 - p); }
+// -log(1 - p) as -log1p(-p): for small p, 1 - p would keep only the first
+// digits of p (and round to 1 below 1e-16, giving 0).
+double S_qexp(double p) { return -std::log1p(-p); }
 double S_qf(double p, double m, double n) {
   if (std::isnan(p) || std::isnan(m) || std::isnan(n)) return p + m + n;
   // Infinite degrees of freedom: the limits of S_pf.
@@ -234,7 +236,8 @@ double S_qbinom(double p, double n, double prob) {
   return bisect_whole(p, 0, n, [&](double q) { return S_pbinom(q, n, prob); });
 }
 
-double S_qgeom(double p, double prob) { return std::ceil(std::log(1 - p) / std::log(1 - prob)) - 1; }
+// Both logarithms through log1p, so a small p or prob keeps its digits.
+double S_qgeom(double p, double prob) { return std::ceil(std::log1p(-p) / std::log1p(-prob)) - 1; }
 
 double S_qnbinom(double p, double size, double prob) {
   if (std::isnan(p) || std::isnan(size) || std::isnan(prob)) return p + size + prob;
@@ -250,7 +253,7 @@ double S_qnbinom(double p, double size, double prob) {
   return bisect_whole(p, 0, hi, [&](double q) { return S_pnbinom(q, size, prob); });
 }
 
-double S_qweibull(double p, double shape) { return std::pow(-std::log(1 - p), 1 / shape); }
+double S_qweibull(double p, double shape) { return std::pow(-std::log1p(-p), 1 / shape); }
 
 double S_qstab(double, double, double, s_evaluator *ev) {
   S_error_ev(ev, "No stable quantile function");
@@ -273,11 +276,35 @@ double S_dchisq_log(double x, double df) { return dgamma_log(x / 2, df / 2) - st
 double S_dexp(double y) { return std::exp(-y); }
 double S_dexp_log(double y) { return -y; }
 
+namespace {
+// log Gamma(a) + 1/2 log(2 pi) - (a - 1/2) log a + a: Stirling's series for
+// large a.
+double stirling_lgamma_rest(double a) {
+  const double a2 = a * a;
+  return (1.0 / 12 - (1.0 / 360 - 1.0 / (1260 * a2)) / a2) / a;
+}
+// lgamma(a + d) - lgamma(a) for d >= 0.  When a is large the two terms are
+// each far larger than their difference, so the difference is taken from
+// Stirling's series term by term.
+double lgamma_diff(double a, double d) {
+  if (a < 1000) return std::lgamma(a + d) - std::lgamma(a);
+  return (a + d - 0.5) * std::log1p(d / a) + d * std::log(a) - d +
+         stirling_lgamma_rest(a + d) - stirling_lgamma_rest(a);
+}
+}  // namespace
+
 double S_df_log(double x, double m, double n) {
   if (std::isnan(x) || std::isnan(m) || std::isnan(n)) return x + m + n;
   if (std::isinf(m) && std::isinf(n)) return x == 1 ? kInf : -kInf;
   if (std::isinf(n)) return std::log(m) + S_dchisq_log(m * x, m);
   if (std::isinf(m)) return std::log(n) - 2 * std::log(x) + S_dchisq_log(n / x, n);
+  if (std::fmax(m, n) >= 2000) {
+    // A large degree of freedom: lgamma((m + n)/2) less the larger one's
+    // lgamma in one difference, and log(1 + x m/n) through log1p.
+    const double big = std::fmax(m, n) / 2, small = std::fmin(m, n) / 2;
+    return lgamma_diff(big, small) - std::lgamma(small) + (m / 2) * std::log(m / n) +
+           (m / 2 - 1) * std::log(x) - ((m + n) / 2) * std::log1p(x * m / n);
+  }
   return std::lgamma((m + n) / 2) + (m / 2) * std::log(m / n) + (m / 2 - 1) * std::log(x) -
          std::lgamma(m / 2) - std::lgamma(n / 2) - ((m + n) / 2) * std::log(1 + x * m / n);
 }
@@ -307,6 +334,10 @@ double S_dlogis_log(double z) {
 }
 
 double S_dt_log(double x, double df) {
+  if (std::isinf(df) && !std::isnan(x)) return S_dnorm_log(x);  // the limit: the normal
+  if (df >= 2000)
+    return lgamma_diff(df / 2, 0.5) - ((df + 1) / 2) * std::log1p(x * x / df) -
+           std::log(kPi * df) / 2;
   return std::lgamma((df + 1) / 2) - ((df + 1) / 2) * std::log(1 + x * x / df) -
          std::lgamma(df / 2) - std::log(kPi * df) / 2;
 }
@@ -336,7 +367,8 @@ double deviance_term(double x, double m) {
 double S_dpois_log(double x, double lambda) {
   // For large counts x log(lambda), lambda and lgamma(x + 1) are each far
   // larger than their sum, so the sum is formed from the deviance instead.
-  if (x >= 1000 && lambda > 0 && std::isfinite(lambda))
+  // (Far from lambda, where x / lambda overflows, the terms do not cancel.)
+  if (x >= 1000 && lambda > 0 && std::isfinite(lambda) && std::isfinite(x / lambda))
     return -deviance_term(x, lambda) - 0.5 * std::log(2 * kPi * x) - stirling_error(x);
   return x * std::log(lambda) - lambda - std::lgamma(x + 1);
 }
@@ -355,7 +387,7 @@ double S_dbinom_log(double x, double n, double p) {
            0.5 * std::log(2 * kPi * x * (n - x) / n);
   }
   return std::lgamma(n + 1) - std::lgamma(x + 1) - std::lgamma(n - x + 1) + x * std::log(p) +
-         (n - x) * std::log(1 - p);
+         (n - x) * std::log1p(-p);
 }
 double S_dbinom(double x, double n, double p) {
   if (p == 1) return x == n ? 1 : 0;
@@ -368,7 +400,7 @@ double S_dgeom_log(double x, double p) { return std::log(p) + x * std::log1p(-p)
 
 double S_dnbinom_log(double x, double size, double p) {
   return std::lgamma(size + x) - std::lgamma(x + 1) - std::lgamma(size) + size * std::log(p) +
-         x * std::log(1 - p);
+         x * std::log1p(-p);
 }
 double S_dnbinom(double x, double size, double p) { return std::exp(S_dnbinom_log(x, size, p)); }
 
