@@ -300,10 +300,13 @@ double S_df_log(double x, double m, double n) {
   if (std::isinf(m)) return std::log(n) - 2 * std::log(x) + S_dchisq_log(n / x, n);
   if (std::fmax(m, n) >= 2000) {
     // A large degree of freedom: lgamma((m + n)/2) less the larger one's
-    // lgamma in one difference, and log(1 + x m/n) through log1p.
+    // lgamma in one difference, and the power terms regrouped as
+    // (m/2) log(m/n) + (m/2 - 1) log x - ((m + n)/2) log(1 + x m/n)
+    //   = -(m/2) log1p(n/(x m)) - log x - (n/2) log1p(x m/n),
+    // whose terms do not cancel whichever of m and n is large.
     const double big = std::fmax(m, n) / 2, small = std::fmin(m, n) / 2;
-    return lgamma_diff(big, small) - std::lgamma(small) + (m / 2) * std::log(m / n) +
-           (m / 2 - 1) * std::log(x) - ((m + n) / 2) * std::log1p(x * m / n);
+    return lgamma_diff(big, small) - std::lgamma(small) - (m / 2) * std::log1p(n / (x * m)) -
+           std::log(x) - (n / 2) * std::log1p(x * m / n);
   }
   return std::lgamma((m + n) / 2) + (m / 2) * std::log(m / n) + (m / 2 - 1) * std::log(x) -
          std::lgamma(m / 2) - std::lgamma(n / 2) - ((m + n) / 2) * std::log(1 + x * m / n);
