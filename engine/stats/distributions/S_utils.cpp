@@ -144,7 +144,7 @@ double S_pstab(double, double, double, s_evaluator *ev) {
 
 double S_qbeta(double p, double a, double b) { return invibeta(p, a, b); }
 double S_qcauchy(double p) { return std::tan(kPi * (p - 0.5)); }
-double S_qchisq(double p, double df) { return 2 * invigamma(p, df / 2); }
+double S_qchisq(double p, double df) { return df == kInf ? kInf : 2 * invigamma(p, df / 2); }
 // -log(1 - p) as -log1p(-p): for small p, 1 - p would keep only the first
 // digits of p (and round to 1 below 1e-16, giving 0).
 double S_qexp(double p) { return -std::log1p(-p); }
@@ -163,7 +163,7 @@ double S_qf(double p, double m, double n) {
   const double y = invibeta(p, m / 2, n / 2);
   return y * n / ((1 - y) * m);
 }
-double S_qgamma(double p, double shape) { return invigamma(p, shape); }
+double S_qgamma(double p, double shape) { return shape == kInf ? kInf : invigamma(p, shape); }
 double S_qlnorm(double p, double meanlog, double sdlog) {
   return std::exp(invigauss(p) * sdlog + meanlog);
 }
@@ -193,8 +193,13 @@ double S_qt(double p, double df) {
     // In the tails y = I^-1(|2p - 1|) lies so close to 1 that 1 - y loses
     // its digits (or y rounds to 1 and t to Inf); its complement
     // 1 - y = I^-1(2 min(p, 1 - p); df/2, 1/2) keeps them.
-    const double yc = invibeta(2 * (p < 0.5 ? p : 1 - p), df / 2, 0.5);
+    const double q = p < 0.5 ? p : 1 - p;
+    const double yc = invibeta(2 * q, df / 2, 0.5);
     t = std::sqrt(df * (1 - yc) / yc);
+    // One degree of freedom is the Cauchy law, whose quantile has a closed
+    // form: used where yc has fallen below the normal doubles and lost its
+    // digits (or to 0, making t infinite) while t is still finite.
+    if (df == 1 && yc < 2.2250738585072014e-308) t = 1 / std::tan(kPi * q);
   }
   return p > 0.5 ? t : -t;
 }
@@ -298,6 +303,7 @@ double S_df_log(double x, double m, double n) {
   if (std::isinf(m) && std::isinf(n)) return x == 1 ? kInf : -kInf;
   if (std::isinf(n)) return std::log(m) + S_dchisq_log(m * x, m);
   if (std::isinf(m)) return std::log(n) - 2 * std::log(x) + S_dchisq_log(n / x, n);
+  if (x == kInf) return -kInf;
   if (std::fmax(m, n) >= 2000) {
     // A large degree of freedom: lgamma((m + n)/2) less the larger one's
     // lgamma in one difference, and the power terms regrouped as
@@ -368,6 +374,8 @@ double deviance_term(double x, double m) {
 }  // namespace
 
 double S_dpois_log(double x, double lambda) {
+  // An infinite count or mean has probability 0 (Inf - Inf in the sum).
+  if (!std::isnan(x) && !std::isnan(lambda) && (std::isinf(x) || std::isinf(lambda))) return -kInf;
   // For large counts x log(lambda), lambda and lgamma(x + 1) are each far
   // larger than their sum, so the sum is formed from the deviance instead.
   // (Far from lambda, where x / lambda overflows, the terms do not cancel.)
@@ -402,6 +410,7 @@ double S_dgeom(double x, double p) { return std::pow(1 - p, x) * p; }
 double S_dgeom_log(double x, double p) { return std::log(p) + x * std::log1p(-p); }
 
 double S_dnbinom_log(double x, double size, double p) {
+  if (x == kInf) return -kInf;
   return std::lgamma(size + x) - std::lgamma(x + 1) - std::lgamma(size) + size * std::log(p) +
          x * std::log1p(-p);
 }

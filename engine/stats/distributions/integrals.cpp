@@ -101,14 +101,24 @@ double dgamma_normal_log(double x, double a) {
   return d > 0 ? std::log(d) : -kInf;
 }
 
-double dgamma_exact_log(double x, double a) { return (a - 1) * std::log(x) - x - std::lgamma(a); }
+// The exponent (a - 1) log x - x - lgamma(a).  An infinite x or shape has
+// density 0.  For a large shape the three terms are each far larger than
+// their sum; the sum is then the Poisson log probability of a - 1 events at
+// mean x, which S_dpois_log forms from the deviance without that loss.
+double dgamma_exact_log(double x, double a) {
+  if (!std::isnan(x) && !std::isnan(a) && (std::isinf(x) || std::isinf(a))) return -kInf;
+  if (a >= 1001) return S_dpois_log(a - 1, x);
+  return (a - 1) * std::log(x) - x - std::lgamma(a);
+}
 double dgamma_exact(double x, double a) { return std::exp(dgamma_exact_log(x, a)); }
 
 double dgamma(double x, double a) {
+  if (a == kInf && !std::isnan(x)) return 0;  // the mass has gone to infinity
   return a >= gamma_normal_approx_min_df ? dgamma_normal(x, a) : dgamma_exact(x, a);
 }
 
 double dgamma_log(double x, double a) {
+  if (a == kInf && !std::isnan(x)) return -kInf;
   return a >= gamma_normal_approx_min_df ? dgamma_normal_log(x, a) : dgamma_exact_log(x, a);
 }
 

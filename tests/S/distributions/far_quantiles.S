@@ -24,3 +24,6 @@ rel(dt(0, Inf), 0.39894228040143267794) < 1e-15
 rel(dt(1, Inf, log = T), -1.4189385332046727418) < 1e-15
 # a count far above a tiny mean
 dpois(c(1e10, 2000), 1e-300)
+# one degree of freedom: the Cauchy quantile -1/tan(pi p) where the beta
+# inverse underflows
+rel(qt(c(1e-300, 1e-200), 1), c(-3.1830988618379067e+299, -3.1830988618379067e+199)) < 1e-14
