@@ -40,6 +40,48 @@ double bisect_whole(double p, double lo, double hi, F cdf) {
   return NAN;
 }
 
+// Smallest whole q in [lo, hi] with cdf(q) >= p, given cdf(lo) < p (or lo
+// below the support) and p <= cdf(hi), searched from a guess q0 inside:
+// steps of 1, 2, 4, ... away from q0 find a bracket around the answer, which
+// bisection then narrows.  Where the guess is good (the normal approximation
+// with its skewness term for the counting distributions) this takes a few
+// evaluations of cdf instead of the whole range's logarithm, and since cdf
+// is nondecreasing the answer is the same as a search over all of [lo, hi].
+template <class F>
+double search_whole_from(double p, double q0, double lo, double hi, F cdf) {
+  q0 = std::floor(q0);
+  if (!(q0 > lo)) q0 = lo + 1;
+  if (!(q0 < hi)) q0 = hi;
+  double step = 1;
+  if (cdf(q0) >= p) {
+    double top = q0;
+    for (int i = 0; i < kMaxBisect; i++) {
+      const double below = top - step;
+      if (below <= lo) break;
+      if (cdf(below) < p) { lo = below; break; }
+      top = below;
+      step *= 2;
+    }
+    return bisect_whole(p, lo, top, cdf);
+  }
+  double bottom = q0;
+  for (int i = 0; i < kMaxBisect; i++) {
+    const double above = bottom + step;
+    if (above >= hi) break;
+    if (cdf(above) >= p) { hi = above; break; }
+    bottom = above;
+    step *= 2;
+  }
+  return bisect_whole(p, bottom, hi, cdf);
+}
+
+// The Cornish-Fisher start mean + sd (z + skew (z^2 - 1) / 6) of a discrete
+// quantile, z the normal quantile of p.
+double cornish_fisher(double p, double mean, double sd, double skew) {
+  const double z = invigauss(p);
+  return mean + sd * (z + skew * (z * z - 1) / 6);
+}
+
 }  // namespace
 
 /* ---- distribution functions ------------------------------------------ */
@@ -213,6 +255,14 @@ double S_qpois(double p, double lambda) {
   if (p >= 1) return kInf;
   const double P0 = std::exp(-lambda);
   if (p <= P0) return 0;
+  if (lambda >= 100 && std::isfinite(lambda)) {
+    // A large mean: start from the normal approximation; the doubling from
+    // 10 and the bisection over [0, hi] would take some 60 evaluations of
+    // the distribution function, each costly near the mean.
+    const double sd = std::sqrt(lambda);
+    const double q0 = cornish_fisher(p, lambda, sd, 1 / sd);
+    return search_whole_from(p, q0, 0, kInf, [&](double q) { return S_ppois(q, lambda); });
+  }
   double hi = 5, phi = 0;
   for (int i = 0; i < kMaxBisect; i++) {
     hi *= 2;
@@ -238,7 +288,10 @@ double S_qbinom(double p, double n, double prob) {
   if (!std::isfinite(n)) return NAN;
   if (p == 1) return n;
   if (S_pbinom(0, n, prob) >= p) return 0;
-  return bisect_whole(p, 0, n, [&](double q) { return S_pbinom(q, n, prob); });
+  auto cdf = [&](double q) { return S_pbinom(q, n, prob); };
+  const double sd = std::sqrt(n * prob * (1 - prob));
+  if (sd >= 10) return search_whole_from(p, cornish_fisher(p, n * prob, sd, (1 - 2 * prob) / sd), 0, n, cdf);
+  return bisect_whole(p, 0, n, cdf);
 }
 
 // Both logarithms through log1p, so a small p or prob keeps its digits.
@@ -248,6 +301,10 @@ double S_qnbinom(double p, double size, double prob) {
   if (std::isnan(p) || std::isnan(size) || std::isnan(prob)) return p + size + prob;
   if (p >= 1) return kInf;
   if (S_pnbinom(0, size, prob) >= p) return 0;
+  const double mean = size * (1 - prob) / prob, sd = std::sqrt(mean / prob);
+  if (sd >= 10 && std::isfinite(sd))
+    return search_whole_from(p, cornish_fisher(p, mean, sd, (2 - prob) / std::sqrt(size * (1 - prob))), 0,
+                             kInf, [&](double q) { return S_pnbinom(q, size, prob); });
   double hi = 5;
   bool bounded = false;
   for (int i = 0; i < kMaxBisect; i++) {
