@@ -496,6 +496,9 @@ double invibeta(double p, double a, double b) {
   if (std::isnan(p) || std::isnan(a) || std::isnan(b)) return p + a + b;
   if (p == 0 || p == 1) return p;
   if (p < 0 || p > 1) return NAN;
+  // A small upper tail 1 - p (exact for p > 1/2) is the lower tail of the
+  // reflected law: x = 1 - I^-1(1 - p; b, a).
+  if (1 - p < 1e-3) return 1 - invibeta_log_tail(1 - p, b, a);
   if (p < 1e-3 || a < 0.05) return invibeta_log_tail(p, a, b);
   const double x0 = invibeta_quick(p, a, b);
   const double P0 = ibeta(x0, a, b);

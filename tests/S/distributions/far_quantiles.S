@@ -27,3 +27,5 @@ dpois(c(1e10, 2000), 1e-300)
 # one degree of freedom: the Cauchy quantile -1/tan(pi p) where the beta
 # inverse underflows
 rel(qt(c(1e-300, 1e-200), 1), c(-3.1830988618379067e+299, -3.1830988618379067e+199)) < 1e-14
+# a small upper tail: the reflected law's lower tail (mpmath root)
+rel(qbeta(0.9999999999, 1e-10, 5), 0.056990477491855651) < 1e-12
