@@ -415,10 +415,19 @@ double S_dunif_log(double) { return 0; }
 namespace {
 // lgamma(y + 1) minus its Stirling approximation y log y - y + log(2 pi y)/2:
 // the asymptotic series for large y, the difference itself below.
+// From 15 on the series to its y^-11 term is exact to rounding; below that
+// the difference loses little (its terms are small).
 double stirling_error(double y) {
   if (y >= 1000) {
     const double y2 = y * y;
     return (1.0 / 12 - (1.0 / 360 - 1.0 / (1260 * y2)) / y2) / y;
+  }
+  if (y >= 15) {
+    const double y2 = y * y;
+    return (1.0 / 12 -
+            (1.0 / 360 - (1.0 / 1260 - (1.0 / 1680 - (1.0 / 1188 - 691.0 / (360360 * y2)) / y2) / y2) / y2) /
+                y2) /
+           y;
   }
   return std::lgamma(y + 1) - (y * std::log(y) - y + 0.5 * std::log(2 * kPi * y));
 }
@@ -426,6 +435,18 @@ double stirling_error(double y) {
 // when x is near m: m ((1 + u) log(1 + u) - u) with u = (x - m)/m.
 double deviance_term(double x, double m) {
   const double u = (x - m) / m;
+  if (std::fabs(u) < 0.1) {
+    // (1 + u) log1p(u) - u = sum over k >= 2 of (-u)^k / (k (k - 1)), whose
+    // terms shrink tenfold: the closed form would lose the digits of u^2/2.
+    double s = 0, pw = -u;  // (-u)^(k - 1)
+    for (int k = 2; k < 40; k++) {
+      pw *= -u;
+      const double t = pw / (k * (k - 1.0));
+      s += t;
+      if (std::fabs(t) <= 1e-17 * std::fabs(s)) break;
+    }
+    return m * s;
+  }
   return m * ((1 + u) * std::log1p(u) - u);
 }
 }  // namespace
@@ -468,6 +489,12 @@ double S_dgeom_log(double x, double p) { return std::log(p) + x * std::log1p(-p)
 
 double S_dnbinom_log(double x, double size, double p) {
   if (x == kInf) return -kInf;
+  // Many trials: the log-gamma terms cancel to a small remainder.  The
+  // probability is size/(size + x) times the binomial probability of size
+  // successes in size + x trials, whose logarithm is assembled from
+  // Stirling remainders and deviances.
+  if (x > 0 && size + x >= 1000 && p > 0 && p < 1 && std::isfinite(size + x))
+    return std::log(size / (size + x)) + S_dbinom_log(size, size + x, p);
   return std::lgamma(size + x) - std::lgamma(x + 1) - std::lgamma(size) + size * std::log(p) +
          x * std::log1p(-p);
 }
