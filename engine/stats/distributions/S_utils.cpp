@@ -136,6 +136,16 @@ double S_pt(double q, double df) {
   if (q == 0) return 0.5;
   const double aq = std::fabs(q);
   const double r = (df / aq) / aq;  // df / q^2
+  if (r < 1e-300) {
+    // So far out that x = r/(1 + r) is below the normal doubles: the tail
+    // is the leading term of I_x(df/2, 1/2) / 2, x^(df/2) / (df/2 B(df/2, 1/2)) / 2,
+    // formed from logarithms (the next term is smaller by a factor of x).
+    const double a = df / 2;
+    const double lt = a * (std::log(df) - 2 * std::log(aq)) - std::log(a) -
+                      (std::lgamma(a) + std::lgamma(0.5) - std::lgamma(a + 0.5)) - M_LN2;
+    const double tail = std::exp(lt);
+    return q < 0 ? tail : 1 - tail;
+  }
   double x, y;
   if (r < 1) {
     x = r / (1 + r);
@@ -185,7 +195,13 @@ double S_pstab(double, double, double, s_evaluator *ev) {
 /* ---- quantile functions ---------------------------------------------- */
 
 double S_qbeta(double p, double a, double b) { return invibeta(p, a, b); }
-double S_qcauchy(double p) { return std::tan(kPi * (p - 0.5)); }
+// tan(pi (p - 1/2)) = -1 / tan(pi p): the difference p - 1/2 would round
+// away the digits of a small p (and at p below 1e-17 leave tan(-pi/2) of
+// a rounded pi, some -1.6e16, for a quantile far beyond it).
+double S_qcauchy(double p) {
+  if (p == 0.5) return 0;
+  return p < 0.5 ? -1 / std::tan(kPi * p) : 1 / std::tan(kPi * (1 - p));
+}
 double S_qchisq(double p, double df) { return df == kInf ? kInf : 2 * invigamma(p, df / 2); }
 // -log(1 - p) as -log1p(-p): for small p, 1 - p would keep only the first
 // digits of p (and round to 1 below 1e-16, giving 0).

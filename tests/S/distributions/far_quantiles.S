@@ -29,3 +29,8 @@ dpois(c(1e10, 2000), 1e-300)
 rel(qt(c(1e-300, 1e-200), 1), c(-3.1830988618379067e+299, -3.1830988618379067e+199)) < 1e-14
 # a small upper tail: the reflected law's lower tail (mpmath root)
 rel(qbeta(0.9999999999, 1e-10, 5), 0.056990477491855651) < 1e-12
+# the Cauchy quantile -1/tan(pi p), not tan(pi (p - 1/2)) of a rounded
+# difference; the t tail beyond the normal doubles' reach of df/q^2
+rel(qcauchy(c(1e-300, 1e-10)), c(-3.1830988618379066e+299, -3183098861.8379066)) < 1e-14
+rel(qcauchy(1e-20, 2, 3), -9.5492965855137207e+19) < 1e-14
+rel(pt(c(-3.1830988618379067e+299, -1e200), c(1, 1.5)), c(1e-300, 3.7708524320162465e-301)) < 1e-13
