@@ -228,6 +228,9 @@ double S_qlnorm(double p, double meanlog, double sdlog) {
 double S_qlogis(double p) { return -std::log(1 / p - 1); }
 double S_qnorm(double p) { return invigauss(p); }
 
+// log of the smallest normal double, 2.2250738585072014e-308.
+constexpr double kLogMinNormal = -708.39641853226408;
+
 double S_qt(double p, double df) {
   if (std::isnan(p) || std::isnan(df)) return p + df;
   if (std::isinf(df)) return S_qnorm(p);
@@ -252,7 +255,15 @@ double S_qt(double p, double df) {
     // its digits (or y rounds to 1 and t to Inf); its complement
     // 1 - y = I^-1(2 min(p, 1 - p); df/2, 1/2) keeps them.
     const double q = p < 0.5 ? p : 1 - p;
-    const double yc = invibeta(2 * q, df / 2, 0.5);
+    const double a = df / 2;
+    // log of the leading term's root, 2q = yc^a / (a B(a, 1/2)): where yc
+    // lies below the normal doubles (only for df near 2 or less) it cannot
+    // be held, but the next term is smaller by a factor of yc, so t is
+    // formed from the logarithm, as the distribution function's far tail is.
+    const double lyc =
+        (std::log(2 * q) + std::log(a) + std::lgamma(a) + std::lgamma(0.5) - std::lgamma(a + 0.5)) / a;
+    if (df != 1 && lyc < kLogMinNormal) return (p > 0.5 ? 1 : -1) * std::exp((std::log(df) - lyc) / 2);
+    const double yc = invibeta(2 * q, a, 0.5);
     t = std::sqrt(df * (1 - yc) / yc);
     // One degree of freedom is the Cauchy law, whose quantile has a closed
     // form: used where yc has fallen below the normal doubles and lost its
