@@ -216,7 +216,10 @@ double S_qf(double p, double m, double n) {
     // Upper half: y lies near 1 and 1 - y would lose its digits; invert the
     // complement 1 - y = I^-1(1 - p; n/2, m/2) instead.
     const double yc = invibeta(1 - p, n / 2, m / 2);
-    return (1 - yc) * n / (yc * m);
+    if (yc <= 0.5) return (1 - yc) * n / (yc * m);
+    // ... unless 1 - y is the small one: then y itself is solved for.
+    const double y = invibeta_upper(1 - p, m / 2, n / 2);
+    return y * n / ((1 - y) * m);
   }
   const double y = invibeta(p, m / 2, n / 2);
   return y * n / ((1 - y) * m);
@@ -458,24 +461,8 @@ double stirling_error(double y) {
   }
   return std::lgamma(y + 1) - (y * std::log(y) - y + 0.5 * std::log(2 * kPi * y));
 }
-// x log(x/m) + m - x for x > 0, m > 0, without the cancellation of its terms
-// when x is near m: m ((1 + u) log(1 + u) - u) with u = (x - m)/m.
-double deviance_term(double x, double m) {
-  const double u = (x - m) / m;
-  if (std::fabs(u) < 0.1) {
-    // (1 + u) log1p(u) - u = sum over k >= 2 of (-u)^k / (k (k - 1)), whose
-    // terms shrink tenfold: the closed form would lose the digits of u^2/2.
-    double s = 0, pw = -u;  // (-u)^(k - 1)
-    for (int k = 2; k < 40; k++) {
-      pw *= -u;
-      const double t = pw / (k * (k - 1.0));
-      s += t;
-      if (std::fabs(t) <= 1e-17 * std::fabs(s)) break;
-    }
-    return m * s;
-  }
-  return m * ((1 + u) * std::log1p(u) - u);
-}
+// x log(x/m) + m - x for x > 0, m > 0, without the cancellation of its terms.
+double deviance_term(double x, double m) { return deviance_of(x, m, x - m); }
 }  // namespace
 
 double S_dpois_log(double x, double lambda) {
@@ -484,7 +471,7 @@ double S_dpois_log(double x, double lambda) {
   // For large counts x log(lambda), lambda and lgamma(x + 1) are each far
   // larger than their sum, so the sum is formed from the deviance instead.
   // (Far from lambda, where x / lambda overflows, the terms do not cancel.)
-  if (x >= 1000 && lambda > 0 && std::isfinite(lambda) && std::isfinite(x / lambda))
+  if (x >= 30 && lambda > 0 && std::isfinite(lambda) && std::isfinite(x / lambda))
     return -deviance_term(x, lambda) - 0.5 * std::log(2 * kPi * x) - stirling_error(x);
   return x * std::log(lambda) - lambda - std::lgamma(x + 1);
 }
@@ -493,7 +480,7 @@ double S_dpois(double x, double lambda) { return std::exp(S_dpois_log(x, lambda)
 double S_dbinom_log(double x, double n, double p) {
   if (p == 1) return x == n ? 0 : -kInf;
   if (p == 0) return x == 0 ? 0 : -kInf;
-  if (n >= 1000 && p > 0 && p < 1) {
+  if (n >= 30 && p > 0 && p < 1) {
     // Large n: the log-gamma terms cancel to a small remainder, so the
     // logarithm is assembled from Stirling remainders and deviances.
     if (x == 0) return n * std::log1p(-p);
@@ -520,7 +507,7 @@ double S_dnbinom_log(double x, double size, double p) {
   // probability is size/(size + x) times the binomial probability of size
   // successes in size + x trials, whose logarithm is assembled from
   // Stirling remainders and deviances.
-  if (x > 0 && size + x >= 1000 && p > 0 && p < 1 && std::isfinite(size + x))
+  if (x > 0 && size + x >= 30 && p > 0 && p < 1 && std::isfinite(size + x))
     return std::log(size / (size + x)) + S_dbinom_log(size, size + x, p);
   return std::lgamma(size + x) - std::lgamma(x + 1) - std::lgamma(size) + size * std::log(p) +
          x * std::log1p(-p);

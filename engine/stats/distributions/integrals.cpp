@@ -166,6 +166,28 @@ double igamma_normal(int lower, int log_p, double x, double a) {
   return r > 0 ? 0 : r;
 }
 
+// x log(x/m) + m - x: with w = d/(x + m), d = x - m, it is
+// d^2/(x + m) + 2x (w^3/3 + w^5/5 + ...) (from log(x/m) = 2 atanh w), whose
+// terms do not cancel, while |w| < 1/2 (x/m between 1/3 and 3); the direct
+// form beyond, where its two terms are of different sizes.
+double deviance_of(double x, double m, double d) {
+  const double w = d / (x + m);
+  if (std::fabs(w) < 0.5) {
+    const double w2 = w * w;
+    double t = w * w2, s = 0;
+    for (int k = 1; k < 80; k++) {
+      const double term = t / (2 * k + 1);
+      s += term;
+      if (std::fabs(term) <= std::fabs(s) * 1e-17) break;
+      t *= w2;
+    }
+    return d * w + 2 * x * s;
+  }
+  const double r = x / m;
+  const double l = (r > 0 && std::isfinite(r)) ? std::log(r) : std::log(x) - std::log(m);
+  return x * l - d;
+}
+
 namespace {
 
 double stirling_delta(double z);
@@ -540,25 +562,7 @@ double stirling_delta(double z) {
   return std::lgamma(z) - ((z - 0.5) * std::log(z) - z + 0.5 * kLog2Pi);
 }
 
-// x log(x/m) + m - x for x, m > 0: near x = m by the series of
-// m ((1 + u) log(1 + u) - u) in u = (x - m)/m, whose terms do not cancel.
-double deviance(double x, double m) {
-  const double d = x - m;
-  const double u = d / m;
-  if (std::fabs(u) < 0.1) {
-    double sum = 0, t = u * u;
-    for (int k = 2; k < 60; k++) {
-      const double term = t / (k * (k - 1.0));
-      sum += term;
-      if (std::fabs(term) <= std::fabs(sum) * 1e-17) break;
-      t *= -u;
-    }
-    return m * sum;
-  }
-  const double r = x / m;
-  const double l = (r > 0 && std::isfinite(r)) ? std::log(r) : std::log(x) - std::log(m);
-  return x * l - d;
-}
+double deviance(double x, double m) { return deviance_of(x, m, x - m); }
 
 // log of x^a y^b Gamma(a + b) / (Gamma(a) Gamma(b)), y = 1 - x given with x.
 // For large a + b the log-gamma terms are each far larger than the sum, so
@@ -620,27 +624,10 @@ double ibeta_normal(int lower, int log_p, double x, double y, double a, double b
   return log_p ? std::log1p(-std::exp(log_small)) : -std::expm1(log_small);
 }
 
-// x log(x/m) + m - x for m = x - d, given the difference d itself (a
+// The deviance of x about m = x - d, from the difference d itself: a
 // difference formed from m would carry m's rounding, which near the mean
-// of a large count is far larger than the deviance's own): with
-// w = d/(x + m), d^2/(x + m) + 2x (w^3/3 + w^5/5 + ...), whose terms do
-// not cancel, while |w| < 1/2; the direct form beyond.
-double deviance_gap(double x, double d) {
-  const double m = x - d, sum = x + m;
-  const double w = d / sum;
-  if (std::fabs(w) < 0.5) {
-    const double w2 = w * w;
-    double t = w * w2, s = 0;
-    for (int k = 1; k < 80; k++) {
-      const double term = t / (2 * k + 1);
-      s += term;
-      if (std::fabs(term) <= std::fabs(s) * 1e-17) break;
-      t *= w2;
-    }
-    return d * w + 2 * x * s;
-  }
-  return x * std::log(x / m) - d;
-}
+// of a large count is far larger than the deviance's own.
+double deviance_gap(double x, double d) { return deviance_of(x, x - d, d); }
 
 // The 16-point Gauss-Legendre rule on [-1, 1]: nodes by Newton's method on
 // P_16 from the classical starting values, weights from its derivative.
