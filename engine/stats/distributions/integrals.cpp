@@ -242,6 +242,84 @@ double gamma_fraction(double x, double ap) {
   return f;
 }
 
+double deviance_gap(double x, double d);
+
+// The 16-point Gauss-Legendre rule on [-1, 1]: nodes by Newton's method on
+// P_16 from the classical starting values, weights from its derivative.
+struct Legendre16 {
+  double x[16], w[16];
+  Legendre16() {
+    const int n = 16;
+    for (int i = 0; i < n / 2; i++) {
+      double z = std::cos(3.141592653589793 * (i + 0.75) / (n + 0.5)), dp = 1;
+      for (int it = 0; it < 100; it++) {
+        double p0 = 1, p1 = z;
+        for (int k = 2; k <= n; k++) {
+          const double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
+          p0 = p1;
+          p1 = p2;
+        }
+        dp = n * (z * p1 - p0) / (z * z - 1);
+        const double dz = p1 / dp;
+        z -= dz;
+        if (std::fabs(dz) < 1e-17) break;
+      }
+      x[i] = z, x[n - 1 - i] = -z;
+      w[i] = w[n - 1 - i] = 2 / ((1 - z * z) * dp * dp);
+    }
+  }
+};
+
+// Shapes at least this large, within this many standard deviations of
+// the mean (and within a/2 of it): the series and the fraction need some
+// sqrt(a) terms there (1e5 at a = 1e10), and the fraction forms its value
+// with cancellation, so the tail is integrated instead.
+constexpr double kGammaQuadratureMin = 1000;
+constexpr double kGammaQuadratureReach = 40;
+
+bool igamma_by_quadrature(double x, double a) {
+  if (!(a >= kGammaQuadratureMin) || !std::isfinite(a) || !std::isfinite(x)) return false;
+  const double v = std::fabs(x - a);
+  return v <= kGammaQuadratureReach * std::sqrt(a) && v <= a / 2;
+}
+
+// P(a, x) (lower) or Q(a, x), optionally as a logarithm, as the integral
+// of the density over the tail on the far side of x from the mean, in
+// v = t - a: exp(C - dev(a, a + v)) / (a + v) with C = log(a / (2 pi))/2 -
+// delta(a) (the Stirling form of the kernel, whose terms are all small)
+// and the deviance taken from v itself.  16-point Gauss rules on panels
+// of two standard deviations (narrower where the density falls steeply),
+// stepping away from x until a panel adds nothing.
+double igamma_quadrature(int lower, int log_p, double x, double a) {
+  static const Legendre16 rule;
+  const double v = x - a;  // exact: x lies within a factor 2 of a
+  const double dir = v > 0 ? 1 : -1;  // the tail integrated lies on this side
+  const double C = 0.5 * std::log(a / 6.283185307179586) - stirling_delta(a);
+  const auto G = [&](double u) {
+    if (!(u > -a)) return 0.0;
+    return std::exp(C - deviance_gap(a, -u)) / (a + u);
+  };
+  const double sd = std::sqrt(a);
+  const double slope = std::fabs(1 - a / (a + v));
+  double h = 2 * sd;
+  if (slope * h > 6) h = 6 / slope;
+  double total = 0, from = v;
+  for (int panel = 0; panel < 200; panel++) {
+    double to = from + dir * h;
+    if (to < -a) to = -a;
+    const double c = (from + to) / 2, hw = std::fabs(to - from) / 2;
+    double sum = 0;
+    for (int i = 0; i < 16; i++) sum += rule.w[i] * G(c + hw * rule.x[i]);
+    sum *= hw;
+    total += sum;
+    if (to <= -a || sum <= total * 1e-17) break;
+    from = to;
+  }
+  const bool same = (dir < 0) == (lower != 0);  // the integrated tail is the one asked for
+  if (log_p) return same ? std::log(total) : std::log1p(-total);
+  return same ? total : 1 - total;
+}
+
 }  // namespace
 
 // Lower regularised incomplete gamma function P(a, x).
@@ -251,6 +329,7 @@ double igamma(double x, double a) {
   if (std::isinf(a)) return 0;
   if (x == kInf) return 1;  // the whole mass lies below +Inf
   if (a >= gamma_normal_approx_min_df) return igamma_normal(1, 0, x, a);
+  if (igamma_by_quadrature(x, a)) return igamma_quadrature(1, 0, x, a);
   double e = 0, ap = a;
   if (a < 1) {  // P(a, x) = P(a+1, x) + x^a e^-x / Gamma(a+1)
     e = std::exp(a * std::log(x) - x - lgam(a + 1));
@@ -320,6 +399,7 @@ inline double igamma_ex_with(int lower, int log_p, double x, double a, Series se
     return log_p ? -kInf : 0;
   }
   if (a >= gamma_normal_approx_min_df) return igamma_normal(lower, log_p, x, a);
+  if (igamma_by_quadrature(x, a)) return igamma_quadrature(lower, log_p, x, a);
   double t = 0, e = 0, ap = a;
   if (a < 1) {
     t = a * std::log(x) - x - lgam(a + 1);
@@ -372,7 +452,7 @@ inline double igamma_ex_with(int lower, int log_p, double x, double a, Series se
 // *arg = a', 2 the fraction with *arg its shape.  Mirrors its tests.
 inline int igamma_loop(int lower, int log_p, double x, double a, double *arg) {
   if (std::isnan(x) || std::isnan(a) || x <= 0 || std::isinf(a) || x == kInf) return 0;
-  if (a >= gamma_normal_approx_min_df) return 0;
+  if (a >= gamma_normal_approx_min_df || igamma_by_quadrature(x, a)) return 0;
   const double ap = a < 1 ? a + 1 : a;
   if (x <= 1 || x < ap) {
     *arg = ap;
@@ -628,32 +708,6 @@ double ibeta_normal(int lower, int log_p, double x, double y, double a, double b
 // difference formed from m would carry m's rounding, which near the mean
 // of a large count is far larger than the deviance's own.
 double deviance_gap(double x, double d) { return deviance_of(x, x - d, d); }
-
-// The 16-point Gauss-Legendre rule on [-1, 1]: nodes by Newton's method on
-// P_16 from the classical starting values, weights from its derivative.
-struct Legendre16 {
-  double x[16], w[16];
-  Legendre16() {
-    const int n = 16;
-    for (int i = 0; i < n / 2; i++) {
-      double z = std::cos(3.141592653589793 * (i + 0.75) / (n + 0.5)), dp = 1;
-      for (int it = 0; it < 100; it++) {
-        double p0 = 1, p1 = z;
-        for (int k = 2; k <= n; k++) {
-          const double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
-          p0 = p1;
-          p1 = p2;
-        }
-        dp = n * (z * p1 - p0) / (z * z - 1);
-        const double dz = p1 / dp;
-        z -= dz;
-        if (std::fabs(dz) < 1e-17) break;
-      }
-      x[i] = z, x[n - 1 - i] = -z;
-      w[i] = w[n - 1 - i] = 2 / ((1 - z * z) * dp * dp);
-    }
-  }
-};
 
 // Both shapes at least this large: near the mean the continued fraction
 // is close to its limit of convergence, forms its value by cancellation
