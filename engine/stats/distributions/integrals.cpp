@@ -171,12 +171,19 @@ double igamma_normal(int lower, int log_p, double x, double a) {
 // terms do not cancel, while |w| < 1/2 (x/m between 1/3 and 3); the direct
 // form beyond, where its two terms are of different sizes.
 double deviance_of(double x, double m, double d) {
+  // 1/(2k + 1) for k = 1..60 (|w| < 1/2 needs at most 27 terms).
+  static const struct Odd {
+    double r[61];
+    Odd() {
+      for (int k = 0; k <= 60; k++) r[k] = 1.0 / (2 * k + 1);
+    }
+  } odd;
   const double w = d / (x + m);
   if (std::fabs(w) < 0.5) {
     const double w2 = w * w;
     double t = w * w2, s = 0;
-    for (int k = 1; k < 80; k++) {
-      const double term = t / (2 * k + 1);
+    for (int k = 1; k <= 60; k++) {
+      const double term = t * odd.r[k];
       s += term;
       if (std::fabs(term) <= std::fabs(s) * 1e-17) break;
       t *= w2;
@@ -288,7 +295,7 @@ bool igamma_by_quadrature(double x, double a) {
 // v = t - a: exp(C - dev(a, a + v)) / (a + v) with C = log(a / (2 pi))/2 -
 // delta(a) (the Stirling form of the kernel, whose terms are all small)
 // and the deviance taken from v itself.  16-point Gauss rules on panels
-// of two standard deviations (narrower where the density falls steeply),
+// of four standard deviations (narrower where the density falls steeply),
 // stepping away from x until a panel adds nothing.
 double igamma_quadrature(int lower, int log_p, double x, double a) {
   static const Legendre16 rule;
@@ -301,7 +308,7 @@ double igamma_quadrature(int lower, int log_p, double x, double a) {
   };
   const double sd = std::sqrt(a);
   const double slope = std::fabs(1 - a / (a + v));
-  double h = 2 * sd;
+  double h = 4 * sd;
   if (slope * h > 6) h = 6 / slope;
   double total = 0, from = v;
   for (int panel = 0; panel < 200; panel++) {
@@ -713,7 +720,7 @@ double deviance_gap(double x, double d) { return deviance_of(x, x - d, d); }
 // is close to its limit of convergence, forms its value by cancellation
 // and loses digits in proportion to sqrt(a + b) (2e-13 at a = b = 1e6), so
 // the tail is integrated instead.
-constexpr double kBetaQuadratureMin = 50;
+constexpr double kBetaQuadratureMin = 100;
 // ... out to this many standard deviations from the mean.
 constexpr double kBetaQuadratureReach = 40;
 
@@ -731,7 +738,7 @@ bool ibeta_by_quadrature(double x, double y, double a, double b) {
 // D(v) = dev(a, a + v) + dev(b, b - v) and C the Stirling form of
 // log(Gamma(n) / (Gamma(a) Gamma(b))) + a log a + b log b - n log n, whose
 // terms are all small.  The bell is integrated by 16-point Gauss rules on
-// panels of two standard deviations (narrower where it falls steeply)
+// panels of four standard deviations (narrower where it falls steeply)
 // stepping away from x until a panel adds nothing.  n x - a is formed with
 // one rounding: I changes by sqrt(n) times any relative change of x.
 // Returns the log of the tail; *complement says whether that tail is the
@@ -755,7 +762,7 @@ double ibeta_quadrature(int lower, double x, double y, double a, double b, bool 
     return n / ((a + u) * (b - u)) * std::exp(C - deviance_gap(a, -u) - deviance_gap(b, u));
   };
   const double slope = std::fabs(b / (b - v) - a / (a + v));
-  double h = 2 * sd;
+  double h = 4 * sd;
   if (slope * h > 6) h = 6 / slope;
   double total = 0, hi = v;
   for (int panel = 0; panel < 200; panel++) {
