@@ -3,8 +3,9 @@ users meet them, and objects the engine saved read by the library.
 
 A data frame converted into a database folder is, in Vorel, the same kind of
 object the engine makes itself with data.frame(): class, inherits, printing,
-subscripts, names, missing numbers and texts, long texts, 10^5 rows, and an
-object whose name the database maps to a generated file name.  Files of the
+subscripts, names, missing numbers and texts, long texts, either byte order,
+10^5 rows, and an object whose name the database maps to a generated file
+name.  Files of the
 old layout from the independent writer (tests/engine/core/databases/sobj.py)
 read with the classes their "class" components and parts give.  In the
 other direction the library reads data frames the engine saved (time-dates,
@@ -21,6 +22,7 @@ BUILD = os.path.dirname(os.path.abspath(DCVCONV))
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "engine", "core", "databases"))
 import sobj  # noqa: E402
+import dcvlib  # noqa: E402
 
 tmp = tempfile.mkdtemp()
 failures = []
@@ -116,6 +118,19 @@ with open(os.path.join(tmp, "a.csv"), "w") as f:
 convert(os.path.join(tmp, "a.csv"), os.path.join(data, "a"))
 check("numbered rows", vorel(work, 'class(a)\ninherits(a, "data.frame")\na$b\na[1, ]\nattr(a, "row.names")\n'),
       '[1] "data.frame"\n[1] TRUE\n[1] "x" "y"\n$a:\n[1] 1\n\n$b:\n[1] "x"\n\n[1] 1 2\n')
+
+# Written high byte first (DCV_SetOutBtOrd 1), the file reads the same.
+lib = dcvlib.load(DCVCONV)
+h = lib.DCV_OpenEnvironment()
+with open(os.path.join(tmp, "h.csv"), "w") as f:
+    f.write("rownames,num,cnt,txt\nr1,1.5,1,a\nr2,,,\nr3,-2.25,3,c d\n")
+ok = lib.DCV_OpenInputFile(h, 18, os.path.join(tmp, "h.csv").encode()) >= 0 and lib.DCV_ReadDict(h) >= 0 \
+    and lib.DCV_SetOutBtOrd(h, 1) == 0 and lib.DCV_OpenOutFile(h, 17, os.path.join(data, "hb").encode()) >= 0
+check("written high byte first", (ok, lib.DCV_TransferAllRecords(h), lib.DCV_CloseFiles(h)), (True, 3, 0))
+lib.DCV_CloseEnvironment(h)
+check("high byte first: the header's mode", open(os.path.join(data, "hb"), "rb").read(12)[8:], b"\0\0\0\x15")
+check("high byte first in the engine", vorel(work, 'class(hb)\nhb$num\nhb$cnt\nhb$txt\nattr(hb, "row.names")\n'),
+      '[1] "data.frame"\n[1]  1.50    NA -2.25\n[1]  1 NA  3\n[1] "a"   ""    "c d"\n[1] "r1" "r2" "r3"\n')
 
 # 10^5 rows, a missing number every 1000th row.
 n = 100000
