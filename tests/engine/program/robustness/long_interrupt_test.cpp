@@ -1,0 +1,84 @@
+// Ctrl-C typed at the terminal during long work: the key (which the
+// terminal turns into an interrupt for the engine's process group) is
+// answered within seconds, the rest of the interrupted line is not run,
+// what was assigned before is intact and the session goes on.  Each case's
+// work would take 15 s or more (a minute at a loaded machine) if it ran to
+// its end.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "run_vorel.h"
+
+using namespace robust;
+
+namespace {
+
+struct long_case {
+  const char *tag;
+  const char *setup;  // run first, to its end
+  const char *work;   // the long work, typed after it
+};
+
+// Types `work` in a block that prints "started" before it and "after"
+// behind it, types Ctrl-C once the work has run for half a second, and
+// checks the answer and the session.
+void interrupt_at_terminal(const long_case &c) {
+  SCOPED_TRACE(c.tag);
+  fs::path d = scratch(std::string("long_") + c.tag);
+  fs::create_directories(d / ".Data");
+  engine e = start_on_terminal(d, std::string("keep <- 1:10; ") + c.setup + "; cat(\"ready\\n\")\n");
+  ASSERT_GT(e.pid, 0);
+  ASSERT_TRUE(e.wait_for("ready\r\n", 60)) << e.got;
+  e.send(std::string("{ cat(\"started\\n\"); ") + c.work + "; cat(\"after\\n\") }\n");
+  ASSERT_TRUE(e.wait_for("started\r\n", 60)) << e.got;
+  usleep(500 * 1000);
+  auto typed = std::chrono::steady_clock::now();
+  e.send("\x03");
+  // answered within a few seconds (the work would go on for many more)
+  ASSERT_TRUE(e.wait_for("Interrupt", 8)) << e.got.substr(e.got.size() > 1000 ? e.got.size() - 1000 : 0);
+  auto waited = std::chrono::steady_clock::now() - typed;
+  EXPECT_LT(waited, std::chrono::seconds(5));
+  e.send("cat(\"kept\", identical(keep, 1:10), exists(\"y\"), \"\\n\")\n");
+  ASSERT_TRUE(e.wait_for("kept TRUE FALSE \r\n", 30)) << e.got;
+  e.send("q()\n");
+  result r = e.finish(30);
+  EXPECT_EQ(r.status, 0) << r.out;
+  size_t at = r.out.find("started\r\n");
+  ASSERT_NE(at, std::string::npos);
+  // the line stopped at its work: "after" never came
+  EXPECT_EQ(r.out.find("after\r\n", at), std::string::npos) << r.out.substr(at);
+  fs::remove_all(d);
+}
+
+}  // namespace
+
+// cat writes a long vector element by element (here 5 * 10^7 texts)
+TEST(LongInterrupts, CatToAFile) {
+  interrupt_at_terminal({"cat", "x <- as.character(1:1e7)", "cat(x, x, x, x, x, file = \"out.txt\")"});
+}
+
+// numbers made texts one by one (4 * 10^7 of them)
+TEST(LongInterrupts, NumbersToTexts) {
+  interrupt_at_terminal({"as_char", "x <- runif(4e7)", "y <- as.character(x)"});
+}
+
+// k-means's transfer stages pass over the points many times
+TEST(LongInterrupts, Kmeans) {
+  interrupt_at_terminal({"kmeans", "m <- matrix(runif(2e6), ncol = 10)", "y <- kmeans(m, 50, 1000)"});
+}
+
+// the singular value decomposition of a 2500 x 2500 matrix
+TEST(LongInterrupts, Svd) {
+  interrupt_at_terminal({"svd", "a <- matrix(runif(2500 * 2500), 2500)", "y <- svd(a)"});
+}
+
+// The terminal's interrupt reaches the command that system() runs as well;
+// system() ignores it while it waits (so only the command ends at once),
+// and the engine then takes it: the rest of the line is not run.
+TEST(LongInterrupts, ShellCommand) {
+  interrupt_at_terminal({"system", "z <- 0", "system(\"sleep 30\")"});
+}
