@@ -383,9 +383,9 @@ s_object *convert(s_object *x, long mode, int fail, s_evaluator *ev) {
   if (mode == S_MODE_CHARACTER) {
     s_object *y = alcvec(S_MODE_CHARACTER, n, ev);
     if (from_atomic) {
-      for (long i = 0; i < n; i++) {
-        if ((i & 0xffff) == 0 && SignalPending) process_signal();  // 10^8 numbers take a minute
-        y->value.Char[i] = const_cast<char *>(format_element(x, i, ev));
+      for (long i0 = 0; i0 < n; i0 += 0x10000) {  // 10^8 numbers take a minute: an interrupt is taken between blocks
+        if (SignalPending) process_signal();
+        for (long i = i0; i < std::min(n, i0 + 0x10000); i++) y->value.Char[i] = const_cast<char *>(format_element(x, i, ev));
       }
     } else if (recursive_mode(from)) {
       bool borrowed = false;  // a text that its component's data owns
