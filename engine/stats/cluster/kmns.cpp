@@ -165,6 +165,7 @@ void kmns_(double *a, f_int *m, f_int *n, double *c, f_int *k, f_int *ic1, f_int
   Km s{a, mm, nn, kk, c, ic1, ic2, nc, an1, an2, ncp, d, itran, live};
   // Initial assignment to the closest and second closest centres.
   for (long i = 0; i < mm; ++i) {
+    if ((i & 0xfff) == 0 && SignalPending) process_signal();
     ic1[i] = 1;
     ic2[i] = 2;
     double dt[2];

@@ -82,3 +82,8 @@ TEST(LongInterrupts, Svd) {
 TEST(LongInterrupts, ShellCommand) {
   interrupt_at_terminal({"system", "z <- 0", "system(\"sleep 30\")"});
 }
+
+// the QR decomposition of a 4000 x 4000 matrix, a column at a time
+TEST(LongInterrupts, Qr) {
+  interrupt_at_terminal({"qr", "a <- matrix(runif(4000 * 4000), 4000)", "y <- qr(a)"});
+}
