@@ -87,3 +87,27 @@ TEST(LongInterrupts, ShellCommand) {
 TEST(LongInterrupts, Qr) {
   interrupt_at_terminal({"qr", "a <- matrix(runif(4000 * 4000), 4000)", "y <- qr(a)"});
 }
+
+// Ctrl-C while the last call of a top-level assignment runs (no safe point
+// comes after it): the task is interrupted as a whole, so the assignment is
+// not made, in this session or in the working data the next one reads.
+TEST(LongInterrupts, InterruptedAssignmentIsNotCommitted) {
+  fs::path d = scratch("long_commit");
+  fs::create_directories(d / ".Data");
+  engine e = start_on_terminal(d, "y <- 1:5; cat(\"ready\\n\")\n");
+  ASSERT_GT(e.pid, 0);
+  ASSERT_TRUE(e.wait_for("ready\r\n", 60)) << e.got;
+  e.send("y <- { cat(\"started\\n\"); runif(6e7) + 1 }\n");
+  ASSERT_TRUE(e.wait_for("started\r\n", 60)) << e.got;
+  usleep(100 * 1000);
+  e.send("\x03");
+  ASSERT_TRUE(e.wait_for("Interrupt", 30)) << e.got;
+  e.send("cat(\"now\", length(y), \"\\n\")\n");
+  ASSERT_TRUE(e.wait_for("now ", 30)) << e.got;
+  e.send("q()\n");
+  result r = e.finish(30);
+  EXPECT_NE(r.out.find("now 5 \r\n"), std::string::npos) << r.out;
+  result again = run(d, "length(y)\n");
+  EXPECT_EQ(again.out, "[1] 5\n");
+  fs::remove_all(d);
+}
