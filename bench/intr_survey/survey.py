@@ -125,10 +125,14 @@ class Session:
         returns the time it was seen, or None."""
         end = time.monotonic() + seconds
         rx = re.compile(pattern)
+        pos = self.mark if start is None else start
         while True:
-            m = rx.search(self.got, self.mark if start is None else start)
+            m = rx.search(self.got, pos)
             if m:
                 return time.monotonic(), m
+            # the next search starts near the end: a long output is not
+            # searched again from its start at every read
+            pos = max(pos, len(self.got) - 64)
             left = end - time.monotonic()
             if left <= 0:
                 return None, None

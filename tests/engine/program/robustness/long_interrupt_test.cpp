@@ -83,6 +83,12 @@ TEST(LongInterrupts, ShellCommand) {
   interrupt_at_terminal({"system", "z <- 0", "system(\"sleep 30\")"});
 }
 
+// a long vector printed at the terminal: its ten million numbers are
+// measured and formatted before the first line goes out
+TEST(LongInterrupts, PrintALongVector) {
+  interrupt_at_terminal({"print", "x <- runif(1e7)", "print(x)"});
+}
+
 // the QR decomposition of a 4000 x 4000 matrix, a column at a time
 TEST(LongInterrupts, Qr) {
   interrupt_at_terminal({"qr", "a <- matrix(runif(4000 * 4000), 4000)", "y <- qr(a)"});
