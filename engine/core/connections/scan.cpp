@@ -43,6 +43,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
@@ -761,6 +762,7 @@ s_object *S_scan(s_object *, s_object *args, s_evaluator *ev) {
     long nf = static_cast<long>(cols.size());
     bool done = nf == 0;
     while (!done && limit > 0) {
+      if (SignalPending) process_signal();  // a record at a time: a long read takes an interrupt
       long f = 0, read_here = 0;
       while (f < nf) {
         if (!sep) skip_blanks();

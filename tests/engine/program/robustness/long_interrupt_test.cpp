@@ -89,6 +89,13 @@ TEST(LongInterrupts, PrintALongVector) {
   interrupt_at_terminal({"print", "x <- runif(1e7)", "print(x)"});
 }
 
+// scan reading an endless stream (a command's output: the command ignores
+// the interrupt, so only the engine can stop the read); the pipe is closed
+// on the way out, which ends the command
+TEST(LongInterrupts, ScanAnEndlessStream) {
+  interrupt_at_terminal({"scan", "z <- 0", "y <- scan(pipe(\"yes 1.5\"))"});
+}
+
 // the QR decomposition of a 4000 x 4000 matrix, a column at a time
 TEST(LongInterrupts, Qr) {
   interrupt_at_terminal({"qr", "a <- matrix(runif(4000 * 4000), 4000)", "y <- qr(a)"});
