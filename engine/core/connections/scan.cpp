@@ -762,7 +762,6 @@ s_object *S_scan(s_object *, s_object *args, s_evaluator *ev) {
     long nf = static_cast<long>(cols.size());
     bool done = nf == 0;
     while (!done && limit > 0) {
-      if (SignalPending) process_signal();  // a record at a time: a long read takes an interrupt
       long f = 0, read_here = 0;
       while (f < nf) {
         if (!sep) skip_blanks();
@@ -773,6 +772,7 @@ s_object *S_scan(s_object *, s_object *args, s_evaluator *ev) {
           } else {
             if (!multi_line && read_here > 0)
               S_error("Expected %ld fields on line %d, found %ld", nf, static_cast<int>(iline), read_here);
+            if (SignalPending) process_signal();  // a line at a time: a long read takes an interrupt
             if (igets(0, ev) == -1) {
               done = true;
               break;
