@@ -27,7 +27,10 @@ set(extra_env "")
 if(CHECK)
   list(APPEND extra_env S_DEBUG=1)
 endif()
+# ImageMagick, which some transcripts run, keeps its scratch files in the
+# work folder too (an SVG read through its delegate leaves one behind).
 execute_process(COMMAND ${CMAKE_COMMAND} -E env SHOME=${SHOME} HOME=${WORK} VOREL_TEST_DIR=${TEST_DIR}
+                        MAGICK_TEMPORARY_PATH=${WORK}
                         JAVA_TOOL_OPTIONS=-Xcheck:jni ${extra_env} ${VOREL}
                 INPUT_FILE ${INPUT} WORKING_DIRECTORY ${WORK}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)

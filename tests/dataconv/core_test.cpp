@@ -11,13 +11,14 @@
 
 #include "dcv.h"
 
+#include "../common/scratch_dir.h"
+
 using namespace dcv;
 
 namespace {
 
 std::string temp_dir() {
-  char tmpl[] = "/tmp/dcvtestXXXXXX";
-  return mkdtemp(tmpl);
+  return vorel_test::scratch_dir("dcvtest");
 }
 
 TEST(Environment, TableGrowsBy255AndIsReleasedWithTheLast) {

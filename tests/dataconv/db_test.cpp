@@ -8,6 +8,8 @@
 
 #include "dbglue.h"
 
+#include "../common/scratch_dir.h"
+
 using namespace dcv;
 
 namespace {
@@ -25,8 +27,7 @@ struct DbTest : ::testing::Test {
   std::string dir, drivers, db;
   int h = -1;
   void SetUp() override {
-    char tmpl[] = "/tmp/dcvdbXXXXXX";
-    dir = mkdtemp(tmpl);
+    dir = vorel_test::scratch_dir("dcvdb");
     drivers = dir + "/drivers";
     mkdir(drivers.c_str(), 0700);
     for (const char *n : {"DCVODBC16.DLL", "DCVDBD16.DLL", "libdcvora.so.1", "libdcvdb2.so.1",

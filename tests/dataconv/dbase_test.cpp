@@ -9,13 +9,14 @@
 
 #include "dcv.h"
 
+#include "../common/scratch_dir.h"
+
 using namespace dcv;
 
 namespace {
 
 std::string temp_dir() {
-  char tmpl[] = "/tmp/dcvdbXXXXXX";
-  return mkdtemp(tmpl);
+  return vorel_test::scratch_dir("dcvdb");
 }
 
 struct Field {

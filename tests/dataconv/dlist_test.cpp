@@ -7,13 +7,14 @@
 
 #include "dcv.h"
 
+#include "../common/scratch_dir.h"
+
 using namespace dcv;
 
 namespace {
 
 std::string temp_dir() {
-  char tmpl[] = "/tmp/dcvdlXXXXXX";
-  return mkdtemp(tmpl);
+  return vorel_test::scratch_dir("dcvdl");
 }
 
 void put(const std::string &p, const std::string &s) { std::ofstream(p, std::ios::binary) << s; }

@@ -3,6 +3,8 @@ text, dates and missing values and their data read in pandas (fixed-width,
 tab-separated) with the same values; files built here by the layouts read
 with their values; the byte cases of both formats run as tables.
 Usage: epi_mineset_check.py DCVCONV"""
+import atexit
+import shutil
 import datetime
 import os
 import subprocess
@@ -14,6 +16,7 @@ import pandas as pd
 DCVCONV = sys.argv[1]
 failures = []
 tmp = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, tmp, True)
 DAY0 = datetime.date(1899, 12, 30)
 
 

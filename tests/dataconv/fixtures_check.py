@@ -1,6 +1,8 @@
 """Delimited files written by pandas, Python's csv module and LibreOffice are read by
 dcvconv with every name, value, date and missing cell equal to what pandas'
 read_csv makes of the same file.  Usage: fixtures_check.py DCVCONV"""
+import atexit
+import shutil
 import csv
 import datetime
 import math
@@ -70,6 +72,7 @@ def read(path, **kw):
 
 rng = random.Random(78)
 tmp = tempfile.mkdtemp(prefix='dcvfix')
+atexit.register(shutil.rmtree, tmp, True)
 
 # pandas: quotes, embedded delimiters and quotes, dates, empty cells
 n = 60

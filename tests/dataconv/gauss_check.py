@@ -2,6 +2,8 @@
 dates and missing values and holds the header layout; hand-built files of the
 three forms (a .dht header beside the data, Gauss 92 in the other byte order,
 Gauss 96 with floats) read with their values.  Usage: gauss_check.py DCVCONV"""
+import atexit
+import shutil
 import os
 import struct
 import subprocess
@@ -13,6 +15,7 @@ import pandas as pd
 DCVCONV = sys.argv[1]
 failures = []
 tmp = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, tmp, True)
 
 
 def check(label, got, want):

@@ -14,6 +14,8 @@ library's own writers make (for the formats no outside tool here writes)
 must end cleanly.  No run may end by a signal or print a
 sanitizer report, and none may take more than 20 seconds.
 Usage: hostile_check.py DCVCONV"""
+import atexit
+import shutil
 import os
 import struct
 import subprocess
@@ -28,6 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CORPUS = os.path.join(HERE, 'hostile')
 failures = []
 tmp = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, tmp, True)
 ENV = dict(os.environ, ASAN_OPTIONS='detect_leaks=0:allocator_may_return_null=1')
 
 

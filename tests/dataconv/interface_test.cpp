@@ -14,13 +14,14 @@
 
 #include "dcv.h"
 
+#include "../common/scratch_dir.h"
+
 using namespace dcv;
 
 namespace {
 
 std::string temp_dir() {
-  char tmpl[] = "/tmp/dcvifXXXXXX";
-  return mkdtemp(tmpl);
+  return vorel_test::scratch_dir("dcvif");
 }
 
 std::string write_file(const std::string &dir, const std::string &name, const std::string &s) {

@@ -3,6 +3,8 @@ round-trip numbers, text, dates and missing values (Minitab within single
 precision) and hold their layouts; tables and worksheets built here by the
 layouts read with their values; damaged files are refused with their codes.
 Usage: jmp_minitab_check.py DCVCONV"""
+import atexit
+import shutil
 import datetime
 import os
 import struct
@@ -13,6 +15,7 @@ import tempfile
 DCVCONV = sys.argv[1]
 failures = []
 tmp = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, tmp, True)
 DAY0 = datetime.date(1899, 12, 30)
 
 

@@ -3,6 +3,8 @@ missing values (text columns are dropped) and hold the header layout with
 its capacities; files built here by the layout, in either byte order, read
 with their values; the header's case count ends the data.
 Usage: limdep_check.py DCVCONV"""
+import atexit
+import shutil
 import os
 import struct
 import subprocess
@@ -14,6 +16,7 @@ import pandas as pd
 DCVCONV = sys.argv[1]
 failures = []
 tmp = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, tmp, True)
 
 
 def check(label, got, want):

@@ -3,6 +3,8 @@ here by the layout (texts converted by dd's "ebcdic" conversion, the inverse
 of its "ascii" one), with data in EBCDIC or ASCII beside them; multiple
 responses, implied decimals, missing-data codes and damaged dictionaries.
 Usage: osiris_check.py DCVCONV"""
+import atexit
+import shutil
 import os
 import struct
 import subprocess
@@ -12,6 +14,7 @@ import tempfile
 DCVCONV = sys.argv[1]
 failures = []
 tmp = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, tmp, True)
 
 
 def check(label, got, want):

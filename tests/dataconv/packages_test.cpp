@@ -11,13 +11,14 @@
 #include "dcv.h"
 #include "formats/formats.h"
 
+#include "../common/scratch_dir.h"
+
 using namespace dcv;
 
 namespace {
 
 std::string temp_dir() {
-  char tmpl[] = "/tmp/dcvpkgXXXXXX";
-  return mkdtemp(tmpl);
+  return vorel_test::scratch_dir("dcvpkg");
 }
 
 std::string slurp(const std::string &p) {

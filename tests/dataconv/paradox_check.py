@@ -2,6 +2,8 @@
 missing values and hold the header and block layout; tables built here by
 the layout read with their values (every field type, memo fields left out);
 damaged and protected tables are refused.  Usage: paradox_check.py DCVCONV"""
+import atexit
+import shutil
 import datetime
 import os
 import resource
@@ -14,6 +16,7 @@ import tempfile
 DCVCONV = sys.argv[1]
 failures = []
 tmp = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, tmp, True)
 DAY0 = datetime.date(1899, 12, 30)
 
 

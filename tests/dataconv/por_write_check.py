@@ -3,6 +3,8 @@ header, the variable records, the numbers in base 30 and the line layout;
 the file reads in pspp-convert and readstat with every value and label of
 its source, and back through our reader with dates too.
 Usage: por_write_check.py DCVCONV"""
+import atexit
+import shutil
 import csv
 import os
 import subprocess
@@ -14,6 +16,7 @@ import pandas as pd
 DCVCONV = sys.argv[1]
 failures = []
 tmp = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, tmp, True)
 
 
 def check(label, got, want):

@@ -8,6 +8,8 @@ written by readstat read with the values of the system files they came from,
 also with line-feed endings and no trailing blanks.  Our .sav, little- and
 big-endian, reads in pspp-convert and readstat with the source's values, and
 its bytes hold the compression codes and segments of the layout.  Usage: spss_check.py DCVCONV"""
+import atexit
+import shutil
 import csv
 import ctypes
 import datetime
@@ -25,6 +27,7 @@ DCVCONV = sys.argv[1]
 LIB = os.path.join(os.path.dirname(os.path.abspath(DCVCONV)), 'libdataconv.so')
 failures = []
 tmp = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, tmp, True)
 
 
 def check(label, got, want):

@@ -5,6 +5,8 @@ byte orders, the .a to .z codes, the date kinds, the old and new label tables
 and the refusals.  Our output (format 114 by default, 113 with option 77 =
 265) reads in pandas and through our reader with the same values, labels and
 missing letters.  Usage: stata_check.py DCVCONV"""
+import atexit
+import shutil
 import ctypes
 import os
 import struct
@@ -19,6 +21,7 @@ DCVCONV = sys.argv[1]
 LIB = os.path.join(os.path.dirname(os.path.abspath(DCVCONV)), 'libdataconv.so')
 failures = []
 tmp = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, tmp, True)
 
 
 def check(label, got, want):

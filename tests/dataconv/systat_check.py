@@ -2,6 +2,8 @@
 dates, times and missing values and hold the record framing and name
 records; unframed files in the other byte order, built here by the layout,
 read to their first all-zero record.  Usage: systat_check.py DCVCONV"""
+import atexit
+import shutil
 import os
 import struct
 import subprocess
@@ -13,6 +15,7 @@ import pandas as pd
 DCVCONV = sys.argv[1]
 failures = []
 tmp = tempfile.mkdtemp()
+atexit.register(shutil.rmtree, tmp, True)
 
 
 def check(label, got, want):

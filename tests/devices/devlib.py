@@ -1,8 +1,10 @@
 """Helpers of the device-program tests: start a program with its command
 pipe on descriptor 15 and its reply pipe on descriptor 16, write commands
 in native byte order and read answers, every read with a timeout."""
+import atexit
 import os
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -221,4 +223,7 @@ class Checks:
 
 
 def tempdir():
-    return tempfile.mkdtemp(prefix="vorel-dev-")
+    """A scratch folder, removed with what it holds when the test ends."""
+    d = tempfile.mkdtemp(prefix="vorel-dev-")
+    atexit.register(shutil.rmtree, d, True)
+    return d

@@ -1,6 +1,8 @@
 """Vertical text on the Tektronix terminals, as a user sees the y axis of
 plot(1:10) drawn by the engine: the upright characters of a label stacked
 downward from the first one, the label centred on its tick."""
+import atexit
+import shutil
 import os
 import subprocess
 import tempfile
@@ -57,6 +59,7 @@ def decode(data, extra):
 
 def run(program, legacy):
     work = tempfile.mkdtemp(prefix="vorel-tek-")
+    atexit.register(shutil.rmtree, work, True)
     os.mkdir(os.path.join(work, ".Data"))
     script = ("use.legacy.graphics(T)\n" if legacy else "") + program + "(pause = 0)\nplot(1:10)\ndev.off()\n"
     env = dict(os.environ, SHOME=os.path.join(BUILD, "shome"), HOME=work)

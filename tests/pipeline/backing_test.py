@@ -2,6 +2,8 @@
 writes, read with Python's struct (layout, big-endian numbers, rows across
 the ring's end in release order), and a row file made here read back by a
 buffer without a writer."""
+import atexit
+import shutil
 import os
 import struct
 import tempfile
@@ -11,6 +13,7 @@ import numpy as np
 import dqk
 
 tmp = tempfile.mkdtemp(prefix="dqk_backing_")
+atexit.register(shutil.rmtree, tmp, True)
 rows_path = os.path.join(tmp, "rows.bin")
 
 # A null reader writes 3500 numbered rows into a buffer of 3000 rows with

@@ -2,6 +2,8 @@
 file-backed buffer: summaries of double, text and factor columns, level
 lists, cross counts, its errors, queries about columns it never saw, a
 second run, and random chunked data against NumPy."""
+import atexit
+import shutil
 import math
 import os
 import struct
@@ -12,6 +14,7 @@ import numpy as np
 import dqk
 
 tmp = tempfile.mkdtemp(prefix="dqk_count_")
+atexit.register(shutil.rmtree, tmp, True)
 made = []
 failures = []
 

@@ -5,6 +5,8 @@ NA, and random data in chunks of many sizes against statsmodels' OLS and
 numpy.linalg.lstsq; first chunks with fewer rows than coefficients, a
 predictor constant in the first chunk only, a constant predictor, and
 chunk sizes raised after init."""
+import atexit
+import shutil
 import math
 import os
 import struct
@@ -16,6 +18,7 @@ import statsmodels.api as sm
 import dqk
 
 tmp = tempfile.mkdtemp(prefix="dqk_lm_")
+atexit.register(shutil.rmtree, tmp, True)
 made = []
 failures = []
 

@@ -26,6 +26,7 @@
 
 #include "core/connections/host_services.h"
 #include "core/connections/newio.h"
+#include "core/databases/db_write.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/eval.h"
@@ -35,6 +36,7 @@
 #include "core/evaluator/match.h"
 #include "core/evaluator/restart.h"
 #include "core/evaluator/substitute.h"
+#include "core/evaluator/tasks.h"
 #include "graphics/device/signalled.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
@@ -764,6 +766,14 @@ void S_terminate(const char *message) {
   std::fflush(stdout);
   s_evaluator *ev = S_evaluator;
   if (ev && ev->_S_options && ev->_S_options->S_core_dump) std::abort();
+  if (!ev || !ev->_On_stop) std::exit(1);
+  // The session's wrap-up as at q(): .Last, the exit actions, the audit
+  // file's and the log's closing lines.  The task that was running did not
+  // end, so its assignments are dropped first, as an error drops them; an
+  // error or a second fatal signal during the wrap-up ends the process at
+  // once (step 1 above).
+  commit_assigns(1, ev);
+  quit_session(1, ev);
   std::exit(1);
 }
 

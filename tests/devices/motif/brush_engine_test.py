@@ -1,5 +1,7 @@
 """brush() from S on vistarMotif: a button-1 drag over two points and a click
 on "quit" return those rows to the engine."""
+import atexit
+import shutil
 import os
 import subprocess
 import sys
@@ -26,6 +28,7 @@ def scaled(vals, low, high):
 x = Xvfb()
 try:
     work = tempfile.mkdtemp(prefix="vorel-motif-")
+    atexit.register(shutil.rmtree, work, True)
     os.mkdir(os.path.join(work, ".Data"))
     xs = [1, 2, 3, 4, 5, 6]
     ys = [1, 5, 2, 6, 3, 4]

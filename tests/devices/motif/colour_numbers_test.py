@@ -2,6 +2,8 @@
 colour table of colours 1 to 8 (filled boxes and thick lines) drawn by the
 graphics library and by the traditional routines shows the same colours,
 the first eight line colours of the window's standard colour scheme."""
+import atexit
+import shutil
 import os
 import sys
 import tempfile
@@ -29,6 +31,7 @@ try:
     for legacy in (False, True):
         mode = "traditional" if legacy else "library"
         work = tempfile.mkdtemp(prefix="vorel-colours-")
+        atexit.register(shutil.rmtree, work, True)
         os.mkdir(os.path.join(work, ".Data"))
         env = dict(os.environ, DISPLAY=x.display, SHOME=os.path.join(BUILD, "shome"), HOME=work)
         s = Session(env, work)

@@ -1,5 +1,7 @@
 """motif() from S: the engine starts vistarMotif with its toolkit arguments
 on a private Xvfb, reads the window's geometry and draws into it."""
+import atexit
+import shutil
 import os
 import subprocess
 import sys
@@ -15,6 +17,7 @@ c = Checks()
 x = Xvfb()
 try:
     work = tempfile.mkdtemp(prefix="vorel-motif-")
+    atexit.register(shutil.rmtree, work, True)
     os.mkdir(os.path.join(work, ".Data"))
     script = ('motif("-geometry +0+0 -xrm \'vistarMotif*title: Tovan S\'")\n'
               'cat(get.am(30), get.am(23), get.am(25), "\\n")\n'

@@ -3,6 +3,8 @@ drawn at once, not at the next command: the program's flushes are delayed
 (slow_flush.c, preloaded) so that the server's exposure events are read into
 its queue by the flush itself, and the window is unmapped and mapped again
 in that time.  The picture is then awaited without a command."""
+import atexit
+import shutil
 import os
 import subprocess
 import sys
@@ -32,7 +34,9 @@ def preload():
 
 x = Xvfb()
 try:
-    trigger = os.path.join(tempfile.mkdtemp(prefix="vorel-flush-"), "slow")
+    flush_dir = tempfile.mkdtemp(prefix="vorel-flush-")
+    atexit.register(shutil.rmtree, flush_dir, True)
+    trigger = os.path.join(flush_dir, "slow")
     d = Device("vistarMotif", env=dict(x.env, LD_PRELOAD=preload(),
                                        SLOW_FLUSH_FILE=trigger, SLOW_FLUSH_MS="1500"))
     d.start([float(ord(ch)) for ch in "-geometry +0+0"])

@@ -3,6 +3,8 @@ user would: the marks of plot(1:10), a bar plot, a pie with a legend and
 symbols stand at the pixels that par("usr"), par("plt") and par("fig")
 predict on a screenshot of the canvas, and locator() returns the points
 clicked on it, on a log-x plot as data values."""
+import atexit
+import shutil
 import math
 import os
 import sys
@@ -24,6 +26,7 @@ x = Xvfb()
 shots = os.environ.get("MOTIF_SHOTS")
 try:
     work = tempfile.mkdtemp(prefix="vorel-grzwin-")
+    atexit.register(shutil.rmtree, work, True)
     os.mkdir(os.path.join(work, ".Data"))
     env = dict(os.environ, DISPLAY=x.display, SHOME=os.path.join(BUILD, "shome"), HOME=work)
     s = Session(env, work)

@@ -4,6 +4,8 @@
 else in the program itself), which xrdb reads; without DiRerar nothing is
 written.  The printing options dialog saves its settings the same way.
 Also xrmresource on its own."""
+import atexit
+import shutil
 import os
 import subprocess
 import sys
@@ -77,6 +79,7 @@ try:
     plain = "/usr/bin:/bin"
     # without DiRerar: nothing is saved
     home = tempfile.mkdtemp(prefix="vorel-motif-")
+    atexit.register(shutil.rmtree, home, True)
     pixel, counts = session(x, home, plain)
     c.eq("White on Black applied", pixel, (0, 0, 0))
     # black; white; white; white h5 black; black h16 white
@@ -85,6 +88,7 @@ try:
     # with DiRerar, through xrmresource and through the program's own removal
     for label, path in (("xrmresource", XRM + ":" + plain), ("in-process", plain)):
         home = tempfile.mkdtemp(prefix="vorel-motif-")
+        atexit.register(shutil.rmtree, home, True)
         os.mkdir(os.path.join(home, "DiRerar"))
         rc = os.path.join(home, "DiRerar", ".vistarrc")
         with open(rc, "w") as f:
@@ -104,6 +108,7 @@ try:
              and "vistarMotif.colorSchemes:\tname : \"Black on White\"" in db, (db[:300], r.stderr, r.returncode))
     # the printing options: LaserJet at 150 dpi, landscape, saved over the old print line
     home = tempfile.mkdtemp(prefix="vorel-motif-")
+    atexit.register(shutil.rmtree, home, True)
     os.mkdir(os.path.join(home, "DiRerar"))
     rc = os.path.join(home, "DiRerar", ".vistarrc")
     with open(rc, "w") as f:
@@ -127,6 +132,7 @@ try:
     c.eq("printing options saved", open(rc).read().splitlines(), want)
     # xrmresource alone: three arguments, the application's lines for the pattern go
     d = tempfile.mkdtemp(prefix="vorel-xrm-")
+    atexit.register(shutil.rmtree, d, True)
     f = os.path.join(d, "rc")
     with open(f, "w") as fh:
         fh.write(OLD)

@@ -38,10 +38,24 @@ const std::string no_working_data = "Warning: no working data defined (!); using
 // writing `input` (and, with `wait_for`, seeing that text in the output)
 // and waiting that long, then writes `more`.  Without an interrupt, `more`
 // is written once the output shows the `wait_for` text.
+// The folder a session runs in when the test names none: one for this test
+// process, removed when it exits.
+fs::path default_work_dir() {
+  static fs::path *wd = nullptr;
+  if (!wd) {
+    wd = new fs::path(fs::temp_directory_path() / ("vorel_session_" + std::to_string(getpid())));
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(*wd, ec);
+    });
+  }
+  return *wd;
+}
+
 result run(const std::string &input, std::vector<std::string> env, std::vector<std::string> args = {},
            const fs::path &dir = fs::path(), int interrupt_after_ms = 0, const std::string &more = "",
            const std::string &wait_for = "") {
-  fs::path wd = dir.empty() ? fs::temp_directory_path() / ("vorel_session_" + std::to_string(getpid())) : dir;
+  fs::path wd = dir.empty() ? default_work_dir() : dir;
   fs::create_directories(wd);
   int in[2], out[2];
   if (pipe(in) != 0 || pipe(out) != 0) return {};

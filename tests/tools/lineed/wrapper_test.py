@@ -1,5 +1,7 @@
 """The lineed wrapper on a pseudo-terminal: terminal checks, editing
 toggle, raw and no-echo input, signals, exit paths and the terminal state."""
+import atexit
+import shutil
 import os
 import signal
 import subprocess
@@ -120,6 +122,7 @@ def stty_run(lineed_args, keys=None, signal_lineed=None, style="emacs"):
     """Runs lineed under sh on a pseudo-terminal with `stty -g` before and
     after; returns (before, after, status of lineed)."""
     d = tempfile.mkdtemp(prefix="lineed_stty_")
+    atexit.register(shutil.rmtree, d, True)
     script = ("stty -g > %s/before; S_LINEEDITOR=%s HOME=%s %s %s; echo $? > %s/status; stty -g > %s/after" %
               (d, style, d, lineed_path(), lineed_args, d, d))
     p = pexpect.spawn("/bin/sh", ["-c", script], timeout=T, cwd=d)
@@ -165,6 +168,7 @@ def test_terminal_restored_on_every_exit():
 
 def stty_run_noprompt(prog):
     d = tempfile.mkdtemp(prefix="lineed_stty_")
+    atexit.register(shutil.rmtree, d, True)
     script = ("stty -g > %s/before; HOME=%s %s %s; echo $? > %s/status; stty -g > %s/after" %
               (d, d, lineed_path(), prog, d, d))
     p = pexpect.spawn("/bin/sh", ["-c", script], timeout=T, cwd=d)
@@ -252,6 +256,7 @@ def test_output_byte_for_byte():
     # the child's output reaches the terminal as it would without lineed,
     # with editing on (each style) and off
     d = tempfile.mkdtemp(prefix="lineed_out_")
+    atexit.register(shutil.rmtree, d, True)
     try:
         prog = [PY, "-c", SPEW]
         env = {"HOME": d, "TERM": "xterm"}
@@ -263,6 +268,56 @@ def test_output_byte_for_byte():
                 at = next((i for i, (a, b) in enumerate(zip(through, direct)) if a != b), min(len(through), len(direct)))
                 raise AssertionError((style, args, len(through), len(direct), at, through[at - 20:at + 20],
                                       direct[at - 20:at + 20]))
+    finally:
+        subprocess.run(["rm", "-rf", d])
+
+
+# 10 MB in writes of many sizes, with pauses between some: numbered lines
+# (so that a lost, repeated or reordered piece shows), every byte value,
+# bare carriage returns, "\r\n", escape sequences, NUL bytes and a run of
+# 70000 bytes without a line end.
+SPEW10 = r"""
+import os, sys, time
+parts = []
+for i in range(60000):
+    parts.append(b"%08d " % i + bytes(range(256)) * (i % 2) + b"\r\x1b[2K\x1b[1;%dm|\x00|\t\r\n" % (i % 50))
+    if i % 1000 == 0:
+        parts.append(b"y" * 70000 + b"\n")
+out = b"".join(parts)
+out = out[:10 * 1024 * 1024 - 5] + b"end> "
+sizes = (1, 7, 4095, 4096, 4097, 65536, 300000, 1 << 20)
+at = 0
+k = 0
+while at < len(out):
+    n = sizes[k % len(sizes)]
+    os.write(1, out[at:at + n])
+    at += n
+    k += 1
+    if k % 97 == 0:
+        time.sleep(0.002)
+"""
+
+
+def spew10_expected():
+    # what the terminal makes of it: each line end written as "\r\n"
+    scope = {}
+    exec(SPEW10.replace("os.write(1, out[at:at + n])", "pass").replace("time.sleep(0.002)", "pass"), scope)
+    return scope["out"].replace(b"\n", b"\r\n")
+
+
+def test_ten_megabytes_whole_and_in_order():
+    d = tempfile.mkdtemp(prefix="lineed_out_")
+    try:
+        prog = [PY, "-c", SPEW10]
+        env = {"HOME": d, "TERM": "xterm"}
+        want = spew10_expected()
+        assert len(want) > 10 * 1024 * 1024, len(want)
+        for style, args in ((None, None), ("vi", []), ("emacs", ["-m", "0"])):
+            argv = prog if args is None else [lineed_path()] + args + prog
+            got = terminal_bytes(argv, dict(env, S_LINEEDITOR=style or "vi"))
+            if got != want:
+                at = next((i for i, (a, b) in enumerate(zip(got, want)) if a != b), min(len(got), len(want)))
+                raise AssertionError((style, args, len(got), len(want), at, got[at - 30:at + 30], want[at - 30:at + 30]))
     finally:
         subprocess.run(["rm", "-rf", d])
 
@@ -298,4 +353,5 @@ def test_long_lines_whole():
 
 run_tests([test_redirected_input, test_usage, test_editor_names, test_default_program_and_initial_setting, test_toggle_sequence, test_raw_and_noecho_child,
            test_interrupt_reaches_child, test_terminal_restored_on_every_exit, test_sigusr2_suspends_and_continue_resumes,
-           test_resize_reaches_child, test_output_byte_for_byte, test_long_lines_whole])
+           test_resize_reaches_child, test_output_byte_for_byte, test_ten_megabytes_whole_and_in_order,
+           test_long_lines_whole])

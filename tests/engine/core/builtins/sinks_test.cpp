@@ -45,6 +45,8 @@ TEST(Sinks, NestedSinksRestoreInOrder) {
   char *pbad = bad;
   EXPECT_THROW(S_sink(&pbad, &zero, &zero), s_unwind);
   EXPECT_EQ(S_sink_num(&count), 0);
+  std::remove(a.c_str());
+  std::remove(b.c_str());
 }
 
 }  // namespace

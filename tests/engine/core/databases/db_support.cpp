@@ -11,6 +11,8 @@
 #include "core/evaluator/startup.h"
 #include "core/parse/tokens.h"
 
+#include "../../../common/scratch_dir.h"
+
 namespace dbtest {
 
 s_evaluator *engine() {
@@ -26,9 +28,7 @@ s_evaluator *engine() {
 }
 
 std::string scratch_dir() {
-  char tmpl[] = "/tmp/vorel-db-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
-  return tmpl;
+  return vorel_test::scratch_dir("vorel-db-");
 }
 
 std::string run_python(const std::string &args) {

@@ -174,6 +174,7 @@ TEST(DataDump, IndependentReaderAgrees) {
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
   pclose(p);
+  std::remove(path.c_str());
   EXPECT_EQ(out,
             "x numeric [1.5, None, -inf, 0.1]\n"
             "l list {'a': ('numeric', 'numeric', [1.0]), 'b': ('character', 'character', ['z'])}\n"

@@ -122,6 +122,7 @@ TEST(Driver, AuditFileRecordsTopLevelExpressions) {
   char buf[256] = {0};
   size_t n = std::fread(buf, 1, sizeof buf - 1, f);
   std::fclose(f);
+  std::remove(path.c_str());
   // a marker before each parse, the deparsed expression after a real one
   EXPECT_EQ(std::string(buf, n), "#~\nx <- 1\n#~\n#~\n");
 }

@@ -2,11 +2,16 @@
 // leaves behind there.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <map>
+#include <sstream>
 
 #include "run_vorel.h"
 
@@ -160,5 +165,83 @@ TEST(SharedDatabase, UnreachableTreeIsReported) {
   fs::path d = scratch("closed");  // made with mode 700
   std::string why = unreachable_by(65534, d);
   EXPECT_NE(why.find("user 65534 cannot reach /"), std::string::npos) << why;
+  fs::remove_all(d);
+}
+
+// Sessions killed at random moments while they commit tasks that store and
+// remove many objects (large ones, names that need generated file names):
+// after each kill the next session starts, and every object holds the
+// complete value of one task, the last committed or the one being
+// committed, never a mix or a damaged file; no temporary stays behind.
+// (bench/db/kill_loop.py runs the same for hundreds of kills.)
+TEST(SharedDatabase, KilledWhileCommitting) {
+  fs::path d = scratch("killed");
+  fs::create_directories(d / ".Data");
+  const std::vector<std::string> names = {"v0", "v1", "v2", "a/1", "a/2", "r0", "r1"};
+  auto length_of = [](size_t i) { return i == 0 ? 100000 : 50 + static_cast<int>(i); };
+  auto task = [&](int g) {
+    std::string s = "cat(\"start " + std::to_string(g) + "\\n\")\n{ ";
+    for (size_t i = 0; i < names.size(); i++) {
+      const std::string &n = names[i];
+      if (n[0] == 'r' && g % 3 == 0)
+        s += "if(exists(\"" + n + "\", where = 1)) remove(\"" + n + "\", where = 1); ";
+      else
+        s += "assign(\"" + n + "\", rep(" + std::to_string(g) + ", " + std::to_string(length_of(i)) + ")); ";
+    }
+    return s + "invisible() }\n";
+  };
+  const std::string check =
+      "invisible((function() for(n in objects(where = 1)) {\n"
+      "  v <- get(n, where = 1)\n"
+      "  if(is.numeric(v)) cat(n, length(v), min(v), max(v), \"\\n\")\n"
+      "})())\n"
+      "cat(\"checked\\n\")\n";
+  std::srand(12345);
+  std::map<std::string, int> last;  // each object's generation after the previous kill
+  int gen = 1, cut = 0;
+  for (int round = 0; round < 12; round++) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::string script;
+    for (int j = 0; j < 100; j++) script += task(gen + j);
+    engine e = start(d);
+    e.send(script);
+    usleep(static_cast<useconds_t>(std::rand() % 250000));
+    e.signal(SIGKILL);
+    result k = e.finish(30);
+    int started = gen - 1;  // the last task begun: those before it were committed
+    for (size_t p = 0; (p = k.out.find("start ", p)) != std::string::npos; p += 6)
+      started = std::max(started, std::atoi(k.out.c_str() + p + 6));
+    result r = run(d, check, {}, {}, 60);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::istringstream in(r.out);
+    std::string n, line;
+    std::map<std::string, int> now;
+    while (in >> n && n != "checked") {
+      long len;
+      double lo, hi;
+      in >> len >> lo >> hi;
+      size_t i = std::find(names.begin(), names.end(), n) - names.begin();
+      ASSERT_LT(i, names.size()) << "unexpected object " << n << "\n" << r.out;
+      EXPECT_EQ(len, length_of(i)) << n;
+      EXPECT_EQ(lo, hi) << n << " mixes two values";
+      int g = static_cast<int>(lo);
+      // the value before this round, or of a task begun in it
+      bool old = last.count(n) && last[n] == g;
+      EXPECT_TRUE(old || (g >= gen && g <= started)) << n << " holds " << g << ", tasks " << gen << " to " << started;
+      if (n[0] != 'r' && started > gen) {
+        EXPECT_GE(g, started - 1) << n << " lost a committed task";
+      }
+      now[n] = g;
+    }
+    EXPECT_EQ(n, "checked") << r.out;
+    for (const auto &entry : fs::directory_iterator(d / ".Data")) {
+      std::string f = entry.path().filename().string();
+      EXPECT_TRUE(f.compare(0, 3, "___") != 0 || f == "___nonfile") << "left behind: " << f;
+    }
+    if (started < gen + 99) cut++;
+    last = now;
+    gen = started + 1;
+  }
+  EXPECT_GT(cut, 0) << "no session was killed before its last task";
   fs::remove_all(d);
 }
