@@ -7,8 +7,8 @@ chosen delay types the interrupt key (the terminal sends SIGINT to the
 foreground process group, as it does for a user).  It measures the time
 from the key to the message and to the prompt after it, and then checks
 the session: a line runs, objects assigned before are intact, no file is
-left in the folder or its temporary directory, memory comes back, no
-device is left open.
+left in the folder or its temporary directory, memory comes back, a
+device the line opened still draws and closes.
 
   survey.py [--build DIR] [--only NAME,...] [--delays 1,3] [--limit S]
 
@@ -214,7 +214,6 @@ def one(build, name, delay, limit, keepdir):
             return name, delay, None, None, ["start failed: %r" % s.got[-300:]]
         if setup and s.run(setup, 600) is None:
             return name, delay, None, None, ["setup failed: %r" % s.got[-300:]]
-        s.run("dev.off()", 30)  # none open: the message, if any, is not counted
         rss0 = s.rss_kb()
         files0 = listing(wd)
         s.send("{ cat(\"@@GO@@\\n\"); " + line + "; cat(\"@@FINISHED@@\\n\") }")
@@ -254,9 +253,13 @@ def one(build, name, delay, limit, keepdir):
         if text is None or b"@@CHK TRUE TRUE @@" not in text:
             flags.append("CHECK FAILED: %r" % (text if text is not None else s.got[-300:]))
         dev = s.run("dev.cur()", 30)
-        if dev is not None and re.search(rb"pdf|postscript", dev):
-            flags.append("device left open: %r" % dev.strip()[-80:])
-            s.run("dev.off()", 60)
+        if dev is not None and not re.search(rb"\[1\] 1\b|null", dev):
+            # a device opened by the line stays open (as after an error):
+            # it must still draw and close into a whole file
+            flags.append("device open: %r" % dev.strip()[-40:])
+            closed = s.run("plot(1:2); dev.off()", 60)
+            if closed is None or re.search(rb"Problem|rror", closed):
+                flags.append("DEVICE BROKEN: %r" % closed)
         # again, as the user would after the interrupt: the same line runs
         # once more, to check that nothing half-made stands in its way
         time.sleep(0.3)
