@@ -96,6 +96,11 @@ TEST(LongInterrupts, ScanAnEndlessStream) {
   interrupt_at_terminal({"scan", "z <- 0", "y <- scan(pipe(\"yes 1.5\"))"});
 }
 
+// the eigen decomposition of a symmetric 3000 x 3000 matrix
+TEST(LongInterrupts, Eigen) {
+  interrupt_at_terminal({"eigen", "a <- crossprod(matrix(runif(9e6), 3000))", "y <- eigen(a)"});
+}
+
 // the QR decomposition of a 4000 x 4000 matrix, a column at a time
 TEST(LongInterrupts, Qr) {
   interrupt_at_terminal({"qr", "a <- matrix(runif(4000 * 4000), 4000)", "y <- qr(a)"});
