@@ -79,7 +79,6 @@ void transform(Plan &pl, const cx *in, long istep, cx *out, long n, long s, size
     out[0] = in[0];
     return;
   }
-  if (n >= 32768 && SignalPending) process_signal();  // a long transform takes an interrupt between its parts
   long p = pl.factors[level], m = n / p;
   if (m == 1) {  // the last factor: the p single values are their own transforms
     for (long q = 0; q < p; q++) out[q] = in[q * istep];
@@ -209,10 +208,8 @@ void fft2(s_complex_struct *z, long ntot, long n, long nspan, long isn, s_evalua
         if (m > 1 && len >= fft_split_min_length) pl.split[lv].resize(static_cast<size_t>(len));
         std::vector<cx> &t = pl.tw[lv];
         t.resize(static_cast<size_t>(m * (p - 1)));
-        for (long k = 0; k < m; k++) {
-          if ((k & 0xffff) == 0 && SignalPending) { pl = Plan(); process_signal(); }  // no half-made plan kept
+        for (long k = 0; k < m; k++)
           for (long r = 1; r < p; r++) t[k * (p - 1) + r - 1] = twiddle(r * k * step, n, sign);
-        }
         if (p > 5) {
           pl.roots[lv].resize(p);
           for (long q = 0; q < p; q++) pl.roots[lv][q] = twiddle(q * m * step, n, sign);
