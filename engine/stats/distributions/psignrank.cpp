@@ -9,17 +9,22 @@
 
 namespace {
 
-// d[k] += s[k] for k < len, over two disjoint ranges.
+// d[k] = (d[k] + s[k]) / 2 for k < len, over two disjoint ranges.
 void add_block(double *__restrict d, const double *__restrict s, s_int len) {
-  for (s_int k = 0; k < len; k++) d[k] += s[k];
+  for (s_int k = 0; k < len; k++) d[k] = (d[k] + s[k]) * 0.5;
 }
 
 }  // namespace
 
 // The counts after step i (subsets of {1..i} by their sum, over 0..i(i+1)/2)
-// are symmetric, and exactly so in floating point too: the count at j and
-// the one at i(i+1)/2 - j are each the sum of the same two counts of the
-// step before.  So each step updates only the lower half, taking the
+// are kept as probabilities, halved at each step: 2^n itself and the counts
+// of more than about 1020 observations overflow a double, which made every
+// probability 0 or NaN.  Halving is exact, so up to n = 1022 (where 2^-n is
+// still a normal double) each value is bit for bit the count divided by
+// 2^n; beyond, only probabilities below 1e-308 lose digits.
+// The counts are symmetric, and exactly so in floating point too: the count
+// at j and the one at i(i+1)/2 - j are each the sum of the same two counts
+// of the step before.  So each step updates only the lower half, taking the
 // counts just above the old half from their mirror images, and the upper
 // half is mirrored once at the end: the same values with half the work.
 // The descending update w[j] += w[j - i] reads only counts below the ones
@@ -41,11 +46,10 @@ void psignrank(s_int *np, double *w) {
       add_block(w + lo, w + lo - i, len);
       j = lo - 1;
     }
+    for (s_int j = 0; j < i && j <= half; j++) w[j] *= 0.5;  // no partner below
     prev_top = t;
     prev_half = half;
   }
   for (s_int j = prev_half + 1; j <= top; j++) w[j] = w[top - j];
   for (s_int j = 1; j <= top; j++) w[j] += w[j - 1];
-  const double scale = std::ldexp(1.0, static_cast<int>(n > 100000 ? 100000 : n));
-  for (s_int j = 0; j <= top; j++) w[j] /= scale;
 }

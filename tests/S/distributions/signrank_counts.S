@@ -21,3 +21,14 @@ for(n in 1:50) {
 }
 all(ok)
 psignrank(c(0, 3, 6), 3)
+# Beyond about 1020 observations the counts and 2^n overflow a double: the
+# probabilities are still found (reference: the exact counts up to q in
+# integers, divided by 2^n at 40 digits; symmetry; the normal law's sd
+# sqrt(n (n + 1) (2n + 1) / 24) for the rough check)
+rel <- function(x, y) max(abs(x / y - 1))
+rel(c(psignrank(2000, 1100), psignrank(3000, 1101)),
+	c(3.9473034585289752155e-298, 1.4708998730881998455e-290)) < 1e-12
+abs(psignrank(303325, 1101) - 0.5) < 1e-12
+p <- psignrank(c(1000499, 1000500, 1000500 - 25830), 2000)
+abs(p[1] + p[2] - 1) < 1e-12
+abs(p[3] - 0.1587) < 1e-3
