@@ -772,11 +772,16 @@ inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
   }
 }
 
+/* Whether a newline after the token can end the statement.  An unknown
+ * character is among them: no rule of the grammar takes it, so the
+ * statement is an error whatever follows, and reading on would swallow the
+ * next line into the error (the newline ends the statement, or separates
+ * it inside braces, and the error is reported on its own line). */
 bool can_end(int t) {
   switch (t) {
     case 0: case TK_NAME: case TK_STRING: case TK_LITERAL: case TK_RPAREN: case TK_RBRACKET:
     case TK_RBRACE: case TK_BREAK: case TK_NEXT: case TK_SYSTEM: case TK_QUESTION: case TK_RBB:
-    case TK_QUIT:
+    case TK_QUIT: case TK_UNKNOWN:
       return true;
     default: return false;
   }

@@ -206,6 +206,38 @@ TEST(Lexer, UnbalancedReports) {
   EXPECT_EQ(r, "Syntax error: illegal unknown expression (\"\\001\") after \"$\" on input line 2");
 }
 
+// A character no rule knows ends its statement at the newline after it, as
+// a name would: the statement is an error whatever follows, and the next
+// line is read on its own (it used to be taken into the failing statement).
+TEST(Lexer, UnknownCharacterEndsItsLine) {
+  struct {
+    const char *in;
+    std::vector<int> toks;
+  } cases[] = {
+      {"\x10\n2\n", {305, 0}},
+      {"x <- 1\x10\n2\n", {257, 279, 259, 305, 0}},
+      {"1 + 1\\\n2\n", {259, 270, 259, 305, 0}},  // a line ending in a backslash
+      {"x\x7f\n2\n", {257, 305, 0}},
+      {"\x80\n2\n", {305, 0}},
+      {"a % b\n2\n", {257, 305, 257, 0}},
+      {"x %\n2\n", {257, 305, 0}},
+      // inside braces the newline separates statements, as after a name
+      {"{1\x01\n2}\n", {265, 259, 305, 287, 259, 266, 0}},
+      // inside parentheses the newline is ignored, as after any token
+      {"f(\x01\n2)\n", {257, 261, 305, 259, 262, 0}},
+  };
+  for (long which : {0L, 1L}) {
+    which_lexer lexer(which);
+    for (auto &c : cases) EXPECT_EQ(tokens_of(c.in), c.toks) << which << ": " << c.in;
+  }
+  // the report names the character and its own line
+  EXPECT_EQ(parse_error_of("\x10\n2+2\n"), "Syntax error: illegal unknown expression (\"\\020\") on input line 1");
+  EXPECT_EQ(parse_error_of("x <- 1\n\x10\n2+2\n"),
+            "Syntax error: illegal unknown expression (\"\\020\") on input line 2");
+  EXPECT_EQ(parse_error_of("y <- 1 + 1\\\n2+2\n"),
+            "Syntax error: illegal unknown expression (\"\\\\\") after \"1\" on input line 1");
+}
+
 TEST(SecondLexer, RulesThatDiffer) {
   which_lexer second(1);
   auto t = lex_all("x_y\n");

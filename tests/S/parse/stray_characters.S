@@ -1,0 +1,33 @@
+# Characters pasted into scripts that no rule of the lexer knows (control
+# characters, DEL, a backslash outside a string, bytes of typographic
+# quotes and dashes) are syntax errors reported on their own line; the
+# next line is read on its own.  (A line ending in such a character used
+# to run on into the next line, which was lost with the error.)
+vorel <- paste(getenv("SHOME"), "/../Vorel", sep = "")
+invisible(system("mkdir -p sub/.Data"))
+session <- function(bytes) {
+	system(paste("printf '", bytes, "' > sub/in.S", sep = ""))
+	cat(system(paste("cd sub &&", vorel, "< in.S 2>&1"), intern = T), sep = "\n")
+}
+session("\\020\\n2+2\\n3+3\\n")
+session("x <- 1\\020\\n2+2\\nx\\n")
+session("x <- \\342\\200\\234a\\342\\200\\235\\n2+2\\n")
+session("y <- 1 + 1\\\\\\n2+2\\n")
+session("{\\n  y <- 1\\177\\n  2\\n}\\n3\\n")
+session("f(1,\\001\\n2)\\n3\\n")
+# each control character but tab, newline, carriage return and form feed
+# (and NUL), then DEL and a lone byte above 0x7F, at the end of a line
+invisible(system(paste("cd sub && for c in 001 002 003 004 005 006 007 010 013 016 017 020 021 022",
+	"023 024 025 026 027 030 031 032 033 034 035 036 037 177 200 240 327 377; do printf \"1\\\\$c\\\\n$c\\\\n\";",
+	"done > in.S")))
+cat(system(paste("cd sub &&", vorel, "< in.S 2>&1"), intern = T), sep = "\n")
+# the same lines through parse(file = ) and parse(text = ): the whole parse
+# is refused, naming the line
+writeLines("x <- 1\020", "ctl.S")
+parse(file = "ctl.S")
+parse(text = c("x <- 1", "y <- 2\020", "z <- 3"))
+# a tab and a form feed are blanks; a carriage return before the newline
+# ends the line
+invisible(system("printf '1\\t+\\f1\\r\\n2\\r\\n' > blanks.S"))
+parse(file = "blanks.S")
+session("1\\t+\\f1\\r\\n2\\r\\n")
