@@ -31,3 +31,13 @@ parse(text = c("x <- 1", "y <- 2\020", "z <- 3"))
 invisible(system("printf '1\\t+\\f1\\r\\n2\\r\\n' > blanks.S"))
 parse(file = "blanks.S")
 session("1\\t+\\f1\\r\\n2\\r\\n")
+# carriage returns alone as line ends (an old Macintosh file) leave one
+# line holding them, refused by name (a file's were dropped, joining the
+# text on either side: this file parsed as 1 + 12 + 2)
+invisible(system("printf '1+1\\r2+2\\r' > cr.S"))
+parse(file = "cr.S")
+session("1+1\\r2+2\\r\\n3\\n")
+# a carriage return inside a string is kept; the one of a CR/LF pair goes
+invisible(system("printf 's <- \"a\\rb\\r\\nc\"\\r\\n' > crstr.S"))
+eval(parse(file = "crstr.S"))
+s
