@@ -804,7 +804,9 @@ inline __attribute__((always_inline)) int lex_one(lexer &L, s_evaluator *ev) {
       ltoken = TK_CONTINUE;
       return TK_CONTINUE;
     }
-    if (L.parlev == 0 && can_end(ltoken)) {
+    // (outside every bracket a "," or an "in" is an error whatever
+    // follows: the statement ends, so the error takes no further line)
+    if (L.parlev == 0 && (can_end(ltoken) || ltoken == TK_COMMA || ltoken == TK_IN)) {
       ltoken = 0;
       return 0;
     }

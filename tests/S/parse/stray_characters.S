@@ -1,8 +1,9 @@
 # Characters pasted into scripts that no rule of the lexer knows (control
 # characters, DEL, a backslash outside a string, bytes of typographic
-# quotes and dashes) are syntax errors reported on their own line; the
-# next line is read on its own.  (A line ending in such a character used
-# to run on into the next line, which was lost with the error.)
+# quotes, dashes and Unicode spaces) are syntax errors reported on their
+# own line; the next line is read on its own.  (A line ending in such a
+# character used to run on into the next line, which was lost with the
+# error.)
 vorel <- paste(getenv("SHOME"), "/../Vorel", sep = "")
 invisible(system("mkdir -p sub/.Data"))
 session <- function(bytes) {
@@ -15,6 +16,14 @@ session("x <- \\342\\200\\234a\\342\\200\\235\\n2+2\\n")
 session("y <- 1 + 1\\\\\\n2+2\\n")
 session("{\\n  y <- 1\\177\\n  2\\n}\\n3\\n")
 session("f(1,\\001\\n2)\\n3\\n")
+# a no-break space, an en dash and an em space (the first byte of each is
+# a letter, the next unknown)
+session("x <- 1\\302\\240\\n2+2\\n")
+session("y <- 3 \\342\\200\\223 1\\n2+2\\n")
+session("z <- 3\\342\\200\\203+ 1\\n2+2\\n")
+# the same for a "," outside every bracket (a call's closing parenthesis
+# deleted, a line cut short), which no following line can make right
+session("x <- c(1, 2),\\n2+2\\n")
 # each control character but tab, newline, carriage return and form feed
 # (and NUL), then DEL and a lone byte above 0x7F, at the end of a line
 invisible(system(paste("cd sub && for c in 001 002 003 004 005 006 007 010 013 016 017 020 021 022",

@@ -225,6 +225,13 @@ TEST(Lexer, UnknownCharacterEndsItsLine) {
       {"{1\x01\n2}\n", {265, 259, 305, 287, 259, 266, 0}},
       // inside parentheses the newline is ignored, as after any token
       {"f(\x01\n2)\n", {257, 261, 305, 259, 262, 0}},
+      // outside brackets a "," or an "in" cannot be followed by anything
+      // that makes a statement; inside them the newline is ignored
+      {"x <- 1,\n2\n", {257, 279, 259, 267, 0}},
+      {"x in\n2\n", {257, 291, 0}},
+      {"f(1,\n2)\n", {257, 261, 259, 267, 259, 262, 0}},
+      {"for (i in\nx) i\n", {290, 261, 257, 291, 257, 262, 257, 0}},
+      {"{1,\n2}\n", {265, 259, 267, 259, 266, 0}},
   };
   for (long which : {0L, 1L}) {
     which_lexer lexer(which);
@@ -234,6 +241,7 @@ TEST(Lexer, UnknownCharacterEndsItsLine) {
   EXPECT_EQ(parse_error_of("\x10\n2+2\n"), "Syntax error: illegal unknown expression (\"\\020\") on input line 1");
   EXPECT_EQ(parse_error_of("x <- 1\n\x10\n2+2\n"),
             "Syntax error: illegal unknown expression (\"\\020\") on input line 2");
+  EXPECT_EQ(parse_error_of("x <- c(1, 2),\n2+2\n"), "Syntax error: illegal \",\" after \")\" on input line 1");
   EXPECT_EQ(parse_error_of("y <- 1 + 1\\\n2+2\n"),
             "Syntax error: illegal unknown expression (\"\\\\\") after \"1\" on input line 1");
 }
