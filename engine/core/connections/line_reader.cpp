@@ -142,6 +142,7 @@ void flex_buf(long, s_evaluator *ev) {
 }
 
 bool s_get_line_keeps_lone_cr = false;
+bool s_get_line_cut_at_nul = false;
 
 char *s_get_line(s_evaluator *ev) {
   s_connection *con = cur_con;
@@ -149,6 +150,7 @@ char *s_get_line(s_evaluator *ev) {
   bool newline = false;
   S_newio_FILE *from = nullptr;  // the stream the line's end came from
   bool from_nl = false;          // and whether it ended with a newline
+  s_get_line_cut_at_nul = false;
   if (con && con == clipboard_connection) setup_clipboard_input(con, ev);
   if (con && con->rfile != cur_stream) cur_stream = con->rfile;
   // pending push-back text first
@@ -213,6 +215,7 @@ char *s_get_line(s_evaluator *ev) {
       warned_line = line_no;
       n = static_cast<const char *>(z) - buf;
       newline = true;
+      s_get_line_cut_at_nul = true;
     }
   }
   put_char(n, '\n', ev);

@@ -208,6 +208,8 @@ bool connection_reader(void *data, std::string &line) {
   char *l = con_get_line(con, 130, S_evaluator);
   if (!l) return false;
   line = l;
+  // the lexer is shown where a line was cut at a NUL byte
+  if (s_get_line_cut_at_nul && !line.empty()) line.insert(line.size() - 1, 1, '\0');
   return true;
 }
 

@@ -50,3 +50,9 @@ session("1+1\\r2+2\\r\\n3\\n")
 invisible(system("printf 's <- \"a\\rb\\r\\nc\"\\r\\n' > crstr.S"))
 eval(parse(file = "crstr.S"))
 s
+# a line holding a NUL byte ends at it, with a warning; a statement left
+# incomplete there is an error on that line (it went on with the next
+# line: this session printed 5, from 1 + 2 + 2); one complete there runs
+session("1 +\\000 1\\n2+2\\nx <- 3\\000y <- 4\\nx\\n")
+invisible(system("printf 'f(1,\\000 2)\\n3\\n' > nul.S"))
+parse(file = "nul.S")

@@ -246,6 +246,42 @@ TEST(Lexer, UnknownCharacterEndsItsLine) {
             "Syntax error: illegal unknown expression (\"\\\\\") after \"1\" on input line 1");
 }
 
+// The readers end a line at a NUL byte and leave the NUL before its
+// newline: a statement complete outside every bracket ends there; any
+// other is an error on that line, named "\000".
+TEST(Lexer, LineCutAtNul) {
+  s_evaluator *ev = engine();
+  auto lex_lines = [&](std::vector<std::string> lines) {
+    parse_source src;
+    src.lines = std::move(lines);
+    parse_source *prev = parse_get_source();
+    parse_set_source(&src);
+    Slexinit(ev);
+    for (int keep = 0;; keep++)
+      if (get_token_list(1, keep, ev) == 0) break;
+    int n;
+    const lex_token *t = lex_tokens(&n);
+    std::vector<int> out;
+    for (int i = 0; i < n; i++) out.push_back(t[i].token);
+    parse_set_source(prev);
+    return out;
+  };
+  using namespace std::string_literals;
+  EXPECT_EQ(lex_lines({"x <- 1\0\n"s, "2\n"}), V({257, 279, 259, 0}));
+  EXPECT_EQ(lex_lines({"\0\n"s, "2\n"}), V({0}));
+  EXPECT_EQ(lex_lines({"1 +\0\n"s, "2\n"}), V({259, 270, 305, 0}));
+  EXPECT_EQ(lex_lines({"{1\0\n"s, "2}\n"}), V({265, 259, 305, 287, 259, 266, 0}));
+  EXPECT_EQ(lex_lines({"x <- \"ab\0\n"s, "2\n"}), V({257, 279, 258, 0}));  // a string ends at a NUL
+  parse_source src;
+  src.lines = {"1 +\0\n"s, "2\n"};
+  try {
+    parse_source_exprs(src, -1, ev);
+    ADD_FAILURE() << "no error";
+  } catch (const s_unwind &) {
+    EXPECT_EQ(lex_error_report(), "Syntax error: illegal unknown expression (\"\\000\") after \"+\" on input line 1");
+  }
+}
+
 TEST(SecondLexer, RulesThatDiffer) {
   which_lexer second(1);
   auto t = lex_all("x_y\n");
