@@ -487,9 +487,12 @@ struct text_opts {
 // failed conversion leaves the files that were there as they were.  Names
 // that are not regular files (a device, a pipe, a link) are written in place
 // as before.
+constexpr mode_t kKeepMode = static_cast<mode_t>(-1);
 struct staged_output {
   std::string target, temp;
-  mode_t mode = 0644;  // given to the file when it takes the target's name
+  // Given to the file when it takes the target's name; kKeepMode for a
+  // file made with the permissions it keeps.
+  mode_t mode = kKeepMode;
 };
 struct output_stage {
   bool armed = false;  // an output is being made: outputs are staged

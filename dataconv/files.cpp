@@ -49,10 +49,9 @@ void forget_temp(const std::string &p) {
   }
 }
 
-// A new file beside a target, made exclusively with the mode a plain
-// create gives (the creation mask applied by the system) and then made
-// private while it is written; *mode takes the first.  -1 with errno.
-int make_temp_beside(std::string &temp, const std::string &stem, mode_t *mode) {
+// A new file beside a target, made exclusively with the permissions
+// `perms` (the creation mask applied by the system).  -1 with errno.
+int make_temp_beside(std::string &temp, const std::string &stem, mode_t perms) {
   static std::atomic<uint64_t> made{0};
   static const char digits[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 100; attempt++) {
@@ -65,18 +64,8 @@ int make_temp_beside(std::string &temp, const std::string &stem, mode_t *mode) {
     k ^= k >> 32;
     temp = stem;
     for (int i = 0; i < 6; i++, k /= 62) temp += digits[k % 62];
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perms);
     if (fd < 0 && errno == EEXIST) continue;
-    if (fd < 0) return -1;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || fchmod(fd, 0600) != 0) {
-      int e = errno;
-      close(fd);
-      unlink(temp.c_str());
-      errno = e;
-      return -1;
-    }
-    *mode = st.st_mode & 0777;
     return fd;
   }
   errno = EEXIST;
@@ -123,16 +112,20 @@ int open_staged_output(const char *path, bool replace) {
   const std::string dir = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   if (base.size() > 200) base.resize(200);
+  // A new output is made with the permissions a plain create gives, which
+  // it keeps (nothing is asked of the system at the rename).  A file that
+  // replaces another is private while it is written (the file it replaces
+  // may be readable by its owner alone) and takes that file's permissions
+  // when it takes its name, as when it is truncated.
   std::string temp;
-  mode_t mode = 0644;
-  int fd = make_temp_beside(temp, dir + "." + base + ".", &mode);
+  int fd = make_temp_beside(temp, dir + "." + base + ".", existed ? 0600 : 0644);
   if (fd < 0) {
     // A folder this process may not write into, holding a file it may:
     // the file is written in place, as before.
     if (errno == EACCES || errno == EPERM) return -2;
     return -1;
   }
-  if (existed) mode = st.st_mode & 0777;  // a replaced file keeps its permissions, as when truncated
+  const mode_t mode = existed ? st.st_mode & 0777 : kKeepMode;
   remember_temp(temp);
   // A target opened again (a writer that starts its file over) takes the
   // new temporary; the earlier one goes.
@@ -149,7 +142,8 @@ int open_staged_output(const char *path, bool replace) {
 int commit_outputs(output_stage &s, std::string *fail) {
   int r = 0;
   for (const staged_output &f : s.files) {
-    if (r == 0 && (chmod(f.temp.c_str(), f.mode) != 0 || rename(f.temp.c_str(), f.target.c_str()) != 0)) {
+    if (r == 0 && ((f.mode != kKeepMode && chmod(f.temp.c_str(), f.mode) != 0) ||
+                   rename(f.temp.c_str(), f.target.c_str()) != 0)) {
       r = -1;
       if (fail) *fail = "Error writing output file: " + f.target + ": " + strerror(errno);
     }
@@ -783,10 +777,10 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
     // rule): nothing is made beside it, asked about or removed.
     const bool to_stdout = t->out_path == "stdout";
     // Nothing is made beside a device, a pipe or another special file.
-    {
-      struct stat st;
-      fp.out_beside_ok = !to_stdout && !(lstat(t->out_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode));
-    }
+    const std::string looked_at = t->out_path;
+    struct stat out_st;
+    const bool found = !to_stdout && lstat(looked_at.c_str(), &out_st) == 0;
+    fp.out_beside_ok = !to_stdout && !(found && !S_ISREG(out_st.st_mode));
     if (!fp.out_beside_ok && needs_companion(t, code))
       put_err_ext(t, "Cannot write %s: file type %d makes a second file beside its output, "
                   "and the output is not a regular file", t->out_path.c_str(), code);
@@ -797,7 +791,8 @@ DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {
       return -1;
     }
     fp.rec = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(size) + static_cast<size_t>(t->fp.rec_extra), 1, -1));
-    bool exists = !to_stdout && path_exists(t->out_path);
+    // (asked once: the same name was looked at above)
+    bool exists = !to_stdout && (t->out_path == looked_at ? found : path_exists(t->out_path));
     bool replace = true;
     if (exists && t->query_fn && (t->query_mask & 1)) {
       if (t->query_fn(1, t->out_path.c_str(), 0, t->query_user) != 1) return -1;
@@ -939,12 +934,17 @@ DCV_API int DCV_ReadRecord(int h) {
 
 DCV_API int DCV_WriteRecord(int h) {
   return guarded(h, -1, [&](td *t) {
-    if (t->fp.n_moved == 0 && !write_ready(t)) return -2;
-    // Kept set when the writer fails or unwinds: the output is incomplete.
-    bool before = t->fp.transfer_failed;
-    t->fp.transfer_failed = true;
-    int r = write_next_record(t);
-    t->fp.transfer_failed = before || r < 0;
+    auto &fp = t->fp;
+    if (fp.n_moved == 0 && !write_ready(t)) return -2;
+    // Set when the writer fails or unwinds: the output is incomplete.
+    int r;
+    try {
+      r = write_next_record(t);
+    } catch (...) {
+      fp.transfer_failed = true;
+      throw;
+    }
+    if (r < 0) fp.transfer_failed = true;
     return r;
   });
 }

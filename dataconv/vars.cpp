@@ -408,16 +408,19 @@ DCV_API void DCV_SetVarDouble(int h, int i, const double *d) {
   td *t = get_handle_to_td(h);
   if (!t) return;
   auto &fp = t->fp;
-  char *const rec = fp.rec;
   dict_var *v;
   // The table by number, where it stands, costs no chain of loads from one
-  // value to the next.
-  if (static_cast<unsigned>(i) < static_cast<unsigned>(fp.n_by_number) && rec) {
-    v = fp.by_number[static_cast<size_t>(i)];
-    memcpy(rec + v->offset, d, 8);
-    v->miss = 0;
-    return;
+  // value to the next (its bound tested first, the record after).
+  if (__builtin_expect(static_cast<unsigned>(i) < static_cast<unsigned>(fp.n_by_number), 1)) {
+    char *const rec = fp.rec;
+    if (__builtin_expect(rec != nullptr, 1)) {
+      v = fp.by_number[static_cast<unsigned>(i)];
+      memcpy(rec + v->offset, d, 8);
+      v->miss = 0;
+      return;
+    }
   }
+  char *const rec = fp.rec;
   dict_var *const c = fp.cur_var;
   const int ci = fp.cur_index;
   if (__builtin_expect(i == ci + 1 && ci >= 0 && c && (v = c->next) && fp.dict && rec, 1)) {

@@ -1390,6 +1390,8 @@ struct mat_writer {
   size_t streams = 0, fill = kChunk;
   bool complex = false;
   int64_t rows = 0;
+  // The library's missing number as bits (see wr_matlab_case).
+  uint64_t miss_bits = 0;
 
   // The next block of rows for every stream; false when the arena cannot grow.
   bool next_block() {
@@ -1432,6 +1434,7 @@ int wr_matlab_hdr(td *t) {
   // record's values by number (a data set written from memory: no reader
   // changes the list while the records come).
   if (!t->fp.in_open && t->fp.n_by_number == 0) fill_by_number(t);
+  memcpy(&w->miss_bits, &MISSING_VALUE, 8);
   w->streams = w->vars.size() * (w->complex ? 2 : 1);
   w->block.assign(w->streams, nullptr);
   // Room for the input's records, so that the arena grows without remapping.
@@ -1444,44 +1447,75 @@ int wr_matlab_hdr(td *t) {
   return 0;
 }
 
-int wr_matlab_case(td *t) {
+namespace {
+
+// One record into the writer's current block, which has room for it.
+[[gnu::always_inline]] inline int put_row(td *t, mat_writer *w) {
+  // A missing value (flagged, or the library's missing number, 2^333) is
+  // written as the NaN the readers take as missing; compared as bits, as
+  // the missing number has no other form that compares equal.
+  static const uint64_t kMiss = 0xFFF8000000000000ULL;
+  constexpr size_t kStride = mat_writer::kStride;
+  const uint64_t miss_bits = w->miss_bits;
+  const char *const rec = t->fp.rec;
+  const size_t at = w->fill;
+  const size_t n = w->vars.size();
+  dict_var *const *v = w->vars.data();
+  dict_var *const *const end = v + n;
+  // Stream k's word of this row: the block's streams lie kStride words
+  // apart (the imaginary parts' streams after the real parts').
+  uint64_t *to = w->block[0] + at;
+  const bool complex = w->complex;
+  w->fill = at + 1;
+  w->rows++;
+  if (!complex) {
+    // The last variable of an odd count first, then two a step (the
+    // loop's count and test once for the pair).
+    if (n & 1) {
+      const dict_var *a = end[-1];
+      uint64_t u;
+      memcpy(&u, rec + a->offset, 8);
+      to[(n - 1) * kStride] = a->miss || u == miss_bits ? kMiss : u;
+    }
+    for (dict_var *const *const pairs = end - (n & 1); v != pairs; v += 2, to += 2 * kStride) {
+      const dict_var *a = v[0], *b = v[1];
+      uint64_t ua, ub;
+      memcpy(&ua, rec + a->offset, 8);
+      memcpy(&ub, rec + b->offset, 8);
+      to[0] = a->miss || ua == miss_bits ? kMiss : ua;
+      to[kStride] = b->miss || ub == miss_bits ? kMiss : ub;
+    }
+  } else {
+    for (; v != end; v++, to += kStride) {
+      const char *slot = rec + (*v)->offset;
+      uint64_t u;
+      memcpy(&u, slot, 8);
+      to[0] = (*v)->miss || u == miss_bits ? kMiss : u;
+      memcpy(&u, slot + 8, 8);
+      to[n * kStride] = u;
+    }
+  }
+  return 0;
+}
+
+// A record whose writer is not the one at hand, or whose block is full:
+// the writer found, a new block begun.
+[[gnu::noinline]] int wr_matlab_case_new_block(td *t) {
   mat_writer *w = mwriters.get(t);
   if (!w) return -1;
   if (w->fill == mat_writer::kChunk && !w->next_block()) {
     set_msg(t, "Out of memory at position %s", "29");
     return -1;
   }
-  // A missing value (flagged, or the library's missing number, 2^333) is
-  // written as the NaN the readers take as missing; compared as bits, as
-  // the missing number has no other form that compares equal.
-  static const uint64_t kMiss = 0xFFF8000000000000ULL;
-  uint64_t miss_bits;
-  memcpy(&miss_bits, &MISSING_VALUE, 8);
-  const char *const rec = t->fp.rec;
-  const size_t n = w->vars.size(), at = w->fill;
-  dict_var *const *const vars = w->vars.data();
-  uint64_t *const *const re = w->block.data();
-  if (!w->complex) {
-    for (size_t k = 0; k < n; k++) {
-      const dict_var *v = vars[k];
-      uint64_t u;
-      memcpy(&u, rec + v->offset, 8);
-      re[k][at] = v->miss || u == miss_bits ? kMiss : u;
-    }
-  } else {
-    for (size_t k = 0; k < n; k++) {
-      const dict_var *v = vars[k];
-      const char *slot = rec + v->offset;
-      uint64_t u;
-      memcpy(&u, slot, 8);
-      re[k][at] = v->miss || u == miss_bits ? kMiss : u;
-      memcpy(&u, slot + 8, 8);
-      re[n + k][at] = u;
-    }
-  }
-  w->fill++;
-  w->rows++;
-  return 0;
+  return put_row(t, w);
+}
+
+}  // namespace
+
+int wr_matlab_case(td *t) {
+  mat_writer *w = mwriters.at_hand(t);
+  if (__builtin_expect(!w || w->fill == mat_writer::kChunk, 0)) return wr_matlab_case_new_block(t);
+  return put_row(t, w);
 }
 
 // A MAT-file converted to a MAT-file: the rows from the reader's next one

@@ -15,6 +15,8 @@ class td_states {
  public:
   // The state of t, or null.
   T *get(const td *t) { return last_t_ == t && last_ ? last_ : lookup(t); }
+  // The state of t when it is the one found last, else null (get finds it).
+  T *at_hand(const td *t) const { return last_t_ == t ? last_ : nullptr; }
   // Makes s the state of t (any earlier one is freed).
   T *put(const td *t, std::unique_ptr<T> s) {
     forget();

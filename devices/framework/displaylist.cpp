@@ -97,6 +97,11 @@ int refresh_display(void) {
   saved_block saved;
   refreshing_now = 1;
 restart:
+  // The page is cleared in its own starting state (the list's first entry),
+  // not in the colours in force at its end: a page begun in the colour
+  // scheme's background whose drawing went on in true colour was otherwise
+  // redrawn on the true-colour background.
+  if (dl_entry *e = displayhead->first; e && e->kind == 7) std::memcpy(bgrp_, e->a, (size_t)e->n * sizeof(float));
   zejecz_();
   for (dl_entry *e = displayhead->first; e; e = e->next) {
     if (newly_exposed()) {

@@ -52,6 +52,7 @@
 #include <vector>
 
 #include "../framework/framework.h"
+#include "graphics/device/latin1.h"
 #include "canvas.h"
 
 namespace {
@@ -916,6 +917,7 @@ bool add_main_window(S_Plot *p, bool main, float scale) {
 }
 
 void MenuDialogCB(Widget, XtPointer, XtPointer call);
+void MenuClosedCB(Widget, XtPointer, XtPointer);
 void make_dialogs(Widget top) {
   quit_dialog = XmCreateErrorDialog(top, (char *)"wmQuitWarningDialog", nullptr, 0);
   XtAddCallback(quit_dialog, XmNcancelCallback, QuitAnyway, nullptr);
@@ -942,6 +944,13 @@ void make_dialogs(Widget top) {
   XtAddCallback(menu_dialog, XmNokCallback, MenuDialogCB, nullptr);
   XtAddCallback(menu_dialog, XmNcancelCallback, MenuDialogCB, nullptr);
   XtAddCallback(menu_dialog, XmNnoMatchCallback, MenuDialogCB, nullptr);
+  // The window manager's close is the dialog's Cancel: left to the shell it
+  // only hid the dialog, and zmenuz (with the engine) waited for a choice
+  // that could no longer be made.
+  Widget shell = XtParent(menu_dialog);
+  XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
+  Atom del = XmInternAtom(XtDisplay(shell), (char *)"WM_DELETE_WINDOW", False);
+  XmAddWMProtocolCallback(shell, del, MenuClosedCB, nullptr);
 }
 
 void copy_cplot() {
@@ -1586,6 +1595,8 @@ bool XsSetSColorSchemes(const std::vector<SColorScheme *> &list, int n) {
 int menu_choice = 0;
 std::vector<std::string> menu_items;
 
+void MenuClosedCB(Widget, XtPointer, XtPointer) { menu_choice = -1; }
+
 void MenuDialogCB(Widget w, XtPointer, XtPointer call) {
   XmSelectionBoxCallbackStruct *cb = (XmSelectionBoxCallbackStruct *)call;
   auto text_of = [](XmString s) {
@@ -1916,16 +1927,67 @@ void start_up(float *values, long count) {
 }
 
 /* ---- text at an angle ---- */
+
+/* The part of a label wider than X's 16-bit coordinates that can show in
+ * the window: the label starts at pixel (x0, y0) and runs along (c, -sn);
+ * the characters from *first on, *count of them, lie within reach of the
+ * window, the first *offset pixels along the label. */
+void visible_part(XFontStruct *f, const char *s, int len, double x0, double y0, double c, double sn, int *first,
+                  int *count, long *offset) {
+  *first = *count = 0, *offset = 0;
+  double cx = cplot->pix_width / 2.0, cy = cplot->pix_height / 2.0;
+  double r = std::hypot(cx, cy) + f->ascent + f->descent + f->max_bounds.width;
+  double along = (cx - x0) * c - (cy - y0) * sn, across = (cx - x0) * sn + (cy - y0) * c;
+  if (std::fabs(across) > r) return;
+  double half = std::sqrt(r * r - across * across), lo = along - half, hi = along + half;
+  long at = 0;
+  int i = 0;
+  for (; i < len; i++) {  // the first character that ends past lo
+    long cw = XTextWidth(f, s + i, 1);
+    if (at + cw >= lo) break;
+    at += cw;
+  }
+  *first = i, *offset = at;
+  for (; i < len && at <= hi && at - *offset < 32000; i++) at += XTextWidth(f, s + i, 1);
+  *count = i - *first;
+}
+
 void AngleText(Drawable dr, GC gc, int x, int y, const char *s, double angle, double adj, int len, XFontStruct *f) {
   XCharStruct overall;
   int dir, asc, desc;
   XTextExtents(f, s, len, &dir, &asc, &desc, &overall);
-  int w = overall.width, lb = overall.lbearing, a = f->ascent, d = f->descent;
+  // The width from XTextWidth: the extents' 16-bit width went negative for a
+  // label wider than 32767 pixels, which was then drawn far off its place.
+  long w = XTextWidth(f, s, len);
+  int lb = overall.lbearing, a = f->ascent, d = f->descent;
   if (angle == 0 && (cplot->cur_color >= 0 || !resource.xor_text_workaround)) {
-    XDrawString(dpy, dr, gc, (int)(x - w * adj - lb), y + a / 2, s, len);
+    long left = (long)(x - w * adj - lb);
+    if (w > 32767) {  // only the part that can show, since X's coordinates are 16 bits
+      XTextExtents(f, s, 1, &dir, &asc, &desc, &overall);  // the whole label's bearing overflowed too
+      left = (long)(x - w * adj - overall.lbearing);
+      int first, count;
+      long offset;
+      visible_part(f, s, len, x - w * adj, y, 1, 0, &first, &count, &offset);
+      s += first, len = count, left += offset;
+    }
+    if (len > 0) XDrawString(dpy, dr, gc, (int)left, y + a / 2, s, len);
     return;
   }
   if (w <= 0 || a + d <= 0) return;
+  double c = std::cos(angle), sn = std::sin(angle);
+  int m = (int)(x - sn * (a / 2) - c * w * adj);
+  int o = (int)(y - c * (a / 2) + sn * w * adj);
+  if (w > 32767) {  // a bitmap is at most 32767 pixels wide: only the part that can show
+    int first, count;
+    long offset;
+    visible_part(f, s, len, x - c * w * adj, y + sn * w * adj, c, sn, &first, &count, &offset);
+    if (count == 0) return;
+    s += first, len = count;
+    m += (int)std::lround(offset * c), o -= (int)std::lround(offset * sn);
+    XTextExtents(f, s, len, &dir, &asc, &desc, &overall);
+    w = XTextWidth(f, s, len), lb = overall.lbearing;
+    if (w <= 0) return;
+  }
   Pixmap bm = XCreatePixmap(dpy, cplot->window, (unsigned)w, (unsigned)(a + d), 1);
   if (!bm) {
     dmfatl_("Cannot continue plotting.  Restart graphics window.");
@@ -1952,9 +2014,6 @@ void AngleText(Drawable dr, GC gc, int x, int y, const char *s, double angle, do
     dmfatl_("AngleText : XGetImage failed.");
     zzabt_();
   }
-  double c = std::cos(angle), sn = std::sin(angle);
-  int m = (int)(x - sn * (a / 2) - c * w * adj);
-  int o = (int)(y - c * (a / 2) + sn * w * adj);
   std::vector<XPoint> pts;
   for (int i = 0; i < a + d; i++)
     for (int j = 0; j < w; j++)
@@ -2081,8 +2140,12 @@ void ztextz_(float *x, float *y, char *text, f_int *n, float *adj, f_charlen) {
   if (!check_started()) return;
   set_pars();
   long dx = std::lround(AM(36) + *x * AM(37)), dy = std::lround(AM(38) + *y * AM(39));
-  AngleText(cplot->drawable, cplot->gc_text, px(dx), py(dy), text, AM(14) * 3.1415926 / 180, *adj, (int)*n,
-            fontstruct);
+  // The window's fonts are single-byte Latin-1 fonts: a UTF-8 label is drawn
+  // as its Latin-1 characters (as the file devices write it), not as the
+  // glyphs of its bytes ("é" came out as "Ã©").
+  std::string shown = gr_text::to_latin1(text, *n > 0 ? (size_t)*n : 0, nullptr);
+  AngleText(cplot->drawable, cplot->gc_text, px(dx), py(dy), shown.c_str(), AM(14) * 3.1415926 / 180, *adj,
+            (int)shown.size(), fontstruct);
 }
 
 void zimazz_(float *x, float *y, float *z, f_int *nx, f_int *ny, f_int *nz, float *low, float *high, float *missing,

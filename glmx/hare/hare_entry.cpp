@@ -90,6 +90,11 @@ void coefficientTable(const HareModel *model, bool initial) {
 void checkResponse(HareData *data, HareModel *model) {
   HareSurvData *s = data->survData;
   for (long i = 0; i < data->n; i++) {
+    // A missing or infinite time passes the sign checks below and made the
+    // fit return numbers from nothing (a log-likelihood of -257 for six
+    // times one of which was NA).
+    if (!std::isfinite(s->time[i]) || (s->status[i] == 3 && !std::isfinite(s->time2[i])))
+      throw glmxError(hareMessage("for observation %ld the failure time is not a finite number", i + 1));
     if (s->status[i] == 3) {
       std::swap(s->time[i], s->time2[i]);
       if (s->time2[i] < 0)

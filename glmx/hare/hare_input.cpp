@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "glmx/hare/hare_data.h"
+#include "core/builtins/na.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/object.h"
@@ -42,10 +43,14 @@ bool isIntegral(const s_object *x) {
   return x->mode == S_MODE_INTEGER || x->mode == S_MODE_LOGICAL;
 }
 
+// An integer or logical element as a double; its NA stays NA (as a
+// number it was 9223372034707292159, which every check took for a time).
+double integralValue(s_int v) { return v == S_integer_NA ? dNA : static_cast<double>(v); }
+
 // A copy of the header whose data are the values converted to double.
 s_object *asDoubleCopy(s_object *x) {
   s_object *h = alcvec(S_MODE_NUMERIC, x->length, S_evaluator);
-  for (long i = 0; i < x->length; i++) h->value.Double[i] = static_cast<double>(x->value.Long[i]);
+  for (long i = 0; i < x->length; i++) h->value.Double[i] = integralValue(x->value.Long[i]);
   h->name = x->name;
   return h;
 }
@@ -56,7 +61,7 @@ double *doubleValues(s_object *x) {
   if (x->mode == S_MODE_NUMERIC) return x->value.Double;
   double *d = zeroed<double>(x->length);
   if (isIntegral(x))
-    for (long i = 0; i < x->length; i++) d[i] = static_cast<double>(x->value.Long[i]);
+    for (long i = 0; i < x->length; i++) d[i] = integralValue(x->value.Long[i]);
   else
     throw glmxError("HARE internal error");
   return d;

@@ -143,6 +143,7 @@ spline <- function(x, y, n = 3 * length(x), periodic = F, boundary = 0, xmin = m
 {
 	if(length(y) != length(x)) stop("x and y must have the same length")
 	if(anyMissing(x) || anyMissing(y)) stop("missing values in x or y")
+	if(any(abs(x) == Inf) || any(abs(y) == Inf)) stop("infinite values in x or y")
 	o <- order(x)
 	x <- as.single(x[o])
 	y <- as.single(y[o])

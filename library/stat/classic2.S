@@ -50,6 +50,7 @@ density <- function(x, n = 50, window = "g", width, from, to)
 {
 	x <- as.double(x)
 	if(any(is.na(x))) stop("missing values are not allowed in x")
+	if(any(abs(x) == Inf)) stop("infinite values are not allowed in x")
 	code <- match(window, c("r", "t", "c", "g"))
 	if(is.na(code)) stop("window must be one of \"r\", \"t\", \"c\", \"g\"")
 	if(missing(width)) width <- 2 * (4 * sqrt(var(x)) * length(x)^(-1/5))

@@ -308,7 +308,11 @@ kmeans <- function(x, centers, iter.max = 10)
 	n <- ncol(x)
 	if(any(is.na(x) | abs(x) == Inf) || any(is.na(centers) | abs(centers) == Inf))
 		stop("missing or infinite values are not allowed in x or centers")
-	if(length(centers) == 1) centers <- x[sample(m, centers), , drop = F]
+	if(length(centers) == 1) {
+		if(is.na(centers) || centers < 2 || centers >= m)
+			stop("the number of centers must lie between 2 and nrow(x) - 1")
+		centers <- x[sample(m, centers), , drop = F]
+	}
 	centers <- .cov.matrix(centers)
 	if(ncol(centers) != n) stop("centers must have as many columns as x")
 	k <- nrow(centers)

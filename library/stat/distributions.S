@@ -229,6 +229,7 @@ psmirnov <- function(x)
 shapiro.test <- function(x)
 {
 	x <- sort(x[!is.na(x)])
+	if(any(abs(x) == Inf)) stop("infinite values are not allowed in x")
 	n <- length(x)
 	if(n < 3) stop("sample size must be at least 3")
 	if(n > 5000) stop("sample size must be at most 5000")

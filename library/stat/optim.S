@@ -35,22 +35,39 @@ optim <- function(par, fn, gr = NULL, ..., method = c("Nelder-Mead", "BFGS", "CG
 
 # One-dimensional minimisation (Brent) on [lower, upper]: the compiled
 # search returns the abscissae to evaluate, one per call, until it is done.
+# A function value for the one-dimensional searches: NA when it is missing
+# or not a single value, an infinity held at the largest double of its sign.
+.search.value <- function(v)
+{
+	if(length(v) != 1 || is.na(v)) return(NA)
+	if(v == Inf) 1.797693134862315708e308 else if(v == -Inf) -1.797693134862315708e308 else v
+}
 optimize <- function(f, interval, ..., lower = min(interval), upper = max(interval), maximum = F,
 	tol = 0.0001220703125)
 {
+	if(is.na(lower) || is.na(upper) || abs(lower) == Inf || abs(upper) == Inf)
+		stop("lower and upper must be finite numbers")
 	s <- if(maximum) -1 else 1
+	# the search compares values only: an infinite one is held at the
+	# largest double of its sign; a missing one cannot be compared
 	x <- lower + 0.3819660112501051 * (upper - lower)
-	ctl <- as.double(c(lower, upper, x, s * f(x, ...), tol, 1.4901161193847656e-08))
+	v <- .search.value(s * f(x, ...))
+	if(is.na(v)) stop(paste("f() gave a missing value (or not one value) at x =", x))
+	ctl <- as.double(c(lower, upper, x, v, tol, 1.4901161193847656e-08))
 	status <- 0
 	repeat {
 		z <- .Fortran("fmin1d", ctl = ctl, status = as.integer(status))
 		ctl <- z$ctl
 		status <- z$status
 		if(status == 0) break
-		ctl[2] <- s * f(ctl[1], ...)
+		v <- .search.value(s * f(ctl[1], ...))
+		if(is.na(v)) stop(paste("f() gave a missing value (or not one value) at x =", ctl[1]))
+		ctl[2] <- v
 	}
-	if(maximum) list(maximum = ctl[1], objective = -ctl[2])
-	else list(minimum = ctl[1], objective = ctl[2])
+	obj <- ctl[2]
+	if(abs(obj) == 1.797693134862315708e308) obj <- s * f(ctl[1], ...)	# the infinity it held
+	if(maximum) list(maximum = ctl[1], objective = -obj)
+	else list(minimum = ctl[1], objective = obj)
 }
 optimise <- optimize
 
@@ -58,11 +75,15 @@ optimise <- optimize
 uniroot <- function(f, interval, ..., lower = min(interval), upper = max(interval),
 	tol = 0.0001220703125, maxiter = 1000)
 {
+	if(is.na(lower) || is.na(upper) || abs(lower) == Inf || abs(upper) == Inf)
+		stop("lower and upper must be finite numbers")
 	fl <- f(lower, ...)
 	fu <- f(upper, ...)
 	if(is.na(fl) || is.na(fu)) stop("f() values at end points must not be NA")
 	if(fl * fu > 0) stop("f() values at end points not of opposite sign")
-	ctl <- as.double(c(lower, fl, upper, fu, tol, 2.220446049250313e-16))
+	# only the sign of an infinite value matters: it is held at the largest
+	# double of that sign
+	ctl <- as.double(c(lower, .search.value(fl), upper, .search.value(fu), tol, 2.220446049250313e-16))
 	status <- 0
 	iter <- 0
 	repeat {
@@ -75,9 +96,13 @@ uniroot <- function(f, interval, ..., lower = min(interval), upper = max(interva
 			break
 		}
 		iter <- iter + 1
-		ctl[2] <- f(ctl[1], ...)
+		v <- .search.value(f(ctl[1], ...))
+		if(is.na(v)) stop(paste("f() gave a missing value (or not one value) at x =", ctl[1]))
+		ctl[2] <- v
 	}
-	list(root = ctl[1], f.root = ctl[2], iter = iter)
+	froot <- ctl[2]
+	if(abs(froot) == 1.797693134862315708e308) froot <- f(ctl[1], ...)	# the infinity it held
+	list(root = ctl[1], f.root = froot, iter = iter)
 }
 
 # Adaptive quadrature of a vectorised S integrand.  The compiled routines

@@ -69,9 +69,27 @@ approx <- function(x, y, xout, method = "linear", n = 50, rule = 1, f = 0)
 	y <- as.double(y[o])
 	if(missing(xout)) xout <- seq(x[1], x[length(x)], length = n)
 	m <- length(xout)
-	z <- .Fortran("approx8", x, y, length(x), as.double(xout), m, as.integer(rule),
+	# An infinite xout lies outside the data at either end: the compiled
+	# routine takes the finite ones, and these get what the rule gives there
+	# (NA, the end value, or the end segment's line at infinity).
+	inf <- !is.na(xout) & abs(xout) == Inf
+	xin <- as.double(xout)
+	xin[inf] <- NA
+	z <- .Fortran("approx8", x, y, length(x), xin, m, as.integer(rule),
 		as.double(if(code == 1) -1 else f), y = double(m), integer(m), NAOK = T)
-	list(x = xout, y = z$y)
+	yout <- z$y
+	if(any(inf)) {
+		k <- length(x)
+		for(i in seq(along = xout)[inf]) {
+			hi <- xout[i] > 0
+			end <- if(hi) y[k] else y[1]
+			yout[i] <- if(rule == 1) NA else if(rule == 2 || k < 2 || code == 2) end else {
+				slope <- if(hi) (y[k] - y[k - 1])/(x[k] - x[k - 1]) else (y[2] - y[1])/(x[2] - x[1])
+				if(is.na(slope) || slope == 0) end else if(hi) slope * Inf else -slope * Inf
+			}
+		}
+	}
+	list(x = xout, y = yout)
 }
 
 # Nadaraya-Watson kernel regression of y on x with the box, triangle,
@@ -82,6 +100,7 @@ ksmooth <- function(x, y, kernel = "box", bandwidth = 0.5, x.points, n.points = 
 	code <- match(kernel, c("box", "triangle", "parzen", "normal"))
 	if(is.na(code)) stop("kernel must be one of \"box\", \"triangle\", \"parzen\", \"normal\"")
 	if(length(x) != length(y)) stop("x and y must have the same length")
+	if(any(is.na(x)) || any(is.na(y))) stop("missing values are not allowed in x or y")
 	if(!(bandwidth > 0)) stop("bandwidth must be positive")
 	if(missing(x.points)) x.points <- seq(min(x), max(x), length = n.points)
 	m <- length(x.points)

@@ -42,6 +42,7 @@ public:
     int64_t decimals = 0;
     int64_t longestString = 0;
     int64_t truncatedCount = 0;
+    int64_t notNumberCount = 0;  // texts read into a double column that hold no number
     int32_t transferOverride = -1;
   };
 

@@ -5,6 +5,7 @@
 // type.  Strings longer than the node takes are cut and counted, and the
 // count is reported when the input ends.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -116,7 +117,24 @@ void DQKProcFile::transferColumn(DQKBufWriter *writer, long row, long col, char 
     }
     toUTF8(s, area, kStringArea);
     switch (mi.targetType) {
-    case DQKBuf::DOUBLE: writer->setDouble(row, col, convertStringToDouble(area)); break;
+    case DQKBuf::DOUBLE: {
+      // A text with no number in it (a word, a missing-value code the node
+      // was not given) is read as missing and counted, not as 0, which a
+      // model would take for a value.  A host's converter decides itself.
+      double v;
+      if (getConverter() || getDefaultConverter() || isStringNA(area)) {
+        v = convertStringToDouble(area);
+      } else {
+        char *end = area;
+        v = strtod(area, &end);
+        if (end == area || v != v) {
+          mi.notNumberCount++;
+          v = getDoubleNA();
+        }
+      }
+      writer->setDouble(row, col, v);
+      break;
+    }
     case DQKBuf::FACTOR:
     case DQKBuf::STRING: setTruncateString(&mi, tooLong, writer, row, col, area); break;
     case DQKBuf::TIMEDATE: writer->setTimeDate(row, col, convertStringToTimeDate(area)); break;
@@ -221,6 +239,16 @@ void DQKProcFile::executeRead() {
     setDone(1);
     writer->setEOF();
     closeDataconvFile();
+    for (long c = 0; c < nCols; c++) {
+      const MapInfo &mi = m_columnMap[c];
+      if (mi.notNumberCount > 0) {
+        const char *name = writer->getBuf()->getColumnName(c);
+        char msg[700];
+        snprintf(msg, sizeof msg, "reading column %s, %lld values that are not numbers were read as missing",
+                 name ? name : "??", (long long)mi.notNumberCount);
+        addWarning(msg);
+      }
+    }
     if (!getErrorOnStringTruncation()) {
       for (long c = 0; c < nCols; c++) {
         const MapInfo &mi = m_columnMap[c];

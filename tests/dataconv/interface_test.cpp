@@ -513,6 +513,52 @@ TEST_F(Interface, AFailedPairKeepsTheFileItWasToReplace) {
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"n.csv", "old.txt"}));
 }
 
+// While it is written, an output that replaces a file is private (the file
+// may be readable by its owner alone) and takes that file's permissions at
+// the rename; a new output has from its creation the permissions a plain
+// create gives, and keeps them.
+TEST_F(Interface, AnOutputIsPrivateWhileItReplacesAFile) {
+  std::string p = numbers(3);
+  const mode_t was = umask(027);
+  auto mode_of = [](const std::string &path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 01000000u;
+  };
+  // The temporary beside `name` while the pair is open.
+  auto temp_of = [&](const std::string &name) {
+    for (const std::string &n : listing(dir))
+      if (n.compare(0, name.size() + 2, "." + name + ".") == 0) return dir + "/" + n;
+    return std::string();
+  };
+  struct step {
+    const char *what;
+    int before;                // the target's permissions, 0 when there is none
+    unsigned during, after;    // the temporary's, and the output's
+  };
+  const step steps[] = {{"new", 0, 0640, 0640}, {"replacing 0600", 0600, 0600, 0600},
+                        {"replacing 0644", 0644, 0600, 0644}, {"replacing 0604", 0604, 0600, 0604}};
+  for (const step &c : steps) {
+    SCOPED_TRACE(c.what);
+    const std::string out = dir + "/out.txt";
+    unlink(out.c_str());
+    if (c.before) {
+      write_file(dir, "out.txt", "the user's file\n");
+      ASSERT_EQ(chmod(out.c_str(), static_cast<mode_t>(c.before)), 0);
+    }
+    ASSERT_EQ(open(p), 2);
+    ASSERT_EQ(DCV_OpenOutFile(h, TEST_OUT, out.c_str()), 0);
+    const std::string temp = temp_of("out.txt");
+    ASSERT_FALSE(temp.empty());
+    EXPECT_EQ(mode_of(temp), c.during);
+    EXPECT_EQ(DCV_TransferAllRecords(h), 3);
+    EXPECT_EQ(DCV_CloseFiles(h), 0);
+    EXPECT_EQ(mode_of(out), c.after);
+    EXPECT_EQ(slurp(out), "H\nR\nR\nR\nT\n");
+    EXPECT_EQ(listing(dir), (std::vector<std::string>{"n.csv", "out.txt"}));
+  }
+  umask(was);
+}
+
 TEST_F(Interface, TransferCountSaturates) {
   std::string p = numbers(1);
   ASSERT_EQ(open(p), 2);

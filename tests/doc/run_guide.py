@@ -104,7 +104,11 @@ class Runner:
             argv = ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"] + argv
         p = subprocess.run(argv, input=stdin, cwd=self.work, env=self.env, timeout=300,
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        return p.returncode, p.stdout.decode("utf-8", "replace")
+        out = p.stdout.decode("utf-8", "replace")
+        # A program linked against the libraries of an address-checked build
+        # gets the linker's warnings about the checker's own run-time.
+        out = re.sub(r"(?m)^/usr/bin/ld: [^\n]*/libasan\.so[.0-9]*: warning: [^\n]*\n", "", out)
+        return p.returncode, out
 
     def report(self, where, typed, want, got):
         if self.show:

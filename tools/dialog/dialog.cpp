@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
+#include "graphics/device/latin1.h"
 
 namespace {
 
@@ -35,6 +38,13 @@ void cb_dialog_button(Widget w, XtPointer client, XtPointer) {
   dialog_info *d = static_cast<dialog_info *>(client);
   if (d->trigger != -1) return;
   d->trigger = 1;
+  // The label as the engine gave it (the button shows its Latin-1 form).
+  XtPointer given = nullptr;
+  XtVaGetValues(w, XmNuserData, &given, nullptr);
+  if (given) {
+    S_process_returnstr(static_cast<const char *>(given));
+    return;
+  }
   XmString label = nullptr;
   XtVaGetValues(w, XmNlabelString, &label, nullptr);
   char *text = label ? static_cast<char *>(XmStringUnparse(label, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0,
@@ -44,6 +54,8 @@ void cb_dialog_button(Widget w, XtPointer client, XtPointer) {
   if (text) XtFree(text);
   if (label) XmStringFree(label);
 }
+
+void cb_free_label(Widget, XtPointer client, XtPointer) { process_free(client); }
 
 void cb_wm_delete(Widget, XtPointer client, XtPointer) {
   dialog_info *d = static_cast<dialog_info *>(client);
@@ -87,7 +99,9 @@ void build_dialog(dialog_info *d, const char *title, char **labels, int nlabels)
   }
   Arg args[4];
   int n = 0;
-  if (title) { XtSetArg(args[n], XmNtitle, title); ++n; }
+  // The window manager reads the title as Latin-1 text.
+  std::string shown_title = title ? gr_text::to_latin1(title, strlen(title), nullptr) : std::string();
+  if (title) { XtSetArg(args[n], XmNtitle, shown_title.c_str()); ++n; }
   XtSetArg(args[n], XmNallowShellResize, True); ++n;
   // The close request is answered by cb_wm_delete, which pops the shell down.
   XtSetArg(args[n], XmNdeleteResponse, XmDO_NOTHING); ++n;
@@ -107,8 +121,11 @@ void build_dialog(dialog_info *d, const char *title, char **labels, int nlabels)
     size_t len = strlen(x) + 8;
     char *bname = static_cast<char *>(process_alloc(len, 1));
     snprintf(bname, len, "button%s", x);
-    XmString s = XmStringCreateLocalized(labels[i]);
-    Widget b = XtVaCreateManagedWidget(bname, xmPushButtonWidgetClass, d->button_area, XmNlabelString, s, nullptr);
+    XmString s = label_string(labels[i]);
+    char *given = process_strdup(labels[i]);
+    Widget b = XtVaCreateManagedWidget(bname, xmPushButtonWidgetClass, d->button_area, XmNlabelString, s,
+                                       XmNuserData, static_cast<XtPointer>(given), nullptr);
+    XtAddCallback(b, XmNdestroyCallback, cb_free_label, given);
     XtAddCallback(b, XmNactivateCallback, cb_dialog_button, d);
     XmStringFree(s);
     process_free(bname);

@@ -94,3 +94,8 @@ widget_info *find_widget_info(int id);
 void return_widget_value(widget_info *w);
 void free_widget_info(widget_info *w);
 void process_shutdown();
+
+// A label's text as the toolkit's single-byte Latin-1 fonts show it (a
+// well-formed UTF-8 character as itself, '?' beyond Latin-1, any other byte
+// as its own Latin-1 character).
+XmString label_string(const char *text);

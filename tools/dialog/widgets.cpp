@@ -15,7 +15,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "graphics/device/latin1.h"
 
 const char *const widget_type_names[W_NKINDS] = {"textfield", "slider", "radiobox", "check",
                                                  "separator", "pulldown", "list"};
@@ -124,7 +127,7 @@ widget_info *new_widget_record(dialog_info *d, int kind) {
   return w;
 }
 
-XmString xms(const char *s) { return XmStringCreateLocalized(const_cast<char *>(s)); }
+XmString xms(const char *s) { return label_string(s); }
 
 void make_widget(dialog_info *d, int k, const char *cmd, settings &s) {
   widget_info *r = nullptr;
@@ -518,4 +521,9 @@ int process_cmd_setval(const char *cmd, const char *argtext) {
   }
   S_process_tokenize_free(count, tok);
   return result;
+}
+
+XmString label_string(const char *text) {
+  std::string shown = gr_text::to_latin1(text, std::strlen(text), nullptr);
+  return XmStringCreateLocalized(const_cast<char *>(shown.c_str()));
 }

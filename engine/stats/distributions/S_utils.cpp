@@ -40,6 +40,48 @@ double bisect_whole(double p, double lo, double hi, F cdf) {
   return NAN;
 }
 
+// Smallest whole q in [lo, hi] with cdf(q) >= p, given cdf(lo) < p (or lo
+// below the support) and p <= cdf(hi), searched from a guess q0 inside:
+// steps of 1, 2, 4, ... away from q0 find a bracket around the answer, which
+// bisection then narrows.  Where the guess is good (the normal approximation
+// with its skewness term for the counting distributions) this takes a few
+// evaluations of cdf instead of the whole range's logarithm, and since cdf
+// is nondecreasing the answer is the same as a search over all of [lo, hi].
+template <class F>
+double search_whole_from(double p, double q0, double lo, double hi, F cdf) {
+  q0 = std::floor(q0);
+  if (!(q0 > lo)) q0 = lo + 1;
+  if (!(q0 < hi)) q0 = hi;
+  double step = 1;
+  if (cdf(q0) >= p) {
+    double top = q0;
+    for (int i = 0; i < kMaxBisect; i++) {
+      const double below = top - step;
+      if (below <= lo) break;
+      if (cdf(below) < p) { lo = below; break; }
+      top = below;
+      step *= 2;
+    }
+    return bisect_whole(p, lo, top, cdf);
+  }
+  double bottom = q0;
+  for (int i = 0; i < kMaxBisect; i++) {
+    const double above = bottom + step;
+    if (above >= hi) break;
+    if (cdf(above) >= p) { hi = above; break; }
+    bottom = above;
+    step *= 2;
+  }
+  return bisect_whole(p, bottom, hi, cdf);
+}
+
+// The Cornish-Fisher start mean + sd (z + skew (z^2 - 1) / 6) of a discrete
+// quantile, z the normal quantile of p.
+double cornish_fisher(double p, double mean, double sd, double skew) {
+  const double z = invigauss(p);
+  return mean + sd * (z + skew * (z * z - 1) / 6);
+}
+
 }  // namespace
 
 /* ---- distribution functions ------------------------------------------ */
@@ -94,6 +136,16 @@ double S_pt(double q, double df) {
   if (q == 0) return 0.5;
   const double aq = std::fabs(q);
   const double r = (df / aq) / aq;  // df / q^2
+  if (r < 1e-300) {
+    // So far out that x = r/(1 + r) is below the normal doubles: the tail
+    // is the leading term of I_x(df/2, 1/2) / 2, x^(df/2) / (df/2 B(df/2, 1/2)) / 2,
+    // formed from logarithms (the next term is smaller by a factor of x).
+    const double a = df / 2;
+    const double lt = a * (std::log(df) - 2 * std::log(aq)) - std::log(a) -
+                      (std::lgamma(a) + std::lgamma(0.5) - std::lgamma(a + 0.5)) - M_LN2;
+    const double tail = std::exp(lt);
+    return q < 0 ? tail : 1 - tail;
+  }
   double x, y;
   if (r < 1) {
     x = r / (1 + r);
@@ -143,9 +195,17 @@ double S_pstab(double, double, double, s_evaluator *ev) {
 /* ---- quantile functions ---------------------------------------------- */
 
 double S_qbeta(double p, double a, double b) { return invibeta(p, a, b); }
-double S_qcauchy(double p) { return std::tan(kPi * (p - 0.5)); }
-double S_qchisq(double p, double df) { return 2 * invigamma(p, df / 2); }
-double S_qexp(double p) { return -std::log(1 - p); }
+// tan(pi (p - 1/2)) = -1 / tan(pi p): the difference p - 1/2 would round
+// away the digits of a small p (and at p below 1e-17 leave tan(-pi/2) of
+// a rounded pi, some -1.6e16, for a quantile far beyond it).
+double S_qcauchy(double p) {
+  if (p == 0.5) return 0;
+  return p < 0.5 ? -1 / std::tan(kPi * p) : 1 / std::tan(kPi * (1 - p));
+}
+double S_qchisq(double p, double df) { return df == kInf ? kInf : 2 * invigamma(p, df / 2); }
+// -log(1 - p) as -log1p(-p): for small p, 1 - p would keep only the first
+// digits of p (and round to 1 below 1e-16, giving 0).
+double S_qexp(double p) { return -std::log1p(-p); }
 double S_qf(double p, double m, double n) {
   if (std::isnan(p) || std::isnan(m) || std::isnan(n)) return p + m + n;
   // Infinite degrees of freedom: the limits of S_pf.
@@ -161,7 +221,7 @@ double S_qf(double p, double m, double n) {
   const double y = invibeta(p, m / 2, n / 2);
   return y * n / ((1 - y) * m);
 }
-double S_qgamma(double p, double shape) { return invigamma(p, shape); }
+double S_qgamma(double p, double shape) { return shape == kInf ? kInf : invigamma(p, shape); }
 double S_qlnorm(double p, double meanlog, double sdlog) {
   return std::exp(invigauss(p) * sdlog + meanlog);
 }
@@ -191,8 +251,13 @@ double S_qt(double p, double df) {
     // In the tails y = I^-1(|2p - 1|) lies so close to 1 that 1 - y loses
     // its digits (or y rounds to 1 and t to Inf); its complement
     // 1 - y = I^-1(2 min(p, 1 - p); df/2, 1/2) keeps them.
-    const double yc = invibeta(2 * (p < 0.5 ? p : 1 - p), df / 2, 0.5);
+    const double q = p < 0.5 ? p : 1 - p;
+    const double yc = invibeta(2 * q, df / 2, 0.5);
     t = std::sqrt(df * (1 - yc) / yc);
+    // One degree of freedom is the Cauchy law, whose quantile has a closed
+    // form: used where yc has fallen below the normal doubles and lost its
+    // digits (or to 0, making t infinite) while t is still finite.
+    if (df == 1 && yc < 2.2250738585072014e-308) t = 1 / std::tan(kPi * q);
   }
   return p > 0.5 ? t : -t;
 }
@@ -206,6 +271,14 @@ double S_qpois(double p, double lambda) {
   if (p >= 1) return kInf;
   const double P0 = std::exp(-lambda);
   if (p <= P0) return 0;
+  if (lambda >= 100 && std::isfinite(lambda)) {
+    // A large mean: start from the normal approximation; the doubling from
+    // 10 and the bisection over [0, hi] would take some 60 evaluations of
+    // the distribution function, each costly near the mean.
+    const double sd = std::sqrt(lambda);
+    const double q0 = cornish_fisher(p, lambda, sd, 1 / sd);
+    return search_whole_from(p, q0, 0, kInf, [&](double q) { return S_ppois(q, lambda); });
+  }
   double hi = 5, phi = 0;
   for (int i = 0; i < kMaxBisect; i++) {
     hi *= 2;
@@ -231,15 +304,23 @@ double S_qbinom(double p, double n, double prob) {
   if (!std::isfinite(n)) return NAN;
   if (p == 1) return n;
   if (S_pbinom(0, n, prob) >= p) return 0;
-  return bisect_whole(p, 0, n, [&](double q) { return S_pbinom(q, n, prob); });
+  auto cdf = [&](double q) { return S_pbinom(q, n, prob); };
+  const double sd = std::sqrt(n * prob * (1 - prob));
+  if (sd >= 10) return search_whole_from(p, cornish_fisher(p, n * prob, sd, (1 - 2 * prob) / sd), 0, n, cdf);
+  return bisect_whole(p, 0, n, cdf);
 }
 
-double S_qgeom(double p, double prob) { return std::ceil(std::log(1 - p) / std::log(1 - prob)) - 1; }
+// Both logarithms through log1p, so a small p or prob keeps its digits.
+double S_qgeom(double p, double prob) { return std::ceil(std::log1p(-p) / std::log1p(-prob)) - 1; }
 
 double S_qnbinom(double p, double size, double prob) {
   if (std::isnan(p) || std::isnan(size) || std::isnan(prob)) return p + size + prob;
   if (p >= 1) return kInf;
   if (S_pnbinom(0, size, prob) >= p) return 0;
+  const double mean = size * (1 - prob) / prob, sd = std::sqrt(mean / prob);
+  if (sd >= 10 && std::isfinite(sd))
+    return search_whole_from(p, cornish_fisher(p, mean, sd, (2 - prob) / std::sqrt(size * (1 - prob))), 0,
+                             kInf, [&](double q) { return S_pnbinom(q, size, prob); });
   double hi = 5;
   bool bounded = false;
   for (int i = 0; i < kMaxBisect; i++) {
@@ -250,7 +331,7 @@ double S_qnbinom(double p, double size, double prob) {
   return bisect_whole(p, 0, hi, [&](double q) { return S_pnbinom(q, size, prob); });
 }
 
-double S_qweibull(double p, double shape) { return std::pow(-std::log(1 - p), 1 / shape); }
+double S_qweibull(double p, double shape) { return std::pow(-std::log1p(-p), 1 / shape); }
 
 double S_qstab(double, double, double, s_evaluator *ev) {
   S_error_ev(ev, "No stable quantile function");
@@ -273,11 +354,39 @@ double S_dchisq_log(double x, double df) { return dgamma_log(x / 2, df / 2) - st
 double S_dexp(double y) { return std::exp(-y); }
 double S_dexp_log(double y) { return -y; }
 
+namespace {
+// log Gamma(a) + 1/2 log(2 pi) - (a - 1/2) log a + a: Stirling's series for
+// large a.
+double stirling_lgamma_rest(double a) {
+  const double a2 = a * a;
+  return (1.0 / 12 - (1.0 / 360 - 1.0 / (1260 * a2)) / a2) / a;
+}
+// lgamma(a + d) - lgamma(a) for d >= 0.  When a is large the two terms are
+// each far larger than their difference, so the difference is taken from
+// Stirling's series term by term.
+double lgamma_diff(double a, double d) {
+  if (a < 1000) return std::lgamma(a + d) - std::lgamma(a);
+  return (a + d - 0.5) * std::log1p(d / a) + d * std::log(a) - d +
+         stirling_lgamma_rest(a + d) - stirling_lgamma_rest(a);
+}
+}  // namespace
+
 double S_df_log(double x, double m, double n) {
   if (std::isnan(x) || std::isnan(m) || std::isnan(n)) return x + m + n;
   if (std::isinf(m) && std::isinf(n)) return x == 1 ? kInf : -kInf;
   if (std::isinf(n)) return std::log(m) + S_dchisq_log(m * x, m);
   if (std::isinf(m)) return std::log(n) - 2 * std::log(x) + S_dchisq_log(n / x, n);
+  if (x == kInf) return -kInf;
+  if (std::fmax(m, n) >= 2000) {
+    // A large degree of freedom: lgamma((m + n)/2) less the larger one's
+    // lgamma in one difference, and the power terms regrouped as
+    // (m/2) log(m/n) + (m/2 - 1) log x - ((m + n)/2) log(1 + x m/n)
+    //   = -(m/2) log1p(n/(x m)) - log x - (n/2) log1p(x m/n),
+    // whose terms do not cancel whichever of m and n is large.
+    const double big = std::fmax(m, n) / 2, small = std::fmin(m, n) / 2;
+    return lgamma_diff(big, small) - std::lgamma(small) - (m / 2) * std::log1p(n / (x * m)) -
+           std::log(x) - (n / 2) * std::log1p(x * m / n);
+  }
   return std::lgamma((m + n) / 2) + (m / 2) * std::log(m / n) + (m / 2 - 1) * std::log(x) -
          std::lgamma(m / 2) - std::lgamma(n / 2) - ((m + n) / 2) * std::log(1 + x * m / n);
 }
@@ -307,6 +416,10 @@ double S_dlogis_log(double z) {
 }
 
 double S_dt_log(double x, double df) {
+  if (std::isinf(df) && !std::isnan(x)) return S_dnorm_log(x);  // the limit: the normal
+  if (df >= 2000)
+    return lgamma_diff(df / 2, 0.5) - ((df + 1) / 2) * std::log1p(x * x / df) -
+           std::log(kPi * df) / 2;
   return std::lgamma((df + 1) / 2) - ((df + 1) / 2) * std::log(1 + x * x / df) -
          std::lgamma(df / 2) - std::log(kPi * df) / 2;
 }
@@ -318,10 +431,19 @@ double S_dunif_log(double) { return 0; }
 namespace {
 // lgamma(y + 1) minus its Stirling approximation y log y - y + log(2 pi y)/2:
 // the asymptotic series for large y, the difference itself below.
+// From 15 on the series to its y^-11 term is exact to rounding; below that
+// the difference loses little (its terms are small).
 double stirling_error(double y) {
   if (y >= 1000) {
     const double y2 = y * y;
     return (1.0 / 12 - (1.0 / 360 - 1.0 / (1260 * y2)) / y2) / y;
+  }
+  if (y >= 15) {
+    const double y2 = y * y;
+    return (1.0 / 12 -
+            (1.0 / 360 - (1.0 / 1260 - (1.0 / 1680 - (1.0 / 1188 - 691.0 / (360360 * y2)) / y2) / y2) / y2) /
+                y2) /
+           y;
   }
   return std::lgamma(y + 1) - (y * std::log(y) - y + 0.5 * std::log(2 * kPi * y));
 }
@@ -329,14 +451,29 @@ double stirling_error(double y) {
 // when x is near m: m ((1 + u) log(1 + u) - u) with u = (x - m)/m.
 double deviance_term(double x, double m) {
   const double u = (x - m) / m;
+  if (std::fabs(u) < 0.1) {
+    // (1 + u) log1p(u) - u = sum over k >= 2 of (-u)^k / (k (k - 1)), whose
+    // terms shrink tenfold: the closed form would lose the digits of u^2/2.
+    double s = 0, pw = -u;  // (-u)^(k - 1)
+    for (int k = 2; k < 40; k++) {
+      pw *= -u;
+      const double t = pw / (k * (k - 1.0));
+      s += t;
+      if (std::fabs(t) <= 1e-17 * std::fabs(s)) break;
+    }
+    return m * s;
+  }
   return m * ((1 + u) * std::log1p(u) - u);
 }
 }  // namespace
 
 double S_dpois_log(double x, double lambda) {
+  // An infinite count or mean has probability 0 (Inf - Inf in the sum).
+  if (!std::isnan(x) && !std::isnan(lambda) && (std::isinf(x) || std::isinf(lambda))) return -kInf;
   // For large counts x log(lambda), lambda and lgamma(x + 1) are each far
   // larger than their sum, so the sum is formed from the deviance instead.
-  if (x >= 1000 && lambda > 0 && std::isfinite(lambda))
+  // (Far from lambda, where x / lambda overflows, the terms do not cancel.)
+  if (x >= 1000 && lambda > 0 && std::isfinite(lambda) && std::isfinite(x / lambda))
     return -deviance_term(x, lambda) - 0.5 * std::log(2 * kPi * x) - stirling_error(x);
   return x * std::log(lambda) - lambda - std::lgamma(x + 1);
 }
@@ -355,7 +492,7 @@ double S_dbinom_log(double x, double n, double p) {
            0.5 * std::log(2 * kPi * x * (n - x) / n);
   }
   return std::lgamma(n + 1) - std::lgamma(x + 1) - std::lgamma(n - x + 1) + x * std::log(p) +
-         (n - x) * std::log(1 - p);
+         (n - x) * std::log1p(-p);
 }
 double S_dbinom(double x, double n, double p) {
   if (p == 1) return x == n ? 1 : 0;
@@ -367,8 +504,15 @@ double S_dgeom(double x, double p) { return std::pow(1 - p, x) * p; }
 double S_dgeom_log(double x, double p) { return std::log(p) + x * std::log1p(-p); }
 
 double S_dnbinom_log(double x, double size, double p) {
+  if (x == kInf) return -kInf;
+  // Many trials: the log-gamma terms cancel to a small remainder.  The
+  // probability is size/(size + x) times the binomial probability of size
+  // successes in size + x trials, whose logarithm is assembled from
+  // Stirling remainders and deviances.
+  if (x > 0 && size + x >= 1000 && p > 0 && p < 1 && std::isfinite(size + x))
+    return std::log(size / (size + x)) + S_dbinom_log(size, size + x, p);
   return std::lgamma(size + x) - std::lgamma(x + 1) - std::lgamma(size) + size * std::log(p) +
-         x * std::log(1 - p);
+         x * std::log1p(-p);
 }
 double S_dnbinom(double x, double size, double p) { return std::exp(S_dnbinom_log(x, size, p)); }
 

@@ -78,12 +78,15 @@ double S_rbeta(double a, double b) {
   return g1 / (g2 + g1);
 }
 
+// Each side is gamma(df/2)/df, half a chi-square over its df; for an
+// infinite df that is exactly its limit 1/2, taken without a deviate.
 double S_rf(double df1, double df2) {
-  const double num = S_rgamma(df1 / 2) / df1;
-  return num / (S_rgamma(df2 / 2) / df2);
+  const double num = std::isinf(df1) ? 0.5 : S_rgamma(df1 / 2) / df1;
+  return num / (std::isinf(df2) ? 0.5 : S_rgamma(df2 / 2) / df2);
 }
 
 double S_rt(double df) {
+  if (std::isinf(df)) return S_rnorm();  // the limit: the normal
   const double B = S_rbeta(0.5, df / 2);
   const double U = vdist::unif();
   const double t = std::sqrt(B * df / (1 - B));

@@ -309,7 +309,7 @@ double dfun(int code, double x, double a, double b, s_evaluator *ev) {
     case 1: return x <= 0 || x >= 1 ? 0 : S_dbeta(x, a, b);
     case 2: return S_dcauchy((x - a) / b) / b;
     case 3: return x <= 0 ? 0 : S_dchisq(x, a);
-    case 4: return x <= 0 ? 0 : S_dexp(x * a) * a;
+    case 4: return x <= 0 || a == kInf ? 0 : S_dexp(x * a) * a;  // an infinite rate: all mass at 0
     case 5: return x <= 0 ? 0 : S_df(x, a, b);
     case 6: return x <= 0 ? 0 : S_dgamma(x, a);
     case 7: return x <= 0 ? 0 : S_dlnorm(x, a, b);
@@ -333,7 +333,7 @@ double dfun_log(int code, double x, double a, double b, s_evaluator *ev) {
     case 1: return x <= 0 || x >= 1 ? out : S_dbeta_log(x, a, b);
     case 2: return S_dcauchy_log((x - a) / b) - std::log(b);
     case 3: return x <= 0 ? out : S_dchisq_log(x, a);
-    case 4: return x <= 0 ? out : S_dexp_log(x * a) + std::log(a);
+    case 4: return x <= 0 || a == kInf ? out : S_dexp_log(x * a) + std::log(a);
     case 5: return x <= 0 ? out : S_df_log(x, a, b);
     case 6: return x <= 0 ? out : S_dgamma_log(x, a);
     case 7: return x <= 0 ? out : S_dlnorm_log(x, a, b);

@@ -101,14 +101,24 @@ double dgamma_normal_log(double x, double a) {
   return d > 0 ? std::log(d) : -kInf;
 }
 
-double dgamma_exact_log(double x, double a) { return (a - 1) * std::log(x) - x - std::lgamma(a); }
+// The exponent (a - 1) log x - x - lgamma(a).  An infinite x or shape has
+// density 0.  For a large shape the three terms are each far larger than
+// their sum; the sum is then the Poisson log probability of a - 1 events at
+// mean x, which S_dpois_log forms from the deviance without that loss.
+double dgamma_exact_log(double x, double a) {
+  if (!std::isnan(x) && !std::isnan(a) && (std::isinf(x) || std::isinf(a))) return -kInf;
+  if (a >= 1001) return S_dpois_log(a - 1, x);
+  return (a - 1) * std::log(x) - x - std::lgamma(a);
+}
 double dgamma_exact(double x, double a) { return std::exp(dgamma_exact_log(x, a)); }
 
 double dgamma(double x, double a) {
+  if (a == kInf && !std::isnan(x)) return 0;  // the mass has gone to infinity
   return a >= gamma_normal_approx_min_df ? dgamma_normal(x, a) : dgamma_exact(x, a);
 }
 
 double dgamma_log(double x, double a) {
+  if (a == kInf && !std::isnan(x)) return -kInf;
   return a >= gamma_normal_approx_min_df ? dgamma_normal_log(x, a) : dgamma_exact_log(x, a);
 }
 
@@ -236,6 +246,41 @@ double igamma(double x, double a) {
 
 namespace {
 
+// log Gamma(1 + a) for |a| <= 0.1 by its Taylor series -gamma a +
+// sum over k >= 2 of (-1)^k zeta(k) a^k / k: forming 1 + a first would round
+// away the digits of a small a.
+double lgamma1p_small(double a) {
+  static const double zeta[19] = {
+      1.6449340668482264, 1.2020569031595942, 1.0823232337111381, 1.03692775514337,
+      1.0173430619844492, 1.008349277381923,  1.0040773561979444, 1.0020083928260821,
+      1.000994575127818,  1.0004941886041194, 1.000246086553308,  1.0001227133475785,
+      1.0000612481350588, 1.000030588236307,  1.0000152822594086, 1.0000076371976379,
+      1.000003817293265,  1.0000019082127165, 1.0000009539620338};
+  double s = 0, pw = -a;
+  for (int k = 2; k <= 20; k++) {
+    pw *= -a;  // (-a)^k
+    s += zeta[k - 2] * pw / k;
+  }
+  return -0.5772156649015329 * a + s;
+}
+
+// Q(a, x) for a small shape (a <= 0.1) and x where the power series serves:
+// P = u (1 + a S) with u = x^a / Gamma(1 + a) and
+// S = sum over n >= 1 of (-x)^n / (n! (a + n)), so
+// Q = -expm1(a log x - lgamma(1 + a)) - u a S, without the subtraction
+// 1 - P, which would keep none of the digits of a Q near a.
+double gamma_upper_small_shape(double x, double a) {
+  const double lu = a * std::log(x) - lgamma1p_small(a);
+  double S = 0, term = 1;
+  for (int n = 1; n < 200; n++) {
+    term *= -x / n;
+    const double t = term / (a + n);
+    S += t;
+    if (std::fabs(t) <= kEps * std::fabs(S)) break;
+  }
+  return -std::expm1(lu) - std::exp(lu) * a * S;
+}
+
 // igamma_ex with its power series and continued fraction supplied by the
 // caller: series(x, a') is the series tail and fraction(x, shape) the
 // fraction.  The scalar routine passes the loops themselves; the vector
@@ -260,6 +305,16 @@ inline double igamma_ex_with(int lower, int log_p, double x, double a, Series se
     ap = a + 1;
   }
   const double L = gamma_kernel(x, ap);
+  if (a <= 0.1 && (x <= 1 || x < ap) && (!lower || log_p)) {
+    // A small shape puts nearly all the mass below x: the upper tail is
+    // small and 1 - P, or log P from a sum near 1, would lose its digits.
+    // (Where P is the small one, x near 0, the sums below keep it.)
+    const double Q = gamma_upper_small_shape(x, a);
+    if (Q <= 0.5) {
+      if (lower) return std::log1p(-Q);
+      return log_p ? std::log(Q) : Q;
+    }
+  }
   if (x <= 1 || x < ap) {
     const double s = series(x, ap);
     if (a >= 1) {
@@ -271,11 +326,13 @@ inline double igamma_ex_with(int lower, int log_p, double x, double a, Series se
     return lower ? S_logspace_add(std::log1p(s) + L - std::log(ap), t)
                  : log_sub_clamped(std::log1p(-std::exp(L) * (1 + s) / ap), t);
   }
-  if (a < 1 && !lower) {
+  if (a < 1 && (!lower || log_p)) {
     // The continued fraction serves the shape itself here; going through
     // a + 1 would leave Q(a, x) = Q(a + 1, x) - x^a e^-x / Gamma(a + 1), a
-    // difference of two nearly equal numbers in the far upper tail.
+    // difference of two nearly equal numbers in the far upper tail (and
+    // log P, near 0, the logarithm of that difference's complement).
     const double v = std::log(fraction(x, a)) + gamma_kernel(x, a);
+    if (lower) return std::log1p(-std::exp(v));
     return log_p ? v : std::exp(v);
   }
   const double f = fraction(x, ap);
@@ -291,7 +348,7 @@ inline double igamma_ex_with(int lower, int log_p, double x, double a, Series se
 
 // Which loop igamma_ex_with runs for (x, a): 0 none, 1 the series with
 // *arg = a', 2 the fraction with *arg its shape.  Mirrors its tests.
-inline int igamma_loop(int lower, double x, double a, double *arg) {
+inline int igamma_loop(int lower, int log_p, double x, double a, double *arg) {
   if (std::isnan(x) || std::isnan(a) || x <= 0 || std::isinf(a) || x == kInf) return 0;
   if (a >= gamma_normal_approx_min_df) return 0;
   const double ap = a < 1 ? a + 1 : a;
@@ -299,7 +356,7 @@ inline int igamma_loop(int lower, double x, double a, double *arg) {
     *arg = ap;
     return 1;
   }
-  *arg = (a < 1 && !lower) ? a : ap;
+  *arg = (a < 1 && (!lower || log_p)) ? a : ap;
   return 2;
 }
 
@@ -434,7 +491,7 @@ void igamma_ex_many(int lower, int log_p, const double *x, double a, double *res
     long ns = 0, nf = 0;
     for (long i = 0; i < nb; i++) {
       double arg = 0;
-      kind[i] = igamma_loop(lower, x[b + i], a, &arg);
+      kind[i] = igamma_loop(lower, log_p, x[b + i], a, &arg);
       if (kind[i] == 1) sx[ns] = x[b + i], sa[ns++] = arg;
       if (kind[i] == 2) fx[nf] = x[b + i], fa[nf++] = arg;
     }

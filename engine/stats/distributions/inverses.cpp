@@ -432,11 +432,74 @@ double invibeta_quick(double p, double a, double b) {
   return fmax(fmin(invigauss_quick(p) * sd + a / s, 1), 0);
 }
 
+// The quantile x of a small lower-tail probability p, as the root of
+// log I_x(a, b) = log p in log x: a search whose tolerance is absolute in p
+// would stop at any x whose probability is below the tolerance, so a small
+// p (or a small shape, whose mass crowds against 0) is solved on the
+// logarithmic scale, where the relative accuracy of x and p is kept.  The
+// start is the tail's leading term I_x ~ x^a / (a B(a, b)); a bracket is
+// found by doubling steps in log x; regula falsi with the Illinois halving
+// narrows it to rounding.  Gives 0 when the quantile lies below the smallest
+// double.
+static double invibeta_log_tail(double p, double a, double b) {
+  const double lp = std::log(p);
+  auto F = [&](double lx) { return ibeta_log(std::exp(lx), a, b) - lp; };
+  double lx = (lp + std::log(a) + std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b)) / a;
+  if (!(lx < -kEps)) lx = -M_LN2;
+  if (lx < -745) lx = -745;
+  double f = F(lx);
+  if (f == 0) return std::exp(lx);
+  double lo, hi, flo, fhi;
+  if (f < 0) {
+    lo = lx, flo = f;
+    for (double st = M_LN2;; st *= 2) {
+      hi = lx + st;
+      if (hi >= 0) { hi = 0; fhi = -lp; break; }
+      fhi = F(hi);
+      if (!(fhi < 0)) break;
+      lo = hi, flo = fhi;
+    }
+  } else {
+    hi = lx, fhi = f;
+    for (double st = M_LN2;; st *= 2) {
+      lo = lx - st;
+      if (lo <= -745) { lo = -745; flo = F(lo); if (flo > 0) return 0; break; }
+      flo = F(lo);
+      if (!(flo > 0)) break;
+      hi = lo, fhi = flo;
+    }
+  }
+  if (flo == 0) return std::exp(lo);
+  if (fhi == 0) return std::exp(hi);
+  int side = 0;
+  for (int it = 0; it < 400; it++) {
+    if (hi - lo <= 2 * kEps * std::fmax(1, std::fabs(lo))) break;
+    double mid = lo - flo * (hi - lo) / (fhi - flo);
+    if (!(mid > lo && mid < hi) || it % 8 == 7) mid = (lo + hi) / 2;  // keep halving in reach
+    const double fm = F(mid);
+    if (fm == 0) return std::exp(mid);
+    if (fm < 0) {
+      lo = mid, flo = fm;
+      if (side == -1) fhi /= 2;
+      side = -1;
+    } else {
+      hi = mid, fhi = fm;
+      if (side == 1) flo /= 2;
+      side = 1;
+    }
+  }
+  return std::exp(std::fabs(flo) < std::fabs(fhi) ? lo : hi);
+}
+
 // Inverse of the regularised incomplete beta function.
 double invibeta(double p, double a, double b) {
   if (std::isnan(p) || std::isnan(a) || std::isnan(b)) return p + a + b;
   if (p == 0 || p == 1) return p;
   if (p < 0 || p > 1) return NAN;
+  // A small upper tail 1 - p (exact for p > 1/2) is the lower tail of the
+  // reflected law: x = 1 - I^-1(1 - p; b, a).
+  if (1 - p < 1e-3) return 1 - invibeta_log_tail(1 - p, b, a);
+  if (p < 1e-3 || a < 0.05) return invibeta_log_tail(p, a, b);
   const double x0 = invibeta_quick(p, a, b);
   const double P0 = ibeta(x0, a, b);
   if (P0 == p) return x0;

@@ -183,6 +183,11 @@ const char* ModelTerms::QFormat(const char* text) {
       case '>': append("&gt;", 4); break;
       case '&': append("&amp;", 5); break;
       case '\'': append("&apos;", 6); break;
+      // A reader turns a raw line break or tab in an attribute into a
+      // blank; as references they come back as they were.
+      case '\n': append("&#10;", 5); break;
+      case '\r': append("&#13;", 5); break;
+      case '\t': append("&#9;", 4); break;
       default: append(p, 1);
     }
   }

@@ -485,6 +485,10 @@ long find(const strVector& v, const char* s) {
   return -1;
 }
 
+// The highest power of a covariate in a parameter (x^1000 already
+// overflows for any |x| above 2.03).
+const long kMaxPower = 1000;
+
 // A decimal integer at the start of the text (0 when there is none).
 long leadingInteger(const char* s) { return std::strtol(s, nullptr, 10); }
 
@@ -535,7 +539,10 @@ bool GLMFitHandler::handleStart(xercesc::AttributeList& attrs) {
         DQK_ThrowException("value %s was not specified as a level for factor %s", attributeValue, predictor.c_str());
       value = level + 1;
     } else {
+      // A covariate's power: each one is a column product per row, so a
+      // power no model could mean is refused.
       value = leadingInteger(attributeValue);
+      if (value > kMaxPower) DQK_ThrowException("invalid value attribute, %ld, in PPCell element", value);
     }
     if (!getAttribute(attrs, "variableName")) DQK_ThrowException("missing variableName attribute in PPCell element");
     long param = find(parameterNames, attributeValue);
@@ -584,13 +591,9 @@ bool GLMFitHandler::handleStart(xercesc::AttributeList& attrs) {
     devianceResponse = (unsigned long)resp;
     if (!getAttribute(attrs, "count")) DQK_ThrowException("missing count attribute in DevMatrix element");
     devianceCount = leadingInteger(attributeValue);
+    if (devianceCount < 0) DQK_ThrowException("invalid count attribute, %ld, in DevMatrix element", devianceCount);
     elementState |= XML_devMatrix;
-    betaMatrix = TMatrix<double>((unsigned long)devianceCount, dependentNames.size());
-    betaMatrix.set(0.0);
-    betaMatrix.setColNames(dependentNames);
-    predictorMatrix = TMatrix<long>((unsigned long)devianceCount, dependentNames.size());
-    predictorMatrix.set(0);
-    devianceSources.reserve((size_t)std::max(devianceCount, 0L));
+    devianceCells.clear();
   } else if (isElement("DevCell")) {
     if (!(elementState & XML_devMatrix)) DQK_ThrowException("unexpected DevCell element");
     if (!getAttribute(attrs, "source")) DQK_ThrowException("missing source attribute in DevCell element");
@@ -600,11 +603,12 @@ bool GLMFitHandler::handleStart(xercesc::AttributeList& attrs) {
       DQK_ThrowException("number of sources of variation exceeds count %d specified in DevMatrix element",
                          (int)devianceCount);
     if (!getAttribute(attrs, "df")) DQK_ThrowException("missing df attribute in DevCell element");
-    predictorMatrix((unsigned long)row, devianceResponse) = leadingInteger(attributeValue);
+    const long df = leadingInteger(attributeValue);
     if (!getAttribute(attrs, "dev")) DQK_ThrowException("missing dev attribute in DevCell element");
     double dev = number(attributeValue);
     if (std::isnan(dev)) DQK_ThrowException("invalid dev attribute in DevCel element");
-    betaMatrix((unsigned long)row, devianceResponse) = dev;
+    if ((long)devianceCells.size() <= row) devianceCells.resize((size_t)row + 1, {0.0, 0L});
+    devianceCells[(size_t)row] = {dev, df};
   } else {
     return false;
   }
@@ -628,9 +632,21 @@ bool GLMFitHandler::handleEnd() {
     stdErrMatrix = TMatrix<double>();
   } else if (isElement("DevMatrix")) {
     GLMFit* f = fit();
-    if (!devianceSources.empty() && (long)devianceSources.size() != devianceCount)
-      DQK_ThrowException("Length of row names %d does not match the matrix dimension %d", (int)devianceSources.size(),
-                         (int)devianceCount);
+    // Every row of the table has its cell: a count that no cells bear out
+    // is refused rather than taken as that many rows of zeros.
+    if ((long)devianceSources.size() != devianceCount)
+      DQK_ThrowException("Length of row names %d does not match the matrix dimension %ld", (int)devianceSources.size(),
+                         devianceCount);
+    betaMatrix = TMatrix<double>((unsigned long)devianceCount, dependentNames.size());
+    betaMatrix.set(0.0);
+    betaMatrix.setColNames(dependentNames);
+    predictorMatrix = TMatrix<long>((unsigned long)devianceCount, dependentNames.size());
+    predictorMatrix.set(0);
+    for (size_t row = 0; row < devianceCells.size(); ++row) {
+      betaMatrix((unsigned long)row, devianceResponse) = devianceCells[row].first;
+      predictorMatrix((unsigned long)row, devianceResponse) = devianceCells[row].second;
+    }
+    devianceCells.clear();
     // The deviance rows are named by their sources too, so a fit read back
     // can be written again.
     if (!devianceSources.empty()) betaMatrix.setRowNames(devianceSources);

@@ -13,6 +13,8 @@
 #include "glmmodel.h"
 
 #include <ostream>
+#include <utility>
+#include <vector>
 
 class GLMFit : public GLMModel {
 public:
@@ -94,6 +96,9 @@ private:
   bool handleEnd();
   void rebuildTerms();
   long devianceCount;
+  // The current DevMatrix's cells by row (dev, df): its tables are made
+  // at the end tag, once the cells have shown that the count is true.
+  std::vector<std::pair<double, long>> devianceCells;
 };
 
 #endif

@@ -517,6 +517,20 @@ void NeuNetFitHandler::finish() {
     ::node<CNeuron*>* copyNode = FindInList(stagingHidden, out->m_nID, false);
     CHiddenNeuron* copy = copyNode ? static_cast<CHiddenNeuron*>(copyNode->data) : nullptr;
     if (!copy || copy->m_nNumConnections == 0) DQK_ThrowException("output neuron %d has no connections", out->m_nID);
+    // The copy is discarded below: a neuron that takes its input from it
+    // (a document whose output id names a neuron of an inner layer) would
+    // be left pointing at nothing.
+    auto refuseFeeding = [copy, out](const ::node<CNeuron*>* list) {
+      for (; list; list = list->next) {
+        if (list->data == copy) continue;
+        const CHiddenNeuron* h = static_cast<const CHiddenNeuron*>(list->data);
+        for (int i = 0; i < h->m_nNumConnections; ++i)
+          if (h->m_pConnections[i].from == copy)
+            DQK_ThrowException("output neuron %d is also an input of neuron %d", out->m_nID, h->m_nID);
+      }
+    };
+    refuseFeeding(stagingHidden.GetFirstNode());
+    refuseFeeding(stagingOutputs.GetFirstNode());
     out->SetSquashFnc(f->squashType);
     for (int i = 0; i < copy->m_nNumConnections; ++i) {
       const CConnection& c = copy->m_pConnections[i];

@@ -218,7 +218,7 @@ void DQKProcIGLM::execute() {
     r->releaseRows(n);
     incrementRowsDone(n);
     if (r->getEOF() && r->getRowsReady() == 0) {
-      if (rowsUsed <= 0) {
+      if (rowsUsed <= 0 || rowsWeighted <= 0) {  // rows of weight 0 only are no data either
         if (modelMatrix.nMissing() != 0) {
           char msg[120];
           std::snprintf(msg, sizeof msg, "Data set has %d rows with one or more missing values", (int)modelMatrix.nMissing());
@@ -252,7 +252,7 @@ void DQKProcIGLM::execute() {
       if (isDone()) {
         computeModelStats();
       } else {
-        rowsUsed = 0;
+        rowsUsed = rowsWeighted = 0;
         char msg[200];
         std::snprintf(msg, sizeof msg,
                       "completed %d iterations with maximum relative step size of %10.3e and relative change in "

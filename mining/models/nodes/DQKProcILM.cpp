@@ -165,7 +165,7 @@ void DQKProcILM::execute() {
     processChunk();
     executeReleaseRows(n, 0);
     if (isDone()) {
-      if (rowsUsed <= 0) {
+      if (rowsUsed <= 0 || rowsWeighted <= 0) {  // rows of weight 0 only are no data either
         if (modelMatrix.nMissing() != 0) {
           char info[120];
           std::snprintf(info, sizeof info, "Data set has %d rows with one or more missing values",

@@ -80,6 +80,12 @@ void DQKProcKMeans::initNode() {
   t.weights = fit.weights;
   modelMatrix.init(*buf);
   const long cols = modelMatrix.designColumns;
+  // The engine's own refusals, made before its centres are sized by k: a
+  // negative or missing k asked for a negative amount of memory, and the
+  // first centres come from the first chunk, which the buffer bounds.
+  if (numClusters < 2) DQK_ThrowException("number of centers is less than 2 : try larger number of centers");
+  if (initPhase == 0 && buf->getNumRows() > 0 && numClusters > buf->getNumRows())
+    DQK_ThrowException("number of centers is greater than chunck size (number of rows) : try smaller number of centers");
   engine.resize(buf->getNumRows(), cols, numClusters);
   for (long c = 0; c < cols; ++c) engine.getInputScalingPtr(0)[c] = 1.0;
 
@@ -308,7 +314,8 @@ void DQKProcKMeans::setProperty(DQKPropertyInfo* info) {
   } else if (info->isPropName("rowsRetainedSet")) {
     rowsRetainedSet = info->getPropAsINT32();
     try {
-      engine.resize(rowsRetainedSet, engine.getNCol(), engine.getK());
+      // 0 or less asks the first chunk to size the set from free memory
+      engine.resize(std::max(rowsRetainedSet, 0L), engine.getNCol(), engine.getK());
     } catch (const DQKException& e) {
       setError(e.error ? e.error : "");
     }

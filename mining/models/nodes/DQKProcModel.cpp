@@ -12,7 +12,7 @@
 DQKProcModel::DQKProcModel() : rowsUsed(0), rowsMissing(0), maxInputs(1) {}
 
 DQKProcModel::DQKProcModel(const DQKProcModel& o)
-    : DQKProc(), rowsUsed(o.rowsUsed), rowsMissing(o.rowsMissing), maxInputs(o.maxInputs) {
+    : DQKProc(), rowsUsed(o.rowsUsed), rowsWeighted(o.rowsWeighted), rowsMissing(o.rowsMissing), maxInputs(o.maxInputs) {
   setNumRows(const_cast<DQKProcModel&>(o).getNumRows());
 }
 
@@ -29,7 +29,7 @@ void DQKProcModel::init() {
   responseMatrix = DoubleMatrix();
   weightMatrix = DoubleMatrix();
   responseColumns.clear();
-  rowsUsed = rowsMissing = 0;
+  rowsUsed = rowsMissing = rowsWeighted = 0;
   clearMessages();
   DQKProc::init();
   checkBufs(1, (int)maxInputs, 0, 1);
@@ -157,10 +157,13 @@ long DQKProcModel::getDataChunk(DQKFilterBufReader& view) {
     weightMatrix = DoubleMatrix((long)b, 1L);
     long got = view.getDoubleArray(spec.weights, weightMatrix.ptr());
     (void)got;
-    for (unsigned long r = 0; r < b; ++r)
+    for (unsigned long r = 0; r < b; ++r) {
       if (weightMatrix.ptr()[r] < 0) DQK_ThrowException("weight vector, %s, has negative values", spec.weights.c_str());
+      if (weightMatrix.ptr()[r] > 0) ++rowsWeighted;
+    }
   } else {
     weightMatrix = DoubleMatrix();
+    rowsWeighted += (std::int64_t)b;
   }
   if (termColumns.empty()) termColumns = modelMatrix.termColumns;
   return (long)b;

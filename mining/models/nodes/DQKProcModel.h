@@ -33,6 +33,8 @@ public:
   lVector responseColumns;
   Index termColumns;
   std::int64_t rowsUsed;
+  // rows of rowsUsed with a positive weight (all of them without weights)
+  std::int64_t rowsWeighted = 0;
   std::int64_t rowsMissing;
   std::int64_t maxInputs;
 

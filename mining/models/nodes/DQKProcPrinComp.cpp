@@ -8,6 +8,7 @@
 #include "dqkfilterbufreader.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +130,11 @@ void DQKProcPrinComp::execute() {
     vectors.setRowNames(m_modelMatrix.colNames());
     double total = 0;
     for (long i = 0; i < len; ++i) total += values(i);
+    // One row has no covariances and a constant variable no correlations:
+    // the fit stopped without a document and without a word.
+    if (!std::isfinite(total))
+      DQK_ThrowException(m_useCorrelations ? "the correlations are not defined: a variable is constant or there is one row"
+                                           : "the covariances are not defined: there is one row");
     long k = 0;
     double share = 0;
     while (k < len && m_varFraction >= share) {

@@ -9,8 +9,9 @@
  * written as white-space-free words, so a string that is empty or holds
  * white space is refused (2) before anything of its vector is written.
  * Every read is bounded: header lines by the line buffer, words by the
- * cell, numbers by their 64-bit conversions.  A file whose write failed is
- * removed, so no partial dump is left behind.
+ * cell, numbers by their 64-bit conversions, and a count by what the rest
+ * of the file can hold.  A file whose write failed is removed, so no
+ * partial dump is left behind.
  *
  * Written in the common subset of C and C++ (see krater.h).
  */
@@ -193,6 +194,17 @@ static int kdump_readBooleans(int64_t* x, int64_t n, FILE* file) {
   return c != EOF;
 }
 
+/* Whether the rest of the file can hold count elements, each taking at
+   least a byte: a count that lies is refused before storage is made for
+   it.  A stream that cannot be measured is taken at its word. */
+static int kdump_mayHold(FILE* file, int64_t count) {
+  long here = ftell(file), end;
+  if (here < 0 || fseek(file, 0, SEEK_END) != 0) return 1;
+  end = ftell(file);
+  if (fseek(file, here, SEEK_SET) != 0) return 0;
+  return end < 0 || count <= (int64_t)end - (int64_t)here;
+}
+
 KraterResult KraterVector_createFromStream(KraterObject* v, FILE* file) {
   char line[KDUMP_LINE];
   int64_t length = 0;
@@ -205,6 +217,7 @@ KraterResult KraterVector_createFromStream(KraterObject* v, FILE* file) {
     v->data = NULL;
     return 1;
   }
+  if (!kdump_mayHold(file, length)) return 2;
   KraterResult r = KraterVector_create(v, length, mode, NULL);
   if (r != 1) return r;
   if (!kdump_readLine(line, file)) return 2;
@@ -242,6 +255,7 @@ KraterResult KraterList_createFromStream(KraterObject* l, FILE* file) {
     l->data = NULL;
     return 1;
   }
+  if (!kdump_mayHold(file, count)) return 2;
   KraterResult r = KraterList_create(l, count, l->mode);
   if (r != 1) return r;
   if (!kdump_readLine(line, file)) return 2;

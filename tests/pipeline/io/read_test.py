@@ -199,4 +199,18 @@ for delim, name in [(" ", "one blank"), (None, "sensed blank")]:
     expect(f"aligned text, {name}: runs of blanks count as one",
            t.dump_rows(out) == [["1", "2", "3"], ["4", "5", "6"]], out)
 
+# --- Texts that are not numbers in a column read as doubles -----------------------
+# One word makes the library sense the column as text; the words (and NA and
+# nan) were each read as 0 (a blank field is the library's missing value), which a model took for a value; they
+# are missing now, with one warning a column.  Numbers read as before, as
+# pandas reads them.
+p = t.path("words.csv")
+open(p, "w").write('x,y\n1.5,2\nabc,3\nNA,4\nnan,5\n" ",6\n-2e3,7\n0x10,8\n 12,9\n')
+out = t.run(t.read_script({"file.type": "ascii", "file.name": p}, [(None, "double"), (None, "double")]))
+want = [["1.5", "2"], ["NA", "3"], ["NA", "4"], ["NA", "5"], ["NA", "6"], ["-2000", "7"], ["16", "8"], ["12", "9"]]
+expect("words in a number column: missing, not 0", t.dump_rows(out) == want, (t.dump_rows(out), want))
+expect("words in a number column: one warning", t.messages(out) == [
+    '"reading column x, 3 values that are not numbers were read as missing"'], t.messages(out))
+expect("words in a number column: none for a column of numbers", "reading column y" not in out, out)
+
 t.finish()

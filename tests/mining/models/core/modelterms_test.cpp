@@ -155,7 +155,10 @@ TEST(ModelTerms, TextHelpers) {
       {ModelTerms::QFormat(7UL), "\"7\""},
       {ModelTerms::QFormat(-9LL), "\"-9\""},
       {ModelTerms::Format(1e300), "1e+300"},
-      {ModelTerms::QFormat("a<b>&'\"\n"), "\"a&lt;b&gt;&amp;&apos;&quot;\n\""},
+      // line breaks and tabs as references: a reader makes raw ones blanks,
+      // and the document would then name a column the data do not have
+      {ModelTerms::QFormat("a<b>&'\"\n"), "\"a&lt;b&gt;&amp;&apos;&quot;&#10;\""},
+      {ModelTerms::QFormat("t\tu\r\n\xc3\xa9"), "\"t&#9;u&#13;&#10;\xc3\xa9\""},
       {ModelTerms::QFormat((const char*)nullptr), ""},
       {ModelTerms::Indent("x", 3), "      x"},
       {ModelTerms::Indent("x", -3), "   x"},

@@ -244,6 +244,9 @@ TEST(NeuNetFitDocument, ReaderRefusals) {
   } cases[] = {
       {edit("<Con from=\"1\"", "<Con from=\"4\""), "hidden neuron, 3, references a nonexistant neuron, 4"},
       {edit(neuron6, ""), "output neuron 6 has no connections"},
+      // an output id naming a hidden neuron that feeds the output layer: the
+      // neuron it was joined with was freed while neuron 6 still read from it
+      {edit("<NeuralOutput id=\"6\"", "<NeuralOutput id=\"3\""), "output neuron 3 is also an input of neuron 6"},
       {edit("</NormContinuous>", "<LinearNorm orig=\"1\" norm=\"1\"/></NormContinuous>"),
        "invalid orig and/or norm attributes for NeuralInput id 1"},
       {edit("<NeuralLayer>", "<NeuralLayer><NeuralInputs>"), "unexpected NeuralInputs element"},

@@ -73,3 +73,47 @@ TEST(DocumentErrors, ANewDocumentForgetsTheOldReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fitted linear model of y on x (a GLM scoring node's document), with
+// its counts and power to be replaced.
+std::string glmDocument(const std::string& devMatrix, const std::string& cells, const std::string& power) {
+  return "<?xml version=\"1.0\"?>\n<KRML version=\"3.0\"><XTMetaData><ColumnDefinitions fieldCount=\"2\">"
+         "<ColumnInfo name=\"y\" type=\"continuous\" role=\"dependent\"/>"
+         "<ColumnInfo name=\"x\" type=\"continuous\" role=\"independent\"/></ColumnDefinitions></XTMetaData>"
+         "<GeneralRegressionModel targetVariableName=\"y\" modelType=\"generalLinear\">"
+         "<CovariateList><Predictor name=\"x\"/></CovariateList>"
+         "<ParameterList><Parameter name=\"(Intercept)\"/><Parameter name=\"x\"/></ParameterList>"
+         "<PPMatrix><PPCell value=\"" + power + "\" predictorName=\"x\" variableName=\"x\"/></PPMatrix>"
+         "<ParamMatrix><PCell targetCategory=\"y\" parameterName=\"(Intercept)\" beta=\"0.5\" df=\"1\" stdErr=\"0.3\"/>"
+         "<PCell targetCategory=\"y\" parameterName=\"x\" beta=\"0.1\" df=\"1\" stdErr=\"0.05\"/></ParamMatrix>"
+         "<DevMatrix " + devMatrix + " targetCategory=\"y\">" + cells + "</DevMatrix>"
+         "<ModelExtraInfo><Family val=\"Gaussian\"/><Link val=\"Identity: mu\"/><Var val=\"Constant: 1\"/>"
+         "</ModelExtraInfo></GeneralRegressionModel></KRML>\n";
+}
+
+const char* kCells = "<DevCell source=\"Regression\" df=\"1\" dev=\"0.7\"/><DevCell source=\"Error\" df=\"8\" dev=\"1.6\"/>"
+                     "<DevCell source=\"Total\" df=\"9\" dev=\"2.3\"/>";
+
+TEST(DocumentErrors, CountsAndPowersThatLie) {
+  const char* glm = "dqk_s_create_DQKProcGLMFit";
+  EXPECT_EQ(errorsAfterInit(glm, glmDocument("count=\"3\"", kCells, "1")), "");
+  EXPECT_EQ(errorsAfterInit(glm, glmDocument("count=\"3\"", kCells, "2")), "");
+  // a negative count sized the tables as 2^64 - 1 rows
+  EXPECT_EQ(errorsAfterInit(glm, glmDocument("count=\"-1\"", kCells, "1")),
+            "Invalid fit object: invalid count attribute, -1, in DevMatrix element;");
+  // a count with no cells to bear it out made that many rows of zeros
+  EXPECT_EQ(errorsAfterInit(glm, glmDocument("count=\"100000\"", "", "1")),
+            "Invalid fit object: Length of row names 0 does not match the matrix dimension 100000;");
+  EXPECT_EQ(errorsAfterInit(glm, glmDocument("count=\"100000\"", kCells, "1")),
+            "Invalid fit object: Length of row names 3 does not match the matrix dimension 100000;");
+  // a power is a column product a row: 2^32 + 1 of them filled the memory
+  EXPECT_EQ(errorsAfterInit(glm, glmDocument("count=\"3\"", kCells, "1001")),
+            "Invalid fit object: invalid value attribute, 1001, in PPCell element;");
+  EXPECT_EQ(errorsAfterInit(glm, glmDocument("count=\"3\"", kCells, "4294967297")),
+            "Invalid fit object: invalid value attribute, 4294967297, in PPCell element;");
+  EXPECT_EQ(errorsAfterInit(glm, glmDocument("count=\"3\"", kCells, "1000")), "");
+}
+
+}  // namespace

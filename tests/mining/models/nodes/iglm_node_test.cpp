@@ -384,3 +384,20 @@ TEST(IGLMNode, NullDevianceOfTheMeanAndTheFamilyNamed) {
   EXPECT_NEAR(g.deviance(2) / f.at("binomial_counts_null")[0], 1, 1e-12);
   EXPECT_NEAR(g.deviance(1) / f.at("binomial_counts_null")[1], 1, 1e-9);
 }
+
+// Rows that all weigh 0 are no data: the fit returned coefficients of 0
+// with NaN standard errors and no word.  One row of weight 0 among others
+// leaves the coefficients of the fit without that row.
+TEST(IGLMNode, RowsOfWeightZeroOnly) {
+  const std::vector<double> x = {1, 2, 3, 4, 5, 6}, y = {0, 0, 1, 0, 1, 1};
+  TrialsFit none(x, y, {0, 0, 0, 0, 0, 0});
+  EXPECT_EQ(none.error, "there is no valid data to fit the model");
+  EXPECT_EQ(none.doc, "");
+  TrialsFit one(x, y, {0, 1, 1, 1, 1, 1});
+  TrialsFit without({2, 3, 4, 5, 6}, {0, 1, 0, 1, 1}, {1, 1, 1, 1, 1});
+  ASSERT_EQ(one.error, "");
+  ASSERT_EQ(without.error, "");
+  GLMFit a(one.doc.c_str()), b(without.doc.c_str());
+  EXPECT_NEAR(a.coefficients(0, 0), b.coefficients(0, 0), 1e-9);
+  EXPECT_NEAR(a.coefficients(1, 0), b.coefficients(1, 0), 1e-9);
+}

@@ -190,6 +190,29 @@ TEST(KMeansNode, SampleWithoutReplacementByInputRow) {
     for (int j = 0; j < 2; ++j) EXPECT_EQ(f.node->sample(i, j), rows[(size_t)(i == 0 ? 0 : i == 1 ? 3 : 10)][j]);
 }
 
+TEST(KMeansNode, ClusterCountsOutOfRange) {
+  // Each was an allocation of k centres first: -1 asked for -8 bytes per
+  // column, 2^31 for 32 GB.
+  const char* few = "number of centers is less than 2 : try larger number of centers";
+  const char* many = "number of centers is greater than chunck size (number of rows) : try smaller number of centers";
+  const struct {
+    double k;
+    const char* error;
+  } cases[] = {{-1, few}, {0, few}, {-2147483648.0, few}, {9, many}, {2147483648.0, many}, {1e9, many}};
+  for (const auto& c : cases) {
+    Fit f(blobs(), 8, {{"N.clusters", c.k}});
+    EXPECT_EQ(f.error, c.error) << c.k;
+    EXPECT_EQ(f.doc, "") << c.k;
+  }
+  Fit eight(blobs(), 8, {{"N.clusters", 8}, {"maxIterations", 50}});
+  EXPECT_NE(eight.error, many);
+  // A retained set of 0 or less is sized from free memory at the first chunk
+  // (-1 was resized at once to 2^64 - 1 rows).
+  Fit sized(blobs(), 8, {{"N.clusters", 3}, {"maxIterations", 50}, {"rowsRetainedSet", -1}});
+  EXPECT_EQ(sized.error, "");
+  expectBlobs(sized.doc);
+}
+
 TEST(KMeansNode, ErrorsBecomeNodeErrors) {
   Fit one(blobs(), 8, {{"N.clusters", 1}});
   EXPECT_EQ(one.error, "number of centers is less than 2 : try larger number of centers");

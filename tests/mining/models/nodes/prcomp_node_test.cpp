@@ -37,17 +37,18 @@ std::vector<std::vector<double>> diagonal() {
   return rows;
 }
 
-std::string spec() {
+std::string spec(const std::vector<const char*>& vars = {"a", "b", "c"}) {
   std::ostringstream s;
   s << "<?xml version=\"1.0\"?>\n<KRML><XTMetaData><ColumnDefinitions>";
-  for (const char* v : {"a", "b", "c"}) s << "<ColumnInfo name=\"" << v << "\" role=\"independent\"/>";
+  for (const char* v : vars) s << "<ColumnInfo name=\"" << v << "\" role=\"independent\"/>";
   s << "</ColumnDefinitions>";
-  for (const char* v : {"a", "b", "c"})
+  for (const char* v : vars)
     s << "<UnivariateStats field=\"" << v
       << "\"><NumericInfo mean=\"0\" minimum=\"0\" maximum=\"1\" standardDeviation=\"1\"/><Counts totalFreq=\"1\"/>"
          "</UnivariateStats>";
-  s << "<MiningSchema><MiningField name=\"a\"/><MiningField name=\"b\"/><MiningField name=\"c\"/></MiningSchema>"
-       "</XTMetaData></KRML>\n";
+  s << "<MiningSchema>";
+  for (const char* v : vars) s << "<MiningField name=\"" << v << "\"/>";
+  s << "</MiningSchema></XTMetaData></KRML>\n";
   return s.str();
 }
 
@@ -78,7 +79,8 @@ void setup(DQKBackingFileBuf& buf, const std::string& path, long chunk, long row
 struct Fit {
   std::string doc, error;
   DQKProc* node = nullptr;
-  Fit(const std::vector<std::vector<double>>& rows, long chunk, double percent, double correlations) {
+  Fit(const std::vector<std::vector<double>>& rows, long chunk, double percent, double correlations,
+      const std::string& model = spec()) {
     std::string path = writeRows(rows);
     DQKBackingFileBuf buf;
     setup(buf, path, chunk, (long)rows.size());
@@ -86,7 +88,7 @@ struct Fit {
     factory("dqk_s_create_DQKProcPrinComp")(&made);
     node = static_cast<DQKProc*>(made);
     set(node, "num.rows", (double)chunk);
-    set(node, "model.krml", spec());
+    set(node, "model.krml", model);
     if (percent >= 0) set(node, "percent.var.explained", percent);
     set(node, "use.correlations", correlations);
     node->setInputBuf(0, &buf);
@@ -111,6 +113,21 @@ void expectComponents(const PrinCompFit& f, const std::vector<double>& values, c
   }
 }
 }  // namespace
+
+// Two variables, one of them constant, have no correlations, and one row
+// no covariances: the fit ended with no document and no error (with three
+// the eigen routine already refused).  The covariances of a constant
+// variable are 0 and fit (its component has variance 0).
+TEST(PrinCompNode, UndefinedCorrelations) {
+  const std::vector<std::vector<double>> constant = {{1, 2, 5}, {1, 4, 3}, {1, 7, 1}, {1, 8, 0}};
+  Fit corr(constant, 10, 100, 1, spec({"a", "b"}));
+  EXPECT_EQ(corr.error, "the correlations are not defined: a variable is constant or there is one row");
+  Fit one({{1, 2, 5}}, 10, 100, 0, spec({"a", "b"}));
+  EXPECT_EQ(one.error, "the covariances are not defined: there is one row");
+  Fit cov(constant, 10, 100, 0, spec({"a", "b"}));
+  EXPECT_EQ(cov.error, "");
+  EXPECT_NE(cov.doc, "");
+}
 
 // numpy: eigh(cov(X.T)) and eigh(corrcoef(X.T)), largest first.
 TEST(PrinCompNode, EigenOfCovarianceAndCorrelation) {

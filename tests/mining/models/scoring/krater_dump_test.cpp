@@ -1,5 +1,6 @@
 // Data-dump files: layout, round trips of every kind, refused inputs.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -112,6 +113,38 @@ TEST(KraterDump, RefusedFiles) {
     EXPECT_EQ(KraterObject_createFromFile(&o, p.c_str()), 2) << c.name;
     remove(p.c_str());
   }
+}
+
+TEST(KraterDump, CountsTheFileCannotHoldAreRefusedBeforeStorage) {
+  // Each count was given storage before a value was read: 3*10^7 strings
+  // touched 240 MB of cell pointers, 10^7 list records as many allocations.
+  std::string head = "# KRCSRC data's dump\n$krcsrcVersion\n  1.10\n";
+  struct {
+    const char* name;
+    std::string text;
+  } cases[] = {
+      {"strings", head + "\n$class\nVector\n$mode\n5\n$length\n30000000\n$data\n a b c \n"},
+      {"doubles", head + "\n$class\nVector\n$mode\n4\n$length\n30000000\n$data\n 1 2 3 \n"},
+      {"records", head + "\n$class\nunknown\n$mode\n2001\n$length\n10000000\n$data\n"},
+  };
+  for (auto& c : cases) {
+    std::string p = tempPath(c.name);
+    writeText(p, c.text);
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    KObj o;
+    EXPECT_EQ(KraterObject_createFromFile(&o, p.c_str()), 2) << c.name;
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 50 * 1024) << c.name << ": KB more at the peak";
+    remove(p.c_str());
+  }
+  // A count the file does hold still reads.
+  std::string p = tempPath("held");
+  writeText(p, head + "\n$class\nVector\n$mode\n4\n$length\n3\n$data\n 1 2 3 \n");
+  KObj o;
+  EXPECT_EQ(KraterObject_createFromFile(&o, p.c_str()), 1);
+  EXPECT_EQ(o.o.length, 3);
+  remove(p.c_str());
 }
 
 TEST(KraterDump, OldBooleanLineReadsAsFalse) {
