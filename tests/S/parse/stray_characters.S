@@ -56,3 +56,14 @@ s
 session("1 +\\000 1\\n2+2\\nx <- 3\\000y <- 4\\nx\\n")
 invisible(system("printf 'f(1,\\000 2)\\n3\\n' > nul.S"))
 parse(file = "nul.S")
+# a UTF-8 byte-order mark: its first byte is a letter, the next two are
+# unknown, so a script's first line holding one is an error, and only it
+session("\\357\\273\\277w <- 1\\nw\\n2+2\\n")
+# a line of 10^6 characters parses; a single token longer than 8191
+# characters is refused (the rest of its line goes with it)
+writeLines(c(paste("x <- c(", paste(rep("1", 5e5 - 4), collapse = ","), ")", sep = ""), "length(x)",
+	paste(paste(rep("y", 1e4), collapse = ""), "<- 1; 5"), "2+2"), "sub/in.S")
+nchar(readLines("sub/in.S"))
+# (without the consistency checks, which validate every token of the
+# statement after each reduction: more than 7 minutes for this line)
+cat(system(paste("cd sub && env -u S_DEBUG", vorel, "< in.S 2>&1"), intern = T), sep = "\n")
