@@ -441,9 +441,7 @@ int write_minitab_dict(td *t) {
     if (v->stype == 1) {
       int width = v->print_width;
       if (width > 80) {
-        // the worksheet's own message, then which variable it is
         info_msg(t, 16, "WARNING:", " String variable too long for MINITAB text field, truncated to 80 characters.");
-        say_string_cut(t, v, width, "Minitab worksheet", 80);
         width = 80;
       }
       c.width = std::max(width, 1);

@@ -81,21 +81,18 @@ TEST_F(Pkg, MinitabWarnsWhenSinglePrecisionLosesValues) {
   ASSERT_EQ(DCV_AddUserVar(h, 2, "long", 2, 100, 0), 0);
   DCV_SelectAllVars(h);
   ASSERT_EQ(DCV_OpenOutFile(h, 37, out.c_str()), 0) << DCV_GetErrorMsg(h);
-  // the worksheet's own message, then the one that names the variable
-  ASSERT_EQ(seen.size(), 2u);
+  // the worksheet's own message, once for the one long variable
+  ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0], "WARNING: String variable too long for MINITAB text field, truncated to 80 characters.");
-  EXPECT_EQ(seen[1],
-            "WARNING: String variable long is 100 characters wide; the Minitab worksheet holds 80, so its values are cut "
-            "to 80 characters.");
   double x = 1.5, stamp = 45306.5 + 1.0 / 86400;  // a date-time to the second
   DCV_SetVarDouble(h, 0, &x);
   DCV_SetVarDouble(h, 1, &stamp);
   DCV_SetVarString(h, 2, std::string(100, 'z').c_str());
   ASSERT_EQ(DCV_WriteRecord(h), 0);
   ASSERT_EQ(DCV_CloseFiles(h), 0);
-  ASSERT_EQ(seen.size(), 3u);
-  EXPECT_NE(seen[2].find("<stamp>"), std::string::npos) << seen[2];
-  EXPECT_NE(seen[2].find("single precision"), std::string::npos) << seen[2];
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_NE(seen[1].find("<stamp>"), std::string::npos) << seen[1];
+  EXPECT_NE(seen[1].find("single precision"), std::string::npos) << seen[1];
   // the text is cut to 80 characters: 20 words
   std::string f = slurp(out);
   int32_t n;

@@ -146,7 +146,9 @@ with tempfile.TemporaryDirectory() as d:
             failures.append('code %d: %r %r' % (code, result, said[-3:]))
             continue
         check('code %d values' % code, reader(out), [whole(t, limit) for t in texts])
-        check('code %d warning' % code, len([s for s in said if 'longtext' in s.lower() and 'cut to' in s]), 1)
+        # one warning: the variable named, or the Minitab writer's own words
+        check('code %d warning' % code, len([s for s in said if ('longtext' in s.lower() and 'cut to' in s) or
+                                             'String variable too long for MINITAB text field' in s]), 1)
 
     # Epi Info's header gives a field's width in four columns, and readers
     # take at most 4096: a wider string is cut to that, the records kept whole

@@ -166,6 +166,9 @@ WRITERS = [
     (56, 'o5.mat', None, lambda p: ours(29, p)), (57, 'o.sss', None, by_triples),
 ]
 
+# the Minitab writer gives its format's own warning, which names no variable
+OWN_WORDS = {37: 'String variable too long for MINITAB text field, truncated to 80 characters.'}
+
 if not shutil.which('readstat') or not shutil.which('pspp'):
     print('readstat and pspp are needed')
     sys.exit(1)
@@ -180,7 +183,8 @@ with tempfile.TemporaryDirectory() as d:
         os.mkdir(sub)
         path = os.path.join(sub, name)
         r = subprocess.run([DCVCONV, '-x', '%d:%s' % (code, path), '18', src], capture_output=True, text=True)
-        said = [l for l in r.stderr.splitlines() if re.search(r'\blongtext\b', l, re.I)]
+        said = [l for l in r.stderr.splitlines()
+                if re.search(r'\blongtext\b', l, re.I) or (code in OWN_WORDS and OWN_WORDS[code] in l)]
         result = r.stdout.splitlines()[-1:] or ['(nothing)']
         if limit == 'refused':
             if not result[0].startswith('error') or 'longtext' not in result[0] or os.listdir(sub):
@@ -204,7 +208,7 @@ with tempfile.TemporaryDirectory() as d:
             if got is not None:
                 failures.append('%s: the variable was written: %r' % (what, got))
             continue
-        if not any('cut to %d characters' % limit in l for l in said):
+        if not any('cut to %d characters' % limit in l or 'truncated to %d characters' % limit in l for l in said):
             failures.append('%s: the warning does not say the limit %d: %r' % (what, limit, said))
         if got != [LONG[:limit], SHORT[:limit]]:
             failures.append('%s: read back %r, wanted the first %d characters' %

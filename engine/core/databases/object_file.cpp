@@ -37,6 +37,7 @@
 #include "core/databases/db_mmap.h"
 #include "core/databases/object_validate.h"
 #include "core/evaluator/classes/class.h"
+#include "core/evaluator/classes/verify.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/evaluator.h"
@@ -727,7 +728,11 @@ const char *read_header(s_object *obj, s_evaluator *ev) {
   s_int length = read_long(r, "length");
   if (length < 0 || length > r->size) badread("length"); /* no value is shorter than a byte */
   obj->mode = static_cast<int>(mode);
-  obj->Class = class_from_name(cls.c_str(), obj->mode, ev);
+  /* The old layout names no class: its structures keep theirs as a
+   * "class" component, so a list or structure of that layout reads as an
+   * old-style object whose classes are worked out once it is read in full. */
+  bool old_style = r->version == 0 && (mode == S_MODE_STRUCTURE || mode == S_MODE_LIST) && s_common_class;
+  obj->Class = old_style ? s_common_class : class_from_name(cls.c_str(), obj->mode, ev);
   obj->length = length;
   obj->nalloc = length;
   obj->value.Long = nullptr;
@@ -769,6 +774,10 @@ s_object *read_object_path(const char *path, const char *name, long depth, const
   read_values(obj, depth, ev);
   std::string why = validate_read_object(obj);
   if (!why.empty()) S_error_ev(ev, "Bad object in file \"%s\": %s", path, why.c_str());
+  /* an old-style object gets its real class from its components: a data
+   * frame of the old layout becomes a data frame like the engine's own */
+  const s_options *o = ev->_S_options;
+  if (depth >= 1 && obj->Class == s_common_class && !(o && o->S_verify_level < 0)) verify_object_or_unclass(obj, 2);
   *msg = nullptr;
   return obj;
 }

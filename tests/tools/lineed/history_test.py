@@ -1,5 +1,6 @@
 """The history file, byte by byte, and its sharing between lineed processes."""
 import os
+import shutil
 import stat
 import tempfile
 
@@ -181,6 +182,7 @@ def test_file_size_limit_keeps_records_whole():
         assert kept == [t.encode() for t in typed[:len(kept)]], kept[-2:]
     finally:
         s.close()
+        shutil.rmtree(d, ignore_errors=True)
 
 
 run_tests([test_new_file_and_records, test_marker_past_8192, test_two_processes_share, test_foreign_file_left_alone,

@@ -12,10 +12,13 @@
 #include "kratergen.h"
 #include "krater_util.h"
 
+#include "../../../common/scratch_dir.h"
+
 namespace {
 
 std::string scratch(const char* name) {
-  std::string p = std::string(testing::TempDir()) + "/kratergen_" + std::to_string(getpid()) + "_" + name;
+  static const std::string base = vorel_test::scratch_dir("kratergen_");
+  std::string p = base + "/" + name;
   std::string cmd = "rm -rf '" + p + "'";
   if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
   return p;

@@ -10,6 +10,9 @@ import java.nio.charset.StandardCharsets;
 import java.nio.file.Files;
 import java.nio.file.Path;
 import java.util.concurrent.TimeUnit;
+import java.util.Comparator;
+import java.util.stream.Stream;
+import org.junit.AfterClass;
 import org.junit.BeforeClass;
 import org.junit.Test;
 
@@ -27,6 +30,13 @@ public class KraterPredictorExportTest {
     System.load(System.getProperty("krater.lib"));
     templates = System.getProperty("krater.templates");
     scratch = Files.createTempDirectory("krater_java_");
+  }
+
+  @AfterClass
+  public static void removeScratch() throws IOException {
+    try (Stream<Path> paths = Files.walk(scratch)) {
+      paths.sorted(Comparator.reverseOrder()).forEach(p -> p.toFile().delete());
+    }
   }
 
   static final String[] COLUMNS = {"x", "g"};
