@@ -25,6 +25,7 @@
 #include "core/connections/connection.h"
 #include "core/connections/newio.h"
 #include "core/connections/strutil.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 #include "core/memory/compact.h"
@@ -185,6 +186,7 @@ s_object *S_cat(s_object *, s_object *args, s_evaluator *ev) {
       s_object *v = vals[k];
       long n = v ? v->length : 0;
       for (long i = 0; i < n; i++) {
+        if ((i & 0xfff) == 0 && SignalPending) process_signal();  // a long vector: an interrupt is taken here
         const char *text = elt(v, i);
         const char *s = nsep > 0 ? elt(sep, isep) : "";
         if (filling) {

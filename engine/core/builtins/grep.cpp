@@ -23,6 +23,7 @@
 #include "core/builtins/object_util.h"
 #include "core/builtins/regex_posix.h"
 #include "core/evaluator/eval.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/compact.h"
@@ -467,6 +468,7 @@ s_object *S_internal_strsplit(s_object *call, s_object *args, s_evaluator *ev) {
   };
   std::vector<Span> spans;
   for (long i = 0; i < n; i++) {
+    if (SignalPending) process_signal();  // one text's split at a time: an interrupt is taken here
     long j = i % npat;
     s_int s = subs[static_cast<size_t>(j) % subs.size()];
     regex_t *re = slots[j].get();

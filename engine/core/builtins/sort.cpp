@@ -33,6 +33,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 #include "core/memory/heap.h"
@@ -319,6 +320,7 @@ uint64_t *radix_sort(uint64_t *keys, uint64_t *scratch, s_int *idx, s_int *iscra
   // the first pass's positions go where an odd count of passes ends
   s_int *isrc = nullptr, *idst = passes % 2 ? idx : iscratch;
   for (int p = 0; p < passes; p++) {
+    if (SignalPending) process_signal();  // a pass over 10^8 keys takes half a second: an interrupt is taken here
     int d = active[p], shift = 8 * d;
     long *b = h + d * 256;
     long sum = 0;

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "core/evaluator/options.h"
 #include "core/builtins/sinks.h"
 #include "core/evaluator/hooks.h"
+#include "core/evaluator/signals.h"
 #include "core/memory/append.h"
 
 // The running Java virtual machine of libTovanJavaEnv, when that library is
@@ -112,6 +114,9 @@ s_object *S_system(s_object *call, s_object *args, s_evaluator *ev) {
     S_newio_fflush(out);
     std::fflush(stdout);
     status = std::system(command.c_str());
+    // system() ignores the interrupt while it waits: a command that the
+    // terminal's interrupt ended hands it on to the engine
+    if (status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) catchall(SIGINT);
   }
   guard.restore();
   s_object *result;

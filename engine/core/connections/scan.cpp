@@ -43,6 +43,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
@@ -771,6 +772,7 @@ s_object *S_scan(s_object *, s_object *args, s_evaluator *ev) {
           } else {
             if (!multi_line && read_here > 0)
               S_error("Expected %ld fields on line %d, found %ld", nf, static_cast<int>(iline), read_here);
+            if (SignalPending) process_signal();  // a line at a time: a long read takes an interrupt
             if (igets(0, ev) == -1) {
               done = true;
               break;

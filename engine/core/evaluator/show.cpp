@@ -11,6 +11,7 @@
 #include "core/evaluator/signals.h"
 #include "core/evaluator/show.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -53,8 +54,15 @@ void out(const std::string &s) {
       return;
     }
   }
-  // a long text goes out from where it lies, after what is pending
-  S_newio_fwrite(s.data(), 1, s.size(), o);
+  // a long text goes out from where it lies, after what is pending, in
+  // whole lines of about a buffer's worth: an interrupt stops it between them
+  for (size_t at = 0, end; at < s.size(); at = end) {
+    if (at && SignalPending) process_signal();
+    end = std::min(s.size(), at + limit);
+    size_t nl = end < s.size() ? s.rfind('\n', end - 1) : std::string::npos;
+    if (nl != std::string::npos && nl >= at) end = nl + 1;
+    S_newio_fwrite(s.data() + at, 1, end - at, o);
+  }
   ok_flush(o, S_evaluator);
 }
 

@@ -758,6 +758,7 @@ int run_task(s_object *expr, bool keep_warnings, s_evaluator *ev) {
     // the working database.
     if (library_loading) flush_data(1, ev);
     s_map_fault_check();  // nothing read from a cut file's zero pages is committed
+    if (SignalPending) process_signal();  // an interrupted task commits nothing
     session_objects_commit(ev);
     // the warnings a caller asked to keep outlive the evaluation's storage
     s_object *warnings = nullptr;
@@ -966,6 +967,7 @@ s_object *do_standard_eval(s_object *expr) {
   invisible_marked = false;
   s_object *value = Eval(expr, 1, ev);
   s_map_fault_check();  // a value made from a cut file's zero pages is not shown
+  if (SignalPending) process_signal();  // nor is the value of an interrupted expression
   if (is_quit_value(value)) ev->_quit_flag = 1;
   int how = DoLastValueAndShouldShow(0, mode, value);
   if (how) {

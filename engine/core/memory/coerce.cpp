@@ -13,6 +13,7 @@
 #include "core/evaluator/signals.h"
 #include "core/memory/coerce.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/frames.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/refcount.h"
@@ -371,14 +373,20 @@ s_object *convert(s_object *x, long mode, int fail, s_evaluator *ev) {
   }
   if (from_atomic && numeric_target) {
     s_object *y = alcvec_u(mode, n, ev);
-    for (long i = 0; i < n; i++) put(y, i, get(x, i, mode, fail, ev), ev);
+    for (long i0 = 0; i0 < n; i0 += 0x10000) {  // 10^8 values take seconds: an interrupt is taken between blocks
+      if (SignalPending) process_signal();
+      for (long i = i0; i < std::min(n, i0 + 0x10000); i++) put(y, i, get(x, i, mode, fail, ev), ev);
+    }
     y->name = x->name;
     return y;
   }
   if (mode == S_MODE_CHARACTER) {
     s_object *y = alcvec(S_MODE_CHARACTER, n, ev);
     if (from_atomic) {
-      for (long i = 0; i < n; i++) y->value.Char[i] = const_cast<char *>(format_element(x, i, ev));
+      for (long i0 = 0; i0 < n; i0 += 0x10000) {  // 10^8 numbers take a minute: an interrupt is taken between blocks
+        if (SignalPending) process_signal();
+        for (long i = i0; i < std::min(n, i0 + 0x10000); i++) y->value.Char[i] = const_cast<char *>(format_element(x, i, ev));
+      }
     } else if (recursive_mode(from)) {
       bool borrowed = false;  // a text that its component's data owns
       for (long i = 0; i < n; i++) {

@@ -20,6 +20,7 @@
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/parse/unlex.h"
@@ -294,6 +295,7 @@ std::string print_vector_text(s_object *x, const print_settings &ps, s_evaluator
     int w = 0, L = 0, b = 1;
     long last = first;  // one past the last element of this page
     for (long i = first; i < n; i++) {
+      if ((i & 0xfff) == 0 && SignalPending) process_signal();  // a long vector takes an interrupt
       L = static_cast<int>(std::to_string(i + 1).size()) + 3;
       int wi = lenitem_(x, i, ns, ps.digits, ps.quote);
       if (wi > w) w = wi;
@@ -310,6 +312,7 @@ std::string print_vector_text(s_object *x, const print_settings &ps, s_evaluator
                                                                        : 0;
     if (common > w && common <= W - L) w = common;
     for (long i = first; i < last; i += b) {
+      if (SignalPending) process_signal();
       std::string label = "[" + std::to_string(i + 1) + "] ";
       out += pad(label, L, true);
       long stop = i + b < last ? i + b : last;

@@ -15,6 +15,7 @@
  */
 #include <vector>
 
+#include "core/evaluator/hooks.h"
 #include "stats/cluster/cluster.h"
 
 namespace {
@@ -82,6 +83,7 @@ void optra_(Km &s, long &indx) {
   for (long l = 0; l < k; ++l)
     if (s.itran[l] == 1) s.live[l] = m + 1;
   for (long i = 0; i < m; ++i) {
+    if ((i & 0xfff) == 0 && SignalPending) process_signal();  // an interrupt is taken here
     const long ip = i + 1;  // steps and live sets count points from 1
     ++indx;
     const long l1 = s.ic1[i] - 1;
@@ -123,6 +125,7 @@ void qtran_(Km &s, long &indx) {
   long icoun = 0, istep = 0;
   const long cap = 50 * m;
   for (;;) {
+    if (SignalPending) process_signal();  // a pass over the points: an interrupt is taken here
     for (long i = 0; i < m; ++i) {
       if (istep >= cap) return;
       ++icoun;
@@ -162,6 +165,7 @@ void kmns_(double *a, f_int *m, f_int *n, double *c, f_int *k, f_int *ic1, f_int
   Km s{a, mm, nn, kk, c, ic1, ic2, nc, an1, an2, ncp, d, itran, live};
   // Initial assignment to the closest and second closest centres.
   for (long i = 0; i < mm; ++i) {
+    if ((i & 0xfff) == 0 && SignalPending) process_signal();
     ic1[i] = 1;
     ic2[i] = 2;
     double dt[2];

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/evaluator/errors.h"
+#include "core/evaluator/hooks.h"
 #include "stats/linalg/linpack_qr.h"
 #include "stats/linalg/linpack_util.h"
 
@@ -65,6 +66,7 @@ void dqrdca_(double *x, f_int *ldx_, f_int *n_, f_int *p_, double *qraux, f_int 
   }
   f_int lup = std::min(n, p), k = p, l = 1;
   while (l <= lup) {
+    if (SignalPending) process_signal();  // a large matrix takes long: an interrupt is taken here
     f_int len = n - l + 1;
     double nrmxl = known[l - 1] ? qraux[l - 1] : dnrm2_(&len, X(l, l), &ONE);
     qraux[l - 1] = 0;

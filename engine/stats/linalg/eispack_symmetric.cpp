@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/evaluator/hooks.h"
+
 namespace {
 
 // 1-based column-major access.
@@ -359,6 +361,7 @@ S_EXPORT void tred2_(f_int *nm_, f_int *n_, double *a, double *d, double *e, dou
   for (f_int j = 1; j <= n; ++j)
     for (f_int k = 1; k <= j; ++k) at(z, nm, k, j) = at(a, nm, j, k);
   for (f_int i = n; i >= 2; --i) {
+    if (SignalPending) process_signal();  // a large matrix takes long: an interrupt is taken here
     const f_int l = i - 1;
     double *u = &at(z, nm, 1, i);  // row i of the active matrix, contiguous
     double scale = 0;
@@ -396,6 +399,7 @@ S_EXPORT void tred2_(f_int *nm_, f_int *n_, double *a, double *d, double *e, dou
   e[0] = 0;
   // Accumulate Q = P(n) ... P(2) into z, leading blocks first.
   for (f_int i = 1; i <= n; ++i) {
+    if (SignalPending) process_signal();
     const f_int l = i - 1;
     const double h = d[i - 1];
     if (h != 0) tred2_accumulate(nm, l, z, &at(z, nm, 1, i), h);
@@ -547,6 +551,7 @@ static void tql_common(f_int nm, f_int n, double *d, double *e, double *z, f_int
   QlRotations rot;
   QlRotations *q = z ? &rot : nullptr;
   for (f_int l = 1; l <= n; ++l) {
+    if (SignalPending) process_signal();
     int j = 0;
     const double h = std::fabs(d[l - 1]) + std::fabs(e[l - 1]);
     if (tst1 < h) tst1 = h;

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/evaluator/hooks.h"
 #include "stats/linalg/lapack.h"
 #include "stats/linalg/linpack_util.h"
 
@@ -97,6 +98,7 @@ void svd_iterate(R *s_, R *e_, f_int stride, f_int m, f_int n, f_int p, const Ne
       return;
     }
     ++passes;
+    if (SignalPending) process_signal();  // a large matrix takes long: an interrupt is taken here
     // Largest l < m with a negligible e(l) (0 when none).
     f_int l = m - 1;
     for (; l >= 1; --l)
@@ -252,6 +254,7 @@ void svdc_real(R *x, f_int ldx, f_int n, f_int p, R *s, R *e, R *u, f_int ldu, R
   const f_int lu = std::max(nct, nrt);
   // Reduction to bidiagonal form.
   for (f_int l = 1; l <= lu; ++l) {
+    if (SignalPending) process_signal();
     const f_int lp1 = l + 1;
     if (l <= nct) {
       s[l - 1] = b_nrm2(n - l + 1, &X(l, l));
@@ -304,6 +307,7 @@ void svdc_real(R *x, f_int ldx, f_int n, f_int p, R *s, R *e, R *u, f_int ldu, R
       U(j, j) = 1;
     }
     for (f_int l = nct; l >= 1; --l) {
+      if (SignalPending) process_signal();
       if (s[l - 1] != 0) {
         for (f_int j = l + 1; j <= ncu; ++j) {
           R t = -b_dot(n - l + 1, &U(l, l), &U(l, j)) / U(l, l);
@@ -320,6 +324,7 @@ void svdc_real(R *x, f_int ldx, f_int n, f_int p, R *s, R *e, R *u, f_int ldu, R
   }
   if (wantv) {  // form V
     for (f_int l = p; l >= 1; --l) {
+      if (SignalPending) process_signal();
       const f_int lp1 = l + 1;
       if (l <= nrt && e[l - 1] != 0)
         for (f_int j = lp1; j <= p; ++j) {

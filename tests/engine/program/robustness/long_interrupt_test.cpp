@@ -1,0 +1,131 @@
+// Ctrl-C typed at the terminal during long work: the key (which the
+// terminal turns into an interrupt for the engine's process group) is
+// answered within seconds, the rest of the interrupted line is not run,
+// what was assigned before is intact and the session goes on.  Each case's
+// work would take 15 s or more (a minute at a loaded machine) if it ran to
+// its end.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "run_vorel.h"
+
+using namespace robust;
+
+namespace {
+
+struct long_case {
+  const char *tag;
+  const char *setup;  // run first, to its end
+  const char *work;   // the long work, typed after it
+};
+
+// Types `work` in a block that prints "started" before it and "after"
+// behind it, types Ctrl-C once the work has run for half a second, and
+// checks the answer and the session.
+void interrupt_at_terminal(const long_case &c) {
+  SCOPED_TRACE(c.tag);
+  fs::path d = scratch(std::string("long_") + c.tag);
+  fs::create_directories(d / ".Data");
+  engine e = start_on_terminal(d, std::string("keep <- 1:10; ") + c.setup + "; cat(\"ready\\n\")\n");
+  ASSERT_GT(e.pid, 0);
+  ASSERT_TRUE(e.wait_for("ready\r\n", 60)) << e.got;
+  e.send(std::string("{ cat(\"started\\n\"); ") + c.work + "; cat(\"after\\n\") }\n");
+  ASSERT_TRUE(e.wait_for("started\r\n", 60)) << e.got;
+  usleep(500 * 1000);
+  auto typed = std::chrono::steady_clock::now();
+  e.send("\x03");
+  // answered within a few seconds (the work would go on for many more)
+  ASSERT_TRUE(e.wait_for("Interrupt", 8)) << e.got.substr(e.got.size() > 1000 ? e.got.size() - 1000 : 0);
+  auto waited = std::chrono::steady_clock::now() - typed;
+  EXPECT_LT(waited, std::chrono::seconds(5));
+  e.send("cat(\"kept\", identical(keep, 1:10), exists(\"y\"), \"\\n\")\n");
+  ASSERT_TRUE(e.wait_for("kept TRUE FALSE \r\n", 30)) << e.got;
+  e.send("q()\n");
+  result r = e.finish(30);
+  EXPECT_EQ(r.status, 0) << r.out;
+  size_t at = r.out.find("started\r\n");
+  ASSERT_NE(at, std::string::npos);
+  // the line stopped at its work: "after" never came
+  EXPECT_EQ(r.out.find("after\r\n", at), std::string::npos) << r.out.substr(at);
+  fs::remove_all(d);
+}
+
+}  // namespace
+
+// cat writes a long vector element by element (here 5 * 10^7 texts)
+TEST(LongInterrupts, CatToAFile) {
+  interrupt_at_terminal({"cat", "x <- as.character(1:1e7)", "cat(x, x, x, x, x, file = \"out.txt\")"});
+}
+
+// numbers made texts one by one (4 * 10^7 of them)
+TEST(LongInterrupts, NumbersToTexts) {
+  interrupt_at_terminal({"as_char", "x <- runif(4e7)", "y <- as.character(x)"});
+}
+
+// k-means's transfer stages pass over the points many times
+TEST(LongInterrupts, Kmeans) {
+  interrupt_at_terminal({"kmeans", "m <- matrix(runif(2e6), ncol = 10)", "y <- kmeans(m, 50, 1000)"});
+}
+
+// the singular value decomposition of a 2500 x 2500 matrix
+TEST(LongInterrupts, Svd) {
+  interrupt_at_terminal({"svd", "a <- matrix(runif(2500 * 2500), 2500)", "y <- svd(a)"});
+}
+
+// The terminal's interrupt reaches the command that system() runs as well;
+// system() ignores it while it waits (so only the command ends at once),
+// and the engine then takes it: the rest of the line is not run.
+TEST(LongInterrupts, ShellCommand) {
+  interrupt_at_terminal({"system", "z <- 0", "system(\"sleep 30\")"});
+}
+
+// a long vector printed at the terminal: its ten million numbers are
+// measured and formatted before the first line goes out
+TEST(LongInterrupts, PrintALongVector) {
+  interrupt_at_terminal({"print", "x <- runif(1e7)", "print(x)"});
+}
+
+// scan reading an endless stream (a command's output: the command ignores
+// the interrupt, so only the engine can stop the read); the pipe is closed
+// on the way out, which ends the command
+TEST(LongInterrupts, ScanAnEndlessStream) {
+  interrupt_at_terminal({"scan", "z <- 0", "y <- scan(pipe(\"yes 1.5\"))"});
+}
+
+// the eigen decomposition of a symmetric 3000 x 3000 matrix
+TEST(LongInterrupts, Eigen) {
+  interrupt_at_terminal({"eigen", "a <- crossprod(matrix(runif(9e6), 3000))", "y <- eigen(a)"});
+}
+
+// the QR decomposition of a 4000 x 4000 matrix, a column at a time
+TEST(LongInterrupts, Qr) {
+  interrupt_at_terminal({"qr", "a <- matrix(runif(4000 * 4000), 4000)", "y <- qr(a)"});
+}
+
+// Ctrl-C while the last call of a top-level assignment runs (no safe point
+// comes after it): the task is interrupted as a whole, so the assignment is
+// not made, in this session or in the working data the next one reads.
+TEST(LongInterrupts, InterruptedAssignmentIsNotCommitted) {
+  fs::path d = scratch("long_commit");
+  fs::create_directories(d / ".Data");
+  engine e = start_on_terminal(d, "y <- 1:5; cat(\"ready\\n\")\n");
+  ASSERT_GT(e.pid, 0);
+  ASSERT_TRUE(e.wait_for("ready\r\n", 60)) << e.got;
+  e.send("y <- { cat(\"started\\n\"); runif(6e7) + 1 }\n");
+  ASSERT_TRUE(e.wait_for("started\r\n", 60)) << e.got;
+  usleep(100 * 1000);
+  e.send("\x03");
+  ASSERT_TRUE(e.wait_for("Interrupt", 30)) << e.got;
+  e.send("cat(\"now\", length(y), \"\\n\")\n");
+  ASSERT_TRUE(e.wait_for("now ", 30)) << e.got;
+  e.send("q()\n");
+  result r = e.finish(30);
+  EXPECT_NE(r.out.find("now 5 \r\n"), std::string::npos) << r.out;
+  result again = run(d, "length(y)\n");
+  EXPECT_EQ(again.out, "[1] 5\n");
+  fs::remove_all(d);
+}
