@@ -105,5 +105,18 @@ void e_stream_init();
 int emacs_read(int fd, char *buf, int n);
 int vi_read(int fd, char *buf, int n);
 
+// Characters of the line.  A well-formed UTF-8 sequence, together with the
+// zero-width marks that follow it, is one character; any other byte is a
+// character of its own.  Cursor moves and deletions go by whole characters,
+// so that no edit leaves part of a multibyte character behind.
+//   e_charlen: bytes of the character at i (text ends at end), at least 1;
+//     *width (when given): the columns it takes on the terminal, 0 to 2
+//     (-1 for a byte that is no UTF-8 character; 0 for a mark with no base)
+//   e_nextchar / e_prevchar: index of the next character / of the one
+//     before i, scanning from start
+int e_charlen(const genchar *b, int i, int end, int *width);
+inline int e_nextchar(const genchar *b, int i, int end) { return i < end ? i + e_charlen(b, i, end, nullptr) : end; }
+int e_prevchar(const genchar *b, int i, int start);
+
 // Bytes of a string with control characters shown as the editor shows them.
 inline bool e_isprint(int c) { return c >= 0x20 && c < 0x7f; }

@@ -15,6 +15,7 @@
 // a count of digits ...).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -41,8 +42,84 @@ constexpr int DEL = 127;
 char Prompt[PRSIZE];
 char KillBuf[KILLSIZE];
 char SearchBuf[SEARCHSIZE];
-char screen[SCREENSIZE + 2];
-char phys[PHYSSIZE];
+// One terminal column of the displayed line: the bytes written there (a
+// UTF-8 character may take several), or the right half of a two-column
+// character (n 0, nothing of its own is written).  n UNKNOWN: the terminal
+// column's content is not known, so it always differs.
+constexpr unsigned char UNKNOWN = 0xff;
+struct Cell {
+  unsigned char n;
+  unsigned char w;  // columns the terminal moves when it is written
+  char s[14];
+};
+Cell screen[SCREENSIZE + 2];
+Cell phys[PHYSSIZE];
+
+bool same(const Cell &a, const Cell &b) {
+  return a.n != UNKNOWN && a.n == b.n && std::memcmp(a.s, b.s, a.n) == 0;
+}
+
+Cell byte_cell(char c) {
+  Cell k{1, 1, {}};
+  k.s[0] = c;
+  return k;
+}
+
+constexpr Cell HALF{0, 0, {}};
+
+// The displayed form of b from index from to its end into phys from column
+// ps: ASCII as it is, tabs as blanks to the next multiple of 8, other control
+// bytes as caret pairs, a UTF-8 character in its one or two columns, a byte
+// that belongs to no character as U+FFFD.  raw: bytes copied without the
+// caret form (the prompt).  Returns the column where index c begins (ps
+// when it is not reached); *len gets the columns filled.
+int to_cells(const char *b, int from, int end, int c, int ps, bool raw, int *len) {
+  int r = ps, j = ps;
+  for (int i = from; i < end && j < 258;) {
+    int w = 0;
+    int n = e_charlen(b, i, end, &w);
+    unsigned char ch = static_cast<unsigned char>(b[i]);
+    if (ch < 0x80 || w < 0) n = 1;
+    if (i <= c && c < i + n) r = j;
+    if (ch < 0x80) {
+      if (raw || e_isprint(ch)) {
+        phys[j++] = byte_cell(b[i]);
+      } else if (ch == '\t') {
+        do phys[j++] = byte_cell(' '); while (j % 8 != 0);
+      } else {
+        phys[j++] = byte_cell('^');
+        phys[j++] = byte_cell(static_cast<char>(ch ^ 0x40));
+      }
+    } else if (w < 0) {
+      phys[j++] = raw ? byte_cell(b[i]) : Cell{3, 1, {'\xef', '\xbf', '\xbd'}};
+    } else {
+      // The character and the marks over it that fit the cell; a mark with
+      // nothing under it is drawn over a blank.
+      Cell k{0, static_cast<unsigned char>(w == 2 ? 2 : 1), {}};
+      if (w == 0) k.s[k.n++] = ' ';
+      for (int at = i; at < i + n;) {
+        int m = e_charlen(b, at, at + 1 + (i + n - at > 3 ? 3 : i + n - at - 1), nullptr);
+        if (k.n + m > static_cast<int>(sizeof k.s)) break;
+        std::memcpy(k.s + k.n, b + at, static_cast<size_t>(m));
+        k.n = static_cast<unsigned char>(k.n + m);
+        at += m;
+      }
+      phys[j++] = k;
+      if (w == 2) phys[j++] = HALF;
+    }
+    i += n;
+  }
+  *len = j;
+  return r;
+}
+
+void put_cell(const Cell &k) {
+  if (k.n == UNKNOWN) {
+    e_putchar(' ');
+    return;
+  }
+  for (int i = 0; i < k.n; i++) e_putchar(static_cast<unsigned char>(k.s[i]));
+}
 
 // Kept from line to line.
 int prevdirection = 1;
@@ -64,6 +141,16 @@ inline int &cur() { return editb.e_cur; }
 inline int &eol() { return editb.e_eol; }
 inline int plen() { return editb.e_plen; }
 
+// Index count characters behind or ahead of i, within the text.
+int chars_back(int i, int count) {
+  while (count-- > 0 && i > plen()) i = e_prevchar(drawbuf, i, plen());
+  return i;
+}
+int chars_ahead(int i, int count) {
+  while (count-- > 0 && i < eol()) i = e_nextchar(drawbuf, i, eol());
+  return i;
+}
+
 bool isword(int c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
 void putstring(const char *s) {
@@ -71,22 +158,28 @@ void putstring(const char *s) {
 }
 
 // Moves the terminal cursor to window column c, then writes ch there.
-void setcursor(int c, int ch) {
+// Columns are rewritten from the screen copy, a two-column character once.
+void setcursor(int c, const Cell *ch) {
   int o = cursor;
   if (c < o) {
     if (cr_ok && 2 * c <= o) {
       e_putchar('\r');
-      for (int i = 0; i < c; i++) e_putchar(screen[i] ? screen[i] : ' ');
+      for (int i = 0; i < c; i++) put_cell(screen[i]);
     } else {
       for (int i = c; i < o; i++) e_putchar('\b');
     }
   } else {
-    for (int i = o; i < c; i++) e_putchar(i < SCREENSIZE && screen[i] ? screen[i] : ' ');
+    for (int i = o; i < c; i++) {
+      if (i < SCREENSIZE)
+        put_cell(screen[i]);
+      else
+        e_putchar(' ');
+    }
   }
   cursor = c;
   if (ch) {
-    e_putchar(ch);
-    cursor++;
+    put_cell(*ch);
+    cursor += ch->w == 2 ? 2 : 1;
   }
 }
 
@@ -98,14 +191,14 @@ void draw(DRAWTYPE r) {
     offset = 0;
     cr_ok = editb.e_crlf != 0;
     if (r == FIRST) {
-      std::memset(screen, ' ', sizeof screen);
+      for (Cell &k : screen) k = byte_cell(' ');
       int n = plen() < wsize ? plen() : wsize;
-      std::memcpy(screen, b, static_cast<size_t>(n));
+      for (int i = 0; i < n; i++) screen[i] = byte_cell(b[i]);
       cursor = plen();
       scvalid = true;
       return;
     }
-    std::memset(screen, 0, sizeof screen);
+    for (Cell &k : screen) k.n = UNKNOWN;
     cursor = 0;
   }
   if (editb.e_index > 0 && r != FINAL) {
@@ -116,12 +209,12 @@ void draw(DRAWTYPE r) {
       cursor < wsize - 1) {
     char c = b[cur() - 1];
     e_putchar(static_cast<unsigned char>(c));
-    screen[cursor++] = c;
+    screen[cursor++] = byte_cell(c);
     return;
   }
-  std::memcpy(phys, b, static_cast<size_t>(plen()));
-  int cc = e_virt_to_phys(b, phys, cur(), plen(), plen());
-  int plast = static_cast<int>(std::strlen(phys));
+  int plast = 0;
+  to_cells(b, 0, plen(), -1, 0, true, &plast);
+  int cc = to_cells(b, plen(), eol(), cur(), plast, false, &plast);
   if (cur() >= eol()) cc = plast;
   if (cc <= offset || cc >= offset + wsize) {
     int start = cc - wsize / 2;
@@ -129,7 +222,7 @@ void draw(DRAWTYPE r) {
     offset = start;
     if (offset >= plen() && !cr_ok) {
       e_putchar('\r');
-      std::memset(screen, 0, sizeof screen);
+      for (Cell &k : screen) k.n = UNKNOWN;
       cursor = 0;
       overflow = ' ';
       cr_ok = true;
@@ -137,10 +230,17 @@ void draw(DRAWTYPE r) {
   }
   for (int i = 0; i < wsize; i++) {
     int at = offset + i;
-    char want = at < plast ? phys[at] : ' ';
-    if (screen[i] != want) {
-      setcursor(i, static_cast<unsigned char>(want));
+    Cell want = at < plast ? phys[at] : byte_cell(' ');
+    // Half a two-column character at either edge of the window: a blank.
+    if ((want.n == 0 && i == 0) || (want.w == 2 && i == wsize - 1)) want = byte_cell(' ');
+    if (!same(screen[i], want)) {
+      if (want.n == 0) {  // covered when its character was written
+        screen[i] = want;
+        continue;
+      }
+      setcursor(i, &want);
       screen[i] = want;
+      if (want.w == 2) screen[i + 1] = HALF;
     }
   }
   char m;
@@ -149,7 +249,8 @@ void draw(DRAWTYPE r) {
   else
     m = offset > plen() ? '<' : ' ';
   if (m != overflow) {
-    setcursor(wsize, static_cast<unsigned char>(m));
+    Cell k = byte_cell(m);
+    setcursor(wsize, &k);
     overflow = m;
   }
   setcursor(cc - offset, 0);
@@ -175,7 +276,11 @@ void show_history_line(int command, int line) {
   hist_copy(tmp, sizeof tmp, command, line);
   int len = static_cast<int>(std::strlen(tmp));
   int room = editb.e_llimit - 1 - plen();
-  if (len > room) len = room;
+  if (len > room) {  // cut before the character that does not fit
+    int end = 0;
+    while (end < room && end + e_charlen(tmp, end, len, nullptr) <= room) end += e_charlen(tmp, end, len, nullptr);
+    len = end;
+  }
   std::memcpy(drawbuf + plen(), tmp, static_cast<size_t>(len));
   eol() = plen() + len;
   drawbuf[eol()] = '\0';
@@ -248,7 +353,7 @@ void search(int count) {
       if (tlen == 0)
         e_ringbell();
       else
-        tlen--;
+        tlen = e_prevchar(typed, tlen, 0);
     } else if (c == editb.e_kill) {
       e_ringbell();
       restore();
@@ -466,9 +571,10 @@ int emacs_read(int fd, char *buf, int n) {
         continue;
       }
       if (kind == ERASE) {
-        int k = count < cur() - plen() ? count : cur() - plen();
-        if (k > 0) {
-          cur() -= k;
+        int from = chars_back(cur(), count);
+        if (from < cur()) {
+          int k = cur() - from;
+          cur() = from;
           delete_chars(cur(), k, true);
         }
         editb.e_fchar = cur();
@@ -497,19 +603,21 @@ int emacs_read(int fd, char *buf, int n) {
       }
       switch (c) {
         case ctrl('A'): cur() = plen(); break;
-        case ctrl('B'): cur() = cur() - count < plen() ? plen() : cur() - count; break;
-        case ctrl('C'):
-          for (int i = 0; i < count && cur() < eol(); i++, cur()++)
+        case ctrl('B'): cur() = chars_back(cur(), count); break;
+        case ctrl('C'): {
+          int end = chars_ahead(cur(), count);
+          for (; cur() < end; cur()++)
             b[cur()] = static_cast<char>(std::toupper(static_cast<unsigned char>(b[cur()])));
           break;
+        }
         case ctrl('D'): {
           editb.e_fchar = cur();
-          int k = count < eol() - cur() ? count : eol() - cur();
+          int k = chars_ahead(cur(), count) - cur();
           if (k > 0) delete_chars(cur(), k, true);
           break;
         }
         case ctrl('E'): cur() = eol(); break;
-        case ctrl('F'): cur() = cur() + count > eol() ? eol() : cur() + count; break;
+        case ctrl('F'): cur() = chars_ahead(cur(), count); break;
         case ctrl('J'): case ctrl('M'): accepted = true; break;
         case ctrl('K'):
           if (!counted) {
@@ -558,18 +666,21 @@ int emacs_read(int fd, char *buf, int n) {
         case ctrl('R'): search(count); continue;
         case ctrl('T'): {
           if (opt_flag == 1 || cur() == eol()) {
-            if (cur() - plen() < 2) {
+            if (chars_back(cur(), 2) == chars_back(cur(), 1)) {
               e_ringbell();
               continue;
             }
-            std::swap(b[cur() - 1], b[cur() - 2]);
+            int m = chars_back(cur(), 1);
+            std::rotate(b + chars_back(m, 1), b + m, b + cur());
           } else {
-            if (cur() + 1 >= eol()) {
+            int m = chars_ahead(cur(), 1);
+            if (m >= eol()) {
               e_ringbell();
               continue;
             }
-            std::swap(b[cur()], b[cur() + 1]);
-            cur()++;
+            int e = chars_ahead(m, 1);
+            std::rotate(b + cur(), b + m, b + e);
+            cur() += e - m;
           }
           break;
         }

@@ -20,6 +20,9 @@ def on_int(sig, frame):
 
 signal.signal(signal.SIGINT, on_int)
 prompt = os.environ.get("CHILD_PROMPT", "> ")
+if os.environ.get("CHILD_HEX"):  # any bytes are read; each line is also shown in hex
+    import io
+    sys.stdin = io.TextIOWrapper(sys.stdin.buffer, encoding="utf-8", errors="surrogateescape")
 
 while True:
     sys.stdout.write(prompt)
@@ -76,5 +79,8 @@ while True:
     else:
         if os.environ.get("CHILD_CARET"):  # control characters shown as ^X
             text = "".join("^" + chr(ord(c) ^ 0x40) if ord(c) < 32 or ord(c) == 127 else c for c in text)
-        sys.stdout.write("echo:[%s]\n" % text)
+        if os.environ.get("CHILD_HEX"):
+            sys.stdout.write("hex:%s\n" % text.encode("utf-8", "surrogateescape").hex())
+        else:
+            sys.stdout.write("echo:[%s]\n" % text)
     sys.stdout.flush()
