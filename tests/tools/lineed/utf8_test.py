@@ -17,7 +17,7 @@ def tmux(*args):
 
 
 def screen():
-    return tmux("capture-pane", "-p", "-t", "u").stdout
+    return tmux("capture-pane", "-p", "-J", "-t", "u").stdout
 
 
 def cursor_x():
@@ -34,9 +34,13 @@ def wait_for(text, count=1):
 
 
 def wait_prompt(count):
+    """Waits for the prompt after the child's count - 1 answers."""
     end = time.time() + T
     while time.time() < end:
-        if sum(1 for l in screen().split("\n") if l.startswith(">")) >= count:
+        lines = screen().split("\n")
+        answers = [i for i, l in enumerate(lines) if l.startswith("hex:")]
+        after = answers[count - 2] + 1 if count > 1 and len(answers) >= count - 1 else 0
+        if (count == 1 or len(answers) >= count - 1) and any(l.startswith(">") for l in lines[after:]):
             return
         time.sleep(0.05)
     raise AssertionError("no prompt %d on:\n%s" % (count, screen()))
