@@ -563,6 +563,16 @@ int e_prevchar(const genchar *b, int i, int start) {
   return j < i ? j : i;
 }
 
+int e_charstart(const genchar *b, int i, int start, int end) {
+  int j = start;
+  while (j < i) {
+    int k = j + e_charlen(b, j, end, nullptr);
+    if (k > i) break;
+    j = k;
+  }
+  return j;
+}
+
 char *e_movstr(const char *src, char *dst) {
   while ((*dst = *src++) != '\0') dst++;
   return dst;

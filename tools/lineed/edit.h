@@ -117,6 +117,8 @@ int vi_read(int fd, char *buf, int n);
 int e_charlen(const genchar *b, int i, int end, int *width);
 inline int e_nextchar(const genchar *b, int i, int end) { return i < end ? i + e_charlen(b, i, end, nullptr) : end; }
 int e_prevchar(const genchar *b, int i, int start);
+// Index where the character holding byte i begins (text from start to end).
+int e_charstart(const genchar *b, int i, int start, int end);
 
 // Bytes of a string with control characters shown as the editor shows them.
 inline bool e_isprint(int c) { return c >= 0x20 && c < 0x7f; }

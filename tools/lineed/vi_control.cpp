@@ -119,6 +119,12 @@ int find(int how, int ch, int n) {
   return i;
 }
 
+// The cursor on the first byte of the character it is in, after a command
+// that moved it by bytes.
+void snap_cursor() {
+  if (cur() > 0 && eol() >= 0) cur() = e_charstart(text(), cur() > eol() ? eol() : cur(), 0, eol() + 1);
+}
+
 int mvcursor(int c) {
   int n = editb.e_repeat;
   int i = cur();
@@ -126,12 +132,14 @@ int mvcursor(int c) {
   switch (c) {
     case 'h': case '\b':
       if (eol() < 0 || i <= 0) return FAIL;
-      i = i - n < 0 ? 0 : i - n;
+      while (n-- > 0 && i > 0) i = e_charstart(t, i - 1, 0, eol() + 1);
       break;
-    case 'l': case ' ':
-      if (eol() < 0 || i >= eol()) return FAIL;
-      i = i + n > eol() ? eol() : i + n;
+    case 'l': case ' ': {
+      int last = e_charstart(t, eol(), 0, eol() + 1);
+      if (eol() < 0 || i >= last) return FAIL;
+      while (n-- > 0 && i < last) i = e_nextchar(t, i, eol() + 1);
       break;
+    }
     case '0':
       if (eol() < 0) return FAIL;
       i = 0;
@@ -583,6 +591,7 @@ int cntlmode() {
   editb.e_repeat = 1;
   cur_mode = CONTROL;
   if (cur() < 0 && eol() >= 0) cur() = 0;
+  snap_cursor();
   if (eol() >= 0) sync_cursor();
   have_kept = false;
   for (;;) {
@@ -602,6 +611,7 @@ int cntlmode() {
     } else {
       int m = mvcursor(c);
       if (m == MOVED) {
+        snap_cursor();
         sync_cursor();
         editb.e_repeat = 1;
         continue;
@@ -625,6 +635,7 @@ int cntlmode() {
       editb.e_mode = editb.e_repeat;
       editb.e_repeat = 1;
       if (r == APPEND || r == REPLACE) return r;
+      snap_cursor();
       refresh(D_CONTROL);
       continue;
     }
@@ -697,6 +708,7 @@ int cntlmode() {
         editb.e_repeat = 1;
         continue;
     }
+    snap_cursor();
     refresh(D_CONTROL);
     editb.e_repeat = 1;
   }

@@ -207,5 +207,28 @@ def test_emacs_long_line_scrolls():
         e.close()
 
 
+def test_vi_commands_keep_characters():
+    # The bytes the child receives after vi control-mode moves and deletions
+    # over multibyte characters: whole characters only.
+    e = Editor("vi")
+    try:
+        for typed, cmds, want in [
+                ("Größe", ["Escape", "h", "x"], "Gröe"),
+                ("漢字", ["Escape", "X"], "字"),
+                ("a€b", ["Escape", "0", "l", "x"], "ab"),
+                ("a€b", ["Escape", "0", "2", "l", "x"], "a€"),
+                ("äöü", ["Escape", "$", "h", "x"], "äü"),
+                ("déjà vu", ["Escape", "0", "l", "l", "x"], "déà vu"),
+                ("Größe", ["Escape", "0", "l", "l", "i"], "Gr€öße")]:
+            text(typed)
+            keys(*cmds)
+            if cmds[-1] == "i":
+                text("€")
+            e.enter(want)
+    finally:
+        e.close()
+
+
 if __name__ == "__main__":
-    run_tests([test_emacs_typing_moving_deleting, test_emacs_history_and_search, test_emacs_long_line_scrolls])
+    run_tests([test_emacs_typing_moving_deleting, test_emacs_history_and_search, test_emacs_long_line_scrolls,
+               test_vi_commands_keep_characters])
