@@ -573,6 +573,55 @@ int e_charstart(const genchar *b, int i, int start, int end) {
   return j;
 }
 
+int e_to_cells(const genchar *b, int from, int end, int c, e_cell *phys, int ps, bool raw, int *len) {
+  int r = ps, j = ps;
+  for (int i = from; i < end && j < 258;) {
+    int w = 0;
+    int n = e_charlen(b, i, end, &w);
+    unsigned char ch = static_cast<unsigned char>(b[i]);
+    if (ch < 0x80 || w < 0) n = 1;
+    int begin = j;
+    if (ch < 0x80) {
+      if (raw || e_isprint(ch)) {
+        phys[j++] = e_byte_cell(b[i]);
+      } else if (ch == '\t') {
+        do phys[j++] = e_byte_cell(' '); while (j % 8 != 0);
+      } else {
+        phys[j++] = e_byte_cell('^');
+        phys[j++] = e_byte_cell(static_cast<char>(ch ^ 0x40));
+      }
+    } else if (w < 0) {
+      phys[j++] = raw ? e_byte_cell(b[i]) : e_cell{3, 1, {'\xef', '\xbf', '\xbd'}};
+    } else {
+      // The character and the marks over it that fit the cell; a mark with
+      // nothing under it is drawn over a blank.
+      e_cell k{0, static_cast<unsigned char>(w == 2 ? 2 : 1), {}};
+      if (w == 0) k.s[k.n++] = ' ';
+      for (int at = i; at < i + n;) {
+        int m = e_charlen(b, at, at + 1 + (i + n - at > 3 ? 3 : i + n - at - 1), nullptr);
+        if (k.n + m > static_cast<int>(sizeof k.s)) break;
+        std::memcpy(k.s + k.n, b + at, static_cast<size_t>(m));
+        k.n = static_cast<unsigned char>(k.n + m);
+        at += m;
+      }
+      phys[j++] = k;
+      if (w == 2) phys[j++] = E_HALF;
+    }
+    if (i <= c && c < i + n) r = (opt_flag == 8 && ch < 0x80 && !raw && !e_isprint(ch)) ? j - 1 : begin;
+    i += n;
+  }
+  *len = j;
+  return r;
+}
+
+void e_put_cell(const e_cell &k) {
+  if (k.n == E_UNKNOWN) {
+    e_putchar(' ');
+    return;
+  }
+  for (int i = 0; i < k.n; i++) e_putchar(static_cast<unsigned char>(k.s[i]));
+}
+
 char *e_movstr(const char *src, char *dst) {
   while ((*dst = *src++) != '\0') dst++;
   return dst;

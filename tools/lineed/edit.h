@@ -120,5 +120,30 @@ int e_prevchar(const genchar *b, int i, int start);
 // Index where the character holding byte i begins (text from start to end).
 int e_charstart(const genchar *b, int i, int start, int end);
 
+// One terminal column of a displayed line: the bytes written there (a UTF-8
+// character may take several), or the right half of a two-column character
+// (n 0: nothing of its own is written).  n E_UNKNOWN: what the terminal
+// shows there is not known, so it differs from everything.
+constexpr unsigned char E_UNKNOWN = 0xff;
+struct e_cell {
+  unsigned char n;
+  unsigned char w;  // columns the terminal moves when it is written
+  char s[14];
+};
+constexpr e_cell E_HALF{0, 0, {}};
+inline bool e_same(const e_cell &a, const e_cell &b) {
+  return a.n != E_UNKNOWN && a.n == b.n && __builtin_memcmp(a.s, b.s, a.n) == 0;
+}
+inline e_cell e_byte_cell(char c) { return e_cell{1, 1, {c}}; }
+void e_put_cell(const e_cell &k);
+// The displayed form of b from index from to end into p from column ps
+// (at most 258 columns): ASCII as it is, tabs as blanks to the next
+// multiple of 8, other control bytes as caret pairs, a UTF-8 character in
+// its one or two columns, a byte that belongs to no character as U+FFFD.
+// raw: bytes copied without the caret form (the prompt).  Returns the column
+// where index c begins (ps when it is not reached; in vi style a tab or
+// caret pair under the cursor gives its last column); *len gets the end.
+int e_to_cells(const genchar *b, int from, int end, int c, e_cell *p, int ps, bool raw, int *len);
+
 // Bytes of a string with control characters shown as the editor shows them.
 inline bool e_isprint(int c) { return c >= 0x20 && c < 0x7f; }

@@ -42,83 +42,18 @@ constexpr int DEL = 127;
 char Prompt[PRSIZE];
 char KillBuf[KILLSIZE];
 char SearchBuf[SEARCHSIZE];
-// One terminal column of the displayed line: the bytes written there (a
-// UTF-8 character may take several), or the right half of a two-column
-// character (n 0, nothing of its own is written).  n UNKNOWN: the terminal
-// column's content is not known, so it always differs.
-constexpr unsigned char UNKNOWN = 0xff;
-struct Cell {
-  unsigned char n;
-  unsigned char w;  // columns the terminal moves when it is written
-  char s[14];
-};
+using Cell = e_cell;
+constexpr unsigned char UNKNOWN = E_UNKNOWN;
+constexpr Cell HALF = E_HALF;
+inline bool same(const Cell &a, const Cell &b) { return e_same(a, b); }
+inline Cell byte_cell(char c) { return e_byte_cell(c); }
+inline void put_cell(const Cell &k) { e_put_cell(k); }
+
 Cell screen[SCREENSIZE + 2];
 Cell phys[PHYSSIZE];
 
-bool same(const Cell &a, const Cell &b) {
-  return a.n != UNKNOWN && a.n == b.n && std::memcmp(a.s, b.s, a.n) == 0;
-}
-
-Cell byte_cell(char c) {
-  Cell k{1, 1, {}};
-  k.s[0] = c;
-  return k;
-}
-
-constexpr Cell HALF{0, 0, {}};
-
-// The displayed form of b from index from to its end into phys from column
-// ps: ASCII as it is, tabs as blanks to the next multiple of 8, other control
-// bytes as caret pairs, a UTF-8 character in its one or two columns, a byte
-// that belongs to no character as U+FFFD.  raw: bytes copied without the
-// caret form (the prompt).  Returns the column where index c begins (ps
-// when it is not reached); *len gets the columns filled.
 int to_cells(const char *b, int from, int end, int c, int ps, bool raw, int *len) {
-  int r = ps, j = ps;
-  for (int i = from; i < end && j < 258;) {
-    int w = 0;
-    int n = e_charlen(b, i, end, &w);
-    unsigned char ch = static_cast<unsigned char>(b[i]);
-    if (ch < 0x80 || w < 0) n = 1;
-    if (i <= c && c < i + n) r = j;
-    if (ch < 0x80) {
-      if (raw || e_isprint(ch)) {
-        phys[j++] = byte_cell(b[i]);
-      } else if (ch == '\t') {
-        do phys[j++] = byte_cell(' '); while (j % 8 != 0);
-      } else {
-        phys[j++] = byte_cell('^');
-        phys[j++] = byte_cell(static_cast<char>(ch ^ 0x40));
-      }
-    } else if (w < 0) {
-      phys[j++] = raw ? byte_cell(b[i]) : Cell{3, 1, {'\xef', '\xbf', '\xbd'}};
-    } else {
-      // The character and the marks over it that fit the cell; a mark with
-      // nothing under it is drawn over a blank.
-      Cell k{0, static_cast<unsigned char>(w == 2 ? 2 : 1), {}};
-      if (w == 0) k.s[k.n++] = ' ';
-      for (int at = i; at < i + n;) {
-        int m = e_charlen(b, at, at + 1 + (i + n - at > 3 ? 3 : i + n - at - 1), nullptr);
-        if (k.n + m > static_cast<int>(sizeof k.s)) break;
-        std::memcpy(k.s + k.n, b + at, static_cast<size_t>(m));
-        k.n = static_cast<unsigned char>(k.n + m);
-        at += m;
-      }
-      phys[j++] = k;
-      if (w == 2) phys[j++] = HALF;
-    }
-    i += n;
-  }
-  *len = j;
-  return r;
-}
-
-void put_cell(const Cell &k) {
-  if (k.n == UNKNOWN) {
-    e_putchar(' ');
-    return;
-  }
-  for (int i = 0; i < k.n; i++) e_putchar(static_cast<unsigned char>(k.s[i]));
+  return e_to_cells(b, from, end, c, phys, ps, raw, len);
 }
 
 // Kept from line to line.

@@ -40,14 +40,36 @@ char Window[170];
 char Text[BUFSZ + 4];  // the line being edited (the caller gets a copy)
 bool first_call = true;
 
-int physlen() { return static_cast<int>(std::strlen(Physbuf)); }
+// The physical line as terminal columns, and what the window shows.
+e_cell Physcells[520];
+int Physlen = 0;
+e_cell Wincells[170];
 
-// A character of the physical line, blank beyond its end.
-char physchar(int i) { return (i >= 0 && i < physlen()) ? Physbuf[i] : ' '; }
+int physlen() { return Physlen; }
 
-// Writes part of the physical line: count columns from column col.
+// The physical line from the text, with the column where index c begins.
+int translate(const genchar *t, int c) {
+  Physlen = 0;
+  int end = static_cast<int>(std::strlen(t));
+  return end > 0 ? e_to_cells(t, 0, end, c, Physcells, 0, false, &Physlen) : 0;
+}
+
+// What a column of the physical line shows: blank beyond its end, and
+// blank for half a two-column character at either edge of the window.
+e_cell physchar(int i) {
+  if (i < 0 || i >= Physlen) return e_byte_cell(' ');
+  const e_cell &k = Physcells[i];
+  if ((k.n == 0 && i == G.wind_first) || (k.w == 2 && i == G.wind_first + editb.e_wsize - 1)) return e_byte_cell(' ');
+  return k;
+}
+
+// Writes part of the physical line: count columns from column col (the
+// right half of a two-column character comes with its left half).
 void putstring(int col, int count) {
-  for (int i = 0; i < count; i++) e_putchar(static_cast<unsigned char>(physchar(col + i)));
+  for (int i = 0; i < count; i++) {
+    e_cell k = physchar(col + i);
+    if (k.n != 0) e_put_cell(k);
+  }
 }
 
 }  // namespace
@@ -60,7 +82,7 @@ void pr_prompt() {
 }
 
 void window_empty() {
-  std::memset(Window, 0, sizeof Window);
+  for (e_cell &k : Wincells) k.n = E_UNKNOWN;
   G.wind_last = editb.e_wsize - 1;  // every column is rewritten
   G.prev_pos = -1;
 }
@@ -91,8 +113,7 @@ void refresh(Display mode) {
       return;
     }
   }
-  Physbuf[0] = '\0';
-  int pc = eol() >= 0 ? e_virt_to_phys(text(), Physbuf, cur(), 0, 0) : 0;
+  int pc = eol() >= 0 ? translate(text(), cur()) : (Physlen = 0);
   int plast = physlen();
   editb.e_peol = plast > 0 ? plast - 1 : 0;
   if (mode == D_TRANSLATE) return;
@@ -106,7 +127,7 @@ void refresh(Display mode) {
   int newlast = plast - 1 - G.wind_first;
   if (newlast > w - 1) newlast = w - 1;
   int d = 0;
-  while (d <= newlast && d <= G.wind_last && Window[d] == Physbuf[G.wind_first + d]) d++;
+  while (d <= newlast && d <= G.wind_last && e_same(Wincells[d], physchar(G.wind_first + d))) d++;
   int upto = newlast > G.wind_last ? newlast : G.wind_last;
   if (d > upto && G.prev_pos == cur() && G.prev_wind_first == G.wind_first) {
     e_flush();
@@ -115,9 +136,12 @@ void refresh(Display mode) {
   if (d <= upto) {
     cursor(G.wind_first + d);
     for (int i = d; i <= upto; i++) {
-      char ch = i <= newlast ? Physbuf[G.wind_first + i] : ' ';
-      Window[i] = i <= newlast ? ch : 0;
-      e_putchar(static_cast<unsigned char>(ch));
+      e_cell ch = i <= newlast ? physchar(G.wind_first + i) : e_byte_cell(' ');
+      if (i <= newlast)
+        Wincells[i] = ch;
+      else
+        Wincells[i].n = E_UNKNOWN;
+      if (ch.n != 0) e_put_cell(ch);
     }
     editb.e_pcur = G.wind_first + upto + 1;
     G.wind_last = newlast;
@@ -141,7 +165,7 @@ void refresh(Display mode) {
   G.prev_wind_first = G.wind_first;
   G.prev_char = cur() >= 0 ? static_cast<unsigned char>(text()[cur()]) : 0;
   int target = pc;
-  if (mode == D_INPUT && cur_mode != REPLACE && cur() >= 0) target = pc + 1;
+  if (mode == D_INPUT && cur_mode != REPLACE && cur() >= 0) target = pc + (pc < Physlen && Physcells[pc].w == 2 ? 2 : 1);
   cursor(target);
   e_flush();
 }
@@ -149,7 +173,7 @@ void refresh(Display mode) {
 // Brings the terminal cursor onto the cursor's character.
 void sync_cursor() {
   if (eol() < 0) return;
-  int pc = e_virt_to_phys(text(), Physbuf, cur() < 0 ? 0 : cur(), 0, 0);
+  int pc = translate(text(), cur() < 0 ? 0 : cur());
   if (pc < G.wind_first || pc >= G.wind_first + editb.e_wsize) {
     window_empty();
     refresh(D_CONTROL);
@@ -296,6 +320,11 @@ void VIgetline(int mode) {
         t[0] = '\0';
         refresh(D_INPUT);
         return;
+      } else if (mode != REPLACE && cur() > 0) {
+        int from = e_charstart(t, cur(), 0, eol() + 1);  // the whole character typed last
+        int k = cur() - from + 1;
+        cur() = from;
+        delete_chars(k, 'c');
       } else {
         delete_chars(1, 'c');
       }
@@ -392,7 +421,7 @@ int vi_read(int fd, char *buf, int n) {
   G.prev_pos = 256;
   G.prev_wind_first = 0;
   G.prev_char = 0;
-  std::memset(Window, 0, sizeof Window);
+  for (e_cell &k : Wincells) k.n = E_UNKNOWN;
   G.wind_last = -1;
   if (first_call) {
     first_call = false;
@@ -425,8 +454,7 @@ int vi_read(int fd, char *buf, int n) {
   t[len] = '\0';
   eol() = len - 1;
   cur() = at - 1;
-  Physbuf[0] = '\0';
-  if (len > 0) e_virt_to_phys(t, Physbuf, 0, 0, 0);
+  translate(t, 0);
   editb.e_peol = physlen() > 0 ? physlen() - 1 : 0;
   editb.e_pcur = 0;
   cur_mode = APPEND;

@@ -325,6 +325,7 @@ int textmod(int c, int rkey) {
   switch (c) {
     case 'a': case 'A':
       if (c == 'A') cur() = eol();
+      if (cur() >= 0 && cur() < eol()) cur() = e_nextchar(t, cur(), eol() + 1) - 1;  // behind the whole character
       save_v();
       if (rkey) return put_text(editb.e_tmp, n, true) ? 0 : FAIL;
       editb.e_fcol = eol() >= 0 ? cur() + 1 : 0;

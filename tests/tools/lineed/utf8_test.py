@@ -229,6 +229,70 @@ def test_vi_commands_keep_characters():
         e.close()
 
 
+def test_vi_display():
+    e = Editor("vi")
+    try:
+        text("Größe")
+        check("Größe", 7)
+        keys("BSpace")                       # input-mode erase takes the whole ß... e
+        check("Größ", 6)
+        keys("BSpace")
+        check("Grö", 5)
+        text("ße")
+        keys("Escape", "h")                  # the key after ESC is read before ESC acts
+        check("Größe", 5)
+        keys("x")
+        check("Gröe", 5)
+        keys("0", "l", "a")
+        text("€")
+        check("Gr€öe", 5)
+        keys("Escape", "l")
+        check("Gr€öe", 5)
+        e.enter("Gr€öe")
+        text("漢字")
+        check("漢字", 6)
+        keys("Escape", "h")
+        check("漢字", 2)
+        keys("a")
+        text("x")
+        check("漢x字", 5)
+        keys("Escape", "l")
+        check("漢x字", 5)
+        keys("C-l")
+        settle()
+        assert cursor_x() == 5, cursor_x()
+        e.enter("漢x字")
+        keys("k")                            # history: the line comes back whole
+        keys("Escape", "k")
+        check("漢x字", 2)
+        keys("$", "X")
+        check("漢字", 4)
+        e.enter("漢字")
+    finally:
+        e.close()
+
+
+def test_vi_long_line_scrolls():
+    # COLUMNS 30, prompt "> ": a window of 25 columns right of the prompt,
+    # the marker right of it; no half of a wide character is drawn.
+    e = Editor("vi", width=30)
+    try:
+        s = "é" * 20 + "漢" * 10 + "ü" * 5
+        text(s)
+        settle()
+        line = screen().split("\n")[0].rstrip()
+        assert "\ufffd" not in line and "^" not in line, line
+        keys("Escape", "0")
+        check("é" * 20 + "漢" * 2 + " >", 2)
+        keys("$")
+        settle()
+        line = screen().split("\n")[0]
+        assert line.startswith("> ") and "\ufffd" not in line and "^" not in line, line
+        e.enter(s)
+    finally:
+        e.close()
+
+
 if __name__ == "__main__":
     run_tests([test_emacs_typing_moving_deleting, test_emacs_history_and_search, test_emacs_long_line_scrolls,
-               test_vi_commands_keep_characters])
+               test_vi_commands_keep_characters, test_vi_display, test_vi_long_line_scrolls])
