@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "history.h"
+#include "../../engine/core/utf8.h"
 #include "vi.h"
 
 namespace vi {
@@ -102,20 +103,50 @@ int endword(int n, int key) {
   return i;
 }
 
+// A typed character: the key and, when it begins a UTF-8 character, the
+// keys that complete it (a key that does not is left for the next read).
+// Its bytes go to out (room for 4); returns their count.
+int read_char_key(int first, char *out) {
+  out[0] = static_cast<char>(first);
+  int need = (first >> 5) == 6 ? 2 : (first >> 4) == 14 ? 3 : (first >> 3) == 30 ? 4 : 1;
+  int n = 1;
+  while (n < need) {
+    int k = e_getkey(-1);
+    if (k > 0xff || (k & 0xC0) != 0x80) {
+      e_ungetchar(k);
+      break;
+    }
+    out[n++] = static_cast<char>(k);
+  }
+  return n;
+}
+
+// The character at i as one number: a byte, or a UTF-8 character's bytes
+// above the byte values (what f, F, t and T look for).
+int char_code(const char *b, int i, int end) {
+  int w = 0;
+  int n = e_charlen(b, i, end, &w);
+  if (n == 1 || w < 0) return static_cast<unsigned char>(b[i]);
+  uint32_t cp = 0;
+  utf8::next_char(reinterpret_cast<const unsigned char *>(b) + i, static_cast<size_t>(end - i), &cp);
+  return 0x1000000 + static_cast<int>(cp);
+}
+
 // Position of the count-th occurrence of ch for find kind f, F, t or T; -1.
 int find(int how, int ch, int n) {
   genchar *t = text();
   int i = cur();
+  int end = eol() + 1;
   bool fwd = how == 'f' || how == 't';
   while (n-- > 0) {
     int j = i;
-    do j += fwd ? 1 : -1;
-    while (j >= 0 && j <= eol() && static_cast<unsigned char>(t[j]) != ch);
+    do j = fwd ? (j < end ? e_nextchar(t, j, end) : end) : (j > 0 ? e_charstart(t, j - 1, 0, end) : -1);
+    while (j >= 0 && j <= eol() && char_code(t, j, end) != ch);
     if (j < 0 || j > eol()) return -1;
     i = j;
   }
-  if (how == 't') i--;
-  if (how == 'T') i++;
+  if (how == 't') i = e_charstart(t, i - 1, 0, end);
+  if (how == 'T') i = e_nextchar(t, i, end);
   return i;
 }
 
@@ -171,6 +202,9 @@ int mvcursor(int c) {
     case 'f': case 'F': case 't': case 'T': {
       int ch = e_getkey(-1);
       if (ch > 0xff) return FAIL;  // a key such as an arrow is no character to find
+      char bytes[4];
+      int len = read_char_key(ch, bytes);
+      ch = char_code(bytes, 0, len);
       last_find = c;
       editb.e_fchar = ch;
       i = find(c, ch, n);
@@ -361,13 +395,27 @@ int textmod(int c, int rkey) {
       editb.e_fcol = cur() >= 0 ? cur() : 0;
       return REPLACE;
     case 'r': {
-      int ch = rkey ? static_cast<unsigned char>(editb.e_tmp[0]) : e_getkey(-1);
-      if (ch > 0xff) return FAIL;  // a key such as an arrow is no character
-      editb.e_tmp[0] = static_cast<char>(ch);
-      editb.e_tmp[1] = '\0';
+      // The character under the cursor becomes the typed one, each whole.
+      char bytes[4];
+      int len;
+      if (rkey) {
+        len = static_cast<int>(std::strlen(editb.e_tmp));
+        if (len < 1 || len > 4) return FAIL;
+        std::memcpy(bytes, editb.e_tmp, static_cast<size_t>(len));
+      } else {
+        int ch = e_getkey(-1);
+        if (ch > 0xff) return FAIL;  // a key such as an arrow is no character
+        len = read_char_key(ch, bytes);
+      }
+      std::memcpy(editb.e_tmp, bytes, static_cast<size_t>(len));
+      editb.e_tmp[len] = '\0';
       if (eol() < 0 || cur() < 0) return FAIL;
+      int old = e_nextchar(t, cur(), eol() + 1) - cur();
+      if (eol() + len - old >= editb.e_llimit) return FAIL;
       save_v();
-      t[cur()] = static_cast<char>(ch);
+      std::memmove(t + cur() + len, t + cur() + old, static_cast<size_t>(eol() + 2 - cur() - old));
+      std::memcpy(t + cur(), bytes, static_cast<size_t>(len));
+      eol() += len - old;
       return 0;
     }
     case 'c': case 'C': case 'S': {

@@ -17,7 +17,7 @@ def tmux(*args):
 
 
 def screen():
-    return tmux("capture-pane", "-p", "-J", "-t", "u").stdout
+    return tmux("capture-pane", "-p", "-J", "-S", "-300", "-t", "u").stdout
 
 
 def cursor_x():
@@ -219,11 +219,21 @@ def test_vi_commands_keep_characters():
                 ("a€b", ["Escape", "0", "2", "l", "x"], "a€"),
                 ("äöü", ["Escape", "$", "h", "x"], "äü"),
                 ("déjà vu", ["Escape", "0", "l", "l", "x"], "déà vu"),
-                ("Größe", ["Escape", "0", "l", "l", "i"], "Gr€öße")]:
+                ("Größe", ["Escape", "0", "l", "l", "i", "=€"], "Gr€öße"),
+                # f, t, F and r take a typed multibyte character whole
+                ('plot(main = "Größe")', ["Escape", "0", "f", "=ß", "r", "s"], 'plot(main = "Gröse")'),
+                ("Größe", ["Escape", "0", "f", "=ö", "r", "=ü"], "Grüße"),
+                ("aßbßc", ["Escape", "0", "f", "=ß", "\\;", "x"], "aßbc"),
+                ("aßbßc", ["Escape", "0", "t", "=ß", "x"], "ßbßc"),
+                ("aßbßc", ["Escape", "F", "=ß", "x"], "aßbc"),
+                ("aßbßc", ["Escape", "T", "=ß", "x"], "aßbß"),
+                ("漢字", ["Escape", "r", "=語"], "漢語")]:
             text(typed)
-            keys(*cmds)
-            if cmds[-1] == "i":
-                text("€")
+            for k in cmds:
+                if k.startswith("="):
+                    text(k[1:])
+                else:
+                    keys(k)
             e.enter(want)
     finally:
         e.close()
