@@ -55,6 +55,62 @@ TEST(LineEdit, DisplayedForm) {
   opt_flag = 2;
 }
 
+TEST(LineEdit, CharactersOfTheLine) {
+  // bytes, length, columns: worked out from the UTF-8 encoding and the
+  // characters' East Asian width
+  struct Case {
+    const char *text;
+    int len, width;
+  } cases[] = {
+      {"a", 1, 1},
+      {"\xc3\xa9x", 2, 1},                  // é
+      {"\xe2\x82\xac", 3, 1},              // €
+      {"\xe6\xbc\xa2", 3, 2},              // 漢
+      {"\xf0\x9f\x98\x80", 4, 2},          // 😀
+      {"e\xcc\x81", 1, 1},                  // e, then its combining acute
+      {"\xc3\xa9\xcc\x81\xcc\xa3" "b", 6, 1},  // é with two marks over it
+      {"\xcc\x81", 2, 0},                   // a mark with nothing under it
+      {"\xc3", 1, -1},                       // a lead byte cut short
+      {"\xe6\xbc", 1, -1},
+      {"\xc0\xaf", 1, -1},                  // an overlong form
+      {"\xed\xa0\x80", 1, -1},              // a UTF-16 surrogate
+      {"\xa9", 1, -1},                       // a lone continuation byte
+  };
+  for (const Case &k : cases) {
+    int w = 9;
+    int end = static_cast<int>(std::strlen(k.text));
+    EXPECT_EQ(e_charlen(k.text, 0, end, &w), k.len) << k.text;
+    EXPECT_EQ(w, k.width) << k.text;
+  }
+  const char *t = "a\xc3\xa9\xe6\xbc\xa2" "b";  // a é 漢 b: bytes 0, 1-2, 3-5, 6
+  EXPECT_EQ(e_nextchar(t, 1, 7), 3);
+  EXPECT_EQ(e_prevchar(t, 6, 0), 3);
+  EXPECT_EQ(e_prevchar(t, 3, 0), 1);
+  EXPECT_EQ(e_charstart(t, 5, 0, 7), 3);
+  EXPECT_EQ(e_charstart(t, 2, 0, 7), 1);
+  EXPECT_EQ(e_charstart(t, 6, 0, 7), 6);
+}
+
+TEST(LineEdit, DisplayedFormInColumns) {
+  e_cell p[300];
+  int len = 0;
+  opt_flag = 2;
+  // a é 漢 b, a byte of no character, a control byte: the columns
+  const char *t = "a\xc3\xa9\xe6\xbc\xa2" "b\xff\x01";
+  EXPECT_EQ(e_to_cells(t, 0, 9, 3, p, 0, false, &len), 2);  // 漢 begins in column 2
+  ASSERT_EQ(len, 8);
+  EXPECT_EQ(std::string(p[1].s, p[1].n), "\xc3\xa9");
+  EXPECT_EQ(std::string(p[2].s, p[2].n), "\xe6\xbc\xa2");
+  EXPECT_EQ(p[2].w, 2);
+  EXPECT_EQ(p[3].n, 0);  // its right half
+  EXPECT_EQ(std::string(p[4].s, p[4].n), "b");
+  EXPECT_EQ(std::string(p[5].s, p[5].n), "\xef\xbf\xbd");  // U+FFFD for the stray byte
+  EXPECT_EQ(std::string(p[6].s, p[6].n) + std::string(p[7].s, p[7].n), "^A");
+  EXPECT_EQ(e_to_cells(t, 0, 9, 6, p, 0, false, &len), 4);
+  // tabs count columns, not bytes
+  EXPECT_EQ(e_to_cells("\xc3\xa9\tx", 0, 4, 3, p, 0, false, &len), 8);
+}
+
 TEST(LineEdit, PromptCapture) {
   static char prompt[4096];
   editb.e_prompt = prompt;
