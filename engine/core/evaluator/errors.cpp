@@ -14,7 +14,12 @@
  */
 #include "core/evaluator/errors.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cmath>
 #include <cstdarg>
@@ -755,8 +760,39 @@ void S_warning_ev(s_evaluator *ev, const char *format, ...) {
 
 /* ---- Ending the session ---------------------------------------------------- */
 
+namespace {
+// A standard descriptor on a terminal that has hung up (closed window,
+// dropped connection) fails every write and read with EIO, and the S
+// connections report that as an error, which would cut the wrap-up short:
+// such a descriptor is given /dev/null instead, so what the wrap-up writes
+// goes nowhere and a read finds the end of the input.  A terminal still
+// there, a file or a pipe is kept.
+void leave_hung_up_terminal() {
+  int null_fd = -1;
+  for (int fd = 0; fd <= 2; fd++) {
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) continue;
+    errno = 0;
+    if (isatty(fd) || errno != EIO) continue;
+    if (null_fd < 0) null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_fd < 0) return;
+    if (null_fd != fd) dup2(null_fd, fd);
+  }
+  if (null_fd > 2) close(null_fd);
+}
+}  // namespace
+
 void S_terminate(const char *message) {
   if (S_terminating++) std::_Exit(1);
+  // The wrap-up must not stop or end half way on its own output: with the
+  // terminal gone or the reader of a pipe gone, a write fails instead of
+  // raising a broken pipe (an interrupt here, which would end the process
+  // before the log's closing lines) or stopping the process for terminal
+  // access (which nobody would ever continue).
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGTTOU, SIG_IGN);
+  signal(SIGTTIN, SIG_IGN);
+  leave_hung_up_terminal();
   db_level++;
   std::fflush(stdout);
   if (message && *message) put_err((std::string("Terminating S Session: ") + message + "\n").c_str());
