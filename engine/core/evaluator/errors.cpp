@@ -760,14 +760,14 @@ void S_warning_ev(s_evaluator *ev, const char *format, ...) {
 
 /* ---- Ending the session ---------------------------------------------------- */
 
-namespace {
 // A standard descriptor on a terminal that has hung up (closed window,
 // dropped connection) fails every write and read with EIO, and the S
 // connections report that as an error, which would cut the wrap-up short:
 // such a descriptor is given /dev/null instead, so what the wrap-up writes
-// goes nowhere and a read finds the end of the input.  A terminal still
-// there, a file or a pipe is kept.
-void leave_hung_up_terminal() {
+// goes nowhere and a read finds the end of the input, and the errors the
+// streams have seen on it are forgotten.  A terminal still there, a file
+// or a pipe is kept.
+void s_leave_hung_up_terminal(void) {
   int null_fd = -1;
   for (int fd = 0; fd <= 2; fd++) {
     struct stat st;
@@ -778,9 +778,17 @@ void leave_hung_up_terminal() {
     if (null_fd < 0) return;
     if (null_fd != fd) dup2(null_fd, fd);
   }
+  if (null_fd < 0) return;
   if (null_fd > 2) close(null_fd);
+  for (S_newio_FILE *s : {S_newio_stdin, S_newio_stdout, S_newio_stderr}) {
+    if (!s) continue;
+    S_newio_clearerr(s);
+    S_newio_take_write_failure(s);
+  }
+  std::clearerr(stdin);
+  std::clearerr(stdout);
+  std::clearerr(stderr);
 }
-}  // namespace
 
 void S_terminate(const char *message) {
   if (S_terminating++) std::_Exit(1);
@@ -792,7 +800,7 @@ void S_terminate(const char *message) {
   signal(SIGPIPE, SIG_IGN);
   signal(SIGTTOU, SIG_IGN);
   signal(SIGTTIN, SIG_IGN);
-  leave_hung_up_terminal();
+  s_leave_hung_up_terminal();
   db_level++;
   std::fflush(stdout);
   if (message && *message) put_err((std::string("Terminating S Session: ") + message + "\n").c_str());

@@ -76,6 +76,7 @@
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/restart.h"
 #include "core/evaluator/startup.h"
+#include "core/evaluator/tasks.h"
 #include "core/databases/db_mmap.h"
 #include "core/memory/mmap.h"
 
@@ -608,6 +609,9 @@ void process_signal(void) {
     s_map_fault_report(ev);
   }
   if (sig == 0) return;
+  // A hang-up while the session is already wrapping up (q() at the end of
+  // the closed terminal's input) has nothing left to end.
+  if (sig == SIGHUP && Quitting) return;
   last_signal = sig;
   if (sig == SIGQUIT && ev && ev->_Restart) {
     S_pop_Restart(ev->_Nframe, ev);

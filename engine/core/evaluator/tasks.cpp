@@ -20,6 +20,7 @@
 #include <sys/times.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1081,6 +1082,7 @@ extern "C" void SCleanup(void);
 void quit_session(long status, s_evaluator *ev) {
   if (!ev) ev = S_evaluator;
   Quitting = 1;
+  s_leave_hung_up_terminal();  // a q() at the end of a closed terminal's input
   if (status < 0) status = last_signal == 1000 ? 0 : last_signal;
   if (ev) {
     ev->_quit_flag = 0;
@@ -1165,6 +1167,7 @@ void do_reader_task(s_object *fun, s_connection *con, s_object *data, s_evaluato
   // is done (the quit path); otherwise the character goes back for fun.
   int c = S_get_char(con, ev);
   if (c == EOF) {
+    if (SignalPending == SIGHUP) process_signal();  // the terminal closed: its hang-up, not a q()
     bool standard = ev->_standard_connections[0] && con->rtag == ev->_standard_connections[0]->rtag;
     do_quit(con);
     if (standard) s_c_sink(nullptr, nullptr);
