@@ -767,13 +767,20 @@ void S_warning_ev(s_evaluator *ev, const char *format, ...) {
 // goes nowhere and a read finds the end of the input, and the errors the
 // streams have seen on it are forgotten.  A terminal still there, a file
 // or a pipe is kept.
+int s_hung_up_terminal(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
+  int saved = errno;
+  errno = 0;
+  int gone = !isatty(fd) && errno == EIO;  // a hung-up terminal answers every request with EIO
+  errno = saved;
+  return gone;
+}
+
 void s_leave_hung_up_terminal(void) {
   int null_fd = -1;
   for (int fd = 0; fd <= 2; fd++) {
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) continue;
-    errno = 0;
-    if (isatty(fd) || errno != EIO) continue;
+    if (!s_hung_up_terminal(fd)) continue;
     if (null_fd < 0) null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
     if (null_fd < 0) return;
     if (null_fd != fd) dup2(null_fd, fd);

@@ -1081,8 +1081,14 @@ extern "C" void SCleanup(void);
 
 void quit_session(long status, s_evaluator *ev) {
   if (!ev) ev = S_evaluator;
+  // The end of a closed terminal's input: the session ends by its hang-up,
+  // also when the end of input was seen before the signal came.
+  if (status < 0 && !S_terminating && (SignalPending == SIGHUP || s_hung_up_terminal(0))) {
+    SignalPending = SIGHUP;
+    process_signal();
+  }
   Quitting = 1;
-  s_leave_hung_up_terminal();  // a q() at the end of a closed terminal's input
+  s_leave_hung_up_terminal();  // a q() typed as the terminal closed
   if (status < 0) status = last_signal == 1000 ? 0 : last_signal;
   if (ev) {
     ev->_quit_flag = 0;
@@ -1167,7 +1173,6 @@ void do_reader_task(s_object *fun, s_connection *con, s_object *data, s_evaluato
   // is done (the quit path); otherwise the character goes back for fun.
   int c = S_get_char(con, ev);
   if (c == EOF) {
-    if (SignalPending == SIGHUP) process_signal();  // the terminal closed: its hang-up, not a q()
     bool standard = ev->_standard_connections[0] && con->rtag == ev->_standard_connections[0]->rtag;
     do_quit(con);
     if (standard) s_c_sink(nullptr, nullptr);
