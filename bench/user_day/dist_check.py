@@ -12,10 +12,10 @@ at 40-60 digits, these engine values are the right ones (30 December 2026):
 dt and df at df 1e10 and the symmetric pbeta/pf/pnbinom at 1/2, dbinom and
 pbinom at n = 1e9, qt/qf/qchisq/qgamma far tails at huge or tiny df, qpois
 at 1e10, the pbeta log and upper tails where the mpmath series fell back to
-SciPy, qnorm via erfinv at 1 - 2p = -1, and scipy's clamped ppf (-1e100).
-Left as the Parts define them: psmirnov's seven-digit constants, and the
-qnbinom(0.5, 1e6, 0.5) boundary, where I_{1/2}(a, a) = 1/2 exactly and our
-integral gives 0.49999999999998.
+SciPy, qnorm via erfinv at 1 - 2p = -1, and scipy's clamped ppf (-1e100),
+qf at (3, 1e10) for p = 0.5, 0.95 and 1 - 1e-10 (the last solved for the
+double p, whose upper tail is 1.00000008274e-10), pbinom(5e8, 1e9, 0.5).
+Left as the Parts define them: psmirnov's seven-digit constants.
 """
 import math
 import os

@@ -57,7 +57,12 @@ persp <- function(z, eye = c(-6, -8, 5), xr = 1, yr = 1, width = 1000, height = 
 # number of items as "Size".
 hclust <- function(dist, ...)
 {
-	if(missing(dist)) return(.S(hclust(...), "hclust"))
+	if(missing(dist)) {
+		sim <- list(...)$sim
+		if(any(is.na(sim))) stop("missing values are not allowed in sim")
+		return(.S(hclust(...), "hclust"))
+	}
+	if(any(is.na(dist))) stop("missing values are not allowed in dist")
 	if(is.null(dim(dist)) && is.null(attr(dist, "Size"))) {
 		n <- (1 + sqrt(1 + 8 * length(dist)))/2
 		dist <- as.vector(dist)

@@ -272,6 +272,14 @@ extern s_connection *cur_con;
 #ifdef __cplusplus
 }
 
+/* When set, s_get_line removes only the carriage return of a final
+ * carriage-return/newline pair and keeps any other: the parser reads a
+ * carriage return inside a line as the character it is (dropped, it would
+ * join the text on either side: "1+1\r2+2" read as 1+12+2). */
+extern bool s_get_line_keeps_lone_cr;
+/* Whether the last line s_get_line handed out was cut at a NUL byte. */
+extern bool s_get_line_cut_at_nul;
+
 /* Reads up to count lines (all when count < 0) of a connection with one
  * line buffer, handing each line (with its newline) to take; the number
  * read.  For readers that copy every line, where a buffer per line as

@@ -141,12 +141,16 @@ void flex_buf(long, s_evaluator *ev) {
   line_len *= 2;
 }
 
+bool s_get_line_keeps_lone_cr = false;
+bool s_get_line_cut_at_nul = false;
+
 char *s_get_line(s_evaluator *ev) {
   s_connection *con = cur_con;
   long n = 0;
   bool newline = false;
   S_newio_FILE *from = nullptr;  // the stream the line's end came from
   bool from_nl = false;          // and whether it ended with a newline
+  s_get_line_cut_at_nul = false;
   if (con && con == clipboard_connection) setup_clipboard_input(con, ev);
   if (con && con->rfile != cur_stream) cur_stream = con->rfile;
   // pending push-back text first
@@ -211,6 +215,7 @@ char *s_get_line(s_evaluator *ev) {
       warned_line = line_no;
       n = static_cast<const char *>(z) - buf;
       newline = true;
+      s_get_line_cut_at_nul = true;
     }
   }
   put_char(n, '\n', ev);
@@ -218,7 +223,15 @@ char *s_get_line(s_evaluator *ev) {
   if (n == 0 && !newline) return nullptr;
   // a line of the standard input is repeated on the echo stream
   if (cur_stream && !(con && con == clipboard_connection)) echo_input_line(buf, cur_stream, ev);
-  S_dos_string_to_unix(buf);
+  if (s_get_line_keeps_lone_cr) {
+    // only the carriage return of a carriage-return/newline pair goes
+    if (n > 0 && buf[n - 1] == '\r') {
+      buf[n - 1] = '\n';
+      buf[n] = '\0';
+    }
+  } else {
+    S_dos_string_to_unix(buf);
+  }
   if (scan_widths_do) scan_widths_line(static_cast<long>(std::strlen(buf)) - 1, ev);
   return buf;
 }

@@ -884,6 +884,7 @@ bool typed_reader(void *data, std::string &line) {
     std::string shown = line.back() == '\n' ? line : line + "\n";
     echo_input_line(shown.c_str(), S_newio_stdin, S_evaluator);
   }
+  if (nul) line.insert(line.size() - 1, 1, '\0');  // the lexer is shown where the line was cut
   t->delivered = true;
   return true;
 }

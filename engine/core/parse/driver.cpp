@@ -199,9 +199,17 @@ bool connection_reader(void *data, std::string &line) {
   s_connection *con = static_cast<s_connection *>(data);
   // the line is copied at once, so its buffer starts small (it grows for
   // longer lines): a buffer per line stays in the storage frame
+  // a carriage return not before the newline stays for the lexer to see
+  struct keep_cr {
+    bool old = s_get_line_keeps_lone_cr;
+    keep_cr() { s_get_line_keeps_lone_cr = true; }
+    ~keep_cr() { s_get_line_keeps_lone_cr = old; }
+  } keep;
   char *l = con_get_line(con, 130, S_evaluator);
   if (!l) return false;
   line = l;
+  // the lexer is shown where a line was cut at a NUL byte
+  if (s_get_line_cut_at_nul && !line.empty()) line.insert(line.size() - 1, 1, '\0');
   return true;
 }
 

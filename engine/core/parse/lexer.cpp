@@ -591,6 +591,8 @@ void drop_comments_at_top(lexer &L) {
   if (L.parlev == 0) Comments.clear();
 }
 
+bool can_end(int t);
+
 /* One scanner match and its action; 308 ends a step without a token. */
 inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
   L.s_comments = nullptr;
@@ -620,6 +622,15 @@ inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
       case '\n':
         L.s_lex = "\n";
         return '\n';
+      case '\0':
+        // A NUL byte: the readers end a line at one (dropping the rest,
+        // with a warning) and leave it before the newline.  A statement
+        // complete outside every bracket ends there as before; any other is
+        // an error on this line (an unknown character with no text), not a
+        // statement that the next line would go on with.
+        if (L.parlev == 0 && can_end(ltoken)) continue;
+        L.s_lex = "";
+        return TK_UNKNOWN;
       case '#':
         read_comment(L, ev);
         continue;  // a comment ends no step by itself: the newline decides
@@ -772,11 +783,16 @@ inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
   }
 }
 
+/* Whether a newline after the token can end the statement.  An unknown
+ * character is among them: no rule of the grammar takes it, so the
+ * statement is an error whatever follows, and reading on would swallow the
+ * next line into the error (the newline ends the statement, or separates
+ * it inside braces, and the error is reported on its own line). */
 bool can_end(int t) {
   switch (t) {
     case 0: case TK_NAME: case TK_STRING: case TK_LITERAL: case TK_RPAREN: case TK_RBRACKET:
     case TK_RBRACE: case TK_BREAK: case TK_NEXT: case TK_SYSTEM: case TK_QUESTION: case TK_RBB:
-    case TK_QUIT:
+    case TK_QUIT: case TK_UNKNOWN:
       return true;
     default: return false;
   }
@@ -799,7 +815,9 @@ inline __attribute__((always_inline)) int lex_one(lexer &L, s_evaluator *ev) {
       ltoken = TK_CONTINUE;
       return TK_CONTINUE;
     }
-    if (L.parlev == 0 && can_end(ltoken)) {
+    // (outside every bracket a "," or an "in" is an error whatever
+    // follows: the statement ends, so the error takes no further line)
+    if (L.parlev == 0 && (can_end(ltoken) || ltoken == TK_COMMA || ltoken == TK_IN)) {
       ltoken = 0;
       return 0;
     }
@@ -974,7 +992,8 @@ void yyerror(lexer &L, const char *message, bool from_buffer, s_evaluator *ev) {
         if (prev) out += " after " + unlex_string(prev->text ? prev->text : "", '"');
       }
     } else if (rec->token == TK_UNKNOWN) {
-      desc = "unknown expression (" + unlex_string(text, '"') + ")";
+      // (the one unknown character without a text is the NUL byte)
+      desc = "unknown expression (" + (*text ? unlex_string(text, '"') : std::string("\"\\000\"")) + ")";
       described = true;
     } else {
       const char *tn = token_name(rec->token, ev);

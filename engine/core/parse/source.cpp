@@ -293,6 +293,8 @@ bool stdin_reader(void *data, std::string &line) {
       if (std::fclose(f) != 0) std::perror(log);
     }
   }
+  // the lexer is shown where the line was cut (see parse_cut_marker)
+  if (nul) line.insert(line.size() - 1, 1, '\0');
   return true;
 }
 }  // namespace

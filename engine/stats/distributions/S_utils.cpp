@@ -216,7 +216,10 @@ double S_qf(double p, double m, double n) {
     // Upper half: y lies near 1 and 1 - y would lose its digits; invert the
     // complement 1 - y = I^-1(1 - p; n/2, m/2) instead.
     const double yc = invibeta(1 - p, n / 2, m / 2);
-    return (1 - yc) * n / (yc * m);
+    if (yc <= 0.5) return (1 - yc) * n / (yc * m);
+    // ... unless 1 - y is the small one: then y itself is solved for.
+    const double y = invibeta_upper(1 - p, m / 2, n / 2);
+    return y * n / ((1 - y) * m);
   }
   const double y = invibeta(p, m / 2, n / 2);
   return y * n / ((1 - y) * m);
@@ -227,6 +230,9 @@ double S_qlnorm(double p, double meanlog, double sdlog) {
 }
 double S_qlogis(double p) { return -std::log(1 / p - 1); }
 double S_qnorm(double p) { return invigauss(p); }
+
+// log of the smallest normal double, 2.2250738585072014e-308.
+constexpr double kLogMinNormal = -708.39641853226408;
 
 double S_qt(double p, double df) {
   if (std::isnan(p) || std::isnan(df)) return p + df;
@@ -252,7 +258,15 @@ double S_qt(double p, double df) {
     // its digits (or y rounds to 1 and t to Inf); its complement
     // 1 - y = I^-1(2 min(p, 1 - p); df/2, 1/2) keeps them.
     const double q = p < 0.5 ? p : 1 - p;
-    const double yc = invibeta(2 * q, df / 2, 0.5);
+    const double a = df / 2;
+    // log of the leading term's root, 2q = yc^a / (a B(a, 1/2)): where yc
+    // lies below the normal doubles (only for df near 2 or less) it cannot
+    // be held, but the next term is smaller by a factor of yc, so t is
+    // formed from the logarithm, as the distribution function's far tail is.
+    const double lyc =
+        (std::log(2 * q) + std::log(a) + std::lgamma(a) + std::lgamma(0.5) - std::lgamma(a + 0.5)) / a;
+    if (df != 1 && lyc < kLogMinNormal) return (p > 0.5 ? 1 : -1) * std::exp((std::log(df) - lyc) / 2);
+    const double yc = invibeta(2 * q, a, 0.5);
     t = std::sqrt(df * (1 - yc) / yc);
     // One degree of freedom is the Cauchy law, whose quantile has a closed
     // form: used where yc has fallen below the normal doubles and lost its
@@ -447,24 +461,8 @@ double stirling_error(double y) {
   }
   return std::lgamma(y + 1) - (y * std::log(y) - y + 0.5 * std::log(2 * kPi * y));
 }
-// x log(x/m) + m - x for x > 0, m > 0, without the cancellation of its terms
-// when x is near m: m ((1 + u) log(1 + u) - u) with u = (x - m)/m.
-double deviance_term(double x, double m) {
-  const double u = (x - m) / m;
-  if (std::fabs(u) < 0.1) {
-    // (1 + u) log1p(u) - u = sum over k >= 2 of (-u)^k / (k (k - 1)), whose
-    // terms shrink tenfold: the closed form would lose the digits of u^2/2.
-    double s = 0, pw = -u;  // (-u)^(k - 1)
-    for (int k = 2; k < 40; k++) {
-      pw *= -u;
-      const double t = pw / (k * (k - 1.0));
-      s += t;
-      if (std::fabs(t) <= 1e-17 * std::fabs(s)) break;
-    }
-    return m * s;
-  }
-  return m * ((1 + u) * std::log1p(u) - u);
-}
+// x log(x/m) + m - x for x > 0, m > 0, without the cancellation of its terms.
+double deviance_term(double x, double m) { return deviance_of(x, m, x - m); }
 }  // namespace
 
 double S_dpois_log(double x, double lambda) {
@@ -473,7 +471,7 @@ double S_dpois_log(double x, double lambda) {
   // For large counts x log(lambda), lambda and lgamma(x + 1) are each far
   // larger than their sum, so the sum is formed from the deviance instead.
   // (Far from lambda, where x / lambda overflows, the terms do not cancel.)
-  if (x >= 1000 && lambda > 0 && std::isfinite(lambda) && std::isfinite(x / lambda))
+  if (x >= 30 && lambda > 0 && std::isfinite(lambda) && std::isfinite(x / lambda))
     return -deviance_term(x, lambda) - 0.5 * std::log(2 * kPi * x) - stirling_error(x);
   return x * std::log(lambda) - lambda - std::lgamma(x + 1);
 }
@@ -482,7 +480,7 @@ double S_dpois(double x, double lambda) { return std::exp(S_dpois_log(x, lambda)
 double S_dbinom_log(double x, double n, double p) {
   if (p == 1) return x == n ? 0 : -kInf;
   if (p == 0) return x == 0 ? 0 : -kInf;
-  if (n >= 1000 && p > 0 && p < 1) {
+  if (n >= 30 && p > 0 && p < 1) {
     // Large n: the log-gamma terms cancel to a small remainder, so the
     // logarithm is assembled from Stirling remainders and deviances.
     if (x == 0) return n * std::log1p(-p);
@@ -509,7 +507,7 @@ double S_dnbinom_log(double x, double size, double p) {
   // probability is size/(size + x) times the binomial probability of size
   // successes in size + x trials, whose logarithm is assembled from
   // Stirling remainders and deviances.
-  if (x > 0 && size + x >= 1000 && p > 0 && p < 1 && std::isfinite(size + x))
+  if (x > 0 && size + x >= 30 && p > 0 && p < 1 && std::isfinite(size + x))
     return std::log(size / (size + x)) + S_dbinom_log(size, size + x, p);
   return std::lgamma(size + x) - std::lgamma(x + 1) - std::lgamma(size) + size * std::log(p) +
          x * std::log1p(-p);

@@ -207,6 +207,7 @@ VDIST_HIDDEN int set_normal_lanes(int w);
 VDIST_HIDDEN long normal_wide_values();
 VDIST_HIDDEN double invibeta_quick(double p, double a, double b);
 VDIST_HIDDEN double invibeta(double p, double a, double b);
+VDIST_HIDDEN double invibeta_upper(double p, double a, double b);
 VDIST_HIDDEN double invigamma(double p, double shape);
 
 /* Small helpers shared by the folder. */
@@ -217,6 +218,10 @@ inline s_int max(s_int a, s_int b) { return b >= a ? b : a; }
 /* The NA bit pattern of doubles and a test for it. */
 VDIST_HIDDEN double na_real();
 VDIST_HIDDEN bool is_na_real(double v);
+
+/* x log(x/m) + m - x for x, m > 0, given d = x - m as well (its exact
+ * value where the caller has it): the deviance of a count x about a mean m. */
+VDIST_HIDDEN double deviance_of(double x, double m, double d);
 
 /* Upper bound on the terms of every series and continued fraction: far
  * beyond what any finite argument needs, reached only by NaN-free inputs

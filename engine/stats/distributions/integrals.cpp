@@ -166,6 +166,35 @@ double igamma_normal(int lower, int log_p, double x, double a) {
   return r > 0 ? 0 : r;
 }
 
+// x log(x/m) + m - x: with w = d/(x + m), d = x - m, it is
+// d^2/(x + m) + 2x (w^3/3 + w^5/5 + ...) (from log(x/m) = 2 atanh w), whose
+// terms do not cancel, while |w| < 1/2 (x/m between 1/3 and 3); the direct
+// form beyond, where its two terms are of different sizes.
+double deviance_of(double x, double m, double d) {
+  // 1/(2k + 1) for k = 1..60 (|w| < 1/2 needs at most 27 terms).
+  static const struct Odd {
+    double r[61];
+    Odd() {
+      for (int k = 0; k <= 60; k++) r[k] = 1.0 / (2 * k + 1);
+    }
+  } odd;
+  const double w = d / (x + m);
+  if (std::fabs(w) < 0.5) {
+    const double w2 = w * w;
+    double t = w * w2, s = 0;
+    for (int k = 1; k <= 60; k++) {
+      const double term = t * odd.r[k];
+      s += term;
+      if (std::fabs(term) <= std::fabs(s) * 1e-17) break;
+      t *= w2;
+    }
+    return d * w + 2 * x * s;
+  }
+  const double r = x / m;
+  const double l = (r > 0 && std::isfinite(r)) ? std::log(r) : std::log(x) - std::log(m);
+  return x * l - d;
+}
+
 namespace {
 
 double stirling_delta(double z);
@@ -220,6 +249,84 @@ double gamma_fraction(double x, double ap) {
   return f;
 }
 
+double deviance_gap(double x, double d);
+
+// The 16-point Gauss-Legendre rule on [-1, 1]: nodes by Newton's method on
+// P_16 from the classical starting values, weights from its derivative.
+struct Legendre16 {
+  double x[16], w[16];
+  Legendre16() {
+    const int n = 16;
+    for (int i = 0; i < n / 2; i++) {
+      double z = std::cos(3.141592653589793 * (i + 0.75) / (n + 0.5)), dp = 1;
+      for (int it = 0; it < 100; it++) {
+        double p0 = 1, p1 = z;
+        for (int k = 2; k <= n; k++) {
+          const double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
+          p0 = p1;
+          p1 = p2;
+        }
+        dp = n * (z * p1 - p0) / (z * z - 1);
+        const double dz = p1 / dp;
+        z -= dz;
+        if (std::fabs(dz) < 1e-17) break;
+      }
+      x[i] = z, x[n - 1 - i] = -z;
+      w[i] = w[n - 1 - i] = 2 / ((1 - z * z) * dp * dp);
+    }
+  }
+};
+
+// Shapes at least this large, within this many standard deviations of
+// the mean (and within a/2 of it): the series and the fraction need some
+// sqrt(a) terms there (1e5 at a = 1e10), and the fraction forms its value
+// with cancellation, so the tail is integrated instead.
+constexpr double kGammaQuadratureMin = 1000;
+constexpr double kGammaQuadratureReach = 40;
+
+bool igamma_by_quadrature(double x, double a) {
+  if (!(a >= kGammaQuadratureMin) || !std::isfinite(a) || !std::isfinite(x)) return false;
+  const double v = std::fabs(x - a);
+  return v <= kGammaQuadratureReach * std::sqrt(a) && v <= a / 2;
+}
+
+// P(a, x) (lower) or Q(a, x), optionally as a logarithm, as the integral
+// of the density over the tail on the far side of x from the mean, in
+// v = t - a: exp(C - dev(a, a + v)) / (a + v) with C = log(a / (2 pi))/2 -
+// delta(a) (the Stirling form of the kernel, whose terms are all small)
+// and the deviance taken from v itself.  16-point Gauss rules on panels
+// of four standard deviations (narrower where the density falls steeply),
+// stepping away from x until a panel adds nothing.
+double igamma_quadrature(int lower, int log_p, double x, double a) {
+  static const Legendre16 rule;
+  const double v = x - a;  // exact: x lies within a factor 2 of a
+  const double dir = v > 0 ? 1 : -1;  // the tail integrated lies on this side
+  const double C = 0.5 * std::log(a / 6.283185307179586) - stirling_delta(a);
+  const auto G = [&](double u) {
+    if (!(u > -a)) return 0.0;
+    return std::exp(C - deviance_gap(a, -u)) / (a + u);
+  };
+  const double sd = std::sqrt(a);
+  const double slope = std::fabs(1 - a / (a + v));
+  double h = 4 * sd;
+  if (slope * h > 6) h = 6 / slope;
+  double total = 0, from = v;
+  for (int panel = 0; panel < 200; panel++) {
+    double to = from + dir * h;
+    if (to < -a) to = -a;
+    const double c = (from + to) / 2, hw = std::fabs(to - from) / 2;
+    double sum = 0;
+    for (int i = 0; i < 16; i++) sum += rule.w[i] * G(c + hw * rule.x[i]);
+    sum *= hw;
+    total += sum;
+    if (to <= -a || sum <= total * 1e-17) break;
+    from = to;
+  }
+  const bool same = (dir < 0) == (lower != 0);  // the integrated tail is the one asked for
+  if (log_p) return same ? std::log(total) : std::log1p(-total);
+  return same ? total : 1 - total;
+}
+
 }  // namespace
 
 // Lower regularised incomplete gamma function P(a, x).
@@ -229,6 +336,7 @@ double igamma(double x, double a) {
   if (std::isinf(a)) return 0;
   if (x == kInf) return 1;  // the whole mass lies below +Inf
   if (a >= gamma_normal_approx_min_df) return igamma_normal(1, 0, x, a);
+  if (igamma_by_quadrature(x, a)) return igamma_quadrature(1, 0, x, a);
   double e = 0, ap = a;
   if (a < 1) {  // P(a, x) = P(a+1, x) + x^a e^-x / Gamma(a+1)
     e = std::exp(a * std::log(x) - x - lgam(a + 1));
@@ -298,6 +406,7 @@ inline double igamma_ex_with(int lower, int log_p, double x, double a, Series se
     return log_p ? -kInf : 0;
   }
   if (a >= gamma_normal_approx_min_df) return igamma_normal(lower, log_p, x, a);
+  if (igamma_by_quadrature(x, a)) return igamma_quadrature(lower, log_p, x, a);
   double t = 0, e = 0, ap = a;
   if (a < 1) {
     t = a * std::log(x) - x - lgam(a + 1);
@@ -350,7 +459,7 @@ inline double igamma_ex_with(int lower, int log_p, double x, double a, Series se
 // *arg = a', 2 the fraction with *arg its shape.  Mirrors its tests.
 inline int igamma_loop(int lower, int log_p, double x, double a, double *arg) {
   if (std::isnan(x) || std::isnan(a) || x <= 0 || std::isinf(a) || x == kInf) return 0;
-  if (a >= gamma_normal_approx_min_df) return 0;
+  if (a >= gamma_normal_approx_min_df || igamma_by_quadrature(x, a)) return 0;
   const double ap = a < 1 ? a + 1 : a;
   if (x <= 1 || x < ap) {
     *arg = ap;
@@ -523,41 +632,31 @@ constexpr double kLog2Pi = 1.8378770664093453;  // log(2 pi)
 constexpr double kBetaNormalMin = 1e12;
 
 // lgamma(z) minus Stirling's approximation (z - 1/2) log z - z + log(2 pi)/2:
-// its asymptotic series for large z, the difference itself below.
+// its asymptotic series sum B_2k / (2k (2k - 1) z^(2k - 1)) from z = 10 on
+// (eight terms leave less than 2e-18 of it there), the difference itself
+// below, where both terms are small.
 double stirling_delta(double z) {
-  if (z >= 1000) {
-    const double z2 = z * z;
-    return (1.0 / 12 - (1.0 / 360 - 1.0 / (1260 * z2)) / z2) / z;
+  if (z >= 10) {
+    const double r = 1 / (z * z);
+    return (1.0 / 12 +
+            r * (-1.0 / 360 +
+                 r * (1.0 / 1260 +
+                      r * (-1.0 / 1680 +
+                           r * (1.0 / 1188 +
+                                r * (-691.0 / 360360 + r * (1.0 / 156 + r * (-3617.0 / 122400)))))))) /
+           z;
   }
   return std::lgamma(z) - ((z - 0.5) * std::log(z) - z + 0.5 * kLog2Pi);
 }
 
-// x log(x/m) + m - x for x, m > 0: near x = m by the series of
-// m ((1 + u) log(1 + u) - u) in u = (x - m)/m, whose terms do not cancel.
-double deviance(double x, double m) {
-  const double d = x - m;
-  const double u = d / m;
-  if (std::fabs(u) < 0.1) {
-    double sum = 0, t = u * u;
-    for (int k = 2; k < 60; k++) {
-      const double term = t / (k * (k - 1.0));
-      sum += term;
-      if (std::fabs(term) <= std::fabs(sum) * 1e-17) break;
-      t *= -u;
-    }
-    return m * sum;
-  }
-  const double r = x / m;
-  const double l = (r > 0 && std::isfinite(r)) ? std::log(r) : std::log(x) - std::log(m);
-  return x * l - d;
-}
+double deviance(double x, double m) { return deviance_of(x, m, x - m); }
 
 // log of x^a y^b Gamma(a + b) / (Gamma(a) Gamma(b)), y = 1 - x given with x.
 // For large a + b the log-gamma terms are each far larger than the sum, so
 // it is formed from Stirling remainders and deviances instead.
 double log_beta_kernel(double x, double y, double a, double b) {
   const double n = a + b;
-  if (n < 1000 || !std::isfinite(n)) {
+  if (n < 20 || !std::isfinite(n)) {
     const double lx = x < 0.5 ? std::log(x) : std::log1p(-y);
     const double ly = y < 0.5 ? std::log(y) : std::log1p(-x);
     return a * lx + b * ly + std::lgamma(n) - std::lgamma(a) - std::lgamma(b);
@@ -610,6 +709,74 @@ double ibeta_normal(int lower, int log_p, double x, double y, double a, double b
   const double log_small = -dev - 0.5 * kLog2Pi + std::log(bracket);
   if ((lower != 0) == below) return log_p ? log_small : std::exp(log_small);
   return log_p ? std::log1p(-std::exp(log_small)) : -std::expm1(log_small);
+}
+
+// The deviance of x about m = x - d, from the difference d itself: a
+// difference formed from m would carry m's rounding, which near the mean
+// of a large count is far larger than the deviance's own.
+double deviance_gap(double x, double d) { return deviance_of(x, x - d, d); }
+
+// Both shapes at least this large: near the mean the continued fraction
+// is close to its limit of convergence, forms its value by cancellation
+// and loses digits in proportion to sqrt(a + b) (2e-13 at a = b = 1e6), so
+// the tail is integrated instead.
+constexpr double kBetaQuadratureMin = 100;
+// ... out to this many standard deviations from the mean.
+constexpr double kBetaQuadratureReach = 40;
+
+// Whether ibeta_quadrature takes I_x(a, b).
+bool ibeta_by_quadrature(double x, double y, double a, double b) {
+  if (!(a >= kBetaQuadratureMin && b >= kBetaQuadratureMin)) return false;
+  const double n = a + b;
+  const double v = x <= y ? std::fma(n, x, -a) : std::fma(-n, y, b);
+  return std::fabs(v) <= kBetaQuadratureReach * std::sqrt(a * b / n);
+}
+
+// The tail of I_x(a, b) on the far side of x from the mean, as the integral
+// of the density in the count v = n t - a (n = a + b):
+//   I = integral over v up to n x - a of n / ((a + v)(b - v)) exp(C - D(v)),
+// D(v) = dev(a, a + v) + dev(b, b - v) and C the Stirling form of
+// log(Gamma(n) / (Gamma(a) Gamma(b))) + a log a + b log b - n log n, whose
+// terms are all small.  The bell is integrated by 16-point Gauss rules on
+// panels of four standard deviations (narrower where it falls steeply)
+// stepping away from x until a panel adds nothing.  n x - a is formed with
+// one rounding: I changes by sqrt(n) times any relative change of x.
+// Returns the log of the tail; *complement says whether that tail is the
+// upper one of the lower-tail value asked for (lower set).
+double ibeta_quadrature(int lower, double x, double y, double a, double b, bool *complement) {
+  static const Legendre16 rule;
+  const double n = a + b;
+  double v = x <= y ? std::fma(n, x, -a) : std::fma(-n, y, b);
+  bool upper = false;  // integrating the upper tail
+  if (v > 0) {
+    std::swap(a, b);
+    v = -v;
+    upper = true;
+  }
+  *complement = upper == (lower != 0);
+  const double C = 0.5 * std::log(a * b / n / 6.283185307179586) + stirling_delta(n) -
+                   stirling_delta(a) - stirling_delta(b);
+  const double sd = std::sqrt(a * b / n);
+  const auto F = [&](double u) {
+    if (!(u > -a)) return 0.0;
+    return n / ((a + u) * (b - u)) * std::exp(C - deviance_gap(a, -u) - deviance_gap(b, u));
+  };
+  const double slope = std::fabs(b / (b - v) - a / (a + v));
+  double h = 4 * sd;
+  if (slope * h > 6) h = 6 / slope;
+  double total = 0, hi = v;
+  for (int panel = 0; panel < 200; panel++) {
+    double lo = hi - h;
+    if (lo < -a) lo = -a;
+    const double c = (hi + lo) / 2, hw = (hi - lo) / 2;
+    double s = 0;
+    for (int i = 0; i < 16; i++) s += rule.w[i] * F(c + hw * rule.x[i]);
+    s *= hw;
+    total += s;
+    if (lo <= -a || s <= total * 1e-17) break;
+    hi = lo;
+  }
+  return std::log(total);
 }
 
 // log of I_x(a, b) or of 1 - I_x(a, b), for 0 < x < 1 with y = 1 - x and
@@ -675,7 +842,10 @@ bool ibeta_settled(int lower, double x, double y, double a, double b, double *v)
     *v = NAN;
     return true;
   } else if (std::isinf(a) || std::isinf(b)) below = std::isinf(b);
-  else return false;
+  else if (a == b && x == y) {
+    *v = 0.5;  // the symmetric law at its centre: exactly one half
+    return true;
+  } else return false;
   *v = (below == (lower != 0)) ? 1 : 0;
   return true;
 }
@@ -689,7 +859,8 @@ double ibeta_log2(int lower, double x, double y, double a, double b) {
   if (ibeta_settled(lower, x, y, a, b, &v)) return std::isnan(v) ? v : std::log(v);
   if (a >= kBetaNormalMin && b >= kBetaNormalMin) return ibeta_normal(lower, 1, x, y, a, b);
   bool complement;
-  const double r = ibeta_fraction(lower, x, y, a, b, &complement);
+  const double r = ibeta_by_quadrature(x, y, a, b) ? ibeta_quadrature(lower, x, y, a, b, &complement)
+                                                   : ibeta_fraction(lower, x, y, a, b, &complement);
   return complement ? std::log1p(-std::exp(r)) : r;
 }
 
@@ -701,7 +872,8 @@ double ibeta2(int lower, double x, double y, double a, double b) {
   if (ibeta_settled(lower, x, y, a, b, &v)) return v;
   if (a >= kBetaNormalMin && b >= kBetaNormalMin) return ibeta_normal(lower, 0, x, y, a, b);
   bool complement;
-  const double r = std::exp(ibeta_fraction(lower, x, y, a, b, &complement));
+  const double r = std::exp(ibeta_by_quadrature(x, y, a, b) ? ibeta_quadrature(lower, x, y, a, b, &complement)
+                                                            : ibeta_fraction(lower, x, y, a, b, &complement));
   return complement ? 1 - r : r;
 }
 

@@ -441,10 +441,19 @@ double invibeta_quick(double p, double a, double b) {
 // found by doubling steps in log x; regula falsi with the Illinois halving
 // narrows it to rounding.  Gives 0 when the quantile lies below the smallest
 // double.
-static double invibeta_log_tail(double p, double a, double b) {
+//
+// With lower clear, p is an upper-tail probability 1 - I_x(a, b) and the
+// root is that of log(1 - I_x(a, b)) = log p, which falls as x grows (so
+// its sign is turned to keep the search's direction); 1 - x is taken as
+// -expm1(log x), so a quantile near 0 of the upper tail keeps its digits.
+static double invibeta_log_tail(double p, double a, double b, int lower = 1) {
   const double lp = std::log(p);
-  auto F = [&](double lx) { return ibeta_log(std::exp(lx), a, b) - lp; };
-  double lx = (lp + std::log(a) + std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b)) / a;
+  auto F = [&](double lx) {
+    if (lower) return ibeta_log(std::exp(lx), a, b) - lp;
+    return lp - ibeta_log2(0, std::exp(lx), -std::expm1(lx), a, b);
+  };
+  double lx = lower ? (lp + std::log(a) + std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b)) / a
+                    : std::log(invibeta_quick(1 - p, a, b));
   if (!(lx < -kEps)) lx = -M_LN2;
   if (lx < -745) lx = -745;
   double f = F(lx);
@@ -454,7 +463,7 @@ static double invibeta_log_tail(double p, double a, double b) {
     lo = lx, flo = f;
     for (double st = M_LN2;; st *= 2) {
       hi = lx + st;
-      if (hi >= 0) { hi = 0; fhi = -lp; break; }
+      if (hi >= 0) { hi = 0; fhi = lower ? -lp : kInf; break; }
       fhi = F(hi);
       if (!(fhi < 0)) break;
       lo = hi, flo = fhi;
@@ -489,6 +498,14 @@ static double invibeta_log_tail(double p, double a, double b) {
     }
   }
   return std::exp(std::fabs(flo) < std::fabs(fhi) ? lo : hi);
+}
+
+// x with 1 - I_x(a, b) = p, for a quantile that lies near 0 (where
+// 1 - invibeta(1 - p, b, a) would lose its digits).
+double invibeta_upper(double p, double a, double b) {
+  if (std::isnan(p) || std::isnan(a) || std::isnan(b)) return p + a + b;
+  if (p == 0 || p == 1) return 1 - p;
+  return invibeta_log_tail(p, a, b, 0);
 }
 
 // Inverse of the regularised incomplete beta function.

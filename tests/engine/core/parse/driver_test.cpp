@@ -49,6 +49,12 @@ TEST(Driver, ParseLinesResults) {
   r = parse_lines({}, {"x <- )"}, ev);
   EXPECT_EQ(r.result, "error");
   EXPECT_NE(r.message.find("No opening parenthesis"), std::string::npos);
+  // a line ending in a character no rule knows is an error, not a
+  // statement waiting for more lines
+  r = parse_lines({}, {"x <- 1\x10"}, ev);
+  EXPECT_EQ(r.result, "error");
+  EXPECT_NE(r.message.find("illegal unknown expression (\"\\020\") after \"1\" on input line 1"), std::string::npos)
+      << r.message;
   r = parse_lines({}, {"T <- 1"}, ev);
   EXPECT_EQ(r.result, "error");
   EXPECT_NE(r.message.find("The name \"T\" is reserved"), std::string::npos);

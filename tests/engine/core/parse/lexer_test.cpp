@@ -206,6 +206,82 @@ TEST(Lexer, UnbalancedReports) {
   EXPECT_EQ(r, "Syntax error: illegal unknown expression (\"\\001\") after \"$\" on input line 2");
 }
 
+// A character no rule knows ends its statement at the newline after it, as
+// a name would: the statement is an error whatever follows, and the next
+// line is read on its own (it used to be taken into the failing statement).
+TEST(Lexer, UnknownCharacterEndsItsLine) {
+  struct {
+    const char *in;
+    std::vector<int> toks;
+  } cases[] = {
+      {"\x10\n2\n", {305, 0}},
+      {"x <- 1\x10\n2\n", {257, 279, 259, 305, 0}},
+      {"1 + 1\\\n2\n", {259, 270, 259, 305, 0}},  // a line ending in a backslash
+      {"x\x7f\n2\n", {257, 305, 0}},
+      {"\x80\n2\n", {305, 0}},
+      {"a % b\n2\n", {257, 305, 257, 0}},
+      {"x %\n2\n", {257, 305, 0}},
+      // inside braces the newline separates statements, as after a name
+      {"{1\x01\n2}\n", {265, 259, 305, 287, 259, 266, 0}},
+      // inside parentheses the newline is ignored, as after any token
+      {"f(\x01\n2)\n", {257, 261, 305, 259, 262, 0}},
+      // outside brackets a "," or an "in" cannot be followed by anything
+      // that makes a statement; inside them the newline is ignored
+      {"x <- 1,\n2\n", {257, 279, 259, 267, 0}},
+      {"x in\n2\n", {257, 291, 0}},
+      {"f(1,\n2)\n", {257, 261, 259, 267, 259, 262, 0}},
+      {"for (i in\nx) i\n", {290, 261, 257, 291, 257, 262, 257, 0}},
+      {"{1,\n2}\n", {265, 259, 267, 259, 266, 0}},
+  };
+  for (long which : {0L, 1L}) {
+    which_lexer lexer(which);
+    for (auto &c : cases) EXPECT_EQ(tokens_of(c.in), c.toks) << which << ": " << c.in;
+  }
+  // the report names the character and its own line
+  EXPECT_EQ(parse_error_of("\x10\n2+2\n"), "Syntax error: illegal unknown expression (\"\\020\") on input line 1");
+  EXPECT_EQ(parse_error_of("x <- 1\n\x10\n2+2\n"),
+            "Syntax error: illegal unknown expression (\"\\020\") on input line 2");
+  EXPECT_EQ(parse_error_of("x <- c(1, 2),\n2+2\n"), "Syntax error: illegal \",\" after \")\" on input line 1");
+  EXPECT_EQ(parse_error_of("y <- 1 + 1\\\n2+2\n"),
+            "Syntax error: illegal unknown expression (\"\\\\\") after \"1\" on input line 1");
+}
+
+// The readers end a line at a NUL byte and leave the NUL before its
+// newline: a statement complete outside every bracket ends there; any
+// other is an error on that line, named "\000".
+TEST(Lexer, LineCutAtNul) {
+  s_evaluator *ev = engine();
+  auto lex_lines = [&](std::vector<std::string> lines) {
+    parse_source src;
+    src.lines = std::move(lines);
+    parse_source *prev = parse_get_source();
+    parse_set_source(&src);
+    Slexinit(ev);
+    for (int keep = 0;; keep++)
+      if (get_token_list(1, keep, ev) == 0) break;
+    int n;
+    const lex_token *t = lex_tokens(&n);
+    std::vector<int> out;
+    for (int i = 0; i < n; i++) out.push_back(t[i].token);
+    parse_set_source(prev);
+    return out;
+  };
+  using namespace std::string_literals;
+  EXPECT_EQ(lex_lines({"x <- 1\0\n"s, "2\n"}), V({257, 279, 259, 0}));
+  EXPECT_EQ(lex_lines({"\0\n"s, "2\n"}), V({0}));
+  EXPECT_EQ(lex_lines({"1 +\0\n"s, "2\n"}), V({259, 270, 305, 0}));
+  EXPECT_EQ(lex_lines({"{1\0\n"s, "2}\n"}), V({265, 259, 305, 287, 259, 266, 0}));
+  EXPECT_EQ(lex_lines({"x <- \"ab\0\n"s, "2\n"}), V({257, 279, 258, 0}));  // a string ends at a NUL
+  parse_source src;
+  src.lines = {"1 +\0\n"s, "2\n"};
+  try {
+    parse_source_exprs(src, -1, ev);
+    ADD_FAILURE() << "no error";
+  } catch (const s_unwind &) {
+    EXPECT_EQ(lex_error_report(), "Syntax error: illegal unknown expression (\"\\000\") after \"+\" on input line 1");
+  }
+}
+
 TEST(SecondLexer, RulesThatDiffer) {
   which_lexer second(1);
   auto t = lex_all("x_y\n");
