@@ -256,12 +256,13 @@ s_object *duplicated_bits(s_object *table, int flag, s_hash_cell **incomp_bucket
   bool zero_entered = false;  // the key 0 is kept here, not in a slot
   // Every flag of dup is written below.
   s_object *dup = alcvec_u(S_MODE_LOGICAL, n_table, ev);
+  const long ahead_end = n_table - kSlotsAhead;  // the items a later one's slot is prefetched beside
   for (long i0 = 0; i0 < n_table; i0 += kPollBlock) {
     if (SignalPending) process_signal();  // 10^8 items take seconds
     const long end = n_table - i0 < kPollBlock ? n_table : i0 + kPollBlock;
     for (long i = i0; i < end; i++) {
       if (4 * (entered + 1) > 3 * t.size && t.size < t.limit) t.grow(ev);
-      if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_table)
+      if (t.size >= kPrefetchSlots && i < ahead_end)
         t.prefetch(item_bits<Key, Mode>(table, i + kSlotsAhead));
       Key k = item_bits<Key, Mode>(table, i);
       if (k == 0) {
