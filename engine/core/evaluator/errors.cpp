@@ -14,7 +14,12 @@
  */
 #include "core/evaluator/errors.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cmath>
 #include <cstdarg>
@@ -755,8 +760,54 @@ void S_warning_ev(s_evaluator *ev, const char *format, ...) {
 
 /* ---- Ending the session ---------------------------------------------------- */
 
+// A standard descriptor on a terminal that has hung up (closed window,
+// dropped connection) fails every write and read with EIO, and the S
+// connections report that as an error, which would cut the wrap-up short:
+// such a descriptor is given /dev/null instead, so what the wrap-up writes
+// goes nowhere and a read finds the end of the input, and the errors the
+// streams have seen on it are forgotten.  A terminal still there, a file
+// or a pipe is kept.
+int s_hung_up_terminal(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return 0;
+  int saved = errno;
+  errno = 0;
+  int gone = !isatty(fd) && errno == EIO;  // a hung-up terminal answers every request with EIO
+  errno = saved;
+  return gone;
+}
+
+void s_leave_hung_up_terminal(void) {
+  int null_fd = -1;
+  for (int fd = 0; fd <= 2; fd++) {
+    if (!s_hung_up_terminal(fd)) continue;
+    if (null_fd < 0) null_fd = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (null_fd < 0) return;
+    if (null_fd != fd) dup2(null_fd, fd);
+  }
+  if (null_fd < 0) return;
+  if (null_fd > 2) close(null_fd);
+  for (S_newio_FILE *s : {S_newio_stdin, S_newio_stdout, S_newio_stderr}) {
+    if (!s) continue;
+    S_newio_clearerr(s);
+    S_newio_take_write_failure(s);
+  }
+  std::clearerr(stdin);
+  std::clearerr(stdout);
+  std::clearerr(stderr);
+}
+
 void S_terminate(const char *message) {
   if (S_terminating++) std::_Exit(1);
+  // The wrap-up must not stop or end half way on its own output: with the
+  // terminal gone or the reader of a pipe gone, a write fails instead of
+  // raising a broken pipe (an interrupt here, which would end the process
+  // before the log's closing lines) or stopping the process for terminal
+  // access (which nobody would ever continue).
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGTTOU, SIG_IGN);
+  signal(SIGTTIN, SIG_IGN);
+  s_leave_hung_up_terminal();
   db_level++;
   std::fflush(stdout);
   if (message && *message) put_err((std::string("Terminating S Session: ") + message + "\n").c_str());

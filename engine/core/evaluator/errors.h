@@ -101,6 +101,11 @@ extern int in_warning;
 extern int check_reset;
 extern "C" int last_signal;
 extern int S_terminating;
+/* Gives /dev/null to the standard descriptors whose terminal has hung up
+ * (before the session's wrap-up, whose output then goes nowhere). */
+S_EXPORT void s_leave_hung_up_terminal(void);
+/* Whether descriptor fd is a terminal that has hung up. */
+S_EXPORT int s_hung_up_terminal(int fd);
 extern int in_error_message;
 extern "C" char *last_sub_name;
 extern int do_stop_clear_frame_one_flag;

@@ -6,7 +6,9 @@
  * stores the signal number in a sig_atomic_t and returns.  process_signal,
  * called by the evaluator and the event loop outside any handler, turns it
  * into an unwinding with the signal's text.  A fatal signal writes a fixed
- * message with write(2) and leaves with _exit.
+ * message with write(2) and leaves with _exit, except the hang-up, which
+ * is recorded like an interrupt and ends the session at the next safe
+ * point through the ordinary wrap-up (.Last, the log, the audit file).
  *
  * One exception: code of a loaded library never reaches a safe point, so
  * the third interrupt not yet processed while such code runs unwinds from
@@ -74,12 +76,14 @@
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/restart.h"
 #include "core/evaluator/startup.h"
+#include "core/evaluator/tasks.h"
 #include "core/databases/db_mmap.h"
 #include "core/memory/mmap.h"
 
 namespace {
 volatile sig_atomic_t pending_signal = 0;  // written by the handler only
 volatile sig_atomic_t pending_count = 0;
+volatile sig_atomic_t hangup_seen = 0;  // a hang-up has come: the session is ending
 // The pipe the handler writes a byte into for every signal it records
 // ([0] read, [1] write; both non-blocking and closed on exec; -1 if it
 // could not be made).
@@ -254,8 +258,14 @@ void signal_init(void) {
 }
 
 namespace {
-// Records a signal for the next safe point.
+// Whether a pending signal ends the session when it is processed.
+bool ends_session(int sig) { return sig == SIGHUP || sig == SIGTERM; }
+
+// Records a signal for the next safe point.  A pending request to end the
+// session is kept when another signal comes before it is processed (an
+// interrupt must not turn it into the end of one task only).
 void record_signal(int sig) {
+  if (!ends_session(sig) && ends_session(pending_signal)) sig = pending_signal;
   pending_signal = sig;
   pending_count = pending_count + 1;
   SignalPending = sig;  // the evaluator tests this word at its safe points
@@ -272,7 +282,15 @@ void record_signal(int sig) {
 
 void catchall(int sig) {
   if (sig >= 1 && sig < 20) {
-    if (S_sig_pars[sig].action == 1) fatal_exit(sig);
+    if (S_sig_pars[sig].action == 1) {
+      // A hang-up (the terminal closed, the connection dropped) ends the
+      // session at the next safe point, wrapped up as at q(); it is often
+      // delivered twice (by the terminal and by the shell that loses it),
+      // so one that comes while the session is already ending is dropped.
+      if (sig != SIGHUP) fatal_exit(sig);
+      if (S_terminating || hangup_seen) return;
+      hangup_seen = 1;
+    }
     if (S_sig_pars[sig].action == 2) return;
   }
   record_signal(sig);
@@ -591,6 +609,9 @@ void process_signal(void) {
     s_map_fault_report(ev);
   }
   if (sig == 0) return;
+  // A hang-up while the session is already wrapping up (q() at the end of
+  // the closed terminal's input) has nothing left to end.
+  if (sig == SIGHUP && Quitting) return;
   last_signal = sig;
   if (sig == SIGQUIT && ev && ev->_Restart) {
     S_pop_Restart(ev->_Nframe, ev);

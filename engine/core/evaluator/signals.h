@@ -4,7 +4,9 @@
  * A handler only records the signal; the event loop and the evaluator
  * process it at their safe points, where an interrupt unwinds like an
  * error.  Fatal signals end the process at once from the handler with a
- * fixed message, without running S code or committing databases.
+ * fixed message, without running S code or committing databases; the
+ * hang-up instead ends the session at the next safe point, as a
+ * termination request does, through the wrap-up of q().
  */
 #ifndef VOREL_CORE_EVALUATOR_SIGNALS_H
 #define VOREL_CORE_EVALUATOR_SIGNALS_H

@@ -20,6 +20,7 @@
 #include <sys/times.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -1081,7 +1082,14 @@ extern "C" void SCleanup(void);
 
 void quit_session(long status, s_evaluator *ev) {
   if (!ev) ev = S_evaluator;
+  // The end of a closed terminal's input: the session ends by its hang-up,
+  // also when the end of input was seen before the signal came.
+  if (status < 0 && !S_terminating && (SignalPending == SIGHUP || s_hung_up_terminal(0))) {
+    SignalPending = SIGHUP;
+    process_signal();
+  }
   Quitting = 1;
+  s_leave_hung_up_terminal();  // a q() typed as the terminal closed
   if (status < 0) status = last_signal == 1000 ? 0 : last_signal;
   if (ev) {
     ev->_quit_flag = 0;

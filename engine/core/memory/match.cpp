@@ -10,6 +10,9 @@
  * items take part is set by `incomparables`: a FALSE flag enters every
  * item, a TRUE flag (or no argument) leaves missing values out, and any
  * other value is a set of values that are left out.
+ *
+ * The loops over the items take a pending interrupt between blocks of
+ * 2^16 items (10^8 items take seconds).
  */
 #include <cmath>
 #include <cstdint>
@@ -19,6 +22,7 @@
 #include "core/builtins/hash.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
@@ -40,6 +44,9 @@ long bucket_count(long n) {
 s_hash_cell **new_buckets(long n, s_evaluator *ev) {
   return static_cast<s_hash_cell **>(S_alloc(n, sizeof(s_hash_cell *), ev));
 }
+
+// Items between two looks for a pending interrupt in the long loops.
+constexpr long kPollBlock = 1L << 16;
 
 // Items a table is first sized for before it grows.
 constexpr long kFirstItems = 1L << 16;
@@ -249,22 +256,27 @@ s_object *duplicated_bits(s_object *table, int flag, s_hash_cell **incomp_bucket
   bool zero_entered = false;  // the key 0 is kept here, not in a slot
   // Every flag of dup is written below.
   s_object *dup = alcvec_u(S_MODE_LOGICAL, n_table, ev);
-  for (long i = 0; i < n_table; i++) {
-    if (4 * (entered + 1) > 3 * t.size && t.size < t.limit) t.grow(ev);
-    if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_table)
-      t.prefetch(item_bits<Key, Mode>(table, i + kSlotsAhead));
-    Key k = item_bits<Key, Mode>(table, i);
-    if (k == 0) {
-      dup->value.Long[i] = zero_entered;
-      if (!zero_entered) zero_entered = to_enter(table, i, flag, incomp_buckets, n_incomp_buckets);
-      continue;
-    }
-    auto *p = t.find(k);
-    dup->value.Long[i] = p->used();
-    if (p->used()) continue;
-    if (to_enter(table, i, flag, incomp_buckets, n_incomp_buckets)) {
-      p->key = k;
-      entered++;
+  const long ahead_end = n_table - kSlotsAhead;  // the items a later one's slot is prefetched beside
+  for (long i0 = 0; i0 < n_table; i0 += kPollBlock) {
+    if (SignalPending) process_signal();  // 10^8 items take seconds
+    const long end = n_table - i0 < kPollBlock ? n_table : i0 + kPollBlock;
+    for (long i = i0; i < end; i++) {
+      if (4 * (entered + 1) > 3 * t.size && t.size < t.limit) t.grow(ev);
+      if (t.size >= kPrefetchSlots && i < ahead_end)
+        t.prefetch(item_bits<Key, Mode>(table, i + kSlotsAhead));
+      Key k = item_bits<Key, Mode>(table, i);
+      if (k == 0) {
+        dup->value.Long[i] = zero_entered;
+        if (!zero_entered) zero_entered = to_enter(table, i, flag, incomp_buckets, n_incomp_buckets);
+        continue;
+      }
+      auto *p = t.find(k);
+      dup->value.Long[i] = p->used();
+      if (p->used()) continue;
+      if (to_enter(table, i, flag, incomp_buckets, n_incomp_buckets)) {
+        p->key = k;
+        entered++;
+      }
     }
   }
   t.drop(ev);
@@ -279,26 +291,37 @@ s_object *match_bits(s_object *x, s_object *table, s_int nomatch, int flag,
   t.limit = full_slots(n_table);
   t.make(t.limit < kFirstSlots ? t.limit : kFirstSlots, ev);
   long entered = 0;
-  for (long i = 0; i < n_table; i++) {
-    if (4 * (entered + 1) > 3 * t.size && t.size < t.limit) t.grow(ev);
-    if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_table)
-      t.prefetch(item_bits<Key, Mode>(table, i + kSlotsAhead));
-    Key k = item_bits<Key, Mode>(table, i);
-    auto *p = t.find(k);
-    if (p->used()) continue;
-    if (to_enter(table, i, flag, incomp_buckets, n_incomp_buckets)) {
-      p->key = k;
-      p->pos = static_cast<uint32_t>(i + 1);
-      entered++;
+  for (long i0 = 0; i0 < n_table; i0 += kPollBlock) {
+    if (SignalPending) process_signal();  // 10^8 items take seconds
+    const long end = n_table - i0 < kPollBlock ? n_table : i0 + kPollBlock;
+    for (long i = i0; i < end; i++) {
+      if (4 * (entered + 1) > 3 * t.size && t.size < t.limit) t.grow(ev);
+      if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_table)
+        t.prefetch(item_bits<Key, Mode>(table, i + kSlotsAhead));
+      Key k = item_bits<Key, Mode>(table, i);
+      auto *p = t.find(k);
+      if (p->used()) continue;
+      if (to_enter(table, i, flag, incomp_buckets, n_incomp_buckets)) {
+        p->key = k;
+        p->pos = static_cast<uint32_t>(i + 1);
+        entered++;
+      }
     }
   }
   long n_x = x->length;
   s_object *result = alcvec(S_MODE_INTEGER, n_x, ev);
-  for (long i = 0; i < n_x; i++) {
-    if (t.size >= kPrefetchSlots && i + kSlotsAhead < n_x)
-      t.prefetch(item_bits<Key, Mode>(x, i + kSlotsAhead));
-    auto *p = t.find(item_bits<Key, Mode>(x, i));
-    result->value.Long[i] = p->used() ? static_cast<s_int>(p->pos) : nomatch;
+  // the items whose slot a later one's is prefetched beside (the table no
+  // longer grows)
+  const long ahead_end = t.size >= kPrefetchSlots ? n_x - kSlotsAhead : 0;
+  for (long i0 = 0; i0 < n_x; i0 += kPollBlock) {
+    if (SignalPending) process_signal();  // 10^8 items take seconds
+    const long end = n_x - i0 < kPollBlock ? n_x : i0 + kPollBlock;
+    for (long i = i0; i < end; i++) {
+      if (i < ahead_end)
+        t.prefetch(item_bits<Key, Mode>(x, i + kSlotsAhead));
+      auto *p = t.find(item_bits<Key, Mode>(x, i));
+      result->value.Long[i] = p->used() ? static_cast<s_int>(p->pos) : nomatch;
+    }
   }
   t.drop(ev);
   return result;
@@ -396,47 +419,55 @@ s_object *match_worker(s_object *call, s_object *args, bool allow_rows, s_evalua
   s_hash_cell **buckets = new_buckets(nb, ev);
   long entered = 0;
   s_object *dup = duplicated ? alcvec(S_MODE_LOGICAL, n_table, ev) : nullptr;
-  for (long i = 0; i < n_table; i++) {
-    s_index value, bucket;
-    if (nb < nb_full && 3 * entered >= 2 * nb) {
-      long grown = bucket_count(4 * entered);
-      if (grown > nb_full) grown = nb_full;
-      buckets = rehash(buckets, nb, grown, table->mode, ev);
-      nb = grown;
-    }
-    if (rows) {
-      if (S_hash_ex(i, S_MODE_LIST, &value, &bucket, buckets, nb, table, table)) {
+  for (long i0 = 0; i0 < n_table; i0 += kPollBlock) {
+    if (SignalPending) process_signal();  // 10^8 items take seconds
+    const long end = n_table - i0 < kPollBlock ? n_table : i0 + kPollBlock;
+    for (long i = i0; i < end; i++) {
+      s_index value, bucket;
+      if (nb < nb_full && 3 * entered >= 2 * nb) {
+        long grown = bucket_count(4 * entered);
+        if (grown > nb_full) grown = nb_full;
+        buckets = rehash(buckets, nb, grown, table->mode, ev);
+        nb = grown;
+      }
+      if (rows) {
+        if (S_hash_ex(i, S_MODE_LIST, &value, &bucket, buckets, nb, table, table)) {
+          if (dup) dup->value.Long[i] = 1;
+          continue;
+        }
+        hash_enter_ex(i, S_MODE_LIST, static_cast<s_index>(i + 1), static_cast<long>(bucket), buckets,
+                      nb, table, table);
+        continue;
+      }
+      const void *e = elem(table, i);
+      if (S_hash(e, table->mode, &value, &bucket, buckets, nb)) {
         if (dup) dup->value.Long[i] = 1;
         continue;
       }
-      hash_enter_ex(i, S_MODE_LIST, static_cast<s_index>(i + 1), static_cast<long>(bucket), buckets,
-                    nb, table, table);
-      continue;
-    }
-    const void *e = elem(table, i);
-    if (S_hash(e, table->mode, &value, &bucket, buckets, nb)) {
-      if (dup) dup->value.Long[i] = 1;
-      continue;
-    }
-    bool enter;
-    if (flag == 0)
-      enter = true;
-    else if (flag < 0)
-      enter = !S_hash(e, table->mode, nullptr, nullptr, incomp_buckets, n_incomp_buckets);
-    else
-      enter = !is_missing(table, i);
-    if (enter) {
-      hash_enter(e, table->mode, static_cast<s_index>(i + 1), static_cast<long>(bucket), buckets, nb);
-      entered++;
+      bool enter;
+      if (flag == 0)
+        enter = true;
+      else if (flag < 0)
+        enter = !S_hash(e, table->mode, nullptr, nullptr, incomp_buckets, n_incomp_buckets);
+      else
+        enter = !is_missing(table, i);
+      if (enter) {
+        hash_enter(e, table->mode, static_cast<s_index>(i + 1), static_cast<long>(bucket), buckets, nb);
+        entered++;
+      }
     }
   }
   if (duplicated) return dup;
   s_object *result = alcvec(S_MODE_INTEGER, n_x, ev);
-  for (long i = 0; i < n_x; i++) {
-    s_index value = 0;
-    int found = rows ? S_hash_ex(i, S_MODE_LIST, &value, nullptr, buckets, nb, x, table)
-                     : S_hash(elem(x, i), x->mode, &value, nullptr, buckets, nb);
-    result->value.Long[i] = found ? static_cast<s_int>(value) : nomatch;
+  for (long i0 = 0; i0 < n_x; i0 += kPollBlock) {
+    if (SignalPending) process_signal();  // 10^8 items take seconds
+    const long end = n_x - i0 < kPollBlock ? n_x : i0 + kPollBlock;
+    for (long i = i0; i < end; i++) {
+      s_index value = 0;
+      int found = rows ? S_hash_ex(i, S_MODE_LIST, &value, nullptr, buckets, nb, x, table)
+                       : S_hash(elem(x, i), x->mode, &value, nullptr, buckets, nb);
+      result->value.Long[i] = found ? static_cast<s_int>(value) : nomatch;
+    }
   }
   return result;
 }

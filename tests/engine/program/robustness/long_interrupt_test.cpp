@@ -21,6 +21,7 @@ struct long_case {
   const char *tag;
   const char *setup;  // run first, to its end
   const char *work;   // the long work, typed after it
+  double answer = 5;  // seconds within which the key must be answered
 };
 
 // Types `work` in a block that prints "started" before it and "after"
@@ -41,7 +42,7 @@ void interrupt_at_terminal(const long_case &c) {
   // answered within a few seconds (the work would go on for many more)
   ASSERT_TRUE(e.wait_for("Interrupt", 8)) << e.got.substr(e.got.size() > 1000 ? e.got.size() - 1000 : 0);
   auto waited = std::chrono::steady_clock::now() - typed;
-  EXPECT_LT(waited, std::chrono::seconds(5));
+  EXPECT_LT(waited, std::chrono::duration<double>(c.answer));
   e.send("cat(\"kept\", identical(keep, 1:10), exists(\"y\"), \"\\n\")\n");
   ASSERT_TRUE(e.wait_for("kept TRUE FALSE \r\n", 30)) << e.got;
   e.send("q()\n");
@@ -104,6 +105,17 @@ TEST(LongInterrupts, Eigen) {
 // the QR decomposition of a 4000 x 4000 matrix, a column at a time
 TEST(LongInterrupts, Qr) {
   interrupt_at_terminal({"qr", "a <- matrix(runif(4000 * 4000), 4000)", "y <- qr(a)"});
+}
+
+// match and unique of 8 * 10^6 complex numbers (their hash tables are
+// chained; 4 s or more each at an idle machine): each a single call, which
+// must answer the key between blocks of items, within the second and a
+// half that the whole work could not finish in
+TEST(LongInterrupts, MatchComplex) {
+  interrupt_at_terminal({"match", "z <- runif(8e6) + 1i * runif(8e6)", "y <- match(z, z)", 1.5});
+}
+TEST(LongInterrupts, UniqueComplex) {
+  interrupt_at_terminal({"unique", "z <- runif(8e6) + 1i * runif(8e6)", "y <- unique(z)", 1.5});
 }
 
 // Ctrl-C while the last call of a top-level assignment runs (no safe point

@@ -131,19 +131,22 @@ engine start_on_file(const fs::path &dir, const fs::path &input, const std::vect
   return launch(dir, env, {}, input);
 }
 
-engine start_on_terminal(const fs::path &dir, const std::string &prelude) {
+engine start_on_terminal(const fs::path &dir, const std::string &prelude,
+                         const std::vector<std::string> &env, const std::vector<std::string> &wrap) {
   engine e;
   std::vector<std::string> all = start_vorel::session_env(dir);
   all.push_back("TERM=dumb");
+  all.insert(all.end(), env.begin(), env.end());
   std::vector<char *> envp = start_vorel::c_strings(all);
-  std::string prog = start_vorel::program();
-  char *argv[] = {const_cast<char *>(prog.c_str()), nullptr};
+  std::vector<std::string> args = wrap;
+  args.push_back(start_vorel::program());
+  std::vector<char *> argv = start_vorel::c_strings(args);
   int master = -1;
   pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid < 0) return e;
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
-    execve(prog.c_str(), argv, envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
   fcntl(master, F_SETFD, FD_CLOEXEC);

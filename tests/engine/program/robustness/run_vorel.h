@@ -67,8 +67,13 @@ engine start(const fs::path &dir, const std::vector<std::string> &env = {},
 engine start_on_file(const fs::path &dir, const fs::path &input, const std::vector<std::string> &env = {});
 // Starts Vorel in dir on a terminal of its own (a pseudo terminal it leads,
 // in canonical mode): in and out are both the terminal's other side, and
-// what is sent is echoed back.  End it with a line that quits.
-engine start_on_terminal(const fs::path &dir, const std::string &prelude = "");
+// what is sent is echoed back.  End it with a line that quits.  The extra
+// environment (NAME=value) is added to the session's; `wrap`, when given,
+// is the program run on the terminal, with the engine's path as its last
+// argument (a line editor, a shell).
+engine start_on_terminal(const fs::path &dir, const std::string &prelude = "",
+                         const std::vector<std::string> &env = {},
+                         const std::vector<std::string> &wrap = {});
 result run(const fs::path &dir, const std::string &input, const std::vector<std::string> &env = {},
            const std::vector<std::string> &args = {}, int seconds = 120);
 std::string read_file(const fs::path &p);
