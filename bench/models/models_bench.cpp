@@ -40,8 +40,14 @@ const char *const clock_def = "now. <- function() as.numeric(system(\"date +%s.%
 // Seconds of `timed` (top-level lines) after `setup` in one session, read
 // inside it; NaN when the session failed.
 double inside_seconds(const std::string &dir, const std::string &setup, const std::string &timed) {
+  // The clock is a program run by system(): its own cost is measured twice,
+  // before the timed lines and after them (the later run forks the grown
+  // process, as the reading that ends the timed lines does), and the smaller
+  // is taken off; one slow start of the clock program cannot make the time
+  // negative then.
   std::string script = setup + clock_def + "tm.a <- now.()\ntm.b <- now.()\n" + timed +
-                       "tm.c <- now.()\ncat(\"inside\", (tm.c - tm.b) - (tm.b - tm.a), \"\\n\")\n";
+                       "tm.c <- now.()\ntm.d <- now.()\n"
+                       "cat(\"inside\", (tm.c - tm.b) - min(tm.b - tm.a, tm.d - tm.c), \"\\n\")\n";
   double t = NAN;
   if (std::isnan(run_vorel(dir, script))) return t;
   FILE *f = std::fopen((dir + "/out.txt").c_str(), "r");
