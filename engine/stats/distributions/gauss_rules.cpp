@@ -21,24 +21,7 @@ struct Rules {
   double lx[32], lw[32];  // Legendre, x decreasing
   double hx[16], hw[16];  // Hermite, x decreasing
   Rules() {
-    const int n = 64;
-    for (int i = 0; i < 32; i++) {
-      double x = std::cos(kPi * (i + 0.75) / (n + 0.5)), dp = 1;
-      for (int it = 0; it < 100; it++) {
-        double p0 = 1, p1 = x;
-        for (int k = 2; k <= n; k++) {
-          const double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
-          p0 = p1;
-          p1 = p2;
-        }
-        dp = n * (x * p1 - p0) / (x * x - 1);
-        const double dx = p1 / dp;
-        x -= dx;
-        if (std::fabs(dx) < 1e-17) break;
-      }
-      lx[i] = x;
-      lw[i] = 2 / ((1 - x * x) * dp * dp);
-    }
+    vdist::legendre_half_rule(64, lx, lw);
     // Hermite: orthonormal recurrence h_k = x sqrt(2/k) h_{k-1} - sqrt((k-1)/k) h_{k-2},
     // weight 2 / h'_n(x)^2 with h'_n = sqrt(2n) h_{n-1}.
     const int m = 32;

@@ -17,6 +17,7 @@
  * vdist::kMaxTerms terms; NaN arguments return NaN (or NA) before any loop.
  */
 #include "stats/distributions/distributions.h"
+#include "stats/distributions/quadrature.h"
 
 #include <cmath>
 #include <cstring>
@@ -251,29 +252,12 @@ double gamma_fraction(double x, double ap) {
 
 double deviance_gap(double x, double d);
 
-// The 16-point Gauss-Legendre rule on [-1, 1]: nodes by Newton's method on
-// P_16 from the classical starting values, weights from its derivative.
+// The 16-point Gauss-Legendre rule on [-1, 1], both halves.
 struct Legendre16 {
   double x[16], w[16];
   Legendre16() {
-    const int n = 16;
-    for (int i = 0; i < n / 2; i++) {
-      double z = std::cos(3.141592653589793 * (i + 0.75) / (n + 0.5)), dp = 1;
-      for (int it = 0; it < 100; it++) {
-        double p0 = 1, p1 = z;
-        for (int k = 2; k <= n; k++) {
-          const double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
-          p0 = p1;
-          p1 = p2;
-        }
-        dp = n * (z * p1 - p0) / (z * z - 1);
-        const double dz = p1 / dp;
-        z -= dz;
-        if (std::fabs(dz) < 1e-17) break;
-      }
-      x[i] = z, x[n - 1 - i] = -z;
-      w[i] = w[n - 1 - i] = 2 / ((1 - z * z) * dp * dp);
-    }
+    vdist::legendre_half_rule(16, x, w);
+    for (int i = 0; i < 8; i++) x[15 - i] = -x[i], w[15 - i] = w[i];
   }
 };
 

@@ -8,6 +8,10 @@
 
 #include "core/s_types.h"
 
+#ifdef __cplusplus
+#include <cmath>
+#endif
+
 typedef double (*s_integrand)(double *);
 
 S_EXPORT double tovandq64_(double *a, double *b, s_integrand f, double *res);
@@ -32,6 +36,28 @@ S_EXPORT double tovanftuk_(double *s);
 
 #ifdef __cplusplus
 namespace vdist {
+/* The n-point Gauss-Legendre rule on [-1, 1], its positive half: the roots
+ * of P_n by Newton's method from the classical starting values, x[0..n/2-1]
+ * decreasing, and their weights w from the derivative at the root. */
+inline void legendre_half_rule(int n, double *lx, double *lw) {
+  for (int i = 0; i < n / 2; i++) {
+    double x = std::cos(3.141592653589793 * (i + 0.75) / (n + 0.5)), dp = 1;
+    for (int it = 0; it < 100; it++) {
+      double p0 = 1, p1 = x;
+      for (int k = 2; k <= n; k++) {
+        const double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
+        p0 = p1;
+        p1 = p2;
+      }
+      dp = n * (x * p1 - p0) / (x * x - 1);
+      const double dx = p1 / dp;
+      x -= dx;
+      if (std::fabs(dx) < 1e-17) break;
+    }
+    lx[i] = x;
+    lw[i] = 2 / ((1 - x * x) * dp * dp);
+  }
+}
 /* Density of s = sqrt(chi^2_nu / nu), with log 2 as given. */
 double chi_density(double s, double nu, double log2);
 /* Bisection for the quantile of a doubly integrated distribution function:
