@@ -1,5 +1,6 @@
 // MAT-files and object files read by the conversion library against SciPy
-// in the same run, the two sides in turns (bench/common): a million rows
+// (and, for the object files, against the library's own MAT-file read) in
+// the same run, the two sides in turns (bench/common): a million rows
 // by ten doubles in a version 5 MAT-file, uncompressed and compressed
 // (written by scipy.io.savemat), read by the library record by record with
 // every value summed, against scipy.io.loadmat and the sum; the same data
@@ -101,8 +102,10 @@ int main() {
                                  [&] { return peer.time("readwrite.v5"); });
     bench::print_row("write.v7", a, b);
   }
-  // The object files against the library's own read of the MAT-file.
-  std::printf("%-12s %10s %10s\n", "", "object", "MAT v5");
+  // The object files against the library's own read of the MAT-file: the
+  // peer column is named for it ("dcv-MATv5"), so that the speed table
+  // says what these rows compare.
+  bench::print_heading("object", "dcv-MATv5");
   if (bench::row_wanted("obj.matrix")) {
     auto [a, b] = bench::compare(bench::reps(), [&] { return readAll(17, dir + "/.Data/bigm", &s4); },
                                  [&] { return readAll(29, v5, &s1); });

@@ -1,10 +1,12 @@
 // The engine's object files (file-type code 17).  Reading: the file's one
 // object (data frame, matrix, factor, vector or named vector) becomes a
 // rectangular data set; atomic vectors are not loaded: each column is read
-// ahead a window (64 KiB) at a time as its rows are delivered.  A record
-// follows a plan made at each window's start: the columns of doubles in a
-// tight loop straight from their windows (swapped into the host's order as
-// they are loaded), then the other variables.  A character vector is kept
+// ahead a window (64 KiB, less when there are many columns: 8 MiB over
+// all) at a time as its rows are delivered, by positioned reads into one
+// mapping.  A record follows a plan made at each window's start: the
+// columns of doubles in a loop that calls nothing, straight from their
+// windows (swapped into the host's order as they are loaded), then the
+// texts read directly, then the other variables.  A character vector is kept
 // as its block of texts with where each ends, found sixteen bytes at a
 // time; the large blocks live in memory that asks for large pages.  Writing:
 // the data set becomes one data.frame in the old header form with 4-byte
@@ -18,6 +20,8 @@
 // 0x7fffffff7fffffff and any other NaN, single 0x7ff00001 and any other
 // NaN; infinities are values.  Every count, length and offset is checked
 // against the file before it is used, and nesting is bounded.
+#include <cerrno>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -25,7 +29,10 @@
 #include <string>
 #include <string_view>
 #include <strings.h>
+#include <unistd.h>
 #include <vector>
+
+#include <sys/mman.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -43,7 +50,8 @@ namespace {
 
 const uint32_t kWarnings = 0x0FFFFFF0, kErrors = 0xF;
 const int kMaxDepth = 200;
-const int64_t kWindowRows = 65536 / 8;       // the rows of a column's read-ahead window
+const int64_t kWindowRows = 65536 / 8;       // the rows of a column's read-ahead window, at most
+const int64_t kWindowBudget = int64_t(8) << 20;   // bytes of the windows of doubles over all columns
 const uint64_t kNA8 = 0x7fffffff7fffffffULL;
 const uint32_t kNA4 = 0x7FF00001u;
 
@@ -93,6 +101,10 @@ class svec {
     return std::string_view(block_.data() + b, end(k) - b);
   }
   size_t longest() const { return longest_; }
+  // The block and where each text ends, under 4 GiB (else null).
+  const uint32_t *ends32() const { return wide_ ? nullptr : ends32_.data(); }
+  const char *bytes() const { return block_.data(); }
+  size_t block_size() const { return block_.size(); }
   bool any_empty() const { return any_empty_; }
   // Text k into `slot` with room for `room` bytes and a NUL; false (and
   // nothing written) when it is empty or "NA", a missing value.
@@ -107,23 +119,32 @@ class svec {
     const size_t size = block_.size();
     const unsigned char *d = reinterpret_cast<const unsigned char *>(block_.data());
     size_t k = 0, p = 0;
+    // The longest and the shortest text as the ends are found.
+    size_t longest = 0, shortest = SIZE_MAX, begin = 0;
+    auto end_at = [&](size_t e) {
+      out[k++] = static_cast<E>(e);
+      const size_t len = e - begin;
+      longest = std::max(longest, len);
+      shortest = std::min(shortest, len);
+      begin = e + 1;
+    };
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     for (; k < n_ && p + 16 <= size; p += 16) {
       unsigned m = static_cast<unsigned>(
           _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(d + p)), zero)));
-      for (; m && k < n_; m &= m - 1) out[k++] = static_cast<E>(p + static_cast<size_t>(__builtin_ctz(m)));
+      for (; m && k < n_; m &= m - 1) end_at(p + static_cast<size_t>(__builtin_ctz(m)));
     }
 #endif
     for (; k < n_ && p < size; p++)
-      if (d[p] == 0) out[k++] = static_cast<E>(p);
-    for (; k < n_; k++) out[k] = static_cast<E>(size);   // the last text may lack its NUL; later ones are empty
-    size_t longest = 0, shortest = SIZE_MAX, begin = 0;
-    for (size_t j = 0; j < n_; j++) {
-      const size_t e = out[j], len = e > begin ? e - begin : 0;
+      if (d[p] == 0) end_at(p);
+    // The last text may lack its NUL; later ones are empty.
+    if (k < n_) {
+      const size_t len = size > begin ? size - begin : 0;
       longest = std::max(longest, len);
       shortest = std::min(shortest, len);
-      begin = e + 1;
+      if (n_ - k > 1) shortest = 0;
+      for (; k < n_; k++) out[k] = static_cast<E>(size);
     }
     longest_ = longest;
     any_empty_ = n_ > 0 && shortest == 0;
@@ -139,7 +160,7 @@ class svec {
   bool wide_ = false;
 };
 
-inline bool svec::put(size_t k, char *slot, size_t room) const {
+[[gnu::always_inline]] inline bool svec::put(size_t k, char *slot, size_t room) const {
   size_t e, b;
   if (wide_) {
     e = ends64_[k], b = k ? ends64_[k - 1] + 1 : 0;
@@ -150,7 +171,15 @@ inline bool svec::put(size_t k, char *slot, size_t room) const {
   const char *s = block_.data() + b;
   const size_t n = e - b;
   if (n == 2 && s[0] == 'N' && s[1] == 'A') return false;
-  put_text(slot, s, std::min(n, room));
+  const size_t m = std::min(n, room);
+  if (m < 8 && room >= 7 && b + 8 <= block_.size()) {
+    // A short text into a slot of 8 bytes or more: 8 bytes copied at once
+    // (what follows the text's end in the slot is no part of its value).
+    memcpy(slot, s, 8);
+    slot[m] = 0;
+    return true;
+  }
+  put_text(slot, s, m);
   return true;
 }
 
@@ -179,7 +208,7 @@ struct varrec {
   // wdata, in the host's order.
   const unsigned char *wdata = nullptr;
   int64_t wfirst = 0, wn = 0;
-  std::vector<unsigned char> wbuf;
+  unsigned char *wbase = nullptr;     // the window's storage (in the reader's block)
   rcache cache, cache2;               // read-ahead of the object and of the second object
   snode *obj = nullptr;
   snode *second = nullptr;            // factor: levels; timeDate: milliseconds
@@ -191,6 +220,19 @@ struct varrec {
 };
 
 struct sreader {
+  sreader() = default;
+  sreader(const sreader &) = delete;
+  sreader &operator=(const sreader &) = delete;
+  ~sreader() {
+    if (win_block) keep_block(win_block, win_bytes);   // for the next reader
+  }
+  // The windows of the columns of doubles read directly, in one mapping
+  // whose pages are had at once; wrows rows each.
+  void *win_block = nullptr;
+  size_t win_bytes = 0;
+  bool win_tried = false;
+  int64_t wrows = 0;
+  std::unique_ptr<unsigned char[]> win_heap;   // when no mapping could be had
   int64_t size = 0;
   int width = 4;
   bool rev = false;
@@ -203,19 +245,29 @@ struct sreader {
   int rownames = 0;
   std::vector<varrec> vars;
   // The record plan: the variables in dictionary order split into doubles
-  // read directly, with where row pfirst's value lies in the column's
-  // window, and the rest; valid for rows [pfirst, pend) of that dictionary.
+  // read directly, with where row 0's value would lie in the column's
+  // window (its row r 8r bytes on), and the rest; valid for rows [pfirst,
+  // pend) of that dictionary.  Each variable's type and selection as the
+  // plan found them (`word`, see type_word): a record whose variable still
+  // has them takes the short way.
   struct pdouble {
     dict_var *v;
     varrec *rec;
-    const unsigned char *src;
+    uintptr_t base;
+    uint32_t word;
   };
   struct pother {
     dict_var *v;
     varrec *rec;
+    uint32_t word;
+    // texts read directly: the vector's texts, where each ends (null for a
+    // block of 4 GiB or more), how many there are
+    const char *bytes;
+    const uint32_t *ends;
+    uint64_t n, size;
   };
   std::vector<pdouble> pd;
-  std::vector<pother> po;
+  std::vector<pother> pt, po;         // texts read directly; the rest
   int64_t pfirst = 0, pend = 0;
   const dict_var *phead = nullptr;
 };
@@ -856,10 +908,61 @@ int read_sdict(td *t) {
   t->fp.n_cases = r->rows;
   r->row = 0;
   t->fp.rd_rec = rd_sdata;
+  t->fp.rd_keeps_dict = true;
   return 0;
 }
 
 namespace {
+
+// n bytes of the input from offset `at`: a plain file's by positioned reads
+// (no seek, nothing through the stream's buffer), any other stream's by a
+// seek and a read; false when they cannot all be had.
+bool read_at(io_stream *in, int64_t at, unsigned char *dst, int64_t n) {
+  const int fd = in->kind == 1 && in->fp ? fileno(in->fp) : -1;
+  if (fd >= 0 && at >= 0) {
+    int64_t got = 0;
+    while (got < n) {
+      const ssize_t k = pread(fd, dst + got, static_cast<size_t>(n - got), static_cast<off_t>(at + got));
+      if (k > 0) got += k;
+      else if (k < 0 && errno == EINTR) continue;
+      else break;
+    }
+    if (got == n) return true;
+    if (got > 0 || errno != ESPIPE) return false;
+  }
+  return io_seek(in, at, 0) == 0 && io_read(in, dst, n) == n;
+}
+
+// Gives every column of doubles read directly its window: together at most
+// kWindowBudget bytes (and no longer than the columns), in one mapping
+// whose pages are had at once (the kept one when it is large enough; a
+// page fault each would cost more than reading them), else on the heap.
+void place_windows(sreader *r) {
+  r->win_tried = true;
+  size_t cols = 0;
+  for (const varrec &rec : r->vars) cols += rec.fast == 1 ? 1 : 0;
+  if (!cols) return;
+  const int64_t budget_rows = kWindowBudget / 8 / static_cast<int64_t>(cols);
+  r->wrows = std::max<int64_t>(1, std::min({kWindowRows, budget_rows, r->rows}));
+  const size_t each = (static_cast<size_t>(r->wrows) * 8 + 63) / 64 * 64;
+  size_t total = each * cols, had = 0;
+  unsigned char *at = nullptr;
+  if (void *q = take_kept_block(total, &had)) {
+    r->win_block = q, r->win_bytes = had;
+  } else {
+    void *m = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (m != MAP_FAILED) r->win_block = m, r->win_bytes = total;
+  }
+  if (r->win_block) {
+    at = static_cast<unsigned char *>(r->win_block);
+  } else {
+    r->win_heap.reset(new (std::nothrow) unsigned char[total]);
+    at = r->win_heap.get();
+  }
+  if (!at) return;
+  for (varrec &rec : r->vars)
+    if (rec.fast == 1) rec.wbase = at, at += each;
+}
 
 // Loads the window of doubles holding `row` of a column read directly,
 // swapped into the host's order; false when the row is past the column
@@ -869,10 +972,11 @@ namespace {
   const int64_t i = rec.base + row;
   rec.wn = 0;
   if (row < 0 || i >= o->length) return false;
-  const int64_t n = std::min<int64_t>(kWindowRows, o->length - i);
-  rec.wbuf.resize(static_cast<size_t>(n * 8));
-  unsigned char *b = rec.wbuf.data();
-  if (io_seek(t->fp.in, o->pos + i * 8, 0) != 0 || io_read(t->fp.in, b, n * 8) != n * 8) return false;
+  if (!r->win_tried) place_windows(r);
+  if (!rec.wbase) return false;
+  const int64_t n = std::min<int64_t>(r->wrows, o->length - i);
+  unsigned char *b = rec.wbase;
+  if (!read_at(t->fp.in, o->pos + i * 8, b, n * 8)) return false;
   if (r->rev)
     for (int64_t k = 0; k < n; k++) {
       uint64_t u;
@@ -887,10 +991,10 @@ namespace {
 
 // A text of a vector read directly (row names, character columns) into
 // its slot, straight from the vector's block.
-inline void put_row_text(dict_var *v, const varrec &rec, char *slot, int64_t row) {
+[[gnu::always_inline]] inline void put_row_text(dict_var *v, const varrec &rec, char *slot, int64_t row) {
   const snode *o = rec.obj;
   const size_t room = v->slot_width ? v->slot_width - 1u : 0u;
-  if (row < o->length && row < static_cast<int64_t>(o->strs.size()) && o->strs.put(static_cast<size_t>(row), slot, room)) {
+  if (static_cast<uint64_t>(row) < o->strs.size() && o->strs.put(static_cast<size_t>(row), slot, room)) {
     v->miss = 0;
   } else {
     v->miss = 1;
@@ -971,11 +1075,28 @@ inline void put_row_text(dict_var *v, const varrec &rec, char *slot, int64_t row
 
 namespace {
 
+// A variable's type and whether it is selected, in one word: what a record
+// looks at first for each variable.
+static_assert(offsetof(dict_var, selected) == offsetof(dict_var, stype) + 2, "type and selection side by side");
+inline uint32_t type_word(const dict_var *v) {
+  uint32_t w;
+  memcpy(&w, reinterpret_cast<const unsigned char *>(v) + offsetof(dict_var, stype), 4);
+  return w;
+}
+inline uint32_t word_of(uint16_t stype, int16_t selected) {
+  dict_var probe{};
+  probe.stype = stype, probe.selected = selected;
+  return type_word(&probe);
+}
+const uint32_t kNoWord = 0xFFFFFFFFu;   // no type has this word: the long way always
+
 // Makes the record plan from `row`: each column of doubles gets the window
 // holding the row (the columns' windows begin at the same rows, so they
-// end together), and the plan lasts until the first of them ends.
+// end together), and the plan lasts until the first of them ends.  A
+// variable takes the short way while it stays selected with the type it
+// has now: a number (a double copied) or, read directly, a text.
 [[gnu::noinline]] void make_plan(td *t, sreader *r, int64_t row) {
-  r->pd.clear(), r->po.clear();
+  r->pd.clear(), r->pt.clear(), r->po.clear();
   r->pfirst = row, r->pend = r->rows;
   r->phead = t->fp.dict;
   size_t k = 0;
@@ -984,22 +1105,78 @@ namespace {
     const bool held = rec.fast == 1 && ((static_cast<uint64_t>(row - rec.wfirst) < static_cast<uint64_t>(rec.wn)) ||
                                         fill_doubles(t, r, rec, row));
     if (held) {
-      r->pd.push_back({v, &rec, rec.wdata + (row - rec.wfirst) * 8});
+      const uintptr_t base = reinterpret_cast<uintptr_t>(rec.wdata) - static_cast<uint64_t>(rec.wfirst) * 8;
+      r->pd.push_back({v, &rec, base, v->stype == 1 ? kNoWord : word_of(v->stype, 1)});
       r->pend = std::min(r->pend, rec.wfirst + rec.wn);
+    } else if (rec.fast == 2) {
+      const svec &texts = rec.obj->strs;
+      r->pt.push_back({v, &rec, word_of(1, 1), texts.bytes(), texts.ends32(), texts.size(), texts.block_size()});
     } else {
-      r->po.push_back({v, &rec});
+      r->po.push_back({v, &rec, kNoWord, nullptr, nullptr, 0, 0});
     }
   }
 }
 
-}  // namespace
+// A double of the plan whose variable is no longer as the plan found it:
+// not selected (nothing read), made a text, or selected otherwise.
+[[gnu::noinline]] void other_double(td *t, sreader *r, const sreader::pdouble &e, int64_t row) {
+  dict_var *v = e.v;
+  if (!v->selected) return;
+  if (v->stype == 1) {
+    fill_slow(t, r, v, *e.rec, row);
+    return;
+  }
+  double d;
+  memcpy(&d, reinterpret_cast<const void *>(e.base + static_cast<uint64_t>(row) * 8), 8);
+  if (std::isnan(d)) {
+    v->miss = 1;
+  } else {
+    v->miss = 0;
+    memcpy(t->fp.rec + v->offset, &d, 8);
+  }
+}
 
-// One record, by the plan: the doubles straight from their windows in a
-// tight loop, then the other variables (texts from their blocks, the rest
-// out of line).  The selection and types are looked at for every record,
-// as a caller may change them between records.
-int rd_sdata(td *t) {
-  sreader *r = readers.get(t);
+// The doubles of a record by the plan from its k-th on (a NaN is a missing
+// value: its slot keeps what it had), then the other variables.
+[[gnu::noinline]] void plan_record_from(td *t, sreader *r, int64_t row, size_t k, size_t kt = 0) {
+  char *const buf = t->fp.rec;
+  const uint64_t at = static_cast<uint64_t>(row) * 8;
+  for (size_t n = r->pd.size(); k < n; k++) {
+    const sreader::pdouble &e = r->pd[k];
+    dict_var *v = e.v;
+    if (type_word(v) != e.word) {
+      other_double(t, r, e, row);
+      continue;
+    }
+    double d;
+    memcpy(&d, reinterpret_cast<const void *>(e.base + at), 8);
+    if (std::isnan(d)) {
+      v->miss = 1;
+      continue;
+    }
+    v->miss = 0;
+    memcpy(buf + v->offset, &d, 8);
+  }
+  for (size_t n = r->pt.size(); kt < n; kt++) {
+    const sreader::pother &e = r->pt[kt];
+    dict_var *v = e.v;
+    if (type_word(v) == e.word) {
+      put_row_text(v, *e.rec, buf + v->offset, row);
+    } else if (v->selected) {
+      if (v->stype == 1) put_row_text(v, *e.rec, buf + v->offset, row);
+      else fill_slow(t, r, v, *e.rec, row);
+    }
+  }
+  for (const sreader::pother &e : r->po) {
+    dict_var *v = e.v;
+    if (v->selected) fill_slow(t, r, v, *e.rec, row);
+  }
+}
+
+// A record by the long way: the reader found, the end of the rows, a new
+// plan when the row is not in the one at hand.
+[[gnu::noinline]] int rd_sdata_new_plan(td *t) {
+  sreader *const r = readers.get(t);
   if (!r) {
     compose(t, 37, 2);
     return -2;
@@ -1010,32 +1187,86 @@ int rd_sdata(td *t) {
   }
   const int64_t row = r->row;
   if (row < r->pfirst || row >= r->pend || r->phead != t->fp.dict) make_plan(t, r, row);
-  char *const buf = t->fp.rec;
-  const size_t j = static_cast<size_t>(row - r->pfirst) * 8;
-  for (const sreader::pdouble &e : r->pd) {
-    dict_var *v = e.v;
-    if (!v->selected) continue;
-    if (v->stype == 1) {
-      fill_slow(t, r, v, *e.rec, row);
-      continue;
-    }
-    double d;
-    memcpy(&d, e.src + j, 8);
-    if (std::isnan(d)) {
-      v->miss = 1;
-    } else {
-      v->miss = 0;
-      memcpy(buf + v->offset, &d, 8);
-    }
-  }
-  for (const sreader::pother &e : r->po) {
-    dict_var *v = e.v;
-    if (!v->selected) continue;
-    if (e.rec->fast == 2 && v->stype == 1) put_row_text(v, *e.rec, buf + v->offset, row);
-    else fill_slow(t, r, v, *e.rec, row);
-  }
-  r->row++;
+  plan_record_from(t, r, row, 0);
+  r->row = row + 1;
   return 0;
+}
+
+// The record from the plan's k-th double on.
+[[gnu::noinline]] int rd_sdata_rest(td *t, sreader *r, size_t k) {
+  const int64_t row = r->row;
+  plan_record_from(t, r, row, k);
+  r->row = row + 1;
+  return 0;
+}
+
+// The texts and the rest of a record whose doubles are copied: the texts
+// read directly without a call while they are as the plan found them.
+[[gnu::noinline]] int rd_sdata_texts(td *t, sreader *r) {
+  const int64_t row = r->row;
+  char *const buf = t->fp.rec;
+  const sreader::pother *p = r->pt.data(), *const end = p + r->pt.size();
+  const uint64_t i = static_cast<uint64_t>(row);
+  for (; p != end; ++p) {
+    // A text of 1 to 7 bytes into a slot of 8 or more (8 bytes copied at
+    // once: what follows its end in the slot is no part of its value), not
+    // "NA"; any other text, and a variable no longer as the plan found it,
+    // the long way.
+    dict_var *const v = p->v;
+    if (__builtin_expect(type_word(v) != p->word || !p->ends || i >= p->n, 0)) break;
+    const uint32_t e = p->ends[i], b = i ? p->ends[i - 1] + 1 : 0;
+    const uint32_t len = e - b;
+    if (__builtin_expect(b >= e || len > 7 || v->slot_width < 8 || static_cast<uint64_t>(b) + 8 > p->size, 0)) break;
+    const char *const text = p->bytes + b;
+    if (__builtin_expect(len == 2 && text[0] == 'N' && text[1] == 'A', 0)) break;
+    char *const slot = buf + v->offset;
+    memcpy(slot, text, 8);
+    slot[len] = 0;
+    v->miss = 0;
+  }
+  if (__builtin_expect(p != end || !r->po.empty(), 0))
+    plan_record_from(t, r, row, r->pd.size(), static_cast<size_t>(p - r->pt.data()));
+  r->row = row + 1;
+  return 0;
+}
+
+}  // namespace
+
+// One record, by the plan: the doubles straight from their windows in a
+// loop that calls nothing while each variable is as the plan found it and
+// its value is not missing; the rest of the record (from the first other
+// double on, then the texts and what else there is) out of line.  The
+// selection and types are looked at for every record, as a caller may
+// change them between records.
+int rd_sdata(td *t) {
+  sreader *const r = readers.at_hand(t);
+  if (__builtin_expect(r != nullptr, 1)) {
+    const int64_t row = r->row;
+    if (__builtin_expect(row >= r->pfirst && row < r->pend && r->phead == t->fp.dict, 1)) {
+      const sreader::pdouble *const first = r->pd.data(), *const end = first + r->pd.size();
+      const sreader::pdouble *e = first;
+      char *const buf = t->fp.rec;
+      const uint64_t at = static_cast<uint64_t>(row) * 8;
+      for (; e != end; ++e) {
+        dict_var *const v = e->v;
+        if (__builtin_expect(type_word(v) != e->word, 0)) break;
+        double d;
+        memcpy(&d, reinterpret_cast<const void *>(e->base + at), 8);
+        if (__builtin_expect(std::isnan(d), 0)) break;
+        v->miss = 0;
+        memcpy(buf + v->offset, &d, 8);
+      }
+      if (__builtin_expect(e == end, 1)) {
+        if (__builtin_expect(r->pt.empty() && r->po.empty(), 1)) {
+          r->row = row + 1;
+          return 0;
+        }
+        return rd_sdata_texts(t, r);
+      }
+      return rd_sdata_rest(t, r, static_cast<size_t>(e - first));
+    }
+  }
+  return rd_sdata_new_plan(t);
 }
 
 int tov_rewind(td *t) {

@@ -136,6 +136,24 @@ for version, width, order in [(3, 8, "<"), (3, 8, ">"), (1, 4, ">")]:
           [[None if a is None else float(a) if a != "-inf" else a, None if b is None else float(b) if b != "-inf" else b]
            for a, b in zip(want_col[:n // 2], want_col[n // 2:])])
 
+# A wide matrix (2 rows, 8000 columns of doubles): every cell, and the
+# read-ahead windows bounded by the rows and a budget over all columns (a
+# window of 8192 rows for each column took 390 MB for this 128 KB file).
+nc = 8000
+p = os.path.join(tmp, "wide")
+open(p, "wb").write(sobj.Writer(3, 8, "<").file(sobj.Obj("matrix", 21, children=[
+    (".Data", sobj.Obj("numeric", 4, [c * 0.25 + r for c in range(nc) for r in range(2)])),
+    (".Dim", sobj.Obj("integer", 2, [2, nc]))])))
+probe = subprocess.run([sys.executable, "-c", (
+    "import resource, subprocess, sys\n"
+    "p = subprocess.run(sys.argv[1:], capture_output=True, text=True)\n"
+    "rows = [l.split('\\t')[1:] for l in p.stdout.splitlines() if l.startswith('rec')]\n"
+    "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024)\n"
+    "print(rows == [['0:%.17g' % (c * 0.25 + r) for c in range(NC)] for r in range(2)])\n").replace("NC", str(nc)),
+    DCVCONV, "17", p], capture_output=True, text=True).stdout.split()
+check("wide matrix: every cell", probe[1:], ["True"])
+check("wide matrix: memory under 100 MB", int(probe[0]) < 100, True)
+
 # Texts of every length from 0 to 40 and "NA" (the empty one and "NA" missing),
 # each copied whole into its slot.
 texts = ["abcdefghijklmnopqrstuvwxyz0123456789ABCD"[:k] for k in range(41)] + ["NA", "N", "NAN"]
