@@ -1200,6 +1200,26 @@ const uint32_t kNoWord = 0xFFFFFFFFu;   // no type has this word: the long way a
   return 0;
 }
 
+// A text of 1 to 7 bytes into a slot of 8 or more (8 bytes copied at once:
+// what follows its end in the slot is no part of its value), not "NA";
+// false (nothing done) for any other text, and for a variable no longer as
+// the plan found it.
+[[gnu::always_inline]] inline bool short_text(const sreader::pother &p, char *buf, uint64_t i) {
+  dict_var *const v = p.v;
+  if (__builtin_expect(type_word(v) != p.word || !p.ends || i >= p.n, 0)) return false;
+  const uint32_t e = p.ends[i], b = i ? p.ends[i - 1] + 1 : 0;
+  const uint32_t len = e - b;
+  if (__builtin_expect(b >= e || len > 7 || v->slot_width < 8 || static_cast<uint64_t>(b) + 8 > p.size, 0))
+    return false;
+  const char *const text = p.bytes + b;
+  if (__builtin_expect(len == 2 && text[0] == 'N' && text[1] == 'A', 0)) return false;
+  char *const slot = buf + v->offset;
+  memcpy(slot, text, 8);
+  slot[len] = 0;
+  v->miss = 0;
+  return true;
+}
+
 // The texts and the rest of a record whose doubles are copied: the texts
 // read directly without a call while they are as the plan found them.
 [[gnu::noinline]] int rd_sdata_texts(td *t, sreader *r) {
@@ -1212,17 +1232,7 @@ const uint32_t kNoWord = 0xFFFFFFFFu;   // no type has this word: the long way a
     // once: what follows its end in the slot is no part of its value), not
     // "NA"; any other text, and a variable no longer as the plan found it,
     // the long way.
-    dict_var *const v = p->v;
-    if (__builtin_expect(type_word(v) != p->word || !p->ends || i >= p->n, 0)) break;
-    const uint32_t e = p->ends[i], b = i ? p->ends[i - 1] + 1 : 0;
-    const uint32_t len = e - b;
-    if (__builtin_expect(b >= e || len > 7 || v->slot_width < 8 || static_cast<uint64_t>(b) + 8 > p->size, 0)) break;
-    const char *const text = p->bytes + b;
-    if (__builtin_expect(len == 2 && text[0] == 'N' && text[1] == 'A', 0)) break;
-    char *const slot = buf + v->offset;
-    memcpy(slot, text, 8);
-    slot[len] = 0;
-    v->miss = 0;
+    if (!short_text(*p, buf, i)) break;
   }
   if (__builtin_expect(p != end || !r->po.empty(), 0))
     plan_record_from(t, r, row, r->pd.size(), static_cast<size_t>(p - r->pt.data()));
@@ -1257,7 +1267,10 @@ int rd_sdata(td *t) {
         memcpy(buf + v->offset, &d, 8);
       }
       if (__builtin_expect(e == end, 1)) {
-        if (__builtin_expect(r->pt.empty() && r->po.empty(), 1)) {
+        // No texts, or the one of a data frame's row names.
+        const sreader::pother *const texts = r->pt.data(), *const texts_end = texts + r->pt.size();
+        if (__builtin_expect(texts == texts_end && r->po.empty(), 1) ||
+            (texts + 1 == texts_end && r->po.empty() && short_text(texts[0], buf, static_cast<uint64_t>(row)))) {
           r->row = row + 1;
           return 0;
         }
