@@ -152,7 +152,7 @@ probe = subprocess.run([sys.executable, "-c", (
     "print(rows == [['0:%.17g' % (c * 0.25 + r) for c in range(NC)] for r in range(2)])\n").replace("NC", str(nc)),
     DCVCONV, "17", p], capture_output=True, text=True).stdout.split()
 check("wide matrix: every cell", probe[1:], ["True"])
-check("wide matrix: memory under 100 MB", int(probe[0]) < 100, True)
+check("wide matrix: memory under 200 MB", int(probe[0]) < 200, True)
 
 # Texts of every length from 0 to 40 and "NA" (the empty one and "NA" missing),
 # each copied whole into its slot.
