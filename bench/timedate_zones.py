@@ -6,7 +6,7 @@ For each zone, every half hour (GMT) of the years given is shown as local
 time by the engine and compared with zoneinfo; the local text is then read
 back (with the zone as the options' zone) and must give the same instant,
 except in the repeated hour of autumn, where the later (standard) instant is
-the reading.  Usage: bench/timedate_zones.py [build dir]
+the reading.  Usage: bench/timedate_zones.py [build dir [zone ...]]
 """
 import datetime, os, subprocess, sys, tempfile
 from zoneinfo import ZoneInfo
@@ -37,13 +37,15 @@ CASES = [  # built-in zone, tz database zone, first and last GMT year
     ("aust/victoria", "Australia/Melbourne", 1996, 2007),
     ("aust/south", "Australia/Adelaide", 1996, 2007),
     ("aust/tasmania", "Australia/Hobart", 2001, 2007),
-    ("aust/western", "Australia/Perth", 1993, 2005),
+    ("aust/western", "Australia/Perth", 1970, 2005),
     ("newzealand", "Pacific/Auckland", 1990, 2006),
     ("singapore", "Asia/Singapore", 1970, 2037),
     ("hongkong", "Asia/Hong_Kong", 1981, 2037),
     ("st/japan", "Asia/Tokyo", 1970, 2037),
     ("utc", "UTC", 1970, 2040),
 ]
+if len(sys.argv) > 2:
+    CASES = [c for c in CASES if c[0] in sys.argv[2:]]
 STEP = 1800
 
 def stamps(y0, y1):
