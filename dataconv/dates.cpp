@@ -87,6 +87,20 @@ int to_dcvdate(date_parts *p, double *out) {
 
 double day_seconds(double frac) { return std::round(frac * 86400e6) / 1e6; }
 
+// The time of day of the day number `day` (whose fraction is `frac`) in
+// seconds, rounded to the finest decimal step that the day number can
+// tell apart: a double near day 73573 (the year 2101) resolves about
+// 1.3 microseconds, so its times are rounded to 10 microseconds, and
+// 01:02:03.5 read from text stays 3723.5 seconds instead of 3723.4999994.
+// Near day 0 the step is the microsecond of day_seconds(frac).
+double day_seconds(double frac, double day) {
+  double a = std::fabs(day);
+  double ulp = (std::nextafter(a, HUGE_VAL) - a) * 86400.0;
+  double k = 1e6;  // steps per second: 10^6, 10^5, ... 1, each exact
+  while (k > 1 && 1.0 / k < 2 * ulp) k /= 10;
+  return std::round(frac * 86400.0 * k) / k;
+}
+
 int from_dcvdate(double value, date_parts *p) {
   memset(p, 0, sizeof *p);
   if (!std::isfinite(value)) return -1;

@@ -274,6 +274,9 @@ int from_dcvdate(double value, date_parts *p);
 // Seconds of a fraction of a day, to the microsecond: a day number holds a
 // time only to about a microsecond, so the digits below are noise.
 double day_seconds(double frac);
+// The same for the fraction of the day number `day`, rounded to the finest
+// decimal step of a second that `day` can hold (10 microseconds in 2101).
+double day_seconds(double frac, double day);
 int strfdate(char *out, int room, const char *pattern, const char *const *names,
              date_parts *p);
 int fmt_dcvdate(const double *value, const char *pattern, const char *const *names, int kind,

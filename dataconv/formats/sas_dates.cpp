@@ -96,7 +96,7 @@ double to_sas_date(const dict_var *var, double x) {
     case 8: return day_seconds(x);
     case 9: {
       double whole = std::trunc(x);
-      return (whole - sas_day0) * seconds_in_day + day_seconds(x - whole);
+      return (whole - sas_day0) * seconds_in_day + day_seconds(x - whole, x);
     }
     default: return x;
   }

@@ -216,7 +216,7 @@ void say_cut_strings(td *t) {
 double spss_seconds(const dict_var *v, double d) {
   if (v->stype < 7 || v->stype > 9) return d;
   double whole = std::floor(d), frac = d - whole;
-  return v->stype == 8 ? day_seconds(frac) : (whole + 115859.0) * 86400.0 + day_seconds(frac);
+  return v->stype == 8 ? day_seconds(frac) : (whole + 115859.0) * 86400.0 + day_seconds(frac, d);
 }
 
 // The variable's user-missing values as missing-value records: "8" a value,

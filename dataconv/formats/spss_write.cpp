@@ -538,7 +538,7 @@ int spssw_wrrec(td *t) {
     if (v->stype >= 7 && v->stype <= 9) {
       // converted in a copy: the record keeps the caller's value
       double whole = std::floor(d), frac = d - whole;
-      d = v->stype == 8 ? day_seconds(frac) : (whole + 115859.0) * 86400.0 + day_seconds(frac);
+      d = v->stype == 8 ? day_seconds(frac) : (whole + 115859.0) * 86400.0 + day_seconds(frac, d);
     } else if (d == std::floor(d) && d >= -99 && d <= 151) {
       put_code(t, static_cast<int>(d) + 100, nullptr, true);
       continue;

@@ -43,6 +43,14 @@ const s_int julian_origin = march_days(1752, 9, 2, false) + 75714;
 
 const s_int first_gregorian_day = -75713;  // 14 September 1752
 
+/* The day numbers and years that convert without overflowing 64 bits: the
+ * closed forms multiply a day count by 4 (Julian calendar, before 1752) and
+ * a year by 365, so days run from -2^61 to 2^62 - 1 and years over the
+ * same span (-6313054097776807 to 12626367463885237); beyond them a date does not exist here
+ * (an NA) rather than wrapping round to a wrong one. */
+const s_int max_day = 4611686018427387903LL, min_day = -2305843009213693952LL;
+const s_int max_year = 12626367463885237LL, min_year = -6313054097776807LL;
+
 /* Month, day, year of a day count from 1 March of year 0. */
 void march_to_mdy(s_int z, bool gregorian, s_int *m, s_int *d, s_int *y) {
   s_int yp, doy;
@@ -73,6 +81,7 @@ s_int sept1752_offset(s_int d) {
  * 0 when the date does not exist. */
 int valid_mdy(s_int m, s_int d, s_int y) {
   if (m < 1 || m > 12 || d < 1) return 0;
+  if (y > max_year || y < min_year) return 0;
   if (d > days_in_month(m, y) && !(m == 9 && y == 1752)) return 0;
   if (m == 9 && y == 1752 && sept1752_offset(d) < 0) return 0;
   return 1;
@@ -108,6 +117,7 @@ int julian_from_mdy(s_int *julian, s_int month, s_int day, s_int year) {
 
 int julian_to_mdy(s_int julian, date_time_fields *rec) {
   if (!rec) return 0;
+  if (julian > max_day || julian < min_day) return 0;
   s_int m, d, y;
   if (julian >= first_gregorian_day)
     march_to_mdy(julian + greg_origin, true, &m, &d, &y);
@@ -208,7 +218,7 @@ int ms_to_fraction(s_int t, double *f) {
 
 int jms_to_struct(s_int j, s_int t, date_time_fields *rec) {
   if (!rec) return 0;
-  julian_to_mdy(j, rec);
+  if (!julian_to_mdy(j, rec)) return 0;
   if (!mdy_to_yday(rec)) return 0;
   if (!ms_to_hms(t, rec)) return 0;
   rec->weekday = julian_to_weekday(j);
@@ -253,7 +263,7 @@ int add_offset(date_time_fields *rec, s_int s) {
     s_int r = floor_mod(t, MS_PER_DAY);
     j += (t - r) / MS_PER_DAY;
     t = r;
-    julian_to_mdy(j, rec);
+    if (!julian_to_mdy(j, rec)) return 0;
     rec->weekday = julian_to_weekday(j);
     if (!mdy_to_yday(rec)) return 0;
   }

@@ -43,7 +43,7 @@ bool rec_day(const date_time_fields *r, s_int *j) { return julian_from_mdy(j, r-
 /* Sets the date fields (with weekday and day of year) from a day number. */
 bool set_date(date_time_fields *r, s_int j) {
   if (j > MAX_DAY || j < -MAX_DAY) return false;
-  julian_to_mdy(j, r);
+  if (!julian_to_mdy(j, r)) return false;
   r->weekday = julian_to_weekday(j);
   return mdy_to_yday(r) != 0;
 }

@@ -396,12 +396,23 @@ int get_offset(int direction, const zone_record *zone, s_int *offset, int *dayli
   s_int off = zone->offset;
   int flag = 0;
   const daylight_rule *r = zone->rules;
-  s_int Y = rec.year;
+  if (!r) {
+    if (offset) *offset = off;
+    if (daylight) *daylight = 0;
+    return 1;
+  }
+  // The rule of a year is chosen by the year of the local standard-time
+  // reading in both directions: chosen by the GMT year, the hours between
+  // local and GMT midnight of a new year took the old year's rule (Perth's
+  // daylight time missing on the morning of 1 January 1992, Singapore
+  // keeping 7.5 hours into 1982), and a local reading did not go back to
+  // the instant it came from.
+  date_time_fields local = rec;
+  if (direction == 0 && !add_offset(&local, zone->offset)) return 0;
+  s_int Y = local.year;
   for (; r; r = r->next)
     if ((r->yearto == -1 || r->yearto >= Y) && (r->yearfrom == -1 || r->yearfrom <= Y)) break;
   if (r && r->hasdaylight != 0 && r->dsextra != 0) {
-    date_time_fields local = rec;
-    if (direction == 0 && !add_offset(&local, zone->offset)) return 0;
     s_int T, S, E;
     if (!julian_from_mdy(&T, local.month, local.day, local.year)) return 0;
     if (!switch_days(r, local.year, &S, &E)) return 0;
@@ -421,6 +432,12 @@ int get_offset(int direction, const zone_record *zone, s_int *offset, int *dayli
           flag = s >= r->timestart;
         }
       } else if (direction == 0) {
+        flag = s < r->timeend;
+      } else if (r->dsextra < 0) {
+        // The clock goes forward at the end: a reading before the end time is
+        // still daylight time, the skipped readings included (as at the start).
+        // This keeps the last half hour of a year in a zone whose daylight
+        // period is the whole year on the instant it shows.
         flag = s < r->timeend;
       } else if (s >= r->timeend + r->dsextra) {
         flag = 0;

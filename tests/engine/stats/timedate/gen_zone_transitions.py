@@ -54,15 +54,16 @@ def switch_day(code, month, day, xday, year):
 def offset_at(gmt, std, chain):
     """Seconds east of GMT in effect at a GMT instant."""
     rule = None
+    # the rule of the year of the local standard-time reading
+    local = gmt + dt.timedelta(seconds=std)
     for r in chain:
         yf, yt = r[0], r[1]
-        if (yt == -1 or yt >= gmt.year) and (yf == -1 or yf <= gmt.year):
+        if (yt == -1 or yt >= local.year) and (yf == -1 or yf <= local.year):
             rule = r
             break
     if rule is None or rule[2] == 0 or rule[3] == 0:
         return std
     extra = rule[3]
-    local = gmt + dt.timedelta(seconds=std)
     T = local.date()
     S = switch_day(rule[5], rule[4], rule[6], rule[7], local.year)
     E = switch_day(rule[10], rule[9], rule[11], rule[12], local.year)
@@ -85,8 +86,8 @@ def offset_at(gmt, std, chain):
 def transitions(offset_fn):
     """Changes of the offset on the 30-minute grid.  A day is scanned whole
     when its offset differs anywhere among five probes (every six hours)
-    and on every 31 December and 1 January, where the year that selects a
-    rule (GMT) and the year of the switch days (local) can differ."""
+    and on every 31 December and 1 January, where one year's rule gives way
+    to the next."""
     out = []
     day = START
     while day < END:
