@@ -47,3 +47,23 @@ TEST(WorkingDatabase, AssignedObjectIsAFileReadBackInTheNextSession) {
   EXPECT_EQ(run_in(wd, "x\n"), "[1] 1 2 3\n");
   fs::remove_all(wd);
 }
+
+// A function .First in the working data runs at the start of each later
+// session (through the site's S.init); one that fails is reported as an
+// error of the initialisation and the session goes on; a .First that is no
+// function is left alone.
+TEST(WorkingDatabase, FirstFunctionRunsAtTheStartOfTheNextSession) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_first_" + std::to_string(getpid()));
+  fs::remove_all(wd);
+  fs::create_directories(wd / ".Data");
+  std::string init = (build_dir() / "shome" / "S.init").string();
+  EXPECT_EQ(run_in(wd, ".First <- function() cat(\"hello\\n\")\nz <- 5\n"), "");
+  EXPECT_EQ(run_in(wd, "z\n"), "hello\n[1] 5\n");
+  EXPECT_EQ(run_in(wd, ".First <- function() stop(\"boom\")\n"), "hello\n");
+  EXPECT_EQ(run_in(wd, "z\n"),
+            "Problem in .First(): boom\nError during initialization (file \"" + init + "\")\n[1] 5\n");
+  EXPECT_EQ(run_in(wd, ".First <- 3\n"),
+            "Problem in .First(): boom\nError during initialization (file \"" + init + "\")\n");
+  EXPECT_EQ(run_in(wd, "z\n"), "[1] 5\n");
+  fs::remove_all(wd);
+}
