@@ -17,10 +17,15 @@
  * is not there, read nothing and end at once with status 0.  Unless the
  * process offers a client's message routine, the mode is dropped with a
  * warning and the session uses the console.
+ *
+ * A folder given as the standard input (`Vorel < dir`) reads as an error
+ * the session would take for the end of its input: it would end at once,
+ * with status 0 and not a word.  It is refused before the session starts.
  */
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +40,11 @@ int main(int argc, char **argv) {
       int got = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
       if (got >= 0 && got != fd) close(got);
     }
+  struct stat in;
+  if (fstat(0, &in) == 0 && S_ISDIR(in.st_mode)) {
+    std::fputs("Vorel: the standard input is a folder, not a file of S code\n", stderr);
+    return 1;
+  }
   const char *display = std::getenv("S_DISPLAY_MODE");
   if (display && strcasecmp(display, "console") != 0 && !dlsym(RTLD_DEFAULT, "S_EngineMessage")) {
     std::fprintf(stderr,

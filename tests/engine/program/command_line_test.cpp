@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,4 +145,22 @@ TEST(CommandLine, AClientDisplayModeWithoutAClientUsesTheConsole) {
     outcome r = run_closed(-1, input, {}, {"S_DISPLAY_MODE=" + mode});
     EXPECT_EQ(r.out, "[1] 42\n") << mode;
   }
+}
+
+// A folder as the standard input read as an empty one: the session ended
+// at once with status 0 and no word.  It is refused with status 1.
+TEST(CommandLine, AFolderAsTheStandardInputIsRefused) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_stdin_dir_" + std::to_string(getpid()));
+  fs::create_directories(wd / ".Data");
+  std::string env;
+  for (const std::string &e : start_vorel::session_env(wd)) env += " '" + e + "'";
+  std::string cmd = "cd '" + wd.string() + "' && env -i" + env + " timeout 60 '" + start_vorel::program() +
+                    "' < '" + wd.string() + "' > out.txt 2>&1";
+  int st = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  std::ifstream f(wd / "out.txt");
+  std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(out, "Vorel: the standard input is a folder, not a file of S code\n");
+  fs::remove_all(wd);
 }
