@@ -98,8 +98,10 @@ endforeach()
 file(REMOVE_RECURSE ${work})
 
 # S.init runs the user's own start-up function, a ".First" function in the
-# working data, at the start of each session.
+# working data, at the start of each session.  It is looked for among the
+# names of the working data rather than with exists(), which answers FALSE
+# for an object file it cannot read: a damaged .First is reported.
 file(WRITE ${SHOME}/S.init.new "# Site additions run at the start of every session.\n"
      "# A function .First in the working data runs at the start of each session.\n"
-     "if(exists(\".First\", where = 1, mode = \"function\")) .First()\n")
+     "if(match(\".First\", objects(where = 1), 0) && is.function(.First)) .First()\n")
 file(RENAME ${SHOME}/S.init.new ${SHOME}/S.init)
