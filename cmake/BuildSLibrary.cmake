@@ -103,5 +103,5 @@ file(REMOVE_RECURSE ${work})
 # for an object file it cannot read: a damaged .First is reported.
 file(WRITE ${SHOME}/S.init.new "# Site additions run at the start of every session.\n"
      "# A function .First in the working data runs at the start of each session.\n"
-     "if(match(\".First\", objects(where = 1), 0) && is.function(.First)) .First()\n")
+     "if(any(objects(where = 1) == \".First\") && is.function(.First)) .First()\n")
 file(RENAME ${SHOME}/S.init.new ${SHOME}/S.init)
