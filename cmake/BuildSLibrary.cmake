@@ -13,8 +13,8 @@
 # (".Options") are stored with the chapter that sets them and read by the
 # search-list set-up.  Every top-level assignment of a source file begins a
 # line with the name (optionally quoted) followed by " <- "; other top-level
-# code runs only while the chapter is built.  S.init is left without
-# expressions, for the site's own additions.
+# code runs only while the chapter is built.  S.init only runs the user's
+# ".First"; the site adds its own expressions there.
 #   -DSRC=<source library dir> -DSHOME=<output dir> -DVOREL=<engine program>
 set(chapters tovan stat data trellis main)
 file(MAKE_DIRECTORY ${SHOME}/library)
@@ -97,5 +97,11 @@ foreach(ch ${chapters})
 endforeach()
 file(REMOVE_RECURSE ${work})
 
-file(WRITE ${SHOME}/S.init.new "# Site additions run at the start of every session.\n")
+# S.init runs the user's own start-up function, a ".First" function in the
+# working data, at the start of each session.  It is looked for among the
+# names of the working data rather than with exists(), which answers FALSE
+# for an object file it cannot read: a damaged .First is reported.
+file(WRITE ${SHOME}/S.init.new "# Site additions run at the start of every session.\n"
+     "# A function .First in the working data runs at the start of each session.\n"
+     "if(any(objects(where = 1) == \".First\") && is.function(.First)) .First()\n")
 file(RENAME ${SHOME}/S.init.new ${SHOME}/S.init)

@@ -10,11 +10,27 @@
  * or file the engine opens can take its number.  (Left free, the engine's
  * own wake-up pipe became descriptor 0 and the session waited for ever on
  * itself.)
+ *
+ * The program has no client: a display mode other than the console
+ * (S_DISPLAY_MODE, which a Java session puts into the environment of every
+ * command it runs) would have the session ask a client for its input that
+ * is not there, read nothing and end at once with status 0.  Unless the
+ * process offers a client's message routine, the mode is dropped with a
+ * warning and the session uses the console.
+ *
+ * A folder given as the standard input (`Vorel < dir`) reads as an error
+ * the session would take for the end of its input: it would end at once,
+ * with status 0 and not a word.  It is refused before the session starts.
  */
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include "program/entry.h"
 
@@ -24,6 +40,19 @@ int main(int argc, char **argv) {
       int got = open("/dev/null", fd == 0 ? O_WRONLY : O_RDONLY);
       if (got >= 0 && got != fd) close(got);
     }
+  struct stat in;
+  if (fstat(0, &in) == 0 && S_ISDIR(in.st_mode)) {
+    std::fputs("Vorel: the standard input is a folder, not a file of S code\n", stderr);
+    return 1;
+  }
+  const char *display = std::getenv("S_DISPLAY_MODE");
+  if (display && strcasecmp(display, "console") != 0 && !dlsym(RTLD_DEFAULT, "S_EngineMessage")) {
+    std::fprintf(stderr,
+                 "Warning: S_DISPLAY_MODE \"%s\" names the display of a client program, and this session has "
+                 "none: it uses the console\n",
+                 display);
+    unsetenv("S_DISPLAY_MODE");
+  }
   s_engine_program = 1;
   int status = tovan_main(argc, argv);
   return status == 100 ? 1 : status;

@@ -161,7 +161,10 @@ class Runner:
                                          text=True, timeout=60)
         shell_env = " ".join(f"{k}={v}" for k, v in
                              [("PATH", self.env["PATH"]), ("HOME", self.work), ("TERM", "screen"),
-                              ("LC_ALL", "C.UTF-8"), ("PS1", "'$ '")] + extra)
+                              ("LC_ALL", "C.UTF-8"), ("PS1", "'$ '"),
+                              # no history file: the shell would write it as
+                              # the server is killed, after the folder is gone
+                              ("HISTFILE", "")] + extra)
         for attempt in range(5):  # a loaded machine can fail to start the server
             tmux("new-session", "-d", "-s", name, "-x", "80", "-y", "24", "-c", self.work,
                  f"env -i {shell_env} bash --norc --noprofile -i")

@@ -634,6 +634,9 @@ std::vector<chapter_entry> standard_chapters(bool announce, s_evaluator *ev) {
       int e = access(".Data", W_OK) == 0 ? 0 : errno;
       S_warning_ev(ev, "working data \".Data\" cannot be written (%s): objects assigned are kept for this session only",
                    std::strerror(e ? e : EACCES));
+    } else if (announce && access(".Data", F_OK) == 0) {
+      // so is one whose ".Data" is a file or other non-folder
+      S_warning_ev(ev, "working data \".Data\" is not a folder: objects assigned are kept for this session only");
     }
     list.push_back({"", "<Temporary Working Data>", true, false});
   }

@@ -789,7 +789,18 @@ int run_task(s_object *expr, bool keep_warnings, s_evaluator *ev) {
 
 int do_object(const char *name, s_evaluator *ev) {
   s_object *obj = session_object(name);
-  if (!obj) obj = get_data(name, ev);
+  if (!obj) {
+    // An object file that cannot be read (a damaged .Last) fails as the
+    // task would: during the wrap-up the session ends once with the wrap-up
+    // error, where the error would otherwise unwind past the quit and each
+    // new attempt to quit meet it again, until "Too many errors".
+    try {
+      obj = get_data(name, ev);
+    } catch (s_unwind &u) {
+      if (Quitting) S_terminate("Error in wrapup expression");
+      return static_cast<int>(u.status ? u.status : 1000);
+    }
+  }
   if (!obj) return 0;
   s_object *expr = data_part(obj)->mode == S_MODE_FUNCTION ? make_call(name, {}, ev) : obj;
   return do_task(expr, ev);

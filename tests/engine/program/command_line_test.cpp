@@ -13,7 +13,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,8 +35,9 @@ struct outcome {
 
 // Runs Vorel in a fresh directory with the arguments, descriptor `closed`
 // closed (-1: none) and the others on pipes (`input` written to standard
-// input); gives up after 60 seconds.
-outcome run_closed(int closed, const std::string &input, const std::vector<std::string> &args = {}) {
+// input), `extra` added to its environment; gives up after 60 seconds.
+outcome run_closed(int closed, const std::string &input, const std::vector<std::string> &args = {},
+                   const std::vector<std::string> &extra = {}) {
   fs::path wd = fs::temp_directory_path() / ("vorel_closed_" + std::to_string(getpid()) + "_" + std::to_string(closed));
   fs::create_directories(wd / ".Data");
   int in[2], out[2];
@@ -44,6 +48,7 @@ outcome run_closed(int closed, const std::string &input, const std::vector<std::
     if (closed >= 0) close(closed);
     std::string prog = start_vorel::program();
     std::vector<std::string> env = start_vorel::session_env(wd);
+    env.insert(env.end(), extra.begin(), extra.end());
     std::vector<char *> argv = start_vorel::c_strings(args, &prog), envp = start_vorel::c_strings(env);
     execve(prog.c_str(), argv.data(), envp.data());
     _exit(127);
@@ -119,4 +124,43 @@ TEST(CommandLine, AnOptionWithoutALetterIsNamedByItsDash) {
   outcome r = run_closed(-1, "1\n", {"-"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "argument - being ignored\n[1] 1\n");
+}
+
+// A display mode of a client program (which a Java session leaves in the
+// environment of the commands it runs) asked the absent client for the
+// input: the session read nothing and ended at once with status 0.  The
+// program now says so and uses the console.
+TEST(CommandLine, AClientDisplayModeWithoutAClientUsesTheConsole) {
+  const std::string input = "x <- 6 * 7\nx\n";
+  for (std::string mode : {"tovan+java", "tovan+gui", "bogus", ""}) {
+    outcome r = run_closed(-1, input, {}, {"S_DISPLAY_MODE=" + mode});
+    EXPECT_TRUE(r.ended) << mode;
+    EXPECT_EQ(r.status, 0) << mode;
+    EXPECT_EQ(r.out, "Warning: S_DISPLAY_MODE \"" + mode +
+                         "\" names the display of a client program, and this session has none: it uses the "
+                         "console\n[1] 42\n")
+        << mode;
+  }
+  for (std::string mode : {"console", "CONSOLE"}) {
+    outcome r = run_closed(-1, input, {}, {"S_DISPLAY_MODE=" + mode});
+    EXPECT_EQ(r.out, "[1] 42\n") << mode;
+  }
+}
+
+// A folder as the standard input read as an empty one: the session ended
+// at once with status 0 and no word.  It is refused with status 1.
+TEST(CommandLine, AFolderAsTheStandardInputIsRefused) {
+  fs::path wd = fs::temp_directory_path() / ("vorel_stdin_dir_" + std::to_string(getpid()));
+  fs::create_directories(wd / ".Data");
+  std::string env;
+  for (const std::string &e : start_vorel::session_env(wd)) env += " '" + e + "'";
+  std::string cmd = "cd '" + wd.string() + "' && env -i" + env + " timeout 60 '" + start_vorel::program() +
+                    "' < '" + wd.string() + "' > out.txt 2>&1";
+  int st = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(st));
+  EXPECT_EQ(WEXITSTATUS(st), 1);
+  std::ifstream f(wd / "out.txt");
+  std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(out, "Vorel: the standard input is a folder, not a file of S code\n");
+  fs::remove_all(wd);
 }
