@@ -93,6 +93,7 @@ class text_arena {
 struct lexer {
   bool second;                       // the second lexer's rules
   std::vector<lex_token> tokens;     // records of the expression
+  size_t values_checked = 0;         // records whose value objects the checks have seen
   int cur_token = 0;                 // next record for the grammar
   const long *grammar_count = nullptr;  // the count of a grammar reading in place
   int pstack[kStackMax];             // expected closers
@@ -150,6 +151,33 @@ int innermost(const lexer &L) {
   return L.pstack[L.parlev - 1];
 }
 
+
+void lexinit(lexer &L);
+
+/* Where the input is, for a report: " on input line N", the count of the
+ * source's lines when it differs, and the file. */
+std::string input_location(long line) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, " on input line %ld", line);
+  std::string out = buf;
+  long overall = parse_source_lines();
+  if (overall > 0 && overall != line) {
+    std::snprintf(buf, sizeof buf, " (line %ld overall)", overall);
+    out += buf;
+  }
+  const char *desc_src = parse_source_description();
+  if (desc_src && *desc_src && !parse_source_is_stdin()) out += std::string(", file \"") + desc_src + "\"";
+  return out;
+}
+
+/* A single match longer than the token buffer: an error on the line it
+ * stands on, as a syntax error is. */
+[[noreturn]] __attribute__((noinline)) void token_too_large(lexer &L, s_evaluator *ev) {
+  std::string msg = "token too large, exceeds YYLMAX" + input_location(L.cur_line + 1);
+  lexinit(L);
+  S_error_ev(ev, "%s", msg.c_str());
+  __builtin_unreachable();
+}
 
 /* Reads a quoted text (string, backquoted name or shell command) ending at
  * `term`.  Returns 258, or 320 when it runs past the available text. */
@@ -310,6 +338,38 @@ constexpr char_classes kClass;
 
 inline bool name_char(const lexer &L, int c) {
   return kClass.c[c] & L.name_bit;
+}
+
+/* The length of the UTF-8 character at s when it is one that no rule can
+ * take whole (a byte of it is not a letter), else 0.  The lead byte says
+ * how many bytes follow; only a well-formed character counts (no overlong
+ * form, no surrogate, nothing above U+10FFFF), so Latin-1 and code page
+ * 1252 text keeps its letters.  Such a character is one unknown token, so
+ * an error names it whole rather than a byte of it. */
+__attribute__((noinline)) size_t utf8_unknown_char(const char *s, size_t avail) {
+  const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
+  unsigned c = u[0];
+  size_t len;
+  unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (avail < len || u[1] < lo || u[1] > hi) return 0;
+  for (size_t k = 2; k < len; k++)
+    if (u[k] < 0x80 || u[k] > 0xBF) return 0;
+  for (size_t k = 0; k < len; k++)
+    if (!(kClass.c[u[k]] & 1)) return len;
+  return 0;  // every byte a letter: a name as it stands
 }
 
 /* Interned names of the tokens, looked up through a small cache so that
@@ -502,11 +562,12 @@ int word_token(lexer &L, int first, s_evaluator *ev) {
     while (namelen < avail) {
       int c = static_cast<unsigned char>(s[namelen]);
       if (!name_char(L, c)) break;
+      if (__builtin_expect(c >= 0xC2, 0) && utf8_unknown_char(s + namelen, avail - namelen)) break;
       h = hash_step(h, c);
       namelen++;
     }
     parse_in.pos = start + namelen;
-    if (namelen > kYYLMAX) S_error("token too large, exceeds YYLMAX");
+    if (namelen > kYYLMAX) token_too_large(L, ev);
     const name_cache_entry &e = intern_entry(s, namelen, h, ev);
     s_name *nm = e.nm;
     int kw = e.keyword;  // (found with the name)
@@ -528,7 +589,7 @@ int word_token(lexer &L, int first, s_evaluator *ev) {
     int c = j < avail ? static_cast<unsigned char>(s[j]) : ' ';
     if (!(kClass.c[c] & 1) && c != '.' && c != '_') {
       parse_in.pos = start + j;
-      if (j > kYYLMAX) S_error("token too large, exceeds YYLMAX");
+      if (j > kYYLMAX) token_too_large(L, ev);
       return number_token(L, s, j, 2, false, ev);
     }
   }
@@ -539,11 +600,13 @@ int word_token(lexer &L, int first, s_evaluator *ev) {
   size_t namelen = 0;
   if ((kClass.c[first] & 1) || first == '.' || (L.second && first == '_')) {
     namelen = 1;
-    while (namelen < n && name_char(L, static_cast<unsigned char>(s[namelen]))) namelen++;
+    while (namelen < n && name_char(L, static_cast<unsigned char>(s[namelen])) &&
+           !(static_cast<unsigned char>(s[namelen]) >= 0xC2 && utf8_unknown_char(s + namelen, n - namelen)))
+      namelen++;
   }
   auto take = [&](size_t len) {
     parse_in.pos = start + len;
-    if (len > kYYLMAX) S_error("token too large, exceeds YYLMAX");
+    if (len > kYYLMAX) token_too_large(L, ev);
   };
   if (hlen > 0 && hlen >= nlen && hlen >= namelen) {
     take(hlen);
@@ -649,6 +712,15 @@ inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
         return TK_NAME;
       }
       default: break;
+    }
+    if (__builtin_expect(c >= 0xC2, 0)) {
+      // a UTF-8 character that no rule takes whole: one unknown token
+      size_t start = parse_in.pos - 1;
+      if (size_t k = utf8_unknown_char(parse_in.line + start, parse_in.len - start)) {
+        parse_in.pos = start + k;
+        L.s_lex = L.arena.copy(parse_in.line + start, k);
+        return TK_UNKNOWN;
+      }
     }
     if (kClass.c[c] & L.name_bit) {
       if (c == 'f' && !Comments.empty()) return word_after_comments(L, c, ev);
@@ -764,7 +836,7 @@ inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
             return op("%", TK_UNKNOWN);
           }
           text.push_back(static_cast<char>(d));
-          if (text.size() > kYYLMAX) S_error("token too large, exceeds YYLMAX");
+          if (text.size() > kYYLMAX) token_too_large(L, ev);
         }
       }
       case '}': return op("}", TK_RBRACE);
@@ -918,6 +990,7 @@ inline __attribute__((always_inline)) int lex_item(lexer &L, int *out, bool debu
 int token_list(lexer &L, int mode, int keep, s_evaluator *ev) {
   if (!keep) {
     L.tokens.clear();
+    L.values_checked = 0;
     L.cur_token = 0;
     L.arena.reset();
     L.comment_groups.clear();
@@ -961,6 +1034,22 @@ int lex_hand_out(lexer &L, s_evaluator *ev) {
   return r.token;
 }
 
+/* The text of an unknown token for the report: a UTF-8 character as it
+ * was typed, with its code point (it may be a space or invisible); a
+ * single byte quoted as the deparser quotes it. */
+std::string unknown_text(const char *text) {
+  const unsigned char *u = reinterpret_cast<const unsigned char *>(text);
+  size_t n = std::strlen(text);
+  if (n >= 2 && utf8_unknown_char(text, n) == n) {
+    unsigned long cp = u[0] & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < n; k++) cp = (cp << 6) | (u[k] & 0x3F);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, ", U+%04lX", cp);
+    return "\"" + std::string(text) + "\"" + buf;
+  }
+  return unlex_string(text, '"');
+}
+
 /* Builds the syntax-error report (see the file comment of the driver for
  * where it is used). */
 void yyerror(lexer &L, const char *message, bool from_buffer, s_evaluator *ev) {
@@ -993,7 +1082,7 @@ void yyerror(lexer &L, const char *message, bool from_buffer, s_evaluator *ev) {
       }
     } else if (rec->token == TK_UNKNOWN) {
       // (the one unknown character without a text is the NUL byte)
-      desc = "unknown expression (" + (*text ? unlex_string(text, '"') : std::string("\"\\000\"")) + ")";
+      desc = "unknown expression (" + (*text ? unknown_text(text) : std::string("\"\\000\"")) + ")";
       described = true;
     } else {
       const char *tn = token_name(rec->token, ev);
@@ -1018,18 +1107,7 @@ void yyerror(lexer &L, const char *message, bool from_buffer, s_evaluator *ev) {
     out += prefix;
   }
   if (L.std_parse && ltoken != 0 && ltoken != TK_CONTINUE) parse_discard_line(ev);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, " on input line %d", (rec ? rec->line : 0) + 1);
-  out += buf;
-  long overall = parse_source_lines();
-  if (overall > 0 && overall != (rec ? rec->line : 0) + 1) {
-    std::snprintf(buf, sizeof buf, " (line %ld overall)", overall);
-    out += buf;
-  }
-  const char *desc_src = parse_source_description();
-  if (desc_src && *desc_src && !parse_source_is_stdin()) {
-    out += std::string(", file \"") + desc_src + "\"";
-  }
+  out += input_location((rec ? rec->line : 0) + 1);
   L.report = out;
   L.line_pos = 0;
   lexinit(L);
@@ -1116,7 +1194,13 @@ namespace {
 void after_reduction(lexer &L, s_object *expr, s_evaluator *ev) {
   if (ev && ev->_S_options && ev->_S_options->Check) {
     if (const char *msg = check_obj(expr, ev)) S_error_ev(ev, "internal error: bad object produced in parser: %s", msg);
-    for (size_t k = 0; k < L.tokens.size(); k++) {
+    // A record's value object is set when the record is made and is not
+    // changed after, so each record is checked once, when the first
+    // reduction after it is made (checking them all at every reduction
+    // made the checks quadratic in a statement's length).
+    if (L.values_checked > L.tokens.size()) L.values_checked = 0;
+    for (size_t k = L.values_checked; k < L.tokens.size(); k++) {
+      L.values_checked = k + 1;
       const lex_token &r = L.tokens[k];
       if (!r.value) continue;
       if (const char *msg = check_obj(r.value, ev))
