@@ -152,8 +152,6 @@ int innermost(const lexer &L) {
 }
 
 
-void lexinit(lexer &L);
-
 /* Where the input is, for a report: " on input line N", the count of the
  * source's lines when it differs, and the file. */
 std::string input_location(long line) {
@@ -170,13 +168,12 @@ std::string input_location(long line) {
   return out;
 }
 
-/* A single match longer than the token buffer: an error on the line it
- * stands on, as a syntax error is. */
-[[noreturn]] __attribute__((noinline)) void token_too_large(lexer &L, s_evaluator *ev) {
-  std::string msg = "token too large, exceeds YYLMAX" + input_location(L.cur_line + 1);
-  lexinit(L);
-  S_error_ev(ev, "%s", msg.c_str());
-  __builtin_unreachable();
+/* For the error of a single match longer than the token buffer: where it
+ * stands, as a syntax error names it. */
+__attribute__((noinline)) const char *overlong_where() {
+  static std::string where;
+  where = input_location(cur().cur_line + 1);
+  return where.c_str();
 }
 
 /* Reads a quoted text (string, backquoted name or shell command) ending at
@@ -372,6 +369,7 @@ __attribute__((noinline)) size_t utf8_unknown_char(const char *s, size_t avail) 
   return 0;  // every byte a letter: a name as it stands
 }
 
+
 /* Interned names of the tokens, looked up through a small cache so that
  * the name table is searched once per distinct name rather than once per
  * token.  Entries carry the generation of the lexer start that made them. */
@@ -381,6 +379,7 @@ struct name_cache_entry {
   unsigned len;
   s_name *nm;
   int keyword;  // the keyword token the text spells, else 0
+  bool lead;    // a byte of the text can begin a UTF-8 character
 };
 constexpr size_t kNameCache = 4096;
 name_cache_entry name_cache[kNameCache];
@@ -426,7 +425,19 @@ const name_cache_entry &intern_missed(const char *s, size_t n, unsigned long h, 
     text = big.c_str();
   }
   s_name *nm = make_name(text, ev);
-  e = {h, name_cache_gen, static_cast<unsigned>(n), nm, keyword(s, n)};
+  // (eight bytes at a time: whether any is from 0x80 up, then which)
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    any |= w;
+  }
+  for (; i < n; i++) any |= static_cast<unsigned char>(s[i]);
+  bool lead = false;
+  if (any & 0x8080808080808080UL)
+    for (i = 0; i < n; i++) lead |= static_cast<unsigned char>(s[i]) >= 0xC2;
+  e = {h, name_cache_gen, static_cast<unsigned>(n), nm, keyword(s, n), lead};
   return e;
 }
 
@@ -548,6 +559,54 @@ int number_token(lexer &L, const char *s, size_t n, int kind, bool hex, s_evalua
   return TK_LITERAL;
 }
 
+/* A UTF-8 character that no rule takes whole, at `start` on the current
+ * line: one unknown token, its text the character. */
+__attribute__((noinline)) int utf8_unknown_token(lexer &L, size_t start) {
+  size_t k = utf8_unknown_char(parse_in.line + start, parse_in.len - start);
+  parse_in.pos = start + k;
+  L.s_lex = L.arena.copy(parse_in.line + start, k);
+  return TK_UNKNOWN;
+}
+
+/* The name at s that holds a byte from 0x80 up, read again: it ends
+ * before a UTF-8 character that no rule takes whole.  Returns its length
+ * (0 when such a character begins it) and sets *h to its hash. */
+__attribute__((noinline)) size_t name_tail(const lexer &L, const char *s, size_t avail, unsigned long *h) {
+  size_t namelen = 0;
+  *h = kHashStart;
+  while (namelen < avail) {
+    int c = static_cast<unsigned char>(s[namelen]);
+    if (!name_char(L, c)) break;
+    if (c >= 0xC2 && utf8_unknown_char(s + namelen, avail - namelen)) break;
+    *h = hash_step(*h, c);
+    namelen++;
+  }
+  return namelen;
+}
+
+/* A name (begun by a letter at `start` on the current line) that holds a
+ * byte that can begin a UTF-8 character: a character that no rule takes
+ * whole ends the name before it, and is a token of its own when it
+ * begins the word. */
+__attribute__((noinline)) int name_with_lead(lexer &L, size_t start, size_t avail, s_evaluator *ev) {
+  const char *s = parse_in.line + start;
+  unsigned long h;
+  size_t namelen = name_tail(L, s, avail, &h);
+  if (namelen == 0) return utf8_unknown_token(L, start);
+  parse_in.pos = start + namelen;
+  const name_cache_entry &e = intern_entry(s, namelen, h, ev);
+  int kw = e.keyword;
+  if (kw && !(ltoken == TK_NAME && kw != TK_IN && kw != TK_ELSE)) {
+    if (kw == TK_FOR || kw == TK_IF || kw == TK_WHILE || kw == TK_FUNCTION) push(L, TK_CONTINUE);
+  } else {
+    kw = TK_NAME;
+  }
+  L.s_lex = e.nm->text;
+  L.s_nm = e.nm;
+  L.last_name = L.s_lex;
+  return kw;
+}
+
 /* Rules 11 to 15 (and the second lexer's hexadecimal and name rules), on
  * the text of the current line from the position of `first`. */
 int word_token(lexer &L, int first, s_evaluator *ev) {
@@ -562,13 +621,15 @@ int word_token(lexer &L, int first, s_evaluator *ev) {
     while (namelen < avail) {
       int c = static_cast<unsigned char>(s[namelen]);
       if (!name_char(L, c)) break;
-      if (__builtin_expect(c >= 0xC2, 0) && utf8_unknown_char(s + namelen, avail - namelen)) break;
       h = hash_step(h, c);
       namelen++;
     }
     parse_in.pos = start + namelen;
-    if (namelen > kYYLMAX) token_too_large(L, ev);
+    if (namelen > kYYLMAX) S_error("token too large, exceeds YYLMAX%s", overlong_where());
     const name_cache_entry &e = intern_entry(s, namelen, h, ev);
+    // (a name with a byte that can begin a UTF-8 character is read again:
+    // the cache's flag says so, so other names pay nothing for the test)
+    if (__builtin_expect(e.lead, 0)) return name_with_lead(L, start, avail, ev);
     s_name *nm = e.nm;
     int kw = e.keyword;  // (found with the name)
     if (kw && !(ltoken == TK_NAME && kw != TK_IN && kw != TK_ELSE)) {
@@ -589,7 +650,7 @@ int word_token(lexer &L, int first, s_evaluator *ev) {
     int c = j < avail ? static_cast<unsigned char>(s[j]) : ' ';
     if (!(kClass.c[c] & 1) && c != '.' && c != '_') {
       parse_in.pos = start + j;
-      if (j > kYYLMAX) token_too_large(L, ev);
+      if (j > kYYLMAX) S_error("token too large, exceeds YYLMAX%s", overlong_where());
       return number_token(L, s, j, 2, false, ev);
     }
   }
@@ -601,12 +662,12 @@ int word_token(lexer &L, int first, s_evaluator *ev) {
   if ((kClass.c[first] & 1) || first == '.' || (L.second && first == '_')) {
     namelen = 1;
     while (namelen < n && name_char(L, static_cast<unsigned char>(s[namelen])) &&
-           !(static_cast<unsigned char>(s[namelen]) >= 0xC2 && utf8_unknown_char(s + namelen, n - namelen)))
+           !(static_cast<unsigned char>(s[namelen]) >= 0xC2 && utf8_unknown_char(s + namelen, avail - namelen)))
       namelen++;
   }
   auto take = [&](size_t len) {
     parse_in.pos = start + len;
-    if (len > kYYLMAX) token_too_large(L, ev);
+    if (len > kYYLMAX) S_error("token too large, exceeds YYLMAX%s", overlong_where());
   };
   if (hlen > 0 && hlen >= nlen && hlen >= namelen) {
     take(hlen);
@@ -712,15 +773,6 @@ inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
         return TK_NAME;
       }
       default: break;
-    }
-    if (__builtin_expect(c >= 0xC2, 0)) {
-      // a UTF-8 character that no rule takes whole: one unknown token
-      size_t start = parse_in.pos - 1;
-      if (size_t k = utf8_unknown_char(parse_in.line + start, parse_in.len - start)) {
-        parse_in.pos = start + k;
-        L.s_lex = L.arena.copy(parse_in.line + start, k);
-        return TK_UNKNOWN;
-      }
     }
     if (kClass.c[c] & L.name_bit) {
       if (c == 'f' && !Comments.empty()) return word_after_comments(L, c, ev);
@@ -836,7 +888,7 @@ inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
             return op("%", TK_UNKNOWN);
           }
           text.push_back(static_cast<char>(d));
-          if (text.size() > kYYLMAX) token_too_large(L, ev);
+          if (text.size() > kYYLMAX) S_error("token too large, exceeds YYLMAX%s", overlong_where());
         }
       }
       case '}': return op("}", TK_RBRACE);
@@ -846,6 +898,12 @@ inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
       case ')': return op(")", TK_RPAREN);
       case ';': return ';';
       case '^': return op("^", TK_POWER);
+      case 0xD7:
+        // the one byte that begins UTF-8 characters and is no letter
+        // (U+05C0 to U+05FF)
+        if (utf8_unknown_char(parse_in.line + parse_in.pos - 1, parse_in.len - parse_in.pos + 1))
+          return utf8_unknown_token(L, parse_in.pos - 1);
+        [[fallthrough]];
       default: {
         char one[2] = {static_cast<char>(c), 0};
         L.s_lex = keep_text(L, one);
