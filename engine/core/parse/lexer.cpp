@@ -378,8 +378,7 @@ struct name_cache_entry {
   unsigned gen;
   unsigned len;
   s_name *nm;
-  int keyword;  // the keyword token the text spells, else 0
-  bool lead;    // a byte of the text can begin a UTF-8 character
+  int keyword;  // the keyword token the text spells, -1 when a byte of it can begin a UTF-8 character, else 0
 };
 constexpr size_t kNameCache = 4096;
 name_cache_entry name_cache[kNameCache];
@@ -437,7 +436,7 @@ const name_cache_entry &intern_missed(const char *s, size_t n, unsigned long h, 
   bool lead = false;
   if (any & 0x8080808080808080UL)
     for (i = 0; i < n; i++) lead |= static_cast<unsigned char>(s[i]) >= 0xC2;
-  e = {h, name_cache_gen, static_cast<unsigned>(n), nm, keyword(s, n), lead};
+  e = {h, name_cache_gen, static_cast<unsigned>(n), nm, lead ? -1 : keyword(s, n)};
   return e;
 }
 
@@ -595,8 +594,8 @@ __attribute__((noinline)) int name_with_lead(lexer &L, size_t start, size_t avai
   if (namelen == 0) return utf8_unknown_token(L, start);
   parse_in.pos = start + namelen;
   const name_cache_entry &e = intern_entry(s, namelen, h, ev);
-  int kw = e.keyword;
-  if (kw && !(ltoken == TK_NAME && kw != TK_IN && kw != TK_ELSE)) {
+  int kw = e.keyword;  // (-1: the name keeps such a byte, as a letter)
+  if (kw > 0 && !(ltoken == TK_NAME && kw != TK_IN && kw != TK_ELSE)) {
     if (kw == TK_FOR || kw == TK_IF || kw == TK_WHILE || kw == TK_FUNCTION) push(L, TK_CONTINUE);
   } else {
     kw = TK_NAME;
@@ -627,13 +626,18 @@ int word_token(lexer &L, int first, s_evaluator *ev) {
     parse_in.pos = start + namelen;
     if (namelen > kYYLMAX) S_error("token too large, exceeds YYLMAX%s", overlong_where());
     const name_cache_entry &e = intern_entry(s, namelen, h, ev);
-    // (a name with a byte that can begin a UTF-8 character is read again:
-    // the cache's flag says so, so other names pay nothing for the test)
-    if (__builtin_expect(e.lead, 0)) return name_with_lead(L, start, avail, ev);
     s_name *nm = e.nm;
     int kw = e.keyword;  // (found with the name)
-    if (kw && !(ltoken == TK_NAME && kw != TK_IN && kw != TK_ELSE)) {
-      if (kw == TK_FOR || kw == TK_IF || kw == TK_WHILE || kw == TK_FUNCTION) push(L, TK_CONTINUE);
+    if (kw) {
+      // (a name with a byte that can begin a UTF-8 character is read
+      // again: the cache marks it as the keyword -1, so that other names
+      // pay nothing for the test)
+      if (__builtin_expect(kw < 0, 0)) return name_with_lead(L, start, avail, ev);
+      if (!(ltoken == TK_NAME && kw != TK_IN && kw != TK_ELSE)) {
+        if (kw == TK_FOR || kw == TK_IF || kw == TK_WHILE || kw == TK_FUNCTION) push(L, TK_CONTINUE);
+      } else {
+        kw = TK_NAME;
+      }
     } else {
       kw = TK_NAME;
     }
@@ -898,13 +902,12 @@ inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
       case ')': return op(")", TK_RPAREN);
       case ';': return ';';
       case '^': return op("^", TK_POWER);
-      case 0xD7:
-        // the one byte that begins UTF-8 characters and is no letter
-        // (U+05C0 to U+05FF)
-        if (utf8_unknown_char(parse_in.line + parse_in.pos - 1, parse_in.len - parse_in.pos + 1))
-          return utf8_unknown_token(L, parse_in.pos - 1);
-        [[fallthrough]];
       default: {
+        // (0xD7 is the one byte that begins UTF-8 characters and is no
+        // letter: U+05C0 to U+05FF)
+        if (__builtin_expect(c == 0xD7, 0) &&
+            utf8_unknown_char(parse_in.line + parse_in.pos - 1, parse_in.len - parse_in.pos + 1))
+          return utf8_unknown_token(L, parse_in.pos - 1);
         char one[2] = {static_cast<char>(c), 0};
         L.s_lex = keep_text(L, one);
         return TK_UNKNOWN;
