@@ -390,6 +390,7 @@ TEST(Lexer, Utf8CharacterIsNamedWhole) {
       {"1\xc2\xa0\n", {"1", "\xc2\xa0", "\n"}},
       {"x\xef\xbb\xbfy\n", {"x", "\xef\xbb\xbf", "y", "\n"}},
       {"\xf0\x9f\x98\x80\n", {"\xf0\x9f\x98\x80", "\n"}},
+      {"\xd7\x90 + 1\n", {"\xd7\x90", "+", "1", "\n"}},  // (its first byte is no letter)
       {".a\xe2\x80\x93\n", {".a", "\xe2\x80\x93", "\n"}},
       // all bytes letters (U+00CA): one name
       {"\xc3\x8a <- 1\n", {"\xc3\x8a", "<-", "1", "\n"}},
