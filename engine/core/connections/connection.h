@@ -279,6 +279,12 @@ extern s_connection *cur_con;
 extern bool s_get_line_keeps_lone_cr;
 /* Whether the last line s_get_line handed out was cut at a NUL byte. */
 extern bool s_get_line_cut_at_nul;
+/* When set, the next line s_get_line reads from the stream is a script's
+ * first: a UTF-8 byte-order mark at its start is dropped, and a UTF-16 or
+ * UTF-32 one sets s_get_line_utf16_mark (the line's NUL bytes then give no
+ * warning: the reader refuses the text).  Cleared by that read. */
+extern bool s_get_line_script_start;
+extern bool s_get_line_utf16_mark;
 
 /* Reads up to count lines (all when count < 0) of a connection with one
  * line buffer, handing each line (with its newline) to take; the number

@@ -143,6 +143,8 @@ void flex_buf(long, s_evaluator *ev) {
 
 bool s_get_line_keeps_lone_cr = false;
 bool s_get_line_cut_at_nul = false;
+bool s_get_line_script_start = false;
+bool s_get_line_utf16_mark = false;
 
 char *s_get_line(s_evaluator *ev) {
   s_connection *con = cur_con;
@@ -200,7 +202,21 @@ char *s_get_line(s_evaluator *ev) {
       opened_here = 0;
     }
   }
-  if (n > 0) {
+  if (s_get_line_script_start) {
+    s_get_line_script_start = false;
+    const unsigned char *u = reinterpret_cast<const unsigned char *>(buf);
+    if (!from) {
+      // (a line from push-back text does not begin a file)
+    } else if (n >= 3 && u[0] == 0xEF && u[1] == 0xBB && u[2] == 0xBF) {
+      std::memmove(buf, buf + 3, static_cast<size_t>(n - 3));
+      n -= 3;
+    } else if (n >= 2 && ((u[0] == 0xFF && u[1] == 0xFE) || (u[0] == 0xFE && u[1] == 0xFF))) {
+      s_get_line_utf16_mark = true;
+    } else if (n >= 4 && u[0] == 0 && u[1] == 0 && u[2] == 0xFE && u[3] == 0xFF) {
+      s_get_line_utf16_mark = true;
+    }
+  }
+  if (n > 0 && !s_get_line_utf16_mark) {
     // A NUL byte would end the line's text early and leave what follows it
     // (the newline too) to be read as part of the next field or line: the
     // line ends at the NUL, with a warning that says what was dropped.

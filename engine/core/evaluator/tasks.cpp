@@ -816,6 +816,17 @@ void do_first(s_cmd_args *args, s_evaluator *ev) {
     int status;
     s_object *exprs = nullptr;
     try {
+      // a UTF-8 byte-order mark is not part of the file's first line
+      int mark = script_byte_order_mark(text.data(), text.size());
+      if (mark < 0) script_utf16_error(std::string("file \"") + file + "\"");
+      text.erase(0, static_cast<size_t>(mark));
+      // lines ending in a carriage return and newline (a file saved on
+      // Windows) end at the newline, as lines read from a connection do;
+      // a carriage return elsewhere stays for the parser to see
+      size_t to = 0;
+      for (size_t from = 0; from < text.size(); from++)
+        if (!(text[from] == '\r' && from + 1 < text.size() && text[from + 1] == '\n')) text[to++] = text[from];
+      text.resize(to);
       long prev = set_alloc(S_FRAME_PERMANENT, ev);
       exprs = parse_text(text.c_str(), -1, ev);
       set_perm_ref(exprs, cons_frame, ev);

@@ -195,8 +195,37 @@ namespace {
 
 /* Lines of a connection for the lexers: each line the line reader hands
  * out, which ends with a newline. */
+struct connection_input {
+  s_connection *con;
+  bool at_start;  // the next line is the first of the file
+};
+
+/* Whether a parse of the connection begins at the start of its file: the
+ * parse opened it, or nothing of it has been read. */
+bool at_file_start(s_connection *con, int opened) {
+  if (opened) return true;
+  if (con->put_back_len > 0 || !con->rfile) return false;
+  return S_newio_ftell(con->rfile) == 0;
+}
+
+/* Sets up the first-line check of a script read from a connection (see
+ * s_get_line_script_start) and, after the read, refuses UTF-16 text. */
+struct script_start_check {
+  explicit script_start_check(bool on) {
+    s_get_line_script_start = on;
+    s_get_line_utf16_mark = false;
+  }
+  ~script_start_check() { s_get_line_script_start = false; }
+  static void refuse_utf16(s_connection *con) {
+    if (!s_get_line_utf16_mark) return;
+    s_get_line_utf16_mark = false;
+    script_utf16_error(std::string("file \"") + (con->description ? con->description : "") + "\"");
+  }
+};
+
 bool connection_reader(void *data, std::string &line) {
-  s_connection *con = static_cast<s_connection *>(data);
+  connection_input *in = static_cast<connection_input *>(data);
+  s_connection *con = in->con;
   // the line is copied at once, so its buffer starts small (it grows for
   // longer lines): a buffer per line stays in the storage frame
   // a carriage return not before the newline stays for the lexer to see
@@ -205,7 +234,13 @@ bool connection_reader(void *data, std::string &line) {
     keep_cr() { s_get_line_keeps_lone_cr = true; }
     ~keep_cr() { s_get_line_keeps_lone_cr = old; }
   } keep;
-  char *l = con_get_line(con, 130, S_evaluator);
+  char *l;
+  {
+    script_start_check check(in->at_start);
+    in->at_start = false;
+    l = con_get_line(con, 130, S_evaluator);
+    script_start_check::refuse_utf16(con);
+  }
   if (!l) return false;
   line = l;
   // the lexer is shown where a line was cut at a NUL byte
@@ -237,14 +272,16 @@ s_object *S_parse(s_object *, s_object *args, s_evaluator *ev) {
   parse_source src;
   long n;
   s_connection *con = nullptr;
+  connection_input input = {nullptr, false};
   int opened = 0;
   if (names_stdin(source)) {
     parse_source_stdin(src);  // the engine's standard input: one expression
     n = 1;
   } else if (source->mode == S_MODE_CHARACTER || is_connection(source, ev)) {
     con = open_parse_connection(source, &opened, ev);
+    input = {con, at_file_start(con, opened)};
     src.reader = connection_reader;
-    src.reader_data = con;
+    src.reader_data = &input;
     src.description = con->description ? con->description : "";
     n = opened || !con->rfile ? -1 : 1;
   } else {
@@ -291,7 +328,16 @@ std::vector<std::string> source_lines(s_object *source, s_evaluator *ev) {
   s_connection *con = open_parse_connection(source, &opened, ev);
   std::vector<std::string> out;
   try {
-    while (char *l = con_get_line(con, 0, ev)) {
+    bool first = at_file_start(con, opened);
+    for (;;) {
+      char *l;
+      {
+        script_start_check check(first);
+        first = false;
+        l = con_get_line(con, 0, ev);
+        script_start_check::refuse_utf16(con);
+      }
+      if (!l) break;
       std::string t(l);
       if (!t.empty() && t.back() == '\n') t.pop_back();
       out.push_back(t);

@@ -93,6 +93,7 @@ class text_arena {
 struct lexer {
   bool second;                       // the second lexer's rules
   std::vector<lex_token> tokens;     // records of the expression
+  size_t values_checked = 0;         // records whose value objects the checks have seen
   int cur_token = 0;                 // next record for the grammar
   const long *grammar_count = nullptr;  // the count of a grammar reading in place
   int pstack[kStackMax];             // expected closers
@@ -150,6 +151,30 @@ int innermost(const lexer &L) {
   return L.pstack[L.parlev - 1];
 }
 
+
+/* Where the input is, for a report: " on input line N", the count of the
+ * source's lines when it differs, and the file. */
+std::string input_location(long line) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, " on input line %ld", line);
+  std::string out = buf;
+  long overall = parse_source_lines();
+  if (overall > 0 && overall != line) {
+    std::snprintf(buf, sizeof buf, " (line %ld overall)", overall);
+    out += buf;
+  }
+  const char *desc_src = parse_source_description();
+  if (desc_src && *desc_src && !parse_source_is_stdin()) out += std::string(", file \"") + desc_src + "\"";
+  return out;
+}
+
+/* For the error of a single match longer than the token buffer: where it
+ * stands, as a syntax error names it. */
+__attribute__((noinline)) const char *overlong_where() {
+  static std::string where;
+  where = input_location(cur().cur_line + 1);
+  return where.c_str();
+}
 
 /* Reads a quoted text (string, backquoted name or shell command) ending at
  * `term`.  Returns 258, or 320 when it runs past the available text. */
@@ -312,6 +337,39 @@ inline bool name_char(const lexer &L, int c) {
   return kClass.c[c] & L.name_bit;
 }
 
+/* The length of the UTF-8 character at s when it is one that no rule can
+ * take whole (a byte of it is not a letter), else 0.  The lead byte says
+ * how many bytes follow; only a well-formed character counts (no overlong
+ * form, no surrogate, nothing above U+10FFFF), so Latin-1 and code page
+ * 1252 text keeps its letters.  Such a character is one unknown token, so
+ * an error names it whole rather than a byte of it. */
+__attribute__((noinline)) size_t utf8_unknown_char(const char *s, size_t avail) {
+  const unsigned char *u = reinterpret_cast<const unsigned char *>(s);
+  unsigned c = u[0];
+  size_t len;
+  unsigned lo = 0x80, hi = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (avail < len || u[1] < lo || u[1] > hi) return 0;
+  for (size_t k = 2; k < len; k++)
+    if (u[k] < 0x80 || u[k] > 0xBF) return 0;
+  for (size_t k = 0; k < len; k++)
+    if (!(kClass.c[u[k]] & 1)) return len;
+  return 0;  // every byte a letter: a name as it stands
+}
+
+
 /* Interned names of the tokens, looked up through a small cache so that
  * the name table is searched once per distinct name rather than once per
  * token.  Entries carry the generation of the lexer start that made them. */
@@ -320,7 +378,7 @@ struct name_cache_entry {
   unsigned gen;
   unsigned len;
   s_name *nm;
-  int keyword;  // the keyword token the text spells, else 0
+  int keyword;  // the keyword token the text spells, -1 when a byte of it can begin a UTF-8 character, else 0
 };
 constexpr size_t kNameCache = 4096;
 name_cache_entry name_cache[kNameCache];
@@ -366,7 +424,19 @@ const name_cache_entry &intern_missed(const char *s, size_t n, unsigned long h, 
     text = big.c_str();
   }
   s_name *nm = make_name(text, ev);
-  e = {h, name_cache_gen, static_cast<unsigned>(n), nm, keyword(s, n)};
+  // (eight bytes at a time: whether any is from 0x80 up, then which)
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    any |= w;
+  }
+  for (; i < n; i++) any |= static_cast<unsigned char>(s[i]);
+  bool lead = false;
+  if (any & 0x8080808080808080UL)
+    for (i = 0; i < n; i++) lead |= static_cast<unsigned char>(s[i]) >= 0xC2;
+  e = {h, name_cache_gen, static_cast<unsigned>(n), nm, lead ? -1 : keyword(s, n)};
   return e;
 }
 
@@ -488,6 +558,54 @@ int number_token(lexer &L, const char *s, size_t n, int kind, bool hex, s_evalua
   return TK_LITERAL;
 }
 
+/* A UTF-8 character that no rule takes whole, at `start` on the current
+ * line: one unknown token, its text the character. */
+__attribute__((noinline)) int utf8_unknown_token(lexer &L, size_t start) {
+  size_t k = utf8_unknown_char(parse_in.line + start, parse_in.len - start);
+  parse_in.pos = start + k;
+  L.s_lex = L.arena.copy(parse_in.line + start, k);
+  return TK_UNKNOWN;
+}
+
+/* The name at s that holds a byte from 0x80 up, read again: it ends
+ * before a UTF-8 character that no rule takes whole.  Returns its length
+ * (0 when such a character begins it) and sets *h to its hash. */
+__attribute__((noinline)) size_t name_tail(const lexer &L, const char *s, size_t avail, unsigned long *h) {
+  size_t namelen = 0;
+  *h = kHashStart;
+  while (namelen < avail) {
+    int c = static_cast<unsigned char>(s[namelen]);
+    if (!name_char(L, c)) break;
+    if (c >= 0xC2 && utf8_unknown_char(s + namelen, avail - namelen)) break;
+    *h = hash_step(*h, c);
+    namelen++;
+  }
+  return namelen;
+}
+
+/* A name (begun by a letter at `start` on the current line) that holds a
+ * byte that can begin a UTF-8 character: a character that no rule takes
+ * whole ends the name before it, and is a token of its own when it
+ * begins the word. */
+__attribute__((noinline)) int name_with_lead(lexer &L, size_t start, size_t avail, s_evaluator *ev) {
+  const char *s = parse_in.line + start;
+  unsigned long h;
+  size_t namelen = name_tail(L, s, avail, &h);
+  if (namelen == 0) return utf8_unknown_token(L, start);
+  parse_in.pos = start + namelen;
+  const name_cache_entry &e = intern_entry(s, namelen, h, ev);
+  int kw = e.keyword;  // (-1: the name keeps such a byte, as a letter)
+  if (kw > 0 && !(ltoken == TK_NAME && kw != TK_IN && kw != TK_ELSE)) {
+    if (kw == TK_FOR || kw == TK_IF || kw == TK_WHILE || kw == TK_FUNCTION) push(L, TK_CONTINUE);
+  } else {
+    kw = TK_NAME;
+  }
+  L.s_lex = e.nm->text;
+  L.s_nm = e.nm;
+  L.last_name = L.s_lex;
+  return kw;
+}
+
 /* Rules 11 to 15 (and the second lexer's hexadecimal and name rules), on
  * the text of the current line from the position of `first`. */
 int word_token(lexer &L, int first, s_evaluator *ev) {
@@ -506,12 +624,20 @@ int word_token(lexer &L, int first, s_evaluator *ev) {
       namelen++;
     }
     parse_in.pos = start + namelen;
-    if (namelen > kYYLMAX) S_error("token too large, exceeds YYLMAX");
+    if (namelen > kYYLMAX) S_error("token too large, exceeds YYLMAX%s", overlong_where());
     const name_cache_entry &e = intern_entry(s, namelen, h, ev);
     s_name *nm = e.nm;
     int kw = e.keyword;  // (found with the name)
-    if (kw && !(ltoken == TK_NAME && kw != TK_IN && kw != TK_ELSE)) {
-      if (kw == TK_FOR || kw == TK_IF || kw == TK_WHILE || kw == TK_FUNCTION) push(L, TK_CONTINUE);
+    if (kw) {
+      // (a name with a byte that can begin a UTF-8 character is read
+      // again: the cache marks it as the keyword -1, so that other names
+      // pay nothing for the test)
+      if (__builtin_expect(kw < 0, 0)) return name_with_lead(L, start, avail, ev);
+      if (!(ltoken == TK_NAME && kw != TK_IN && kw != TK_ELSE)) {
+        if (kw == TK_FOR || kw == TK_IF || kw == TK_WHILE || kw == TK_FUNCTION) push(L, TK_CONTINUE);
+      } else {
+        kw = TK_NAME;
+      }
     } else {
       kw = TK_NAME;
     }
@@ -528,7 +654,7 @@ int word_token(lexer &L, int first, s_evaluator *ev) {
     int c = j < avail ? static_cast<unsigned char>(s[j]) : ' ';
     if (!(kClass.c[c] & 1) && c != '.' && c != '_') {
       parse_in.pos = start + j;
-      if (j > kYYLMAX) S_error("token too large, exceeds YYLMAX");
+      if (j > kYYLMAX) S_error("token too large, exceeds YYLMAX%s", overlong_where());
       return number_token(L, s, j, 2, false, ev);
     }
   }
@@ -539,11 +665,13 @@ int word_token(lexer &L, int first, s_evaluator *ev) {
   size_t namelen = 0;
   if ((kClass.c[first] & 1) || first == '.' || (L.second && first == '_')) {
     namelen = 1;
-    while (namelen < n && name_char(L, static_cast<unsigned char>(s[namelen]))) namelen++;
+    while (namelen < n && name_char(L, static_cast<unsigned char>(s[namelen])) &&
+           !(static_cast<unsigned char>(s[namelen]) >= 0xC2 && utf8_unknown_char(s + namelen, avail - namelen)))
+      namelen++;
   }
   auto take = [&](size_t len) {
     parse_in.pos = start + len;
-    if (len > kYYLMAX) S_error("token too large, exceeds YYLMAX");
+    if (len > kYYLMAX) S_error("token too large, exceeds YYLMAX%s", overlong_where());
   };
   if (hlen > 0 && hlen >= nlen && hlen >= namelen) {
     take(hlen);
@@ -764,7 +892,7 @@ inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
             return op("%", TK_UNKNOWN);
           }
           text.push_back(static_cast<char>(d));
-          if (text.size() > kYYLMAX) S_error("token too large, exceeds YYLMAX");
+          if (text.size() > kYYLMAX) S_error("token too large, exceeds YYLMAX%s", overlong_where());
         }
       }
       case '}': return op("}", TK_RBRACE);
@@ -775,6 +903,11 @@ inline __attribute__((always_inline)) int scan(lexer &L, s_evaluator *ev) {
       case ';': return ';';
       case '^': return op("^", TK_POWER);
       default: {
+        // (0xD7 is the one byte that begins UTF-8 characters and is no
+        // letter: U+05C0 to U+05FF)
+        if (__builtin_expect(c == 0xD7, 0) &&
+            utf8_unknown_char(parse_in.line + parse_in.pos - 1, parse_in.len - parse_in.pos + 1))
+          return utf8_unknown_token(L, parse_in.pos - 1);
         char one[2] = {static_cast<char>(c), 0};
         L.s_lex = keep_text(L, one);
         return TK_UNKNOWN;
@@ -918,6 +1051,7 @@ inline __attribute__((always_inline)) int lex_item(lexer &L, int *out, bool debu
 int token_list(lexer &L, int mode, int keep, s_evaluator *ev) {
   if (!keep) {
     L.tokens.clear();
+    L.values_checked = 0;
     L.cur_token = 0;
     L.arena.reset();
     L.comment_groups.clear();
@@ -961,6 +1095,22 @@ int lex_hand_out(lexer &L, s_evaluator *ev) {
   return r.token;
 }
 
+/* The text of an unknown token for the report: a UTF-8 character as it
+ * was typed, with its code point (it may be a space or invisible); a
+ * single byte quoted as the deparser quotes it. */
+std::string unknown_text(const char *text) {
+  const unsigned char *u = reinterpret_cast<const unsigned char *>(text);
+  size_t n = std::strlen(text);
+  if (n >= 2 && utf8_unknown_char(text, n) == n) {
+    unsigned long cp = u[0] & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+    for (size_t k = 1; k < n; k++) cp = (cp << 6) | (u[k] & 0x3F);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, ", U+%04lX", cp);
+    return "\"" + std::string(text) + "\"" + buf;
+  }
+  return unlex_string(text, '"');
+}
+
 /* Builds the syntax-error report (see the file comment of the driver for
  * where it is used). */
 void yyerror(lexer &L, const char *message, bool from_buffer, s_evaluator *ev) {
@@ -993,7 +1143,7 @@ void yyerror(lexer &L, const char *message, bool from_buffer, s_evaluator *ev) {
       }
     } else if (rec->token == TK_UNKNOWN) {
       // (the one unknown character without a text is the NUL byte)
-      desc = "unknown expression (" + (*text ? unlex_string(text, '"') : std::string("\"\\000\"")) + ")";
+      desc = "unknown expression (" + (*text ? unknown_text(text) : std::string("\"\\000\"")) + ")";
       described = true;
     } else {
       const char *tn = token_name(rec->token, ev);
@@ -1018,18 +1168,7 @@ void yyerror(lexer &L, const char *message, bool from_buffer, s_evaluator *ev) {
     out += prefix;
   }
   if (L.std_parse && ltoken != 0 && ltoken != TK_CONTINUE) parse_discard_line(ev);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, " on input line %d", (rec ? rec->line : 0) + 1);
-  out += buf;
-  long overall = parse_source_lines();
-  if (overall > 0 && overall != (rec ? rec->line : 0) + 1) {
-    std::snprintf(buf, sizeof buf, " (line %ld overall)", overall);
-    out += buf;
-  }
-  const char *desc_src = parse_source_description();
-  if (desc_src && *desc_src && !parse_source_is_stdin()) {
-    out += std::string(", file \"") + desc_src + "\"";
-  }
+  out += input_location((rec ? rec->line : 0) + 1);
   L.report = out;
   L.line_pos = 0;
   lexinit(L);
@@ -1116,7 +1255,13 @@ namespace {
 void after_reduction(lexer &L, s_object *expr, s_evaluator *ev) {
   if (ev && ev->_S_options && ev->_S_options->Check) {
     if (const char *msg = check_obj(expr, ev)) S_error_ev(ev, "internal error: bad object produced in parser: %s", msg);
-    for (size_t k = 0; k < L.tokens.size(); k++) {
+    // A record's value object is set when the record is made and is not
+    // changed after, so each record is checked once, when the first
+    // reduction after it is made (checking them all at every reduction
+    // made the checks quadratic in a statement's length).
+    if (L.values_checked > L.tokens.size()) L.values_checked = 0;
+    for (size_t k = L.values_checked; k < L.tokens.size(); k++) {
+      L.values_checked = k + 1;
       const lex_token &r = L.tokens[k];
       if (!r.value) continue;
       if (const char *msg = check_obj(r.value, ev))

@@ -237,6 +237,27 @@ void Prompt(s_connection *, const char *text, s_evaluator *ev) {
   }
 }
 
+int script_byte_order_mark(const char *text, size_t n) {
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return 3;
+  // (FF FE also begins the UTF-32 little-endian mark; 00 00 FE FF the big-endian one)
+  if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) return -1;
+  if (n >= 4 && p[0] == 0 && p[1] == 0 && p[2] == 0xFE && p[3] == 0xFF) return -1;
+  return 0;
+}
+
+void script_utf16_error(const std::string &what) {
+  S_error("%s begins with a UTF-16 byte-order mark: scripts are read as 8-bit text (UTF-8 or Latin-1); save it in "
+          "one of those",
+          what.c_str());
+}
+
+namespace {
+// Whether the first bytes of the standard input are still to be read: a
+// byte-order mark there (a script saved by a Windows editor) is looked at.
+bool stdin_at_start = true;
+}  // namespace
+
 int stdin_line_piece(std::string &line, bool &nul) {
   // The buffer is cleared first, so that the bytes read can be told from
   // the rest even when they hold a NUL byte (which would otherwise end the
@@ -249,6 +270,23 @@ int stdin_line_piece(std::string &line, bool &nul) {
   size_t got = nl ? static_cast<size_t>(nl - buf) + 1 : sizeof buf - 1;
   if (!nl)
     while (got > 0 && buf[got - 1] == '\0') got--;
+  if (stdin_at_start) {
+    stdin_at_start = false;
+    int mark = script_byte_order_mark(buf, got);
+    if (mark > 0) {
+      // a UTF-8 byte-order mark is not part of the first line
+      std::memmove(buf, buf + mark, sizeof buf - static_cast<size_t>(mark));
+      std::memset(buf + sizeof buf - mark, 0, static_cast<size_t>(mark));
+      got -= static_cast<size_t>(mark);
+      if (nl) nl -= mark;
+    } else if (mark < 0) {
+      // UTF-16 text read as bytes is garbage with a NUL in every other
+      // byte: none of it is run, and the input is used up
+      while (S_newio_stdin ? S_newio_fgets(buf, sizeof buf, S_newio_stdin) : std::fgets(buf, sizeof buf, stdin)) {
+      }
+      script_utf16_error("the standard input");
+    }
+  }
   size_t len = std::strlen(buf);
   if (!nul) line.append(buf, len);
   if (len < got) nul = true;

@@ -62,6 +62,13 @@ void parse_source_stdin(parse_source &src);
  * the line, 0 when more of it follows.  A NUL byte sets nul, and the text
  * from it to the line's end is dropped; stdin_warn_nul then says so. */
 int stdin_line_piece(std::string &line, bool &nul);
+/* What a script's first bytes say of its encoding: the length of a UTF-8
+ * byte-order mark there (3), which is skipped; -1 for a UTF-16 or UTF-32
+ * byte-order mark, which the parser cannot read; else 0. */
+int script_byte_order_mark(const char *text, size_t n);
+/* The error for a script that begins with a UTF-16 byte-order mark; `what`
+ * names it ("the standard input", "file \"f.S\""). */
+[[noreturn]] void script_utf16_error(const std::string &what);
 void stdin_warn_nul();
 /* Keeps the unread rest of a parse of the standard input (the statements
  * after a ";") for the next parse of it; a rest of blanks is dropped. */

@@ -16,8 +16,8 @@ session("x <- \\342\\200\\234a\\342\\200\\235\\n2+2\\n")
 session("y <- 1 + 1\\\\\\n2+2\\n")
 session("{\\n  y <- 1\\177\\n  2\\n}\\n3\\n")
 session("f(1,\\001\\n2)\\n3\\n")
-# a no-break space, an en dash and an em space (the first byte of each is
-# a letter, the next unknown)
+# a no-break space, an en dash and an em space (each is named whole, with
+# its code point)
 session("x <- 1\\302\\240\\n2+2\\n")
 session("y <- 3 \\342\\200\\223 1\\n2+2\\n")
 session("z <- 3\\342\\200\\203+ 1\\n2+2\\n")
@@ -56,14 +56,18 @@ s
 session("1 +\\000 1\\n2+2\\nx <- 3\\000y <- 4\\nx\\n")
 invisible(system("printf 'f(1,\\000 2)\\n3\\n' > nul.S"))
 parse(file = "nul.S")
-# a UTF-8 byte-order mark: its first byte is a letter, the next two are
-# unknown, so a script's first line holding one is an error, and only it
+# a UTF-8 byte-order mark at the start of a script is skipped (it was an
+# error on the first line)
 session("\\357\\273\\277w <- 1\\nw\\n2+2\\n")
 # a line of 10^6 characters parses; a single token longer than 8191
 # characters is refused (the rest of its line goes with it)
 writeLines(c(paste("x <- c(", paste(rep("1", 5e5 - 4), collapse = ","), ")", sep = ""), "length(x)",
 	paste(paste(rep("y", 1e4), collapse = ""), "<- 1; 5"), "2+2"), "sub/in.S")
 nchar(readLines("sub/in.S"))
-# (without the consistency checks, which validate every token of the
-# statement after each reduction: more than 7 minutes for this line)
-cat(system(paste("cd sub && env -u S_DEBUG", vorel, "< in.S 2>&1"), intern = T), sep = "\n")
+# The long line with the consistency checks on, which validate the
+# statement's tokens (each of them at every reduction took more than 7
+# minutes for this line; a session that takes over two minutes is cut short
+# and prints nothing), then the long token without them (its error would
+# say that it turned them off)
+cat(system(paste("cd sub && head -2 in.S | S_DEBUG=1 timeout 120", vorel, "2>&1"), intern = T), sep = "\n")
+cat(system(paste("cd sub && tail -2 in.S | env -u S_DEBUG", vorel, "2>&1"), intern = T), sep = "\n")

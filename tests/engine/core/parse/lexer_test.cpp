@@ -340,18 +340,81 @@ TEST(SecondLexer, EnvironmentSelects) {
 }
 
 TEST(Lexer, OverlongTokenIsAnError) {
+  // the error names the line, as a syntax error does; 8191 characters fit
   std::string name(9000, 'a');
-  try {
-    parse_text((name + "\n").c_str(), -1, engine());
-    ADD_FAILURE() << "no error";
-  } catch (const s_unwind &) {
-    char *msg = get_last_message(nullptr);
-    EXPECT_STREQ(msg, "token too large, exceeds YYLMAX");
-    free(msg);
+  struct {
+    std::string in;
+    const char *msg;  // null: parses
+  } cases[] = {
+      {name + "\n", "token too large, exceeds YYLMAX on input line 1"},
+      {"x <- 1\ny <- 2 +\n" + name + "\n", "token too large, exceeds YYLMAX on input line 3"},
+      {std::string(8191, 'b') + "\n", nullptr},
+      {std::string(8192, 'b') + "\n", "token too large, exceeds YYLMAX on input line 1"},
+      {"1\n" + std::string(8191, '7') + "\n", nullptr},
+      {"1\n" + std::string(100000, '7') + "\n", "token too large, exceeds YYLMAX on input line 2"},
+      {"1\n2 + 1." + std::string(100000, '7') + "\n", "token too large, exceeds YYLMAX on input line 2"},
+      {"a %" + std::string(9000, 'o') + "% b\n", "token too large, exceeds YYLMAX on input line 1"},
+  };
+  for (long which : {0L, 1L}) {
+    which_lexer lexer(which);
+    for (auto &c : cases) {
+      try {
+        parse_text(c.in.c_str(), -1, engine());
+        EXPECT_EQ(c.msg, nullptr) << which << ": " << c.in.substr(0, 20);
+      } catch (const s_unwind &) {
+        char *msg = get_last_message(nullptr);
+        if (c.msg) EXPECT_STREQ(msg, c.msg) << which;
+        else ADD_FAILURE() << which << ": " << msg;
+        free(msg);
+      }
+    }
   }
   // a long string is no single match and reads whole
   std::string s(20000, 's');
   EXPECT_EQ(parse1(("\"" + s + "\"\n").c_str())->value.Char[0], s);
   // the lexer is sound again afterwards
   EXPECT_EQ(show(parse1("x + 1\n")), "(300 + x i:1)");
+}
+
+// A UTF-8 character that holds a byte no rule takes (the letters are code
+// page 1252's) is one unknown token, so the report names it whole, as
+// typed, with its code point; a character of letters only stays in its
+// name, and Latin-1 text keeps its letters.
+TEST(Lexer, Utf8CharacterIsNamedWhole) {
+  struct {
+    const char *in;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {"x <- \xe2\x80\x9c" "a\n", {"x", "<-", "\xe2\x80\x9c", "a", "\n"}},
+      {"caf\xc3\xa9 <- 1\n", {"caf", "\xc3\xa9", "<-", "1", "\n"}},
+      {"1\xc2\xa0\n", {"1", "\xc2\xa0", "\n"}},
+      {"x\xef\xbb\xbfy\n", {"x", "\xef\xbb\xbf", "y", "\n"}},
+      {"\xf0\x9f\x98\x80\n", {"\xf0\x9f\x98\x80", "\n"}},
+      {"\xd7\x90 + 1\n", {"\xd7\x90", "+", "1", "\n"}},  // (its first byte is no letter)
+      {".a\xe2\x80\x93\n", {".a", "\xe2\x80\x93", "\n"}},
+      // all bytes letters (U+00CA): one name
+      {"\xc3\x8a <- 1\n", {"\xc3\x8a", "<-", "1", "\n"}},
+      // Latin-1 "café": the e-acute is a letter
+      {"caf\xe9\n", {"caf\xe9", "\n"}},
+      // not well-formed: an overlong form, a surrogate, a cut character
+      {"a\xc0\xaf\n", {"a\xc0", "\xaf", "\n"}},
+      {"a\xed\xa0\x80\n", {"a\xed", "\xa0", "\x80", "\n"}},
+      {"a\xe2\x80\n", {"a\xe2", "\x80", "\n"}},
+  };
+  for (long which : {0L, 1L}) {
+    which_lexer lexer(which);
+    for (auto &c : cases) {
+      std::vector<std::string> got;
+      for (auto &t : lex_all(c.in)) got.push_back(t.text);
+      EXPECT_EQ(got, c.texts) << which << ": " << c.in;
+    }
+  }
+  EXPECT_EQ(parse_error_of("x <- \xe2\x80\x9c" "a\xe2\x80\x9d\n"),
+            "Syntax error: illegal unknown expression (\"\xe2\x80\x9c\", U+201C) after \"<-\" on input line 1");
+  EXPECT_EQ(parse_error_of("caf\xc3\xa9 <- 1\n"),
+            "Syntax error: illegal unknown expression (\"\xc3\xa9\", U+00E9) after \"caf\" on input line 1");
+  EXPECT_EQ(parse_error_of("y <- 1\n\xf0\x9f\x98\x80\n"),
+            "Syntax error: illegal unknown expression (\"\xf0\x9f\x98\x80\", U+1F600) on input line 2");
+  // a single byte is quoted as before
+  EXPECT_EQ(parse_error_of("a\xe2\x80\n"), "Syntax error: illegal unknown expression (\"\\200\") after \"a\\342\" on input line 1");
 }
