@@ -715,27 +715,47 @@ double square_over(double v, double c2, double *lo) {
 // deviance_of while both ratios w are below 1/2: the leading terms
 // v^2 / (2a + v) and v^2 / (2b - v) in two parts, the series' remaining
 // sums (a fraction w^2 of them) side by side by Horner's rule, their number
-// of terms K chosen once from the larger ratio (w^2K below 1e-17).  Far out
+// of terms K from the larger ratio (w^2K below 1e-17), or given.  Far out
 // the deviance is some hundreds; kept in two parts, the differences taken
 // between nodes, and the exponential of it, keep their last digits.
-double deviance_pair(double a, double b, double v, double *lo) {
-  // (lo null: the deviance in one part, its leading terms formed directly)
-  static const struct Tables {
-    double r[41], w2[41];  // 1/(2k + 1); the largest w^2 that k terms serve
-    Tables() {
-      for (int k = 0; k <= 40; k++) r[k] = 1.0 / (2 * k + 1);
-      w2[0] = 0;
-      for (int k = 1; k <= 40; k++) w2[k] = std::pow(10.0, -17.0 / k);
+struct SeriesTables {
+  // 1/(2k + 1); the largest w^2 that k terms serve to 1e-17 of the sum,
+  // and to 1e-11 (for nodes whose weight is below 1e-7 of the total).
+  double r[41], w2[41], w2_loose[41];
+  SeriesTables() {
+    for (int k = 0; k <= 40; k++) r[k] = 1.0 / (2 * k + 1);
+    w2[0] = w2_loose[0] = 0;
+    for (int k = 1; k <= 40; k++) {
+      w2[k] = std::pow(10.0, -17.0 / k);
+      w2_loose[k] = std::pow(10.0, -11.0 / k);
     }
-  } t;
+  }
+};
+const SeriesTables series_tables;
+
+// The number of terms deviance_pair takes at v (and at any v between it
+// and 0: the ratios grow with |v|).
+int deviance_terms(double a, double b, double v, bool loose) {
+  const double wa = -v / (2 * a + v), wb = v / (2 * b - v);
+  double m = wa * wa > wb * wb ? wa * wa : wb * wb;
+  if (!(m < 0.25)) m = 0.25;
+  const double *w2 = loose ? series_tables.w2_loose : series_tables.w2;
+  int K = 1;
+  while (K < 40 && w2[K] < m) K++;  // at most 28 for w^2 < 1/4
+  return K;
+}
+
+double deviance_pair(double a, double b, double v, double *lo, int K) {
+  // (lo null: the deviance in one part, its leading terms formed directly;
+  // K the number of terms, 0 (-1) to choose them for v, to 1e-17 (1e-11))
+  const SeriesTables &t = series_tables;
   const double wa = -v / (2 * a + v), wb = v / (2 * b - v);
   const double wa2 = wa * wa, wb2 = wb * wb, m = wa2 > wb2 ? wa2 : wb2;
   if (!(m < 0.25)) {  // far out in the tail (quadrature nodes only)
     if (lo) *lo = 0;
     return deviance_gap(a, -v) + deviance_gap(b, v);
   }
-  int K = 1;
-  while (K < 40 && t.w2[K] < m) K++;  // at most 28 for w^2 < 1/4
+  if (K <= 0) K = deviance_terms(a, b, v, K < 0);
   double pa = t.r[K], pb = t.r[K];
   for (int k = K - 1; k >= 1; k--) {
     pa = pa * wa2 + t.r[k];
@@ -833,15 +853,16 @@ double ibeta_quadrature(int lower, double x, double y, double a, double b, bool 
   const double C = 0.5 * std::log(a * b / n / 6.283185307179586) + stirling_delta(n) -
                    stirling_delta(a) - stirling_delta(b);
   double D0lo;
-  const double D0 = deviance_pair(a, b, v0, &D0lo);
+  const double D0 = deviance_pair(a, b, v0, &D0lo, 0);
   D0lo += v0 * n / ((a + v0) * (b - v0)) * v0lo;  // D'(v0) v0lo
   // F(v) exp(shift) / exp(C - D0), D(v) in two parts where the tail
   // starts far out (two_part), where D at the nodes is large.
   bool two_part = false;
+  int K = 0;  // the series' terms at the nodes of the rule in hand
   const auto term = [&](double v, double shift) {
     if (!(v > -a)) return 0.0;
     double lo = 0;
-    const double d = deviance_pair(a, b, v, two_part ? &lo : nullptr);
+    const double d = deviance_pair(a, b, v, two_part ? &lo : nullptr, K);
     return n / ((a + v) * (b - v)) * std::exp(((D0 - d) + (D0lo - lo)) + shift);
   };
   const auto slope = [&](double v) { return -v * n / ((a + v) * (b - v)) - 1 / (a + v) + 1 / (b - v); };
@@ -857,6 +878,7 @@ double ibeta_quadrature(int lower, double x, double y, double a, double b, bool 
     double lo = v0 - width / std::sqrt(curvature(v0));
     if (lo < -a) lo = -a;
     const double c = (v0 + lo) / 2, hw = (v0 - lo) / 2;
+    K = deviance_terms(a, b, lo, false);
     double s = 0;
     for (int i = 0; i < BetaTailRules::kLegendre[r]; i++) s += rules.gw[r][i] * term(c + hw * rules.gx[r][i], 0);
     sum = s * hw;
@@ -876,6 +898,7 @@ double ibeta_quadrature(int lower, double x, double y, double a, double b, bool 
     lag = zeta >= 16 ? 0 : zeta >= 8 ? 1 : 2;
     two_part = true;
   }
+  K = two_part ? 0 : -1;  // node by node: the rule's nodes spread far
   double s = 0;
   for (int i = 0; i < BetaTailRules::kLaguerre[lag]; i++) {
     const double u = rules.lx[lag][i];
