@@ -774,31 +774,30 @@ double deviance_pair(double a, double b, double v, double *lo, int K) {
 
 // Both shapes at least this large: near the mean the continued fraction
 // is close to its limit of convergence, forms its value by cancellation
-// and loses digits in proportion to sqrt(a + b) (2e-13 at a = b = 1e6), so
-// the tail is integrated instead.
+// and loses digits in proportion to sqrt(a + b) (2e-13 at a = b = 1e6),
+// and further out its kernel carries the rounding of n x (1e-10 of a tail
+// 45 standard deviations out at a = b = 1e9), so the tail is integrated
+// instead.
 constexpr double kBetaQuadratureMin = 100;
-// ... out to this many standard deviations from the mean.
-constexpr double kBetaQuadratureReach = 40;
 
-// Whether ibeta_quadrature takes I_x(a, b).
+// Whether ibeta_quadrature takes I_x(a, b): both shapes large, and x not
+// within a quarter of the shape of an end, where v = n x - a keeps too few
+// digits of n x itself and the fraction converges in few terms.
 bool ibeta_by_quadrature(double x, double y, double a, double b) {
   if (!(a >= kBetaQuadratureMin && b >= kBetaQuadratureMin)) return false;
   const double n = a + b;
   const double v = x <= y ? std::fma(n, x, -a) : std::fma(-n, y, b);
-  // Within a quarter of the shape of an end, v = n x - a keeps too few
-  // digits of n x itself, and the fraction converges in few terms there.
-  if (v < -0.75 * a || v > 0.75 * b) return false;
-  return std::fabs(v) <= kBetaQuadratureReach * std::sqrt(a * b / n);
+  return v >= -0.75 * a && v <= 0.75 * b;
 }
 
-// The Gauss rules of the beta tail: Legendre rules of 10 to 24 points for
+// The Gauss rules of the beta tail: Legendre rules of 12 to 24 points for
 // the bell near x, Laguerre rules of 8 to 16 points for the tail beyond.
 struct BetaTailRules {
-  static constexpr int kLegendre[5] = {10, 12, 16, 20, 24};
+  static constexpr int kLegendre[4] = {12, 16, 20, 24};
   static constexpr int kLaguerre[3] = {8, 12, 16};
-  double gx[5][24], gw[5][24], lx[3][16], lw[3][16];
+  double gx[4][24], gw[4][24], lx[3][16], lw[3][16];
   BetaTailRules() {
-    for (int r = 0; r < 5; r++) {
+    for (int r = 0; r < 4; r++) {
       const int m = kLegendre[r];
       vdist::legendre_half_rule(m, gx[r], gw[r]);
       for (int i = 0; i < m / 2; i++) gx[r][m - 1 - i] = -gx[r][i], gw[r][m - 1 - i] = gw[r][i];
@@ -816,13 +815,13 @@ struct BetaTailRules {
 // slope lambda(v) = -v n / ((a + v)(b - v)) - 1/(a + v) + 1/(b - v) and
 // curvature kappa(v) = (a - 1)/(a + v)^2 + (b - 1)/(b - v)^2; zeta =
 // lambda / sqrt(kappa) is how many standard deviations of the local bell
-// v0 lies beyond its peak.  Where zeta < 5 the bell is integrated by one
-// Gauss-Legendre panel out to zeta = 6 (10 to 24 points by its width in
-// those deviations), and the rest, where F falls at least like
-// exp(-lambda (v1 - v)), by a Gauss-Laguerre rule in lambda (v1 - v) (8 to
-// 16 points: fewer the further out it starts).  The sums are taken
-// relative to F at v0 so a tail below the smallest double keeps its log.
-// Returns the log of the tail; *complement says whether that
+// v0 lies beyond its peak.  Where zeta < 7 the bell is integrated by one
+// Gauss-Legendre panel out to zeta = 6, or two deviations on from zeta = 4
+// (12 to 24 points by its width in those deviations), and the rest, where
+// F falls at least like exp(-lambda (v1 - v)), by a Gauss-Laguerre rule in
+// lambda (v1 - v) (8 to 16 points: fewer the further out it starts).  The
+// sums are taken relative to F at v0 so a tail below the smallest double
+// keeps its log.  Returns the log of the tail; *complement says whether that
 // tail is the upper one of the lower-tail value asked for (lower set), and
 // *value is the tail itself, formed as exp(-D0) exp(C) sum so that far out
 // it does not carry the rounding of a log of several hundred.
@@ -872,15 +871,21 @@ double ibeta_quadrature(int lower, double x, double y, double a, double b, bool 
   };
   double start = v0, lambda = slope(v0), zeta = lambda / std::sqrt(curvature(v0)), sum = 0;
   int lag;  // the Laguerre rule
-  if (zeta < 5) {
-    const double width = 6 - zeta;  // in the bell's standard deviations at v0
-    const int r = width <= 2 ? 0 : width <= 3 ? 1 : width <= 5 ? 2 : width <= 6 ? 3 : 4;
+  if (zeta < 7) {
+    // The panel's width in the bell's standard deviations at v0, and its
+    // rule: a steeper fall (zeta from 4) needs more points for its width.
+    const double width = zeta < 4 ? 6 - zeta : 2;
+    const int r = zeta >= 4 ? 1 : width <= 2 ? 0 : width <= 3 ? 1 : width <= 5 ? 2 : 3;
     double lo = v0 - width / std::sqrt(curvature(v0));
     if (lo < -a) lo = -a;
     const double c = (v0 + lo) / 2, hw = (v0 - lo) / 2;
-    K = deviance_terms(a, b, lo, false);
+    // The series' terms for the half of the nodes nearer v0, then the rest.
+    const int m = BetaTailRules::kLegendre[r];
     double s = 0;
-    for (int i = 0; i < BetaTailRules::kLegendre[r]; i++) s += rules.gw[r][i] * term(c + hw * rules.gx[r][i], 0);
+    K = deviance_terms(a, b, c, false);
+    for (int i = 0; i < m / 2; i++) s += rules.gw[r][i] * term(c + hw * rules.gx[r][i], 0);
+    K = deviance_terms(a, b, lo, false);
+    for (int i = m / 2; i < m; i++) s += rules.gw[r][i] * term(c + hw * rules.gx[r][i], 0);
     sum = s * hw;
     if (lo <= -a) {
       *value = std::exp(-D0) * (1 - D0lo) * (std::exp(C) * sum);
