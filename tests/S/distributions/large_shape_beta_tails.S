@@ -1,8 +1,9 @@
 # The beta distribution function far out in its tails at large shapes,
-# down to 1e-300 and below as logarithms (reference values from mpmath at
-# 60 digits by the classical continued fraction): a tail below the smallest
-# normal double kept its log only to a few digits, or became -Inf, and the
-# rounding of n x - a and of a + b cost up to 1e-12 of a far tail.
+# down to 1e-300 and below as logarithms: the worst cases of a grid of 3584
+# points (shapes 1 to 1e9), reference values from mpmath at 60 digits by
+# the classical continued fraction (beta_tail_oracle.py).  A tail below the
+# smallest normal double kept its log only to a few digits, or became -Inf,
+# and the rounding of n x - a and of a + b cost up to 1e-12 of a far tail.
 rel <- function(x, y) max(abs(x / y - 1))
 x <- c(
 	0.9908310678969511, 0.16467362449257805, 0.1714399485248474, 0.8957128539969177,
