@@ -700,67 +700,218 @@ double ibeta_normal(int lower, int log_p, double x, double y, double a, double b
 // of a large count is far larger than the deviance's own.
 double deviance_gap(double x, double d) { return deviance_of(x, x - d, d); }
 
+// v^2 / (2c + v) as hi + *lo, to about one part in 2^100: the square and
+// the denominator split exactly into a double and its rounding error, and
+// the quotient corrected by its remainder.
+double square_over(double v, double c2, double *lo) {
+  const double sq = v * v, sq_lo = std::fma(v, v, -sq);
+  const double den = c2 + v, den_lo = (c2 - (den - (den - c2))) + (v - (den - c2));
+  const double q = sq / den;
+  *lo = (std::fma(-q, den, sq) + sq_lo - q * den_lo) / den;
+  return q;
+}
+
+// dev(a, a + v) + dev(b, b - v) as hi + *lo, by the atanh series of
+// deviance_of while both ratios w are below 1/2: the leading terms
+// v^2 / (2a + v) and v^2 / (2b - v) in two parts, the series' remaining
+// sums (a fraction w^2 of them) side by side by Horner's rule, their number
+// of terms K from the larger ratio (w^2K below 1e-17), or given.  Far out
+// the deviance is some hundreds; kept in two parts, the differences taken
+// between nodes, and the exponential of it, keep their last digits.
+struct SeriesTables {
+  // 1/(2k + 1); the largest w^2 that k terms serve to 1e-17 of the sum,
+  // and to 1e-11 (for nodes whose weight is below 1e-7 of the total).
+  double r[41], w2[41], w2_loose[41];
+  SeriesTables() {
+    for (int k = 0; k <= 40; k++) r[k] = 1.0 / (2 * k + 1);
+    w2[0] = w2_loose[0] = 0;
+    for (int k = 1; k <= 40; k++) {
+      w2[k] = std::pow(10.0, -17.0 / k);
+      w2_loose[k] = std::pow(10.0, -11.0 / k);
+    }
+  }
+};
+const SeriesTables series_tables;
+
+// The number of terms deviance_pair takes at v (and at any v between it
+// and 0: the ratios grow with |v|).
+int deviance_terms(double a, double b, double v, bool loose) {
+  const double wa = -v / (2 * a + v), wb = v / (2 * b - v);
+  double m = wa * wa > wb * wb ? wa * wa : wb * wb;
+  if (!(m < 0.25)) m = 0.25;
+  const double *w2 = loose ? series_tables.w2_loose : series_tables.w2;
+  int K = 1;
+  while (K < 40 && w2[K] < m) K++;  // at most 28 for w^2 < 1/4
+  return K;
+}
+
+double deviance_pair(double a, double b, double v, double *lo, int K) {
+  // (lo null: the deviance in one part, its leading terms formed directly;
+  // K the number of terms, 0 (-1) to choose them for v, to 1e-17 (1e-11))
+  const SeriesTables &t = series_tables;
+  const double wa = -v / (2 * a + v), wb = v / (2 * b - v);
+  const double wa2 = wa * wa, wb2 = wb * wb, m = wa2 > wb2 ? wa2 : wb2;
+  if (!(m < 0.25)) {  // far out in the tail (quadrature nodes only)
+    if (lo) *lo = 0;
+    return deviance_gap(a, -v) + deviance_gap(b, v);
+  }
+  if (K <= 0) K = deviance_terms(a, b, v, K < 0);
+  double pa = t.r[K], pb = t.r[K];
+  for (int k = K - 1; k >= 1; k--) {
+    pa = pa * wa2 + t.r[k];
+    pb = pb * wb2 + t.r[k];
+  }
+  const double rest_a = 2 * a * (wa * wa2 * pa), rest_b = 2 * b * (wb * wb2 * pb);
+  if (!lo) return (-v * wa + rest_a) + (v * wb + rest_b);
+  double la, lb;
+  const double qa = square_over(v, 2 * a, &la), qb = square_over(-v, 2 * b, &lb);
+  const double hi = qa + qb, e = (qa - (hi - (hi - qa))) + (qb - (hi - qa));
+  const double rest = e + la + lb + (rest_a + rest_b);
+  const double h = hi + rest;
+  *lo = rest - (h - hi);
+  return h;
+}
+
 // Both shapes at least this large: near the mean the continued fraction
 // is close to its limit of convergence, forms its value by cancellation
-// and loses digits in proportion to sqrt(a + b) (2e-13 at a = b = 1e6), so
-// the tail is integrated instead.
+// and loses digits in proportion to sqrt(a + b) (2e-13 at a = b = 1e6),
+// and further out its kernel carries the rounding of n x (1e-10 of a tail
+// 45 standard deviations out at a = b = 1e9), so the tail is integrated
+// instead.
 constexpr double kBetaQuadratureMin = 100;
-// ... out to this many standard deviations from the mean.
-constexpr double kBetaQuadratureReach = 40;
 
-// Whether ibeta_quadrature takes I_x(a, b).
+// Whether ibeta_quadrature takes I_x(a, b): both shapes large, and x not
+// within a quarter of the shape of an end, where v = n x - a keeps too few
+// digits of n x itself and the fraction converges in few terms.
 bool ibeta_by_quadrature(double x, double y, double a, double b) {
   if (!(a >= kBetaQuadratureMin && b >= kBetaQuadratureMin)) return false;
   const double n = a + b;
   const double v = x <= y ? std::fma(n, x, -a) : std::fma(-n, y, b);
-  return std::fabs(v) <= kBetaQuadratureReach * std::sqrt(a * b / n);
+  return v >= -0.75 * a && v <= 0.75 * b;
 }
+
+// The Gauss rules of the beta tail: Legendre rules of 12 to 24 points for
+// the bell near x, Laguerre rules of 8 to 16 points for the tail beyond.
+struct BetaTailRules {
+  static constexpr int kLegendre[4] = {12, 16, 20, 24};
+  static constexpr int kLaguerre[3] = {8, 12, 16};
+  double gx[4][24], gw[4][24], lx[3][16], lw[3][16];
+  BetaTailRules() {
+    for (int r = 0; r < 4; r++) {
+      const int m = kLegendre[r];
+      vdist::legendre_half_rule(m, gx[r], gw[r]);
+      for (int i = 0; i < m / 2; i++) gx[r][m - 1 - i] = -gx[r][i], gw[r][m - 1 - i] = gw[r][i];
+    }
+    for (int r = 0; r < 3; r++) vdist::laguerre_rule(kLaguerre[r], lx[r], lw[r]);
+  }
+};
 
 // The tail of I_x(a, b) on the far side of x from the mean, as the integral
 // of the density in the count v = n t - a (n = a + b):
-//   I = integral over v up to n x - a of n / ((a + v)(b - v)) exp(C - D(v)),
-// D(v) = dev(a, a + v) + dev(b, b - v) and C the Stirling form of
-// log(Gamma(n) / (Gamma(a) Gamma(b))) + a log a + b log b - n log n, whose
-// terms are all small.  The bell is integrated by 16-point Gauss rules on
-// panels of four standard deviations (narrower where it falls steeply)
-// stepping away from x until a panel adds nothing.  n x - a is formed with
-// one rounding: I changes by sqrt(n) times any relative change of x.
-// Returns the log of the tail; *complement says whether that tail is the
-// upper one of the lower-tail value asked for (lower set).
-double ibeta_quadrature(int lower, double x, double y, double a, double b, bool *complement) {
-  static const Legendre16 rule;
+//   I = integral over v up to v0 = n x - a of F(v) = r(v) exp(C - D(v)),
+// r(v) = n / ((a + v)(b - v)), D(v) = dev(a, a + v) + dev(b, b - v) and C
+// the Stirling form of log(Gamma(n) / (Gamma(a) Gamma(b))) + a log a +
+// b log b - n log n, whose terms are all small.  log F is concave, with
+// slope lambda(v) = -v n / ((a + v)(b - v)) - 1/(a + v) + 1/(b - v) and
+// curvature kappa(v) = (a - 1)/(a + v)^2 + (b - 1)/(b - v)^2; zeta =
+// lambda / sqrt(kappa) is how many standard deviations of the local bell
+// v0 lies beyond its peak.  Where zeta < 7 the bell is integrated by one
+// Gauss-Legendre panel out to zeta = 6, or two deviations on from zeta = 4
+// (12 to 24 points by its width in those deviations), and the rest, where
+// F falls at least like exp(-lambda (v1 - v)), by a Gauss-Laguerre rule in
+// lambda (v1 - v) (8 to 16 points: fewer the further out it starts).  The
+// sums are taken relative to F at v0 so a tail below the smallest double
+// keeps its log.  Returns the log of the tail; *complement says whether that
+// tail is the upper one of the lower-tail value asked for (lower set), and
+// *value is the tail itself, formed as exp(-D0) exp(C) sum so that far out
+// it does not carry the rounding of a log of several hundred.
+double ibeta_quadrature(int lower, double x, double y, double a, double b, bool *complement,
+                        double *value) {
+  static const BetaTailRules rules;
   const double n = a + b;
-  double v = x <= y ? std::fma(n, x, -a) : std::fma(-n, y, b);
+  // v0 = n x - a (or b - n y) as v0 + v0lo, n = a + b taken exactly as
+  // n + e: far out I changes by many of its last digits with v0's rounding.
+  const double e = (a - (n - (n - a))) + (b - (n - a));
+  const double t = x <= y ? x : y, c = x <= y ? -a : b, sign = x <= y ? 1 : -1;
+  const double ph = n * t, pl = std::fma(n, t, -ph);
+  const double sv = sign * ph + c, bv = sv - sign * ph;
+  const double vl = ((sign * ph - (sv - bv)) + (c - bv)) + sign * (pl + e * t);
+  double v0 = sv + vl, v0lo = vl - (v0 - sv);
   bool upper = false;  // integrating the upper tail
-  if (v > 0) {
+  if (v0 > 0) {
     std::swap(a, b);
-    v = -v;
+    v0 = -v0;
+    v0lo = -v0lo;
     upper = true;
   }
   *complement = upper == (lower != 0);
+  if (!(v0 > -a)) {  // x rounds onto the end: no mass beyond it
+    *value = 0;
+    return -kInf;
+  }
   const double C = 0.5 * std::log(a * b / n / 6.283185307179586) + stirling_delta(n) -
                    stirling_delta(a) - stirling_delta(b);
-  const double sd = std::sqrt(a * b / n);
-  const auto F = [&](double u) {
-    if (!(u > -a)) return 0.0;
-    return n / ((a + u) * (b - u)) * std::exp(C - deviance_gap(a, -u) - deviance_gap(b, u));
+  double D0lo;
+  const double D0 = deviance_pair(a, b, v0, &D0lo, 0);
+  D0lo += v0 * n / ((a + v0) * (b - v0)) * v0lo;  // D'(v0) v0lo
+  // F(v) exp(shift) / exp(C - D0), D(v) in two parts where the tail
+  // starts far out (two_part), where D at the nodes is large.
+  bool two_part = false;
+  int K = 0;  // the series' terms at the nodes of the rule in hand
+  const auto term = [&](double v, double shift) {
+    if (!(v > -a)) return 0.0;
+    double lo = 0;
+    const double d = deviance_pair(a, b, v, two_part ? &lo : nullptr, K);
+    return n / ((a + v) * (b - v)) * std::exp(((D0 - d) + (D0lo - lo)) + shift);
   };
-  const double slope = std::fabs(b / (b - v) - a / (a + v));
-  double h = 4 * sd;
-  if (slope * h > 6) h = 6 / slope;
-  double total = 0, hi = v;
-  for (int panel = 0; panel < 200; panel++) {
-    double lo = hi - h;
+  const auto slope = [&](double v) { return -v * n / ((a + v) * (b - v)) - 1 / (a + v) + 1 / (b - v); };
+  const auto curvature = [&](double v) {
+    const double p = a + v, q = b - v;
+    return (a - 1) / (p * p) + (b - 1) / (q * q);
+  };
+  double start = v0, lambda = slope(v0), zeta = lambda / std::sqrt(curvature(v0)), sum = 0;
+  int lag;  // the Laguerre rule
+  if (zeta < 7) {
+    // The panel's width in the bell's standard deviations at v0, and its
+    // rule: a steeper fall (zeta from 4) needs more points for its width.
+    const double width = zeta < 4 ? 6 - zeta : 2;
+    const int r = zeta >= 4 ? 1 : width <= 2 ? 0 : width <= 3 ? 1 : width <= 5 ? 2 : 3;
+    double lo = v0 - width / std::sqrt(curvature(v0));
     if (lo < -a) lo = -a;
-    const double c = (hi + lo) / 2, hw = (hi - lo) / 2;
+    const double c = (v0 + lo) / 2, hw = (v0 - lo) / 2;
+    // The series' terms for the half of the nodes nearer v0, then the rest.
+    const int m = BetaTailRules::kLegendre[r];
     double s = 0;
-    for (int i = 0; i < 16; i++) s += rule.w[i] * F(c + hw * rule.x[i]);
-    s *= hw;
-    total += s;
-    if (lo <= -a || s <= total * 1e-17) break;
-    hi = lo;
+    K = deviance_terms(a, b, c, false);
+    for (int i = 0; i < m / 2; i++) s += rules.gw[r][i] * term(c + hw * rules.gx[r][i], 0);
+    K = deviance_terms(a, b, lo, false);
+    for (int i = m / 2; i < m; i++) s += rules.gw[r][i] * term(c + hw * rules.gx[r][i], 0);
+    sum = s * hw;
+    if (lo <= -a) {
+      *value = std::exp(-D0) * (1 - D0lo) * (std::exp(C) * sum);
+      return C - D0 - D0lo + std::log(sum);
+    }
+    start = lo;
+    lambda = slope(lo);
+    zeta = lambda / std::sqrt(curvature(lo));
+    lag = zeta >= 5.5 ? 0 : 2;  // the rest is then below 1e-7 of the bell
+    if (!(lambda > 0)) {  // not reached while log F is concave; one local deviation as the scale
+      lambda = std::sqrt(curvature(lo));
+      lag = 2;
+    }
+  } else {
+    lag = zeta >= 16 ? 0 : zeta >= 8 ? 1 : 2;
+    two_part = true;
   }
-  return std::log(total);
+  K = two_part ? 0 : -1;  // node by node: the rule's nodes spread far
+  double s = 0;
+  for (int i = 0; i < BetaTailRules::kLaguerre[lag]; i++) {
+    const double u = rules.lx[lag][i];
+    s += rules.lw[lag][i] * term(start - u / lambda, u);
+  }
+  sum += s / lambda;
+  *value = std::exp(-D0) * (1 - D0lo) * (std::exp(C) * sum);
+  return C - D0 - D0lo + std::log(sum);
 }
 
 // log of I_x(a, b) or of 1 - I_x(a, b), for 0 < x < 1 with y = 1 - x and
@@ -843,9 +994,10 @@ double ibeta_log2(int lower, double x, double y, double a, double b) {
   if (ibeta_settled(lower, x, y, a, b, &v)) return std::isnan(v) ? v : std::log(v);
   if (a >= kBetaNormalMin && b >= kBetaNormalMin) return ibeta_normal(lower, 1, x, y, a, b);
   bool complement;
-  const double r = ibeta_by_quadrature(x, y, a, b) ? ibeta_quadrature(lower, x, y, a, b, &complement)
-                                                   : ibeta_fraction(lower, x, y, a, b, &complement);
-  return complement ? std::log1p(-std::exp(r)) : r;
+  double value = 0, r;
+  if (ibeta_by_quadrature(x, y, a, b)) r = ibeta_quadrature(lower, x, y, a, b, &complement, &value);
+  else value = std::exp(r = ibeta_fraction(lower, x, y, a, b, &complement));
+  return complement ? std::log1p(-value) : r;
 }
 
 // log I_x(a, b).
@@ -856,8 +1008,9 @@ double ibeta2(int lower, double x, double y, double a, double b) {
   if (ibeta_settled(lower, x, y, a, b, &v)) return v;
   if (a >= kBetaNormalMin && b >= kBetaNormalMin) return ibeta_normal(lower, 0, x, y, a, b);
   bool complement;
-  const double r = std::exp(ibeta_by_quadrature(x, y, a, b) ? ibeta_quadrature(lower, x, y, a, b, &complement)
-                                                            : ibeta_fraction(lower, x, y, a, b, &complement));
+  double r;
+  if (ibeta_by_quadrature(x, y, a, b)) ibeta_quadrature(lower, x, y, a, b, &complement, &r);
+  else r = std::exp(ibeta_fraction(lower, x, y, a, b, &complement));
   return complement ? 1 - r : r;
 }
 

@@ -58,6 +58,32 @@ inline void legendre_half_rule(int n, double *lx, double *lw) {
     lw[i] = 2 / ((1 - x * x) * dp * dp);
   }
 }
+/* The n-point Gauss-Laguerre rule for the weight e^-x on [0, inf): the
+ * roots of L_n by Newton's method from the classical starting values, x
+ * increasing, and their weights 1 / (x (L_n'(x))^2). */
+inline void laguerre_rule(int n, double *lx, double *lw) {
+  double x = 0;
+  for (int i = 0; i < n; i++) {
+    if (i == 0) x = 3.0 / (1 + 2.4 * n);
+    else if (i == 1) x += 15.0 / (1 + 2.5 * n);
+    else x += (1 + 2.55 * (i - 1)) / (1.9 * (i - 1)) * (x - lx[i - 2]);
+    double d = 1;
+    for (int it = 0; it < 100; it++) {
+      double p0 = 1, p1 = 1 - x;
+      for (int k = 2; k <= n; k++) {
+        const double p2 = ((2 * k - 1 - x) * p1 - (k - 1) * p0) / k;
+        p0 = p1;
+        p1 = p2;
+      }
+      d = n * (p1 - p0) / x;
+      const double dx = p1 / d;
+      x -= dx;
+      if (std::fabs(dx) <= 1e-16 * x) break;
+    }
+    lx[i] = x;
+    lw[i] = 1 / (x * d * d);
+  }
+}
 /* Density of s = sqrt(chi^2_nu / nu), with log 2 as given. */
 double chi_density(double s, double nu, double log2);
 /* Bisection for the quantile of a doubly integrated distribution function:
