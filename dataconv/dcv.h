@@ -598,6 +598,11 @@ struct file_pair {
   void *fmt_state = nullptr;  // a format reader's own state, from the transfer pool
   void *fmt_wstate = nullptr;  // the output format module's writer state
   std::string in_encoding;     // the character encoding the input names for its text ("UTF-8", ...), or empty
+  // Text input with a byte-order mark: the UTF-8 mark's length, which the
+  // line reader passes over at the start of the data; a UTF-16 input's text
+  // made UTF-8, which the input stream then reads.
+  int bom_len = 0;
+  std::string in_text;
 };
 
 struct td {

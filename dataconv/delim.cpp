@@ -205,6 +205,9 @@ static const unsigned char *plain_run_end(const unsigned char *p, const unsigned
 // each byte is treated as the byte-at-a-time reading below says.
 int rd_line(td *t, char *&buf, int *len, bool quoted) {
   io_stream *s = t->fp.in;
+  // the byte-order mark that opens a UTF-8 text is no part of its data
+  if (t->fp.bom_len && io_tell(s) == 0)
+    for (int k = 0; k < t->fp.bom_len; k++) io_getc(s);
   int n = 0;
   bool any = false;
   // With `quoted`, a field that opens with the quote character runs to its
