@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cfb.h"
@@ -522,6 +523,26 @@ int commit_outputs(output_stage &s, std::string *fail);
 void discard_outputs(output_stage &s);
 void discard_output(output_stage &s, const std::string &target);
 
+// A converter from the input's named character encoding to UTF-8, opened
+// on first use (recode.cpp).
+struct text_recoder {
+  void *cd = nullptr;  // the iconv descriptor; (void *)-1 for Windows-1252 byte by byte
+  std::string from;
+  text_recoder() = default;
+  text_recoder(const text_recoder &) = delete;
+  text_recoder &operator=(const text_recoder &) = delete;
+  text_recoder &operator=(text_recoder &&o) noexcept {
+    if (this != &o) {
+      close();
+      cd = o.cd, from = std::move(o.from);
+      o.cd = nullptr;
+    }
+    return *this;
+  }
+  ~text_recoder() { close(); }
+  void close();
+};
+
 struct file_pair {
   io_stream *in = nullptr;
   io_stream *out = nullptr;
@@ -603,6 +624,7 @@ struct file_pair {
   // made UTF-8, which the input stream then reads.
   int bom_len = 0;
   std::string in_text;
+  text_recoder recoder;        // the input's encoding to UTF-8, for outputs that hold UTF-8 (recode.cpp)
 };
 
 struct td {
@@ -699,6 +721,10 @@ void say_string_left_out(td *t, const dict_var *v, const char *file);
 // cut moves back to that character's start.  Other bytes (Latin-1 text, stray
 // continuation bytes) are cut where asked.
 size_t whole_chars(const char *s, size_t n, size_t full);
+// The n bytes of input text at s as UTF-8: s itself when they are UTF-8
+// already, else their conversion from the input's named encoding (Windows-
+// 1252 when it names none), held in buf (recode.cpp).
+std::string_view input_text(td *t, const char *s, size_t n, std::string &buf);
 // Text and worksheet outputs have no number for an infinity: true when d is
 // one, which the caller then writes as missing; said once a variable.
 bool infinite_as_missing(td *t, dict_var *v, double d);
