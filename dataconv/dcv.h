@@ -725,6 +725,11 @@ size_t whole_chars(const char *s, size_t n, size_t full);
 // already, else their conversion from the input's named encoding (Windows-
 // 1252 when it names none), held in buf (recode.cpp).
 std::string_view input_text(td *t, const char *s, size_t n, std::string &buf);
+// A SAS data set's encoding code and its name: the name of a code (null for
+// one without a name here), and the code of a name (20, UTF-8, for none; 0
+// for a name without a code).
+const char *sas_encoding_name(int code);
+int sas_encoding_code(const std::string &name);
 // Text and worksheet outputs have no number for an infinity: true when d is
 // one, which the caller then writes as missing; said once a variable.
 bool infinite_as_missing(td *t, dict_var *v, double d);

@@ -80,4 +80,28 @@ std::string_view input_text(td *t, const char *s, size_t n, std::string &buf) {
   return buf;
 }
 
+// The character encodings of SAS data sets by the code in their header (the
+// ones of Western and Eastern European, Cyrillic, Greek, Hebrew and Turkish
+// text; others have no name here).
+namespace {
+const struct { int code; const char *name; } sas_codes[] = {
+    {20, "UTF-8"},        {28, "US-ASCII"},     {29, "ISO-8859-1"},   {30, "ISO-8859-2"},   {33, "ISO-8859-5"},
+    {35, "ISO-8859-7"},   {36, "ISO-8859-8"},   {37, "ISO-8859-9"},   {40, "ISO-8859-15"},  {60, "windows-1250"},
+    {61, "windows-1251"}, {62, "windows-1252"}, {63, "windows-1253"}, {64, "windows-1254"}, {65, "windows-1255"},
+    {66, "windows-1256"}, {67, "windows-1257"}, {68, "windows-1258"}};
+}  // namespace
+
+const char *sas_encoding_name(int code) {
+  for (auto &c : sas_codes)
+    if (c.code == code) return c.name;
+  return nullptr;
+}
+
+int sas_encoding_code(const std::string &name) {
+  if (name.empty()) return 20;  // the library's own text
+  for (auto &c : sas_codes)
+    if (strcasecmp(c.name, name.c_str()) == 0) return c.code;
+  return 0;
+}
+
 }  // namespace dcv
