@@ -8,6 +8,8 @@ outside tool where one reads the format (else our reader):
   system file is read by readstat as written (the code page is named in the
   machine-information record as well), and to delimited text or an S object
   comes out UTF-8;
+- an SPSS file in Windows-1251 into XML and Excel workbooks keeps its
+  letters (they were taken as Windows-1252);
 - a SAS data set names its text's encoding, so that readstat reads UTF-8
   text (and the Windows-1252 text of such an SPSS file) as written;
 - a Stata file holds its text in Windows-1252, as pandas and Stata read it;
@@ -29,7 +31,9 @@ import subprocess
 import sys
 import tempfile
 
+import openpyxl
 import pandas as pd
+import xlrd
 
 DCVCONV = sys.argv[1]
 missing = [t for t in ('readstat', 'pspp') if not shutil.which(t)]
@@ -126,6 +130,20 @@ with tempfile.TemporaryDirectory() as d:
     convert(22, p('w1252.sav'), 17, p('w1252.sobj'))
     check('Windows-1252 SPSS file as an S object', ours(17, p('w1252.sobj'))[1],
           [['1', '1', 'café'], ['2', '2', '€uro']])
+
+    # an SPSS system file in Windows-1251 into workbooks, read by openpyxl and xlrd
+    with open(p('make1251.sps'), 'w', encoding='utf-8') as f:
+        f.write("SET LOCALE='windows-1251'.\nDATA LIST LIST /t (A12).\nBEGIN DATA\nпривет\nEND DATA.\n"
+                "SAVE OUTFILE='w1251.sav'.\n")
+    subprocess.run(['pspp', 'make1251.sps', '-o', os.devnull], cwd=d, capture_output=True, check=True)
+    check('pspp file in Windows-1251, readstat', readstat(p('w1251.sav'))[1], [['привет']])
+    convert(22, p('w1251.sav'), 54, p('w1251.xlsx'))
+    check('Windows-1251 SPSS file as an XML workbook, openpyxl',
+          [r[0] for r in openpyxl.load_workbook(p('w1251.xlsx')).active.iter_rows(values_only=True)], ['T', 'привет'])
+    convert(22, p('w1251.sav'), 48, p('w1251.xls'))
+    with open(os.devnull, 'w') as quiet:
+        sheet = xlrd.open_workbook(p('w1251.xls'), logfile=quiet).sheet_by_index(0)
+    check('Windows-1251 SPSS file as an Excel workbook, xlrd', sheet.col_values(0), ['t', 'привет'])
 
     # SAS data sets name their encoding
     with open(p('utf8.csv'), 'w', encoding='utf-8') as f:
