@@ -9,6 +9,7 @@
 #endif
 
 #include "dcv.h"
+#include "formats/textcode.h"
 
 namespace dcv {
 
@@ -895,6 +896,7 @@ int get_delim_dict(td *t) {
   else if (o.sense_delimiter) auto_sense_delimiter(t);
   if (o.sense_vnames) autosense_heading(t);
   int highest = 0;
+  bool single_byte = false;
   for (;; line++) {
     if (o.look_max_lines && line > o.look_max_lines) break;
     if (o.last_row && line > o.last_row) break;
@@ -903,6 +905,9 @@ int get_delim_dict(td *t) {
       fp.sense_eof = 1;
       break;
     }
+    // Text that is not UTF-8 is taken as Windows-1252 (the library's rule),
+    // and named so for outputs that name an encoding or hold UTF-8.
+    if (!single_byte && fp.in_encoding.empty() && !utf8_valid(buf, static_cast<size_t>(len))) single_byte = true;
     char *end = prepare_line(t, buf, len);
     char *cur = buf;
     dict_var *v = fp.dict, *prev = nullptr;
@@ -928,6 +933,7 @@ int get_delim_dict(td *t) {
     if (j > highest) highest = j;
   }
   if (highest == 0) return -1;
+  if (single_byte) fp.in_encoding = "windows-1252";
   int col = 1;
   int o7 = opt_int(t, 7);
   for (dict_var *v = fp.dict; v && col <= highest; v = v->next, col++) {

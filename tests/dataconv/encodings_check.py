@@ -4,6 +4,8 @@ outside tool where one reads the format (else our reader):
 - a delimited file that opens with UTF-8's byte-order mark keeps the mark
   out of the first column's name; UTF-16 text with a byte-order mark (either
   order) is read as text, characters beyond the 16-bit range included;
+- delimited text whose bytes are not UTF-8 is taken as Windows-1252 and
+  named so: an SPSS file made of it is read by readstat as written;
 - an SPSS system file in Windows-1252 (written by pspp) converted to an SPSS
   system file is read by readstat as written (the code page is named in the
   machine-information record as well), and to delimited text or an S object
@@ -108,6 +110,15 @@ with tempfile.TemporaryDirectory() as d:
         convert(18, p(enc + '.csv'), 18, p(enc + '-out.csv'))
         check('%s: written out, read by pandas' % enc, csv_rows(p(enc + '-out.csv')),
               (['name', 'n'], [['café', '1'], ['€☃😀', '2']]))
+
+    # delimited text in Windows-1252 (no mark: its bytes are not UTF-8)
+    with open(p('cp1252.csv'), 'wb') as f:
+        f.write('t,n\ncafé,1\n€uro,2\n'.encode('cp1252'))
+    convert(18, p('cp1252.csv'), 22, p('cp1252.sav'))
+    check('Windows-1252 text as an SPSS file, readstat', readstat(p('cp1252.sav'))[1],
+          [['café', '1.000000'], ['€uro', '2.000000']])
+    convert(18, p('cp1252.csv'), 18, p('cp1252-out.csv'))
+    check('Windows-1252 text as delimited text', csv_rows(p('cp1252-out.csv'))[1], [['café', '1'], ['€uro', '2']])
 
     # an SPSS system file in Windows-1252, written by pspp
     syntax = ("SET LOCALE='windows-1252'.\nDATA LIST LIST /n (F2.0) t (A10).\nBEGIN DATA\n1 café\n2 €uro\nEND DATA.\n"
