@@ -118,13 +118,10 @@ int format_date(td *t, double value, char *out, size_t room) {
 }
 
 // ---------------------------------------------------------------- delimited
-// Text for a text output: an input that names its character encoding has its
-// text made UTF-8 (a text file names none, and UTF-8 is what its readers now
-// take); the bytes of an input that names none are written as they are.
-std::string_view out_text(td *t, const char *s, size_t n, std::string &buf) {
-  if (t->fp.in_encoding.empty()) return std::string_view(s, n);
-  return input_text(t, s, n, buf);
-}
+// Text for a text output, which names no encoding: UTF-8, what its readers
+// now take (the input's text converted from the code it names, or else from
+// Windows-1252, recode.cpp).
+std::string_view out_text(td *t, const char *s, size_t n, std::string &buf) { return input_text(t, s, n, buf); }
 
 int write_vname_row(td *t) {
   std::string line;

@@ -1125,12 +1125,8 @@ int wr_sdata(td *t) {
       } else if (v->stype == 1) {
         size_t room = v->slot_width ? v->slot_width - 1 : strlen(slot);
         size_t n = strnlen(slot, room);
-        if (t->fp.in_encoding.empty()) {
-          c.bytes.append(slot, n);
-        } else {  // the engine's text is UTF-8: an input in another named code is converted
-          std::string buf;
-          c.bytes.append(input_text(t, slot, n, buf));
-        }
+        std::string buf;  // the engine's text is UTF-8: text in another code is converted
+        c.bytes.append(input_text(t, slot, n, buf));
         c.bytes.push_back('\0');
       } else {
         char text[128] = {0};
@@ -1185,8 +1181,7 @@ int really_write_sdata(td *t) {
     if (!t->preserve_case)
       for (char *p = c->var->name; *p; p++) *p = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
     std::string buf;
-    names += t->fp.in_encoding.empty() ? std::string_view(c->var->name)
-                                       : input_text(t, c->var->name, strlen(c->var->name), buf);
+    names += input_text(t, c->var->name, strlen(c->var->name), buf);
     names += '\0';
   }
   write_Sint(f, static_cast<uint32_t>(names.size()), hf);

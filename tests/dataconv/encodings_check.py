@@ -138,6 +138,14 @@ with tempfile.TemporaryDirectory() as d:
         check('Windows-1252 SPSS file as an SPSS file, pspp shows %r' % want, want in listing, True)
     convert(22, p('w1252.sav'), 18, p('w1252.csv'))
     check('Windows-1252 SPSS file as delimited text', csv_rows(p('w1252.csv')), (['n', 't'], [['1', 'café'], ['2', '€uro']]))
+    # through a format that names no encoding (the bytes kept as read) and back
+    convert(22, p('w1252.sav'), 13, p('w1252.xpt'))
+    convert(13, p('w1252.xpt'), 18, p('xpt.csv'))
+    check('Windows-1252 SPSS file through a transport file as delimited text', csv_rows(p('xpt.csv'))[1][:2],
+          [['1', 'café'], ['2', '€uro']])
+    convert(22, p('w1252.sav'), 51, p('w1252.rda'))
+    with open(p('w1252.rda'), 'rb') as f:  # R's ASCII form writes the bytes of a text in octal
+        check('Windows-1252 SPSS file as an R workspace holds UTF-8', b'caf\\303\\251' in f.read(), True)
     convert(22, p('w1252.sav'), 17, p('w1252.sobj'))
     check('Windows-1252 SPSS file as an S object', ours(17, p('w1252.sobj'))[1],
           [['1', '1', 'café'], ['2', '2', '€uro']])
