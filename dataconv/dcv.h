@@ -724,7 +724,12 @@ size_t whole_chars(const char *s, size_t n, size_t full);
 // The n bytes of input text at s as UTF-8: s itself when they are UTF-8
 // already, else their conversion from the input's named encoding (Windows-
 // 1252 when it names none), held in buf (recode.cpp).
-std::string_view input_text(td *t, const char *s, size_t n, std::string &buf);
+std::string_view input_text_converted(td *t, const char *s, size_t n, std::string &buf);
+inline std::string_view input_text(td *t, const char *s, size_t n, std::string &buf) {
+  unsigned char any = 0;  // plain ASCII, the common case, without a call
+  for (size_t i = 0; i < n; i++) any |= static_cast<unsigned char>(s[i]);
+  return any < 0x80 ? std::string_view(s, n) : input_text_converted(t, s, n, buf);
+}
 // A SAS data set's encoding code and its name: the name of a code (null for
 // one without a name here), and the code of a name (20, UTF-8, for none; 0
 // for a name without a code).

@@ -22,12 +22,6 @@ namespace dcv {
 
 namespace {
 
-bool plain_ascii(const char *s, size_t n) {
-  for (size_t i = 0; i < n; i++)
-    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
-  return true;
-}
-
 bool names_utf8(const std::string &e) { return strcasecmp(e.c_str(), "UTF-8") == 0 || strcasecmp(e.c_str(), "UTF8") == 0; }
 
 }  // namespace
@@ -38,8 +32,8 @@ void text_recoder::close() {
   from.clear();
 }
 
-std::string_view input_text(td *t, const char *s, size_t n, std::string &buf) {
-  if (plain_ascii(s, n) || utf8_valid(s, n)) return std::string_view(s, n);
+std::string_view input_text_converted(td *t, const char *s, size_t n, std::string &buf) {
+  if (utf8_valid(s, n)) return std::string_view(s, n);
   text_recoder &r = t->fp.recoder;
   const std::string &enc = t->fp.in_encoding;
   if (r.from != enc || !r.cd) {
