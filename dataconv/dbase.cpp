@@ -41,6 +41,16 @@ int rdb3hdr(td *t) {
   uint32_t count = rle_uint4(h + 4);
   int hdr_len = static_cast<int>(rle_uint2(h + 8));
   int rec_len = static_cast<int>(rle_uint2(h + 10));
+  // The language driver byte names the code page of the text, for outputs
+  // that name one (0, the usual value, names none).
+  static const struct { unsigned char id; const char *name; } drivers[] = {
+      {0x01, "CP437"},        {0x02, "CP850"},        {0x03, "windows-1252"}, {0x57, "windows-1252"},
+      {0x58, "windows-1252"}, {0x59, "windows-1252"}, {0x64, "CP852"},        {0x65, "CP866"},
+      {0x66, "CP865"},        {0x67, "CP861"},        {0x6A, "CP737"},        {0x6B, "CP857"},
+      {0x26, "CP866"},        {0xC8, "windows-1250"}, {0xC9, "windows-1251"}, {0xCA, "windows-1254"},
+      {0xCB, "windows-1253"}, {0x7D, "windows-1255"}, {0x7E, "windows-1256"}};
+  for (auto &d : drivers)
+    if (d.id == h[29] && t->fp.in_encoding.empty()) t->fp.in_encoding = d.name;
   int n_desc = (hdr_len - 32) / 32;
   dict_var *last = nullptr;
   uint32_t pos = 1;

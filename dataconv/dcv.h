@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cfb.h"
@@ -525,6 +526,26 @@ int commit_outputs(output_stage &s, std::string *fail);
 void discard_outputs(output_stage &s);
 void discard_output(output_stage &s, const std::string &target);
 
+// A converter from the input's named character encoding to UTF-8, opened
+// on first use (recode.cpp).
+struct text_recoder {
+  void *cd = nullptr;  // the iconv descriptor; (void *)-1 for Windows-1252 byte by byte
+  std::string from;
+  text_recoder() = default;
+  text_recoder(const text_recoder &) = delete;
+  text_recoder &operator=(const text_recoder &) = delete;
+  text_recoder &operator=(text_recoder &&o) noexcept {
+    if (this != &o) {
+      close();
+      cd = o.cd, from = std::move(o.from);
+      o.cd = nullptr;
+    }
+    return *this;
+  }
+  ~text_recoder() { close(); }
+  void close();
+};
+
 struct file_pair {
   io_stream *in = nullptr;
   io_stream *out = nullptr;
@@ -601,6 +622,12 @@ struct file_pair {
   void *fmt_state = nullptr;  // a format reader's own state, from the transfer pool
   void *fmt_wstate = nullptr;  // the output format module's writer state
   std::string in_encoding;     // the character encoding the input names for its text ("UTF-8", ...), or empty
+  // Text input with a byte-order mark: the UTF-8 mark's length, which the
+  // line reader passes over at the start of the data; a UTF-16 input's text
+  // made UTF-8, which the input stream then reads.
+  int bom_len = 0;
+  std::string in_text;
+  text_recoder recoder;        // the input's encoding to UTF-8, for outputs that hold UTF-8 (recode.cpp)
 };
 
 struct td {
@@ -697,6 +724,20 @@ void say_string_left_out(td *t, const dict_var *v, const char *file);
 // cut moves back to that character's start.  Other bytes (Latin-1 text, stray
 // continuation bytes) are cut where asked.
 size_t whole_chars(const char *s, size_t n, size_t full);
+// The n bytes of input text at s as UTF-8: s itself when they are UTF-8
+// already, else their conversion from the input's named encoding (Windows-
+// 1252 when it names none), held in buf (recode.cpp).
+std::string_view input_text_converted(td *t, const char *s, size_t n, std::string &buf);
+inline std::string_view input_text(td *t, const char *s, size_t n, std::string &buf) {
+  unsigned char any = 0;  // plain ASCII, the common case, without a call
+  for (size_t i = 0; i < n; i++) any |= static_cast<unsigned char>(s[i]);
+  return any < 0x80 ? std::string_view(s, n) : input_text_converted(t, s, n, buf);
+}
+// A SAS data set's encoding code and its name: the name of a code (null for
+// one without a name here), and the code of a name (20, UTF-8, for none; 0
+// for a name without a code).
+const char *sas_encoding_name(int code);
+int sas_encoding_code(const std::string &name);
 // Text and worksheet outputs have no number for an infinity: true when d is
 // one, which the caller then writes as missing; said once a variable.
 bool infinite_as_missing(td *t, dict_var *v, double d);

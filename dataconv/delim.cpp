@@ -9,6 +9,7 @@
 #endif
 
 #include "dcv.h"
+#include "formats/textcode.h"
 
 namespace dcv {
 
@@ -205,6 +206,9 @@ static const unsigned char *plain_run_end(const unsigned char *p, const unsigned
 // each byte is treated as the byte-at-a-time reading below says.
 int rd_line(td *t, char *&buf, int *len, bool quoted) {
   io_stream *s = t->fp.in;
+  // the byte-order mark that opens a UTF-8 text is no part of its data
+  if (t->fp.bom_len && io_tell(s) == 0)
+    for (int k = 0; k < t->fp.bom_len; k++) io_getc(s);
   int n = 0;
   bool any = false;
   // With `quoted`, a field that opens with the quote character runs to its
@@ -892,6 +896,7 @@ int get_delim_dict(td *t) {
   else if (o.sense_delimiter) auto_sense_delimiter(t);
   if (o.sense_vnames) autosense_heading(t);
   int highest = 0;
+  bool single_byte = false;
   for (;; line++) {
     if (o.look_max_lines && line > o.look_max_lines) break;
     if (o.last_row && line > o.last_row) break;
@@ -900,6 +905,9 @@ int get_delim_dict(td *t) {
       fp.sense_eof = 1;
       break;
     }
+    // Text that is not UTF-8 is taken as Windows-1252 (the library's rule),
+    // and named so for outputs that name an encoding or hold UTF-8.
+    if (!single_byte && fp.in_encoding.empty() && !utf8_valid(buf, static_cast<size_t>(len))) single_byte = true;
     char *end = prepare_line(t, buf, len);
     char *cur = buf;
     dict_var *v = fp.dict, *prev = nullptr;
@@ -925,6 +933,7 @@ int get_delim_dict(td *t) {
     if (j > highest) highest = j;
   }
   if (highest == 0) return -1;
+  if (single_byte) fp.in_encoding = "windows-1252";
   int col = 1;
   int o7 = opt_int(t, 7);
   for (dict_var *v = fp.dict; v && col <= highest; v = v->next, col++) {

@@ -15,6 +15,7 @@
 #include "formats/rdata_reader.h"
 #include "formats/matlab.h"
 #include "formats/sobject.h"
+#include "formats/textcode.h"
 #include "formats/triples.h"
 
 namespace dcv {
@@ -389,6 +390,49 @@ const reader_entry readers[] = {{18, get_delim_dict, get_delim, true},
                                 {29, get_matlab_dict, rd_matlab_data, false},
                                 {57, read_trpls_dict, read_trpls_data, false}};
 
+// A delimited or fixed-format text input that opens with a byte-order mark:
+// UTF-8's is noted for the line reader to pass over; a UTF-16 text (either
+// byte order) is made UTF-8 in memory, so that the readers, which take text
+// a byte at a time, see the library's own text.  An unpaired surrogate
+// becomes U+FFFD.
+int open_text_encoding(td *t) {
+  auto &fp = t->fp;
+  unsigned char head[3] = {0, 0, 0};
+  int64_t k = io_read_any(fp.in, head, 3);
+  if (io_seek(fp.in, 0, 0) != 0) return 0;
+  fp.in->error = 0;
+  if (k == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
+    fp.bom_len = 3;
+    fp.in_encoding = "UTF-8";
+    return 0;
+  }
+  if (k < 2 || !((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF))) return 0;
+  const bool little = head[0] == 0xFF;
+  std::string raw;
+  char chunk[65536];
+  for (;;) {
+    int64_t n = io_read_any(fp.in, chunk, sizeof chunk);
+    if (n > 0) raw.append(chunk, static_cast<size_t>(n));
+    if (n < static_cast<int64_t>(sizeof chunk)) break;
+  }
+  std::string text;
+  text.reserve(raw.size());
+  utf16_decoder dec;
+  for (size_t i = 2; i + 1 < raw.size(); i += 2) {
+    unsigned a = static_cast<unsigned char>(raw[i]), b = static_cast<unsigned char>(raw[i + 1]);
+    dec.put(text, little ? a | (b << 8) : (a << 8) | b);
+  }
+  if (raw.size() % 2) utf8_put(text, 0xFFFD);  // a last, odd byte
+  dec.finish(text);
+  std::string name = fp.in->name;
+  free_stream(&fp.in);
+  fp.in_text = std::move(text);
+  fp.in = io_buf_open(fp.in_text.data(), static_cast<int64_t>(fp.in_text.size()), name.c_str());
+  if (!fp.in) Put_err(t, "Out of memory at position %s", "0");
+  fp.in_encoding = "UTF-8";
+  return 0;
+}
+
 const reader_entry *find_reader(int code) {
   for (auto &r : readers)
     if (r.code == code) return &r;
@@ -681,6 +725,7 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     t->fp.n_cases = 0;
     t->fp.pct_per_case = 0;
     t->fp.in_open = 1;
+    if (code == 18 || code == 19) open_text_encoding(t);
     if (code == 12) return sas_xpt_open(t);
     if (code == 49) return scpr_open(t);
     if (code == 51) return rdata_open(t);

@@ -118,6 +118,11 @@ int format_date(td *t, double value, char *out, size_t room) {
 }
 
 // ---------------------------------------------------------------- delimited
+// Text for a text output, which names no encoding: UTF-8, what its readers
+// now take (the input's text converted from the code it names, or else from
+// Windows-1252, recode.cpp).
+std::string_view out_text(td *t, const char *s, size_t n, std::string &buf) { return input_text(t, s, n, buf); }
+
 int write_vname_row(td *t) {
   std::string line;
   bool first = true;
@@ -125,7 +130,9 @@ int write_vname_row(td *t) {
     if (!v->selected) continue;
     if (!first) line += t->txt.out_delimiter;
     first = false;
-    put_quoted(line, t, v->name, strlen(v->name));
+    std::string buf;
+    std::string_view name = out_text(t, v->name, strlen(v->name), buf);
+    put_quoted(line, t, name.data(), name.size());
   }
   line += line_end(t);
   out_str(t, line);
@@ -142,7 +149,7 @@ int open_delim_out(td *t) {
 }
 
 int write_delim(td *t) {
-  std::string line;
+  std::string line, buf;
   line.reserve(256);
   bool first = true;
   for (dict_var *v = t->fp.dict; v; v = v->next) {
@@ -151,7 +158,10 @@ int write_delim(td *t) {
     first = false;
     if (v->stype == 1) {
       const char *s = v->miss ? "" : slot_str(t, v);
-      if (t->txt.out_quote || *s) put_quoted(line, t, s, strlen(s));
+      if (t->txt.out_quote || *s) {
+        std::string_view text = out_text(t, s, strlen(s), buf);
+        put_quoted(line, t, text.data(), text.size());
+      }
       continue;
     }
     double d = v->miss ? 0 : slot_num(t, v);

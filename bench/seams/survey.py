@@ -5,10 +5,21 @@ and, where one reads the format, by the outside tool.  Prints one line a
 fixture and writer: the result, the warnings, and where the readings differ
 from the source.  Not a test (the checks live in tests/dataconv/seams_check.py):
 a map for finding the next fault.
+
+The 'charsets' fixture carries text beyond Latin-1 (the euro sign, a
+snowman, an emoji, CJK) into every writer: "outside lost" counts the source
+texts the outside tool does not show as written.  After the writers, the
+readers of files in other encodings than UTF-8 (made here: pspp's SPSS file
+in Windows-1252, dBASE tables with language drivers, Latin-1 and UTF-16
+text, a UTF-8 byte-order mark, the Windows-1252 file through each writer
+that names an encoding) are converted to delimited text and compared with
+the UTF-8 they hold (checks: tests/dataconv/encodings_check.py).
 Usage: /usr/bin/python3 bench/seams/survey.py BUILD/dcvconv [FIXTURE...]"""
 import csv
 import io
 import os
+import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -22,6 +33,8 @@ FIXTURES = {
          '2147483647', '2147483648', '-2147483649', '8.98846567431158e+307', '1.7976931348623157e308', '', '1e308'])),
     'utf8': 'longtext,n\n' + ''.join('%s,%d\n' % ('a' * (k - 1) + 'é' + 'z', k) for k in
                                       (8, 12, 40, 80, 200, 240, 254, 255, 256, 2045, 32767)),
+    'charsets': 'text,n,\u00e9t\u00e9\n' + ''.join('%s,%d,x\n' % (v, i) for i, v in enumerate(
+        ['café', '€uro', 'naïve Straße', '☃ snow', '😀 smile', '中文字', 'Ωμέγα', 'привет'])),
     'names': 'ALL,BY,$z,#t,1abc,a b,Abc,abc,%s1,%s2,é1,_u\n%s\n' % ('v' * 70, 'v' * 70, ','.join(str(k) for k in range(12))),
 }
 
@@ -95,4 +108,55 @@ with tempfile.TemporaryDirectory() as d:
                 o = outside(kind, out)
                 if o:
                     line += '  %s: %d columns, %d rows' % (kind, len(o[0]), len(o[1]))
+                    if fname == 'charsets':
+                        shown = set(str(c) for row in o[1] for c in row) | set(str(c) for c in o[0])
+                        texts = [r[0] for r in src_rows] + [src_names[2]]
+                        line += ', outside lost %d of %d texts' % (sum(1 for x in texts if x not in shown), len(texts))
             print(line)
+
+    if ONLY and 'readers' not in ONLY:
+        sys.exit(0)
+    # Readers of other encodings: (name, input code, path, the UTF-8 texts it holds)
+    WANT = ['café', '€uro']
+    inputs = []
+    def put(name, data):
+        path = os.path.join(d, name)
+        with open(path, 'wb') as f:
+            f.write(data)
+        return path
+    for name, enc in (('latin1.csv', 'latin-1'), ('cp1252.csv', 'cp1252'), ('utf16le.csv', 'utf-16-le'),
+                      ('utf16be.csv', 'utf-16-be'), ('utf8bom.csv', 'utf-8')):
+        mark = '\ufeff' if 'utf' in enc else ''
+        texts = ['café', 'naïve'] if enc == 'latin-1' else WANT
+        inputs.append((name, 18, put(name, (mark + 't\n' + '\n'.join(texts) + '\n').encode(enc)), texts))
+    for name, driver, enc, texts in (('cp1252.dbf', 0x03, 'cp1252', WANT), ('cp866.dbf', 0x65, 'cp866', ['привет']),
+                                     ('nodriver.dbf', 0, 'cp1252', WANT)):
+        head = struct.pack('<BBBBIHH', 3, 126, 1, 1, len(texts), 65, 13) + bytes(17) + bytes([driver]) + bytes(2)
+        head += b'T'.ljust(11, b'\0') + b'C' + bytes(4) + bytes([12, 0]) + bytes(14) + b'\r'
+        inputs.append((name, 3, put(name, head + b''.join(b' ' + x.encode(enc).ljust(12) for x in texts) + b'\x1a'), texts))
+    if shutil.which('pspp'):
+        sps = "SET LOCALE='windows-1252'.\nDATA LIST LIST /t (A10).\nBEGIN DATA\ncafé\n€uro\nEND DATA.\nSAVE OUTFILE='w1252.sav'.\n"
+        put('w1252.sps', sps.encode('cp1252'))
+        subprocess.run(['pspp', 'w1252.sps', '-o', os.devnull], cwd=d, capture_output=True)
+        sav = os.path.join(d, 'w1252.sav')
+        inputs.append(('w1252.sav', 22, sav, WANT))
+        for code, name, _ in WRITERS:  # the Windows-1252 file through each writer and our reader
+            out = os.path.join(d, 'via-' + name)
+            subprocess.run([DCVCONV, '-x', '%d:%s' % (code, out), '22', sav], capture_output=True)
+            if os.path.exists(out):
+                inputs.append(('sav 1252 -> ' + name, code, out, WANT))
+    for name, code, path, texts in inputs:
+        out = path + '.out.csv'
+        r = subprocess.run([DCVCONV, '-x', '18:%s' % out, str(code), path], capture_output=True)
+        try:
+            with open(out, encoding='utf-8') as f:
+                got = [row[0] for row in list(csv.reader(f))[1:]] if 'sobj' not in name else []
+            if 'sobj' in name:
+                with open(out, encoding='utf-8') as f:
+                    got = [row[-1] for row in list(csv.reader(f))[1:]]
+            if got[:1] in (['t'], ['T']):  # a one-column text file's name read as a value
+                got = got[1:]
+            verdict = 'as written' if got == texts else 'differs: %r' % got[:3]
+        except (OSError, UnicodeDecodeError) as e:
+            verdict = 'not UTF-8 text: %s' % str(e)[:60]
+        print('reader   %-26s -> csv: %s' % (name, verdict))

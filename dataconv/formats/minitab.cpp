@@ -429,8 +429,11 @@ int write_minitab_dict(td *t) {
   auto *w = static_cast<mtw_writer *>(Pool_alloc(t, sizeof(mtw_writer), 1, 37));
   fp.fmt_wstate = w;
   // the worksheet keeps 8 characters of a name, and Minitab takes names in
-  // any case as one: names that meet so are made unique, each change said
-  if (zap_dups(t, 8) != 0) Put_err(t, "Cannot make the variable names valid Minitab names", nullptr);
+  // any case as one: names that meet so are made unique, each change said.
+  // A name is printable ASCII: the worksheet reads any other name as the
+  // coded form of an older release, so each other byte becomes '_'.
+  if (hs_mangle_names(t, 8, 0, nullptr, "_ -~", "_ -~", "_ -~", "0-9", 0) != 0)
+    Put_err(t, "Cannot make the variable names valid Minitab names", nullptr);
   int n = 0;
   for (dict_var *v = fp.dict; v; v = v->next) n += v->selected ? 1 : 0;
   w->cols = static_cast<mtw_wcol *>(Pool_alloc(t, sizeof(mtw_wcol) * static_cast<size_t>(n ? n : 1), 1, 37));

@@ -149,7 +149,8 @@ int write_rdata_data(td *t) {
       while (*p == ' ') p++;
       bool na = v->miss || !*p;
       size_t room = v->slot_width ? v->slot_width - 1 : strlen(p);
-      c.texts.push_back(na ? std::string() : std::string(p, strnlen(p, room)));
+      std::string buf;  // R takes unmarked text in its own code, UTF-8: text in another is converted
+      c.texts.push_back(na ? std::string() : std::string(input_text(t, p, strnlen(p, room), buf)));
       c.missing.push_back(na ? 1 : 0);
       continue;
     }
@@ -248,7 +249,8 @@ int close_rdata_w(td *t) {
   for (column &c : w->columns) {
     if (!t->preserve_case)
       for (char *p = c.var->name; *p; p++) *p = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
-    o.str(c.var->name);
+    std::string buf;
+    o.str(std::string(input_text(t, c.var->name, strlen(c.var->name), buf)));
   }
   report(t, "Attribute[names] was put in the file.");
   bool vlab = t->fp.vlab_present && w->n_labelled > 0;

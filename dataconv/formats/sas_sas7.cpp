@@ -293,6 +293,8 @@ void read_after_marks(td *t, sas7_state *s, int a1, int enc_at) {
   memcpy(&enc, h + enc_at, 8);
   if (enc != 0) throw fail{11};
   t->ds_info_kind = h[46] | h[70];  // data-set information item 0
+  if (const char *name = sas_encoding_name(h[70]))  // the text's encoding, for outputs that name one
+    if (t->fp.in_encoding.empty()) t->fp.in_encoding = name;
   if (memcmp(h + 156, "DATA", 4) != 0) {
     // The mark in EBCDIC makes every text of the file EBCDIC.
     to_ascii(s->hdr + 156, 4);

@@ -487,7 +487,11 @@ void header(td *t, writer *o, unsigned char *h, double stamp) {
   h[51] = 0x01;
   memcpy(h + 52, h + 28, 13);
   memcpy(h + 65, s.b65, 4);
-  h[70] = static_cast<unsigned char>(opt_int(t, 85) & 0xFF);
+  // The text's encoding: option 85's when set, else the input's own (UTF-8,
+  // the library's, when the input names none); readers take a 0 there as
+  // Windows-1252.
+  int enc = static_cast<int>(opt_int(t, 85) & 0xFF);
+  h[70] = static_cast<unsigned char>(enc ? enc : sas_encoding_code(t->fp.in_encoding));
   memcpy(h + 72, s.b72, 4);
   memcpy(h + 84, "SAS FILE", 8);
   std::string name = o->ds_name.substr(0, 64);

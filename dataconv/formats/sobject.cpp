@@ -1368,7 +1368,9 @@ int wr_sdata(td *t) {
         c.bytes.push_back('\0');
       } else if (v->stype == 1) {
         size_t room = v->slot_width ? v->slot_width - 1 : strlen(slot);
-        c.bytes.append(slot, strnlen(slot, room));
+        size_t n = strnlen(slot, room);
+        std::string buf;  // the engine's text is UTF-8: text in another code is converted
+        c.bytes.append(input_text(t, slot, n, buf));
         c.bytes.push_back('\0');
       } else {
         char text[128] = {0};
@@ -1422,7 +1424,8 @@ int really_write_sdata(td *t) {
   for (wcolumn *c : cols) {
     if (!t->preserve_case)
       for (char *p = c->var->name; *p; p++) *p = static_cast<char>(tolower(static_cast<unsigned char>(*p)));
-    names += c->var->name;
+    std::string buf;
+    names += input_text(t, c->var->name, strlen(c->var->name), buf);
     names += '\0';
   }
   write_Sint(f, static_cast<uint32_t>(names.size()), hf);

@@ -40,6 +40,35 @@ sav_wstate *state(td *t) { return static_cast<sav_wstate *>(t->fp.fmt_wstate); }
 
 void wr(td *t, const void *p, size_t n) { io_write(t->fp.out, p, static_cast<int64_t>(n)); }
 
+// The code page number of a character encoding that is not UTF-8, by its
+// name ("windows-1252", "ISO-8859-1", ...); 0 for UTF-8, no name or one
+// without a number.
+int sav_code_page(const std::string &name) {
+  std::string n;
+  for (char c : name) n += static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  if (n.empty() || n == "UTF-8" || n == "UTF8") return 0;
+  auto number = [&](size_t from) {
+    int v = 0;
+    for (size_t i = from; i < n.size(); i++) {
+      if (!isdigit(static_cast<unsigned char>(n[i])) || v > 100000) return 0;
+      v = v * 10 + (n[i] - '0');
+    }
+    return v;
+  };
+  if (n.rfind("WINDOWS-", 0) == 0) return number(8);
+  if (n.rfind("CP", 0) == 0) return number(2);
+  if (n.rfind("ISO-8859-", 0) == 0) {
+    int k = number(9);
+    return k >= 1 && k <= 16 ? 28590 + k : 0;
+  }
+  static const struct { const char *name; int cp; } known[] = {
+      {"US-ASCII", 20127}, {"ASCII", 20127}, {"SHIFT_JIS", 932}, {"GBK", 936}, {"GB2312", 936},
+      {"BIG5", 950},       {"EUC-KR", 949},  {"EUC-JP", 20932},  {"KOI8-R", 20866}};
+  for (auto &k : known)
+    if (n == k.name) return k.cp;
+  return 0;
+}
+
 void spss_wr_spint(td *t, int32_t v) {
   unsigned char b[4];
   set_uint4_bo(static_cast<uint32_t>(v), b, state(t)->swap);
@@ -411,6 +440,20 @@ int wr_spsswdict(td *t) {
   }
 
   if (any_missing) t->opt_val[4] = 2;  // the reader now delivers the missing values as they are
+
+  // Text in another code than UTF-8 (the input's, kept as it was read) is
+  // named by its code page in the machine-information record as well, the
+  // place where other readers look for it: without it they take the text
+  // as UTF-8.
+  if (int cp = sav_code_page(fp.in_encoding)) {
+    spss_wr_spint(t, 7);
+    spss_wr_spint(t, 3);
+    spss_wr_spint(t, 4);
+    spss_wr_spint(t, 8);
+    const int32_t info[8] = {1, 0, 0, -1, 1, 1, s->swap ? 1 : 2, cp};  // release, machine, IEEE, compressed, order
+    for (int32_t x : info) spss_wr_spint(t, x);
+    if (fp.out->error) header_fail(t, 13);
+  }
 
   // long names
   std::string text;

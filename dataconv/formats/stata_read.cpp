@@ -205,6 +205,9 @@ int rdstdict(td *t) {
   if (fmt < 102) fail(t, "Not a Stata file");
   if (fmt > 114) fail(t, "Your new version of Stata is not supported");
   if (ftype != 1) fail(t, "Cross Product Matrices are not supported");
+  // These releases name no encoding: their text is Latin-1 by Stata's use
+  // (Windows-1252, which holds it), and text that is UTF-8 stays so.
+  if (t->fp.in_encoding.empty()) t->fp.in_encoding = "windows-1252";
   s->dmiss = fmt > 107 ? std::ldexp(1.0, 1023) : std::ldexp(1.0, 333);
   if (fmt > 112) {
     s->byte_base = 101, s->int_base = 32741, s->long_base = 2147483621;

@@ -9,6 +9,7 @@
 
 #include "dcv.h"
 #include "formats/formats.h"
+#include "formats/textcode.h"
 
 namespace dcv {
 
@@ -27,20 +28,25 @@ struct stw_state {
 stw_state *state(td *t) { return static_cast<stw_state *>(t->fp.fmt_wstate); }
 
 // The file formats written here name no encoding; Stata and other readers
-// take their texts as Latin-1, so UTF-8 text is read as other characters.
-// The bytes are written as they are (this library reads them back as
-// written), and the first such text is said.
-void say_charset(td *t, const char *text, size_t n) {
+// take their texts as Latin-1 (Stata as Windows-1252).  The library's text
+// is written in Windows-1252: a character outside it becomes '?', and the
+// first such text is said.  A text in Windows-1252 is never longer than its
+// UTF-8 form, so a field cut to its width in UTF-8 still fits.
+std::string stata_text(td *t, const char *text, size_t n) {
+  bool plain = true;
+  for (size_t i = 0; i < n && plain; i++) plain = static_cast<unsigned char>(text[i]) < 0x80;
+  if (plain) return std::string(text, n);
+  std::string buf;
+  std::string_view u = input_text(t, text, n, buf);
+  bool lost = false;
+  std::string out = text_to_cp1252(u.data(), u.size(), &lost);
   stw_state *s = state(t);
-  if (!s || s->said_charset) return;
-  for (size_t i = 0; i < n; i++)
-    if (static_cast<unsigned char>(text[i]) >= 0x80) {
-      s->said_charset = true;
-      info_msg(t, 16, "WARNING:",
-               " A text holds non-ASCII characters; the Stata file names no encoding and Stata reads its texts as "
-               "Latin-1, so they may not be read as written.");
-      return;
-    }
+  if (lost && s && !s->said_charset) {
+    s->said_charset = true;
+    info_msg(t, 16, "WARNING:",
+             " Characters that a Stata file cannot hold (outside Windows-1252) were written as '?'.");
+  }
+  return out;
 }
 
 void set_version(td *t, stw_state *s) {
@@ -64,7 +70,6 @@ void wr(td *t, const void *p, size_t n) { io_write(t->fp.out, p, static_cast<int
 void wr_field(td *t, const char *text, size_t width) {
   std::vector<char> f(width, 0);
   size_t n = strnlen(text, width);
-  say_charset(t, text, n);
   memcpy(f.data(), text, n);
   wr(t, f.data(), width);
 }
@@ -278,6 +283,7 @@ int wrstfront(td *t) {
   wr_i4(t, 0);
   const int lslot = 81 - 48;  // option 81: the data label
   std::string dlabel = t->opt_is_str[lslot] && t->opt_str[lslot] ? t->opt_str[lslot] : "";
+  dlabel = stata_text(t, dlabel.data(), dlabel.size());  // labels are cut in the file's own code
   const size_t dl_room = f <= 107 ? 32 : 81;
   // the field ends with its zero byte: a label that fills it is cut at a
   // whole character, as readers take the field's text up to the zero
@@ -286,7 +292,7 @@ int wrstfront(td *t) {
     snprintf(m, sizeof m, " The data label is %d characters long; the Stata file holds %d, so it is cut to %d characters.",
              static_cast<int>(dlabel.size()), static_cast<int>(dl_room - 1), static_cast<int>(dl_room - 1));
     info_msg(t, 16, "WARNING:", m);
-    dlabel.resize(whole_chars(dlabel.data(), dl_room - 1, dlabel.size()));
+    dlabel.resize(dl_room - 1);
   }
   wr_field(t, dlabel.c_str(), dl_room);
   if (f > 104) wr_field(t, "", 18);
@@ -315,12 +321,13 @@ int wrstfront(td *t) {
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     std::string lab = lower_unless(t, v->label);
+    lab = stata_text(t, lab.data(), lab.size());
     if (lab.size() > static_cast<size_t>(vlab_len - 1)) {
       char m[512];
       snprintf(m, sizeof m, " The label of variable %s is %d characters long; the Stata file holds %d, so it is cut to %d characters.",
                v->name, static_cast<int>(lab.size()), vlab_len - 1, vlab_len - 1);
       info_msg(t, 16, "WARNING:", m);
-      lab.resize(whole_chars(lab.data(), static_cast<size_t>(vlab_len - 1), lab.size()));
+      lab.resize(static_cast<size_t>(vlab_len - 1));
     }
     wr_field(t, lab.c_str(), static_cast<size_t>(vlab_len));
   }
@@ -347,9 +354,10 @@ int wrstdata(td *t) {
         large.resize(v->out_width);
         b = large.data();
       }
-      size_t n = miss ? 0 : whole_chars(slot, strnlen(slot, v->out_width), strnlen(slot, v->slot_width));
-      if (!s->said_charset) say_charset(t, slot, n);
-      memcpy(b, slot, n);
+      // converted whole, then cut: a Windows-1252 character is one byte
+      std::string x = miss ? std::string() : stata_text(t, slot, strnlen(slot, v->slot_width));
+      size_t n = std::min<size_t>(x.size(), v->out_width);
+      memcpy(b, x.data(), n);
       memset(b + n, 0, v->out_width - n);
       wr(t, b, v->out_width);
       continue;
@@ -467,7 +475,8 @@ int close_stata(td *t) {
         dropped++;
         continue;
       }
-      labs.push_back({x, v->vlabels[j].text ? v->vlabels[j].text : ""});
+      const char *text = v->vlabels[j].text ? v->vlabels[j].text : "";
+      labs.push_back({x, stata_text(t, text, strlen(text))});
     }
     if (dropped)
       info_msg(t, 16, "WARNING:",
@@ -498,7 +507,7 @@ int close_stata(td *t) {
       for (auto &l : labs) wr_i2(t, static_cast<int>(l.first));
       for (auto &l : labs) {
         std::string x = lower_unless(t, l.second.c_str());
-        x.resize(whole_chars(x.data(), std::min<size_t>(x.size(), 8), x.size()));
+        x.resize(std::min<size_t>(x.size(), 8));
         wr_field(t, x.c_str(), 8);
       }
       continue;
@@ -510,7 +519,7 @@ int close_stata(td *t) {
     std::vector<int32_t> offs;
     for (auto &l : labs) {
       std::string x = lower_unless(t, l.second.c_str());
-      if (x.size() > text_lim) x.resize(whole_chars(x.data(), text_lim, x.size()));
+      if (x.size() > text_lim) x.resize(text_lim);
       offs.push_back(static_cast<int32_t>(text.size()));
       text += x;
       text.push_back('\0');
@@ -523,7 +532,6 @@ int close_stata(td *t) {
     wr_i4(t, static_cast<int32_t>(text.size()));
     for (int32_t o : offs) wr_i4(t, o);
     for (auto &l : labs) wr_i4(t, static_cast<int32_t>(l.first));
-    say_charset(t, text.data(), text.size());
     wr(t, text.data(), text.size());
   }
   if (io_seek(fp.out, 6, SEEK_SET) != 0) write_failed(t);

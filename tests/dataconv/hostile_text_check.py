@@ -129,7 +129,8 @@ with tempfile.TemporaryDirectory() as d:
     check('XLS cells (xlrd)', [sh.cell_value(k, 1) for k in range(1, sh.nrows)], TEXTS)
 
     # --- BIFF2 and Stata files name no encoding: xlrd and pandas read the
-    # ASCII texts as written, and a non-ASCII text is said once
+    # ASCII texts as written; a non-ASCII text is said once (BIFF2), a text
+    # outside Windows-1252, in which a Stata file holds its text, once (Stata)
     ascii_texts = [t for t in TEXTS if t.isascii()]
     with open(p('ascii.csv'), 'w', newline='', encoding='utf-8') as f:
         w = csv.writer(f)
@@ -147,7 +148,8 @@ with tempfile.TemporaryDirectory() as d:
         check('code %d ASCII texts' % code, (moved, error, read(p(out))), (len(ascii_texts), '', ascii_texts))
         check('code %d says nothing of ASCII texts' % code, [m for m in messages if 'non-ASCII' in m], [])
         messages = convert(code, out)
-        check('code %d says non-ASCII text once' % code, sum('non-ASCII' in m for m in messages), 1)
+        words = 'non-ASCII' if code == 7 else "outside Windows-1252) were written as '?'"
+        check('code %d says non-ASCII text once' % code, sum(words in m for m in messages), 1)
 
     # --- SPSS system, Stata, SAS transport and SAS 7 files
     convert(22, 'o.sav')

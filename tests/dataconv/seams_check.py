@@ -32,8 +32,9 @@ opened in its outside tool where one reads the format (else our reader):
   pspp shows them and the values are kept;
 - Minitab names cut to 8 characters or alike but for case are made unique,
   each change said;
-- a Stata data label that fills its 81-byte field is cut to 80 bytes at a
-  character, said, and the field keeps its terminating zero.
+- a Stata data label that fills its 81-byte field is cut to 80 bytes (one
+  a character: the file holds Windows-1252), said, and the field keeps its
+  terminating zero.
 Usage: seams_check.py DCVCONV"""
 import csv
 import io
@@ -145,7 +146,9 @@ with tempfile.TemporaryDirectory() as d:
         if result != ['wrote %d' % len(texts)]:
             failures.append('code %d: %r %r' % (code, result, said[-3:]))
             continue
-        check('code %d values' % code, reader(out), [whole(t, limit) for t in texts])
+        # a Stata file holds Windows-1252 ('?' for a character outside it), one byte a character
+        want = [t.encode('cp1252', 'replace')[:limit] if code == 14 else whole(t, limit) for t in texts]
+        check('code %d values' % code, reader(out), want)
         # one warning: the variable named, or the Minitab writer's own words
         check('code %d warning' % code, len([s for s in said if ('longtext' in s.lower() and 'cut to' in s) or
                                              'String variable too long for MINITAB text field' in s]), 1)
@@ -346,8 +349,8 @@ SAVE OUTFILE='%s'.
         check('labels code %d result' % code, result, ['wrote 2'])
         labels = [x[5] for x in ours(code, out)[0]][:3]
         want = [whole(s.decode(), limit) for s in source_labels[:3]]
-        if code == 14:  # the Stata writer gives labels in lower case
-            want = [s.lower() for s in want]
+        if code == 14:  # the Stata writer gives labels in lower case, in Windows-1252
+            want = [s.decode().encode('cp1252', 'replace')[:limit].lower() for s in source_labels[:3]]
         check('labels code %d' % code, labels, want)
         cut = [n for n, s in zip('xyz', source_labels) if len(s) > limit]
         told = [n for n in cut if any(('label of variable %s is' % n) in s.lower() and words in s for s in said)]
@@ -357,7 +360,7 @@ SAVE OUTFILE='%s'.
     reader = pd.io.stata.StataReader(out)
     reader.read()
     got = reader.value_labels().get('y', {}).get(2, '').encode('latin-1')
-    check('Stata value label', got, whole(STATA_V.lower(), 244))
+    check('Stata value label', got, STATA_V.lower().encode('cp1252')[:244])
     reader.close()
 
     # the system file's value label of 61 bytes: cut to 60 at a character, said once
@@ -529,11 +532,12 @@ with tempfile.TemporaryDirectory() as d:
         check('Stata data label %d terminated' % len(label.encode()), field[-1:], b'\0')
         reader = pd.io.stata.StataReader(out)
         reader.read()
+        # held in Windows-1252, one byte a character
         check('Stata data label %d by pandas' % len(label.encode()), reader.data_label.encode('latin-1'),
-              whole(label, room - 1))
+              label.encode('cp1252')[:room - 1])
         reader.close()
         check('Stata data label %d said' % len(label.encode()),
-              len([m for m in messages if 'data label is' in m]), int(len(label.encode()) > room - 1))
+              len([m for m in messages if 'data label is' in m]), int(len(label) > room - 1))
 
 for f in failures[:40]:
     print(f)

@@ -105,7 +105,10 @@ void cell_head(const xls_writer *w, rec_buf &r, int row, int col, const pattern_
 void put_text(xls_writer *w, int col, const pattern_cell &pc, const char *text) {
   rec_buf r;
   cell_head(w, r, w->row, col, pc);
-  size_t n = strlen(text);
+  std::string buf;  // the input's text made UTF-8 (recode.cpp)
+  std::string_view u = input_text(w->env, text, strlen(text), buf);
+  text = u.data();
+  size_t n = u.size();
   if (w->version == 8) {
     r.u32(store_xstring(&w->strings, text, n));
     w->cells.rec(0x00FD, r);
@@ -182,7 +185,11 @@ int write_xcl_dict(td *t) {
   if (w->vars.size() > 255) Put_err(t, "Sorry, Too many variables, Excel has a 255 column limit", nullptr);
   const char *style = t->opt_is_str[101 - 48] ? t->opt_str[101 - 48] : nullptr;
   if (style && !*style) style = nullptr;
+  // the style sheet is read as a workbook input, which names its own
+  // encoding: the data's stays the one its texts are converted from
+  const std::string data_encoding = t->fp.in_encoding;
   if (style_read_sheet(t, style, w->style) != 0) Put_err(t, "Cannot read style sheet: %s", style ? style : "(built-in)");
+  t->fp.in_encoding = data_encoding;
   const style_record &st = w->style;
   // only an Excel style sheet has the records an Excel workbook is made of
   if (st.file_kind != 3) Put_err(t, "Cannot use style sheet: %s is not an Excel workbook", style ? style : "(built-in)");

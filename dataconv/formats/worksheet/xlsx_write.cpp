@@ -252,7 +252,8 @@ int data_style(const dict_var *v) {
   }
 }
 
-void text_cell(xlsx_writer *w, size_t k, int style, const char *text) {
+// A text cell: the input's text made UTF-8 (recode.cpp) into the shared strings.
+void text_cell(td *t, xlsx_writer *w, size_t k, int style, const char *text) {
   std::string &b = w->buf;
   b += "<c r=\"";
   b += w->colref[k];
@@ -266,7 +267,9 @@ void text_cell(xlsx_writer *w, size_t k, int style, const char *text) {
     return;
   }
   b += "><v>";
-  b += std::to_string(store_xstring(&w->strings, text, n));
+  std::string buf;
+  std::string_view u = input_text(t, text, n, buf);
+  b += std::to_string(store_xstring(&w->strings, u.data(), u.size()));
   b += "</v></c>";
 }
 
@@ -345,7 +348,7 @@ int init_xlsx_write(td *t) {
     for (size_t k = 0; k < names.size(); k++)
       if (clash[k]) names[k] = w->vars[k]->name;
     for (size_t k = 0; k < w->vars.size(); k++)
-      text_cell(w.get(), k, w->vars[k]->stype == 1 ? 1 : 2, names[k].c_str());
+      text_cell(t, w.get(), k, w->vars[k]->stype == 1 ? 1 : 2, names[k].c_str());
     w->buf += "</row>";
     w->row = 2;
   }
@@ -363,7 +366,7 @@ int write_xlx_data(td *t) {
     if (v->miss) continue;
     const char *slot = t->fp.rec + v->offset;
     if (v->stype == 1) {
-      text_cell(w, k, 3, slot);
+      text_cell(t, w, k, 3, slot);
       continue;
     }
     double x;
