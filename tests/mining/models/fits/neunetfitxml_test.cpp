@@ -169,6 +169,22 @@ TEST(NeuNetFitDocument, WrittenAndReadBackWhole) {
   for (const auto& x : kRows) EXPECT_NEAR(outputs(back, x)[0], outputs(f, x)[0], 1e-12);
 }
 
+// A hidden layer of 10^5 neurons: built, written and read back in moments
+// (the reader and the network looked neurons up by walking the lists), the
+// read-back network computing what the fit computes.
+TEST(NeuNetFitDocument, WideLayerReadsBack) {
+  NeuNetFit f;
+  f.setModel(regressionModel());
+  f.init(1, 100000, 2);
+  ASSERT_EQ(f.m_nNumHiddenNeurons, 100000);
+  const std::string doc = document(f);
+  NeuNetFit back(doc.c_str());
+  ASSERT_TRUE(back.valid(false));
+  EXPECT_EQ(back.m_nNumHiddenNeurons, 100000);
+  EXPECT_EQ(back.GetNumWeights(), f.GetNumWeights());
+  for (const auto& x : kRows) EXPECT_NEAR(outputs(back, x)[0], outputs(f, x)[0], 1e-12);
+}
+
 TEST(NeuNetFitDocument, TanhSurvivesCopyAndDocument) {
   NeuNetFit f;
   build(f, 3);
