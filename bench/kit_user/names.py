@@ -107,7 +107,9 @@ def main():
             gp = kit.run(g)
             gerr = re.findall(r"g error = (.*)", gp.stdout)
             c = "no project (%s)" % gerr
-            if os.path.exists(proj + "/main.c"):
+            if os.path.exists(proj + "/main.c") and not os.path.exists(proj + "/model.txt"):
+                c = "PROJECT WITHOUT model.txt (%s)" % gerr
+            elif os.path.exists(proj + "/main.c"):
                 b = subprocess.run("cc -o score *.c -lm", shell=True, cwd=proj, capture_output=True, text=True)
                 c = "C builds" if b.returncode == 0 else "C BUILD FAILS " + b.stderr[:200]
             print(tag, parsed, "|", same, "|", c, "|", gp.returncode, p.returncode, sp.returncode)
