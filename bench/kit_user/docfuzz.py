@@ -6,8 +6,10 @@ an address-checker report; prints a summary of the errors it saw.
   KIT_BUILD=build-asan /usr/bin/python3 bench/kit_user/docfuzz.py [model ...]
 """
 import collections
+import atexit
 import os
 import re
+import shutil
 import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
@@ -16,6 +18,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 import kit
 
 W = tempfile.mkdtemp(prefix="sf-kit-fuzz-")
+atexit.register(shutil.rmtree, W, True)
 kit.write_csv(W + "/bin.csv", ["x", "y"], [(i, v) for i, v in zip(range(1, 11), [0, 0, 1, 0, 1, 1, 0, 1, 1, 1])])
 kit.write_csv(W + "/pts.csv", ["x1", "x2"], [(1, 1), (1.2, .9), (.8, 1.1), (5, 5), (5.2, 5.1), (4.8, 4.9)])
 kit.write_csv(W + "/surv.csv", ["time", "status", "x"],

@@ -3,8 +3,10 @@ fitted document's numbers for a reader to judge (or flags a crash).
 
   KIT_BUILD=build-asan /usr/bin/python3 bench/kit_user/edge.py [regex]
 """
+import atexit
 import os
 import re
+import shutil
 import sys
 import tempfile
 
@@ -13,6 +15,7 @@ import kit
 import docfuzz as D
 
 W = tempfile.mkdtemp(prefix="sf-kit-edge-")
+atexit.register(shutil.rmtree, W, True)
 X = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10]
 SEP = [0, 0, 0, 0, 0, 1, 1, 1, 1, 1]
 glm2 = kit.krml("<ColumnDefinitions>", kit.colinfo("y", "dependent"), kit.colinfo("x", "independent"),

@@ -5,8 +5,10 @@ score the same.
 
   /usr/bin/python3 bench/kit_user/names.py
 """
+import atexit
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -17,6 +19,7 @@ import kit
 import docfuzz as D
 
 W = tempfile.mkdtemp(prefix="sf-kit-names-")
+atexit.register(shutil.rmtree, W, True)
 NAMES = ["plain", 'a"b', "x<&y>", "*/ int x; /*", "p\nq", "t\tu", "o'k", "caf\u00e9", '"+system("id")+"', "r\rs",
          "]]>", "a b", "\x01ctl", "--><!--"]
 kit.write_csv(W + "/pts.csv", ["x1", "x2"], [(1, 1), (1.2, .9), (.8, 1.1), (5, 5), (5.2, 5.1), (4.8, 4.9)])
@@ -107,7 +110,9 @@ def main():
             gp = kit.run(g)
             gerr = re.findall(r"g error = (.*)", gp.stdout)
             c = "no project (%s)" % gerr
-            if os.path.exists(proj + "/main.c"):
+            if os.path.exists(proj + "/main.c") and not os.path.exists(proj + "/model.txt"):
+                c = "PROJECT WITHOUT model.txt (%s)" % gerr
+            elif os.path.exists(proj + "/main.c"):
                 b = subprocess.run("cc -o score *.c -lm", shell=True, cwd=proj, capture_output=True, text=True)
                 c = "C builds" if b.returncode == 0 else "C BUILD FAILS " + b.stderr[:200]
             print(tag, parsed, "|", same, "|", c, "|", gp.returncode, p.returncode, sp.returncode)

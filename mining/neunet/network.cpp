@@ -11,9 +11,36 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
+#include <unordered_map>
 #include <vector>
 
 #include "mining/neunet/workspace.h"
+
+// The id index: for every id, the list (0 input, 1 hidden, 2 output) and the
+// node of the first neuron with that id in cursor order.  The lists are
+// public and callers append to them directly, so before each look-up the
+// index compares each list's change counters with those it last saw: nodes
+// appended since are indexed from where it stopped, and any removal makes
+// it index the lists afresh.  A neuron's id is fixed once it is in a list.
+struct NeuronIdIndex {
+  struct Where {
+    int list;
+    node<CNeuron*>* n;
+  };
+  std::unordered_map<int, Where> byId;
+  uint64_t appends[3] = {0, 0, 0}, removals[3] = {0, 0, 0};
+  node<CNeuron*>* last[3] = {nullptr, nullptr, nullptr};  // last node indexed in each list
+  bool built = false;
+
+  void Note(int k, node<CNeuron*>* n) {
+    if (!n->data) return;
+    auto it = byId.find(n->data->m_nID);
+    if (it == byId.end()) byId.emplace(n->data->m_nID, Where{k, n});
+    else if (it->second.list > k) it->second = Where{k, n};  // an earlier list comes first in cursor order
+  }
+  void Rebuild(NeuNet* net);
+  void Update(NeuNet* net);
+};
 
 NeuNet::NeuNet() {
   CHiddenNeuron* bias = new CHiddenNeuron(0, this);
@@ -307,17 +334,53 @@ node<CNeuron*>* NeuNet::GetPrevNode() {
   return m_pCurNode;
 }
 
+void NeuronIdIndex::Rebuild(NeuNet* net) {
+  byId.clear();
+  for (int k = 0; k < 3; k++) {
+    t_list<CNeuron*>* l = ListOf(net, k);
+    for (node<CNeuron*>* n = l->GetFirstNode(); n; n = n->next) Note(k, n);
+    appends[k] = l->m_nAppends;
+    removals[k] = l->m_nRemovals;
+    last[k] = l->GetLastNode();
+  }
+  built = true;
+}
+
+void NeuronIdIndex::Update(NeuNet* net) {
+  if (!built) return Rebuild(net);
+  for (int k = 0; k < 3; k++)
+    if (ListOf(net, k)->m_nRemovals != removals[k]) return Rebuild(net);
+  for (int k = 0; k < 3; k++) {
+    t_list<CNeuron*>* l = ListOf(net, k);
+    if (l->m_nAppends == appends[k]) continue;
+    for (node<CNeuron*>* n = last[k] ? last[k]->next : l->GetFirstNode(); n; n = n->next) Note(k, n);
+    appends[k] = l->m_nAppends;
+    last[k] = l->GetLastNode();
+  }
+}
+
+// The first neuron in cursor order with that id.  The cursor ends where a
+// walk from the first neuron would: on the neuron found, or past the last
+// output when there is none.
 CNeuron* NeuNet::GetNeuron(int id) {
   if (id < 0 || id > m_nNumNeurons) return nullptr;
-  m_nCurList = 0;
-  m_pCurNode = m_InputNeurons.GetFirstNode();
-  if (!m_pCurNode) {  // no inputs yet: start the walk at the bias neuron
+  if (!m_InputNeurons.GetFirstNode() && !m_HiddenNeurons.GetFirstNode()) {
+    // the walk would start past the end of the hidden list
     m_nCurList = 1;
-    m_pCurNode = m_HiddenNeurons.GetFirstNode();
+    m_pCurNode = nullptr;
+    return nullptr;
   }
-  for (; m_pCurNode; GetNextNode())
-    if (m_pCurNode->data->m_nID == id) return m_pCurNode->data;
-  return nullptr;
+  if (!m_pIdIndex) m_pIdIndex = std::make_unique<NeuronIdIndex>();
+  m_pIdIndex->Update(this);
+  auto it = m_pIdIndex->byId.find(id);
+  if (it == m_pIdIndex->byId.end()) {
+    m_nCurList = 2;
+    m_pCurNode = nullptr;
+    return nullptr;
+  }
+  m_nCurList = it->second.list;
+  m_pCurNode = it->second.n;
+  return m_pCurNode->data;
 }
 
 // Every neuron in cursor order, the bias neuron included.

@@ -14,6 +14,7 @@
 #include <cassert>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
 
 #define NEUNET_API __attribute__((visibility("default")))
 
@@ -63,6 +64,11 @@ public:
   node<T>* m_pFirst = nullptr;
   node<T>* m_pLast = nullptr;
   int m_nCount = 0;
+  // Changes since construction: appends, and removals (a clear counts as
+  // one), so an index kept beside the list can tell whether the list only
+  // grew at its end since it last looked.
+  uint64_t m_nAppends = 0;
+  uint64_t m_nRemovals = 0;
 
   t_list() = default;
   t_list(const t_list&) = delete;
@@ -77,12 +83,14 @@ public:
     }
     m_pLast = nullptr;
     m_nCount = 0;
+    m_nRemovals++;
   }
   node<T>* Add(T data) {
     node<T>* n = new node<T>{data, nullptr, m_pLast};
     if (m_pLast) m_pLast->next = n; else m_pFirst = n;
     m_pLast = n;
     m_nCount++;
+    m_nAppends++;
     return n;
   }
   void Remove(node<T>* n) {
@@ -91,6 +99,7 @@ public:
     if (n->next) n->next->prev = n->prev; else m_pLast = n->prev;
     delete n;
     m_nCount--;
+    m_nRemovals++;
   }
   node<T>* GetFirstNode() const { return m_pFirst; }
   node<T>* GetLastNode() const { return m_pLast; }
@@ -102,6 +111,7 @@ public:
 class NeuNet;
 class CNeuron;
 class GA;
+struct NeuronIdIndex;
 
 // One incoming weight with its training state.
 struct NEUNET_API CConnection {
@@ -433,6 +443,9 @@ public:
   BOOL WriteNetAsCCode(char* path);
 
 private:
+  // Neuron id -> its first node in cursor order, kept in step with the
+  // three lists (see GetNeuron).
+  std::unique_ptr<NeuronIdIndex> m_pIdIndex;
   void CopyFrom(const NeuNet& other);
   void DeleteNeurons();
   void AddNeuron(CNeuron* n, CurNeuronList kind);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -123,9 +124,41 @@ void DQKPipeline::execute(int64_t maxCount) {
       if (maxCount > 0 && count >= maxCount)
         break;
     }
+    if (!ran && getDestroyPendingCount() == destroys)
+      reportStall();
   } while (ran && (maxCount <= 0 || count < maxCount));
   m_last_execution_count = count;
   m_total_execution_count += count;
+}
+
+// A whole pass ran nothing.  When some node is not done and no node has
+// an error that explains it, nothing can change that (the
+// nodes wait for one another, as in a cycle, or for an input that no
+// node writes): the pipeline says so, once a run, naming the first such
+// node.  What the nodes answer ("done", "any.proc.ready") is unchanged.
+void DQKPipeline::reportStall() {
+  if (m_stall_reported)
+    return;
+  DQKProc *waiting = nullptr;
+  long at = 0;
+  for (long i = 0; i < (long)m_procs.size(); i++) {
+    DQKProc *p = m_procs[i];
+    if (!p || p->isDestroyPending())
+      continue;
+    if (p->hasError())
+      return;
+    if (!waiting && !p->isDone())
+      waiting = p, at = i;
+  }
+  if (!waiting)
+    return;
+  std::string which = waiting->getName() && waiting->getName()[0]
+                          ? std::string("\"") + waiting->getName() + "\""
+                          : "number " + std::to_string(at + 1);
+  addError(("the pipeline has stalled: no node can run, and node " + which +
+            " is not done (its nodes wait for one another, or for an input that no node writes)")
+               .c_str());
+  m_stall_reported = true;
 }
 
 bool DQKPipeline::getAnyProcReady() const {
@@ -137,6 +170,7 @@ bool DQKPipeline::getAnyProcReady() const {
 
 void DQKPipeline::init() {
   clearMessages();
+  m_stall_reported = false;
   m_cursor = 0;
   m_last_execution_count = m_total_execution_count = 0;
   for (DQKBuf *b : m_bufs)

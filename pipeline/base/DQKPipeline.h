@@ -42,6 +42,8 @@ private:
   long m_cursor = 0;
   int64_t m_last_execution_count = 0;
   int64_t m_total_execution_count = 0;
+  bool m_stall_reported = false;  // the stall error was given since init
+  void reportStall();
 };
 
 DQK_FACTORY(DQKPipeline);

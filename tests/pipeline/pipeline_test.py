@@ -1,8 +1,9 @@
 """The round-robin scheduler and the node protocol: the random reader to
 null writer example (whole runs and single executions), a node that
 throws, slot checks, the last short chunk at end of data, refused
-releases after end of data, the deadlock guard, and the caps on slot and
-level numbers given through properties."""
+releases after end of data, the deadlock guard, the caps on slot and
+level numbers given through properties, and the error of a pipeline that
+has stalled (a cycle, an input no node writes)."""
 import dqk
 
 # A random reader of 2500 rows feeding a null writer through a memory
@@ -276,6 +277,94 @@ cases = [
      buf column.num.levels 0 = int 6
      buf column.level.name 0 5 = string "x"
      buf column.level.name 0 2 = string NULL
+     """),
+    ("a cycle stalls: the pipeline says so once a run, the nodes answer as before",
+     """
+     load $BASE
+     new pipe DQKPipeline
+     new i1 DQKProcIdentity
+     new i2 DQKProcIdentity
+     new a DQKMemoryBuf
+     new b DQKMemoryBuf
+     set a num.columns 1
+     set b num.columns 1
+     set i2 name back
+     set i1 inbuf a
+     set i1 outbuf b
+     set i2 inbuf b
+     set i2 outbuf a
+     set pipe add.proc i2
+     set pipe add.proc i1
+     set pipe add.buf a
+     set pipe add.buf b
+     set pipe init
+     set pipe execute 0
+     get pipe any.proc.ready
+     get i1 done
+     get i2 done
+     get pipe error
+     set pipe execute 0
+     get pipe last.execution.count
+     get pipe num.messages
+     set pipe init
+     get pipe num.messages
+     set pipe execute 1
+     get pipe last.execution.count
+     get pipe num.messages
+     set pipe execute 1
+     get pipe last.execution.count
+     set pipe execute 1
+     get pipe last.execution.count
+     messages pipe
+     get i1 error
+     """,
+     """
+     pipe any.proc.ready = FALSE
+     i1 done = FALSE
+     i2 done = FALSE
+     pipe error = string "the pipeline has stalled: no node can run, and node \\x22back\\x22 is not done (its nodes wait for one another, or for an input that no node writes)"
+     pipe last.execution.count = int64 0
+     pipe num.messages = int 1
+     pipe num.messages = int 0
+     pipe last.execution.count = int64 1
+     pipe num.messages = int 0
+     pipe last.execution.count = int64 1
+     pipe last.execution.count = int64 0
+     pipe message 0 [error] "the pipeline has stalled: no node can run, and node \\x22back\\x22 is not done (its nodes wait for one another, or for an input that no node writes)"
+     i1 error = string NULL
+     """),
+    ("an input that no node writes stalls; a finished run or a node's error gives no stall",
+     EXAMPLE + """
+     set pipe execute 0
+     get pipe num.messages
+     new nw2 DQKProcNullWriter
+     new lone DQKMemoryBuf
+     set lone num.columns 1
+     set nw2 inbuf lone
+     set pipe add.proc nw2
+     set pipe add.buf lone
+     set pipe init
+     set pipe execute 0
+     messages pipe
+     load $TEST
+     new p2 DQKPipeline
+     new t DQKProcTest
+     set t throw TRUE
+     new nw3 DQKProcNullWriter
+     new lone2 DQKMemoryBuf
+     set lone2 num.columns 1
+     set nw3 inbuf lone2
+     set p2 add.proc t
+     set p2 add.proc nw3
+     set p2 add.buf lone2
+     set p2 init
+     set p2 execute 0
+     get p2 num.messages
+     """,
+     """
+     pipe num.messages = int 0
+     pipe message 0 [error] "the pipeline has stalled: no node can run, and node number 3 is not done (its nodes wait for one another, or for an input that no node writes)"
+     p2 num.messages = int 0
      """),
 ]
 

@@ -189,7 +189,7 @@ void CoxRegFit::generatePredictCSource(const String& outDir, const String& srcDi
                                       survival.data(), chol.data()) != 1)
     DQK_ThrowException("failed to create the scoring model");
   if (!gen.writeModelAndC(&model.o, "CoxRegression"))
-    DQK_ThrowException("failed to write the scoring project into %s", outDir.c_str());
+    DQK_ThrowException("%s", gen.failure());
 }
 
 // ---- reader -------------------------------------------------------------------------

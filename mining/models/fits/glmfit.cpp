@@ -757,5 +757,5 @@ void GLMFit::generatePredictCSource(const String& outDir, const String& template
   KraterObject_destroy(&model);
   KraterObject_destroy(&meta);
   if (r != 1) DQK_ThrowException("failed to create the scoring model");
-  if (!ok) DQK_ThrowException("failed to write the scoring project into %s", outDir.c_str());
+  if (!ok) DQK_ThrowException("%s", gen.failure());
 }

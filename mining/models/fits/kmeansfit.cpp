@@ -234,7 +234,7 @@ void KMeansFit::generatePredictCSource(const String& outputDir, const String& te
   if (!gen.isValid())
     DQK_ThrowException("cannot access one of directories: %s, %s", outputDir.c_str(), templateDir.c_str());
   if (!gen.writeModelAndC(&model.o, "KMeansCluster"))
-    DQK_ThrowException("failed to write the scoring project into %s", outputDir.c_str());
+    DQK_ThrowException("%s", gen.failure());
 }
 
 // ---- reader -------------------------------------------------------------------------

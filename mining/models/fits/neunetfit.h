@@ -13,6 +13,8 @@
 #include "mining/neunet/neunet.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 typedef t_list<CNeuron*> NeuronList;
@@ -100,6 +102,25 @@ private:
   std::vector<double> rowIn, rowOut;
 };
 
+// Neuron id -> the list's nodes with that id, in list order, for look-ups in
+// a staging list of the reader.  It follows appends to the list by itself
+// (from the list's change counters); nodes are removed through it.
+class StagedIds {
+public:
+  explicit StagedIds(NeuronList& list) : list(list) {}
+  // The first (forward) or last node with that id, null when there is none.
+  node<CNeuron*>* find(int id, bool forward);
+  // Unlinks the node from the list (the neuron is the caller's).
+  void remove(node<CNeuron*>* n);
+
+private:
+  void update();
+  NeuronList& list;
+  std::unordered_map<int, std::vector<node<CNeuron*>*>> ids;
+  uint64_t appends = 0, removals = 0;
+  node<CNeuron*>* last = nullptr;
+};
+
 // The reader of the NeuralNetwork document: neurons are built in staging
 // lists while the document is read and the network is rebuilt in the model
 // at its end.
@@ -145,6 +166,7 @@ private:
   double errorDeviance, nullDeviance;
   TMatrix<double> responseMeans;
   NeuronList stagingInputs, stagingHidden, stagingOutputs;
+  StagedIds inputIds{stagingInputs}, hiddenIds{stagingHidden};
 };
 
 node<CNeuron*>* FindInList(NeuronList& list, int id, bool forward);

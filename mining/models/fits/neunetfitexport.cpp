@@ -129,5 +129,5 @@ void NeuNetFit::generatePredictCSource(const String& outputDir, const String& te
                                       classification ? levels.data() : nullptr) != 1)
     DQK_ThrowException("failed to create the scoring model");
   if (!gen.writeModelAndC(&o.model, "NeuralNetwork"))
-    DQK_ThrowException("failed to write the scoring project into %s", outputDir.c_str());
+    DQK_ThrowException("%s", gen.failure());
 }

@@ -181,6 +181,46 @@ node<CNeuron*>* FindInList(NeuronList& list, int id, bool forward) {
   return nullptr;
 }
 
+void StagedIds::update() {
+  if (list.m_nRemovals != removals) {  // removed behind our back: index afresh
+    ids.clear();
+    last = nullptr;
+    appends = 0;
+    removals = list.m_nRemovals;
+  }
+  if (list.m_nAppends == appends) return;
+  for (::node<CNeuron*>* n = last ? last->next : list.GetFirstNode(); n; n = n->next)
+    if (n->data) ids[n->data->m_nID].push_back(n);
+  appends = list.m_nAppends;
+  last = list.GetLastNode();
+}
+
+node<CNeuron*>* StagedIds::find(int id, bool forward) {
+  update();
+  auto it = ids.find(id);
+  if (it == ids.end() || it->second.empty()) return nullptr;
+  return forward ? it->second.front() : it->second.back();
+}
+
+void StagedIds::remove(node<CNeuron*>* n) {
+  if (!n) return;
+  update();
+  if (n->data) {
+    auto it = ids.find(n->data->m_nID);
+    if (it != ids.end()) {
+      std::vector<::node<CNeuron*>*>& v = it->second;
+      for (size_t i = v.size(); i-- > 0;)
+        if (v[i] == n) {
+          v.erase(v.begin() + (long)i);
+          break;
+        }
+    }
+  }
+  if (last == n) last = n->prev;
+  list.Remove(n);
+  removals = list.m_nRemovals;
+}
+
 void clearNeuronList(NeuronList& list) {
   for (::node<CNeuron*>* n = list.GetFirstNode(); n; n = n->next) delete n->data;
   list.Clear();
@@ -472,8 +512,8 @@ bool NeuNetFitHandler::handleEnd() {
     h->SetSquashFnc(fit()->squashType);
     for (size_t i = 0; i < n; ++i) {
       auto pick = [&](const std::vector<double>& v, double otherwise) { return v.size() == n ? v[i] : otherwise; };
-      ::node<CNeuron*>* src = FindInList(stagingInputs, conFrom[i], true);
-      if (!src) src = FindInList(stagingHidden, conFrom[i], true);
+      ::node<CNeuron*>* src = inputIds.find(conFrom[i], true);
+      if (!src) src = hiddenIds.find(conFrom[i], true);
       if (!src || src->data == h)
         DQK_ThrowException("hidden neuron, %d, references a nonexistant neuron, %d", (int)currentId, conFrom[i]);
       if (!h->AddForwardConnection(src->data, conWeights[i], pick(conLearnRates, 0.1), pick(conMomentums, 0),
@@ -511,36 +551,51 @@ void NeuNetFitHandler::endDocument() {
 // Joins the outputs to their Neuron elements and rebuilds the network.
 void NeuNetFitHandler::finish() {
   NeuNetFit* f = fit();
+  // How many connections of the hidden and output neurons come from each
+  // neuron: an output's copy must feed none but itself.
+  std::unordered_map<const CNeuron*, long> feeds;
+  for (const NeuronList* l : {&stagingHidden, &stagingOutputs})
+    for (const ::node<CNeuron*>* n = l->GetFirstNode(); n; n = n->next) {
+      const CHiddenNeuron* h = static_cast<const CHiddenNeuron*>(n->data);
+      for (int i = 0; i < h->m_nNumConnections; ++i) feeds[h->m_pConnections[i].from]++;
+    }
   for (::node<CNeuron*>* o = stagingOutputs.GetFirstNode(); o; o = o->next) {
     assert(o->data && "oNeuron");
     COutputNeuron* out = static_cast<COutputNeuron*>(o->data);
-    ::node<CNeuron*>* copyNode = FindInList(stagingHidden, out->m_nID, false);
+    ::node<CNeuron*>* copyNode = hiddenIds.find(out->m_nID, false);
     CHiddenNeuron* copy = copyNode ? static_cast<CHiddenNeuron*>(copyNode->data) : nullptr;
     if (!copy || copy->m_nNumConnections == 0) DQK_ThrowException("output neuron %d has no connections", out->m_nID);
     // The copy is discarded below: a neuron that takes its input from it
     // (a document whose output id names a neuron of an inner layer) would
     // be left pointing at nothing.
-    auto refuseFeeding = [copy, out](const ::node<CNeuron*>* list) {
-      for (; list; list = list->next) {
-        if (list->data == copy) continue;
-        const CHiddenNeuron* h = static_cast<const CHiddenNeuron*>(list->data);
-        for (int i = 0; i < h->m_nNumConnections; ++i)
-          if (h->m_pConnections[i].from == copy)
-            DQK_ThrowException("output neuron %d is also an input of neuron %d", out->m_nID, h->m_nID);
-      }
-    };
-    refuseFeeding(stagingHidden.GetFirstNode());
-    refuseFeeding(stagingOutputs.GetFirstNode());
+    long selfFeeds = 0;
+    for (int i = 0; i < copy->m_nNumConnections; ++i) selfFeeds += copy->m_pConnections[i].from == copy;
+    auto fed = feeds.find(copy);
+    if (fed != feeds.end() && fed->second > selfFeeds) {
+      auto refuseFeeding = [copy, out](const ::node<CNeuron*>* list) {
+        for (; list; list = list->next) {
+          if (list->data == copy) continue;
+          const CHiddenNeuron* h = static_cast<const CHiddenNeuron*>(list->data);
+          for (int i = 0; i < h->m_nNumConnections; ++i)
+            if (h->m_pConnections[i].from == copy)
+              DQK_ThrowException("output neuron %d is also an input of neuron %d", out->m_nID, h->m_nID);
+        }
+      };
+      refuseFeeding(stagingHidden.GetFirstNode());
+      refuseFeeding(stagingOutputs.GetFirstNode());
+    }
     out->SetSquashFnc(f->squashType);
     for (int i = 0; i < copy->m_nNumConnections; ++i) {
       const CConnection& c = copy->m_pConnections[i];
       const int from = c.from->m_nID;
-      ::node<CNeuron*>* src = FindInList(stagingHidden, from, true);
-      if (!src) src = FindInList(stagingInputs, from, true);
+      ::node<CNeuron*>* src = hiddenIds.find(from, true);
+      if (!src) src = inputIds.find(from, true);
       if (!src || src == copyNode) DQK_ThrowException("cannot find neuron %d in the neural network", from);
       out->AddForwardConnection(src->data, c.weight, c.learnRate, c.momentum, c.last_dW, 0, 0);
+      feeds[src->data]++;
     }
-    stagingHidden.Remove(copyNode);
+    for (int i = 0; i < copy->m_nNumConnections; ++i) feeds[copy->m_pConnections[i].from]--;
+    hiddenIds.remove(copyNode);
     delete copy;
   }
   f->trainMethod = method;

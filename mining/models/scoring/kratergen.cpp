@@ -8,10 +8,19 @@
 // length, and "$$model" in "readme.txt" becomes the kind word (the search
 // resumes after each inserted word).  Every failure is passed on to the
 // caller.
+//
+// An export is all or nothing: texts the model file cannot hold (empty,
+// or with white space) are refused before anything is written, the files
+// are written into a staging directory inside the output directory and
+// moved into place only when all of them were written, and an output
+// directory made for an export that wrote nothing is removed again.
 #include "kratergen.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -48,12 +57,65 @@ void replaceModelWord(std::string& line, const std::string& word) {
   }
 }
 
+// The first text of the object tree that the model file cannot hold as one
+// word (empty, or holding white space); null when there is none.
+const char* unwritableText(const KraterObject* o, int depth = 0) {
+  if (!o || depth > 64) return nullptr;
+  if (o->mode == KRATER_MODE_STRING) {
+    if (!o->data) return nullptr;
+    for (int64_t i = 0; i < o->length; ++i) {
+      const char* s = static_cast<char* const*>(o->data)[i];
+      if (!s) continue;
+      bool word = s[0] != '\0';
+      for (const char* c = s; *c && word; ++c) word = !isspace((unsigned char)*c);
+      if (!word) return s;
+    }
+    return nullptr;
+  }
+  if ((uint64_t)o->mode <= 5) return nullptr;
+  for (int64_t i = 0; i <= o->length; ++i)
+    if (const char* s = unwritableText(krater_element(o, i), depth + 1)) return s;
+  return nullptr;
+}
+
+// A text for a message: white-space and other control characters as escapes.
+std::string shown(const char* s) {
+  std::string t;
+  for (; *s; ++s) {
+    const unsigned char c = (unsigned char)*s;
+    if (c == '\n') t += "\\n";
+    else if (c == '\t') t += "\\t";
+    else if (c == '\r') t += "\\r";
+    else if (c < 0x20 || c == 0x7F) {
+      char b[8];
+      snprintf(b, sizeof b, "\\x%02X", c);
+      t += b;
+    } else t += (char)c;
+  }
+  return t;
+}
+
+// Removes a staging directory and the files in it.
+void removeStaging(const std::string& dir) {
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      if (!strcmp(e->d_name, ".") || !strcmp(e->d_name, "..")) continue;
+      unlink((dir + "/" + e->d_name).c_str());
+    }
+    closedir(d);
+  }
+  rmdir(dir.c_str());
+}
+
 }  // namespace
 
 KRCSRCGenerator::KRCSRCGenerator(const char* outputDir, const char* templateDir) {
   if (!outputDir || !outputDir[0] || !templateDir || !templateDir[0]) return;
   if (!isDirectory(templateDir)) return;  // checked first: nothing is made for a missing template directory
-  if (!isDirectory(outputDir) && (mkdir(outputDir, 0755) != 0 || !isDirectory(outputDir))) return;
+  if (!isDirectory(outputDir)) {
+    if (mkdir(outputDir, 0755) != 0 || !isDirectory(outputDir)) return;
+    createdDir_ = true;
+  }
   outputDir_ = copyText(outputDir);
   templateDir_ = copyText(templateDir);
   if (!outputDir_ || !templateDir_) {
@@ -64,6 +126,7 @@ KRCSRCGenerator::KRCSRCGenerator(const char* outputDir, const char* templateDir)
 }
 
 KRCSRCGenerator::~KRCSRCGenerator() {
+  if (createdDir_ && outputDir_) rmdir(outputDir_);  // only while nothing was written into it
   free(outputDir_);
   free(templateDir_);
 }
@@ -73,8 +136,13 @@ int KRCSRCGenerator::isValid() const {
 }
 
 int KRCSRCGenerator::copyFile(const char* target, const char* templateName, const char* word) const {
+  if (!isValid()) return 0;
+  return copyInto(outputDir_, target, templateName, word);
+}
+
+int KRCSRCGenerator::copyInto(const char* dir, const char* target, const char* templateName, const char* word) const {
   if (!isValid() || !target || !target[0]) return 0;
-  std::string to = std::string(outputDir_) + "/" + target;
+  std::string to = std::string(dir) + "/" + target;
   std::string from = std::string(templateDir_) + "/" + (templateName && templateName[0] ? templateName : target);
   if (!exists(from)) {
     printf("bad input file\n");
@@ -125,6 +193,11 @@ int KRCSRCGenerator::copyCommonFiles(const char* word) const {
 }
 
 int KRCSRCGenerator::copyAllFilesForModel(const char* kind) const {
+  if (!isValid()) return 0;
+  return copyAllInto(outputDir_, kind);
+}
+
+int KRCSRCGenerator::copyAllInto(const char* dir, const char* kind) const {
   if (!isValid() || !kind || !kind[0]) return 0;
   std::string k = kind;
   // The kind word names template files: only the eight kinds, so that no
@@ -146,21 +219,55 @@ int KRCSRCGenerator::copyAllFilesForModel(const char* kind) const {
       printf("bad input file\n");
       return 0;
     }
-  return copyCommonFiles(kind) && copyFile(header.c_str(), nullptr, nullptr) &&
-         copyFile(source.c_str(), nullptr, nullptr) && copyFile("main.c", mainTemplate.c_str(), nullptr);
+  return copyInto(dir, "readme.txt", nullptr, kind) && copyInto(dir, "KrObjects.h", nullptr, nullptr) &&
+         copyInto(dir, "KrObjects.c", nullptr, nullptr) && copyInto(dir, header.c_str(), nullptr, nullptr) &&
+         copyInto(dir, source.c_str(), nullptr, nullptr) && copyInto(dir, "main.c", mainTemplate.c_str(), nullptr);
+}
+
+bool KRCSRCGenerator::writeProject(const KraterObject* model, const KraterObject* input, const char* kind) const {
+  failure_.clear();
+  if (!isValid()) {
+    failure_ = "failed to write the scoring project";
+    return false;
+  }
+  for (const KraterObject* o : {model, input})
+    if (const char* s = unwritableText(o)) {
+      failure_ = "cannot export a scoring project: the name or level \"" + shown(s) +
+                 "\" is empty or holds white space, which the project's model file cannot store";
+      return false;
+    }
+  const std::string out = outputDir_;
+  const std::string failed = "failed to write the scoring project into " + out;
+  std::string stage = out + "/.scoring-export-XXXXXX";
+  if (!mkdtemp(&stage[0])) {
+    failure_ = failed;
+    return false;
+  }
+  bool ok = copyAllInto(stage.c_str(), kind) != 0 &&
+            KraterObject_writeToFile((stage + "/model.txt").c_str(), model) == 1 &&
+            (!input || KraterObject_writeToFile((stage + "/input.txt").c_str(), input) == 1);
+  if (ok) {
+    // Every file is complete: move them into place.
+    std::string header = std::string("Kr") + kind + ".h", source = std::string("Kr") + kind + ".c";
+    for (const std::string& name : {std::string("readme.txt"), std::string("KrObjects.h"), std::string("KrObjects.c"),
+                                    header, source, std::string("main.c"), std::string("model.txt"),
+                                    std::string(input ? "input.txt" : "")}) {
+      if (name.empty()) continue;
+      if (rename((stage + "/" + name).c_str(), (out + "/" + name).c_str()) != 0) ok = false;
+    }
+  }
+  removeStaging(stage);
+  if (!ok) failure_ = failed;
+  return ok;
 }
 
 bool KRCSRCGenerator::writeModelAndC(const KraterObject* model, const char* kind) const {
-  if (!isValid() || !copyAllFilesForModel(kind)) return false;
-  std::string path = std::string(outputDir_) + "/model.txt";
-  return KraterObject_writeToFile(path.c_str(), model) == 1;
+  return writeProject(model, nullptr, kind);
 }
 
 int KRCSRCGenerator::writeModelInputAndC(const KraterObject* model, const KraterObject* input,
                                          const char* kind) const {
-  if (!writeModelAndC(model, kind)) return 0;
-  std::string path = std::string(outputDir_) + "/input.txt";
-  return KraterObject_writeToFile(path.c_str(), input) == 1 ? 1 : 0;
+  return writeProject(model, input, kind) ? 1 : 0;
 }
 
 CGenerator::CGenerator(const char* outputDir, const char* templateDir) : KRCSRCGenerator(outputDir, templateDir) {}

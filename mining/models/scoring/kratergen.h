@@ -7,6 +7,8 @@
 #include "krater.h"
 #include "tmatrix.h"
 
+#include <string>
+
 class KRCSRCGenerator {
  public:
   KRCSRCGenerator(const char* outputDir, const char* templateDir);
@@ -19,10 +21,19 @@ class KRCSRCGenerator {
   int copyAllFilesForModel(const char* kind) const;
   bool writeModelAndC(const KraterObject* model, const char* kind) const;
   int writeModelInputAndC(const KraterObject* model, const KraterObject* input, const char* kind) const;
+  // Why the last export failed, in words for the user; empty when it did not.
+  const char* failure() const { return failure_.c_str(); }
 
  protected:
   char* outputDir_ = nullptr;
   char* templateDir_ = nullptr;
+
+ private:
+  int copyInto(const char* dir, const char* target, const char* templateName, const char* word) const;
+  int copyAllInto(const char* dir, const char* kind) const;
+  bool writeProject(const KraterObject* model, const KraterObject* input, const char* kind) const;
+  bool createdDir_ = false;  // the output directory was made by this generator
+  mutable std::string failure_;
 };
 
 class CGenerator : public KRCSRCGenerator {

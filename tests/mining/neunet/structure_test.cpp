@@ -1,6 +1,7 @@
 // Network structure: builders, connection storage, scaling.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <vector>
 
 #include "mining/neunet/neunet.h"
@@ -173,4 +174,122 @@ TEST(NeuNetStructure, NeuronRanges) {
   CInputNeuron* in = static_cast<CInputNeuron*>(net.GetNeuron(2));
   EXPECT_EQ(in->m_dNeuronMin, -0.5);
   EXPECT_EQ(in->m_dNeuronMax, 0.5);
+}
+
+namespace {
+// GetNeuron's answer by the cursor walk itself: the first neuron in cursor
+// order with the id; leaves the cursor where the walk stops.
+CNeuron* WalkTo(NeuNet& net, int id) {
+  if (id < 0 || id > net.m_nNumNeurons) return nullptr;
+  for (node<CNeuron*>* n = net.GetFirstNode(); n; n = net.GetNextNode())
+    if (n->data->m_nID == id) return n->data;
+  return nullptr;
+}
+
+void ExpectSameAsWalk(NeuNet& net, const char* what) {
+  for (int id = -2; id <= net.m_nNumNeurons + 2; id++) {
+    CNeuron* walked = WalkTo(net, id);
+    const int walkList = net.m_nCurList;
+    node<CNeuron*>* walkNode = net.m_pCurNode;
+    net.GetLastNode();  // move the cursor away first
+    CNeuron* found = net.GetNeuron(id);
+    EXPECT_EQ(found, walked) << what << " id " << id;
+    if (id < 0 || id > net.m_nNumNeurons) continue;  // the cursor is not moved
+    EXPECT_EQ(net.m_nCurList, walkList) << what << " id " << id;
+    EXPECT_EQ(net.m_pCurNode, walkNode) << what << " id " << id;
+  }
+}
+}  // namespace
+
+// The look-up by id follows every change of the three lists, including the
+// appends and removals callers make on the lists directly.
+TEST(NeuNetStructure, GetNeuronFollowsTheLists) {
+  NeuNet net;
+  int sizes[] = {2, 3, 2};
+  ASSERT_TRUE(net.BuildLayeredNet(3, sizes));
+  ExpectSameAsWalk(net, "built");
+  // The walk goes on from the neuron found.
+  ASSERT_EQ(net.GetNeuron(2)->m_nID, 2);
+  EXPECT_EQ(net.GetNextNode()->data->m_nID, 0);
+  EXPECT_EQ(net.GetNextNode()->data->m_nID, 3);
+  ASSERT_EQ(net.GetNeuron(4)->m_nID, 4);
+  EXPECT_EQ(net.GetPrevNode()->data->m_nID, 3);
+
+  // Appended directly: a second neuron with id 7 in the hidden list comes
+  // before the output neuron 7 in cursor order; one with id 1 in the outputs
+  // comes after input 1.
+  CHiddenNeuron* extra = new CHiddenNeuron(7, &net);
+  net.m_HiddenNeurons.Add(extra);
+  COutputNeuron* late = new COutputNeuron(1, &net);
+  net.m_OutputNeurons.Add(late);
+  net.m_nNumNeurons += 2;
+  CHiddenNeuron* nine = new CHiddenNeuron(9, &net);
+  net.m_HiddenNeurons.Add(nine);
+  ExpectSameAsWalk(net, "appended");
+  EXPECT_EQ(net.GetNeuron(7), extra);
+  EXPECT_EQ(net.GetNeuron(9), nine);
+
+  // Removed directly: the output 7 is found again; removing the input 1
+  // leaves the late output 1.
+  net.m_HiddenNeurons.Remove(net.m_HiddenNeurons.GetLastNode()->prev);  // the extra 7
+  delete extra;
+  ExpectSameAsWalk(net, "hidden removed");
+  EXPECT_EQ(net.GetNeuron(7)->m_nID, 7);
+  EXPECT_NE(dynamic_cast<COutputNeuron*>(net.GetNeuron(7)), nullptr);
+  CNeuron* in1 = net.m_InputNeurons.GetFirstNode()->data;
+  net.m_InputNeurons.Remove(net.m_InputNeurons.GetFirstNode());
+  delete in1;
+  ExpectSameAsWalk(net, "input removed");
+  EXPECT_EQ(net.GetNeuron(1), late);
+  // Emptied and refilled.
+  net.m_InputNeurons.Add(new CInputNeuron(1, &net));
+  ExpectSameAsWalk(net, "refilled");
+}
+
+// Without input neurons the look-up starts at the bias neuron, as the walk
+// of the builders does.
+TEST(NeuNetStructure, GetNeuronWithoutInputs) {
+  NeuNet net;
+  net.m_nNumNeurons = 1;
+  EXPECT_EQ(net.GetNeuron(0)->m_nID, 0);
+  EXPECT_EQ(net.m_nCurList, 1);
+  EXPECT_EQ(net.GetNeuron(1), nullptr);
+  EXPECT_EQ(net.m_nCurList, 2);
+  EXPECT_EQ(net.m_pCurNode, nullptr);
+  CNeuron* bias = net.m_HiddenNeurons.GetFirstNode()->data;
+  net.m_HiddenNeurons.Remove(net.m_HiddenNeurons.GetFirstNode());
+  net.m_OutputNeurons.Add(bias);  // not reached: the walk starts past the hidden list
+  EXPECT_EQ(net.GetNeuron(0), nullptr);
+  EXPECT_EQ(net.m_nCurList, 1);
+}
+
+// A layer of 10^5 neurons builds, writes and reads back in a moment (each
+// look-up by id used to walk the neurons before it), and the network read
+// back computes what the original computes.
+TEST(NeuNetStructure, WideLayerBuildsAndReadsBack) {
+  const int width = 100000;
+  NeuNet a;
+  int sizes[] = {2, width, 2};
+  ASSERT_TRUE(a.BuildLayeredNet(3, sizes));
+  // weights on a grid of 1/64, which the file's 12 digits carry exactly
+  std::vector<double> w(a.GetNumWeights());
+  ASSERT_EQ(w.size(), size_t(width * 3 + 2 * (width + 1)));
+  for (size_t k = 0; k < w.size(); k++) w[k] = double(int(k * 7919 % 255) - 127) / 64.0;
+  a.SetWeights(w.data());
+  EXPECT_EQ(a.GetNeuron(width + 4)->m_nID, width + 4);
+  std::stringstream s;
+  s << a;
+  NeuNet b;
+  s >> b;
+  ASSERT_FALSE(s.fail());
+  double in[2] = {0.25, -0.5}, oa[2], ob[2];
+  a.CalculateOutputs(in, oa);
+  b.CalculateOutputs(in, ob);
+  EXPECT_EQ(oa[0], ob[0]);
+  EXPECT_EQ(oa[1], ob[1]);
+  std::stringstream t;
+  t << b;
+  // the same text after the date line
+  const std::string x = s.str(), y = t.str();
+  EXPECT_TRUE(x.substr(x.find("\nm_nNum")) == y.substr(y.find("\nm_nNum")));
 }

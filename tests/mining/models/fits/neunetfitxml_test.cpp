@@ -15,6 +15,8 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <sys/stat.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -34,23 +36,23 @@ FactorInfo factor(const char* name, std::initializer_list<String> levels) {
 }
 
 // Two continuous inputs x1 (0..10) and x2 (-3..1), a continuous response y (-2..6).
-MiningModel regressionModel() {
+MiningModel regressionModel(const char* x1 = "x1", const char* x2 = "x2", const char* y = "y") {
   MiningModel m;
-  strVector names{"x1", "x2"};
+  strVector names{x1, x2};
   m.termMatrix = TMatrix<long>(2, 2, names, names);
   m.termMatrix(0, 0) = m.termMatrix(1, 1) = 1;
   m.variableStats = TMatrix<double>(2, 4);
   m.variableStats(0, 1) = 10, m.variableStats(1, 0) = -3, m.variableStats(1, 1) = 1;
-  m.responses.push_back(factor("y", {}));
+  m.responses.push_back(factor(y, {}));
   m.responseStats = TMatrix<double>(1, 4);
   m.responseStats(0, 0) = -2, m.responseStats(0, 1) = 6;
   return m;
 }
 
 // A fitted 2-3-1 network with distinct training terms on every connection.
-void build(NeuNetFit& f, eNodeType squash = 2) {
+void build(NeuNetFit& f, eNodeType squash = 2, const MiningModel& m = regressionModel()) {
   f.squashType = squash;
-  f.setModel(regressionModel());
+  f.setModel(m);
   f.init(1, 3, 2);
   int k = 0;
   const NeuronList* lists[2] = {&f.m_HiddenNeurons, &f.m_OutputNeurons};
@@ -169,6 +171,22 @@ TEST(NeuNetFitDocument, WrittenAndReadBackWhole) {
   for (const auto& x : kRows) EXPECT_NEAR(outputs(back, x)[0], outputs(f, x)[0], 1e-12);
 }
 
+// A hidden layer of 10^5 neurons: built, written and read back in moments
+// (the reader and the network looked neurons up by walking the lists), the
+// read-back network computing what the fit computes.
+TEST(NeuNetFitDocument, WideLayerReadsBack) {
+  NeuNetFit f;
+  f.setModel(regressionModel());
+  f.init(1, 100000, 2);
+  ASSERT_EQ(f.m_nNumHiddenNeurons, 100000);
+  const std::string doc = document(f);
+  NeuNetFit back(doc.c_str());
+  ASSERT_TRUE(back.valid(false));
+  EXPECT_EQ(back.m_nNumHiddenNeurons, 100000);
+  EXPECT_EQ(back.GetNumWeights(), f.GetNumWeights());
+  for (const auto& x : kRows) EXPECT_NEAR(outputs(back, x)[0], outputs(f, x)[0], 1e-12);
+}
+
 TEST(NeuNetFitDocument, TanhSurvivesCopyAndDocument) {
   NeuNetFit f;
   build(f, 3);
@@ -271,44 +289,56 @@ TEST(NeuNetFitDocument, TextIsNeverAFileName) {
   unlink(path.c_str());
 }
 
-TEST(NeuNetFitExport, ProjectScoresLikeTheFit) {
+namespace {
+std::string templateDir() {
   char exe[PATH_MAX];
   ssize_t len = readlink("/proc/self/exe", exe, sizeof exe - 1);
-  ASSERT_GT(len, 0);
+  if (len <= 0) return "";
   exe[len] = 0;
   std::string root = exe;
   root = root.substr(0, root.rfind('/'));
   root = root.substr(0, root.rfind('/'));
-  const String templates((root + "/scoring-templates").c_str());
+  return root + "/scoring-templates";
+}
+
+// Exports the fit into dir, builds the project with cc and runs it on kRows
+// (given as input.txt with the columns named x1 and x2); its lines.
+std::vector<std::string> projectScores(NeuNetFit& f, const std::string& dir, const char* x1 = "x1",
+                                       const char* x2 = "x2") {
+  f.generatePredictCSource(String(dir.c_str()), String(templateDir().c_str()), TMatrix<double>());
+  TMatrix<double> X(kRows.size(), 2, strVector(), strVector{x1, x2});
+  for (size_t r = 0; r < kRows.size(); ++r) X(r, 0) = kRows[r][0], X(r, 1) = kRows[r][1];
+  KraterObject input;
+  std::memset(&input, 0, sizeof input);
+  EXPECT_EQ(KraterDataSet_create_from_dMatrix(&input, X), 1);
+  EXPECT_EQ(KraterObject_writeToFile((dir + "/input.txt").c_str(), &input), 1);
+  KraterObject_destroy(&input);
+  const std::string cmd = std::string("cd '") + dir + "' && cc -o score *.c -lm 2>&1 && ./score";
+  FILE* p = popen(cmd.c_str(), "r");
+  EXPECT_NE(p, nullptr);
+  std::string text;
+  char buf[512];
+  while (p && fgets(buf, sizeof buf, p)) text += buf;
+  EXPECT_EQ(p ? pclose(p) : -1, 0) << text;
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+}  // namespace
+
+TEST(NeuNetFitExport, ProjectScoresLikeTheFit) {
+  const String templates(templateDir().c_str());
   char dir[] = "/tmp/neunetprojXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const String out(dir);
 
   NeuNetFit f;
   build(f);
-  f.generatePredictCSource(out, templates, TMatrix<double>());
-  TMatrix<double> X(kRows.size(), 2, strVector(), strVector{"x1", "x2"});
-  for (size_t r = 0; r < kRows.size(); ++r) X(r, 0) = kRows[r][0], X(r, 1) = kRows[r][1];
-  KraterObject input;
-  std::memset(&input, 0, sizeof input);
-  ASSERT_EQ(KraterDataSet_create_from_dMatrix(&input, X), 1);
-  ASSERT_EQ(KraterObject_writeToFile((std::string(dir) + "/input.txt").c_str(), &input), 1);
-  KraterObject_destroy(&input);
-  const std::string cmd = std::string("cd ") + dir + " && cc -o score *.c -lm 2>&1 && ./score";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string text;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) text += buf;
-  EXPECT_EQ(pclose(p), 0) << text;
-  std::istringstream lines(text);
-  std::string line;
-  std::getline(lines, line);
-  EXPECT_EQ(line, "PREDICT.fit");
-  for (const auto& x : kRows) {
-    ASSERT_TRUE(std::getline(lines, line)) << text;
-    EXPECT_NEAR(std::stod(line), outputs(f, x)[0], 1e-12);
-  }
+  std::vector<std::string> lines = projectScores(f, dir);
+  ASSERT_EQ(lines.size(), kRows.size() + 1);
+  EXPECT_EQ(lines[0], "PREDICT.fit");
+  for (size_t r = 0; r < kRows.size(); ++r) EXPECT_NEAR(std::stod(lines[r + 1]), outputs(f, kRows[r])[0], 1e-12);
   std::system((std::string("rm -rf ") + dir).c_str());
 
   // Networks the scoring model cannot compute are refused before writing.
@@ -324,4 +354,50 @@ TEST(NeuNetFitExport, ProjectScoresLikeTheFit) {
   EXPECT_DQK(f.generatePredictCSource(out, String("/nonexistent/templates"), TMatrix<double>()),
              (std::string("cannot access one of directories: ") + dir + ", /nonexistent/templates").c_str());
   EXPECT_DQK(f.generatePredictCSource(String(""), templates, TMatrix<double>()), "Missing directory names");
+}
+
+// Names are data in the project, not C identifiers: quotes, backslashes,
+// comment marks, C keywords and UTF-8 letters go through the model file and
+// the project scores as the fit does.  A name the model file cannot hold
+// (white space, or empty) is refused before anything is written: the new
+// directory is not left behind, and an existing one keeps what it had.
+TEST(NeuNetFitExport, NamesInTheProject) {
+  const char* const sets[][3] = {{"a\"b\\c", "caf\xC3\xA9", "y\"'"}, {"int", "*/x/*", "return"}};
+  for (const auto& names : sets) {
+    char dir[] = "/tmp/neunetnamesXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    NeuNetFit f;
+    build(f, 2, regressionModel(names[0], names[1], names[2]));
+    std::vector<std::string> lines = projectScores(f, dir, names[0], names[1]);
+    ASSERT_EQ(lines.size(), kRows.size() + 1) << names[0];
+    EXPECT_EQ(lines[0], "PREDICT.fit");
+    for (size_t r = 0; r < kRows.size(); ++r)
+      EXPECT_NEAR(std::stod(lines[r + 1]), outputs(f, kRows[r])[0], 1e-12) << names[0];
+    std::system((std::string("rm -rf ") + dir).c_str());
+  }
+  const String templates(templateDir().c_str());
+  char base[] = "/tmp/neunetnamesXXXXXX";
+  ASSERT_NE(mkdtemp(base), nullptr);
+  const std::string fresh = std::string(base) + "/new", kept = std::string(base) + "/kept";
+  ASSERT_EQ(mkdir(kept.c_str(), 0755), 0);
+  std::ofstream(kept + "/model.txt") << "before\n";
+  for (const char* bad : {"a b", "t\tu", "p\nq"}) {
+    NeuNetFit f;
+    build(f, 2, regressionModel(bad));
+    const std::string shown = std::regex_replace(std::regex_replace(bad, std::regex("\t"), "\\t"),
+                                                 std::regex("\n"), "\\n");
+    const std::string message = "cannot export a scoring project: the name or level \"" + shown +
+                                "\" is empty or holds white space, which the project's model file cannot store";
+    EXPECT_DQK(f.generatePredictCSource(String(fresh.c_str()), templates, TMatrix<double>()), message.c_str());
+    EXPECT_NE(access(fresh.c_str(), F_OK), 0) << bad;
+    EXPECT_DQK(f.generatePredictCSource(String(kept.c_str()), templates, TMatrix<double>()), message.c_str());
+    std::string listing;
+    std::unique_ptr<FILE, int (*)(FILE*)> ls(popen(("ls -A '" + kept + "'").c_str(), "r"), pclose);
+    for (char buf[256]; ls && fgets(buf, sizeof buf, ls.get());) listing += buf;
+    EXPECT_EQ(listing, "model.txt\n") << bad;
+    std::ifstream in(kept + "/model.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "before\n");
+  }
+  std::system((std::string("rm -rf ") + base).c_str());
 }

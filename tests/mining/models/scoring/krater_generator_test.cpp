@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -125,4 +126,57 @@ TEST(KraterGenerator, DataSetFromMatrix) {
   TMatrix<double> empty;
   KObj e;
   EXPECT_EQ(KraterDataSet_create_from_dMatrix(&e, empty), 2);
+}
+
+// An export that fails leaves the output directory as it was: a directory
+// made for it is removed, and the files of an earlier export stay as they
+// were, whichever file failed.
+TEST(KraterGenerator, FailedExportLeavesNothingBehind) {
+  std::string t = templates("tpl4"), fresh = scratch("fresh"), kept = scratch("kept");
+  KObj model, md;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);
+  double b[] = {1, 2};
+  ASSERT_EQ(KraterLinearRegressionModel_create(&model, &md, 2, b), 1);
+  KObj spaced, smd;
+  ASSERT_EQ(makeMeta(&smd, {{"two words", {}, 0}}), 1);
+  ASSERT_EQ(KraterLinearRegressionModel_create(&spaced, &smd, 2, b), 1);
+  {
+    CGenerator gen(fresh.c_str(), t.c_str());
+    ASSERT_TRUE(gen.isValid());
+    EXPECT_EQ(gen.writeModelAndC(&spaced, "Tree"), 0);
+    EXPECT_EQ(std::string(gen.failure()),
+              "cannot export a scoring project: the name or level \"two words\" is empty or holds white space, "
+              "which the project's model file cannot store");
+  }
+  EXPECT_FALSE(exists(fresh));
+  {
+    CGenerator gen(kept.c_str(), t.c_str());
+    ASSERT_EQ(gen.writeModelAndC(&model, "Tree"), 1);
+    EXPECT_STREQ(gen.failure(), "");
+  }
+  put(kept + "/main.c", "earlier\n");
+  const std::string before = get(kept + "/model.txt");
+  // An input that cannot be written (a string cell that is missing): the
+  // last file of the export fails.
+  char* cells[1] = {nullptr};
+  KraterObject broken;
+  memset(&broken, 0, sizeof broken);
+  broken.mode = KRATER_MODE_STRING;
+  broken.length = 1;
+  broken.data = cells;
+  {
+    CGenerator gen(kept.c_str(), t.c_str());
+    EXPECT_EQ(gen.KRCSRCGenerator::writeModelInputAndC(&model, &broken, "Tree"), 0);
+    EXPECT_EQ(std::string(gen.failure()), "failed to write the scoring project into " + kept);
+    EXPECT_EQ(gen.writeModelAndC(&spaced, "Tree"), 0);
+  }
+  EXPECT_EQ(get(kept + "/main.c"), "earlier\n");
+  EXPECT_EQ(get(kept + "/model.txt"), before);
+  EXPECT_FALSE(exists(kept + "/input.txt"));
+  std::string listing;
+  FILE* ls = popen(("ls -A '" + kept + "'").c_str(), "r");
+  ASSERT_NE(ls, nullptr);
+  for (char buf[256]; fgets(buf, sizeof buf, ls);) listing += buf;
+  pclose(ls);
+  EXPECT_EQ(listing, "KrObjects.c\nKrObjects.h\nKrTree.c\nKrTree.h\nmain.c\nmodel.txt\nreadme.txt\n");
 }
