@@ -22,6 +22,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/parse/lexer.h"
@@ -303,6 +304,8 @@ void atomic(s_object *obj, long limit, s_evaluator *) {
   }
   if (limit > 1) out("c(");
   for (long i = 0; i < limit; i++) {
+    // 10^7 values take seconds: an interrupt is taken between blocks of them
+    if ((i & 0x3fff) == 0 && i > 0 && SignalPending) process_signal();
     if (i > 0) out(",");
     std::string s;
     switch (mode) {
