@@ -761,6 +761,9 @@ s_object *S_scan(s_object *, s_object *args, s_evaluator *ev) {
     ptr = empty;  // the first field reads the first line
     long nf = static_cast<long>(cols.size());
     bool done = nf == 0;
+    // fields read since the last look for a pending interrupt: a line of
+    // hundreds of megabytes takes it between blocks of its fields
+    long unpolled = 0;
     while (!done && limit > 0) {
       long f = 0, read_here = 0;
       while (f < nf) {
@@ -788,6 +791,10 @@ s_object *S_scan(s_object *, s_object *args, s_evaluator *ev) {
         if (!read_field(cols[static_cast<size_t>(f)], f, ev)) {
           done = true;
           break;
+        }
+        if (++unpolled == 0x10000) {
+          unpolled = 0;
+          if (SignalPending) process_signal();
         }
         if (trailing_field && *ptr == '\n') ptr++;  // one field per trailing separator
         if (cols[static_cast<size_t>(f)].mode != S_MODE_NULL) iitem++;
