@@ -146,6 +146,11 @@ TEST(LongInterrupts, Cholesky) {
   interrupt_at_terminal({"chol", "a <- crossprod(matrix(runif(1.6e7), 4000))", "y <- chol(a)", 1.5});
 }
 
+// the order of 4 * 10^6 texts (compared by the collation)
+TEST(LongInterrupts, OrderOfTexts) {
+  interrupt_at_terminal({"order_char", "s <- as.character(runif(4e6))", "y <- order(s)", 1.5});
+}
+
 // Ctrl-C while the last call of a top-level assignment runs (no safe point
 // comes after it): the task is interrupted as a whole, so the assignment is
 // not made, in this session or in the working data the next one reads.
