@@ -761,9 +761,6 @@ s_object *S_scan(s_object *, s_object *args, s_evaluator *ev) {
     ptr = empty;  // the first field reads the first line
     long nf = static_cast<long>(cols.size());
     bool done = nf == 0;
-    // fields read since the last look for a pending interrupt: a line of
-    // hundreds of megabytes takes it between blocks of its fields
-    long unpolled = 0;
     while (!done && limit > 0) {
       long f = 0, read_here = 0;
       while (f < nf) {
@@ -792,13 +789,11 @@ s_object *S_scan(s_object *, s_object *args, s_evaluator *ev) {
           done = true;
           break;
         }
-        if (++unpolled == 0x10000) {
-          unpolled = 0;
-          if (SignalPending) process_signal();
-        }
         if (trailing_field && *ptr == '\n') ptr++;  // one field per trailing separator
         if (cols[static_cast<size_t>(f)].mode != S_MODE_NULL) iitem++;
-        limit--;
+        // a line of hundreds of megabytes takes an interrupt between
+        // blocks of its fields (counted by the items still allowed)
+        if ((--limit & 0xffff) == 0 && SignalPending) process_signal();
         read_here++;
         f++;
       }
