@@ -22,6 +22,11 @@
 
 using namespace linpack;
 
+// Multiply-adds a product may make in one library call before it is split
+// into column blocks: about a second of work (a variable so that tests can
+// split small products too).
+double matprod_block_work = 17179869184.0;  // 2^34
+
 namespace {
 
 void check(bool ok, const char *who) {
@@ -34,9 +39,7 @@ f_dcomplex zdotu(f_int n, const f_dcomplex *x, f_int incx, const f_dcomplex *y) 
   return zdotu_(&n, x, &incx, y, &ONE);
 }
 
-// Multiply-adds a product may make in one library call before it is split
-// into column blocks (about a second of work), and the narrowest block.
-constexpr double kBlockWork = 17179869184.0;  // 2^34
+// The narrowest column block of a long product.
 constexpr f_int kMinBlock = 256;
 
 // The columns of the result a long real product computes at a time, so that
@@ -46,8 +49,8 @@ constexpr f_int kMinBlock = 256;
 // whole product (the results are the same to the bit).
 f_int column_block(f_int m, f_int k, f_int n) {
   const double per_column = static_cast<double>(m) * static_cast<double>(k);
-  if (per_column * static_cast<double>(n) <= 2 * kBlockWork) return n;
-  double cols = kBlockWork / per_column;
+  if (per_column * static_cast<double>(n) <= 2 * matprod_block_work) return n;
+  double cols = matprod_block_work / per_column;
   f_int nb = cols >= static_cast<double>(n) ? n : static_cast<f_int>(cols) / 64 * 64;
   if (nb < kMinBlock) nb = kMinBlock;
   return nb < n ? nb : n;
