@@ -122,7 +122,7 @@ TEST(LongInterrupts, UniqueComplex) {
 // within a second or two (each would go on for several seconds, a minute at
 // a loaded machine): products of 5000 x 5000 and 4000 x 4000 matrices, the
 // transform of 2^25 values (its plan, then its passes), the smooth of
-// 5 * 10^6 points, the text of 10^7 numbers, a file of one line of 3 * 10^7
+// 5 * 10^6 points, the text of 10^7 numbers, a file of one line of 4 * 10^7
 // numbers, the Cholesky decomposition of a 4000 x 4000 matrix.
 TEST(LongInterrupts, CrossProductOfTwoMatrices) {
   interrupt_at_terminal({"crossprod", "a <- matrix(runif(2.5e7), 5000)", "y <- crossprod(a, a)", 2});
@@ -139,8 +139,16 @@ TEST(LongInterrupts, Lowess) {
 TEST(LongInterrupts, DeparseLongVector) {
   interrupt_at_terminal({"deparse", "x <- runif(1e7)", "y <- deparse(x)", 1.5});
 }
+// (the line itself, 480 MB, is read before its fields: in the address-checked
+// build that read alone takes seconds)
+#ifdef __SANITIZE_ADDRESS__
+constexpr double kLongLineAnswer = 6;
+#else
+constexpr double kLongLineAnswer = 2;
+#endif
 TEST(LongInterrupts, ScanOneLongLine) {
-  interrupt_at_terminal({"scan_line", "writeLines(paste(rep(\"0.123456789\", 3e7), collapse = \" \"), \"line.txt\")", "y <- scan(\"line.txt\")", 2});
+  interrupt_at_terminal({"scan_line", "writeLines(paste(rep(\"0.123456789\", 4e7), collapse = \" \"), \"line.txt\")",
+                         "y <- scan(\"line.txt\")", kLongLineAnswer});
 }
 TEST(LongInterrupts, Cholesky) {
   interrupt_at_terminal({"chol", "a <- crossprod(matrix(runif(1.6e7), 4000))", "y <- chol(a)", 1.5});
