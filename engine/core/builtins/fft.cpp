@@ -117,8 +117,8 @@ void transform(Plan &pl, const cx *in, long istep, cx *out, long n, long s, size
     // pass first, so that the levels below read neighbouring values rather
     // than values p^k apart in memory (the same values reach the same
     // butterflies; only where they are read from changes).  A long
-    // transform takes an interrupt here, before each such pass: a few
-    // hundred looks in a transform of 2^26 values.
+    // transform takes an interrupt here, before each such pass: some
+    // thousands of looks in a transform of 2^26 values.
     if (SignalPending) process_signal();
     cx *g = pl.split[level].data();
     for (long j = 0; j < m; j++)
