@@ -16,6 +16,9 @@
 #include "core/builtins/fft.h"
 
 #include <cmath>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "core/evaluator/errors.h"
@@ -29,12 +32,39 @@ long fft_split_min_length = 16384;
 
 namespace {
 
+// Twiddles computed between two looks for a pending interrupt.
+constexpr long kTwiddleBlock = 1L << 16;
+
 struct cx {
   double re, im;
 };
 inline cx add(cx a, cx b) { return {a.re + b.re, a.im + b.im}; }
 inline cx sub(cx a, cx b) { return {a.re - b.re, a.im - b.im}; }
 inline cx mul(cx a, cx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
+
+// The work vectors of a plan are left as the allocator gives them: every
+// value is written before it is read, and clearing gigabytes of fresh
+// memory first took seconds at the longest lengths (with no point at which
+// an interrupt could be taken).
+template <typename T>
+struct uncleared : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = uncleared<U>;
+  };
+  uncleared() = default;
+  template <typename U>
+  uncleared(const uncleared<U> &) noexcept {}
+  template <typename U>
+  void construct(U *p) noexcept {
+    ::new (static_cast<void *>(p)) U;
+  }
+  template <typename U, typename... A>
+  void construct(U *p, A &&...a) {
+    ::new (static_cast<void *>(p)) U(std::forward<A>(a)...);
+  }
+};
+using cxvec = std::vector<cx, uncleared<cx>>;
 
 struct Plan {
   long n = 0;
@@ -44,12 +74,12 @@ struct Plan {
   // holds w^(r k s) for k < m, r = 1..p-1, at k (p - 1) + r - 1, and
   // roots[level] the p-th roots w^(q m s), q < p, for the general kernel;
   // w = exp(sign 2 pi i / n).  Each level reads its twiddles in order.
-  std::vector<std::vector<cx>> tw, roots;
-  std::vector<cx> tmp;      // the general kernel's terms
-  std::vector<cx> in, out;  // one sequence gathered, and its transform
+  std::vector<cxvec> tw, roots;
+  cxvec tmp;      // the general kernel's terms
+  cxvec in, out;  // one sequence gathered, and its transform
   // Per level whose length is at least fft_split_min_length: the level's
   // input split into its p interleaved subsequences, each contiguous.
-  std::vector<std::vector<cx>> split;
+  std::vector<cxvec> split;
 };
 
 // exp(sign 2 pi i idx / n) for 0 <= idx < n, from the symmetric angle
@@ -86,7 +116,10 @@ void transform(Plan &pl, const cx *in, long istep, cx *out, long n, long s, size
     // A long sequence: its p subsequences are copied out contiguously in one
     // pass first, so that the levels below read neighbouring values rather
     // than values p^k apart in memory (the same values reach the same
-    // butterflies; only where they are read from changes).
+    // butterflies; only where they are read from changes).  A long
+    // transform takes an interrupt here, before each such pass: some
+    // thousands of looks in a transform of 2^26 values.
+    if (SignalPending) process_signal();
     cx *g = pl.split[level].data();
     for (long j = 0; j < m; j++)
       for (long q = 0; q < p; q++) g[q * m + j] = in[(j * p + q) * istep];
@@ -206,10 +239,16 @@ void fft2(s_complex_struct *z, long ntot, long n, long nspan, long isn, s_evalua
       for (size_t lv = 0; lv < pl.factors.size(); lv++) {
         const long p = pl.factors[lv], m = len / p;
         if (m > 1 && len >= fft_split_min_length) pl.split[lv].resize(static_cast<size_t>(len));
-        std::vector<cx> &t = pl.tw[lv];
+        cxvec &t = pl.tw[lv];
         t.resize(static_cast<size_t>(m * (p - 1)));
-        for (long k = 0; k < m; k++)
-          for (long r = 1; r < p; r++) t[k * (p - 1) + r - 1] = twiddle(r * k * step, n, sign);
+        // 10^8 twiddles take seconds: an interrupt is taken between blocks
+        // of them (the half-made plan is dropped on the way out)
+        for (long k0 = 0; k0 < m; k0 += kTwiddleBlock) {
+          if (SignalPending) process_signal();
+          const long k1 = m - k0 < kTwiddleBlock ? m : k0 + kTwiddleBlock;
+          for (long k = k0; k < k1; k++)
+            for (long r = 1; r < p; r++) t[k * (p - 1) + r - 1] = twiddle(r * k * step, n, sign);
+        }
         if (p > 5) {
           pl.roots[lv].resize(p);
           for (long q = 0; q < p; q++) pl.roots[lv][q] = twiddle(q * m * step, n, sign);
@@ -221,11 +260,14 @@ void fft2(s_complex_struct *z, long ntot, long n, long nspan, long isn, s_evalua
       kept = Plan();
       fresh = Plan();
       S_error_ev(ev, "cannot allocate work storage for an fft of length %ld", n);
+    } catch (...) {
+      kept = Plan();  // an interrupt: no half-made plan is kept for the next call
+      throw;
     }
   }
   const long stride = isn < 0 ? -isn : isn;  // spacing of consecutive values
   const long inner = nspan / n;
-  std::vector<cx> &in = pl.in, &out = pl.out;
+  cxvec &in = pl.in, &out = pl.out;
   for (long o = 0; o < ntot; o += nspan)
     for (long i = 0; i < inner; i++) {
       s_complex_struct *base = z + (o + i) * stride;

@@ -112,6 +112,9 @@ template <class Cmp> struct Orderer {
   // inside the span (np < 0: all of them).
   void order(long start, long count, const long *p, long np) {
     for (;;) {
+      // a long span's split compares all of it (texts by the collation,
+      // seconds for 10^7 of them): an interrupt is taken before it
+      if (count >= 65536 && SignalPending) process_signal();
       if (count <= 14) {
         small(start, count);
         return;

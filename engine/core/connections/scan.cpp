@@ -791,7 +791,9 @@ s_object *S_scan(s_object *, s_object *args, s_evaluator *ev) {
         }
         if (trailing_field && *ptr == '\n') ptr++;  // one field per trailing separator
         if (cols[static_cast<size_t>(f)].mode != S_MODE_NULL) iitem++;
-        limit--;
+        // a line of hundreds of megabytes takes an interrupt between
+        // blocks of its fields (counted by the items still allowed)
+        if ((--limit & 0xffff) == 0 && SignalPending) process_signal();
         read_here++;
         f++;
       }

@@ -22,6 +22,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/parse/lexer.h"
@@ -303,6 +304,8 @@ void atomic(s_object *obj, long limit, s_evaluator *) {
   }
   if (limit > 1) out("c(");
   for (long i = 0; i < limit; i++) {
+    // 10^7 values take seconds: an interrupt is taken between blocks of them
+    if ((i & 0x3fff) == 0 && i > 0 && SignalPending) process_signal();
     if (i > 0) out(",");
     std::string s;
     switch (mode) {
@@ -768,18 +771,25 @@ void end() {
   in_deparse = deparse_stack.empty() ? 0 : 1;
 }
 
+// The lines of s (a newline at its very end starts no empty line); a long
+// text takes an interrupt between blocks of its lines.
 std::vector<std::string> split_lines(const std::string &s) {
   std::vector<std::string> lines;
-  size_t start = 0;
   lines.emplace_back();
-  for (size_t i = 0; i < s.size(); i++) {
-    if (s[i] == '\n') {
-      if (i + 1 < s.size()) lines.emplace_back();
-      continue;
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t nl = s.find('\n', i);
+    if (nl == std::string::npos) {
+      lines.back().append(s, i, std::string::npos);
+      break;
     }
-    lines.back().push_back(s[i]);
+    lines.back().append(s, i, nl - i);
+    if (nl + 1 < s.size()) {
+      if ((lines.size() & 0x3fff) == 0 && SignalPending) process_signal();
+      lines.emplace_back();
+    }
+    i = nl + 1;
   }
-  (void)start;
   return lines;
 }
 
@@ -875,7 +885,10 @@ s_object *deparse(s_object *obj, S_newio_FILE *stream, s_evaluator *ev) {
     return obj;
   }
   s_object *v = alcvec(S_MODE_CHARACTER, static_cast<long>(lines.size()), ev);
-  for (size_t i = 0; i < lines.size(); i++) v->value.Char[i] = frame_copy(lines[i], ev);
+  for (size_t i = 0; i < lines.size(); i++) {
+    if ((i & 0x3fff) == 0 && i > 0 && SignalPending) process_signal();
+    v->value.Char[i] = frame_copy(lines[i], ev);
+  }
   return v;
 }
 

@@ -7,10 +7,13 @@
  */
 #include <cmath>
 
+#include "core/evaluator/hooks.h"
 #include "core/interface/fortran_util.h"
 #include "stats/classic/classic2.h"
 
 namespace {
+
+constexpr long kPollPoints = 1L << 22;
 
 /* One fitted value at xs from the neighbourhood nleft..nright (1-based);
    returns false when every weight is zero. */
@@ -67,12 +70,21 @@ void lowess8_(double *x, double *y, f_int *np, double *f, f_int *nsteps, double 
   if (ns < 2) ns = 2;
   if (ns > n) ns = n;
   if (*nsteps < 0) return;
+  // The points the local fits have gone over since the last look for a
+  // pending interrupt: it is taken once some millions have been (a
+  // fraction of a second of work), whatever the neighbourhoods' size.
+  long swept = 0;
   for (f_int iter = 1; iter <= *nsteps + 1; iter++) {
     f_int nleft = 1, nright = ns, last = 0, i = 1;
     for (;;) {
       while (nright < n && x[nright] - x[i - 1] < x[i - 1] - x[nleft - 1]) {
         nleft++;
         nright++;
+      }
+      swept += ns;
+      if (swept >= kPollPoints) {
+        swept = 0;
+        if (SignalPending) process_signal();
       }
       if (!lowest8_(x, y, n, x[i - 1], &ys[i - 1], nleft, nright, res, iter > 1, rw))
         ys[i - 1] = y[i - 1];

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/evaluator/hooks.h"
 #include "stats/linalg/chol_estimate.h"
 #include "stats/linalg/linpack_util.h"
 
@@ -99,6 +100,9 @@ void dchdc_(double *a, f_int *lda_, f_int *p_, double *work, f_int *jpvt, f_int 
   *info = p;
   if (*job != 0) classify(jpvt, p, pl, pu, [&](f_int i, f_int j) { sym_swap(a, lda, p, i, j); });
   for (f_int k = 1; k <= p; ++k) {
+    // each step updates the rest of the matrix: a large one takes an
+    // interrupt between steps
+    if (SignalPending) process_signal();
     double maxdia = A(k, k);
     f_int maxl = k;
     if (pl <= k && k < pu)
@@ -147,6 +151,7 @@ void zchdc_(f_dcomplex *af, f_int *lda_, f_int *p_, f_dcomplex *workf, f_int *jp
   if (*job != 0)
     classify(jpvt, p, pl, pu, [&](f_int i, f_int j) { herm_swap(a, lda, p, i, j); });
   for (f_int k = 1; k <= p; ++k) {
+    if (SignalPending) process_signal();
     double maxdia = A(k, k).real();
     f_int maxl = k;
     if (pl <= k && k < pu)

@@ -6,18 +6,26 @@
  * operand and column of the right operand carry no missing mark, one level-1
  * dot product each, and leave every other element as the caller preset it.
  * The unmasked products and cross products make one level-3 BLAS call each
- * (the symmetric cross product computes the lower triangle and mirrors it).
+ * (the symmetric cross product computes the lower triangle and mirrors it);
+ * a long real product x·y or xᵀ·y is made a block of result columns at a
+ * time, with a look for a pending interrupt between the blocks.
  * Complex products never conjugate.  Every routine checks that the
  * dimensions it is given agree before touching an array.
  */
 #include "stats/linalg/masked_products.h"
 
 #include "core/evaluator/errors.h"
+#include "core/evaluator/hooks.h"
 #include "core/interface/fortran_util.h"
 #include "stats/linalg/eispack.h"
 #include "stats/linalg/linpack_util.h"
 
 using namespace linpack;
+
+// Multiply-adds a product may make in one library call before it is split
+// into column blocks: about a second of work (a variable so that tests can
+// split small products too).
+double matprod_block_work = 17179869184.0;  // 2^34
 
 namespace {
 
@@ -29,6 +37,36 @@ bool nonneg(const f_int *d) { return d[0] >= 0 && d[1] >= 0; }
 
 f_dcomplex zdotu(f_int n, const f_dcomplex *x, f_int incx, const f_dcomplex *y) {
   return zdotu_(&n, x, &incx, y, &ONE);
+}
+
+// The narrowest column block of a long product.
+constexpr f_int kMinBlock = 256;
+
+// The columns of the result a long real product computes at a time, so that
+// an interrupt can be taken between the calls: n when the product is one
+// call's work.  Blocks are multiples of 64 columns, so the library takes
+// every column of a block the way it takes it in a single call for the
+// whole product (the results are the same to the bit).
+f_int column_block(f_int m, f_int k, f_int n) {
+  const double per_column = static_cast<double>(m) * static_cast<double>(k);
+  if (per_column * static_cast<double>(n) <= 2 * matprod_block_work) return n;
+  double cols = matprod_block_work / per_column;
+  f_int nb = cols >= static_cast<double>(n) ? n : static_cast<f_int>(cols) / 64 * 64;
+  if (nb < kMinBlock) nb = kMinBlock;
+  return nb < n ? nb : n;
+}
+
+// z = op(x)·y by column blocks of z (and of y), taking a pending interrupt
+// before each block; op is "N" or "T".
+void dgemm_blocks(const char *op, f_int m, f_int n, f_int k, const double *x, f_int ldx, const double *y,
+                  f_int ldy, double *z, f_int ldz) {
+  const double one = 1.0, zero = 0.0;
+  const f_int nb = column_block(m, k, n);
+  for (f_int j0 = 0; j0 < n; j0 += nb) {
+    if (j0 > 0 && SignalPending) process_signal();
+    const f_int w = n - j0 < nb ? n - j0 : nb;
+    dgemm_(op, "N", &m, &w, &k, &one, x, &ldx, y + j0 * ldy, &ldy, &zero, z + j0 * ldz, &ldz, 1, 1);
+  }
 }
 
 }  // namespace
@@ -130,19 +168,17 @@ void dcrossp1_(double *x, f_int *nr, double *z, f_int *nc) {
 /* z = xᵀ·y. */
 void dcrossp2_(double *x, f_int *xdims, double *y, f_int *ydims, double *z) {
   check(nonneg(xdims) && nonneg(ydims) && ydims[0] == xdims[0], "dcrossp2");
-  const double one = 1.0, zero = 0.0;
   f_int nr = xdims[0], p = xdims[1], q = ydims[1];
   f_int ldx = nr > 0 ? nr : 1, ldz = p > 0 ? p : 1;
-  dgemm_("T", "N", &p, &q, &nr, &one, x, &ldx, y, &ldx, &zero, z, &ldz, 1, 1);
+  dgemm_blocks("T", p, q, nr, x, ldx, y, ldx, z, ldz);
 }
 
 /* z = x·y. */
 void dmatmult_(double *x, f_int *xdims, double *y, f_int *ydims, double *z) {
   check(nonneg(xdims) && nonneg(ydims) && ydims[0] == xdims[1], "dmatmult");
-  const double one = 1.0, zero = 0.0;
   f_int m = xdims[0], k = ydims[0], n = ydims[1];
   f_int ldx = m > 0 ? m : 1, ldy = k > 0 ? k : 1;
-  dgemm_("N", "N", &m, &n, &k, &one, x, &ldx, y, &ldy, &zero, z, &ldx, 1, 1);
+  dgemm_blocks("N", m, n, k, x, ldx, y, ldy, z, ldx);
 }
 
 /* z = xᵀ·x without conjugation (symmetric, not Hermitian). */

@@ -12,6 +12,10 @@
 #include "core/s_types.h"
 #include "stats/linalg/lapack.h"
 
+// Multiply-adds of one library call in a long real product, which is made
+// a block of result columns at a time beyond twice this.
+extern double matprod_block_work;
+
 S_EXPORT void matptm_(double *x, f_int *xdims, f_int *xmask, f_int *xflag, double *y,
                       f_int *ydims, f_int *ymask, f_int *yflag, double *z);
 S_EXPORT void matpm_(double *x, f_int *xdims, f_int *xmask, f_int *xflag, double *y,

@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/evaluator/hooks.h"
 #include "stats/linalg/matlib.h"
 
 // The labelled printer of the Fortran layer (defined with the engine's
@@ -297,12 +298,16 @@ S_EXPORT void dsollu_(char *trans, double *rcond, double *anorm, f_int *n, doubl
     if (nonneg(*rcond)) *anorm = dlange_(&one, n, n, a, lda, work, 1);
     dgetrf_(n, n, a, lda, ipiv, info);
     if (*info != 0) return;
+    // each library call of a large system takes seconds: an interrupt is
+    // taken between them
+    if (SignalPending) process_signal();
   }
   if (nonneg(*rcond)) {
     double est = 0;
     const char one = '1';
     dgecon_(&one, n, a, lda, anorm, &est, work, iwork, info, 1);
     if (gate(rcond, est, info)) return;
+    if (SignalPending) process_signal();
   }
   if (mode >= -1 && mode <= 1) {
     dgetri_(n, a, lda, ipiv, work, lwork, info);

@@ -118,6 +118,47 @@ TEST(LongInterrupts, UniqueComplex) {
   interrupt_at_terminal({"unique", "z <- runif(8e6) + 1i * runif(8e6)", "y <- unique(z)", 1.5});
 }
 
+// Long single calls that must answer the key between blocks of their work,
+// within a second or two (each would go on for several seconds, a minute at
+// a loaded machine): products of 5000 x 5000 and 4000 x 4000 matrices, the
+// transform of 2^25 values (its plan, then its passes), the smooth of
+// 5 * 10^6 points, the text of 10^7 numbers, a file of one line of 4 * 10^7
+// numbers, the Cholesky decomposition of a 4000 x 4000 matrix.
+TEST(LongInterrupts, CrossProductOfTwoMatrices) {
+  interrupt_at_terminal({"crossprod", "a <- matrix(runif(2.5e7), 5000)", "y <- crossprod(a, a)", 2});
+}
+TEST(LongInterrupts, MatrixProduct) {
+  interrupt_at_terminal({"matprod", "a <- matrix(runif(1.6e7), 4000)", "y <- a %*% a", 2});
+}
+TEST(LongInterrupts, LongFourierTransform) {
+  interrupt_at_terminal({"fft", "x <- as.complex(runif(2^25))", "y <- fft(x)", 1.5});
+}
+TEST(LongInterrupts, Lowess) {
+  interrupt_at_terminal({"lowess", "x <- sort(runif(5e6))", "y <- lowess(x, x)", 1.5});
+}
+TEST(LongInterrupts, DeparseLongVector) {
+  interrupt_at_terminal({"deparse", "x <- runif(1e7)", "y <- deparse(x)", 1.5});
+}
+// (the line itself, 480 MB, is read before its fields: in the address-checked
+// build that read alone takes seconds)
+#ifdef __SANITIZE_ADDRESS__
+constexpr double kLongLineAnswer = 6;
+#else
+constexpr double kLongLineAnswer = 2;
+#endif
+TEST(LongInterrupts, ScanOneLongLine) {
+  interrupt_at_terminal({"scan_line", "writeLines(paste(rep(\"0.123456789\", 4e7), collapse = \" \"), \"line.txt\")",
+                         "y <- scan(\"line.txt\")", kLongLineAnswer});
+}
+TEST(LongInterrupts, Cholesky) {
+  interrupt_at_terminal({"chol", "a <- crossprod(matrix(runif(1.6e7), 4000))", "y <- chol(a)", 1.5});
+}
+
+// the order of 4 * 10^6 texts (compared by the collation)
+TEST(LongInterrupts, OrderOfTexts) {
+  interrupt_at_terminal({"order_char", "s <- as.character(runif(4e6))", "y <- order(s)", 1.5});
+}
+
 // Ctrl-C while the last call of a top-level assignment runs (no safe point
 // comes after it): the task is interrupted as a whole, so the assignment is
 // not made, in this session or in the working data the next one reads.

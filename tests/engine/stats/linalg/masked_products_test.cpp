@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/evaluator/errors.h"
@@ -83,6 +84,33 @@ TEST(MaskedProducts, PlainAndLevel3Products) {
   dcrossp1_(col.data(), &two, &c1, &one);
   EXPECT_EQ(c1, 25.0);
   EXPECT_THROW(dmatmult_(x.data(), xd, y.data(), yd, z4.data()), s_unwind);
+}
+
+// Products long enough to be made a block of result columns at a time (so
+// that an interrupt can be taken between the blocks) give the very bits of
+// one library call for the whole product: x·y and xᵀ·y with odd row counts
+// and a last block narrower than the others.
+TEST(MaskedProducts, LongProductsByBlocksEqualOneCall) {
+  const double one = 1.0, zero = 0.0;
+  const double saved = matprod_block_work;
+  matprod_block_work = 1 << 26;  // blocks of 256 and more columns here
+  {
+    f_int m = 1001, k = 300, n = 1500;
+    f_int xd[2] = {m, k}, yd[2] = {k, n};
+    Mat x = random_matrix(m, k, 11), y = random_matrix(k, n, 12), z(m * n), ref(m * n);
+    dmatmult_(x.data(), xd, y.data(), yd, z.data());
+    dgemm_("N", "N", &m, &n, &k, &one, x.data(), &m, y.data(), &k, &zero, ref.data(), &m, 1, 1);
+    EXPECT_EQ(std::memcmp(z.data(), ref.data(), sizeof(double) * z.size()), 0);
+  }
+  {
+    f_int nr = 1003, p = 301, q = 1500;
+    f_int xd[2] = {nr, p}, yd[2] = {nr, q};
+    Mat x = random_matrix(nr, p, 13), y = random_matrix(nr, q, 14), z(p * q), ref(p * q);
+    dcrossp2_(x.data(), xd, y.data(), yd, z.data());
+    dgemm_("T", "N", &p, &q, &nr, &one, x.data(), &nr, y.data(), &nr, &zero, ref.data(), &p, 1, 1);
+    EXPECT_EQ(std::memcmp(z.data(), ref.data(), sizeof(double) * z.size()), 0);
+  }
+  matprod_block_work = saved;
 }
 
 TEST(MaskedProducts, ComplexProductsDoNotConjugate) {
