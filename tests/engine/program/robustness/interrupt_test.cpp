@@ -211,9 +211,12 @@ TEST(Interrupts, SignalStormAtAnIdleEngineIsAnsweredEachTime) {
           << "interrupt " << i << " was not answered:\n" << e.got;
       spin_us((i * 37) % 400);
       if (i % 10 == 0 && st.reads) {
+        // Two lines: the second one's output shows that the first has run
+        // to its end (which resets the count of errors in a row); the next
+        // interrupt may still land in the second, and count as its error.
         std::string mark = "line " + std::to_string(++lines);
-        e.send("cat(\"" + mark + "\\n\")\n");
-        ASSERT_TRUE(e.wait_for(mark + "\n", 15)) << e.got;
+        e.send("cat(\"" + mark + "\\n\")\ncat(\"" + mark + " done\\n\")\n");
+        ASSERT_TRUE(e.wait_for(mark + " done\n", 15)) << e.got;
       }
     }
     e.signal(SIGTERM);
