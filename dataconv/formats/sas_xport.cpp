@@ -237,9 +237,34 @@ int find_sasdata(td *t) {
   return -1;
 }
 
+// The last record of a member is filled to 80 bytes with blanks.  When the
+// rest of the current record is blanks, holds at least one more observation
+// and is the member's last record (the file ends or the next member's header
+// follows), it is that fill and not observations: a numeric value is never
+// blanks, and a record of only fill would not have been written, so only the
+// blanks after the start of the last record can be fill.
+static bool at_fill(td *t, xpt_state *s) {
+  if (s->pos <= 0 || s->pos >= REC || s->pos + s->reclen > REC) return false;
+  for (int i = s->pos; i < REC; i++)
+    if (s->buf[i] != ' ') return false;
+  int64_t here = io_tell(t->fp.in);
+  char next[REC];
+  int64_t got = io_read(t->fp.in, next, REC);
+  if (got == REC && memcmp(next, "HEADER ", 7) != 0) {
+    io_seek(t->fp.in, here, 0);
+    return false;
+  }
+  t->fp.in->error = 0;
+  return true;
+}
+
 int rd_sasdata(td *t) {
   xpt_state *s = state(t);
   if (s->eod || s->next_hdr) return -1;
+  if (at_fill(t, s)) {
+    s->eod = 1;
+    return -1;
+  }
   char val[256];
   std::vector<char> wide;
   for (dict_var *v = t->fp.dict; v; v = v->next) {

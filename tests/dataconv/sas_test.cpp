@@ -330,6 +330,35 @@ TEST(Transport, TwoMembersAndSelection) {
   EXPECT_STREQ(get_spmemname(r.t()), "FIRST");
 }
 
+TEST(Transport, CharacterMembersEndAtTheirFill) {
+  // Members of character variables only: the blanks that fill the last record
+  // are not observations, whether the next member or the end of the file follows.
+  std::string first = member("FIRST", {{2, 5, "S", "", ""}}, "cafe abc  x    ");
+  std::string second = member("SECOND", {{2, 3, "A", "", ""}, {2, 4, "B", "", ""}}, "ab cdefgh ijklmn opqr");
+  reader r(library({first, second}));
+  ASSERT_EQ(DCV_OpenInputFile(r.h, 12, r.path.c_str()), 0);
+  ASSERT_EQ(DCV_ReadDict(r.h), 1);
+  int last;
+  EXPECT_EQ(r.rows(&last), (std::vector<std::string>{"0:cafe", "0:abc", "0:x"}));
+  EXPECT_EQ(last, -1);
+  EXPECT_EQ(select_sasmem(r.t(), "second"), 0);
+  ASSERT_EQ(DCV_ReadDict(r.h), 2);
+  EXPECT_EQ(r.rows(&last), (std::vector<std::string>{"0:ab 0:cdef", "0:gh 0:ijkl", "0:mn 0:opqr"}));
+  EXPECT_EQ(last, -1);
+  // A blank observation that begins the last record is one: the fill alone
+  // never makes a record.
+  std::string obs;
+  for (int i = 0; i < 5; i++) obs += pad("row" + std::to_string(i), 16);
+  reader b(library({member("B", {{2, 16, "S", "", ""}}, obs + pad("", 16))}));
+  ASSERT_EQ(DCV_OpenInputFile(b.h, 12, b.path.c_str()), 0);
+  ASSERT_EQ(DCV_ReadDict(b.h), 1);
+  auto rows = b.rows(&last);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(rows[4], "0:row4");
+  EXPECT_EQ(rows[5], "0:");
+  EXPECT_EQ(last, -1);
+}
+
 TEST(Transport, MembersThroughTheInterface) {
   std::string first = member("FIRST", {{1, 8, "A", "", ""}}, ibm(1));
   std::string second = member("SECOND", {{2, 4, "NAME", "", ""}, {1, 8, "V", "", ""}}, "abcd" + ibm(7));
