@@ -827,8 +827,33 @@ void do_first(s_cmd_args *args, s_evaluator *ev) {
       for (size_t from = 0; from < text.size(); from++)
         if (!(text[from] == '\r' && from + 1 < text.size() && text[from + 1] == '\n')) text[to++] = text[from];
       text.resize(to);
+      // a line holding a NUL byte ends at it, with a warning, as lines read
+      // from a connection do; the lexer is shown where the line was cut (a
+      // statement complete there runs, one left open is an error on its
+      // line), and the lines after it are read as usual
+      if (text.find('\0') != std::string::npos) {
+        std::string cut;
+        cut.reserve(text.size());
+        long line_no = 0;
+        for (size_t from = 0; from < text.size();) {
+          size_t nl = text.find('\n', from);
+          size_t end = nl == std::string::npos ? text.size() : nl;
+          line_no++;
+          size_t nul = text.find('\0', from);
+          if (nul < end) {
+            cut.append(text, from, nul - from);
+            cut += '\0';
+            S_warning("file \"%s\": line %ld holds a NUL byte; the text after it is dropped", file, line_no);
+          } else {
+            cut.append(text, from, end - from);
+          }
+          cut += '\n';
+          from = end + 1;
+        }
+        text.swap(cut);
+      }
       long prev = set_alloc(S_FRAME_PERMANENT, ev);
-      exprs = parse_text(text.c_str(), -1, ev);
+      exprs = parse_text(text.data(), static_cast<long>(text.size()), -1, ev);
       set_perm_ref(exprs, cons_frame, ev);
       set_alloc(prev, ev);
       library_loading = true;
@@ -925,7 +950,7 @@ void end_prompt_line(void) {
 
 void show_standard_prompt(void) {
   s_evaluator *ev = S_evaluator;
-  if (standard_prompt_shown || !(isatty(0) || (ev && ev->_cur_interact))) return;
+  if (standard_prompt_shown || !(stdin_shows_prompts() || (ev && ev->_cur_interact))) return;
   Prompt(nullptr, parse_primary_prompt(), ev);
   standard_prompt_shown = 1;
 }
@@ -934,7 +959,7 @@ s_object *do_default_pgm(const char *) {
   s_evaluator *ev = S_evaluator;
   ev->_sys_index = 0;
   typed_input state;
-  state.show_prompts = isatty(0) || ev->_cur_interact;
+  state.show_prompts = stdin_shows_prompts() || ev->_cur_interact;
   parse_source src;
   parse_source_stdin(src);
   src.reader = typed_reader;

@@ -337,11 +337,18 @@ bool stdin_reader(void *data, std::string &line) {
 }
 }  // namespace
 
+bool stdin_shows_prompts() {
+  if (isatty(0)) return true;
+  s_evaluator *ev = S_evaluator;
+  s_connection *in = ev ? ev->_standard_connections[0] : nullptr;
+  return in && in->prompt != NEVER_PROMPT;
+}
+
 void parse_source_stdin(parse_source &src) {
   src.reader = stdin_reader;
   src.reader_data = &src;
   src.is_stdin = true;
-  src.interactive = isatty(0) != 0;
+  src.interactive = stdin_shows_prompts();
   src.description = "stdin";
   // Text pushed back on the standard input connection (the rest of a line
   // scan stopped in) is read next, after the rest of the parser's own line.

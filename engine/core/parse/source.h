@@ -57,6 +57,9 @@ void parse_set_prompts(const char *primary, const char *cont);
 /* Makes src read the engine's standard input (prompted when it is a
  * terminal), starting with what the last parse of it left unread. */
 void parse_source_stdin(parse_source &src);
+/* Whether prompts are shown before reading the engine's standard input: it
+ * is a terminal, or its connection is set to prompt (ALWAYS_PROMPT). */
+bool stdin_shows_prompts();
 /* Reads the next piece (at most 4095 bytes) of a line of the engine's
  * standard input onto line: -1 at the end of input, 1 when the piece ends
  * the line, 0 when more of it follows.  A NUL byte sets nul, and the text

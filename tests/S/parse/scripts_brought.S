@@ -55,3 +55,18 @@ writeLines(c("x <- 1", paste("s <- \"", paste(rep("a", 1e6), collapse = ""), "\"
 	paste(rep("9", 1e5), collapse = ""), "2+2"), "sub/long.S")
 run(paste(vorel, "< long.S"))
 parse(file = "sub/long.S")
+# a NUL byte in the -i file ends its line, with a warning, as on the
+# standard input and in parse(file = ): the lines after it run (they were
+# dropped without a word, so n0 and n1 were not found)
+put("n0 <- 1\\000junk\\nn1 <- 2\\n", "nulinit.S")
+run(paste("printf 'n0\\nn1\\n' |", vorel, "-i nulinit.S"))
+# a statement cut at the NUL is an error on its line, and none of the file
+# runs, as in parse(file = ) (the text after the NUL went, the rest of
+# the file with it)
+put("n2 <- 3\\nn3 <- 4 +\\000 1\\nn4 <- 5\\n", "nulinit2.S")
+run(paste("printf 'n3\\nn4\\n' |", vorel, "-i nulinit2.S"))
+parse(file = "sub/nulinit2.S")
+# with ALWAYS_PROMPT set the standard input prompts though it is a pipe
+# (the prompt and continuation prompt go to the message stream)
+run(paste("printf '1 +\\n2\\n3\\n' | ALWAYS_PROMPT=", vorel))
+run(paste("printf '1 +\\n2\\n3\\n' |", vorel))
