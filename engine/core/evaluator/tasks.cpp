@@ -20,6 +20,7 @@
 #include <sys/times.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -806,16 +807,47 @@ int do_object(const char *name, s_evaluator *ev) {
   return do_task(expr, ev);
 }
 
+namespace {
+// The initialisation file's text.  A folder is refused as a parse of it
+// would be; a FIFO is opened without waiting for a writer and gives what is
+// in it (a parse of a FIFO reads it so), where a plain open would wait for
+// ever when no program writes to it.
+void read_init_file(const char *file, std::string &text) {
+  int fd = open(file, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) S_error("Couldn't open file \"%s\" for \"r\" (read): %s", file, std::strerror(errno));
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    close(fd);
+    S_error("\"%s\" is a directory", file);
+  }
+  if (!S_ISFIFO(st.st_mode)) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  char buf[65536];
+  for (;;) {
+    ssize_t got = read(fd, buf, sizeof buf);
+    if (got > 0) {
+      text.append(buf, static_cast<size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno != EAGAIN) {
+      int e = errno;
+      close(fd);
+      S_error("reading file \"%s\": %s", file, std::strerror(e));
+    }
+    break;
+  }
+  close(fd);
+}
+}  // namespace
+
 void do_first(s_cmd_args *args, s_evaluator *ev) {
   const char *file = args ? args->init_file : nullptr;
   if (file && access(file, R_OK) == 0) {
-    std::ifstream in(file);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    std::string text;
     int status;
     s_object *exprs = nullptr;
     try {
+      read_init_file(file, text);
       // a UTF-8 byte-order mark is not part of the file's first line
       int mark = script_byte_order_mark(text.data(), text.size());
       if (mark < 0) script_utf16_error(std::string("file \"") + file + "\"");

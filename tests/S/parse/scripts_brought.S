@@ -70,3 +70,12 @@ parse(file = "sub/nulinit2.S")
 # (the prompt and continuation prompt go to the message stream)
 run(paste("printf '1 +\\n2\\n3\\n' | ALWAYS_PROMPT=", vorel))
 run(paste("printf '1 +\\n2\\n3\\n' |", vorel))
+# a folder given to -i is refused as parse(file = ) refuses it (nothing was
+# said and the session went on without it); a FIFO no program writes to
+# gives no text, as parse(file = ) reads it, where the session waited on it
+# for ever
+invisible(system("mkdir -p sub/initdir && rm -f sub/init.fifo && mkfifo sub/init.fifo"))
+run(paste("echo 2+3 |", vorel, "-i initdir"))
+parse(file = "sub/initdir")
+run(paste("echo 2+4 | timeout 60", vorel, "-i init.fifo"))
+parse(file = "sub/init.fifo")
