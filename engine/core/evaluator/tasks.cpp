@@ -885,7 +885,11 @@ void do_first(s_cmd_args *args, s_evaluator *ev) {
         text.swap(cut);
       }
       long prev = set_alloc(S_FRAME_PERMANENT, ev);
-      exprs = parse_text(text.data(), static_cast<long>(text.size()), -1, ev);
+      // a syntax error names the file, as a parse of the file does
+      parse_source src;
+      src.set_text(text.data(), text.size());
+      src.description = file;
+      exprs = parse_source_exprs(src, -1, ev);
       set_perm_ref(exprs, cons_frame, ev);
       set_alloc(prev, ev);
       library_loading = true;

@@ -139,11 +139,9 @@ s_object *parse_source_exprs(parse_source &src, long n, s_evaluator *ev, const c
   return result;
 }
 
-s_object *parse_text(const char *text, long n, s_evaluator *ev) { return parse_text(text, static_cast<long>(std::strlen(text)), n, ev); }
-
-s_object *parse_text(const char *text, long len, long n, s_evaluator *ev) {
+s_object *parse_text(const char *text, long n, s_evaluator *ev) {
   parse_source src;
-  src.set_text(text, static_cast<size_t>(len));
+  src.set_text(text, std::strlen(text));
   return parse_source_exprs(src, n, ev);
 }
 

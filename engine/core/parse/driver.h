@@ -30,8 +30,6 @@ S_EXPORT void drop_new_lines(int kind, int c);
 /* Parses up to n expressions (all when n < 0) of the text into an
  * expression vector; a syntax error unwinds with the report. */
 s_object *parse_text(const char *text, long n, s_evaluator *ev);
-// the same for a text of len bytes, which may hold NUL bytes
-s_object *parse_text(const char *text, long len, long n, s_evaluator *ev);
 /* Parses expressions from a source set up by the caller. */
 s_object *parse_source_exprs(parse_source &src, long n, s_evaluator *ev, const char *prompt = nullptr,
                              std::string *unread = nullptr);
