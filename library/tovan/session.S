@@ -11,9 +11,14 @@ options(prompt = "> ", continue = "+ ", width = 80, length = 48, digits = 7,
 invisible <- function(x = NULL) .Internal(invisible(x), "S_invisible", T, 0)
 # An object of a class with slots prints its class and then each slot under
 # its name, a blank line between slots; a "string" object prints as its
-# strings.
-print.default <- function(x, quote = T)
+# strings.  Given digits, the numbers print with that many significant
+# digits (option "digits" for the time of the print).
+print.default <- function(x, quote = T, digits = NULL)
 {
+	if(!is.null(digits)) {
+		old <- options(digits = digits)
+		on.exit(options(old))
+	}
 	cl <- class(x)
 	slots <- if(length(cl) == 1 && cl != "string") .Call("get_slot_names", cl) else character()
 	if(length(slots) == 0)
