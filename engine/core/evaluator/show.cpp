@@ -18,6 +18,7 @@
 
 #include "core/connections/connection.h"
 #include "core/connections/newio.h"
+#include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/hooks.h"
@@ -304,4 +305,19 @@ s_object *S_print_default(s_object *, s_object *args, s_evaluator *ev) {
   print_value(x, "", ps, ev);
   ok_flush(S_newio_stdout, ev);  // what the print left in the buffer
   return x;
+}
+
+/* format(x): the elements of an atomic vector (a structure's data) as texts
+ * of one width, numbers right-justified in the notation the vector printer
+ * gives them, texts padded after, without quotes. */
+s_object *S_format_default(s_object *, s_object *args, s_evaluator *ev) {
+  s_object *x = args->length > 0 ? args->value.tree[0] : blt_in_NULL;
+  if (x && x->mode == S_MODE_STRUCTURE && x->length > 0) x = x->value.tree[0];
+  if (!x || x->mode == S_MODE_NULL) return alcvec(S_MODE_CHARACTER, 0, ev);  // nothing to format
+  if (!s_is_atomic_mode(x->mode))
+    S_error_ev(ev, "format() needs an atomic vector, not an object of mode \"%s\"",
+               x ? token_name(x->mode, ev) : "NULL");
+  s_object *no = alcvec(S_MODE_LOGICAL, 1, ev);
+  no->value.Long[0] = 0;
+  return s_pratom(x, no, no, ev);
 }
