@@ -43,10 +43,17 @@ double xlogx(double v) { return v > 0 ? v * std::log(v) : 0.0; }
 // Weighted mean and sum of squares about it, by single rows or whole groups.
 struct Moments {
   double W = 0, mean = 0, dev = 0;
+  // The mean moves a share t of the way from m to v; when v - m overflows
+  // (values of opposite sign near the largest double) it moves by halves,
+  // since the new mean lies between the two.
+  static double toward(double m, double v, double t) {
+    const double d = v - m;
+    return std::isinf(d) && std::isfinite(v) && std::isfinite(m) ? m + 2 * (t * (v / 2 - m / 2)) : m + t * d;
+  }
   void add(double w, double y) {
     if (w == 0) return;
     const double W1 = W + w, d = y - mean;
-    mean += (w / W1) * d;
+    mean = toward(mean, y, w / W1);
     dev += w * d * (y - mean);
     W = W1;
   }
@@ -57,7 +64,7 @@ struct Moments {
     }
     const double W1 = W + o.W, d = o.mean - mean;
     dev += o.dev + (W * o.W / W1) * d * d;
-    mean += d * (o.W / W1);
+    mean = toward(mean, o.mean, o.W / W1);
     W = W1;
   }
 };

@@ -225,6 +225,24 @@ TEST(TreeGrow, ManyLevelsAndClassesUnderAnyWeights) {
   }
 }
 
+// Responses of opposite sign near the largest double: the running mean
+// overflowed to NaN, so the root's mean and deviance were NaN and the tree
+// had no split.  The mean of the four is 0, the root's sum of squares
+// overflows to infinity, and the split at 2.5 leaves two pure halves.
+TEST(TreeGrow, ResponsesNearTheLargestDouble) {
+  const std::vector<double> x = {1, 2, 3, 4}, y = {1e308, 1e308, -1e308, -1e308};
+  Grown g(20, 0, 4);
+  g.grow(x, 4, y, std::vector<double>(4, 1.0), {0, 0}, std::vector<long>(4, 1), 2, 1);
+  ASSERT_EQ(g.nnode, 3);
+  EXPECT_EQ(g.yval[0], 0);
+  EXPECT_EQ(g.dev[0], HUGE_VAL);
+  EXPECT_EQ(g.left(0), "<2.5");
+  EXPECT_EQ(g.yval[1], 1e308);
+  EXPECT_EQ(g.yval[2], -1e308);
+  EXPECT_EQ(g.dev[1], 0);
+  EXPECT_EQ(g.dev[2], 0);
+}
+
 // y = x^2 over eight distinct x: every split lowers the deviance, so the
 // whole tree has 15 nodes.  Fewer slots stop the splits, depth first,
 // where two more nodes no longer fit, and nothing is written past them.
