@@ -129,6 +129,16 @@ ordered <- function(x, levels, labels = levels)
 	f
 }
 is.factor <- function(x) inherits(x, "factor")
+# A factor prints as the texts of its levels, unquoted, a missing code as NA.
+print.factor <- function(x, quote = F, ...)
+{
+	codes <- unclass(x)
+	y <- levels(x)[codes]
+	y[is.na(codes)] <- "NA"
+	if(!is.null(names(x))) names(y) <- names(x)
+	print(y, quote = quote)
+	invisible(x)
+}
 is.ordered <- function(x) inherits(x, "ordered")
 "[.factor" <- function(x, ..., drop = F)
 {

@@ -11,9 +11,14 @@ options(prompt = "> ", continue = "+ ", width = 80, length = 48, digits = 7,
 invisible <- function(x = NULL) .Internal(invisible(x), "S_invisible", T, 0)
 # An object of a class with slots prints its class and then each slot under
 # its name, a blank line between slots; a "string" object prints as its
-# strings.
-print.default <- function(x, quote = T)
+# strings.  Given digits, the numbers print with that many significant
+# digits (option "digits" for the time of the print).
+print.default <- function(x, quote = T, digits = NULL)
 {
+	if(!is.null(digits)) {
+		old <- options(digits = digits)
+		on.exit(options(old))
+	}
 	cl <- class(x)
 	slots <- if(length(cl) == 1 && cl != "string") .Call("get_slot_names", cl) else character()
 	if(length(slots) == 0)
@@ -28,6 +33,30 @@ print.default <- function(x, quote = T)
 }
 print <- function(x, ...) UseMethod("print")
 show <- function(object) print(object)
+# format(x): the elements as texts of one width, in the notation print
+# gives them (digits as for print), keeping names, dim and dimnames.
+format <- function(x, ...) UseMethod("format")
+format.default <- function(x, digits = NULL)
+{
+	if(!is.null(digits)) {
+		old <- options(digits = digits)
+		on.exit(options(old))
+	}
+	r <- .Internal(format(x), "S_format_default", T, 0)
+	if(!is.null(dim(x))) {
+		dim(r) <- dim(x)
+		if(!is.null(dimnames(x))) dimnames(r) <- dimnames(x)
+	}
+	else if(!is.null(names(x))) names(r) <- names(x)
+	r
+}
+format.factor <- function(x, ...)
+{
+	codes <- unclass(x)
+	y <- levels(x)[codes]
+	y[is.na(codes)] <- "NA"
+	format(y, ...)
+}
 
 q <- function(status)
 	if(missing(status)) .Internal(q(), "S_dummy", T, 33) else .Internal(q(status), "S_dummy", T, 33)

@@ -28,6 +28,7 @@
 #include "core/evaluator/match.h"
 #include "core/evaluator/eval.h"
 #include "core/memory/alloc.h"
+#include "core/memory/heap.h"
 #include "core/memory/coerce.h"
 #include "core/memory/refcount.h"
 #include "core/parse/deparse.h"
@@ -218,7 +219,18 @@ void set_options(s_object *list, s_evaluator *ev) {
         break;
       case 'm':
         if (is("memory")) {
-          o->Max_memory = integer(v);
+          // a limit below what the session already holds would end it at
+          // its next allocation ("memory limit exceeded")
+          long n = integer(v);
+          s_int now = 0;
+          mem_size(&now);
+          if (n < now) {
+            char buf[160];
+            std::snprintf(buf, sizeof buf, "Can't set maximum memory to less than current memory (%ld)",
+                          static_cast<long>(now));
+            Recover(buf, nullptr, ev);
+          }
+          o->Max_memory = n;
           s_quick_alloc_recheck();
         }
         break;

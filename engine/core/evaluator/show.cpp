@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/connections/connection.h"
 #include "core/connections/newio.h"
+#include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/hooks.h"
@@ -114,6 +116,63 @@ void print_list(s_object *x, s_object *names, const std::string &tag, const prin
   }
 }
 
+/* A view of the data from element `offset` on, `count` elements long (the
+ * matrix printer reads only the mode, the length and the elements). */
+s_object data_view(s_object *data, long offset, long count) {
+  s_object v = *data;
+  v.length = count;
+  switch (data->mode) {
+    case S_MODE_SINGLE: v.value.Float = data->value.Float + offset; break;
+    case S_MODE_NUMERIC: v.value.Double = data->value.Double + offset; break;
+    case S_MODE_CHARACTER: v.value.Char = data->value.Char + offset; break;
+    case S_MODE_COMPLEX: v.value.Complex = data->value.Complex + offset; break;
+    case S_MODE_RAW:
+      v.value.Long = reinterpret_cast<s_int *>(reinterpret_cast<unsigned char *>(data->value.Long) + offset);
+      break;
+    default: v.value.Long = data->value.Long + offset; break;
+  }
+  return v;
+}
+
+/* The label of index i of dimension k: its dimname, else the number. */
+std::string dim_label(s_object *dn, size_t k, long i) {
+  if (dn && dn->mode == S_MODE_LIST && static_cast<long>(k) < dn->length) {
+    s_object *l = dn->value.tree[k];
+    if (l && l->mode == S_MODE_CHARACTER && i < l->length) return l->value.Char[i];
+  }
+  return std::to_string(i + 1);
+}
+
+/* An array of three or more dimensions (extents ext, their product the
+ * data's length), matrix by matrix. */
+void print_array(s_object *data, const std::vector<long> &ext, s_object *dn, const print_settings &ps,
+                 s_evaluator *ev) {
+  if (dn && (dn->mode != S_MODE_LIST || dn->length != static_cast<long>(ext.size()))) dn = nullptr;
+  auto labels = [dn](size_t k) -> s_object * {
+    if (!dn) return nullptr;
+    s_object *l = dn->value.tree[k];
+    return l && l->mode == S_MODE_CHARACTER ? l : nullptr;
+  };
+  const long nrow = ext[0], ncol = ext[1], slice = nrow * ncol;
+  long slices = 1;
+  for (size_t k = 2; k < ext.size(); k++) slices *= ext[k];
+  if (slice == 0 || slices == 0) return;  // no matrix to show, as for a matrix without rows or columns
+  std::vector<long> at(ext.size(), 0);    // the further indices, the first varying fastest
+  for (long s = 0; s < slices; s++) {
+    if (SignalPending) process_signal();
+    std::string head = ", , ";
+    for (size_t k = 2; k < ext.size(); k++) {
+      if (k > 2) head += ", ";
+      head += dim_label(dn, k, at[k]);
+    }
+    out(head + "\n");
+    s_object view = data_view(data, s * slice, slice);
+    out(print_matrix_text(&view, nrow, ncol, labels(0), labels(1), ps, ev));
+    out("\n");
+    for (size_t k = 2; k < ext.size() && ++at[k] == ext[k]; k++) at[k] = 0;
+  }
+}
+
 /* x under the heading tag; ps holds the options of the whole print, read
  * once when it starts (nothing a print does can change them). */
 void print_value(s_object *x, const std::string &tag, const print_settings &ps, s_evaluator *ev) {
@@ -144,6 +203,24 @@ void print_value(s_object *x, const std::string &tag, const print_settings &ps, 
       long ncol = extent(1);
       out(print_matrix_text(data, nrow, ncol, rl, cl, ps, ev));
       return;
+    }
+    // An array of three or more dimensions prints as its matrices, one for
+    // each combination of the further indices, under ", , k" (the further
+    // dimnames where it has them), each followed by an empty line.
+    if (dim && dim->length >= 3 && s_is_atomic_mode(data->mode) && data->mode != S_MODE_NULL) {
+      std::vector<long> ext(static_cast<size_t>(dim->length));
+      bool whole = true;
+      long cells = 1;
+      for (long k = 0; k < dim->length; k++) {
+        ext[static_cast<size_t>(k)] = dim->mode == S_MODE_NUMERIC ? static_cast<long>(dim->value.Double[k])
+                                                                  : static_cast<long>(dim->value.Long[k]);
+        if (ext[static_cast<size_t>(k)] < 0 || __builtin_mul_overflow(cells, ext[static_cast<size_t>(k)], &cells))
+          whole = false;
+      }
+      if (whole && cells == data->length) {
+        print_array(data, ext, component(x, ".Dimnames"), ps, ev);
+        return;
+      }
     }
     // A list with two dimensions prints as a matrix of cell summaries.
     if (dim && dim->length == 2 && data->mode == S_MODE_LIST) {
@@ -228,4 +305,19 @@ s_object *S_print_default(s_object *, s_object *args, s_evaluator *ev) {
   print_value(x, "", ps, ev);
   ok_flush(S_newio_stdout, ev);  // what the print left in the buffer
   return x;
+}
+
+/* format(x): the elements of an atomic vector (a structure's data) as texts
+ * of one width, numbers right-justified in the notation the vector printer
+ * gives them, texts padded after, without quotes. */
+s_object *S_format_default(s_object *, s_object *args, s_evaluator *ev) {
+  s_object *x = args->length > 0 ? args->value.tree[0] : blt_in_NULL;
+  if (x && x->mode == S_MODE_STRUCTURE && x->length > 0) x = x->value.tree[0];
+  if (!x || x->mode == S_MODE_NULL) return alcvec(S_MODE_CHARACTER, 0, ev);  // nothing to format
+  if (!s_is_atomic_mode(x->mode))
+    S_error_ev(ev, "format() needs an atomic vector, not an object of mode \"%s\"",
+               x ? token_name(x->mode, ev) : "NULL");
+  s_object *no = alcvec(S_MODE_LOGICAL, 1, ev);
+  no->value.Long[0] = 0;
+  return s_pratom(x, no, no, ev);
 }

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -163,4 +164,23 @@ TEST(CommandLine, AFolderAsTheStandardInputIsRefused) {
   std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
   EXPECT_EQ(out, "Vorel: the standard input is a folder, not a file of S code\n");
   fs::remove_all(wd);
+}
+
+// A memory limit below what the session already holds was set, and the
+// next allocation ended the session ("memory limit exceeded", status 1).
+// It is refused with the amount in use, and the session goes on with the
+// limit it had; a limit above the amount in use is set.
+TEST(Options, AMemoryLimitBelowTheMemoryInUseIsRefused) {
+  outcome r = run_closed(-1,
+                         "options(memory = 1)\noptions(\"memory\")\nx <- 1:10\nsum(x)\n"
+                         "options(memory = 1e12)\noptions(\"memory\")\n");
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 0);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(r.out, m,
+                               std::regex("Problem in options\\(memory = 1\\): Can't set maximum memory to less "
+                                          "than current memory \\(([0-9]+)\\)\n\\$memory:\nNULL\n\n\\[1\\] 55\n"
+                                          "\\$memory:\n\\[1\\] 1e\\+12\n\n")))
+      << r.out;
+  EXPECT_GT(std::stol(m[1].str()), 1);
 }

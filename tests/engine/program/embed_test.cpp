@@ -167,7 +167,7 @@ extern int VorelEvalText(const char *);
 int main(int argc, char **argv) {
   TovSetEventLoopFlag(0);
   Vorel(argc, argv);
-  int s1 = VorelEvalText("y <- { options(memory = .C(\"mem_size\", as.integer(0))[[1]] / 1.5); 1:1000 }");
+  int s1 = VorelEvalText("y <- { options(memory = .C(\"mem_size\", as.integer(0))[[1]] + 4e6); z <- numeric(1e6); 1:1000 }");
   int s2 = VorelEvalText("print(sum(1:4))");
   fflush(stdout);
   printf("client still here %d %d\n", s1, s2);

@@ -384,9 +384,9 @@ TEST(Session, MemoryLimitReloadsTheSession) {
       "con <- file(\"lines.txt\", \"r\")\n"
       "readLines(con, 1)\n"
       "pid <- .Call(\"s_get_mainpid\")\n"
-      // the limit is set below what the session holds already: the next
-      // allocation asks for the reload, made at the end of this task
-      "y <- { options(memory = .C(\"mem_size\", as.integer(0))[[1]] / 1.5); 1:1000 }\n";
+      // the limit is set a few million bytes above what the session holds;
+      // growing past it asks for the reload, made at the end of this task
+      "y <- { options(memory = .C(\"mem_size\", as.integer(0))[[1]] + 4e6); z <- numeric(1e6); 1:1000 }\n";
   std::string after =
       "search()\n"
       "c(x, zz)\n"
@@ -424,12 +424,13 @@ TEST(Session, ReloadKeepsOutputSentToAFile) {
   fs::path wd = fs::temp_directory_path() / ("vorel_reload_sink_" + std::to_string(getpid()));
   fs::remove_all(wd);
   fs::create_directories(wd / ".Data");
-  // the limit is just below the storage the session holds: one reload is
-  // asked for, and the rest of the task stays below the raised threshold
+  // the limit is a few million bytes above the storage the session holds
+  // and the task grows past it: one reload is asked for, and the rest of
+  // the task stays below the raised threshold
   result r = run("sink(\"out.txt\")\n"
                  "cat(\"before\\n\")\n"
-                 "y <- { lim <- .C(\"mem_size\", as.integer(0))[[1]] - 1000; cat(lim, \"\\n\")\n"
-                 "options(memory = lim); 1:1000 }\n",
+                 "y <- { lim <- .C(\"mem_size\", as.integer(0))[[1]] + 4000000L; cat(lim, \"\\n\")\n"
+                 "options(memory = lim); z <- numeric(1e6); 1:1000 }\n",
                  {}, {}, wd, 0, "1:3\nsink()\ncat(\"back\\n\")\n", "reloading ... ");
   EXPECT_EQ(r.status, 0);
   std::ifstream in(wd / "out.txt");
@@ -453,7 +454,7 @@ TEST(Session, ReloadFailuresAreReported) {
   // a dump that cannot be written is an error of the task; the session goes on
   result r = run("pid <- .Call(\"s_get_mainpid\")\n"
                  "invisible(system(paste(\"mkdir __D\", pid, sep = \"\")))\n"
-                 "y <- { options(memory = .C(\"mem_size\", as.integer(0))[[1]] / 1.5); 1:1000 }\n"
+                 "y <- { options(memory = .C(\"mem_size\", as.integer(0))[[1]] + 4e6); z <- numeric(1e6); 1:1000 }\n"
                  "length(y)\n",
                  {}, {}, wd);
   EXPECT_EQ(r.status, 0);

@@ -30,6 +30,58 @@ TEST(Memory, ExhaustedHeapIsAnErrorAndTheSessionGoesOn) {
   fs::remove_all(d);
 }
 
+// The large requests users meet most: each is an error of its own line,
+// the next line runs, and an object whose new value could not be made keeps
+// its old one.
+TEST(Memory, LargeRequestsAreErrorsOfTheirLine) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "an address-space cap cannot hold a program of the address-checked build";
+#endif
+  fs::path d = scratch("memlarge");
+  fs::create_directories(d / ".Data");
+  {
+    std::string lines;
+    lines.reserve(3 * 15000000);
+    for (long k = 0; k < 15000000; k++) lines += "12\n";
+    write_file(d / "short.txt", lines);
+  }
+  struct step {
+    const char *code, *error;
+  };
+  const step steps[] = {
+      {"a <- numeric(3e8)", "Unable to obtain requested dynamic memory"},
+      {"m <- matrix(0, 3e4, 3e4)", "Cannot allocate 7200000000 bytes"},
+      {"y <- sort(runif(6e7))", "Unable to obtain requested dynamic memory"},
+      {"p <- paste(1:3e7, \"a\")", "Unable to obtain requested dynamic memory"},
+      {"r <- rep(1:10, 3e7)", "Unable to obtain requested dynamic memory"},
+      {"c2 <- b %*% b", "Unable to obtain requested dynamic memory"},
+      {"z <- scan(\"short.txt\", what = \"\")", "Unable to obtain requested dynamic memory"},
+  };
+  std::string input = "a <- 1:10\nb <- matrix(1, 4000, 4000)\n";
+  for (const step &s : steps) input += std::string(s.code) + "\ncat(\"next\\n\")\n";
+  input += "a\ndim(b)\n";
+  address_limit_kb = 700000;
+  result r = run(d, input);
+  // readLines keeps one string a distinct line: a smaller cap for it
+  address_limit_kb = 300000;
+  result lines = run(d, "a <- 1:3\nx <- readLines(\"short.txt\")\ncat(\"next\\n\")\na\n");
+  address_limit_kb = 0;
+  EXPECT_EQ(r.status, 0) << r.out;
+  size_t at = 0;
+  for (const step &s : steps) {
+    size_t e = r.out.find(s.error, at);
+    ASSERT_NE(e, std::string::npos) << s.code << "\n" << r.out;
+    size_t n = r.out.find("\nnext\n", e);
+    ASSERT_NE(n, std::string::npos) << s.code << "\n" << r.out;
+    EXPECT_EQ(r.out.find('\n', e), n) << s.code << "\n" << r.out;
+    at = n + 6;
+  }
+  EXPECT_EQ(r.out.substr(at), " [1]  1  2  3  4  5  6  7  8  9 10\n[1] 4000 4000\n") << r.out;
+  EXPECT_EQ(lines.status, 0) << lines.out;
+  EXPECT_EQ(lines.out, "Problem: Unable to obtain requested dynamic memory\nnext\n[1] 1 2 3\n");
+  fs::remove_all(d);
+}
+
 // Releasing a frame of many blocks gives the heap back to the system in a
 // few large steps, not a page or two per block freed (each a break call, a
 // TLB flush on every processor and a split huge page; tens of thousands of
