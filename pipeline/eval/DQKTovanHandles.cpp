@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -179,8 +180,23 @@ public:
 
   const char *getPropName() override { return propName; }
   bool isPropName(const char *name) override { return name && propName && !std::strcmp(name, propName); }
+  // The value coerced to a mode.  Only data (or NULL) is coerced: the
+  // coercion of a function or a list of such would stop with an engine
+  // error, and that error's unwinding must not pass through the kit's own
+  // handlers (which would swallow it and leave the engine's state half
+  // unwound).  Anything else is refused with an error of the call.
+  s_object *coerced(int mode, const char *what) const {
+    if (propValue) {
+      const long m = propValue->mode;
+      if (!(m == S_MODE_NULL || m == S_MODE_LOGICAL || m == S_MODE_INTEGER || m == S_MODE_SINGLE ||
+            m == S_MODE_NUMERIC || m == S_MODE_CHARACTER || m == S_MODE_COMPLEX))
+        throw std::invalid_argument(std::string("the value of property \"") + (propName ? propName : "") +
+                                    "\" must be " + what);
+    }
+    return asMode(propValue, mode, what);
+  }
   long getPropAsINT32() override {
-    s_object *v = asMode(propValue, S_MODE_INTEGER, "integer");
+    s_object *v = coerced(S_MODE_INTEGER, "integer");
     return objectLength(v) > 0 ? (long)v->value.Long[0] : 0;
   }
   void setPropAsINT32(long value) override { propValue = newIntegerScalar(value); }
@@ -190,17 +206,17 @@ public:
   }
   void setPropAsINT64(int64_t value) override { setPropAsDouble((double)value); }
   double getPropAsDouble() override {
-    s_object *v = asMode(propValue, S_MODE_NUMERIC, "numeric");
+    s_object *v = coerced(S_MODE_NUMERIC, "numeric");
     return objectLength(v) > 0 ? v->value.Double[0] : 0.0;
   }
   void setPropAsDouble(double value) override { propValue = newNumericScalar(value); }
   int getPropAsLogical() override {
-    s_object *v = asMode(propValue, S_MODE_LOGICAL, "logical");
+    s_object *v = coerced(S_MODE_LOGICAL, "logical");
     return objectLength(v) > 0 ? (int)(v->value.Long[0] & 0xffffffff) : 0;
   }
   void setPropAsLogical(int value) override { propValue = newLogicalScalar(value); }
   const char *getPropAsString() override {
-    s_object *v = asMode(propValue, S_MODE_CHARACTER, "character");
+    s_object *v = coerced(S_MODE_CHARACTER, "character");
     return objectLength(v) > 0 ? v->value.Char[0] : nullptr;
   }
   void setPropAsString(const char *value) override { propValue = chr(value ? value : ""); }
@@ -230,10 +246,17 @@ s_object *propertyCall(bool set, s_object *handle, s_object *name, s_object *v1,
   head.propValue = v1;
   second.propValue = v2;
   third.propValue = v3;
-  if (set)
-    obj->setProperty(&head);
-  else
-    obj->getProperty(&head);
+  std::string refused;
+  try {
+    if (set)
+      obj->setProperty(&head);
+    else
+      obj->getProperty(&head);
+  } catch (const std::invalid_argument &e) {
+    refused = e.what();
+  }
+  if (!refused.empty())
+    S_error("%s", refused.c_str());
   return head.propValue ? head.propValue : S_void;
 }
 

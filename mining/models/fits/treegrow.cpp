@@ -35,6 +35,7 @@
 namespace {
 const long kMaxLevels = 32;
 const long kMaxClasses = 128;
+const double kMaxTable = 1 << 22;  // largest total weight the i log i table covers (32 MB)
 const long kMaxNumber = 4611686018427387903L;  // 2^62 - 1: children of larger numbers would overflow
 
 double xlogx(double v) { return v > 0 ? v * std::log(v) : 0.0; }
@@ -42,10 +43,17 @@ double xlogx(double v) { return v > 0 ? v * std::log(v) : 0.0; }
 // Weighted mean and sum of squares about it, by single rows or whole groups.
 struct Moments {
   double W = 0, mean = 0, dev = 0;
+  // The mean moves a share t of the way from m to v; when v - m overflows
+  // (values of opposite sign near the largest double) it moves by halves,
+  // since the new mean lies between the two.
+  static double toward(double m, double v, double t) {
+    const double d = v - m;
+    return std::isinf(d) && std::isfinite(v) && std::isfinite(m) ? m + 2 * (t * (v / 2 - m / 2)) : m + t * d;
+  }
   void add(double w, double y) {
     if (w == 0) return;
     const double W1 = W + w, d = y - mean;
-    mean += (w / W1) * d;
+    mean = toward(mean, y, w / W1);
     dev += w * d * (y - mean);
     W = W1;
   }
@@ -56,7 +64,7 @@ struct Moments {
     }
     const double W1 = W + o.W, d = o.mean - mean;
     dev += o.dev + (W * o.W / W1) * d * d;
-    mean += d * (o.W / W1);
+    mean = toward(mean, o.mean, o.W / W1);
     W = W1;
   }
 };
@@ -115,6 +123,16 @@ struct Grower {
   std::vector<Moments> lm;                         // per level: moments (regression)
   std::vector<long> lcount;
   std::vector<char> goesLeft;
+  std::vector<double> ilog;                        // ilog[i] = xlogx(i), for whole-number class weights
+
+  // Deviance of whole-number class weights through the table: the value
+  // classDeviance gives, without a logarithm per class.
+  double tableDeviance(const double* c) const {
+    double s = 0, W = 0;
+    for (long j = 0; j < L; ++j) s += ilog[(size_t)c[j]], W += c[j];
+    const double d = -2 * (s - ilog[(size_t)W]);
+    return d > 0 ? d : 0.0;
+  }
 
   const double* col(long j) const { return x + j * ld; }
 
@@ -267,17 +285,49 @@ struct Grower {
       return;
     }
     // Every subset of the first P - 1 present levels as the left side.
+    // With whole-number weights of a modest total every sum of class
+    // weights is exact in any order, so the two sides' class weights
+    // are carried from one subset to the next (one level moves per step)
+    // instead of being summed afresh: the same deviances, P times fewer
+    // additions, which keeps a 32-level factor within reach.
+    bool exact = true;
+    double total = 0;
+    for (long l = 0; l < n && exact; ++l) {
+      const double wi = w[seg[l]];
+      exact = wi == std::floor(wi);
+      total += wi;
+    }
+    // ... and their logarithms come from a table of i log i.
+    exact = exact && total <= kMaxTable;
+    if (exact && ilog.size() <= (size_t)total) {
+      const size_t from = ilog.size();
+      ilog.resize((size_t)total + 1);
+      for (size_t i = from; i < ilog.size(); ++i) ilog[i] = xlogx((double)i);
+    }
     const std::uint64_t steps = (std::uint64_t(1) << (P - 1)) - 1;
     std::uint64_t leftSet = 0;
     long nl = 0;
+    if (exact) {
+      std::fill(cl.begin(), cl.end(), 0.0);
+      sideDeviance(all, cr.data());
+    }
     for (std::uint64_t s = 1; s <= steps; ++s) {
       const int b = __builtin_ctzll(s);
       const long k = present[(size_t)b];
       const std::uint64_t bit = std::uint64_t(1) << k;
-      if (leftSet & bit) leftSet &= ~bit, nl -= lcount[(size_t)k];
-      else leftSet |= bit, nl += lcount[(size_t)k];
+      const double* lk = lw.data() + k * L;
+      if (leftSet & bit) {
+        leftSet &= ~bit, nl -= lcount[(size_t)k];
+        if (exact)
+          for (long q = 0; q < L; ++q) cl[(size_t)q] -= lk[q], cr[(size_t)q] += lk[q];
+      } else {
+        leftSet |= bit, nl += lcount[(size_t)k];
+        if (exact)
+          for (long q = 0; q < L; ++q) cl[(size_t)q] += lk[q], cr[(size_t)q] -= lk[q];
+      }
       if (nl < mincut || n - nl < mincut) continue;
-      consider(sideDeviance(leftSet, cl.data()) + sideDeviance(all & ~leftSet, cr.data()), leftSet);
+      if (exact) consider(tableDeviance(cl.data()) + tableDeviance(cr.data()), leftSet);
+      else consider(sideDeviance(leftSet, cl.data()) + sideDeviance(all & ~leftSet, cr.data()), leftSet);
     }
   }
 };

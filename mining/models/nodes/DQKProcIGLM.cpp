@@ -160,6 +160,17 @@ long DQKProcIGLM::getDataChunk() {
     weightMatrix = DoubleMatrix(rows, 1L);
     weightMatrix.set(1.0);
   }
+  // The Gamma and inverse Gaussian deviances are infinite at a response of
+  // 0 and undefined below it: such a response would steer the fit to
+  // coefficients that solve nothing, so it is refused on the first pass.
+  if (iterations == 0 && fit.family && responseMatrix.ncol() > 0) {
+    const int type = (int)fit.family->distType();
+    if (type == 3 || type == 4)
+      for (unsigned long i = 0; i < responseMatrix.nrow(); ++i)
+        if (!(responseMatrix(i, 0) > 0))
+          DQK_ThrowException("the %s family needs a positive response, not %g", type == 3 ? "Gamma" : "inverse Gaussian",
+                             responseMatrix(i, 0));
+  }
   addNullDeviance();
   if (iterations == 0 && fit.coefficients.nrow() == 0) {
     TMatrix<double> eta = responseMatrix;

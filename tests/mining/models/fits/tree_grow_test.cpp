@@ -194,6 +194,55 @@ TEST(TreeGrow, ClassesOnAFactorAndRowsLeftOut) {
   }
 }
 
+// Twenty levels and three classes, every level pure: levels 1-6 are class 1
+// (30 rows), 7-14 class 2 (40 rows), 15-20 class 3 (30 rows).  Of the
+// 2^19 level sets, setting class 2 apart is best (the other side's deviance
+// 120 log 2 against 2 (40 log(7/4) + 30 log(7/3)) for either other class);
+// the last level always goes right.  Whole-number weights (0 included) and
+// fractional ones take different routes through the level sets and must
+// choose the same.
+TEST(TreeGrow, ManyLevelsAndClassesUnderAnyWeights) {
+  const long K = 20, n = 100;
+  std::vector<double> x, y;
+  for (long k = 1; k <= K; ++k)
+    for (int r = 0; r < 5; ++r) x.push_back((double)k), y.push_back(k <= 6 ? 1.0 : k <= 14 ? 2.0 : 3.0);
+  for (const double scale : {1.0, 3.0, 0.5, 0.1}) {
+    SCOPED_TRACE(scale);
+    std::vector<double> w((size_t)n, scale);
+    w[0] = 0;  // a weightless row of level 1
+    Grown g(2 * n, 3, n);
+    g.grow(x, n, y, w, {K, 3}, std::vector<long>((size_t)n, 1), 2, 1);
+    ASSERT_EQ(g.nnode, 5);
+    EXPECT_EQ(g.left(0), ":ghijklmn");
+    EXPECT_EQ(g.right(0), ":abcdefopqrst");
+    EXPECT_EQ(g.vars[1], 0);
+    EXPECT_EQ(g.left(2), ":abcdef");
+    EXPECT_EQ(g.right(2), ":opqrst");
+    const double c1 = 29 * scale, c2 = 40 * scale, c3 = 30 * scale, W = c1 + c2 + c3;
+    EXPECT_NEAR(g.dev[0], -2 * (c1 * std::log(c1 / W) + c2 * std::log(c2 / W) + c3 * std::log(c3 / W)), 1e-9 * W);
+    EXPECT_NEAR(g.dev[2], -2 * (c1 * std::log(c1 / (c1 + c3)) + c3 * std::log(c3 / (c1 + c3))), 1e-9 * W);
+    EXPECT_EQ(g.dev[1], 0);
+  }
+}
+
+// Responses of opposite sign near the largest double: the running mean
+// overflowed to NaN, so the root's mean and deviance were NaN and the tree
+// had no split.  The mean of the four is 0, the root's sum of squares
+// overflows to infinity, and the split at 2.5 leaves two pure halves.
+TEST(TreeGrow, ResponsesNearTheLargestDouble) {
+  const std::vector<double> x = {1, 2, 3, 4}, y = {1e308, 1e308, -1e308, -1e308};
+  Grown g(20, 0, 4);
+  g.grow(x, 4, y, std::vector<double>(4, 1.0), {0, 0}, std::vector<long>(4, 1), 2, 1);
+  ASSERT_EQ(g.nnode, 3);
+  EXPECT_EQ(g.yval[0], 0);
+  EXPECT_EQ(g.dev[0], HUGE_VAL);
+  EXPECT_EQ(g.left(0), "<2.5");
+  EXPECT_EQ(g.yval[1], 1e308);
+  EXPECT_EQ(g.yval[2], -1e308);
+  EXPECT_EQ(g.dev[1], 0);
+  EXPECT_EQ(g.dev[2], 0);
+}
+
 // y = x^2 over eight distinct x: every split lowers the deviance, so the
 // whole tree has 15 nodes.  Fewer slots stop the splits, depth first,
 // where two more nodes no longer fit, and nothing is written past them.

@@ -401,3 +401,28 @@ TEST(IGLMNode, RowsOfWeightZeroOnly) {
   EXPECT_NEAR(a.coefficients(0, 0), b.coefficients(0, 0), 1e-9);
   EXPECT_NEAR(a.coefficients(1, 0), b.coefficients(1, 0), 1e-9);
 }
+
+// A Gamma or inverse Gaussian response of 0 or below has an infinite or
+// undefined deviance: the Gamma fit stopped after two passes (the deviance
+// change measured against a negative deviance) with coefficients that do
+// not solve its score equations, and no word.  Now it is refused.
+TEST(IGLMNode, GammaAndInverseGaussianNeedAPositiveResponse) {
+  const std::vector<double> x = {1, 2, 3, 4, 5, 6, 7, 8};
+  const struct {
+    const char *family, *link, *variance;
+    double bad;
+    const char* error;
+  } cases[] = {
+      {"Gamma", "Log: log(mu)", "Square: mu^2", 0, "the Gamma family needs a positive response, not 0"},
+      {"Gamma", "Log: log(mu)", "Square: mu^2", -1, "the Gamma family needs a positive response, not -1"},
+      {"Inverse Gaussian", "Inverse Square: 1/mu^2", "Cube: mu^3", 0,
+       "the inverse Gaussian family needs a positive response, not 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    const std::vector<double> y = {1.5, c.bad, 2.5, 3, 2, 4.5, 3.5, 5};
+    FamilyFit fit(x, y, "generalizedLinear", c.family, c.link, c.variance);
+    EXPECT_EQ(fit.error, c.error);
+    EXPECT_EQ(fit.doc, "");
+  }
+}
