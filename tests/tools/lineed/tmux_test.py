@@ -41,7 +41,7 @@ def start_shell(session, d, env="", width=80):
     # answer is then an error and the pane never appears): try again.
     for attempt in range(3):
         r = tmux("new-session", "-d", "-s", session, "-x", str(width), "-y", "24", "-c", d,
-                 "env -i PATH=/usr/bin:/bin HOME=%s TERM=screen PS1='$ ' %s bash --norc --noprofile -i" % (d, env))
+                 "env -i PATH=/usr/bin:/bin HOME=%s TERM=screen PS1='$ ' HISTFILE= %s bash --norc --noprofile -i" % (d, env))
         if r.returncode == 0:
             break
         time.sleep(0.5)
