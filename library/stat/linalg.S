@@ -98,6 +98,15 @@ qr.fitted <- function(qr, y) .qr.apply(qr, y, 1)
 		if(length(dim(y)) == 2) dim(r) <- if(job == 100) c(p, 0) else yd
 		return(r)
 	}
+	if(k == 0) {
+		# no column in the rank: Q is the identity, every coefficient is
+		# missing, the fitted values are 0 and the residuals y itself
+		if(job == 100) r <- .linalg.nas(p * ny, st)
+		else if(job == 1) r <- .linalg.zeros(n * ny, st)
+		else r <- as.vector(.linalg.as(y, st))
+		if(length(dim(y)) == 2) dim(r) <- if(job == 100) c(p, ny) else yd
+		return(r)
+	}
 	n2 <- 1
 	if(job == 100) n2 <- k * ny
 	if(job == 10 || job == 1) n2 <- n * ny
@@ -158,7 +167,10 @@ chol <- function(x, pivot = F)
 
 # Singular value decomposition x = u diag(d) v' (v^H for complex x) through
 # dsvdc1 (zsvdcs): d in decreasing order, the first nu left and nv right
-# singular vectors.
+# singular vectors.  An x whose largest modulus lies beyond 2^500 or below
+# 2^-500 is scaled by a power of 2 (exactly) near 1 first, so that the
+# iteration neither overflows nor loses its values in underflow, and d is
+# scaled back.
 
 svd <- function(x, nu = min(n, p), nv = min(n, p))
 {
@@ -170,11 +182,18 @@ svd <- function(x, nu = min(n, p), nv = min(n, p))
 	n <- d[1]
 	p <- d[2]
 	if(n < 1 || p < 1) stop("svd: x has no rows or no columns")
-	if(nu < 0 || nu > n || nv < 0 || nv > p)
+	if(mode(nu) != "numeric" || mode(nv) != "numeric" || length(nu) != 1 || length(nv) != 1 ||
+		is.na(nu) || is.na(nv) || nu != floor(nu) || nv != floor(nv) || nu < 0 || nu > n || nv < 0 || nv > p)
 		stop("svd: nu must be in 0..nrow(x) and nv in 0..ncol(x)")
 	m <- min(n, p)
 	x <- .linalg.as(x, st)
 	dim(x) <- d
+	scale <- max(abs(x))
+	if(scale > 0 && (scale < 2^-500 || scale > 2^500)) {
+		scale <- 2^floor(log2(scale))
+		x <- x / scale
+	}
+	else scale <- 1
 	a <- 0
 	ucol <- 1
 	if(nu > 0) {
@@ -190,7 +209,7 @@ svd <- function(x, nu = min(n, p), nv = min(n, p))
 			s = .linalg.zeros(min(n + 1, p), st), u = .linalg.zeros(n * ucol, st),
 			v = .linalg.zeros(p * p, st), info = 0)
 	if(z[["info"]] != 0) stop("svd: the iteration did not converge")
-	val <- list(d = .linalg.double(z[["s"]][1:m]))
+	val <- list(d = .linalg.double(z[["s"]][1:m]) * scale)
 	if(nu > 0) {
 		u <- z[["u"]][1:(n * nu)]
 		dim(u) <- c(n, nu)
@@ -205,7 +224,8 @@ svd <- function(x, nu = min(n, p), nv = min(n, p))
 }
 
 # Solution of the upper-triangular system r[1:k, 1:k] b = x[1:k, ] by
-# back-substitution (dbksl, zbksl); r and x must have the same number of rows.
+# back-substitution (dbksl, zbksl); x has at least k rows (those beyond k
+# are not read).  The rows of the solution stand for the columns of r.
 
 backsolve <- function(r, x, k = ncol)
 {
@@ -218,18 +238,30 @@ backsolve <- function(r, x, k = ncol)
 	if(.linalg.storage(x) == "complex") st <- "complex"
 	xd <- dim(x)
 	if(length(xd) == 2) nb <- xd[2] else { nb <- 1; xd <- c(length(x), 1) }
-	if(xd[1] != rd[1]) stop("backsolve: r and x have different numbers of rows")
-	if(length(k) != 1 || k < 1 || k > rd[1] || k > rd[2])
+	if(mode(k) != "numeric" || length(k) != 1 || is.na(k) || k != floor(k) || k < 1 || k > rd[1] || k > rd[2])
 		stop("backsolve: k must be in 1..min(dim(r))")
-	z <- .Fortran(if(st == "complex") "zbksl" else "dbksl", .linalg.as(r, st), rd[1], k, b = .linalg.as(x, st), nb, info = 0)
+	if(xd[1] < k) stop("backsolve: x has fewer rows than k")
+	bx <- as.vector(.linalg.as(x, st))
+	if(xd[1] != rd[1]) {
+		# the first k rows of x in an array with the rows of r
+		bb <- .linalg.zeros(rd[1] * nb, st)
+		bb[rep(1:k, nb) + rep((0:(nb - 1)) * rd[1], rep(k, nb))] <- bx[rep(1:k, nb) + rep((0:(nb - 1)) * xd[1], rep(k, nb))]
+		bx <- bb
+	}
+	z <- .Fortran(if(st == "complex") "zbksl" else "dbksl", .linalg.as(r, st), rd[1], k, b = bx, nb, info = 0)
 	if(z[["info"]] != 0)
 		stop(paste("backsolve: zero diagonal element", z[["info"]], "in r"))
-	b <- z[["b"]]
+	b <- z[["b"]][rep(1:k, nb) + rep((0:(nb - 1)) * rd[1], rep(k, nb))]
+	rn <- dimnames(r)
+	if(length(rn) == 2 && length(rn[[2]])) rn <- rn[[2]][1:k] else rn <- NULL
 	if(length(dim(x)) == 2) {
-		b <- b[rep(1:k, nb) + rep((0:(nb - 1)) * rd[1], rep(k, nb))]
 		dim(b) <- c(k, nb)
+		xn <- dimnames(x)
+		cn <- NULL
+		if(length(xn) == 2) cn <- xn[[2]]
+		if(length(rn) || length(cn)) dimnames(b) <- list(rn, cn)
 	}
-	else b <- b[1:k]
+	else if(length(rn)) names(b) <- rn
 	b
 }
 
@@ -537,6 +569,7 @@ eigen <- function(x, symmetric, only.values = F)
 
 solve <- function(a, b, tol = 2^-52)
 {
+	adn <- dimnames(a)
 	st <- .linalg.storage(a)
 	if(st == "") stop("solve: a must be numeric or complex")
 	if(any(is.na(a)) || any(is.infinite(a))) stop("solve: a has missing or infinite values")
@@ -555,18 +588,24 @@ solve <- function(a, b, tol = 2^-52)
 	}
 	m <- as.integer(d[1])
 	n <- as.integer(d[2])
-	if(m < 1 || n < 1) stop("solve: a has no rows or no columns")
-	a <- .linalg.as(a, st)
-	dim(a) <- c(m, n)
 	nrhs <- n
 	if(!invert) {
 		bd <- dim(b)
 		if(length(bd) != 2) bd <- c(length(b), 1)
 		if(bd[1] != m) stop("solve: a and b have different numbers of rows")
 		nrhs <- as.integer(bd[2])
-		if(nrhs < 1) stop("solve: b has no columns")
-		b <- .linalg.as(b, st)
 	}
+	if(m == 0 && n == 0) {
+		# the empty system: its inverse and its solutions are empty
+		r <- .linalg.zeros(0, st)
+		if(invert || length(dim(b)) == 2) dim(r) <- c(0, nrhs)
+		return(.solve.names(r, adn, b, invert))
+	}
+	if(m < 1 || n < 1) stop("solve: a has no rows or no columns")
+	if(nrhs < 1) stop("solve: b has no columns")
+	a <- .linalg.as(a, st)
+	dim(a) <- c(m, n)
+	if(!invert) b <- .linalg.as(b, st)
 	cplx <- st == "complex"
 	mode <- as.integer(if(invert) 0 else 2)
 	if(m == n) {
@@ -593,9 +632,9 @@ solve <- function(a, b, tol = 2^-52)
 			if(cplx) double(2 * n) else integer(n), info = mode)
 		msg <- .lapack.info(z[["info"]], z[["rcond"]], "solve:")
 		if(msg != "") stop(msg)
-		if(invert) r <- z[["a"]] else r <- z[["b"]]
+		if(invert) r <- as.vector(z[["a"]]) else r <- as.vector(z[["b"]])
 		if(invert || length(dim(b)) == 2) dim(r) <- c(n, nrhs)
-		return(r)
+		return(.solve.names(r, adn, b, invert))
 	}
 	ldb <- as.integer(max(m, n))
 	k <- as.integer(min(m, n))
@@ -609,12 +648,35 @@ solve <- function(a, b, tol = 2^-52)
 	if(msg != "") stop(msg)
 	if(invert) {
 		# a holds the (conjugate) transpose of the pseudo-inverse
-		r <- t(z[["a"]])
+		r <- as.vector(z[["a"]])
+		dim(r) <- c(m, n)
+		r <- t(r)
 		if(cplx) r <- .lapack.re(r) - 1i * .lapack.im(r)
+		return(.solve.names(r, adn, b, invert))
+	}
+	r <- as.vector(z[["b"]])[rep(1:n, nrhs) + rep((0:(nrhs - 1)) * ldb, rep(n, nrhs))]
+	if(length(dim(b)) == 2) dim(r) <- c(n, nrhs)
+	.solve.names(r, adn, b, invert)
+}
+
+# The labels of a result of solve: the rows of the solution (and of the
+# inverse) stand for the columns of a, the columns of the inverse for the
+# rows of a and the columns of the solution for those of b.
+.solve.names <- function(r, adn, b, invert)
+{
+	rn <- NULL
+	if(length(adn) == 2) rn <- adn[[2]]
+	if(invert) {
+		if(length(adn) == 2) dimnames(r) <- list(rn, adn[[1]])
 		return(r)
 	}
-	r <- z[["b"]][rep(1:n, nrhs) + rep((0:(nrhs - 1)) * ldb, rep(n, nrhs))]
-	if(length(dim(b)) == 2) dim(r) <- c(n, nrhs)
+	if(length(dim(b)) == 2) {
+		bdn <- dimnames(b)
+		cn <- NULL
+		if(length(bdn) == 2) cn <- bdn[[2]]
+		if(length(rn) || length(cn)) dimnames(r) <- list(rn, cn)
+	}
+	else if(length(rn)) names(r) <- rn
 	r
 }
 
@@ -660,16 +722,24 @@ solve <- function(a, b, tol = 2^-52)
 
 determinant <- function(x, logarithm = T)
 {
-	msg <- .lapack.check(x, "determinant:")
-	if(msg != "") stop(msg)
-	z <- .lapack.det(x, logarithm, "determinant:")
+	if(.lapack.empty(x)) z <- list(modulus = if(logarithm) 0 else 1, sign = 1)
+	else {
+		msg <- .lapack.check(x, "determinant:")
+		if(msg != "") stop(msg)
+		z <- .lapack.det(x, logarithm, "determinant:")
+	}
 	m <- z[["modulus"]]
 	attr(m, "logarithm") <- logarithm
 	list(modulus = m, sign = z[["sign"]])
 }
 
+# T for a numeric or complex matrix of 0 rows and 0 columns, whose
+# determinant is the empty product 1.
+.lapack.empty <- function(x) .linalg.storage(x) != "" && length(dim(x)) == 2 && all(dim(x) == 0)
+
 det <- function(x)
 {
+	if(.lapack.empty(x)) return(1)
 	msg <- .lapack.check(x, "det:")
 	if(msg != "") stop(msg)
 	z <- .lapack.det(x, F, "det:")
@@ -868,5 +938,7 @@ bunch.kaufman <- function(x, uplo = "U")
 	perm <- .Fortran("lupsym", uplo, n, ipiv, perm = integer(n))[["perm"]]
 	d <- .Fortran(if(cplx) "zlubhe" else "dlubsy", uplo, n, ipiv, d = z[["a"]])[["d"]]
 	t <- .Fortran(if(cplx) "zluthe" else "dlutsy", uplo, n, ipiv, t = z[["a"]])[["t"]]
+	# the expansion leaves a factor of order 1 as it was; its unit diagonal is implied
+	if(n == 1) t[1] <- 1
 	list(t = t, d = d, pivot = perm)
 }
