@@ -150,6 +150,10 @@ chol <- function(x, pivot = F)
 	if(n < 1) stop("chol: x has no rows")
 	x <- .linalg.as(x, st)
 	dim(x) <- d
+	# the factorisation reads only the real parts of the diagonal, which a
+	# Hermitian matrix has real
+	if(st == "complex" && any(.linalg.as(-1i * x[(0:(n - 1)) * (n + 1) + 1], "double") != 0))
+		stop("chol: the matrix is not Hermitian")
 	job <- 0
 	if(pivot) job <- 1
 	z <- .Fortran(if(st == "complex") "zchol" else "chol", r = x, n, .linalg.zeros(n, st), pivot = rep(0, n), job, info = 0)
@@ -266,7 +270,20 @@ backsolve <- function(r, x, k = ncol)
 }
 
 # Cross products t(x) %*% x (dsyrk, then mirrored) and t(x) %*% y (dgemm);
-# complex data are not conjugated.
+# complex data are not conjugated.  The rows and columns of a cross product
+# take the column labels of x and y.
+
+# z with the labels of dimension i of the matrix x on its rows and those of
+# dimension j of the matrix y on its columns (a vector operand gives none).
+.linalg.label <- function(z, x, i, y, j)
+{
+	rn <- NULL
+	cn <- NULL
+	if(length(dim(x)) == 2 && length(dimnames(x)) == 2) rn <- dimnames(x)[[i]]
+	if(length(dim(y)) == 2 && length(dimnames(y)) == 2) cn <- dimnames(y)[[j]]
+	if(length(rn) || length(cn)) dimnames(z) <- list(rn, cn)
+	z
+}
 
 crossprod <- function(x, y)
 {
@@ -279,11 +296,13 @@ crossprod <- function(x, y)
 			# no rows: every inner product is an empty sum
 			z <- .linalg.zeros(xd[2] * xd[2], st)
 			dim(z) <- c(xd[2], xd[2])
-			return(z)
 		}
-		z <- .Fortran(if(st == "complex") "zcrossp1" else "dcrossp1",
-			.linalg.as(x, st), xd[1], z = .linalg.zeros(xd[2] * xd[2], st), xd[2])[["z"]]
-		dim(z) <- c(xd[2], xd[2])
+		else {
+			z <- .Fortran(if(st == "complex") "zcrossp1" else "dcrossp1",
+				.linalg.as(x, st), xd[1], z = .linalg.zeros(xd[2] * xd[2], st), xd[2])[["z"]]
+			dim(z) <- c(xd[2], xd[2])
+		}
+		if(length(dimnames(x))) z <- .linalg.label(z, x, 2, x, 2)
 		return(z)
 	}
 	if(.linalg.storage(y) == "") stop("crossprod: y must be numeric or complex")
@@ -294,17 +313,21 @@ crossprod <- function(x, y)
 	if(xd[1] == 0 || xd[2] == 0 || yd[2] == 0) {
 		z <- .linalg.zeros(xd[2] * yd[2], st)
 		dim(z) <- c(xd[2], yd[2])
-		return(z)
 	}
-	z <- .Fortran(if(st == "complex") "zcrossp2" else "dcrossp2",
-		.linalg.as(x, st), xd, .linalg.as(y, st), yd, z = .linalg.zeros(xd[2] * yd[2], st))[["z"]]
-	dim(z) <- c(xd[2], yd[2])
+	else {
+		z <- .Fortran(if(st == "complex") "zcrossp2" else "dcrossp2",
+			.linalg.as(x, st), xd, .linalg.as(y, st), yd, z = .linalg.zeros(xd[2] * yd[2], st))[["z"]]
+		dim(z) <- c(xd[2], yd[2])
+	}
+	if(length(dimnames(x)) || length(dimnames(y))) z <- .linalg.label(z, x, 2, y, 2)
 	z
 }
 
 # Matrix product through dgemm (dmatmult, zmatmult).  A vector operand is a
 # column, or a row where only that makes the product conformable; two
-# vectors of one length give their inner product as a 1 by 1 matrix.
+# vectors of one length give their inner product as a 1 by 1 matrix.  The
+# product's rows take the row labels of x, its columns the column labels
+# of y.
 
 "%*%" <- function(x, y)
 {
@@ -328,11 +351,13 @@ crossprod <- function(x, y)
 	if(xd[1] * yd[2] == 0 || xd[2] == 0) {
 		z <- .linalg.zeros(xd[1] * yd[2], st)
 		dim(z) <- c(xd[1], yd[2])
-		return(z)
 	}
-	z <- .Fortran(if(st == "complex") "zmatmult" else "dmatmult", .linalg.as(x, st), xd,
-		.linalg.as(y, st), yd, z = .linalg.zeros(xd[1] * yd[2], st))[["z"]]
-	dim(z) <- c(xd[1], yd[2])
+	else {
+		z <- .Fortran(if(st == "complex") "zmatmult" else "dmatmult", .linalg.as(x, st), xd,
+			.linalg.as(y, st), yd, z = .linalg.zeros(xd[1] * yd[2], st))[["z"]]
+		dim(z) <- c(xd[1], yd[2])
+	}
+	if(length(dimnames(x)) || length(dimnames(y))) z <- .linalg.label(z, x, 1, y, 2)
 	z
 }
 

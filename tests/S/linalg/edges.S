@@ -30,3 +30,12 @@ backsolve(r, matrix(c(1, 2, 3, 6), 2), k = 2)
 backsolve(r, c(1, 2, 99), k = 2)
 backsolve(r, 1, k = 2)
 backsolve(r, c(1, 2), k = 1.5)
+chol(2 + 1i)
+chol(matrix(c(2, 1i, -1i, 2 + 1i), 2))
+abs(chol(matrix(c(4, 2i, -2i, 2), 2)) - matrix(c(2, 0, -1i, 1), 2)) < 1e-15
+m <- matrix(c(2, 1, 1, 3), 2, dimnames = list(c("a", "b"), c("x", "y")))
+m %*% m
+m %*% c(1, 2)
+crossprod(m)
+crossprod(m, matrix(1:4, 2))
+dimnames(crossprod(matrix(0, 0, 2, dimnames = list(NULL, c("p", "q")))))
