@@ -460,14 +460,14 @@ lsfit <- function(x, y, intercept = T, tolerance = 1e-07)
 .lapack.im <- function(z) .linalg.as(-1i * z, "double")
 
 # T when the square x is symmetric (Hermitian when complex) to within 100
-# units of rounding of its largest element: the first slot of dlachk
-# (zlachk) in test mode.  The Hermitian test lets a 1 by 1 matrix pass
-# unchecked, so its imaginary part is looked at here.
-.lapack.symmetric <- function(x)
+# units of rounding of its largest element (exactly when exact is T): the
+# first slot of dlachk (zlachk) in test mode.  The Hermitian test lets a 1
+# by 1 matrix pass unchecked, so its imaginary part is looked at here.
+.lapack.symmetric <- function(x, exact = F)
 {
 	n <- dim(x)[1]
 	cplx <- mode(x) == "complex"
-	tol <- 100 * 2^-52 * max(abs(x))
+	tol <- if(exact) 0 else 100 * 2^-52 * max(abs(x))
 	if(cplx && n == 1) return(abs(.lapack.im(x)) <= tol)
 	z <- .Fortran(if(cplx) "zlachk" else "dlachk", c(n, n), x, .linalg.double(tol),
 		res = .linalg.double(c(1, 0, 0, 0, 0, 0, 0, 0)))
@@ -706,11 +706,13 @@ solve <- function(a, b, tol = 2^-52)
 }
 
 # Modulus (or its logarithm) and sign of the determinant of a square
-# matrix.  A symmetric (Hermitian) matrix goes through its Bunch-Kaufman
-# factorisation (ddetsy, zdethe), any other through its LU factorisation
-# (dsollu, zsollu) with the sign of the row permutation from lupgen and
-# S_detperm.  The sign of a singular matrix is 0; the sign of a complex
-# determinant is the complex number of modulus 1 in its direction.
+# matrix.  An exactly symmetric (Hermitian) matrix goes through its
+# Bunch-Kaufman factorisation (ddetsy, zdethe), any other through its LU
+# factorisation (dsollu, zsollu) with the sign of the row permutation from
+# lupgen and S_detperm.  The sign of a singular matrix is 0; the sign of a
+# complex determinant is the complex number of modulus 1 in its direction.
+# A modulus whose running product overflows or underflows on the way is
+# taken from the sum of the logarithms instead.
 .lapack.det <- function(x, logarithm, what)
 {
 	x <- .lapack.square(x)
@@ -718,13 +720,17 @@ solve <- function(a, b, tol = 2^-52)
 	cplx <- mode(x) == "complex"
 	st <- mode(x)
 	if(!cplx) st <- "double"
-	if(.lapack.symmetric(x)) {
+	if(.lapack.symmetric(x, T)) {
 		lwork <- as.integer(64 * n)
-		z <- .Fortran(if(cplx) "zdethe" else "ddetsy", "L", n, x, n, integer(n), .linalg.zeros(lwork, st), lwork,
-			det = double(1), sign = double(1), info = as.integer(if(logarithm) -2 else 2))
+		z <- .Fortran(if(cplx) "zdethe" else "ddetsy", "L", n, a = x, n, ipiv = integer(n), .linalg.zeros(lwork, st),
+			lwork, det = double(1), sign = double(1), info = as.integer(if(logarithm) -2 else 2))
 		if(z[["info"]] < 0) stop(.lapack.info(z[["info"]], 0, what))
 		if(z[["info"]] > 0 || z[["sign"]] == 0) return(list(modulus = if(logarithm) -Inf else 0, sign = 0))
-		return(list(modulus = z[["det"]], sign = z[["sign"]]))
+		m <- z[["det"]]
+		if(!logarithm && (m == 0 || m == Inf))
+			m <- exp(.Fortran(if(cplx) "zdethe" else "ddetsy", "L", n, z[["a"]], n, z[["ipiv"]],
+				.linalg.zeros(lwork, st), lwork, det = double(1), double(1), info = as.integer(-1))[["det"]])
+		return(list(modulus = m, sign = z[["sign"]]))
 	}
 	z <- .Fortran(if(cplx) "zsollu" else "dsollu", "N", rcond = .linalg.double(-1), double(1), n, a = x, n, as.integer(0),
 		.linalg.zeros(1, st), n, ipiv = integer(n), .linalg.zeros(1, st), as.integer(1),
@@ -736,13 +742,40 @@ solve <- function(a, b, tol = 2^-52)
 	u <- z[["a"]][(0:(n - 1)) * (n + 1) + 1]
 	if(cplx) {
 		r <- sqrt(.lapack.re(u)^2 + .lapack.im(u)^2)
+		# moduli whose squares overflow or underflow
+		bad <- r == 0 | r == Inf
+		if(any(bad)) r[bad] <- abs(u[bad])
 		s <- s * prod(u / r)
 	}
 	else {
 		r <- abs(u)
 		s <- s * prod(sign(u))
 	}
-	list(modulus = if(logarithm) sum(log(r)) else prod(r), sign = s)
+	if(logarithm) return(list(modulus = sum(log(r)), sign = s))
+	m <- prod(r)
+	if(m == 0 || m == Inf) m <- .lapack.prod(r)
+	list(modulus = m, sign = s)
+}
+
+# The product of the positive finite r with no overflow or underflow on the
+# way: the factors split exactly into mantissas and powers of 2, the
+# mantissas multiplied a block at a time and renormalised.
+.lapack.prod <- function(r)
+{
+	e <- floor(log2(r))
+	m <- r / 2^e
+	p <- 1
+	ex <- sum(e)
+	n <- length(m)
+	for(i in seq(1, n, by = 256)) {
+		p <- p * prod(m[i:min(n, i + 255)])
+		f <- floor(log2(p))
+		p <- p / 2^f
+		ex <- ex + f
+	}
+	if(ex > 1100) return(Inf)
+	if(ex < -1100) return(0)
+	p * 2^ex
 }
 
 determinant <- function(x, logarithm = T)

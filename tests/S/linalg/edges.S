@@ -39,3 +39,12 @@ m %*% c(1, 2)
 crossprod(m)
 crossprod(m, matrix(1:4, 2))
 dimnames(crossprod(matrix(0, 0, 2, dimnames = list(NULL, c("p", "q")))))
+x <- matrix(0, 4, 4)
+x[c(1, 6, 11, 16)] <- c(1e200, 1e200, 1e-200, 1e-200)
+for(k in list(0, 2, 5)) { y <- x; if(k > 0) y[k] <- 1; cat(det(y), determinant(y, F)$modulus, determinant(y)$modulus, "\n") }
+y <- x[4:1, 4:1]
+y[12] <- 1
+cat(det(y), det(y + 0i), "\n")
+x[1] <- 1e200 + 1e200i
+x[2] <- 1
+cat(det(x), abs(determinant(x)$modulus - log(2) / 2) < 1e-12, "\n")
