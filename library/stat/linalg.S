@@ -627,7 +627,12 @@ solve <- function(a, b, tol = 2^-52)
 		return(.solve.names(r, adn, b, invert))
 	}
 	if(m < 1 || n < 1) stop("solve: a has no rows or no columns")
-	if(nrhs < 1) stop("solve: b has no columns")
+	if(nrhs < 1) {
+		# no right-hand sides: no solutions
+		r <- .linalg.zeros(0, st)
+		dim(r) <- c(n, 0)
+		return(.solve.names(r, adn, b, invert))
+	}
 	a <- .linalg.as(a, st)
 	dim(a) <- c(m, n)
 	if(!invert) b <- .linalg.as(b, st)

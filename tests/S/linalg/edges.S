@@ -48,3 +48,5 @@ cat(det(y), det(y + 0i), "\n")
 x[1] <- 1e200 + 1e200i
 x[2] <- 1
 cat(det(x), abs(determinant(x)$modulus - log(2) / 2) < 1e-12, "\n")
+dim(solve(matrix(c(2, 1, 1, 3), 2), matrix(0, 2, 0)))
+dim(solve(matrix(1:6, 3), matrix(0, 3, 0)))
