@@ -189,6 +189,14 @@ s_object *S_mean(s_object *call, s_object *args, s_evaluator *ev) {
   return scalar_double(sum / static_cast<double>(hi - lo + 1), ev);
 }
 
+// Half the sum of the two middle values; when the sum of two finite values
+// overflows, half of each (the median of 1e308 and 1.5e308 is finite).
+template <class T> static T mid_value(T a, T b) {
+  T s = (a + b) / 2;
+  if (std::isinf(s) && std::isfinite(a) && std::isfinite(b)) s = a / 2 + b / 2;
+  return s;
+}
+
 s_object *S_median(s_object *call, s_object *args, s_evaluator *ev) {
   if (!args || args->length < 2) S_error_ev(ev, "S_median needs 2 arguments");
   int na_rm = logical_value(args->value.tree[1], call, ev);
@@ -210,11 +218,11 @@ s_object *S_median(s_object *call, s_object *args, s_evaluator *ev) {
   if (single) {
     s_int *o = middle_order(x->value.Float, n, lo, hi, 4, fcmp, ev);
     float a = x->value.Float[o[lo]], b = x->value.Float[o[hi]];
-    r->value.Float[0] = lo == hi ? a : (a + b) / 2.0f;
+    r->value.Float[0] = lo == hi ? a : mid_value(a, b);
   } else if (mode == S_MODE_NUMERIC) {
     s_int *o = middle_order(x->value.Double, n, lo, hi, 8, dcmp, ev);
     double a = x->value.Double[o[lo]], b = x->value.Double[o[hi]];
-    r->value.Double[0] = lo == hi ? a : (a + b) / 2.0;
+    r->value.Double[0] = lo == hi ? a : mid_value(a, b);
   } else {
     s_int *o = middle_order(x->value.Long, n, lo, hi, 8, icmp, ev);
     s_int a = x->value.Long[o[lo]], b = x->value.Long[o[hi]];
