@@ -111,3 +111,23 @@ igroupMeans <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = ma
 	if(!is.null(group)) group <- as.integer(group)
 	.Internal(igroupMeans(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 135)
 }
+
+# Parts of complex numbers, element by element, through the complex array
+# routines; the result keeps the argument's attributes (dim, names).  A
+# missing element gives NA (Mod keeps a NaN as NaN).
+cx.part <- function(z, routine) {
+	n <- length(z)
+	r <- .C(routine, as.complex(z), n, out = double(n), NAOK = T, specialsok = T)$out
+	if(!is.null(a <- attributes(z))) attributes(r) <- a
+	r
+}
+Re <- function(z) cx.part(z, "cx_re")
+Im <- function(z) cx.part(z, "cx_im")
+Mod <- function(z) cx.part(z, "cx_mod")
+Arg <- function(z) cx.part(z, "cx_arg")
+Conj <- function(z) {
+	if(!is.complex(z)) return(z)
+	r <- .C("cx_conj", z = as.complex(z), length(z), double(0), NAOK = T, specialsok = T)$z
+	if(!is.null(a <- attributes(z))) attributes(r) <- a
+	r
+}
