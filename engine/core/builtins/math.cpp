@@ -255,12 +255,13 @@ void real_math(int code, T *v, long n, long digits, s_object *second, const Limi
     }
     case 130: each([digits](double x) { return std::isinf(x) ? x : signif(digits, x); }); break;
     case 131:
+      // The C library's gamma stays within a few ulps; exp(lgamma(x)) loses
+      // |lgamma(x)| ulps to the exponential (about 1e-13 near 171.5, and
+      // far more for negative x).
       each([&](double x) {
         if (x > G) return kInf;
         if (x < 1 && whole(x)) return na_flag();
-        double lg = S_lgamma(x);
-        if (sizeof(T) == 4) lg = static_cast<float>(lg);
-        return std::exp(lg) * SignGam;
+        return std::tgamma(x);
       });
       break;
     case 132:

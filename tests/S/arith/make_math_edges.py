@@ -11,7 +11,7 @@ cases = [
     ("atanh", 0.24352304914593698, m.atanh), ("atanh", 0.4110024408072233, m.atanh),
     ("atanh", -0.9999999999, m.atanh), ("sinh", 710.0, m.sinh), ("sinh", -710.4, m.sinh),
     ("cosh", 710.4, m.cosh), ("cosh", -709.9, m.cosh),
-]
+] + [("gamma", x, m.gamma) for x in (171.5, -170.5, 1e-300, 1e-10, -0.5, 3.7)]
 for name, x, f in cases:
     print(f"{name}({x!r}) = {float(f(m.mpf(x)))!r}")
 print("log2(3) =", repr(float(m.log(3, 2))), "; pi/log(2) =", repr(float(m.pi / m.log(2))))

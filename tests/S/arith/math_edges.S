@@ -2,7 +2,8 @@
 # median and grouped sums where plain formulas slip.  Expected values: closed
 # forms, and mpmath at 40 digits rounded to the nearest double
 # (make_math_edges.py beside this file); "near" means within 2^-52 of the
-# expected value relatively (one to two units in the last place).
+# expected value relatively (one to two units in the last place), gamma is
+# allowed four times that.
 p <- function(x) cat(sprintf("%.17g", x), "\n")
 near <- function(got, want) abs(got - want) <= 2^-52 * abs(want)
 # round: a value just off a half goes to the nearer whole number
@@ -26,6 +27,10 @@ near(atanh(x), c(0.24851586707361092, 0.43681682101776537, -11.859499013855018))
 near(sinh(c(710, -710.4)), c(1.1169973830808555e+308, -1.6663642832806496e+308))
 near(cosh(c(710.4, -709.9)), c(1.6663642832806496e+308, 1.010701028059782e+308))
 p(c(sinh(711), sinh(-711), cosh(711)))
+# gamma keeps its digits at large and at negative arguments
+x <- c(171.5, -170.5, 1e-300, 1e-10, -0.5, 3.7)
+abs(gamma(x) - c(9.4833675668248e+307, -3.3127395215386074e-308, 9.999999999999999e+299,
+	9999999999.422785, -3.544907701811032, 4.170651783796604)) <= 4 * 2^-52 * abs(gamma(x))
 # cummin: the mirror of cummax, in each mode
 cummin(c(3, 1, NaN, 2))
 cummin(c(a = 3L, b = 5L, c = 1L))
