@@ -113,13 +113,18 @@ igroupMeans <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = ma
 }
 
 # Parts of complex numbers, element by element, through the complex array
-# routines; the result keeps the argument's attributes (dim, names).  A
-# missing element gives NA (Mod keeps a NaN as NaN).
+# routines; the result keeps the argument's names, or its dim and dimnames.
+# A missing element gives NA (Mod keeps a NaN as NaN).
+cx.shape <- function(r, z) {
+	if(!is.null(d <- dim(z))) {
+		dim(r) <- d
+		if(!is.null(dn <- dimnames(z))) dimnames(r) <- dn
+	} else if(!is.null(nm <- names(z))) names(r) <- nm
+	r
+}
 cx.part <- function(z, routine) {
 	n <- length(z)
-	r <- .C(routine, as.complex(z), n, out = double(n), NAOK = T, specialsok = T)$out
-	if(!is.null(a <- attributes(z))) attributes(r) <- a
-	r
+	cx.shape(.C(routine, as.complex(z), n, out = double(n), NAOK = T, specialsok = T)$out, z)
 }
 Re <- function(z) cx.part(z, "cx_re")
 Im <- function(z) cx.part(z, "cx_im")
@@ -127,7 +132,5 @@ Mod <- function(z) cx.part(z, "cx_mod")
 Arg <- function(z) cx.part(z, "cx_arg")
 Conj <- function(z) {
 	if(!is.complex(z)) return(z)
-	r <- .C("cx_conj", z = as.complex(z), length(z), double(0), NAOK = T, specialsok = T)$z
-	if(!is.null(a <- attributes(z))) attributes(r) <- a
-	r
+	cx.shape(.C("cx_conj", z = as.complex(z), length(z), double(0), NAOK = T, specialsok = T)$z, z)
 }
