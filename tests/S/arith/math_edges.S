@@ -16,6 +16,11 @@ sum(log(2^(1:1000), 2) != 1:1000)
 p(log2(c(3, 1, 0.5)))
 z <- log2(-8+0i)
 p(c(Re(z), Im(z)))
+# %% with a quotient beyond 2^53 is the exact remainder (10^20 = 2 mod 7;
+# Python's % agrees), in the vector routine, the quick call and compiled code
+p(c(1e20, -1e20, 1e20, 1e300, 2^60, 5.5, -7.5) %% c(7, 7, -7, 7, 3, 2, 2))
+f <- function(a, b) a %% b
+p(c(1e20 %% 7, f(1e20, 7)))
 # inverse hyperbolic functions
 x <- c(1 + 2^-40, 1.0000001, 2, 1e300)
 near(acosh(x), c(1.3486991523485068e-06, 0.0004472135919037347, 1.3169578969248168, 691.4686750787737))
