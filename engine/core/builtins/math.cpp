@@ -80,7 +80,10 @@ bool keeps_integer(int code) {
 // scale overflows: x is returned as it is.  A result of 0 is not scaled
 // back, since 0 * Inf is no number.
 double round_digits(double x, long d) {
-  double e = std::pow(10.0, static_cast<double>(d < 0 ? -d : d));
+  if (!std::isfinite(x)) return x;
+  // |d| taken as a double: -d has no value for the smallest long (digits of
+  // -1e300 or -Inf), and 10^|d| is then Inf, which scales any x to 0.
+  double e = std::pow(10.0, std::fabs(static_cast<double>(d)));
   double m = std::fabs(x);
   if (d >= 0 && !(m * e < 4503599627370496.0)) return x;
   double y = d <= 0 ? m / e : m * e;

@@ -10,6 +10,8 @@ near <- function(got, want) abs(got - want) <= 2^-52 * abs(want)
 p(round(c(0.49999999999999994, -0.49999999999999994, 0.50000000000000011, -0.50000000000000011)))
 p(round(c(0.5, 1.5, 2.5, -2.5, 1250), c(0)))
 p(round(c(1250, 1350, 49.999999999999993), -2))
+# digits far out of range: everything rounds to 0, or nothing changes
+p(c(round(1.234, -1e300), round(-1.234, -Inf), round(1.234, 1e300), round(Inf, -Inf), round(-Inf, -2)))
 # log2 and log(x, 2) are exact at every power of two
 sum(log2(2^(-1074:1023)) != -1074:1023)
 sum(log(2^(1:1000), 2) != 1:1000)
