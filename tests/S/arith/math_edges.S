@@ -47,6 +47,8 @@ cummin(character(0))
 cummin(NULL)
 cummin("a")
 cummin(1i)
+Math.money <- function(x, ...) { cat("Math:", .Generic, "\n"); NextMethod() }
+unclass(cummin(structure(c(3, 1, 2), class = "money")))
 # the median of two huge values
 p(median(c(1e308, 1.5e308)))
 p(median(c(-1.7e308, -1.5e308, 0)))
