@@ -145,6 +145,20 @@ s_object *S_mean(s_object *call, s_object *args, s_evaluator *ev) {
           sum += x->mode == S_MODE_SINGLE ? x->value.Float[i] : x->value.Double[i];
           count++;
         }
+        if (!std::isfinite(sum)) {
+          // The running sum overflowed (or met infinities): the mean is
+          // taken again as the sum of each value divided by the count, so
+          // finite values give a finite mean and 1e308 + 1e308 - Inf -Inf.
+          double m = 0;
+          for (long i = 0; i < n; i++) {
+            void *e = x->mode == S_MODE_SINGLE ? static_cast<void *>(&x->value.Float[i])
+                                               : static_cast<void *>(&x->value.Double[i]);
+            if (test_na(e, x->mode, ev)) continue;
+            m += (x->mode == S_MODE_SINGLE ? x->value.Float[i] : x->value.Double[i]) /
+                 static_cast<double>(count);
+          }
+          return scalar_double(m, ev);
+        }
         break;
       case S_MODE_COMPLEX: {
         double si = 0;
@@ -184,9 +198,14 @@ s_object *S_mean(s_object *call, s_object *args, s_evaluator *ev) {
   }
   if (lo > hi) S_error_ev(ev, "internal error: out of order p=%ld,%ld", lo, hi);
   s_int *o = middle_order(d->value.Double, n, lo, hi, 8, dcmp, ev);
-  double sum = 0;
+  double sum = 0, k = static_cast<double>(hi - lo + 1);
   for (long i = lo; i <= hi; i++) sum += d->value.Double[o[i]];
-  return scalar_double(sum / static_cast<double>(hi - lo + 1), ev);
+  if (!std::isfinite(sum)) {  // overflowed: each value divided by the count
+    sum = 0;
+    for (long i = lo; i <= hi; i++) sum += d->value.Double[o[i]] / k;
+    return scalar_double(sum, ev);
+  }
+  return scalar_double(sum / k, ev);
 }
 
 // Half the sum of the two middle values; when the sum of two finite values

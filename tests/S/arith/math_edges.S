@@ -1,9 +1,9 @@
-# Rounding, logarithms, the hyperbolic functions and their inverses, cummin,
-# median and grouped sums where plain formulas slip.  Expected values: closed
-# forms, and mpmath at 40 digits rounded to the nearest double
-# (make_math_edges.py beside this file); "near" means within 2^-52 of the
-# expected value relatively (one to two units in the last place), gamma is
-# allowed four times that.
+# Rounding, logarithms, the hyperbolic functions and their inverses, gamma,
+# %%, cummin, median, mean and grouped sums where plain formulas slip.
+# Expected values: closed forms, and mpmath at 40 digits rounded to the
+# nearest double (make_math_edges.py beside this file); "near" means within
+# 2^-52 of the expected value relatively (one to two units in the last
+# place), gamma is allowed four times that.
 p <- function(x) cat(sprintf("%.17g", x), "\n")
 near <- function(got, want) abs(got - want) <= 2^-52 * abs(want)
 # round: a value just off a half goes to the nearer whole number
@@ -54,6 +54,9 @@ p(median(c(1e308, 1.5e308)))
 p(median(c(-1.7e308, -1.5e308, 0)))
 p(median(c(-1.7e308, -1.5e308)))
 median(as.single(c(3e38, 3e38)))
+# the mean of huge values, plain and trimmed, whose running sum overflows
+p(c(mean(c(1e308, 1e308)), mean(c(-1e308, -1.5e308, NA), na.rm = T), mean(c(1e308, 1e308, -Inf)),
+	mean(c(1e308, 1e308, 1e308, 0), trim = 0.25), mean(c(Inf, -Inf))))
 # grouped summaries skip elements whose group is NA
 igroupSums(c(3, 1, 2, 5), c(1, NA, 1, 2))
 igroupMeans(c(3, 1, 2, 5), c(NA, NA, 1, 1))
