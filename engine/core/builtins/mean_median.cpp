@@ -148,7 +148,8 @@ s_object *S_mean(s_object *call, s_object *args, s_evaluator *ev) {
         if (!std::isfinite(sum)) {
           // The running sum overflowed (or met infinities): the mean is
           // taken again as the sum of each value divided by the count, so
-          // finite values give a finite mean and 1e308 + 1e308 - Inf -Inf.
+          // that finite values give a finite mean and (1e308, 1e308, -Inf)
+          // gives -Inf rather than NaN.
           double m = 0;
           for (long i = 0; i < n; i++) {
             void *e = x->mode == S_MODE_SINGLE ? static_cast<void *>(&x->value.Float[i])
