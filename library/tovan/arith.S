@@ -1,6 +1,6 @@
 # Arithmetic: the operators over S_do_op (operation index 1 to 18), the
 # element-wise mathematical functions over do_math (codes 101 to 136; 107
-# is the common logarithm), the
+# is the common logarithm, 129 the binary one, 139 the cumulative minimum), the
 # summaries over do_summary (114 to 120) and their grouped forms over
 # S_igroup_summary, the NA questions over S_na_funs, which.min and which.max.
 # A unary operator is the same routine given one operand.
@@ -32,9 +32,10 @@ signif <- function(x, digits = 6) .Internal(signif(x, digits), "do_math", T, 130
 log <- function(x, base)
 	if(missing(base)) .Internal(log(x), "do_math", T, 106) else
 	if(length(base) == 1 && !is.na(base) && base == 10) log10(x) else
+	if(length(base) == 1 && !is.na(base) && base == 2) log2(x) else
 	.Internal(log(x), "do_math", T, 106) / .Internal(log(base), "do_math", T, 106)
 log10 <- function(x) .Internal(log10(x), "do_math", T, 107)
-log2 <- function(x) log(x, 2)
+log2 <- function(x) .Internal(log2(x), "do_math", T, 129)
 log1p <- function(x) .Internal(log1p(x), "do_math", T, 135)
 exp <- function(x) .Internal(exp(x), "do_math", T, 108)
 expm1 <- function(x) .Internal(expm1(x), "do_math", T, 136)
@@ -58,7 +59,7 @@ lgamma <- function(x) .Internal(lgamma(x), "do_math", T, 132)
 cumsum <- function(x) .Internal(cumsum(x), "do_math", T, 128)
 cumprod <- function(x) .Internal(cumprod(x), "do_math", T, 133)
 cummax <- function(x) .Internal(cummax(x), "do_math", T, 134)
-cummin <- function(x) - .Internal(cummax(- x), "do_math", T, 134)
+cummin <- function(x) .Internal(cummin(x), "do_math", T, 139)
 
 max <- function(..., na.rm = F) .Internal(max(..., na.rm), "do_summary", T, 114)
 min <- function(..., na.rm = F) .Internal(min(..., na.rm), "do_summary", T, 115)
@@ -79,32 +80,57 @@ anyMissing <- function(x) .Internal(anyMissing(x), "S_na_funs", T, 9)
 which.min <- function(x) .Internal(which.min(x), "S_which_minmax", T, 137)
 which.max <- function(x) .Internal(which.max(x), "S_which_minmax", T, 138)
 
-# Group codes may be given as any numbers: the routine reads integers.
-igroupMaxs <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group)) {
+# Group codes may be given as any numbers: the routine reads integers.  An
+# element whose code is NA belongs to no group, so the default number of
+# groups leaves such codes out.
+igroupMaxs <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group, na.rm = T)) {
 	if(!is.null(group)) group <- as.integer(group)
 	.Internal(igroupMaxs(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 114)
 }
-igroupMins <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group)) {
+igroupMins <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group, na.rm = T)) {
 	if(!is.null(group)) group <- as.integer(group)
 	.Internal(igroupMins(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 115)
 }
-igroupSums <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group)) {
+igroupSums <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group, na.rm = T)) {
 	if(!is.null(group)) group <- as.integer(group)
 	.Internal(igroupSums(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 116)
 }
-igroupProds <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group)) {
+igroupProds <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group, na.rm = T)) {
 	if(!is.null(group)) group <- as.integer(group)
 	.Internal(igroupProds(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 117)
 }
-igroupAnys <- function(x, group = NULL, na.rm = F, ngroups = max(1, group)) {
+igroupAnys <- function(x, group = NULL, na.rm = F, ngroups = max(1, group, na.rm = T)) {
 	if(!is.null(group)) group <- as.integer(group)
 	.Internal(igroupAnys(x, group, ngroups, na.rm), "S_igroup_summary", T, 119)
 }
-igroupAlls <- function(x, group = NULL, na.rm = F, ngroups = max(1, group)) {
+igroupAlls <- function(x, group = NULL, na.rm = F, ngroups = max(1, group, na.rm = T)) {
 	if(!is.null(group)) group <- as.integer(group)
 	.Internal(igroupAlls(x, group, ngroups, na.rm), "S_igroup_summary", T, 120)
 }
-igroupMeans <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group)) {
+igroupMeans <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group, na.rm = T)) {
 	if(!is.null(group)) group <- as.integer(group)
 	.Internal(igroupMeans(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 135)
+}
+
+# Parts of complex numbers, element by element, through the complex array
+# routines; the result keeps the argument's names, or its dim and dimnames.
+# A missing element gives NA (Mod keeps a NaN as NaN).
+cx.shape <- function(r, z) {
+	if(!is.null(d <- dim(z))) {
+		dim(r) <- d
+		if(!is.null(dn <- dimnames(z))) dimnames(r) <- dn
+	} else if(!is.null(nm <- names(z))) names(r) <- nm
+	r
+}
+cx.part <- function(z, routine) {
+	n <- length(z)
+	cx.shape(.C(routine, as.complex(z), n, out = double(n), NAOK = T, specialsok = T)$out, z)
+}
+Re <- function(z) cx.part(z, "cx_re")
+Im <- function(z) cx.part(z, "cx_im")
+Mod <- function(z) cx.part(z, "cx_mod")
+Arg <- function(z) cx.part(z, "cx_arg")
+Conj <- function(z) {
+	if(!is.complex(z)) return(z)
+	cx.shape(.C("cx_conj", z = as.complex(z), length(z), double(0), NAOK = T, specialsok = T)$z, z)
 }

@@ -30,6 +30,7 @@
 #include "core/databases/lookup.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/scalar_arith.h"
 #include "core/memory/alloc.h"
 #include "core/memory/refcount.h"
 #include "core/memory/string_class.h"
@@ -403,6 +404,7 @@ void float_arith(int code, const T *x, long nx, long ox, const T *y, long ny, lo
       run(x, nx, ox, y, ny, oy, r, n, [](T a, T b) -> T {
         if (a != a || b != b) return na_rule<T>(a, b, a);
         if (b == 0) return a;
+        if constexpr (sizeof(T) == 8) return floored_mod(a, b);
         T q = std::floor(a / b);  // the quotient in the data's precision
         return static_cast<T>(static_cast<double>(a) - static_cast<double>(q) * b);
       });

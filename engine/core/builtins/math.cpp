@@ -10,11 +10,16 @@
  * infinity is silent.  The exponent, trigonometric and gamma limits of the
  * data's precision guard the library functions.
  *
- * Code 107 is the common logarithm, computed directly (log10) rather than as
- * log(x) / log(10), which is off by an ulp at exact powers of ten.
+ * Codes 107 and 129 are the common and the binary logarithm, computed
+ * directly (log10, log2) rather than as log(x) / log(10) or log(x) / log(2),
+ * which are off by an ulp at many exact powers of ten and of two.
  * Code 115 is the square root, computed directly rather than as x ^ 0.5, so
  * that complex square roots of negative reals are exact and methods of the
  * Math group see it; a negative real gives NaN, as x ^ 0.5 does.
+ *
+ * Code 139 is the cumulative minimum, the mirror of the cumulative maximum
+ * (134) with the same rules for NA and NaN; taking it as -cummax(-x) would
+ * overflow at the smallest integer and name cummax in its messages.
  *
  * Integer cumulative sums and products check every step for 64-bit
  * overflow: the overflowing element and every later one become NA with the
@@ -62,22 +67,31 @@ void fail(s_object *call, s_evaluator *ev, const char *format, ...) {
 bool keeps_integer(int code) {
   switch (code) {
     case 101: case 102: case 103: case 104: case 105: case 128: case 130: case 133: case 134:
+    case 139:
       return true;
     default:
       return false;
   }
 }
 
-// Round half to even on the scaled magnitude, d decimal digits.  A scaled
-// value of 2^52 or more is already whole (and adding 0.5 to it would round
-// to the next even number), as is one whose scale overflows: x is returned
-// as it is.  A result of 0 is not scaled back, since 0 * Inf is no number.
+// Round half to even on the scaled magnitude, d decimal digits: a scaled
+// value exactly halfway goes to the even neighbour, any other to the nearer
+// one.  A scaled value of 2^52 or more is already whole, as is one whose
+// scale overflows: x is returned as it is.  A result of 0 is not scaled
+// back, since 0 * Inf is no number.
 double round_digits(double x, long d) {
-  double e = std::pow(10.0, static_cast<double>(d < 0 ? -d : d));
+  if (!std::isfinite(x)) return x;
+  // |d| taken as a double: -d has no value for the smallest long (digits of
+  // -1e300 or -Inf), and 10^|d| is then Inf, which scales any x to 0.
+  double e = std::pow(10.0, std::fabs(static_cast<double>(d)));
   double m = std::fabs(x);
   if (d >= 0 && !(m * e < 4503599627370496.0)) return x;
   double y = d <= 0 ? m / e : m * e;
-  double r = std::fmod(y + 0.5, 2.0) == 1.0 ? y - 0.5 : std::floor(y + 0.5);
+  // The fraction is split off exactly (y - floor(y) has no rounding), so a
+  // value just off a half is not taken for one: y + 0.5 itself rounds, and
+  // 0.5 + 2^-53 or 0.5 - 2^-54 would then look like an odd integer.
+  double r = std::floor(y), f = y - r;
+  if (f > 0.5 || (f == 0.5 && std::fmod(r, 2.0) == 1.0)) r += 1;
   if (r != 0) r = d <= 0 ? r * e : r / e;
   return x < 0 ? -r : r;
 }
@@ -148,22 +162,25 @@ void real_math(int code, T *v, long n, long digits, s_object *second, const Limi
     case 105: each([digits](double x) { return round_digits(x, digits); }); break;
     case 106:
     case 107:
+    case 129:
       for (long i = 0; i < n; i++) {
         T x = v[i];
         if (x != x) continue;
         if (x > 0)
-          v[i] = static_cast<T>(code == 106 ? std::log(static_cast<double>(x))
-                                            : std::log10(static_cast<double>(x)));
+          v[i] = static_cast<T>(code == 106   ? std::log(static_cast<double>(x))
+                                : code == 107 ? std::log10(static_cast<double>(x))
+                                              : std::log2(static_cast<double>(x)));
         else if (x == 0) v[i] = static_cast<T>(-kInf);
         else { v[i] = NA; flag = true; }
       }
       break;
     case 108: {
-      // exp(x) for -L <= x <= L, 0 below, Inf above, NaN kept.  A block
+      // exp(x) for x <= L, Inf above, NaN kept; below -L the library's exp
+      // gives the subnormal results down to about -745 and then 0.  A block
       // whose values all lie within the limits (a NaN does not) goes to exp
       // without the tests around each call; any other block is taken value
       // by value.  The values are the same either way.
-      auto one = [L](double x) { return x < -L ? 0.0 : x > L ? kInf : std::exp(x); };
+      auto one = [L](double x) { return x > L ? kInf : std::exp(x); };
       constexpr long B = 256;
       for (long s = 0; s < n; s += B) {
         long e = n - s < B ? n : s + B;
@@ -209,8 +226,10 @@ void real_math(int code, T *v, long n, long digits, s_object *second, const Limi
         v[i] = static_cast<T>(code == 112 ? std::asin(static_cast<double>(x)) : std::acos(static_cast<double>(x)));
       }
       break;
-    case 122: each([L](double x) { return x < -L ? -kInf : x > L ? kInf : std::sinh(x); }); break;
-    case 123: each([L](double x) { return (x < -L || x > L) ? kInf : std::cosh(x); }); break;
+    // sinh and cosh reach the largest double only at about 710.48, beyond
+    // the exponent limit: the library overflows them to Inf where it must.
+    case 122: each([](double x) { return std::sinh(x); }); break;
+    case 123: each([](double x) { return std::cosh(x); }); break;
     case 124: each([L](double x) { return x < -L ? -1.0 : x > L ? 1.0 : std::tanh(x); }); break;
     case 125: each([](double x) { return Sasinh(x); }); break;
     case 126: each([&](double x) { return x < 1 ? na_flag() : Sacosh(x); }); break;
@@ -239,12 +258,13 @@ void real_math(int code, T *v, long n, long digits, s_object *second, const Limi
     }
     case 130: each([digits](double x) { return std::isinf(x) ? x : signif(digits, x); }); break;
     case 131:
+      // The C library's gamma stays within a few ulps; exp(lgamma(x)) loses
+      // |lgamma(x)| ulps to the exponential (about 1e-13 near 171.5, and
+      // far more for negative x).
       each([&](double x) {
         if (x > G) return kInf;
         if (x < 1 && whole(x)) return na_flag();
-        double lg = S_lgamma(x);
-        if (sizeof(T) == 4) lg = static_cast<float>(lg);
-        return std::exp(lg) * SignGam;
+        return std::tgamma(x);
       });
       break;
     case 132:
@@ -255,7 +275,7 @@ void real_math(int code, T *v, long n, long digits, s_object *second, const Limi
         return lg;
       });
       break;
-    case 133: case 134: {
+    case 133: case 134: case 139: {
       int met = 0;
       T acc = 0;
       for (long i = 0; i < n; i++) {
@@ -268,7 +288,7 @@ void real_math(int code, T *v, long n, long digits, s_object *second, const Limi
         }
         if (i == 0) acc = x;
         else if (code == 133) acc *= x;
-        else if (x > acc) acc = x;
+        else if (code == 134 ? x > acc : x < acc) acc = x;
         v[i] = acc;
       }
       break;
@@ -330,7 +350,7 @@ void integer_math(int code, s_int *v, long n, long digits, bool &flag, s_object 
       }
       break;
     }
-    case 134: {
+    case 134: case 139: {
       bool missing = false;
       s_int acc = 0;
       for (long i = 0; i < n; i++) {
@@ -340,7 +360,7 @@ void integer_math(int code, s_int *v, long n, long digits, bool &flag, s_object 
           flag = true;
           continue;
         }
-        if (i == 0 || v[i] > acc) acc = v[i];
+        if (i == 0 || (code == 134 ? v[i] > acc : v[i] < acc)) acc = v[i];
         v[i] = acc;
       }
       break;
@@ -393,12 +413,14 @@ void complex_math(int code, s_complex_struct *v, long n, long digits, const Limi
     }
     case 134:
       fail(call, ev, "cummax not defined for complex numbers");
+    case 139:
+      fail(call, ev, "cummin not defined for complex numbers");
     case 135: case 136:
       S_error("log1p() and expm1() not implemented for complex arguments");
     default:
       break;
   }
-  bool known = (code >= 101 && code <= 113) || code == 115 ||
+  bool known = (code >= 101 && code <= 113) || code == 115 || code == 129 ||
                (code >= 121 && code <= 127) || code == 130 || code == 131 || code == 132;
   if (!known) fail(call, ev, "Invalid internal code for math function: %ld", static_cast<long>(code));
   for (long i = 0; i < n; i++) {
@@ -419,11 +441,15 @@ void complex_math(int code, s_complex_struct *v, long n, long digits, const Limi
         if (a == 0 && b == 0) set_na(z);
         else z = {std::log10(std::hypot(a, b)), std::atan2(b, a) / 2.302585092994045684};
         break;
+      case 129:
+        if (a == 0 && b == 0) set_na(z);
+        else z = {std::log2(std::hypot(a, b)), std::atan2(b, a) / 0.693147180559945309417};
+        break;
       case 108:
         if (std::fabs(b) > T) set_na(z);
         else if (a > L) z.re = kInf;
         else {
-          double r = a < -L ? 0.0 : std::exp(a);
+          double r = std::exp(a);
           z = {r * std::cos(b), r * std::sin(b)};
         }
         break;

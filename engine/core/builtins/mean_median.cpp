@@ -145,6 +145,21 @@ s_object *S_mean(s_object *call, s_object *args, s_evaluator *ev) {
           sum += x->mode == S_MODE_SINGLE ? x->value.Float[i] : x->value.Double[i];
           count++;
         }
+        if (!std::isfinite(sum)) {
+          // The running sum overflowed (or met infinities): the mean is
+          // taken again as the sum of each value divided by the count, so
+          // that finite values give a finite mean and (1e308, 1e308, -Inf)
+          // gives -Inf rather than NaN.
+          double m = 0;
+          for (long i = 0; i < n; i++) {
+            void *e = x->mode == S_MODE_SINGLE ? static_cast<void *>(&x->value.Float[i])
+                                               : static_cast<void *>(&x->value.Double[i]);
+            if (test_na(e, x->mode, ev)) continue;
+            m += (x->mode == S_MODE_SINGLE ? x->value.Float[i] : x->value.Double[i]) /
+                 static_cast<double>(count);
+          }
+          return scalar_double(m, ev);
+        }
         break;
       case S_MODE_COMPLEX: {
         double si = 0;
@@ -184,9 +199,22 @@ s_object *S_mean(s_object *call, s_object *args, s_evaluator *ev) {
   }
   if (lo > hi) S_error_ev(ev, "internal error: out of order p=%ld,%ld", lo, hi);
   s_int *o = middle_order(d->value.Double, n, lo, hi, 8, dcmp, ev);
-  double sum = 0;
+  double sum = 0, k = static_cast<double>(hi - lo + 1);
   for (long i = lo; i <= hi; i++) sum += d->value.Double[o[i]];
-  return scalar_double(sum / static_cast<double>(hi - lo + 1), ev);
+  if (!std::isfinite(sum)) {  // overflowed: each value divided by the count
+    sum = 0;
+    for (long i = lo; i <= hi; i++) sum += d->value.Double[o[i]] / k;
+    return scalar_double(sum, ev);
+  }
+  return scalar_double(sum / k, ev);
+}
+
+// Half the sum of the two middle values; when the sum of two finite values
+// overflows, half of each (the median of 1e308 and 1.5e308 is finite).
+template <class T> static T mid_value(T a, T b) {
+  T s = (a + b) / 2;
+  if (std::isinf(s) && std::isfinite(a) && std::isfinite(b)) s = a / 2 + b / 2;
+  return s;
 }
 
 s_object *S_median(s_object *call, s_object *args, s_evaluator *ev) {
@@ -210,11 +238,11 @@ s_object *S_median(s_object *call, s_object *args, s_evaluator *ev) {
   if (single) {
     s_int *o = middle_order(x->value.Float, n, lo, hi, 4, fcmp, ev);
     float a = x->value.Float[o[lo]], b = x->value.Float[o[hi]];
-    r->value.Float[0] = lo == hi ? a : (a + b) / 2.0f;
+    r->value.Float[0] = lo == hi ? a : mid_value(a, b);
   } else if (mode == S_MODE_NUMERIC) {
     s_int *o = middle_order(x->value.Double, n, lo, hi, 8, dcmp, ev);
     double a = x->value.Double[o[lo]], b = x->value.Double[o[hi]];
-    r->value.Double[0] = lo == hi ? a : (a + b) / 2.0;
+    r->value.Double[0] = lo == hi ? a : mid_value(a, b);
   } else {
     s_int *o = middle_order(x->value.Long, n, lo, hi, 8, icmp, ev);
     s_int a = x->value.Long[o[lo]], b = x->value.Long[o[hi]];

@@ -1568,7 +1568,7 @@ __attribute__((noinline)) Val run_math(Node *n, Run &r) {
   if (n->code == 108) {
     double a = x.t == V_DBL ? x.d : static_cast<double>(x.i);
     const double L = dExpLimit;
-    return vdbl(a < -L ? 0.0 : a > L ? std::numeric_limits<double>::infinity() : std::exp(a));
+    return vdbl(a > L ? std::numeric_limits<double>::infinity() : std::exp(a));
   }
   if (n->code == 115) {  // sqrt: a negative number is left to the routine
     double a = x.t == V_DBL ? x.d : static_cast<double>(x.i);

@@ -17,6 +17,18 @@
 
 enum scalar_kind : unsigned char { SCALAR_DECLINE, SCALAR_INT, SCALAR_DBL, SCALAR_LGL };
 
+/* x %% y for doubles, y not 0: x - floor(x / y) * y.  Once the quotient
+ * reaches 2^53 its product with y is rounded and the difference is noise
+ * (1e20 %% 7 gave 0 for 2); there the exact remainder of fmod is taken,
+ * moved to the sign of y.  The vector routine uses the same rule. */
+inline double floored_mod(double x, double y) {
+  double q = std::floor(x / y);
+  if (!(std::fabs(q) >= 9007199254740992.0) || !std::isfinite(x)) return x - q * y;
+  double r = std::fmod(x, y);
+  if (r != 0 && (r < 0) != (y < 0)) r += y;
+  return r;
+}
+
 struct scalar_value {
   scalar_kind kind;
   s_int i;  /* an integer, or a logical's 0 or 1 */
@@ -55,7 +67,7 @@ __attribute__((always_inline)) inline scalar_value scalar_dbl_op(int code, doubl
   switch (code) {
     /* as the arithmetic routine computes them for a divisor other than 0 */
     case 2: if (y == 0) return {SCALAR_DECLINE, 0, 0}; v = std::floor(x / y); break;
-    case 3: if (y == 0) return {SCALAR_DECLINE, 0, 0}; v = x - std::floor(x / y) * y; break;
+    case 3: if (y == 0) return {SCALAR_DECLINE, 0, 0}; v = floored_mod(x, y); break;
     case 4: v = x * y; break;
     case 5: v = x + y; break;
     case 6: v = x - y; break;

@@ -14,12 +14,15 @@
 #include "core/memory/coerce.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cctype>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "core/builtins/lists.h"
 #include "core/builtins/mode_size.h"
@@ -73,6 +76,8 @@ bool recursive_mode(long m) { return s_has_components(static_cast<int>(m)); }
 struct element {
   enum { VALUE, NA, NAN_, POS_INF, NEG_INF } kind;
   double re, im;
+  bool exact = false; /* a text that was a whole number: its value is iv */
+  s_int iv = 0;
 };
 
 const char *blank_skip(const char *t) {
@@ -87,7 +92,34 @@ bool word_at_end(const char *t, const char *w) {
   return c == '\0' || c == ' ' || c == '\t' || c == '\n';
 }
 
-/* Reads a string as a number; false when it does not read. */
+bool only_blanks(const char *t) {
+  while (std::isspace(static_cast<unsigned char>(*t))) t++;
+  return *t == '\0';
+}
+
+/* A text of decimal digits with an optional sign (and blanks around) read
+ * exactly as a 64-bit integer, clamped to the extreme values as a number out
+ * of range is; false for any other text and for the NA pattern itself, which
+ * the reading as a number takes. */
+bool read_whole(const char *text, s_int &out) {
+  const char *t = text;
+  while (std::isspace(static_cast<unsigned char>(*t))) t++;
+  const char *d = t + (*t == '+' || *t == '-');
+  if (!std::isdigit(static_cast<unsigned char>(*d))) return false;
+  char *end;
+  errno = 0;
+  long long v = std::strtoll(t, &end, 10);
+  if (!only_blanks(end)) return false;
+  if (errno == ERANGE) v = *t == '-' ? LLONG_MIN : LLONG_MAX;
+  if (v == S_INT_NA) return false;
+  out = v;
+  return true;
+}
+
+/* Reads a string as a number: a special word, or one number with nothing
+ * after it but blanks; false when it does not read.  strtod takes the whole
+ * number or nothing, where scanf's %lf takes a dangling exponent ("1e" read
+ * as 1). */
 bool read_number(const char *text, long mode, element &out, s_evaluator *ev) {
   double d;
   if (na_or_inf(text, &d, S_MODE_NUMERIC, ev)) {
@@ -97,62 +129,56 @@ bool read_number(const char *text, long mode, element &out, s_evaluator *ev) {
     else out.kind = element::VALUE, out.re = d;
     return true;
   }
-  char rest[2];
-  int got;
-  if (mode == S_MODE_SINGLE) {
-    float f;
-    got = std::sscanf(text, "%f%1s", &f, rest);
-    d = f;
-  } else {
-    got = std::sscanf(text, "%lf%1s", &d, rest);
-  }
-  if (got != 1) return false;
+  char *end;
+  if (mode == S_MODE_SINGLE) d = std::strtof(text, &end);
+  else d = std::strtod(text, &end);
+  if (end == text || !only_blanks(end)) return false;
   out.kind = element::VALUE;
   out.re = d;
   out.im = 0;
   if (std::isinf(d)) out.kind = d > 0 ? element::POS_INF : element::NEG_INF;
+  else if (mode == S_MODE_INTEGER) out.exact = read_whole(text, out.iv);
   return true;
 }
 
-/* Reads a string as a complex number ("1+2i", "3i", "2"). */
+/* Reads a string as a complex number: "1+2i", "1e3-4.5i", "3i", "2", with
+ * blanks before and after.  The imaginary part of a two-part text begins
+ * with its sign right after the real part, and the final "i" follows a
+ * number directly: "1+i", "1 + 2i" or "1x2i" are not numbers. */
 bool read_complex(const char *text, element &out) {
-  double a = 0, b = 0;
-  int got = std::sscanf(text, "%lf%lf", &a, &b);
-  const char *end = text + std::strlen(text);
-  while (end > text && (end[-1] == ' ' || end[-1] == '\t')) end--;
-  bool has_i = end > text && end[-1] == 'i';
+  char *end;
+  double a = std::strtod(text, &end);
+  if (end == text) return false;
   out.kind = element::VALUE;
-  if (got == 1 && has_i) {
-    out.re = 0;
-    out.im = a;
-    return true;
-  }
-  if (got == 1 && !has_i) {
-    char rest[2];
-    if (std::sscanf(text, "%lf%1s", &a, rest) != 1) return false;
+  if (only_blanks(end)) {
     out.re = a;
     out.im = 0;
     return true;
   }
-  if (got == 2 && has_i) {
-    out.re = a;
-    out.im = b;
+  if (*end == 'i' && only_blanks(end + 1)) {
+    out.re = 0;
+    out.im = a;
     return true;
   }
-  return false;
+  if (*end != '+' && *end != '-') return false;
+  const char *second = end;
+  double b = std::strtod(second, &end);
+  if (end == second || *end != 'i' || !only_blanks(end + 1)) return false;
+  out.re = a;
+  out.im = b;
+  return true;
 }
 
-/* Reads a string as a logical value. */
+/* Reads a string as a logical value: T, TRUE, F or FALSE in any case, and NA
+ * in capitals, after leading blanks; an empty text is NA. */
 bool read_logical(const char *t, element &out) {
   t = blank_skip(t);
   out.kind = element::VALUE;
-  if (!std::strcmp(t, "T") || !std::strcmp(t, "TRUE") || !std::strcmp(t, "true") ||
-      !std::strcmp(t, "True")) {
+  if (!strcasecmp(t, "T") || !strcasecmp(t, "TRUE")) {
     out.re = 1;
     return true;
   }
-  if (!std::strcmp(t, "F") || !std::strcmp(t, "FALSE") || !std::strcmp(t, "false") ||
-      !std::strcmp(t, "False")) {
+  if (!strcasecmp(t, "F") || !strcasecmp(t, "FALSE")) {
     out.re = 0;
     return true;
   }
@@ -268,7 +294,7 @@ void put(s_object *y, long i, const element &e, s_evaluator *ev) {
       y->value.Long[i] = (e.re != 0 || e.im != 0) ? 1 : 0;
       break;
     case S_MODE_INTEGER:
-      y->value.Long[i] = s_int_cast(e.re);
+      y->value.Long[i] = e.exact ? e.iv : s_int_cast(e.re);
       break;
     case S_MODE_SINGLE:
       y->value.Float[i] = static_cast<float>(e.re);
