@@ -17,6 +17,9 @@ symbols(0, 0, squares = 1, inches = 0.5, axes = F, bg = 1)
 symbols(0, 0, thermometers = cbind(1, 2, 0.25), inches = 1, axes = F)
 symbols(0, 0, rectangles = cbind(1, 2), inches = 1, axes = F, bg = 1)
 symbols(0, 0, rectangles = cbind(1, 2), inches = 1, axes = F)
+# sizes in inches that give no symbol to draw
+symbols(1:3, 1:3, circles = 1:3, inches = NA)
+symbols(1:3, 1:3, circles = 1:3, inches = -1)
 # a box plot description without boxes
 bxp(list(stats = matrix(0, 5, 0), n = integer(0)))
 # heights that cannot be drawn are missing: the same picture for NA, NaN and Inf
