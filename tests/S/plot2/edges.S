@@ -37,6 +37,9 @@ persp(z, yr = "a")
 persp(z, width = 0)
 persp(z, height = NA)
 persp(matrix(1:4, 2), width = 1e12)
+# a table of bars with nothing to show leaves its coordinates unusable
+# (with a warning); a plot of the library after it sets up its own
+mulbar(matrix(0, 2, 2), matrix(0, 2, 2))
 # the device is still usable after the refusals
 plot(1:3)
 unlist(query("usr"))
