@@ -40,3 +40,9 @@ bb <- matrix(as.numeric(unlist(strsplit(bb, " "))[-seq(1, 10, by = 5)]), 4)
 round(abs(bb[3, ] - bb[1, ] - 72)) <= 1
 round(abs(bb[4, ] - bb[2, ] - 72)) <= 1
 system("pdftoppm -gray -r 20 s.pdf pg && test -s pg-1.pgm")
+# plotting characters taken in rotation are characters, not bytes: the
+# first series is drawn with é, the second with a
+pdf.graph("p.pdf")
+tsplot(1:3, 2:4, type = "p", pch = "éa")
+dev.off()
+system("pdftotext p.pdf - | grep -o -e a -e é | sort | uniq -c | tr -s ' '", intern = T)
