@@ -293,7 +293,8 @@ GRZ_EXPORT s_object *S_symbols(s_object *call, s_object *args0, s_evaluator *ev)
       else if (check_argkey(t, "inches")) {
         inches = (float)get_dvalue(a);
         // a missing value (of any mode) is NaN, refused below
-        s_object *v = a && a->length > 0 && a->mode != S_MODE_CHARACTER ? coevec(a, S_MODE_SINGLE, 1, 0, ev) : nullptr;
+        s_object *v =
+            a && a->length > 0 && a->mode != S_MODE_CHARACTER ? coevec(a, S_MODE_SINGLE, 1, 0, ev) : nullptr;
         if (v && v->length > 0 && isna_f(v->value.Float[0])) inches = std::nanf("");
       }
       else if (!std::strcmp(t, "col")) continue;
