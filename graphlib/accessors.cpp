@@ -302,10 +302,18 @@ int set_usr(float a, float b, float c, float d) {
   scale_usr_or_restore(old);
   return 0;
 }
+/* The limits of the other axis, when an earlier plot of the traditional
+ * routines left them unusable, become 0 .. 1 until they are set: a plot set
+ * up one axis at a time is then not refused for the limits it replaces. */
+static void usable_limits(int first) {
+  float lo = num(first), hi = num(first + 1);
+  if (!(hi - lo > 0) || !std::isfinite(hi - lo)) put(first, 0), put(first + 1, 1);
+}
 int set_usr_x(float a, float b) {
   float old[4];
   get4(G_USR, &old[0], &old[1], &old[2], &old[3]);
   put(G_USR, a), put(G_USR + 1, b);
+  usable_limits(G_USR + 2);
   scale_usr_or_restore(old);
   return 0;
 }
@@ -313,6 +321,7 @@ int set_usr_y(float a, float b) {
   float old[4];
   get4(G_USR, &old[0], &old[1], &old[2], &old[3]);
   put(G_USR + 2, a), put(G_USR + 3, b);
+  usable_limits(G_USR);
   scale_usr_or_restore(old);
   return 0;
 }

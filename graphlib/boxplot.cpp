@@ -305,6 +305,7 @@ GRZ_EXPORT s_object *S_bxp(s_object *call, s_object *args0, s_evaluator *ev) {
   s_object *stats = matrix_of(p.stats, "stats", &rows, &nbox, ev);
   /* every box reads five values, each count, outlier group and conf column one box */
   if (rows < 5) S_error("stats should have 5 rows, not %ld", rows);
+  if (nbox < 1) S_error("stats should have a column for each box, not 0 columns");
   std::vector<long> count(nbox, 1);
   if (p.n) {
     if (p.n->length < nbox) S_error("n should give a count for each of the %ld boxes", nbox);

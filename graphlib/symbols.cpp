@@ -290,7 +290,13 @@ GRZ_EXPORT s_object *S_symbols(s_object *call, s_object *args0, s_evaluator *ev)
         if (check_argkey(t, kinds[k])) given[k] = true, zobj = a, kind = true;
       if (kind) continue;
       if (check_argkey(t, "add")) add = (long)get_dvalue(a);
-      else if (check_argkey(t, "inches")) inches = (float)get_dvalue(a);
+      else if (check_argkey(t, "inches")) {
+        inches = (float)get_dvalue(a);
+        // a missing value (of any mode) is NaN, refused below
+        s_object *v =
+            a && a->length > 0 && a->mode != S_MODE_CHARACTER ? coevec(a, S_MODE_SINGLE, 1, 0, ev) : nullptr;
+        if (v && v->length > 0 && isna_f(v->value.Float[0])) inches = std::nanf("");
+      }
       else if (!std::strcmp(t, "col")) continue;
       else if (!std::strcmp(t, "lty")) lty = s_lty_to_single_index_vector(a, ev);
       else if (!std::strcmp(t, "lwd")) lwd = coevec(a, S_MODE_SINGLE, 1, 0, ev);
@@ -332,6 +338,8 @@ GRZ_EXPORT s_object *S_symbols(s_object *call, s_object *args0, s_evaluator *ev)
   long m = total / rows;
   if (kind == 5 && m <= 2) S_error("Thermometers need width height fill");
   if (kind == 6 && m <= 4) S_error("Boxplots need width height top bottom fraction");
+  // a size in inches that is missing, infinite or negative has no symbol to draw
+  if (!(inches >= 0) || std::isinf(inches)) S_error("inches must be a finite number, 0 or more");
   long c = size_cols[kind];
   float *zv = z->value.Float;
   float lo, hi;

@@ -39,6 +39,15 @@ persp <- function(z, eye = c(-6, -8, 5), xr = 1, yr = 1, width = 1000, height = 
 {
 	d <- dim(z)
 	if(length(d) != 2) stop("z must be a matrix")
+	if(!is.numeric(z) && !is.logical(z)) stop("z must be a numeric matrix")
+	# values that cannot be drawn (NaN, infinities) are missing, as NA is
+	z <- as.single(z)
+	z[is.na(z) | z == Inf | z == -Inf] <- NA
+	num <- function(v, n) is.numeric(v) && length(v) == n && !any(is.na(v) | v == Inf | v == -Inf)
+	if(!num(eye, 3)) stop("eye must be three finite numbers: x, y and z")
+	if(!num(xr, 1) || !num(yr, 1) || xr <= 0 || yr <= 0) stop("xr and yr must be positive numbers")
+	if(!num(width, 1) || !num(height, 1) || width < 21 || height < 21 || width > 1e9 || height > 1e9)
+		stop("width and height must be numbers of raster units from 21 to 1e9")
 	v <- .Fortran("vantag", z = as.single(z), as.integer(d[1]), as.integer(d[2]), nr = integer(1),
 		nc = integer(1), ex = as.single(eye[1]), ey = as.single(eye[2]), orient = as.integer(1),
 		as.single(xr), as.single(yr), NAOK = T)

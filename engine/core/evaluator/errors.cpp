@@ -306,6 +306,9 @@ void Recover(const char *message, s_object *expr, s_evaluator *ev) {
   }
   free(ev->_last_error_message);
   ev->_last_error_message = strdup(msg.c_str());
+  // An error without a message has been reported by its routine: the text
+  // still waiting in the message buffer (a warning's) is not this error's.
+  if (msg.empty() && ev->_save_error_buf && !ev->_error_buf_used) ev->_save_error_buf[0] = '\0';
   if (ev->_cur_frame <= 0 && ev->_Frames && ev->_Frames->length >= 1) set_alloc(1, ev);
   if (check_on(ev)) {
     // An error without a message (one already reported, such as a Fortran

@@ -157,6 +157,11 @@ struct batch {
   ~batch() { flush(); }
 };
 
+/* The graphics library's drawing colour is fully transparent (colour mode on,
+   alpha below one half): the device draws by colour numbers alone, so what
+   is drawn in it is left out rather than painted in a colour of the table. */
+inline bool transparent() { return bgrp_[132] != 0 && bgrp_[136] < 0.5f; }
+
 inline int dev_x(float u) { return (int)(u * bgrp_[36] + bgrp_[35] + 0.5f); }
 inline int dev_y(float u) { return (int)(u * bgrp_[38] + bgrp_[37] + 0.5f); }
 
@@ -255,7 +260,7 @@ s_object *ps_signalled(void) {
 void ps_lines(float *x, float *y, s_int *np, gr_device *) {
   ps_state *s = state();
   s_int n = *np;
-  if (n < 1) return;  // nothing to draw, and no first point to read
+  if (n < 1 || transparent()) return;  // nothing to draw, and no first point to read
   ocheck(s);
   guard g(s);
   batch w(s);
@@ -275,7 +280,7 @@ void ps_lines(float *x, float *y, s_int *np, gr_device *) {
 void ps_polygon(float *x, float *y, s_int *np, gr_device *) {
   ps_state *s = state();
   s_int n = *np;
-  if (n < 1) return;
+  if (n < 1 || transparent()) return;
   ocheck(s);
   guard g(s);
   batch w(s);
@@ -287,6 +292,7 @@ void ps_polygon(float *x, float *y, s_int *np, gr_device *) {
 
 void ps_segments(float *x0, float *y0, float *x1, float *y1, s_int *np, gr_device *) {
   ps_state *s = state();
+  if (transparent()) return;
   ocheck(s);
   guard g(s);
   for (s_int i = 0; i < *np; i++)
@@ -296,6 +302,7 @@ void ps_segments(float *x0, float *y0, float *x1, float *y1, s_int *np, gr_devic
 void ps_points(float *x, float *y, s_int *np, gr_device *) {
   ps_state *s = state();
   int c = (int)bgrp_[G_PCH - 1];
+  if (transparent()) return;
   if (c <= 31) {
     if (*np > 0) {
       f_int k = c;
@@ -314,12 +321,8 @@ void ps_points(float *x, float *y, s_int *np, gr_device *) {
   for (s_int i = 0; i < *np; i++) w.pair(dev_x(x[i]), dev_y(y[i]), " P\n");
 }
 
-void ps_text(float *x, float *y, char *chars, s_int *np, float *adj, gr_device *) {
-  ps_state *s = state();
-  if (!(bgrp_[G_CEX - 1] > 0)) return;
-  size_t outside = 0;
-  std::string l1 = gr_text::to_latin1(chars, (size_t)*np, &outside);
-  s_int n = (s_int)l1.size();
+/* The string of a label, Latin-1 bytes escaped for PostScript, at its anchor. */
+void write_text(ps_state *s, const std::string &l1, size_t outside, float x, float y, float adj) {
   ocheck(s);
   if (outside && !s->outside_warned) {
     s->outside_warned = 1;
@@ -334,8 +337,8 @@ void ps_text(float *x, float *y, char *chars, s_int *np, float *adj, gr_device *
     }
     std::string t = "(";
     char oct[8];
-    for (s_int i = 0; i < n; i++) {
-      unsigned char c = (unsigned char)l1[(size_t)i];
+    for (size_t i = 0; i < l1.size(); i++) {
+      unsigned char c = (unsigned char)l1[i];
       if (c >= 32 && c <= 126) {
         if (c == '(' || c == ')' || c == '\\') t += '\\';
         t += (char)c;
@@ -346,8 +349,17 @@ void ps_text(float *x, float *y, char *chars, s_int *np, float *adj, gr_device *
     }
     t += ')';
     put(s, t.c_str());
-    putf(s, " %d %d %g T\n", dev_x(*x), dev_y(*y), (double)*adj);
+    putf(s, " %d %d %g T\n", dev_x(x), dev_y(y), (double)adj);
   }
+}
+
+void ps_text(float *x, float *y, char *chars, s_int *np, float *adj, gr_device *) {
+  ps_state *s = state();
+  if (!(bgrp_[G_CEX - 1] > 0)) return;
+  size_t outside = 0;
+  std::string l1 = gr_text::to_latin1(chars, (size_t)*np, &outside);
+  s_int n = (s_int)l1.size();
+  if (!transparent()) write_text(s, l1, outside, *x, *y, *adj);
   float dx, dy, w, cu, su;
   f_int rot;
   zcposz_(&dx, &dy, &w, &cu, &su, &rot);

@@ -252,6 +252,8 @@ void persp_(float *z, const float *xr, const float *yr, const float *ex, const f
   const long lty = (long)AM(G_LTY), lwd = (long)AM(G_LWD), col = (long)AM(G_COL);
   if (nx > kMaxGrid || ny > kMaxGrid) fail("Error: Too large an input matrix");
   if (nx < 2 || ny < 2) fail("Error: persp needs at least two rows and two columns");
+  // the picture keeps 10 units of margin on every side of the raster
+  if (*width < 21 || *height < 21) fail("Error: persp needs a raster of at least 21 by 21 units");
   float D = std::sqrt(*ex * *ex + *ey * *ey + *ez * *ez), h = std::sqrt(*ex * *ex + *ey * *ey);
   float dx = 2 * *xr / (float)(nx - 1), dy = 2 * *yr / (float)(ny - 1);
   float vw[14] = {*ex, *ey, *ez, *xr, *yr, D, dx, dy, D / h, 1 / h, 1, 0, 1, 0};

@@ -83,12 +83,14 @@ void limit_(const std::vector<float> &v, const float *s, float *lo, float *hi) {
 }
 
 /* The range along one axis that leaves room for the largest symbol of `inches` inches. */
+void range_of(const std::vector<float> &v, float *lo, float *hi);
+
 void scalsy_(const std::vector<float> &v, const float *s, float inches, float pin, float *lo, float *hi) {
-  float smax = 0, vlo = 1e38f, vhi = -1e38f;
-  for (size_t i = 0; i < v.size(); i++) {
+  float smax = 0, vlo, vhi;
+  for (size_t i = 0; i < v.size(); i++)
     if (!na(s[i])) smax = std::max(smax, s[i]);
-    if (!na(v[i])) vlo = std::min(vlo, v[i]), vhi = std::max(vhi, v[i]);
-  }
+  // the range of the coordinates (the range routine's error when none is finite)
+  range_of(v, &vlo, &vhi);
   float d = vhi - vlo;
   *lo = vlo, *hi = vhi;
   if (!(smax > 0)) return;
@@ -112,6 +114,9 @@ void scaler_(const std::vector<float> &x, const std::vector<float> &y, Params &P
   if (nscale > 0) {
     const float *sx = &P.at(0, 0), *sy = &P.at(0, std::min<long>(P.m, 2) - 1);
     if (inches == 0) {
+      // coordinates without a finite value end the call with the range routine's error
+      range_of(x, &r[0], &r[1]);
+      range_of(y, &r[2], &r[3]);
       limit_(x, sx, &r[0], &r[1]);
       limit_(y, sy, &r[2], &r[3]);
     } else {

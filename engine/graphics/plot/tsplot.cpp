@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/interface/fortran_util.h"
+#include "graphics/device/latin1.h"
 #include "graphics/plot/frame.h"
 
 extern "C" {
@@ -114,7 +115,10 @@ f_int ztslin_(f_int *w) {
   if (e_pch) {
     f_int h = e_pch;
     if (numode_(&h) == 5) {
-      pch_chars = f.str_first(e_pch, "");
+      // one plotting character for each character of the string (a UTF-8
+      // character is one), with its code in the devices' Latin-1 fonts
+      std::string typed = f.str_first(e_pch, "");
+      pch_chars = gr_text::to_latin1(typed.data(), typed.size(), nullptr);
       pch_given_empty = pch_chars.empty();
     } else {
       plot::Vec v = f.vec(e_pch, 2, false);

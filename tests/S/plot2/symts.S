@@ -20,6 +20,9 @@ symbols(1:3, 1:3, squares = 1:2)
 symbols(1:3, 1:3, st = matrix(c(1, 0.5, 0.2, 0.3, 0.4, 0.5, 1, 1, 1), 3))
 symbols(1:3, 1:3, th = matrix(c(1, 1, 1, 2, 2, 2, 0.2, 0.5, 0.8), 3))
 symbols(1:3, 1:3, box = matrix(c(1, 1, 1, 2, 2, 2, 1, 1, 1, 0.5, 0.5, 0.5, 0.2, 0.5, 0.8), 3))
+# coordinates without a finite value: the range routine's error, nothing drawn
+symbols(c(NA, NA), c(NA, NA), circles = 1:2)
+symbols(c(NA, NA), 1:2, circles = 1:2, inches = 0)
 # two series of frequencies 1 and 4 on one axis from 1 to 10 of frequency 4
 pch <- query("pch")
 tsplot(a, b)
@@ -37,3 +40,9 @@ bb <- matrix(as.numeric(unlist(strsplit(bb, " "))[-seq(1, 10, by = 5)]), 4)
 round(abs(bb[3, ] - bb[1, ] - 72)) <= 1
 round(abs(bb[4, ] - bb[2, ] - 72)) <= 1
 system("pdftoppm -gray -r 20 s.pdf pg && test -s pg-1.pgm")
+# plotting characters taken in rotation are characters, not bytes: the
+# first series is drawn with é, the second with a
+pdf.graph("p.pdf")
+tsplot(1:3, 2:4, type = "p", pch = "éa")
+dev.off()
+system("pdftotext p.pdf - | grep -o -e a -e é | sort | uniq -c | tr -s ' '", intern = T)
