@@ -91,6 +91,14 @@ got <- c(pgamma(88000, 1e5, log.p = T),
 ref <- c(-787.89289968094084993, -1112.8644385362333355, -671.68738419807854373, 88323.393770267852009, 5497.8620163494152122, 0.012614611348721499718, 1.9474344873273964314e-8)
 check(got, ref, c(1e-15, 1e-15, 1e-15, 1e-15, 1e-14, 1e-15, 1e-15), c(T, T, T, F, F, F, F))
 
+# uniform intervals wider than the largest double
+got <- c(punif(5e307, -1e308, 1e308),
+	qunif(0.75, -1e308, 1e308),
+	dunif(0, -1e308, 1e308),
+	dunif(0, -1e308, 1e308, log = T))
+ref <- c(0.75, 5.0000000000000000549e307, 4.9999999999999999451e-309, -709.889355822726016)
+check(got, ref, c(1e-15, 1e-15, 1e-14, 1e-15), c(F, F, F, T))
+
 # the geometric density at a tiny probability: (1 - p)^x with 1 - p rounded
 got <- c(dgeom(1e9, 1e-10),
 	dgeom(1e12, 1e-13))
@@ -103,6 +111,15 @@ qgeom(5e-324, 0.999999)
 set.seed(3)
 g <- rgeom(200, 1e-300)
 all(!is.na(g) & abs(g) < Inf & g >= 0) && mean(g) > 1e298 && mean(g) < 1e302
+# a uniform interval wider than the largest double draws inside it
+set.seed(4)
+u <- c(runif(50, -1e308, 1e308), runif(3, c(-1e308, 0), 1e308))
+all(abs(u) < 1e308) && any(u < 0) && any(u > 0)
+# a Poisson or binomial variance beyond 1e36 rounds every deviate to its
+# mean (these were NaN); the smaller means keep their streams
+rpois(3, 1e300) == 1e300
+rbinom(2, 1e300, 0.5) == 5e299
+set.seed(6); a <- rpois(4, 20); set.seed(6); b <- c(rpois(2, 20), rpois(2, 20)); identical(a, b)
 # Bessel K and Y beyond the range of doubles overflow to Inf and -Inf
 besselK(c(1e-200, 1e-300), 2.5)
 besselY(c(1e-200, 1e-300), 2.5)

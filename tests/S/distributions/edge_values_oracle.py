@@ -102,6 +102,12 @@ group("gamma: tails below the smallest double as logs, their quantiles, the dens
     ("dgamma(1000, 1000)", mp.exp(logpdf_gamma(M(1000), M(1000))), 1e-15, False),
     ("dgamma(400, 300)", mp.exp(logpdf_gamma(M(400), M(300))), 1e-15, False),
 ])
+group("uniform intervals wider than the largest double", [
+    ("punif(5e307, -1e308, 1e308)", M(0.75), 1e-15, False),
+    ("qunif(0.75, -1e308, 1e308)", M(5e307), 1e-15, False),
+    ("dunif(0, -1e308, 1e308)", 1 / (M(1e308) - M(-1e308)), 1e-14, False),
+    ("dunif(0, -1e308, 1e308, log = T)", -mp.log(M(1e308) - M(-1e308)), 1e-15, True),
+])
 group("the geometric density at a tiny probability: (1 - p)^x with 1 - p rounded", [
     ("dgeom(1e9, 1e-10)", M(1e-10) * mp.exp(M(1e9) * mp.log1p(-M(1e-10))), 1e-14, False),
     ("dgeom(1e12, 1e-13)", M(1e-13) * mp.exp(M(1e12) * mp.log1p(-M(1e-13))), 1e-14, False),
@@ -139,6 +145,15 @@ print("# geometric deviates at p = 1e-300 (mean 1e300) were all -Inf")
 print("set.seed(3)")
 print("g <- rgeom(200, 1e-300)")
 print("all(!is.na(g) & abs(g) < Inf & g >= 0) && mean(g) > 1e298 && mean(g) < 1e302")
+print("# a uniform interval wider than the largest double draws inside it")
+print("set.seed(4)")
+print("u <- c(runif(50, -1e308, 1e308), runif(3, c(-1e308, 0), 1e308))")
+print("all(abs(u) < 1e308) && any(u < 0) && any(u > 0)")
+print("# a Poisson or binomial variance beyond 1e36 rounds every deviate to its")
+print("# mean (these were NaN); the smaller means keep their streams")
+print("rpois(3, 1e300) == 1e300")
+print("rbinom(2, 1e300, 0.5) == 5e299")
+print("set.seed(6); a <- rpois(4, 20); set.seed(6); b <- c(rpois(2, 20), rpois(2, 20)); identical(a, b)")
 print("# Bessel K and Y beyond the range of doubles overflow to Inf and -Inf")
 print("besselK(c(1e-200, 1e-300), 2.5)")
 print("besselY(c(1e-200, 1e-300), 2.5)")
