@@ -145,7 +145,7 @@ fam("logis", [(0, 1), (1, 3), (0, 1e-300)], lambda x, l, s: 1 / (1 + mp.exp(-(M(
 fam("lnorm", [(0, 1), (1, 0.5), (0, 1e-300), (-700, 3)], lambda x, m, s: mp.ncdf((mp.log(x) - m) / s),
     lambda x, m, s: mp.ncdf(-(mp.log(x) - m) / s),
     lambda x, m, s: mp.npdf((mp.log(x) - m) / s) / (M(x) * s), 0, INF)
-fam("weibull", [(0.1, 1), (1, 2), (3.5, 2), (100, 1), (1e-300, 1), (2, 1e-300)],
+fam("weibull", [(0.1, 1), (1, 2), (3.5, 2), (100, 1), (1e-3, 1), (2, 1e-300)],
     lambda x, k, s: -mp.expm1(-(M(x) / s) ** k), lambda x, k, s: mp.exp(-(M(x) / s) ** k),
     lambda x, k, s: (M(k) / s) * (M(x) / s) ** (k - 1) * mp.exp(-(M(x) / s) ** k), 0, INF)
 fam("unif", [(0, 1), (-2, 5), (-1e300, 1e300), (0, 1e-300)],

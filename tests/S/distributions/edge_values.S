@@ -120,6 +120,11 @@ all(abs(u) < 1e308) && any(u < 0) && any(u > 0)
 rpois(3, 1e300) == 1e300
 rbinom(2, 1e300, 0.5) == 5e299
 set.seed(6); a <- rpois(4, 20); set.seed(6); b <- c(rpois(2, 20), rpois(2, 20)); identical(a, b)
+# the exact rank distributions: an empty argument gives an empty double
+# vector, NaN stays NaN and NA stays NA
+dwilcox(numeric(0), 3, 4)
+dwilcox(c(0, NA, NaN), 0, 1)
+psignrank(c(NaN, NA, 3), 2)
 # Bessel K and Y beyond the range of doubles overflow to Inf and -Inf
 besselK(c(1e-200, 1e-300), 2.5)
 besselY(c(1e-200, 1e-300), 2.5)
