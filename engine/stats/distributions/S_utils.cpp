@@ -269,8 +269,13 @@ double S_qt(double p, double df) {
     return z + (g1 + (g2 + (g3 + g4 / df) / df) / df) / df;
   }
   const double c = std::fabs(2 * p - 1);
+  // Below one degree of freedom y = I^-1(c) can lie above 1/2 even for
+  // c <= 1/2 (above I_(1/2)(1/2, df/2)), and there 1 - y loses its digits:
+  // qt(0.3, 1e-10) was -949 (the largest y below 1) for -Inf, and smaller
+  // df took ten seconds a value.  Those go the complement's way.
+  const bool near_one = df < 1 && c > ibeta2(1, 0.5, 0.5, 0.5, df / 2);
   double t;
-  if (c <= 0.5) {
+  if (c <= 0.5 && !near_one) {
     const double y = invibeta(c, 0.5, df / 2);
     t = std::sqrt(y * df / (1 - y));
   } else {
@@ -379,6 +384,10 @@ double S_qstab(double, double, double, s_evaluator *ev) {
 /* ---- densities ------------------------------------------------------- */
 
 double S_dbeta_log(double x, double a, double b) {
+  // From a + b = 20 on the log-gamma terms are each far larger than their
+  // sum (at shapes of 1e300 the density at 1/2 came out 0 for 1e150): the
+  // kernel's Stirling form instead.
+  if (a + b >= 20 && std::isfinite(a + b) && x > 0 && x < 1) return beta_log_density(x, a, b);
   return std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + (a - 1) * std::log(x) +
          (b - 1) * std::log(1 - x);
 }
@@ -567,7 +576,8 @@ double S_dbinom_log(double x, double n, double p) {
     if (x == n) return n * std::log(p);
     return stirling_error(n) - stirling_error(x) - stirling_error(n - x) -
            deviance_term(x, n * p) - deviance_term(n - x, n * (1 - p)) -
-           0.5 * std::log(2 * kPi * x * (n - x) / n);
+           0.5 * (x * (n - x) < kInf ? std::log(2 * kPi * x * (n - x) / n)
+                                     : std::log(2 * kPi * x) + std::log((n - x) / n));  // x (n - x) overflows
   }
   return std::lgamma(n + 1) - std::lgamma(x + 1) - std::lgamma(n - x + 1) + x * std::log(p) +
          (n - x) * std::log1p(-p);

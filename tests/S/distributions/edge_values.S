@@ -91,6 +91,24 @@ got <- c(pgamma(88000, 1e5, log.p = T),
 ref <- c(-787.89289968094084993, -1112.8644385362333355, -671.68738419807854373, 88323.393770267852009, 5497.8620163494152122, 0.012614611348721499718, 1.9474344873273964314e-8)
 check(got, ref, c(1e-15, 1e-15, 1e-15, 1e-15, 1e-14, 1e-15, 1e-15), c(T, T, T, F, F, F, F))
 
+# t quantiles below one degree of freedom (the root of the t integral); at 1e-10 degrees the quantile of 0.3 lies beyond the largest double
+got <- c(qt(0.3, 0.5),
+	qt(0.45, 0.5),
+	qt(0.2, 0.9),
+	qt(0.6, 0.9))
+ref <- c(-1.0095258786071661156, -0.18864420884630665547, -1.4638968267538123238, 0.33297757272263949337)
+check(got, ref, c(1e-14, 1e-14, 1e-14, 1e-14), c(F, F, F, F))
+
+# beta, binomial and negative binomial densities at large shapes and sizes (at 1e300 against the leading asymptotic terms, whose next terms are 1e-300 of them)
+got <- c(dbeta(0.9, 60, 0.5),
+	dbeta(0.5, 60, 0.5),
+	dbeta(0.3, 400, 700),
+	dbeta(0.5, 1e300, 1e300),
+	dbinom(5e299, 1e300, 0.5),
+	dnbinom(1e300, 1e300, 0.5))
+ref <- c(0.027536198016545741622, 1.069895036684657747e-17, 0.0010912473354661351527, 1.1283791670955126035e150, 7.9788456080286533493e-151, 2.8209479177387813607e-151)
+check(got, ref, c(1e-14, 1e-14, 1e-14, 1e-12, 1e-12, 1e-12), c(F, F, F, F, F, F))
+
 # uniform intervals wider than the largest double
 got <- c(punif(5e307, -1e308, 1e308),
 	qunif(0.75, -1e308, 1e308),
@@ -111,6 +129,9 @@ qgeom(5e-324, 0.999999)
 set.seed(3)
 g <- rgeom(200, 1e-300)
 all(!is.na(g) & abs(g) < Inf & g >= 0) && mean(g) > 1e298 && mean(g) < 1e302
+# at 1e-10 degrees of freedom every quantile but the median is infinite
+qt(c(0.3, 0.49, 0.51, 0.7), 1e-10)
+qt(0.3, 1e-100)
 # a uniform interval wider than the largest double draws inside it
 set.seed(4)
 u <- c(runif(50, -1e308, 1e308), runif(3, c(-1e308, 0), 1e308))

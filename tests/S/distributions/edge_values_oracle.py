@@ -102,6 +102,34 @@ group("gamma: tails below the smallest double as logs, their quantiles, the dens
     ("dgamma(1000, 1000)", mp.exp(logpdf_gamma(M(1000), M(1000))), 1e-15, False),
     ("dgamma(400, 300)", mp.exp(logpdf_gamma(M(400), M(300))), 1e-15, False),
 ])
+def t_cdf(t, n):
+    t = M(t)
+    h = mp.betainc(M(n) / 2, 0.5, 0, n / (n + t * t), regularized=True) / 2
+    return h if t < 0 else 1 - h
+
+
+def beta_density(x, a, b):
+    x = M(x)
+    return mp.exp((a - 1) * mp.log(x) + (b - 1) * mp.log1p(-x) - mp.log(mp.beta(a, b)))
+
+
+group("t quantiles below one degree of freedom (the root of the t integral);"
+      " at 1e-10 degrees the quantile of 0.3 lies beyond the largest double", [
+          ("qt(0.3, 0.5)", mp.findroot(lambda t: t_cdf(t, 0.5) - M(0.3), -1), 1e-14, False),
+          ("qt(0.45, 0.5)", mp.findroot(lambda t: t_cdf(t, 0.5) - M(0.45), -0.2), 1e-14, False),
+          ("qt(0.2, 0.9)", mp.findroot(lambda t: t_cdf(t, 0.9) - M(0.2), -1.5), 1e-14, False),
+          ("qt(0.6, 0.9)", mp.findroot(lambda t: t_cdf(t, 0.9) - M(0.6), 0.3), 1e-14, False),
+      ])
+group("beta, binomial and negative binomial densities at large shapes and sizes"
+      " (at 1e300 against the leading asymptotic terms, whose next terms are"
+      " 1e-300 of them)", [
+          ("dbeta(0.9, 60, 0.5)", beta_density(0.9, 60, 0.5), 1e-14, False),
+          ("dbeta(0.5, 60, 0.5)", beta_density(0.5, 60, 0.5), 1e-14, False),
+          ("dbeta(0.3, 400, 700)", beta_density(0.3, 400, 700), 1e-14, False),
+          ("dbeta(0.5, 1e300, 1e300)", 2 * mp.sqrt(M(1e300) / mp.pi), 1e-12, False),
+          ("dbinom(5e299, 1e300, 0.5)", 1 / mp.sqrt(2 * mp.pi * M(2.5e299)), 1e-12, False),
+          ("dnbinom(1e300, 1e300, 0.5)", 1 / (2 * mp.sqrt(mp.pi * M(1e300))), 1e-12, False),
+      ])
 group("uniform intervals wider than the largest double", [
     ("punif(5e307, -1e308, 1e308)", M(0.75), 1e-15, False),
     ("qunif(0.75, -1e308, 1e308)", M(5e307), 1e-15, False),
@@ -145,6 +173,9 @@ print("# geometric deviates at p = 1e-300 (mean 1e300) were all -Inf")
 print("set.seed(3)")
 print("g <- rgeom(200, 1e-300)")
 print("all(!is.na(g) & abs(g) < Inf & g >= 0) && mean(g) > 1e298 && mean(g) < 1e302")
+print("# at 1e-10 degrees of freedom every quantile but the median is infinite")
+print("qt(c(0.3, 0.49, 0.51, 0.7), 1e-10)")
+print("qt(0.3, 1e-100)")
 print("# a uniform interval wider than the largest double draws inside it")
 print("set.seed(4)")
 print("u <- c(runif(50, -1e308, 1e308), runif(3, c(-1e308, 0), 1e308))")
