@@ -464,6 +464,17 @@ double S_df_log(double x, double m, double n) {
     return lgamma_diff(big, small) - std::lgamma(small) - (m / 2) * log1p_quot(n, x, m) -
            std::log(x) - (n / 2) * std::log1p(x * m / n);
   }
+  if (m + n >= 40) {
+    // The log-gamma terms cancel to a small remainder from m + n = 40 on
+    // (df(40, 100, 0.5) lost 1e-13): the density is that of the beta law
+    // of y = m x / (m x + n) times dy/dx, whose log is the beta kernel at
+    // (y, 1 - y) less log x; y and 1 - y are each formed by one division.
+    const double s = m * x + n;
+    if (std::isfinite(s) && x > 0) {
+      const double y = m * x / s, yc = n / s;
+      if (y > 0 && yc > 0) return beta_log_kernel(y, yc, m / 2, n / 2) - std::log(x);
+    }
+  }
   return std::lgamma((m + n) / 2) + (m / 2) * std::log(m / n) + (m / 2 - 1) * std::log(x) -
          std::lgamma(m / 2) - std::lgamma(n / 2) - ((m + n) / 2) * std::log(1 + x * m / n);
 }

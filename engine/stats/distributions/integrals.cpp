@@ -1034,6 +1034,8 @@ double ibeta_log(double x, double a, double b) { return ibeta_log2(1, x, 1 - x, 
 
 // The log of the beta density at 0 < x < 1 from the kernel x^a y^b / B(a, b)
 // (y = 1 - x), whose Stirling form keeps large shapes' digits.
+double beta_log_kernel(double x, double y, double a, double b) { return log_beta_kernel(x, y, a, b); }
+
 double beta_log_density(double x, double a, double b) {
   const double y = 1 - x;
   return log_beta_kernel(x, y, a, b) - std::log(x) - (x < 0.5 ? std::log1p(-x) : std::log(y));

@@ -99,15 +99,18 @@ got <- c(qt(0.3, 0.5),
 ref <- c(-1.0095258786071661156, -0.18864420884630665547, -1.4638968267538123238, 0.33297757272263949337)
 check(got, ref, c(1e-14, 1e-14, 1e-14, 1e-14), c(F, F, F, F))
 
-# beta, binomial and negative binomial densities at large shapes and sizes (at 1e300 against the leading asymptotic terms, whose next terms are 1e-300 of them)
+# beta, binomial, negative binomial and F densities at large shapes and sizes (at 1e300 against the leading asymptotic terms, whose next terms are 1e-300 of them)
 got <- c(dbeta(0.9, 60, 0.5),
 	dbeta(0.5, 60, 0.5),
 	dbeta(0.3, 400, 700),
 	dbeta(0.5, 1e300, 1e300),
 	dbinom(5e299, 1e300, 0.5),
-	dnbinom(1e300, 1e300, 0.5))
-ref <- c(0.027536198016545741622, 1.069895036684657747e-17, 0.0010912473354661351527, 1.1283791670955126035e150, 7.9788456080286533493e-151, 2.8209479177387813607e-151)
-check(got, ref, c(1e-14, 1e-14, 1e-14, 1e-12, 1e-12, 1e-12), c(F, F, F, F, F, F))
+	dnbinom(1e300, 1e300, 0.5),
+	df(40, 100, 0.5),
+	df(1.5, 100, 0.5),
+	df(0.7, 30, 45))
+ref <- c(0.027536198016545741622, 1.069895036684657747e-17, 0.0010912473354661351527, 1.1283791670955126035e150, 7.9788456080286533493e-151, 2.8209479177387813607e-151, 0.0019230277316495640065, 0.099208949339952302841, 0.97330279096291881257)
+check(got, ref, c(1e-14, 1e-14, 1e-14, 1e-12, 1e-12, 1e-12, 1e-14, 1e-14, 1e-14), c(F, F, F, F, F, F, F, F, F))
 
 # uniform intervals wider than the largest double
 got <- c(punif(5e307, -1e308, 1e308),

@@ -108,6 +108,12 @@ def t_cdf(t, n):
     return h if t < 0 else 1 - h
 
 
+def f_density(x, m, n):
+    x, m, n = M(x), M(m), M(n)
+    return mp.exp((m / 2) * mp.log(m / n) + (m / 2 - 1) * mp.log(x) - ((m + n) / 2) * mp.log1p(m * x / n)
+                  - mp.log(mp.beta(m / 2, n / 2)))
+
+
 def beta_density(x, a, b):
     x = M(x)
     return mp.exp((a - 1) * mp.log(x) + (b - 1) * mp.log1p(-x) - mp.log(mp.beta(a, b)))
@@ -120,7 +126,7 @@ group("t quantiles below one degree of freedom (the root of the t integral);"
           ("qt(0.2, 0.9)", mp.findroot(lambda t: t_cdf(t, 0.9) - M(0.2), -1.5), 1e-14, False),
           ("qt(0.6, 0.9)", mp.findroot(lambda t: t_cdf(t, 0.9) - M(0.6), 0.3), 1e-14, False),
       ])
-group("beta, binomial and negative binomial densities at large shapes and sizes"
+group("beta, binomial, negative binomial and F densities at large shapes and sizes"
       " (at 1e300 against the leading asymptotic terms, whose next terms are"
       " 1e-300 of them)", [
           ("dbeta(0.9, 60, 0.5)", beta_density(0.9, 60, 0.5), 1e-14, False),
@@ -129,6 +135,9 @@ group("beta, binomial and negative binomial densities at large shapes and sizes"
           ("dbeta(0.5, 1e300, 1e300)", 2 * mp.sqrt(M(1e300) / mp.pi), 1e-12, False),
           ("dbinom(5e299, 1e300, 0.5)", 1 / mp.sqrt(2 * mp.pi * M(2.5e299)), 1e-12, False),
           ("dnbinom(1e300, 1e300, 0.5)", 1 / (2 * mp.sqrt(mp.pi * M(1e300))), 1e-12, False),
+          ("df(40, 100, 0.5)", f_density(40, 100, 0.5), 1e-14, False),
+          ("df(1.5, 100, 0.5)", f_density(1.5, 100, 0.5), 1e-14, False),
+          ("df(0.7, 30, 45)", f_density(0.7, 30, 45), 1e-14, False),
       ])
 group("uniform intervals wider than the largest double", [
     ("punif(5e307, -1e308, 1e308)", M(0.75), 1e-15, False),
