@@ -805,7 +805,11 @@ void bin2_tail_make(bin2_tail_entry &e, const bin2_tests &t, double X, bool righ
   s.nq = n * s.q;
   s.npq = n * p * s.q;
   s.d1 = std::floor(vdist::fmax(1, std::sqrt(s.npq * std::log(s.np * 0.5030082152040148 / s.q))));
-  s.d2 = std::floor(vdist::fmax(1, std::sqrt(s.npq * std::log(s.nq * 40.74366543152521 / p))));
+  // n q 128/(pi p) overflows for a huge n and a small p (rbinom(1, 1e300,
+  // 1e-299) was NaN): its log is then taken as a sum of logs.
+  const double r2 = s.nq * 40.74366543152521 / p;
+  const double l2 = std::isinf(r2) ? std::log(s.nq) + std::log(40.74366543152521) - std::log(p) : std::log(r2);
+  s.d2 = std::floor(vdist::fmax(1, std::sqrt(s.npq * l2)));
   s.s1 = std::sqrt(s.npq) * (1 + s.d1 / (4 * s.np));
   s.s2 = std::sqrt(s.npq) * (1 + s.d2 / (4 * s.nq));
   s.r1 = s.d1 / (2 * s.s1 * s.s1);
