@@ -146,7 +146,7 @@ rbinom(2, 1e300, 0.5) == 5e299
 # a huge size with a small probability (its set-up overflowed to NaN):
 # mean and variance n p = 20, ten standard errors allowed
 set.seed(8); x <- rbinom(2000, 1e300, 2e-299)
-!any(is.na(x)) && abs(mean(x) - 20) < 1 && abs(var(x) - 20) < 7
+all(!is.na(x)) && abs(mean(x) - 20) < 1 && abs(var(x) - 20) < 7
 set.seed(6); a <- rpois(4, 20); set.seed(6); b <- c(rpois(2, 20), rpois(2, 20)); identical(a, b)
 # the exact rank distributions: an empty argument gives an empty double
 # vector, NaN stays NaN and NA stays NA
