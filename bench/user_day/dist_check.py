@@ -15,6 +15,8 @@ at 1e10, the pbeta log and upper tails where the mpmath series fell back to
 SciPy, qnorm via erfinv at 1 - 2p = -1, and scipy's clamped ppf (-1e100),
 qf at (3, 1e10) for p = 0.5, 0.95 and 1 - 1e-10 (the last solved for the
 double p, whose upper tail is 1.00000008274e-10), pbinom(5e8, 1e9, 0.5).
+dgeom at p = 1e-10 and x = 1e9 (SciPy's power of the rounded 1 - p; mpmath agrees
+with the engine to 1e-15).
 Left as the Parts define them: psmirnov's seven-digit constants.
 """
 import math

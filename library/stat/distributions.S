@@ -138,9 +138,9 @@ dwilcox <- function(x, m, n)
 	f <- .wilcox.freq(s[1], s[2])
 	k <- x - (s[2] * (s[2] + 1)) %/% 2
 	ok <- !is.na(k) & k == trunc(k) & k >= 0 & k <= s[1] * s[2]
-	r <- rep(0, length(x))
+	r <- double(length(x))
 	r[ok] <- f[k[ok] + 1] / sum(f)
-	r[is.na(x)] <- NA
+	r[is.na(x)] <- x[is.na(x)]	# NA stays NA, NaN stays NaN
 	r
 }
 pwilcox <- function(q, m, n)
@@ -148,12 +148,12 @@ pwilcox <- function(q, m, n)
 	s <- .wilcox.sizes(m, n)
 	f <- cumsum(.wilcox.freq(s[1], s[2]))
 	k <- floor(q) - (s[2] * (s[2] + 1)) %/% 2
-	r <- rep(0, length(q))
+	r <- double(length(q))
 	inside <- !is.na(k) & k >= 0
 	kk <- k[inside]
 	kk[kk > s[1] * s[2]] <- s[1] * s[2]
 	r[inside] <- f[kk + 1] / f[length(f)]
-	r[is.na(q)] <- NA
+	r[is.na(q)] <- q[is.na(q)]
 	r
 }
 
@@ -167,12 +167,12 @@ psignrank <- function(q, n)
 	top <- (n * (n + 1)) %/% 2
 	w <- .C("psignrank", as.integer(n), double(top + 1))[[2]]
 	k <- floor(q)
-	r <- rep(0, length(q))
+	r <- double(length(q))
 	inside <- !is.na(k) & k >= 0
 	kk <- k[inside]
 	kk[kk > top] <- top
 	r[inside] <- w[kk + 1]
-	r[is.na(q)] <- NA
+	r[is.na(q)] <- q[is.na(q)]
 	r
 }
 dsignrank <- function(x, n)

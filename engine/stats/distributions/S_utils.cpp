@@ -11,6 +11,7 @@
  */
 #include "stats/distributions/distributions.h"
 
+#include <cfloat>
 #include <cmath>
 #include <limits>
 
@@ -100,7 +101,14 @@ double S_pbeta_ex(int lower, int log_p, double x, double a, double b) {
 // Below -1 the lower tail is atan(-1/z) / pi, which keeps its digits where
 // atan(z) / pi + 1/2 would be a difference of nearly equal numbers.
 double S_pcauchy(double z) { return z < -1 ? std::atan(-1 / z) / kPi : std::atan(z) / kPi + 0.5; }
-double S_pchisq(double q, double df) { return igamma(q / 2, df / 2); }
+// Below twice the smallest normal double q / 2 is rounded (and 5e-324 / 2
+// is 0): there P(a, x) is its leading term x^a / Gamma(a + 1), formed from
+// logs (the next term is x times smaller).
+double S_pchisq(double q, double df) {
+  if (q > 0 && q < 2 * DBL_MIN && std::isfinite(df))
+    return std::exp(df / 2 * (std::log(q) - M_LN2) - std::lgamma(df / 2 + 1));
+  return igamma(q / 2, df / 2);
+}
 double S_pexp(double y) { return y < 0.5 ? -std::expm1(-y) : 1 - std::exp(-y); }
 double S_pf(double q, double m, double n) {
   if (q == kInf) return std::isnan(m + n) ? m + n : 1;
@@ -113,6 +121,13 @@ double S_pf(double q, double m, double n) {
   // x = mq/(mq + n) and its complement n/(mq + n), each without a subtraction.
   const double mq = m * q;
   if (std::isinf(mq)) return 1;
+  if (q > 0 && mq / n < DBL_MIN) {
+    // m q / n below the normal doubles would be rounded (or 0): the leading
+    // term x^a / (a B(a, b)) from logs, the next being x times smaller
+    const double a = m / 2, b = n / 2;
+    return std::exp(a * (std::log(m) + std::log(q) - std::log(n)) - std::log(a) -
+                    (std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b)));
+  }
   return ibeta2(1, mq / (mq + n), n / (mq + n), m / 2, n / 2);
 }
 double S_pgamma(double x, double shape) { return igamma(x, shape); }
@@ -132,7 +147,10 @@ double S_pt(double q, double df) {
   if (std::isnan(q) || std::isnan(df)) return q + df;
   if (q == kInf) return 1;
   if (q == -kInf) return 0;
-  if (std::isinf(df)) return S_pnorm(q);
+  // From 1e25 on the law is the normal to the last digit wherever the
+  // normal integral is not 0 or 1 (the tails differ by a factor of about
+  // exp(q^4 / (4 df))), and the beta integral's x = df / (df + q^2) is 1.
+  if (std::isinf(df) || df >= 1e25) return S_pnorm(q);
   if (q == 0) return 0.5;
   const double aq = std::fabs(q);
   const double r = (df / aq) / aq;  // df / q^2
@@ -228,7 +246,9 @@ double S_qgamma(double p, double shape) { return shape == kInf ? kInf : invigamm
 double S_qlnorm(double p, double meanlog, double sdlog) {
   return std::exp(invigauss(p) * sdlog + meanlog);
 }
-double S_qlogis(double p) { return -std::log(1 / p - 1); }
+// log(p / (1 - p)) as log p - log1p(-p): 1/p - 1 loses the digits of 1 - p
+// near 1 (qlogis(1 - 2^-53) was 1.4 % off) and overflows at 5e-324.
+double S_qlogis(double p) { return std::log(p) - std::log1p(-p); }
 double S_qnorm(double p) { return invigauss(p); }
 
 // log of the smallest normal double, 2.2250738585072014e-308.
@@ -249,8 +269,13 @@ double S_qt(double p, double df) {
     return z + (g1 + (g2 + (g3 + g4 / df) / df) / df) / df;
   }
   const double c = std::fabs(2 * p - 1);
+  // Below one degree of freedom y = I^-1(c) can lie above 1/2 even for
+  // c <= 1/2 (above I_(1/2)(1/2, df/2)), and there 1 - y loses its digits:
+  // qt(0.3, 1e-10) was -949 (the largest y below 1) for -Inf, and smaller
+  // df took ten seconds a value.  Those go the complement's way.
+  const bool near_one = df < 1 && c > ibeta2(1, 0.5, 0.5, 0.5, df / 2);
   double t;
-  if (c <= 0.5) {
+  if (c <= 0.5 && !near_one) {
     const double y = invibeta(c, 0.5, df / 2);
     t = std::sqrt(y * df / (1 - y));
   } else {
@@ -325,7 +350,12 @@ double S_qbinom(double p, double n, double prob) {
 }
 
 // Both logarithms through log1p, so a small p or prob keeps its digits.
-double S_qgeom(double p, double prob) { return std::ceil(std::log1p(-p) / std::log1p(-prob)) - 1; }
+// The smallest q with 1 - (1 - prob)^(q + 1) >= p; the quotient of logs
+// can underflow to 0 for a tiny p (5e-324), whose quantile is 0, not -1.
+double S_qgeom(double p, double prob) {
+  const double q = std::ceil(std::log1p(-p) / std::log1p(-prob)) - 1;
+  return q < 0 ? 0 : q;
+}
 
 double S_qnbinom(double p, double size, double prob) {
   if (std::isnan(p) || std::isnan(size) || std::isnan(prob)) return p + size + prob;
@@ -354,16 +384,37 @@ double S_qstab(double, double, double, s_evaluator *ev) {
 /* ---- densities ------------------------------------------------------- */
 
 double S_dbeta_log(double x, double a, double b) {
+  // From a + b = 20 on the log-gamma terms are each far larger than their
+  // sum (at shapes of 1e300 the density at 1/2 came out 0 for 1e150): the
+  // kernel's Stirling form instead.
+  if (a + b >= 20 && std::isfinite(a + b) && x > 0 && x < 1) return beta_log_density(x, a, b);
   return std::lgamma(a + b) - std::lgamma(a) - std::lgamma(b) + (a - 1) * std::log(x) +
          (b - 1) * std::log(1 - x);
 }
 double S_dbeta(double x, double a, double b) { return std::exp(S_dbeta_log(x, a, b)); }
 
 double S_dcauchy(double z) { return 1 / ((z * z + 1) * kPi); }
-double S_dcauchy_log(double z) { return -std::log(kPi * (z * z + 1)); }
+double S_dcauchy_log(double z) {
+  const double z2 = z * z;
+  // beyond 1e154 z^2 overflows, though the log density is finite
+  if (std::isinf(z2) && !std::isinf(z)) return -std::log(kPi) - 2 * std::log(std::fabs(z));
+  return -std::log(kPi * (z2 + 1));
+}
 
-double S_dchisq(double x, double df) { return dgamma(x / 2, df / 2) / 2; }
-double S_dchisq_log(double x, double df) { return dgamma_log(x / 2, df / 2) - std::log(2.0); }
+// The density at x below twice the smallest normal double, where x / 2
+// is rounded, from logs.
+static double dchisq_tiny_log(double x, double df) {
+  const double a = df / 2;
+  return (a - 1) * (std::log(x) - M_LN2) - x / 2 - std::lgamma(a) - M_LN2;
+}
+double S_dchisq(double x, double df) {
+  if (x > 0 && x < 2 * DBL_MIN && std::isfinite(df)) return std::exp(dchisq_tiny_log(x, df));
+  return dgamma(x / 2, df / 2) / 2;
+}
+double S_dchisq_log(double x, double df) {
+  if (x > 0 && x < 2 * DBL_MIN && std::isfinite(df)) return dchisq_tiny_log(x, df);
+  return dgamma_log(x / 2, df / 2) - std::log(2.0);
+}
 
 double S_dexp(double y) { return std::exp(-y); }
 double S_dexp_log(double y) { return -y; }
@@ -385,6 +436,18 @@ double lgamma_diff(double a, double d) {
 }
 }  // namespace
 
+// log(1 + n / (x m)), also where x m is below the normal doubles or the
+// quotient overflows (the F density at x = 1e-310 is not 0).
+static double log1p_quot(double n, double x, double m) {
+  const double xm = x * m;
+  if (xm >= DBL_MIN) {
+    const double t = n / xm;
+    if (std::isfinite(t)) return std::log1p(t);
+  }
+  const double lr = std::log(n) - std::log(x) - std::log(m);
+  return lr > 0 ? lr + std::log1p(std::exp(-lr)) : std::log1p(std::exp(lr));
+}
+
 double S_df_log(double x, double m, double n) {
   if (std::isnan(x) || std::isnan(m) || std::isnan(n)) return x + m + n;
   if (std::isinf(m) && std::isinf(n)) return x == 1 ? kInf : -kInf;
@@ -398,8 +461,19 @@ double S_df_log(double x, double m, double n) {
     //   = -(m/2) log1p(n/(x m)) - log x - (n/2) log1p(x m/n),
     // whose terms do not cancel whichever of m and n is large.
     const double big = std::fmax(m, n) / 2, small = std::fmin(m, n) / 2;
-    return lgamma_diff(big, small) - std::lgamma(small) - (m / 2) * std::log1p(n / (x * m)) -
+    return lgamma_diff(big, small) - std::lgamma(small) - (m / 2) * log1p_quot(n, x, m) -
            std::log(x) - (n / 2) * std::log1p(x * m / n);
+  }
+  if (m + n >= 40) {
+    // The log-gamma terms cancel to a small remainder from m + n = 40 on
+    // (df(40, 100, 0.5) lost 1e-13): the density is that of the beta law
+    // of y = m x / (m x + n) times dy/dx, whose log is the beta kernel at
+    // (y, 1 - y) less log x; y and 1 - y are each formed by one division.
+    const double s = m * x + n;
+    if (std::isfinite(s) && x > 0) {
+      const double y = m * x / s, yc = n / s;
+      if (y > 0 && yc > 0) return beta_log_kernel(y, yc, m / 2, n / 2) - std::log(x);
+    }
   }
   return std::lgamma((m + n) / 2) + (m / 2) * std::log(m / n) + (m / 2 - 1) * std::log(x) -
          std::lgamma(m / 2) - std::lgamma(n / 2) - ((m + n) / 2) * std::log(1 + x * m / n);
@@ -409,13 +483,23 @@ double S_df(double x, double m, double n) { return std::exp(S_df_log(x, m, n)); 
 double S_dgamma(double x, double shape) { return dgamma(x, shape); }
 double S_dgamma_log(double x, double shape) { return dgamma_log(x, shape); }
 
+// Where x sdlog sqrt(2 pi) falls below the normal doubles the product is
+// rounded or 0 (dlnorm(5e-324, 1, 0.5) was NaN): there the log of the
+// denominator is taken as a sum of logs.
+static double dlnorm_log_denominator(double x, double sdlog) {
+  const double d = x * sdlog * kSqrt2Pi;
+  if (d >= DBL_MIN && std::isfinite(d)) return std::log(d);
+  return std::log(x) + std::log(sdlog) + 0.5 * std::log(2 * kPi);
+}
 double S_dlnorm(double x, double meanlog, double sdlog) {
   const double z = (std::log(x) - meanlog) / sdlog;
-  return std::exp(-z * z / 2) / (x * sdlog * kSqrt2Pi);
+  const double d = x * sdlog * kSqrt2Pi;
+  if (d >= DBL_MIN && std::isfinite(d)) return std::exp(-z * z / 2) / d;
+  return std::exp(-z * z / 2 - dlnorm_log_denominator(x, sdlog));
 }
 double S_dlnorm_log(double x, double meanlog, double sdlog) {
   const double z = (std::log(x) - meanlog) / sdlog;
-  return -z * z / 2 - std::log(x * sdlog * kSqrt2Pi);
+  return -z * z / 2 - dlnorm_log_denominator(x, sdlog);
 }
 
 // The density is symmetric in z; it is formed from exp(-|z|), which cannot
@@ -429,13 +513,29 @@ double S_dlogis_log(double z) {
   return -std::fabs(z) - 2 * std::log1p(e);
 }
 
+// log(1 + x^2 / df), also where x^2 / df leaves the range of doubles (the
+// log density of t at x = 1e300 is finite).
+static double log1p_sq_ratio(double x, double df) {
+  const double t = x * x / df;
+  if (!std::isinf(t) || std::isinf(x)) return std::log1p(t);
+  const double ax = std::fabs(x);
+  return 2 * std::log(ax) - std::log(df) + std::log1p(df / ax / ax);
+}
+
 double S_dt_log(double x, double df) {
   if (std::isinf(df) && !std::isnan(x)) return S_dnorm_log(x);  // the limit: the normal
-  if (df >= 2000)
-    return lgamma_diff(df / 2, 0.5) - ((df + 1) / 2) * std::log1p(x * x / df) -
-           std::log(kPi * df) / 2;
-  return std::lgamma((df + 1) / 2) - ((df + 1) / 2) * std::log(1 + x * x / df) -
-         std::lgamma(df / 2) - std::log(kPi * df) / 2;
+  if (df >= 2000) {
+    // lgamma(a + 1/2) - lgamma(a) - log(pi df)/2 with a = df/2, its two
+    // logs of df cancelled by hand (at df = 1e300 each is 345, and their
+    // rounding was 4e-14 of the density): a log1p(1/(2a)) - 1/2 plus the
+    // Stirling remainders, less log(2 pi)/2.
+    const double a = df / 2;
+    const double c = (a * std::log1p(0.5 / a) - 0.5) + stirling_lgamma_rest(a + 0.5) -
+                     stirling_lgamma_rest(a) - 0.5 * std::log(2 * kPi);
+    return c - ((df + 1) / 2) * log1p_sq_ratio(x, df);
+  }
+  return std::lgamma((df + 1) / 2) - ((df + 1) / 2) * log1p_sq_ratio(x, df) - std::lgamma(df / 2) -
+         std::log(kPi * df) / 2;
 }
 double S_dt(double x, double df) { return std::exp(S_dt_log(x, df)); }
 
@@ -487,7 +587,8 @@ double S_dbinom_log(double x, double n, double p) {
     if (x == n) return n * std::log(p);
     return stirling_error(n) - stirling_error(x) - stirling_error(n - x) -
            deviance_term(x, n * p) - deviance_term(n - x, n * (1 - p)) -
-           0.5 * std::log(2 * kPi * x * (n - x) / n);
+           0.5 * (x * (n - x) < kInf ? std::log(2 * kPi * x * (n - x) / n)
+                                     : std::log(2 * kPi * x) + std::log((n - x) / n));  // x (n - x) overflows
   }
   return std::lgamma(n + 1) - std::lgamma(x + 1) - std::lgamma(n - x + 1) + x * std::log(p) +
          (n - x) * std::log1p(-p);
@@ -498,7 +599,9 @@ double S_dbinom(double x, double n, double p) {
   return std::exp(S_dbinom_log(x, n, p));
 }
 
-double S_dgeom(double x, double p) { return std::pow(1 - p, x) * p; }
+// (1 - p)^x p with the power taken through log1p: 1 - p rounds, and at
+// p = 1e-10 the rounding raised to x = 1e9 costs seven digits.
+double S_dgeom(double x, double p) { return std::exp(x * std::log1p(-p)) * p; }
 double S_dgeom_log(double x, double p) { return std::log(p) + x * std::log1p(-p); }
 
 double S_dnbinom_log(double x, double size, double p) {

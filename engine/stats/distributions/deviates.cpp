@@ -105,7 +105,13 @@ double S_rstab(double alpha, double beta) {
   return r;
 }
 
-double S_rgeom(double p) { return std::ceil(std::log(vdist::unif()) / std::log(1 - p)) - 1; }
+// For p below 1e-6, log(1 - p) loses digits (it is 0 from about 1e-16 on,
+// which made every deviate -Inf): log1p there, the plain form above it, so
+// the deviates of every seed stay as they were.
+double S_rgeom(double p) {
+  const double l = p < 1e-6 ? std::log1p(-p) : std::log(1 - p);
+  return std::ceil(std::log(vdist::unif()) / l) - 1;
+}
 double S_rweibull(double shape) { return std::pow(-std::log(vdist::unif()), 1 / shape); }
 
 // Guarded draws for other subsystems: refuse before the state is loaded.

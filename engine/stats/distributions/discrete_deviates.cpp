@@ -350,10 +350,15 @@ VDIST_HOT double bin1_log_mid(uint32_t k) {
   return g_bin1_log.mid[(b >> (52 - B)) - (uint64_t(1023) << B)];
 }
 
+// -log(1 - p); below 1e-12 through log1p, where 1 - p keeps few of p's
+// digits (from about 1e-16 on it is 1 and the threshold 0), the plain form
+// above it, so the deviates of every seed stay as they were.
+double bin1_threshold(double p) { return p < 1e-12 ? -std::log1p(-p) : -std::log(1 - p); }
+
 [[gnu::noinline]] void bin1_setup(double n, double p) {
   bin1.n = n;
   bin1.p = p;
-  bin1.a = -std::log(1 - p);
+  bin1.a = bin1_threshold(p);
   bin1.filled = 0;
   if (!g_bin1_log.made) g_bin1_log.make();
 }
@@ -484,7 +489,7 @@ struct {
 
 [[gnu::noinline]] void bin1t_setup(double p) {
   bin1t.p = p;
-  bin1t.a = -std::log(1 - p);
+  bin1t.a = bin1_threshold(p);
   bin1t.a_lo = bin1t.a - 1e-12 * bin1t.a;
   if (!g_bin1_log.made) g_bin1_log.make();
 }
@@ -800,7 +805,11 @@ void bin2_tail_make(bin2_tail_entry &e, const bin2_tests &t, double X, bool righ
   s.nq = n * s.q;
   s.npq = n * p * s.q;
   s.d1 = std::floor(vdist::fmax(1, std::sqrt(s.npq * std::log(s.np * 0.5030082152040148 / s.q))));
-  s.d2 = std::floor(vdist::fmax(1, std::sqrt(s.npq * std::log(s.nq * 40.74366543152521 / p))));
+  // n q 128/(pi p) overflows for a huge n and a small p (rbinom(1, 1e300,
+  // 1e-299) was NaN): its log is then taken as a sum of logs.
+  const double r2 = s.nq * 40.74366543152521 / p;
+  const double l2 = std::isinf(r2) ? std::log(s.nq) + std::log(40.74366543152521) - std::log(p) : std::log(r2);
+  s.d2 = std::floor(vdist::fmax(1, std::sqrt(s.npq * l2)));
   s.s1 = std::sqrt(s.npq) * (1 + s.d1 / (4 * s.np));
   s.s2 = std::sqrt(s.npq) * (1 + s.d2 / (4 * s.nq));
   s.r1 = s.d1 / (2 * s.s1 * s.s1);
@@ -1518,6 +1527,14 @@ template <class Draw> VDIST_HOT double rpois(Draw &draw, double lambda) {
 }
 
 bool rpois_bad(double lambda) { return !(lambda >= 0) || std::isinf(lambda); }  // NaN, negative, infinite
+
+// From a variance of 1e36 on, forty standard deviations are less than half
+// an ulp of the mean, so every deviate rounds to the mean, and the
+// rejection methods' set-up breaks down in rounding (NaN from a mean of
+// about 1e250 on): such a deviate is its mean, drawn without uniforms.
+constexpr double kRoundedVariance = 1e36;
+bool rpois_rounded(double lambda) { return lambda >= kRoundedVariance; }
+bool rbinom_rounded(double n, double p) { return n * p * (1 - p) >= kRoundedVariance; }
 bool rbinom_bad(double n, double p) {
   return !std::isfinite(n) || n < 0 || n != floor_nonneg(n) || std::isnan(p);
 }
@@ -1552,20 +1569,22 @@ template <class F> VDIST_HOT void fill_from(double *out, long count, F f) {
 // Poisson deviate with mean lambda.
 double S_rpois(double lambda) {
   if (rpois_bad(lambda)) return NAN;
+  if (rpois_rounded(lambda)) return lambda;
   return draw_one([lambda](auto &draw) VDIST_HOT_LAMBDA { return rpois(draw, lambda); });
 }
 
 // Binomial deviate for a whole size n >= 0 and 0 <= p <= 1.
 double S_rbinom(double n, double p) {
   if (rbinom_bad(n, p)) return NAN;
+  if (rbinom_rounded(n, p)) return n * p;
   return draw_one([n, p](auto &draw) VDIST_HOT_LAMBDA { return rbinom(draw, n, p); });
 }
 
 // count deviates of one mean: the values and the stream of count calls of
 // S_rpois, the checks made once.
 void vdist::rpois_fill(double *out, long count, double lambda) {
-  if (rpois_bad(lambda)) {
-    for (long i = 0; i < count; i++) out[i] = NAN;
+  if (rpois_bad(lambda) || rpois_rounded(lambda)) {
+    for (long i = 0; i < count; i++) out[i] = rpois_bad(lambda) ? NAN : lambda;
     return;
   }
   if (lambda < 8) {
@@ -1655,8 +1674,8 @@ template <class Words> VDIST_HOT void bin1_fill_words(Words &draw, double *out, 
 
 // count deviates of one size and probability, as count calls of S_rbinom.
 void vdist::rbinom_fill(double *out, long count, double n, double p) {
-  if (rbinom_bad(n, p)) {
-    for (long i = 0; i < count; i++) out[i] = NAN;
+  if (rbinom_bad(n, p) || rbinom_rounded(n, p)) {
+    for (long i = 0; i < count; i++) out[i] = rbinom_bad(n, p) ? NAN : n * p;
     return;
   }
   const binom_plan b = binom_plan_of(n, p);

@@ -33,6 +33,11 @@
 
 namespace {
 
+// A uniform interval whose width max - min exceeds the largest double
+// (runif(n, -1e308, 1e308) gave Inf): its functions are then formed from
+// halves, which do not overflow; other intervals keep the plain forms.
+inline bool unif_wide(double a, double b) { return std::isinf(b - a) && std::isfinite(a) && std::isfinite(b); }
+
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr long kNumeric = S_MODE_NUMERIC;
 
@@ -271,7 +276,7 @@ double pfun(int code, int lower, int logp, double x, double a, double b, s_evalu
     case 9: return S_pnorm_ex(lower, logp, x, a, b);
     case 10: return S_pstab(x, a, b, ev);
     case 11: return S_pt(x, a);
-    case 12: return a > x ? 0 : (x > b ? 1 : S_punif((x - a) / (b - a)));
+    case 12: return a > x ? 0 : (x > b ? 1 : S_punif(unif_wide(a, b) ? (x / 2 - a / 2) / (b / 2 - a / 2) : (x - a) / (b - a)));
     case 13: return x < 0 ? 0 : S_ppois(x, a);
     case 14: return x < 0 ? 0 : S_pbinom(x, a, b);
     case 15: return x < 0 ? 0 : S_pgeom(x, a);
@@ -294,7 +299,7 @@ double qfun(int code, double p, double a, double b, s_evaluator *ev) {
     case 9: return a + vdist::invigauss(p) * b;
     case 10: return S_qstab(p, a, b, ev);
     case 11: return S_qt(p, a);
-    case 12: return a + (b - a) * S_qunif(p);
+    case 12: return unif_wide(a, b) ? a * (1 - S_qunif(p)) + b * S_qunif(p) : a + (b - a) * S_qunif(p);
     case 13: return S_qpois(p, a);
     case 14: return S_qbinom(p, a, b);
     case 15: return S_qgeom(p, a);
@@ -317,7 +322,9 @@ double dfun(int code, double x, double a, double b, s_evaluator *ev) {
     case 9: return S_dnorm((x - a) / b) / b;
     case 10: return S_dstab(x, a, b, ev);
     case 11: return S_dt(x, a);
-    case 12: return a > x || x > b ? 0 : S_dunif((x - a) / (b - a)) / (b - a);
+    case 12:
+      if (a > x || x > b) return 0;
+      return unif_wide(a, b) ? S_dunif(0) * 0.5 / (b / 2 - a / 2) : S_dunif((x - a) / (b - a)) / (b - a);
     case 13: return x < 0 || !whole(x) ? 0 : S_dpois(x, a);
     case 14: return x < 0 || x > a || !whole(x) ? 0 : S_dbinom(x, a, b);
     case 15: return x < 0 || !whole(x) ? 0 : S_dgeom(x, a);
@@ -341,7 +348,10 @@ double dfun_log(int code, double x, double a, double b, s_evaluator *ev) {
     case 9: return S_dnorm_log((x - a) / b) - std::log(b);
     case 10: return S_dstab_log(x, a, b, ev);
     case 11: return S_dt_log(x, a);
-    case 12: return a > x || x > b ? out : S_dunif_log((x - a) / (b - a)) - std::log(b - a);
+    case 12:
+      if (a > x || x > b) return out;
+      return unif_wide(a, b) ? S_dunif_log(0) - (std::log(b / 2 - a / 2) + M_LN2)
+                             : S_dunif_log((x - a) / (b - a)) - std::log(b - a);
     case 13: return x < 0 || !whole(x) ? out : S_dpois_log(x, a);
     case 14: return x < 0 || x > a || !whole(x) ? out : S_dbinom_log(x, a, b);
     case 15: return x < 0 || !whole(x) ? out : S_dgeom_log(x, a);
@@ -364,7 +374,10 @@ double rfun(int code, double a, double b) {
     case 9: return a + vdist::norm() * b;
     case 10: return S_rstab(a, b);
     case 11: return S_rt(a);
-    case 12: return a + (b - a) * vdist::unif();
+    case 12: {
+      const double u = vdist::unif();
+      return unif_wide(a, b) ? a * (1 - u) + b * u : a + (b - a) * u;
+    }
     case 13: return S_rpois(a);
     case 14: return S_rbinom(a, b);
     case 15: return S_rgeom(a);
@@ -399,9 +412,12 @@ void loop(double *res, long n, Vec x, Vec p1, Vec p2, int lower, int logp, s_eva
   }
   if constexpr (K == Kind::R && CODE == 12) {
     if (!any_na && p1.n == 1 && p2.n == 1) {  // the uniforms in one run, then placed
-      const double a = p1.d[0], width = p2.d[0] - a;
+      const double a = p1.d[0], b = p2.d[0], width = b - a;
       vdist::unif_fill(res, n);
-      for (long i = 0; i < n; i++) res[i] = a + width * res[i];
+      if (unif_wide(a, b))
+        for (long i = 0; i < n; i++) res[i] = a * (1 - res[i]) + b * res[i];
+      else
+        for (long i = 0; i < n; i++) res[i] = a + width * res[i];
       return;
     }
   }

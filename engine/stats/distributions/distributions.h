@@ -138,6 +138,8 @@ VDIST_HIDDEN double dgamma_normal(double x, double a);
 VDIST_HIDDEN double dgamma_normal_log(double x, double a);
 VDIST_HIDDEN double ibeta(double x, double a, double b);
 VDIST_HIDDEN double ibeta_log(double x, double a, double b);
+VDIST_HIDDEN double beta_log_density(double x, double a, double b);
+VDIST_HIDDEN double beta_log_kernel(double x, double y, double a, double b);
 /* The same from x and its complement y = 1 - x (so a y near 0 keeps its
  * digits); with lower clear, the upper tail 1 - I_x(a, b). */
 VDIST_HIDDEN double ibeta2(int lower, double x, double y, double a, double b);

@@ -19,6 +19,7 @@
 #include "stats/distributions/distributions.h"
 #include "stats/distributions/quadrature.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -108,7 +109,7 @@ double dgamma_normal_log(double x, double a) {
 // mean x, which S_dpois_log forms from the deviance without that loss.
 double dgamma_exact_log(double x, double a) {
   if (!std::isnan(x) && !std::isnan(a) && (std::isinf(x) || std::isinf(a))) return -kInf;
-  if (a >= 1001) return S_dpois_log(a - 1, x);
+  if (a >= 31) return S_dpois_log(a - 1, x);
   return (a - 1) * std::log(x) - x - std::lgamma(a);
 }
 double dgamma_exact(double x, double a) { return std::exp(dgamma_exact_log(x, a)); }
@@ -286,9 +287,13 @@ double igamma_quadrature(int lower, int log_p, double x, double a) {
   const double v = x - a;  // exact: x lies within a factor 2 of a
   const double dir = v > 0 ? 1 : -1;  // the tail integrated lies on this side
   const double C = 0.5 * std::log(a / 6.283185307179586) - stirling_delta(a);
+  // The integrand is taken relative to its exponent at x, E0, so a tail
+  // below the smallest double keeps its log (pgamma(88000, 1e5, log.p = T)
+  // is -787.9).
+  const double E0 = C - deviance_gap(a, -v);
   const auto G = [&](double u) {
     if (!(u > -a)) return 0.0;
-    return std::exp(C - deviance_gap(a, -u)) / (a + u);
+    return std::exp(C - deviance_gap(a, -u) - E0) / (a + u);
   };
   const double sd = std::sqrt(a);
   const double slope = std::fabs(1 - a / (a + v));
@@ -307,7 +312,8 @@ double igamma_quadrature(int lower, int log_p, double x, double a) {
     from = to;
   }
   const bool same = (dir < 0) == (lower != 0);  // the integrated tail is the one asked for
-  if (log_p) return same ? std::log(total) : std::log1p(-total);
+  if (log_p) return same ? E0 + std::log(total) : std::log1p(-std::exp(E0) * total);
+  total *= std::exp(E0);
   return same ? total : 1 - total;
 }
 
@@ -638,6 +644,15 @@ double deviance(double x, double m) { return deviance_of(x, m, x - m); }
 // log of x^a y^b Gamma(a + b) / (Gamma(a) Gamma(b)), y = 1 - x given with x.
 // For large a + b the log-gamma terms are each far larger than the sum, so
 // it is formed from Stirling remainders and deviances instead.
+// deviance(a, n x) for a point x of (0, 1): where n x falls below the
+// normal doubles its rounding would cost up to a whole unit of the log, so
+// the log is taken in parts.
+double deviance_nx(double a, double n, double x) {
+  const double m = n * x;
+  if (m >= DBL_MIN) return deviance(a, m);
+  return a * (std::log(a / n) - std::log(x)) - a + m;
+}
+
 double log_beta_kernel(double x, double y, double a, double b) {
   const double n = a + b;
   if (n < 20 || !std::isfinite(n)) {
@@ -646,7 +661,7 @@ double log_beta_kernel(double x, double y, double a, double b) {
     return a * lx + b * ly + std::lgamma(n) - std::lgamma(a) - std::lgamma(b);
   }
   return 0.5 * (std::log(a) + std::log(b) - std::log(n) - kLog2Pi) + stirling_delta(n) -
-         stirling_delta(a) - stirling_delta(b) - deviance(a, n * x) - deviance(b, n * y);
+         stirling_delta(a) - stirling_delta(b) - deviance_nx(a, n, x) - deviance_nx(b, n, y);
 }
 
 // (1 - Phi(z)) / phi(z) for z >= 0, and the same less 1/z; the asymptotic
@@ -677,7 +692,7 @@ void mills(double z, double *ratio, double *less_inverse) {
 double ibeta_normal(int lower, int log_p, double x, double y, double a, double b) {
   const double n = a + b, p = a / n, q = b / n, s = std::sqrt(p * q), rn = std::sqrt(n);
   const double e = x - p;
-  const double dev = deviance(a, n * x) + deviance(b, n * y);
+  const double dev = deviance_nx(a, n, x) + deviance_nx(b, n, y);
   const double z = std::sqrt(2 * dev);
   const bool below = e < 0;  // the lower tail is the small one
   double ratio, less_inverse;
@@ -918,13 +933,27 @@ double ibeta_quadrature(int lower, double x, double y, double a, double b, bool 
 // finite a, b, by the continued fraction in x / (1 - x): the fraction gives
 // the tail on the side it converges for, *complement says whether the
 // result is the log of the wanted value (false) or of one minus it (true).
+double ibeta_fraction_side(bool reflected, double x, double y, double a, double b, bool *complement);
+
 double ibeta_fraction(int lower, double x, double y, double a, double b, bool *complement) {
   bool reflected = !lower;
-  if ((a + b + 1) * x > a + 1) {
+  const bool swap = (a + b + 1) * x > a + 1;
+  if (swap) {
     std::swap(x, y);
     std::swap(a, b);
     reflected = !reflected;
   }
+  const double r = ibeta_fraction_side(reflected, x, y, a, b, complement);
+  // The fraction converges on both sides of the point when one shape is
+  // small (I_x(1e-10, 5) is 1 - 6e-11 at x = 0.1): when the side taken is
+  // the large tail and its complement is wanted, the other side keeps the
+  // digits that 1 - I would lose.
+  if (*complement && r > -0.6931471805599453 && !swap && (a + b + 1) * y <= b + 1)
+    return ibeta_fraction_side(!reflected, y, x, b, a, complement);
+  return r;
+}
+
+double ibeta_fraction_side(bool reflected, double x, double y, double a, double b, bool *complement) {
   const double t = x / y;
   double A0 = 0, B0 = 1, A1 = 1, B1 = 1;
   double f = 1;
@@ -1002,6 +1031,15 @@ double ibeta_log2(int lower, double x, double y, double a, double b) {
 
 // log I_x(a, b).
 double ibeta_log(double x, double a, double b) { return ibeta_log2(1, x, 1 - x, a, b); }
+
+// The log of the beta density at 0 < x < 1 from the kernel x^a y^b / B(a, b)
+// (y = 1 - x), whose Stirling form keeps large shapes' digits.
+double beta_log_kernel(double x, double y, double a, double b) { return log_beta_kernel(x, y, a, b); }
+
+double beta_log_density(double x, double a, double b) {
+  const double y = 1 - x;
+  return log_beta_kernel(x, y, a, b) - std::log(x) - (x < 0.5 ? std::log1p(-x) : std::log(y));
+}
 
 double ibeta2(int lower, double x, double y, double a, double b) {
   double v;

@@ -136,7 +136,21 @@ static double normal_taylor(double x0, double d) {
 static double normal_start(double q) {
   const double x0 = invigauss_quick(q);
   const double h = x0 * x0 / 2;
-  if (h >= 700) return NAN;
+  if (h >= 700) {
+    // Beyond about 1e-305 igauss and phi leave the normal doubles: Newton
+    // steps on log igauss(x) = log q, through the asymptotic series of the
+    // log tail, whose error in x is about |log q| eps / x^2.
+    const double lq = std::log(q);
+    double x = x0;
+    for (int i = 0; i < 8; i++) {
+      const double lp = log_upper_pnorm_asymptotic(-x);
+      const double lphi = -x * x / 2 - 0.5 * std::log(2 * M_PI);
+      const double step = (lp - lq) * std::exp(lp - lphi);
+      x -= step;
+      if (std::fabs(step) <= 1e-17 * std::fabs(x)) break;
+    }
+    return x;
+  }
   const double d = (q - igauss(x0)) * kSqrt2Pi * std::exp(h);
   return std::fabs(d) < 1e-3 ? normal_taylor(x0, d) : NAN;
 }

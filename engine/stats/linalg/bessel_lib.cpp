@@ -279,17 +279,23 @@ int k_pair(T w, double nu, const Bounds &b, T &k0, T &k1, double &L) {
     return 5;
   }
   const T winv = 2.0 / w;
+  // At a small argument K_mu+1 alone can exceed the largest double while the
+  // order asked for needs no recurrence at all (K_1(1e-200) = 1e200).
+  if (nl >= 1 && !std::isfinite(size1(c))) return 2;
+  const double wstep = size1(winv);
   for (double i = 1; i <= nl; ++i) {  // K_{mu+i+1} = K_{mu+i-1} + 2(mu+i)/w K_{mu+i}
+    // rescale before a step that could leave the range of doubles: the
+    // common exponent L carries the magnitude
+    const double big = size1(c);
+    if (big > 1e250 || (mu + i) * wstep * big > 1e250) {
+      a /= big;
+      c /= big;
+      L += std::log(big);
+    }
     const T next = a + (mu + i) * winv * c;
     a = c;
     c = next;
-    const double mag = size1(c);
-    if (mag > 1e250) {
-      a /= mag;
-      c /= mag;
-      L += std::log(mag);
-    }
-    if (!std::isfinite(mag)) return 5;
+    if (!std::isfinite(size1(c))) return 5;
   }
   k0 = a;
   k1 = c;
