@@ -632,6 +632,17 @@ int do_close_con(s_connection *con, long which, s_evaluator *ev) {
   close_loss = {};
   which &= CON_BOTH;
   if (!which) return 1;
+  // A standard stream cannot be closed: refused before anything is let go
+  // (the session's reader of its input above all, which would end it).
+  for (long dir : {CON_READ, CON_WRITE}) {
+    if (!(which & dir) || (dir == CON_READ ? con->rtag : con->wtag) <= 0) continue;
+    S_newio_FILE *f = dir == CON_READ ? con->rfile : con->wfile;
+    int fd = f && !is_clipboard(con) ? S_newio_fileno(f) : -1;
+    if (fd >= 0 && fd <= 2) {
+      static const char *names[] = {"standard input", "standard output", "standard error"};
+      S_error("Can't close %s", names[fd]);
+    }
+  }
   echo_forget_connection(con, which, ev);
   sink_forget_connection(con, which, ev);
   if ((which & CON_READ) && con->rtag && is_task_reader(con->rtag)) drop_reader(con->rtag);
