@@ -471,3 +471,8 @@ void S_process_getparms(s_int *handle, s_int *pid, s_int *wstream, s_int *rstrea
 }
 
 void S_process_debug(void) {}
+
+void S_process_reap_later(pid_t pid) {
+  reap_or_remember(pid);
+  reap_released();
+}

@@ -96,3 +96,12 @@ TEST(HelperWaits, TerminationWhileWaiting) {
   EXPECT_NE(r.out.find("waiting\n"), std::string::npos) << r.out;
   fs::remove_all(d);
 }
+
+// closing a pipe waits for its command to end; one that does not end
+// (the fixture holding on until the session's own input is closed, at the
+// test's end) is left to end by itself when the wait is interrupted, and
+// the close has done its work: the connection is closed
+TEST(HelperWaits, PipeCommandThatDoesNotEnd) {
+  interrupt_wait({"pipe", "p <- pipe(paste(h, \"- 2>/dev/null\"), \"r\"); invisible(readLines(p, 0))",
+                  "close(p)", "isOpen(p)", "[1] FALSE"});
+}
