@@ -40,3 +40,8 @@ process.bsend(p$handle, "ping")
 while(process.status(p$handle) == 0) 0
 process.deallocate(p$handle)
 "released"
+# empty arguments are refused as missing values, not read past their end
+process.errmsg(integer(0))
+process.status(integer(0))
+handle.valid(integer(0))
+process.start(character(0))$status
