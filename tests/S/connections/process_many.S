@@ -1,8 +1,17 @@
 # Helpers started and released by the thousand leave neither descriptors
 # nor ended children behind; a pipe-error expression that fails or starts
-# other helpers still releases the slot; releasing a slot whose helper has
-# gone, with a frame still in the write buffer, is quiet.
+# other helpers still releases the slot (and the expression sees the
+# slot's own settings); releasing a slot whose helper has gone, with a
+# frame still in the write buffer, is quiet.
 h <- "exec ../../fixtures/prochelper"
+# a frame left in the buffer of a helper that has ended: released quietly
+# (the broken pipe met on the way is no signal for the session)
+p <- process.start(h)
+process.send(p$handle, "quit\n")
+process.bsend(p$handle, "ping")
+while(process.status(p$handle) == 0) 0
+process.deallocate(p$handle)
+"released"
 fds <- function() length(readLines(pipe("ls /proc/$PPID/fd")))
 ended <- function() as.integer(readLines(pipe(
 	"cat /proc/[0-9]*/stat 2>/dev/null | awk -v p=$PPID '$4 == p && $3 == \"Z\"' | wc -l")))
@@ -33,13 +42,6 @@ process.send(p$handle, "short\n")
 process.receive(p$handle)
 process.send(p$handle, "echo late\n", T)
 process.status(p$handle)
-# a frame left in the buffer of a helper that has ended
-p <- process.start(h)
-process.send(p$handle, "quit\n")
-process.bsend(p$handle, "ping")
-while(process.status(p$handle) == 0) 0
-process.deallocate(p$handle)
-"released"
 # empty arguments are refused as missing values, not read past their end
 process.errmsg(integer(0))
 process.status(integer(0))
