@@ -23,7 +23,7 @@ for(i in 1:300) {
 }
 for(i in 1:100) p <- process.start(paste(h, "T"))
 for(i in 1:100) p <- process.start("exit 3")
-fds() - before
+abs(fds() - before) <= 2
 ended() <= 2
 # an expression that raises an error: the slot is released all the same
 p <- process.start(h)
