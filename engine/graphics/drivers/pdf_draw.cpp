@@ -8,6 +8,7 @@
  * changes; a new page, a clip change and the end of a clip write the whole
  * state again, since "Q" restores the state saved by "q".
  */
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -82,13 +83,34 @@ void table_rgb(doc *d, int64_t e, double *rgb) {
 
 /* Writes the colour and opacity of the current record. */
 void write_color(doc *d, double r, double g, double b) {
-  if (d->color) {
-    outf(d, "%f %f %f rg\n", r, g, b);
-    outf(d, "%f %f %f RG\n", r, g, b);
-  } else {
-    outf(d, "%f g\n", r);
-    outf(d, "%f G\n", r);
+  if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(b)) {
+    if (d->color) {
+      outf(d, "%f %f %f rg\n", r, g, b);
+      outf(d, "%f %f %f RG\n", r, g, b);
+    } else {
+      outf(d, "%f g\n", r);
+      outf(d, "%f G\n", r);
+    }
+    return;
   }
+  // each number as "%f" writes it (to_chars with a precision is printf's
+  // form), without printf's cost: this runs for every drawing call
+  char line[1400];
+  char *p = line;
+  auto num = [&](double v) {
+    p = std::to_chars(p, line + sizeof line, v, std::chars_format::fixed, 6).ptr;
+    *p++ = ' ';
+  };
+  if (d->color) {
+    num(r), num(g), num(b);
+  } else {
+    num(r);
+  }
+  size_t n = (size_t)(p - line);
+  std::memcpy(p, d->color ? "rg\n" : "g\n", d->color ? 4 : 3);
+  out_bytes(d, line, n + (d->color ? 3 : 2));
+  std::memcpy(p, d->color ? "RG\n" : "G\n", d->color ? 4 : 3);
+  out_bytes(d, line, n + (d->color ? 3 : 2));
 }
 
 }  // namespace
@@ -393,8 +415,19 @@ void points(float *x, float *y, s_int *np, gr_device *dev) {
   double s = S(G_CEX) / S(G_CSC) * S(G_CHH) / 1.4;
   {
     bracket b(d);
-    outf(d, "%.4f %.4f %.4f %.4f %.4f %.4f Tm\n (%s) Tj\n", s, 0.0, -0.0, s, dev_x(x[0]) - w / 2,
-         dev_y(y[0]) - h / 2, body.c_str());
+    {
+      // "%.4f %.4f %.4f %.4f %.4f %.4f Tm\n (%s) Tj\n", each number as "%.4f" writes it
+      std::string t;
+      const double tm[6] = {s, 0.0, -0.0, s, dev_x(x[0]) - w / 2, dev_y(y[0]) - h / 2};
+      for (double v : tm) {
+        put_fixed4(t, v);
+        t += ' ';
+      }
+      t += "Tm\n (";
+      t += body;
+      t += ") Tj\n";
+      out_bytes(d, t.data(), t.size());
+    }
     // The moves are gathered and handed on in large pieces, each number as "%.4f" writes it.
     const std::string show = " Td (" + body + ") Tj\n";
     std::string t;
