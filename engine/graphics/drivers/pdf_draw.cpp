@@ -312,8 +312,23 @@ void segments(float *x0, float *y0, float *x1, float *y1, s_int *np, gr_device *
   if (!d) return;
   ocheck(d, 4);
   bracket b(d);
-  for (s_int i = 0; i < *np; i++)
-    outf(d, "%.4f %.4f m %.4f %.4f l S\n", dev_x(x0[i]), dev_y(y0[i]), dev_x(x1[i]), dev_y(y1[i]));
+  // "%.4f %.4f m %.4f %.4f l S\n" a segment, each number as "%.4f" writes it
+  std::string t;
+  for (s_int i = 0; i < *np; i++) {
+    put_fixed4(t, dev_x(x0[i]));
+    t += ' ';
+    put_fixed4(t, dev_y(y0[i]));
+    t += " m ";
+    put_fixed4(t, dev_x(x1[i]));
+    t += ' ';
+    put_fixed4(t, dev_y(y1[i]));
+    t += " l S\n";
+    if (t.size() > (1 << 16) - 1024) {
+      out_bytes(d, t.data(), t.size());
+      t.clear();
+    }
+  }
+  out_bytes(d, t.data(), t.size());
 }
 
 void polygon(float *x, float *y, s_int *np, gr_device *) {
@@ -322,8 +337,19 @@ void polygon(float *x, float *y, s_int *np, gr_device *) {
   if (!d || n < 1) return;
   ocheck(d, 2);
   bracket b(d);
-  outf(d, "%.4f %.4f m\n", dev_x(x[0]), dev_y(y[0]));
-  for (s_int i = 1; i < n; i++) outf(d, "%.4f %.4f l\n", dev_x(x[i]), dev_y(y[i]));
+  // "%.4f %.4f m\n" and then "%.4f %.4f l\n" a vertex, each number as "%.4f" writes it
+  std::string t;
+  for (s_int i = 0; i < n; i++) {
+    put_fixed4(t, dev_x(x[i]));
+    t += ' ';
+    put_fixed4(t, dev_y(y[i]));
+    t += i == 0 ? " m\n" : " l\n";
+    if (t.size() > (1 << 16) - 1024) {
+      out_bytes(d, t.data(), t.size());
+      t.clear();
+    }
+  }
+  out_bytes(d, t.data(), t.size());
   output_bytes(d, "h f\n");
 }
 
