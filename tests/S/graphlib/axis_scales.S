@@ -22,3 +22,17 @@ for(f in c("a.ps", "a.pdf")) {
 	dev.off()
 	for(p in 1:3) words(f, p)
 }
+# Logarithmic axes over more than single precision's range of ratios
+# (1e-30 to 1e30, 1e-37 to 1e38) are drawn, their decade labels reaching the
+# data; the widened limits once overflowed and the scaling never ended.
+pdf.graph("wide.pdf")
+plot(c(1e-30, 1e30), c(1, 2), log = "x")
+axis(3)
+plot(c(1e-37, 1e38), c(1e-37, 1e38), log = "xy")
+dev.off()
+for(p in 1:2) {
+	w <- system(paste("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=txtwrite -dFirstPage=", p, " -dLastPage=", p,
+		" -sOutputFile=- wide.pdf | tr -d '\\r' | tr -s ' ' '\\n' | grep '^10^'", sep = ""), intern = T)
+	e <- as.numeric(substring(w, 4))
+	print(c(min(e) <= if(p == 1) -30 else -37, max(e) >= if(p == 1) 30 else 35))
+}
