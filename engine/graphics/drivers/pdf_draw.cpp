@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -271,8 +272,10 @@ void lines(float *x, float *y, s_int *np, gr_device *) {
   // The operators are gathered and handed on in large pieces; each number
   // is written as "%.4f" writes it.
   constexpr size_t cap = 1 << 16, room = 800;  // room: one point's operators, whatever the numbers
-  std::vector<char> buf(cap + room);
-  char *const start = buf.data();
+  // not cleared: every byte handed on is written first (a short line's
+  // buffer is as long as its points need)
+  std::unique_ptr<char[]> buf(new char[std::min(cap, (size_t)n * room) + room]);
+  char *const start = buf.get();
   char *p = start;
   auto pair = [&](float u, float v) {
     p = put_fixed4(p, u);
