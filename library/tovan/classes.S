@@ -31,6 +31,13 @@ setClass <- function(Class, representation = list(), prototype, contains = chara
 		virtual <- T
 		supers <- supers[supers != "VIRTUAL"]
 	}
+	if(missing(validity)) validity <- T
+	unknown <- .unknownClasses(supers)
+	fault <- .classFault(Class, slotNames, supers, validity)
+	if(fault != "") stop(fault)
+	for(s in unknown)
+		warning(paste("Class \"", Class, "\" extends a class \"", s,
+			"\" that is not defined (use unsetClass(\"", s, "\") when it is)", sep = ""))
 	nown <- length(slotNames)
 	inherited <- list()
 	ns <- length(supers)
@@ -61,7 +68,11 @@ setClass <- function(Class, representation = list(), prototype, contains = chara
 			v <- if(i > nown) inherited[[slotNames[i]]] else .defaultSlotValue(slotClasses[i])
 			if(!is.null(v)) proto[[i]] <- v
 		}
-		if(!missing(prototype)) {
+		# a prototype without names is the engine's to place (an unnamed
+		# list by position; anything else becomes the first slot, with a
+		# warning)
+		if(!missing(prototype) && is.null(names(prototype))) proto <- prototype
+		else if(!missing(prototype)) {
 			pn <- names(prototype)
 			for(i in 1:length(prototype)) {
 				k <- match(pn[i], slotNames)
@@ -79,12 +90,51 @@ setClass <- function(Class, representation = list(), prototype, contains = chara
 			break
 		}
 	}
-	if(missing(validity)) validity <- T
+	if(nslots > 0 && existsClass(Class)) {
+		was <- length(getSlots(Class))
+		if(was > 0 && was != nslots)
+			warning(paste("No. of slots in class \"", Class, "\" changed from ", was, " to ", nslots,
+				"; (existing objects may cause problems)", sep = ""))
+	}
 	where <- .metaWhere(where)
 	def <- list(slotClasses, ext, virtual, NULL, proto, validity, as.character(access), slotNames)
 	assign(paste("C#", Class, sep = ""), def, where = where, meta = 1)
 	.Call("s_unset_class", Class)
 	invisible(Class)
+}
+
+# What a definition cannot be: a class among its own superclasses
+# (itself, or one that extends it already), slots named twice, a validity
+# method that is not a function of the object.  The text of the first
+# fault, or "".
+.classFault <- function(Class, slotNames, supers, validity)
+{
+	for(s in supers) {
+		if(s == Class) return(paste("class \"", Class, "\" cannot extend itself", sep = ""))
+		if(any(extends(s) == Class))
+			return(paste("class \"", s, "\" extends \"", Class, "\" already: \"", Class,
+				"\" cannot also extend it", sep = ""))
+	}
+	dup <- slotNames[match(slotNames, slotNames) != seq(along = slotNames)]
+	if(length(dup) > 0)
+		return(paste("slot names used more than once in class \"", Class, "\": \"",
+			paste(dup, collapse = "\", \""), "\"", sep = ""))
+	if(!(is.logical(validity) && length(validity) == 1 && !is.na(validity) && validity) &&
+		!(is.function(validity) && length(validity) >= 2))
+		return(paste("the validity method of class \"", Class,
+			"\" must be a function of one argument, the object", sep = ""))
+	""
+}
+
+# The superclasses the session has never heard of (no definition, not one
+# of the engine's own classes, not mentioned before): most likely a slip,
+# or classes to be defined later.
+.unknownClasses <- function(supers)
+{
+	known <- getClasses()
+	u <- character(0)
+	for(s in supers) if(!existsClass(s) && !any(known == s)) u <- c(u, s)
+	u
 }
 
 # The default value of a slot of class cl: a new object of a concrete class,
@@ -139,8 +189,15 @@ existsClass <- function(Class)
 isVirtualClass <- function(Class) .classDef(Class)[[3]]
 removeClass <- function(Class, where = 1)
 {
-	remove(paste("C#", Class, sep = ""), where = .metaWhere(where), meta = 1)
-	invisible(.Call("s_unset_class", Class))
+	name <- paste("C#", Class, sep = "")
+	where <- .metaWhere(where)
+	if(!exists(name, where = where, meta = 1)) {
+		warning(paste("no definition of class \"", Class, "\" to remove in that database", sep = ""))
+		return(invisible(F))
+	}
+	remove(name, where = where, meta = 1)
+	.Call("s_unset_class", Class)
+	invisible(T)
 }
 unsetClass <- function(Class) invisible(.Call("s_unset_class", Class))
 getClasses <- function() .Call("s_get_classes_def")
