@@ -99,8 +99,20 @@ setClass <- function(Class, representation = list(), prototype, contains = chara
 	where <- .metaWhere(where)
 	def <- list(slotClasses, ext, virtual, NULL, proto, validity, as.character(access), slotNames)
 	assign(paste("C#", Class, sep = ""), def, where = where, meta = 1)
+	.classNames(Class, where, T)
 	.Call("s_unset_class", Class)
 	invisible(Class)
+}
+
+# The meta object "Classes" of a database lists the classes it defines, so
+# that attaching or detaching it makes the engine read their definitions
+# again (a class whose database is gone has none).  Adds or drops a name.
+.classNames <- function(Class, where, add)
+{
+	had <- if(exists("Classes", where = where, meta = 1)) get("Classes", where = where, meta = 1) else character(0)
+	now <- if(!add) had[had != Class] else if(any(had == Class)) had else c(had, Class)
+	if(length(now) != length(had)) assign("Classes", now, where = where, meta = 1)
+	invisible(now)
 }
 
 # What a definition cannot be: a class among its own superclasses
@@ -196,6 +208,7 @@ removeClass <- function(Class, where = 1)
 		return(invisible(F))
 	}
 	remove(name, where = where, meta = 1)
+	.classNames(Class, where, F)
 	.Call("s_unset_class", Class)
 	invisible(T)
 }
