@@ -24,7 +24,7 @@ setClass <- function(Class, representation = list(), prototype, contains = chara
 		if(nms[i] == "") supers <- c(supers, rep[[i]])
 		else {
 			slotNames <- c(slotNames, nms[i])
-			slotClasses <- c(slotClasses, rep[[i]])
+			slotClasses <- c(slotClasses, list(rep[[i]]))
 		}
 	}
 	if(any(supers == "VIRTUAL")) {
@@ -32,9 +32,11 @@ setClass <- function(Class, representation = list(), prototype, contains = chara
 		supers <- supers[supers != "VIRTUAL"]
 	}
 	if(missing(validity)) validity <- T
+	if(!is.character(supers)) supers <- as.character(supers)
 	unknown <- .unknownClasses(supers)
-	fault <- .classFault(Class, slotNames, supers, validity)
+	fault <- .classFault(Class, slotNames, supers, validity, slotClasses)
 	if(fault != "") stop(fault)
+	slotClasses <- as.character(unlist(slotClasses))
 	for(s in unknown)
 		warning(paste("Class \"", Class, "\" extends a class \"", s,
 			"\" that is not defined (use unsetClass(\"", s, "\") when it is)", sep = ""))
@@ -119,8 +121,14 @@ setClass <- function(Class, representation = list(), prototype, contains = chara
 # (itself, or one that extends it already), slots named twice, a validity
 # method that is not a function of the object.  The text of the first
 # fault, or "".
-.classFault <- function(Class, slotNames, supers, validity)
+.classFault <- function(Class, slotNames, supers, validity, slotClasses)
 {
+	if(!.oneName(Class)) return("the name of a class must be one non-empty character string")
+	for(i in seq(along = slotClasses)) if(!.oneName(slotClasses[[i]]))
+		return(paste("the class of slot \"", slotNames[i], "\" of class \"", Class,
+			"\" must be one class name", sep = ""))
+	for(s in supers) if(!.oneName(s))
+		return(paste("the superclasses of class \"", Class, "\" must be non-empty class names", sep = ""))
 	for(s in supers) {
 		if(s == Class) return(paste("class \"", Class, "\" cannot extend itself", sep = ""))
 		if(any(extends(s) == Class))
@@ -137,6 +145,8 @@ setClass <- function(Class, representation = list(), prototype, contains = chara
 			"\" must be a function of one argument, the object", sep = ""))
 	""
 }
+
+.oneName <- function(x) is.character(x) && length(x) == 1 && !is.na(x) && x != ""
 
 # The superclasses the session has never heard of (no definition, not one
 # of the engine's own classes, not mentioned before): most likely a slip,
@@ -170,6 +180,7 @@ setClass <- function(Class, representation = list(), prototype, contains = chara
 
 new <- function(Class, ...)
 {
+	if(!.oneName(Class)) stop("the class of a new object must be given as one class name")
 	if(isVirtualClass(Class) && existsClass(Class))
 		stop(paste("cannot allocate an object of the virtual class \"", Class, "\"", sep = ""))
 	value <- .Call("new_object", Class)

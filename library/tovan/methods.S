@@ -221,13 +221,15 @@ setGeneric <- function(name, def, where = 1) {
 	if(n > k) stop(paste("more elements in the method signature (", n,
 		") than in the generic signature (", k, ") for function \"", f, "\"", sep = ""))
 	if(length(pos) != k) pos <- seq(along = argn)
+	# as texts: a user's method for "[" on numbers must not reach in here
+	pos <- as.character(pos)
 	nms <- names(signature)
 	if(is.null(nms)) nms <- rep("", n)
 	p <- integer(0)
 	free <- 1
 	if(n > 0) for(i in 1:n) {
 		if(nms[i] == "") {
-			j <- match(free, pos)
+			j <- match(as.character(free), pos)
 			if(is.na(j)) stop(paste("element ", i, " of the method signature falls on the \"...\" of \"",
 				f, "\", which no method can be chosen by; name the arguments in the signature (\"",
 				paste(argn, collapse = "\", \""), "\")", sep = ""))
@@ -237,7 +239,7 @@ setGeneric <- function(name, def, where = 1) {
 				"\", not an argument of \"", f, "\"", sep = ""))
 		}
 		p <- c(p, j)
-		free <- pos[j] + 1
+		free <- as.numeric(pos[j]) + 1
 	}
 	row <- character(0)
 	if(k > 0) for(j in 1:k) {

@@ -32,3 +32,10 @@ validObject(g, test = T)
 removeClass("G")
 g
 removeClass("G")
+# names that are no class names
+setClass("")
+setClass(c("A1", "A2"))
+setClass("S1", representation(x = 3))
+setClass("S2", representation(x = c("numeric", "character")))
+existsClass("A1") || existsClass("S1") || existsClass("S2")
+new(character(0))
