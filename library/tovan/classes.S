@@ -98,7 +98,7 @@ setClass <- function(Class, representation = list(), prototype, contains = chara
 			warning(paste("No. of slots in class \"", Class, "\" changed from ", was, " to ", nslots,
 				"; (existing objects may cause problems)", sep = ""))
 	}
-	where <- .metaWhere(where)
+	where <- .metaWhere(where, T)
 	def <- list(slotClasses, ext, virtual, NULL, proto, validity, as.character(access), slotNames)
 	assign(paste("C#", Class, sep = ""), def, where = where, meta = 1)
 	.classNames(Class, where, T)
@@ -164,10 +164,20 @@ setClass <- function(Class, representation = list(), prototype, contains = chara
 .defaultSlotValue <- function(cl)
 	if(.classDef(cl)[[3]]) NULL else .Call("new_object", cl)
 
-# A search position without meta data (the temporary working data) keeps
-# its class definitions in the session's meta data.
-.metaWhere <- function(where)
-	if(is.numeric(where) && where > 0 && search(meta = 1)[where] == "") 0 else where
+# The meta database of a where argument.  A search position without meta
+# data that is no folder (the temporary working data) keeps its class and
+# method definitions in the session's meta data (position 0).  A chapter
+# without a "__Meta" folder has none to read (NA); definitions written
+# there would be lost at the session's end, so writing is refused.
+.metaWhere <- function(where, write = F)
+{
+	if(!is.numeric(where) || where <= 0 || search(meta = 1)[where] != "") return(where)
+	if(database.type(where) != "directory") return(0)
+	if(write) stop(paste("database ", where, " (\"", database.name(where),
+		"\") has no meta data (no \"__Meta\" folder): class and method definitions cannot be kept there",
+		sep = ""))
+	NA
+}
 
 # The class representation as a plain list (slots, contains, virtual, -,
 # prototype, validity, access).
@@ -213,7 +223,7 @@ isVirtualClass <- function(Class) .classDef(Class)[[3]]
 removeClass <- function(Class, where = 1)
 {
 	name <- paste("C#", Class, sep = "")
-	where <- .metaWhere(where)
+	where <- .metaWhere(where, T)
 	if(!exists(name, where = where, meta = 1)) {
 		warning(paste("no definition of class \"", Class, "\" to remove in that database", sep = ""))
 		return(invisible(F))

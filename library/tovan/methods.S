@@ -17,6 +17,7 @@ signature <- function(...) c(...)
 # Without meta-data at the working position, definitions go to the session's.
 .metaGet <- function(name, where) {
 	where <- .metaWhere(where)
+	if(is.na(where)) return(NULL)
 	if(exists(name, where = where, meta = 1)) get(name, where = where, meta = 1) else NULL
 }
 # Methods objects are handled as plain lists here and stored with their class.
@@ -33,7 +34,7 @@ signature <- function(...) c(...)
 }
 .addGeneric <- function(f, where) {
 	g <- .metaGet("Generics", where)
-	if(is.null(g) || !any(g == f)) assign("Generics", c(g, f), where = .metaWhere(where), meta = 1)
+	if(is.null(g) || !any(g == f)) assign("Generics", c(g, f), where = .metaWhere(where, T), meta = 1)
 	invisible(f)
 }
 .isStandardDef <- function(def) any(all.names(def[[length(def)]]) == "standardGeneric")
@@ -139,7 +140,7 @@ signature <- function(...) c(...)
 # method: it leaves the database, where it would hide the generic.
 .storeMethods <- function(f, m, where) {
 	class(m) <- "methodsGeneric"
-	assign(.methodsName(f), m, where = .metaWhere(where), meta = 1)
+	assign(.methodsName(f), m, where = .metaWhere(where, T), meta = 1)
 	.addGeneric(f, where)
 	if(exists(f, where = where) && is.function(get(f, where = where)))
 		remove(f, where = where)
@@ -340,9 +341,9 @@ removeMethod <- function(f, signature = character(), where = 1) {
 
 removeGeneric <- function(f, where = 1) {
 	if(is.null(.metaGet(.methodsName(f), where))) return(F)
-	remove(.methodsName(f), where = .metaWhere(where), meta = 1)
+	remove(.methodsName(f), where = .metaWhere(where, T), meta = 1)
 	g <- .metaGet("Generics", where)
-	if(!is.null(g)) assign("Generics", g[g != f], where = .metaWhere(where), meta = 1)
+	if(!is.null(g)) assign("Generics", g[g != f], where = .metaWhere(where, T), meta = 1)
 	T
 }
 

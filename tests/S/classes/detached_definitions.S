@@ -17,3 +17,10 @@ new("K", k = 3)@k
 setClass("K2", representation(a = "numeric"))
 removeClass("K2")
 get("Classes", where = 1, meta = 1)
+# a chapter without meta data cannot keep definitions: they are refused
+# rather than kept for this session only
+invisible(system("mkdir -p plain/.Data"))
+attach("plain", pos = 2)
+setClass("Z", representation(z = "numeric"), where = 2)
+setGeneric("zf", function(x) standardGeneric("zf"), where = 2)
+existsClass("Z") || isGeneric("zf")
