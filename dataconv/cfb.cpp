@@ -65,7 +65,7 @@ struct gsf_calls {
 // null when it cannot be loaded (then no compound file can be opened).
 const gsf_calls *gsf() {
   static const gsf_calls *const calls = []() -> const gsf_calls * {
-    void *lib = dlopen(DCV_GSF_SONAME, RTLD_NOW | RTLD_LOCAL);
+    void *lib = dlopen(DCV_GSF_SONAME, RTLD_LAZY | RTLD_LOCAL);
     if (!lib) return nullptr;
     static gsf_calls c;
     bool all = true;

@@ -18,8 +18,8 @@ const char *xmlzip_why() { return why().c_str(); }
 
 const xml_zip_calls *xmlzip() {
   static const xml_zip_calls *const calls = []() -> const xml_zip_calls * {
-    void *xml = dlopen(DCV_XML2_SONAME, RTLD_NOW | RTLD_LOCAL);
-    void *zip = xml ? dlopen(DCV_MINIZIP_SONAME, RTLD_NOW | RTLD_LOCAL) : nullptr;
+    void *xml = dlopen(DCV_XML2_SONAME, RTLD_LAZY | RTLD_LOCAL);
+    void *zip = xml ? dlopen(DCV_MINIZIP_SONAME, RTLD_LAZY | RTLD_LOCAL) : nullptr;
     if (!xml || !zip) {
       const char *e = dlerror();
       why() = std::string("Cannot load the XML and zip libraries: ") + (e ? e : "unknown error");
