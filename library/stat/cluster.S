@@ -90,7 +90,15 @@ daisy <- function(x, metric = "euclidean", type = NULL)
 	if(n < 2) return(double(0))	# no pairs
 	z <- .Fortran("daisy", as.integer(n), as.integer(p), d$x, d$valmd, d$jtmd, jdat, vtype,
 		.cluster.metric(metric), disv = double(n * (n - 1) / 2 + 1))
-	z$disv[-1]
+	d <- z$disv[-1]
+	# the routine marks a pair with no variable usable in both by -1
+	none <- d < 0
+	if(any(none)) {
+		d[none] <- NA
+		warning(paste(sum(none), "pairs of objects have no variable with values present in",
+			"both: their dissimilarities are NA"))
+	}
+	d
 }
 
 # The arguments of a clustering routine: either data (diss false) or
@@ -181,8 +189,16 @@ clara <- function(x, k, samples = 5, sampsize = min(nrow(x), 40 + 2 * k), metric
 	if(z$jstop == 1) stop("every sample had an object without a variable in common with the medoids")
 	if(z$jstop == 2) stop("every sample had a pair of objects without a variable in common")
 	if(z$jstop == 3) stop("no sample could be clustered")
+	# the ratio of a cluster's radius to the distance from its medoid to the
+	# nearest other medoid: none for a single cluster, nor when that distance
+	# is 0 (the routine's -1)
+	ratdis <- z$ratdis
+	if(k == 1) ratdis <- NA
+	else ratdis[ratdis < 0] <- NA
+	info <- cbind(z$size, z$maxdis, z$avdis, ratdis)
+	dimnames(info) <- NULL
 	r <- list(sample = z$sample, medoids = z$medoids, clustering = z$x[(0:(n - 1)) * p + 1],
-		objective = z$obj, clusinfo = cbind(z$size, z$maxdis, z$avdis, z$ratdis))
+		objective = z$obj, clusinfo = info)
 	if(k > 1) r$silinfo <- list(widths = matrix(z$silinfo, ns, 4), clus.avg.widths = z$avsyl,
 		avg.width = z$ttsyl)
 	r

@@ -160,7 +160,11 @@ ltsreg <- function(x, y, intercept = T, quan = floor((nrow(as.matrix(x)) + ncol(
 	b <- qr.coef(qr(X[s, , drop = F]), y[s])
 	r <- y - X %*% b
 	keep <- order(r^2)[1:quan]
-	b <- qr.coef(qr(X[keep, , drop = F]), y[keep])
+	# the least-squares refinement needs the kept observations to span the
+	# coefficients; when they do not (many repeated rows) the subsample's fit
+	# already gives them its residuals and stays
+	q <- qr(X[keep, , drop = F])
+	if(q$rank == p) b <- qr.coef(q, y[keep])
 	r <- as.vector(y - X %*% b)
 	list(coefficients = as.vector(b), residuals = r, objective = mean(sort(r^2)[1:quan]),
 		quan = quan)
@@ -186,6 +190,8 @@ lmsreg <- function(x, y, intercept = T, quan = floor(nrow(as.matrix(x)) / 2) + f
 		nsing = integer(1), ntry = integer(1), double(p * p), double(p), double(p), integer(p),
 		double(n), double(n), integer(p), double(p), double(2 * p), sraw = double(1),
 		scale = double(1), as.double(1.4826))
+	# no subset was ever kept when every one drawn was singular
+	if(all(z$best == 0)) stop("every candidate subsample was singular")
 	b <- z$coef[1:p]
 	list(coefficients = b, residuals = as.vector(y - X %*% b), scale = z$scale,
 		objective = if(z$iflag == 1) z$sraw else z$coef[p + 1], rsquared = z$rsq,
