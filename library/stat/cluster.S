@@ -214,6 +214,17 @@ fanny <- function(x, k, diss = F, metric = "euclidean", tol = 1e-15)
 	if(length(k) != 1 || is.na(k) || k < 2 || k > n - 1)
 		stop(paste("the number of clusters (", paste(k, collapse = ", "),
 			") must lie between 2 and the number of objects less one (", n - 1, ")", sep = ""))
+	# objects all alike (every dissimilarity 0) have no best fuzzy partition
+	alike <- if(diss) all(a$dys == 0) else {
+		same <- T
+		for(j in seq(length = a$p)) {
+			v <- a$x[, j]
+			if(a$jtmd[j] < 0) v <- v[v != a$valmd[j]]
+			if(length(v) && any(v != v[1])) same <- F
+		}
+		same
+	}
+	if(alike) stop("every dissimilarity is zero: the objects cannot be told apart")
 	z <- .Fortran("fanny", as.integer(n), a$p, k, a$x, a$dys, jdyss = a$jdyss, a$valmd,
 		a$jtmd, .cluster.metric(metric), integer(n), integer(n), integer(n), double(n),
 		membership = double(n * k), double(n * k), avsyl = double(k), integer(k), double(k),
