@@ -95,7 +95,9 @@ daisy <- function(x, metric = "euclidean", type = NULL)
 	none <- d < 0
 	if(any(none)) {
 		d[none] <- NA
-		warning(paste(sum(none), "pairs of objects have no variable with values present in",
+		warning(if(sum(none) == 1)
+			"a pair of objects has no variable with values present in both: its dissimilarity is NA"
+		else paste(sum(none), "pairs of objects have no variable with values present in",
 			"both: their dissimilarities are NA"))
 	}
 	d
