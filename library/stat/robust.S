@@ -245,6 +245,10 @@ lmRob.mm <- function(x, y, intercept = T, efficiency.c = 4.685, breakdown.c = 1.
 		cv[i, j] <- v[i + (j * (j - 1)) / 2]
 		cv[j, i] <- cv[i, j]
 	}
+	# the routines scale by f sigma^2 only when it is positive; it is 0 when
+	# the fit is exact on the observations that carry weight, and so is the
+	# covariance, not the unscaled inverse of the cross-products
+	if(f * m$sigma^2 == 0) cv <- cv * 0
 	list(coefficients = m$theta, residuals = m$rs, scale = m$sigma, cov = cv,
 		iterations = m$nit, S.coefficients = s$theta, S.scale = s$smin)
 }

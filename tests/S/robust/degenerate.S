@@ -19,3 +19,19 @@ l <- ltsreg(xx, yy)
 sum(abs(l$residuals) < 1e-9) >= l$quan
 l$objective < 1e-20
 all(abs(l$residuals - (yy - cbind(1, xx) %*% l$coefficients)) < 1e-12)
+# An exact fit, on all ten points or on seven of them: the residuals that
+# carry weight are 0, and so is the covariance f sigma^2 (X'X)^-1 (it was
+# the unscaled (X'X)^-1).
+x <- 1:10
+set.seed(3)
+m <- lmRob.mm(x, 2 * x + 1)
+c(max(abs(m$coefficients - c(1, 2))), max(abs(m$cov))) < 1e-12
+set.seed(3)
+m <- lmRob.mm(x, c(30, 40, 50, 2 * x[-(1:3)] + 1))
+c(max(abs(m$coefficients - c(1, 2))), max(abs(m$cov))) < 1e-12
+# with noise the covariance is f sigma^2 (X'X)^-1 (f from the residuals)
+set.seed(3)
+m <- lmRob.mm(x, 2 * x + 1 + c(0.3, -0.2, 0.1, 0.4, -0.3, 0.05, -0.1, 0.2, -0.4, 0.1))
+X <- cbind(1, x)
+r <- m$cov / solve(t(X) %*% X)
+c(max(abs(r - r[1])) < 1e-10, r[1] > 0)
