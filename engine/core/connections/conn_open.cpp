@@ -24,8 +24,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,6 +40,8 @@
 #include "core/evaluator/event_loop.h"
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/options.h"
+#include "core/evaluator/signals.h"
+#include "core/connections/process.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
@@ -628,10 +632,46 @@ void report_lost_output(s_evaluator *ev) {
           std::strerror(l.err));
 }
 
+// Waits for a pipe's command to end; a signal for the engine (an
+// interrupt, a request to end the session) ends the wait instead, so a
+// command that never ends cannot hold the engine: it is then left running,
+// to be reaped once it ends, the answer is 0 and the signal is taken at the
+// next safe point, once the close has finished its clean-up.
+pid_t wait_for_command(pid_t pid, int *status) {
+  int pfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  pid_t w;
+  for (;;) {
+    w = waitpid(pid, status, pfd >= 0 ? WNOHANG : 0);
+    if (w != 0 && !(w < 0 && errno == EINTR)) break;
+    if (SignalPending) {
+      S_process_reap_later(pid);
+      w = 0;
+      break;
+    }
+    if (pfd >= 0) {
+      struct pollfd p = {pfd, POLLIN, 0};  // readable once the command has ended
+      s_signal_poll(&p, 1, -1);
+    }
+  }
+  if (pfd >= 0) close(pfd);
+  return w;
+}
+
 int do_close_con(s_connection *con, long which, s_evaluator *ev) {
   close_loss = {};
   which &= CON_BOTH;
   if (!which) return 1;
+  // A standard stream cannot be closed: refused before anything is let go
+  // (the session's reader of its input above all, which would end it).
+  for (long dir : {CON_READ, CON_WRITE}) {
+    if (!(which & dir) || (dir == CON_READ ? con->rtag : con->wtag) <= 0) continue;
+    S_newio_FILE *f = dir == CON_READ ? con->rfile : con->wfile;
+    int fd = f && !is_clipboard(con) ? S_newio_fileno(f) : -1;
+    if (fd >= 0 && fd <= 2) {
+      static const char *names[] = {"standard input", "standard output", "standard error"};
+      S_error("Can't close %s", names[fd]);
+    }
+  }
   echo_forget_connection(con, which, ev);
   sink_forget_connection(con, which, ev);
   if ((which & CON_READ) && con->rtag && is_task_reader(con->rtag)) drop_reader(con->rtag);
@@ -696,10 +736,7 @@ int do_close_con(s_connection *con, long which, s_evaluator *ev) {
   if (left == 0) {
     if (con_is_class(con, s_pipe_class) && con->pid > 0) {
       int status = 0;
-      pid_t w;
-      do {
-        w = waitpid(static_cast<pid_t>(con->pid), &status, 0);
-      } while (w < 0 && errno == EINTR);
+      pid_t w = wait_for_command(static_cast<pid_t>(con->pid), &status);
       con->pid = 0;
       if (w > 0 && WIFSIGNALED(status))
         S_warning("pipe \"%s\" did not exit on closing", desc_of(con));

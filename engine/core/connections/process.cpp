@@ -12,6 +12,19 @@
  * A reply's length comes from the child; it is checked against
  * S_PROCESS_MAX_REPLY before anything is allocated, and a larger length is
  * a protocol error.
+ *
+ * Every wait on a helper (its greeting, acknowledgements and replies, and
+ * a pipe to it that is full because it does not read) is a wait with the
+ * engine's signal-aware poll, so an interrupt or a request to end the
+ * session ends it: the helper may take as long as it likes, but the user
+ * is never held for ever.  The write end is non-blocking under a write
+ * hook of its own that waits that way.  A wait ended by a signal in the
+ * middle of a frame or a reply leaves the conversation out of step, so
+ * the slot is released before the signal is taken.
+ *
+ * Released children that had not ended yet are remembered and reaped
+ * (without waiting) at every later start, status and release, so helpers
+ * started and released by the thousand leave no zombies behind.
  */
 #include "core/connections/process.h"
 
@@ -21,15 +34,21 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "core/databases/frame_objects.h"
 #include "core/evaluator/embed.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/frames.h"
+#include "core/evaluator/hooks.h"
+#include "core/evaluator/signals.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/heap.h"
@@ -90,38 +109,131 @@ int S_process_setcurr(long h, int quiet) {
   Recover("Process was not started (or died)", nullptr, S_evaluator);
 }
 
-// Reads exactly n bytes from fd, retrying interrupted and partial reads;
-// returns the count read (short only at end of input or on an error).
-size_t read_full(int fd, void *buf, size_t n) {
+// Children released before they had ended, still to be reaped.
+std::vector<pid_t> &unreaped() {
+  static std::vector<pid_t> pids;
+  return pids;
+}
+
+// Reaps, without waiting, every released child that has ended since (one
+// that another part of the engine reaped is forgotten too).
+void reap_released() {
+  std::vector<pid_t> &pids = unreaped();
+  size_t kept = 0;
+  for (pid_t pid : pids) {
+    pid_t r = waitpid(pid, nullptr, WNOHANG);
+    if (r == 0 || (r < 0 && errno == EINTR)) pids[kept++] = pid;
+  }
+  pids.resize(kept);
+}
+
+// Reaps a child without waiting, remembering it when it has not ended yet.
+void reap_or_remember(pid_t pid) {
+  if (pid <= 0) return;
+  if (waitpid(pid, nullptr, WNOHANG) == 0) unreaped().push_back(pid);
+}
+
+// Reads exactly n bytes from fd, waiting for each part with the
+// signal-aware poll; returns the count read (short at end of input, on an
+// error, or when a signal for the engine ended the wait, which
+// *interrupted then says).
+size_t read_full(int fd, void *buf, size_t n, bool *interrupted) {
   size_t got = 0;
+  *interrupted = false;
   while (got < n) {
+    struct pollfd p = {fd, POLLIN, 0};
+    if (s_signal_poll(&p, 1, -1) < 0) {
+      if (errno != EINTR) break;
+      if (SignalPending) {
+        *interrupted = true;
+        break;
+      }
+      continue;
+    }
     ssize_t r = read(fd, static_cast<char *>(buf) + got, n - got);
-    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (r <= 0) break;
     got += static_cast<size_t>(r);
   }
   return got;
 }
 
-// Releases slot s: closes both streams and reaps the child without waiting.
+// The write hook of a helper's input pipe, whose descriptor is
+// non-blocking: a full pipe is waited on with the signal-aware poll, and a
+// signal for the engine ends the write (errno EINTR) instead of letting a
+// helper that does not read hold the engine for ever.  Other failures
+// (EPIPE above all) leave errno as the system set it.
+ssize_t helper_write(S_newio_FILE *stream, const char *data, size_t n) {
+  if (data == nullptr) return 0;
+  int fd = S_newio_fileno(stream);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = write(fd, data + done, n - done);
+    if (w > 0) {
+      done += static_cast<size_t>(w);
+      continue;
+    }
+    if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+      if (errno != EINTR) {
+        struct pollfd p = {fd, POLLOUT, 0};
+        if (s_signal_poll(&p, 1, -1) >= 0 || errno != EINTR) continue;
+      }
+      if (SignalPending) {
+        errno = EINTR;
+        break;
+      }
+      continue;
+    }
+    break;
+  }
+  if (done == n) return static_cast<ssize_t>(n);
+  int saved = errno;
+  S_newio_seteflags(stream, 0);
+  errno = saved;
+  return done > 0 ? static_cast<ssize_t>(done) : -1;
+}
+
+// Releases slot s: closes both streams and reaps the child without
+// waiting.  Closing the write stream sends what is pending of a frame: the
+// broken-pipe signal is ignored meanwhile, as while a frame is written.
 void release_slot(long s) {
   S_process_slot *p = &processes[s];
   int old = p->pid;
   p->pid = -1;
   if (p->files[1]) S_newio_fclose(p->files[1]);
   p->files[1] = nullptr;
-  if (p->files[0]) S_newio_fclose(p->files[0]);
+  if (p->files[0]) {
+    struct sigaction ign = {}, prev = {};
+    ign.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ign, &prev);
+    S_newio_fclose(p->files[0]);
+    sigaction(SIGPIPE, &prev, nullptr);
+  }
   p->files[0] = nullptr;
   p->status = 2;
   p->nfiles = 0;
-  if (old > 0) waitpid(old, nullptr, WNOHANG);
+  reap_or_remember(old);
+  reap_released();
+}
+
+// Reads n bytes of slot s's helper.  A wait that a signal ended releases
+// the slot when part of what was awaited had come, or always when `always`
+// (an acknowledgement: what comes later would be read as the next reply),
+// and the signal is then taken.
+size_t read_helper(long s, void *buf, size_t n, bool always) {
+  bool interrupted = false;
+  size_t got = read_full(S_newio_fileno(processes[s].files[1]), buf, n, &interrupted);
+  if (interrupted) {
+    if (got > 0 || always) release_slot(s);
+    process_signal();
+  }
+  return got;
 }
 
 // Reads one reply of at most S_PROCESS_MAX_REPLY bytes into the current storage frame.
 char *read_reply(long s, s_int *length_out) {
-  int fd = S_newio_fileno(processes[s].files[1]);
   int32_t n = 0;
-  if (read_full(fd, &n, sizeof n) != sizeof n)
+  if (read_helper(s, &n, sizeof n, false) != sizeof n)
     Recover("Process did not send anything", nullptr, S_evaluator);
   if (length_out) *length_out = n;
   if (n <= 0) return c_s_cpy("", S_evaluator);
@@ -132,7 +244,15 @@ char *read_reply(long s, s_int *length_out) {
     Recover(msg, nullptr, S_evaluator);
   }
   char *buf = static_cast<char *>(S_alloc(static_cast<long>(n) + 1, 1, S_evaluator));
-  if (read_full(fd, buf, static_cast<size_t>(n)) != static_cast<size_t>(n))
+  // the length has come: a signal during the data releases the slot
+  bool interrupted = false;
+  size_t got = read_full(S_newio_fileno(processes[s].files[1]), buf, static_cast<size_t>(n),
+                         &interrupted);
+  if (interrupted) {
+    release_slot(s);
+    process_signal();
+  }
+  if (got != static_cast<size_t>(n))
     Recover("Process did not send enough data", nullptr, S_evaluator);
   buf[n] = '\0';
   return buf;
@@ -159,6 +279,7 @@ void S_process_start(char **command, char ** /*option*/, s_int *status, s_int *h
   const char *cmd = command && command[0] ? command[0] : "";
   long maxfd = S_get_max_open_files();
   S_newio_fflush(S_newio_stderr);
+  reap_released();
   pid_t pid = fork();
   if (pid == 0) {
     dup2(to_child[0], 0);
@@ -167,7 +288,10 @@ void S_process_start(char **command, char ** /*option*/, s_int *status, s_int *h
     if (from_child[1] > 1) close(from_child[1]);
     close(to_child[1]);
     close(from_child[0]);
-    for (long fd = 3; fd < maxfd; fd++) close(static_cast<int>(fd));
+#ifdef SYS_close_range
+    if (syscall(SYS_close_range, 3u, ~0u, 0u) != 0)
+#endif
+      for (long fd = 3; fd < maxfd; fd++) close(static_cast<int>(fd));
     execl("/bin/sh", "sh", "-c", cmd, static_cast<char *>(nullptr));
     static const char msg[] = "Error : cannot start process\n";
     ssize_t w = write(2, msg, sizeof msg - 1);
@@ -183,9 +307,15 @@ void S_process_start(char **command, char ** /*option*/, s_int *status, s_int *h
   p->nfiles = 2;
   S_set_close_on_exec(to_child[1]);
   S_set_close_on_exec(from_child[0]);
+  if (p->files[0]) {
+    // frames are written under the waiting hook (see the file's header)
+    fcntl(to_child[1], F_SETFL, fcntl(to_child[1], F_GETFL) | O_NONBLOCK);
+    p->files[0]->write = helper_write;
+  }
   char greeting = 0;
+  bool interrupted = false;
   bool ok = p->files[0] && p->files[1] && pid > 0 &&
-            read_full(from_child[0], &greeting, 1) == 1 && greeting == 'S';
+            read_full(from_child[0], &greeting, 1, &interrupted) == 1 && greeting == 'S';
   if (ok) {
     p->status = 0;
   } else {
@@ -197,9 +327,11 @@ void S_process_start(char **command, char ** /*option*/, s_int *status, s_int *h
     p->files[0] = p->files[1] = nullptr;
     p->nfiles = 0;
     p->status = 3;
-    if (pid > 0) waitpid(pid, nullptr, WNOHANG);
+    reap_or_remember(pid);
   }
   *status = p->status;
+  // an interrupt while the greeting was awaited: the start has failed
+  if (interrupted) process_signal();
 }
 
 void S_process_bsend(s_int *handle, char **data, s_int *length, s_int *ack_receipt,
@@ -226,22 +358,37 @@ void S_process_bsend(s_int *handle, char **data, s_int *length, s_int *ack_recei
             S_newio_fwrite(text, 1, static_cast<size_t>(n), out) == static_cast<size_t>(n);
   if (ok && (ar || ad)) ok = S_newio_fflush(out) == 0;
   if (!ok && errno == EPIPE) {
-    S_process_slot *p = &processes[s];
-    if (p->pipe_expr) eval(p->pipe_expr, S_evaluator);
-    if (p->pipe_callback) p->pipe_callback();
-    if (!p->pipe_expr && !p->pipe_callback)
-      Warning("Pipe error writing to process", nullptr, S_evaluator);
-    release_slot(s);
-    sigaction(SIGPIPE, &old, nullptr);
+    // The slot is released and the signal's disposition restored however
+    // this ends: the expression may raise an error.  It may also start
+    // helpers, which can move the table, so the slot is looked up afresh.
+    struct after_pipe_error {
+      long s;
+      struct sigaction old;
+      ~after_pipe_error() {
+        release_slot(s);
+        sigaction(SIGPIPE, &old, nullptr);
+      }
+    } done{s, old};
+    s_object *expr = processes[s].pipe_expr;
+    if (expr) eval(expr, S_evaluator);
+    S_process_pipe_cb cb = processes[s].pipe_callback;
+    if (cb) cb();
+    if (!expr && !cb) Warning("Pipe error writing to process", nullptr, S_evaluator);
     return;
   }
+  int failure = errno;
   sigaction(SIGPIPE, &old, nullptr);
+  if (!ok && failure == EINTR && SignalPending) {
+    // the helper stopped reading and the user interrupted the wait; what
+    // of the frame went out cannot be taken back
+    release_slot(s);
+    process_signal();
+  }
   if (!ok) Recover("Could not write to process", nullptr, S_evaluator);
-  int fd = S_newio_fileno(processes[s].files[1]);
   char c = 0;
-  if (ar && (read_full(fd, &c, 1) != 1 || c != 'X'))
+  if (ar && (read_helper(s, &c, 1, true) != 1 || c != 'X'))
     Recover("Process did not reply", nullptr, S_evaluator);
-  if (ad && (read_full(fd, &c, 1) != 1 || c != 'x'))
+  if (ad && (read_helper(s, &c, 1, true) != 1 || c != 'x'))
     Recover("Process did not reply", nullptr, S_evaluator);
 }
 
@@ -301,6 +448,7 @@ void S_process_status(s_int *handle, s_int *status) {
     waitpid(p->pid, nullptr, WNOHANG);
     if (kill(p->pid, 0) != 0) release_slot(s);
   }
+  reap_released();
   *status = p->status;
 }
 
@@ -323,3 +471,8 @@ void S_process_getparms(s_int *handle, s_int *pid, s_int *wstream, s_int *rstrea
 }
 
 void S_process_debug(void) {}
+
+void S_process_reap_later(pid_t pid) {
+  reap_or_remember(pid);
+  reap_released();
+}

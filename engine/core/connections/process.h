@@ -45,4 +45,8 @@ S_EXPORT void S_process_errmsg(s_int *code, char **text);
 S_EXPORT void S_process_getparms(s_int *handle, s_int *pid, s_int *wstream, s_int *rstream);
 S_EXPORT void S_process_debug(void);
 
+/* Remembers a child the engine stopped waiting for, to be reaped (without
+ * waiting) once it has ended, at the next helper operation or call here. */
+void S_process_reap_later(pid_t pid);
+
 #endif
