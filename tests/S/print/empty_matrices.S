@@ -13,3 +13,6 @@ m
 matrix(0, 0, 0)
 matrix(T, 0, 2)
 array(0, c(2, 0, 3))
+l <- list()
+dim(l) <- c(0, 2)
+l
