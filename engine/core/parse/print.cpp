@@ -408,7 +408,7 @@ std::string print_matrix_text(s_object *data, long nrow, long ncol, s_object *ro
                               const print_settings &ps, s_evaluator *ev) {
   std::string out;
   if (nrow < 1 || ncol < 1) return out;
-  if (!s_is_atomic_mode(data->mode) || data->mode == S_MODE_NULL || data->mode == S_MODE_RAW)
+  if (!s_is_atomic_mode(data->mode) || data->mode == S_MODE_NULL)
     S_error_ev(ev, "System error: invalid mode in prmatrix");
   if (nrow > data->length / ncol)  // never read beyond the data
     S_error_ev(ev, "matrix dimensions (%ld by %ld) exceed the %ld data values", nrow, ncol, data->length);
