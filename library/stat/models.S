@@ -132,14 +132,15 @@ is.factor <- function(x) inherits(x, "factor")
 # A factor prints as the texts of its levels, unquoted, a missing code as NA.
 # Data that are not level numbers (a factor's class kept over a logical
 # result, or its codes turned into texts) print as they are, without the
-# levels: looked up as level numbers they would show nothing.
+# levels (texts quoted unless quote is given): looked up as level numbers
+# they would show nothing.
 print.factor <- function(x, quote = F, ...)
 {
 	codes <- unclass(x)
 	if(!is.numeric(codes)) {
 		attr(codes, "levels") <- NULL
 		attr(codes, "contrasts") <- NULL
-		print(codes)
+		if(missing(quote)) print(codes) else print(codes, quote = quote)
 		return(invisible(x))
 	}
 	y <- levels(x)[codes]

@@ -10,3 +10,4 @@ f <- factor(c("a", "b", "a"))
 storage.mode(f) <- "character"
 f
 format(f)
+print(f, quote = F)
