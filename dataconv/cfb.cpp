@@ -6,8 +6,14 @@
 // is a small record that points back at its file.  Streams stay listed with
 // their file until they are closed, so that closing the file finishes the
 // ones still open (the stream layer closes only the file).
+//
+// libgsf, and the GLib libraries under it, are loaded when a compound file
+// is first opened or created, not with this library: a process that never
+// reads or writes one (most conversions) does not pay for loading and
+// starting them, a few milliseconds a process.
 #include "cfb.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -42,12 +48,37 @@ struct cfb_storage {
 
 namespace {
 
-void gsf_once() {
-  static bool done = false;
-  if (!done) {
-    gsf_init();
-    done = true;
-  }
+// The libgsf and GLib calls used here, from the library loaded at first use.
+struct gsf_calls {
+#define DCV_GSF_CALLS(X)                                                                                  \
+  X(gsf_init) X(gsf_input_stdio_new) X(gsf_input_stdio_new_FILE) X(gsf_infile_msole_new)                \
+  X(gsf_output_stdio_new) X(gsf_output_stdio_new_FILE) X(gsf_outfile_msole_new) X(gsf_infile_child_by_name) \
+  X(gsf_outfile_new_child) X(gsf_input_remaining) X(gsf_input_read) X(gsf_input_seek) X(gsf_input_tell)   \
+  X(gsf_output_write) X(gsf_output_seek) X(gsf_output_tell) X(gsf_output_close) X(gsf_output_is_closed)  \
+  X(g_object_unref) X(g_error_free)
+#define DCV_GSF_SLOT(f) decltype(&::f) f = nullptr;
+  DCV_GSF_CALLS(DCV_GSF_SLOT)
+#undef DCV_GSF_SLOT
+};
+
+// The calls, libgsf loaded and started on the first use in the process;
+// null when it cannot be loaded (then no compound file can be opened).
+const gsf_calls *gsf() {
+  static const gsf_calls *const calls = []() -> const gsf_calls * {
+    void *lib = dlopen(DCV_GSF_SONAME, RTLD_LAZY | RTLD_LOCAL);
+    if (!lib) return nullptr;
+    static gsf_calls c;
+    bool all = true;
+#define DCV_GSF_FIND(f)                                          \
+  c.f = reinterpret_cast<decltype(c.f)>(dlsym(lib, #f));         \
+  all = all && c.f != nullptr;
+    DCV_GSF_CALLS(DCV_GSF_FIND)
+#undef DCV_GSF_FIND
+    if (!all) return nullptr;
+    c.gsf_init();
+    return &c;
+  }();
+  return calls;
 }
 
 // The UTF-8 form of a UTF-16 name (libgsf's names are UTF-8); false for a
@@ -90,11 +121,11 @@ GSeekType seek_type(int origin) { return origin == 0 ? G_SEEK_SET : origin == 1 
 bool finish_stream(cfb_stream *s) {
   bool ok = true;
   if (s->out) {
-    auto *o = GSF_OUTPUT(s->out);
-    if (!gsf_output_is_closed(o) && !gsf_output_close(o)) ok = false;
-    g_object_unref(o);
+    auto *o = static_cast<GsfOutput *>(s->out);
+    if (!gsf()->gsf_output_is_closed(o) && !gsf()->gsf_output_close(o)) ok = false;
+    gsf()->g_object_unref(o);
   }
-  if (s->in) g_object_unref(G_OBJECT(s->in));
+  if (s->in) gsf()->g_object_unref(s->in);
   delete s;
   return ok;
 }
@@ -106,13 +137,13 @@ namespace {
 // A compound file read from `in` (whose reference is taken over).
 int open_over(GsfInput *in, GError *err, cfb_storage **out) {
   if (!in) {
-    if (err) g_error_free(err);
+    if (err) gsf()->g_error_free(err);
     return CFB_EOPEN;
   }
-  GsfInfile *ole = gsf_infile_msole_new(in, &err);
-  g_object_unref(in);
+  GsfInfile *ole = gsf()->gsf_infile_msole_new(in, &err);
+  gsf()->g_object_unref(in);
   if (!ole) {
-    if (err) g_error_free(err);
+    if (err) gsf()->g_error_free(err);
     return CFB_EOPEN;
   }
   auto *f = new cfb_storage();
@@ -125,11 +156,11 @@ int open_over(GsfInput *in, GError *err, cfb_storage **out) {
 // A compound file written to `file` (whose reference is taken over).
 int create_over(GsfOutput *file, GError *err, cfb_storage **out) {
   if (!file) {
-    if (err) g_error_free(err);
+    if (err) gsf()->g_error_free(err);
     return CFB_ECREATE;
   }
-  GsfOutfile *ole = gsf_outfile_msole_new(file);
-  g_object_unref(file);
+  GsfOutfile *ole = gsf()->gsf_outfile_msole_new(file);
+  gsf()->g_object_unref(file);
   if (!ole) return CFB_ECREATE;
   auto *f = new cfb_storage();
   f->out = ole;
@@ -143,17 +174,17 @@ int create_over(GsfOutput *file, GError *err, cfb_storage **out) {
 int openStructuredStorage(const char *path, int flags, cfb_storage **out) {
   if (out) *out = nullptr;
   if (!path || !out || flags != 0) return CFB_EARG;
-  gsf_once();
+  if (!gsf()) return CFB_ENOGSF;
   GError *err = nullptr;
-  GsfInput *in = gsf_input_stdio_new(path, &err);
+  GsfInput *in = gsf()->gsf_input_stdio_new(path, &err);
   return open_over(in, err, out);
 }
 
 int openStructuredStorage(FILE *fp, const char *name, int flags, cfb_storage **out) {
   if (out) *out = nullptr;
   if (!fp || !name || !out || flags != 0) return CFB_EARG;
-  gsf_once();
-  return open_over(gsf_input_stdio_new_FILE(name, fp, TRUE), nullptr, out);
+  if (!gsf()) return CFB_ENOGSF;
+  return open_over(gsf()->gsf_input_stdio_new_FILE(name, fp, TRUE), nullptr, out);
 }
 
 int createStructuredStorage(const char *path, int flags, cfb_storage **out) {
@@ -161,9 +192,9 @@ int createStructuredStorage(const char *path, int flags, cfb_storage **out) {
   if (!path || !out) return CFB_EARG;
   struct stat st;
   if (!(flags & 1) && lstat(path, &st) == 0) return CFB_ECREATE;
-  gsf_once();
+  if (!gsf()) return CFB_ENOGSF;
   GError *err = nullptr;
-  GsfOutput *file = gsf_output_stdio_new(path, &err);
+  GsfOutput *file = gsf()->gsf_output_stdio_new(path, &err);
   return create_over(file, err, out);
 }
 
@@ -171,8 +202,8 @@ int createStructuredStorage(const char *path, int flags, cfb_storage **out) {
 int createStructuredStorage(FILE *fp, const char *name, int, cfb_storage **out) {
   if (out) *out = nullptr;
   if (!fp || !name || !out) return CFB_EARG;
-  gsf_once();
-  return create_over(gsf_output_stdio_new_FILE(name, fp, TRUE), nullptr, out);
+  if (!gsf()) return CFB_ENOGSF;
+  return create_over(gsf()->gsf_output_stdio_new_FILE(name, fp, TRUE), nullptr, out);
 }
 
 int getStorageFromRoot(cfb_storage *file, cfb_dir **root) {
@@ -188,7 +219,7 @@ int openStream(cfb_dir *dir, const char16_t *name, cfb_stream **out) {
   if (!dir || !dir->file || !out || !utf8_name(name, n)) return CFB_EARG;
   cfb_storage *f = dir->file;
   if (!f->in) return CFB_EMODE;
-  GsfInput *in = gsf_infile_child_by_name(GSF_INFILE(f->in), n.c_str());
+  GsfInput *in = gsf()->gsf_infile_child_by_name(static_cast<GsfInfile *>(f->in), n.c_str());
   if (!in) return CFB_ENOSTREAM;
   auto *s = new cfb_stream();
   s->file = f;
@@ -204,7 +235,7 @@ int createStream(cfb_dir *dir, const char16_t *name, cfb_stream **out) {
   if (!dir || !dir->file || !out || !utf8_name(name, n)) return CFB_EARG;
   cfb_storage *f = dir->file;
   if (!f->out) return CFB_EMODE;
-  GsfOutput *o = gsf_outfile_new_child(GSF_OUTFILE(f->out), n.c_str(), FALSE);
+  GsfOutput *o = gsf()->gsf_outfile_new_child(static_cast<GsfOutfile *>(f->out), n.c_str(), FALSE);
   if (!o) return CFB_ENOSTREAM;
   auto *s = new cfb_stream();
   s->file = f;
@@ -223,9 +254,9 @@ int streamRead(cfb_stream *s, void *buf, int64_t *count) {
   *count = 0;
   if (!s->in) return CFB_EMODE;
   if (want <= 0) return CFB_OK;
-  auto *in = GSF_INPUT(s->in);
-  int64_t n = std::min<int64_t>(want, gsf_input_remaining(in));
-  if (n > 0 && !gsf_input_read(in, static_cast<size_t>(n), static_cast<guint8 *>(buf))) return CFB_EIO;
+  auto *in = static_cast<GsfInput *>(s->in);
+  int64_t n = std::min<int64_t>(want, gsf()->gsf_input_remaining(in));
+  if (n > 0 && !gsf()->gsf_input_read(in, static_cast<size_t>(n), static_cast<guint8 *>(buf))) return CFB_EIO;
   *count = n;
   return CFB_OK;
 }
@@ -239,8 +270,8 @@ int streamWrite(cfb_stream *s, const void *buf, int64_t *count) {
   *count = 0;
   if (!s->out) return CFB_EMODE;
   if (n <= 0) return CFB_OK;
-  if (!gsf_output_write(GSF_OUTPUT(s->out), static_cast<size_t>(n), static_cast<const guint8 *>(buf)))
-    return CFB_EIO;
+  auto *o = static_cast<GsfOutput *>(s->out);
+  if (!gsf()->gsf_output_write(o, static_cast<size_t>(n), static_cast<const guint8 *>(buf))) return CFB_EIO;
   *count = n;
   return CFB_OK;
 }
@@ -248,13 +279,14 @@ int streamWrite(cfb_stream *s, const void *buf, int64_t *count) {
 int streamSeek(cfb_stream *s, int64_t offset, int origin) {
   if (!s || origin < 0 || origin > 2) return CFB_EARG;
   // libgsf's input seek answers TRUE on failure, its output seek TRUE on success.
-  if (s->in) return gsf_input_seek(GSF_INPUT(s->in), offset, seek_type(origin)) ? CFB_EIO : CFB_OK;
-  return gsf_output_seek(GSF_OUTPUT(s->out), offset, seek_type(origin)) ? CFB_OK : CFB_EIO;
+  if (s->in) return gsf()->gsf_input_seek(static_cast<GsfInput *>(s->in), offset, seek_type(origin)) ? CFB_EIO : CFB_OK;
+  return gsf()->gsf_output_seek(static_cast<GsfOutput *>(s->out), offset, seek_type(origin)) ? CFB_OK : CFB_EIO;
 }
 
 int getStreamPos(cfb_stream *s, int64_t *pos) {
   if (!s || !pos) return CFB_EARG;
-  *pos = s->in ? gsf_input_tell(GSF_INPUT(s->in)) : gsf_output_tell(GSF_OUTPUT(s->out));
+  *pos = s->in ? gsf()->gsf_input_tell(static_cast<GsfInput *>(s->in))
+                : gsf()->gsf_output_tell(static_cast<GsfOutput *>(s->out));
   return CFB_OK;
 }
 
@@ -271,11 +303,11 @@ int closeStructuredStorage(cfb_storage *file) {
   for (cfb_stream *s : file->streams) ok &= finish_stream(s);
   file->streams.clear();
   if (file->out) {
-    auto *o = GSF_OUTPUT(file->out);
-    if (!gsf_output_close(o)) ok = false;
-    g_object_unref(o);
+    auto *o = static_cast<GsfOutput *>(file->out);
+    if (!gsf()->gsf_output_close(o)) ok = false;
+    gsf()->g_object_unref(o);
   }
-  if (file->in) g_object_unref(G_OBJECT(file->in));
+  if (file->in) gsf()->g_object_unref(file->in);
   delete file;
   return ok ? CFB_OK : CFB_EIO;
 }

@@ -27,7 +27,7 @@ enum {
   CFB_ENOSTREAM = 4, // no stream of that name, or it cannot be created
   CFB_EMODE = 5,     // reading a stream being written, or writing one being read
   CFB_EIO = 6,       // a read, write, seek or close failed
-  CFB_ENOGSF = 7     // the library was built without compound-file support
+  CFB_ENOGSF = 7     // no compound-file support: built without libgsf, or libgsf cannot be loaded
 };
 
 // Opens an existing compound file; `flags` 0 (read) is the one mode.

@@ -1,5 +1,6 @@
 // File types, the format dispatch and record transfer.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,16 +119,26 @@ int open_staged_output(const char *path, bool replace) {
   // replaces another is private while it is written (the file it replaces
   // may be readable by its owner alone) and takes that file's permissions
   // when it takes its name, as when it is truncated.
+  // The terminating signals wait while the temporary is made and noted:
+  // one arriving between the two would find a file its handler does not
+  // know of, and leave it beside the target.
   std::string temp;
+  sigset_t ending, was;
+  sigemptyset(&ending);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ, SIGXCPU}) sigaddset(&ending, sig);
+  pthread_sigmask(SIG_BLOCK, &ending, &was);
   int fd = make_temp_beside(temp, dir + "." + base + ".", existed ? 0600 : 0644);
+  const int made_errno = errno;
+  if (fd >= 0) remember_temp(temp);
+  pthread_sigmask(SIG_SETMASK, &was, nullptr);
   if (fd < 0) {
     // A folder this process may not write into, holding a file it may:
     // the file is written in place, as before.
-    if (errno == EACCES || errno == EPERM) return -2;
+    if (made_errno == EACCES || made_errno == EPERM) return -2;
+    errno = made_errno;
     return -1;
   }
   const mode_t mode = existed ? st.st_mode & 0777 : kKeepMode;
-  remember_temp(temp);
   // A target opened again (a writer that starts its file over) takes the
   // new temporary; the earlier one goes.
   for (auto it = s->files.begin(); it != s->files.end(); ++it)

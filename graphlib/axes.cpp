@@ -5,6 +5,7 @@
  * plot and their style table; and the logarithmic transform of data.
  */
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -409,8 +410,8 @@ void grz_zstylz(char current, char requested, char *result, long *kase) {
 }
 
 void grz_zpowrz(float x, float *mantissa, long *exponent) {
-  if (x == 0) {
-    *mantissa = 0, *exponent = 0;
+  if (x == 0 || !std::isfinite(x)) {  // no decade to scale an infinity to
+    *mantissa = x, *exponent = 0;
     return;
   }
   double l = std::log10(std::fabs((double)x));
@@ -532,6 +533,13 @@ void grz_logaxz(long side, char style, long n, long mode, float low, float high)
     case 7: {
       float f = equal ? 2 : kase == 7 ? std::pow(high / low, 0.04f) : 1;
       ulo = low / f, uhi = high * f;
+      if (!std::isfinite(f) || !(ulo > 0) || !std::isfinite(uhi)) {
+        // the ratio of the limits beyond single precision (1e-30 to 1e30):
+        // taken in double, and the widened limits kept within the range
+        double g = std::pow((double)high / low, 0.04);
+        ulo = (float)std::max((double)low / g, (double)FLT_MIN);
+        uhi = (float)std::min((double)high * g, (double)FLT_MAX);
+      }
       grz_zlintz(n, uhi, ulo, &dec, &sty);
       break;
     }
@@ -542,6 +550,12 @@ void grz_logaxz(long side, char style, long n, long mode, float low, float high)
       float t = std::pow(10.0f, 0.5f * std::log10(high / low) * (side % 2 ? cw / pw : ch / ph));
       grz_zlintz(n, low, high, &dec, &sty);
       ulo = std::min(low / t, low), uhi = std::max(high * t, high);
+      if (!std::isfinite(t) || !(ulo > 0) || !std::isfinite(uhi)) {  // as in case 7
+        double u = std::pow(10.0, 0.5 * (std::log10((double)high) - std::log10((double)low)) *
+                                      (side % 2 ? cw / pw : ch / ph));
+        ulo = (float)std::max(std::min((double)low / u, (double)low), (double)FLT_MIN);
+        uhi = (float)std::min(std::max((double)high * u, (double)high), (double)FLT_MAX);
+      }
       break;
     }
     case 5: set_axs((int)side, res); return;

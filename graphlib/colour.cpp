@@ -374,6 +374,19 @@ GRZ_EXPORT s_object *S_graph_add_color_values(s_object *, s_object *args, s_eval
   return S_void;
 }
 
+/* What every drawing entry's S function does first, in one call: the colour-name
+ * table given (the session's) goes into the library when the library holds a
+ * table of another length, as at the first use; the result is the current
+ * device's number, whose palette the caller then makes the drawing palette. */
+GRZ_EXPORT s_object *S_graph_ready(s_object *call, s_object *args, s_evaluator *ev) {
+  s_object *x = args && args->length > 0 ? arg_el(args, 0) : nullptr;
+  // the table is a named vector: its strings are its data (as_mode reads them)
+  if (x && as_mode(x, S_MODE_CHARACTER, ev)->length != st().n_colors) S_graph_add_color_values(call, args, ev);
+  s_object *d = alcvec(S_MODE_INTEGER, 1, ev);
+  S_current_device(d->value.Long);
+  return d;
+}
+
 GRZ_EXPORT s_object *S_graph_palette(s_object *, s_object *args, s_evaluator *ev) {
   s_object *x = args && args->length > 0 ? arg_el(args, 0) : nullptr;
   graph_color_state &g = st();

@@ -34,6 +34,7 @@ S_EXPORT void S_set_am(s_int n, double value);
 S_EXPORT float hatch_gap(void);
 S_EXPORT int hatch_stop(void);
 S_EXPORT s_int S_n_devices(void);
+S_EXPORT s_int S_current_device(s_int *out);
 S_EXPORT void zinitz_c(void);
 S_EXPORT void zejecz_c(void);
 S_EXPORT void zflshz_c(void);

@@ -74,7 +74,7 @@ void set_col_param(s_object *value) {
 void grz_grzset(const char *name, s_object *value) {
   if (!name) return;
   int k = -1;
-  for (int j = 0; j < 52; j++)
+  for (int j = 0; j < 52 && k < 0; j++)
     if (std::strcmp(name, grzset_table[j].name) == 0) k = j;
   if (k < 0) return;
   if (!value || value->length == 0) return;
@@ -84,62 +84,168 @@ void grz_grzset(const char *name, s_object *value) {
   }
   if (value->length > grzset_table[k].count && graph_get_ptr()->inline_par_mode != 2)
     S_warning("Too many values for parameter %s; some ignored", name);
-  std::string n = name;
-  if (n == "pch") setpch(value, 0, 1);
-  else if (n == "cex") {
-    positive_value(name, value);
-    setcex(value, 0, 1);
+  // one branch per table entry, chosen by its place in the table
+  switch (k) {
+    case 0:  // pch
+      setpch(value, 0, 1);
+      break;
+    case 1:  // cex
+      positive_value(name, value);
+      setcex(value, 0, 1);
+      break;
+    case 5:  // srt
+      setsrt(value, 0, 1);
+      break;
+    case 7:  // adj
+      setadj(value, 0, 1);
+      break;
+    case 10:  // lty
+      setlty(value, 0, 1);
+      break;
+    case 11:  // lwd
+      setlwd(value, 0, 1);
+      break;
+    case 26:  // font
+      setfont(value, 0, 1);
+      break;
+    case 2:  // bty
+      set_bty(as_char(value));
+      break;
+    case 13:  // xaxs
+      set_xaxs(as_char(value));
+      break;
+    case 14:  // yaxs
+      set_yaxs(as_char(value));
+      break;
+    case 15:  // xaxt
+      set_xaxt(as_char(value));
+      break;
+    case 16:  // yaxt
+      set_yaxt(as_char(value));
+      break;
+    case 25:  // blk
+      set_blk(as_char(value));
+      break;
+    case 3:  // lab
+      set_lab((long)d(value, 0), (long)d(value, 1), (long)d(value, 2));
+      break;
+    case 17:  // xaxp
+      set_xaxp((float)d(value, 0), (float)d(value, 1), (float)d(value, 2));
+      break;
+    case 18:  // yaxp
+      set_yaxp((float)d(value, 0), (float)d(value, 1), (float)d(value, 2));
+      break;
+    case 21:  // mgp
+      set_mgp((float)d(value, 0), (float)d(value, 1), (float)d(value, 2));
+      break;
+    case 4:  // csi
+      set_csi(positive_value(name, value));
+      break;
+    case 6:  // crt
+      set_crt(get_dvalue(value));
+      break;
+    case 8:  // smo
+      set_smo(get_dvalue(value));
+      break;
+    case 9:  // las
+      set_las(get_dvalue(value));
+      break;
+    case 20:  // tck
+      set_tck(get_dvalue(value));
+      break;
+    case 23:  // err
+      set_err(get_dvalue(value));
+      break;
+    case 24:  // mkh
+      set_mkh(get_dvalue(value));
+      break;
+    case 37:  // cex.axis
+      set_cexaxis(get_dvalue(value));
+      break;
+    case 38:  // cex.lab
+      set_cexlab(get_dvalue(value));
+      break;
+    case 39:  // cex.main
+      set_cexmain(get_dvalue(value));
+      break;
+    case 40:  // cex.sub
+      set_cexsub(get_dvalue(value));
+      break;
+    case 41:  // font.axis
+      set_fontaxis(get_dvalue(value));
+      break;
+    case 42:  // font.lab
+      set_fontlab(get_dvalue(value));
+      break;
+    case 43:  // font.main
+      set_fontmain(get_dvalue(value));
+      break;
+    case 44:  // font.sub
+      set_fontsub(get_dvalue(value));
+      break;
+    case 45:  // srt.axis
+      set_srtaxis(get_dvalue(value));
+      break;
+    case 46:  // srt.lab
+      set_srtlab(get_dvalue(value));
+      break;
+    case 47:  // srt.main
+      set_srtmain(get_dvalue(value));
+      break;
+    case 48:  // srt.sub
+      set_srtsub(get_dvalue(value));
+      break;
+    case 19:  // exp
+      set_exp((long)get_dvalue(value));
+      break;
+    case 49:  // xlog
+      set_xlog((long)get_dvalue(value));
+      break;
+    case 50:  // ylog
+      set_ylog((long)get_dvalue(value));
+      break;
+    case 51:  // ps
+      set_ps((long)get_dvalue(value));
+      break;
+    case 22:  // xpd
+      set_xpd(get_dvalue(value) > 0.5);
+      break;
+    case 27:  // ask
+      set_ask(get_dvalue(value) > 0.5);
+      break;
+    case 28:  // use.global.palette
+      set_palette_mode((long)get_dvalue(value));
+      break;
+    case 29:  // single.col.par.mode
+      set_single_col_mode((long)get_dvalue(value));
+      break;
+    case 30:  // col.mode
+      set_colmode((long)get_dvalue(value));
+      break;
+    case 12:  // col
+      set_col_param(value);
+      break;
+    case 31:  // col.main
+      set_attr_rgba_col(value, 4);
+      break;
+    case 32:  // col.sub
+      set_attr_rgba_col(value, 5);
+      break;
+    case 33:  // col.axis
+      set_attr_rgba_col(value, 2);
+      break;
+    case 34:  // col.lab
+      set_attr_rgba_col(value, 3);
+      break;
+    case 35:  // fg
+      set_attr_rgba_col(value, 7);
+      break;
+    case 36:  // bg
+      set_attr_rgba_col(value, 6);
+      break;
+    default:
+      break;
   }
-  else if (n == "srt") setsrt(value, 0, 1);
-  else if (n == "adj") setadj(value, 0, 1);
-  else if (n == "lty") setlty(value, 0, 1);
-  else if (n == "lwd") setlwd(value, 0, 1);
-  else if (n == "font") setfont(value, 0, 1);
-  else if (n == "bty") set_bty(as_char(value));
-  else if (n == "xaxs") set_xaxs(as_char(value));
-  else if (n == "yaxs") set_yaxs(as_char(value));
-  else if (n == "xaxt") set_xaxt(as_char(value));
-  else if (n == "yaxt") set_yaxt(as_char(value));
-  else if (n == "blk") set_blk(as_char(value));
-  else if (n == "lab") set_lab((long)d(value, 0), (long)d(value, 1), (long)d(value, 2));
-  else if (n == "xaxp") set_xaxp((float)d(value, 0), (float)d(value, 1), (float)d(value, 2));
-  else if (n == "yaxp") set_yaxp((float)d(value, 0), (float)d(value, 1), (float)d(value, 2));
-  else if (n == "mgp") set_mgp((float)d(value, 0), (float)d(value, 1), (float)d(value, 2));
-  else if (n == "csi") set_csi(positive_value(name, value));
-  else if (n == "crt") set_crt(get_dvalue(value));
-  else if (n == "smo") set_smo(get_dvalue(value));
-  else if (n == "las") set_las(get_dvalue(value));
-  else if (n == "tck") set_tck(get_dvalue(value));
-  else if (n == "err") set_err(get_dvalue(value));
-  else if (n == "mkh") set_mkh(get_dvalue(value));
-  else if (n == "cex.axis") set_cexaxis(get_dvalue(value));
-  else if (n == "cex.lab") set_cexlab(get_dvalue(value));
-  else if (n == "cex.main") set_cexmain(get_dvalue(value));
-  else if (n == "cex.sub") set_cexsub(get_dvalue(value));
-  else if (n == "font.axis") set_fontaxis(get_dvalue(value));
-  else if (n == "font.lab") set_fontlab(get_dvalue(value));
-  else if (n == "font.main") set_fontmain(get_dvalue(value));
-  else if (n == "font.sub") set_fontsub(get_dvalue(value));
-  else if (n == "srt.axis") set_srtaxis(get_dvalue(value));
-  else if (n == "srt.lab") set_srtlab(get_dvalue(value));
-  else if (n == "srt.main") set_srtmain(get_dvalue(value));
-  else if (n == "srt.sub") set_srtsub(get_dvalue(value));
-  else if (n == "exp") set_exp((long)get_dvalue(value));
-  else if (n == "xlog") set_xlog((long)get_dvalue(value));
-  else if (n == "ylog") set_ylog((long)get_dvalue(value));
-  else if (n == "ps") set_ps((long)get_dvalue(value));
-  else if (n == "xpd") set_xpd(get_dvalue(value) > 0.5);
-  else if (n == "ask") set_ask(get_dvalue(value) > 0.5);
-  else if (n == "use.global.palette") set_palette_mode((long)get_dvalue(value));
-  else if (n == "single.col.par.mode") set_single_col_mode((long)get_dvalue(value));
-  else if (n == "col.mode") set_colmode((long)get_dvalue(value));
-  else if (n == "col") set_col_param(value);
-  else if (n == "col.main") set_attr_rgba_col(value, 4);
-  else if (n == "col.sub") set_attr_rgba_col(value, 5);
-  else if (n == "col.axis") set_attr_rgba_col(value, 2);
-  else if (n == "col.lab") set_attr_rgba_col(value, 3);
-  else if (n == "fg") set_attr_rgba_col(value, 7);
-  else if (n == "bg") set_attr_rgba_col(value, 6);
 }
 
 void grz_setpar_setcex_all(float f) {

@@ -53,8 +53,17 @@ const int par_rows[77][3] = {
 void colour_of(int first, char *out) {
   long r, g, b, a;
   get_rgba_group(first == 10 ? G_COLRGBA : first, &r, &g, &b, &a);
-  if (a == 255) std::snprintf(out, 16, "#%02lX%02lX%02lX", r & 255, g & 255, b & 255);
-  else std::snprintf(out, 16, "#%02lX%02lX%02lX%02lX", r & 255, g & 255, b & 255, a & 255);
+  // "#RRGGBB", with "AA" when not opaque: written by hand, as this runs for
+  // every colour parameter of every drawing call
+  static const char hex[] = "0123456789ABCDEF";
+  long c[4] = {r & 255, g & 255, b & 255, a & 255};
+  int n = a == 255 ? 3 : 4;
+  *out++ = '#';
+  for (int k = 0; k < n; k++) {
+    *out++ = hex[c[k] >> 4];
+    *out++ = hex[c[k] & 15];
+  }
+  *out = 0;
 }
 
 }  // namespace

@@ -283,7 +283,10 @@ GRZ_EXPORT s_object *S_axis(s_object *call, s_object *args0, s_evaluator *ev) {
       std::copy(a2.begin(), a2.end(), at->value.Float);
     }
     if (this_log || normal) {
-      if (!labels) labels = copy_data(at, nullptr, ev);
+      // labels absent or TRUE: the positions as given, not their logarithms
+      // or quantiles (the scale the ticks are placed on)
+      bool label_all = !labels || (labels->mode == S_MODE_LOGICAL && labels->length > 0 && labels->value.Long[0]);
+      if (label_all) labels = copy_data(at, nullptr, ev);
       for (long k = 0; k < n; k++)
         at->value.Float[k] = this_log ? std::log10(at->value.Float[k]) : (float)S_qnorm(at->value.Float[k]);
     }

@@ -188,49 +188,58 @@ int main() {
   g_dir = bench::scratch_dir("pipeline_file_bench_");  // the run's own: Python writes here too
   std::printf("pipeline-file: backing files, the linear-model node and the file node (ratio = kit / NumPy or pandas; "
               "best of %d, load %s)\n", bench::reps(), bench::load_average().c_str());
-  bench::Peer peer(__FILE__, "numpy_file.py " + g_dir);
-  (void)peer.time("lm10");  // the peer has written the CSV once it answers
-  std::string path = g_dir + "/dqk_bench_backing.bin";
-  std::string csv = g_dir + "/pipeline_file_bench.csv";
-  bench::print_heading("kit", "NumPy");
-  if (bench::row_wanted("backing.write")) {
-    auto [a, b] = bench::compare(bench::reps(), [&] { return backingWrite(path); },
-                                 [&] { return peer.time("backing.write"); });
-    bench::print_row("backing.write", a, b);
+  const std::string path = g_dir + "/dqk_bench_backing.bin";
+  const std::string csv = g_dir + "/pipeline_file_bench.csv";
+  {
+    // The peer ends (and removes its own backing file) at the end of this
+    // block, before the folder is emptied and removed: while it runs, the
+    // folder still holds its file.
+    bench::Peer peer(__FILE__, "numpy_file.py " + g_dir);
+    (void)peer.time("lm10");  // the peer has written the CSV once it answers
+    bench::print_heading("kit", "NumPy");
+    if (bench::row_wanted("backing.write")) {
+      auto [a, b] = bench::compare(bench::reps(), [&] { return backingWrite(path); },
+                                   [&] { return peer.time("backing.write"); });
+      bench::print_row("backing.write", a, b);
+    }
+    if (bench::row_wanted("backing.read")) {
+      backingWrite(path);
+      auto [a, b] = bench::compare(bench::reps(), [&] { return backingRead(path); },
+                                   [&] { return peer.time("backing.read"); });
+      bench::print_row("backing.read", a, b);
+    }
+    unlink(path.c_str());
+    if (bench::row_wanted("lm10")) {
+      auto [a, b] = bench::compare(bench::reps(), [&] { return lm(10, 1000000); }, [&] { return peer.time("lm10"); });
+      bench::print_row("lm10", a, b);
+    }
+    if (bench::row_wanted("lm50")) {
+      auto [a, b] = bench::compare(bench::reps(), [&] { return lm(50, 200000); }, [&] { return peer.time("lm50"); });
+      bench::print_row("lm50", a, b);
+    }
+    bench::print_heading("kit", "pandas");
+    if (bench::row_wanted("file1000")) {
+      auto [a, b] = bench::compare(bench::reps(), [&] { return fileRead(csv, 1000); },
+                                   [&] { return peer.time("csv.read"); });
+      bench::print_row("file1000", a, b);
+    }
+    if (bench::row_wanted("file10000")) {
+      auto [a, b] = bench::compare(bench::reps(), [&] { return fileRead(csv, 10000); },
+                                   [&] { return peer.time("csv.read"); });
+      bench::print_row("file10000", a, b);
+    }
+    if (bench::row_wanted("file.count")) {
+      auto [a, b] = bench::compare(bench::reps(), [&] { return fileCount(csv); },
+                                   [&] { return peer.time("csv.describe"); });
+      bench::print_row("file.count", a, b);
+    }
+    std::printf("load after: %s\n", bench::load_average().c_str());
+    }
+    for (const char *name : {"/dqk_bench_backing.bin", "/pipeline_file_bench.csv", "/numpy_backing.bin"})
+      unlink((g_dir + name).c_str());
+    if (rmdir(g_dir.c_str()) != 0) {
+      std::perror(("rmdir " + g_dir).c_str());
+      return 1;
   }
-  if (bench::row_wanted("backing.read")) {
-    backingWrite(path);
-    auto [a, b] = bench::compare(bench::reps(), [&] { return backingRead(path); },
-                                 [&] { return peer.time("backing.read"); });
-    bench::print_row("backing.read", a, b);
-  }
-  unlink(path.c_str());
-  if (bench::row_wanted("lm10")) {
-    auto [a, b] = bench::compare(bench::reps(), [&] { return lm(10, 1000000); }, [&] { return peer.time("lm10"); });
-    bench::print_row("lm10", a, b);
-  }
-  if (bench::row_wanted("lm50")) {
-    auto [a, b] = bench::compare(bench::reps(), [&] { return lm(50, 200000); }, [&] { return peer.time("lm50"); });
-    bench::print_row("lm50", a, b);
-  }
-  bench::print_heading("kit", "pandas");
-  if (bench::row_wanted("file1000")) {
-    auto [a, b] = bench::compare(bench::reps(), [&] { return fileRead(csv, 1000); },
-                                 [&] { return peer.time("csv.read"); });
-    bench::print_row("file1000", a, b);
-  }
-  if (bench::row_wanted("file10000")) {
-    auto [a, b] = bench::compare(bench::reps(), [&] { return fileRead(csv, 10000); },
-                                 [&] { return peer.time("csv.read"); });
-    bench::print_row("file10000", a, b);
-  }
-  if (bench::row_wanted("file.count")) {
-    auto [a, b] = bench::compare(bench::reps(), [&] { return fileCount(csv); },
-                                 [&] { return peer.time("csv.describe"); });
-    bench::print_row("file.count", a, b);
-  }
-  std::printf("load after: %s\n", bench::load_average().c_str());
-  unlink(csv.c_str());
-  rmdir(g_dir.c_str());
   return 0;
 }

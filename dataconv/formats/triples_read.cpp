@@ -12,9 +12,8 @@
 // a time.  Variables whose value labels have the same codes and texts share
 // one label set ("VLABA", "VLABB", ...).
 #include "formats/triples.h"
+#include "xmlzip.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -138,10 +137,10 @@ bool named(const xmlNode *n, const char *name) {
 
 // The attribute's text, and whether it is there.
 bool attr(const xmlNode *n, const char *name, std::string &out) {
-  xmlChar *v = xmlGetNoNsProp(n, reinterpret_cast<const xmlChar *>(name));
+  xmlChar *v = xmlzip()->xmlGetNoNsProp(n, reinterpret_cast<const xmlChar *>(name));
   if (!v) return false;
   out = utf8_text(v);
-  xmlFree(v);
+  xmlzip()->xml_free(v);
   return true;
 }
 
@@ -326,18 +325,20 @@ void read_record(trpl_reader *r, const xmlNode *rec) {
 // Parses the definition text: modes, the record and its variables.
 void parse_definition(trpl_reader *r, std::string &text) {
   for (size_t at; (at = text.find("<br/>")) != std::string::npos;) text.replace(at, 5, " ");
-  xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+  // the XML library is loaded here, at the first definition
+  if (!xmlzip()) fail(34, xmlzip_why());
+  xmlDocPtr doc = xmlzip()->xmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
   if (!doc) {
-    const xmlError *e = xmlGetLastError();
+    const xmlError *e = xmlzip()->xmlGetLastError();
     fail(34, e && e->message ? "Not well-formed XML at line " + std::to_string(e->line) + ": " + tidy(e->message)
                              : std::string("Not well-formed XML"));
   }
   struct doc_guard {
     xmlDocPtr d;
-    ~doc_guard() { xmlFreeDoc(d); }
+    ~doc_guard() { xmlzip()->xmlFreeDoc(d); }
   } guard{doc};
-  const xmlNode *root = xmlDocGetRootElement(doc);
+  const xmlNode *root = xmlzip()->xmlDocGetRootElement(doc);
   if (!named(root, "sss")) fail(64, "The root element is not <sss>");
   std::string modes;
   if (attr(root, "modes", modes)) {

@@ -5,7 +5,7 @@
 # another routine (plot and matplot end by drawing the axes and titles).
 plot <- function(...)
 {
-	if(length(problem <- .single.range(list(...))))
+	if(!.Internal(range.clear(...), "S_plot_range_clear") && length(problem <- .single.range(list(...))))
 		stop(problem)
 	.S(plot(...), "plot")
 }
@@ -70,31 +70,31 @@ title <- function(...) .S(title(...), "title")
 axis <- function(...) .S(axis(...), "axis")
 lines <- function(...)
 {
-	if(length(problem <- .single.range(list(...))))
+	if(!.Internal(range.clear(...), "S_plot_range_clear") && length(problem <- .single.range(list(...))))
 		stop(problem)
 	.S(lines(...), "lines")
 }
 points <- function(...)
 {
-	if(length(problem <- .single.range(list(...))))
+	if(!.Internal(range.clear(...), "S_plot_range_clear") && length(problem <- .single.range(list(...))))
 		stop(problem)
 	.S(points(...), "lines")
 }
 matplot <- function(...)
 {
-	if(length(problem <- .single.range(list(...))))
+	if(!.Internal(range.clear(...), "S_plot_range_clear") && length(problem <- .single.range(list(...))))
 		stop(problem)
 	.S(matplot(...), "matplot")
 }
 matlines <- function(...)
 {
-	if(length(problem <- .single.range(list(...))))
+	if(!.Internal(range.clear(...), "S_plot_range_clear") && length(problem <- .single.range(list(...))))
 		stop(problem)
 	.S(matlines(...), "matplot")
 }
 matpoints <- function(...)
 {
-	if(length(problem <- .single.range(list(...))))
+	if(!.Internal(range.clear(...), "S_plot_range_clear") && length(problem <- .single.range(list(...))))
 		stop(problem)
 	.S(matpoints(...), "matplot")
 }

@@ -14,13 +14,16 @@ use.legacy.graphics <- function(flag = NULL)
 }
 .grz.on <- function() !.Internal(use.legacy.graphics(NULL), "S_internal_use_legacy_graphics")
 # The colour-name table goes into the library at its first use, and the
-# current device's palette before every drawing (below).
+# current device's palette before every drawing (below).  Both are checked
+# in compiled code and a look at the session frame, as this runs before
+# every drawing call.
 .grz.ready <- function()
 {
-	if(length(.Internal(colors(), "S_graph_colors")) != length(.grz.colour.table))
-		.Internal(add.colors(.grz.colour.table), "S_graph_add_color_values")
-	d <- dev.cur()
-	if(!exists(".grz.palette.device", frame = 0) || get(".grz.palette.device", frame = 0) != d) {
+	# installs the table when the library holds another; gives dev.cur()
+	d <- .Internal(graph.ready(.grz.colour.table), "S_graph_ready")
+	# exists() and get() in the session frame, without their closures
+	if(!.Internal(exists(".grz.palette.device", "any", 0, 0), "S_get", T, 12) ||
+		.Internal(get(".grz.palette.device", "any", 0, 0), "S_get", T, 2) != d) {
 		.Internal(palette(.grz.device.palette(d)), "S_graph_palette")
 		assign(".grz.palette.device", d, frame = 0)
 	}
@@ -91,7 +94,7 @@ use.legacy.graphics <- function(flag = NULL)
 }
 
 plot <- .grz.switch(plot, quote({
-	if(length(problem <- .single.range(list(...))))
+	if(!.Internal(range.clear(...), "S_plot_range_clear") && length(problem <- .single.range(list(...))))
 		stop(problem)
 	.grz.plot(...)
 }))
@@ -103,26 +106,32 @@ plot <- .grz.switch(plot, quote({
 	invisible(.Internal(plot(x = xy$x, y = xy$y, ...), "S_plot"))
 }
 points <- .grz.switch(points, quote({
-	if(length(problem <- .single.range(list(...))))
+	if(!.Internal(range.clear(...), "S_plot_range_clear") && length(problem <- .single.range(list(...))))
 		stop(problem)
 	.grz.points(...)
 }))
 .grz.points <- function(x, y, ...)
 {
 	.grz.ready()
-	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
-	invisible(.Internal(points(x = xy$x, y = xy$y, ...), "S_points"))
+	if(missing(x) || missing(y)) {
+		xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
+		invisible(.Internal(points(x = xy$x, y = xy$y, ...), "S_points"))
+	}
+	else invisible(.Internal(points(x = x, y = y, ...), "S_points"))
 }
 lines <- .grz.switch(lines, quote({
-	if(length(problem <- .single.range(list(...))))
+	if(!.Internal(range.clear(...), "S_plot_range_clear") && length(problem <- .single.range(list(...))))
 		stop(problem)
 	.grz.lines(...)
 }))
 .grz.lines <- function(x, y, ...)
 {
 	.grz.ready()
-	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
-	invisible(.Internal(lines(x = xy$x, y = xy$y, ...), "S_points"))
+	if(missing(x) || missing(y)) {
+		xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
+		invisible(.Internal(lines(x = xy$x, y = xy$y, ...), "S_points"))
+	}
+	else invisible(.Internal(lines(x = x, y = y, ...), "S_points"))
 }
 axis <- .grz.switch(axis, quote(.grz.axis(...)))
 .grz.axis <- function(side, at = NULL, labels = T, ...)
@@ -144,8 +153,11 @@ text <- .grz.switch(text, quote(.grz.text(...)))
 .grz.text <- function(x, y, ...)
 {
 	.grz.ready()
-	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
-	invisible(.Internal(text(x = xy$x, y = xy$y, ...), "S_text"))
+	if(missing(x) || missing(y)) {
+		xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
+		invisible(.Internal(text(x = xy$x, y = xy$y, ...), "S_text"))
+	}
+	else invisible(.Internal(text(x = x, y = y, ...), "S_text"))
 }
 mtext <- .grz.switch(mtext, quote(.grz.mtext(...)))
 .grz.mtext <- function(text, side = 3, line = 0, outer = F, at = NULL, ...)

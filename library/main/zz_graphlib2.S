@@ -5,8 +5,11 @@ polygon <- .grz.switch(polygon, quote(.grz.polygon(...)))
 .grz.polygon <- function(x, y, ...)
 {
 	.grz.ready()
-	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
-	invisible(.Internal(polygon(x = xy$x, y = xy$y, ...), "S_polygon"))
+	if(missing(x) || missing(y)) {
+		xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
+		invisible(.Internal(polygon(x = xy$x, y = xy$y, ...), "S_polygon"))
+	}
+	else invisible(.Internal(polygon(x = x, y = y, ...), "S_polygon"))
 }
 segments <- .grz.switch(segments, quote(.grz.segments(...)))
 .grz.segments <- function(x1, y1, x2 = NULL, y2 = NULL, ...)

@@ -17,6 +17,7 @@ signature <- function(...) c(...)
 # Without meta-data at the working position, definitions go to the session's.
 .metaGet <- function(name, where) {
 	where <- .metaWhere(where)
+	if(is.na(where)) return(NULL)
 	if(exists(name, where = where, meta = 1)) get(name, where = where, meta = 1) else NULL
 }
 # Methods objects are handled as plain lists here and stored with their class.
@@ -33,7 +34,7 @@ signature <- function(...) c(...)
 }
 .addGeneric <- function(f, where) {
 	g <- .metaGet("Generics", where)
-	if(is.null(g) || !any(g == f)) assign("Generics", c(g, f), where = .metaWhere(where), meta = 1)
+	if(is.null(g) || !any(g == f)) assign("Generics", c(g, f), where = .metaWhere(where, T), meta = 1)
 	invisible(f)
 }
 .isStandardDef <- function(def) any(all.names(def[[length(def)]]) == "standardGeneric")
@@ -139,7 +140,7 @@ signature <- function(...) c(...)
 # method: it leaves the database, where it would hide the generic.
 .storeMethods <- function(f, m, where) {
 	class(m) <- "methodsGeneric"
-	assign(.methodsName(f), m, where = .metaWhere(where), meta = 1)
+	assign(.methodsName(f), m, where = .metaWhere(where, T), meta = 1)
 	.addGeneric(f, where)
 	if(exists(f, where = where) && is.function(get(f, where = where)))
 		remove(f, where = where)
@@ -150,43 +151,96 @@ setGeneric <- function(name, def, where = 1) {
 	old <- .plain(.metaGet(.methodsName(name), where))
 	existing <- .existingFunction(name)
 	if(missing(def)) {
-		if(is.null(existing))
-			stop(paste("must supply a function skeleton for \"", name,
-				"\", explicitly or via an existing function", sep = ""))
-		def <- existing
+		if(is.null(existing)) {
+			# already a generic: its function is the skeleton
+			other <- if(is.null(old)) .plain(.metaFind(.methodsName(name))) else old
+			if(is.null(other) || !is.function(other[[8]]))
+				stop(paste("must supply a function skeleton for \"", name,
+					"\", explicitly or via an existing function", sep = ""))
+			if(!is.null(old)) return(invisible(name))
+			# set in another database: its default, else its skeleton
+			if(is.function(other[[6]])) def <- other[[6]] else {
+				def <- other[[8]]
+				def[[length(def)]] <- parse(text = paste("standardGeneric(\"", name, "\")", sep = ""))[[1]]
+			}
+		}
+		else def <- existing
 	}
 	m <- .emptyMethods(name, def)
 	if(.isStandardDef(def) && !is.null(existing) && !.isStandardDef(existing))
 		m[[6]] <- existing
-	# the methods defined before are kept when the generic has as many
-	# signature arguments (a table of rows of another length would not fit)
-	if(!is.null(old) && length(old[[1]][[4]]) == length(m[[1]][[4]])) {
-		m[[1]][[2]] <- old[[1]][[2]]
-		m[[2]] <- old[[2]]
+	if(!is.null(old)) {
+		kept <- .keepMethods(name, old, m)
+		m <- kept[[1]]
+		if(kept[[2]] != "") warning(kept[[2]])
 	}
 	.storeMethods(name, m, where)
 	invisible(name)
 }
 
-# The signature as one row of class names for the generic's arguments:
-# named elements go to their arguments, unnamed ones to the next argument.
-.sigRow <- function(signature, argn, f) {
+# The methods defined before for a generic now set again (old) go into its
+# new methods object m: as they are when it has as many signature
+# arguments, each row extended by "ANY" when the new generic's formal
+# arguments only add to the end of the old ones (a method, run with the
+# generic's formals, then finds its arguments where it found them);
+# otherwise they cannot be placed (the second value says so).  The old
+# default method stays unless the new definition gives one.
+.keepMethods <- function(name, old, m) {
+	on <- old[[1]][[4]]
+	nn <- m[[1]][[4]]
+	ko <- length(on)
+	kn <- length(nn)
+	nm <- length(old[[2]])
+	of <- if(is.function(old[[8]])) .formalNames(old[[8]]) else on
+	nf <- if(is.function(m[[8]])) .formalNames(m[[8]]) else nn
+	added <- ko < kn && length(of) <= length(nf) && all(of == nf[seq(length = length(of))])
+	if(ko == kn || added) {
+		tab <- old[[1]][[2]]
+		if(kn > ko && nm > 0) {
+			rows <- character(0)
+			for(r in 1:nm) rows <- c(rows, tab[(r - 1) * ko + seq(length = ko)], rep("ANY", kn - ko))
+			tab <- rows
+		}
+		m[[1]][[2]] <- tab
+		m[[2]] <- old[[2]]
+		dropped <- ""
+	} else dropped <- if(nm == 0) "" else paste("the ", nm, " method(s) defined before for \"", name,
+			"\" were dropped: they were for the arguments (", paste(on, collapse = ", "),
+			"), the generic now has (", paste(nn, collapse = ", "), ")", sep = "")
+	if(is.null(m[[6]]) && !is.null(old[[6]])) m[6] <- list(old[[6]])
+	list(m, dropped)
+}
+
+# The signature as one row of class names for the generic's arguments
+# (argn, at the positions pos among its formals): named elements go to
+# their arguments, unnamed ones to the next formal of the generic.  No
+# method can be chosen by "...", so an unnamed element that falls on it is
+# refused (for c(..., recursive) it would otherwise go to "recursive").
+.sigRow <- function(signature, argn, f, pos = seq(along = argn)) {
 	k <- length(argn)
 	n <- length(signature)
 	if(n > k) stop(paste("more elements in the method signature (", n,
 		") than in the generic signature (", k, ") for function \"", f, "\"", sep = ""))
+	if(length(pos) != k) pos <- seq(along = argn)
+	# as texts: a user's method for "[" on numbers must not reach in here
+	pos <- as.character(pos)
 	nms <- names(signature)
 	if(is.null(nms)) nms <- rep("", n)
 	p <- integer(0)
 	free <- 1
 	if(n > 0) for(i in 1:n) {
-		if(nms[i] == "") j <- free else {
+		if(nms[i] == "") {
+			j <- match(as.character(free), pos)
+			if(is.na(j)) stop(paste("element ", i, " of the method signature falls on the \"...\" of \"",
+				f, "\", which no method can be chosen by; name the arguments in the signature (\"",
+				paste(argn, collapse = "\", \""), "\")", sep = ""))
+		} else {
 			j <- match(nms[i], argn)
 			if(is.na(j)) stop(paste("the method signature names \"", nms[i],
 				"\", not an argument of \"", f, "\"", sep = ""))
 		}
 		p <- c(p, j)
-		free <- j + 1
+		free <- as.numeric(pos[j]) + 1
 	}
 	row <- character(0)
 	if(k > 0) for(j in 1:k) {
@@ -211,7 +265,7 @@ setMethod <- function(f, signature = character(), definition, where = 1) {
 	m <- .methodsFor(f, where)
 	if(is.function(m[[8]])) definition <- .localMethod(definition, m[[8]])
 	argn <- m[[1]][[4]]
-	row <- .sigRow(signature, argn, f)
+	row <- .sigRow(signature, argn, f, m[[1]][[1]])
 	if(all(row == "ANY")) m[[6]] <- definition else {
 		tab <- m[[1]][[2]]
 		r <- .sigMatch(tab, row)
@@ -232,7 +286,7 @@ setMethod <- function(f, signature = character(), definition, where = 1) {
 	for(i in seq(along = search())) {
 		m <- .plain(.metaGet(.methodsName(f), i))
 		if(is.null(m)) next
-		row <- .sigRow(signature, m[[1]][[4]], f)
+		row <- .sigRow(signature, m[[1]][[4]], f, m[[1]][[1]])
 		if(all(row == "ANY")) {
 			if(!is.null(m[[6]])) return(m[[6]])
 			next
@@ -252,15 +306,24 @@ getMethod <- function(f, signature = character()) {
 }
 existsMethod <- function(f, signature = character())
 	isGeneric(f) && !is.null(.exactMethod(f, signature))
-selectMethod <- function(f, signature = character())
-	.Call("S_c_select_method", f, as.character(signature), T)
+# The method dispatch would choose, as a function: the table keeps a
+# method's body, which runs with the generic's formal arguments.
+selectMethod <- function(f, signature = character()) {
+	d <- .Call("S_c_select_method", f, as.character(signature), T)
+	if(is.null(d) || is.function(d)) return(d)
+	m <- .plain(.metaFind(.methodsName(f)))
+	if(is.null(m) || !is.function(m[[8]])) return(d)
+	def <- m[[8]]
+	def[[length(def)]] <- d
+	def
+}
 hasMethod <- function(f, signature = character())
 	.Call("S_c_select_method", f, as.character(signature), F)
 
 removeMethod <- function(f, signature = character(), where = 1) {
 	m <- .plain(.metaGet(.methodsName(f), where))
 	if(is.null(m)) return(F)
-	row <- .sigRow(signature, m[[1]][[4]], f)
+	row <- .sigRow(signature, m[[1]][[4]], f, m[[1]][[1]])
 	if(all(row == "ANY")) {
 		if(is.null(m[[6]])) return(F)
 		m[6] <- list(NULL)
@@ -278,9 +341,9 @@ removeMethod <- function(f, signature = character(), where = 1) {
 
 removeGeneric <- function(f, where = 1) {
 	if(is.null(.metaGet(.methodsName(f), where))) return(F)
-	remove(.methodsName(f), where = .metaWhere(where), meta = 1)
+	remove(.methodsName(f), where = .metaWhere(where, T), meta = 1)
 	g <- .metaGet("Generics", where)
-	if(!is.null(g)) assign("Generics", g[g != f], where = .metaWhere(where), meta = 1)
+	if(!is.null(g)) assign("Generics", g[g != f], where = .metaWhere(where, T), meta = 1)
 	T
 }
 

@@ -1,8 +1,9 @@
 """A delimited text file of two million records (55 MB) converted by
-dcvconv under a 64 MB address-space limit: to a Stata file, written a
-record at a time, it converts whole; to a Matlab file, which holds every
-column before writing, the conversion fails with the library's out-of-
-memory error, exit status 1, and leaves no output file behind.  The Stata
+dcvconv under a 32 MB address-space limit (the Matlab file's two columns
+alone take 32 MB): to a Stata file, written a record at a time, it
+converts whole; to a Matlab file, which holds every column before writing,
+the conversion fails with the library's out-of-memory error, exit status
+1, and leaves no output file behind.  The Stata
 file is read back with pandas.  Usage: memory_cap_check.py DCVCONV"""
 import os
 import resource
@@ -14,7 +15,7 @@ import tempfile
 import pandas
 
 DCVCONV = sys.argv[1]
-LIMIT = 64 << 20
+LIMIT = 32 << 20
 failures = []
 tmp = tempfile.mkdtemp()
 ROWS = 2000000
@@ -26,7 +27,7 @@ with open(DCVCONV, 'rb') as f:
     SANITIZED = b'libasan.so' in f.read()
 ENV = dict(os.environ)
 if SANITIZED:
-    ENV['ASAN_OPTIONS'] = 'detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=%d' % (LIMIT >> 22)
+    ENV['ASAN_OPTIONS'] = 'detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=16'
 
 
 def limited():

@@ -11,13 +11,12 @@
 // Sheets are found through the workbook's relationships, not by number.  The
 // XML parser loads no DTD, substitutes no external entity and never touches
 // the network.
-#include <unzip.h>
-#include <libxml/xmlreader.h>
 
 #include <algorithm>
 #include <cerrno>
 
 #include "formats/worksheet/wks.h"
+#include "xmlzip.h"
 
 namespace dcv {
 
@@ -40,18 +39,18 @@ struct xlx_reader {
   std::vector<xlx_style> xfs;
   bool date1904 = false;
   ~xlx_reader() {
-    if (zf) unzClose(zf);
+    if (zf) xmlzip()->unzClose(zf);
   }
 
   // The member's bytes; false when it is absent.
   bool member(const std::string &name, std::string &buf) {
-    if (unzLocateFile(zf, name.c_str(), 1) != UNZ_OK) return false;
+    if (xmlzip()->unzLocateFile(zf, name.c_str(), 1) != UNZ_OK) return false;
     unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(zf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+    if (xmlzip()->unzGetCurrentFileInfo64(zf, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
       Put_err(t, "Invalid Excel file -- Error obtaining characteristics of %s", name.c_str());
     if (info.uncompressed_size > MEMBER_CAP) Put_err(t, "Out of memory for zip stream", nullptr);
     const size_t declared = static_cast<size_t>(info.uncompressed_size);
-    if (unzOpenCurrentFile(zf) != UNZ_OK) Put_err(t, "Error opening Excel stream: %s", name.c_str());
+    if (xmlzip()->unzOpenCurrentFile(zf) != UNZ_OK) Put_err(t, "Error opening Excel stream: %s", name.c_str());
     // the buffer grows with what arrives, in chunks of at most 64 KiB; one
     // byte beyond the declared size is asked for, to find a member that
     // inflates to more
@@ -59,9 +58,9 @@ struct xlx_reader {
     char chunk[65536];
     for (;;) {
       size_t room = declared + 1 - buf.size();
-      int n = unzReadCurrentFile(zf, chunk, static_cast<unsigned>(std::min(room, sizeof chunk)));
+      int n = xmlzip()->unzReadCurrentFile(zf, chunk, static_cast<unsigned>(std::min(room, sizeof chunk)));
       if (n < 0) {
-        unzCloseCurrentFile(zf);
+        xmlzip()->unzCloseCurrentFile(zf);
         Put_err(t, "Error reading Excel stream: %s", name.c_str());
       }
       if (n == 0) break;
@@ -70,10 +69,10 @@ struct xlx_reader {
     }
     // a member that inflates beyond its declared size, or short of it, is corrupt
     if (buf.size() != declared) {
-      unzCloseCurrentFile(zf);
+      xmlzip()->unzCloseCurrentFile(zf);
       Put_err(t, "Error reading Excel stream: %s", name.c_str());
     }
-    if (unzCloseCurrentFile(zf) == UNZ_CRCERROR) Put_err(t, "CRC error in zip archive", nullptr);
+    if (xmlzip()->unzCloseCurrentFile(zf) == UNZ_CRCERROR) Put_err(t, "CRC error in zip archive", nullptr);
     return true;
   }
 };
@@ -82,32 +81,32 @@ struct xlx_reader {
 struct xml_doc {
   xmlTextReaderPtr r = nullptr;
   explicit xml_doc(const std::string &buf) {
-    r = xmlReaderForMemory(buf.data(), static_cast<int>(buf.size()), nullptr, nullptr,
+    r = xmlzip()->xmlReaderForMemory(buf.data(), static_cast<int>(buf.size()), nullptr, nullptr,
                            XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT |
                                XML_PARSE_HUGE);
   }
   ~xml_doc() {
-    if (r) xmlFreeTextReader(r);
+    if (r) xmlzip()->xmlFreeTextReader(r);
   }
-  int read() { return xmlTextReaderRead(r); }
-  int type() { return xmlTextReaderNodeType(r); }
-  const char *name() { return reinterpret_cast<const char *>(xmlTextReaderConstLocalName(r)); }
-  bool empty() { return xmlTextReaderIsEmptyElement(r) == 1; }
+  int read() { return xmlzip()->xmlTextReaderRead(r); }
+  int type() { return xmlzip()->xmlTextReaderNodeType(r); }
+  const char *name() { return reinterpret_cast<const char *>(xmlzip()->xmlTextReaderConstLocalName(r)); }
+  bool empty() { return xmlzip()->xmlTextReaderIsEmptyElement(r) == 1; }
   std::string attr(const char *n) {
-    xmlChar *v = xmlTextReaderGetAttribute(r, reinterpret_cast<const xmlChar *>(n));
+    xmlChar *v = xmlzip()->xmlTextReaderGetAttribute(r, reinterpret_cast<const xmlChar *>(n));
     if (!v) return std::string();
     std::string s(reinterpret_cast<char *>(v));
-    xmlFree(v);
+    xmlzip()->xml_free(v);
     return s;
   }
   bool has_attr(const char *n, std::string &out) {
-    xmlChar *v = xmlTextReaderGetAttribute(r, reinterpret_cast<const xmlChar *>(n));
+    xmlChar *v = xmlzip()->xmlTextReaderGetAttribute(r, reinterpret_cast<const xmlChar *>(n));
     if (!v) return false;
     out = reinterpret_cast<char *>(v);
-    xmlFree(v);
+    xmlzip()->xml_free(v);
     return true;
   }
-  const unsigned char *value() { return xmlTextReaderConstValue(r); }
+  const unsigned char *value() { return xmlzip()->xmlTextReaderConstValue(r); }
 };
 
 void read_shared_strings(xlx_reader &x, wks_reader *r) {
@@ -210,12 +209,12 @@ std::vector<sheet_ref> read_workbook(xlx_reader &x) {
         sheet_ref s;
         std::string nm = d.attr("name");
         take_utf8(reinterpret_cast<const unsigned char *>(nm.c_str()), s.name);
-        xmlChar *id = xmlTextReaderGetAttributeNs(
+        xmlChar *id = xmlzip()->xmlTextReaderGetAttributeNs(
             d.r, reinterpret_cast<const xmlChar *>("id"),
             reinterpret_cast<const xmlChar *>("http://schemas.openxmlformats.org/officeDocument/2006/relationships"));
         if (id) {
           s.rid = reinterpret_cast<char *>(id);
-          xmlFree(id);
+          xmlzip()->xml_free(id);
         }
         sheets.push_back(s);
       }
@@ -472,7 +471,9 @@ void read_sheet(xlx_reader &x, wks_reader *r, const sheet_ref &ref, sheet_entry 
 int open_xlx_file(td *t, wks_reader *r, const char *path) {
   xlx_reader x;
   x.t = t;
-  x.zf = unzOpen64(path);
+  // the zip and XML libraries are loaded here, at the first workbook
+  if (!xmlzip()) Put_err(t, "%s", xmlzip_why());
+  x.zf = xmlzip()->unzOpen64(path);
   if (!x.zf) Put_err(t, "Error opening zip archive %s", path);
   t->fp.in_encoding = "UTF-8";
   read_shared_strings(x, r);

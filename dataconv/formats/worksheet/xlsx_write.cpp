@@ -5,12 +5,12 @@
 // Texts are held in the library's single-byte form (ISO-8859-1) and written
 // as UTF-8.  The worksheet holds at most 1,048,576 rows and 16,384 columns;
 // beyond that the output is refused rather than written unreadable.
-#include <zip.h>
 
 #include <cmath>
 
 #include "formats/textcode.h"
 #include "formats/worksheet/wks.h"
+#include "xmlzip.h"
 
 namespace dcv {
 
@@ -27,7 +27,7 @@ struct xlsx_writer {
   std::vector<dict_var *> vars;
   std::vector<std::string> colref;  // column letters of each selected variable
   ~xlsx_writer() {
-    if (zf) zipClose(zf, nullptr);
+    if (zf) xmlzip()->zipClose(zf, nullptr);
   }
 };
 
@@ -91,7 +91,7 @@ void put_text(std::string &out, const char *s, size_t n) {
 // gathered, or whatever there is when forced); false after a failed write.
 bool dcvZipWrite(xlsx_writer *w, bool force) {
   if (w->buf.size() < (force ? 1u : 1u << 16)) return true;
-  if (zipWriteInFileInZip(w->zf, w->buf.data(), static_cast<unsigned>(w->buf.size())) != ZIP_OK) w->failed = true;
+  if (xmlzip()->zipWriteInFileInZip(w->zf, w->buf.data(), static_cast<unsigned>(w->buf.size())) != ZIP_OK) w->failed = true;
   w->buf.clear();
   return !w->failed;
 }
@@ -99,7 +99,7 @@ bool dcvZipWrite(xlsx_writer *w, bool force) {
 bool open_member(xlsx_writer *w, const char *name) {
   zip_fileinfo zi;
   memset(&zi, 0, sizeof zi);
-  if (zipOpenNewFileInZip(w->zf, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION) != ZIP_OK)
+  if (xmlzip()->zipOpenNewFileInZip(w->zf, name, &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION) != ZIP_OK)
     return w->failed = true, false;
   w->member_open = true;
   return true;
@@ -109,7 +109,7 @@ bool open_member(xlsx_writer *w, const char *name) {
 bool dcvZipClose(xlsx_writer *w) {
   dcvZipWrite(w, true);
   w->member_open = false;
-  if (zipCloseFileInZip(w->zf) != ZIP_OK) w->failed = true;
+  if (xmlzip()->zipCloseFileInZip(w->zf) != ZIP_OK) w->failed = true;
   return !w->failed;
 }
 
@@ -295,8 +295,13 @@ int init_xlsx_write(td *t) {
   }
   w->spans = "1:" + std::to_string(w->vars.size());
   if (!t->fp.out) return -1;
+  // the zip library is loaded here, at the first workbook
+  if (!xmlzip()) {
+    set_msg(t, "%s", xmlzip_why());
+    return -1;
+  }
   zlib_filefunc64_def ff{zs_open, zs_read, zs_write, zs_tell, zs_seek, zs_close, zs_error, t->fp.out};
-  w->zf = zipOpen2_64(t->out_path.c_str(), APPEND_STATUS_CREATE, nullptr, &ff);
+  w->zf = xmlzip()->zipOpen2_64(t->out_path.c_str(), APPEND_STATUS_CREATE, nullptr, &ff);
   if (!w->zf) return -1;
   if (!open_member(w.get(), "xl/worksheets/sheet1.xml")) return -1;
   std::string &b = w->buf;
@@ -422,7 +427,7 @@ int close_xlsx_write(td *t) {
   } else {
     ok = false;
   }
-  int r = zipClose(w->zf, nullptr);
+  int r = xmlzip()->zipClose(w->zf, nullptr);
   w->zf = nullptr;
   wks_of(t).writer.reset();
   if (!ok || r != ZIP_OK || (t->fp.out->error & 1)) {

@@ -61,7 +61,8 @@ s_object *do_AT_GETS(s_object *x, s_object *name, s_object *value) {
   s_evaluator *ev = S_evaluator;
   const char *text = slot_text(name, ev);
   long p;
-  if (!has_rep(x)) {
+  bool slotted = has_rep(x);
+  if (!slotted) {
     if (!s_has_components(x->mode))
       S_error_ev(ev, "Invalid use of @<- with a \"%s\" object w/o representation", token_name(x->mode, ev));
     int q = find_name(text, x, 0, ev);
@@ -97,6 +98,13 @@ s_object *do_AT_GETS(s_object *x, s_object *name, s_object *value) {
   // A temporary's packed strings go with it: the slot keeps copies.
   value = own_removable_strings(value, ev);
   value = s_copy_for_replace(x, value, ev);
+  // A slot carries no name of its own (the value may come bound to one,
+  // such as the replacement function's "value"): the slot names belong to
+  // the class, and an object whose class goes must not show stray ones.
+  if (slotted && value->name && *value->name) {
+    value = share_header(value, ev);
+    value->name = s_empty_string;
+  }
   if (x->frame) {
     incr_ref_count(value, 1, x->frame, ev);
     if (old) decr_in_frame(old, 1, x->frame, ev);

@@ -33,6 +33,7 @@
 #include "core/databases/file_names.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
+#include "core/evaluator/classes/methods.h"
 #include "core/databases/positions.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/classes/verify.h"
@@ -350,7 +351,13 @@ void db_resync_pending(long no_resync, s_evaluator *ev) {
     if (!d || !d->sync_pending) continue;
     d->sync_pending = 0;
     if (no_resync || d->type != S_DB_DIRECTORY) continue;
+    // A meta database read again is a detach and an attach for what it
+    // holds: its generics, their method tables and the classes it lists
+    // (a class redefined on disk by another session is read anew).
+    bool meta = d->purpose == 1;
+    if (meta) db_adjust_methods(s, 0, ev);
     rebuild_table(s, false, ev);
+    if (meta) db_adjust_methods(s, 1, ev);
   }
 }
 

@@ -20,6 +20,7 @@
 #include "core/databases/bdl_hooks.h"
 extern "C" void audit_db_line(const char *verb, const char *dir, const char *name, const char *path);
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -115,6 +116,28 @@ s_object *read_from_dir(long slot, s_db_entry *d, s_name *name, long depth, bool
 }
 
 }  // namespace
+
+bool object_file_begins_well(s_name *name, long slot, s_evaluator *ev) {
+  s_db_entry *d = db_entry(slot);
+  if (!d || d->inuse || d->type != S_DB_DIRECTORY || table_entry(d, name) != dummy_db_ptr) return true;
+  if (d->object_map && object_lookup(name->text, -1, static_cast<s_objects_map *>(d->object_map), nullptr) > 0 &&
+      !has_own_file(name->text, slot, d, ev))
+    return true;  // read from the packed chapter's map
+  char *file = true_file_name_x(name->text, slot, d->path, d->fs_type, 0, ev);
+  if (!file || !*file) return true;
+  std::string path = std::string(d->path) + "/" + file;
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return true;  // no file: nothing to read, nothing damaged
+  if (!S_ISREG(st.st_mode) || st.st_size < 8) return false;
+  unsigned char h[8];
+  FILE *f = std::fopen(path.c_str(), "rb");
+  if (!f) return true;  // unreadable: the read says why
+  size_t got = std::fread(h, 1, 8, f);
+  std::fclose(f);
+  init_object_headers();
+  int width;
+  return got == 8 && header_eq(h, &width) != 0;
+}
 
 s_object *read_in_db(s_name *name, long slot, long depth, int keep, s_evaluator *ev) {
   s_db_entry *d = db_entry(slot);

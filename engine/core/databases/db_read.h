@@ -18,6 +18,10 @@ extern const char *last_header_message;
 /* The object of a name in database slot (read from its file on first use);
  * depth 0 reads only the header; keep caches a full read. */
 S_EXPORT s_object *read_in_db(s_name *name, long slot, long depth, int keep, s_evaluator *ev);
+/* False when the object of a name in database slot would be read from a
+ * file that does not begin as an object file does (a damaged or foreign
+ * file under the name); true otherwise, read or not. */
+bool object_file_begins_well(s_name *name, long slot, s_evaluator *ev);
 /* A name from database db, or (db -2) along the search list. */
 S_EXPORT s_object *read_data(s_name *name, int keep, long depth, long frame, long db, int meta,
                              s_evaluator *ev);

@@ -8,9 +8,11 @@
  * changes; a new page, a clip change and the end of a clip write the whole
  * state again, since "Q" restores the state saved by "q".
  */
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,13 +84,34 @@ void table_rgb(doc *d, int64_t e, double *rgb) {
 
 /* Writes the colour and opacity of the current record. */
 void write_color(doc *d, double r, double g, double b) {
-  if (d->color) {
-    outf(d, "%f %f %f rg\n", r, g, b);
-    outf(d, "%f %f %f RG\n", r, g, b);
-  } else {
-    outf(d, "%f g\n", r);
-    outf(d, "%f G\n", r);
+  if (!std::isfinite(r) || !std::isfinite(g) || !std::isfinite(b)) {
+    if (d->color) {
+      outf(d, "%f %f %f rg\n", r, g, b);
+      outf(d, "%f %f %f RG\n", r, g, b);
+    } else {
+      outf(d, "%f g\n", r);
+      outf(d, "%f G\n", r);
+    }
+    return;
   }
+  // each number as "%f" writes it (to_chars with a precision is printf's
+  // form), without printf's cost: this runs for every drawing call
+  char line[1400];
+  char *p = line;
+  auto num = [&](double v) {
+    p = std::to_chars(p, line + sizeof line, v, std::chars_format::fixed, 6).ptr;
+    *p++ = ' ';
+  };
+  if (d->color) {
+    num(r), num(g), num(b);
+  } else {
+    num(r);
+  }
+  size_t n = (size_t)(p - line);
+  std::memcpy(p, d->color ? "rg\n" : "g\n", d->color ? 4 : 3);
+  out_bytes(d, line, n + (d->color ? 3 : 2));
+  std::memcpy(p, d->color ? "RG\n" : "G\n", d->color ? 4 : 3);
+  out_bytes(d, line, n + (d->color ? 3 : 2));
 }
 
 }  // namespace
@@ -249,8 +272,10 @@ void lines(float *x, float *y, s_int *np, gr_device *) {
   // The operators are gathered and handed on in large pieces; each number
   // is written as "%.4f" writes it.
   constexpr size_t cap = 1 << 16, room = 800;  // room: one point's operators, whatever the numbers
-  std::vector<char> buf(cap + room);
-  char *const start = buf.data();
+  // not cleared: every byte handed on is written first (a short line's
+  // buffer is as long as its points need)
+  std::unique_ptr<char[]> buf(new char[std::min(cap, (size_t)n * room) + room]);
+  char *const start = buf.get();
   char *p = start;
   auto pair = [&](float u, float v) {
     p = put_fixed4(p, u);
@@ -290,8 +315,23 @@ void segments(float *x0, float *y0, float *x1, float *y1, s_int *np, gr_device *
   if (!d) return;
   ocheck(d, 4);
   bracket b(d);
-  for (s_int i = 0; i < *np; i++)
-    outf(d, "%.4f %.4f m %.4f %.4f l S\n", dev_x(x0[i]), dev_y(y0[i]), dev_x(x1[i]), dev_y(y1[i]));
+  // "%.4f %.4f m %.4f %.4f l S\n" a segment, each number as "%.4f" writes it
+  std::string t;
+  for (s_int i = 0; i < *np; i++) {
+    put_fixed4(t, dev_x(x0[i]));
+    t += ' ';
+    put_fixed4(t, dev_y(y0[i]));
+    t += " m ";
+    put_fixed4(t, dev_x(x1[i]));
+    t += ' ';
+    put_fixed4(t, dev_y(y1[i]));
+    t += " l S\n";
+    if (t.size() > (1 << 16) - 1024) {
+      out_bytes(d, t.data(), t.size());
+      t.clear();
+    }
+  }
+  out_bytes(d, t.data(), t.size());
 }
 
 void polygon(float *x, float *y, s_int *np, gr_device *) {
@@ -300,8 +340,19 @@ void polygon(float *x, float *y, s_int *np, gr_device *) {
   if (!d || n < 1) return;
   ocheck(d, 2);
   bracket b(d);
-  outf(d, "%.4f %.4f m\n", dev_x(x[0]), dev_y(y[0]));
-  for (s_int i = 1; i < n; i++) outf(d, "%.4f %.4f l\n", dev_x(x[i]), dev_y(y[i]));
+  // "%.4f %.4f m\n" and then "%.4f %.4f l\n" a vertex, each number as "%.4f" writes it
+  std::string t;
+  for (s_int i = 0; i < n; i++) {
+    put_fixed4(t, dev_x(x[i]));
+    t += ' ';
+    put_fixed4(t, dev_y(y[i]));
+    t += i == 0 ? " m\n" : " l\n";
+    if (t.size() > (1 << 16) - 1024) {
+      out_bytes(d, t.data(), t.size());
+      t.clear();
+    }
+  }
+  out_bytes(d, t.data(), t.size());
   output_bytes(d, "h f\n");
 }
 
@@ -393,8 +444,19 @@ void points(float *x, float *y, s_int *np, gr_device *dev) {
   double s = S(G_CEX) / S(G_CSC) * S(G_CHH) / 1.4;
   {
     bracket b(d);
-    outf(d, "%.4f %.4f %.4f %.4f %.4f %.4f Tm\n (%s) Tj\n", s, 0.0, -0.0, s, dev_x(x[0]) - w / 2,
-         dev_y(y[0]) - h / 2, body.c_str());
+    {
+      // "%.4f %.4f %.4f %.4f %.4f %.4f Tm\n (%s) Tj\n", each number as "%.4f" writes it
+      std::string t;
+      const double tm[6] = {s, 0.0, -0.0, s, dev_x(x[0]) - w / 2, dev_y(y[0]) - h / 2};
+      for (double v : tm) {
+        put_fixed4(t, v);
+        t += ' ';
+      }
+      t += "Tm\n (";
+      t += body;
+      t += ") Tj\n";
+      out_bytes(d, t.data(), t.size());
+    }
     // The moves are gathered and handed on in large pieces, each number as "%.4f" writes it.
     const std::string show = " Td (" + body + ") Tj\n";
     std::string t;

@@ -38,15 +38,88 @@ float hatch_gap(void) {
 
 int hatch_stop(void) { return gr_signal_waiting && gr_signal_waiting(); }
 
+namespace {
+
+// How far beyond the plot, in inches, a polygon is hatched: past any page,
+// and near enough that single-precision inches keep hatch lines (1/1000 inch
+// apart at the closest) in their places.
+constexpr double kHatchReach = 1000;
+
+// The part of a closed polygon inside a box (Sutherland-Hodgman, one side of
+// the box at a time, in double precision).  Where the polygon leaves the box
+// the box's side closes it, so the crossings of every hatch line inside the
+// box are those of the whole polygon.
+std::vector<std::pair<double, double>> clip_to_box(std::vector<std::pair<double, double>> p, double x0, double x1,
+                                                   double y0, double y1) {
+  for (int side = 0; side < 4 && !p.empty(); side++) {
+    auto inside = [&](const std::pair<double, double> &q) {
+      switch (side) {
+        case 0: return q.first >= x0;
+        case 1: return q.first <= x1;
+        case 2: return q.second >= y0;
+        default: return q.second <= y1;
+      }
+    };
+    auto cross = [&](const std::pair<double, double> &a, const std::pair<double, double> &b) {
+      double t;
+      if (side < 2) {
+        double e = side == 0 ? x0 : x1;
+        t = (e - a.first) / (b.first - a.first);
+        return std::make_pair(e, a.second + t * (b.second - a.second));
+      }
+      double e = side == 2 ? y0 : y1;
+      t = (e - a.second) / (b.second - a.second);
+      return std::make_pair(a.first + t * (b.first - a.first), e);
+    };
+    std::vector<std::pair<double, double>> out;
+    for (size_t i = 0; i < p.size(); i++) {
+      const auto &a = p[i], &b = p[(i + 1) % p.size()];
+      bool ia = inside(a), ib = inside(b);
+      if (ia) out.push_back(a);
+      if (ia != ib) out.push_back(cross(a, b));
+    }
+    p.swap(out);
+  }
+  return p;
+}
+
+}  // namespace
+
 /* Hatches a polygon given in user coordinates. */
 void hatch_(const float *x, const float *y, const f_int *n, const float *spacing, const float *angle) {
   if (*n < 1) return;
+  float u[4] = {AM(G_USR), AM(G_USR + 1), AM(G_USR + 2), AM(G_USR + 3)};
+  const double px = AM(G_PIN), py = AM(G_PIN + 1);
+  // A polygon reaching far beyond the plot is hatched over its part near it:
+  // in inches from the far vertices a step between hatch lines can be below
+  // single precision (no line at all, or lines out of place), and the scan
+  // over the rest would only draw lines that no page shows.
+  std::vector<std::pair<double, double>> in((size_t)*n);
+  bool far = false, finite = true;
+  for (f_int i = 0; i < *n; i++) {
+    double a = px / ((double)u[1] - u[0]) * ((double)x[i] - u[0]);
+    double b = py / ((double)u[3] - u[2]) * ((double)y[i] - u[2]);
+    if (!std::isfinite(a) || !std::isfinite(b)) finite = false;
+    if (a < -kHatchReach || a > px + kHatchReach || b < -kHatchReach || b > py + kHatchReach) far = true;
+    in[(size_t)i] = {a, b};
+  }
+  if (far && finite) {
+    auto p = clip_to_box(std::move(in), -kHatchReach, px + kHatchReach, -kHatchReach, py + kHatchReach);
+    if (p.size() < 3) return;
+    std::vector<float> hx(p.size() + 1), hy(p.size() + 1);
+    for (size_t i = 0; i < p.size(); i++) hx[i] = (float)p[i].first, hy[i] = (float)p[i].second;
+    hx[p.size()] = hx[0], hy[p.size()] = hy[0];
+    f_int m = (f_int)p.size() + 1;
+    grz::set_usr(0, AM(G_PIN), 0, AM(G_PIN + 1));
+    hatch2_(hx.data(), hy.data(), &m, spacing, angle, nullptr, nullptr);
+    grz::set_usr(u[0], u[1], u[2], u[3]);
+    return;
+  }
   f_int words = 4 * (*n + 1);
   const f_int mode = 3, one = 1;
   f_int base = jstkgt_(&words, &mode);
   float *w = fort_real(base);
   float *hx = w, *hy = w + (*n + 1), *cx = w + 2 * (*n + 1), *cy = w + 3 * (*n + 1);
-  float u[4] = {AM(G_USR), AM(G_USR + 1), AM(G_USR + 2), AM(G_USR + 3)};
   grz::set_usr(0, AM(G_PIN), 0, AM(G_PIN + 1));
   for (f_int i = 0; i < *n; i++) {
     hx[i] = AM(G_PIN) / (u[1] - u[0]) * (x[i] - u[0]);

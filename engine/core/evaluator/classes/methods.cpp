@@ -320,6 +320,12 @@ mtable *setup_methods_table(s_name *G, s_evaluator *ev) {
   long N = 0;
   s_object *sigs = nullptr;
   for (long slot : meta_slots(ev)) {
+    if (!object_file_begins_well(mname, slot, ev)) {
+      // a damaged methods object is passed over as an invalid one is
+      const char *dn = db_entry(slot) && db_entry(slot)->name ? db_entry(slot)->name : "";
+      S_warning_ev(ev, "Invalid method structure for \"%s\" on database %s ignored (not an S object)", G->text, dn);
+      continue;
+    }
     s_object *o = read_in_db(mname, slot, 1, 1, ev);
     if (!o) continue;
     sources.push_back(slot);
@@ -509,6 +515,7 @@ void sync_generics(s_evaluator *ev) {
   s_name *gens = make_name("Generics", ev);
   std::vector<s_name *> listed;
   for (long slot : slots) {
+    if (!object_file_begins_well(gens, slot, ev)) continue;  // damaged: warned of at its attach
     s_object *g = read_in_db(gens, slot, 1, 1, ev);
     if (!g || g->mode != S_MODE_CHARACTER) continue;
     for (long i = 0; i < g->length; i++)
@@ -534,6 +541,7 @@ void sync_generics(s_evaluator *ev) {
     long j = 0;
     bool same = true;
     for (long slot : slots) {
+      if (!object_file_begins_well(mname, slot, ev)) continue;
       s_object *o = read_in_db(mname, slot, 1, 1, ev);
       if (!o) continue;
       if (j >= t->nsources || t->source_dbs[j] != slot || t->source_objs[j] != o) same = false;
@@ -1195,6 +1203,14 @@ void db_adjust_methods(long slot, int attaching, s_evaluator *ev) {
   auto read = [&](const char *n) -> s_object * {
     s_name *nm = make_name(n, ev);
     if (!name_lookup(nm, d->objects, nullptr)) return nullptr;  // not there: nothing to read
+    // A damaged object here would stop the attach (or detach) part way,
+    // the database left on the search list and never to be detached: it
+    // is passed over with a warning.
+    if (!object_file_begins_well(nm, slot, ev)) {
+      S_warning_ev(ev, "the meta object \"%s\" of database \"%s\" is not an S object (damaged?): ignored", n,
+                   d->name ? d->name : "");
+      return nullptr;
+    }
     s_object *o = read_in_db(nm, slot, 1, 0, ev);
     return o && o->length > 0 ? o : nullptr;
   };

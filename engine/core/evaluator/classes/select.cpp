@@ -459,6 +459,9 @@ void ensure_class_def(s_class *c, s_evaluator *) {
 
 bool classes_extend(int sub, int super, s_evaluator *) {
   if (sub == super || super == 1) return true;
+  // the paths of a class come with its definition: one not read yet (a
+  // basic class met first as a result's class) would extend nothing
+  if (sub >= 1 && sub <= nClassesDefined && Classes_structs[sub - 1]) ensure_class_def(Classes_structs[sub - 1], nullptr);
   s_index pos = 0;
   return isClassIndex(sub, super, 0, &pos) == 1;
 }

@@ -128,6 +128,12 @@ std::string verify_rec(s_object *x, const char *prefix, int fix, s_evaluator *ev
     if (r->mode == S_MODE_LOGICAL && r->length >= 1) {
       if (r->value.Long[0] == 1) return "";
       text = "Validity test failed";
+    } else if (r->length < 1 || s_has_components(r->mode)) {
+      // nothing to read as the text (NULL, an empty vector, a list): said
+      // as such rather than as a failed conversion of the value
+      text = fmt("the validity method of class \"%s\" returned an object of class \"%s\" and length %ld, "
+                 "not TRUE or a text",
+                 c->name, class_name(r), static_cast<long>(r->length));
     } else {
       text = string_value(r->mode == S_MODE_CHARACTER ? r : coevec(r, S_MODE_CHARACTER, 0, 1, ev), ev);
     }
