@@ -48,8 +48,12 @@ loglin <- function(table, margin, start = rep(1, length(table)), fit = F, eps = 
 	f <- z$fit
 	tb <- as.double(table)
 	pos <- tb > 0
+	# a cell fitted 0 (an empty margin) adds nothing to either statistic
+	# when it is empty itself, and makes both infinite when it is not
+	fp <- f > 0
 	res <- list(lrt = 2 * sum(tb[pos] * log(tb[pos]/f[pos])),
-		pearson = sum((tb - f)^2/f), margin = margin, iterations = z$nlast)
+		pearson = sum((tb[fp] - f[fp])^2/f[fp]) + (if(any(tb[!fp] > 0)) Inf else 0),
+		margin = margin, iterations = z$nlast)
 	if(fit) {
 		ft <- table
 		ft[] <- f

@@ -60,6 +60,11 @@ mono.spline <- function(x, y, xout, boundary = c(-1, -1))
 approx <- function(x, y, xout, method = "linear", n = 50, rule = 1, f = 0)
 {
 	if(length(x) != length(y)) stop("x and y must have the same length")
+	# a point whose abscissa is missing has no place on the line: it is
+	# left out (sorted last, it would stand for the upper end of the data)
+	keep <- !is.na(x)
+	x <- x[keep]
+	y <- y[keep]
 	if(length(x) < 1) stop("need at least one point")
 	code <- match(method, c("linear", "constant"))
 	if(is.na(code)) stop("method must be \"linear\" or \"constant\"")
