@@ -1,0 +1,16 @@
+# approx leaves out points whose abscissa is missing: the values are those
+# of the remaining points (NumPy interp of (1, 1), (2, 2), (3, 4) at 0, 2.5
+# and 5 gives 1, 3 and 4, the ends held as rule 2 does).
+approx(c(1, 2, NA, 3), 1:4, xout = c(0, 2.5, 5), rule = 2)$y
+approx(c(NA, 3, 1, NaN, 2), c(9, 4, 1, 9, 2), xout = c(0, 2.5, 5), rule = 3)$y
+approx(c(NA, NA), 1:2, xout = 1)
+cat("after\n")
+# A monotone spline of monotone data is monotone at every grid point, and
+# where two knots share a level with zero slopes the cubic is that level.
+x <- c(0, 1, 1.5, 4, 4.2, 7, 9)
+y <- c(0, 0.1, 3, 3.05, 8, 8, 10)
+xo <- seq(0, 9, length = 2000)
+for(s in c(1, -1)) {
+	v <- mono.spline(x, s * y, xo)$y
+	print(c(all(s * (v[-1] - v[-length(v)]) >= 0), all(v[xo >= 4.2 & xo <= 7] == s * 8)))
+}
