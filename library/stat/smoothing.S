@@ -14,6 +14,8 @@ cubic.spline <- function(x, y, xout, deriv = 0, left = 1, right = left, left.val
 {
 	if(length(x) != length(y)) stop("x and y must have the same length")
 	if(any(is.na(x)) || any(is.na(y)) || any(is.na(xout))) stop("missing values in x, y or xout")
+	# the compiled routine reads any other order as the value itself
+	if(length(deriv) != 1 || !any(deriv == 0:3)) stop("deriv must be 0, 1, 2 or 3")
 	n <- length(x)
 	m <- length(xout)
 	o <- order(xout)

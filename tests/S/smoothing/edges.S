@@ -14,3 +14,9 @@ for(s in c(1, -1)) {
 	v <- mono.spline(x, s * y, xo)$y
 	print(c(all(s * (v[-1] - v[-length(v)]) >= 0), all(v[xo >= 4.2 & xo <= 7] == s * 8)))
 }
+# cubic.spline gives the value or its first three derivatives; any other
+# order is an error, not the value under another name.
+cubic.spline(1:5, c(1, 4, 9, 16, 25), 2.5, deriv = 4)
+cubic.spline(1:5, c(1, 4, 9, 16, 25), 2.5, deriv = -1)
+cubic.spline(1:5, c(1, 4, 9, 16, 25), 2.5, deriv = c(1, 2))
+cat("after\n")
