@@ -37,3 +37,8 @@ density(c(1, 2, 3), from = 3, to = 1)
 density(double(0), width = 1)
 density(c(2, 2, 2), width = 1, window = "r", from = 1, to = 3, n = 5)$y
 cat("after\n")
+# Stem-and-leaf display of values above half the largest single: the
+# median and quartiles are the midpoints 2.35e38 and 1.7e38, 3e38 (the
+# single sum of the two values overflowed to Inf).
+stem(c(1.7e38, 3e38))
+stem(c(3e38, 3.1e38, 3.2e38, 3.3e38))
