@@ -42,3 +42,16 @@ cat("after\n")
 # single sum of the two values overflowed to Inf).
 stem(c(1.7e38, 3e38))
 stem(c(3e38, 3.1e38, 3.2e38, 3.3e38))
+# Backward elimination: each step's residual sum of squares and F to remove
+# against least squares (make_edges.py); a column dependent on the others,
+# or no residual degrees of freedom, is an error rather than steps computed
+# from rounding noise.
+x <- matrix(c(1, 2, 1, 2, 1, 3, 3, 4, 2, 4, 3, 5, 5, 6, 4, 6, 5, 7, 7, 8, 5), 7, byrow = T)
+y <- c(1, 3, 2, 5, 4, 7, 6)
+z <- stepwise(x, y, method = "backward")
+z$variable
+max(abs(c(z$rss, z$f) - c(0.3409703504043128, 0.8045977011494247, 28, 1.0916442048517516,
+	5.4389169051837625, 169)))< 1e-9
+stepwise(cbind(x, x[, 1] + x[, 2]), y, method = "backward")
+stepwise(x[1:4, ], y[1:4], method = "backward")
+cat("after\n")

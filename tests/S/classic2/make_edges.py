@@ -41,3 +41,23 @@ for t in ([[10, 0, 3], [5, 8, 0], [2, 6, 9]], [[0, 5], [0, 8]], [[0, 4, 6], [0, 
     print(repr(dev), repr(chi), ", ".join(repr(v) for v in fit))
 x = np.arange(1, 7.0)
 print("lad collinear", lad(np.c_[np.ones(6), x, 2 * x], np.array([1, 3, 2, 5, 4, 7.0])))
+
+# Backward elimination on seven observations: the residual sum of squares
+# and F to remove of each step (least squares with an intercept).
+X = np.array([[1, 2, 1], [2, 1, 3], [3, 4, 2], [4, 3, 5], [5, 6, 4], [6, 5, 7], [7, 8, 5]], float)
+Y = np.array([1, 3, 2, 5, 4, 7, 6.0])
+
+
+def rss(cols):
+    A = np.c_[np.ones(len(Y)), X[:, list(cols)]]
+    b = np.linalg.lstsq(A, Y, rcond=None)[0]
+    return float(((Y - A @ b) ** 2).sum())
+
+
+cur = [0, 1, 2]
+while cur:
+    r0 = rss(cur)
+    drop = min(cur, key=lambda j: rss([k for k in cur if k != j]))
+    r1 = rss([k for k in cur if k != drop])
+    print("backward", -(drop + 1), repr(r1), repr((r1 - r0) / (r0 / (len(Y) - len(cur) - 1))))
+    cur.remove(drop)
