@@ -20,3 +20,12 @@ cubic.spline(1:5, c(1, 4, 9, 16, 25), 2.5, deriv = 4)
 cubic.spline(1:5, c(1, 4, 9, 16, 25), 2.5, deriv = -1)
 cubic.spline(1:5, c(1, 4, 9, 16, 25), 2.5, deriv = c(1, 2))
 cat("after\n")
+# Hexagonal bins: missing values, and default bounds that cannot span a
+# lattice, are named as such; with bounds given, one point or equal points
+# make one cell holding them all.
+hexbin.cells(c(1, NA, 2), c(1, 2, 3))
+hexbin.cells(1, 1)
+hexbin.cells(c(2, 2, 2), c(1, 2, 3))
+z <- hexbin.cells(c(2, 2, 2), c(2, 2, 2), xbnds = c(0, 4), ybnds = c(0, 4))
+c(length(z$cell), z$count, z$xcm, z$ycm)
+cat("after\n")
