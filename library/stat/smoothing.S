@@ -85,13 +85,41 @@ approx <- function(x, y, xout, method = "linear", n = 50, rule = 1, f = 0)
 	z <- .Fortran("approx8", x, y, length(x), xin, m, as.integer(rule),
 		as.double(if(code == 1) -1 else f), y = double(m), integer(m), NAOK = T)
 	yout <- z$y
+	k <- length(x)
+	# Linear extrapolation continues the end segments of the interpolating
+	# line.  Where abscissae are tied at an end, the segment there has no
+	# width: the slope is that of the nearest segment that has one, from the
+	# value the line takes at the end (the first of the tied values, as
+	# interpolation gives at a tied abscissa); with every abscissa equal
+	# there is no slope and the end value holds.
+	endL <- y[1]
+	endR <- y[k]
+	slopeL <- slopeR <- NA
+	if(k >= 2) {
+		slopeL <- (y[2] - y[1])/(x[2] - x[1])
+		slopeR <- (y[k] - y[k - 1])/(x[k] - x[k - 1])
+	}
+	if(rule == 3 && k >= 2 && (x[2] == x[1] || x[k - 1] == x[k])) {
+		up <- seq(length = k)[x > x[1]]
+		if(length(up) == 0) slopeL <- slopeR <- 0
+		else {
+			j <- up[1]
+			slopeL <- (y[j] - y[j - 1])/(x[j] - x[j - 1])
+			j <- max(seq(length = k)[x < x[k]])
+			endR <- y[j + 1]
+			slopeR <- (y[j + 1] - y[j])/(x[j + 1] - x[j])
+		}
+		lo <- !is.na(xout) & !inf & xout < x[1]
+		hi <- !is.na(xout) & !inf & xout > x[k]
+		yout[lo] <- endL + (xout[lo] - x[1]) * slopeL
+		yout[hi] <- endR + (xout[hi] - x[k]) * slopeR
+	}
 	if(any(inf)) {
-		k <- length(x)
 		for(i in seq(along = xout)[inf]) {
 			hi <- xout[i] > 0
-			end <- if(hi) y[k] else y[1]
+			end <- if(hi) endR else endL
 			yout[i] <- if(rule == 1) NA else if(rule == 2 || k < 2 || code == 2) end else {
-				slope <- if(hi) (y[k] - y[k - 1])/(x[k] - x[k - 1]) else (y[2] - y[1])/(x[2] - x[1])
+				slope <- if(hi) slopeR else slopeL
 				if(is.na(slope) || slope == 0) end else if(hi) slope * Inf else -slope * Inf
 			}
 		}

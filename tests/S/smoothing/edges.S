@@ -29,3 +29,12 @@ hexbin.cells(c(2, 2, 2), c(1, 2, 3))
 z <- hexbin.cells(c(2, 2, 2), c(2, 2, 2), xbnds = c(0, 4), ybnds = c(0, 4))
 c(length(z$cell), z$count, z$xcm, z$ycm)
 cat("after\n")
+# Linear extrapolation (rule 3) with abscissae tied at an end: the line
+# continues the nearest segment of nonzero width from the end's value (the
+# first of the tied ordinates), not a slope divided by zero.  By hand: for
+# (1, 4), (1, 2), (2, 3), (3, 5), (3, 1) the value at 1 is 4 and the slope
+# beyond it 1, the value at 3 is 5 and the slope beyond it 2.
+approx(c(1, 1, 2, 3, 3), c(4, 2, 3, 5, 1), xout = c(0, 4, 1, 3, 1.5, -Inf, Inf), rule = 3)$y
+approx(c(1, 2, 2), c(1, 3, 5), xout = c(3, 0, 2, Inf), rule = 3)$y
+# every abscissa equal: no line, the end values hold as under rule 2
+approx(c(1, 1, 1), c(1, 2, 3), xout = c(0.5, 1, 2), rule = 3)$y
