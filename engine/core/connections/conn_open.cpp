@@ -42,6 +42,7 @@
 #include "core/evaluator/options.h"
 #include "core/evaluator/signals.h"
 #include "core/connections/process.h"
+#include "core/databases/fd_reserve.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
@@ -290,6 +291,13 @@ S_newio_FILE *ok_open(const char *path, const char *text, long which, const char
     else if (mode.rfind("ra", 0) == 0) mode = "a+";
   }
   S_newio_FILE *stream = nullptr;
+  // Refused before anything is opened (or truncated) while the engine's own
+  // files would be left short of descriptors.
+  if ((which & CON_BOTH) && s_fd_user_refusal(1)) {
+    if (quiet) return nullptr;
+    S_error("Couldn't open %s \"%s\" for \"%s\" (%s): %s", r ? con_class_name(r) : "", path, text ? text : "",
+            purpose, s_fd_limit_text().c_str());
+  }
   if (!quiet && !mode.empty() && !(which & CON_NONBLOCK) && !temporary) {
     stream = S_newio_fopen(path, mode.c_str());
   } else {
@@ -432,6 +440,8 @@ void open_pipe(s_connection *r, long which, s_evaluator *) {
   if (which & CON_NONBLOCK) S_error("A pipe can't be non-blocking (consider using a fifo)");
   const char *d = desc_of(r);
   int from_child[2] = {-1, -1}, to_child[2] = {-1, -1};
+  if (s_fd_user_refusal((which & CON_BOTH) == CON_BOTH ? 4 : 2))
+    S_error("cannot create pipes for \"%s\": %s", d, s_fd_limit_text().c_str());
   if (((which & CON_READ) && pipe(from_child) != 0) || ((which & CON_WRITE) && pipe(to_child) != 0)) {
     for (int fd : {from_child[0], from_child[1], to_child[0], to_child[1]})
       if (fd >= 0) close(fd);

@@ -42,6 +42,7 @@
 
 #include <vector>
 
+#include "core/databases/fd_reserve.h"
 #include "core/databases/frame_objects.h"
 #include "core/evaluator/embed.h"
 #include "core/evaluator/errors.h"
@@ -262,7 +263,8 @@ char *read_reply(long s, s_int *length_out) {
 
 void S_process_start(char **command, char ** /*option*/, s_int *status, s_int *handle) {
   int to_child[2], from_child[2];
-  if (pipe(to_child) != 0) {
+  // (the engine's own files keep their descriptors: see fd_reserve.h)
+  if (s_fd_user_refusal(4) || pipe(to_child) != 0) {
     *status = 1;
     return;
   }

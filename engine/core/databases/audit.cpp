@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "core/connections/clipboard.h"
+#include "core/databases/fd_reserve.h"
 #include "core/connections/connection.h"
 #include "core/connections/host_services.h"
 #include "core/connections/newio.h"
@@ -92,7 +93,7 @@ s_object *s_set_audit(s_object *name) {
   }
   if (level < 0) return blt_in_FALSE;
   bool first = !audit_opened_once;
-  int fd = open(text, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  int fd = db_open(text, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   FILE *f = fd >= 0 ? fdopen(fd, "a") : nullptr;
   if (!f) {
     if (fd >= 0) close(fd);

@@ -24,6 +24,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/databases/fd_reserve.h"
 #include "core/databases/fun_table.h"
 #include "core/builtins/na.h"
 #include "core/databases/db_read.h"
@@ -267,7 +268,7 @@ namespace {
 /* The usable object names of a directory, and those of its mapping file. */
 std::vector<std::string> dir_object_names(s_db_entry *d, std::vector<std::string> &pairs, s_evaluator *ev) {
   std::vector<std::string> names;
-  if (DIR *dp = opendir(d->path)) {
+  if (DIR *dp = db_opendir(d->path)) {
     while (struct dirent *e = readdir(dp)) {
       std::string nm = e->d_name;
       if (bad_name(nm.c_str(), static_cast<long>(nm.size()), d->fs_type)) continue;
@@ -494,7 +495,7 @@ s_object *S_names_in_dir(s_object *, s_object *args, s_evaluator *ev) {
     if (a->length > 0 && a->value.Char[0] && *a->value.Char[0]) dir = a->value.Char[0];
   }
   std::vector<std::string> names;
-  DIR *dp = opendir(dir.c_str());
+  DIR *dp = db_opendir(dir.c_str());
   if (!dp) {
     S_warning_ev(ev, "Can't open directory \"%s\"", dir.c_str());
     return alcvec(S_MODE_CHARACTER, 0, ev);

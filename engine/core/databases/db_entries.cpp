@@ -9,6 +9,7 @@
  * object from its file afresh (never the cached copy, whose data are the
  * process's own) with every vector mapped shared with the file.
  */
+#include "core/databases/fd_reserve.h"
 #include "core/databases/db_entries.h"
 
 #include <dirent.h>
@@ -79,7 +80,7 @@ s_object *read_from_directory(const char *dir, long slot, int fs_type, const cha
 std::vector<std::string> dir_object_names(const std::string &dir, int fs_type, s_evaluator *ev) {
   if (!fs_type) fs_type = file_system_type(dir.c_str(), -3);
   std::vector<std::string> names;
-  DIR *dp = opendir(dir.c_str());
+  DIR *dp = db_opendir(dir.c_str());
   if (!dp) S_error_ev(ev, "Can't open directory \"%s\"", dir.c_str());
   while (struct dirent *e = readdir(dp)) {
     std::string nm = e->d_name;

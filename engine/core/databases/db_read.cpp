@@ -10,10 +10,12 @@
  * read that is not to be cached (get of a non-function, get with where)
  * goes into the caller's storage frame and is released with it.
  */
+#include "core/databases/fd_reserve.h"
 #include "core/databases/fun_table.h"
 #include "core/databases/db_read.h"
 #include "core/databases/db_entries.h"
 #include "core/databases/packed_objects.h"
+#include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
 #include "core/evaluator/hooks.h"
@@ -130,7 +132,9 @@ bool object_file_begins_well(s_name *name, long slot, s_evaluator *ev) {
   if (stat(path.c_str(), &st) != 0) return true;  // no file: nothing to read, nothing damaged
   if (!S_ISREG(st.st_mode) || st.st_size < 8) return false;
   unsigned char h[8];
-  FILE *f = std::fopen(path.c_str(), "rb");
+  int hfd = db_open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  FILE *f = hfd >= 0 ? fdopen(hfd, "rb") : nullptr;
+  if (!f && hfd >= 0) ::close(hfd);
   if (!f) return true;  // unreadable: the read says why
   size_t got = std::fread(h, 1, 8, f);
   std::fclose(f);

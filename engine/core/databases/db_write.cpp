@@ -15,6 +15,7 @@
  * so the first store of a session into a directory removes the
  * temporaries of processes that no longer run.
  */
+#include "core/databases/fd_reserve.h"
 #include "core/databases/fun_table.h"
 #include "core/evaluator/classes/methods.h"
 #include "core/evaluator/classes/old_dispatch.h"
@@ -94,7 +95,7 @@ int open_temp(const std::string &dir, std::string &path, s_evaluator *ev) {
       /* the dot keeps the writer's id readable (temp_writer_alive) */
       std::snprintf(b, sizeof b, "___%x%c.%ld", pid, static_cast<char>('0' + count % 78), count / 78);
     path = dir + "/" + b;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    int fd = db_open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST) break;
   }
@@ -157,7 +158,7 @@ s_object *table_entry(s_db_entry *d, s_name *name) {
 void remove_stale_temporaries(const std::string &dir) {
   static std::set<std::string> done;
   if (!done.insert(dir).second) return;
-  DIR *dp = opendir(dir.c_str());
+  DIR *dp = db_opendir(dir.c_str());
   if (!dp) return;
   std::vector<std::string> stale;
   while (struct dirent *e = readdir(dp)) {

@@ -18,6 +18,7 @@
  * again.  A database's cached pairs are read again whenever the file has
  * changed since they were read.
  */
+#include "core/databases/fd_reserve.h"
 #include "core/databases/file_names.h"
 
 #include <cctype>
@@ -120,7 +121,7 @@ int file_system_type(const char *dir, long) {
     S_error_ev(S_evaluator, "This directory has both Unix style ___nonfile and Windows style ___nonfi");
   if (unix_map) return 1;
   if (dos_map) return 2;
-  DIR *dp = opendir(d.c_str());
+  DIR *dp = db_opendir(d.c_str());
   if (!dp) S_error_ev(S_evaluator, "Can't open directory \"%s\"", d.c_str());
   int kind = 0;
   while (struct dirent *e = readdir(dp)) {
@@ -219,7 +220,7 @@ namespace {
 bool read_lines(const std::string &path, std::vector<std::string> &lines) {
   lines.clear();
   /* only a regular file: a FIFO of that name must not block the session */
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  int fd = db_open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -289,10 +290,10 @@ void put_non_files(const std::string &dir, const std::vector<std::string> &pairs
   std::string path = non_file_name(dir, fs_type);
   const char *base = fs_type == 2 ? "___nonfi" : "___nonfile";
   std::string tmp = path + ".tmp" + std::to_string(getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int fd = db_open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0 && errno == EEXIST) { /* a leftover of this process */
     ::unlink(tmp.c_str());
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    fd = db_open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
   if (fd < 0) S_error_ev(ev, "Can't open special file %s/%s", dir.c_str(), base);
   std::string all;
@@ -345,7 +346,7 @@ namespace {
 struct dir_lock {
   int fd = -1;
   explicit dir_lock(const std::string &dir) {
-    fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fd = db_open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     while (::flock(fd, LOCK_EX) != 0) {
       if (errno == EINTR) continue;

@@ -19,6 +19,7 @@
  * positions is patched in the buffer or, once flushed, in the file.
  */
 #include "core/evaluator/signals.h"
+#include "core/databases/fd_reserve.h"
 #include "core/databases/object_file.h"
 #include "core/databases/object_header.h"
 
@@ -226,7 +227,7 @@ void *map_values(rfile *r, long n, long es, s_evaluator *ev) {
   if (r->swap || r->width != 8) return nullptr;
   if (!r->stream) {
     /* a shared map writes its file: it needs the file open for writing */
-    int d = (mmap_flags & 0xF) == S_MAP_KIND_SHARED ? ::open(r->path.c_str(), O_RDWR | O_CLOEXEC) : dup(r->fd);
+    int d = (mmap_flags & 0xF) == S_MAP_KIND_SHARED ? db_open(r->path.c_str(), O_RDWR | O_CLOEXEC) : dup(r->fd);
     if (d < 0) return nullptr;
     r->stream = S_newio_fdopen(d, "r");
     if (!r->stream) {
@@ -654,7 +655,7 @@ int open_db_file(const char *path, const char *) {
   /* Opened without waiting: a FIFO (or a device) under an object's name
    * would otherwise block the look-up until someone writes to it.  Only a
    * regular file is an object file; it is then read in blocking mode. */
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  int fd = db_open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -801,7 +802,7 @@ void put_to_fd(s_object *obj, int fd, const char *name, s_evaluator *ev) {
 }
 
 void put_to_file(s_object *obj, const char *path, s_evaluator *ev) {
-  int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+  int fd = db_open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
   if (fd < 0)
     S_error_ev(ev, "Can't create file for assigning \"%s\" (\"%s\")", obj->name ? obj->name : "",
                path);

@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/databases/fd_reserve.h"
 #include "core/databases/db_table.h"
 #include "core/databases/object_file.h"
 #include "core/evaluator/classes/verify.h"
@@ -107,7 +108,7 @@ long objects_table_size(long n) {
 }
 
 s_object *put_objects(s_object *names, s_object *aliases, s_object *objects, const char *path, s_evaluator *ev) {
-  int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  int fd = db_open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) S_error_ev(ev, "can't open file \"%s\" for Objects structure", path);
   struct closer {
     int fd;
@@ -186,7 +187,7 @@ s_objects_map *db_objects_map(s_db_entry *db, const char *path, s_evaluator *ev)
   const char *dbname = db && db->name ? db->name : "<unnamed>";
   // Opened without waiting, as every object file is: a FIFO or a device in
   // the place of "__Objects" must not block the attach.
-  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  int fd = db_open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) S_error_ev(ev, "can't open database \"%s\", file \"%s\": %s", dbname, path, std::strerror(errno));
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -289,7 +290,7 @@ void db_rm_from_map(const char *name, s_objects_map *m, long slot, s_evaluator *
   long e = get_long(m, m->slots_at + 8 * slot);
   if (e < m->nslots) S_error_ev(ev, "internal error: __Objects table entry too small (%ld)", e);
   m->live--;
-  int fd = ::open(m->path->c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  int fd = db_open(m->path->c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   struct stat st;
   if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
     ::close(fd);

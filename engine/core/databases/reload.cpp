@@ -50,6 +50,7 @@
  * never read as input.  A plain file of this user's own left under either
  * name by an earlier session is removed first.
  */
+#include "core/databases/fd_reserve.h"
 #include "core/databases/reload.h"
 #include "program/entry.h"
 
@@ -276,7 +277,7 @@ std::string input_carry_path(const std::string &dump) {
 /* A new file of this process's own: created exclusively, never through a
  * link, readable and writable by its owner only. */
 int create_private(const char *path) {
-  return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  return db_open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 /* Whether path is a plain file of this user that nobody else can read or
@@ -341,7 +342,7 @@ bool carry_input(const char *dump) {
  * of the standard input. */
 void take_carried_input(const char *dump) {
   std::string path = input_carry_path(dump);
-  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int fd = db_open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st;
   if (fstat(fd, &st) != 0 || !own_private_file(st)) {  // not one the old process made: never input
