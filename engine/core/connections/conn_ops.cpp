@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <poll.h>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -337,12 +338,9 @@ s_object *seek_op(s_object *args, s_evaluator *ev) {
 int con_input_waiting(s_connection *con, s_evaluator *ev) {
   if (con->put_back_len > 0) return 1;
   if (con->rfd < 0) return 0;
-  fd_set set;
-  FD_ZERO(&set);
-  if (con->rfd >= FD_SETSIZE) return 0;
-  FD_SET(static_cast<int>(con->rfd), &set);
-  struct timeval tv = {0, 0};
-  if (select(static_cast<int>(con->rfd) + 1, &set, nullptr, nullptr, &tv) <= 0) return 0;
+  // poll, not select: a session may hold descriptors beyond select's 1024
+  struct pollfd p = {static_cast<int>(con->rfd), POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0 || !(p.revents & (POLLIN | POLLHUP | POLLERR))) return 0;
   if (con->mode > 0 && (con->mode & CON_NONBLOCK)) con_get_all(con, 0, ev);
   return 1;
 }

@@ -83,7 +83,7 @@ bool is_dir(const std::string &p) {
 const char *errtext(int e) { return e ? std::strerror(e) : "<unknown errno>"; }
 
 /* Opens a new temporary file in dir exclusively; returns its descriptor. */
-int open_temp(const std::string &dir, std::string &path, s_evaluator *ev) {
+int open_temp(const std::string &dir, std::string &path, const char *name, s_evaluator *ev) {
   static long count = 0;
   /* the process id only varies the names; O_EXCL alone guarantees a new file */
   static unsigned pid = static_cast<unsigned>(getpid());
@@ -99,7 +99,7 @@ int open_temp(const std::string &dir, std::string &path, s_evaluator *ev) {
     if (fd >= 0) return fd;
     if (errno != EEXIST) break;
   }
-  S_error_ev(ev, "Can't create file for assigning \"%s\" (\"%s\")", "", path.c_str());
+  S_error_ev(ev, "Can't create file for assigning \"%s\" (\"%s\")", name ? name : "", path.c_str());
 }
 
 /* Whether a running process could have made the temporary name "___" +
@@ -257,7 +257,7 @@ void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_e
     }
   } after{file, dir, name, final_path.c_str()};
   std::string temp;
-  int fd = open_temp(dir, temp, ev);
+  int fd = open_temp(dir, temp, name, ev);
   try {
     put_to_fd(value, fd, name, ev);
     s_map_fault_check();  // data read from a cut file's zero pages is not stored

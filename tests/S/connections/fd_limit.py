@@ -94,6 +94,19 @@ dev.cur()
     if not os.path.exists(os.path.join(work, '.Data', 'zz')):
         failures.append('devices: zz was not committed to .Data')
 
+with tempfile.TemporaryDirectory() as work:
+    os.mkdir(os.path.join(work, '.Data'))
+    # A raised limit: a pipe opened after 1050 files has a descriptor past
+    # 1024, and input waiting on it is still seen.
+    script = '''for(i in 1:1050) { f <- paste("f", i, sep = ""); cat("x\\n", file = f); assign(paste("c", i, sep = ""), file(f, "r"), where = 1) }
+p <- pipe("echo hi", "r")
+s <- pipe("sleep 1", "w"); invisible(close(s))
+inputWaiting(p)
+readLines(p)
+'''
+    out = session(work, script, 1200)
+    expect('high descriptors', out, '[1] TRUE\n[1] "hi"', absent=('Problem',))
+
 if failures:
     print('\n\n'.join(failures))
     sys.exit(1)
