@@ -276,7 +276,7 @@ std::vector<std::string> dir_object_names(s_db_entry *d, std::vector<std::string
       if (stat((std::string(d->path) + "/" + nm).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
       names.push_back(nm);
     }
-    closedir(dp);
+    db_closedir(dp);
   }
   vorel_db::get_non_files(d->path, d->fs_type, pairs, ev);
   for (size_t k = 0; k < pairs.size(); k += 2) names.push_back(pairs[k]);
@@ -502,7 +502,7 @@ s_object *S_names_in_dir(s_object *, s_object *args, s_evaluator *ev) {
   }
   while (struct dirent *e = readdir(dp))
     if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
-  closedir(dp);
+  db_closedir(dp);
   s_object *r = alcvec(S_MODE_CHARACTER, static_cast<long>(names.size()), ev);
   for (size_t i = 0; i < names.size(); i++) r->value.Char[i] = c_s_cpy(names[i].c_str(), ev);
   return r;

@@ -92,7 +92,7 @@ std::vector<std::string> dir_object_names(const std::string &dir, int fs_type, s
     if ((e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) && is_dir(dir + "/" + nm)) continue;
     names.push_back(nm);
   }
-  closedir(dp);
+  db_closedir(dp);
   return names;
 }
 

@@ -7,6 +7,7 @@
  * file over them) or removed.  Every region is checked against the size of
  * the file before it is mapped, so no page past the end is ever touched.
  */
+#include "core/databases/fd_reserve.h"
 #include "core/databases/db_mmap.h"
 
 #include <climits>

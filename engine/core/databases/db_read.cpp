@@ -134,10 +134,11 @@ bool object_file_begins_well(s_name *name, long slot, s_evaluator *ev) {
   unsigned char h[8];
   int hfd = db_open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   FILE *f = hfd >= 0 ? fdopen(hfd, "rb") : nullptr;
-  if (!f && hfd >= 0) ::close(hfd);
+  if (!f && hfd >= 0) db_close(hfd);
   if (!f) return true;  // unreadable: the read says why
   size_t got = std::fread(h, 1, 8, f);
   std::fclose(f);
+  db_fd_reserve_fill();
   init_object_headers();
   int width;
   return got == 8 && header_eq(h, &width) != 0;

@@ -17,6 +17,7 @@
  * are kept in the permanent storage frame, marked as held, so no compiled
  * routine overwrites them in place.
  */
+#include "core/databases/fd_reserve.h"
 #include "core/databases/fun_table.h"
 #include "core/evaluator/classes/methods.h"
 #include "core/evaluator/classes/old_dispatch.h"
@@ -1234,6 +1235,7 @@ void check_temp_db(s_evaluator *ev) {
 extern "C" void db_resync_pending(long no_resync, s_evaluator *ev);
 
 void data_clear(long code, s_evaluator *ev) {
+  db_fd_reserve_fill();  // spare descriptors given up during the task
   /* databases attached for a lookup go at the end of the task that used
    * them, so the next use sees the directory as it is then */
   check_temp_db(ev);

@@ -170,7 +170,7 @@ void remove_stale_temporaries(const std::string &dir) {
     if (lstat((dir + "/" + nm).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     stale.push_back(nm);
   }
-  closedir(dp);
+  db_closedir(dp);
   for (const std::string &nm : stale) ::unlink((dir + "/" + nm).c_str());
 }
 
@@ -262,11 +262,11 @@ void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_e
     put_to_fd(value, fd, name, ev);
     s_map_fault_check();  // data read from a cut file's zero pages is not stored
   } catch (...) {
-    ::close(fd);
+    db_close(fd);
     ::unlink(temp.c_str()); /* the half-written file goes; the object's file is untouched */
     throw;
   }
-  if (::close(fd) != 0) {
+  if (db_close(fd) != 0) {
     ::unlink(temp.c_str());
     S_error_ev(ev, "Can't write object %s (%s)\n\tMaybe out of file space?", name, "flushing data");
   }

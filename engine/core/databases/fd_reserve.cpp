@@ -3,8 +3,9 @@
  *
  * The spare descriptors are opened on /dev/null at the first use of the
  * database layer.  When an open of the layer fails with EMFILE or ENFILE
- * they are closed and the open tried again; the next open of the layer
- * takes them back once the table has room.  An open for S code is refused
+ * they are closed and the open tried again; those the open did not take are
+ * taken back at once, the rest by the next open of the layer or at the end
+ * of the task, as soon as descriptors are free again.  An open for S code is refused
  * unless the descriptors it needs and the headroom are free besides:
  * counted by taking them (duplicates of a descriptor held) and letting
  * them go, since the free numbers can lie anywhere below the limit.
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int kSpare = 4;    // spare descriptors of the database layer
 int spare[kSpare] = {-1, -1, -1, -1};
-bool spare_taken = false;    // taken once: the first fill happened
 
 bool table_full(int e) { return e == EMFILE || e == ENFILE; }
 
@@ -90,16 +90,14 @@ std::string s_fd_limit_text(void) {
 }
 
 void db_fd_reserve_fill(void) {
+  // Taken back as soon as descriptors are free, before a device or other
+  // file that S code opens can hold them.
   for (int &fd : spare) {
     if (fd >= 0) continue;
-    // only while the table has room beyond the spares: they must never be
-    // what leaves S code without a descriptor it was allowed
-    if (spare_taken && s_fd_user_refusal(1)) return;
     int d = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (d < 0) return;
     fd = d;
   }
-  spare_taken = true;
 }
 
 int db_fd_reserve_held(void) {
@@ -111,13 +109,31 @@ int db_fd_reserve_held(void) {
 int db_open(const char *path, int flags, mode_t mode) {
   db_fd_reserve_fill();
   int fd = ::open(path, flags, mode);
-  if (fd < 0 && table_full(errno) && give_up_spares()) fd = ::open(path, flags, mode);
+  if (fd < 0 && table_full(errno) && give_up_spares()) {
+    fd = ::open(path, flags, mode);
+    db_fd_reserve_fill();  // the numbers this open did not take
+  }
   return fd;
 }
 
 DIR *db_opendir(const char *path) {
   db_fd_reserve_fill();
   DIR *dp = opendir(path);
-  if (!dp && table_full(errno) && give_up_spares()) dp = opendir(path);
+  if (!dp && table_full(errno) && give_up_spares()) {
+    dp = opendir(path);
+    db_fd_reserve_fill();
+  }
   return dp;
+}
+
+int db_close(int fd) {
+  int rc = ::close(fd);
+  if (spare[kSpare - 1] < 0) db_fd_reserve_fill();
+  return rc;
+}
+
+int db_closedir(DIR *dp) {
+  int rc = closedir(dp);
+  if (spare[kSpare - 1] < 0) db_fd_reserve_fill();
+  return rc;
 }

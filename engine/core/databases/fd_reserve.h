@@ -35,6 +35,11 @@ std::string s_fd_limit_text(void);
 int db_open(const char *path, int flags, mode_t mode = 0);
 DIR *db_opendir(const char *path);
 
+/* Their close(2) and closedir(3): the number let go goes back to the
+ * spares when they were given up. */
+int db_close(int fd);
+int db_closedir(DIR *dp);
+
 /* Takes the spare descriptors again when they were given up (and the
  * table has room).  Cheap when they are held. */
 void db_fd_reserve_fill(void);

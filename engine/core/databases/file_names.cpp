@@ -135,7 +135,7 @@ int file_system_type(const char *dir, long) {
     kind = 1;
     break;
   }
-  closedir(dp);
+  db_closedir(dp);
   if (kind) return kind;
   return std::getenv("S_PREFER_DOS_NONFI") ? 2 : 1;
 }
@@ -224,14 +224,14 @@ bool read_lines(const std::string &path, std::vector<std::string> &lines) {
   if (fd < 0) return false;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+    db_close(fd);
     return false;
   }
   int fl = fcntl(fd, F_GETFL);
   if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
   FILE *f = fdopen(fd, "r");
   if (!f) {
-    ::close(fd);
+    db_close(fd);
     return false;
   }
   std::string line, text;
@@ -244,6 +244,7 @@ bool read_lines(const std::string &path, std::vector<std::string> &lines) {
     if (c == EOF) break;
   }
   std::fclose(f);
+  db_fd_reserve_fill();
   return true;
 }
 
@@ -305,7 +306,7 @@ void put_non_files(const std::string &dir, const std::vector<std::string> &pairs
     ssize_t k = ::write(fd, p, n);
     if (k < 0 && errno == EINTR) continue;
     if (k <= 0) {
-      ::close(fd);
+      db_close(fd);
       ::unlink(tmp.c_str());
       S_error_ev(ev, "write error line %ld special file %s/%s", line, dir.c_str(), base);
     }
@@ -314,7 +315,7 @@ void put_non_files(const std::string &dir, const std::vector<std::string> &pairs
     p += k;
     n -= static_cast<size_t>(k);
   }
-  ::close(fd);
+  db_close(fd);
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     ::unlink(tmp.c_str());
     S_error_ev(ev, "Can't open special file %s/%s", dir.c_str(), base);
@@ -350,13 +351,13 @@ struct dir_lock {
     if (fd < 0) return;
     while (::flock(fd, LOCK_EX) != 0) {
       if (errno == EINTR) continue;
-      ::close(fd);
+      db_close(fd);
       fd = -1;
       return;
     }
   }
   ~dir_lock() {
-    if (fd >= 0) ::close(fd); /* closing releases the lock */
+    if (fd >= 0) db_close(fd); /* closing releases the lock */
   }
   dir_lock(const dir_lock &) = delete;
   dir_lock &operator=(const dir_lock &) = delete;

@@ -231,7 +231,7 @@ void *map_values(rfile *r, long n, long es, s_evaluator *ev) {
     if (d < 0) return nullptr;
     r->stream = S_newio_fdopen(d, "r");
     if (!r->stream) {
-      ::close(d);
+      db_close(d);
       return nullptr;
     }
   }
@@ -659,7 +659,7 @@ int open_db_file(const char *path, const char *) {
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+    db_close(fd);
     errno = EISDIR;
     return -1;
   }
@@ -680,8 +680,9 @@ void pop_file_stack(void) {
   rfile *r = file_stack.back();
   file_stack.pop_back();
   if (r->stream && !S_data_objects.keep) S_newio_fclose(r->stream);
+  db_fd_reserve_fill();
   S_data_objects = r->saved;
-  if (r->fd >= 0) ::close(r->fd);
+  if (r->fd >= 0) db_close(r->fd);
   delete r;
 }
 
@@ -808,7 +809,7 @@ void put_to_file(s_object *obj, const char *path, s_evaluator *ev) {
                path);
   struct closer {
     int fd;
-    ~closer() { ::close(fd); }
+    ~closer() { db_close(fd); }
   } c{fd};
   put_to_fd(obj, fd, obj->name, ev);
 }

@@ -112,7 +112,7 @@ s_object *put_objects(s_object *names, s_object *aliases, s_object *objects, con
   if (fd < 0) S_error_ev(ev, "can't open file \"%s\" for Objects structure", path);
   struct closer {
     int fd;
-    ~closer() { ::close(fd); }
+    ~closer() { db_close(fd); }
   } c{fd};
   names = coevec(names, S_MODE_CHARACTER, 1, 1, ev);
   aliases = aliases ? coevec(aliases, S_MODE_CHARACTER, 1, 1, ev) : names;
@@ -191,16 +191,16 @@ s_objects_map *db_objects_map(s_db_entry *db, const char *path, s_evaluator *ev)
   if (fd < 0) S_error_ev(ev, "can't open database \"%s\", file \"%s\": %s", dbname, path, std::strerror(errno));
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
+    db_close(fd);
     S_error_ev(ev, "%s: %s", "Not an S object (not a regular file)", path);
   }
   if (st.st_size < 48) {
-    ::close(fd);
+    db_close(fd);
     S_error_ev(ev, "%s: %s", "Not an S object", path);
   }
   size_t size = static_cast<size_t>(st.st_size);
   void *p = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-  ::close(fd);
+  db_close(fd);
   if (p == MAP_FAILED) S_error_ev(ev, "can't open database \"%s\", file \"%s\": %s", dbname, path, std::strerror(errno));
   const unsigned char *b = static_cast<const unsigned char *>(p);
   auto fail = [&](const char *msg) {
@@ -293,13 +293,13 @@ void db_rm_from_map(const char *name, s_objects_map *m, long slot, s_evaluator *
   int fd = db_open(m->path->c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   struct stat st;
   if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-    ::close(fd);
+    db_close(fd);
     fd = -1;
   }
   if (fd < 0) S_error_ev(ev, "can't write on \"%s\" to remove objects; not removed", m->path->c_str());
   struct closer {
     int fd;
-    ~closer() { ::close(fd); }
+    ~closer() { db_close(fd); }
   } c{fd};
   s_int zero = 0;
   pwrite_all(fd, &zero, 8, e, "marking object removed in __Objects", ev);

@@ -323,7 +323,7 @@ bool carry_input(const char *dump) {
     if (k < 0 && errno == EINTR) continue;
     if (k <= 0) {
       int e = errno;
-      ::close(fd);
+      db_close(fd);
       ::unlink(path.c_str());
       errno = e;
       return false;
@@ -331,7 +331,7 @@ bool carry_input(const char *dump) {
     p += k;
     n -= static_cast<size_t>(k);
   }
-  if (::close(fd) != 0) {
+  if (db_close(fd) != 0) {
     ::unlink(path.c_str());
     return false;
   }
@@ -346,7 +346,7 @@ void take_carried_input(const char *dump) {
   if (fd < 0) return;
   struct stat st;
   if (fstat(fd, &st) != 0 || !own_private_file(st)) {  // not one the old process made: never input
-    ::close(fd);
+    db_close(fd);
     return;
   }
   std::string text;
@@ -357,7 +357,7 @@ void take_carried_input(const char *dump) {
     if (k <= 0) break;
     text.append(buf, static_cast<size_t>(k));
   }
-  ::close(fd);
+  db_close(fd);
   ::unlink(path.c_str());
   if (text.empty()) return;
   S_newio_initialize();
@@ -400,12 +400,12 @@ void dump_and_reload(void) {
     dump_for_reload(fd, ev);
   } catch (...) {
     /* a partial dump is never left for a later reload to read */
-    ::close(fd);
+    db_close(fd);
     ::unlink(path);
     ev->_S_options->Max_memory = limit;
     throw;
   }
-  if (::close(fd) != 0) {
+  if (db_close(fd) != 0) {
     ::unlink(path);
     ev->_S_options->Max_memory = limit;
     S_error_ev(ev, "Can't write object %s (%s)\n\tMaybe out of file space?", path, "closing the dump");

@@ -8,6 +8,7 @@
  * files and ends.  Whenever the choice changes, the "<temporary>"
  * description is made and the evaluator gets a fresh error file.
  */
+#include "core/databases/fd_reserve.h"
 #include "core/databases/swork.h"
 
 #include <cerrno>

@@ -81,18 +81,21 @@ with tempfile.TemporaryDirectory() as work:
     # PostScript devices hold their files open and are not held back: they
     # run into the limit itself.  The databases keep descriptors in reserve,
     # so that functions are still found and assignments still committed.
+    # Devices tried again between assignments must not take the reserve.
     script = '''for(i in 1:100) postscript(paste("g", i, ".ps", sep = ""))
 dev.cur() > 10
 zz <- 5
 zz + 1
+''' + ''.join('postscript("h%d.ps")\nb%d <- %d\n' % (k, k, k) for k in range(1, 7)) + '''
 while(dev.cur() > 1) dev.off()
 dev.cur()
 '''
     out = session(work, script, 64)
     expect('devices', out, 'for postscript output', '[1] T', '[1] 6', absent=('Too many open files',
            'Couldn\'t find a function definition', 'Can\'t create file'))
-    if not os.path.exists(os.path.join(work, '.Data', 'zz')):
-        failures.append('devices: zz was not committed to .Data')
+    for nm in ['zz'] + ['b%d' % k for k in range(1, 7)]:
+        if not os.path.exists(os.path.join(work, '.Data', nm)):
+            failures.append('devices: %s was not committed to .Data:\n%s' % (nm, out))
 
 with tempfile.TemporaryDirectory() as work:
     os.mkdir(os.path.join(work, '.Data'))
