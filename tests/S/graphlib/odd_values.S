@@ -29,7 +29,8 @@ for(legacy in c(F, T)) {
 use.legacy.graphics(F)
 # a colour number too large for any palette is named as given
 postscript("c.ps")
-plot(1:3, col = 1e20)
+plot(1:3, col = 1e39)
+points(2, 2, col = c(2, -1e20))
 dev.off()
 # a plotting character is a character, not a byte: UTF-8 é and ü are drawn
 # as themselves, and only a string of several characters is warned about
