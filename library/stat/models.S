@@ -222,7 +222,16 @@ Ops.factor <- function(e1, e2)
 	r
 }
 # The texts of a factor's levels element by element ("" for a missing code).
-.factor.texts <- function(x) as.character(levels(x))[unclass(x)]
+# Data that are not level numbers (a factor's class kept over a logical
+# result, or codes turned into texts) are taken as they are.
+.factor.texts <- function(x)
+{
+	codes <- unclass(x)
+	if(is.numeric(codes)) return(as.character(levels(x))[codes])
+	attr(codes, "levels") <- NULL
+	attr(codes, "contrasts") <- NULL
+	codes
+}
 # Matching looks at the texts of a factor's levels, not at its codes.
 match.factor <- function(x, table, nomatch = NA, incomparables = F)
 	match(if(is.factor(x)) .factor.texts(x) else x,

@@ -26,7 +26,8 @@ cases <- list(
 	"match(f, text)" = list(match(f, "a"), c(1, NA, NA, 1)),
 	"match(texts, f)" = list(match(c("b", "c", "a"), f), c(2, NA, 1)),
 	"match(f, g)" = list(match(f, g), c(3, 1, NA, 3)),
-	"match nomatch" = list(match(h, "z", nomatch = 0), c(0, 1, 0, 1)))
+	"match nomatch" = list(match(h, "z", nomatch = 0), c(0, 1, 0, 1)),
+	"logical data kept as a factor" = list(is.nan(f) == F, c(T, T, T, T)))
 for(i in seq(along = cases)) {
 	r <- cases[[i]][[1]]
 	ok <- length(r) == length(cases[[i]][[2]]) &&
