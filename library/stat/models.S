@@ -130,9 +130,19 @@ ordered <- function(x, levels, labels = levels)
 }
 is.factor <- function(x) inherits(x, "factor")
 # A factor prints as the texts of its levels, unquoted, a missing code as NA.
+# Data that are not level numbers (a factor's class kept over a logical
+# result, or its codes turned into texts) print as they are, without the
+# levels (texts quoted unless quote is given): looked up as level numbers
+# they would show nothing.
 print.factor <- function(x, quote = F, ...)
 {
 	codes <- unclass(x)
+	if(!is.numeric(codes)) {
+		attr(codes, "levels") <- NULL
+		attr(codes, "contrasts") <- NULL
+		if(missing(quote)) print(codes) else print(codes, quote = quote)
+		return(invisible(x))
+	}
 	y <- levels(x)[codes]
 	y[is.na(codes)] <- "NA"
 	if(!is.null(names(x))) names(y) <- names(x)

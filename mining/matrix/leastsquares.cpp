@@ -138,6 +138,24 @@ void rot(long n, double* x, long incx, double* y, long incy, double c, double s)
   f_int fn = n, ix = incx, iy = incy;
   if (n > 0) drot_(&fn, x, &ix, y, &iy, &c, &s);
 }
+/* The library's rotation generator squares its arguments, so a pair beyond
+ * about 2^+-512 overflows to Inf (c = s = 0) or underflows to 0.  Such a pair
+ * is first brought near 1 by a power of two (exact) and r scaled back; c, s
+ * and z do not depend on the scale.  Every other pair goes to the library
+ * unchanged, so its results keep their bits. */
+void rotg(double& a, double& b, double& c, double& s) {
+  const double big = std::fmax(std::fabs(a), std::fabs(b));
+  if (big > 0 && std::isfinite(big) && !(big > 0x1p-500 && big < 0x1p500)) {
+    int k;
+    std::frexp(big, &k);
+    a = std::ldexp(a, -k);
+    b = std::ldexp(b, -k);
+    drotg_(&a, &b, &c, &s);
+    a = std::ldexp(a, k);
+    return;
+  }
+  drotg_(&a, &b, &c, &s);
+}
 bool contains(const Index& idx, unsigned long k) {
   return std::find(idx.begin(), idx.end(), k) != idx.end();
 }
@@ -212,7 +230,7 @@ bool DoubleLRLS::addRestriction(dVector H, dVector G) {
       }
     } else {
       double c, s, ra = r[i + i * ld], hb = h[i];
-      drotg_(&ra, &hb, &c, &s);
+      rotg(ra, hb, c, s);
       rot(p - i, r + i + i * ld, ld, h.data() + i, 1, c, s);
       rot(q, t + i, ldq, G.data(), 1, c, s);
     }
@@ -267,7 +285,7 @@ TMatrix<double> DoubleLRLS::getRegSS() {
   for (long i = 0; i < p; ++i)
     for (long j = i + 1; j < p; ++j) {
       double c, s, ma = m[i + i * p], mb = m[j + i * p];
-      drotg_(&ma, &mb, &c, &s);
+      rotg(ma, mb, c, s);
       rot(p - i, m + i + i * p, p, m + j + i * p, p, c, s);
       rot(q, t + i, p, t + j, p, c, s);
     }

@@ -200,3 +200,43 @@ TEST(DoubleLRLS, RestrictionEdgeCases) {
   EXPECT_EQ(ls.getSumWt(false), 0.0);
   EXPECT_TRUE(ls.getRestrictionRows().empty());
 }
+
+// Every column of X multiplied by one factor s puts the entries of R beyond
+// 1e154 or below 1e-154, where a rotation's squares leave the double range.
+// The sequential sums of squares do not depend on s, the coefficients of the
+// restricted fit (restriction H s'b = G) are those at s = 1 divided by s.
+TEST(DoubleLRLS, ExtremeScalesOfTheDesign) {
+  Data d(5, 30);
+  std::vector<double> y1;
+  for (long i = 0; i < 30; ++i) y1.push_back(d.Y[2 * i]);
+  std::vector<double> in = d.X;
+  in.insert(in.end(), y1.begin(), y1.end());
+  std::vector<double> want = oracle(R"(
+import pandas as pd
+import statsmodels.formula.api as smf
+from statsmodels.stats.anova import anova_lm
+n = len(x) // 5
+X = x[:4*n].reshape((n, 4)); y = x[4*n:]
+df = pd.DataFrame({"y": y, "x1": X[:, 1], "x2": X[:, 2], "x3": X[:, 3]})
+a = anova_lm(smf.ols("y ~ x1 + x2 + x3", data=df).fit(), typ=1)
+H = np.array([[0, 1, 1, 0], [-2, 0, 0, 1]], dtype=float).T; G = np.array([1.0, 0.0])
+K = np.block([[X.T @ X, H], [H.T, np.zeros((2, 2))]])
+s = np.linalg.solve(K, np.concatenate([X.T @ y, G]))
+print(" ".join(repr(float(v)) for v in list(a["sum_sq"].values[:3]) + list(s[:4])))
+)", in);
+  ASSERT_EQ(want.size(), 7u) << "statsmodels oracle did not run";
+  for (double s : {1e200, 1e-200, 0x1p600, 0x1p-600, 1e160}) {
+    std::vector<double> xs(d.X);
+    for (double& v : xs) v *= s;
+    DoubleLRLS ls(d.chunk(xs, P, 0, 30), d.chunk(y1, 1, 0, 30));
+    TMatrix<double> ss = ls.getRegSS();
+    for (int j = 1; j < 4; ++j) EXPECT_REL(ss.get(j), want[j - 1], 1e-10) << "s " << s << " ss " << j;
+    ls.beginRestrictions();
+    dVector H1{0, s, s, 0}, G1{1}, H2{-2 * s, 0, 0, s}, G2{0};
+    EXPECT_TRUE(ls.addRestriction(H1, G1));
+    EXPECT_TRUE(ls.addRestriction(H2, G2));
+    ls.endRestrictions();
+    DoubleMatrix b = ls.coef(1e-13, true);
+    for (int j = 0; j < 4; ++j) EXPECT_REL(b.get(j) * s, want[3 + j], 1e-10) << "s " << s << " b " << j;
+  }
+}

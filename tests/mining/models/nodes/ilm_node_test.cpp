@@ -19,6 +19,7 @@
 #include <dlfcn.h>
 #include <limits.h>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -148,6 +149,96 @@ void fitsLikeOLS() {
     EXPECT_EQ(fit.df(4), 9);  // Total: N - 1
     EXPECT_NEAR(std::sqrt(fit.deviance(err, 0) / fit.df(err)), 0.08660254037844396, 1e-10);
     EXPECT_NE(doc.find("R2=\"0.99986576620649"), std::string::npos);
+  }
+}
+
+// y ~ x + z without an intercept, both covariates in units that put the
+// triangular factor's entries beyond 1e154 or below 1e-154.  Expected values:
+// statsmodels OLS of y ~ x + z - 1 at scale 1 (coefficients and standard
+// errors divide by the scale; sums of squares do not change).  The node
+// counts N - 1 total degrees of freedom with or without an intercept, so its
+// error variance has 7 degrees of freedom, not statsmodels' 8.
+class TwoCovariates : public DQKProc {
+public:
+  double scale = 1;
+  void execute() override {
+    static const double z[] = {0.5, -1.2, 2.3, 0.7, -0.4, 1.9, 3.1, -2.2, 0.8, 1.4};
+    long n = executeRequestRows();
+    if (n < 0) return;
+    n = std::min<long>(n, 10 - (long)getRowsDone());
+    DQKBufWriter* w = getOutputBufWriter(0);
+    for (long i = 0; i < n; ++i) {
+      const long r = (long)getRowsDone() + i;
+      w->setDouble(i, 0, kX[r] * scale);
+      w->setDouble(i, 1, z[r] * scale);
+      w->setDouble(i, 2, kY[r]);
+    }
+    executeReleaseRows(n);
+    if (getRowsDone() >= 10) {
+      setDone(1);
+      w->setEOF();
+    }
+  }
+};
+
+TEST(ILMNode, NoInterceptCovariatesAtExtremeScales) {
+  const char* spec =
+      "<?xml version=\"1.0\"?>\n<KRML><XTMetaData><ColumnDefinitions>"
+      "<ColumnInfo name=\"y\" role=\"dependent\"/><ColumnInfo name=\"x\" role=\"independent\"/>"
+      "<ColumnInfo name=\"z\" role=\"independent\"/></ColumnDefinitions></XTMetaData>"
+      "<GeneralRegressionModel targetVariableName=\"y\" modelType=\"regression\">"
+      "<CovariateList><Predictor name=\"x\"/><Predictor name=\"z\"/></CovariateList>"
+      "</GeneralRegressionModel><LinearModel><Term name=\"x\"><TermVar value=\"x\"/></Term>"
+      "<Term name=\"z\"><TermVar value=\"z\"/></Term><Intercept value=\"0\"/></LinearModel></KRML>\n";
+  for (double scale : {1.0, 1e200, 1e-200, 0x1p600, 0x1p-600}) {
+    DQKMemoryBuf buf;
+    buf.setNumRows(64);
+    buf.setNumColumns(3);
+    const char* names[] = {"x", "z", "y"};
+    for (int i = 0; i < 3; ++i) {
+      buf.setColumnName(i, names[i]);
+      buf.setColumnType(i, DQKBuf::DOUBLE);
+    }
+    TwoCovariates src;
+    src.scale = scale;
+    src.setNumRows(4);
+    src.setOutputBuf(0, &buf);
+    void* made = nullptr;
+    factory("dqk_s_create_DQKProcILM")(&made);
+    std::unique_ptr<DQKProc> node(static_cast<DQKProc*>(made));
+    set(node.get(), "num.rows", 3.0);
+    set(node.get(), "model.krml", std::string(spec));
+    node->setInputBuf(0, &buf);
+    DQKPipeline pipe;
+    pipe.addBuf(&buf);
+    pipe.addProc(&src);
+    pipe.addProc(node.get());
+    pipe.init();
+    pipe.execute(100000);
+    ASSERT_TRUE(node->isDone());
+    for (int i = 0; i < node->getNumMessages(); ++i)
+      EXPECT_NE(node->getMessageSeverity(i), 4) << node->getMessage(i);
+    std::string doc = getText(node.get(), "fitted.model.pmml");
+    ASSERT_FALSE(doc.empty());
+    GLMFit fit(doc.c_str());
+    ASSERT_EQ(fit.coefficients.nrow(), 2u);
+    EXPECT_NEAR(fit.coefficients(0, 0) * scale, 2.0041053778589824, 1e-12) << scale;
+    EXPECT_NEAR(fit.coefficients(1, 0) * scale, 0.09457481233627679, 1e-12) << scale;
+    // The variances themselves (about 1e-400 or 1e400 at the extreme scales)
+    // are out of the double range, so the standard errors are looked at only
+    // at scale 1.
+    const double dfRatio = std::sqrt(8.0 / 7.0);
+    if (scale == 1) {
+      EXPECT_NEAR(fit.standardErrors(0, 0), 0.008986257396138028 * dfRatio, 1e-12);
+      EXPECT_NEAR(fit.standardErrors(1, 0), 0.03315070319259888 * dfRatio, 1e-12);
+    }
+    // Regression, x, z, Error, Total
+    ASSERT_EQ(fit.deviance.nrow(), 5u);
+    EXPECT_NEAR(fit.deviance(0, 0), 1562.6925283311687, 1e-9) << scale;
+    EXPECT_NEAR(fit.deviance(1, 0), 1562.4814545454544, 1e-9) << scale;
+    EXPECT_NEAR(fit.deviance(2, 0), 0.2110737857141439, 1e-10) << scale;
+    EXPECT_NEAR(fit.deviance(3, 0), 0.20747166883131127, 1e-10) << scale;
+    EXPECT_EQ(fit.df(3), 7);
   }
 }
 
