@@ -53,6 +53,7 @@ signature <- function(...) c(...)
 		m[[8]] <- def
 		m[6] <- list(NULL)
 	} else if(f == "$") m[[6]] <- .dollarDefault
+	if(!is.null(g <- .groupOf(f))) m[[9]] <- g
 	m
 }
 
@@ -386,18 +387,22 @@ Logic <- function(e1, e2) standardGeneric("Logic")
 Math <- function(x) standardGeneric("Math")
 
 # The engine runs this at the start of each session: the session's meta
-# data get the groups (".GroupsList", one element of member names per
-# group) and each member's group ("Groups": the members, then their groups).
+# data get ".GroupsList", one element of member names per group.  (The
+# library's "Groups" meta object gives each function its outermost group,
+# as old-style methods know them.)
 setGroupsList <- function() {
 	g <- .groupMembers()
-	members <- groups <- NULL
-	for(n in names(g)) for(m in g[[n]]) {
-		members <- c(members, m)
-		groups <- c(groups, n)
-	}
-	assign("Groups", c(members, groups), where = 0, meta = 1)
 	assign(".GroupsList", g, where = 0, meta = 1)
 	invisible(g)
+}
+
+# The group that f is a member of, or NULL: for a methods object made for
+# f, so that dispatch goes from a member to its group and on to the group's
+# own group.
+.groupOf <- function(f) {
+	g <- .groupMembers()
+	for(n in names(g)) if(any(g[[n]] == f)) return(n)
+	NULL
 }
 
 # The default methods of "+" and "-" as generics: their methods run in a
