@@ -264,15 +264,23 @@ contr.poly <- function(n, contrasts = T)
 	k <- length(n)
 	x <- seq(length = k)
 	if(!contrasts) return(contr.helmert(n, F))
-	# orthonormal polynomials in 1..k: QR of the Vandermonde columns
-	v <- matrix(1, k, k)
-	for(j in seq(length = k - 1)) v[, j + 1] <- (x - mean(x))^j
-	id <- matrix(0, k, k)
-	for(i in x) id[i, i] <- 1
-	q <- qr.qy(qr(v), id)
-	q <- q[, seq(length = k), drop = F]
-	r <- qr(v)$qr
-	for(j in seq(length = k)) if(r[j, j] < 0) q[, j] <- -q[, j]
+	# orthonormal polynomials in 1..k, built by the three-term (Lanczos)
+	# recurrence: each column is the centred scores times the one before,
+	# orthogonalised twice against all earlier columns and scaled to unit
+	# length, its last entry positive.  (A QR of the power columns loses
+	# digits fast: its condition grows like k^k.)
+	sc <- x - mean(x)
+	q <- matrix(0, k, k)
+	q[, 1] <- 1 / sqrt(k)
+	for(j in seq(length = k - 1)) {
+		v <- sc * q[, j]
+		qj <- q[, 1:j, drop = F]
+		v <- v - qj %*% (t(qj) %*% v)
+		v <- v - qj %*% (t(qj) %*% v)
+		v <- v / sqrt(sum(v^2))
+		if(v[k] < 0) v <- -v
+		q[, j + 1] <- v
+	}
 	m <- q[, -1, drop = F]
 	nm <- c(".L", ".Q", ".C")
 	if(k > 4) nm <- c(nm, paste("^", 4:(k - 1), sep = ""))
