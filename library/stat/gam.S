@@ -79,7 +79,7 @@ gam <- function(formula, family = "gaussian", data = list(), weights = NULL,
 	if(!is.character(family) || length(family) != 1 ||
 		!any(family == c("gaussian", "poisson", "binomial")))
 		stop("family must be \"gaussian\", \"poisson\" or \"binomial\"")
-	tt <- terms(formula, specials = c("s", "lo"))
+	tt <- terms(formula, specials = c("s", "lo"), data = data)
 	mf <- model.frame(tt, data)
 	y <- as.double(mf[[1]])
 	X <- model.matrix(tt, mf)

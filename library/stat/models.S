@@ -20,8 +20,9 @@ terms.default <- function(x, ...)
 	v
 }
 terms.terms <- function(x, ...) x
-terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, ...)
+terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, data = NULL, ...)
 {
+	if(!is.null(data)) x <- .formula.dot(x, data)
 	if(length(abb)) {
 		z <- .C("un_abbrev", list(x), as.character(abb), as.character(names(abb)), length(abb))
 		x <- z[[1]][[1]]
@@ -60,12 +61,38 @@ terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, ...)
 		formula = x, class = c("terms", "formula"))
 }
 
+# The formula with each `.` on its right side replaced by the sum of the
+# data's variables that its left side does not use (y ~ . is y on all the
+# others, y ~ . - x all but x, y ~ .:a each of them with a).
+.formula.dot <- function(x, data)
+{
+	if(length(x) < 2 || !any(all.names(x[[length(x)]]) == ".")) return(x)
+	nm <- names(data)
+	if(length(x) == 3) nm <- nm[match(nm, all.names(x[[2]]), 0) == 0]
+	# (not the extras of a model frame, "(weights)" and the like)
+	nm <- nm[nm != "" & substring(nm, 1, 1) != "("]
+	if(!length(nm)) stop("no variables in the data to stand for \".\" in the formula")
+	rhs <- as(nm[1], "name")
+	for(v in nm[-1]) rhs <- call("+", rhs, as(v, "name"))
+	cl <- oldClass(x)
+	x[[length(x)]] <- .formula.dot.sub(x[[length(x)]], rhs)
+	oldClass(x) <- cl
+	x
+}
+.formula.dot.sub <- function(e, rhs)
+{
+	if(mode(e) == "name") return(if(deparse(e) == ".") rhs else e)
+	if(mode(e) == "call" || mode(e) == "(")
+		for(i in seq(length = length(e) - 1) + 1) e[[i]] <- .formula.dot.sub(e[[i]], rhs)
+	e
+}
+
 # Model frames.
 model.frame <- function(formula, ...) UseMethod("model.frame")
 model.frame.model.frame <- function(formula, ...) formula
 model.frame.default <- function(formula, data = NULL, na.action = na.fail, ...)
 {
-	if(!inherits(formula, "terms")) formula <- terms(formula)
+	if(!inherits(formula, "terms")) formula <- terms(formula, data = data)
 	extras <- substitute(list(...))
 	if(is.null(data)) .Internal(model.frame(formula, NULL, na.action, extras), "model_frame", T, 0)
 	else .Internal(model.frame(formula, data, na.action, extras), "model_frame", T, 0)
@@ -218,7 +245,7 @@ as.matrix.data.frame <- function(x)
 model.matrix <- function(object, ...) UseMethod("model.matrix")
 model.matrix.default <- function(object, data = NULL, contrasts = NULL, ...)
 {
-	t <- if(inherits(object, "terms")) object else terms(object)
+	t <- if(inherits(object, "terms")) object else terms(object, data = data)
 	if(is.null(data)) data <- model.frame(t)
 	else if(!inherits(data, "model.frame")) data <- model.frame(t, data, ...)
 	opt <- options("contrasts")[[1]]
