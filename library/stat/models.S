@@ -304,6 +304,9 @@ contr.poly <- function(n, contrasts = T)
 		qj <- q[, 1:j, drop = F]
 		v <- v - qj %*% (t(qj) %*% v)
 		v <- v - qj %*% (t(qj) %*% v)
+		# the scores are symmetric about their mean: odd degrees are
+		# odd (0 in the middle exactly), even degrees even
+		v <- if(j %% 2 == 1) (v - rev(v)) / 2 else (v + rev(v)) / 2
 		v <- v / sqrt(sum(v^2))
 		if(v[k] < 0) v <- -v
 		q[, j + 1] <- v

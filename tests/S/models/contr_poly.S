@@ -24,3 +24,5 @@ dim(contr.poly(1))
 dimnames(contr.poly(c("lo", "mid", "hi")))
 p <- contr.poly(20)
 max(abs(t(p) %*% p - contr.helmert(19, F))) < 1e-15
+# odd degrees are exactly 0 at the middle level
+sum(abs(c(contr.poly(3)[2, 1], contr.poly(7)[4, c(1, 3, 5)])))
