@@ -177,6 +177,9 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 		wbar[g[i]] <- wbar[g[i]] + w[i]
 		ybar[g[i]] <- ybar[g[i]] + w[i] * y[i]
 	}
+	# (fewer than four weighted values leave the cross-validation criteria
+	# 0/0 and any interpolant as good as another)
+	if(sum(wbar > 0) < 4) stop("need at least four unique x values with positive weight")
 	ybar[wbar > 0] <- ybar[wbar > 0] / wbar[wbar > 0]
 	r.ux <- ux[nx] - ux[1]
 	if(r.ux == Inf) stop("the range of x is too large")
