@@ -87,6 +87,10 @@ terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, data = NU
 	e
 }
 
+# Inside a formula I() protects arithmetic from the formula operators:
+# y ~ x + I(x^2) has the variable x^2.
+I <- function(x) x
+
 # Model frames.
 model.frame <- function(formula, ...) UseMethod("model.frame")
 model.frame.model.frame <- function(formula, ...) formula
