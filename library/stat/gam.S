@@ -85,6 +85,7 @@ gam <- function(formula, family = "gaussian", data = list(), weights = NULL,
 	X <- model.matrix(tt, mf)
 	n <- nrow(X)
 	p <- ncol(X)
+	if(p == 0) stop("the model has no terms and no intercept")
 	pw <- if(is.null(weights)) rep(1, n) else as.double(weights)
 	pw <- as.double(pw)
 	if(length(pw) != n) stop("weights must have one value per observation")

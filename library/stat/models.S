@@ -252,6 +252,20 @@ model.matrix.default <- function(object, data = NULL, contrasts = NULL, ...)
 	t <- if(inherits(object, "terms")) object else terms(object, data = data)
 	if(is.null(data)) data <- model.frame(t)
 	else if(!inherits(data, "model.frame")) data <- model.frame(t, data, ...)
+	# a model without terms (y ~ 1, y ~ -1) has no factors for the compiled
+	# builder: its matrix is the intercept column alone, or no column
+	if(!length(attr(t, "term.labels"))) {
+		rn <- attr(data, "row.names")
+		n <- length(rn)
+		assign <- list()
+		if(attr(t, "intercept") > 0) {
+			assign[["(Intercept)"]] <- as.integer(1)
+			return(.model.matrix.make(rep(1, n), c(n, 1), attr(t, "formula"), as.integer(0),
+				"(Intercept)", assign, list(rn, "(Intercept)"), list()))
+		}
+		return(.model.matrix.make(double(0), c(n, 0), attr(t, "formula"), integer(0),
+			character(0), assign, list(rn, NULL), list()))
+	}
 	opt <- options("contrasts")[[1]]
 	if(is.null(opt)) opt <- c("contr.helmert", "contr.poly")
 	.Internal(model.matrix(t, data, opt, attr(data, "row.names"), attr(t, "intercept") > 0,
