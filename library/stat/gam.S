@@ -151,6 +151,11 @@ gam <- function(formula, family = "gaussian", data = list(), weights = NULL,
 			if(length(ux) < 4) stop(paste("need at least four unique values in", labels[k]))
 			match.m[, k] <- match(xk, ux)
 			nef[k] <- length(ux)
+			# (the smoother cannot reach more degrees of freedom than it
+			# has distinct values, nor fewer than the straight line's)
+			if(spar[k] == 0 && (!(df[k] >= 1) || df[k] > nef[k]))
+				stop(paste("df of", labels[k], "must be at least 1 and at most the number of unique values,",
+					nef[k]))
 		}
 		fit <- .Fortran("bakfit", as.integer(callback), as.double(X),
 			control = as.integer(c(n, p, q, 1, 0, bf.maxit, 0)), y = as.double(z),
