@@ -20,8 +20,9 @@ terms.default <- function(x, ...)
 	v
 }
 terms.terms <- function(x, ...) x
-terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, ...)
+terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, data = NULL, ...)
 {
+	if(!is.null(data)) x <- .formula.dot(x, data)
 	if(length(abb)) {
 		z <- .C("un_abbrev", list(x), as.character(abb), as.character(names(abb)), length(abb))
 		x <- z[[1]][[1]]
@@ -60,12 +61,42 @@ terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, ...)
 		formula = x, class = c("terms", "formula"))
 }
 
+# The formula with each `.` on its right side replaced by the sum of the
+# data's variables that its left side does not use (y ~ . is y on all the
+# others, y ~ . - x all but x, y ~ .:a each of them with a).
+.formula.dot <- function(x, data)
+{
+	if(length(x) < 2 || !any(all.names(x[[length(x)]]) == ".")) return(x)
+	nm <- names(data)
+	if(length(x) == 3) nm <- nm[match(nm, all.names(x[[2]]), 0) == 0]
+	# (not the extras of a model frame, "(weights)" and the like)
+	nm <- nm[nm != "" & substring(nm, 1, 1) != "("]
+	if(!length(nm)) stop("no variables in the data to stand for \".\" in the formula")
+	rhs <- as(nm[1], "name")
+	for(v in nm[-1]) rhs <- call("+", rhs, as(v, "name"))
+	cl <- oldClass(x)
+	x[[length(x)]] <- .formula.dot.sub(x[[length(x)]], rhs)
+	oldClass(x) <- cl
+	x
+}
+.formula.dot.sub <- function(e, rhs)
+{
+	if(mode(e) == "name") return(if(deparse(e) == ".") rhs else e)
+	if(mode(e) == "call" || mode(e) == "(")
+		for(i in seq(length = length(e) - 1) + 1) e[[i]] <- .formula.dot.sub(e[[i]], rhs)
+	e
+}
+
+# Inside a formula I() protects arithmetic from the formula operators:
+# y ~ x + I(x^2) has the variable x^2.
+I <- function(x) x
+
 # Model frames.
 model.frame <- function(formula, ...) UseMethod("model.frame")
 model.frame.model.frame <- function(formula, ...) formula
 model.frame.default <- function(formula, data = NULL, na.action = na.fail, ...)
 {
-	if(!inherits(formula, "terms")) formula <- terms(formula)
+	if(!inherits(formula, "terms")) formula <- terms(formula, data = data)
 	extras <- substitute(list(...))
 	if(is.null(data)) .Internal(model.frame(formula, NULL, na.action, extras), "model_frame", T, 0)
 	else .Internal(model.frame(formula, data, na.action, extras), "model_frame", T, 0)
@@ -275,9 +306,23 @@ as.matrix.data.frame <- function(x)
 model.matrix <- function(object, ...) UseMethod("model.matrix")
 model.matrix.default <- function(object, data = NULL, contrasts = NULL, ...)
 {
-	t <- if(inherits(object, "terms")) object else terms(object)
+	t <- if(inherits(object, "terms")) object else terms(object, data = data)
 	if(is.null(data)) data <- model.frame(t)
 	else if(!inherits(data, "model.frame")) data <- model.frame(t, data, ...)
+	# a model without terms (y ~ 1, y ~ -1) has no factors for the compiled
+	# builder: its matrix is the intercept column alone, or no column
+	if(!length(attr(t, "term.labels"))) {
+		rn <- attr(data, "row.names")
+		n <- length(rn)
+		assign <- list()
+		if(attr(t, "intercept") > 0) {
+			assign[["(Intercept)"]] <- as.integer(1)
+			return(.model.matrix.make(rep(1, n), c(n, 1), attr(t, "formula"), as.integer(0),
+				"(Intercept)", assign, list(rn, "(Intercept)"), list()))
+		}
+		return(.model.matrix.make(double(0), c(n, 0), attr(t, "formula"), integer(0),
+			character(0), assign, list(rn, NULL), list()))
+	}
 	opt <- options("contrasts")[[1]]
 	if(is.null(opt)) opt <- c("contr.helmert", "contr.poly")
 	.Internal(model.matrix(t, data, opt, attr(data, "row.names"), attr(t, "intercept") > 0,
@@ -321,15 +366,26 @@ contr.poly <- function(n, contrasts = T)
 	k <- length(n)
 	x <- seq(length = k)
 	if(!contrasts) return(contr.helmert(n, F))
-	# orthonormal polynomials in 1..k: QR of the Vandermonde columns
-	v <- matrix(1, k, k)
-	for(j in seq(length = k - 1)) v[, j + 1] <- (x - mean(x))^j
-	id <- matrix(0, k, k)
-	for(i in x) id[i, i] <- 1
-	q <- qr.qy(qr(v), id)
-	q <- q[, seq(length = k), drop = F]
-	r <- qr(v)$qr
-	for(j in seq(length = k)) if(r[j, j] < 0) q[, j] <- -q[, j]
+	# orthonormal polynomials in 1..k, built by the three-term (Lanczos)
+	# recurrence: each column is the centred scores times the one before,
+	# orthogonalised twice against all earlier columns and scaled to unit
+	# length, its last entry positive.  (A QR of the power columns loses
+	# digits fast: its condition grows like k^k.)
+	sc <- x - mean(x)
+	q <- matrix(0, k, k)
+	q[, 1] <- 1 / sqrt(k)
+	for(j in seq(length = k - 1)) {
+		v <- sc * q[, j]
+		qj <- q[, 1:j, drop = F]
+		v <- v - qj %*% (t(qj) %*% v)
+		v <- v - qj %*% (t(qj) %*% v)
+		# the scores are symmetric about their mean: odd degrees are
+		# odd (0 in the middle exactly), even degrees even
+		v <- if(j %% 2 == 1) (v - rev(v)) / 2 else (v + rev(v)) / 2
+		v <- v / sqrt(sum(v^2))
+		if(v[k] < 0) v <- -v
+		q[, j + 1] <- v
+	}
 	m <- q[, -1, drop = F]
 	nm <- c(".L", ".Q", ".C")
 	if(k > 4) nm <- c(nm, paste("^", 4:(k - 1), sep = ""))
