@@ -15,7 +15,7 @@
  * blocks and large ones (128 KB and more, up to a bound in all) are kept
  * instead for the next request they fit.  A call's frame
  * (clear_frame, frame 2 and up) keeps one standard block, emptied, with up
- * to three small list blocks behind it (listed from its spare field) and one
+ * to four small list blocks behind it (listed from its spare field) and one
  * emptied bucket, so that the next call of that depth finds its frame
  * object's slots, its argument list and its first headers without taking
  * new storage; what frames out of use still keep goes when the task ends.
@@ -1108,9 +1108,8 @@ void release_frame_storage(long frame, bool keep, s_evaluator *ev);
 void clear_alloc(long frame, s_evaluator *ev) { release_frame_storage(frame, false, ev); }
 
 namespace {
-// The list blocks a call's frame keeps for the next call of its depth: its
-// local slots, its argument list and the argument list of its quick calls.
-constexpr int max_call_spares = 4;
+// The list blocks a call's frame keeps for the next call of its depth.
+constexpr int max_call_spares = S_CALL_KEPT_LIST_BLOCKS;
 
 // A loose block, already out of its chain, goes on the kept blocks of its
 // size, or back when that list is full.
