@@ -1307,6 +1307,16 @@ inline __attribute__((always_inline)) bool keep_leased_storage(long frame, s_eva
   // call's list, the "..." of the call) go back on it when they are still
   // where they were in the chain
   if (head->spare != l.rest && !take_back_rest(head, l, frame)) return false;
+  // and the list left is still the whole chain behind the two taken: a
+  // block of it handed out during the call (one further down the list that
+  // a larger request took) is off the list but still in the chain, and the
+  // general way takes it back
+  const S_arena *r = l.rest, *t = l.tail;
+  while (r && r == t) {
+    r = static_cast<const S_arena *>(r->spare);
+    t = t->prev;
+  }
+  if (r != t) return false;
   // the two blocks as the frame took them: a list block each, of its frame
   if (s1->Type != S_ARENA_TYPE || s2->Type != S_ARENA_TYPE || s1->frame != frame || s2->frame != frame ||
       s1->why != S_WHY_RECURSIVE || s2->why != S_WHY_RECURSIVE || s1->self != s1 || s2->self != s2)
