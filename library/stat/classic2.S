@@ -53,9 +53,22 @@ density <- function(x, n = 50, window = "g", width, from, to)
 	if(any(abs(x) == Inf)) stop("infinite values are not allowed in x")
 	code <- match(window, c("r", "t", "c", "g"))
 	if(is.na(code)) stop("window must be one of \"r\", \"t\", \"c\", \"g\"")
-	if(missing(width)) width <- 2 * (4 * sqrt(var(x)) * length(x)^(-1/5))
+	if(length(x) < 1) stop("there are no points")
+	if(!is.numeric(n) || length(n) != 1 || is.na(n) || n < 1 || n != floor(n))
+		stop("n must be one whole number of points, 1 or more")
+	if(missing(width)) {
+		# the default width comes from the spread, which one value or
+		# values all equal do not have
+		if(length(x) < 2 || !(var(x) > 0))
+			stop("x has no spread (one value, or all values equal): give width")
+		width <- 2 * (4 * sqrt(var(x)) * length(x)^(-1/5))
+	}
+	if(!is.numeric(width) || length(width) != 1 || is.na(width) || !(width > 0) || width == Inf)
+		stop("width must be one positive number")
 	if(missing(from)) from <- min(x) - width/2
 	if(missing(to)) to <- max(x) + width/2
+	if(!.one.number(from) || !.one.number(to) || from > to)
+		stop("from and to must be two numbers, from not above to")
 	z <- .Fortran("fitden8", sort(x), length(x), as.integer(code), as.double(width),
 		as.double(from), as.double(to), as.integer(n), y = double(n))
 	list(x = seq(from, to, length = n), y = z$y)

@@ -48,8 +48,12 @@ loglin <- function(table, margin, start = rep(1, length(table)), fit = F, eps = 
 	f <- z$fit
 	tb <- as.double(table)
 	pos <- tb > 0
+	# a cell fitted 0 (an empty margin) adds nothing to either statistic
+	# when it is empty itself, and makes both infinite when it is not
+	fp <- f > 0
 	res <- list(lrt = 2 * sum(tb[pos] * log(tb[pos]/f[pos])),
-		pearson = sum((tb - f)^2/f), margin = margin, iterations = z$nlast)
+		pearson = sum((tb[fp] - f[fp])^2/f[fp]) + (if(any(tb[!fp] > 0)) Inf else 0),
+		margin = margin, iterations = z$nlast)
 	if(fit) {
 		ft <- table
 		ft[] <- f
@@ -110,6 +114,9 @@ stepwise <- function(x, y, wt = rep(1, length(y)), intercept = T, tolerance = 1e
 		stop("f.crit must give a positive F to enter and an F to remove no larger than it")
 	if(code == 4 && p + intercept >= n)
 		stop("the stepwise method needs more observations than coefficients")
+	# the F to remove divides by the full model's residual degrees of freedom
+	if(code == 3 && p + intercept >= n)
+		stop("backward elimination needs more observations than coefficients")
 	if(code == 1 && (nbest < 1 || size.max < 1 || size.max > p))
 		stop("nbest must be at least 1 and size.max between 1 and the number of columns of x")
 	m <- p + 1
@@ -127,6 +134,8 @@ stepwise <- function(x, y, wt = rep(1, length(y)), intercept = T, tolerance = 1e
 	if(z$ier == 9999 || z$ier == 11999) stop("the regression is exact before the selection ends")
 	if(z$ier == 8001)
 		stop("the leading columns of x are linearly dependent (collinear, or too few observations)")
+	if(z$ier == 10001)
+		stop("the columns of x are linearly dependent (collinear, or too few observations)")
 	if(z$ier != 0) stop(paste("stepwise: error code", z$ier))
 	k <- sum(z$code != 0)
 	which <- matrix(z$which == 1, nr, p, byrow = T)[seq(length = k), , drop = F]

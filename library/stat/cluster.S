@@ -90,7 +90,17 @@ daisy <- function(x, metric = "euclidean", type = NULL)
 	if(n < 2) return(double(0))	# no pairs
 	z <- .Fortran("daisy", as.integer(n), as.integer(p), d$x, d$valmd, d$jtmd, jdat, vtype,
 		.cluster.metric(metric), disv = double(n * (n - 1) / 2 + 1))
-	z$disv[-1]
+	d <- z$disv[-1]
+	# the routine marks a pair with no variable usable in both by -1
+	none <- d < 0
+	if(any(none)) {
+		d[none] <- NA
+		warning(if(sum(none) == 1)
+			"a pair of objects has no variable with values present in both: its dissimilarity is NA"
+		else paste(sum(none), "pairs of objects have no variable with values present in",
+			"both: their dissimilarities are NA"))
+	}
+	d
 }
 
 # The arguments of a clustering routine: either data (diss false) or
@@ -181,8 +191,16 @@ clara <- function(x, k, samples = 5, sampsize = min(nrow(x), 40 + 2 * k), metric
 	if(z$jstop == 1) stop("every sample had an object without a variable in common with the medoids")
 	if(z$jstop == 2) stop("every sample had a pair of objects without a variable in common")
 	if(z$jstop == 3) stop("no sample could be clustered")
+	# the ratio of a cluster's radius to the distance from its medoid to the
+	# nearest other medoid: none for a single cluster, nor when that distance
+	# is 0 (the routine's -1)
+	ratdis <- z$ratdis
+	if(k == 1) ratdis <- NA
+	else ratdis[ratdis < 0] <- NA
+	info <- cbind(z$size, z$maxdis, z$avdis, ratdis)
+	dimnames(info) <- NULL
 	r <- list(sample = z$sample, medoids = z$medoids, clustering = z$x[(0:(n - 1)) * p + 1],
-		objective = z$obj, clusinfo = cbind(z$size, z$maxdis, z$avdis, z$ratdis))
+		objective = z$obj, clusinfo = info)
 	if(k > 1) r$silinfo <- list(widths = matrix(z$silinfo, ns, 4), clus.avg.widths = z$avsyl,
 		avg.width = z$ttsyl)
 	r
@@ -198,6 +216,17 @@ fanny <- function(x, k, diss = F, metric = "euclidean", tol = 1e-15)
 	if(length(k) != 1 || is.na(k) || k < 2 || k > n - 1)
 		stop(paste("the number of clusters (", paste(k, collapse = ", "),
 			") must lie between 2 and the number of objects less one (", n - 1, ")", sep = ""))
+	# objects all alike (every dissimilarity 0) have no best fuzzy partition
+	alike <- if(diss) all(a$dys == 0) else {
+		same <- T
+		for(j in seq(length = a$p)) {
+			v <- a$x[, j]
+			if(a$jtmd[j] < 0) v <- v[v != a$valmd[j]]
+			if(length(v) && any(v != v[1])) same <- F
+		}
+		same
+	}
+	if(alike) stop("every dissimilarity is zero: the objects cannot be told apart")
 	z <- .Fortran("fanny", as.integer(n), a$p, k, a$x, a$dys, jdyss = a$jdyss, a$valmd,
 		a$jtmd, .cluster.metric(metric), integer(n), integer(n), integer(n), double(n),
 		membership = double(n * k), double(n * k), avsyl = double(k), integer(k), double(k),

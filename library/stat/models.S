@@ -130,9 +130,19 @@ ordered <- function(x, levels, labels = levels)
 }
 is.factor <- function(x) inherits(x, "factor")
 # A factor prints as the texts of its levels, unquoted, a missing code as NA.
+# Data that are not level numbers (a factor's class kept over a logical
+# result, or its codes turned into texts) print as they are, without the
+# levels (texts quoted unless quote is given): looked up as level numbers
+# they would show nothing.
 print.factor <- function(x, quote = F, ...)
 {
 	codes <- unclass(x)
+	if(!is.numeric(codes)) {
+		attr(codes, "levels") <- NULL
+		attr(codes, "contrasts") <- NULL
+		if(missing(quote)) print(codes) else print(codes, quote = quote)
+		return(invisible(x))
+	}
 	y <- levels(x)[codes]
 	y[is.na(codes)] <- "NA"
 	if(!is.null(names(x))) names(y) <- names(x)
@@ -169,6 +179,63 @@ is.ordered <- function(x) inherits(x, "ordered")
 	y
 }
 as.character.factor <- function(x) levels(x)[unclass(x)]
+# Operators on factors.  == and != compare the texts of the levels, NA where
+# a code is NA (the codes alone would compare numbers with texts).  An
+# ordered factor is ordered by its levels under <, <=, > and >=: against an
+# ordered factor with the same levels, or against texts, a text that is no
+# level giving NA.  Any other operator has no meaning for a factor: a warning
+# and NA for every element.
+Ops.factor <- function(e1, e2)
+{
+	op <- .Generic
+	kind <- if(any(op == c("==", "!="))) 1 else
+		if(any(op == c("<", "<=", ">", ">="))) 2 else 0
+	if(kind == 2 && !(is.ordered(e1) || (!missing(e2) && is.ordered(e2))))
+		kind <- 0
+	if(kind == 0 || missing(e2)) {
+		warning(paste("\"", op, "\" not meaningful for factors", sep = ""))
+		n <- if(missing(e2)) length(e1) else
+			if(length(e1) && length(e2)) max(length(e1), length(e2)) else 0
+		return(rep(NA, n))
+	}
+	# a missing element: an NA code of a factor, an NA of other data
+	na1 <- is.na(unclass(e1))
+	na2 <- is.na(unclass(e2))
+	if(kind == 1) {
+		x <- if(is.factor(e1)) .factor.texts(e1) else e1
+		y <- if(is.factor(e2)) .factor.texts(e2) else e2
+		r <- if(op == "==") x == y else x != y
+	}
+	else {
+		if(is.ordered(e1) && is.ordered(e2) &&
+		   !identical(as.character(levels(e1)), as.character(levels(e2))))
+			stop("level sets of factors are different")
+		lev <- as.character(levels(if(is.ordered(e1)) e1 else e2))
+		x <- match(if(is.factor(e1)) .factor.texts(e1) else as.character(e1), lev)
+		y <- match(if(is.factor(e2)) .factor.texts(e2) else as.character(e2), lev)
+		na1 <- na1 | is.na(x)
+		na2 <- na2 | is.na(y)
+		r <- if(op == "<") x < y else if(op == "<=") x <= y else
+			if(op == ">") x > y else x >= y
+	}
+	if(length(r)) r[na1 | na2] <- NA
+	r
+}
+# The texts of a factor's levels element by element ("" for a missing code).
+# Data that are not level numbers (a factor's class kept over a logical
+# result, or codes turned into texts) are taken as they are.
+.factor.texts <- function(x)
+{
+	codes <- unclass(x)
+	if(is.numeric(codes)) return(as.character(levels(x))[codes])
+	attr(codes, "levels") <- NULL
+	attr(codes, "contrasts") <- NULL
+	codes
+}
+# Matching looks at the texts of a factor's levels, not at its codes.
+match.factor <- function(x, table, nomatch = NA, incomparables = F)
+	match(if(is.factor(x)) .factor.texts(x) else x,
+		if(is.factor(table)) .factor.texts(table) else table, nomatch, incomparables)
 
 # Data frames: lists of variables of equal length with row names.
 data.frame <- function(..., row.names = NULL)

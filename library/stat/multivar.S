@@ -66,9 +66,14 @@ factor.mle <- function(covmat, factors, start = NULL, lower = 0.005, maxit = 100
 	p <- nrow(covmat)
 	if(length(factors) != 1 || is.na(factors) || factors < 1 || factors >= p)
 		stop("factors must be at least 1 and less than the number of variables")
+	# the model's degrees of freedom, ((p - k)^2 - (p + k)) / 2, may not be
+	# negative: with more factors the loadings are not determined
+	if((p - factors)^2 < p + factors)
+		stop(paste(factors, "factors are too many for", p, "variables"))
 	sd <- sqrt(.mv.diag(covmat))
 	if(any(!(sd > 0))) stop("the variances must be positive")
 	cr <- covmat / (matrix(sd, p, p) * t(matrix(sd, p, p)))
+	if(qr(cr)$rank < p) stop("covmat is singular: a variable is a linear combination of others")
 	A <- solve(cr)
 	if(is.null(start))
 		start <- (1 - 0.5 * factors/p)/.mv.diag(A)

@@ -160,7 +160,11 @@ ltsreg <- function(x, y, intercept = T, quan = floor((nrow(as.matrix(x)) + ncol(
 	b <- qr.coef(qr(X[s, , drop = F]), y[s])
 	r <- y - X %*% b
 	keep <- order(r^2)[1:quan]
-	b <- qr.coef(qr(X[keep, , drop = F]), y[keep])
+	# the least-squares refinement needs the kept observations to span the
+	# coefficients; when they do not (many repeated rows) the subsample's fit
+	# already gives them its residuals and stays
+	q <- qr(X[keep, , drop = F])
+	if(q$rank == p) b <- qr.coef(q, y[keep])
 	r <- as.vector(y - X %*% b)
 	list(coefficients = as.vector(b), residuals = r, objective = mean(sort(r^2)[1:quan]),
 		quan = quan)
@@ -186,6 +190,8 @@ lmsreg <- function(x, y, intercept = T, quan = floor(nrow(as.matrix(x)) / 2) + f
 		nsing = integer(1), ntry = integer(1), double(p * p), double(p), double(p), integer(p),
 		double(n), double(n), integer(p), double(p), double(2 * p), sraw = double(1),
 		scale = double(1), as.double(1.4826))
+	# no subset was ever kept when every one drawn was singular
+	if(all(z$best == 0)) stop("every candidate subsample was singular")
 	b <- z$coef[1:p]
 	list(coefficients = b, residuals = as.vector(y - X %*% b), scale = z$scale,
 		objective = if(z$iflag == 1) z$sraw else z$coef[p + 1], rsquared = z$rsq,
@@ -239,6 +245,10 @@ lmRob.mm <- function(x, y, intercept = T, efficiency.c = 4.685, breakdown.c = 1.
 		cv[i, j] <- v[i + (j * (j - 1)) / 2]
 		cv[j, i] <- cv[i, j]
 	}
+	# the routines scale by f sigma^2 only when it is positive; it is 0 when
+	# the fit is exact on the observations that carry weight, and so is the
+	# covariance, not the unscaled inverse of the cross-products
+	if(f * m$sigma^2 == 0) cv <- cv * 0
 	list(coefficients = m$theta, residuals = m$rs, scale = m$sigma, cov = cv,
 		iterations = m$nit, S.coefficients = s$theta, S.scale = s$smin)
 }

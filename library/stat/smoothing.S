@@ -14,6 +14,8 @@ cubic.spline <- function(x, y, xout, deriv = 0, left = 1, right = left, left.val
 {
 	if(length(x) != length(y)) stop("x and y must have the same length")
 	if(any(is.na(x)) || any(is.na(y)) || any(is.na(xout))) stop("missing values in x, y or xout")
+	# the compiled routine reads any other order as the value itself
+	if(length(deriv) != 1 || !any(deriv == 0:3)) stop("deriv must be 0, 1, 2 or 3")
 	n <- length(x)
 	m <- length(xout)
 	o <- order(xout)
@@ -60,6 +62,11 @@ mono.spline <- function(x, y, xout, boundary = c(-1, -1))
 approx <- function(x, y, xout, method = "linear", n = 50, rule = 1, f = 0)
 {
 	if(length(x) != length(y)) stop("x and y must have the same length")
+	# a point whose abscissa is missing has no place on the line: it is
+	# left out (sorted last, it would stand for the upper end of the data)
+	keep <- !is.na(x)
+	x <- x[keep]
+	y <- y[keep]
 	if(length(x) < 1) stop("need at least one point")
 	code <- match(method, c("linear", "constant"))
 	if(is.na(code)) stop("method must be \"linear\" or \"constant\"")
@@ -78,13 +85,41 @@ approx <- function(x, y, xout, method = "linear", n = 50, rule = 1, f = 0)
 	z <- .Fortran("approx8", x, y, length(x), xin, m, as.integer(rule),
 		as.double(if(code == 1) -1 else f), y = double(m), integer(m), NAOK = T)
 	yout <- z$y
+	k <- length(x)
+	# Linear extrapolation continues the end segments of the interpolating
+	# line.  Where abscissae are tied at an end, the segment there has no
+	# width: the slope is that of the nearest segment that has one, from the
+	# value the line takes at the end (the first of the tied values, as
+	# interpolation gives at a tied abscissa); with every abscissa equal
+	# there is no slope and the end value holds.
+	endL <- y[1]
+	endR <- y[k]
+	slopeL <- slopeR <- NA
+	if(k >= 2) {
+		slopeL <- (y[2] - y[1])/(x[2] - x[1])
+		slopeR <- (y[k] - y[k - 1])/(x[k] - x[k - 1])
+	}
+	if(rule == 3 && k >= 2 && (x[2] == x[1] || x[k - 1] == x[k])) {
+		up <- seq(length = k)[x > x[1]]
+		if(length(up) == 0) slopeL <- slopeR <- 0
+		else {
+			j <- up[1]
+			slopeL <- (y[j] - y[j - 1])/(x[j] - x[j - 1])
+			j <- max(seq(length = k)[x < x[k]])
+			endR <- y[j + 1]
+			slopeR <- (y[j + 1] - y[j])/(x[j + 1] - x[j])
+		}
+		lo <- !is.na(xout) & !inf & xout < x[1]
+		hi <- !is.na(xout) & !inf & xout > x[k]
+		yout[lo] <- endL + (xout[lo] - x[1]) * slopeL
+		yout[hi] <- endR + (xout[hi] - x[k]) * slopeR
+	}
 	if(any(inf)) {
-		k <- length(x)
 		for(i in seq(along = xout)[inf]) {
 			hi <- xout[i] > 0
-			end <- if(hi) y[k] else y[1]
+			end <- if(hi) endR else endL
 			yout[i] <- if(rule == 1) NA else if(rule == 2 || k < 2 || code == 2) end else {
-				slope <- if(hi) (y[k] - y[k - 1])/(x[k] - x[k - 1]) else (y[2] - y[1])/(x[2] - x[1])
+				slope <- if(hi) slopeR else slopeL
 				if(is.na(slope) || slope == 0) end else if(hi) slope * Inf else -slope * Inf
 			}
 		}
@@ -149,6 +184,9 @@ bw.criterion <- function(bins, h, type = "ucv")
 hexbin.cells <- function(x, y, size = 20, shape = 1, xbnds = range(x), ybnds = range(y))
 {
 	if(length(x) != length(y)) stop("x and y must have the same length")
+	if(any(is.na(x)) || any(is.na(y))) stop("missing values are not allowed in x or y")
+	if((missing(xbnds) && !(xbnds[1] < xbnds[2])) || (missing(ybnds) && !(ybnds[1] < ybnds[2])))
+		stop("x and y must each take two or more values, or xbnds and ybnds be given")
 	if(!is.numeric(size) || length(size) != 1 || is.na(size) || size <= 0)
 		stop("size must be one positive number")
 	if(!is.numeric(shape) || length(shape) != 1 || is.na(shape) || shape <= 0)

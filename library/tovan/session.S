@@ -53,6 +53,11 @@ format.default <- function(x, digits = NULL)
 format.factor <- function(x, ...)
 {
 	codes <- unclass(x)
+	if(!is.numeric(codes)) {
+		attr(codes, "levels") <- NULL
+		attr(codes, "contrasts") <- NULL
+		return(format(codes, ...))
+	}
 	y <- levels(x)[codes]
 	y[is.na(codes)] <- "NA"
 	format(y, ...)

@@ -156,7 +156,12 @@ void print_array(s_object *data, const std::vector<long> &ext, s_object *dn, con
   const long nrow = ext[0], ncol = ext[1], slice = nrow * ncol;
   long slices = 1;
   for (size_t k = 2; k < ext.size(); k++) slices *= ext[k];
-  if (slice == 0 || slices == 0) return;  // no matrix to show, as for a matrix without rows or columns
+  if (slice == 0 || slices == 0) {  // no matrix to show: its extents
+    std::string t = "<";
+    for (size_t k = 0; k < ext.size(); k++) t += (k ? " x " : "") + std::to_string(ext[k]);
+    out(t + " array>\n");
+    return;
+  }
   std::vector<long> at(ext.size(), 0);    // the further indices, the first varying fastest
   for (long s = 0; s < slices; s++) {
     if (SignalPending) process_signal();
@@ -201,7 +206,11 @@ void print_value(s_object *x, const std::string &tag, const print_settings &ps, 
       };
       long nrow = extent(0);
       long ncol = extent(1);
-      out(print_matrix_text(data, nrow, ncol, rl, cl, ps, ev));
+      // the matrix printer shows nothing of a matrix without rows or columns
+      if (nrow < 1 || ncol < 1)
+        out(print_empty_matrix_text(data, nrow, ncol, rl, cl, ps));
+      else
+        out(print_matrix_text(data, nrow, ncol, rl, cl, ps, ev));
       return;
     }
     // An array of three or more dimensions prints as its matrices, one for
@@ -239,7 +248,10 @@ void print_value(s_object *x, const std::string &tag, const print_settings &ps, 
           cells->value.Char[i] = c_s_cpy(cell_summary(data->value.tree[i], ps, ev).c_str(), ev);
         print_settings cps = ps;
         cps.quote = false;
-        out(print_matrix_text(cells, nrow, ncol, rl, cl, cps, ev));
+        if (nrow < 1 || ncol < 1)
+          out(print_empty_matrix_text(cells, nrow, ncol, rl, cl, cps));
+        else
+          out(print_matrix_text(cells, nrow, ncol, rl, cl, cps, ev));
         return;
       }
     }

@@ -408,7 +408,7 @@ std::string print_matrix_text(s_object *data, long nrow, long ncol, s_object *ro
                               const print_settings &ps, s_evaluator *ev) {
   std::string out;
   if (nrow < 1 || ncol < 1) return out;
-  if (!s_is_atomic_mode(data->mode) || data->mode == S_MODE_NULL || data->mode == S_MODE_RAW)
+  if (!s_is_atomic_mode(data->mode) || data->mode == S_MODE_NULL)
     S_error_ev(ev, "System error: invalid mode in prmatrix");
   if (nrow > data->length / ncol)  // never read beyond the data
     S_error_ev(ev, "matrix dimensions (%ld by %ld) exceed the %ld data values", nrow, ncol, data->length);
@@ -419,6 +419,36 @@ std::string print_matrix_text(s_object *data, long nrow, long ncol, s_object *ro
     prmatrix2(out, data, nrow, ncol, r0, r1, row_labels, col_labels, ps);
   }
   return out;
+}
+
+/* A matrix with no rows or no columns, as the prompt shows it: the column
+ * header alone (in blocks that fit the line) when it has columns, the row
+ * labels under an empty header when it has rows, and its extents when it
+ * has neither. */
+std::string print_empty_matrix_text(s_object *data, long nrow, long ncol, s_object *row_labels,
+                                    s_object *col_labels, const print_settings &ps) {
+  std::string out;
+  if (nrow == 0 && ncol > 0) {
+    prmatrix2(out, data, 0, ncol, 0, 0, row_labels, col_labels, ps);
+    return out;
+  }
+  if (ncol == 0 && nrow > 0) {
+    long P = ps.page < 2 ? 2 : ps.page;
+    for (long r0 = 0; r0 < nrow; r0 += P - 1) {
+      long r1 = r0 + (P - 1) < nrow ? r0 + (P - 1) : nrow;
+      int R = 0;
+      for (long r = r0; r < r1; r++) R = std::max(R, static_cast<int>(label_at(row_labels, r, true).size()));
+      if (R > ps.width / 2 - 1) R = std::max(0, ps.width / 2 - 1);
+      out += std::string(static_cast<size_t>(R), ' ') + " \n";
+      for (long r = r0; r < r1; r++) {
+        std::string lab = label_at(row_labels, r, true);
+        if (static_cast<int>(lab.size()) > R) lab.resize(static_cast<size_t>(R));
+        out += pad(lab, R, true) + " \n";
+      }
+    }
+    return out;
+  }
+  return "<" + std::to_string(nrow) + " x " + std::to_string(ncol) + " matrix>\n";
 }
 
 /* ---- time series ------------------------------------------------------------------ */

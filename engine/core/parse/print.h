@@ -61,6 +61,9 @@ print_settings print_settings_from(s_evaluator *ev);
 std::string print_vector_text(s_object *x, const print_settings &ps, s_evaluator *ev);
 std::string print_matrix_text(s_object *data, long nrow, long ncol, s_object *row_labels, s_object *col_labels,
                               const print_settings &ps, s_evaluator *ev);
+/* A matrix with no rows or no columns (which print_matrix_text leaves out). */
+std::string print_empty_matrix_text(s_object *data, long nrow, long ncol, s_object *row_labels,
+                                    s_object *col_labels, const print_settings &ps);
 std::string print_ts_text(s_object *data, double start, double end, double frequency, const print_settings &ps,
                           s_evaluator *ev);
 /* Each element formatted into the common width (no quotes). */

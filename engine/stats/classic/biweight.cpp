@@ -20,6 +20,9 @@ void rbiwt_(float *x, float *y, f_int *np, float *a, float *b, float *scale, flo
     const double sx = sum_(x, np), sy = sum_(y, np), sxx = sumxy_(x, x, np),
                  sxy = sumxy_(x, y, np);
     const double nn = (double)n, d = nn * sxx - sx * sx;
+    // all x equal (or not finite): no line through them, and the NaN start
+    // would reach the median of the residuals
+    if (!(d > 0)) vclassic::fail("Error: assertion failed: d>0");
     *a = (float)((sxx * sy - sxy * sx) / d);
     *b = (float)((nn * sxy - sy * sx) / d);
   } else {

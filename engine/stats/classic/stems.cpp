@@ -161,8 +161,12 @@ void stems_(float *x, f_int *np, f_int *unitp, f_int *nl, f_int *widthp, f_int *
   sort_(x, np);
   auto X = [&](f_int i) { return x[i - 1]; };
   const f_int a = (n + 1) / 2, c = (n + 3) / 4;
-  const float med = (X(a) + X(n + 1 - a)) / 2;
-  float q1 = (X(n / 4 + 1) + X(c)) / 2, q3 = (X(n - n / 4) + X(n + 1 - c)) / 2;
+  // Midpoints of two values are taken in double: their single-precision sum
+  // overflows for values above half the largest single (the median of 2e38
+  // and 3e38 would print as Inf).
+  auto mid = [](float u, float v) { return (float)(((double)u + v) / 2); };
+  const float med = mid(X(a), X(n + 1 - a));
+  float q1 = mid(X(n / 4 + 1), X(c)), q3 = mid(X(n - n / 4), X(n + 1 - c));
   if (*nohead == 0) {
     prtfil_(&unit);
     text("N =");

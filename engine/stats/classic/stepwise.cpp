@@ -484,6 +484,11 @@ f_int swforwrd_(model &m, f_int nobs, double eps, f_int wk_limit) {
 f_int swbakwrd_(model &m, f_int nobs, f_int wk_limit) {
   f_int ier = search_checks(m, 2 * m.last, wk_limit, 0, 0);
   if (ier != 0) return ier;
+  // Elimination starts from the full model: a column dependent on those
+  // before it leaves rounding noise in its place, and every residual sum
+  // of squares read from the factorisation would be wrong.
+  for (f_int i = 1; i <= m.last; i++)
+    if (m.tol[i - 1] >= m.d[i - 1]) return -999;
   for (f_int size = m.last; size >= m.first; size--) {
     double smin;
     f_int jmin;

@@ -161,6 +161,11 @@ void fanny_(f_int *nn, f_int *jpp, f_int *kk, double *x, double *dss, f_int *jdy
   double s = 0;
   for (long t = 0; t < len; ++t)
     if (dss[t] > s) s = dss[t];
+  // With every dissimilarity zero each membership is as good as any other
+  // and the update divides zero by zero.
+  if (!(s > 0))
+    Recover("fanny: every dissimilarity is zero: the objects cannot be told apart", nullptr,
+            S_evaluator);
   fuzzy_(n, k, p, dp, pt, dss, esp, ef, eda, edb, obj, *eps);
   std::vector<double> rdraw(k);
   const long c = caddy_(n, k, p, nfuzz, ncluv, rdraw.data());

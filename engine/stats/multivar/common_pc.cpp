@@ -75,6 +75,12 @@ void galg(const double *T, double *Q, const double *n, long k, double *w, double
       }
       w[l] = (d1 - d2) * n[l] / (d1 * d2);
     }
+    // Equal rotated diagonals in every matrix make all weights 0: the current
+    // rotation is then a stationary point that need not be the best one (the
+    // identity on a matrix with equal diagonal elements).  The weights carry no
+    // direction, so the step takes the rotation of the weighted sum itself.
+    if (std::all_of(w, w + k, [](double v) { return v == 0; }))
+      for (long l = 0; l < k; ++l) w[l] = n[l];
     double M[4] = {0, 0, 0, 0}, E[4];
     for (long l = 0; l < k; ++l)
       for (int e = 0; e < 4; ++e) M[e] += w[l] * T[4 * l + e];

@@ -83,7 +83,12 @@ void S_mono_cubic_spline(s_int *n_, double *x, double *y, double *boundary, s_in
         else lo = mid;
       }
       const double H = h[lo], a = (x[hi] - t) / H, b = (t - x[lo]) / H;
-      out[j] = phi(a) * y[lo] + phi(b) * y[hi] - H * psi(a) * d[lo] + H * psi(b) * d[hi];
+      const double v = phi(a) * y[lo] + phi(b) * y[hi] - H * psi(a) * d[lo] + H * psi(b) * d[hi];
+      // The cubic lies between its end values; rounding can carry the sum
+      // an ulp past them (a flat stretch would wobble about its level), so
+      // the value is held to the segment's range and the curve stays monotone.
+      const double ylo = std::fmin(y[lo], y[hi]), yhi = std::fmax(y[lo], y[hi]);
+      out[j] = v < ylo ? ylo : v > yhi ? yhi : v;
     }
   }
 }
