@@ -1235,7 +1235,7 @@ inline __attribute__((always_inline)) void empty_kept_bucket(S_bucket *b, long f
 }
 
 // The usual end of a call's frame: its chain is its kept standard block,
-// unused, with one to three list blocks behind it, and its one bucket.  They
+// unused, with one to four list blocks behind it, and its one bucket.  They
 // are kept again as release_frame_storage would keep them, without its
 // general walk.  False when the frame holds anything else.
 inline __attribute__((always_inline)) bool keep_call_storage(long frame, s_evaluator *ev) {
