@@ -24,9 +24,12 @@ system("convert j.png -format '%w %h' info:", intern = T)
 .Clear()
 dev.off()
 calls()
-# without the receiver class on the class path nothing is opened
+# without the receiver class on the class path nothing is opened (the
+# child session's VM runs under -Xcheck:jni too: the report of signal
+# handlers its watcher thread makes at random moments is left out, as the
+# transcript runner leaves it out of the session's own output)
 writeLines(c("n <- dev.count()", "java.graph()", "dev.count() == n"), "nojava.S")
-system(paste("TOVAN_JAVA_CLASSPATH=/nonexistent", paste(getenv("SHOME"), "/../Vorel", sep = ""), "< nojava.S 2>&1 | grep -v -e 'working data' -e 'Picked up JAVA_TOOL_OPTIONS'"), intern = T)
+system(paste("TOVAN_JAVA_CLASSPATH=/nonexistent", paste(getenv("SHOME"), "/../Vorel", sep = ""), "< nojava.S 2>&1 | grep -v -e 'working data' -e 'Picked up JAVA_TOOL_OPTIONS' -e 'handler modified!' -e '^Signal Handlers:' -e '^ *SIG[A-Z0-9]*:' -e 'Consider using jsig'"), intern = T)
 # text and settings reach Java as the characters they spell (UTF-8): the
 # receiver counts 5 characters in "Grüße" and 8 in "Grüße 日本"; a byte
 # that begins no UTF-8 character is taken as Latin-1
