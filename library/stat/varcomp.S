@@ -10,10 +10,14 @@ varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
 {
 	y <- as.double(y)
 	n <- length(y)
+	if(n < 1 || any(is.na(y)) || any(abs(y) == Inf))
+		stop("y must hold at least one value, none of them missing or infinite")
 	m <- if(is.null(dim(random))) 1 else ncol(random)
 	if(length(random) != n * m) stop("random must have one row per observation")
-	codes <- as.integer(random)
-	if(any(is.na(codes)) || any(codes < 1)) stop("random factors must be given as codes 1, 2, ...")
+	codes <- as.double(random)
+	if(any(is.na(codes)) || any(codes < 1) || any(codes != round(codes)))
+		stop("random factors must be given as codes 1, 2, ...")
+	codes <- as.integer(codes)
 	sizes <- integer(m)
 	offs <- integer(n * m)
 	q <- 0
@@ -36,6 +40,10 @@ varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
 		p <- if(is.null(dim(x))) 1 else ncol(x)
 		if(length(x) != n * p) stop("x must have one row per observation")
 		x <- as.double(x)
+		if(any(is.na(x)) || any(abs(x) == Inf)) stop("x must not hold missing or infinite values")
+		# coefficients of a fixed-effect matrix without full column rank
+		# are not determined
+		if(qr(matrix(x, n, p))$rank < p) stop("the fixed-effect matrix is not of full rank")
 		xz <- .C("wxz_", as.integer(n), x, as.integer(p), 1:p, q, z$count, 0, 0, z$rows, z$vals,
 			double(n), r = double(p * q))$r
 		xy <- .C("wxy_", as.integer(n), x, as.integer(p), 1:p, y, r = double(p))$r
@@ -63,8 +71,20 @@ varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
 	if(method != "ML") stop("method must be \"ML\" or \"MINQUE\"")
 	npar <- K + 1L
 	N <- npar + p
-	if(is.null(start)) start <- c(rep(var(y) / (m + 1), m + 1), rep(0, p))
+	if(is.null(start)) {
+		# the spread of y shared among the m + 1 components; a response
+		# without spread about its mean (or a single one) starts from its
+		# mean square, and a zero response from 1
+		s0 <- if(n > 1) var(y) else NA
+		if(is.na(s0) || s0 <= 0) s0 <- mean(y^2)
+		if(s0 <= 0) s0 <- 1
+		start <- c(rep(s0 / (m + 1), m + 1), rep(0, p))
+	}
 	if(length(start) != N) stop("start must hold the variances and the fixed effects")
+	start <- as.double(start)
+	if(any(is.na(start)) || any(abs(start) == Inf)) stop("start must hold finite values")
+	if(any(start[1:npar] < 0)) stop("the starting variances must not be negative")
+	if(start[npar] <= 0) stop("the starting residual variance must be positive")
 	mode <- as.integer(mode)
 	lh <- N * (N + 1) / 2
 	liv <- as.integer(60 + N)
