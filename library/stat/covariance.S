@@ -192,7 +192,8 @@ cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 }
 
 # Squared Mahalanobis distances of the rows of x from center under the
-# covariance cov (or its inverse, when inverted is true).
+# covariance cov (or its inverse, when inverted is true).  A row with a
+# missing value is skipped by the routine and gets NA.
 mahalanobis <- function(x, center, cov, inverted = F)
 {
 	x <- .cov.matrix(x)
@@ -203,6 +204,11 @@ mahalanobis <- function(x, center, cov, inverted = F)
 	icov <- if(inverted) cov else solve(cov)
 	if(length(icov) != p * p)
 		stop(paste("cov must be a", p, "by", p, "matrix, one row and column per column of x"))
+	if(n == 0) return(double(0))
+	skip <- if(p > 0) as.integer(is.na(x) %*% rep(1, p) > 0) else integer(n)
+	d <- rep(NA, n)
+	storage.mode(d) <- "double"
+	x[is.na(x)] <- 0
 	.Fortran("mahala", x, as.double(center), as.double(icov), as.integer(n), as.integer(p),
-		integer(n), double(p), d = double(n))$d
+		skip, double(p), d = d, NAOK = T)$d
 }
