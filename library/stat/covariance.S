@@ -115,7 +115,17 @@ var <- function(x, y = NULL, na.method = "fail", unbiased = T)
 
 cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 {
-	if(trim > 0) return(.classic.cov(x, if(is.null(y)) x else y, F, trim))
+	if(trim > 0) {
+		# in single precision: the columns scaled by powers of two first
+		# (see .cov.exponents), which leaves a correlation as it is
+		x <- .cov.matrix(x)
+		x <- .cov.scaled(x, .cov.exponents(x))
+		if(!is.null(y)) {
+			y <- .cov.matrix(y)
+			y <- .cov.scaled(y, .cov.exponents(y))
+		}
+		return(.classic.cov(x, if(is.null(y)) x else y, F, trim))
+	}
 	code <- .cov.code(na.method)
 	if(code == 1 && !is.null(msg <- .cov.fail("cor", x, y))) stop(msg)
 	if(code == 3 && (any(is.na(x)) || any(is.na(y))))

@@ -37,3 +37,11 @@ ok("available cov, scale 1e-160", var(a * 1e-160, b * 1e-160, na.method = "avail
 x <- cbind(c(0.1, 0.7, 0.35, 1.9, 2.2), c(3, 1, 4, 1, 5))
 z <- .C("S_Var1_NA", 5L, 2L, x, nacode = 0L, integer(2), integer(4), r = double(4))$r / 4
 identical(as.vector(var(x)), z)
+# the trimmed correlation works in single precision: 1e200 was refused as
+# infinite and 1e-200 gave NA; a correlation does not depend on the scale
+x <- cbind(1:10, c(2, 1, 4, 3, 6, 5, 8, 7, 10, 9))
+r <- cor(x, trim = 0.1)
+for(s in c(1e200, 1e40, 1e-40, 1e-200)) ok(paste("trimmed cor, scale", s),
+	as.vector(cor(x * s, trim = 0.1)), as.vector(r), 1e-6)
+ok("trimmed cor(x, y), scales 1e200 and 1e-200", cor(x[, 1] * 1e200, x[, 2] * 1e-200, trim = 0.1),
+	r[1, 2], 1e-6)
