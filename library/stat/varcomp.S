@@ -12,6 +12,13 @@ varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
 	n <- length(y)
 	if(n < 1 || any(is.na(y)) || any(abs(y) == Inf))
 		stop("y must hold at least one value, none of them missing or infinite")
+	# The fit works on y in units of 2^ky that bring its largest magnitude
+	# near 1: the tolerances compare absolute quantities (sigma with
+	# sqrt(tol), singular values with cross-products), so y in very large
+	# or very small units would otherwise stop the search at once or drop
+	# every MINQUE direction.  The estimates are returned in y's units.
+	ky <- if(any(y != 0)) min(max(floor(log2(max(abs(y)))), -1000), 1000) else 0
+	y <- y * 2^(-ky)
 	m <- if(is.null(dim(random))) 1 else ncol(random)
 	if(length(random) != n * m) stop("random must have one row per observation")
 	codes <- as.double(random)
@@ -66,7 +73,7 @@ varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
 		r <- .C("minqz_", 0, K, mm, sizes, tol = as.double(tol), yty, zty, M, double(mm * mm),
 			s = double(mm), r = double(mm), est = double(mm), info = integer(1))
 		if(r$info != 0) stop("the singular value decomposition did not converge")
-		return(list(variances = r$est, singular.values = r$s))
+		return(list(variances = .vc.units(r$est, 2 * ky), singular.values = r$s))
 	}
 	if(method != "ML") stop("method must be \"ML\" or \"MINQUE\"")
 	npar <- K + 1L
@@ -80,8 +87,10 @@ varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
 		if(s0 <= 0) s0 <- 1
 		start <- c(rep(s0 / (m + 1), m + 1), rep(0, p))
 	}
-	if(length(start) != N) stop("start must hold the variances and the fixed effects")
-	start <- as.double(start)
+	else {
+		if(length(start) != N) stop("start must hold the variances and the fixed effects")
+		start <- .vc.units(as.double(start), -c(rep(2 * ky, npar), rep(ky, p)))
+	}
 	if(any(is.na(start)) || any(abs(start) == Inf)) stop("start must hold finite values")
 	if(any(start[1:npar] < 0)) stop("the starting variances must not be negative")
 	if(start[npar] <= 0) stop("the starting residual variance must be positive")
@@ -113,13 +122,33 @@ varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
 			iterations = integer(1), integer(1), integer(1), integer(1), code = integer(1),
 			info = integer(1))
 	}
-	val <- list(variances = r$x[1:npar], coefficients = if(p > 0) r$x[npar + 1:p],
-		objective = r$f, code = r$code, info = r$info, iterations = r$iterations,
-		rcond = r$rcond)
-	if(r$mode >= 1) val$gradient <- r$g
+	# back to y's units: a variance carries 2^(2 ky), a coefficient and a
+	# predicted effect 2^ky, the objective n ky log 2 more; a derivative
+	# divides by the units of its parameters (the raw gradient's random
+	# entries are in the variance ratios, which have none)
+	val <- list(variances = .vc.units(r$x[1:npar], 2 * ky),
+		coefficients = if(p > 0) .vc.units(r$x[npar + 1:p], ky),
+		objective = r$f + n * ky * log(2), code = r$code, info = r$info,
+		iterations = r$iterations, rcond = r$rcond)
+	if(r$mode >= 1) val$gradient <- .vc.units(r$g, -ky * c(rep(0, K), 2, rep(1, p)))
 	if(r$mode == 2) {
-		val$hessian <- r$h
-		val$random <- r$c
+		d <- c(rep(2, npar), rep(1, p))
+		e <- double(0)
+		for(i in 1:N) {
+			ei <- d[i] + d[1:i]
+			if(i == npar && K > 0) ei[1:K] <- 2
+			e <- c(e, ei)
+		}
+		val$hessian <- .vc.units(r$h, -ky * e)
+		val$random <- .vc.units(r$c, ky)
 	}
 	val
+}
+
+# v times 2^e, in two halves so that no factor overflows or underflows on
+# its own.
+.vc.units <- function(v, e)
+{
+	h <- floor(e / 2)
+	(v * 2^h) * 2^(e - h)
 }

@@ -27,6 +27,25 @@ for(k in cases) {
 	ok(k[[1]], c(v$variances, v$coefficients), k[[5]], k[[6]])
 	if(k[[4]] == "ML") cat("  converged:", v$code >= 1 && v$code <= 4, "\n")
 }
+# y in very large or very small units: the estimates carry the units (the
+# search used to stop at once below about 1e-5 and to wander above 1e50;
+# MINQUE gave zeros above about 1e10)
+for(u in c(1e100, 1e20, 1e-6, 1e-100)) {
+	v <- varcomp(spread * u, g, one)
+	ok(paste("ML in units of", u), c(v$variances / u^2, v$coefficients / u), c(1.28, 0.125, 5.6),
+		1e-6)
+	v <- varcomp(spread * u, g, one, method = "MINQUE")
+	ok(paste("MINQUE in units of", u), v$variances / u^2, c(1.7205555555555552, 0.125), 1e-10)
+}
+v <- varcomp(spread, g, one)
+w <- varcomp(spread * 2^40, g, one)
+cat("power-of-two units change only the units:", all(w$variances == v$variances * 2^80) &&
+	all(w$coefficients == v$coefficients * 2^40) && all(w$random == v$random * 2^40) &&
+	abs(w$objective - v$objective - 12 * 40 * log(2)) < 1e-12, "\n")
+v <- varcomp(spread, g, one, start = c(1, 0.5, 5))
+w <- varcomp(spread * 2^-40, g, one, start = c(2^-80, 2^-81, 5 * 2^-40))
+cat("and so does a start in those units:", all(w$variances == v$variances * 2^-80) &&
+	all(w$coefficients == v$coefficients * 2^-40), "\n")
 # a response without spread about its mean, and without fixed effects:
 # the start is its mean square, not a zero variance
 v <- varcomp(rep(3, 12), g)
