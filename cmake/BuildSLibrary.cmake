@@ -77,9 +77,11 @@ foreach(ch ${chapters})
   string(REPLACE "@RB@" "]" quoted "${quoted}")
   string(REPLACE "@SC@" ";" quoted "${quoted}")
   # Class and method definitions the sources made went to the session's
-  # meta-data: they are dumped for the chapter's "__Meta".
+  # meta-data: they are dumped for the chapter's "__Meta" (not the list of
+  # group members, which every session makes at its start).
   file(WRITE ${work}/dump-${ch}.S "data.dump(c(${quoted}), file = \"${dir}/all.Sdata\")\n"
-       "if(length(.meta <- objects(where = 0, meta = 1))) "
+       ".meta <- objects(where = 0, meta = 1)\n"
+       "if(length(.meta <- .meta[.meta != \".GroupsList\"])) "
        "data.dump(.meta, file = \"${dir}/meta.Sdata\", where = 0, meta = 1)\n")
 
   execute_process(COMMAND ${CMAKE_COMMAND} -E env SHOME=${SHOME} HOME=${work} ${VOREL} -i ${dir}/${ch}.S

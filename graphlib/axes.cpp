@@ -69,7 +69,8 @@ void grz_vtickz(long side, float *at, long n, float axline, float tck) {
     if (xa) grz_xtickz(at + first, last - first + 1, b, end);
     else grz_ytickz(at + first, last - first + 1, b, end);
   }
-  if (n > 0) {
+  // positions all beyond one end of the axis leave no part of it to draw
+  if (n > 0 && !(at[0] > std::max(lo, hi) || at[n - 1] < std::min(lo, hi))) {
     float a0 = std::max(at[0], std::min(lo, hi)), a1 = std::min(at[n - 1], std::max(lo, hi));
     float xs[2], ys[2];
     if (xa) xs[0] = a0, xs[1] = a1, ys[0] = ys[1] = b;

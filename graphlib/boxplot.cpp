@@ -341,10 +341,20 @@ GRZ_EXPORT s_object *S_bxp(s_object *call, s_object *args0, s_evaluator *ev) {
     cv.resize(2 * nbox);
     for (long b = 0; b < nbox; b++) cv[2 * b] = conf->value.Float[b * cr], cv[2 * b + 1] = conf->value.Float[b * cr + 1];
   }
+  /* The y range covers the finite values only: an infinite outlier (or
+   * statistic) has no place on the axis and is not drawn, as in the
+   * traditional box plot; with nothing finite the scaling reports the error. */
   float yr[2];
-  grz_rangev(sv.data(), 5 * nbox, &yr[0], &yr[1]);
-  if (st.confint && !cv.empty()) grz_rangec(cv.data(), 2 * nbox, &yr[0], &yr[1]);
-  if (p.out && p.out->length > 0) grz_rangec(p.out->value.Float, p.out->length, &yr[0], &yr[1]);
+  std::vector<float> finite;
+  auto take = [&finite](const float *x, long n) {
+    for (long i = 0; i < n; i++)
+      if (std::isfinite(x[i])) finite.push_back(x[i]);
+  };
+  take(sv.data(), 5 * nbox);
+  if (st.confint && !cv.empty()) take(cv.data(), 2 * nbox);
+  if (p.out && p.out->length > 0) take(p.out->value.Float, p.out->length);
+  if (finite.empty()) grz_rangev(sv.data(), 5 * nbox, &yr[0], &yr[1]);
+  else grz_rangev(finite.data(), (long)finite.size(), &yr[0], &yr[1]);
   if (p.ylim && p.ylim->length > 0) {
     float lo = p.ylim->value.Float[0], hi = p.ylim->length > 1 ? p.ylim->value.Float[1] : yr[1];
     if (lo > yr[0]) S_warning("Lower end of data exceeds specified ylim[0] of %g", (double)lo);

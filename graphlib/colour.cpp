@@ -249,8 +249,23 @@ void convert_scol_to_name(s_object *col, long i, char *buffer, long size) {
   switch (col->mode) {
     case S_MODE_LOGICAL:
     case S_MODE_INTEGER: std::snprintf(buffer, size, "%ld", (long)col->value.Long[i]); break;
-    case S_MODE_SINGLE: std::snprintf(buffer, size, "%ld", (long)col->value.Float[i]); break;
-    case S_MODE_NUMERIC: std::snprintf(buffer, size, "%ld", (long)col->value.Double[i]); break;
+    case S_MODE_SINGLE:
+    case S_MODE_NUMERIC: {
+      double v = col->mode == S_MODE_SINGLE ? (double)col->value.Float[i] : col->value.Double[i];
+      if (!(std::fabs(v) < 9.2e18)) {
+        /* no colour number this large, nor a missing one: the default
+           colour, the value named as it was given */
+        char given[32];
+        if (std::isnan(v)) std::snprintf(given, sizeof given, "NA");
+        else if (std::isinf(v)) std::snprintf(given, sizeof given, "%s", v > 0 ? "Inf" : "-Inf");
+        else std::snprintf(given, sizeof given, "%.*g", col->mode == S_MODE_SINGLE ? 7 : 15, v);
+        S_warning("Warning: %s is not valid color name, using default graph color!", given);
+        std::snprintf(buffer, size, "%s", kBlack);
+      } else {
+        std::snprintf(buffer, size, "%ld", (long)v);
+      }
+      break;
+    }
     case S_MODE_CHARACTER: std::snprintf(buffer, size, "%s", col->value.Char[i] ? col->value.Char[i] : ""); break;
     default: std::snprintf(buffer, size, "%s", kBlack);
   }

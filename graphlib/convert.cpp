@@ -15,6 +15,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 #include "core/parse/tokens.h"
+#include "core/utf8.h"
 #include "graphlib/grzlib.h"
 
 using namespace gr;
@@ -22,6 +23,23 @@ std::string scol_string(s_object *col, long i);
 
 namespace {
 long pick(long i, long n) { return i < n ? i : i % n; }
+
+/* The plotting-character code of a string's first character: a UTF-8
+ * character counts as one, with its code in the devices' Latin-1 fonts ('?'
+ * beyond Latin-1); a byte that starts no UTF-8 character is its own code.
+ * *more tells whether other characters follow. */
+long first_char_code(const char *s, bool *more) {
+  size_t n = std::strlen(s);
+  if (n == 0) {
+    *more = false;
+    return 0;
+  }
+  uint32_t cp;
+  size_t len = utf8::next_char(reinterpret_cast<const unsigned char *>(s), n, &cp);
+  if (len == 0) len = 1, cp = (unsigned char)s[0];
+  *more = len < n;
+  return cp <= 0xFF ? (long)cp : '?';
+}
 s_object *own_mode(s_object *x) { return x ? coevec(x, S_MODE_ANY, 1, 0, S_evaluator) : nullptr; }
 double element(s_object *x, long k) {
   switch (x->mode) {
@@ -40,7 +58,11 @@ long setpch(s_object *obj, long i, long n) {
   if (!x) return ' ';
   long k = pick(i, n), code;
   switch (x->mode) {
-    case S_MODE_CHARACTER: code = (unsigned char)(x->value.Char[k] ? x->value.Char[k][0] : 0); break;
+    case S_MODE_CHARACTER: {
+      bool more;
+      code = x->value.Char[k] ? first_char_code(x->value.Char[k], &more) : 0;
+      break;
+    }
     case S_MODE_SINGLE: code = (long)x->value.Float[k]; break;
     case S_MODE_NUMERIC: code = (long)x->value.Double[k]; break;
     case S_MODE_INTEGER: code = x->value.Long[k] & 255; break;
@@ -155,8 +177,9 @@ s_object *s_pch_to_single_vector(s_object *obj, s_evaluator *ev) {
       const char *s = x->value.Char[k];
       if (!s || !*s) set_na3(&v->value.Float[k], S_MODE_SINGLE, 0, ev);
       else {
-        v->value.Float[k] = (float)(unsigned char)s[0];
-        if (s[1]) S_warning("Using only first character of pch string \"%s\"", s);
+        bool more;
+        v->value.Float[k] = (float)first_char_code(s, &more);
+        if (more) S_warning("Using only first character of pch string \"%s\"", s);
       }
     }
     return v;

@@ -110,7 +110,10 @@ s_object *single_or_null(s_object *x, const char *what, s_evaluator *ev) {
 s_object *colour_attr(s_object *x, const char *what, s_evaluator *ev) {
   if (!x) return nullptr;
   x = coevec(x, S_MODE_ANY, 1, 0, ev);
-  if (x->mode != S_MODE_CHARACTER) x = coevec(x, S_MODE_SINGLE, 1, 0, ev);
+  // a single-precision copy: the argument itself stays as given, for the
+  // in-line parameters that are set from it and put back afterwards
+  if (x->mode != S_MODE_CHARACTER && x->mode != S_MODE_SINGLE)
+    x = coevec(copy_data(x, nullptr, ev), S_MODE_SINGLE, 1, 0, ev);
   if (x->mode != S_MODE_SINGLE && x->mode != S_MODE_CHARACTER)
     S_error("internal error: mode of %s is %s, not single or character", what, token_name(x->mode, ev));
   return x;
@@ -120,15 +123,19 @@ s_object *colour_attr(s_object *x, const char *what, s_evaluator *ev) {
  * once: a run then costs five stores instead of a resolution. */
 struct colour_cache {
   std::vector<float> v;  // 5 per element: col, r, g, b, a
-  void fill(s_object *col) {
+  /* src, when given, is the attribute as S gave it (double precision), from
+     which the colours are resolved so that a value beyond single precision
+     is named as given in a warning. */
+  void fill(s_object *col, s_object *src) {
     long n = col->length;
+    if (!src || src->length != n) src = col;
     v.resize(5 * n);
     kept_colour kc;
     kc.keep();
     for (long k = 0; k < n; k++) {
       bool ok = col->mode == S_MODE_CHARACTER ? col->value.Char[k] && *col->value.Char[k]
                                               : !isna_f(col->value.Float[k]);
-      if (ok) setcolor(col, k, n);
+      if (ok) setcolor(src, k, n);
       v[5 * k] = get_am(G_COL);
       for (int c = 0; c < 4; c++) v[5 * k + 1 + c] = get_am(G_COLRGBA + c);
     }
@@ -157,11 +164,14 @@ GRZ_EXPORT void S_grz_render_points(float *x, float *y, long n, char type, s_obj
   A.font.v = single_or_null(font, "font", ev);
   A.pch.v = pch ? s_pch_to_single_vector(pch, ev) : nullptr;
   A.lty.v = lty ? s_lty_to_single_index_vector(lty, ev) : nullptr;
+  // the colours as given (double precision), from which they are resolved
+  s_object *col_given = col ? coevec(col, S_MODE_ANY, 1, 0, ev) : nullptr;
+  if (col_given && col_given->mode != S_MODE_NUMERIC) col_given = nullptr;
   A.col.v = colour_attr(col, "col", ev);
   A.bg.v = colour_attr(bg, "bg", ev);
   if (type == 'n') return;
   colour_cache cc;
-  if (A.col.given()) cc.fill(A.col.v);
+  if (A.col.given()) cc.fill(A.col.v, col_given);
   float u[4];
   get_usr(&u[0], &u[1], &u[2], &u[3]);
   auto ok = [&](long i) { return !isna_f(x[i]) && !isna_f(y[i]) && A.valid(i); };

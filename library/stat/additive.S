@@ -7,6 +7,7 @@ poly <- function(x, degree = 1, coefs = NULL)
 {
 	if(degree < 1) stop("degree must be at least 1")
 	x <- as.double(x)
+	if(any(is.na(x))) stop("missing values in x")
 	n <- length(x)
 	if(is.null(coefs)) {
 		if(degree >= length(unique(x)))
@@ -35,6 +36,8 @@ poly <- function(x, degree = 1, coefs = NULL)
 spline.des <- function(knots, x, ord = 4, derivs = integer(length(x)))
 {
 	if(!.one.count(ord, 1)) stop("ord must be one whole number, 1 or more")
+	if(any(is.na(x))) stop("missing values in x")
+	if(any(is.na(knots))) stop("missing values in the knots")
 	knots <- sort(as.double(knots))
 	x <- as.double(x)
 	nx <- length(x)
@@ -51,6 +54,22 @@ spline.des <- function(knots, x, ord = 4, derivs = integer(length(x)))
 	b <- matrix(z$basis, ord, nx)
 	for(i in seq(length = nx))
 		B[o[i], z$offsets[i] + 1:ord] <- b[, i]
+	# An inner knot at the right boundary leaves the last interval empty:
+	# points at the boundary then take the values from the left, those of
+	# the last interval that is not empty (found on the knots up to it; the
+	# B-splines that start at the boundary are 0 there).
+	r <- knots[ncoef + 1]
+	at <- (1:nx)[x == r]
+	if(length(at) && knots[ncoef] == r) {
+		j <- sum(knots < r)
+		if(j < ord) stop("the boundary knots must differ")
+		z <- .C("spline_basis", knots[1:(j + ord)], as.integer(j), as.integer(ord), x[at],
+			derivs[at], as.integer(length(at)), basis = double(ord * length(at)),
+			offsets = integer(length(at)))
+		b <- matrix(z$basis, ord, length(at))
+		B[at, ] <- 0
+		for(i in seq(along = at)) B[at[i], z$offsets[i] + 1:ord] <- b[, i]
+	}
 	list(knots = knots, order = ord, derivs = derivs, design = B)
 }
 
@@ -79,6 +98,7 @@ bs <- function(x, df = NULL, knots = NULL, degree = 3, intercept = FALSE,
 	Boundary.knots = range(x))
 {
 	x <- as.double(x)
+	if(any(is.na(x))) stop("missing values in x")
 	ord <- 1 + as.integer(degree)
 	if(ord < 1) stop("degree must be non-negative")
 	if(is.null(knots) && !is.null(df)) {
@@ -103,6 +123,7 @@ bs <- function(x, df = NULL, knots = NULL, degree = 3, intercept = FALSE,
 ns <- function(x, df = NULL, knots = NULL, intercept = FALSE, Boundary.knots = range(x))
 {
 	x <- as.double(x)
+	if(any(is.na(x))) stop("missing values in x")
 	if(is.null(knots) && !is.null(df)) {
 		nik <- df - 1 - intercept
 		if(nik < 0) stop("df too small")
@@ -156,6 +177,9 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 		wbar[g[i]] <- wbar[g[i]] + w[i]
 		ybar[g[i]] <- ybar[g[i]] + w[i] * y[i]
 	}
+	# (fewer than four weighted values leave the cross-validation criteria
+	# 0/0 and any interpolant as good as another)
+	if(sum(wbar > 0) < 4) stop("need at least four unique x values with positive weight")
 	ybar[wbar > 0] <- ybar[wbar > 0] / wbar[wbar > 0]
 	r.ux <- ux[nx] - ux[1]
 	if(r.ux == Inf) stop("the range of x is too large")

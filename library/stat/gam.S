@@ -79,12 +79,13 @@ gam <- function(formula, family = "gaussian", data = list(), weights = NULL,
 	if(!is.character(family) || length(family) != 1 ||
 		!any(family == c("gaussian", "poisson", "binomial")))
 		stop("family must be \"gaussian\", \"poisson\" or \"binomial\"")
-	tt <- terms(formula, specials = c("s", "lo"))
+	tt <- terms(formula, specials = c("s", "lo"), data = data)
 	mf <- model.frame(tt, data)
 	y <- as.double(mf[[1]])
 	X <- model.matrix(tt, mf)
 	n <- nrow(X)
 	p <- ncol(X)
+	if(p == 0) stop("the model has no terms and no intercept")
 	pw <- if(is.null(weights)) rep(1, n) else as.double(weights)
 	pw <- as.double(pw)
 	if(length(pw) != n) stop("weights must have one value per observation")
@@ -150,6 +151,11 @@ gam <- function(formula, family = "gaussian", data = list(), weights = NULL,
 			if(length(ux) < 4) stop(paste("need at least four unique values in", labels[k]))
 			match.m[, k] <- match(xk, ux)
 			nef[k] <- length(ux)
+			# (the smoother cannot reach more degrees of freedom than it
+			# has distinct values, nor fewer than the straight line's)
+			if(spar[k] == 0 && (!(df[k] >= 1) || df[k] > nef[k]))
+				stop(paste("df of", labels[k], "must be at least 1 and at most the number of unique values,",
+					nef[k]))
 		}
 		fit <- .Fortran("bakfit", as.integer(callback), as.double(X),
 			control = as.integer(c(n, p, q, 1, 0, bf.maxit, 0)), y = as.double(z),

@@ -20,8 +20,9 @@ terms.default <- function(x, ...)
 	v
 }
 terms.terms <- function(x, ...) x
-terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, ...)
+terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, data = NULL, ...)
 {
+	if(!is.null(data)) x <- .formula.dot(x, data)
 	if(length(abb)) {
 		z <- .C("un_abbrev", list(x), as.character(abb), as.character(names(abb)), length(abb))
 		x <- z[[1]][[1]]
@@ -60,12 +61,42 @@ terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, ...)
 		formula = x, class = c("terms", "formula"))
 }
 
+# The formula with each `.` on its right side replaced by the sum of the
+# data's variables that its left side does not use (y ~ . is y on all the
+# others, y ~ . - x all but x, y ~ .:a each of them with a).
+.formula.dot <- function(x, data)
+{
+	if(length(x) < 2 || !any(all.names(x[[length(x)]]) == ".")) return(x)
+	nm <- names(data)
+	if(length(x) == 3) nm <- nm[match(nm, all.names(x[[2]]), 0) == 0]
+	# (not the extras of a model frame, "(weights)" and the like)
+	nm <- nm[nm != "" & substring(nm, 1, 1) != "("]
+	if(!length(nm)) stop("no variables in the data to stand for \".\" in the formula")
+	rhs <- as(nm[1], "name")
+	for(v in nm[-1]) rhs <- call("+", rhs, as(v, "name"))
+	cl <- oldClass(x)
+	x[[length(x)]] <- .formula.dot.sub(x[[length(x)]], rhs)
+	oldClass(x) <- cl
+	x
+}
+.formula.dot.sub <- function(e, rhs)
+{
+	if(mode(e) == "name") return(if(deparse(e) == ".") rhs else e)
+	if(mode(e) == "call" || mode(e) == "(")
+		for(i in seq(length = length(e) - 1) + 1) e[[i]] <- .formula.dot.sub(e[[i]], rhs)
+	e
+}
+
+# Inside a formula I() protects arithmetic from the formula operators:
+# y ~ x + I(x^2) has the variable x^2.
+I <- function(x) x
+
 # Model frames.
 model.frame <- function(formula, ...) UseMethod("model.frame")
 model.frame.model.frame <- function(formula, ...) formula
 model.frame.default <- function(formula, data = NULL, na.action = na.fail, ...)
 {
-	if(!inherits(formula, "terms")) formula <- terms(formula)
+	if(!inherits(formula, "terms")) formula <- terms(formula, data = data)
 	extras <- substitute(list(...))
 	if(is.null(data)) .Internal(model.frame(formula, NULL, na.action, extras), "model_frame", T, 0)
 	else .Internal(model.frame(formula, data, na.action, extras), "model_frame", T, 0)
@@ -179,6 +210,63 @@ is.ordered <- function(x) inherits(x, "ordered")
 	y
 }
 as.character.factor <- function(x) levels(x)[unclass(x)]
+# Operators on factors.  == and != compare the texts of the levels, NA where
+# a code is NA (the codes alone would compare numbers with texts).  An
+# ordered factor is ordered by its levels under <, <=, > and >=: against an
+# ordered factor with the same levels, or against texts, a text that is no
+# level giving NA.  Any other operator has no meaning for a factor: a warning
+# and NA for every element.
+Ops.factor <- function(e1, e2)
+{
+	op <- .Generic
+	kind <- if(any(op == c("==", "!="))) 1 else
+		if(any(op == c("<", "<=", ">", ">="))) 2 else 0
+	if(kind == 2 && !(is.ordered(e1) || (!missing(e2) && is.ordered(e2))))
+		kind <- 0
+	if(kind == 0 || missing(e2)) {
+		warning(paste("\"", op, "\" not meaningful for factors", sep = ""))
+		n <- if(missing(e2)) length(e1) else
+			if(length(e1) && length(e2)) max(length(e1), length(e2)) else 0
+		return(rep(NA, n))
+	}
+	# a missing element: an NA code of a factor, an NA of other data
+	na1 <- is.na(unclass(e1))
+	na2 <- is.na(unclass(e2))
+	if(kind == 1) {
+		x <- if(is.factor(e1)) .factor.texts(e1) else e1
+		y <- if(is.factor(e2)) .factor.texts(e2) else e2
+		r <- if(op == "==") x == y else x != y
+	}
+	else {
+		if(is.ordered(e1) && is.ordered(e2) &&
+		   !identical(as.character(levels(e1)), as.character(levels(e2))))
+			stop("level sets of factors are different")
+		lev <- as.character(levels(if(is.ordered(e1)) e1 else e2))
+		x <- match(if(is.factor(e1)) .factor.texts(e1) else as.character(e1), lev)
+		y <- match(if(is.factor(e2)) .factor.texts(e2) else as.character(e2), lev)
+		na1 <- na1 | is.na(x)
+		na2 <- na2 | is.na(y)
+		r <- if(op == "<") x < y else if(op == "<=") x <= y else
+			if(op == ">") x > y else x >= y
+	}
+	if(length(r)) r[na1 | na2] <- NA
+	r
+}
+# The texts of a factor's levels element by element ("" for a missing code).
+# Data that are not level numbers (a factor's class kept over a logical
+# result, or codes turned into texts) are taken as they are.
+.factor.texts <- function(x)
+{
+	codes <- unclass(x)
+	if(is.numeric(codes)) return(as.character(levels(x))[codes])
+	attr(codes, "levels") <- NULL
+	attr(codes, "contrasts") <- NULL
+	codes
+}
+# Matching looks at the texts of a factor's levels, not at its codes.
+match.factor <- function(x, table, nomatch = NA, incomparables = F)
+	match(if(is.factor(x)) .factor.texts(x) else x,
+		if(is.factor(table)) .factor.texts(table) else table, nomatch, incomparables)
 
 # Data frames: lists of variables of equal length with row names.
 data.frame <- function(..., row.names = NULL)
@@ -218,9 +306,23 @@ as.matrix.data.frame <- function(x)
 model.matrix <- function(object, ...) UseMethod("model.matrix")
 model.matrix.default <- function(object, data = NULL, contrasts = NULL, ...)
 {
-	t <- if(inherits(object, "terms")) object else terms(object)
+	t <- if(inherits(object, "terms")) object else terms(object, data = data)
 	if(is.null(data)) data <- model.frame(t)
 	else if(!inherits(data, "model.frame")) data <- model.frame(t, data, ...)
+	# a model without terms (y ~ 1, y ~ -1) has no factors for the compiled
+	# builder: its matrix is the intercept column alone, or no column
+	if(!length(attr(t, "term.labels"))) {
+		rn <- attr(data, "row.names")
+		n <- length(rn)
+		assign <- list()
+		if(attr(t, "intercept") > 0) {
+			assign[["(Intercept)"]] <- as.integer(1)
+			return(.model.matrix.make(rep(1, n), c(n, 1), attr(t, "formula"), as.integer(0),
+				"(Intercept)", assign, list(rn, "(Intercept)"), list()))
+		}
+		return(.model.matrix.make(double(0), c(n, 0), attr(t, "formula"), integer(0),
+			character(0), assign, list(rn, NULL), list()))
+	}
 	opt <- options("contrasts")[[1]]
 	if(is.null(opt)) opt <- c("contr.helmert", "contr.poly")
 	.Internal(model.matrix(t, data, opt, attr(data, "row.names"), attr(t, "intercept") > 0,
@@ -264,15 +366,26 @@ contr.poly <- function(n, contrasts = T)
 	k <- length(n)
 	x <- seq(length = k)
 	if(!contrasts) return(contr.helmert(n, F))
-	# orthonormal polynomials in 1..k: QR of the Vandermonde columns
-	v <- matrix(1, k, k)
-	for(j in seq(length = k - 1)) v[, j + 1] <- (x - mean(x))^j
-	id <- matrix(0, k, k)
-	for(i in x) id[i, i] <- 1
-	q <- qr.qy(qr(v), id)
-	q <- q[, seq(length = k), drop = F]
-	r <- qr(v)$qr
-	for(j in seq(length = k)) if(r[j, j] < 0) q[, j] <- -q[, j]
+	# orthonormal polynomials in 1..k, built by the three-term (Lanczos)
+	# recurrence: each column is the centred scores times the one before,
+	# orthogonalised twice against all earlier columns and scaled to unit
+	# length, its last entry positive.  (A QR of the power columns loses
+	# digits fast: its condition grows like k^k.)
+	sc <- x - mean(x)
+	q <- matrix(0, k, k)
+	q[, 1] <- 1 / sqrt(k)
+	for(j in seq(length = k - 1)) {
+		v <- sc * q[, j]
+		qj <- q[, 1:j, drop = F]
+		v <- v - qj %*% (t(qj) %*% v)
+		v <- v - qj %*% (t(qj) %*% v)
+		# the scores are symmetric about their mean: odd degrees are
+		# odd (0 in the middle exactly), even degrees even
+		v <- if(j %% 2 == 1) (v - rev(v)) / 2 else (v + rev(v)) / 2
+		v <- v / sqrt(sum(v^2))
+		if(v[k] < 0) v <- -v
+		q[, j + 1] <- v
+	}
 	m <- q[, -1, drop = F]
 	nm <- c(".L", ".Q", ".C")
 	if(k > 4) nm <- c(nm, paste("^", 4:(k - 1), sep = ""))

@@ -53,6 +53,7 @@ signature <- function(...) c(...)
 		m[[8]] <- def
 		m[6] <- list(NULL)
 	} else if(f == "$") m[[6]] <- .dollarDefault
+	if(!is.null(g <- .groupOf(f))) m[[9]] <- g
 	m
 }
 
@@ -277,6 +278,7 @@ setMethod <- function(f, signature = character(), definition, where = 1) {
 		}
 	}
 	.storeMethods(f, m, where)
+	if(!is.null(.groupMembers()[[f]])) .groupGenerics(f, where)
 	invisible(f)
 }
 
@@ -366,3 +368,62 @@ setAs <- function(from, to, def, where = 1) {
 	invisible(to)
 }
 "as<-" <- function(object, Class, value) .Call("do_as_gets", object, Class, T, value)
+
+# Group generics.  A method for a group applies to each of its members (a
+# member may itself be a group) for which no method of its own applies; in
+# it ".Generic" names the member called.  The members of each group:
+.groupMembers <- function() list(
+	Ops = c("Arith", "Compare", "Logic"),
+	Arith = c("+", "-", "*", "/", "^", "%%", "%/%"),
+	Compare = c("==", "!=", "<", ">", "<=", ">="),
+	Logic = c("&", "|"),
+	Math = c("abs", "sign", "sqrt", "floor", "ceiling", "trunc", "exp", "expm1", "log10",
+		"log2", "log1p", "cos", "sin", "tan", "acos", "asin", "cosh", "sinh", "tanh",
+		"acosh", "asinh", "atanh", "gamma", "lgamma", "cumsum", "cumprod", "cummax", "cummin"))
+Ops <- function(e1, e2) standardGeneric("Ops")
+Arith <- function(e1, e2) standardGeneric("Arith")
+Compare <- function(e1, e2) standardGeneric("Compare")
+Logic <- function(e1, e2) standardGeneric("Logic")
+Math <- function(x) standardGeneric("Math")
+
+# The engine runs this at the start of each session: the session's meta
+# data get ".GroupsList", one element of member names per group.  (The
+# library's "Groups" meta object gives each function its outermost group,
+# as old-style methods know them.)
+setGroupsList <- function() {
+	g <- .groupMembers()
+	assign(".GroupsList", g, where = 0, meta = 1)
+	invisible(g)
+}
+
+# The group that f is a member of, or NULL: for a methods object made for
+# f, so that dispatch goes from a member to its group and on to the group's
+# own group.
+.groupOf <- function(f) {
+	g <- .groupMembers()
+	for(n in names(g)) if(any(g[[n]] == f)) return(n)
+	NULL
+}
+
+# The default methods of "+" and "-" as generics: their methods run in a
+# frame, where an operand left out (-x) is a missing argument.
+.unaryPlus <- function(e1, e2)
+	if(missing(e2)) .Internal(+ e1, "S_do_op", T, 5) else .Internal(e1 + e2, "S_do_op", T, 5)
+.unaryMinus <- function(e1, e2)
+	if(missing(e2)) .Internal(- e1, "S_do_op", T, 6) else .Internal(e1 - e2, "S_do_op", T, 6)
+
+# The members of group f that are no generics yet become generics (their
+# function the default method) in database where, so that their calls
+# reach the group's methods; so do the members of member groups.
+.groupGenerics <- function(f, where) {
+	members <- .groupMembers()[[f]]
+	for(m in members) {
+		if(is.null(.metaFind(.methodsName(m)))) {
+			if(m == "+") setGeneric(m, .unaryPlus, where)
+			else if(m == "-") setGeneric(m, .unaryMinus, where)
+			else setGeneric(m, where = where)
+		}
+		if(!is.null(.groupMembers()[[m]])) .groupGenerics(m, where)
+	}
+	invisible(members)
+}

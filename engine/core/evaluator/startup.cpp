@@ -26,6 +26,7 @@
 #include "core/connections/newio.h"
 #include "core/memory/compact.h"
 #include "core/evaluator/classes/class.h"
+#include "core/evaluator/classes/methods.h"
 #include "core/memory/alloc.h"
 #include "core/memory/index_table.h"
 #include "core/memory/names.h"
@@ -148,6 +149,9 @@ void session_init(int argc, char **argv, s_evaluator *ev) {
     std::fputs("S datasets booted\n", stderr);
     std::exit(0);
   }
+  // The group generics and their members (".GroupsList" and "Groups" in
+  // the session's meta data); a reloaded session has them from its dump.
+  if (!CmdArgs.reload_file) set_groups_list(ev);
   // A GUI client polls for interrupts through the evaluating callback.
   S_InitEvaluatingCallback();
 }

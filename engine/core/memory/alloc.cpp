@@ -15,7 +15,7 @@
  * blocks and large ones (128 KB and more, up to a bound in all) are kept
  * instead for the next request they fit.  A call's frame
  * (clear_frame, frame 2 and up) keeps one standard block, emptied, with up
- * to three small list blocks behind it (listed from its spare field) and one
+ * to four small list blocks behind it (listed from its spare field) and one
  * emptied bucket, so that the next call of that depth finds its frame
  * object's slots, its argument list and its first headers without taking
  * new storage; what frames out of use still keep goes when the task ends.
@@ -1108,9 +1108,8 @@ void release_frame_storage(long frame, bool keep, s_evaluator *ev);
 void clear_alloc(long frame, s_evaluator *ev) { release_frame_storage(frame, false, ev); }
 
 namespace {
-// The list blocks a call's frame keeps for the next call of its depth: its
-// local slots, its argument list and the argument list of its quick calls.
-constexpr int max_call_spares = 4;
+// The list blocks a call's frame keeps for the next call of its depth.
+constexpr int max_call_spares = S_CALL_KEPT_LIST_BLOCKS;
 
 // A loose block, already out of its chain, goes on the kept blocks of its
 // size, or back when that list is full.
@@ -1236,7 +1235,7 @@ inline __attribute__((always_inline)) void empty_kept_bucket(S_bucket *b, long f
 }
 
 // The usual end of a call's frame: its chain is its kept standard block,
-// unused, with one to three list blocks behind it, and its one bucket.  They
+// unused, with one to four list blocks behind it, and its one bucket.  They
 // are kept again as release_frame_storage would keep them, without its
 // general walk.  False when the frame holds anything else.
 inline __attribute__((always_inline)) bool keep_call_storage(long frame, s_evaluator *ev) {
@@ -1308,6 +1307,16 @@ inline __attribute__((always_inline)) bool keep_leased_storage(long frame, s_eva
   // call's list, the "..." of the call) go back on it when they are still
   // where they were in the chain
   if (head->spare != l.rest && !take_back_rest(head, l, frame)) return false;
+  // and the list left is still the whole chain behind the two taken: a
+  // block of it handed out during the call (one further down the list that
+  // a larger request took) is off the list but still in the chain, and the
+  // general way takes it back
+  const S_arena *r = l.rest, *t = l.tail;
+  while (r && r == t) {
+    r = static_cast<const S_arena *>(r->spare);
+    t = t->prev;
+  }
+  if (r != t) return false;
   // the two blocks as the frame took them: a list block each, of its frame
   if (s1->Type != S_ARENA_TYPE || s2->Type != S_ARENA_TYPE || s1->frame != frame || s2->frame != frame ||
       s1->why != S_WHY_RECURSIVE || s2->why != S_WHY_RECURSIVE || s1->self != s1 || s2->self != s2)

@@ -45,6 +45,13 @@ struct s_call_lease {
                    * is the chain behind the two blocks taken; else `rest` */
 };
 constexpr long S_CALL_LEASES = 256;
+
+/* The list blocks a call's frame keeps behind its emptied standard block
+ * for the next call of its depth (its local slots, its argument list and
+ * the argument lists of its quick calls), listed from the standard block's
+ * spare field in chain order.  The storage check accepts a frame out of use
+ * that holds just that. */
+constexpr int S_CALL_KEPT_LIST_BLOCKS = 4;
 extern __attribute__((visibility("hidden"))) s_call_lease s_call_leases[S_CALL_LEASES];
 
 /* The options record last found to allow the short way on every count that

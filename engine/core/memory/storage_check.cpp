@@ -15,6 +15,7 @@
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/memory/move.h"
+#include "core/memory/quick_alloc.h"
 
 namespace {
 
@@ -61,20 +62,29 @@ void check_frame(const char *label, long frame, const char *kind, s_evaluator *e
   }
 }
 
-void check_left_over(long frame, S_arena *a, S_bucket *k, long cur_max, s_evaluator *ev) {
-  // A frame no longer in use may keep one empty standard block and one
-  // empty bucket for the next call (clear_frame).
-  if (a && a->Type == S_ARENA_TYPE && a->frame == frame && !a->self && a->used == 0) {
-    // with up to two unused list blocks behind it
-    const S_arena *p = a->prev;
-    int behind = 0;
-    while (p && behind < 2 && p->Type == S_ARENA_TYPE && p->self == p && p->used == 0 &&
-           p->frame == frame) {
-      p = p->prev;
-      behind++;
-    }
-    if (!p) a = nullptr;
+// True when frame's chain from `a` is what a call's frame keeps for the next
+// call of its depth once it closes (clear_frame): its standard block,
+// emptied and newest, and behind it only the emptied list blocks listed from
+// the block's spare field, in chain order, at most S_CALL_KEPT_LIST_BLOCKS.
+bool kept_call_chain(const S_arena *a, long frame) {
+  if (a->Type != S_ARENA_TYPE || a->frame != frame || a->self || a->used != 0 || a->next ||
+      a->size != S_STANDARD_BLOCK_SIZE)
+    return false;
+  const S_arena *p = a->prev;
+  const S_arena *listed = static_cast<const S_arena *>(a->spare);
+  for (int n = 0; p || listed; n++, p = p->prev, listed = static_cast<const S_arena *>(listed->spare)) {
+    if (p != listed || n >= S_CALL_KEPT_LIST_BLOCKS) return false;
+    if (p->Type != S_ARENA_TYPE || p->self != p || p->frame != frame || p->used != 0 ||
+        p->ref_count != 0 || p->why != S_WHY_RECURSIVE || p->next == nullptr)
+      return false;
   }
+  return true;
+}
+
+void check_left_over(long frame, S_arena *a, S_bucket *k, long cur_max, s_evaluator *ev) {
+  // A frame no longer in use may keep its emptied standard block with its
+  // list blocks and one empty bucket for the next call (clear_frame).
+  if (a && kept_call_chain(a, frame)) a = nullptr;
   if (k && k->Type == S_BUCKET_TYPE && k->frame == frame && k->next_cell == 0 && k->n_free == 0 &&
       !k->next_bucket)
     k = nullptr;

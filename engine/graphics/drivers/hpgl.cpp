@@ -84,7 +84,13 @@ s_object *hpgl_signalled(void) { return S_void; }
 /* A whole value of a slot, safe for NaN and huge values. */
 long whole(float v) { return std::isfinite(v) && std::fabs(v) < 1e15f ? (long)v : 0; }
 
+/* The graphics library's drawing colour is fully transparent (colour mode on,
+   alpha below one half): the plotter draws with pens by colour number, so
+   what is drawn in it is left out rather than drawn with a pen. */
+inline bool transparent() { return bgrp_[132] != 0 && bgrp_[136] < 0.5f; }
+
 void hpgl_seek(s_int *x, s_int *y, gr_device *) {
+  if (transparent()) return;
   hpgl_state *s = state();
   long c = whole(bgrp_[G_COL - 1]);
   if (s->pen_mode > 0 && c != s->cur_pen) {
@@ -117,6 +123,7 @@ void hpgl_seek(s_int *x, s_int *y, gr_device *) {
 }
 
 void hpgl_line(s_int *x, s_int *y, gr_device *) {
+  if (transparent()) return;
   hpgl_state *s = state();
   if (s->pen_up) putf(s, "PD;");
   s->pen_up = 0;
@@ -124,6 +131,7 @@ void hpgl_line(s_int *x, s_int *y, gr_device *) {
 }
 
 void hpgl_point(char *ch, float *angle, gr_device *) {
+  if (transparent()) return;
   hpgl_state *s = state();
   if (*angle != s->cur_dir) {
     double a = *angle * M_PI / 180;

@@ -91,6 +91,11 @@ __attribute__((format(printf, 2, 3))) void putf(pic_state *s, const char *fmt, .
 }
 
 /* A character made safe inside a quoted pic string. */
+/* The graphics library's drawing colour is fully transparent (colour mode on,
+   alpha below one half): pic has no colours, so what is drawn in it is left
+   out rather than drawn in black. */
+inline bool transparent() { return bgrp_[132] != 0 && bgrp_[136] < 0.5f; }
+
 void add_escaped(std::string &r, unsigned char c) {
   if (c < 32 || c == 127) return;
   if (c == '\\')
@@ -102,6 +107,7 @@ void add_escaped(std::string &r, unsigned char c) {
 }
 
 void pic_seek(s_int *x, s_int *y, gr_device *) {
+  if (transparent()) return;
   pic_state *s = state();
   s->page_empty = 0;
   guard g(s);
@@ -110,6 +116,7 @@ void pic_seek(s_int *x, s_int *y, gr_device *) {
 }
 
 void pic_line(s_int *x, s_int *y, gr_device *) {
+  if (transparent()) return;
   pic_state *s = state();
   s->page_empty = 0;
   float lwd = bgrp_[G_LWD - 1];
@@ -140,7 +147,9 @@ void put_char(pic_state *s, unsigned char c) {
   g.done();
 }
 
-void pic_point(char *ch, float *, gr_device *) { put_char(state(), (unsigned char)*ch); }
+void pic_point(char *ch, float *, gr_device *) {
+  if (!transparent()) put_char(state(), (unsigned char)*ch);
+}
 
 void pic_text(float *xp, float *yp, char *chars, s_int *np, float *adjp, gr_device *d) {
   pic_state *s = state();
@@ -156,13 +165,7 @@ void pic_text(float *xp, float *yp, char *chars, s_int *np, float *adjp, gr_devi
     S_warning("pic: a label holds characters beyond Latin-1, which troff cannot read: they are written as ?");
   }
   n = (s_int)copy.size();
-  s->page_empty = 0;
   float x = *xp, y = *yp, adj = *adjp, cex = bgrp_[G_CEX - 1];
-  if (cex != 1) {
-    guard g(s);
-    putf(s, ".ps %g\n", cex * s->gsize);
-    g.done();
-  }
   float dx, dy, w, c, sn;
   f_int rot;
   zcposz_(&dx, &dy, &w, &c, &sn, &rot);
@@ -170,6 +173,14 @@ void pic_text(float *xp, float *yp, char *chars, s_int *np, float *adjp, gr_devi
   float x0 = x - e * c, y0 = y - e * sn;
   bgrp_[G_NCP - 1] = x0 + (float)n * dx - dx / 2;
   bgrp_[G_NCP] = y0 + (float)n * dy - dy / 2;
+  // text in a transparent colour moves the next character position only
+  if (transparent()) return;
+  s->page_empty = 0;
+  if (cex != 1) {
+    guard g(s);
+    putf(s, ".ps %g\n", cex * s->gsize);
+    g.done();
+  }
   if (dy == 0 && dx >= 0) {
     std::string q = "\"";
     for (char ch : copy) add_escaped(q, (unsigned char)ch);

@@ -332,12 +332,15 @@ void vtickz_(const f_int *side, const float *line, const float *at, const f_int 
     if (xa) xtickz_(at + f, &cnt, &pos, &end);
     else ytickz_(at + f, &cnt, &pos, &end);
   }
-  float a = std::max(lo, at[0]), b = std::min(hi, at[*n - 1]);
-  float X[2], Y[2];
-  if (xa) X[0] = a, X[1] = b, Y[0] = Y[1] = pos;
-  else Y[0] = a, Y[1] = b, X[0] = X[1] = pos;
-  const f_int two = 2;
-  linesz_(X, Y, &two);
+  // positions all beyond one end of the axis leave no part of it to draw
+  if (!(at[0] > std::max(lo, hi) || at[*n - 1] < std::min(lo, hi))) {
+    float a = std::max(lo, at[0]), b = std::min(hi, at[*n - 1]);
+    float X[2], Y[2];
+    if (xa) X[0] = a, X[1] = b, Y[0] = Y[1] = pos;
+    else Y[0] = a, Y[1] = b, X[0] = X[1] = pos;
+    const f_int two = 2;
+    linesz_(X, Y, &two);
+  }
   if (forced) grz::set_xpd(0);
 }
 

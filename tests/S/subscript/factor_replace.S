@@ -6,21 +6,21 @@ f[2] <- NA
 attributes(f)
 is.na(f)
 f[3] <- "b"
-f == c(1, NA, 2)
+unclass(f) == c(1, NA, 2)
 f[c(T, F, F)] <- "b"
 f[4] <- "a"
-f == c(2, NA, 2, 1)
+unclass(f) == c(2, NA, 2, 1)
 levels(f)
 f[1] <- "z"
-f == c(2, NA, 2, 1)
+unclass(f) == c(2, NA, 2, 1)
 o <- ordered(c("lo", "hi"), c("lo", "hi"))
 o[1] <- "hi"
 oldClass(o)
-o == c(2, 2)
+unclass(o) == c(2, 2)
 levels(o)
 g <- factor(c("a", "b"))
 g[1] <- factor("b")
-g == c(2, 2)
+unclass(g) == c(2, 2)
 # a plain vector with levels still loses them, as any structure does
 y <- c(1, 2, 1)
 attr(y, "levels") <- c("p", "q")

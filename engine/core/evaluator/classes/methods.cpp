@@ -14,6 +14,7 @@
  * the permanent storage, so a table stays valid while the objects it was
  * built from are replaced in their databases.
  */
+#include "core/evaluator/tasks.h"
 #include "core/evaluator/classes/methods.h"
 
 #include <cstring>
@@ -521,8 +522,12 @@ void sync_generics(s_evaluator *ev) {
     for (long i = 0; i < g->length; i++)
       if (g->value.Char[i] && g->value.Char[i][0]) listed.push_back(make_name(g->value.Char[i], ev));
   }
+  bool fresh = false;  // a generic listed for the first time
   for (s_name *n : listed)
-    if (!name_lookup(n, ev->_Generics, nullptr)) name_enter(n, ev->_Generics, -1, not_built(ev), ev);
+    if (!name_lookup(n, ev->_Generics, nullptr)) {
+      name_enter(n, ev->_Generics, -1, not_built(ev), ev);
+      fresh = true;
+    }
   // Built tables whose "M#" objects changed, and names nobody lists any more.
   std::vector<s_name *> drop, gone;
   long position = -1;
@@ -552,6 +557,19 @@ void sync_generics(s_evaluator *ev) {
     auto stored = methods_object_stores().find(t->meta_name);
     if (stored != methods_object_stores().end() && stored->second > t->built_stamp) same = false;
     if (!same) drop.push_back(nm);
+  }
+  // A table holds copies of its groups' methods, and caches the default
+  // where no group had one: when any generic comes, goes or changes, the
+  // tables of group members go too (they are few and quickly rebuilt).
+  if (!drop.empty() || !gone.empty() || fresh) {
+    std::vector<s_name *> members;
+    position = -1;
+    while ((v = name_table_walk(ev->_Generics, &position, &nm, &v, ev)), position >= 0) {
+      if (!v || v == not_built(ev) || v == being_built()) continue;
+      auto *t = reinterpret_cast<mtable *>(v);
+      if (t->group && t->group != Empty_name && t->group->text[0]) members.push_back(nm);
+    }
+    drop.insert(drop.end(), members.begin(), members.end());
   }
   for (s_name *n : drop) drop_table(n, ev);
   for (s_name *n : gone) {
@@ -751,18 +769,24 @@ struct search_state {
   mtable *found_in;    // table the entry belongs to (a group's)
 };
 
-// Looks a key up among defined entries of t, then along the group chain.
-int lookup_defined(long key, mtable *t, mtable **where, s_evaluator *ev) {
+// Looks the classes up among defined entries of t, then along the group
+// chain.  Each table numbers its keys in its own radix (fixed when it was
+// built), so the key is made again for every group's table.
+int lookup_defined(const int *classes, int count, mtable *t, mtable **where, s_evaluator *ev) {
   *where = t;
-  int e = locate_in_mtable(key, t, 0, ev);
+  long key = key_of(classes, count, t->radix);
+  int e = key ? locate_in_mtable(key, t, 0, ev) : 0;
   if (e) return e;
   mtable *g = t;
   for (int guard = 0; guard < 20 && g->group && g->group != Empty_name && g->group->text[0]; guard++) {
     g = get_generic(g->group, ev);
     if (!g) break;
-    long gk = key_of(nullptr, 0, 0);
-    (void)gk;
-    e = locate_in_mtable(key, g, 0, ev);
+    if (g->nargs < count) continue;  // a group of fewer arguments: its keys mean other classes
+    // arguments the member does not have count as "ANY" in the group's key
+    std::vector<int> c(static_cast<size_t>(g->nargs), 1);
+    for (int i = 0; i < count; i++) c[static_cast<size_t>(i)] = classes[i];
+    long gk = key_of(c.data(), g->nargs, g->radix);
+    e = gk ? locate_in_mtable(gk, g, 0, ev) : 0;
     if (e > 1) {
       *where = g;
       return e;
@@ -780,9 +804,8 @@ bool iterate_lookup(search_state &s, int d, s_evaluator *ev) {
       continue;
     }
     long key = key_of(s.chosen.data(), s.k, s.t->radix);
-    if (!key) continue;
     mtable *where = s.t;
-    int e = lookup_defined(key, s.t, &where, ev);
+    int e = lookup_defined(s.chosen.data(), s.k, s.t, &where, ev);
     if (!e) continue;
     if (s.is_coerce && where == s.t && key == self_coerce_key) {
       s.found = e;
@@ -852,7 +875,7 @@ int locate_method_signature(s_class **classes, int count, s_object **objects, mt
   if (!entry && key) {
     // Group generics: a defined entry of a group's table is copied here.
     mtable *where = t;
-    int e = lookup_defined(key, t, &where, ev);
+    int e = lookup_defined(idx, count, t, &where, ev);
     if (e && where != t) {
       entry = t->count + 1;
       put_in_mtable(t, entry, nullptr, 0, where->methods[e], where->signatures[e], where->db_ids[e],
@@ -898,8 +921,11 @@ int locate_method_signature(s_class **classes, int count, s_object **objects, mt
     if (store) {
       if (where != t) {
         int ne = t->count + 1;
+        // the group's key is in the group's radix: the copy is keyed in this table's
+        long fkey = mtable_key(s.chosen.data(), count, t, 1, ev);
+        akey = key_of(idx, count, t->radix);
         put_in_mtable(t, ne, nullptr, 0, where->methods[e], where->signatures[e], where->db_ids[e],
-                      where->positions[e], where->keys[e], 0, ev);
+                      where->positions[e], fkey, 0, ev);
         e = ne;
         where = t;
       }
@@ -1194,7 +1220,9 @@ void set_groups_list(s_evaluator *ev) {
     set_perm_ref(call, cons_frame, ev);
     set_alloc(prev, ev);
   }
-  Eval(call, ev->_Nframe, ev);
+  // at start-up no task is open yet: the call is a task of its own
+  if (ev->_eval_open) Eval(call, ev->_Nframe, ev);
+  else do_task(call, ev);
 }
 
 void db_adjust_methods(long slot, int attaching, s_evaluator *ev) {
