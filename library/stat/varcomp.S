@@ -43,13 +43,23 @@ varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
 	zty <- .C("wzy_", as.integer(n), y, q, z$count, 0, 0, z$rows, z$vals, double(n), r = double(q))$r
 	yty <- .C("wyy_", as.integer(n), y, r = double(1))$r
 	p <- 0
+	kx <- double(0)
 	if(!is.null(x)) {
 		p <- if(is.null(dim(x))) 1 else ncol(x)
 		if(length(x) != n * p) stop("x must have one row per observation")
 		x <- as.double(x)
+		kx <- double(p)
 		if(any(is.na(x)) || any(abs(x) == Inf)) stop("x must not hold missing or infinite values")
 		# coefficients of a fixed-effect matrix without full column rank
 		# are not determined
+		# each column in units of 2^kx[j] that bring its largest magnitude
+		# near 1, for the same reason as y; a coefficient then carries
+		# 2^(ky - kx[j])
+		for(j in 1:p) {
+			xj <- abs(x[(j - 1) * n + 1:n])
+			if(any(xj > 0)) kx[j] <- min(max(floor(log2(max(xj))), -1000), 1000)
+			x[(j - 1) * n + 1:n] <- x[(j - 1) * n + 1:n] * 2^(-kx[j])
+		}
 		if(qr(matrix(x, n, p))$rank < p) stop("the fixed-effect matrix is not of full rank")
 		xz <- .C("wxz_", as.integer(n), x, as.integer(p), 1:p, q, z$count, 0, 0, z$rows, z$vals,
 			double(n), r = double(p * q))$r
@@ -89,7 +99,7 @@ varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
 	}
 	else {
 		if(length(start) != N) stop("start must hold the variances and the fixed effects")
-		start <- .vc.units(as.double(start), -c(rep(2 * ky, npar), rep(ky, p)))
+		start <- .vc.units(as.double(start), -c(rep(2 * ky, npar), ky - kx))
 	}
 	if(any(is.na(start)) || any(abs(start) == Inf)) stop("start must hold finite values")
 	if(any(start[1:npar] < 0)) stop("the starting variances must not be negative")
@@ -122,24 +132,24 @@ varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
 			iterations = integer(1), integer(1), integer(1), integer(1), code = integer(1),
 			info = integer(1))
 	}
-	# back to y's units: a variance carries 2^(2 ky), a coefficient and a
-	# predicted effect 2^ky, the objective n ky log 2 more; a derivative
+	# back to y's units: a variance carries 2^(2 ky), a predicted effect
+	# 2^ky, a coefficient 2^(ky - kx[j]), the objective n ky log 2 more; a derivative
 	# divides by the units of its parameters (the raw gradient's random
 	# entries are in the variance ratios, which have none)
 	val <- list(variances = .vc.units(r$x[1:npar], 2 * ky),
-		coefficients = if(p > 0) .vc.units(r$x[npar + 1:p], ky),
+		coefficients = if(p > 0) .vc.units(r$x[npar + 1:p], ky - kx),
 		objective = r$f + n * ky * log(2), code = r$code, info = r$info,
 		iterations = r$iterations, rcond = r$rcond)
-	if(r$mode >= 1) val$gradient <- .vc.units(r$g, -ky * c(rep(0, K), 2, rep(1, p)))
+	u <- c(rep(2 * ky, npar), ky - kx)	# the units of the parameters
+	if(r$mode >= 1) val$gradient <- .vc.units(r$g, -c(rep(0, K), u[npar:N]))
 	if(r$mode == 2) {
-		d <- c(rep(2, npar), rep(1, p))
 		e <- double(0)
 		for(i in 1:N) {
-			ei <- d[i] + d[1:i]
-			if(i == npar && K > 0) ei[1:K] <- 2
+			ei <- u[i] + u[1:i]
+			if(i == npar && K > 0) ei[1:K] <- 2 * ky
 			e <- c(e, ei)
 		}
-		val$hessian <- .vc.units(r$h, -ky * e)
+		val$hessian <- .vc.units(r$h, -e)
 		val$random <- .vc.units(r$c, ky)
 	}
 	val

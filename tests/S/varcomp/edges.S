@@ -37,6 +37,17 @@ for(u in c(1e100, 1e20, 1e-6, 1e-100)) {
 	v <- varcomp(spread * u, g, one, method = "MINQUE")
 	ok(paste("MINQUE in units of", u), v$variances / u^2, c(1.7205555555555552, 0.125), 1e-10)
 }
+# the fixed-effect matrix in such units (the search wandered off or did
+# not move)
+for(u in c(1e-8, 1e8, 1e100)) {
+	v <- varcomp(spread, g, one * u)
+	ok(paste("ML with x in units of", u), c(v$variances, v$coefficients * u), c(1.28, 0.125, 5.6),
+		1e-6)
+}
+v <- varcomp(spread, g, cbind(one, 1:12))
+w <- varcomp(spread, g, cbind(one * 2^-30, 2^20 * (1:12)))
+cat("power-of-two units of x change only the coefficients' units:",
+	all(w$coefficients * c(2^-30, 2^20) == v$coefficients) && all(w$variances == v$variances), "\n")
 v <- varcomp(spread, g, one)
 w <- varcomp(spread * 2^40, g, one)
 cat("power-of-two units change only the units:", all(w$variances == v$variances * 2^80) &&
