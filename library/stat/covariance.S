@@ -20,11 +20,58 @@
 	x
 }
 
+# Powers of two that bring the largest finite magnitude of each column of x
+# near 1.  Scaling a column by a power of two is exact, so cross-products
+# of the scaled columns are those of the data times a power of two, bit for
+# bit, while squares of very large or very small values neither overflow
+# nor underflow.
+.cov.exponents <- function(x)
+{
+	e <- double(ncol(x))
+	for(j in seq(length = ncol(x))) {
+		v <- abs(x[, j])
+		v <- v[!is.na(v) & v != Inf & v > 0]
+		if(length(v)) e[j] <- min(max(floor(log2(max(v))), -1022), 1023)
+	}
+	e
+}
+
+.cov.scaled <- function(x, e)
+{
+	for(j in seq(length = ncol(x))) if(e[j] != 0) x[, j] <- x[, j] * 2^(-e[j])
+	x
+}
+
+# r times 2^e, in two halves so that no factor overflows on its own.
+.cov.unscale <- function(r, e)
+{
+	h <- floor(e / 2)
+	(r * 2^h) * 2^(e - h)
+}
+
 # Cross-products of the columns of x (and of y), each divided by its count
-# less one (or by its count when unbiased is false).
+# less one (or by its count when unbiased is false).  The columns are
+# scaled by powers of two for the sums and the results scaled back.
 .cov.products <- function(x, y, code, unbiased)
 {
 	x <- .cov.matrix(x)
+	ex <- .cov.exponents(x)
+	x <- .cov.scaled(x, ex)
+	if(!is.null(y)) {
+		y <- .cov.matrix(y)
+		ey <- .cov.exponents(y)
+		y <- .cov.scaled(y, ey)
+	}
+	else ey <- ex
+	r <- .cov.scaled.products(x, y, code, unbiased)
+	px <- length(ex)
+	py <- length(ey)
+	r <- .cov.unscale(r, rep(ex, py) + rep(ey, rep(px, py)))
+	if(px == 1 && py == 1) as.vector(r) else matrix(r, px, py)
+}
+
+.cov.scaled.products <- function(x, y, code, unbiased)
+{
 	n <- nrow(x)
 	px <- ncol(x)
 	if(is.null(y)) {
@@ -68,13 +115,30 @@ var <- function(x, y = NULL, na.method = "fail", unbiased = T)
 
 cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 {
-	if(trim > 0) return(.classic.cov(x, if(is.null(y)) x else y, F, trim))
+	if(trim > 0) {
+		# in single precision: the columns scaled by powers of two first
+		# (see .cov.exponents), which leaves a correlation as it is
+		x <- .cov.matrix(x)
+		x <- .cov.scaled(x, .cov.exponents(x))
+		if(!is.null(y)) {
+			y <- .cov.matrix(y)
+			y <- .cov.scaled(y, .cov.exponents(y))
+		}
+		return(.classic.cov(x, if(is.null(y)) x else y, F, trim))
+	}
 	code <- .cov.code(na.method)
 	if(code == 1 && !is.null(msg <- .cov.fail("cor", x, y))) stop(msg)
 	if(code == 3 && (any(is.na(x)) || any(is.na(y))))
 		return(.cov.pairwise(x, y, T))
-	r <- .cov.products(x, y, code, T)
+	# a correlation does not change when a column is scaled by a power of
+	# two, and the scaled sums of squares stay finite and normal
 	x <- .cov.matrix(x)
+	x <- .cov.scaled(x, .cov.exponents(x))
+	if(!is.null(y)) {
+		y <- .cov.matrix(y)
+		y <- .cov.scaled(y, .cov.exponents(y))
+	}
+	r <- .cov.products(x, y, code, T)
 	px <- ncol(x)
 	sx <- sqrt(.cov.variances(x, code))
 	if(is.null(y)) {
@@ -82,7 +146,6 @@ cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 		sy <- sx
 	}
 	else {
-		y <- .cov.matrix(y)
 		py <- ncol(y)
 		sy <- sqrt(.cov.variances(y, code))
 	}
@@ -106,6 +169,12 @@ cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 	if(nrow(y) != nrow(x)) stop("x and y must have the same number of rows")
 	px <- ncol(x)
 	py <- ncol(y)
+	# columns scaled by powers of two (see .cov.exponents), covariances
+	# scaled back
+	ex <- .cov.exponents(x)
+	ey <- if(same) ex else .cov.exponents(y)
+	x <- .cov.scaled(x, ex)
+	y <- if(same) x else .cov.scaled(y, ey)
 	r <- matrix(NA, px, py)
 	for(j in seq(length = py)) for(i in seq(length = if(same) j else px)) {
 		u <- x[, i]
@@ -117,7 +186,7 @@ cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 		count <- z$pairs[3]
 		r[i, j] <- if(correlation) z$r[3] / sqrt(z$r[1] * z$r[4])
 			else if(count == 0) NA
-			else z$r[3] / (if(unbiased) count - 1 else count)
+			else .cov.unscale(z$r[3] / (if(unbiased) count - 1 else count), ex[i] + ey[j])
 		if(same) r[j, i] <- r[i, j]
 	}
 	if(px == 1 && py == 1) as.vector(r) else r
@@ -133,7 +202,8 @@ cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 }
 
 # Squared Mahalanobis distances of the rows of x from center under the
-# covariance cov (or its inverse, when inverted is true).
+# covariance cov (or its inverse, when inverted is true).  A row with a
+# missing value is skipped by the routine and gets NA.
 mahalanobis <- function(x, center, cov, inverted = F)
 {
 	x <- .cov.matrix(x)
@@ -144,6 +214,11 @@ mahalanobis <- function(x, center, cov, inverted = F)
 	icov <- if(inverted) cov else solve(cov)
 	if(length(icov) != p * p)
 		stop(paste("cov must be a", p, "by", p, "matrix, one row and column per column of x"))
+	if(n == 0) return(double(0))
+	skip <- if(p > 0) as.integer(is.na(x) %*% rep(1, p) > 0) else integer(n)
+	d <- rep(NA, n)
+	storage.mode(d) <- "double"
+	x[is.na(x)] <- 0
 	.Fortran("mahala", x, as.double(center), as.double(icov), as.integer(n), as.integer(p),
-		integer(n), double(p), d = double(n))$d
+		skip, double(p), d = d, NAOK = T)$d
 }

@@ -11,6 +11,12 @@ mhclust <- function(x, model = 1, noise = F, scale = 0, shape = 1, digits = 6, c
 	if(n < 2) stop("need at least two observations")
 	if(any(is.na(x)) || any(abs(x) == Inf)) stop("clustering data must be finite")
 	model <- as.integer(model)
+	# the noise is spread uniformly over the data's bounding box, which
+	# has no volume when a variable does not vary (codes 8 to 11 have no
+	# noise; a code outside 1 to 11 runs model 1)
+	if(length(noise) && noise > 0 && (model < 1 || model > 11 || model <= 7))
+		for(j in seq(length = p)) if(min(x[, j]) == max(x[, j]))
+			stop("with noise every variable must vary: the data's bounding box has no volume")
 	lwork <- n * n + 3 * n + p * p + 4 * p + n * (2 * p + p * (p + 1) + 6) + 1
 	z <- .Fortran("mclust", x = as.single(x), as.integer(n), as.integer(n), as.integer(p),
 		as.integer(rep(digits, length = p)), scale = as.single(rep(scale, length = p)),

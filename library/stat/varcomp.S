@@ -10,10 +10,21 @@ varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
 {
 	y <- as.double(y)
 	n <- length(y)
+	if(n < 1 || any(is.na(y)) || any(abs(y) == Inf))
+		stop("y must hold at least one value, none of them missing or infinite")
+	# The fit works on y in units of 2^ky that bring its largest magnitude
+	# near 1: the tolerances compare absolute quantities (sigma with
+	# sqrt(tol), singular values with cross-products), so y in very large
+	# or very small units would otherwise stop the search at once or drop
+	# every MINQUE direction.  The estimates are returned in y's units.
+	ky <- if(any(y != 0)) min(max(floor(log2(max(abs(y)))), -1000), 1000) else 0
+	y <- y * 2^(-ky)
 	m <- if(is.null(dim(random))) 1 else ncol(random)
 	if(length(random) != n * m) stop("random must have one row per observation")
-	codes <- as.integer(random)
-	if(any(is.na(codes)) || any(codes < 1)) stop("random factors must be given as codes 1, 2, ...")
+	codes <- as.double(random)
+	if(any(is.na(codes)) || any(codes < 1) || any(codes != round(codes)))
+		stop("random factors must be given as codes 1, 2, ...")
+	codes <- as.integer(codes)
 	sizes <- integer(m)
 	offs <- integer(n * m)
 	q <- 0
@@ -32,10 +43,24 @@ varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
 	zty <- .C("wzy_", as.integer(n), y, q, z$count, 0, 0, z$rows, z$vals, double(n), r = double(q))$r
 	yty <- .C("wyy_", as.integer(n), y, r = double(1))$r
 	p <- 0
+	kx <- double(0)
 	if(!is.null(x)) {
 		p <- if(is.null(dim(x))) 1 else ncol(x)
 		if(length(x) != n * p) stop("x must have one row per observation")
 		x <- as.double(x)
+		kx <- double(p)
+		if(any(is.na(x)) || any(abs(x) == Inf)) stop("x must not hold missing or infinite values")
+		# coefficients of a fixed-effect matrix without full column rank
+		# are not determined
+		# each column in units of 2^kx[j] that bring its largest magnitude
+		# near 1, for the same reason as y; a coefficient then carries
+		# 2^(ky - kx[j])
+		for(j in 1:p) {
+			xj <- abs(x[(j - 1) * n + 1:n])
+			if(any(xj > 0)) kx[j] <- min(max(floor(log2(max(xj))), -1000), 1000)
+			x[(j - 1) * n + 1:n] <- x[(j - 1) * n + 1:n] * 2^(-kx[j])
+		}
+		if(qr(matrix(x, n, p))$rank < p) stop("the fixed-effect matrix is not of full rank")
 		xz <- .C("wxz_", as.integer(n), x, as.integer(p), 1:p, q, z$count, 0, 0, z$rows, z$vals,
 			double(n), r = double(p * q))$r
 		xy <- .C("wxy_", as.integer(n), x, as.integer(p), 1:p, y, r = double(p))$r
@@ -58,13 +83,27 @@ varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
 		r <- .C("minqz_", 0, K, mm, sizes, tol = as.double(tol), yty, zty, M, double(mm * mm),
 			s = double(mm), r = double(mm), est = double(mm), info = integer(1))
 		if(r$info != 0) stop("the singular value decomposition did not converge")
-		return(list(variances = r$est, singular.values = r$s))
+		return(list(variances = .vc.units(r$est, 2 * ky), singular.values = r$s))
 	}
 	if(method != "ML") stop("method must be \"ML\" or \"MINQUE\"")
 	npar <- K + 1L
 	N <- npar + p
-	if(is.null(start)) start <- c(rep(var(y) / (m + 1), m + 1), rep(0, p))
-	if(length(start) != N) stop("start must hold the variances and the fixed effects")
+	if(is.null(start)) {
+		# the spread of y shared among the m + 1 components; a response
+		# without spread about its mean (or a single one) starts from its
+		# mean square, and a zero response from 1
+		s0 <- if(n > 1) var(y) else NA
+		if(is.na(s0) || s0 <= 0) s0 <- mean(y^2)
+		if(s0 <= 0) s0 <- 1
+		start <- c(rep(s0 / (m + 1), m + 1), rep(0, p))
+	}
+	else {
+		if(length(start) != N) stop("start must hold the variances and the fixed effects")
+		start <- .vc.units(as.double(start), -c(rep(2 * ky, npar), ky - kx))
+	}
+	if(any(is.na(start)) || any(abs(start) == Inf)) stop("start must hold finite values")
+	if(any(start[1:npar] < 0)) stop("the starting variances must not be negative")
+	if(start[npar] <= 0) stop("the starting residual variance must be positive")
 	mode <- as.integer(mode)
 	lh <- N * (N + 1) / 2
 	liv <- as.integer(60 + N)
@@ -93,13 +132,33 @@ varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
 			iterations = integer(1), integer(1), integer(1), integer(1), code = integer(1),
 			info = integer(1))
 	}
-	val <- list(variances = r$x[1:npar], coefficients = if(p > 0) r$x[npar + 1:p],
-		objective = r$f, code = r$code, info = r$info, iterations = r$iterations,
-		rcond = r$rcond)
-	if(r$mode >= 1) val$gradient <- r$g
+	# back to y's units: a variance carries 2^(2 ky), a predicted effect
+	# 2^ky, a coefficient 2^(ky - kx[j]), the objective n ky log 2 more; a derivative
+	# divides by the units of its parameters (the raw gradient's random
+	# entries are in the variance ratios, which have none)
+	val <- list(variances = .vc.units(r$x[1:npar], 2 * ky),
+		coefficients = if(p > 0) .vc.units(r$x[npar + 1:p], ky - kx),
+		objective = r$f + n * ky * log(2), code = r$code, info = r$info,
+		iterations = r$iterations, rcond = r$rcond)
+	u <- c(rep(2 * ky, npar), ky - kx)	# the units of the parameters
+	if(r$mode >= 1) val$gradient <- .vc.units(r$g, -c(rep(0, K), u[npar:N]))
 	if(r$mode == 2) {
-		val$hessian <- r$h
-		val$random <- r$c
+		e <- double(0)
+		for(i in 1:N) {
+			ei <- u[i] + u[1:i]
+			if(i == npar && K > 0) ei[1:K] <- 2 * ky
+			e <- c(e, ei)
+		}
+		val$hessian <- .vc.units(r$h, -e)
+		val$random <- .vc.units(r$c, ky)
 	}
 	val
+}
+
+# v times 2^e, in two halves so that no factor overflows or underflows on
+# its own.
+.vc.units <- function(v, e)
+{
+	h <- floor(e / 2)
+	(v * 2^h) * 2^(e - h)
 }

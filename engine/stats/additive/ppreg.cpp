@@ -150,6 +150,20 @@ f_int name_only() {
   return 3;
 }
 
+// The exponent k with 2^k <= the largest magnitude of v < 2^(k+1); 0 when
+// every value is 0.
+int scale_exponent(const std::vector<float> &v) {
+  float m = 0;
+  for (float e : v) m = std::max(m, std::fabs(e));
+  return m > 0 ? std::ilogb(m) : 0;
+}
+
+// v times 2^k, element by element.
+void scale_by(std::vector<float> &v, int k) {
+  if (k != 0)
+    for (float &e : v) e = std::ldexp(e, k);
+}
+
 }  // namespace
 
 // Projection pursuit regression: the routine behind the S function ppreg.
@@ -215,6 +229,17 @@ f_int zppreg_(f_int *index) {
   if (!finite(wt) || !finite(rwt)) return c.error("wt and rwt must hold finite values within single precision");
   std::string bad = pp_check(false, ml, mu, p, q, n, wt.data(), rwt.data());
   if (!bad.empty()) return c.error(bad);
+  // The fit is carried out on x (with xpred) and y scaled by powers of two
+  // that bring their largest magnitudes near 1: the fit does not change
+  // under such scalings (every step is exact in them), while squares and
+  // cross-products of very large or very small data would overflow or
+  // underflow single precision.  Predictions and projections are scaled
+  // back at the end.
+  const int kx = scale_exponent(xt), ky = scale_exponent(yt);
+  scale_by(xt, -kx);
+  scale_by(yt, -ky);
+  if (expred) scale_by(xpred, -kx);
+  else xpred = xt;
   // The model, work and record vectors (zero-filled).
   f_int fml = ml, fmu = mu, fp = p, fq = q, fn = n;
   f_int nsmod = q + (p + q + 2 * n) * ml + 12, nsp = n * (q + 15) + q + 3 * p + 5,
@@ -244,6 +269,8 @@ f_int zppreg_(f_int *index) {
   if (!expred)
     for (long j = 0; j < n; j++)
       for (long k = 0; k < q; k++) pred[k + j * q] = yt[k + j * q] - pred[k + j * q];
+  scale_by(pred, ky);
+  scale_by(z, kx);
   std::vector<float> ypred = transpose(pred, q, npred);
   const f_int one = 1, zero = 0, three = 3;
   f_int res = alcdir_(&one, &zero, &zero), rc = 0;
