@@ -6,6 +6,7 @@ display, a display that cannot be opened leaves the session going, and no
 device program is left behind."""
 import os
 import sys
+import shutil
 import tempfile
 import time
 
@@ -96,4 +97,5 @@ finally:
         s.p.wait()
     a.close()
     b.close()
+    shutil.rmtree(work, ignore_errors=True)
 c.close()
