@@ -9,6 +9,7 @@
  */
 #include "leastsquares.h"
 #include "platform/libaml/aml_lapack.h"
+#include "core/scaled_rotg.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,24 +139,8 @@ void rot(long n, double* x, long incx, double* y, long incy, double c, double s)
   f_int fn = n, ix = incx, iy = incy;
   if (n > 0) drot_(&fn, x, &ix, y, &iy, &c, &s);
 }
-/* The library's rotation generator squares its arguments, so a pair beyond
- * about 2^+-512 overflows to Inf (c = s = 0) or underflows to 0.  Such a pair
- * is first brought near 1 by a power of two (exact) and r scaled back; c, s
- * and z do not depend on the scale.  Every other pair goes to the library
- * unchanged, so its results keep their bits. */
-void rotg(double& a, double& b, double& c, double& s) {
-  const double big = std::fmax(std::fabs(a), std::fabs(b));
-  if (big > 0 && std::isfinite(big) && !(big > 0x1p-500 && big < 0x1p500)) {
-    int k;
-    std::frexp(big, &k);
-    a = std::ldexp(a, -k);
-    b = std::ldexp(b, -k);
-    drotg_(&a, &b, &c, &s);
-    a = std::ldexp(a, k);
-    return;
-  }
-  drotg_(&a, &b, &c, &s);
-}
+// Pairs of any size: see core/scaled_rotg.h.
+void rotg(double& a, double& b, double& c, double& s) { vorel::scaled_drotg(a, b, c, s); }
 bool contains(const Index& idx, unsigned long k) {
   return std::find(idx.begin(), idx.end(), k) != idx.end();
 }

@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "core/evaluator/hooks.h"
+#include "core/scaled_rotg.h"
 #include "stats/linalg/lapack.h"
 #include "stats/linalg/linpack_util.h"
 
@@ -44,24 +45,7 @@ inline void b_scal(f_int n, double a, double *x) { dscal_(&n, &a, x, &ONE); }
 inline void b_scal(f_int n, float a, float *x) { sscal_(&n, &a, x, &ONE); }
 inline void b_swap(f_int n, double *x, double *y) { dswap_(&n, x, &ONE, y, &ONE); }
 inline void b_swap(f_int n, float *x, float *y) { sswap_(&n, x, &ONE, y, &ONE); }
-/* The library's rotation generator squares its arguments, so beyond about
- * 2^±512 it overflows to Inf or underflows to 0.  Such a pair is first
- * brought near 1 by a power of two (exact) and r scaled back; c, s and z do
- * not depend on the scale.  Every other pair goes to the library unchanged,
- * so its results keep their bits. */
-inline void b_rotg(double &a, double &b, double &c, double &s) {
-  const double big = std::fmax(std::fabs(a), std::fabs(b));
-  if (big > 0 && std::isfinite(big) && !(big > 0x1p-500 && big < 0x1p500)) {
-    int k;
-    std::frexp(big, &k);
-    a = std::ldexp(a, -k);
-    b = std::ldexp(b, -k);
-    drotg_(&a, &b, &c, &s);
-    a = std::ldexp(a, k);
-    return;
-  }
-  drotg_(&a, &b, &c, &s);
-}
+inline void b_rotg(double &a, double &b, double &c, double &s) { vorel::scaled_drotg(a, b, c, s); }
 inline void b_rotg(float &a, float &b, float &c, float &s) { srotg_(&a, &b, &c, &s); }
 inline void b_rot(f_int n, double *x, double *y, double c, double s) {
   drot_(&n, x, &ONE, y, &ONE, &c, &s);
