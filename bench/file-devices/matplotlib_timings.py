@@ -3,6 +3,8 @@
 # simplification) and 10^6 open circles, the same data as the engine's
 # session.  Prints "name seconds" lines, the best of three runs each, timed
 # in this process (imports and the data excluded).
+import atexit
+import shutil
 import sys
 import tempfile
 import time
@@ -16,6 +18,7 @@ n = 10**6
 x = np.linspace(0, 1, n)
 y = 0.5 + 0.4 * np.sin(x * 60)
 out = tempfile.mkdtemp(prefix="vorel-mpl-")
+atexit.register(shutil.rmtree, out, True)  # the drawings go with the run
 
 
 def best(f, rounds=3):

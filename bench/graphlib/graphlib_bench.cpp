@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -59,5 +60,7 @@ int main() {
               scalar, m_s, scalar / m_s, scalar_calls);
   std::printf("plot 1e6, two colours  %.3f s  matplotlib %.3f s  ratio %.2f (goal <= 2)    points calls %ld\n",
               colours, m_c, colours / m_c, colour_calls);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
   return 0;
 }

@@ -3,6 +3,8 @@
 # (markers of one line) and in two colours taken in turn (a scatter with a
 # colour per point).  Prints "name seconds" lines, the best of two runs each,
 # timed in this process (imports and the data excluded).
+import atexit
+import shutil
 import tempfile
 import time
 
@@ -12,6 +14,7 @@ import matplotlib.pyplot as plt
 import numpy as np
 
 out = tempfile.mkdtemp(prefix="vorel-mpl-")
+atexit.register(shutil.rmtree, out, True)  # the drawings go with the run
 n = 10**6
 rng = np.random.default_rng(1)
 x, y = rng.uniform(0, 1, n), rng.uniform(0, 1, n)

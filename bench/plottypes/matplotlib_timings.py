@@ -3,6 +3,8 @@
 # of the same centres and radii as the engine's session).  Prints "name
 # seconds" lines, the best of three runs each, timed in this process
 # (imports and the data excluded).
+import atexit
+import shutil
 import tempfile
 import time
 
@@ -12,6 +14,7 @@ import matplotlib.pyplot as plt
 import numpy as np
 
 out = tempfile.mkdtemp(prefix="vorel-mpl-")
+atexit.register(shutil.rmtree, out, True)  # the drawings go with the run
 rng = np.random.default_rng(1)
 heights = rng.uniform(0.1, 1.1, 10**4)
 cx, cy, cr = rng.uniform(0, 1, 10**5), rng.uniform(0, 1, 10**5), rng.uniform(0, 1, 10**5)
