@@ -1,0 +1,18 @@
+# A list is a table of columns for matching: unique keeps its distinct
+# rows in every column (it used to pick columns by the rows' flags).
+unique(list(a = c(1, 1, 2, 1), b = c("x", "x", "y", "x")))
+unique(list(a = c(2, 2), b = c(NA, NA)))
+# quantile of no probabilities, cut of no values or only missing ones
+quantile(c(3, 1, 2), probs = numeric(0))
+cut(numeric(0), 2)
+cut(c(NA, NA), 3, labels = c("a", "b", "c"))
+# join.index walks runs of sorted codes: unsorted codes, NA codes before
+# others and codes below 1 (whose rows the walk never reaches) are refused
+join.index(c(2, 1), c(1, 2))
+join.index(c(1, 1), c(3, 2))
+join.index(c(NA, 1), 1)
+join.index(c(0, 1), c(0, 1), all.x = T)
+join.index(c(1, 1, 2, NA), c(1, 2, NA))
+# a negative number of bins
+tabulate(c(1, 2), -1)
+tabulate(integer(0), 0)
