@@ -6,21 +6,22 @@ sort.list <- function(x, partial = NULL, decreasing = F)
 # With several keys, ties of the first are broken by the second and so on:
 # the ordering is stable, so ordering by the last key first and then by
 # each earlier one in turn gives the positions in the order of all of them.
-order <- function(..., decreasing = F)
-{
-	keys <- list(...)
-	nk <- length(keys)
-	if(nk == 1) return(.Internal(order(keys[[1]], NULL, decreasing), "S_sort_list", T, 0))
-	if(nk == 0) return(integer(0))
-	n <- length(keys[[1]])
-	for(k in keys)
-		if(length(k) != n) stop("argument lengths differ")
-	if(n == 0) return(integer(0))
-	o <- 1:n
-	for(j in nk:1)
-		o <- o[.Internal(order(keys[[j]][o], NULL, decreasing), "S_sort_list", T, 0)]
-	o
-}
+order <- function(x, ..., decreasing = F)
+	# one key without a direction (the common case) goes straight to the routine
+	if(nargs() == 1) .Internal(order(x, NULL, decreasing), "S_sort_list", T, 0) else {
+		keys <- list(x, ...)
+		n <- length(x)
+		for(k in keys)
+			if(length(k) != n) stop("argument lengths differ")
+		if(length(keys) == 1) .Internal(order(x, NULL, decreasing), "S_sort_list", T, 0)
+		else if(n == 0) integer(0)
+		else {
+			o <- 1:n
+			for(j in length(keys):1)
+				o <- o[.Internal(order(keys[[j]][o], NULL, decreasing), "S_sort_list", T, 0)]
+			o
+		}
+	}
 # The sort routine takes logical and numeric data; texts and complex
 # numbers are put in the order that order() gives them, and so is a
 # factor, which stays a factor with its levels.  Missing values come last
@@ -28,10 +29,10 @@ order <- function(..., decreasing = F)
 sort <- function(x, decreasing = F)
 {
 	if(is.null(x)) return(x)
-	if(length(decreasing) != 1 || is.na(decreasing)) stop("decreasing must be TRUE or FALSE")
-	if(!is.null(levels(x))) return(x[order(x, decreasing = decreasing)])
-	if(decreasing || is.character(x) || is.complex(x))
+	if(decreasing || is.character(x) || is.complex(x) || length(levels(x))) {
+		if(length(levels(x))) return(x[order(x, decreasing = decreasing)])
 		if(is.atomic(x)) return(as.vector(x)[order(x, decreasing = decreasing)])
+	}
 	if(!(is.logical(x) || is.integer(x) || is.single(x) || is.double(x)))
 		stop(paste("cannot sort an object of mode \"", mode(x), "\"", sep = ""))
 	.Internal(sort(x), "S_sort_psl", T, 0)
