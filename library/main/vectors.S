@@ -95,12 +95,15 @@ odd.column.mode <- function(x)
 			return(mode(col))
 	""
 }
-# A list is a table of columns: its distinct rows are kept in every column.
+# A list is a table of columns: its distinct rows are kept in every column
+# (and in the row names of a data frame).
 unique <- function(x)
 {
 	keep <- !duplicated(x)
 	if(!is.list(x)) return(x[keep])
 	for(i in seq(along = x)) x[[i]] <- x[[i]][keep]
+	rn <- attr(x, "row.names")
+	if(length(rn) == length(keep)) attr(x, "row.names") <- rn[keep]
 	x
 }
 split.codes <- function(x, codes, ngroups) .Internal(split(x, codes, ngroups), "S_split_atomic", T, 0)

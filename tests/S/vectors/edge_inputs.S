@@ -2,6 +2,9 @@
 # rows in every column (it used to pick columns by the rows' flags).
 unique(list(a = c(1, 1, 2, 1), b = c("x", "x", "y", "x")))
 unique(list(a = c(2, 2), b = c(NA, NA)))
+u <- unique(data.frame(a = c(1, 1, 2), b = c("x", "x", "y")))
+u$a
+attr(u, "row.names")
 # quantile of no probabilities, cut of no values or only missing ones
 quantile(c(3, 1, 2), probs = numeric(0))
 cut(numeric(0), 2)
