@@ -210,7 +210,10 @@ cut <- function(x, breaks, labels = NULL, include.lowest = F, right = T) {
 	x <- as.numeric(x)
 	breaks <- as.numeric(breaks)
 	if(length(breaks) == 1) {
-		if(is.na(breaks) || breaks < 1) stop("invalid number of intervals")
+		if(is.na(breaks) || breaks < 1 || breaks == Inf) stop("invalid number of intervals")
+		# a count of intervals is a whole number (a fraction left the top
+		# of the range outside every interval)
+		breaks <- floor(breaks)
 		if(all(is.na(x))) {
 			# no value to span: every code is missing
 			codes <- as.integer(rep(NA, length(x)))

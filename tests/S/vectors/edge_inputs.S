@@ -9,6 +9,10 @@ attr(u, "row.names")
 quantile(c(3, 1, 2), probs = numeric(0))
 cut(numeric(0), 2)
 cut(c(NA, NA), 3, labels = c("a", "b", "c"))
+# a count of 2.5 intervals is 2: breaks 0.991, 5.5, 10.009 (the top of the
+# range used to fall outside every interval)
+cut(1:10, 2.5)
+cut(1:10, Inf)
 # join.index walks runs of sorted codes: unsorted codes, NA codes before
 # others and codes below 1 (whose rows the walk never reaches) are refused
 join.index(c(2, 1), c(1, 2))
