@@ -190,6 +190,9 @@ quantile <- function(x, probs = seq(0, 1, 0.25), na.rm = F, weights = NULL, a = 
 	if(any(w == Inf)) stop("weights must be finite")
 	# The extended end lines of rule 3 are undefined through an infinite value.
 	if(rule == 3 && any(abs(x) == Inf)) stop("infinite values not allowed with rule 3")
+	# finite weights whose sum overflows are first scaled down by a power
+	# of two, which is exact (their shares were all 0)
+	if(sum(w) == Inf) w <- w * 2^-(ceiling(log(length(w), 2)) + 1)
 	o <- order(x)
 	x <- x[o]
 	w <- w[o]/sum(w)
@@ -272,6 +275,10 @@ weighted.median <- function(x, w, na.rm = F) {
 	}
 	if(length(x) == 0) return(NA)
 	if(any(w < 0) || sum(w) <= 0) stop("weights must be non-negative with a positive sum")
+	# finite weights whose sum overflows are first scaled down by a power
+	# of two, which is exact (the running shares were Inf/Inf)
+	if(any(w == Inf)) stop("weights must be finite")
+	if(sum(w) == Inf) w <- w * 2^-(ceiling(log(length(w), 2)) + 1)
 	o <- order(x)
 	x <- x[o]
 	r <- .C("S_medianW", length(x), w[o], how = integer(1), where = integer(2))

@@ -23,3 +23,11 @@ join.index(c(1, 1, 2, NA), c(1, 2, NA))
 # a negative number of bins
 tabulate(c(1, 2), -1)
 tabulate(integer(0), 0)
+# Weights whose sum overflows: the same answers as weights in the same
+# proportions (3 or 4 equal weights: the middle value or the mean of the
+# middle two; weights 1, 1.7, 1, 1.7 give the quartile 1.75 and median 2.5)
+weighted.median(c(1, 2, 3), c(1e308, 1e308, 1e308))
+weighted.median(c(1, 2, 3, 4), rep(1.7e308, 4))
+weighted.median(c(1, 2, 3), c(1, Inf, 1))
+as.vector(quantile(1:3, 0.5, weights = rep(1e308, 3)))
+as.vector(quantile(1:4, c(0.25, 0.5), weights = c(1e308, 1.7e308, 1e308, 1.7e308)))
