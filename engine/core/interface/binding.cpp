@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/evaluator/errors.h"
@@ -29,7 +30,8 @@ namespace {
 struct unbound_library {
   const link_map *map;                // the dynamic linker's record of the library
   std::string file, path;             // the file as opened, the path as given
-  std::vector<std::string> missing;   // the routines named and not yet defined
+  // the routines named and not yet defined, with the versions asked for
+  std::vector<std::pair<std::string, std::string>> missing;
 };
 std::vector<unbound_library> unbound;
 
@@ -37,12 +39,20 @@ std::vector<unbound_library> unbound;
 // relocated them on this platform; an unrelocated one is an offset.
 uintptr_t dynamic_address(const link_map *lm, uintptr_t p) { return p < lm->l_addr ? p + lm->l_addr : p; }
 
+// Whether the global scope defines the routine: under its name, or under
+// the version the library asks for (a routine kept only in an older
+// version, which a lookup by name alone does not find).
+bool defined(const char *name, const char *version) {
+  return dlsym(RTLD_DEFAULT, name) || (version && dlvsym(RTLD_DEFAULT, name, version));
+}
+
 // The routines that the library's procedure-linkage relocations name and
-// that it leaves undefined, not weak.
-std::vector<std::string> named_undefined(const link_map *lm) {
-  std::vector<std::string> out;
-  uintptr_t jmprel = 0, symtab = 0, strtab = 0;
-  size_t pltrelsz = 0, strsz = 0;
+// that it leaves undefined, not weak, with the versions it asks for
+// (empty for none).
+std::vector<std::pair<std::string, std::string>> named_undefined(const link_map *lm) {
+  std::vector<std::pair<std::string, std::string>> out;
+  uintptr_t jmprel = 0, symtab = 0, strtab = 0, versym = 0, verneed = 0;
+  size_t pltrelsz = 0, strsz = 0, verneednum = 0;
   long pltrel = DT_RELA;
   for (const ElfW(Dyn) *d = lm->l_ld; d && d->d_tag != DT_NULL; d++) {
     switch (d->d_tag) {
@@ -52,27 +62,49 @@ std::vector<std::string> named_undefined(const link_map *lm) {
       case DT_SYMTAB: symtab = dynamic_address(lm, d->d_un.d_ptr); break;
       case DT_STRTAB: strtab = dynamic_address(lm, d->d_un.d_ptr); break;
       case DT_STRSZ: strsz = d->d_un.d_val; break;
+      case DT_VERSYM: versym = dynamic_address(lm, d->d_un.d_ptr); break;
+      case DT_VERNEED: verneed = dynamic_address(lm, d->d_un.d_ptr); break;
+      case DT_VERNEEDNUM: verneednum = d->d_un.d_val; break;
       default: break;
     }
   }
   if (!jmprel || !symtab || !strtab || pltrel != DT_RELA) return out;
+  const char *str = reinterpret_cast<const char *>(strtab);
+  // The name of the version with index v that the library needs, or null.
+  auto version_of = [&](unsigned v) -> const char * {
+    uintptr_t at = verneed;
+    for (size_t k = 0; at && k < verneednum; k++) {
+      const auto *vn = reinterpret_cast<const ElfW(Verneed) *>(at);
+      uintptr_t aux = at + vn->vn_aux;
+      for (unsigned j = 0; j < vn->vn_cnt; j++) {
+        const auto *va = reinterpret_cast<const ElfW(Vernaux) *>(aux);
+        if ((va->vna_other & 0x7fff) == v && va->vna_name < strsz) return str + va->vna_name;
+        aux += va->vna_next;
+      }
+      if (!vn->vn_next) break;
+      at += vn->vn_next;
+    }
+    return nullptr;
+  };
   const auto *rel = reinterpret_cast<const ElfW(Rela) *>(jmprel);
   size_t n = pltrelsz / sizeof(ElfW(Rela));
   for (size_t i = 0; i < n; i++) {
     if (ELF64_R_TYPE(rel[i].r_info) != R_X86_64_JUMP_SLOT) continue;
-    const auto &sym = reinterpret_cast<const ElfW(Sym) *>(symtab)[ELF64_R_SYM(rel[i].r_info)];
+    size_t index = ELF64_R_SYM(rel[i].r_info);
+    const auto &sym = reinterpret_cast<const ElfW(Sym) *>(symtab)[index];
     if (sym.st_shndx != SHN_UNDEF || ELF64_ST_BIND(sym.st_info) == STB_WEAK || sym.st_name >= strsz) continue;
-    const char *name = reinterpret_cast<const char *>(strtab) + sym.st_name;
-    if (!dlsym(RTLD_DEFAULT, name)) out.emplace_back(name);
+    unsigned v = versym ? reinterpret_cast<const ElfW(Half) *>(versym)[index] & 0x7fff : 0;
+    const char *version = v > 1 ? version_of(v) : nullptr;
+    if (!defined(str + sym.st_name, version)) out.emplace_back(str + sym.st_name, version ? version : "");
   }
   return out;
 }
 
 // The names of the list, for a message: the first few, then how many more.
-std::string listed(const std::vector<std::string> &names) {
-  std::string s = names[0];
+std::string listed(const std::vector<std::pair<std::string, std::string>> &names) {
+  std::string s = names[0].first;
   size_t shown = names.size() < 4 ? names.size() : 3;
-  for (size_t i = 1; i < shown; i++) s += ", " + names[i];
+  for (size_t i = 1; i < shown; i++) s += ", " + names[i].first;
   if (shown < names.size()) s += " and " + std::to_string(names.size() - shown) + " more";
   return s;
 }
@@ -83,7 +115,7 @@ void dl_note_unbound(void *h, const char *file, const char *path, s_evaluator *e
   if (!h || dlinfo(h, RTLD_DI_LINKMAP, &lm) != 0 || !lm) return;
   for (auto &u : unbound)
     if (u.map == lm) return;  // known already (opened again under another path)
-  std::vector<std::string> missing = named_undefined(lm);
+  auto missing = named_undefined(lm);
   if (missing.empty()) return;
   S_warning_ev(ev, "%s: undefined symbol%s: %s", path, missing.size() > 1 ? "s" : "", listed(missing).c_str());
   unbound.push_back({lm, file, path, std::move(missing)});
@@ -112,9 +144,9 @@ void dl_check_callable_slow(void *f, const char *routine, s_evaluator *ev) {
     unbound_library &u = unbound[i];
     if (u.map != lm) continue;
     // a library opened since may define them now
-    std::vector<std::string> still;
-    for (auto &name : u.missing)
-      if (!dlsym(RTLD_DEFAULT, name.c_str())) still.push_back(name);
+    std::vector<std::pair<std::string, std::string>> still;
+    for (auto &m : u.missing)
+      if (!defined(m.first.c_str(), m.second.empty() ? nullptr : m.second.c_str())) still.push_back(m);
     if (still.empty()) {
       unbound.erase(unbound.begin() + (long)i);
       dl_unbound_count = (int)unbound.size();
