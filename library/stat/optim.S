@@ -12,6 +12,9 @@ optim <- function(par, fn, gr = NULL, ..., method = c("Nelder-Mead", "BFGS", "CG
 		gamma = 2, REPORT = 10, type = 1, lmm = 5, factr = 1e+07, pgtol = 0, tmax = 10, temp = 10)
 	if(method == "Nelder-Mead") con$maxit <- 500
 	if(method == "SANN") con$maxit <- 10000
+	# a mistyped name would be ignored without a word
+	unknown <- names(control)[is.na(match(names(control), names(con)))]
+	if(length(unknown)) warning(paste("unknown names in control:", paste(unknown, collapse = ", ")))
 	for(nm in names(control)) con[[nm]] <- control[[nm]]
 	fn1 <- call("fn", quote(..par), ...)
 	gr1 <- if(is.null(gr)) NULL else call("gr", quote(..par), ...)
