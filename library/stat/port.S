@@ -65,6 +65,8 @@
 # TRUE when some value is missing, NaN or infinite: one the optimisers cannot use
 # (one pass for each question, no vector of answers)
 .port.bad <- function(v) anyMissing(v) || length(which.inf(v)) > 0
+# The Hessian h packed by rows of its lower triangle, or NULL when it has
+# neither n^2 nor n(n+1)/2 values.
 .packed.hessian <- function(h, n)
 {
 	if(length(h) == n * n) {
@@ -72,8 +74,7 @@
 		for(i in 1:n) k <- c(k, (seq(length = i) - 1) * n + i)
 		h <- h[k]
 	}
-	if(length(h) != n * (n + 1) / 2) stop("the Hessian must be an n by n matrix or its lower triangle by rows")
-	as.double(h)
+	if(length(h) != n * (n + 1) / 2) NULL else as.double(h)
 }
 
 # Minimises objective(x, ...) subject to lower <= x <= upper; gradient and
@@ -145,7 +146,8 @@ nlminb <- function(start, objective, gradient = NULL, hessian = NULL, scale = 1,
 		else if(code == 2) {
 			g <- as.double(gradient(x, ...))
 			if(length(g) != n) stop("the gradient must have one value per parameter")
-			if(kind == 2) h <- .packed.hessian(as.double(hessian(x, ...)), n)
+			if(kind == 2 && is.null(h <- .packed.hessian(as.double(hessian(x, ...)), n)))
+				stop("the Hessian must be an n by n matrix or its lower triangle by rows")
 			if(.port.bad(g) || (kind == 2 && .port.bad(h))) {
 				iv[2] <- 1:1
 				g[] <- 0
