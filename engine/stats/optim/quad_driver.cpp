@@ -236,7 +236,9 @@ s_object *quad_start(s_object *lower, s_object *upper, s_object *limit, s_object
   int k = std::isfinite(lo) ? (std::isfinite(hi) ? 0 : 1) : std::isfinite(hi) ? 2 : lo < hi ? 3 : 4;
   if (k == 4) vorel_optim::optim_error("invalid limits");
   double lim = scalar(limit, "subdivisions");
-  if (!(lim >= 1) || lim > 1e8) vorel_optim::optim_error("subdivisions must be at least 1");
+  if (!(lim >= 1)) vorel_optim::optim_error("subdivisions must be at least 1");
+  // (each subinterval holds five numbers from the start)
+  if (lim > 1e8) vorel_optim::optim_error("subdivisions must be at most 1e8");
   const long L = (long)lim;
   const bool stop = scalar(stop_on_error, "stop.on.error") != 0;
   // Tolerances that no estimate can meet are refused, as the adaptive

@@ -42,6 +42,7 @@ integrate(g, 0, 1, rel.tol = 1e-300, abs.tol = 0)
 integrate(g, 0, 1, rel.tol = 1e-300)
 integrate(g, 0, 1, rel.tol = NA)
 integrate(g, c(0, 1), 2)
+integrate(g, 0, 1, subdivisions = 1e9)
 # tolerances that can be met still go through: quad's 0.33333333333333337,
 # 1.9999999999999991 and 1.772453850905118
 abs(integrate(g, 0, 1, rel.tol = 1e-10, abs.tol = 0)$value - 0.33333333333333337) < 1e-15
