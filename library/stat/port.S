@@ -261,6 +261,7 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 		r <- if(!is.null(rx) && identical(rx, x)) rlast else as.double(residuals(x, ...))
 		obj <- if(code == 63) sum(r^2) else 2 * v[10]
 	}
+	names(x) <- names(start)
 	list(parameters = x, objective = obj, residuals = r, message = .port.message(code),
 		code = code, iterations = iv[31], r.evaluations = iv[6], j.evaluations = iv[30])
 }

@@ -61,3 +61,6 @@ round(z$objective, 10)
 d <- list(x = 1:10, y = 2 * exp(-0.3 * (1:10)))
 z <- ms(~ (y - a * exp(-b * x))^2, d, start = list(a = c(1, 2), b = 0.1))
 round(z$parameters, 6)
+# nlregb's parameters keep the names of start too (the fit of 1:4 by
+# a t^b is exact at a = 1, b = 1)
+round(nlregb(4, c(a = 2, b = 0.5), r)$parameters, 6)
