@@ -67,28 +67,51 @@ rowVars <- function(x, na.rm = F)
 	.classic.names(r, x, 1)
 }
 
-# Extremes of columns or rows in the data's own storage mode.
-.classic.extremes <- function(x, what, rows)
+# Extremes of columns or rows in the data's own storage mode.  The
+# compiled comparisons pass over a missing value or keep it depending on
+# where it lies, so a line holding one is NA here; with na.rm its missing
+# values are left out (a line of nothing but missing values stays NA).
+.classic.extremes <- function(x, what, rows, na.rm = F)
 {
 	x <- .classic.matrix(x)
 	d <- .classic.dims(x)
+	x0 <- x
 	kind <- switch(storage.mode(x), integer = "integer", logical = "integer", single = "single",
 		"double")
 	x <- switch(kind, integer = as.integer(x), single = as.single(x), as.double(x))
+	miss <- is.na(x)
+	if(any(miss)) {
+		lines <- if(rows) (seq(along = x) - 1) %% d[1] + 1 else (seq(along = x) - 1) %/% d[1] + 1
+		bad <- unique(lines[miss])
+		if(na.rm) {
+			if(what == "Ranges") {
+				lo <- .classic.extremes(x0, "Mins", rows, T)
+				hi <- .classic.extremes(x0, "Maxs", rows, T)
+				return(rbind(lo, hi, deparse.level = 0))
+			}
+			all.na <- bad[is.na(match(bad, lines[!miss]))]
+			x[miss] <- if(all(miss)) 0 else if(what == "Mins") max(x[!miss]) else min(x[!miss])
+			bad <- all.na
+		}
+	}
 	len <- if(rows) d[1] else d[2]
 	if(what == "Ranges") len <- 2 * len
 	name <- paste("S_", if(rows) "row" else "col", what, "_", kind, sep = "")
 	r <- .C(name, as.integer(d[1]), as.integer(d[2]), x, r = x[seq(length = len)],
 		NAOK = T, specialsok = T)$r
 	if(what == "Ranges") dim(r) <- c(2, len/2)
+	if(any(miss) && length(bad)) {
+		if(what == "Ranges") r[, bad] <- NA
+		else r[bad] <- NA
+	}
 	r
 }
-colMins <- function(x) .classic.extremes(x, "Mins", F)
-colMaxs <- function(x) .classic.extremes(x, "Maxs", F)
-colRanges <- function(x) .classic.extremes(x, "Ranges", F)
-rowMins <- function(x) .classic.extremes(x, "Mins", T)
-rowMaxs <- function(x) .classic.extremes(x, "Maxs", T)
-rowRanges <- function(x) .classic.extremes(x, "Ranges", T)
+colMins <- function(x, na.rm = F) .classic.extremes(x, "Mins", F, na.rm)
+colMaxs <- function(x, na.rm = F) .classic.extremes(x, "Maxs", F, na.rm)
+colRanges <- function(x, na.rm = F) .classic.extremes(x, "Ranges", F, na.rm)
+rowMins <- function(x, na.rm = F) .classic.extremes(x, "Mins", T, na.rm)
+rowMaxs <- function(x, na.rm = F) .classic.extremes(x, "Maxs", T, na.rm)
+rowRanges <- function(x, na.rm = F) .classic.extremes(x, "Ranges", T, na.rm)
 
 anyMissing <- function(x) .Internal(anyMissing(x), "S_anyMissing", T, 0)
 
