@@ -183,7 +183,6 @@ spline <- function(x, y, n = 3 * length(x), periodic = F, boundary = 0, xmin = m
 	o <- order(x)
 	x <- as.double(x[o])
 	y <- as.double(y[o])
-	if(any(x[-1] == x[-m])) stop("spline: the x values must be distinct")
 	if(periodic && y[1] != y[m]) stop("periodic spline: first and last y must agree")
 	# Two points: the spline is their straight line; its midpoint makes the
 	# three knots the routine needs without changing the curve.
@@ -199,6 +198,9 @@ spline <- function(x, y, n = 3 * length(x), periodic = F, boundary = 0, xmin = m
 	sy <- .classic.pow2(y)
 	x <- as.single(x/sx)
 	y <- as.single(y/sy)
+	# (abscissae that are equal, or equal once in single precision, would
+	# stop the routine before it writes anything)
+	if(any(x[-1] == x[-m])) stop("spline: the x values must be distinct (in single precision)")
 	xmin <- xmin/sx
 	xmax <- xmax/sx
 	cap <- as.integer(n * 1.01 + 2 * m + 2)

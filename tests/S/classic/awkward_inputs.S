@@ -20,6 +20,7 @@ colRanges(matrix(c(1, NaN, 3), 3))
 spline(c(1, 3), c(2, 6), n = 4)
 spline(5, 1)
 spline(c(1, 1, 2, 3), c(1, 2, 3, 4))
+spline(c(1, 1 + 1e-12, 2), c(1, 2, 3))
 # discr: group sizes and columns it cannot use (a constant column gave
 # coefficients of 1e38)
 x <- matrix(c(1, 2, 3, 4, 5, 6, 2, 1, 4, 3, 6, 5), 6)
