@@ -4,7 +4,12 @@
 # shapes its arguments and calls its compiled routine by name.
 
 # Data frames are summarised as the numeric matrix of their columns.
-.classic.matrix <- function(x) if(inherits(x, "data.frame")) as.matrix(x) else x
+.classic.matrix <- function(x)
+{
+	if(inherits(x, "data.frame")) x <- as.matrix(x)
+	if(is.character(x)) stop("x must be numeric")
+	x
+}
 
 .classic.dims <- function(x)
 {
@@ -103,6 +108,11 @@ rowVars <- function(x, na.rm = F)
 	if(any(miss) && length(bad)) {
 		if(what == "Ranges") r[, bad] <- NA
 		else r[bad] <- NA
+	}
+	dn <- dimnames(x0)
+	if(length(dn) == 2 && length(dn[[if(rows) 1 else 2]])) {
+		if(what == "Ranges") dimnames(r) <- list(NULL, dn[[if(rows) 1 else 2]])
+		else names(r) <- dn[[if(rows) 1 else 2]]
 	}
 	r
 }
