@@ -457,7 +457,13 @@ ace <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 		if(length(k) && (anyMissing(k) || any(k < 0 | k > p | k != round(k))))
 			stop(paste("cat, mon, lin and circ must list columns 1 to", p, "(or 0 for y)"))
 	l <- .ace.types(p, cat, mon, lin, circ)
-	v <- .ace.units(x, y, wt, l)
+	# Observations of weight 0 take no part in the fit (in the smoothers'
+	# windows they would still move the spans, and a window of them alone
+	# gave its neighbours' mean); their transformations are NA.
+	use <- wt > 0
+	N <- n
+	n <- sum(use)
+	v <- .ace.units(x[use, , drop = F], y[use], wt[use], l)
 	z <- .Fortran("acemace", as.integer(p), as.integer(n), as.single(t(v$x)), as.single(v$y),
 		as.single(v$wt), as.integer(l), as.single(delrsq), as.integer(ns),
 		tx = single(n * p * ns), ty = single(n * ns), rsq = single(ns), ierr = integer(1),
@@ -469,8 +475,11 @@ ace <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 		"the response is marked unused",
 		"no predictor is used",
 		paste("ace failed with error code", z$ierr)))
-	list(x = t(x), y = y, tx = array(as.double(z$tx), c(n, p, ns))[, , 1:ns],
-		ty = matrix(as.double(z$ty), n, ns)[, 1:ns], rsq = as.double(z$rsq),
+	tx <- array(NA, c(N, p, ns))
+	tx[use, , ] <- as.double(z$tx)
+	ty <- matrix(NA, N, ns)
+	ty[use, ] <- as.double(z$ty)
+	list(x = t(x), y = y, tx = tx[, , 1:ns], ty = ty[, 1:ns], rsq = as.double(z$rsq),
 		l = l, m = NULL, iter = z$iter)
 }
 

@@ -2,7 +2,7 @@
 # units of x or y: data in units of 2^90 (values of 1e20 and more were read
 # as missing, so every column became 0 and ace failed) now give the same
 # fit bit for bit as the data themselves.  Observations of weight 0 take no
-# part in an avas fit (the fit of the others, NA for them: the smoothers
+# part in a fit (the fit of the others, NA for them: the avas smoothers
 # divided by windows of zero weight and every value was NaN); arguments the
 # routines cannot use are refused in words, not as error codes.
 x <- cbind(c(0.12, 0.85, 0.33, 0.61, 0.07, 0.94, 0.48, 0.27, 0.71, 0.55, 0.19, 0.88, 0.39, 0.66,
@@ -25,6 +25,14 @@ b <- avas(x[w > 0, ], y[w > 0])
 identical(a$tx[w > 0, ], b$tx) && identical(a$ty[w > 0], b$ty) && identical(a$rsq, b$rsq)
 a$tx[c(2, 9, 15), ]
 a$ty[c(2, 9, 15)]
+# the same for ace (the first rows of weight 0 once got their
+# neighbours' mean and moved the fit of the others)
+w <- rep(1, 20)
+w[1:4] <- 0
+a <- ace(x, y, w)
+b <- ace(x[5:20, ], y[5:20])
+identical(a$tx[5:20, ], b$tx) && identical(a$ty[5:20], b$ty) && identical(a$rsq, b$rsq)
+a$ty[1:4]
 avas(x[1:2, ], y[1:2])
 ace(x, y, wt = rep(0, 20))
 avas(x, y, wt = c(-1, rep(1, 19)))
