@@ -34,6 +34,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/tasks.h"
+#include "core/evaluator/hooks.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/funlookup.h"
 #include "core/evaluator/restart.h"
@@ -441,8 +442,11 @@ int s_debug_control_by_command_line(s_object *expr, const char *prompt) {
     text += static_cast<char>(c);
   }
   if (!any) {
-    // end of input: nothing more will come, so evaluation goes on
     S_newio_clearerr(S_newio_stdin);
+    // an interrupt (Ctrl-C) at the prompt abandons the evaluation, as it
+    // would any other
+    if (SignalPending) process_signal();
+    // end of input: nothing more will come, so evaluation goes on
     S_newio_fprintf(out_stream(), "\n");
     dc.pending_command = S_DEBUG_CONTINUE;
     return run_pending(expr, "");

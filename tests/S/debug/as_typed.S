@@ -1,0 +1,45 @@
+# The inspect debugger as users meet it: an error or a warning of the
+# inspected code names its call as it would without the debugger; tracking
+# a function the debugger itself uses (cat) reports the user's calls and
+# does not recurse into the debugger's own; a copy removed at the prompt
+# is not missed at the clean-up; calls that cannot be inspected, fundef of
+# a name with no function, and a recursion 1000 deep under inspect.
+f <- function(x) {
+	y <- x + 1
+	stop("boom")
+}
+inspect(f(1))
+resume
+w <- function(x) {
+	warning("careful")
+	x * 2
+}
+inspect(w(2))
+resume
+g <- function(a) a + 1
+h <- function(x) {
+	y <- g(x)
+	cat("y is", y, "\n")
+	y * 2
+}
+inspect(h(1))
+track cat
+track g
+where
+resume
+inspect(h(2))
+mark g
+eval remove("g", frame = 1)
+fundef nosuch
+fundef g
+resume
+inspect(nosuch(1))
+inspect(sum(1, 2))
+inspect(call("g"))
+z <- 3
+inspect(z(1))
+options(expressions = 5000)
+r <- function(n) if(n <= 0) 0 else 1 + r(n - 1)
+inspect(r(1000))
+resume
+cat("the prompt is back\n")
