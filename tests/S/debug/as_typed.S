@@ -3,7 +3,9 @@
 # a function the debugger itself uses (cat) reports the user's calls and
 # does not recurse into the debugger's own; a copy removed at the prompt
 # is not missed at the clean-up; calls that cannot be inspected, fundef of
-# a name with no function, and a recursion 1000 deep under inspect.
+# a name with no function, a recursion 1000 deep under inspect; a value
+# returned invisibly is not shown, as without the debugger, while a
+# visible one, or one assigned, is.
 f <- function(x) {
 	y <- x + 1
 	stop("boom")
@@ -41,5 +43,19 @@ inspect(z(1))
 options(expressions = 5000)
 r <- function(n) if(n <= 0) 0 else 1 + r(n - 1)
 inspect(r(1000))
+resume
+iv <- function(x) {
+	y <- x * 2
+	if(x > 1) invisible(y) else y
+}
+inspect(iv(2))
+resume
+inspect(iv(1))
+resume
+v <- inspect(iv(3))
+resume
+v
+p <- function() print("shown once")
+inspect(p())
 resume
 cat("the prompt is back\n")
