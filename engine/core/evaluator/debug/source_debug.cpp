@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -228,6 +229,7 @@ struct mapping {
   char *fname;
   char *outer;
   s_object *definition;
+  std::uint64_t shape;     // the definition's nodes where they were resolved (tree_shape)
   long_storage *resolved;  // expression objects
   long_storage *pending;   // address storages
   long_storage *set;       // address storages
@@ -559,17 +561,34 @@ void unresolve_breakpoints(mapping *m) {
 // that holds it and may be gone since it was resolved (the frame that ran
 // it has ended): when none is found now the mapping keeps no definition and
 // its addresses wait for the next one.
+// The nodes of a definition where they are now, with their modes and
+// lengths.  A definition replaced by a new one may be given the old one's
+// place in storage: the same object pointer then holds other expressions,
+// and the breakpoints resolved in the old must be resolved again.
+std::uint64_t tree_shape(const s_object *o, int depth = 0) {
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(o) * 0x9e3779b97f4a7c15ULL;
+  if (!o) return h;
+  h ^= (static_cast<std::uint64_t>(o->mode) << 32) ^ static_cast<std::uint64_t>(o->length);
+  if (depth > 10000 || !is_recursive(o)) return h;
+  for (long i = 0; i < o->length; i++) h = (h ^ tree_shape(o->value.tree[i], depth + 1)) * 0x100000001b3ULL;
+  return h;
+}
+
 void s_check_and_update_function_breakpoints(mapping *m, bool refresh) {
   s_object *def = s_find_function_definition(m->fname);
   if (!def) {
     if (refresh) unresolve_breakpoints(m);
     return;
   }
-  if (refresh && def != m->definition) {
+  if (refresh && (def != m->definition || tree_shape(def) != m->shape)) {
     unresolve_breakpoints(m);
     m->definition = def;
+    m->shape = tree_shape(def);
   }
-  if (!m->definition) m->definition = def;
+  if (!m->definition) {
+    m->definition = def;
+    m->shape = tree_shape(def);
+  }
   for (long i = 0; i < m->pending->count; i++) {
     auto *addr = as_ptr<long_storage>(m->pending->data[i]);
     if (!addr) continue;
