@@ -99,16 +99,28 @@ inspect <- function(expr)
 .dbg.command <- function(cmd, n, args, local, nf, fname, index, what = 0)
 {
 	frames <- .Call("S_dbg_frames")
+	# the frames up and down may go to: the session frame 0, the expression
+	# frame 1 and the calls down to the stopped one, without the debugger's
+	# own (inspect and the evaluation of the inspected call)
+	ok <- 0:nf
+	k <- match("inspect", frames[seq(length = nf)])
+	if(!is.na(k) && k + 2 <= nf && frames[k + 1] == ".dbg.run") ok <- ok[ok < k | ok > k + 2]
 	switch(cmd,
 		up = {
-			to <- max(0, local - n)
-			if(to != local - n) cat("top of stack: frame 0\n")
-			local <- to
+			at <- sum(ok <= local)
+			if(at - n < 1) cat("top of stack: frame 0\n")
+			local <- ok[max(1, at - n)]
 		},
 		down = {
-			to <- min(nf, local + n)
-			if(to != local + n) cat("bottom of stack: frame", nf, "\n")
-			local <- to
+			at <- sum(ok <= local)
+			if(at + n > length(ok)) cat("bottom of stack: frame", nf, "\n")
+			local <- ok[min(length(ok), at + n)]
+		},
+		objects = {
+			o <- if(local >= 1) .Call("S_dbg_frame_objects", as.integer(local)) else character(0)
+			# the debugger's own objects on the expression frame are not the user's
+			o <- o[substring(o, 1, 5) != ".dbg."]
+			if(length(o)) print(o) else cat("no objects in frame ", local, "\n", sep = "")
 		},
 		where = {
 			for(i in seq(along = frames))

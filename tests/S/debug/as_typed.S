@@ -5,7 +5,8 @@
 # is not missed at the clean-up; calls that cannot be inspected, fundef of
 # a name with no function, a recursion 1000 deep under inspect; a value
 # returned invisibly is not shown, as without the debugger, while a
-# visible one, or one assigned, is.
+# visible one, or one assigned, is; objects of the local frame, and up and
+# down, which pass by the debugger's own frames.
 f <- function(x) {
 	y <- x + 1
 	stop("boom")
@@ -57,5 +58,30 @@ resume
 v
 p <- function() print("shown once")
 inspect(p())
+resume
+k <- function(a) {
+	b <- a + 1
+	m(b)
+}
+m <- function(x) {
+	y <- x * 2
+	y
+}
+inspect(k(1))
+objects
+step
+objects
+up
+eval exists("a")
+up
+up
+down
+down
+down 3
+objects
+enter
+objects
+up
+objects
 resume
 cat("the prompt is back\n")
