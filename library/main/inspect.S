@@ -355,7 +355,9 @@ inspect <- function(expr)
 		}
 		else cat("leaving ", fname, "\n", sep = "")
 	}
-	if(nchar(tr$with)) eval(parse(text = tr$with), local = nf)
+	# a mistake in the expressions is reported, as one in eval is, and the
+	# evaluation under the debugger goes on
+	if(nchar(tr$with)) .dbg.eval.text(tr$with, nf)
 	invisible(NULL)
 }
 .dbg.show.tracks <- function()

@@ -6,7 +6,8 @@
 # a name with no function, a recursion 1000 deep under inspect; a value
 # returned invisibly is not shown, as without the debugger, while a
 # visible one, or one assigned, is; objects of the local frame, and up and
-# down, which pass by the debugger's own frames.
+# down, which pass by the debugger's own frames; a mistake in a track's
+# with expressions is reported and the evaluation goes on.
 f <- function(x) {
 	y <- x + 1
 	stop("boom")
@@ -83,5 +84,9 @@ enter
 objects
 up
 objects
+resume
+inspect(k(2))
+track m with cat("x is", x, "\n"
+track k with nosuch + 1
 resume
 cat("the prompt is back\n")
