@@ -7,6 +7,10 @@
 # call returns (its value is the value of inspect) or at quit.
 inspect <- function(expr)
 {
+	# one session at a time: a second one (an eval typed at the prompt)
+	# would clear the marks, tracks and stepping of the first
+	if(any(.Call("S_dbg_frames") == ".dbg.stop"))
+		stop("an inspect session is running: resume or quit it first")
 	call <- substitute(expr)
 	if(mode(call) != "call" || mode(call[[1]]) != "name")
 		stop("inspect needs a call of a named function, as in inspect(f(x))")

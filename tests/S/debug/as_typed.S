@@ -7,7 +7,8 @@
 # returned invisibly is not shown, as without the debugger, while a
 # visible one, or one assigned, is; objects of the local frame, and up and
 # down, which pass by the debugger's own frames; a mistake in a track's
-# with expressions is reported and the evaluation goes on.
+# with expressions is reported and the evaluation goes on; inspect typed
+# within a session is refused, the session going on as it was.
 f <- function(x) {
 	y <- x + 1
 	stop("boom")
@@ -88,5 +89,10 @@ resume
 inspect(k(2))
 track m with cat("x is", x, "\n"
 track k with nosuch + 1
+resume
+inspect(k(3))
+track m
+eval inspect(m(5))
+show
 resume
 cat("the prompt is back\n")
