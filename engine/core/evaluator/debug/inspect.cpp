@@ -857,6 +857,8 @@ int read_line(std::string &line) {
     line += static_cast<char>(c);
   }
   if (!any) return 0;
+  // a line of a script saved with CR LF line ends, read as the others are
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > max_line) {
     out("warning: instruction line longer than %d characters ignored\n", static_cast<int>(max_line));
     line.clear();

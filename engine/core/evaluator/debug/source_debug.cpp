@@ -453,6 +453,8 @@ int s_debug_control_by_command_line(s_object *expr, const char *prompt) {
     dc.pending_command = S_DEBUG_CONTINUE;
     return run_pending(expr, "");
   }
+  // a line of a script saved with CR LF line ends, read as the others are
+  if (!text.empty() && text.back() == '\r') text.pop_back();
   if (text.empty()) return 1;
   const char *line = text.c_str();
   long code;
