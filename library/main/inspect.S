@@ -1,7 +1,8 @@
 # The inspect debugger.  inspect(f(...)) runs the call with an instrumented
-# copy of f put on the expression frame (frame 1): before each expression of
-# f the copy asks the engine whether to halt (.dbg.stop), and at a halt the
-# "d> " prompt reads instructions.  The engine carries out those that only
+# copy of f (functions marked, tracked or entered get theirs on the
+# expression frame, frame 1): before each expression the copy asks the
+# engine whether to halt (.dbg.stop), and at a halt the "d> " prompt reads
+# instructions.  The engine carries out those that only
 # change the debugger's state; the others come back here as a command name
 # with arguments and are done by .dbg.command.  The session ends when the
 # call returns (its value is the value of inspect) or at quit.
