@@ -25,12 +25,14 @@
 #include <unordered_map>
 
 #include "core/builtins/na.h"
+#include "core/connections/java_interrupt.h"
 #include "core/connections/java_jni.h"
 #include "core/connections/java_text.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/classes/paths.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 
@@ -89,6 +91,7 @@ struct java_call_frame {
     if (!env) S_error("No Java Virtual Machine.");
     if (env->PushLocalFrame(32) == 0) {
       pushed = true;
+      java_interrupt_begin(env, attached != 0);
     } else {
       env->ExceptionClear();
       if (attached) TovanJava_detachEnvInThread();
@@ -96,6 +99,7 @@ struct java_call_frame {
     }
   }
   ~java_call_frame() {
+    if (pushed) java_interrupt_end(env);
     if (pushed) env->PopLocalFrame(nullptr);
     if (attached) TovanJava_detachEnvInThread();
   }
@@ -452,6 +456,12 @@ jmethodID get_static_method(JNIEnv *env, java_class_struct *rec, const char *nam
 
 void tovan_error_if_exception(JNIEnv *env) {
   if (!env->ExceptionCheck()) return;
+  // an exception that an interrupt caused gives way to the interrupt
+  if (java_interrupt_delivered() && SignalPending) {
+    env->ExceptionClear();
+    process_signal();
+    S_error("Interrupt");  // (a signal that is left alone: the call still ends)
+  }
   std::string msg = clear_exception_get_msg(env);
   S_error("%s", msg.c_str());
 }
