@@ -107,6 +107,30 @@ struct java_call_frame {
   java_call_frame &operator=(const java_call_frame &) = delete;
 };
 
+// The class name of an exception (dotted), or a fixed text when even that
+// cannot be had.
+std::string exception_class_name(JNIEnv *env, jthrowable exc) {
+  std::string name;
+  jclass cls = env->GetObjectClass(exc);
+  jclass class_class = cls ? env->FindClass("java/lang/Class") : nullptr;
+  jmethodID get_name = class_class ? env->GetMethodID(class_class, "getName", "()Ljava/lang/String;") : nullptr;
+  jstring s = get_name ? static_cast<jstring>(env->CallObjectMethod(cls, get_name)) : nullptr;
+  if (env->ExceptionCheck()) {
+    env->ExceptionClear();
+    s = nullptr;
+  }
+  if (s) {
+    if (!java_text::string_text(env, s, &name)) {
+      name.clear();
+      env->ExceptionClear();
+    }
+    env->DeleteLocalRef(s);
+  }
+  if (class_class) env->DeleteLocalRef(class_class);
+  if (cls) env->DeleteLocalRef(cls);
+  return name.empty() ? "a Java exception without a text" : name;
+}
+
 // The text of a pending exception (cleared), or "" when none is pending.
 std::string clear_exception_get_msg(JNIEnv *env) {
   if (!env->ExceptionCheck()) return "";
@@ -136,6 +160,10 @@ std::string clear_exception_get_msg(JNIEnv *env) {
     }
     env->DeleteLocalRef(throwable);
   }
+  // An exception whose toString() failed or gave nothing (its own
+  // override, or a stack too full for one more Java call) is named by its
+  // class, so that the error never reads as an empty message.
+  if (text.empty()) text = exception_class_name(env, exc);
   env->DeleteLocalRef(exc);
   return text;
 }

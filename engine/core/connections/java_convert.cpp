@@ -124,6 +124,35 @@ void copy_from_java(JNIEnv *env, jarray a, void *to, size_t bytes, const char *t
 // The argument being converted, for the messages of the array makers.
 thread_local int current_argument = 1;
 
+// Objects inside objects (arrays of objects, collections, S lists) are
+// converted level by level, each level in a JNI local frame of its own: the
+// references a level holds while it converts its elements go when the level
+// is done, so they do not pile up in the call's frame however deep the
+// nesting.  A Java object that holds itself (a list added to itself) would
+// nest without end: beyond the deepest nesting any data has, the
+// conversion stops with an error.
+constexpr int kMaxNesting = 2000;
+thread_local int nesting = 0;
+
+struct nested_level {
+  JNIEnv *env;
+  explicit nested_level(JNIEnv *e) : env(e) {
+    if (nesting >= kMaxNesting)
+      S_error("Java object with components nested too deeply (more than %d levels)", kMaxNesting);
+    if (env->PushLocalFrame(16) < 0) {
+      tovan_error_if_exception(env);
+      S_error("Not enough memory for Java references");
+    }
+    nesting++;
+  }
+  ~nested_level() {
+    nesting--;
+    env->PopLocalFrame(nullptr);
+  }
+  nested_level(const nested_level &) = delete;
+  nested_level &operator=(const nested_level &) = delete;
+};
+
 // An S integer (64 bits) reaches a Java int or short only when it fits:
 // a value outside the Java type's range is refused rather than cut to its
 // low bits.  NA goes over as its low bits, as it always has (2147483647
@@ -468,6 +497,13 @@ jobjectArray create_javaObjectArray(JNIEnv *env, s_object *value) {
       case S_MODE_RAW: code = JAVA_BYTE_ARRAY; break;
       default: S_error("S_MODE not recognized when converting list element.");
     }
+    if (code == JAVA_OBJECT_ARRAY) {
+      nested_level level(env);  // the inner list's references go with its level
+      jvalue *v = makeJavaArgs(env, &code, &el, 1);
+      env->SetObjectArrayElement(a, i, v[0].l);
+      tovan_error_if_exception(env);
+      continue;
+    }
     jvalue *v = makeJavaArgs(env, &code, &el, 1);
     env->SetObjectArrayElement(a, i, v[0].l);
     env->DeleteLocalRef(v[0].l);
@@ -690,6 +726,7 @@ s_object *jdoubleArray_to_numericVector(JNIEnv *env, jdoubleArray a) {
 
 s_object *javaObjectArray_to_list(JNIEnv *env, jobjectArray a) {
   if (!a) return blt_in_NULL;
+  nested_level level(env);
   jsize n = env->GetArrayLength(a);
   s_object *r = alcvec(S_MODE_LIST, n, S_evaluator);
   for (jsize i = 0; i < n; i++) {
@@ -739,25 +776,28 @@ s_object *jobject_to_s_object(JNIEnv *env, jobject obj) {
   jmethodID iterator = env->GetMethodID(cls, "iterator", "()Ljava/util/Iterator;");
   jmethodID size = iterator ? env->GetMethodID(cls, "size", "()I") : nullptr;
   if (iterator && size) {
-    java_class_struct *it_class = get_java_class(env, "java/util/Iterator");
-    jmethodID next = it_class ? get_instance_method(env, it_class, "next", "()Ljava/lang/Object;") : nullptr;
-    if (!next) {
+    {
+      nested_level level(env);
+      java_class_struct *it_class = get_java_class(env, "java/util/Iterator");
+      jmethodID next = it_class ? get_instance_method(env, it_class, "next", "()Ljava/lang/Object;") : nullptr;
+      if (!next) {
+        tovan_error_if_exception(env);
+        S_error("Java class \"%s\" not found.", "java/util/Iterator");
+      }
+      jobject it = env->CallObjectMethod(obj, iterator);
       tovan_error_if_exception(env);
-      S_error("Java class \"%s\" not found.", "java/util/Iterator");
-    }
-    jobject it = env->CallObjectMethod(obj, iterator);
-    tovan_error_if_exception(env);
-    jint n = env->CallIntMethod(obj, size);
-    tovan_error_if_exception(env);
-    r = alcvec(S_MODE_LIST, n > 0 ? n : 0, S_evaluator);
-    for (jint i = 0; i < n; i++) {
-      jobject o = env->CallObjectMethod(it, next);
+      jint n = env->CallIntMethod(obj, size);
       tovan_error_if_exception(env);
-      s_object *el = jobject_to_s_object(env, o);
-      if (o) env->DeleteLocalRef(o);
-      s_set_element(r, i, el, S_evaluator);
+      r = alcvec(S_MODE_LIST, n > 0 ? n : 0, S_evaluator);
+      for (jint i = 0; i < n; i++) {
+        jobject o = env->CallObjectMethod(it, next);
+        tovan_error_if_exception(env);
+        s_object *el = jobject_to_s_object(env, o);
+        if (o) env->DeleteLocalRef(o);
+        s_set_element(r, i, el, S_evaluator);
+      }
+      if (it) env->DeleteLocalRef(it);
     }
-    if (it) env->DeleteLocalRef(it);
     env->DeleteLocalRef(cls);
     tovan_error_if_exception(env);
     return r;
