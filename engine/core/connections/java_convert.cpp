@@ -31,6 +31,7 @@
 #include "core/evaluator/classes/coerce.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
@@ -133,6 +134,13 @@ thread_local int current_argument = 1;
 // conversion stops with an error.
 constexpr int kMaxNesting = 2000;
 thread_local int nesting = 0;
+
+// Long conversions (arrays of many strings or objects, big collections)
+// run without the evaluator's safe points: an interrupt is looked for
+// every 4096 elements, so that Ctrl-C stops them as it stops S code.
+inline void poll_interrupt(long i) {
+  if ((i & 4095) == 4095 && SignalPending) process_signal();
+}
 
 struct nested_level {
   JNIEnv *env;
@@ -462,6 +470,7 @@ jobjectArray create_javaStringArray(JNIEnv *env, s_object *value) {
   jobjectArray a = string_class ? env->NewObjectArray(n, string_class->class_ref, nullptr) : nullptr;
   if (!a) cannot(env, "create", "String", n);
   for (jsize i = 0; i < n; i++) {
+    poll_interrupt(i);
     const char *s = x->value.Char[i] ? x->value.Char[i] : "";
     jstring js = java_text::new_string(env, s);
     if (!js) {
@@ -484,6 +493,7 @@ jobjectArray create_javaObjectArray(JNIEnv *env, s_object *value) {
   jobjectArray a = object_class ? env->NewObjectArray(n, object_class->class_ref, nullptr) : nullptr;
   if (!a) cannot(env, "create", "Object", n);
   for (jsize i = 0; i < n; i++) {
+    poll_interrupt(i);
     s_object *el = x->value.tree[i] ? x->value.tree[i] : blt_in_NULL;
     int code;
     switch (el->mode) {
@@ -628,6 +638,7 @@ s_object *javaStringArray_to_characterVector(JNIEnv *env, jobjectArray a) {
   jsize n = env->GetArrayLength(a);
   s_object *r = alcvec(S_MODE_CHARACTER, n, S_evaluator);
   for (jsize i = 0; i < n; i++) {
+    poll_interrupt(i);
     r->value.Char[i] = frame_text("", 0);
     jstring s = static_cast<jstring>(env->GetObjectArrayElement(a, i));
     tovan_error_if_exception(env);
@@ -730,6 +741,7 @@ s_object *javaObjectArray_to_list(JNIEnv *env, jobjectArray a) {
   jsize n = env->GetArrayLength(a);
   s_object *r = alcvec(S_MODE_LIST, n, S_evaluator);
   for (jsize i = 0; i < n; i++) {
+    poll_interrupt(i);
     jobject o = env->GetObjectArrayElement(a, i);
     tovan_error_if_exception(env);
     s_object *el = jobject_to_s_object(env, o);
@@ -790,6 +802,7 @@ s_object *jobject_to_s_object(JNIEnv *env, jobject obj) {
       tovan_error_if_exception(env);
       r = alcvec(S_MODE_LIST, n > 0 ? n : 0, S_evaluator);
       for (jint i = 0; i < n; i++) {
+        poll_interrupt(i);
         jobject o = env->CallObjectMethod(it, next);
         tovan_error_if_exception(env);
         s_object *el = jobject_to_s_object(env, o);

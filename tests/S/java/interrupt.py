@@ -2,8 +2,9 @@
 """An interrupt (Ctrl-C) while S code waits for a Java call: the first ends
 a Java sleep at once, the third stops a Java loop that never ends; the
 session then says "Interrupt", goes on with the next expression, and a
-later Java sleep is not cut short by the old interrupt.  The VM runs with
--Xcheck:jni and must report no JNI warnings.
+later Java sleep is not cut short by the old interrupt.  One interrupt also
+stops the conversion of a long result.  The VM runs with -Xcheck:jni and
+must report no JNI warnings.
 
     interrupt.py <Vorel> <SHOME> <Java test classes>
 """
@@ -82,6 +83,14 @@ out = session(attach + '{java.call("JFix", "spinForever", "()J"); cat("not here\
 expect('loop', out, 'Interrupt\nnext\n[1] 4\n')
 if 'not here' in out:
     failures.append('loop: the expression went on after the interrupt:\n' + out)
+# one interrupt stops the conversion of a long result: of a million
+# elements, far fewer are taken from the collection
+out = session(attach + 'x <- java.call("JFix", "countedList", "(I)Ljava/util/Collection;", list(1000000L))\n'
+              'cat("taken", java.call("JFix", "taken", "()I"), "\\n")\n', b'made', 1)
+expect('conversion', out, 'Interrupt\n', 'taken ')
+taken = [l for l in out.splitlines() if l.startswith('taken ')]
+if not taken or int(taken[0].split()[1]) >= 1000000:
+    failures.append('conversion: every element was converted after the interrupt:\n' + out)
 
 shutil.rmtree(work, ignore_errors=True)
 if failures:
