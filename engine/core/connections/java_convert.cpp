@@ -32,6 +32,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/hooks.h"
+#include "core/evaluator/signals.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
@@ -130,10 +131,14 @@ thread_local int current_argument = 1;
 // references a level holds while it converts its elements go when the level
 // is done, so they do not pile up in the call's frame however deep the
 // nesting.  A Java object that holds itself (a list added to itself) would
-// nest without end: beyond the deepest nesting any data has, the
-// conversion stops with an error.
-constexpr int kMaxNesting = 2000;
+// nest without end, and every level takes stack (about 1 KB, four in an
+// address-checked build) that the VM's own calls need too: once the levels
+// of one conversion have taken 512 KB of stack (some 500 levels, far more
+// than any data has), the conversion stops with an error rather than
+// meet the VM's stack overflow, whose exception cannot even be described.
+constexpr uintptr_t kNestingStack = 512 * 1024;
 thread_local int nesting = 0;
+thread_local uintptr_t nesting_base = 0;  // the stack where the outermost level began
 
 // Long conversions (arrays of many strings or objects, big collections)
 // run without the evaluator's safe points: an interrupt is looked for
@@ -145,8 +150,10 @@ inline void poll_interrupt(long i) {
 struct nested_level {
   JNIEnv *env;
   explicit nested_level(JNIEnv *e) : env(e) {
-    if (nesting >= kMaxNesting)
-      S_error("Java object with components nested too deeply (more than %d levels)", kMaxNesting);
+    auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (nesting == 0) nesting_base = here;
+    else if (nesting_base - here > kNestingStack || !stack_probe_ok())
+      S_error("Java object with components nested too deeply");
     if (env->PushLocalFrame(16) < 0) {
       tovan_error_if_exception(env);
       S_error("Not enough memory for Java references");
