@@ -21,6 +21,7 @@
 #include "core/connections/java_interrupt.h"
 
 #include <jvmti.h>
+#include <pthread.h>
 #include <signal.h>
 
 #include <chrono>
@@ -126,7 +127,13 @@ void java_interrupt_begin(JNIEnv *env, bool attached) {
     JavaVM *vm = nullptr;
     if (env->GetJavaVM(&vm) != JNI_OK || !vm) return;
     watcher_started = true;
+    // The watcher takes no signals: they go to the engine's threads, where
+    // the handler may have to act on the interrupted code.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
     std::thread(watch, vm).detach();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
   }
   // The thread object is found once per thread that stays attached; a
   // thread attached for this call alone is a new Thread each time.
