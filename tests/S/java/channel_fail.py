@@ -7,6 +7,7 @@ evaluation as a signal).
 
     channel_fail.py <Vorel> <SHOME>
 """
+import atexit
 import errno
 import os
 import shutil
@@ -17,6 +18,7 @@ import tempfile
 vorel, shome = sys.argv[1], sys.argv[2]
 failures = []
 work = tempfile.mkdtemp(prefix='vorel-jchan-')
+atexit.register(shutil.rmtree, work, ignore_errors=True)
 script = ('send.results.to.java(list(javaResult = 1:3))\n'
           'send.results.to.java(list(javaExpr = "x", javaResult = c(1.5, 2)))\n'
           'cat("next\\n")\n')
@@ -49,7 +51,6 @@ full = os.open('/dev/full', os.O_WRONLY)
 expect('full device', session(full), os.strerror(errno.ENOSPC))
 os.close(full)
 
-shutil.rmtree(work, ignore_errors=True)
 if failures:
     print('\n\n'.join(failures))
     sys.exit(1)

@@ -8,6 +8,7 @@ must report no JNI warnings.
 
     interrupt.py <Vorel> <SHOME> <Java test classes>
 """
+import atexit
 import os
 import select
 import shutil
@@ -20,6 +21,7 @@ import time
 vorel, shome, classes = sys.argv[1], sys.argv[2], sys.argv[3]
 failures = []
 work = tempfile.mkdtemp(prefix='vorel-jintr-')
+atexit.register(shutil.rmtree, work, ignore_errors=True)
 
 
 def session(script, started, interrupts):
@@ -92,7 +94,6 @@ taken = [l for l in out.splitlines() if l.startswith('taken ')]
 if not taken or int(taken[0].split()[1]) >= 1000000:
     failures.append('conversion: every element was converted after the interrupt:\n' + out)
 
-shutil.rmtree(work, ignore_errors=True)
 if failures:
     print('\n\n'.join(failures))
     sys.exit(1)
