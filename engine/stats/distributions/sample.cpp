@@ -5,6 +5,16 @@
  * hash set and drawn again; a size larger than the number of indices that
  * can be drawn at all is refused before drawing.  The probabilities are
  * summed in a private copy: the caller's vector is never written.
+ *
+ * A population of 2^31 or more is beyond the resolution of one uniform
+ * number (a Super-Duper number is a multiple of 2^-31), which would leave
+ * indices that are never drawn (above 2^32 only every other one); there an
+ * index is made from two uniform numbers.  Smaller populations keep the
+ * one-number draw, so their streams do not change.
+ *
+ * The indices drawn so far are kept in a bit table when their range is
+ * small enough for one (the usual case: the whole population is drawn),
+ * else in a hash set; both give the same draws.
  */
 #include <cmath>
 #include <cstring>
@@ -18,6 +28,7 @@
 #include "stats/distributions/deviates.h"
 #include "stats/distributions/dispatch.h"
 #include "stats/distributions/random.h"
+#include "stats/distributions/random_core.h"
 
 namespace {
 
@@ -38,6 +49,30 @@ double drawable(const std::vector<double> &c) {
     else if (c[i] > lo && lo < 1 && c[i] > 0) count += 1;
   }
   return count;
+}
+
+// One index 0..N-1, uniform, for a population N of 2^31 or more.  The first
+// number is a point of the generator's grid (multiples of 2^-31 for
+// Super-Duper, of 2^-32 otherwise, never 0); its grid position less one and
+// the second number make a uniform number on (0, 1) with 62 or 64 bits.
+s_int rbig(double N) {
+  const double g = vdist::rng_core.which == 0 ? 2147483648.0 : 4294967296.0;
+  const double j = std::floor(vdist::unif() * g + 0.5);  // 1 .. g - 1
+  const double U2 = vdist::unif();
+  const double V = ((j - 1) + U2) / (g - 1);
+  double d = std::floor(N * V);
+  if (d > N - 1) d = N - 1;  // rounding of the product at the top end
+  return static_cast<s_int>(d);
+}
+
+constexpr double kBig = 2147483648.0;  // 2^31
+
+// The index range a bit table would need, or 0 when a hash set is better
+// (a range far beyond the number of indices to be kept).
+s_int table_range(const std::vector<double> &c, s_int size) {
+  const double range = c.size() == 1 ? std::ceil(c[0]) : static_cast<double>(c.size());
+  const double limit = 64.0 * static_cast<double>(size) + 16777216.0;
+  return range <= limit ? static_cast<s_int>(range) : 0;
 }
 
 }  // namespace
@@ -61,13 +96,24 @@ s_object *S_sample(s_object *call, s_object *args, s_evaluator *ev) {
   s_object *result = alcvec(S_MODE_INTEGER, size, ev);
   seed_in(nullptr, ev);
   s_int *out = result->value.Long;
+  const bool big = k == 1 && c[0] >= kBig;
+  auto draw = [&]() { return (big ? rbig(c[0]) : vdist::rdiscrete(c.data(), k)) + 1; };
   if (replace) {
-    for (s_int i = 0; i < size; i++) out[i] = vdist::rdiscrete(c.data(), k) + 1;
+    for (s_int i = 0; i < size; i++) out[i] = draw();
+  } else if (const s_int range = table_range(c, size)) {
+    std::vector<bool> seen(static_cast<size_t>(range) + 1);
+    for (s_int i = 0; i < size;) {
+      const s_int d = draw();
+      if (!seen[static_cast<size_t>(d)]) {
+        seen[static_cast<size_t>(d)] = true;
+        out[i++] = d;
+      }
+    }
   } else {
     std::unordered_set<s_int> seen;
     seen.reserve(static_cast<size_t>(size));
     for (s_int i = 0; i < size;) {
-      const s_int d = vdist::rdiscrete(c.data(), k) + 1;
+      const s_int d = draw();
       if (seen.insert(d).second) out[i++] = d;
     }
   }
