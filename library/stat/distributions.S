@@ -82,10 +82,14 @@ rstab <- function(n, index, skewness = 0) .Internal(rstab(n, index, skewness), "
 # for more indices than can be drawn, so the size is checked here first.
 sample <- function(x, size, replace = F, prob)
 {
-	population <- length(x) == 1 && x >= 1
+	# only a single number of at least 1 names a population; a single string
+	# or missing value is a vector of one element
+	population <- length(x) == 1 && is.numeric(x) && !is.na(x) && x >= 1
 	n <- if(population) x else length(x)
 	if(missing(size))
 		size <- n
+	if(length(size) != 1 || !(is.numeric(size) || is.logical(size)) || is.na(size))
+		stop("Sample size must be a single number")
 	if(missing(prob)) {
 		prob <- n
 		drawable <- n
@@ -95,6 +99,10 @@ sample <- function(x, size, replace = F, prob)
 			stop("Length of prob must equal the number of values to sample from")
 		if(any(is.na(prob)) || any(prob < 0))
 			stop("Probabilities must be non-negative numbers")
+		if(any(prob == Inf))
+			stop("Probabilities must be finite")
+		if(n > 0 && all(prob == 0))
+			stop("Probabilities must not all be zero")
 		drawable <- sum(prob > 0)
 		prob <- prob/sum(prob)
 	}
@@ -105,9 +113,14 @@ sample <- function(x, size, replace = F, prob)
 }
 
 # Seeding the current generator through the routine setseed; the generator
-# state lives in .Random.seed.
+# state lives in .Random.seed.  Only the low 32 bits of the whole seed
+# count; they are taken before the conversion to an integer, so that a seed
+# beyond the integer range is not clipped to its end.
 set.seed <- function(seed)
 {
+	if(length(seed) != 1 || !(is.numeric(seed) || is.logical(seed)) || is.na(seed) || abs(seed) == Inf)
+		stop("seed must be a single finite number")
+	seed <- trunc(as.double(seed)) %% 4294967296
 	.C("setseed", .Internal(as.vector(seed, "integer"), "As_vector", T, 0))
 	for(i in NULL) NULL	# an empty loop: the value is invisible
 }
@@ -193,6 +206,12 @@ pks <- function(d, n)
 	r <- double(length(d))
 	for(i in seq(along = d))
 		r[i] <- if(is.na(d[i])) NA else if(is.infinite(d[i])) as.numeric(d[i] > 0) else .Fortran("spomeranz", as.integer(n), as.double(d[i]), double(1))[[3]]
+	# for one observation the routine gives 2d - 1 for every d: a probability
+	# only between 1/2 and 1
+	if(n == 1) {
+		r[!is.na(r) & r < 0] <- 0
+		r[!is.na(r) & r > 1] <- 1
+	}
 	r
 }
 pks.upper <- function(d, n)
@@ -217,11 +236,21 @@ pks2 <- function(d, m, n)
 			.Fortran("ks2exact", as.integer(m), as.integer(n), as.double(d[i]), double(n + 1), double(1))[[5]]
 	r
 }
+# The routine sums the series of the distribution function, whose
+# complement loses every digit in the far tail (4e-6 for 5e-11 at 3.5) and
+# its seven-digit constants the eighth digit elsewhere; from 0.2 up the
+# upper tail is summed directly, 2 sum (-1)^(k-1) exp(-2 k^2 x^2), whose
+# terms fall below 1e-120 by k = 60.  Below 0.2 the distribution function
+# is under 1e-12.
 psmirnov <- function(x)
 {
 	r <- double(length(x))
+	k <- 1:60
+	sign <- rep(c(1, -1), 30)
 	for(i in seq(along = x))
-		r[i] <- if(is.na(x[i])) NA else if(x[i] <= 0) 1 else if(x[i] == Inf) 0 else .C("S_smirnov", as.double(x[i]), double(1))[[2]]
+		r[i] <- if(is.na(x[i])) NA else if(x[i] <= 0) 1 else if(x[i] == Inf) 0 else
+			if(x[i] >= 0.2) min(1, 2 * sum(sign * exp(-2 * k^2 * x[i]^2))) else
+			.C("S_smirnov", as.double(x[i]), double(1))[[2]]
 	r
 }
 

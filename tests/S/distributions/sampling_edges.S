@@ -1,0 +1,54 @@
+# Sampling and seeding at their edges, and the far tails of the
+# Kolmogorov-Smirnov laws; the values come from sampling_edges_oracle.py.
+# A population beyond 2^31: every index can be drawn (odd and even alike).
+set.seed(1)
+x <- sample(2^32, 2000, replace = T)
+c(sum(x %% 2 == 0) > 900, sum(x %% 2 == 0) < 1100, min(x) >= 1, max(x) <= 2^32)
+x <- sample(2^40, 2000, replace = T)
+sum(x %% 512 == 1) < 20
+y <- sample(2^33, 1000)
+c(length(unique(y)) == 1000, sum(y %% 4 == 1) < 400)
+# A whole permutation of a million, quickly.
+x <- sample(1e6)
+all(sort(x) == 1:1e6)
+# The draws' frequencies against their probabilities: chi-square below its
+# 0.999 quantile (3 df: 16.266).
+set.seed(3)
+p <- c(0.1, 0.2, 0.3, 0.4)
+f <- tabulate(sample(4, 1e5, replace = T, prob = p), 4)
+sum((f - 1e5 * p)^2/(1e5 * p)) < 16.266
+# Uniform without probabilities, 8 values (7 df: 24.322).
+f <- tabulate(sample(8, 80000, replace = T), 8)
+sum((f - 1e4)^2/1e4) < 24.322
+# A single string or missing value is a vector of one element.
+sample("abc")
+sample(NA)
+sample(c(NA, 3))
+# Bad sizes and probabilities, in words.
+sample(5, NA)
+sample(5, "a")
+sample(3, 2, prob = c(0, 0, 0))
+sample(3, 2, replace = T, prob = c(0, 0, 0))
+sample(3, 2, replace = T, prob = c(Inf, 1, 1))
+sample(3, 2, prob = c(NA, 1, 1))
+sample(3, 2, prob = c(1, 1))
+sample(5, 6)
+sample(5, 0)
+# Seeds: the same stream after the same seed; only the low 32 bits of the
+# whole seed count, also beyond the integer range (1e20 mod 2^32 is
+# 1661992960, a multiple of 1024, which seeds as 0 does).
+set.seed(17); a <- runif(5); set.seed(17); all(a == runif(5))
+set.seed(1e20); a <- runif(1); set.seed(0); b <- runif(1); set.seed(-1); c(a == b, a == runif(1))
+set.seed(-1.7); a <- runif(1); set.seed(-1); a == runif(1)
+set.seed(NA)
+set.seed(Inf)
+set.seed(integer(0))
+set.seed(c(1, 2))
+set.seed("a")
+# One observation: P(D < d) = 2d - 1 only between 1/2 and 1.
+pks(c(0.2, 0.5, 0.7, 1, 1.5), 1)
+# The limiting upper tail, relative error against the series in 30 digits.
+x <- c(0.2, 0.5, 1, 2, 3, 3.5, 5, 6)
+v <- c(0.99999999999949496, 0.96394524366487509, 0.26999967167735452, 0.00067092525577969535,
+	3.0459959489425257e-8, 4.5794696912911058e-11, 3.8574996959278356e-22, 1.0760372320042277e-31)
+max(abs(psmirnov(x)/v - 1)) < 1e-13
