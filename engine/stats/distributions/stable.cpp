@@ -97,8 +97,24 @@ float srstab_(float *alpha, float *bprime, float *u, float *w) {
   const float L = std::log(z);
   float arg = eps * L / (1 - eps);
   const float d = d2_(&arg) * (L / (1 - eps));
-  return (1 + eps * d) * 2 * ((a - b) * (1 + a * b) - h * tau * bb * (b * a2 - 2 * a)) / (a2 * b2p) +
-         tau * d;
+  const float r = (1 + eps * d) * 2 * ((a - b) * (1 + a * b) - h * tau * bb * (b * a2 - 2 * a)) / (a2 * b2p) +
+                  tau * d;
+  if (std::isfinite(r)) return r;
+  // For an index near 0, d grows beyond the single range and the two terms
+  // become Inf - Inf (0 * Inf when tau is 0), or the first overflows while
+  // the sum would not.  The deviate is X + d c with c = eps X + tau; it is
+  // formed again in double, and when d is beyond even that range the
+  // deviate is infinite with the sign of c (X when c vanishes).  Finite
+  // deviates keep the published single-precision evaluation.
+  const double N = (static_cast<double>(a) - b) * (1 + static_cast<double>(a) * b) -
+                   static_cast<double>(h) * tau * bb * (static_cast<double>(b) * a2 - 2.0 * a);
+  const double X = 2 * N / (static_cast<double>(a2) * b2p);
+  if (std::isnan(X) || std::isnan(L)) return r;
+  const double c = eps * X + tau;
+  const double one_eps = 1 - eps, argd = eps * static_cast<double>(L) / one_eps;
+  const double dd = argd == 0 ? L / one_eps : std::expm1(argd) / argd * (L / one_eps);
+  if (std::isinf(dd)) return static_cast<float>(c == 0 ? X : (c > 0 ? dd : -dd));
+  return static_cast<float>(X + dd * c);
 }
 
 void stable_(double *result, double *alpha, double *bprime, double *u, double *w) {

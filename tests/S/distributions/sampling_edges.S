@@ -52,3 +52,15 @@ x <- c(0.2, 0.5, 1, 2, 3, 3.5, 5, 6)
 v <- c(0.99999999999949496, 0.96394524366487509, 0.26999967167735452, 0.00067092525577969535,
 	3.0459959489425257e-8, 4.5794696912911058e-11, 3.8574996959278356e-22, 1.0760372320042277e-31)
 max(abs(psmirnov(x)/v - 1)) < 1e-13
+# Stable deviates: empirical distribution at -1, 0, 1 within 0.006 (about
+# 4 standard errors of 1e5 draws) of levy_stable's S0 form.
+ecdf3 <- function(x) c(mean(x <= -1), mean(x <= 0), mean(x <= 1))
+set.seed(21); max(abs(ecdf3(rstab(1e5, 1.5, 0.5)) - c(0.20157614575862381, 0.46218656010166803, 0.7120635555156598))) < 0.006
+set.seed(22); max(abs(ecdf3(rstab(1e5, 0.5, 1)) - c(0, 0.31731050786291415, 0.4795001221869535))) < 0.006
+set.seed(23); max(abs(ecdf3(rstab(1e5, 1, 1)) - c(0.09616096104063175, 0.3652387015123748, 0.5778667596419523))) < 0.006
+set.seed(24); max(abs(ecdf3(rstab(1e5, 2, 1)) - c(0.23975006109347674, 0.5, 0.7602499389065233))) < 0.006
+# An index near 0: deviates beyond the single range are infinite, never
+# NaN; with skewness 1 none lies below -tan(pi alpha/2), with -1 none above.
+set.seed(25); x <- rstab(10000, 0.01, 0); c(sum(is.na(x)), sum(x == Inf) > 1500, sum(x == -Inf) > 1500)
+set.seed(25); x <- rstab(10000, 0.001, 1); c(sum(is.na(x)), min(x) >= -tan(pi * 0.001/2) * 1.0001)
+set.seed(25); x <- rstab(10000, 0.01, -1); c(sum(is.na(x)), max(x) <= tan(pi * 0.01/2) * 1.0001)

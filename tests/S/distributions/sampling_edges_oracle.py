@@ -11,3 +11,9 @@ def tail(x):
     return 2 * nsum(lambda k: (-1)**(k - 1) * exp(-2 * k * k * x * x), [1, inf])
 for x in ("0.2", "0.5", "1", "2", "3", "3.5", "5", "6"):
     print(x, mp.nstr(tail(x), 17), stats.kstwobign.sf(float(x)))
+# Stable laws in the S0 form, and the normal of variance 2 (index 2).
+from scipy.stats import levy_stable, norm
+levy_stable.parameterization = "S0"
+for a, b in ((1.5, 0.5), (0.5, 1), (1, 1)):
+    print("stable", a, b, [float(levy_stable.cdf(x, a, b)) for x in (-1, 0, 1)])
+print("index 2", [norm.cdf(x / 2**0.5) for x in (-1, 0, 1)])
