@@ -64,3 +64,18 @@ set.seed(24); max(abs(ecdf3(rstab(1e5, 2, 1)) - c(0.23975006109347674, 0.5, 0.76
 set.seed(25); x <- rstab(10000, 0.01, 0); c(sum(is.na(x)), sum(x == Inf) > 1500, sum(x == -Inf) > 1500)
 set.seed(25); x <- rstab(10000, 0.001, 1); c(sum(is.na(x)), min(x) >= -tan(pi * 0.001/2) * 1.0001)
 set.seed(25); x <- rstab(10000, 0.01, -1); c(sum(is.na(x)), max(x) <= tan(pi * 0.01/2) * 1.0001)
+# Shapiro-Wilk at the largest size and elsewhere, against the statistic
+# formed in double precision from the normal scores and its normal
+# approximation for the significance level.
+w <- shapiro.test((1:5000)^1.5)
+c(abs(w$statistic/0.9297628701589811 - 1) < 1e-12, abs(w$p.value/1.8846565931222098e-43 - 1) < 1e-9)
+w <- shapiro.test(sqrt(1:1000))
+c(abs(w$statistic/0.946841036067545 - 1) < 1e-12, abs(w$p.value/1.6883898296201229e-18 - 1) < 1e-9)
+# Fisher's test of r x c tables against the sum over every table with the
+# same margins.
+p <- c(fisher.test(matrix(c(2, 3, 4, 4, 1, 3, 3, 2, 0), 3))$p.value,
+	fisher.test(matrix(c(1, 4, 2, 3, 3, 2, 4, 1), 2))$p.value,
+	fisher.test(matrix(c(0, 2, 1, 0, 2, 0, 3, 0, 4), 3))$p.value,
+	fisher.test(matrix(c(3, 1, 2, 1, 3, 2), 3))$p.value,
+	fisher.test(matrix(c(100, 0, 0, 100), 2))$p.value)
+max(abs(p/c(0.35406108105235656, 0.45874558877654975, 0.02727272727272732, 0.7662337662337668, 2.208760693199503e-59) - 1)) < 1e-12
