@@ -2398,12 +2398,18 @@ __attribute__((noinline)) s_object *quick_call_rest_as(s_object *call, s_object 
   bool gave_component = false;
   if (!value) {
     if (reads_constants) s_interface_wanted = want;
+    if (!reads_constants) s_split_list.list = nullptr;
     value = run_routine(routine, call, args, saved, ev);
     s_interface_wanted = 0;
     gave_component = want && s_interface_gave_component;
     s_interface_gave_component = false;
   }
   if (!value) value = blt_in_NULL;
+  /* as.list of atomic data: a list of its own whose components no frame
+   * holds and nothing counts (see split_list_as_made) */
+  bool split_made = !reads_constants && !method_value && routine == As_vector &&
+                    split_list_as_made(value, cur, ev) && !ev->_S_options->Check;
+  if (!reads_constants) s_split_list.list = nullptr;
   if (ev->_S_options->Check) {
     char *msg = check_obj(value, ev);
     if (msg) S_error_ev(ev, "Bad value returned by internal code for \"%s\": %s", name, msg);
@@ -2439,6 +2445,7 @@ __attribute__((noinline)) s_object *quick_call_rest_as(s_object *call, s_object 
       value->frame = nullptr; /* all the count raised and dropped again would do */
       fresh = true;
     }
+    if (split_made && handed_back < 0) fresh = true;
     if (handed_back == 0 && args->length == 1 && released_single_slot(value, s_el(args, 0), fobj, ev)) {
       /* done: the slot's count and header went */
     } else if (want && !method_value && plain_routine_list(value, args, want, ev)) {
