@@ -1833,6 +1833,25 @@ static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev) {
   return value;
 }
 
+/* A loop reading the components of a long list one after another (l[[i]]
+ * + 1 for each i) meets each component's header and data block for the
+ * first time in a while: the header of a component a few places on is
+ * asked for now, and the data block of one nearer (its header asked for a
+ * few reads ago).  Nothing is read that the list does not hold. */
+static inline __attribute__((always_inline)) void component_read_ahead(s_object *const *tree, long k, long length) {
+  constexpr long far = 12, near = 6;
+  if (length < 65536) return; /* a shorter list stays in the caches between passes */
+  if (k + far <= length) __builtin_prefetch(tree[k + far - 1]);
+  if (k + near <= length) {
+    if (const s_object *c = tree[k + near - 1]) {
+      const char *d = reinterpret_cast<const char *>(c->value.Long);
+      __builtin_prefetch(d);
+      __builtin_prefetch(d - 16);
+      __builtin_prefetch(d - sizeof(S_arena));
+    }
+  }
+}
+
 /* component_plain(x, i, 3) in line for its commonest case: x a list of
  * the basic class, not mapped, and i a plain integer or whole numeric
  * scalar naming a position inside it, whose component is of an atomic
@@ -1854,6 +1873,7 @@ static inline __attribute__((always_inline)) s_object *list_component_at(const s
   }
   if (p < 1 || p > x->length) return nullptr;
   s_object *r = x->value.tree[p - 1];
+  component_read_ahead(x->value.tree, p, x->length);
   if (!r || r->mode == S_MODE_STRUCTURE || r->mode > S_MODE_RAW) return nullptr;
   return r;
 }
