@@ -3,14 +3,36 @@
 
 sort.list <- function(x, partial = NULL, decreasing = F)
 	.Internal(sort.list(x, partial, decreasing), "S_sort_list", T, 0)
-order <- function(x, decreasing = F)
-	.Internal(order(x, NULL, decreasing), "S_sort_list", T, 0)
+# With several keys, ties of the first are broken by the second and so on:
+# the ordering is stable, so ordering by the last key first and then by
+# each earlier one in turn gives the positions in the order of all of them.
+order <- function(x, ..., decreasing = F)
+	# one key without a direction (the common case) goes straight to the routine
+	if(nargs() == 1) .Internal(order(x, NULL, decreasing), "S_sort_list", T, 0) else {
+		keys <- list(x, ...)
+		n <- length(x)
+		for(k in keys)
+			if(length(k) != n) stop("argument lengths differ")
+		if(length(keys) == 1) .Internal(order(x, NULL, decreasing), "S_sort_list", T, 0)
+		else if(n == 0) integer(0)
+		else {
+			o <- 1:n
+			for(j in length(keys):1)
+				o <- o[.Internal(order(keys[[j]][o], NULL, decreasing), "S_sort_list", T, 0)]
+			o
+		}
+	}
 # The sort routine takes logical and numeric data; texts and complex
-# numbers are put in the order that order() gives them.
-sort <- function(x)
+# numbers are put in the order that order() gives them, and so is a
+# factor, which stays a factor with its levels.  Missing values come last
+# either way.
+sort <- function(x, decreasing = F)
 {
 	if(is.null(x)) return(x)
-	if(is.character(x) || is.complex(x)) return(as.vector(x)[order(x)])
+	if(decreasing || is.character(x) || is.complex(x) || length(levels(x))) {
+		if(length(levels(x))) return(x[order(x, decreasing = decreasing)])
+		if(is.atomic(x)) return(as.vector(x)[order(x, decreasing = decreasing)])
+	}
 	if(!(is.logical(x) || is.integer(x) || is.single(x) || is.double(x)))
 		stop(paste("cannot sort an object of mode \"", mode(x), "\"", sep = ""))
 	.Internal(sort(x), "S_sort_psl", T, 0)
@@ -29,7 +51,11 @@ tabulate <- function(bin, nbins = max(1, bin, na.rm = T), weights = NULL) {
 		stop(paste("value to be tabulated (NA) at position ", k - 1,
 			" invalid: must be between 1 and ", nbins, sep = ""))
 	}
-	if(length(weights) == 0) return(.Call("s_tabulate", bin, nbins))
+	if(length(weights) == 0) {
+		if(length(nbins) == 1 && !is.na(nbins) && nbins < 0)
+			stop("nbins must be one non-negative whole number")
+		return(.Call("s_tabulate", bin, nbins))
+	}
 	bin <- as.integer(bin)
 	weights <- as.double(weights)
 	if(length(weights) != length(bin)) stop("weights must have the length of bin")
@@ -69,7 +95,17 @@ odd.column.mode <- function(x)
 			return(mode(col))
 	""
 }
-unique <- function(x) x[!duplicated(x)]
+# A list is a table of columns: its distinct rows are kept in every column
+# (and in the row names of a data frame).
+unique <- function(x)
+{
+	keep <- !duplicated(x)
+	if(!is.list(x)) return(x[keep])
+	for(i in seq(along = x)) x[[i]] <- x[[i]][keep]
+	rn <- attr(x, "row.names")
+	if(length(rn) == length(keep)) attr(x, "row.names") <- rn[keep]
+	x
+}
 split.codes <- function(x, codes, ngroups) .Internal(split(x, codes, ngroups), "S_split_atomic", T, 0)
 
 # Creating vectors, converting them between modes and testing their mode.
@@ -154,6 +190,9 @@ quantile <- function(x, probs = seq(0, 1, 0.25), na.rm = F, weights = NULL, a = 
 	if(any(w == Inf)) stop("weights must be finite")
 	# The extended end lines of rule 3 are undefined through an infinite value.
 	if(rule == 3 && any(abs(x) == Inf)) stop("infinite values not allowed with rule 3")
+	# finite weights whose sum overflows are first scaled down by a power
+	# of two, which is exact (their shares were all 0)
+	if(sum(w) == Inf) w <- w * 2^-(ceiling(log(length(w), 2)) + 1)
 	o <- order(x)
 	x <- x[o]
 	w <- w[o]/sum(w)
@@ -162,7 +201,7 @@ quantile <- function(x, probs = seq(0, 1, 0.25), na.rm = F, weights = NULL, a = 
 		probs[po], as.integer(rule), q = numeric(length(probs)), specialsok = T)[["q"]]
 	q <- numeric(length(probs))
 	q[po] <- r
-	names(q) <- paste(100 * probs, "%", sep = "")
+	if(length(probs) > 0) names(q) <- paste(100 * probs, "%", sep = "")
 	q
 }
 
@@ -174,7 +213,20 @@ cut <- function(x, breaks, labels = NULL, include.lowest = F, right = T) {
 	x <- as.numeric(x)
 	breaks <- as.numeric(breaks)
 	if(length(breaks) == 1) {
-		if(is.na(breaks) || breaks < 1) stop("invalid number of intervals")
+		if(is.na(breaks) || breaks < 1 || breaks == Inf) stop("invalid number of intervals")
+		# a count of intervals is a whole number (a fraction left the top
+		# of the range outside every interval)
+		breaks <- floor(breaks)
+		if(all(is.na(x))) {
+			# no value to span: every code is missing
+			codes <- as.integer(rep(NA, length(x)))
+			if(length(labels) > 0) {
+				if(length(labels) != breaks)
+					stop("number of labels must be one less than the number of breaks")
+				attr(codes, "levels") <- as.character(labels)
+			}
+			return(codes)
+		}
 		r <- range(x[!is.na(x)])
 		nb <- as.integer(breaks + 1)
 		dx <- r[2] - r[1]
@@ -223,6 +275,10 @@ weighted.median <- function(x, w, na.rm = F) {
 	}
 	if(length(x) == 0) return(NA)
 	if(any(w < 0) || sum(w) <= 0) stop("weights must be non-negative with a positive sum")
+	# finite weights whose sum overflows are first scaled down by a power
+	# of two, which is exact (the running shares were Inf/Inf)
+	if(any(w == Inf)) stop("weights must be finite")
+	if(sum(w) == Inf) w <- w * 2^-(ceiling(log(length(w), 2)) + 1)
 	o <- order(x)
 	x <- x[o]
 	r <- .C("S_medianW", length(x), w[o], how = integer(1), where = integer(2))
@@ -239,7 +295,21 @@ join.index <- function(x, y, all.x = F, all.y = F)
 	# an infinite code has no integer to stand for it
 	if(any(is.infinite(x)) || any(is.infinite(y)))
 		stop("infinite codes in join.index")
-	.Call("S_join_index", as.integer(x), as.integer(y), as.logical(all.x), as.logical(all.y))
+	x <- as.integer(x)
+	y <- as.integer(y)
+	# the pairs are found by walking both tables' runs of equal codes in
+	# step, which misses rows out of order: unsorted codes are refused
+	for(k in list(x, y)) {
+		m <- is.na(k)
+		if(any(m) && any(!m[(1:length(k))[m][1]:length(k)]))
+			stop("codes must be sorted increasingly, NA codes last")
+		k <- k[!m]
+		if(length(k) > 1 && any(k[-1] < k[-length(k)]))
+			stop("codes must be sorted increasingly, NA codes last")
+		# the walk starts at code 1: rows of lower codes would be lost
+		if(length(k) > 0 && k[1] < 1) stop("codes must be positive")
+	}
+	.Call("S_join_index", x, y, as.logical(all.x), as.logical(all.y))
 }
 
 # Data that used an old missing-value code: the elements equal to the code

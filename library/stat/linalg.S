@@ -230,6 +230,8 @@ svd <- function(x, nu = min(n, p), nv = min(n, p))
 # Solution of the upper-triangular system r[1:k, 1:k] b = x[1:k, ] by
 # back-substitution (dbksl, zbksl); x has at least k rows (those beyond k
 # are not read).  The rows of the solution stand for the columns of r.
+# NA, NaN and infinite values are passed on to the arithmetic (a NaN on
+# the diagonal is divided by), as in the products below.
 
 backsolve <- function(r, x, k = ncol)
 {
@@ -252,7 +254,8 @@ backsolve <- function(r, x, k = ncol)
 		bb[rep(1:k, nb) + rep((0:(nb - 1)) * rd[1], rep(k, nb))] <- bx[rep(1:k, nb) + rep((0:(nb - 1)) * xd[1], rep(k, nb))]
 		bx <- bb
 	}
-	z <- .Fortran(if(st == "complex") "zbksl" else "dbksl", .linalg.as(r, st), rd[1], k, b = bx, nb, info = 0)
+	z <- .Fortran(if(st == "complex") "zbksl" else "dbksl", .linalg.as(r, st), rd[1], k, b = bx, nb, info = 0,
+		NAOK = T, specialsok = T)
 	if(z[["info"]] != 0)
 		stop(paste("backsolve: zero diagonal element", z[["info"]], "in r"))
 	b <- z[["b"]][rep(1:k, nb) + rep((0:(nb - 1)) * rd[1], rep(k, nb))]
@@ -271,7 +274,8 @@ backsolve <- function(r, x, k = ncol)
 
 # Cross products t(x) %*% x (dsyrk, then mirrored) and t(x) %*% y (dgemm);
 # complex data are not conjugated.  The rows and columns of a cross product
-# take the column labels of x and y.
+# take the column labels of x and y.  Here and in %*% NA, NaN and infinite
+# values go through the arithmetic of the products, as they do in "*".
 
 # z with the labels of dimension i of the matrix x on its rows and those of
 # dimension j of the matrix y on its columns (a vector operand gives none).
@@ -299,7 +303,8 @@ crossprod <- function(x, y)
 		}
 		else {
 			z <- .Fortran(if(st == "complex") "zcrossp1" else "dcrossp1",
-				.linalg.as(x, st), xd[1], z = .linalg.zeros(xd[2] * xd[2], st), xd[2])[["z"]]
+				.linalg.as(x, st), xd[1], z = .linalg.zeros(xd[2] * xd[2], st), xd[2],
+				NAOK = T, specialsok = T)[["z"]]
 			dim(z) <- c(xd[2], xd[2])
 		}
 		if(length(dimnames(x))) z <- .linalg.label(z, x, 2, x, 2)
@@ -316,7 +321,8 @@ crossprod <- function(x, y)
 	}
 	else {
 		z <- .Fortran(if(st == "complex") "zcrossp2" else "dcrossp2",
-			.linalg.as(x, st), xd, .linalg.as(y, st), yd, z = .linalg.zeros(xd[2] * yd[2], st))[["z"]]
+			.linalg.as(x, st), xd, .linalg.as(y, st), yd, z = .linalg.zeros(xd[2] * yd[2], st),
+			NAOK = T, specialsok = T)[["z"]]
 		dim(z) <- c(xd[2], yd[2])
 	}
 	if(length(dimnames(x)) || length(dimnames(y))) z <- .linalg.label(z, x, 2, y, 2)
@@ -354,7 +360,7 @@ crossprod <- function(x, y)
 	}
 	else {
 		z <- .Fortran(if(st == "complex") "zmatmult" else "dmatmult", .linalg.as(x, st), xd,
-			.linalg.as(y, st), yd, z = .linalg.zeros(xd[1] * yd[2], st))[["z"]]
+			.linalg.as(y, st), yd, z = .linalg.zeros(xd[1] * yd[2], st), NAOK = T, specialsok = T)[["z"]]
 		dim(z) <- c(xd[1], yd[2])
 	}
 	if(length(dimnames(x)) || length(dimnames(y))) z <- .linalg.label(z, x, 1, y, 2)

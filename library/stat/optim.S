@@ -12,6 +12,9 @@ optim <- function(par, fn, gr = NULL, ..., method = c("Nelder-Mead", "BFGS", "CG
 		gamma = 2, REPORT = 10, type = 1, lmm = 5, factr = 1e+07, pgtol = 0, tmax = 10, temp = 10)
 	if(method == "Nelder-Mead") con$maxit <- 500
 	if(method == "SANN") con$maxit <- 10000
+	# a mistyped name would be ignored without a word
+	unknown <- names(control)[is.na(match(names(control), names(con)))]
+	if(length(unknown)) warning(paste("unknown names in control:", paste(unknown, collapse = ", ")))
 	for(nm in names(control)) con[[nm]] <- control[[nm]]
 	fn1 <- call("fn", quote(..par), ...)
 	gr1 <- if(is.null(gr)) NULL else call("gr", quote(..par), ...)
@@ -45,8 +48,12 @@ optim <- function(par, fn, gr = NULL, ..., method = c("Nelder-Mead", "BFGS", "CG
 optimize <- function(f, interval, ..., lower = min(interval), upper = max(interval), maximum = F,
 	tol = 0.0001220703125)
 {
-	if(is.na(lower) || is.na(upper) || abs(lower) == Inf || abs(upper) == Inf)
+	if(length(lower) != 1 || length(upper) != 1 || is.na(lower) || is.na(upper) ||
+		abs(lower) == Inf || abs(upper) == Inf)
 		stop("lower and upper must be finite numbers")
+	if(lower > upper) stop("lower is greater than upper")
+	# a negative tolerance would never be met
+	if(length(tol) != 1 || is.na(tol) || tol < 0 || tol == Inf) stop("tol must be a non-negative number")
 	s <- if(maximum) -1 else 1
 	# the search compares values only: an infinite one is held at the
 	# largest double of its sign; a missing one cannot be compared
@@ -75,12 +82,20 @@ optimise <- optimize
 uniroot <- function(f, interval, ..., lower = min(interval), upper = max(interval),
 	tol = 0.0001220703125, maxiter = 1000)
 {
-	if(is.na(lower) || is.na(upper) || abs(lower) == Inf || abs(upper) == Inf)
+	if(length(lower) != 1 || length(upper) != 1 || is.na(lower) || is.na(upper) ||
+		abs(lower) == Inf || abs(upper) == Inf)
 		stop("lower and upper must be finite numbers")
+	if(length(tol) != 1 || is.na(tol) || tol < 0 || tol == Inf) stop("tol must be a non-negative number")
+	if(length(maxiter) != 1 || is.na(maxiter) || maxiter < 0) stop("maxiter must be a non-negative number")
 	fl <- f(lower, ...)
 	fu <- f(upper, ...)
+	if(length(fl) != 1 || length(fu) != 1) stop("f() values at end points must be single numbers")
 	if(is.na(fl) || is.na(fu)) stop("f() values at end points must not be NA")
 	if(fl * fu > 0) stop("f() values at end points not of opposite sign")
+	# the point of smallest |f| evaluated so far: the answer when maxiter
+	# ends the search (the routine's next abscissa has no value yet)
+	xbest <- if(abs(fu) < abs(fl)) upper else lower
+	fbest <- if(abs(fu) < abs(fl)) fu else fl
 	# only the sign of an infinite value matters: it is held at the largest
 	# double of that sign
 	ctl <- as.double(c(lower, .search.value(fl), upper, .search.value(fu), tol, 2.220446049250313e-16))
@@ -93,11 +108,16 @@ uniroot <- function(f, interval, ..., lower = min(interval), upper = max(interva
 		if(status == 0) break
 		if(iter >= maxiter) {
 			warning("_NOT_ converged in maxiter iterations")
-			break
+			return(list(root = xbest, f.root = fbest, iter = iter))
 		}
 		iter <- iter + 1
-		v <- .search.value(f(ctl[1], ...))
+		fx <- f(ctl[1], ...)
+		v <- .search.value(fx)
 		if(is.na(v)) stop(paste("f() gave a missing value (or not one value) at x =", ctl[1]))
+		if(abs(fx) < abs(fbest)) {
+			xbest <- ctl[1]
+			fbest <- fx
+		}
 		ctl[2] <- v
 	}
 	froot <- ctl[2]

@@ -8,10 +8,32 @@
 	"both X-convergence and relative function convergence", "absolute function convergence",
 	"singular convergence", "false convergence", "function evaluation limit reached",
 	"iteration limit reached")
+# The message of a return code: the convergence codes, the failures to
+# compute at the start, and the input the optimiser refused (the scale,
+# a control value out of range, crossed bounds).
 .port.message <- function(code)
 {
 	if(code >= 3 && code <= 10) .port.messages[code - 2]
+	else if(code == 63) "function could not be computed at the start"
+	else if(code == 65) "derivatives could not be computed"
+	else if(code == 18) "scale must be positive"
+	else if(code >= 19 && code <= 50) {
+		what <- c("abs.tol", "rel.tol", "x.tol", "step.max")[match(code, c(31, 32, 33, 35))]
+		if(is.na(what)) what <- paste("v[", code, "]", sep = "")
+		paste("control value", what, "is out of range")
+	}
+	else if(code == 82) "a lower bound is above its upper bound"
 	else paste("optimizer stopped with code", code)
+}
+# TRUE for a code that says the run never started: no value was computed.
+.port.refused <- function(code) code >= 14 && code != 63 && code != 65
+# Why the optimisers cannot be given this input, or NULL: missing or
+# infinite starting values or scales, missing bounds.
+.port.check <- function(x, b, d)
+{
+	if(.port.bad(x)) "start values must be finite numbers"
+	else if(anyMissing(b)) "lower and upper bounds must not be missing"
+	else if(.port.bad(d)) "scale must be finite numbers"
 }
 .port.bounds <- function(lower, upper, n)
 {
@@ -22,19 +44,29 @@
 	up[up > big] <- big
 	as.double(rbind(lo, up))
 }
+# The work arrays with the control values set, or why a value cannot be
+# used.
 .port.control <- function(iv, v, control)
 {
+	for(nm in c("eval.max", "iter.max", "abs.tol", "rel.tol", "x.tol", "step.max")) {
+		c1 <- control[[nm]]
+		if(!is.null(c1) && (length(c1) != 1 || !is.numeric(c1) || is.na(c1)))
+			return(paste("control value", nm, "must be one number"))
+	}
 	if(!is.null(control$eval.max)) iv[17] <- as.integer(control$eval.max)
 	if(!is.null(control$iter.max)) iv[18] <- as.integer(control$iter.max)
 	if(!is.null(control$abs.tol)) v[31] <- as.double(control$abs.tol)
 	if(!is.null(control$rel.tol)) v[32] <- as.double(control$rel.tol)
 	if(!is.null(control$x.tol)) v[33] <- as.double(control$x.tol)
 	if(!is.null(control$step.max)) v[35] <- as.double(control$step.max)
+	if(is.na(iv[17]) || is.na(iv[18])) return("control values eval.max and iter.max must be whole numbers")
 	list(iv = iv, v = v)
 }
 # TRUE when some value is missing, NaN or infinite: one the optimisers cannot use
 # (one pass for each question, no vector of answers)
 .port.bad <- function(v) anyMissing(v) || length(which.inf(v)) > 0
+# The Hessian h packed by rows of its lower triangle, or NULL when it has
+# neither n^2 nor n(n+1)/2 values.
 .packed.hessian <- function(h, n)
 {
 	if(length(h) == n * n) {
@@ -42,8 +74,7 @@
 		for(i in 1:n) k <- c(k, (seq(length = i) - 1) * n + i)
 		h <- h[k]
 	}
-	if(length(h) != n * (n + 1) / 2) stop("the Hessian must be an n by n matrix or its lower triangle by rows")
-	as.double(h)
+	if(length(h) != n * (n + 1) / 2) NULL else as.double(h)
 }
 
 # Minimises objective(x, ...) subject to lower <= x <= upper; gradient and
@@ -57,12 +88,14 @@ nlminb <- function(start, objective, gradient = NULL, hessian = NULL, scale = 1,
 	x <- as.double(start)
 	b <- .port.bounds(lower, upper, n)
 	d <- rep(as.double(scale), length = n)
+	if(!is.null(why <- .port.check(x, b, d))) stop(why)
 	kind <- if(is.null(gradient)) 0 else if(is.null(hessian)) 1 else 2
 	liv <- 59 + 3 * n
 	lv <- 78 + (n * (n + 27)) %/% 2 + 2 * n + 6
 	lh <- (n * (n + 1)) %/% 2
 	z <- .Fortran("divset", as.integer(2), integer(liv), as.integer(liv), as.integer(lv), double(lv))
 	ctl <- .port.control(z[[2]], z[[5]], control)
+	if(is.character(ctl)) stop(ctl)
 	# iv and v are fresh vectors that only this loop holds, so the compiled
 	# routine updates them in place (COPY false for them) instead of making
 	# copies of v on every request; x, d and the rest are copied as usual,
@@ -80,19 +113,19 @@ nlminb <- function(start, objective, gradient = NULL, hessian = NULL, scale = 1,
 	repeat {
 		if(kind == 0) {
 			z <- .Fortran("mnb0", ni, x, d, b, as.double(fx), liv, iv, lv, v,
-				COPY = c(T, T, T, T, T, T, F, T, F))
+				COPY = c(T, T, T, T, T, T, F, T, F), NAOK = T, specialsok = T)
 			iv <- z[[7]]
 			v <- z[[9]]
 		}
 		else if(kind == 1) {
 			z <- .Fortran("mnb1", ni, x, d, b, as.double(fx), g, liv, iv, lv, v,
-				COPY = c(T, T, T, T, T, T, T, F, T, F))
+				COPY = c(T, T, T, T, T, T, T, F, T, F), NAOK = T, specialsok = T)
 			iv <- z[[8]]
 			v <- z[[10]]
 		}
 		else {
 			z <- .Fortran("mnb2", ni, x, d, b, as.double(fx), g, lh, h, liv, iv, lv, v,
-				COPY = c(T, T, T, T, T, T, T, T, T, F, T, F))
+				COPY = c(T, T, T, T, T, T, T, T, T, F, T, F), NAOK = T, specialsok = T)
 			iv <- z[[10]]
 			v <- z[[12]]
 		}
@@ -102,7 +135,9 @@ nlminb <- function(start, objective, gradient = NULL, hessian = NULL, scale = 1,
 		# a value that cannot be computed (NA, NaN or infinite) is reported
 		# through iv[2], and the optimiser shortens its step
 		if(code == 1 || (kind == 0 && code == 2)) {
-			fx <- as.double(objective(x, ...))[1]
+			fx <- as.double(objective(x, ...))
+			if(length(fx) != 1) stop("the objective must return one value")
+			fraw <- fx
 			if(.port.bad(fx)) {
 				iv[2] <- 1:1
 				fx <- 0
@@ -111,7 +146,8 @@ nlminb <- function(start, objective, gradient = NULL, hessian = NULL, scale = 1,
 		else if(code == 2) {
 			g <- as.double(gradient(x, ...))
 			if(length(g) != n) stop("the gradient must have one value per parameter")
-			if(kind == 2) h <- .packed.hessian(as.double(hessian(x, ...)), n)
+			if(kind == 2 && is.null(h <- .packed.hessian(as.double(hessian(x, ...)), n)))
+				stop("the Hessian must be an n by n matrix or its lower triangle by rows")
 			if(.port.bad(g) || (kind == 2 && .port.bad(h))) {
 				iv[2] <- 1:1
 				g[] <- 0
@@ -120,7 +156,11 @@ nlminb <- function(start, objective, gradient = NULL, hessian = NULL, scale = 1,
 		}
 		else break
 	}
-	list(parameters = x, objective = v[10], message = .port.message(code), code = code,
+	names(x) <- names(start)
+	# not computable at the start: the value the objective gave there;
+	# input refused: no value
+	obj <- if(code == 63) fraw else if(.port.refused(code)) NA else v[10]
+	list(parameters = x, objective = obj, message = .port.message(code), code = code,
 		iterations = iv[31], f.evaluations = iv[6], g.evaluations = iv[30])
 }
 
@@ -131,15 +171,19 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 	lower = -Inf, upper = Inf, ...)
 {
 	p <- length(start)
+	if(length(nres) != 1 || is.na(nres) || nres < 1 || nres != round(nres))
+		stop("nres must be a positive whole number")
 	nres <- as.integer(nres)
 	if(p < 1) stop("start must have at least one parameter")
 	x <- as.double(start)
 	b <- .port.bounds(lower, upper, p)
 	d <- if(is.null(scale)) double(p) + 1 else rep(as.double(scale), length = p)
+	if(!is.null(why <- .port.check(x, b, d))) stop(why)
 	liv <- 82 + 4 * p
 	lv <- 105 + 2 * p * p + 20 * p
 	z <- .Fortran("divset", as.integer(1), integer(liv), as.integer(liv), as.integer(lv), double(lv))
 	ctl <- .port.control(z[[2]], z[[5]], control)
+	if(is.character(ctl)) stop(ctl)
 	# iv, v and rd are fresh vectors that only this loop holds: the compiled
 	# routine updates them in place; the residuals and the Jacobian, which
 	# the user's functions made, are copied as usual.
@@ -157,11 +201,11 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 	repeat {
 		if(fd) {
 			z <- .Fortran("n2b0", np, x, d, b, nres, r, dr, rd, liv, iv, lv, v, integer(1),
-				COPY = c(T, T, T, T, T, T, T, F, T, F, T, F, T))
+				COPY = c(T, T, T, T, T, T, T, F, T, F, T, F, T), NAOK = T, specialsok = T)
 			jcol <- z[[13]]
 		}
 		else z <- .Fortran("n2b1", np, x, d, b, nres, r, dr, rd, liv, iv, lv, v,
-				COPY = c(T, T, T, T, T, T, T, F, T, F, T, F))
+				COPY = c(T, T, T, T, T, T, T, F, T, F, T, F), NAOK = T, specialsok = T)
 		x <- z[[2]]
 		d <- z[[3]]
 		r <- z[[6]]
@@ -206,9 +250,19 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 		else break
 	}
 	# The last residuals computed may be those of a trial point that was
-	# not taken: the residuals returned are those at the parameters returned.
-	if(!is.null(rx)) r <- if(identical(rx, x)) rlast else as.double(residuals(x, ...))
-	list(parameters = x, objective = 2 * v[10], residuals = r, message = .port.message(code),
+	# not taken: the residuals returned are those at the parameters returned
+	# (with none computable at the start, those the function gave there).
+	# (input refused: none computed)
+	if(.port.refused(code)) {
+		r <- rep(NA, nres)
+		obj <- NA
+	}
+	else {
+		r <- if(!is.null(rx) && identical(rx, x)) rlast else as.double(residuals(x, ...))
+		obj <- if(code == 63) sum(r^2) else 2 * v[10]
+	}
+	names(x) <- names(start)
+	list(parameters = x, objective = obj, residuals = r, message = .port.message(code),
 		code = code, iterations = iv[31], r.evaluations = iv[6], j.evaluations = iv[30])
 }
 
@@ -237,7 +291,10 @@ ms <- function(model, data = list(), start, scale = 1, control = list(), trace =
 	n <- dims[1]
 	deriv <- dims[2]
 	nobs <- dims[3]
-	x <- as.double(unlist(start))
+	x <- unlist(start)
+	# a parameter may be a vector: its values are named as unlist names them
+	xnames <- names(x)
+	x <- as.double(x)
 	d <- rep(as.double(scale), length = n)
 	iv <- integer(60)
 	lv <- if(deriv == 0) 78 + (n * (n + 17)) %/% 2 else if(deriv == 1) 78 + (n * (n + 15)) %/% 2
@@ -245,6 +302,7 @@ ms <- function(model, data = list(), start, scale = 1, control = list(), trace =
 	v <- double(lv)
 	z <- .Fortran("divset", as.integer(2), iv, as.integer(60), as.integer(lv), v)
 	ctl <- .port.control(z[[2]], z[[5]], control)
+	if(is.character(ctl)) stop(ctl)
 	iv <- ctl$iv
 	v <- ctl$v
 	g <- NULL
@@ -269,8 +327,8 @@ ms <- function(model, data = list(), start, scale = 1, control = list(), trace =
 	}
 	clear.frame(fr)
 	x <- z[[1]]
-	names(x) <- pnames
-	res <- list(value = z[[4]], parameters = x, message = .port.message(iv[1]), code = iv[1],
+	names(x) <- xnames
+	res <- list(value = if(.port.refused(iv[1])) NA else z[[4]], parameters = x, message = .port.message(iv[1]), code = iv[1],
 		iterations = iv[31], f.evaluations = iv[6])
 	if(!is.null(g)) res$gradient <- g
 	if(!is.null(h)) res$hessian <- h

@@ -138,7 +138,8 @@ s_object *S_rcbind(s_object *call, s_object *args, s_evaluator *ev) {
     }
     s_object *dat = data_of(a);
     if (dat->length == 0) continue;
-    s_object *nm = a->mode == S_MODE_STRUCTURE ? get_attr(a, "names", 1, ev) : nullptr;
+    // names of a vector (kept as its ".Names"), or the tags of a list
+    s_object *nm = get_names(a);
     if (nm && nm != blt_in_NULL && nm->length > 0) {
       if (extent < 0) extent = nm->length;
       else if (extent != nm->length)

@@ -9,6 +9,7 @@
  */
 #include "core/builtins/binning.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -33,15 +34,31 @@ double position(const double *b, long nb, long j, double v) {
 
 s_int int_value_of(s_object *x, s_evaluator *ev) { return long_value(x, nullptr, ev); }
 
+// Whether the breaks are sorted increasingly with no NaN among them: then
+// the count of leading breaks below (or not above) a value, which the scan
+// from the first break finds, is found by bisection instead — the same
+// count in log(nbreaks) steps.  Unsorted breaks keep the scan.
+bool sorted_breaks(const double *b, long nb) {
+  for (long k = 0; k + 1 < nb; k++)
+    if (!(b[k] <= b[k + 1])) return false;
+  return nb < 1 || b[0] == b[0];
+}
+// Leading breaks not greater than v / less than v, of sorted breaks.
+long count_not_above(const double *b, long nb, double v) { return std::upper_bound(b, b + nb, v) - b; }
+long count_below(const double *b, long nb, double v) { return std::lower_bound(b, b + nb, v) - b; }
+
 }  // namespace
 
 void binning(double *x, s_int *pn, double *breaks, s_int *pnb) {
   long n = *pn, nb = *pnb;
+  const bool sorted = sorted_breaks(breaks, nb);
   for (long i = 0; i < n; i++) {
     double v = x[i];
     if (v != v) continue;  // NA and NaN stay
     long j = 0;
-    while (j < nb && breaks[j] <= v) j++;
+    if (sorted) j = count_not_above(breaks, nb, v);
+    else
+      while (j < nb && breaks[j] <= v) j++;
     x[i] = position(breaks, nb, j, v);
   }
 }
@@ -68,6 +85,7 @@ double binary_search(const double *b, long nb, double x) {
 void S_binning3(double *x, s_int *pn, double *b, s_int *pnb, s_int *include_extreme,
                 s_int *left_closed) {
   long n = *pn, nb = *pnb;
+  const bool sorted = sorted_breaks(b, nb);
   for (long i = 0; i < n; i++) {
     double v = x[i];
     if (v != v) continue;
@@ -77,11 +95,15 @@ void S_binning3(double *x, s_int *pn, double *b, s_int *pnb, s_int *include_extr
         continue;
       }
       long j = 0;
-      while (!(v < b[j])) j++;
+      if (sorted) j = count_not_above(b, nb, v);
+      else
+        while (!(v < b[j])) j++;
       x[i] = static_cast<double>(j);
     } else {
       long j = 0;
-      while (j < nb && v > b[j]) j++;
+      if (sorted) j = count_below(b, nb, v);
+      else
+        while (j < nb && v > b[j]) j++;
       if (j > 0 && j < nb) x[i] = static_cast<double>(j);
       else if (j == 0 && *include_extreme && nb >= 1 && v == b[0]) x[i] = 1;
       else x[i] = dNA;

@@ -26,6 +26,7 @@
 #include <mutex>
 
 #include <sys/mman.h>
+#include <type_traits>
 #include <vector>
 
 #include "core/builtins/encode.h"
@@ -473,25 +474,49 @@ void S_order_general_ev(void *data, s_int *order_out, long n, long *partial, lon
     order_with(data, keys, n, partial, partial ? npartial : -1, size, call, ev);
 }
 
-// Order of doubles or singles holding NaN (missing values included). The
-// comparators tie a NaN with every value, which orders nothing, so the
-// numbers are ordered among themselves and the NaN positions follow them in
-// input order, ascending or descending. Requested positions past the numbers
-// fall among the NaN, which are in place already.
+// Whether an element is NaN (missing values included): for complex values
+// either part.
+inline bool is_nan_el(double v) { return std::isnan(v); }
+inline bool is_nan_el(float v) { return std::isnan(v); }
+inline bool is_nan_el(const s_complex_struct &z) { return std::isnan(z.re) || std::isnan(z.im); }
+inline bool is_nan_el(s_int v) { return v == S_INT_NA; }
+inline uint64_t order_key(double v) { return double_key(v); }
+inline uint64_t order_key(float v) { return double_key(static_cast<double>(v)); }
+inline uint64_t order_key(s_int v) { return int_key(v); }
+
+// Order of doubles, singles or complex values holding NaN (missing values
+// included), or of integers holding NA in decreasing order (the missing
+// integer is the largest, and would otherwise come first). The comparators tie a NaN with every value, which orders
+// nothing (and for complex values, whose comparator then is not even
+// transitive, scrambles the rest), so the numbers are ordered among
+// themselves and the NaN positions follow them in input order, ascending
+// or descending. Requested positions past the numbers fall among the NaN,
+// which are in place already.
 template <class T, class Cmp>
 void order_nan_last(const T *x, long *keys, long n, const long *partial, long np, Cmp cmp,
-                    s_evaluator *ev) {
+                    bool desc, s_evaluator *ev) {
   Scratch vals(n, sizeof(T), ev), at(n, sizeof(long), ev);
   T *v = static_cast<T *>(vals.p);
   long *pos = static_cast<long *>(at.p);
   long m = 0;
   for (long i = 0; i < n; i++)
-    if (!std::isnan(x[i])) v[m] = x[i], pos[m++] = i;
+    if (!is_nan_el(x[i])) v[m] = x[i], pos[m++] = i;
   for (long i = 0, j = m; i < n; i++)
-    if (std::isnan(x[i])) pos[j++] = i;
+    if (is_nan_el(x[i])) pos[j++] = i;
   long pm = np;
   if (np >= 0)
     for (pm = 0; pm < np && partial[pm] < m;) pm++;
+  if constexpr (!std::is_same_v<T, s_complex_struct>) {
+    // a complete order of many numbers by radix keys: the same stable order
+    if (np < 0 && m >= kRadixMin) {
+      s_int *out = reinterpret_cast<s_int *>(keys);
+      radix_order(m, out, desc, [v](long i) { return order_key(v[i]); });
+      for (long i = 0; i < m; i++) keys[i] = pos[out[i] - 1];
+      for (long i = m; i < n; i++) keys[i] = pos[i];
+      return;
+    }
+  }
+  (void)desc;
   order_with(v, keys, m, partial, pm, sizeof(T), cmp, ev);
   for (long i = 0; i < m; i++) keys[i] = pos[keys[i]];
   for (long i = m; i < n; i++) keys[i] = pos[i];
@@ -538,6 +563,11 @@ s_object *S_sort_list(s_object *call, s_object *args, s_evaluator *ev) {
   switch (x->mode) {
     case S_MODE_LOGICAL:
     case S_MODE_INTEGER:
+      // missing values last in decreasing order too, as for numbers
+      if (desc && std::find(x->value.Long, x->value.Long + n, S_INT_NA) != x->value.Long + n) {
+        order_nan_last(x->value.Long, k, n, partial, np, int_cmp_rev, desc, ev);
+        break;
+      }
       if (np < 0 && n >= kRadixMin) {
         const s_int *d = x->value.Long;
         radix_order(n, keys, desc, [d](long i) { return int_key(d[i]); });
@@ -547,8 +577,9 @@ s_object *S_sort_list(s_object *call, s_object *args, s_evaluator *ev) {
       else order_with(x->value.Long, k, n, partial, np, 8, int_cmp, ev);
       break;
     case S_MODE_SINGLE:
-      if (std::any_of(x->value.Float, x->value.Float + n, [](float v) { return std::isnan(v); }))
-        order_nan_last(x->value.Float, k, n, partial, np, desc ? float_cmp_rev : float_cmp, ev);
+      if (std::any_of(x->value.Float, x->value.Float + n, [](float v) { return std::isnan(v); }) ||
+          (np < 0 && n >= kRadixMin))
+        order_nan_last(x->value.Float, k, n, partial, np, desc ? float_cmp_rev : float_cmp, desc, ev);
       else
         order_with(x->value.Float, k, n, partial, np, 4, desc ? float_cmp_rev : float_cmp, ev);
       break;
@@ -559,7 +590,7 @@ s_object *S_sort_list(s_object *call, s_object *args, s_evaluator *ev) {
         return out;
       }
       if (any_nan(x->value.Double, n))
-        order_nan_last(x->value.Double, k, n, partial, np, desc ? double_cmp_rev : double_cmp, ev);
+        order_nan_last(x->value.Double, k, n, partial, np, desc ? double_cmp_rev : double_cmp, desc, ev);
       else if (desc) order_with(x->value.Double, k, n, partial, np, 8, double_cmp_rev, ev);
       else order_with(x->value.Double, k, n, partial, np, 8, double_cmp, ev);
       break;
@@ -567,8 +598,13 @@ s_object *S_sort_list(s_object *call, s_object *args, s_evaluator *ev) {
       order_with(x->value.Char, k, n, partial, np, 8, desc ? char_cmp_rev : char_cmp, ev);
       break;
     case S_MODE_COMPLEX:
-      order_with(x->value.Complex, k, n, partial, np, 16,
-                 desc ? static_cmpx_cmp_rev : static_cmpx_cmp, ev);
+      if (std::any_of(x->value.Complex, x->value.Complex + n,
+                      [](const s_complex_struct &z) { return is_nan_el(z); }))
+        order_nan_last(x->value.Complex, k, n, partial, np,
+                       desc ? static_cmpx_cmp_rev : static_cmpx_cmp, desc, ev);
+      else
+        order_with(x->value.Complex, k, n, partial, np, 16,
+                   desc ? static_cmpx_cmp_rev : static_cmpx_cmp, ev);
       break;
     default:
       S_error_ev(ev, "ordering not defined for mode \"%s\"", token_name(x->mode, ev));

@@ -84,8 +84,11 @@ s_object *S_dynload(s_object *, s_object *args, s_evaluator *ev) {
     s_object *k = coevec(second, S_MODE_INTEGER, 1, 1, ev);
     long pos = k->length > 0 ? k->value.Long[0] : 0;
     long slots = &n_db_alloc ? n_db_alloc : 0;
-    if (pos < 1 || pos > slots)
-      S_error_ev(ev, "Invalid index (%d) for library: must be between 1 and %d", (int)pos, (int)slots);
+    if (pos < 1 || pos > slots) {
+      // (the position as given: a large one is not cut to 32 bits, NA is named)
+      std::string given = pos == S_INT_NA ? std::string("NA") : std::to_string(pos);
+      S_error_ev(ev, "Invalid index (%s) for library: must be between 1 and %ld", given.c_str(), slots);
+    }
     for (long i = 0; i < n; i++)
       out->value.Long[i] = do_dl_get ? (s_int)(intptr_t)do_dl_get(names->value.Char[i], pos - 1, ev) : 0;
   }

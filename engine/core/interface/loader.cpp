@@ -22,6 +22,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/startup.h"
+#include "core/interface/binding.h"
 #include "core/interface/registry.h"
 #include "core/memory/alloc.h"
 #include "core/memory/names.h"
@@ -223,12 +224,14 @@ dl_library *dl_open_library(const char *path, const char *init, int on_list, s_e
     return nullptr;
   }
   s_clear_entry_points();
+  // (a call to a routine defined nowhere would end the session when bound)
+  dl_note_unbound(h, file.c_str(), path, ev);
   if (init && *init && std::strcmp(init, NO_DL_INITIALIZE) != 0) {
     void *f = dlsym(h, c_symbol_text(init).c_str());
     if (!f) {
       if (std::strcmp(init, STANDARD_LIB_NAME) != 0)
         S_warning_ev(ev, "Initializer routine \"%s\" not found", init);
-    } else if (reinterpret_cast<long (*)(void)>(f)() == 0) {
+    } else if (dl_check_callable(f, init, ev), reinterpret_cast<long (*)(void)>(f)() == 0) {
       S_error_ev(ev, "Library initializer routine returned FALSE");
     }
   }
@@ -252,7 +255,10 @@ dl_library *dl_open_S_library(const char *path, const char *init, s_evaluator *e
 /* Closes a library and forgets the names found in it. */
 void dl_close_library(dl_library *lib, s_evaluator *) {
   if (!lib) return;
-  if (lib->handle) dlclose(lib->handle);
+  if (lib->handle) {
+    dlclose(lib->handle);
+    dl_forget_unbound(std::strchr(lib->path, '/') ? lib->path : (std::string("./") + lib->path).c_str());
+  }
   s_clear_entry_points();
   dl_unhash(lib);
   dl_library *unlinked = nullptr;

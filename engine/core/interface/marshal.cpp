@@ -194,22 +194,27 @@ long count_special(s_object *d, bool infinite, s_evaluator *ev) {
   return k;
 }
 
-// Coercion to the basic classes of the interface aliases, used while the
-// class system's coercion is not built in.
-s_object *basic_coercion(s_object *d, s_class *want, s_evaluator *ev) {
+// Coercion of basic data to one of the basic classes of the interface
+// aliases, by mode; null for other classes and other data.
+// The mode of the data of a basic class, or -1.
+long basic_mode(const s_class *want) {
   static const struct { const char *name; long mode; } basic[] = {
       {"logical", S_MODE_LOGICAL}, {"integer", S_MODE_INTEGER},     {"single", S_MODE_SINGLE},
       {"numeric", S_MODE_NUMERIC}, {"character", S_MODE_CHARACTER}, {"complex", S_MODE_COMPLEX},
       {"list", S_MODE_LIST},       {"raw", S_MODE_RAW}};
-  if (!want || !want->name || !s_is_atomic_mode(d->mode)) return nullptr;
+  if (!want || !want->name) return -1;
   for (auto &b : basic)
-    if (std::strcmp(b.name, want->name) == 0) {
-      if (d->mode == b.mode) return d;
-      s_object *v = coevec(d, b.mode, 1, 1, ev);
-      if (v) v->Class = want;
-      return v;
-    }
-  return nullptr;
+    if (std::strcmp(b.name, want->name) == 0) return b.mode;
+  return -1;
+}
+
+s_object *basic_coercion(s_object *d, s_class *want, s_evaluator *ev) {
+  long mode = basic_mode(want);
+  if (mode < 0 || !s_is_atomic_mode(d->mode)) return nullptr;
+  if (d->mode == mode) return d;
+  s_object *v = coevec(d, mode, 0, 1, ev); /* (text that is no number: NA, with a warning) */
+  if (v) v->Class = want;
+  return v;
 }
 
 void set_last_sub_name(const char *name) {
@@ -671,7 +676,14 @@ s_object *S_interface(s_object *call, s_object *args, s_evaluator *ev) {
       } else {
         d = copy_for_subroutine(e, 1, q, ev);
       }
-      s_object *v = as_class ? as_class(d, want, 0) : basic_coercion(d, want, ev);
+      // Data of a basic mode declared as another basic class is coerced to
+      // that class's mode: the class system takes an integer vector for a
+      // numeric one as it stands (integer extends numeric), and the routine
+      // would read its integers as doubles.
+      long mode = basic_mode(want);
+      s_object *v = mode >= 0 && s_is_atomic_mode(d->mode) && d->mode != mode ? basic_coercion(d, want, ev)
+                    : as_class                                                 ? as_class(d, want, 0)
+                                                                               : basic_coercion(d, want, ev);
       if (!v)
         S_error_ev(ev, "can't coerce object of class \"%s\" to class \"%s\"", d->Class ? d->Class->name : "NULL",
                    want->name);

@@ -23,6 +23,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/hooks.h"
 #include "core/evaluator/signals.h"
+#include "core/interface/binding.h"
 #include "core/interface/loader.h"
 #include "core/interface/registry.h"
 
@@ -187,6 +188,7 @@ __attribute__((noinline)) long call_walked(void *f, const long *words, long coun
 long call(void *f, const char *symbol, const long *words, long count, bool registered, s_evaluator *ev) {
   if (count > MAX_DYNAMIC_ARGS || count < 0)
     S_error_ev(ev, "Sorry, no more than 128 arguments allowed in dynamic call");
+  dl_check_callable(f, symbol, ev);
   long r;
   {
     const s_foreign_span *span = registered ? span_of_registered(f) : span_of(f);

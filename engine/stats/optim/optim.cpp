@@ -119,7 +119,12 @@ void fmingr(s_int n, double *p, double *df, void *ex) {
     s_object *s = eval_at(OS, OS->gradient_call, x);
     if (s->length != n)
       optim_error("gradient in optim evaluated to length %ld not %ld", s->length, (long)n);
-    for (s_int i = 0; i < n; i++) df[i] = s->value.Double[i] * OS->parscale[i] / OS->fnscale;
+    for (s_int i = 0; i < n; i++) {
+      df[i] = s->value.Double[i] * OS->parscale[i] / OS->fnscale;
+      // a missing or infinite slope would read as "no descent", and the
+      // method would stop there reporting convergence
+      if (!std::isfinite(df[i])) optim_error("non-finite gradient value [%ld]", (long)i);
+    }
     return;
   }
   s_object *x = alcvec(S_MODE_NUMERIC, n, ev);

@@ -224,7 +224,8 @@ s_object *quad_start(s_object *lower, s_object *upper, s_object *limit, s_object
                      s_object *stop_on_error) {
   s_evaluator *ev = S_evaluator;
   s_object *l0 = coevec(lower, S_MODE_NUMERIC, 1, 0, ev), *u0 = coevec(upper, S_MODE_NUMERIC, 1, 0, ev);
-  if (l0->length != 1 || u0->length != 1 || std::isnan(l0->value.Double[0]) || std::isnan(u0->value.Double[0]))
+  if (l0->length != 1 || u0->length != 1) vorel_optim::optim_error("lower and upper must be single numbers");
+  if (std::isnan(l0->value.Double[0]) || std::isnan(u0->value.Double[0]))
     vorel_optim::optim_error("a limit is missing");
   double lo = l0->value.Double[0], hi = u0->value.Double[0], sign = 1;
   if (lo > hi) {
@@ -235,9 +236,18 @@ s_object *quad_start(s_object *lower, s_object *upper, s_object *limit, s_object
   int k = std::isfinite(lo) ? (std::isfinite(hi) ? 0 : 1) : std::isfinite(hi) ? 2 : lo < hi ? 3 : 4;
   if (k == 4) vorel_optim::optim_error("invalid limits");
   double lim = scalar(limit, "subdivisions");
-  if (!(lim >= 1) || lim > 1e8) vorel_optim::optim_error("subdivisions must be at least 1");
+  if (!(lim >= 1)) vorel_optim::optim_error("subdivisions must be at least 1");
+  // (each subinterval holds five numbers from the start)
+  if (lim > 1e8) vorel_optim::optim_error("subdivisions must be at most 1e8");
   const long L = (long)lim;
   const bool stop = scalar(stop_on_error, "stop.on.error") != 0;
+  // Tolerances that no estimate can meet are refused, as the adaptive
+  // routines' own input check does: a missing one, or no positive absolute
+  // tolerance with a relative one below 50 units of rounding.
+  const double tabs = scalar(epsabs, "abs.tol"), trel = scalar(epsrel, "rel.tol");
+  if (std::isnan(tabs) || std::isnan(trel)) vorel_optim::optim_error("abs.tol and rel.tol must not be missing");
+  if (!(tabs > 0) && trel < std::max(50 * 2.220446049250313e-16, 0.5e-28))
+    vorel_optim::optim_error("the input is invalid: rel.tol is too small to be met without a positive abs.tol");
   s_object *D = alcvec(S_MODE_NUMERIC, D_LISTS + 4 * L, ev);
   s_object *I = alcvec(S_MODE_INTEGER, I_IORD + L, ev);
   double *d = D->value.Double;
@@ -256,11 +266,11 @@ s_object *quad_start(s_object *lower, s_object *upper, s_object *limit, s_object
   if (k == 0) {
     ctl[1] = a;
     ctl[2] = b;
-    ctl[3] = scalar(epsabs, "abs.tol");
-    ctl[4] = scalar(epsrel, "rel.tol");
+    ctl[3] = tabs;
+    ctl[4] = trel;
   } else {
-    ctl[2] = scalar(epsabs, "abs.tol");
-    ctl[3] = scalar(epsrel, "rel.tol");
+    ctl[2] = tabs;
+    ctl[3] = trel;
   }
   iv[I_PHASE] = FIRST_RULE;
   iv[I_LIMIT] = L;

@@ -170,6 +170,10 @@ void cgmin(s_int n, double *b, double *out, double *Fmin, objective_fn objective
   *Fmin = f;
   s_int funcount = 1, gradcount = 0, cycle, count;
   double G1 = 0, G2, G3, steplength = 1.0;
+  // The search's own Fmin (which the acceptance test reads) is not renewed
+  // when a step takes no interpolation, so it can lag the value at b: fb
+  // holds the value at b and fout the value at out, which is returned.
+  double fb = f, fout = f;
   do {  // a restart along steepest descent
     for (s_int i = 0; i < n; i++) {
       t[i] = 0.0;
@@ -191,12 +195,14 @@ void cgmin(s_int n, double *b, double *out, double *Fmin, objective_fn objective
       }
       gradcount++;
       if (gradcount > maxit) {
+        *Fmin = fout;  // the value at out, the point returned (b has moved on)
         *fncount = funcount;
         *grcount = gradcount;
         *fail = 1;
         return;
       }
       gradient(n, b, g, context);
+      fout = fb;
       G1 = G2 = 0.0;
       for (s_int i = 0; i < n; i++) {
         out[i] = b[i];
@@ -236,6 +242,7 @@ void cgmin(s_int n, double *b, double *out, double *Fmin, objective_fn objective
             f = objective(n, b, context);
             funcount++;
             accpoint = std::isfinite(f) && f <= *Fmin + gradproj * steplength * acctol;
+            if (accpoint) fb = f;
             if (!accpoint) {
               steplength *= stepredn;
               if (trace) S_newio_printf("*");
@@ -252,6 +259,7 @@ void cgmin(s_int n, double *b, double *out, double *Fmin, objective_fn objective
             funcount++;
             if (f < *Fmin) {
               *Fmin = f;
+              fb = f;
               if (trace) S_newio_printf(" i< ");
             } else {
               if (trace) S_newio_printf(" i> ");
@@ -269,6 +277,7 @@ void cgmin(s_int n, double *b, double *out, double *Fmin, objective_fn objective
     S_newio_printf("    %ld function evaluations used\n", (long)funcount);
     S_newio_printf("    %ld gradient evaluations used\n", (long)gradcount);
   }
+  *Fmin = fout;
   *fncount = funcount;
   *grcount = gradcount;
 }
