@@ -71,7 +71,10 @@ matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 		warning("data length is not a sub-multiple or multiple of the number of rows")
 	# no data at all fill the cells with NA of the data's mode
 	if(n == 0 && nrow * ncol > 0) data <- data[NA]
-	x <- if(nrow * ncol == 0) data[0] else rep(data, length.out = nrow * ncol)
+	# a list is recycled by its positions (rep takes only atomic data)
+	x <- if(nrow * ncol == 0) data[0] else
+		if(mode(data) == "list") data[rep(1:length(data), length.out = nrow * ncol)] else
+		rep(data, length.out = nrow * ncol)
 	if(byrow && nrow * ncol > 0)
 		x <- x[rep((0:(nrow - 1)) * ncol, ncol) + rep(1:ncol, rep(nrow, ncol))]
 	dim(x) <- c(nrow, ncol)
@@ -86,7 +89,9 @@ array <- function(data = NA, dim = length(data), dimnames = NULL)
 	dim <- dim %/% 1
 	n <- prod(dim)
 	if(length(data) == 0 && n > 0) data <- data[NA]
-	x <- if(n == 0) data[0] else rep(data, length.out = n)
+	x <- if(n == 0) data[0] else
+		if(mode(data) == "list") data[rep(1:length(data), length.out = n)] else
+		rep(data, length.out = n)
 	dim(x) <- dim
 	if(!is.null(dimnames)) dimnames(x) <- dimnames
 	x

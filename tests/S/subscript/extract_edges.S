@@ -37,3 +37,19 @@ y <- aperm(z)
 dim(y)
 Im(y)
 aperm(array(c(NA, 1, NA, 2, 3, NA), c(3, 2)))
+# A named list read past its end gets NULL components with empty names.
+l <- list(1, 2)
+names(l) <- c("p", "q")
+l[1e18]
+l[c(2, 2^40)]
+# The most negative integer excludes nothing.
+(1:3)[-2^63]
+# Lists are recycled into the cells of a matrix or array by position.
+m <- matrix(list(1, "a", T, NULL), 2)
+dim(m)
+m[[1, 2]]
+matrix(list(1, "a"), 2, 2, byrow = T)[[1, 2]]
+a <- array(list(1, 2, 3), c(3, 2))
+a[[3, 2]]
+aperm(a)[[2, 3]]
+matrix(list(), 2, 1)
