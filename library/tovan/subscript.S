@@ -37,6 +37,16 @@ structure <- function(.Data, ...)
 	if(length(a) > 0) {
 		n <- names(a)
 		if(is.null(n) || any(n == "")) stop("all arguments to structure() after the first must be named")
+		# dim goes on before dimnames wherever they stand (the last of each
+		# counts), as attributes<- sets them
+		k <- 1:length(n)
+		i <- k[n == "dimnames" | n == ".Dimnames"]
+		j <- k[n == "dim" | n == ".Dim"]
+		if(length(i) > 0 && length(j) > 0 && max(i) < max(j)) {
+			s <- c(max(j), max(i))
+			a[c(max(i), max(j))] <- a[s]
+			n[c(max(i), max(j))] <- n[s]
+		}
 		for(i in 1:length(a)) attr(x, n[i]) <- a[[i]]
 	}
 	x

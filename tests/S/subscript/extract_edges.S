@@ -53,3 +53,9 @@ a <- array(list(1, 2, 3), c(3, 2))
 a[[3, 2]]
 aperm(a)[[2, 3]]
 matrix(list(), 2, 1)
+# structure() sets dim before dimnames whichever comes first.
+x <- structure(1:4, dimnames = list(c("a", "b"), NULL), dim = c(2, 2))
+x["b", 2]
+dim(x)
+dimnames(structure(1:4, .Dimnames = list(NULL, c("p", "q")), foo = 1, .Dim = c(2, 2)))[[2]]
+attr(structure(1:4, .Dimnames = list(NULL, c("p", "q")), foo = 1, .Dim = c(2, 2)), "foo")
