@@ -150,11 +150,12 @@ na.omit <- function(object)
 	keep <- .na.keep(object)
 	if(all(keep)) return(object)
 	if(!is.list(object)) return(.model.subset(object, keep))
-	cl <- oldClass(object)
-	z <- unclass(object)
-	for(i in seq(along = z)) z[[i]] <- .model.subset(z[[i]], keep)
+	z <- list()
+	nm <- names(object)
+	for(i in seq(along = nm)) z[[nm[i]]] <- .model.subset(object[[i]], keep)
 	attr(z, "row.names") <- attr(object, "row.names")[keep]
-	oldClass(z) <- cl
+	oldClass(z) <- oldClass(object)
+	if(!is.null(attr(object, "terms"))) attr(z, "terms") <- attr(object, "terms")
 	z
 }
 
@@ -302,7 +303,8 @@ data.frame <- function(..., row.names = NULL)
 	rn <- NULL
 	for(i in seq(along = x)) {
 		xi <- x[[i]]
-		if(nm[i] == "") nm[i] <- deparse(args[[i + 1]])[1]
+		given <- nm[i] != ""
+		if(!given) nm[i] <- deparse(args[[i + 1]])[1]
 		if(inherits(xi, "data.frame")) {
 			if(is.null(rn)) rn <- attr(xi, "row.names")
 			xn <- names(xi)
@@ -314,6 +316,7 @@ data.frame <- function(..., row.names = NULL)
 		else if(length(dim(xi)) == 2) {
 			xn <- dimnames(xi)[[2]]
 			if(is.null(xn)) xn <- paste(nm[i], seq(length = dim(xi)[2]), sep = ".")
+			else if(given) xn <- paste(nm[i], xn, sep = ".")
 			for(j in seq(length = dim(xi)[2])) {
 				cols[[length(cols) + 1]] <- xi[, j]
 				cn <- c(cn, xn[j])
@@ -350,10 +353,13 @@ data.frame <- function(..., row.names = NULL)
 			cn[i] <- paste(cn[i], j, sep = ".")
 		}
 	}
-	names(cols) <- cn
-	attr(cols, "row.names") <- as.character(row.names)
-	oldClass(cols) <- "data.frame"
-	cols
+	# assigning by name gives each variable its name (the engine's list
+	# lookups read it there)
+	x <- list()
+	for(i in seq(along = cols)) x[[cn[i]]] <- cols[[i]]
+	attr(x, "row.names") <- as.character(row.names)
+	oldClass(x) <- "data.frame"
+	x
 }
 as.matrix <- function(x) UseMethod("as.matrix")
 as.matrix.default <- function(x)
