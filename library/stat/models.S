@@ -327,8 +327,15 @@ data.frame <- function(..., row.names = NULL)
 			cn <- c(cn, nm[i])
 		}
 	}
+	# rows are counted and recycled over vectors and factors; objects of
+	# other classes (dates and the like) are taken as they are
 	n <- 0
-	for(i in seq(along = cols)) n <- max(n, length(cols[[i]]))
+	atomic <- logical(length(cols))
+	for(i in seq(along = cols)) {
+		atomic[i] <- is.atomic(cols[[i]])
+		if(atomic[i]) n <- max(n, length(cols[[i]]))
+	}
+	if(length(cols) && !any(atomic)) n <- length(cols[[1]])
 	if(!is.null(row.names)) {
 		if(length(cols) && length(row.names) != n)
 			stop(paste("row.names has", length(row.names), "names for", n, "rows"))
@@ -338,7 +345,7 @@ data.frame <- function(..., row.names = NULL)
 	else row.names <- seq(length = n)
 	for(i in seq(along = cols)) {
 		k <- length(cols[[i]])
-		if(k == n) next
+		if(k == n || !atomic[i]) next
 		if(k == 0 || n %% k != 0)
 			stop(paste("variable \"", cn[i], "\" has ", k, " rows, which does not divide the ", n,
 				" rows of the data frame", sep = ""))
