@@ -23,7 +23,9 @@ dev.set <- function(which = dev.cur())
 }
 dev.off <- function(which = dev.cur())
 {
-	.C("S_shutdown_device", as.integer(which))
+	if(length(which) != 1 || !is.numeric(which) || is.na(which) || abs(which) == Inf)
+		stop("which must be one finite device number")
+	.C("S_shutdown_device", as.integer(if(abs(which) > 1e9) 0 else which))
 	.grz.forget.device(which)
 	invisible(dev.cur())
 }
@@ -115,4 +117,9 @@ gr.distance <- function(picture, point) .Internal(gr.distance(picture, point), "
 .Brush <- function(...) .Internal(.Brush(...), "S_gr_things", T, 21)
 .Spin <- function(...) .Internal(.Spin(...), "S_gr_things", T, 22)
 menu <- function(items, graphics = F, title = "") .Internal(menu(items, graphics, title), "S_menu", T, 0)
-graphics.ask.set <- function(ask = T) .C("S_set_graphics_ask", flag = as.integer(ask))$flag
+graphics.ask.set <- function(ask = T)
+{
+	if(length(ask) != 1 || !(is.logical(ask) || is.numeric(ask)) || is.na(ask))
+		stop("ask must be one logical value")
+	.C("S_set_graphics_ask", flag = as.integer(ask))$flag
+}
