@@ -25,7 +25,12 @@ dev.off <- function(which = dev.cur())
 {
 	if(length(which) != 1 || !is.numeric(which) || is.na(which) || abs(which) == Inf)
 		stop("which must be one finite device number")
-	.C("S_shutdown_device", as.integer(if(abs(which) > 1e9) 0 else which))
+	if(abs(which) > 1e9) {
+		# beyond any device number (and beyond what an integer holds)
+		warning(paste("Device", format(which), "does not exist"))
+		return(invisible(dev.cur()))
+	}
+	.C("S_shutdown_device", as.integer(which))
 	.grz.forget.device(which)
 	invisible(dev.cur())
 }

@@ -331,6 +331,11 @@ std::string boundaries(const float *v, long n, long cells, std::vector<float> *b
   } else {
     return std::string("bad dimension for ") + axis + " ";
   }
+  // Cells are found and drawn from left to right: boundaries out of order,
+  // repeated or not finite would draw cells over each other or lose some.
+  for (size_t k = 0; k + 1 < b->size(); k++)
+    if (!((*b)[k] < (*b)[k + 1]) || !std::isfinite((*b)[k]) || !std::isfinite((*b)[k + 1]))
+      return std::string(axis) + " values must be finite and increasing ";
   return "";
 }
 
