@@ -550,11 +550,13 @@ f_int zprint_(f_int *w) {
 
 /* graphicsmode, textmode, redraw and printgraph without arguments, by the name called. */
 f_int ztextm_(f_int *w) {
-  if (*w == 1) return name_only("textmode");
+  static std::string called_as = "textmode";  // the name of the last call, for its error line
+  if (*w == 1) return name_only(called_as.c_str());
   if (*w == 2) return 3;
   Call c(*w);
-  if (c.reject()) return 3;
   std::string name = fort_char(c.fname);
+  if (!name.empty()) called_as = name;
+  if (c.reject()) return 3;
   if (name == "graphicsmode") {
     char g = 'g';
     zsmodz_(&g, 1);

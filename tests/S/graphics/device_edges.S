@@ -32,3 +32,12 @@ contour.save(1:2, 1:2, z, levels = c(1.5, 2.5), files = c("/dev/full", "l2.txt")
 contour.save(1:2, 1:2, z, levels = c(1.5, 2.5), files = c("l1.txt", "l2.txt"))
 readLines("l1.txt")
 readLines("l2.txt")
+# the text-mode functions on a device that cannot: the error names the
+# function called
+postscript("modes.ps")
+redraw()
+graphicsmode()
+printgraph()
+textmode()
+redraw(1)
+dev.off()
