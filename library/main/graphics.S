@@ -10,6 +10,8 @@ dev.start <- function()
 	if(is.null(dev) || (is.character(dev) && length(dev) == 0))
 		stop("No graphics device specified: set options(device = ...)")
 	if(is.character(dev)) dev <- get(dev)
+	if(!is.function(dev))
+		stop("options(\"device\") must be a device function or the name of one")
 	dev()
 	invisible(dev.cur())
 }

@@ -53,6 +53,7 @@ pdf.graph("h.pdf")
 pic("a.pic")
 printer(file = "a.prn")
 hpgl(file = "a.hpgl")
+graphicsPipe("%s")
 contour.save(z = matrix(1:4, 2), levels = 2, files = "c.txt")
 zz <- n + 1
 zz - n
@@ -61,12 +62,13 @@ f <- file("conn", "w"); writeLines("fine", f); close(f)
 readLines("conn")
 while(dev.cur() > 1) dev.off()
 dev.cur()
-'''
+''' % os.path.join(os.path.dirname(os.path.abspath(vorel)), 'fixtures', 'fakedev')
     out = session(work, script)
     refused = [l for l in out.splitlines() if 'for postscript output' in l]
     expect(out, '[1] T', REFUSAL, 'Cannot open keep.ps for postscript output' + REFUSAL,
            'Cannot open h.pdf for PDF output' + REFUSAL, 'Cannot open a.pic for pic output' + REFUSAL,
            'Cannot open a.prn for printer output' + REFUSAL, 'Cannot open file' + REFUSAL,
+           'Cannot create communications pipe to graphics program' + REFUSAL,
            'Cannot open files for contour data' + REFUSAL, '[1] "fine"',
            absent=('Too many open files', 'Couldn\'t find a function definition', 'Can\'t create file'))
     # the loop stopped at the first refusal; that device's file was never made
