@@ -10,6 +10,8 @@ dev.start <- function()
 	if(is.null(dev) || (is.character(dev) && length(dev) == 0))
 		stop("No graphics device specified: set options(device = ...)")
 	if(is.character(dev)) dev <- get(dev)
+	if(!is.function(dev))
+		stop("options(\"device\") must be a device function or the name of one")
 	dev()
 	invisible(dev.cur())
 }
@@ -23,6 +25,13 @@ dev.set <- function(which = dev.cur())
 }
 dev.off <- function(which = dev.cur())
 {
+	if(length(which) != 1 || !is.numeric(which) || is.na(which) || abs(which) == Inf)
+		stop("which must be one finite device number")
+	if(abs(which) > 1e9) {
+		# beyond any device number (and beyond what an integer holds)
+		warning(paste("Device", format(which), "does not exist"))
+		return(invisible(dev.cur()))
+	}
 	.C("S_shutdown_device", as.integer(which))
 	.grz.forget.device(which)
 	invisible(dev.cur())
@@ -115,4 +124,9 @@ gr.distance <- function(picture, point) .Internal(gr.distance(picture, point), "
 .Brush <- function(...) .Internal(.Brush(...), "S_gr_things", T, 21)
 .Spin <- function(...) .Internal(.Spin(...), "S_gr_things", T, 22)
 menu <- function(items, graphics = F, title = "") .Internal(menu(items, graphics, title), "S_menu", T, 0)
-graphics.ask.set <- function(ask = T) .C("S_set_graphics_ask", flag = as.integer(ask))$flag
+graphics.ask.set <- function(ask = T)
+{
+	if(length(ask) != 1 || !(is.logical(ask) || is.numeric(ask)) || is.na(ask))
+		stop("ask must be one logical value")
+	.C("S_set_graphics_ask", flag = as.integer(ask))$flag
+}

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "core/connections/newio.h"
+#include "core/databases/fd_reserve.h"
 #include "core/evaluator/errors.h"
 
 namespace {
@@ -73,6 +74,15 @@ void gr_file_failed(const char *kind, const char *name, int err) {
 
 void gr_file_warn(const char *kind, const char *name, int err) {
   S_warning("Cannot write %s for %s output: %s (the file will be incomplete)", name, kind, std::strerror(err));
+}
+
+void gr_file_room(const std::string &what, int need) {
+  // Without the headroom the next library look-up or commit of the working
+  // data could fail; refused here, before anything is opened or truncated.
+  if (!s_fd_user_refusal(need)) return;
+  S_error("%s: too many open files and connections (the limit is %ld descriptors, of which %d are kept for the "
+          "session's own files): dev.off() or close() some",
+          what.c_str(), s_fd_limit(), s_fd_headroom());
 }
 
 void gr_open_failed(gr_device *d) {

@@ -11,6 +11,8 @@
 #ifndef VOREL_GRAPHICS_DRIVERS_DEVFILE_H
 #define VOREL_GRAPHICS_DRIVERS_DEVFILE_H
 
+#include <string>
+
 #include "graphics/device/device.h"
 
 struct S_newio_FILE;
@@ -28,6 +30,11 @@ int gr_file_close(S_newio_FILE *s, bool check_close);
 [[noreturn]] void gr_file_failed(const char *kind, const char *name, int err);
 /* The same as a warning, for a write failure met at the end of a page. */
 void gr_file_warn(const char *kind, const char *name, int err);
+/* Refuses an opening that would take `need` descriptors while fewer than
+ * the session keeps for its own files would stay free: `what` is the
+ * device's own refusal ("Cannot open x.ps for postscript output"), to which
+ * the reason and the way out are added. */
+void gr_file_room(const std::string &what, int need);
 /* Removes the device just made by an opener that failed afterwards. */
 void gr_open_failed(gr_device *d);
 

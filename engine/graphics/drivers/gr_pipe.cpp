@@ -47,6 +47,7 @@
 #include "core/memory/object.h"
 #include "graphics/device/graphics.h"
 #include "graphics/device/grz_imports.h"
+#include "graphics/drivers/devfile.h"
 #include "graphics/drivers/pipe_wait.h"
 
 namespace {
@@ -265,6 +266,7 @@ void devldr(gp_state *s, const char *path) {
   if (access(path, X_OK) != 0)
     S_error("%s", encs1("Cannot execute graphics program '%s' -- it does not exist or is not executable", path, ev));
   std::string launcher = rundev_path();
+  gr_file_room("Cannot create communications pipe to graphics program", 4);
   int cmd[2] = {-1, -1}, reply[2] = {-1, -1};
   if (pipe(cmd) != 0 || pipe(reply) != 0) {
     int e = errno;

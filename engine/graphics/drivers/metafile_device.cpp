@@ -14,6 +14,7 @@
 
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
+#include "graphics/drivers/devfile.h"
 #include "graphics/drivers/metafile.h"
 #include "graphics/grz/grz.h"
 
@@ -177,6 +178,9 @@ int32_t ext(int n, format fmt) {
 void start_picture(state *s) {
   s->page += 1;
   std::string name;
+  gr_file_room("Cannot open " + *s->templ +
+                   (s->fmt == WMF ? " for WMF output" : " for EMF output"),
+               1);
   s->dc = CreateMetaFile(s->fmt, *s->templ, s->page, name);
   if (!s->dc) S_error(s->fmt == WMF ? "Cannot open %s for WMF output" : "Cannot open %s for EMF output", name.c_str());
   int32_t w = ext(23, s->fmt), h = ext(25, s->fmt);

@@ -315,6 +315,8 @@ s_object *pic(char **output, s_int *is_command, s_int *xmax, s_int *ymax, s_int 
   // The output is opened before a device is made, so a failure leaves none.
   if (*xmax < 1 || *ymax < 1) S_error("Illegal pic plot size %ld by %ld", (long)*xmax, (long)*ymax);
   const char *name = output && *output ? *output : "";
+  gr_file_room(std::string(*is_command ? "Cannot exec " : "Cannot open ") + name + " for pic output",
+               *is_command ? 2 : 1);
   struct sigaction ign {}, old_int {};
   ign.sa_handler = SIG_IGN;
   sigemptyset(&ign.sa_mask);

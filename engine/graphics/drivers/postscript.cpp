@@ -516,6 +516,8 @@ s_object *postscript(char **output, s_int *is_command, s_int *landscape, float *
   if (*nfonts < 1) S_error("postscript: fonts must name at least one font");
   if (*ncolors < 1) S_error("postscript: colors must give at least one colour");
   const char *name = output && *output ? *output : "";
+  gr_file_room(std::string(*is_command ? "Cannot exec " : "Cannot open ") + name + " for postscript output",
+               *is_command ? 2 : 1);
   struct sigaction ign {}, old_int {};
   ign.sa_handler = SIG_IGN;
   sigemptyset(&ign.sa_mask);

@@ -321,6 +321,8 @@ s_object *printer(s_int *columns, s_int *rows, char **output, s_int *is_command)
   const char *name = output && *output ? *output : "";
   S_newio_FILE *out = S_newio_stdout;
   if (*name) {
+    gr_file_room(std::string(*is_command ? "Cannot exec " : "Cannot open ") + name + " for printer output",
+                 *is_command ? 2 : 1);
     struct sigaction ign {}, old_int {};
     ign.sa_handler = SIG_IGN;
     sigemptyset(&ign.sa_mask);

@@ -7,11 +7,14 @@
  */
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "graphics/drivers/devfile.h"
 #include "graphics/grz/grz.h"
 
 extern "C" {
@@ -30,6 +33,8 @@ namespace {
 struct ContourFile {
   S_newio_FILE *stream;
   float level;
+  std::string name;
+  bool failed;  // a write failure already reported
 };
 std::vector<ContourFile> contour_file;  // the registry; empty when no files are registered
 
@@ -151,6 +156,9 @@ void zcnctb_(const float *level, float *ex, float *ey, const f_int *n, const f_i
 void S_savecont_init(const float *levels, char **files, const f_int *n) {
   S_savecont_done();  // files of an earlier registration are closed first
   if (*n < 0) Recover("Cannot allocate space for contour data", nullptr, S_evaluator);
+  // All the files are held open together: none is opened (or truncated)
+  // when they would leave the session short of descriptors.
+  gr_file_room("Cannot open files for contour data", *n > 1000000 ? 1000000 : (int)*n);
   std::vector<ContourFile> opened;
   opened.reserve((size_t)*n);
   for (f_int i = 0; i < *n; i++) {
@@ -159,15 +167,31 @@ void S_savecont_init(const float *levels, char **files, const f_int *n) {
       for (auto &r : opened) S_newio_fclose(r.stream);
       Recover("Cannot open files for contour data", nullptr, S_evaluator);
     }
-    opened.push_back({f, levels[i]});
+    gr_file_track(f);
+    opened.push_back({f, levels[i], files[i], false});
   }
   contour_file = std::move(opened);
 }
 
-/* Closes every registered file and empties the registry. */
+namespace {
+[[noreturn]] void write_failed(ContourFile &r, int err) {
+  r.failed = true;
+  S_error("Cannot write contour data to %s: %s (the file is incomplete)", r.name.c_str(), std::strerror(err));
+}
+}  // namespace
+
+/* Closes every registered file and empties the registry; a file that could
+ * not be written whole is an error, unless it was reported already. */
 void S_savecont_done(void) {
-  for (auto &r : contour_file) S_newio_fclose(r.stream);
+  std::vector<ContourFile> files = std::move(contour_file);
   contour_file.clear();
+  ContourFile *bad = nullptr;
+  int bad_err = 0;
+  for (auto &r : files) {
+    int e = gr_file_close(r.stream, true);
+    if (e && !r.failed && !bad) bad = &r, bad_err = e;
+  }
+  if (bad) write_failed(*bad, bad_err);
 }
 
 /* Appends one polyline to the file of its level. */
@@ -177,7 +201,7 @@ void savecont_(const float *level, const float *x, const float *y, const f_int *
     if (r.level == *level) {
       for (f_int i = 0; i < *n; i++) S_newio_fprintf(r.stream, "%f %f\n", (double)x[i], (double)y[i]);
       S_newio_fprintf(r.stream, "NA NA\n");
-      S_newio_fflush(r.stream);
+      if (int e = gr_file_flush(r.stream)) write_failed(r, e);
       return;
     }
   Recover("savecont got bad contour level", nullptr, S_evaluator);

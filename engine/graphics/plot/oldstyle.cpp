@@ -331,6 +331,11 @@ std::string boundaries(const float *v, long n, long cells, std::vector<float> *b
   } else {
     return std::string("bad dimension for ") + axis + " ";
   }
+  // Cells are found and drawn from left to right: boundaries out of order,
+  // repeated or not finite would draw cells over each other or lose some.
+  for (size_t k = 0; k + 1 < b->size(); k++)
+    if (!((*b)[k] < (*b)[k + 1]) || !std::isfinite((*b)[k]) || !std::isfinite((*b)[k + 1]))
+      return std::string(axis) + " values must be finite and increasing ";
   return "";
 }
 
@@ -545,11 +550,13 @@ f_int zprint_(f_int *w) {
 
 /* graphicsmode, textmode, redraw and printgraph without arguments, by the name called. */
 f_int ztextm_(f_int *w) {
-  if (*w == 1) return name_only("textmode");
+  static std::string called_as = "textmode";  // the name of the last call, for its error line
+  if (*w == 1) return name_only(called_as.c_str());
   if (*w == 2) return 3;
   Call c(*w);
-  if (c.reject()) return 3;
   std::string name = fort_char(c.fname);
+  if (!name.empty()) called_as = name;
+  if (c.reject()) return 3;
   if (name == "graphicsmode") {
     char g = 'g';
     zsmodz_(&g, 1);

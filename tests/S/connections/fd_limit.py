@@ -78,8 +78,8 @@ after * 2
 
 with tempfile.TemporaryDirectory() as work:
     os.mkdir(os.path.join(work, '.Data'))
-    # PostScript devices hold their files open and are not held back: they
-    # run into the limit itself.  The databases keep descriptors in reserve,
+    # PostScript devices hold their files open; they are refused at the
+    # headroom like connections.  The databases keep descriptors in reserve,
     # so that functions are still found and assignments still committed.
     # Devices tried again between assignments must not take the reserve.
     script = '''for(i in 1:100) postscript(paste("g", i, ".ps", sep = ""))
