@@ -232,8 +232,12 @@ public:
   void setPropAsObject(void *value) override { propValue = static_cast<s_object *>(value); }
 };
 
+// The pipeline's stop check: an interrupt typed during a run ends it.
+bool stopRun() { return interruptPending(); }
+
 s_object *propertyCall(bool set, s_object *handle, s_object *name, s_object *v1, s_object *v2, s_object *v3) {
   CallLevel level;
+  DQKPipeline::setStopCheck(stopRun);
   DQKObj *obj = lookupHandle(handle);
   s_object *nm = asMode(name, S_MODE_CHARACTER, "character");
   if (!obj || objectLength(nm) < 1)
@@ -255,6 +259,8 @@ s_object *propertyCall(bool set, s_object *handle, s_object *name, s_object *v1,
   } catch (const std::invalid_argument &e) {
     refused = e.what();
   }
+  if (takeInterrupt())
+    raiseTakenInterrupt();   // S code the call ran was interrupted: so is the call
   if (!refused.empty())
     S_error("%s", refused.c_str());
   return head.propValue ? head.propValue : S_void;
