@@ -18,6 +18,7 @@ extern "C" {
 // The Java environment of the process (platform stand-in in libVorel).
 JavaVM *TovanJava_getJavaVM(void);
 void TovanJava_setJavaVM(JavaVM *vm);
+void TovanJava_refuseJavaVM(JavaVM *vm);
 JNIEnv *TovanJava_getEnvInThread(int *attached);
 void TovanJava_detachEnvInThread(void);
 }

@@ -135,7 +135,12 @@ s_object *S_java_VM_start(s_object *options) {
   jint rc = JNI_CreateJavaVM(&vm, reinterpret_cast<void **>(&env), &args);
   if (rc < 0) S_error("Cannot start the JVM: %s (error %d)", jni_code_text(rc), static_cast<int>(rc));
   const char *failed = check_new_vm(env);
-  if (*failed) S_error("Cannot start the JVM: the check of the new VM failed: %s", failed);
+  if (*failed) {
+    // The VM stays in the process (one cannot be started again) but the
+    // engine's Java calls do not use it.
+    TovanJava_refuseJavaVM(vm);
+    S_error("Cannot start the JVM: the check of the new VM failed: %s", failed);
+  }
   TovanJava_setJavaVM(vm);
   return blt_in_NULL;
 }

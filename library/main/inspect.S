@@ -1,34 +1,60 @@
 # The inspect debugger.  inspect(f(...)) runs the call with an instrumented
-# copy of f put on the expression frame (frame 1): before each expression of
-# f the copy asks the engine whether to halt (.dbg.stop), and at a halt the
-# "d> " prompt reads instructions.  The engine carries out those that only
+# copy of f (functions marked, tracked or entered get theirs on the
+# expression frame, frame 1): before each expression the copy asks the
+# engine whether to halt (.dbg.stop), and at a halt the "d> " prompt reads
+# instructions.  The engine carries out those that only
 # change the debugger's state; the others come back here as a command name
 # with arguments and are done by .dbg.command.  The session ends when the
 # call returns (its value is the value of inspect) or at quit.
 inspect <- function(expr)
 {
+	# one session at a time: a second one (an eval typed at the prompt)
+	# would clear the marks, tracks and stepping of the first
+	if(any(.Call("S_dbg_frames") == ".dbg.stop"))
+		stop("an inspect session is running: resume or quit it first")
 	call <- substitute(expr)
 	if(mode(call) != "call" || mode(call[[1]]) != "name")
 		stop("inspect needs a call of a named function, as in inspect(f(x))")
 	fname <- as.character(call[[1]])
-	f <- get(fname)
+	# looked up as from the inspected code, not among this function's locals
+	f <- .dbg.lookup(fname)
+	if(is.null(f) && !.dbg.exists(fname))
+		stop(paste("Object \"", fname, "\" not found", sep = ""))
 	if(mode(f) != "function") stop(paste(fname, "is not a function"))
+	if(mode(f[[length(f)]]) == "internal")
+		stop(paste(fname, "is a built-in function: it has no expressions to inspect"))
 	.C("S_dbg_init")
 	.dbg.cleanup()
 	on.exit(.dbg.cleanup())
-	# the instrumented copy runs in a frame without a name
 	assign(".dbg.inspected", fname, frame = 1)
 	# the definition that runs, shown even if edit replaces the function
 	assign(".dbg.inspected.def", f, frame = 1)
-	call[[1]] <- .Call("S_dbg_instrument", f, fname)
+	copy <- .Call("S_dbg_instrument", f, fname)
 	# halt at the first expression of the function
 	.C("S_dbg_set_step_ctr", 1L, 1000000L)
-	eval(call, local = F)
+	.dbg.run(call, fname, copy)
+}
+# Runs the inspected call with its function's name standing for the
+# instrumented copy in this frame alone: the call's frame has the name, so
+# errors, warnings and where name it as usual, while calls from the
+# function itself (recursion) find the original and run at full depth
+# unless marked or entered.  The arguments are found as at the top level.
+.dbg.run <- function(.dbg.call., .dbg.fname., .dbg.copy.)
+{
+	assign(.dbg.fname., .dbg.copy.)
+	eval(.dbg.call.)
 }
 # The check before each expression of an instrumented function.
 .dbg.stop <- function(what, fname, index)
 {
-	nf <- length(.Call("S_dbg_frames")) - 1
+	frames <- .Call("S_dbg_frames")
+	nf <- length(frames) - 1
+	# Functions the debugger itself calls (cat, deparse, print...) may run
+	# instrumented when tracked or marked: within the debugger's own work
+	# (its displays, its clean-up, an eval typed at the prompt) they neither
+	# halt nor report.  Only built-ins are called up to this test.
+	if(any(frames[-length(frames)] == ".dbg.stop") || any(frames == ".dbg.cleanup"))
+		return(invisible(NULL))
 	tr <- .dbg.tracks()[[fname]]
 	if(!is.null(tr)) {
 		entry <- what == 0 && length(index) == 1 && index[1] == 1
@@ -78,16 +104,28 @@ inspect <- function(expr)
 .dbg.command <- function(cmd, n, args, local, nf, fname, index, what = 0)
 {
 	frames <- .Call("S_dbg_frames")
+	# the frames up and down may go to: the session frame 0, the expression
+	# frame 1 and the calls down to the stopped one, without the debugger's
+	# own (inspect and the evaluation of the inspected call)
+	ok <- 0:nf
+	k <- match("inspect", frames[seq(length = nf)])
+	if(!is.na(k) && k + 2 <= nf && frames[k + 1] == ".dbg.run") ok <- ok[ok < k | ok > k + 2]
 	switch(cmd,
 		up = {
-			to <- max(0, local - n)
-			if(to != local - n) cat("top of stack: frame 0\n")
-			local <- to
+			at <- sum(ok <= local)
+			if(at - n < 1) cat("top of stack: frame 0\n")
+			local <- ok[max(1, at - n)]
 		},
 		down = {
-			to <- min(nf, local + n)
-			if(to != local + n) cat("bottom of stack: frame", nf, "\n")
-			local <- to
+			at <- sum(ok <= local)
+			if(at + n > length(ok)) cat("bottom of stack: frame", nf, "\n")
+			local <- ok[min(length(ok), at + n)]
+		},
+		objects = {
+			o <- if(local >= 1) .Call("S_dbg_frame_objects", as.integer(local)) else character(0)
+			# the debugger's own objects on the expression frame are not the user's
+			o <- o[substring(o, 1, 5) != ".dbg."]
+			if(length(o)) print(o) else cat("no objects in frame ", local, "\n", sep = "")
 		},
 		where = {
 			for(i in seq(along = frames))
@@ -118,7 +156,9 @@ inspect <- function(expr)
 		},
 		fundef = {
 			x <- if(nchar(args[1])) args[1] else fname
-			print(.dbg.orig(x))
+			d <- .dbg.orig(x)
+			if(mode(d) == "function") print(d)
+			else cat("`", x, "' is not a function\n", sep = "")
 		},
 		return.value = {
 			if(local >= 1 && exists(".ret.val.", frame = local))
@@ -244,10 +284,13 @@ inspect <- function(expr)
 # function's only local is its argument.
 .dbg.lookup <- function(.dbg.name.)
 	if(exists(.dbg.name.)) get(.dbg.name.) else NULL
+.dbg.exists <- function(.dbg.name.) exists(.dbg.name.)
 # Removes the instrumented copies and the tracks of a session.
 .dbg.cleanup <- function()
 {
-	for(g in names(.dbg.originals())) remove(g, frame = 1)
+	# a copy removed at the prompt (eval remove(...)) is gone already
+	for(g in names(.dbg.originals()))
+		if(exists(g, frame = 1)) remove(g, frame = 1)
 	for(x in c(".dbg.originals", ".dbg.tracks", ".dbg.inspected", ".dbg.inspected.def"))
 		if(exists(x, frame = 1)) remove(x, frame = 1)
 	invisible(NULL)
@@ -282,7 +325,7 @@ inspect <- function(expr)
 	if(is.null(o[[g]])) return(invisible(NULL))
 	o[[g]] <- NULL
 	assign(".dbg.originals", o, frame = 1)
-	remove(g, frame = 1)
+	if(exists(g, frame = 1)) remove(g, frame = 1)
 	invisible(NULL)
 }
 # Installs or changes the tracking of g: only the options given change; a
@@ -312,13 +355,14 @@ inspect <- function(expr)
 			p <- fc[[2]]
 			frames <- .Call("S_dbg_frames")
 			caller <- if(p >= 1 && p <= length(frames)) frames[p] else "top level"
-			if(caller == "" && exists(".dbg.inspected", frame = 1))
-				caller <- get(".dbg.inspected", frame = 1)
+			if(caller == "" || caller == ".dbg.run") caller <- "top level"
 			cat("entering ", deparse(call), " called from ", caller, "\n", sep = "")
 		}
 		else cat("leaving ", fname, "\n", sep = "")
 	}
-	if(nchar(tr$with)) eval(parse(text = tr$with), local = nf)
+	# a mistake in the expressions is reported, as one in eval is, and the
+	# evaluation under the debugger goes on
+	if(nchar(tr$with)) .dbg.eval.text(tr$with, nf)
 	invisible(NULL)
 }
 .dbg.show.tracks <- function()

@@ -388,17 +388,55 @@ supsmu <- function(x, y, wt = rep(1, length(x)), span = "cv", periodic = FALSE, 
 	if(length(y) != n || length(wt) != n) stop("x, y and wt must have the same length")
 	if(any(is.na(x)) || any(is.na(y)) || any(is.na(wt))) stop("missing values in x, y or wt")
 	if(any(abs(c(x, y, wt)) == Inf)) stop("infinite values in x, y or wt")
+	if(n == 0) stop("x and y have no values")
+	if(any(wt < 0)) stop("the weights must not be negative")
+	if(all(wt == 0)) stop("the weights must not all be zero")
+	if(length(span) != 1) stop("span must be \"cv\" or a number")
 	if(is.character(span)) {
 		if(span != "cv") stop("span must be \"cv\" or a number")
 		span <- 0
-	} else if(span < 0 || span > 1) stop("span must be between 0 and 1")
+	} else if(!is.numeric(span) || is.na(span) || span < 0 || span > 1)
+		stop("span must be between 0 and 1")
+	if(length(bass) != 1 || !is.numeric(bass) || is.na(bass)) stop("bass must be a number")
 	if(periodic && (min(x) < 0 || max(x) > 1)) stop("periodic x must lie between 0 and 1")
 	o <- order(x)
-	z <- .Fortran("supsupsmu8", as.integer(n), x[o], y[o], wt[o],
+	x <- x[o]
+	y <- y[o]
+	wt <- wt[o]
+	# Points of weight 0 carry no information: the smooth is fitted to the
+	# others and read off between them (a window holding no weight would
+	# otherwise give 0).
+	use <- wt > 0
+	# Window sums of squares and cross-products overflow or underflow far
+	# from 1: x (unless periodic), y and the weights are divided by powers
+	# of two near their largest sizes, a change of units the smooth follows
+	# exactly, and the fit is multiplied back.
+	sx <- if(periodic) 1 else .supsmu.pow2(x[use])
+	sy <- .supsmu.pow2(y[use])
+	sw <- .supsmu.pow2(wt[use])
+	m <- sum(use)
+	z <- .Fortran("supsupsmu8", as.integer(m), x[use]/sx, y[use]/sy, wt[use]/sw,
 		as.integer(if(periodic) 2 else 1), as.double(span), as.double(bass),
-		smo = double(n), double(7 * n))
-	if(any(is.na(z$smo))) stop("the smooth overflows: rescale x or y")
-	list(x = x[o], y = z$smo)
+		smo = double(m), double(7 * m))
+	if(any(is.na(z$smo)) || any(abs(z$smo) == Inf)) stop("the smooth overflows: rescale x or y")
+	smo <- z$smo * sy
+	if(m < n) {
+		fit <- smo
+		smo <- double(n)
+		smo[use] <- fit
+		smo[!use] <- if(m == 1 || x[use][1] == x[use][m]) fit[1] else
+			approx(x[use], fit, x[!use], rule = 2)$y
+	}
+	list(x = x, y = smo)
+}
+
+# A power of two near the largest magnitude of x when that lies outside
+# 2^-150 .. 2^150; 1 otherwise (and for all-zero x).
+.supsmu.pow2 <- function(x)
+{
+	big <- max(abs(x))
+	if(big == 0 || (big > 2^-150 && big < 2^150)) return(1)
+	2^floor(log(big, 2))
 }
 
 # ACE: transformations of y and of the columns of x maximising the fraction
@@ -412,19 +450,77 @@ ace <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 	p <- ncol(x)
 	if(length(y) != n || length(wt) != n) stop("x, y and wt must have matching lengths")
 	if(any(is.na(x)) || any(is.na(y)) || any(is.na(wt))) stop("missing values in x, y or wt")
+	msg <- .ace.check(x, y, wt)
+	if(length(msg)) stop(msg)
+	if(length(ns) != 1 || is.na(ns) || ns < 1) stop("ns must be a positive count")
+	for(k in list(cat, mon, lin, circ))
+		if(length(k) && (anyMissing(k) || any(k < 0 | k > p | k != round(k))))
+			stop(paste("cat, mon, lin and circ must list columns 1 to", p, "(or 0 for y)"))
+	l <- .ace.types(p, cat, mon, lin, circ)
+	# Observations of weight 0 take no part in the fit (in the smoothers'
+	# windows they would still move the spans, and a window of them alone
+	# gave its neighbours' mean); their transformations are NA.
+	use <- wt > 0
+	N <- n
+	n <- sum(use)
+	v <- .ace.units(x[use, , drop = F], y[use], wt[use], l)
+	z <- .Fortran("acemace", as.integer(p), as.integer(n), as.single(t(v$x)), as.single(v$y),
+		as.single(v$wt), as.integer(l), as.single(delrsq), as.integer(ns),
+		tx = single(n * p * ns), ty = single(n * ns), rsq = single(ns), ierr = integer(1),
+		integer(n * (p + 1)), single(n * 12), iter = integer(ns))
+	if(z$ierr != 0) stop(switch(z$ierr,
+		"the weights of the observations sum to zero",
+		"y must not be constant",
+		"the transformation of y has no variance",
+		"the response is marked unused",
+		"no predictor is used",
+		paste("ace failed with error code", z$ierr)))
+	tx <- array(NA, c(N, p, ns))
+	tx[use, , ] <- as.double(z$tx)
+	ty <- matrix(NA, N, ns)
+	ty[use, ] <- as.double(z$ty)
+	list(x = t(x), y = y, tx = tx[, , 1:ns], ty = ty[, 1:ns], rsq = as.double(z$rsq),
+		l = l, m = NULL, iter = z$iter)
+}
+
+# Checks shared by ace and avas: observations, weights, finite values;
+# the text of the first failure, or NULL.
+.ace.check <- function(x, y, wt)
+{
+	if(length(y) == 0) return("x and y have no observations")
+	if(any(abs(c(x, y, wt)) == Inf)) return("infinite values in x, y or wt")
+	if(any(wt < 0)) return("the weights must not be negative")
+	if(all(wt == 0)) return("the weights must not all be zero")
+	NULL
+}
+
+# Type codes of the p predictors and the response (last): 1 ordered,
+# 2 circular, 3 monotone, 4 linear, 5 categorical; cat, mon, lin and circ
+# name predictor columns, 0 the response.
+.ace.types <- function(p, cat, mon, lin, circ)
+{
 	l <- rep(1, p + 1)
 	l[circ + (circ == 0) * (p + 1)] <- 2
 	l[mon + (mon == 0) * (p + 1)] <- 3
 	l[lin + (lin == 0) * (p + 1)] <- 4
 	l[cat + (cat == 0) * (p + 1)] <- 5
-	z <- .Fortran("acemace", as.integer(p), as.integer(n), as.single(t(x)), as.single(y),
-		as.single(wt), as.integer(l), as.single(delrsq), as.integer(ns),
-		tx = single(n * p * ns), ty = single(n * ns), rsq = single(ns), ierr = integer(1),
-		integer(n * (p + 1)), single(n * 12), iter = integer(ns))
-	if(z$ierr != 0) stop(paste("ace failed with error code", z$ierr))
-	list(x = t(x), y = y, tx = array(as.double(z$tx), c(n, p, ns))[, , 1:ns],
-		ty = matrix(as.double(z$ty), n, ns)[, 1:ns], rsq = as.double(z$rsq),
-		l = l, m = NULL, iter = z$iter)
+	l
+}
+
+# The routines work in single precision and read values of 1e20 or more as
+# missing: each column of x (not circular ones), y and the weights are
+# divided by a power of two near their largest size when that lies outside
+# 2^-40 .. 2^40 -- exact, and the transformations do not depend on units.
+.ace.units <- function(x, y, wt, l)
+{
+	pow2 <- function(v) {
+		big <- max(abs(v))
+		if(big == 0 || (big > 2^-40 && big < 2^40)) 1 else 2^floor(log(big, 2))
+	}
+	p <- ncol(x)
+	for(i in seq(length = p)) if(l[i] != 2) x[, i] <- x[, i] / pow2(x[, i])
+	if(l[p + 1] != 2) y <- y / pow2(y)
+	list(x = x, y = y, wt = wt / pow2(wt))
 }
 
 # AVAS: additivity and variance-stabilising transformations; cat, mon and
@@ -437,22 +533,41 @@ avas <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 	p <- ncol(x)
 	if(length(y) != n || length(wt) != n) stop("x, y and wt must have matching lengths")
 	if(any(is.na(x)) || any(is.na(y)) || any(is.na(wt))) stop("missing values in x, y or wt")
+	msg <- .ace.check(x, y, wt)
+	if(length(msg)) stop(msg)
+	if(length(span) != 1 || !is.numeric(span) || is.na(span) || span < 0)
+		stop("span must be 0 (cross-validation) or a positive fraction")
+	# Observations of weight 0 take no part in the fit (the smoothers would
+	# divide by their windows' zero weight); their transformations are NA.
+	all.x <- x
+	all.y <- y
+	use <- wt > 0
+	x <- x[use, , drop = F]
+	y <- y[use]
+	wt <- wt[use]
+	n <- length(y)
 	# (a constant y, or predictors that are all constant, has no spread to
 	# standardise by: every transformation would be 0/0)
 	if(n == 0 || all(y == y[1])) stop("y must not be constant")
 	varying <- F
 	for(i in seq(length = p)) varying <- varying || any(x[, i] != x[1, i])
 	if(!varying) stop("the predictors must not all be constant")
-	l <- rep(1, p + 1)
-	l[circ + (circ == 0) * (p + 1)] <- 2
-	l[mon + (mon == 0) * (p + 1)] <- 3
-	l[lin + (lin == 0) * (p + 1)] <- 4
-	l[cat + (cat == 0) * (p + 1)] <- 5
-	z <- .Fortran("avas", as.integer(p), as.integer(n), as.single(x), as.single(y),
-		as.single(wt), as.integer(l), as.single(delrsq), tx = single(n * p), ty = single(n),
+	for(k in list(cat, mon, lin, circ))
+		if(length(k) && (anyMissing(k) || any(k < 0 | k > p | k != round(k))))
+			stop(paste("cat, mon, lin and circ must list columns 1 to", p, "(or 0 for y)"))
+	l <- .ace.types(p, cat, mon, lin, circ)
+	v <- .ace.units(x, y, wt, l)
+	z <- .Fortran("avas", as.integer(p), as.integer(n), as.single(v$x), as.single(v$y),
+		as.single(v$wt), as.integer(l), as.single(delrsq), tx = single(n * p), ty = single(n),
 		rsq = single(1), ierr = integer(1), integer(n * (p + 2)), single(n * 17),
 		span = as.single(span), iter = integer(1), iters = single(200))
-	list(x = x, y = y, tx = matrix(as.double(z$tx), n, p), ty = as.double(z$ty),
+	if(anyMissing(z$tx) || anyMissing(z$ty) || anyMissing(z$rsq))
+		stop("the transformations are undefined for these data (too few observations?)")
+	tx <- matrix(NA, length(use), p)
+	tx[use, ] <- as.double(z$tx)
+	ty <- rep(NA, length(use))
+	ty[use] <- as.double(z$ty)
+	list(x = all.x, y = all.y, tx = tx, ty = ty,
 		rsq = as.double(z$rsq), l = l, span = as.double(z$span), iter = z$iter,
 		iters = matrix(as.double(z$iters), 100, 2)[seq(length = z$iter), , drop = FALSE])
 }

@@ -3,6 +3,14 @@
 # splines, quantile helpers and interpolation.  Each function checks and
 # shapes its arguments and calls its compiled routine by name.
 
+# Data frames are summarised as the numeric matrix of their columns.
+.classic.matrix <- function(x)
+{
+	if(inherits(x, "data.frame")) x <- as.matrix(x)
+	if(is.character(x)) stop("x must be numeric")
+	x
+}
+
 .classic.dims <- function(x)
 {
 	d <- dim(x)
@@ -20,6 +28,7 @@
 # Sums and means of columns or rows; integer data keep integer sums.
 .classic.sums <- function(x, na.rm, means, rows)
 {
+	x <- .classic.matrix(x)
 	d <- .classic.dims(x)
 	nr <- as.integer(d[1])
 	nc <- as.integer(d[2])
@@ -44,6 +53,7 @@ rowMeans <- function(x, na.rm = F) .classic.sums(x, na.rm, T, T)
 # variance about the weighted mean, divided by the sum of the weights used.
 colVars <- function(x, na.rm = F, weights = NULL)
 {
+	x <- .classic.matrix(x)
 	d <- .classic.dims(x)
 	if(length(weights))
 		r <- .C("S_colSS_NA_weights", as.integer(d[1]), as.integer(d[2]), as.double(x),
@@ -55,33 +65,63 @@ colVars <- function(x, na.rm = F, weights = NULL)
 }
 rowVars <- function(x, na.rm = F)
 {
+	x <- .classic.matrix(x)
 	d <- .classic.dims(x)
 	r <- .C("S_rowSS_NA", as.integer(d[1]), as.integer(d[2]), as.double(x),
 		r = double(d[1]), 1:1, as.logical(na.rm), NAOK = T, specialsok = T)$r
 	.classic.names(r, x, 1)
 }
 
-# Extremes of columns or rows in the data's own storage mode.
-.classic.extremes <- function(x, what, rows)
+# Extremes of columns or rows in the data's own storage mode.  The
+# compiled comparisons pass over a missing value or keep it depending on
+# where it lies, so a line holding one is NA here; with na.rm its missing
+# values are left out (a line of nothing but missing values stays NA).
+.classic.extremes <- function(x, what, rows, na.rm = F)
 {
+	x <- .classic.matrix(x)
 	d <- .classic.dims(x)
+	x0 <- x
 	kind <- switch(storage.mode(x), integer = "integer", logical = "integer", single = "single",
 		"double")
 	x <- switch(kind, integer = as.integer(x), single = as.single(x), as.double(x))
+	miss <- is.na(x)
+	if(any(miss)) {
+		lines <- if(rows) (seq(along = x) - 1) %% d[1] + 1 else (seq(along = x) - 1) %/% d[1] + 1
+		bad <- unique(lines[miss])
+		if(na.rm) {
+			if(what == "Ranges") {
+				lo <- .classic.extremes(x0, "Mins", rows, T)
+				hi <- .classic.extremes(x0, "Maxs", rows, T)
+				return(rbind(lo, hi, deparse.level = 0))
+			}
+			all.na <- bad[is.na(match(bad, lines[!miss]))]
+			x[miss] <- if(all(miss)) 0 else if(what == "Mins") max(x[!miss]) else min(x[!miss])
+			bad <- all.na
+		}
+	}
 	len <- if(rows) d[1] else d[2]
 	if(what == "Ranges") len <- 2 * len
 	name <- paste("S_", if(rows) "row" else "col", what, "_", kind, sep = "")
 	r <- .C(name, as.integer(d[1]), as.integer(d[2]), x, r = x[seq(length = len)],
 		NAOK = T, specialsok = T)$r
 	if(what == "Ranges") dim(r) <- c(2, len/2)
+	if(any(miss) && length(bad)) {
+		if(what == "Ranges") r[, bad] <- NA
+		else r[bad] <- NA
+	}
+	dn <- dimnames(x0)
+	if(length(dn) == 2 && length(dn[[if(rows) 1 else 2]])) {
+		if(what == "Ranges") dimnames(r) <- list(NULL, dn[[if(rows) 1 else 2]])
+		else names(r) <- dn[[if(rows) 1 else 2]]
+	}
 	r
 }
-colMins <- function(x) .classic.extremes(x, "Mins", F)
-colMaxs <- function(x) .classic.extremes(x, "Maxs", F)
-colRanges <- function(x) .classic.extremes(x, "Ranges", F)
-rowMins <- function(x) .classic.extremes(x, "Mins", T)
-rowMaxs <- function(x) .classic.extremes(x, "Maxs", T)
-rowRanges <- function(x) .classic.extremes(x, "Ranges", T)
+colMins <- function(x, na.rm = F) .classic.extremes(x, "Mins", F, na.rm)
+colMaxs <- function(x, na.rm = F) .classic.extremes(x, "Maxs", F, na.rm)
+colRanges <- function(x, na.rm = F) .classic.extremes(x, "Ranges", F, na.rm)
+rowMins <- function(x, na.rm = F) .classic.extremes(x, "Mins", T, na.rm)
+rowMaxs <- function(x, na.rm = F) .classic.extremes(x, "Maxs", T, na.rm)
+rowRanges <- function(x, na.rm = F) .classic.extremes(x, "Ranges", T, na.rm)
 
 anyMissing <- function(x) .Internal(anyMissing(x), "S_anyMissing", T, 0)
 
@@ -89,6 +129,7 @@ anyMissing <- function(x) .Internal(anyMissing(x), "S_anyMissing", T, 0)
 # the "Packing" attribute says so to the functions that take dissimilarities.
 dist <- function(x, metric = "euclidean")
 {
+	x <- .classic.matrix(x)
 	method <- match(metric, c("euclidean", "maximum", "manhattan", "binary"))
 	if(is.na(method)) stop("metric must be one of \"euclidean\", \"maximum\", \"manhattan\" or \"binary\"")
 	d <- .classic.dims(x)
@@ -144,18 +185,50 @@ spline <- function(x, y, n = 3 * length(x), periodic = F, boundary = 0, xmin = m
 	if(length(y) != length(x)) stop("x and y must have the same length")
 	if(anyMissing(x) || anyMissing(y)) stop("missing values in x or y")
 	if(any(abs(x) == Inf) || any(abs(y) == Inf)) stop("infinite values in x or y")
-	o <- order(x)
-	x <- as.single(x[o])
-	y <- as.single(y[o])
 	m <- length(x)
+	if(m < 2) stop("spline needs at least 2 points")
+	n <- n  # the defaults are taken from the data as given
+	xmin <- xmin
+	xmax <- xmax
+	o <- order(x)
+	x <- as.double(x[o])
+	y <- as.double(y[o])
 	if(periodic && y[1] != y[m]) stop("periodic spline: first and last y must agree")
+	# Two points: the spline is their straight line; its midpoint makes the
+	# three knots the routine needs without changing the curve.
+	if(m == 2) {
+		x <- c(x[1], (x[1] + x[2])/2, x[2])
+		y <- c(y[1], (y[1] + y[2])/2, y[2])
+		m <- 3
+	}
+	# The routine works in single precision: abscissae and values far from
+	# 1 in size are divided by powers of two (an exact change of units the
+	# spline follows) so that squared intervals and slopes stay in range.
+	sx <- .classic.pow2(c(x, xmin, xmax))
+	sy <- .classic.pow2(y)
+	x <- as.single(x/sx)
+	y <- as.single(y/sy)
+	# (abscissae that are equal, or equal once in single precision, would
+	# stop the routine before it writes anything)
+	if(any(x[-1] == x[-m])) stop("spline: the x values must be distinct (in single precision)")
+	xmin <- xmin/sx
+	xmax <- xmax/sx
 	cap <- as.integer(n * 1.01 + 2 * m + 2)
 	z <- .Fortran("spline", x, y, as.integer(m), single(m), single(m), as.single(boundary),
 		as.logical(periodic), as.single(xmin), as.single(xmax), as.integer(n),
 		x = single(cap), y = single(cap), n = cap)
 	k <- z$n
 	i <- rev(seq(length = k))
-	list(x = z$x[i], y = z$y[i])
+	list(x = z$x[i] * sx, y = z$y[i] * sy)
+}
+
+# A power of two near the largest magnitude of x when that lies outside
+# 2^-40 .. 2^40 (1 otherwise, and for all-zero x).
+.classic.pow2 <- function(x)
+{
+	big <- max(abs(x))
+	if(big == 0 || (big > 2^-40 && big < 2^40)) return(1)
+	2^floor(log(big, 2))
 }
 
 # Covariances or correlations between the columns of x and of y; with trim
@@ -184,8 +257,15 @@ spline <- function(x, y, n = 3 * length(x), periodic = F, boundary = 0, xmin = m
 # singular values and the right singular vectors.
 discr <- function(x, k)
 {
+	x <- .classic.matrix(x)
 	d <- .classic.dims(x)
+	if(anyMissing(k) || any(k < 1)) stop("the group sizes must be positive counts")
 	if(sum(k) != d[1]) stop("the group sizes must add up to the number of rows")
+	if(anyMissing(x)) stop("missing values in x")
+	# a constant column, or columns dependent once centred, leave no
+	# within-group scale to standardise by
+	if(d[1] < 2 || qr(x - matrix(colMeans(x), d[1], d[2], byrow = T))$rank < d[2])
+		stop("the columns of x are linearly dependent once centred (a constant column?)")
 	g <- length(k)
 	p <- as.integer(d[2])
 	z <- .Fortran("discr", as.single(x), as.integer(d[1]), p, as.integer(k), as.integer(g),

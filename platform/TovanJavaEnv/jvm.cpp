@@ -10,7 +10,9 @@
  *   - otherwise /usr/lib/jvm/default-java, /usr/lib/jvm/java-17-openjdk-amd64
  *     and then JAVA_HOME.
  * When a VM already runs in the process (the engine loaded by a Java
- * program), that VM is used and none is started.
+ * program), that VM is used and none is started, unless it is one that
+ * S_java_VM_start made and refused for failing its check: then the
+ * process has no VM for the engine (a VM cannot be started twice).
  *
  * The VM's class path holds the engine's Java helper classes
  * (TOVAN_JAVA_CLASSPATH, else $SHOME/java/classes) followed by CLASSPATH
@@ -34,6 +36,9 @@ using create_vm_fn = jint (*)(JavaVM **, void **, void *);
 using created_vms_fn = jint (*)(JavaVM **, jsize, jsize *);
 
 JavaVM *the_vm = nullptr;
+// A VM started in the process that failed its check: it is never taken as
+// the process's VM (the engine's Java calls find none).
+JavaVM *refused_vm = nullptr;
 
 std::string env_text(const char *name) {
   const char *v = std::getenv(name);
@@ -47,7 +52,7 @@ JavaVM *running_vm() {
   auto created = reinterpret_cast<created_vms_fn>(dlsym(lib, "JNI_GetCreatedJavaVMs"));
   JavaVM *vm = nullptr;
   jsize n = 0;
-  if (!created || created(&vm, 1, &n) != JNI_OK || n < 1) vm = nullptr;
+  if (!created || created(&vm, 1, &n) != JNI_OK || n < 1 || vm == refused_vm) vm = nullptr;
   dlclose(lib);
   return vm;
 }
@@ -122,6 +127,13 @@ TJ_EXPORT JavaVM *TovanJava_getJavaVM(void) {
 
 // Records the process's VM (null: there is none).
 TJ_EXPORT void TovanJava_setJavaVM(JavaVM *vm) { the_vm = vm; }
+
+// Records that a VM running in the process is not to be used (it failed
+// the check made when it was started).
+TJ_EXPORT void TovanJava_refuseJavaVM(JavaVM *vm) {
+  refused_vm = vm;
+  if (the_vm == vm) the_vm = nullptr;
+}
 
 // The calling thread's JNI environment (starting the VM when none runs),
 // or null when Java cannot be had.  *attached becomes 1 when the thread was

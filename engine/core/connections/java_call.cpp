@@ -25,12 +25,14 @@
 #include <unordered_map>
 
 #include "core/builtins/na.h"
+#include "core/connections/java_interrupt.h"
 #include "core/connections/java_jni.h"
 #include "core/connections/java_text.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/classes/paths.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 
@@ -89,6 +91,7 @@ struct java_call_frame {
     if (!env) S_error("No Java Virtual Machine.");
     if (env->PushLocalFrame(32) == 0) {
       pushed = true;
+      java_interrupt_begin(env, attached != 0);
     } else {
       env->ExceptionClear();
       if (attached) TovanJava_detachEnvInThread();
@@ -96,12 +99,37 @@ struct java_call_frame {
     }
   }
   ~java_call_frame() {
+    if (pushed) java_interrupt_end(env);
     if (pushed) env->PopLocalFrame(nullptr);
     if (attached) TovanJava_detachEnvInThread();
   }
   java_call_frame(const java_call_frame &) = delete;
   java_call_frame &operator=(const java_call_frame &) = delete;
 };
+
+// The class name of an exception (dotted), or a fixed text when even that
+// cannot be had.
+std::string exception_class_name(JNIEnv *env, jthrowable exc) {
+  std::string name;
+  jclass cls = env->GetObjectClass(exc);
+  jclass class_class = cls ? env->FindClass("java/lang/Class") : nullptr;
+  jmethodID get_name = class_class ? env->GetMethodID(class_class, "getName", "()Ljava/lang/String;") : nullptr;
+  jstring s = get_name ? static_cast<jstring>(env->CallObjectMethod(cls, get_name)) : nullptr;
+  if (env->ExceptionCheck()) {
+    env->ExceptionClear();
+    s = nullptr;
+  }
+  if (s) {
+    if (!java_text::string_text(env, s, &name)) {
+      name.clear();
+      env->ExceptionClear();
+    }
+    env->DeleteLocalRef(s);
+  }
+  if (class_class) env->DeleteLocalRef(class_class);
+  if (cls) env->DeleteLocalRef(cls);
+  return name.empty() ? "a Java exception without a text" : name;
+}
 
 // The text of a pending exception (cleared), or "" when none is pending.
 std::string clear_exception_get_msg(JNIEnv *env) {
@@ -132,6 +160,10 @@ std::string clear_exception_get_msg(JNIEnv *env) {
     }
     env->DeleteLocalRef(throwable);
   }
+  // An exception whose toString() failed or gave nothing (its own
+  // override, or a stack too full for one more Java call) is named by its
+  // class, so that the error never reads as an empty message.
+  if (text.empty()) text = exception_class_name(env, exc);
   env->DeleteLocalRef(exc);
   return text;
 }
@@ -452,6 +484,12 @@ jmethodID get_static_method(JNIEnv *env, java_class_struct *rec, const char *nam
 
 void tovan_error_if_exception(JNIEnv *env) {
   if (!env->ExceptionCheck()) return;
+  // an exception that an interrupt caused gives way to the interrupt
+  if (java_interrupt_delivered() && SignalPending) {
+    env->ExceptionClear();
+    process_signal();
+    S_error("Interrupt");  // (a signal that is left alone: the call still ends)
+  }
   std::string msg = clear_exception_get_msg(env);
   S_error("%s", msg.c_str());
 }

@@ -31,6 +31,8 @@
 #include "core/evaluator/classes/coerce.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
+#include "core/evaluator/signals.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
@@ -123,6 +125,48 @@ void copy_from_java(JNIEnv *env, jarray a, void *to, size_t bytes, const char *t
 
 // The argument being converted, for the messages of the array makers.
 thread_local int current_argument = 1;
+
+// Objects inside objects (arrays of objects, collections, S lists) are
+// converted level by level, each level in a JNI local frame of its own: the
+// references a level holds while it converts its elements go when the level
+// is done, so they do not pile up in the call's frame however deep the
+// nesting.  A Java object that holds itself (a list added to itself) would
+// nest without end, and every level takes stack (about 1 KB, four in an
+// address-checked build) that the VM's own calls need too: once the levels
+// of one conversion have taken 512 KB of stack (some 500 levels, far more
+// than any data has), the conversion stops with an error rather than
+// meet the VM's stack overflow, whose exception cannot even be described.
+constexpr uintptr_t kNestingStack = 512 * 1024;
+thread_local int nesting = 0;
+thread_local uintptr_t nesting_base = 0;  // the stack where the outermost level began
+
+// Long conversions (arrays of many strings or objects, big collections)
+// run without the evaluator's safe points: an interrupt is looked for
+// every 4096 elements, so that Ctrl-C stops them as it stops S code.
+inline void poll_interrupt(long i) {
+  if ((i & 4095) == 4095 && SignalPending) process_signal();
+}
+
+struct nested_level {
+  JNIEnv *env;
+  explicit nested_level(JNIEnv *e) : env(e) {
+    auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    if (nesting == 0) nesting_base = here;
+    else if (nesting_base - here > kNestingStack || !stack_probe_ok())
+      S_error("Java object with components nested too deeply");
+    if (env->PushLocalFrame(16) < 0) {
+      tovan_error_if_exception(env);
+      S_error("Not enough memory for Java references");
+    }
+    nesting++;
+  }
+  ~nested_level() {
+    nesting--;
+    env->PopLocalFrame(nullptr);
+  }
+  nested_level(const nested_level &) = delete;
+  nested_level &operator=(const nested_level &) = delete;
+};
 
 // An S integer (64 bits) reaches a Java int or short only when it fits:
 // a value outside the Java type's range is refused rather than cut to its
@@ -433,6 +477,7 @@ jobjectArray create_javaStringArray(JNIEnv *env, s_object *value) {
   jobjectArray a = string_class ? env->NewObjectArray(n, string_class->class_ref, nullptr) : nullptr;
   if (!a) cannot(env, "create", "String", n);
   for (jsize i = 0; i < n; i++) {
+    poll_interrupt(i);
     const char *s = x->value.Char[i] ? x->value.Char[i] : "";
     jstring js = java_text::new_string(env, s);
     if (!js) {
@@ -455,6 +500,7 @@ jobjectArray create_javaObjectArray(JNIEnv *env, s_object *value) {
   jobjectArray a = object_class ? env->NewObjectArray(n, object_class->class_ref, nullptr) : nullptr;
   if (!a) cannot(env, "create", "Object", n);
   for (jsize i = 0; i < n; i++) {
+    poll_interrupt(i);
     s_object *el = x->value.tree[i] ? x->value.tree[i] : blt_in_NULL;
     int code;
     switch (el->mode) {
@@ -467,6 +513,13 @@ jobjectArray create_javaObjectArray(JNIEnv *env, s_object *value) {
       case S_MODE_LIST: code = JAVA_OBJECT_ARRAY; break;
       case S_MODE_RAW: code = JAVA_BYTE_ARRAY; break;
       default: S_error("S_MODE not recognized when converting list element.");
+    }
+    if (code == JAVA_OBJECT_ARRAY) {
+      nested_level level(env);  // the inner list's references go with its level
+      jvalue *v = makeJavaArgs(env, &code, &el, 1);
+      env->SetObjectArrayElement(a, i, v[0].l);
+      tovan_error_if_exception(env);
+      continue;
     }
     jvalue *v = makeJavaArgs(env, &code, &el, 1);
     env->SetObjectArrayElement(a, i, v[0].l);
@@ -592,6 +645,7 @@ s_object *javaStringArray_to_characterVector(JNIEnv *env, jobjectArray a) {
   jsize n = env->GetArrayLength(a);
   s_object *r = alcvec(S_MODE_CHARACTER, n, S_evaluator);
   for (jsize i = 0; i < n; i++) {
+    poll_interrupt(i);
     r->value.Char[i] = frame_text("", 0);
     jstring s = static_cast<jstring>(env->GetObjectArrayElement(a, i));
     tovan_error_if_exception(env);
@@ -690,9 +744,11 @@ s_object *jdoubleArray_to_numericVector(JNIEnv *env, jdoubleArray a) {
 
 s_object *javaObjectArray_to_list(JNIEnv *env, jobjectArray a) {
   if (!a) return blt_in_NULL;
+  nested_level level(env);
   jsize n = env->GetArrayLength(a);
   s_object *r = alcvec(S_MODE_LIST, n, S_evaluator);
   for (jsize i = 0; i < n; i++) {
+    poll_interrupt(i);
     jobject o = env->GetObjectArrayElement(a, i);
     tovan_error_if_exception(env);
     s_object *el = jobject_to_s_object(env, o);
@@ -739,25 +795,29 @@ s_object *jobject_to_s_object(JNIEnv *env, jobject obj) {
   jmethodID iterator = env->GetMethodID(cls, "iterator", "()Ljava/util/Iterator;");
   jmethodID size = iterator ? env->GetMethodID(cls, "size", "()I") : nullptr;
   if (iterator && size) {
-    java_class_struct *it_class = get_java_class(env, "java/util/Iterator");
-    jmethodID next = it_class ? get_instance_method(env, it_class, "next", "()Ljava/lang/Object;") : nullptr;
-    if (!next) {
+    {
+      nested_level level(env);
+      java_class_struct *it_class = get_java_class(env, "java/util/Iterator");
+      jmethodID next = it_class ? get_instance_method(env, it_class, "next", "()Ljava/lang/Object;") : nullptr;
+      if (!next) {
+        tovan_error_if_exception(env);
+        S_error("Java class \"%s\" not found.", "java/util/Iterator");
+      }
+      jobject it = env->CallObjectMethod(obj, iterator);
       tovan_error_if_exception(env);
-      S_error("Java class \"%s\" not found.", "java/util/Iterator");
-    }
-    jobject it = env->CallObjectMethod(obj, iterator);
-    tovan_error_if_exception(env);
-    jint n = env->CallIntMethod(obj, size);
-    tovan_error_if_exception(env);
-    r = alcvec(S_MODE_LIST, n > 0 ? n : 0, S_evaluator);
-    for (jint i = 0; i < n; i++) {
-      jobject o = env->CallObjectMethod(it, next);
+      jint n = env->CallIntMethod(obj, size);
       tovan_error_if_exception(env);
-      s_object *el = jobject_to_s_object(env, o);
-      if (o) env->DeleteLocalRef(o);
-      s_set_element(r, i, el, S_evaluator);
+      r = alcvec(S_MODE_LIST, n > 0 ? n : 0, S_evaluator);
+      for (jint i = 0; i < n; i++) {
+        poll_interrupt(i);
+        jobject o = env->CallObjectMethod(it, next);
+        tovan_error_if_exception(env);
+        s_object *el = jobject_to_s_object(env, o);
+        if (o) env->DeleteLocalRef(o);
+        s_set_element(r, i, el, S_evaluator);
+      }
+      if (it) env->DeleteLocalRef(it);
     }
-    if (it) env->DeleteLocalRef(it);
     env->DeleteLocalRef(cls);
     tovan_error_if_exception(env);
     return r;

@@ -11,13 +11,19 @@
  * and partial writes, so a record is either on the channel whole or the
  * call stops at the first failure and answers FALSE; it never goes on after
  * a short write or reports success for a message that did not get through.
+ * A failed write's warning carries the reason of that write, and a reader
+ * that has gone away is a failed write (EPIPE), not a signal.
  */
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "core/builtins/attributes.h"
@@ -63,12 +69,20 @@ std::string fmt(const char *f, ...) {
   return buf;
 }
 
+// The messages of send_bytes are made before the write: this mark stands
+// where the system's error text goes, filled in once the write has failed.
+const char *const kErrorText = "\x01";
+
 // Writes n bytes; a short or failed write warns and answers -1 so that the
 // message stops there.
 long send_bytes(int fd, const void *p, size_t n, const std::string &what) {
   long w = write_all(fd, p, n);
   if (w != static_cast<long>(n)) {
-    warn(what);
+    int err = errno;
+    std::string msg = what;
+    size_t at = msg.find('\x01');
+    if (at != std::string::npos) msg.replace(at, 1, strerror(err));
+    warn(msg);
     return -1;
   }
   return w;
@@ -87,7 +101,7 @@ long element_length(s_object *x) {
 
 long SendEmptyString(int fd) {
   return send_bytes(fd, "", 1,
-                    fmt("Error writing empty string to Java channel: %s.", strerror(errno)));
+                    fmt("Error writing empty string to Java channel: %s.", kErrorText));
 }
 
 // A group's strings, each with its NUL; a null or empty string goes as a blank.
@@ -111,23 +125,23 @@ long SendCharStrings(int fd, s_object *x) {
 long SendLongValue(int fd, int64_t v) {
   return send_bytes(fd, &v, static_cast<size_t>(LONG_SIZE),
                     fmt("Error writing long number %ld to Java channel: %s.", static_cast<long>(v),
-                        strerror(errno)));
+                        kErrorText));
 }
 
 // The total and mode of a record.
 long send_header(int fd, int64_t total, int32_t mode) {
   if (send_bytes(fd, &total, static_cast<size_t>(LONG_SIZE),
-                 fmt("Error writing total size to Java channel: %s", strerror(errno))) < 0)
+                 fmt("Error writing total size to Java channel: %s", kErrorText)) < 0)
     return -1;
   return send_bytes(fd, &mode, static_cast<size_t>(INT_SIZE),
-                    fmt("Error writing data mode to Java channel: %s", strerror(errno)));
+                    fmt("Error writing data mode to Java channel: %s", kErrorText));
 }
 
 long send_numeric(int fd, s_object *x, size_t size, const char *kind) {
   size_t n = static_cast<size_t>(x->length) * size;
   if (send_header(fd, static_cast<int64_t>(n) + 4, x->mode) < 0) return -1;
   return send_bytes(fd, x->value.Long, n,
-                    fmt("Error writing %s data to Java channel: %s", kind, strerror(errno)));
+                    fmt("Error writing %s data to Java channel: %s", kind, kErrorText));
 }
 
 long SendLongVector(int fd, s_object *x) { return send_numeric(fd, x, 8, "INTEGER"); }
@@ -148,17 +162,43 @@ long SendCharVector(int fd, s_object *x) {
   if (contiguous)
     return send_bytes(fd, v[0], static_cast<size_t>(total - 4),
                       fmt("Error writing %ld bytes of CHARACTER data to Java channel: %s",
-                          static_cast<long>(total - 4), strerror(errno)));
+                          static_cast<long>(total - 4), kErrorText));
   long last = 1;
   for (long i = 0; i < x->length; i++) {
     const char *s = v[i] ? v[i] : "";
     size_t n = strlen(s) + 1;
     last = send_bytes(fd, s, n, fmt("Error writing %d bytes to Java channel: %s",
-                                    static_cast<int>(n), strerror(errno)));
+                                    static_cast<int>(n), kErrorText));
     if (last < 0) return -1;
   }
   return last;
 }
+
+// While the message is written, a reader that has gone away (the Java
+// side closed its end) makes a write fail with EPIPE and the warnings of
+// the channel say so; the SIGPIPE of that write is held back and then
+// dropped, instead of reaching the engine's handler and ending the
+// evaluation as a signal (which would lose the warnings and the answer).
+struct pipe_signal_held {
+  sigset_t pipe, old;
+  pipe_signal_held() {
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, &old);
+  }
+  ~pipe_signal_held() {
+    // a SIGPIPE that the writes raised is pending on this thread: take it
+    if (!sigismember(&old, SIGPIPE)) {
+      sigset_t pending;
+      struct timespec zero = {0, 0};
+      while (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) && sigtimedwait(&pipe, nullptr, &zero) > 0) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
+  pipe_signal_held(const pipe_signal_held &) = delete;
+  pipe_signal_held &operator=(const pipe_signal_held &) = delete;
+};
 
 s_object *logical(bool b) {
   s_object *r = alcvec(S_MODE_LOGICAL, 1, S_evaluator);
@@ -188,6 +228,7 @@ s_object *S_send_results_to_java(s_object *list) {
     warn("empty output object");
     return logical(false);
   }
+  pipe_signal_held held;
   s_object *expr = nullptr, *out = nullptr, *warns = nullptr, *errs = nullptr, *res = nullptr;
   for (long i = 0; i < list->length; i++) {
     s_object *e = list->value.tree[i];

@@ -583,6 +583,9 @@ void S_get_signal_pending_count_enabled(s_int *value) {
 
 int is_nPending_enabled(void) { return nPending_enabled; }
 
+// The signals recorded since the last was processed (read by the Java call watcher).
+int s_signals_recorded(void) { return pending_count; }
+
 void send_self(int sig) {
   if (sig >= 2 && sig <= 19) kill(getpid(), sig);
   else catchall(sig);

@@ -5,6 +5,7 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "stats/additive/ace.h"
 
@@ -29,6 +30,22 @@ void calcmu_(f_int *n_, f_int *p_, f_int *l, float *z, float *tx) {
 // beyond the ends).
 void ctsub_(f_int *n_, float *u, float *v, float *y, float *ty) {
   const f_int n = *n_;
+  // The area left of knot j, accumulated once in the order (and the single
+  // precision) in which each point's own walk along the knots would add
+  // the trapezoids, so every value is the same as that walk's; the knot
+  // where a walk stops is found by bisection of the sorted u (a walk per
+  // point made the routine quadratic: 15 s at 10^5 points).
+  bool sorted = n > 0 && !std::isnan(u[0]);
+  for (f_int j = 1; j < n && sorted; ++j) sorted = u[j - 1] <= u[j];
+  std::vector<float> area(sorted ? n : 0);
+  if (sorted) {
+    float s = 0;
+    if (n > 0) area[0] = 0;
+    for (f_int j = 1; j < n; ++j) {
+      s += (u[j] - u[j - 1]) * (v[j] + v[j - 1]) / 2;
+      area[j] = s;
+    }
+  }
   for (f_int i = 0; i < n; ++i) {
     const float yi = y[i];
     if (yi <= u[0]) {
@@ -37,9 +54,15 @@ void ctsub_(f_int *n_, float *u, float *v, float *y, float *ty) {
     }
     float s = 0;
     f_int j = 1;
-    while (j < n && yi > u[j]) {
-      s += (u[j] - u[j - 1]) * (v[j] + v[j - 1]) / 2;
-      ++j;
+    if (sorted) {
+      // first j >= 1 with !(yi > u[j]): the walk adds the areas before it
+      j = (f_int)(std::upper_bound(u + 1, u + n, yi, [](float a, float b) { return !(a > b); }) - u);
+      s = area[j - 1];
+    } else {
+      while (j < n && yi > u[j]) {
+        s += (u[j] - u[j - 1]) * (v[j] + v[j - 1]) / 2;
+        ++j;
+      }
     }
     if (j >= n) {
       s += (yi - u[n - 1]) * v[n - 1];

@@ -42,7 +42,12 @@ bool is_na_pattern(double v) {
 }
 
 /* Sum of n values x[0], x[stride], ... in one block. */
-inline double block_plain(const double *x, long n, long stride) {
+inline double block_plain(const double *x, long n, long stride, double scale = 1) {
+  if (scale != 1) {  // the rescaled second attempt of an overflowing line
+    double s = 0;
+    for (long i = 0; i < n; ++i) s += x[i * stride] * scale;
+    return s;
+  }
   if (stride == 1) {
     double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
     long i = 0;
@@ -120,8 +125,28 @@ int group_width(long j, long ncol) {
 struct line {
   const double *x;
   long n, stride;
-  double at(long i) const { return x[i * stride]; }
+  double scale = 1;  // a power of two the values are multiplied by (exact)
+  double at(long i) const { return scale == 1 ? x[i * stride] : x[i * stride] * scale; }
 };
+
+/* Power of two near the largest finite magnitude among the line's values
+ * (NaN values passed over); 0 when some value is infinite or none is
+ * nonzero.  Dividing by it brings the values near 1 without rounding. */
+double line_magnitude(const line &L) {
+  double big = 0;
+  for (long i = 0; i < L.n; ++i) {
+    const double v = std::fabs(L.x[i * L.stride]);
+    if (std::isinf(v)) return 0;
+    if (v > big) big = v;
+  }
+  if (!(big > 0)) return 0;
+  int e;
+  std::frexp(big, &e);
+  return std::ldexp(1.0, e - 1);  // 2^1023 at most: its reciprocal is normal
+}
+
+/* The line seen with its values divided by the power of two p. */
+line scaled(const line &L, double p) { return line{L.x, L.n, L.stride, 1 / p}; }
 
 /* NA when the line holds the NA bit pattern, else NaN. */
 double check_line(const line &L) {
@@ -135,7 +160,7 @@ double sum_plain(const line &L) {
   double total = 0;
   for (long b = 0; b < L.n; b += BLOCK) {
     const long len = L.n - b < BLOCK ? L.n - b : BLOCK;
-    total += block_plain(L.x + b * L.stride, len, L.stride);
+    total += block_plain(L.x + b * L.stride, len, L.stride, L.scale);
   }
   return total;
 }
@@ -145,7 +170,7 @@ bool sum_checked(const line &L, double *total) {
   double t = 0;
   for (long b = 0; b < L.n; b += BLOCK) {
     const long len = L.n - b < BLOCK ? L.n - b : BLOCK;
-    const double part = block_plain(L.x + b * L.stride, len, L.stride);
+    const double part = block_plain(L.x + b * L.stride, len, L.stride, L.scale);
     if (std::isnan(part)) return false;
     t += part;
   }
@@ -173,8 +198,32 @@ double sum_skip(const line &L, long *m) {
   return total;
 }
 
-/* Sum or mean of one line with the missing-value rules. */
+double line_sum_once(const line &L, bool mean, bool na_rm);
+double line_ss_once(const line &L, s_int divisor, bool checked, bool na_rm);
+
+/* A sum, mean or sum of squares that overflowed although every value is
+ * finite (1e308 + 1e308 - 1e308, the squares of 1e155) is formed again
+ * from the values divided by a power of two near the largest, and
+ * multiplied back: the result is then Inf only when it is beyond range. */
 double line_sum(const line &L, bool mean, bool na_rm) {
+  const double r = line_sum_once(L, mean, na_rm);
+  if (std::isfinite(r) || is_na_pattern(r)) return r;
+  const double p = line_magnitude(L);
+  if (p == 0) return r;
+  return line_sum_once(scaled(L, p), mean, na_rm) * p;
+}
+
+double line_ss(const line &L, s_int divisor, bool checked, bool na_rm) {
+  const double r = line_ss_once(L, divisor, checked, na_rm);
+  if (std::isfinite(r) || is_na_pattern(r)) return r;
+  const double p = line_magnitude(L);
+  if (p == 0) return r;
+  const double s = line_ss_once(scaled(L, p), divisor, checked, na_rm);
+  return std::isfinite(s) ? s * p * p : r;
+}
+
+/* Sum or mean of one line with the missing-value rules. */
+double line_sum_once(const line &L, bool mean, bool na_rm) {
   if (na_rm) {
     long m;
     const double t = sum_skip(L, &m);
@@ -212,7 +261,7 @@ double apply_divisor(double ss, double m, s_int divisor) {
 }
 
 /* Sum of squared deviations of one line (checked: the missing-value rules). */
-double line_ss(const line &L, s_int divisor, bool checked, bool na_rm) {
+double line_ss_once(const line &L, s_int divisor, bool checked, bool na_rm) {
   double total, m;
   if (checked && na_rm) {
     long used;
@@ -324,7 +373,10 @@ void S_colSums_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *me
     bool nan[5];
     sum_column_group(x, *nrow, j, k, t, nan);
     for (int c = 0; c < k; ++c)
-      result[j + c] = nan[c] ? check_line(column(*nrow, x, j + c)) : *mean ? t[c] / (double)*nrow : t[c];
+      result[j + c] = nan[c]                    ? check_line(column(*nrow, x, j + c))
+                      : !std::isfinite(t[c]) ? line_sum(column(*nrow, x, j + c), *mean, false)
+                      : *mean                ? t[c] / (double)*nrow
+                                             : t[c];
     j += k;
   }
 }
@@ -418,22 +470,36 @@ void S_colSS_NA_weights(s_int *nrow, s_int *ncol, double *x, s_int *nweights, do
       result[j] = from_bits(NAN_BITS);
       continue;
     }
-    const double mn = t / wu;
-    double s1 = 0, s2 = 0;
-    for (long b = 0; b < L.n; b += BLOCK) {
-      const long end = L.n - b < BLOCK ? L.n : b + BLOCK;
-      double p1 = 0, p2 = 0;
-      for (long i = b; i < end; ++i) {
-        const double v = L.at(i);
-        if (*na_rm && std::isnan(v)) continue;
-        const double d = v - mn;
-        p1 += weights[i] * d;
-        p2 += weights[i] * d * d;
+    // second pass about the weighted mean, over the values divided by p
+    auto weighted_ss = [&](const line &M, double mn) {
+      double s1 = 0, s2 = 0;
+      for (long b = 0; b < M.n; b += BLOCK) {
+        const long end = M.n - b < BLOCK ? M.n : b + BLOCK;
+        double p1 = 0, p2 = 0;
+        for (long i = b; i < end; ++i) {
+          const double v = M.at(i);
+          if (*na_rm && std::isnan(v)) continue;
+          const double d = v - mn;
+          p1 += weights[i] * d;
+          p2 += weights[i] * d * d;
+        }
+        s1 += p1;
+        s2 += p2;
       }
-      s1 += p1;
-      s2 += p2;
+      const double ss = s2 - s1 * s1 / wu;
+      return *divide ? ss / wu : ss;
+    };
+    double r = weighted_ss(L, t / wu);
+    if (!std::isfinite(r)) {
+      // squares beyond range although the values are finite: again on the
+      // values divided by a power of two near the largest
+      const double p = line_magnitude(L);
+      double ts, wms;
+      if (p != 0 && weighted_total(scaled(L, p), weights, *na_rm != 0, &ts, &wms)) {
+        const double q = weighted_ss(scaled(L, p), ts / wu);
+        if (std::isfinite(q)) r = q * p * p;
+      }
     }
-    const double ss = s2 - s1 * s1 / wu;
-    result[j] = *divide ? ss / wu : ss;
+    result[j] = r;
   }
 }

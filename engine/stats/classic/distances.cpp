@@ -200,9 +200,50 @@ float disbin_(const float *a, const f_int *sa, const float *b, const f_int *sb, 
   return metric<BIN>(a, *sa, b, *sb, *p);
 }
 
+namespace {
+
+/* Euclidean distances whose sum of squares overflowed although every
+ * difference is finite (rows near 1e200 apart) are formed again from the
+ * differences divided by the largest of them; the missing-value rescaling
+ * of the metric is kept. */
+void rescue_euclidean(const double *x, f_int n, f_int p, double *result) {
+  double *out = result;
+  for (f_int i = 0; i + 1 < n; ++i)
+    for (f_int j = i + 1; j < n; ++j, ++out) {
+      if (!std::isinf(*out)) continue;
+      double big = 0;
+      f_int used = 0;
+      for (f_int v = 0; v < p; ++v) {
+        const double a = x[i + v * n], b = x[j + v * n];
+        if (std::isnan(a) || std::isnan(b)) continue;
+        ++used;
+        big = std::fmax(big, std::fabs(a - b));
+      }
+      if (!std::isfinite(big) || !(big > 0)) continue;  // a difference itself beyond range
+      double ss = 0;
+      for (f_int v = 0; v < p; ++v) {
+        const double a = x[i + v * n], b = x[j + v * n];
+        if (std::isnan(a) || std::isnan(b)) continue;
+        const double d = (a - b) / big;
+        ss += d * d;
+      }
+      if (used < p) ss = (double)p * ss / (double)used;
+      *out = big * std::sqrt(ss);
+    }
+}
+
+}  // namespace
+
 void ddistca_(double *x, f_int *n, f_int *p, double *result, f_int *method) {
   switch (*method) {
-    case 1: pairs<EUC>(x, *n, *p, result); break;
+    case 1:
+      pairs<EUC>(x, *n, *p, result);
+      for (f_int k = 0; k < *n * (*n - 1) / 2; ++k)
+        if (std::isinf(result[k])) {
+          rescue_euclidean(x, *n, *p, result);
+          break;
+        }
+      break;
     case 2: pairs<MAX>(x, *n, *p, result); break;
     case 3: pairs<MAN>(x, *n, *p, result); break;
     case 4: pairs<BIN>(x, *n, *p, result); break;

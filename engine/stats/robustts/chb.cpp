@@ -129,14 +129,19 @@ namespace robustts {
 void huber_values(float k, float *bh, float *eh) {
   const double k2 = (double)(k * k);
   if (k > 1.5f) {
-    const float h = k / 1000;
+    // Beyond 1000 the normal density is 0 in double: the sum runs over
+    // [0, 1000] (its steps of k/1000 would otherwise leap over the whole
+    // bell, giving bh 0), and a tail of probability 0 adds nothing (k^2
+    // may be infinite in single precision).
+    const float h = (k > 1000 ? 1000.0f : k) / 1000;
     double S = 0;
     for (int j = 1; j <= 1000; j++) {
       const double x = ((double)j * h) * ((double)j * h);
       S += x * std::exp(-x / 2);
     }
     float kk = k;
-    *bh = (float)(h * S * kRoot2OverPi + 2 * k2 * (double)pnormt_(&kk));
+    const double tail = (double)pnormt_(&kk);
+    *bh = (float)(h * S * kRoot2OverPi + (tail > 0 ? 2 * k2 * tail : 0.0));
     const float d = pnorms_(&kk) - pnormt_(&kk);
     *eh = d * d / *bh;
     return;
@@ -156,13 +161,19 @@ void huber_values(float k, float *bh, float *eh) {
   const double P = B * kRoot2OverPi;
   *bh = (float)(A * kRoot2OverPi + (1 - P) * k2);
   *eh = (float)(P * P) / *bh;
+  if (!(*bh >= 1e-30f)) {
+    // a constant so small that bh (about k^2) underflows single precision:
+    // the efficiency from the double-precision values (2/pi in the limit)
+    const double kd = k;
+    *eh = (float)(P * P / (kd * kd * kd / 3 * kRoot2OverPi + (1 - P) * kd * kd));
+  }
 }
 
 // Consistency constant and efficiency of the bisquare psi with constant k.
 void bisquare_values(float k, float *bb, float *eb) {
   const double k2 = (double)(k * k);
   if (k > 7) {
-    const float h = k / 1000;
+    const float h = (k > 1000 ? 1000.0f : k) / 1000;  // as for huber_values
     double S1 = 0, S2 = 0;
     for (int j = 1; j <= 1000; j++) {
       const double x = ((double)j * h) * ((double)j * h);
@@ -196,6 +207,13 @@ void bisquare_values(float k, float *bb, float *eb) {
   *bb = (float)((-4 * T[1] + T[0] + 6 * T[2] - 4 * T[3] + T[4]) * K);
   const float e = (float)((T[0] - 2 * T[1] + T[2]) * K);
   *eb = e * e / *bb;
+  if (!(*bb >= 1e-30f)) {
+    // bb (about k^3) underflows single precision: the efficiency from the
+    // double-precision values (it tends to 0 with k)
+    const double kd = k, Kd = kd * kd * kd * kRoot2OverPi / 2;
+    const double ed = (T[0] - 2 * T[1] + T[2]) * Kd;
+    *eb = (float)(ed * ed / ((-4 * T[1] + T[0] + 6 * T[2] - 4 * T[3] + T[4]) * Kd));
+  }
 }
 
 }  // namespace robustts

@@ -152,7 +152,12 @@ void ngmest_(float *x, f_int *n_, f_int *p_, f_int *kind, float *c, float *chr, 
         double S = 0;
         for (f_int t = i; t < n; t++) {
           const float e = wsmall[t] * r[t];
-          S += (double)(e * e * wbig[t]);
+          float term = e * e * wbig[t];
+          // A residual of a rejected lag vector (leverage weight 0 or tiny)
+          // can square beyond single range: Inf * 0 would make the scale
+          // NaN, so such a term is formed in double instead.
+          if (!std::isfinite(term) && std::isfinite(e)) term = (float)((double)e * e * wbig[t]);
+          S += (double)term;
         }
         const float v = (float)(S / ((double)*consistency * W));
         s = v > kTiny ? std::sqrt(v) : v;

@@ -71,3 +71,6 @@ cat("d <- paste(rep(\"[\", 100000), collapse = \"\")",
 	"java.field(\"java/lang/Integer\", \"MAX_VALUE\", paste(d, \"V\", sep = \"\"))", sep = "\n", file = "deep.S")
 vorel <- paste(getenv("SHOME"), "/../Vorel", sep = "")
 invisible(system(paste(vorel, "< deep.S 2>&1 | cut -c1-78")))
+# an exception whose toString() gives no text is named by its class
+java.call("JFix", "throwsWithoutText", "()V")
+java.call("JFix", "throwsFromToString", "()V")

@@ -54,3 +54,13 @@ java.call("JFix", "withNull", "()[Ljava/lang/String;")
 java.call("JFix", "nullString", "()Ljava/lang/String;")
 java.call("JFix", "nullObject", "()Ljava/lang/Object;")
 java.call("JFix", "nullDoubles", "()[D")
+# objects nested deeply, each way: every level's references are let go (no
+# JNI warnings); a list that holds itself is refused, not followed forever
+x <- java.call("JFix", "nestedList", "(I)Ljava/lang/Object;", list(100L))
+n <- 0; while(length(x) == 2) { n <- n + 1; x <- x[[2]] }; n; x
+x <- java.call("JFix", "nestedArray", "(I)Ljava/lang/Object;", list(100L))
+n <- 0; while(length(x) == 2) { n <- n + 1; x <- x[[2]] }; n; x
+l <- list("x"); for(i in 1:99) l <- list("y", l)
+java.call("JFix", "depth", "([Ljava/lang/Object;)I", list(l))
+java.call("JFix", "selfList", "()Ljava/lang/Object;")
+java.call("JFix", "i", "(I)I", list(6L))

@@ -101,6 +101,22 @@ public class SessionTest {
     }
 
     @Test
+    public void oddValuesAreResultsWithoutValues() {
+        // a function and a list of lists have no typed array: the plain
+        // result, with the expression asked for
+        TovanDataResult r = TovanWinSessionImpl.createDataResult("function(x) x + 1", true, false, false, false, true);
+        assertEquals(TovanDataResult.class, r.getClass());
+        assertEquals("function(x) x + 1", r.expression);
+        r = TovanWinSessionImpl.createDataResult("list(1, list(2, \"a\"), NULL)", true, false, false, false, true);
+        assertEquals(TovanDataResult.class, r.getClass());
+        // ten million numbers come over whole
+        r = TovanWinSessionImpl.createDataResult("as.double(1:1e7)", true, false, false, false, false);
+        double[] d = ((TovanDoubleDataResult) r).values;
+        assertEquals(10000000, d.length);
+        assertEquals(1e7, d[9999999], 0.0);
+    }
+
+    @Test
     public void nullValueIsAResult() {
         // a NULL value is answered as the result (without values), not
         // dropped for the expression that was not asked for

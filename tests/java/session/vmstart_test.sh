@@ -53,11 +53,21 @@ check "no options" 'NULL
 -Xmx419430400 ' "$got"
 
 # Without the helper classes the new VM fails its check: an engine error.
+# That VM is not the engine's: no VM is reported, Java calls find none,
+# and a second start meets the VM that is already there.
 got=$(run "$work" "$load
 .Call(\"S_java_VM_start\", \"-Djava.class.path=$work/none\")
-1+1")
+1+1
+java.vm.exists()
+java.call(\"java/lang/Math\", \"max\", \"(JJ)J\", list(3L, 5L))
+.Call(\"S_java_VM_start\", NULL)
+java.vm.exists()")
 check "failed check" 'Problem: Cannot start the JVM: the check of the new VM failed: class com/dalvarin/tovan/util/ClassUtilities not found
-[1] 2' "$got"
+[1] 2
+[1] FALSE
+Problem in java.call("java/lang/Math", "max", "(JJ)J..: No Java Virtual Machine.
+Problem: Cannot start the JVM: VM already created (error -5)
+[1] FALSE' "$got"
 
 # Options that are not a character vector are coerced.
 got=$(run "$work/cp" "$load

@@ -26,6 +26,7 @@
 #include "core/connections/newio.h"
 #include "core/evaluator/debug/marks.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 
 namespace {
@@ -856,6 +857,8 @@ int read_line(std::string &line) {
     line += static_cast<char>(c);
   }
   if (!any) return 0;
+  // a line of a script saved with CR LF line ends, read as the others are
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > max_line) {
     out("warning: instruction line longer than %d characters ignored\n", static_cast<int>(max_line));
     line.clear();
@@ -926,6 +929,10 @@ void S_debugger(s_int *what, char **fname, s_int *nframe, s_int *index, s_int *i
     command_prompt("d> ", out_stream());
     if (!read_line(line)) {
       S_newio_clearerr(S_newio_stdin);
+      // An interrupt (Ctrl-C) at the prompt is no end of input: it abandons
+      // the evaluation under the debugger, as it would any other, and the
+      // top-level prompt comes back.
+      if (SignalPending) process_signal();
       out("end-of-file ignored; use `quit' to quit\n");
       // Nothing more can come from a file or pipe: prompting again would
       // loop for ever, so the debugger quits as it would at a terminal

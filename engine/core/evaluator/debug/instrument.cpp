@@ -28,6 +28,8 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/frames.h"
+#include "core/evaluator/signals.h"
+#include "core/evaluator/tasks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/names.h"
 #include "core/parse/lexer.h"
@@ -40,6 +42,7 @@ S_EXPORT s_object *S_dbg_on_exit(s_object *frame);
 S_EXPORT s_object *S_dbg_frame_call(s_object *frame);
 S_EXPORT s_object *S_dbg_frame_objects(s_object *frame);
 S_EXPORT s_object *S_dbg_temp_file(s_object *text);
+S_EXPORT s_object *S_dbg_hidden(s_object *value);
 }
 
 namespace {
@@ -153,11 +156,35 @@ s_object *S_dbg_instrument(s_object *fun, s_object *fname) {
   // first expression is always at index 1.
   s_object *orig = fun->value.tree[last];
   s_object *b = orig && orig->mode == TK_LBRACE ? in.body(orig, {}) : in.statement(orig, {1});
-  // { .ret.val. <- body; .dbg.stop(3, "f", 0); .ret.val. }: the end of the
-  // function is index 0.
+  // { .dbg.hid. <- .Call("S_dbg_hidden", .ret.val. <- body)
+  //   .dbg.stop(3, "f", 0)
+  //   if(.dbg.hid.) invisible(.ret.val.) else .ret.val. }
+  // The end of the function is index 0.  A value the body made invisible
+  // is returned invisibly again after the check, so that it is not shown
+  // at the prompt, as it would not be without the debugger.
   s_object *keep = alc2(TK_ASSIGN, alc_name(".ret.val.", ev), b, ev);
-  f->value.tree[last] = in.block({keep, in.check(3, {0}), alc_name(".ret.val.", ev)});
+  s_object *probe = alcvec(TK_CALL, 3, ev);
+  probe->value.tree[0] = alc_name(".Call", ev);
+  probe->value.tree[1] = alcchar("S_dbg_hidden", ev);
+  probe->value.tree[2] = keep;
+  s_object *hid = alc2(TK_ASSIGN, alc_name(".dbg.hid.", ev), make_c_call(probe, ev), ev);
+  s_object *again = alcvec(TK_CALL, 2, ev);
+  again->value.tree[0] = alc_name("invisible", ev);
+  again->value.tree[1] = alc_name(".ret.val.", ev);
+  s_object *value = alcvec(TK_IF, 3, ev);
+  value->value.tree[0] = alc_name(".dbg.hid.", ev);
+  value->value.tree[1] = again;
+  value->value.tree[2] = alc_name(".ret.val.", ev);
+  f->value.tree[last] = in.block({hid, in.check(3, {0}), value});
   return f;
+}
+
+// Whether the value just computed (the argument) was made invisible:
+// nothing was evaluated after the invisible() that left the mark.
+s_object *S_dbg_hidden(s_object *) {
+  s_evaluator *ev = S_evaluator;
+  s_invisible_mark m = invisible_mark_save();
+  return S_LOGICAL_VECTOR(m.marked && m.ticks == s_eval_ticks ? 1 : 0, ev);
 }
 
 s_object *S_dbg_frames(void) {

@@ -38,6 +38,7 @@ struct profile_context {
   int remembered_count;
   const char **remembered;
   S_newio_FILE *output;
+  bool output_owned;  // the output is a file the profiler opened
   bool ready;
 };
 
@@ -197,20 +198,43 @@ int s_set_profile_allocation_handler_command_line(void) {
   return 1;
 }
 
+namespace {
+/* Gives up the profile file the profiler opened: the output goes back to
+ * the standard output, the file is flushed and closed.  Nothing else holds
+ * the file, so leaving it open would cost a descriptor at every profile
+ * run.  What the file lost (a full device) is reported after the close. */
+void release_output() {
+  S_newio_FILE *was = pr.output;
+  bool owned = pr.output_owned;
+  pr.output = default_output();
+  pr.output_owned = false;
+  if (!was || was == pr.output) return;
+  if (!owned) {
+    if (S_evaluator) ok_flush(was, S_evaluator);
+    return;
+  }
+  struct closer {
+    S_newio_FILE *f;
+    ~closer() { S_newio_fclose(f); }
+  } close_it{was};
+  if (S_evaluator) ok_flush(was, S_evaluator);
+}
+}  // namespace
+
 void s_set_profile_output(char **name) {
   init();
   if (!name || !*name || !**name) return;
+  // a file chosen by an earlier start is finished first
+  release_output();
   S_newio_FILE *f = S_newio_fopen(*name, "w");
   if (!f) S_error_ev(S_evaluator, "Unable to open profile output file \"%s\"", *name);
   pr.output = f;
+  pr.output_owned = true;
 }
 
 void s_reset_profile_output(void) {
   init();
-  S_newio_FILE *was = pr.output;
-  pr.output = default_output();
-  // what the file lost (a full device) is reported now, the output already back
-  if (was && was != pr.output && S_evaluator) ok_flush(was, S_evaluator);
+  release_output();
 }
 
 void s_set_last_profiled_function(void *p) {

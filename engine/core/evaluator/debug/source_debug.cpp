@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/tasks.h"
+#include "core/evaluator/hooks.h"
 #include "core/evaluator/frames.h"
 #include "core/evaluator/funlookup.h"
 #include "core/evaluator/restart.h"
@@ -227,6 +229,7 @@ struct mapping {
   char *fname;
   char *outer;
   s_object *definition;
+  std::uint64_t shape;     // the definition's nodes where they were resolved (tree_shape)
   long_storage *resolved;  // expression objects
   long_storage *pending;   // address storages
   long_storage *set;       // address storages
@@ -441,12 +444,17 @@ int s_debug_control_by_command_line(s_object *expr, const char *prompt) {
     text += static_cast<char>(c);
   }
   if (!any) {
-    // end of input: nothing more will come, so evaluation goes on
     S_newio_clearerr(S_newio_stdin);
+    // an interrupt (Ctrl-C) at the prompt abandons the evaluation, as it
+    // would any other
+    if (SignalPending) process_signal();
+    // end of input: nothing more will come, so evaluation goes on
     S_newio_fprintf(out_stream(), "\n");
     dc.pending_command = S_DEBUG_CONTINUE;
     return run_pending(expr, "");
   }
+  // a line of a script saved with CR LF line ends, read as the others are
+  if (!text.empty() && text.back() == '\r') text.pop_back();
   if (text.empty()) return 1;
   const char *line = text.c_str();
   long code;
@@ -555,17 +563,34 @@ void unresolve_breakpoints(mapping *m) {
 // that holds it and may be gone since it was resolved (the frame that ran
 // it has ended): when none is found now the mapping keeps no definition and
 // its addresses wait for the next one.
+// The nodes of a definition where they are now, with their modes and
+// lengths.  A definition replaced by a new one may be given the old one's
+// place in storage: the same object pointer then holds other expressions,
+// and the breakpoints resolved in the old must be resolved again.
+std::uint64_t tree_shape(const s_object *o, int depth = 0) {
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(o) * 0x9e3779b97f4a7c15ULL;
+  if (!o) return h;
+  h ^= (static_cast<std::uint64_t>(o->mode) << 32) ^ static_cast<std::uint64_t>(o->length);
+  if (depth > 10000 || !is_recursive(o)) return h;
+  for (long i = 0; i < o->length; i++) h = (h ^ tree_shape(o->value.tree[i], depth + 1)) * 0x100000001b3ULL;
+  return h;
+}
+
 void s_check_and_update_function_breakpoints(mapping *m, bool refresh) {
   s_object *def = s_find_function_definition(m->fname);
   if (!def) {
     if (refresh) unresolve_breakpoints(m);
     return;
   }
-  if (refresh && def != m->definition) {
+  if (refresh && (def != m->definition || tree_shape(def) != m->shape)) {
     unresolve_breakpoints(m);
     m->definition = def;
+    m->shape = tree_shape(def);
   }
-  if (!m->definition) m->definition = def;
+  if (!m->definition) {
+    m->definition = def;
+    m->shape = tree_shape(def);
+  }
   for (long i = 0; i < m->pending->count; i++) {
     auto *addr = as_ptr<long_storage>(m->pending->data[i]);
     if (!addr) continue;

@@ -1,0 +1,18 @@
+/*
+ * java_interrupt.h — interrupts passed on to a running Java call (see
+ * java_interrupt.cpp).
+ */
+#ifndef VOREL_CORE_CONNECTIONS_JAVA_INTERRUPT_H
+#define VOREL_CORE_CONNECTIONS_JAVA_INTERRUPT_H
+
+#include <jni.h>
+
+/* Around every Java call of S code, on the calling thread: begin when the
+ * call starts (attached: the thread was attached for this call only), end
+ * when it ends or unwinds. */
+void java_interrupt_begin(JNIEnv *env, bool attached);
+void java_interrupt_end(JNIEnv *env);
+/* Whether an interrupt was passed on to the running call. */
+bool java_interrupt_delivered(void);
+
+#endif
