@@ -248,10 +248,13 @@ public:
   void setPropAsObject(void *value) override { propValue = static_cast<s_object *>(value); }
 };
 
-// The pipeline's stop check: an interrupt typed during a run ends it.
-bool stopRun() { return interruptPending(); }
+// The pipeline's stop check: an interrupt typed during a run that a call
+// from S started ends it (runs driven from elsewhere are left alone).
+bool stopRun() { return callDepth > 0 && interruptPending(); }
 
 s_object *propertyCall(bool set, s_object *handle, s_object *name, s_object *v1, s_object *v2, s_object *v3) {
+  if (callDepth == 0)
+    takeInterrupt();   // one stopped outside any call from S is not this call's
   CallLevel level;
   DQKPipeline::setStopCheck(stopRun);
   DQKObj *obj = lookupHandle(handle);
