@@ -120,23 +120,43 @@ make.row.names <- function(x, row.names = NULL)
 	}
 	as.character(seq(length = n))
 }
-na.fail <- function(object)
+# The rows (elements, for a vector) free of missing values.
+.na.keep <- function(object)
 {
-	stop("missing values in object")
-}
-na.omit <- function(object)
-{
-	n <- length(attr(object, "row.names"))
-	keep <- rep(T, n)
-	nm <- names(object)
-	for(i in seq(along = nm)) {
+	if(!is.list(object)) {
+		na <- is.na(object)
+		if(length(dim(na)) != 2) return(!na)
+		keep <- rep(T, dim(na)[1])
+		for(j in seq(length = dim(na)[2])) keep <- keep & !na[, j]
+		return(keep)
+	}
+	keep <- rep(T, length(attr(object, "row.names")))
+	for(i in seq(along = object)) {
 		na <- is.na(object[[i]])
 		if(length(dim(na)) == 2) for(j in seq(length = dim(na)[2])) keep <- keep & !na[, j]
 		else keep <- keep & !na
 	}
+	keep
+}
+na.fail <- function(object)
+{
+	if(!all(.na.keep(object))) stop("missing values in object")
+	object
+}
+# Drops the rows holding a missing value; a data frame keeps its class and
+# terms, a matrix its columns, a vector loses the missing elements.
+na.omit <- function(object)
+{
+	keep <- .na.keep(object)
+	if(all(keep)) return(object)
+	if(!is.list(object)) return(.model.subset(object, keep))
 	z <- list()
+	nm <- names(object)
 	for(i in seq(along = nm)) z[[nm[i]]] <- .model.subset(object[[i]], keep)
-	.model.frame.attrs(z, attr(object, "row.names")[keep], attr(object, "terms"))
+	attr(z, "row.names") <- attr(object, "row.names")[keep]
+	oldClass(z) <- oldClass(object)
+	if(!is.null(attr(object, "terms"))) attr(z, "terms") <- attr(object, "terms")
+	z
 }
 
 # Factors: integer codes with a "levels" attribute and class "factor"
@@ -268,21 +288,82 @@ match.factor <- function(x, table, nomatch = NA, incomparables = F)
 	match(if(is.factor(x)) .factor.texts(x) else x,
 		if(is.factor(table)) .factor.texts(table) else table, nomatch, incomparables)
 
-# Data frames: lists of variables of equal length with row names.
+# Data frames: lists of variables of equal length with row names.  A
+# matrix argument gives one variable per column, a data frame argument its
+# variables (and its row names, when none are given); shorter variables are
+# recycled when their length divides the number of rows.
 data.frame <- function(..., row.names = NULL)
 {
 	x <- list(...)
 	nm <- names(x)
 	if(is.null(nm)) nm <- character(length(x))
 	args <- substitute(list(...))
-	y <- list()
+	cols <- list()
+	cn <- character(0)
+	rn <- NULL
 	for(i in seq(along = x)) {
-		if(nm[i] == "") nm[i] <- deparse(args[[i + 1]])[1]
-		y[[nm[i]]] <- x[[i]]
+		xi <- x[[i]]
+		given <- nm[i] != ""
+		if(!given) nm[i] <- deparse(args[[i + 1]])[1]
+		if(inherits(xi, "data.frame")) {
+			if(is.null(rn)) rn <- attr(xi, "row.names")
+			xn <- names(xi)
+			for(j in seq(along = xi)) {
+				cols[[length(cols) + 1]] <- xi[[j]]
+				cn <- c(cn, xn[j])
+			}
+		}
+		else if(length(dim(xi)) == 2) {
+			xn <- dimnames(xi)[[2]]
+			if(is.null(xn)) xn <- paste(nm[i], seq(length = dim(xi)[2]), sep = ".")
+			else if(given) xn <- paste(nm[i], xn, sep = ".")
+			for(j in seq(length = dim(xi)[2])) {
+				cols[[length(cols) + 1]] <- xi[, j]
+				cn <- c(cn, xn[j])
+			}
+		}
+		else if(!is.null(xi)) {
+			cols[[length(cols) + 1]] <- xi
+			cn <- c(cn, nm[i])
+		}
 	}
-	x <- y
-	n <- if(length(x)) length(x[[1]]) else 0
-	if(is.null(row.names)) row.names <- as.character(seq(length = n))
+	# rows are counted and recycled over vectors and factors; objects of
+	# other classes (dates and the like) are taken as they are
+	n <- 0
+	atomic <- logical(length(cols))
+	for(i in seq(along = cols)) {
+		atomic[i] <- is.atomic(cols[[i]])
+		if(atomic[i]) n <- max(n, length(cols[[i]]))
+	}
+	if(length(cols) && !any(atomic)) n <- length(cols[[1]])
+	if(!is.null(row.names)) {
+		if(length(cols) && length(row.names) != n)
+			stop(paste("row.names has", length(row.names), "names for", n, "rows"))
+		n <- length(row.names)
+	}
+	else if(length(rn) == n) row.names <- rn
+	else row.names <- seq(length = n)
+	for(i in seq(along = cols)) {
+		k <- length(cols[[i]])
+		if(k == n || !atomic[i]) next
+		if(k == 0 || n %% k != 0)
+			stop(paste("variable \"", cn[i], "\" has ", k, " rows, which does not divide the ", n,
+				" rows of the data frame", sep = ""))
+		cols[[i]] <- cols[[i]][rep(seq(length = k), length = n)]
+	}
+	# a name given twice gets a suffix, so that no variable hides another
+	for(i in seq(along = cn)) {
+		k <- sum(cn[seq(length = i - 1)] == cn[i])
+		if(k > 0) {
+			j <- k
+			while(any(cn == paste(cn[i], j, sep = "."))) j <- j + 1
+			cn[i] <- paste(cn[i], j, sep = ".")
+		}
+	}
+	# assigning by name gives each variable its name (the engine's list
+	# lookups read it there)
+	x <- list()
+	for(i in seq(along = cols)) x[[cn[i]]] <- cols[[i]]
 	attr(x, "row.names") <- as.character(row.names)
 	oldClass(x) <- "data.frame"
 	x
@@ -293,12 +374,42 @@ as.matrix.default <- function(x)
 	if(length(dim(x)) == 2) return(x)
 	matrix(x, length(x), 1)
 }
+# A numeric matrix when every variable is numeric or logical, else a
+# character one; a factor gives the texts of its levels, a matrix variable
+# one column per column.
 as.matrix.data.frame <- function(x)
 {
 	n <- length(attr(x, "row.names"))
-	m <- NULL
-	for(i in seq(along = x)) m <- cbind(m, unclass(x[[i]]))
-	dimnames(m) <- list(attr(x, "row.names"), names(x))
+	cols <- list()
+	cn <- character(0)
+	num <- T
+	nm <- names(x)
+	for(i in seq(along = x)) {
+		xi <- x[[i]]
+		xi <- if(is.factor(xi)) .factor.texts(xi) else unclass(xi)
+		if(!(is.numeric(xi) || is.logical(xi))) num <- F
+		if(length(dim(xi)) == 2) {
+			xn <- dimnames(xi)[[2]]
+			if(is.null(xn)) xn <- paste(nm[i], seq(length = dim(xi)[2]), sep = ".")
+			for(j in seq(length = dim(xi)[2])) {
+				cols[[length(cols) + 1]] <- xi[, j]
+				cn <- c(cn, xn[j])
+			}
+		}
+		else {
+			cols[[length(cols) + 1]] <- xi
+			cn <- c(cn, nm[i])
+		}
+	}
+	v <- if(num) logical(0) else character(0)
+	for(i in seq(along = cols)) {
+		ci <- as.vector(cols[[i]])
+		if(length(ci) != n) stop(paste("variable \"", cn[i], "\" has ", length(ci),
+			" rows, not the ", n, " of the data frame", sep = ""))
+		v <- c(v, if(num) ci else as.character(ci))
+	}
+	m <- matrix(v, n, length(cols))
+	dimnames(m) <- list(attr(x, "row.names"), if(length(cn)) cn)
 	m
 }
 
@@ -408,11 +519,21 @@ assign.sub <- function(assign, keep) .Internal(assign.sub(assign, keep), "S_assi
 nls <- function(formula, data = list(), start, control = list(), algorithm = "default", trace = F)
 {
 	pnames <- names(start)
+	if(!length(start)) stop("start must give a starting value for each parameter")
 	if(length(pnames) != length(start) || any(pnames == "")) stop("start must be a named list")
-	lhs <- formula[[2]]
-	rhs <- formula[[3]]
 	plinear <- algorithm == "plinear"
-	model <- if(plinear) call("~", rhs) else call("~", call("-", lhs, rhs))
+	# a one-sided formula (~ expression) gives the residuals themselves
+	if(length(formula) == 2) {
+		if(plinear) stop("the \"plinear\" algorithm needs a response: y ~ expression")
+		lhs <- NULL
+		rhs <- formula[[2]]
+		model <- call("~", rhs)
+	}
+	else {
+		lhs <- formula[[2]]
+		rhs <- formula[[3]]
+		model <- if(plinear) call("~", rhs) else call("~", call("-", lhs, rhs))
+	}
 	vals <- list()
 	nd <- names(data)
 	for(i in seq(along = nd)) vals[[nd[i]]] <- data[[i]]
@@ -437,7 +558,11 @@ nls <- function(formula, data = list(), start, control = list(), algorithm = "de
 		as.double(c(if(plinear) 1 else 0, ctl$maxiter, ctl$minFactor, ctl$tol, 0)),
 		if(plinear) c(as.double(y), double(n * npar + n * q)) else double(n + n * npar), list(tr))
 	theta <- z[[1]]
-	nm <- pnames
+	# a parameter of several values names each: b1, b2, ...
+	nm <- character(0)
+	for(i in seq(along = pnames))
+		nm <- c(nm, if(length(start[[i]]) == 1) pnames[i]
+			else paste(pnames[i], seq(along = start[[i]]), sep = ""))
 	if(plinear) nm <- c(nm, paste(".lin", seq(length = q), sep = ""))
 	names(theta) <- nm
 	r <- z[[4]][seq(length = n)]

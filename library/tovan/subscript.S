@@ -37,6 +37,16 @@ structure <- function(.Data, ...)
 	if(length(a) > 0) {
 		n <- names(a)
 		if(is.null(n) || any(n == "")) stop("all arguments to structure() after the first must be named")
+		# dim goes on before dimnames wherever they stand (the last of each
+		# counts), as attributes<- sets them
+		k <- 1:length(n)
+		i <- k[n == "dimnames" | n == ".Dimnames"]
+		j <- k[n == "dim" | n == ".Dim"]
+		if(length(i) > 0 && length(j) > 0 && max(i) < max(j)) {
+			s <- c(max(j), max(i))
+			a[c(max(i), max(j))] <- a[s]
+			n[c(max(i), max(j))] <- n[s]
+		}
 		for(i in 1:length(a)) attr(x, n[i]) <- a[[i]]
 	}
 	x
@@ -48,6 +58,18 @@ all.names <- function(expr) .Internal(all.names(expr), "s_c_names", T, 0)
 matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 {
 	n <- length(data)
+	# each extent is one number, taken as a whole number of rows or columns
+	# as dim<- takes it (2.5 rows are 2)
+	if(!missing(nrow)) {
+		if(length(nrow) != 1 || mode(nrow) != "numeric" || is.na(nrow))
+			stop("nrow must be one number, not NA")
+		nrow <- nrow %/% 1
+	}
+	if(!missing(ncol)) {
+		if(length(ncol) != 1 || mode(ncol) != "numeric" || is.na(ncol))
+			stop("ncol must be one number, not NA")
+		ncol <- ncol %/% 1
+	}
 	if(missing(nrow) && missing(ncol)) {
 		nrow <- n
 		ncol <- 1
@@ -57,7 +79,12 @@ matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 	if(nrow < 0 || ncol < 0) stop("negative extents in matrix")
 	if(n > 1 && (nrow * ncol) %% n != 0 && n %% max(nrow, 1) != 0 && n %% max(ncol, 1) != 0)
 		warning("data length is not a sub-multiple or multiple of the number of rows")
-	x <- if(nrow * ncol == 0) data[0] else rep(data, length.out = nrow * ncol)
+	# no data at all fill the cells with NA of the data's mode
+	if(n == 0 && nrow * ncol > 0) data <- data[NA]
+	# a list is recycled by its positions (rep takes only atomic data)
+	x <- if(nrow * ncol == 0) data[0] else
+		if(mode(data) == "list") data[rep(1:length(data), length.out = nrow * ncol)] else
+		rep(data, length.out = nrow * ncol)
 	if(byrow && nrow * ncol > 0)
 		x <- x[rep((0:(nrow - 1)) * ncol, ncol) + rep(1:ncol, rep(nrow, ncol))]
 	dim(x) <- c(nrow, ncol)
@@ -66,8 +93,15 @@ matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 }
 array <- function(data = NA, dim = length(data), dimnames = NULL)
 {
+	if(length(dim) == 0 || mode(dim) != "numeric" || any(is.na(dim)))
+		stop("dim must be numbers, none of them NA")
+	# extents are whole numbers, as dim<- takes them
+	dim <- dim %/% 1
 	n <- prod(dim)
-	x <- if(n == 0) data[0] else rep(data, length.out = n)
+	if(length(data) == 0 && n > 0) data <- data[NA]
+	x <- if(n == 0) data[0] else
+		if(mode(data) == "list") data[rep(1:length(data), length.out = n)] else
+		rep(data, length.out = n)
 	dim(x) <- dim
 	if(!is.null(dimnames)) dimnames(x) <- dimnames
 	x
@@ -107,11 +141,19 @@ aperm <- function(a, perm)
 		stop("perm must be a permutation of 1 to the number of dimensions")
 	dn <- dimnames(a)
 	m <- mode(a)
-	x <- if(m == "numeric") as.double(a) else
-		if(m == "logical" || m == "integer") as.integer(a) else
-		stop(paste("aperm not defined for data of mode", m))
-	x <- .C("gt", x, 8, as.integer(d), k, as.integer(perm - 1))[[1]]
-	if(m == "logical") x <- as.logical(x)
+	# numbers and logical values move as they are, NA, NaN and Inf among
+	# them; data of other modes are taken by their permuted positions
+	if(m == "numeric" || m == "logical") {
+		x <- if(m == "numeric") as.double(a) else as.integer(a)
+		x <- .C("gt", x, 8, as.integer(d), k, as.integer(perm - 1), NAOK = T, specialsok = T)[[1]]
+		if(m == "logical") x <- as.logical(x)
+	}
+	else {
+		p <- .C("gt", 1:length(a), 8, as.integer(d), k, as.integer(perm - 1))[[1]]
+		x <- a
+		dim(x) <- NULL
+		x <- x[p]
+	}
 	dim(x) <- d[perm]
 	if(!is.null(dn)) dimnames(x) <- dn[perm]
 	x

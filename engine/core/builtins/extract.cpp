@@ -579,7 +579,10 @@ s_object *extract(s_object *x, ix *r, int drop, int is_string, s_object *dim, s_
   if (result->length == 0 && (drop || !r->d)) return result;
   if (names_length(r->names) > 0 && is_structure(x)) {
     s_object *copied = r->names_copied ? r->names : nullptr;
-    s_object *nm = extend_names_for_replace(r, ev);
+    // Positions past the end of the names take the empty name from the
+    // selection itself, so the names are not first grown to the largest
+    // position (x[1e10] on a named vector would ask for 1e10 names).
+    s_object *nm = r->names;
     s_object *sel = selected_names(nm, r, ev);
     // The names set are a header of their own sharing the selection's
     // data: the selection's header, made here, is nobody's then.

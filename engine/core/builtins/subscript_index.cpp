@@ -524,7 +524,7 @@ ix *int_index(s_object *s, long n, s_evaluator *ev) {
     }
     long j = 0;
     for (long k = 0; k < m; k++)
-      if (v[k] < 0) iv->value.Long[j++] = -v[k] - 1;
+      if (v[k] < 0) iv->value.Long[j++] = -(v[k] + 1);  // no overflow for the most negative integer
     iv->length = j;
     r->i = iv;
     r->allocd = 1;

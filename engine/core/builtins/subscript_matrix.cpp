@@ -160,8 +160,8 @@ ix *arr_index(s_object **subs, long k, s_object *dim, s_object *dimnames, int re
     }
     ix *e = r->d[c];
     if (e->len > 0 && e->max > ext[c])
-      S_error_ev(ev, "Array subscript (%d) out of bounds, should be at most %d",
-                 static_cast<int>(e->max), static_cast<int>(ext[c]));
+      S_error_ev(ev, "Array subscript (%ld) out of bounds, should be at most %ld",
+                 static_cast<long>(e->max), static_cast<long>(ext[c]));
     if (absent(e->names)) e->names = nc;
     if (!e->scalar) all_scalar = false;
     len *= e->len;

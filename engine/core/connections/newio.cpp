@@ -26,6 +26,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include <stdio_ext.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -660,11 +662,29 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
   long short_writes = 0;
   uint64_t pos = 0;     // the file offset after the writes, once known
   bool placed = false;  // (a descriptor that cannot seek counts from 0)
+  // Into a regular file the system is asked to start writing each 8 MiB
+  // out as soon as it has been written, while the next lines are copied:
+  // left to the close (which starts it at once for a file the open
+  // truncated) or to the kernel's own time, a long write's bytes all wait
+  // in memory, and truncating the file for the next write waits for the
+  // disk to take every one of them.  A write of less than 8 MiB asks
+  // nothing.  Only a request to begin: nothing is waited for here, and an
+  // answer of no changes nothing.
+  constexpr uint64_t kick_every = uint64_t(8) << 20;
+  struct stat fst;
+  const bool kick = fd >= 0 && fstat(fd, &fst) == 0 && S_ISREG(fst.st_mode);
+  uint64_t kicked = 0;  // the file offset asked for up to (from where these writes began)
   auto put = [&](const char *bytes, size_t n, size_t counted) {
     errno = 0;
     if (n == 0) return;
     const size_t w = fd >= 0 ? write_direct(stream, fd, bytes, n, counted) : write_through(stream, bytes, n, counted);
     pos += w;
+    if (kick && placed && pos >= kicked + kick_every) {
+      const int saved = errno;
+      (void)sync_file_range(fd, static_cast<off_t>(kicked), static_cast<off_t>(pos - kicked), SYNC_FILE_RANGE_WRITE);
+      kicked = pos;
+      errno = saved;
+    }
     if (w == n) return;
     short_writes++;
     if (failed) failed(data);
@@ -680,6 +700,7 @@ inline long write_lines(S_newio_FILE *stream, char *const *strings, long count, 
       if (!placed && nothing_pending(stream)) {
         const off_t p = lseek(fd, 0, SEEK_CUR);
         pos = p > 0 ? static_cast<uint64_t>(p) : 0;
+        kicked = pos;
         placed = true;
       }
       const size_t to = chunk - pos % chunk;

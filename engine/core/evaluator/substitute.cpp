@@ -1833,6 +1833,25 @@ static s_object *direct_interface_call(s_object *e, long cur, s_evaluator *ev) {
   return value;
 }
 
+/* A loop reading the components of a long list one after another (l[[i]]
+ * + 1 for each i) meets each component's header and data block for the
+ * first time in a while: the header of a component a few places on is
+ * asked for now, and the data block of one nearer (its header asked for a
+ * few reads ago).  Nothing is read that the list does not hold. */
+static inline __attribute__((always_inline)) void component_read_ahead(s_object *const *tree, long k, long length) {
+  constexpr long far = 12, near = 6;
+  if (length < 65536) return; /* a shorter list stays in the caches between passes */
+  if (k + far <= length) __builtin_prefetch(tree[k + far - 1]);
+  if (k + near <= length) {
+    if (const s_object *c = tree[k + near - 1]) {
+      const char *d = reinterpret_cast<const char *>(c->value.Long);
+      __builtin_prefetch(d);
+      __builtin_prefetch(d - 16);
+      __builtin_prefetch(d - sizeof(S_arena));
+    }
+  }
+}
+
 /* component_plain(x, i, 3) in line for its commonest case: x a list of
  * the basic class, not mapped, and i a plain integer or whole numeric
  * scalar naming a position inside it, whose component is of an atomic
@@ -1854,6 +1873,7 @@ static inline __attribute__((always_inline)) s_object *list_component_at(const s
   }
   if (p < 1 || p > x->length) return nullptr;
   s_object *r = x->value.tree[p - 1];
+  component_read_ahead(x->value.tree, p, x->length);
   if (!r || r->mode == S_MODE_STRUCTURE || r->mode > S_MODE_RAW) return nullptr;
   return r;
 }
@@ -2398,12 +2418,18 @@ __attribute__((noinline)) s_object *quick_call_rest_as(s_object *call, s_object 
   bool gave_component = false;
   if (!value) {
     if (reads_constants) s_interface_wanted = want;
+    if (!reads_constants) s_split_list.list = nullptr;
     value = run_routine(routine, call, args, saved, ev);
     s_interface_wanted = 0;
     gave_component = want && s_interface_gave_component;
     s_interface_gave_component = false;
   }
   if (!value) value = blt_in_NULL;
+  /* as.list of atomic data: a list of its own whose components no frame
+   * holds and nothing counts (see split_list_as_made) */
+  bool split_made = !reads_constants && !method_value && routine == As_vector &&
+                    split_list_as_made(value, cur, ev) && !ev->_S_options->Check;
+  if (!reads_constants) s_split_list.list = nullptr;
   if (ev->_S_options->Check) {
     char *msg = check_obj(value, ev);
     if (msg) S_error_ev(ev, "Bad value returned by internal code for \"%s\": %s", name, msg);
@@ -2439,6 +2465,7 @@ __attribute__((noinline)) s_object *quick_call_rest_as(s_object *call, s_object 
       value->frame = nullptr; /* all the count raised and dropped again would do */
       fresh = true;
     }
+    if (split_made && handed_back < 0) fresh = true;
     if (handed_back == 0 && args->length == 1 && released_single_slot(value, s_el(args, 0), fobj, ev)) {
       /* done: the slot's count and header went */
     } else if (want && !method_value && plain_routine_list(value, args, want, ev)) {

@@ -328,11 +328,15 @@ bool big_keep(S_arena *a, s_evaluator *ev) {
  * process heap each new bucket costs a search of its bins and stores into
  * chunks long gone from the caches.  So buckets given back are kept on a
  * stack, newest first, and the next new bucket is the one given back last.
- * The stack holds at most BUCKET_KEEP_BYTES; past that, buckets go back to
- * the heap as before.  Bypassed while the memory trace is open, the
+ * The stack holds at most BUCKET_KEEP_BYTES, as much as the block lists
+ * keep: the headers of a list of a million one-element vectors (about 89 MB
+ * of buckets) made and given back by every call are kept with their data
+ * blocks (with less, some 8000 of them went through the heap's free and
+ * search again at every call).  Past that, buckets go back to the heap as
+ * before.  Bypassed while the memory trace is open, the
  * storage is checked or the profiler counts allocations, so that each of
  * these sees every bucket come from and go to the heap as before. */
-constexpr long BUCKET_KEEP_BYTES = 32L << 20;
+constexpr long BUCKET_KEEP_BYTES = 128L << 20;
 constexpr long BUCKET_KEEP_MAX = BUCKET_KEEP_BYTES / static_cast<long>(sizeof(S_bucket));
 S_bucket *kept_buckets = nullptr;  // linked through next_bucket
 long kept_bucket_count = 0;

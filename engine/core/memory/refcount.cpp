@@ -311,6 +311,24 @@ void mark_deep_shared(s_object *h, s_object *frame, s_evaluator *ev) {
   }
 }
 
+// A walk over the components of a long list (one that does not stay in the
+// caches) meets each component's header and the arena of its data for the
+// first time in a while: the header of a component some places on is asked
+// for now, and the arena of a nearer one (its header asked for some steps
+// ago).  Nothing is read that the list does not hold.
+constexpr long long_walk = 16384;
+inline __attribute__((always_inline)) void ahead_of_components(s_object *const *tree, long i, long n) {
+  constexpr long far = 16, near = 8;
+  if (i + far < n) __builtin_prefetch(tree[i + far], 1);
+  if (i + near < n) {
+    if (const s_object *c = tree[i + near]) {
+      const char *d = reinterpret_cast<const char *>(c->value.Long);
+      __builtin_prefetch(d - 16, 1);
+      __builtin_prefetch(d - sizeof(S_arena), 1);
+    }
+  }
+}
+
 // incr_stored_ref_count for h at the given depth of the walk; the
 // components still to count (those of a list held once) go on `todo`.
 void incr_stored(s_object *h, int depth, s_object *frame, std::vector<std::pair<s_object *, int>> &todo,
@@ -346,8 +364,12 @@ void incr_stored(s_object *h, int depth, s_object *frame, std::vector<std::pair<
   }
   // Atomic components are counted at once; lists wait on the worklist.
   size_t mark = todo.size();
-  for (long i = 0; i < h->length; i++) {
-    s_object *c = h->value.tree[i];
+  s_object *const *tree = h->value.tree;
+  const long n = h->length;
+  const bool ahead = n >= long_walk;
+  for (long i = 0; i < n; i++) {
+    if (ahead) ahead_of_components(tree, i, n);
+    s_object *c = tree[i];
     // (an atomic one is counted as incr_stored would count it: the
     // checked storage's test of the frame concerns depths 0 and 1 only)
     if (!c) continue;

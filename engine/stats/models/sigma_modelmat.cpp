@@ -18,6 +18,7 @@
 
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
+#include "core/builtins/na.h"
 #include "core/evaluator/match.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
@@ -56,7 +57,7 @@ Block make_restriction(s_object *x, const std::string &text, int code, s_evaluat
   b.v.assign(static_cast<size_t>(n * b.ncols), 0.0);
   for (long r = 0; r < n; r++) {
     if (codes[r] == S_INT_NA) {
-      for (long j = 0; j < b.ncols; j++) b.v[j * n + r] = NAN;
+      for (long j = 0; j < b.ncols; j++) b.v[j * n + r] = d_na;  // the NA row of a missing code
     } else if (code == 2 && codes[r] == L) {
       for (long j = 0; j < b.ncols; j++) b.v[j * n + r] = -1.0;
     } else if (codes[r] - 1 < b.ncols) {
@@ -165,7 +166,7 @@ void column_prods(Block &work, const Block &block, long rows, int flags, bool la
       const double *b = block.v.data() + j * rows;
       bool all_small = true;
       for (long r = 0; r < rows; r++) {
-        col[r] = (std::isnan(a[r]) || std::isnan(b[r])) ? NAN : a[r] * b[r];
+        col[r] = (std::isnan(a[r]) || std::isnan(b[r])) ? d_na : a[r] * b[r];
         if (!std::isnan(col[r]) && std::fabs(col[r]) >= g_dMin) all_small = false;
       }
       if ((flags & 4) && all_small) continue;

@@ -32,9 +32,13 @@
  * - the scratch of a transform is kept for the next one (up to 16 MB), so
  *   repeated transforms do not fault fresh pages in each time;
  * - the rotation table of the last length in each direction is kept, and up
- *   to 2^17 values so are all the rotation factors of its passes (4 MB at
+ *   to 2^17 values so are all the rotation factors of its passes (2 MB at
  *   most), so a length transformed again reads them instead of working
- *   them out anew (the same numbers: they are made the same way).
+ *   them out anew (the same numbers: they are made the same way);
+ * - a tabled rotation factor is its two parts alone (16 bytes), spread into
+ *   the register forms of the product as it is read: the table of a pass
+ *   is often larger than the sequence, and half the bytes crossing the
+ *   caches costs less than the two shuffles.
  */
 #include <immintrin.h>
 
@@ -114,7 +118,7 @@ struct pass_consts {
   double sgn;
   // the rotation factors of every butterfly of the step, laid out as a run
   // of them is tabled (null: tabled a run at a time during the pass)
-  const rot2 *table = nullptr;
+  const cpx *table = nullptr;
   V cs[12][12], sn[12][12];
   void prepare(const plan &pl, long R_, long Ns_) {
     R = R_;
@@ -146,15 +150,15 @@ constexpr long kChunk = 2048;
 
 // The rotation factors of butterflies k = k0..k1−1 of a pass, for
 // r = 1..R−1, at tw[(k − k0)·every + r−1].
-void tabulate(const plan &pl, const pass_consts &pc, long k0, long k1, rot2 *tw, long every) {
+void tabulate(const plan &pl, const pass_consts &pc, long k0, long k1, cpx *tw, long every) {
   for (long r = 1; r < pc.R; r++) {
     // the exponents k·r·unit as q·B + rem, by steps (no division per factor)
     const long step = r * pc.unit, sq = step / pl.B, sr = step % pl.B;
     const long e0 = k0 * step;
     long q = e0 / pl.B, rem = e0 % pl.B;
-    rot2 *w = tw + (r - 1);
+    cpx *w = tw + (r - 1);
     for (long k = k0; k < k1; k++, w += every) {
-      *w = ready(pl.rot(q, rem));
+      st(w, pl.rot(q, rem));
       q += sq;
       rem += sr;
       if (rem >= pl.B) {
@@ -168,7 +172,7 @@ void tabulate(const plan &pl, const pass_consts &pc, long k0, long k1, rot2 *tw,
 // The rotation factors of butterflies k = k0..k1−1 of two passes run
 // together: per k the first pass's R1 − 1, then the second's of k + q1·Ns
 // for each q1 < R1.
-void tabulate_pair(const plan &pl, const pass_consts &p1, const pass_consts &p2, long k0, long k1, rot2 *tw) {
+void tabulate_pair(const plan &pl, const pass_consts &p1, const pass_consts &p2, long k0, long k1, cpx *tw) {
   const long per = (p1.R - 1) + p1.R * (p2.R - 1);
   tabulate(pl, p1, k0, k1, tw, per);
   for (long q1 = 0; q1 < p1.R; q1++)
@@ -227,10 +231,10 @@ bool wide_allowed = true;
 constexpr long kKeepMax = 1L << 20;  // values (16 bytes each)
 struct scratch {
   std::unique_ptr<cpx[]> seq;
-  std::unique_ptr<rot2[]> tw;
+  std::unique_ptr<cpx[]> tw;
   long cap = 0;
   void fit(long values) {
-    if (!tw) tw.reset(new rot2[kChunk]);
+    if (!tw) tw.reset(new cpx[kChunk]);
     if (cap >= values) return;
     seq.reset();
     seq.reset(new cpx[values]);  // uninitialised: each value is written before it is read
@@ -251,13 +255,13 @@ const plan &plan_for(long n, double sgn) {
 }
 
 // The rotation factors of every step of the last factor list transformed
-// in each direction, for lengths up to kTableMax (a table takes 32 bytes a
+// in each direction, for lengths up to kTableMax (a table takes 16 bytes a
 // value): a repeated transform reads them instead of working them out
 // again.  The entries are those the passes would table, in their layout.
 constexpr long kTableMax = 1L << 17;
 struct step_tables {
   long n = 0, m = 0, fac[11];
-  std::vector<rot2> data;
+  std::vector<cpx> data;
 };
 step_tables kept_tables[2];
 

@@ -62,7 +62,13 @@ def session(lines):
         drain(wait, 60)
     os.write(fd, b"q()\n")
     drain(None, 3)
+    # the terminal closes as the engine exits, a moment before it can be
+    # waited for: give a loaded machine time to finish the exit
+    end = time.time() + 30
     done, _ = os.waitpid(pid, os.WNOHANG)
+    while done == 0 and time.time() < end:
+        time.sleep(0.05)
+        done, _ = os.waitpid(pid, os.WNOHANG)
     if done == 0:
         os.kill(pid, signal.SIGKILL)
         os.waitpid(pid, 0)

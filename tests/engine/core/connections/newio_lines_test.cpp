@@ -420,6 +420,18 @@ TEST(NewioLines, ChunksFromEveryOffsetOfTheFile) {
   }
 }
 
+// A write of many megabytes, which asks the system to start writing the
+// file out every 8 MiB as it goes, from the file's start and from well into
+// it (the first request then covers only what these writes wrote): the file
+// holds the joined text and the counts are the joined text's.
+TEST(NewioLines, LongWritesComeOutWhole) {
+  std::vector<std::string> texts;
+  std::mt19937 g(5);
+  for (long i = 0; i < 360000; i++) texts.push_back("line " + std::to_string(i) + std::string(20 + g() % 60, 'a' + i % 26));
+  const std::vector<const char *> strings = pointers(texts);
+  for (size_t before : {size_t(0), size_t(9u << 20)}) expect_like_joined(strings, "\n", std::string(before, 'q'));
+}
+
 // stdio's note of the offset follows the writes past it: after a seek (which
 // makes stdio keep the offset), in a file opened for appending, and in one
 // open for reading too, ftell gives the end, and what is written after

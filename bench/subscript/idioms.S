@@ -1,0 +1,74 @@
+# Assignment idioms whose printed results bench/subscript/hash_idioms
+# hashes, to compare two builds of the engine (a speed change must leave
+# every line the same).
+f <- function(n) { l <- as.list(1:n); for(i in 1:n) l[[i]] <- 0; l }
+deparse(f(5))
+g <- function(n) { l <- as.list(1:n); for(i in 1:n) l[[i]] <- l[[i]] + 1; l }
+deparse(g(6))
+l <- as.list(1:8)
+for(i in 1:8) l[[i]] <- l[[i]] + 1
+deparse(l)
+for(i in 1:8) l[[i]] <- l[[i]] * 2.5
+deparse(l)
+for(i in 1:8) l[[i]] <- i > 4
+deparse(l)
+nl <- list(a = 1, b = "x", c = 1:3)
+nl[["b"]] <- 7
+nl[[3]] <- NULL
+deparse(nl)
+nl[2] <- NULL
+deparse(nl)
+nl$z <- list(1, 2)
+nl[["z"]][[2]] <- "deep"
+deparse(nl)
+k <- list(1, 2, 3, 4)
+k[c(1, 3)] <- NULL
+deparse(k)
+k[[5]] <- 9
+deparse(k)
+s <- as.list(c(a = 1, b = 2))
+s[["b"]] <- 20
+deparse(s)
+share <- as.list(1:4)
+other <- share
+for(i in 1:4) share[[i]] <- 0
+deparse(list(share, other))
+h <- function(L) { for(i in seq(along = L)) L[[i]] <- i; L }
+orig <- list(9, 8, 7)
+deparse(list(h(orig), orig))
+x <- c(5, 6, 7, 8, 9)
+x[c(2, 4)] <- 0
+deparse(x)
+y <- x
+y[1] <- NA
+deparse(list(x, y))
+z <- 1:10
+z[15] <- 3L
+deparse(z)
+w <- c(a = 1, b = 2)
+w["c"] <- 3
+deparse(w)
+m <- matrix(1:6, 2)
+m[2, ] <- 0L
+deparse(m)
+as.list(1:3)
+a <- as.list(c(1.5, 2.5))
+a[[2]] <- "s"
+deparse(a)
+cl <- as.list(c(TRUE, FALSE, NA))
+for(i in 1:3) cl[[i]] <- 1L
+deparse(cl)
+big <- as.list(1:70000)
+for(i in 1:70000) big[[i]] <- i * 2
+c(length(big), big[[1]], big[[70000]], sum(unlist(big)))
+fb <- function(n) { l <- as.list(1:n); for(i in 1:n) l[[i]] <- 0; c(length(l), sum(unlist(l))) }
+fb(70000)
+e <- list(1, 2)
+e[[5]]
+e[[3]] <- 1
+deparse(e)
+q <- as.list(1:3)
+q[[0]] <- 1
+q[["nope"]]
+q[[4.5]] <- 2
+deparse(q)
