@@ -45,9 +45,17 @@ void destroyColumn(DQKBuf::ColumnInfo *c) {
 
 DQKBuf::DQKBuf() = default;
 
+// A count above the most columns a buffer holds is refused, changing
+// nothing: the records alone of the 2^63 - 1 columns an NA count reads as
+// would exhaust the memory, and a row of more than 2^20 columns leaves a
+// 2 GB block room for a few hundred rows at most.
 void DQKBuf::setNumColumns(long n) {
   if (n < 0)
     n = 0;
+  if (n > kMaxColumns) {
+    setError("DQKBuf::setNumColumns can't hold more than 1048576 columns", n);
+    return;
+  }
   if (n >= m_num_columns) {
     while ((long)m_columns.size() < n)
       m_columns.push_back(new ColumnInfo());

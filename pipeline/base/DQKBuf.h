@@ -38,6 +38,8 @@ public:
 
   // The most levels a factor cell can hold a number for (0 to 65534).
   static const long kMaxLevelNum = 65534;
+  // The most columns a buffer holds.
+  static const long kMaxColumns = 1048576;
 
   DQKBuf();
   ~DQKBuf() override;

@@ -88,7 +88,9 @@ DQKBuf *DQKPipeline::getBuf(const char *name) const {
 // positive) have run.  An exception from a node becomes an error on it.
 // The run also ends after an execution in which the host destroyed an
 // object (this pipeline, a node, a buffer): such objects are freed when
-// the run has returned, and nothing more runs on them.
+// the run has returned, and nothing more runs on them.  The host's stop
+// check (an interrupt typed at its prompt) ends the run before the next
+// execution; the nodes keep their state, so a later run goes on.
 void DQKPipeline::execute(int64_t maxCount) {
   m_last_execution_count = 0;
   long n = (long)m_procs.size();
@@ -98,6 +100,7 @@ void DQKPipeline::execute(int64_t maxCount) {
     m_cursor = 0;
   int64_t count = 0;
   const int64_t destroys = getDestroyPendingCount();
+  bool stopped = false;
   bool ran;
   do {
     ran = false;
@@ -106,7 +109,13 @@ void DQKPipeline::execute(int64_t maxCount) {
         m_cursor = 0;
       if (m_procs.empty())
         break;
-      DQKProc *p = m_procs[m_cursor++];
+      DQKProc *p = m_procs[m_cursor];
+      if (p && !p->isDone() && s_stop_check && s_stop_check()) {
+        ran = false;
+        stopped = true;
+        break;
+      }
+      m_cursor++;
       if (!p || p->isDone() || !p->isReady())
         continue;
       try {
@@ -124,7 +133,7 @@ void DQKPipeline::execute(int64_t maxCount) {
       if (maxCount > 0 && count >= maxCount)
         break;
     }
-    if (!ran && getDestroyPendingCount() == destroys)
+    if (!ran && !stopped && getDestroyPendingCount() == destroys)
       reportStall();
   } while (ran && (maxCount <= 0 || count < maxCount));
   m_last_execution_count = count;
@@ -160,6 +169,10 @@ void DQKPipeline::reportStall() {
                .c_str());
   m_stall_reported = true;
 }
+
+bool (*DQKPipeline::s_stop_check)() = nullptr;
+
+void DQKPipeline::setStopCheck(bool (*check)()) { s_stop_check = check; }
 
 bool DQKPipeline::getAnyProcReady() const {
   for (DQKProc *p : m_procs)

@@ -35,6 +35,9 @@ public:
   // Removes a node (a buffer) being destroyed from every pipeline's list.
   static void forgetProc(DQKProc *node);
   static void forgetBuf(DQKBuf *buf);
+  // A check the host installs (null: none) that says, before each node's
+  // execution, whether a run must end now (an interrupt at its prompt).
+  static void setStopCheck(bool (*check)());
 
 private:
   std::vector<DQKBuf *> m_bufs;
@@ -43,6 +46,7 @@ private:
   int64_t m_last_execution_count = 0;
   int64_t m_total_execution_count = 0;
   bool m_stall_reported = false;  // the stall error was given since init
+  static bool (*s_stop_check)();
   void reportStall();
 };
 

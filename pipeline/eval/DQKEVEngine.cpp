@@ -11,6 +11,7 @@
 #include "KVRWrappers.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 
 #include "core/builtins/attributes.h"
@@ -24,6 +25,7 @@
 #include "core/evaluator/frames.h"
 #include "core/evaluator/funlookup.h"
 #include "core/evaluator/restart.h"
+#include "core/evaluator/signals.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/names.h"
@@ -34,6 +36,43 @@ namespace dqkev {
 s_evaluator *evaluator() {
   s_evaluator *ev = Vorel_GetCurrentEvaluator();
   return ev ? ev : S_evaluator;
+}
+
+namespace {
+bool interruptTaken = false;   // an interrupt stopped in a guard, not yet raised again
+
+// Whether a signal code is one the engine takes as an interrupt of the
+// evaluation (Ctrl-C, a pipe error) or as the end of the session.
+bool stopsEvaluation(long sig) {
+  if (sig == SIGTERM || sig == SIGHUP)
+    return true;
+  return sig >= 1 && sig < 20 && S_sig_pars[sig].action == S_SIG_INTERRUPT;
+}
+}  // namespace
+
+bool interruptPending() {
+  if (interruptTaken)
+    return true;
+  s_int sig = -1;
+  S_get_signal_pending(&sig);   // -1 reads without changing it
+  return stopsEvaluation(sig);
+}
+
+bool takeInterrupt() {
+  bool taken = interruptTaken;
+  interruptTaken = false;
+  return taken;
+}
+
+// The interrupt's message was shown where the guard stopped it; the
+// unwinding now goes on to the prompt as the interrupt's would have.
+void raiseTakenInterrupt() {
+  s_evaluator *ev = evaluator();
+  db_level++;
+  last_signal = SIGINT;
+  if (ev)
+    ev->_error_buf_used = 1;
+  do_stop(SIGINT, ev);
 }
 
 bool guarded(const std::function<void()> &body) {
@@ -58,6 +97,8 @@ bool guarded(const std::function<void()> &body) {
     } catch (s_unwind &u) {
       if (u.frame != frame)
         throw;
+      if (stopsEvaluation(u.status))
+        interruptTaken = true;
       throw KVRengineException();   // the engine's error, stopped in this frame
     }
   } catch (KVRexception &e) {

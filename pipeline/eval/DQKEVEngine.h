@@ -33,6 +33,13 @@ s_evaluator *evaluator();
 // and expression depth are restored on every path.
 bool guarded(const std::function<void()> &body);
 
+// An interrupt (Ctrl-C) that a guarded evaluation stopped: it ends the
+// pipeline's run, and the call from S that started the run raises it
+// again at the prompt once the kit has returned (takeInterrupt).
+bool interruptPending();
+[[noreturn]] void raiseTakenInterrupt();
+bool takeInterrupt();
+
 // A temporary frame for one node operation; `opened` is set when the
 // evaluation had to be opened for it (and so is closed with the frame).
 bool openTempFrame(bool &opened);

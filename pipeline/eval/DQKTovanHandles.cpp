@@ -4,14 +4,18 @@
 // "dqk.tag" slot keys the registry; which kit class an object is decided
 // from the object itself, never from the handle's class slot, and only
 // live kit objects are registered.
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <map>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "DQKBuf.h"
 #include "DQKEVEngine.h"
@@ -29,7 +33,19 @@ std::map<int64_t, DQKObj *> &registry() {
   static std::map<int64_t, DQKObj *> *r = new std::map<int64_t, DQKObj *>();
   return *r;
 }
-int64_t nextTag = 0;
+// Tags count up from a number drawn once a process: a multiple of 2^32
+// from 2^32 to 2^52.  Handles live on in the working data after their
+// session has ended; with tags counted from 0 in every session an old
+// handle would name whichever object of the new session took its number
+// (and a destroy through it destroy that object).  Numbers from another
+// session now (all but certainly) name nothing.
+int64_t firstTag() {
+  std::random_device rd;
+  const uint64_t r = ((uint64_t)rd() << 32 | rd()) ^ (uint64_t)getpid() ^
+                     (uint64_t)std::chrono::steady_clock::now().time_since_epoch().count();
+  return (int64_t)((r % (1u << 20)) + 1) << 32;
+}
+int64_t nextTag = firstTag();
 char *validationString = nullptr;
 
 // Calls from S into the kit still running (a property call: a pipeline's
@@ -232,8 +248,15 @@ public:
   void setPropAsObject(void *value) override { propValue = static_cast<s_object *>(value); }
 };
 
+// The pipeline's stop check: an interrupt typed during a run that a call
+// from S started ends it (runs driven from elsewhere are left alone).
+bool stopRun() { return callDepth > 0 && interruptPending(); }
+
 s_object *propertyCall(bool set, s_object *handle, s_object *name, s_object *v1, s_object *v2, s_object *v3) {
+  if (callDepth == 0)
+    takeInterrupt();   // one stopped outside any call from S is not this call's
   CallLevel level;
+  DQKPipeline::setStopCheck(stopRun);
   DQKObj *obj = lookupHandle(handle);
   s_object *nm = asMode(name, S_MODE_CHARACTER, "character");
   if (!obj || objectLength(nm) < 1)
@@ -255,6 +278,8 @@ s_object *propertyCall(bool set, s_object *handle, s_object *name, s_object *v1,
   } catch (const std::invalid_argument &e) {
     refused = e.what();
   }
+  if (takeInterrupt())
+    raiseTakenInterrupt();   // S code the call ran was interrupted: so is the call
   if (!refused.empty())
     S_error("%s", refused.c_str());
   return head.propValue ? head.propValue : S_void;

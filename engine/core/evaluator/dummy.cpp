@@ -9,6 +9,7 @@
  */
 #include "core/evaluator/dummy.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -510,7 +511,20 @@ s_object *S_dummy(s_object *image, s_object *args, s_evaluator *ev) {
     case 32:
       return get_frame_attrs(ev->_quick_frame == f ? f : p, ev);
     case 33: {
-      if (image->length > 1) last_signal = static_cast<int>(long_value(s_el(args, 0), nullptr, ev));
+      if (image->length > 1) {
+        // The process can hand its parent only a status of 0 to 255: a
+        // larger one would be cut to its low byte (256 reads as success),
+        // a negative one taken as the last signal, and 999 would return
+        // from the wrap-up into a session that has none.
+        double d = double_value(s_el(args, 0), ev);
+        if (!(d >= 0 && d <= 255 && d == std::floor(d))) {
+          char given[32];
+          if (std::isinf(d)) std::snprintf(given, sizeof given, "%s", d > 0 ? "Inf" : "-Inf");
+          else std::snprintf(given, sizeof given, "%.15g", d);
+          S_error_ev(ev, "the quit status must be a whole number from 0 to 255, not %s", given);
+        }
+        last_signal = static_cast<int>(d);
+      }
       ev->_quit_flag = 1;
       return alcvec(TOK_QUIT, 0, ev);
     }

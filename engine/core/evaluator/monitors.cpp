@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -73,7 +74,11 @@ double mon_time(s_object *value, s_evaluator *ev) {
 long get_monitor_time(double x) {
   struct tms buf;
   mon_now = static_cast<long>(times(&buf));
-  return mon_now + static_cast<long>(x * static_cast<double>(ticks_per_second()));
+  double ticks = x * static_cast<double>(ticks_per_second());
+  // a wait beyond the clock's range (Inf among them) is never due; the
+  // sum would wrap round to a tick long past, due at once
+  if (!(ticks < static_cast<double>(LONG_MAX - mon_now))) return LONG_MAX;
+  return mon_now + static_cast<long>(ticks);
 }
 
 // Inserts before the first monitor whose due tick is not earlier.
@@ -120,8 +125,11 @@ long monitor_wait_ms(void) {
   long now = static_cast<long>(times(&buf));
   long due = monitors.front().due;
   if (due <= now) return 0;
-  long ms = (due - now) * 1000 / ticks_per_second();
-  return ms > 0 ? ms : 1;
+  // in double: ticks far ahead times 1000 would overflow; a wait of more
+  // than a day is looked at again after a day
+  double ms = static_cast<double>(due - now) * 1000.0 / static_cast<double>(ticks_per_second());
+  if (ms > 86400000.0) ms = 86400000.0;
+  return ms >= 1 ? static_cast<long>(ms) : 1;
 }
 
 s_object *s_set_monitor(s_object *time, s_object *fun, s_object *drop_expression) {

@@ -1174,10 +1174,17 @@ void quit_session(long status, s_evaluator *ev) {
   Quitting = 1;
   s_leave_hung_up_terminal();  // a q() typed as the terminal closed
   if (status < 0) status = last_signal == 1000 ? 0 : last_signal;
-  if (ev) {
+  // An error or a fatal signal inside the wrap-up (a .Last that fails or
+  // never ends, interrupted) comes back here through S_terminate: the
+  // wrap-up is not run again, or a .Last that loops would loop for ever
+  // and every interrupt or termination request start it over.
+  static bool wrapping_up = false;
+  if (ev && !wrapping_up) {
+    wrapping_up = true;
     ev->_quit_flag = 0;
     for (const char *fn : {"closeDBConnection", "closeDataConv", ".Last", ".Last.Sys"}) do_object(fn, ev);
     end_of_session_actions();
+    wrapping_up = false;
   }
   auto yes = [](const char *v) {
     if (!v) return false;

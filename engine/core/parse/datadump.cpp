@@ -18,6 +18,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -349,8 +350,10 @@ long read_long(reader &r, const char *kind) {
   const std::string &l = r.line(kind);
   if (l == "N") return S_INT_NA;
   char *end = nullptr;
+  errno = 0;
   long v = std::strtol(l.c_str(), &end, 10);
-  if (end == l.c_str()) r.local_error(kind, "bad field");
+  // a number beyond 64 bits (a damaged file) is no value, not the largest
+  if (end == l.c_str() || errno == ERANGE) r.local_error(kind, "bad field");
   return v;
 }
 

@@ -268,7 +268,8 @@ print_settings print_settings_from(s_evaluator *ev) {
   if (ev && ev->_S_options) {
     long w = ev->_S_options->p_width & ~(3L << 62);
     if (w > 0 && w < 100000) ps.width = static_cast<int>(w);
-    if (ev->_S_options->N_digits > 0) ps.digits = static_cast<int>(ev->_S_options->N_digits);
+    // more than 22 digits print as 22 (a count beyond an int must not wrap)
+    if (ev->_S_options->N_digits > 0) ps.digits = static_cast<int>(std::min(ev->_S_options->N_digits, 22L));
     // pages only in an interactive session
     long len = ev->_S_options->p_length & ~(3L << 62);
     if (isatty(0) && len > 0) ps.page = len;

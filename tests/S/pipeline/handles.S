@@ -5,7 +5,7 @@ cls <- c("DQKBuf", "DQKObj")
 addr <- .C("dqk_s_create_DQKMemoryBuf", double(1))[[1]]
 t1 <- .Call("dqk_s_make_new_obj_tag", addr, cls)
 t2 <- .Call("dqk_s_make_new_obj_tag", addr, cls)
-c(t1, t2)
+c(t1, t2) %% 2^32
 h1 <- new("dqkHandle", dqk.validation = "", dqk.tag = t1, dqk.obj.class = cls)
 h2 <- new("dqkHandle", dqk.validation = "", dqk.tag = t2, dqk.obj.class = cls)
 c(dqk.valid(h1), dqk.valid(h2))

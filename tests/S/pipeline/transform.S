@@ -10,8 +10,8 @@ newbuf <- function(names) {
 }
 b1 <- newbuf(c("x", "y"))
 b2 <- newbuf(c("x", "y", "z"))
-b1@dqk.tag
-b2@dqk.tag
+b1@dqk.tag %% 2^32
+b2@dqk.tag %% 2^32
 src <- dqk.create("DQKProcNullReader", c("DQKProc", "DQKObj"))
 dqk.set(src, "total.rows", 3)
 dqk.set(src, "outbuf", b1)

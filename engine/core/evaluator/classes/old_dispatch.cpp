@@ -696,6 +696,14 @@ s_object *do_use_method(s_object *call, s_evaluator *ev) {
     S_warning_ev(ev, "UseMethod() called with no arguments to generic");
     return blt_in_NULL;
   }
+  // The generic running as NextMethod's last resort: dispatching again
+  // would choose the first method of the chain once more, and the calls
+  // would go round until the nesting limit.
+  if (n >= 1) {
+    s_object *c = local_value_in(Dot_class, n, ev);
+    const char *t = c ? first_text(as_chars(c, ev)) : nullptr;
+    if (t && std::strncmp(t, "INTERNAL", 8) == 0) S_error_ev(ev, "no next method or default");
+  }
   s_object *classes = object_classes(object, ev);
   if (!name) {
     s_object *g = frame_var(Dot_generic, ev);
