@@ -48,8 +48,10 @@ seq <- function(from = 1, to = 1, by, length.out, along)
 		if(del == 0 || abs(by) == Inf)
 			return(from + (0:0) * (if(abs(by) == Inf) 0 else by))
 		x <- from + (0:trunc(del/by + 1e-10)) * by
-		# rounding in the steps must not carry the end past "to"
-		if(by > 0) x[x > to] <- to else x[x < to] <- to
+		# rounding in the steps must not carry the end past "to"; only the
+		# last element can be that close to it
+		last <- length(x)
+		if((x[last] - to) * by > 0) x[last] <- to
 		return(x)
 	}
 	if(length(length.out) != 1 || is.na(length.out) || length.out < 0)
