@@ -14,6 +14,8 @@ rep.int <- function(x, times) .Internal(rep.int(x, times), "S_rep", T, 0)
 rep <- function(x, times = 1, length.out)
 {
 	if(missing(length.out)) return(rep.int(x, times))
+	if(length(length.out) != 1 || is.na(length.out) || length.out < 0)
+		stop("\"length.out\" must be a non-negative number")
 	n <- length(x)
 	if(length.out < 1 || n < 1) return(x[0])
 	rep.int(x, (length.out - 1) %/% n + 1)[1:length.out]
@@ -33,20 +35,40 @@ seq <- function(from = 1, to = 1, by, length.out, along)
 	if(missing(by) && missing(length.out))
 		return(from:to)
 	if(missing(length.out)) {
-		if(by == 0) {
-			if(from == to) return(from)
-			stop("invalid \"by\" argument")
+		if(is.na(from) || is.na(to) || is.na(by))
+			stop("missing values in \"from\", \"to\" or \"by\"")
+		if(abs(from) == Inf || abs(to) == Inf)
+			stop("\"from\" and \"to\" must be finite")
+		del <- to - from
+		if(del != 0) {
+			if(by == 0) stop("invalid \"by\" argument")
+			if((del > 0) != (by > 0)) stop("wrong sign in \"by\" argument")
 		}
-		n <- (to - from)/by
-		if(n < 0) stop("wrong sign in \"by\" argument")
-		return(from + (0:trunc(n + 1e-10)) * by)
+		# from equal to "to", or an infinite step: the start alone
+		if(del == 0 || abs(by) == Inf)
+			return(from + (0:0) * (if(abs(by) == Inf) 0 else by))
+		x <- from + (0:trunc(del/by + 1e-10)) * by
+		# rounding in the steps must not carry the end past "to"; only the
+		# last element can be that close to it
+		last <- length(x)
+		if((x[last] - to) * by > 0) x[last] <- to
+		return(x)
 	}
+	if(length(length.out) != 1 || is.na(length.out) || length.out < 0)
+		stop("\"length.out\" must be a non-negative number")
+	# a fractional length is rounded up, so the sequence still reaches "to"
+	length.out <- ceiling(length.out)
 	if(length.out < 1) return(from[0])
 	if(missing(by)) {
 		if(missing(to)) return(from + (0:(length.out - 1)))
 		if(missing(from)) return(to - ((length.out - 1):0))
 		if(length.out == 1) return(from)
 		by <- (to - from)/(length.out - 1)
+		# both ends given: the last element is "to" itself, not the sum of
+		# the rounded steps
+		x <- from + (0:(length.out - 1)) * by
+		x[length.out] <- to
+		return(x)
 	}
 	else if(!missing(to) && missing(from))
 		return(to - ((length.out - 1):0) * by)

@@ -4,7 +4,7 @@
 # remove and rm over S_remove (0 working data, 1 frame, 2 database),
 # attach, detach and search over S_database (0, 1, 3), the object names of
 # a database over db_objects (operation index: 100 times the purpose; the
-# names come sorted), and
+# names come sorted; a pattern keeps the names it matches), and
 # find, which asks exists at each search position.
 #
 # This file is read after the language's own functions: its assign, which
@@ -64,8 +64,13 @@ detach <- function(what = 2)
 
 search <- function(meta = 0) .Internal(search(meta), "S_database", T, 3)
 
-objects <- function(where = 1, meta = 0)
-	.Internal(objects(where), "db_objects", T, 100 * meta)
+objects <- function(where = 1, meta = 0, pattern)
+{
+	value <- .Internal(objects(where), "db_objects", T, 100 * meta)
+	# only the names the regular expression matches, still sorted
+	if(missing(pattern) || length(value) == 0) value
+	else grep(pattern, value, value = T)
+}
 ls <- objects
 
 find <- function(what, mode = "any", numeric = F)

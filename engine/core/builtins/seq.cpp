@@ -100,6 +100,11 @@ s_object *S_colon(s_object *call, s_object *args, s_evaluator *ev) {
   return r;
 }
 
+// Refuse a result of `count` elements that no vector can hold.
+[[noreturn]] static void rep_too_long(double count, s_evaluator *ev) {
+  S_error_ev(ev, "Trying to allocate a vector with too many elements (%.0f)", count);
+}
+
 s_object *S_rep(s_object *call, s_object *args, s_evaluator *ev) {
   (void)call;
   if (!args || args->length != 2) S_error_ev(ev, "rep() takes 2 arguments");
@@ -137,13 +142,17 @@ s_object *S_rep(s_object *call, s_object *args, s_evaluator *ev) {
       // integer is saturated by the conversion), which may not fit a long
       double t = td->mode == S_MODE_NUMERIC && td->length >= 1 ? td->value.Double[0]
                                                                 : static_cast<double>(times->value.Long[0]);
-      S_error_ev(ev, "Trying to allocate a vector with too many elements (%.0f)", static_cast<double>(n) * t);
+      rep_too_long(static_cast<double>(n) * t, ev);
     }
     total = n * times->value.Long[0];
   } else {
     for (long i = 0; i < n; i++) {
-      if (__builtin_add_overflow(total, times->value.Long[i], &total))
-        S_error_ev(ev, "Trying to allocate a vector with too many elements (%ld)", total);
+      if (__builtin_add_overflow(total, times->value.Long[i], &total)) {
+        // the sum of the counts, which does not fit a long
+        double sum = 0;
+        for (long j = 0; j < n; j++) sum += static_cast<double>(times->value.Long[j]);
+        rep_too_long(sum, ev);
+      }
     }
   }
   s_object *r = alcvec_u(x->mode, total, ev);

@@ -245,6 +245,19 @@ s_object *s_get_and_set_env(s_object *x, s_object *set) {
     rn->value.Char[i] = c_s_cpy(keys[i].c_str(), ev);
   }
   if (setting) {
+    /* a variable needs a name: "=value" or a name holding "=" would put an
+       entry into the environment that no one can read back; refuse before
+       anything is changed */
+    for (long i = 0; i < n; i++) {
+      if (named && (keys[i].empty() || keys[i].find('=') != std::string::npos))
+        S_error_ev(ev, "invalid environment variable name \"%s\"", keys[i].c_str());
+      bool na = values[i] && test_na(&values[i], S_MODE_CHARACTER, ev);
+      if (!named && values[i] && !na && (!std::strchr(values[i], '=') || keys[i].empty()))
+        S_error_ev(ev,
+                   "must supply the environement variable names either explicitly or in as \"name=value\" strings "
+                   "(failed on \"%s\")",
+                   values[i]);
+    }
     for (long i = 0; i < n; i++) {
       const char *v = values[i];
       bool na = v && test_na(&values[i], S_MODE_CHARACTER, ev);
