@@ -13,3 +13,11 @@ for(i in seq(along = cases)) {
 r <- levelsIndex(as.string(c("b", "a", "q"), levels = c("b", "a")), with.levels = T)
 as.vector(unclass(r))
 attr(r, "levels")
+# Missing strings have no level and are not among the standard levels.
+for(s in list(as.string(c("x", "-", "y", "x"), na.string = "-"),
+	as.string(c("-", "b", "-", "a"), na.string = "-", levels = T))) {
+	print(standardLevels(s))
+	r <- levelsIndex(s, with.levels = T)
+	print(as.vector(unclass(r)))
+	print(attr(r, "levels"))
+}
