@@ -276,7 +276,10 @@ s_object *s_abb_names(s_object *x, s_object *minlength, s_object *use_classes) {
   long minl = m->length > 0 && m->value.Long[0] != S_INT_NA ? m->value.Long[0] : 0;
   int cls = u->length > 0 && u->value.Long[0] != S_INT_NA && u->value.Long[0] != 0;
   s_object *r = alcvec(S_MODE_CHARACTER, x->length, ev);
-  for (long i = 0; i < x->length; i++) r->value.Char[i] = do_abbrev(text_of(x, i), minl, cls, ev);
+  // A missing text stays missing rather than becoming the abbreviation of
+  // the NA text.
+  for (long i = 0; i < x->length; i++)
+    r->value.Char[i] = x->value.Char[i] == s_na_string ? s_na_string : do_abbrev(text_of(x, i), minl, cls, ev);
   return r;
 }
 

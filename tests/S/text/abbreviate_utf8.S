@@ -11,3 +11,7 @@ cases <- list(list("\303\204rger \303\274ber", 3, F, "\303\204r\303\274"),
 	list("abcdef", 0, T, "a"),
 	list("abcdef", 1000000, T, "abcdef"))
 for(k in cases) print(abbreviate(k[[1]], k[[2]], use.classes = k[[3]]) == k[[4]])
+# A missing text stays missing.
+a <- abbreviate(as.string(c("International", "-", "Business"), na.string = "-"), 4)
+a
+is.na(as.string(a))
