@@ -27,8 +27,11 @@ is.string <- function(x) any(class(x) == "string")
 # distinct texts, sorted, without missing ones.
 standardLevels <- function(x)
 {
+	# Missing texts are known to the object itself: as character data they
+	# become the NA text, which is.na does not tell from other texts.
+	missing <- is.na(x)
 	x <- as.character(x)
-	x <- x[!is.na(x)]
+	x <- x[!missing]
 	x <- x[!duplicated(x)]
 	x[sort.list(x)]
 }

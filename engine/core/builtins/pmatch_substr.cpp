@@ -1,6 +1,8 @@
 /*
  * pmatch_substr.cpp — partial matching, substrings, abbreviation and valid
- * names, all over byte strings (one character per byte).
+ * names, all over byte strings (one character per byte); abbreviation alone
+ * keeps a character written in several bytes of UTF-8 whole, counting it
+ * once and dropping all of it or none.
  *
  * Abbreviation classifies every byte (word separators 0, lower-case vowels 1,
  * other lower-case letters and a few marks 2, everything else 3) and drops
@@ -55,6 +57,17 @@ void grow_work(long len) {
   wnext = new s_int[n];
   wlive = new s_int[n];
   nwmax = n;
+}
+
+// The number of continuation bytes after a well-formed UTF-8 lead byte at
+// s (n bytes left), or 0 for a byte that stands alone.
+long utf8_tail(const char *s, long n) {
+  unsigned char c = static_cast<unsigned char>(s[0]);
+  long more = c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 0;
+  if (more >= n) return 0;
+  for (long j = 1; j <= more; j++)
+    if ((static_cast<unsigned char>(s[j]) & 0xC0) != 0x80) return 0;
+  return more;
 }
 
 inline bool is_na_int(s_int v) { return v == S_INT_NA; }
@@ -201,6 +214,10 @@ char *do_abbrev(const char *text, long minlength, int use_classes, s_evaluator *
   long kept = 0, nw = 0;
   for (long i = 0; i < len; i++) {
     unsigned char c = static_cast<unsigned char>(text[i]);
+    // A character written in UTF-8 is one character: its first byte is
+    // classed, counted and dropped for all of them, and the bytes after it
+    // go with it (class 4, never chosen themselves).
+    long more = utf8_tail(text + i, len - i);
     int k;
     if (use_classes)
       k = c < 128 ? abbr_class[c] : 3;  // bytes beyond 7 bits are kept like class 3
@@ -210,6 +227,7 @@ char *do_abbrev(const char *text, long minlength, int use_classes, s_evaluator *
     if (k) {
       kept++;
       if (i == 0 || wclass[i - 1] == 0) wstart[nw++] = i;
+      for (long t = 0; t < more; t++) wclass[++i] = 4;
       wend[nw - 1] = i;
     }
   }
@@ -232,6 +250,7 @@ char *do_abbrev(const char *text, long minlength, int use_classes, s_evaluator *
         while (j > wstart[w] && wclass[j] != p) j--;
         if (j > wstart[w]) {
           wclass[j] = 0;
+          for (long t = j + 1; t < len && wclass[t] == 4; t++) wclass[t] = 0;
           kept--;
           wnext[w] = j - 1;
           wlive[still++] = w;
@@ -257,7 +276,10 @@ s_object *s_abb_names(s_object *x, s_object *minlength, s_object *use_classes) {
   long minl = m->length > 0 && m->value.Long[0] != S_INT_NA ? m->value.Long[0] : 0;
   int cls = u->length > 0 && u->value.Long[0] != S_INT_NA && u->value.Long[0] != 0;
   s_object *r = alcvec(S_MODE_CHARACTER, x->length, ev);
-  for (long i = 0; i < x->length; i++) r->value.Char[i] = do_abbrev(text_of(x, i), minl, cls, ev);
+  // A missing text stays missing rather than becoming the abbreviation of
+  // the NA text.
+  for (long i = 0; i < x->length; i++)
+    r->value.Char[i] = x->value.Char[i] == s_na_string ? s_na_string : do_abbrev(text_of(x, i), minl, cls, ev);
   return r;
 }
 

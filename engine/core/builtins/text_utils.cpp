@@ -23,7 +23,7 @@ namespace {
 bool white(unsigned char c) { return std::isspace(c) != 0; }
 
 // The fields of one string.
-std::vector<std::string> fields(const char *s, char sep, bool ws) {
+std::vector<std::string> fields(const char *s, const std::string &sep, bool ws) {
   std::vector<std::string> out;
   if (ws) {
     while (*s && white(static_cast<unsigned char>(*s))) s++;
@@ -35,15 +35,36 @@ std::vector<std::string> fields(const char *s, char sep, bool ws) {
     }
   } else {
     const char *b = s;
-    for (;; s++) {
-      if (*s == sep || *s == '\0') {
+    size_t k = sep.size();
+    for (;;) {
+      if (*s == '\0') {
         out.emplace_back(b, static_cast<size_t>(s - b));
-        if (*s == '\0') break;
-        b = s + 1;
+        break;
+      }
+      if (k > 0 && std::strncmp(s, sep.data(), k) == 0) {
+        out.emplace_back(b, static_cast<size_t>(s - b));
+        s += k;
+        b = s;
+      } else {
+        s++;
       }
     }
   }
   return out;
+}
+
+// The separator: the first character of sep.  A character written in UTF-8
+// takes several bytes, and splitting at its first byte alone would cut
+// every such character in the texts in two; a byte that does not begin a
+// well-formed sequence (Latin-1 text, say) is a character by itself.
+std::string separator(char **sep) {
+  const unsigned char *p = sep && sep[0] ? reinterpret_cast<const unsigned char *>(sep[0]) : nullptr;
+  if (!p || !*p) return std::string();
+  size_t len = *p >= 0xF0 && *p <= 0xF4 ? 4 : *p >= 0xE0 ? 3 : *p >= 0xC2 && *p <= 0xDF ? 2 : 1;
+  if (*p >= 0xF5) len = 1;
+  for (size_t j = 1; j < len; j++)
+    if ((p[j] & 0xC0) != 0x80) return std::string(1, static_cast<char>(*p));
+  return std::string(reinterpret_cast<const char *>(p), len);
 }
 
 char message_buf[92];
@@ -51,7 +72,7 @@ char message_buf[92];
 }  // namespace
 
 void S_cnt_flds_str(char **strings, s_int *n, char **sep, s_int *white_flag, s_int *counts) {
-  char c = sep && sep[0] ? sep[0][0] : '\0';
+  std::string c = separator(sep);
   for (s_int i = 0; i < *n; i++) {
     const char *s = strings[i] ? strings[i] : "";
     if (!*s) continue;
@@ -63,7 +84,7 @@ void S_cnt_flds_str(char **strings, s_int *n, char **sep, s_int *white_flag, s_i
 
 void S_unpaste(char **strings, s_int *n, char **sep, s_int *white_flag, s_int *nfields, s_object **columns) {
   s_evaluator *ev = S_evaluator;
-  char c = sep && sep[0] ? sep[0][0] : '\0';
+  std::string c = separator(sep);
   if (*nfields < 0) S_error("invalid number of fields (%ld)", static_cast<long>(*nfields));
   for (s_int k = 0; k < *nfields; k++) columns[k] = alcvec(S_MODE_CHARACTER, *n, ev);
   for (s_int i = 0; i < *n; i++) {

@@ -1074,7 +1074,7 @@ s_object *s_maybe_levels_index(s_object *x, int with_levels, int make, s_evaluat
       r->value.Long[i] = lev ? lev : S_INT_NA;
     }
     if (missing) S_warning_ev(ev, "generated NA's (%ld) in forming levels indices", missing);
-    if (with_levels) r = set_levels(r, levels_to_character(lt, text), ev);
+    if (with_levels) set_levels(r, levels_to_character(lt, text), ev);  // gives back the levels, r takes them
     return r;
   }
   s_object *data = x->mode == S_MODE_STRUCTURE ? x_data_slot(x, nullptr, ev) : x;
