@@ -269,8 +269,10 @@ shapiro.test <- function(x)
 }
 
 # Quantiles of the studentised range of nmeans means with df degrees of
-# freedom.  The outer integral runs over the studentising variable
-# s = sqrt(chi-square/df), whose law concentrates around 1.
+# freedom (df may be Inf).  The probability is integrated adaptively in the
+# nearer tail and the search runs on log q, so that quantiles keep their
+# relative accuracy from p = 1e-8 to 1 - 1e-8 and far above the range a
+# fixed bracket would hold.
 qtukey <- function(p, nmeans, df)
 {
 	n <- max(length(p), length(nmeans), length(df))
@@ -289,14 +291,9 @@ qtukey <- function(p, nmeans, df)
 		}
 		if(p[i] == 0) { r[i] <- 0; next }
 		if(p[i] == 1) { r[i] <- Inf; next }
-		# Beyond 1e7 degrees of freedom the quantile moves by less than the
-		# search's tolerance, and the chi density's terms would cancel to
-		# rounding noise: the limit (infinite df) is taken at 1e7.
-		nu <- if(df[i] > 1e7) 1e7 else df[i]
-		spread <- 12/sqrt(2 * nu)
-		v <- as.double(c(0, 100, rep(0, 98)))
-		r[i] <- .Fortran("tovanqtukey", as.double(nmeans[i]), as.double(nu), as.double(1 - p[i]),
-			as.double(max(0, 1 - spread)), as.double(1 + spread), v, double(1))[[7]]
+		inf <- df[i] == Inf
+		r[i] <- .C("S_qtukey", as.double(p[i]), as.double(nmeans[i]), as.double(if(inf) 1 else df[i]),
+			as.integer(inf), double(1))[[5]]
 	}
 	r
 }

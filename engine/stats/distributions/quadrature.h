@@ -24,6 +24,13 @@ S_EXPORT void tovanqmvt_(double *k, double *nu, double *rho, double *alpha, doub
                          double *v, f_int *sides, double *res);
 S_EXPORT void tovanqtukey_(double *r, double *nu, double *alpha, double *a, double *b, double *v,
                            double *res);
+/* The quantile of probability p of the studentised range of r means with
+ * nu degrees of freedom (infinitely many when the flag is non-zero), and the
+ * probability of q in the lower tail (upper 0) or the upper tail (upper 1),
+ * both kept to about 1e-10 relative. */
+S_EXPORT void S_qtukey(double *p, double *r, double *nu, s_int *infinite, double *res);
+S_EXPORT void S_ptukey(double *q, double *r, double *nu, s_int *infinite, s_int *upper,
+                       double *res);
 
 S_EXPORT double tovanf1dun1_(double *z);
 S_EXPORT double tovanf1dun2_(double *z);

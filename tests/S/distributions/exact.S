@@ -14,6 +14,10 @@ abs(w$statistic - 27/28) < 1e-6
 w$p.value
 q <- qtukey(c(0.95, 0.99, 0.9), c(3, 5, 2), c(10, 20, 5))
 abs(q - c(3.876777, 5.293253, 2.849709)) < 1e-4
+# the tails: two means are sqrt(2) |t|, so sqrt(2) qt((1 + p)/2, df) (SciPy)
+q <- qtukey(c(0.995, 1 - 1e-8, 1e-8, 0.3), 2, c(1, 1, 4, Inf))
+abs(q/c(180.05956081375095, 90031632.16287522, 1.8856180755625808e-08, 0.5449254294535089) - 1) < 1e-7
+abs(qtukey(c(1e-8, 0.999), 3, c(10, 2))/c(0.00019046256199318318, 60.41777661374321) - 1) < 1e-7
 fisher.test(matrix(c(3, 0, 0, 3), 2))$p.value
 fisher.test(matrix(c(3, 1, 1, 3), 2))$p.value
 shapiro.test(1:2)

@@ -19,8 +19,9 @@
 
 namespace {
 
-std::vector<std::vector<double>> rows(const std::string &tag) {
-  std::ifstream in(std::string(VOREL_TEST_DIR) + "/exact_table.txt");
+std::vector<std::vector<double>> rows(const std::string &tag,
+                                      const std::string &file = "exact_table.txt") {
+  std::ifstream in(std::string(VOREL_TEST_DIR) + "/" + file);
   std::vector<std::vector<double>> out;
   std::string line;
   while (std::getline(in, line)) {
@@ -102,6 +103,31 @@ TEST(SignedRank, DistributionByEnumeration) {
   s_int neg = -2;
   double w[2];
   EXPECT_NE(error_of([&] { psignrank(&neg, w); }), "<no error>");
+}
+
+// Beyond about a thousand observations the counts are worked in groups of
+// steps; they must be the very numbers of the plain recurrence over the whole
+// array (each step halving), and near the normal law with continuity
+// correction, mean n(n+1)/4 and variance n(n+1)(2n+1)/24.
+TEST(SignedRank, LargeNByRecurrenceAndNormalLaw) {
+  s_int n = 1100;
+  const size_t top = n * (n + 1) / 2;
+  std::vector<double> w(top + 1), plain(top + 1, 0.0);
+  psignrank(&n, w.data());
+  plain[0] = 1;
+  for (size_t i = 1; i <= static_cast<size_t>(n); i++) {
+    for (size_t j = i * (i + 1) / 2; j >= i; j--) plain[j] = (plain[j] + plain[j - i]) * 0.5;
+    for (size_t j = 0; j < i; j++) plain[j] *= 0.5;
+  }
+  for (size_t j = 1; j <= top; j++) plain[j] += plain[j - 1];
+  size_t differ = 0;
+  for (size_t j = 0; j <= top; j++) differ += w[j] != plain[j];
+  EXPECT_EQ(differ, 0u);
+  const double mean = n * (n + 1) / 4.0, sd = std::sqrt(n * (n + 1) * (2 * n + 1) / 24.0);
+  for (double z : {-3.0, -1.5, -0.5, 0.0, 1.0, 2.5}) {
+    const size_t k = static_cast<size_t>(std::floor(mean + z * sd));
+    EXPECT_NEAR(w[k], 0.5 * std::erfc(-(k + 0.5 - mean) / sd / std::sqrt(2.0)), 2e-4) << z;
+  }
 }
 
 TEST(KolmogorovSmirnov, TwoSampleExact) {
@@ -290,6 +316,17 @@ TEST(Quadrature, RulesAndQuantiles) {
     // The search stops at |P - target| < 1e-7; the fixed 64-point rules
     // over s in [0, 4] carry errors of a few 1e-7 on P for small nu.
     EXPECT_NEAR(res, r[3], 2e-5 * r[3]) << rr << " " << nu;
+  }
+  // The quantile users get: tails from 1e-8 to 1 - 1e-8, 2 to 100 means,
+  // 1 to infinitely many degrees of freedom (0 in the table), against
+  // quantiles solved with mpmath (make_qtukey_table.py).
+  const auto table = rows("qtukey", "qtukey_table.txt");
+  EXPECT_GE(table.size(), 20u);
+  for (const auto &r : table) {
+    double p = r[0], rr = r[1], nu = r[2] == 0 ? 1 : r[2];
+    s_int infinite = r[2] == 0;
+    S_qtukey(&p, &rr, &nu, &infinite, &res);
+    EXPECT_NEAR(res, r[3], 1e-7 * r[3]) << p << " " << rr << " " << r[2];
   }
   // Many-to-one with one comparison and the multivariate t with rho = 0 and
   // one variable are Student's t: one-sided quantile qt(1 - alpha, nu).

@@ -1,0 +1,28 @@
+#!/usr/bin/python3
+# Writes qtukey_table.txt: quantiles of the studentised range, "qtukey p r nu q"
+# (nu 0 for infinitely many degrees of freedom), from three sources:
+#  - SciPy's studentized_range.ppf (a black box) where its integration holds;
+#  - for two means the closed form: the range of two is sqrt 2 |t_nu|, so
+#    q = sqrt(2) qt((1 + p)/2, nu) (qnorm for infinite nu), good in any tail;
+#  - one degree of freedom, far upper tail: P(range/s > q) = P(s < R/q)
+#    = sqrt(2/pi) E[R] / q to O(q^-3), E[R] = int 1 - Phi^r - (1 - Phi)^r.
+#   /usr/bin/python3 make_qtukey_table.py > qtukey_table.txt
+import math
+from scipy import stats as st, integrate, special
+
+def row(p, r, nu, q):
+    print("qtukey", repr(float(p)), r, repr(float(nu)), repr(float(q)))
+
+for p, r, nu in [(0.95, 3, 10), (0.99, 5, 20), (0.9, 2, 5), (0.5, 10, 30), (0.999, 3, 2),
+                 (1e-8, 3, 10), (1e-8, 100, 1), (0.5, 100, 1), (0.05, 100, 3), (1e-6, 20, 60),
+                 (0.999, 50, 1000), (1e-8, 100, 0), (1 - 1e-8, 100, 0), (0.01, 7, 0),
+                 (1 - 1e-8, 2, 1e9)]:
+    row(p, r, nu, st.studentized_range.ppf(p, r, nu if nu else math.inf))
+for p, nu in [(0.995, 1), (1 - 1e-8, 1), (1e-8, 1), (1e-8, 4), (1 - 1e-8, 7), (0.3, 0),
+              (1 - 1e-8, 0), (1e-8, 1e9)]:
+    x = (1 + p) / 2
+    row(p, 2, nu, math.sqrt(2) * (st.norm.ppf(x) if nu == 0 else st.t.ppf(x, nu)))
+for r in (10, 100):
+    mean = integrate.quad(lambda x: 1 - special.ndtr(x) ** r - special.ndtr(-x) ** r,
+                          -12, 12, epsabs=0, epsrel=1e-13, limit=200)[0]
+    row(1 - 1e-8, r, 1, math.sqrt(2 / math.pi) * mean / 1e-8)
