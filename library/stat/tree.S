@@ -7,6 +7,19 @@
 # arrays they fill, so every output is allocated here at full size: a tree
 # grown from m used observations has at most 2m - 1 rows.
 .tree.check <- function(ok, message) if(!ok) stop(message)
+# Factor predictors hold level codes 1..K: other values would be counted in
+# a node but belong to no side of its splits.
+.tree.codes <- function(x, nlevels, n)
+{
+	for(j in seq(along = nlevels)) if(nlevels[j] > 0) {
+		v <- as.double(x)[(j - 1) * n + seq(length = n)]
+		v <- v[!is.na(v)]
+		if(any(v < 1 | v > nlevels[j] | v != floor(v)))
+			stop(paste("the codes of factor predictor", j, "must be whole numbers from 1 to",
+				nlevels[j]))
+	}
+	invisible(NULL)
+}
 tree <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y)),
 	nlevels = rep(0, nvar), nclass = 0, minsize = 10, mincut = 5, mindev = 0.01)
 {
@@ -17,6 +30,8 @@ tree <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y)),
 	.tree.check(length(use) == n, "use must have one value per observation")
 	.tree.check(length(nlevels) == nvar, "nlevels must have one value per predictor")
 	.tree.check(nclass >= 0, "nclass must not be negative")
+	.tree.codes(x, nlevels, n)
+	.tree.check(!any(weights < 0, na.rm = T), "weights must be non-negative")
 	if(nclass == 0 && !any(is.na(weights)) && any(use != 0) && !any(weights[use != 0] > 0))
 		stop("the weights of the observations in use must not all be 0")
 	if(nclass == 0 && !any(is.na(y)) && !any(is.na(weights))) {
@@ -48,8 +63,12 @@ tree.splits <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y
 	n <- length(y)
 	.tree.check(length(x) == n && length(weights) == n && length(use) == n,
 		"x, y, weights and use must have one value per observation")
+	.tree.check(nlevels <= 32, "no factor predictor can have more than 32 levels")
+	.tree.codes(x, nlevels, n)
 	m <- max(sum(use != 0), 2)
-	size <- max(m - 1, 2^(min(max(nlevels, 1), 32) - 1))
+	# a regression factor has at most K - 1 splits, a classification factor
+	# 2^(K - 1) - 1
+	size <- max(m - 1, if(nclass > 0) 2^(max(nlevels, 1) - 1) else nlevels)
 	r <- .C("allsplits", as.double(x), as.double(y), as.double(weights),
 		as.integer(nlevels), as.integer(nclass), as.integer(use != 0), as.integer(n),
 		left = character(size), right = character(size), improve = double(size),

@@ -36,3 +36,13 @@ tree(rep(1, 20), 1:20, nlevels = 1)$frame$var
 tree(1:20, (1:20)^2, weights = rep(0, 20))
 tree(1:20, (1:20)^2, weights = c(rep(0, 19), 1))$frame$yval
 cat("after\n")
+# factor codes outside 1..nlevels were counted in the node but sent to no
+# side of its splits; negative weights were taken
+tree(rep(c(0, 1, 2, 5), 10), 1:40, nlevels = 4)
+tree(rep(c(1.5, 1, 2, 3), 10), 1:40, nlevels = 4)
+tree(1:40, 1:40, weights = c(-1, rep(1, 39)))
+# every split of a 40-level factor: refused by its limit (it tried to
+# allocate 17 GB), and a 32-level regression factor lists its K - 1 splits
+tree.splits(rep(1:40, 2), 1:80, nlevels = 40)
+length(tree.splits(rep(1:32, 2), 1:64, nlevels = 32, mincut = 1)$left)
+cat("end\n")
