@@ -156,6 +156,9 @@ post.tree <- function(object, file = "tree.ps", title = "", fsize = 10,
 	fr <- object$frame
 	M <- length(fr$node)
 	.tree.check(length(text) == M && length(bottom) == M, "one text per node is needed")
+	# a font size of 0 or below makes a drawing PostScript cannot show
+	.tree.check(length(fsize) == 1 && !is.na(fsize) && fsize > 0 && fsize < Inf,
+		"fsize must be a positive number of points")
 	r <- .C("post", as.integer(fr$var), fr$left, fr$right, as.character(text),
 		as.character(bottom), double(1), as.integer(M), as.character(title),
 		as.character(file), as.double(fsize), x = double(M), y = double(M))

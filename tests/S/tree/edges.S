@@ -45,4 +45,8 @@ tree(1:40, 1:40, weights = c(-1, rep(1, 39)))
 # allocate 17 GB), and a 32-level regression factor lists its K - 1 splits
 tree.splits(rep(1:40, 2), 1:80, nlevels = 40)
 length(tree.splits(rep(1:32, 2), 1:64, nlevels = 32, mincut = 1)$left)
+# a font size of 0 or below wrote a file ghostscript stops on
+# ("undefinedresult in stringwidth")
+post.tree(t2, "edges0.ps", fsize = 0)
+post.tree(t2, "edges0.ps", fsize = -5)
 cat("end\n")
