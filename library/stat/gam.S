@@ -58,6 +58,20 @@ lo <- function(..., span = 0.5, degree = 1)
 .gam.mu <- function(family, eta)
 	if(family == "poisson") exp(eta) else if(family == "binomial") 1/(1 + exp( - eta)) else eta
 
+# Means kept off the ends of the family's range for the working weights
+# and response: a fitted probability of exactly 0 or 1 (or a Poisson mean
+# of 0), as separated data drive the predictor off to infinity, would
+# otherwise give the working weight 0 and the working response 0/0.
+.gam.inner.mu <- function(family, mu)
+{
+	eps <- 1e-10
+	if(family == "binomial") {
+		mu[mu < eps] <- eps
+		mu[mu > 1 - eps] <- 1 - eps
+	} else if(family == "poisson") mu[mu < eps] <- eps
+	mu
+}
+
 # The local-scoring step: from c.list$fit, the new working response and
 # weights, and whether the deviance still moves.  It runs in the fitting
 # frame, which keeps the iteration count and the last deviance.
@@ -65,12 +79,14 @@ lo <- function(..., span = 0.5, degree = 1)
 {
 	eta <- c.list$fit
 	mu <- .gam.mu(family, eta)
-	dmu <- if(family == "poisson") mu else mu * (1 - mu)
 	dev <- .gam.deviance(family, y, mu, pw)
+	mu <- .gam.inner.mu(family, mu)
+	dmu <- if(family == "poisson") mu else mu * (1 - mu)
 	iter <- state[1] + 1
-	more <- abs(dev - state[2])/(dev + 0.1) > epsilon && iter < maxit
+	moving <- abs(dev - state[2])/(dev + 0.1) > epsilon
+	more <- moving && iter < maxit
 	list(fit = eta, wz = pw * dmu, z = eta + (y - mu)/dmu, one.more = more,
-		state = c(iter, dev))
+		state = c(iter, dev, moving))
 }
 
 gam <- function(formula, family = "gaussian", data = list(), weights = NULL,
@@ -91,6 +107,7 @@ gam <- function(formula, family = "gaussian", data = list(), weights = NULL,
 	if(length(pw) != n) stop("weights must have one value per observation")
 	if(any(is.na(y)) || any(is.na(X)) || any(is.na(pw))) stop("missing values in the model")
 	if(any(pw < 0)) stop("weights must be non-negative")
+	if(!any(pw > 0)) stop("the weights must not all be 0")
 	if(family == "poisson" && any(y < 0)) stop("negative values not allowed for the Poisson family")
 	if(family == "binomial" && (any(y < 0) || any(y > 1)))
 		stop("the binomial response must be a proportion between 0 and 1")
@@ -118,9 +135,8 @@ gam <- function(formula, family = "gaussian", data = list(), weights = NULL,
 		z <- eta + (y - mu)/dmu
 		wz <- pw * dmu
 		fr <- new.frame(list(c.list = list(fit = eta, wz = wz, z = z, one.more = T,
-			state = c(0, 0)), y = y, pw = pw, family = family, maxit = maxit,
+			state = c(0, 0, 1)), y = y, pw = pw, family = family, maxit = maxit,
 			epsilon = epsilon), T)
-		on.exit(clear.frame(fr))
 		.C("init_call", as.integer(fr), list(quote(c.list <- .gam.reweight(c.list, y, pw,
 			family, c.list$state, epsilon, maxit))))
 	}
@@ -221,7 +237,14 @@ gam <- function(formula, family = "gaussian", data = list(), weights = NULL,
 	object <- list(coefficients = coef, additive.predictors = eta, fitted.values = mu,
 		smooth = smooth, var = var, nl.df = nl.df, residuals = y - mu, deviance = dev,
 		weights = fit$w, prior.weights = pw, y = y, family = family, bf.iter = bf.iter,
-		iter = if(callback) get("c.list", frame = fr)$state[1] else 1, formula = formula)
+		iter = 1, formula = formula)
+	if(callback) {
+		state <- get("c.list", frame = fr)$state
+		clear.frame(fr)
+		object$iter <- state[1]
+		if(state[1] >= maxit && state[3])
+			warning(paste("local scoring did not converge in", maxit, "iterations"))
+	}
 	class(object) <- "gam"
 	object
 }

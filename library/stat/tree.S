@@ -7,6 +7,19 @@
 # arrays they fill, so every output is allocated here at full size: a tree
 # grown from m used observations has at most 2m - 1 rows.
 .tree.check <- function(ok, message) if(!ok) stop(message)
+# Factor predictors hold level codes 1..K: other values would be counted in
+# a node but belong to no side of its splits.
+.tree.codes <- function(x, nlevels, n)
+{
+	for(j in seq(along = nlevels)) if(nlevels[j] > 0) {
+		v <- as.double(x)[(j - 1) * n + seq(length = n)]
+		v <- v[!is.na(v)]
+		if(any(v < 1 | v > nlevels[j] | v != floor(v)))
+			stop(paste("the codes of factor predictor", j, "must be whole numbers from 1 to",
+				nlevels[j]))
+	}
+	invisible(NULL)
+}
 tree <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y)),
 	nlevels = rep(0, nvar), nclass = 0, minsize = 10, mincut = 5, mindev = 0.01)
 {
@@ -17,6 +30,10 @@ tree <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y)),
 	.tree.check(length(use) == n, "use must have one value per observation")
 	.tree.check(length(nlevels) == nvar, "nlevels must have one value per predictor")
 	.tree.check(nclass >= 0, "nclass must not be negative")
+	.tree.codes(x, nlevels, n)
+	.tree.check(!any(weights < 0, na.rm = T), "weights must be non-negative")
+	if(nclass == 0 && !any(is.na(weights)) && any(use != 0) && !any(weights[use != 0] > 0))
+		stop("the weights of the observations in use must not all be 0")
 	if(nclass == 0 && !any(is.na(y)) && !any(is.na(weights))) {
 		dev <- sum(weights * (y - sum(weights * y) / sum(weights))^2)
 		if(is.na(dev) || abs(dev) == Inf) stop("the deviance of the response overflows: rescale y")
@@ -46,8 +63,12 @@ tree.splits <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y
 	n <- length(y)
 	.tree.check(length(x) == n && length(weights) == n && length(use) == n,
 		"x, y, weights and use must have one value per observation")
+	.tree.check(nlevels <= 32, "no factor predictor can have more than 32 levels")
+	.tree.codes(x, nlevels, n)
 	m <- max(sum(use != 0), 2)
-	size <- max(m - 1, 2^(min(max(nlevels, 1), 32) - 1))
+	# a regression factor has at most K - 1 splits, a classification factor
+	# 2^(K - 1) - 1
+	size <- max(m - 1, if(nclass > 0) 2^(max(nlevels, 1) - 1) else nlevels)
 	r <- .C("allsplits", as.double(x), as.double(y), as.double(weights),
 		as.integer(nlevels), as.integer(nclass), as.integer(use != 0), as.integer(n),
 		left = character(size), right = character(size), improve = double(size),
@@ -63,14 +84,28 @@ predict.tree <- function(object, newdata, ...)
 	fr <- object$frame
 	M <- length(fr$node)
 	nvar <- object$nvar
-	nobs <- length(newdata) / nvar
-	.tree.check(nobs == floor(nobs), "newdata must have one column per predictor")
+	d <- dim(newdata)
+	nobs <- if(length(d) == 2) d[1] else length(newdata) / nvar
+	.tree.check(nobs == floor(nobs) && (length(d) != 2 || d[2] == nvar),
+		paste("newdata must have one column per predictor,", nvar))
 	r <- .C("predict", as.double(newdata), as.integer(fr$var), fr$left, fr$right,
 		as.integer(c(object$nlevels, object$nclass)), as.integer(fr$node), as.integer(fr$n),
 		as.integer(M), as.integer(nobs), as.integer(nvar), where = integer(nobs), NAOK = T,
 		specialsok = T)
 	list(where = r$where, yval = fr$yval[r$where])
 }
+# The fitted values of every node for the pruning and shrinking routines:
+# the means of a regression tree, or the class proportions of a
+# classification tree, row by row.
+.tree.fitted <- function(fr, nclass)
+	if(nclass > 0) as.double(t(fr$yprob)) else as.double(fr$yval)
+# One run of the pruning routine over the node table fr.
+.tree.prune <- function(fr, marker, ynew, nclass, where, k, sz, M, rule)
+	.C("prune", as.integer(fr$node), as.integer(fr$n), marker, .tree.fitted(fr, nclass),
+		as.double(fr$dev), as.double(ynew), as.integer(length(ynew)), as.integer(nclass),
+		as.integer(where), k = as.double(k), nk = as.integer(length(k)), row = integer(sz),
+		dev = double(sz), tdev = double(sz), alpha = double(sz), leaves = integer(sz),
+		as.integer(rep(1, M)), as.integer(M), ns = integer(1), as.integer(rule))
 # The cost-complexity sequence of nested subtrees, with test-set deviances
 # when new responses and their rows are given.
 prune.tree <- function(object, k = double(0), ynew = double(0), where = integer(0), rule = 1)
@@ -81,14 +116,21 @@ prune.tree <- function(object, k = double(0), ynew = double(0), where = integer(
 	sz <- max(M, length(k))
 	marker <- fr$left
 	marker[fr$var == 0] <- ""
-	r <- .C("prune", as.integer(fr$node), as.integer(fr$n), marker, as.double(fr$yval),
-		as.double(fr$dev), as.double(ynew), as.integer(length(ynew)), as.integer(object$nclass),
-		as.integer(where), k = as.double(k), nk = as.integer(length(k)), row = integer(sz),
-		dev = double(sz), tdev = double(sz), alpha = double(sz), leaves = integer(sz),
-		as.integer(rep(1, M)), as.integer(M), ns = integer(1), as.integer(rule))
+	# With a test set, the routine writes the picks of the k values over the
+	# first entries of the sequence's sizes and test deviances, so the
+	# sequence comes from a call without k and the picks from one with k.
+	r <- .tree.prune(fr, marker, ynew, object$nclass, where, double(0), sz, M, rule)
 	s <- 1:r$ns
-	list(size = r$leaves[s], dev = r$dev[s], k = r$alpha[s], test.dev = r$tdev[s],
-		row = r$row[s], chosen = if(length(k)) r$k)
+	val <- list(size = r$leaves[s], dev = r$dev[s], k = r$alpha[s], test.dev = r$tdev[s],
+		row = r$row[s], chosen = if(length(k)) k)
+	if(length(k) && length(ynew)) {
+		rk <- .tree.prune(fr, marker, ynew, object$nclass, where, k, sz, M, rule)
+		j <- seq(length = rk$nk)
+		val$chosen <- rk$k[j]
+		val$chosen.size <- rk$leaves[j]
+		val$chosen.test.dev <- rk$tdev[j]
+	}
+	val
 }
 # Shrunken fitted values with the effective size and test-set deviance of
 # each shrinkage parameter (the fitted values are those of the last one).
@@ -103,7 +145,7 @@ shrink.tree <- function(object, alpha = 1, ynew = double(0), where = integer(0))
 	a <- if(length(alpha) == 1) c(alpha, alpha) else alpha
 	r <- .C("shrink", as.integer(fr$node), marker, as.double(fr$dev), as.integer(M),
 		as.integer(object$nclass), as.double(a), as.integer(length(a)), v = 1 / as.double(fr$n),
-		yhat = double(M), as.double(fr$yval), as.double(ynew), as.integer(where),
+		yhat = double(M), .tree.fitted(fr, object$nclass), as.double(ynew), as.integer(where),
 		as.integer(length(ynew)), size = double(length(a)), tdev = double(max(M, length(a))))
 	list(yval = r$yhat, size = r$size[1:length(alpha)], test.dev = r$tdev[1:length(alpha)])
 }
@@ -114,6 +156,9 @@ post.tree <- function(object, file = "tree.ps", title = "", fsize = 10,
 	fr <- object$frame
 	M <- length(fr$node)
 	.tree.check(length(text) == M && length(bottom) == M, "one text per node is needed")
+	# a font size of 0 or below makes a drawing PostScript cannot show
+	.tree.check(length(fsize) == 1 && !is.na(fsize) && fsize > 0 && fsize < Inf,
+		"fsize must be a positive number of points")
 	r <- .C("post", as.integer(fr$var), fr$left, fr$right, as.character(text),
 		as.character(bottom), double(1), as.integer(M), as.character(title),
 		as.character(file), as.double(fsize), x = double(M), y = double(M))
