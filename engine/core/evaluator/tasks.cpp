@@ -20,6 +20,7 @@
 #include <sys/times.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -125,15 +126,18 @@ class ptr_set {
     keys_.clear();
     keys_.shrink_to_fit();
     mask_ = used_ = 0;
+    shift_ = 63;
     has_null_ = false;
   }
 
  private:
   std::vector<const void *> keys_;  // null marks an empty slot
   size_t mask_ = 0, used_ = 0;
+  int shift_ = 63;
   bool has_null_ = false;
   size_t home(const void *p) const {
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> 16) & mask_;
+    // the product's top bits: every bit of the address reaches them
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> shift_);
   }
   void grow() {
     std::vector<const void *> old;
@@ -141,6 +145,7 @@ class ptr_set {
     const size_t cap = old.empty() ? 64 : 2 * old.size();
     keys_.assign(cap, nullptr);
     mask_ = cap - 1;
+    shift_ = 64 - std::countr_zero(cap);
     used_ = 0;
     for (const void *k : old)
       if (k) insert(k);
@@ -312,8 +317,9 @@ class block_counts {
   std::vector<const void *> keys_;  // null marks an empty slot
   std::vector<long> vals_;
   size_t mask_ = 0, used_ = 0;
+  int shift_ = 63;
   size_t home(const void *b) const {
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(b) * 0x9E3779B97F4A7C15ull) >> 16) & mask_;
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(b) * 0x9E3779B97F4A7C15ull) >> shift_);
   }
   void grow() {
     std::vector<const void *> ok;
@@ -324,6 +330,7 @@ class block_counts {
     keys_.assign(cap, nullptr);
     vals_.assign(cap, 0);
     mask_ = cap - 1;
+    shift_ = 64 - std::countr_zero(cap);
     used_ = 0;
     for (size_t s = 0; s < ok.size(); s++)
       if (ok[s]) add(ok[s], ov[s]);
@@ -416,9 +423,11 @@ bool has_own_block(s_object *x) {
 
 void collect_data(s_object *x, ptr_set &seen, ptr_set &data,
                   s_evaluator *ev) {
+  // Only lists are remembered as walked: an atomic vector reached twice
+  // adds the same blocks again, which the sets already hold.
   walk(x, [&](s_object *y, int depth) {
-    if (!y || depth > 10000 || !seen.insert(y)) return skip;
-    if (s_has_components(y->mode)) return y->value.tree ? descend : skip;
+    if (!y || depth > 10000) return skip;
+    if (s_has_components(y->mode)) return y->value.tree && seen.insert(y) ? descend : skip;
     if (y->value.Long) data.insert(y->value.Long);
     if (const void *t = text_block(y, ev)) owned_texts().insert(t);
     return skip;
@@ -460,9 +469,12 @@ void release_replacement_blocks(s_evaluator *ev) {
 
 void release_one(s_object *x, ptr_set &done, s_evaluator *ev);
 void release_data(s_object *x, ptr_set &done, s_evaluator *ev) {
+  // Only lists are remembered as walked: an atomic vector met a second
+  // time has had its data given back and cleared already, or was left as
+  // it is for reasons that still hold.
   walk(x, [&](s_object *y, int depth) {
-    if (!y || depth > 10000 || !done.insert(y)) return skip;
-    if (s_has_components(y->mode)) return y->value.tree ? descend : skip;
+    if (!y || depth > 10000) return skip;
+    if (s_has_components(y->mode)) return y->value.tree && done.insert(y) ? descend : skip;
     release_one(y, done, ev);
     return skip;
   });
