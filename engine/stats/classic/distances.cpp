@@ -238,11 +238,14 @@ void ddistca_(double *x, f_int *n, f_int *p, double *result, f_int *method) {
   switch (*method) {
     case 1:
       pairs<EUC>(x, *n, *p, result);
-      for (f_int k = 0; k < *n * (*n - 1) / 2; ++k)
-        if (std::isinf(result[k])) {
-          rescue_euclidean(x, *n, *p, result);
-          break;
-        }
+      {
+        // a distance is never negative, so only +Inf marks an overflow; the
+        // scan has no early exit, so that it runs at the speed of memory
+        const f_int total = *n * (*n - 1) / 2;
+        bool overflowed = false;
+        for (f_int k = 0; k < total; ++k) overflowed |= result[k] == HUGE_VAL;
+        if (overflowed) rescue_euclidean(x, *n, *p, result);
+      }
       break;
     case 2: pairs<MAX>(x, *n, *p, result); break;
     case 3: pairs<MAN>(x, *n, *p, result); break;
