@@ -20,6 +20,7 @@
 #include <sys/times.h>
 #include <unistd.h>
 
+#include <bit>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -34,6 +35,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/connections/connection.h"
@@ -72,6 +74,83 @@ int standard_reader_on = 0;
 int standard_prompt_shown = 0;
 
 namespace {
+
+// A set of addresses, open-addressed: the commit and the giving back put
+// every header and block of a large list through such sets, where a node
+// allocated per member (std::unordered_set) made the sets' allocation and
+// rehashing most of a task's end.
+class ptr_set {
+ public:
+  // True when p was not a member before.
+  bool insert(const void *p) {
+    if (!p) return !std::exchange(has_null_, true);
+    if (2 * (used_ + 1) > keys_.size()) grow();
+    size_t s = home(p);
+    while (keys_[s]) {
+      if (keys_[s] == p) return false;
+      s = (s + 1) & mask_;
+    }
+    keys_[s] = p;
+    used_++;
+    return true;
+  }
+  bool count(const void *p) const {
+    if (!p) return has_null_;
+    if (used_ == 0) return false;
+    for (size_t s = home(p);; s = (s + 1) & mask_) {
+      if (keys_[s] == p) return true;
+      if (!keys_[s]) return false;
+    }
+  }
+  // True when p was a member.
+  bool erase(const void *p) {
+    if (!p) return std::exchange(has_null_, false);
+    if (used_ == 0) return false;
+    size_t s = home(p);
+    for (; keys_[s] != p; s = (s + 1) & mask_)
+      if (!keys_[s]) return false;
+    // moves later entries of the run back into the hole
+    size_t hole = s;
+    for (size_t n = (s + 1) & mask_; keys_[n]; n = (n + 1) & mask_) {
+      const size_t h = home(keys_[n]);
+      if (((n - h) & mask_) >= ((n - hole) & mask_)) {
+        keys_[hole] = keys_[n];
+        hole = n;
+      }
+    }
+    keys_[hole] = nullptr;
+    used_--;
+    return true;
+  }
+  void clear() {
+    keys_.clear();
+    keys_.shrink_to_fit();
+    mask_ = used_ = 0;
+    shift_ = 63;
+    has_null_ = false;
+  }
+
+ private:
+  std::vector<const void *> keys_;  // null marks an empty slot
+  size_t mask_ = 0, used_ = 0;
+  int shift_ = 63;
+  bool has_null_ = false;
+  size_t home(const void *p) const {
+    // the product's top bits: every bit of the address reaches them
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull) >> shift_);
+  }
+  void grow() {
+    std::vector<const void *> old;
+    old.swap(keys_);
+    const size_t cap = old.empty() ? 64 : 2 * old.size();
+    keys_.assign(cap, nullptr);
+    mask_ = cap - 1;
+    shift_ = 64 - std::countr_zero(cap);
+    used_ = 0;
+    for (const void *k : old)
+      if (k) insert(k);
+  }
+};
 
 // name -> permanent object kept between tasks
 std::map<std::string, s_object *> &kept() {
@@ -145,8 +224,8 @@ std::vector<s_object *> &retired() {
 // Data blocks that the kept copies allocated themselves: only these are
 // ever given back (a kept header may also share data of a parsed constant
 // or of a database's cached object, which belongs to its holder).
-std::unordered_set<const void *> &owned_data() {
-  static std::unordered_set<const void *> o;
+ptr_set &owned_data() {
+  static ptr_set o;
   return o;
 }
 
@@ -164,8 +243,8 @@ bool own_block(s_object *x) {
 // The blocks of texts that the kept copies' character vectors made for
 // themselves: copying a character vector copies its strings into one block
 // that goes with that vector only, so it goes back with its pointers.
-std::unordered_set<const void *> &owned_texts() {
-  static std::unordered_set<const void *> o;
+ptr_set &owned_texts() {
+  static ptr_set o;
   return o;
 }
 
@@ -238,8 +317,9 @@ class block_counts {
   std::vector<const void *> keys_;  // null marks an empty slot
   std::vector<long> vals_;
   size_t mask_ = 0, used_ = 0;
+  int shift_ = 63;
   size_t home(const void *b) const {
-    return static_cast<size_t>((reinterpret_cast<uintptr_t>(b) * 0x9E3779B97F4A7C15ull) >> 16) & mask_;
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(b) * 0x9E3779B97F4A7C15ull) >> shift_);
   }
   void grow() {
     std::vector<const void *> ok;
@@ -250,6 +330,7 @@ class block_counts {
     keys_.assign(cap, nullptr);
     vals_.assign(cap, 0);
     mask_ = cap - 1;
+    shift_ = 64 - std::countr_zero(cap);
     used_ = 0;
     for (size_t s = 0; s < ok.size(); s++)
       if (ok[s]) add(ok[s], ov[s]);
@@ -310,11 +391,11 @@ bool walk(s_object *root, F &&visit) {
 // Adds by to the count of every arena block x reaches, once for each way
 // it reaches it (a holder never changes, so taking it away walks the same
 // ways); lists met again are not walked again.
-void count_blocks(s_object *x, long by, std::unordered_set<const s_object *> &lists) {
+void count_blocks(s_object *x, long by, ptr_set &lists) {
   walk(x, [&](s_object *y, int depth) {
     if (!y || depth > 10000) return skip;
     if (s_has_components(y->mode)) {
-      if (!y->value.tree || !lists.insert(y).second) return skip;
+      if (!y->value.tree || !lists.insert(y)) return skip;
       // the component array too: a list's components are reached only
       // through it, so a retired list whose array no holder counts takes
       // its components' headers with it
@@ -328,7 +409,7 @@ void count_blocks(s_object *x, long by, std::unordered_set<const s_object *> &li
 
 // Counts x as one more holder of its blocks, or with by = -1 one fewer.
 void hold(s_object *x, long by) {
-  std::unordered_set<const s_object *> lists;
+  ptr_set lists;
   count_blocks(x, by, lists);
 }
 
@@ -340,11 +421,13 @@ bool has_own_block(s_object *x) {
   });
 }
 
-void collect_data(s_object *x, std::unordered_set<const void *> &seen, std::unordered_set<const void *> &data,
+void collect_data(s_object *x, ptr_set &seen, ptr_set &data,
                   s_evaluator *ev) {
+  // Only lists are remembered as walked: an atomic vector reached twice
+  // adds the same blocks again, which the sets already hold.
   walk(x, [&](s_object *y, int depth) {
-    if (!y || depth > 10000 || !seen.insert(y).second) return skip;
-    if (s_has_components(y->mode)) return y->value.tree ? descend : skip;
+    if (!y || depth > 10000) return skip;
+    if (s_has_components(y->mode)) return y->value.tree && seen.insert(y) ? descend : skip;
     if (y->value.Long) data.insert(y->value.Long);
     if (const void *t = text_block(y, ev)) owned_texts().insert(t);
     return skip;
@@ -360,11 +443,11 @@ void collect_data(s_object *x, std::unordered_set<const void *> &seen, std::unor
 // the lists whose arrays it made are looked into.
 void mark_replacement_blocks(s_object *x, s_evaluator *ev) {
   if (!s_replacement_blocks_noted()) return;
-  std::unordered_set<const s_object *> lists;
+  ptr_set lists;
   walk(x, [&](s_object *y, int depth) {
     if (!y || depth > 10000 || y->map) return skip;
     if (s_has_components(y->mode)) {
-      if (!y->value.tree || !lists.insert(y).second) return skip;
+      if (!y->value.tree || !lists.insert(y)) return skip;
       return s_replacement_block_reached(y->value.tree) || y == x ? descend : skip;
     }
     if (!s_is_atomic_mode(y->mode) || !y->value.Long) return skip;
@@ -384,18 +467,21 @@ void release_replacement_blocks(s_evaluator *ev) {
   std::free(blocks);
 }
 
-void release_one(s_object *x, std::unordered_set<const void *> &done, s_evaluator *ev);
-void release_data(s_object *x, std::unordered_set<const void *> &done, s_evaluator *ev) {
+void release_one(s_object *x, ptr_set &done, s_evaluator *ev);
+void release_data(s_object *x, ptr_set &done, s_evaluator *ev) {
+  // Only lists are remembered as walked: an atomic vector met a second
+  // time has had its data given back and cleared already, or was left as
+  // it is for reasons that still hold.
   walk(x, [&](s_object *y, int depth) {
-    if (!y || depth > 10000 || !done.insert(y).second) return skip;
-    if (s_has_components(y->mode)) return y->value.tree ? descend : skip;
+    if (!y || depth > 10000) return skip;
+    if (s_has_components(y->mode)) return y->value.tree && done.insert(y) ? descend : skip;
     release_one(y, done, ev);
     return skip;
   });
 }
 
 // Gives back the data of an atomic vector x that no holder counts.
-void release_one(s_object *x, std::unordered_set<const void *> &done, s_evaluator *ev) {
+void release_one(s_object *x, ptr_set &done, s_evaluator *ev) {
   if (!x->value.Long || hold_counts().held(x->value.Long)) return;
   if (done.count(x->value.Long)) {
     // a second header of a block given back above: it must not keep
@@ -419,8 +505,8 @@ void release_one(s_object *x, std::unordered_set<const void *> &done, s_evaluato
 // The component arrays of plain lists that the kept copies made themselves
 // (with every header reached through them): only these are walked when
 // headers are given back.
-std::unordered_set<const void *> &owned_trees() {
-  static std::unordered_set<const void *> o;
+ptr_set &owned_trees() {
+  static ptr_set o;
   return o;
 }
 
@@ -430,7 +516,7 @@ bool plain_tree(const s_object *y) { return y->mode == S_MODE_LIST || y->mode ==
 void collect_trees(s_object *x) {
   walk(x, [&](s_object *y, int depth) {
     if (!y || depth > 10000 || !plain_tree(y) || !y->value.tree) return skip;
-    return owned_trees().insert(y->value.tree).second ? descend : skip;
+    return owned_trees().insert(y->value.tree) ? descend : skip;
   });
 }
 
@@ -453,20 +539,20 @@ bool own_tree_block(s_object *x) {
 // free lists the next permanent copies take them from: so the storage of
 // a session that replaces a large list task after task stays the same.
 // Runs with the permanent frame selected, after release_data.
-void release_headers(s_object *root, std::unordered_set<const void *> &done, s_evaluator *ev) {
+void release_headers(s_object *root, ptr_set &done, s_evaluator *ev) {
   if (!root || (!plain_tree(root) && !s_is_atomic_mode(root->mode)) || done.count(root)) return;
   std::vector<s_object *> todo{root};
   while (!todo.empty()) {
     s_object *y = todo.back();
     todo.pop_back();
-    if (!y || y->map || y->Type == S_HDR_FREED || !done.insert(y).second || !in_bucket(y, S_FRAME_PERMANENT))
+    if (!y || y->map || y->Type == S_HDR_FREED || !done.insert(y) || !in_bucket(y, S_FRAME_PERMANENT))
       continue;
     if (plain_tree(y)) {
       if (s_object **t = y->value.tree) {
         // The array and its components go unless another holder shares
         // the array, it went already through a second header of it, or the
         // kept copies did not make it; the header goes in any case.
-        if (!hold_counts().held(t) && done.insert(t).second && owned_trees().erase(t)) {
+        if (!hold_counts().held(t) && done.insert(t) && owned_trees().erase(t)) {
           for (long i = 0; i < y->length; i++) todo.push_back(t[i]);
           if (own_tree_block(y)) free_block(t, ev);
         }
@@ -555,13 +641,13 @@ void session_objects_commit(s_evaluator *ev) {
     } else {
       s_object *c = permanent_copy(v, ev);
       mark_replacement_blocks(v, ev);
-      std::unordered_set<const void *> seen;
+      ptr_set seen;
       collect_data(c, seen, owned_data(), ev);
       collect_trees(c);
       now[name->text] = c;
     }
   }
-  std::unordered_set<s_object *> still, before;
+  ptr_set still, before;
   for (auto &kv : now) still.insert(kv.second);
   for (auto &kv : kept()) before.insert(kv.second);
   for (auto &kv : now)
@@ -581,14 +667,14 @@ void session_objects_reclaim(s_evaluator *ev) {
   gone.swap(retired());
   bool any = false;
   for (s_object *x : gone) any = any || has_own_block(x);
-  std::unordered_set<const void *> done;
+  ptr_set done;
   if (any)
     for (s_object *x : gone) release_data(x, done, ev);
   // the headers: not those of an object some holder still has as its own
-  std::unordered_set<const s_object *> roots;
+  ptr_set roots;
   for (auto *m : {&kept(), &library_objects(), &session_frame()})
     for (auto &kv : *m) roots.insert(kv.second);
-  std::unordered_set<const void *> given;
+  ptr_set given;
   long prev = set_alloc(S_FRAME_PERMANENT, ev);
   for (s_object *x : gone)
     if (!roots.count(x)) release_headers(x, given, ev);
