@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/s_types.h"
+#include "stats/optim/gauss_kronrod.h"
 
 S_EXPORT void qgk15_(double *fv, double *out);
 S_EXPORT void quad1f_(double *ctl, s_int *status, s_int *last, double *result, double *abserr,
@@ -45,16 +46,9 @@ const double oflow = 1.7976931348623157e+308;
 
 // Kronrod abscissae (decreasing) and weights of the 15-point rule; the
 // 7-point Gauss rule uses abscissae 2, 4, 6 and the centre.
-const double xgk[8] = {0.991455371120812639206854697526329, 0.949107912342758524526189684047851,
-                       0.864864423359769072789712788640926, 0.741531185599394439863864773280788,
-                       0.586087235467691130294144845693013, 0.405845151377397166906606412076961,
-                       0.207784955007898467600689403773245, 0.0};
-const double wgk[8] = {0.022935322010529224963732008058970, 0.063092092629978553290700663189204,
-                       0.104790010322250183839876322541518, 0.140653259715525918745189590510238,
-                       0.169004726639267902826583426598550, 0.190350578064785409913256402421014,
-                       0.204432940075298892414161999234649, 0.209482141084727828012999174891714};
-const double wg[4] = {0.129484966168869693270611432679082, 0.279705391489276667901467771423780,
-                      0.381830050505118944950369775488975, 0.417959183673469387755102040816327};
+constexpr const double (&xgk)[8] = gauss_kronrod::x15;
+constexpr const double (&wgk)[8] = gauss_kronrod::w15;
+constexpr const double (&wg)[4] = gauss_kronrod::w7;
 
 struct qf_record {
   s_int limit, maxerr;
