@@ -43,6 +43,23 @@ compare("mfrow", function() {
 	plot(1:5, type = "l")
 	barplot(c(3, 5, 2), names = c("a", "b", "c"))
 })
+# the plotting symbols 0 to 18 at twice the size, joined by dotted lines, in colours
+compare("symbols", function() plot(1:19, pch = 0:18, cex = 2, col = 1:19, lty = 3, type = "b"))
+# margin texts, axes of their own and a subtitle
+compare("margins", function() {
+	par(mar = c(5, 5, 5, 5))
+	plot(1:3, axes = F)
+	axis(1)
+	axis(2, las = 1)
+	mtext("side3", side = 3)
+	mtext("side4", side = 4, line = 2)
+	title(sub = "sub")
+})
+# two pages
+compare("pages", function() {
+	plot(1:3)
+	plot(3:1, main = "two", type = "b", lty = 2, lwd = 2, col = 2)
+})
 # a picture displayed draws what the plot itself draws
 compare("picture", function() display(picture(plot(1:10, main = "p"))), function() plot(1:10, main = "p"))
 # logarithmic axes

@@ -271,7 +271,8 @@ public class GrzDeviceReceiver {
 
     /** Plotting symbols: characters from 32 up centred on the points, as the
      *  PostScript prolog places them; 0 to 18 as the plotting layer's line
-     *  figures, 0.4 character heights across (or SymbolSize inches). */
+     *  figures, 0.4 character heights (times FontSize) across, or SymbolSize
+     *  inches. */
     public void Points(float[] x, float[] y) {
         note("Points " + x.length);
         clip();
@@ -291,11 +292,9 @@ public class GrzDeviceReceiver {
             return;
         }
         if (pch > 18) return;
-        double s = a("SymbolSize", 0) > 0 ? a("SymbolSize", 0) * PPI : 0.4 * charHeight;
+        double s = a("SymbolSize", 0) > 0 ? a("SymbolSize", 0) * PPI : 0.4 * charHeight * a("FontSize", 1);
         double q = s / 4;
-        pen();
-        g.setStroke(new BasicStroke((float) (a("LineWidth", 1) * PPI / 96), BasicStroke.CAP_ROUND,
-                BasicStroke.JOIN_ROUND));
+        pen();  // the figures are lines of the current type, as the plotting layer draws them
         for (int i = 0; i < n; i++) {
             double X = px(x[i]), Y = py(y[i]);
             for (int k : SYMBOL[pch]) {
