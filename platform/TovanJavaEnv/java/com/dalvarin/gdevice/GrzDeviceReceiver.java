@@ -92,6 +92,8 @@ public class GrzDeviceReceiver {
         synchronized (log) { log.add(what); }
     }
 
+    // Figures are noted only while calls are kept (keepLog), so a timing
+    // run does not format them.
     private void drew(String what) {
         if (!logging) return;
         synchronized (drawn) { drawn.add(what); }
@@ -136,6 +138,7 @@ public class GrzDeviceReceiver {
     private void clip() {
         java.awt.geom.Rectangle2D r = clipRect();
         g.setClip(r);
+        if (!logging) return;
         String c = "clip " + f(r.getMinX()) + " " + f(r.getMinY()) + " " + f(r.getMaxX()) + " " + f(r.getMaxY());
         if (!c.equals(lastClip)) {
             lastClip = c;
@@ -227,7 +230,7 @@ public class GrzDeviceReceiver {
         clip();
         pen();
         Path2D p = path(x, y);
-        drew("L" + points(p));
+        if (logging) drew("L" + points(p));
         g.draw(p);
     }
 
@@ -238,7 +241,7 @@ public class GrzDeviceReceiver {
         int n = Math.min(Math.min(x0.length, y0.length), Math.min(x1.length, y1.length));
         for (int i = 0; i < n; i++) {
             Path2D p = path(new float[] {x0[i], x1[i]}, new float[] {y0[i], y1[i]});
-            drew("L" + points(p));
+            if (logging) drew("L" + points(p));
             g.draw(p);
         }
     }
@@ -248,7 +251,7 @@ public class GrzDeviceReceiver {
         clip();
         Path2D p = path(x, y);
         p.closePath();
-        drew("F" + points(p));
+        if (logging) drew("F" + points(p));
         g.setColor(color());
         g.fill(p);
     }
@@ -286,7 +289,7 @@ public class GrzDeviceReceiver {
             double w = g.getFontMetrics().getStringBounds(c, g).getWidth();
             for (int i = 0; i < n; i++) {
                 double X = px(x[i]), Y = py(y[i]);
-                drew("P " + f(X) + " " + f(Y) + " " + f(size) + " " + c);
+                if (logging) drew("P " + f(X) + " " + f(Y) + " " + f(size) + " " + c);
                 g.drawString(c, (float) (X - w / 2), (float) (Y + 0.35 * size));
             }
             return;
@@ -309,10 +312,10 @@ public class GrzDeviceReceiver {
                     }
                     if (k < 0) {
                         p.closePath();
-                        drew("F" + points(p));
+                        if (logging) drew("F" + points(p));
                         g.fill(p);
                     } else {
-                        drew("L" + points(p));
+                        if (logging) drew("L" + points(p));
                         g.draw(p);
                     }
                 }
@@ -372,7 +375,7 @@ public class GrzDeviceReceiver {
         g.setColor(color());
         double size = fontSize();
         double X = px(x), Y = py(y), srt = a("StringRotation", 0);
-        drew("T " + f(X) + " " + f(Y) + " " + f(srt) + " " + f(adj) + " " + f(size) + " " + s);
+        if (logging) drew("T " + f(X) + " " + f(Y) + " " + f(srt) + " " + f(adj) + " " + f(size) + " " + s);
         AffineTransform old = g.getTransform();
         g.translate(X, Y);
         g.rotate(-Math.toRadians(srt));
@@ -402,6 +405,7 @@ public class GrzDeviceReceiver {
         if (r == null) return;
         synchronized (r.log) { r.log.clear(); }
         synchronized (r.drawn) { r.drawn.clear(); }
+        r.lastClip = "";  // the next figure's clip is noted again
     }
 
     /** What the last receiver drew, in pixels from the top left corner, one
