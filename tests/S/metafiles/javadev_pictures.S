@@ -64,6 +64,19 @@ compare("pages", function() {
 compare("picture", function() display(picture(plot(1:10, main = "p"))), function() plot(1:10, main = "p"))
 # logarithmic axes
 compare("log", function() plot(c(1, 10, 100), c(5, 50, 500), log = "xy", main = "log"))
+# an image: the cells where the PostScript device puts them (its figures),
+# in the grey levels ghostscript shows for the PostScript file (the red of
+# the pixel at the middle of each of the six cells, 0 to 255)
+compare("image", function() image(1:4, 1:3, matrix(1:6, 3, 2)))
+invisible(system("gs -q -dNOPAUSE -dBATCH -sDEVICE=png16m -r100 -g1024x768 -dEPSCrop -sOutputFile=image-gs.png image.ps"))
+grey <- function(file, x, y)
+	as.numeric(system(paste("convert ", file, " -crop 1x1+", x, "+", y, " +repage -format '%[fx:round(255*r)]' info:",
+		sep = ""), intern = T))
+cells <- function(file) c(grey(file, 250, 240), grey(file, 530, 240), grey(file, 810, 240),
+	grey(file, 250, 500), grey(file, 530, 500), grey(file, 810, 500))
+# 1 - d / 15 with d = 1 + the integer part of 14 (z - 1) / 5: 102 51 0 238 204 153
+cells("image-gs.png")
+all(cells("image.png") == cells("image-gs.png"))
 # clipping: filled symbols outside the plot region, then with xpd a line
 # and text outside it
 compare("xpd", function() {

@@ -347,6 +347,7 @@ public class GrzDeviceReceiver {
     private void drawImage(float[] x, float[] y, float[] z, float lo, float hi, float missing,
                            byte[] r, byte[] gr, byte[] b, byte[] al) {
         int nx = x.length - 1, ny = y.length - 1;
+        if (lo > hi) { float t = lo; lo = hi; hi = t; }
         if (hi == lo) { lo -= 0.5f; hi += 0.5f; }
         for (int i = 0; i < ny; i++)
             for (int j = 0; j < nx; j++) {
@@ -358,7 +359,11 @@ public class GrzDeviceReceiver {
                     if ((al[c] & 0xff) == 0) continue;
                     g.setColor(new Color(r[c] & 0xff, gr[c] & 0xff, b[c] & 0xff));
                 } else {
-                    g.setColor(Color.getHSBColor(0.7f * (1 - t), 1, 1));
+                    // the PostScript device's 15 grey levels: white at the lower limit, black at the upper
+                    int d = ((int) ((z[k] - lo) * (14 / (hi - lo))) + 1) % 16;
+                    if (d < 0) d += 16;
+                    float v = 1 - d / 15f;
+                    g.setColor(new Color(v, v, v));
                 }
                 double xa = px(x[j]), xb = px(x[j + 1]), ya = py(y[i]), yb = py(y[i + 1]);
                 g.fill(new java.awt.geom.Rectangle2D.Double(Math.min(xa, xb), Math.min(ya, yb),
