@@ -89,3 +89,8 @@ compare("xpd", function() {
 })
 # the filled symbol at x = 0, left of the plot region, is clipped away
 ink("xpd.png", 12, 12, 22, 393) == 1
+# the traditional plotting functions: titles, a displayed picture, a perspective plot
+use.legacy.graphics(T)
+compare("legacy", function() plot(1:10, main = "t", xlab = "x", ylab = "y"))
+compare("legacypic", function() display(picture(plot(1:10, main = "p"))), function() plot(1:10, main = "p"))
+compare("persp", function() persp(matrix(1:12, 3, 4)))
