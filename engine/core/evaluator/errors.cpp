@@ -443,7 +443,10 @@ void do_stop(long status, s_evaluator *ev) {
       print_err(ev->_save_error_buf);
     ev->_error_buf_used = 0;
   } else {
-    const char *last = ev->_last_error_message ? ev->_last_error_message : "<unknown error>";
+    // an error raised without a text (the nesting limit, stop("")) has
+    // nothing to name here
+    const char *last = ev->_last_error_message && *ev->_last_error_message ? ev->_last_error_message
+                                                                            : "<unknown error>";
     // The message of the error being handled is shown already when the
     // "error" option's action failed.
     std::string t = error_option_running

@@ -29,3 +29,8 @@ k()
 1 + 1
 rm(doErrorAction)
 stop("plain again")
+# An error without a text raised while another is unwound is named as
+# unknown in the wrap-up line.
+f <- function() { on.exit(stop("")); stop("a") }
+f()
+"next"
