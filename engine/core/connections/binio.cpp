@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -200,12 +201,13 @@ void check_conversion(long kind, long size, long out, s_evaluator *ev) {
   }
 }
 
-// The items of size bytes to make room for first when n are asked: n when
-// it is small; for a regular file what is left of it (one more, so that a
-// read at its end still finds the end); else a block of 16 MB.
+// The items of size bytes to make room for first when n are asked: n up to
+// 256 MB of them; for a regular file what is left of it (one more, so that
+// a read at its end still finds the end); beyond 256 MB of another stream
+// a first block of 16 MB, the rest read into room that grows (read_more).
 long first_read(S_newio_FILE *in, long size, long n) {
-  const long block = (16L << 20) / size;
-  if (n <= block) return n;
+  const long small = (16L << 20) / size, whole = (256L << 20) / size;
+  if (n <= small) return n;
   if (FILE *f = S_newio_plain_file(in)) {
     struct stat st;
     long here = std::ftell(f);
@@ -215,32 +217,38 @@ long first_read(S_newio_FILE *in, long size, long n) {
       return left < n ? left : n;
     }
   }
-  return block;
+  return n <= whole ? n : small;
 }
 
+// Room of malloc, freed however the read ends.
+struct staged {
+  unsigned char *p = nullptr;
+  ~staged() { std::free(p); }
+};
+
 // After the first items came whole: those and the rest of up to n items,
-// read into room that doubles, bounded by the largest object allowed.
-std::vector<unsigned char> read_more(const unsigned char *head, long first, long size, long n, S_newio_FILE *in,
-                                     s_evaluator *ev) {
+// read into room that doubles (realloc moves a large block by remapping
+// it), bounded by the largest object allowed; the items read.
+long read_more(staged &all, const unsigned char *head, long first, long size, long n, S_newio_FILE *in,
+               s_evaluator *ev) {
   long max_block = ev->_S_options ? ev->_S_options->Max_block : 0;
-  std::vector<unsigned char> all(head, head + first * size);
+  all.p = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(first * size)));
+  if (!all.p) S_error("Unable to obtain requested dynamic memory");
+  std::memcpy(all.p, head, static_cast<size_t>(first * size));
   long have = first;
   while (have < n) {
     long want = have < n - have ? have : n - have;  // doubling, up to n
     if (max_block > 0 && (have + want) > max_block / size)
       S_error("Cannot allocate %ld bytes: options(\"object.size\") is %ld", (have + want) * size, max_block);
-    try {
-      all.resize(static_cast<size_t>((have + want) * size));
-    } catch (const std::bad_alloc &) {
-      S_error("Unable to obtain requested dynamic memory");
-    }
-    size_t got = S_newio_fread_block(all.data() + have * size, static_cast<size_t>(size), static_cast<size_t>(want), in);
+    void *q = std::realloc(all.p, static_cast<size_t>((have + want) * size));
+    if (!q) S_error("Unable to obtain requested dynamic memory");
+    all.p = static_cast<unsigned char *>(q);
+    size_t got = S_newio_fread_block(all.p + have * size, static_cast<size_t>(size), static_cast<size_t>(want), in);
     have += static_cast<long>(got);
     if (static_cast<long>(got) < want) break;
     if (SignalPending) process_signal();  // an endless stream can be interrupted
   }
-  all.resize(static_cast<size_t>(have * size));
-  return all;
+  return have;
 }
 
 }  // namespace
@@ -415,13 +423,13 @@ static s_object *do_readBin(s_object *args, s_evaluator *ev) {
     }
     if (static_cast<long>(got) == first && first < n) {
       // the stream may hold more: the rest is read into growing room
-      std::vector<unsigned char> all = read_more(static_cast<const unsigned char *>(block), first, size, n, in, ev);
-      long count = static_cast<long>(all.size()) / size;
+      staged all;
+      long count = read_more(all, static_cast<const unsigned char *>(block), first, size, n, in, ev);
       if (direct) {
         result = alcvec_u(out, count, ev);
-        std::memcpy(result->value.Double, all.data(), all.size());
+        std::memcpy(result->value.Double, all.p, static_cast<size_t>(count * size));
       } else {
-        result = S_raw_to_mode(all.data(), count, kind, is_signed, size, swap, out, ev);
+        result = S_raw_to_mode(all.p, count, kind, is_signed, size, swap, out, ev);
       }
     } else if (direct) {
       if (static_cast<long>(got) < first) set_length2(result, static_cast<long>(got), ev);
