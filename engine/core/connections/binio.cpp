@@ -8,7 +8,10 @@
  * machine), and are converted on reading to the output mode asked.
  * Numbers are read and written in one stream call per vector; when no
  * conversion is needed the bytes go straight into (out of) the vector, and
- * are read in large pieces (S_newio_fread_block).
+ * are read in large pieces (S_newio_fread_block).  A count to read is an
+ * upper bound: room is made for what a regular file still holds, and a
+ * count beyond 256 MB of another stream is read into room that grows with
+ * what comes, so asking for far more than there is gives what there is.
  *
  * A routine that opens its connection from a name closes it again when it
  * is done, and when it is left by an error (through an exit action of the

@@ -15,6 +15,10 @@
  * of each component are collected in a growing buffer and become the
  * component's data once the read is over.
  *
+ * A carriage return that is not part of a CR/LF pair ends a line while
+ * scan reads (the line reader pushes the rest back for the next line), so
+ * files whose lines end in carriage returns alone read line by line.
+ *
  * Integers are parsed with overflow detection in both integer parsers: a
  * field too large for 64 bits cannot be interpreted, rather than being
  * saturated.  The class of a field's first character is looked up by its
