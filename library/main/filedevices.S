@@ -83,6 +83,8 @@ postscript <- function(file = "S.ps", command = "", horizontal = F, width = 0, h
 		stop("postscript: fonts must name at least one font")
 	if(length(colors) < 1)
 		stop("postscript: colors must give at least one colour")
+	if(length(region) != 4)
+		stop("postscript: region must give 4 values: left, bottom, right and top in points")
 	if(length(dim(colors)) == 2 && ncol(colors) != 3)
 		stop("postscript: a matrix of colors must have 3 columns (red, green, blue)")
 	if(length(dim(colors)) == 2) {
@@ -116,6 +118,10 @@ pdf.graph <- function(file = "S.pdf", width = 0, height = 0, pointsize = 0, font
 	paper = c(8.5, 11), text.map = NULL, polygon.map = NULL, line.map = NULL,
 	image.map = NULL, background = 1, command = "", variable = "")
 {
+	if(length(paper) != 2)
+		stop("pdf.graph: paper must give 2 values: width and height in inches")
+	if(length(region) != 4)
+		stop("pdf.graph: region must give 4 values: left, bottom, right and top in inches")
 	if(is.null(colors)) {
 		colors <- if(color) matrix(c(1, 0, 1, 0, 0, 1, 1, 0,  1, 0, 0, 1, 0, 1, 0, 1,
 			1, 0, 0, 0, 1, 0, 1, 1), ncol = 3)
