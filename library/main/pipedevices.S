@@ -157,6 +157,13 @@ ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, heig
 	fault <- .device.options.fault("ps.file", c(width[1], height[1], horizontal[1], print[1], pointsize[1], r),
 		c("width", "height", "horizontal", "print", "pointsize", "region"), file[1], "file name")
 	if(length(fault)) stop(fault)
+	# what the program's PostScript needs, checked before it is started
+	if(length(fonts) < 1)
+		stop("ps.file: fonts must name at least one font")
+	if(length(colors) < 1 || any(is.na(colors)))
+		stop("ps.file: colors must give at least one colour, and no NA")
+	if(length(dim(colors)) == 2 && ncol(colors) != 3)
+		stop("ps.file: a matrix of colors must have 3 columns (red, green, blue)")
 	options <- c(width[1], height[1], as.numeric(horizontal[1]), as.numeric(print[1]), pointsize[1], r,
 		.device.text(paper), .device.text(file))
 	dev <- graphicsPipe(.device.program("psfiledev"), options)

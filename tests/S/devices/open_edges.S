@@ -46,3 +46,11 @@ postscript("r.ps", region = c(0, 0, 100))
 pdf.graph("r.pdf", region = c(0, 0, 1))
 pdf.graph("r.pdf", paper = 8.5)
 dev.cur()
+# What the program's PostScript needs is checked before the program starts,
+# as the PostScript device does: no device is left behind (without a font
+# the pages would not render).
+ps.file("f.ps", fonts = character(0))
+ps.file("m.ps", colors = matrix(1, 2, 2))
+ps.file("n.ps", colors = c(NA, 0.5))
+ps.file("c.ps", colors = numeric(0))
+dev.cur()
