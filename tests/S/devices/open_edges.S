@@ -54,3 +54,22 @@ ps.file("m.ps", colors = matrix(1, 2, 2))
 ps.file("n.ps", colors = c(NA, 0.5))
 ps.file("c.ps", colors = numeric(0))
 dev.cur()
+# Sizes, resolutions and switches far beyond the page: a width is limited
+# to the printable area, a resolution of 300 or more is 300, any nonzero
+# switch is on, so these give the default pictures (landscape, 300 dots
+# per inch, the whole page).
+laserjet.file("d.lj")
+plot(1:3)
+dev.off()
+laserjet.file("w.lj", width = 1e9, height = 1e30, resolution = 1e30, horizontal = 1e30)
+plot(1:3)
+dev.off()
+system("cmp d.lj w.lj && echo same", intern = T)
+ps.file("d.ps")
+plot(1:3)
+dev.off()
+ps.file("w.ps", horizontal = 1e30)
+plot(1:3)
+dev.off()
+box <- function(f) { x <- readLines(f); x[grep("^%%BoundingBox", x)] }
+box("w.ps") == box("d.ps")
