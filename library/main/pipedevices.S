@@ -131,8 +131,8 @@ tek4010 <- function(pause = 1)
 
 # What is wrong with the start options of a device program, NULL when
 # nothing: a number that is NA, or a text longer than the 127 characters
-# the programs keep of a file name or template (a longer one would be cut
-# short: another file).
+# the programs keep of a file name, template or print command (a longer one
+# would be cut short: another file, another command).
 .device.options.fault <- function(who, x, names, texts = character(0), what = character(0))
 {
 	if(any(is.na(x)))
@@ -155,7 +155,8 @@ ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, heig
 	if(length(r) != 4)
 		stop("region must give left, bottom, right and top in points")
 	fault <- .device.options.fault("ps.file", c(width[1], height[1], horizontal[1], print[1], pointsize[1], r),
-		c("width", "height", "horizontal", "print", "pointsize", "region"), file[1], "file name")
+		c("width", "height", "horizontal", "print", "pointsize", "region"), c(file[1], command[1]),
+		c("file name", "print command"))
 	if(length(fault)) stop(fault)
 	# what the program's PostScript needs, checked before it is started
 	if(length(fonts) < 1)

@@ -73,3 +73,7 @@ plot(1:3)
 dev.off()
 box <- function(f) { x <- readLines(f); x[grep("^%%BoundingBox", x)] }
 box("w.ps") == box("d.ps")
+# A print command longer than the programs keep is refused, not run cut
+# short.
+ps.file("a.ps", print = T, command = paste("echo", paste(rep("w", 130), collapse = ""), "> c.txt; cat"))
+dev.cur()
