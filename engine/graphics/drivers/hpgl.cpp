@@ -263,6 +263,7 @@ s_object *hpgl(float *width, float *height, s_int *ask, s_int *advance, s_int *p
   S_newio_FILE *out = S_newio_stdout;
   if (*name) {
     gr_file_room("Cannot open file", 1);
+    gr_file_busy(std::string("Cannot open file ") + name, name);
     out = S_newio_fopen(name, "w");
     if (!out) S_error("Cannot open file");
     gr_file_track(out);

@@ -1,0 +1,33 @@
+# A second device is not opened on a file another device of the session is
+# still writing, under its own name or another (a link): the two would
+# interleave into a file no reader takes.  After dev.off() the file can be
+# opened again.
+postscript("a.ps")
+plot(1:3)
+postscript("a.ps")
+system("ln a.ps b.ps")
+postscript("b.ps")
+pdf.graph("a.ps")
+pic("a.ps")
+printer(file = "a.ps")
+hpgl("a.ps")
+dev.cur()
+dev.off()
+postscript("a.ps")
+plot(1:10)
+dev.off()
+system("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=nullpage a.ps 2>&1; echo $?; grep -c '^%%Page:' a.ps", intern = T)
+pdf.graph("a.pdf")
+plot(1:3)
+pdf.graph("a.pdf")
+pdf.graph("c.pdf")
+plot(1:4)
+dev.off()
+dev.off()
+system("for f in a.pdf c.pdf; do qpdf --check $f > /dev/null 2>&1; echo $?; done", intern = T)
+# Devices writing to no file or to a device file share it as before.
+printer(file = "/dev/null")
+printer(file = "/dev/null")
+dev.off()
+dev.off()
+dev.cur()
