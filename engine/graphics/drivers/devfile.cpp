@@ -32,7 +32,7 @@ ssize_t device_write(S_newio_FILE *s, const char *data, size_t n) {
 // The regular files the device streams write, by device and inode, so that
 // a second device cannot truncate and write one of them under another name
 // or the same one.
-std::map<const S_newio_FILE *, std::pair<dev_t, ino_t>> writing;
+std::map<const void *, std::pair<dev_t, ino_t>> writing;
 
 int recorded(S_newio_FILE *s) {
   auto it = first_error.find(s);
@@ -48,10 +48,15 @@ FILE *stdio_under(S_newio_FILE *s) {
 
 void gr_file_track(S_newio_FILE *s) {
   if (s && s->write == S_newio_write_file) S_newio_set_funs(s, device_write, s->should_write, s->read);
-  struct stat st;
-  int fd = s ? S_newio_fileno(s) : -1;
-  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) writing[s] = {st.st_dev, st.st_ino};
+  if (s) gr_file_claim(s, S_newio_fileno(s));
 }
+
+void gr_file_claim(const void *key, int fd) {
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) writing[key] = {st.st_dev, st.st_ino};
+}
+
+void gr_file_release(const void *key) { writing.erase(key); }
 
 void gr_file_busy(const std::string &what, const char *name) {
   struct stat st;

@@ -40,6 +40,10 @@ void gr_file_room(const std::string &what, int need);
  * is writing that same file (two writers would interleave their bytes into
  * a file no reader takes): `what` is the device's own refusal. */
 void gr_file_busy(const std::string &what, const char *name);
+/* Notes that descriptor fd writes a page file for key (a device's own
+ * handle), until gr_file_release(key), so that gr_file_busy knows it. */
+void gr_file_claim(const void *key, int fd);
+void gr_file_release(const void *key);
 /* Removes the device just made by an opener that failed afterwards. */
 void gr_open_failed(gr_device *d);
 
