@@ -154,9 +154,9 @@ ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, heig
 	r <- as.numeric(region)
 	if(length(r) != 4)
 		stop("region must give left, bottom, right and top in points")
-	fault <- .device.options.fault("ps.file", c(width[1], height[1], horizontal[1], print[1], pointsize[1], r),
-		c("width", "height", "horizontal", "print", "pointsize", "region"), c(file[1], command[1]),
-		c("file name", "print command"))
+	fault <- .device.options.fault("ps.file", c(width[1], height[1], horizontal[1], print[1], pointsize[1], r,
+		onefile[1]), c("width", "height", "horizontal", "print", "pointsize", "region", "onefile"),
+		c(file[1], command[1]), c("file name", "print command"))
 	if(length(fault)) stop(fault)
 	# what the program's PostScript needs, checked before it is started
 	if(length(fonts) < 1)
@@ -176,7 +176,7 @@ ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, heig
 	if(!is.null(region)) .C("S_send_ps_floats", as.single(region), 4:4, "r")
 	if(nchar(command)) .C("S_send_ps_string", as.character(command), "C")
 	if(nchar(title)) .C("S_send_ps_string", as.character(title), "t")
-	if(onefile) .C("S_send_ps_int", 1:1, "lo")
+	if(onefile[1]) .C("S_send_ps_int", 1:1, "lo")
 	.grz.device.colors(colors)
 	invisible(dev)
 }

@@ -21,6 +21,7 @@ dev.cur()
 # NA options are refused by name.
 ps.file("a.ps", horizontal = NA)
 ps.file("a.ps", pointsize = NA)
+ps.file("a.ps", onefile = NA)
 laserjet.file("a.lj", resolution = NA)
 tek4014(NA)
 dev.cur()
