@@ -52,3 +52,9 @@ printer(file = "/dev/null")
 dev.off()
 dev.off()
 dev.cur()
+# The files of a contour.save that failed part way are closed: they are
+# free for a device.
+contour.save(1:5, 1:5, matrix(1:25, 5, 5), levels = c(5, 10), files = c("c1.txt", "no such dir/c2.txt"))
+postscript("c1.txt")
+dev.off()
+readLines("c1.txt")[1]
