@@ -36,6 +36,7 @@
 
 #include "core/connections/newio.h"
 #include "core/databases/db_mmap.h"
+#include "core/databases/db_write.h"
 #include "core/databases/object_validate.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/classes/verify.h"
@@ -450,8 +451,7 @@ struct wfile {
 };
 
 [[noreturn]] void badwrite(wfile *w, const char *label) {
-  S_error_ev(w->ev, "Can't write object %s (%s)\n\tMaybe out of file space?", w->name.c_str(),
-             label);
+  store_failed(w->ev, "Can't write object %s (%s)\n\tMaybe out of file space?", w->name.c_str(), label);
 }
 
 void write_all(wfile *w, const char *p, size_t n, const char *label) {
