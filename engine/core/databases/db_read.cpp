@@ -312,7 +312,7 @@ const char *arg_string(s_object *x, s_evaluator *ev) {
 
 }  // namespace
 
-s_object *S_get(s_object *call, s_object *args, s_evaluator *ev) {
+s_object *S_get(s_object *, s_object *args, s_evaluator *ev) {
   long index = ev->_sys_index;
   bool exists = index / 10 == 1;
   long where_kind = index % 10;
@@ -323,7 +323,7 @@ s_object *S_get(s_object *call, s_object *args, s_evaluator *ev) {
   if (!mname) mname = "any";
   long mode = mode_number(mname);
   if (mode < 0) S_error_ev(ev, "Invalid mode \"%s\"", mname);
-  long meta = n >= 4 ? long_value(s_el(args, 3), call, ev) : 0;
+  long meta = n >= 4 ? long_value(s_el(args, 3), nullptr, ev) : 0;
   s_name *nm = make_name(name, ev);
   long depth = exists ? 0 : 1;
   s_object *found = nullptr;
@@ -340,7 +340,7 @@ s_object *S_get(s_object *call, s_object *args, s_evaluator *ev) {
     if (s_object *c = cons_object(nm->text)) {
       found = c;
     } else {
-      bool inherits = n >= 3 && s_el(args, 2)->length > 0 && long_value(s_el(args, 2), call, ev) != 0;
+      bool inherits = n >= 3 && s_el(args, 2)->length > 0 && long_value(s_el(args, 2), nullptr, ev) != 0;
       long f = ev->_Nframe;
       if (f > 1 && ev->_parent_frame) f = ev->_parent_frame[f];
       if (meta == 0 && ev->_eval_open && ev->_Nframe >= 1) {
@@ -388,7 +388,7 @@ s_object *S_get(s_object *call, s_object *args, s_evaluator *ev) {
     }
   } else if (where_kind == 2) {
     if (n <= 2) S_error_ev(ev, "Missing the \"frame\" argument to .Internal");
-    long f = long_value(s_el(args, 2), call, ev);
+    long f = long_value(s_el(args, 2), nullptr, ev);
     if (f > ev->_Nframe) S_error_ev(ev, "Invalid frame number, %ld", f);
     s_object *v = nullptr;
     if (f != 0) {

@@ -676,14 +676,14 @@ void commit_assigns(int discard, s_evaluator *ev) {
 
 void flush_data(long code, s_evaluator *ev) { commit_assigns(code != 0, ev); }
 
-s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev) {
+s_object *S_remove(s_object *, s_object *args, s_evaluator *ev) {
   long index = ev->_sys_index;
   long need = index == 0 ? 2 : index == 3 ? 1 : 3;
   if (index < 0 || index > 3) S_error_ev(ev, "invalid index (%d) to routine \"S_remove\"", (int)index);
   if (args->length < need) S_error_ev(ev, "Need %ld arguments to .Internal, got %ld", need, args->length);
   s_object *names = s_el(args, 0);
   if (names->mode != S_MODE_CHARACTER) S_error_ev(ev, "names to remove must be character strings");
-  long code = index == 3 ? 0 : long_value(s_el(args, args->length - 1), call, ev);
+  long code = index == 3 ? 0 : long_value(s_el(args, args->length - 1), nullptr, ev);
   if (index == 0 && code > 0) index = 2;
   if (index == 0) {
     if (ev->_end_search_data < 1) return S_void;
@@ -721,7 +721,7 @@ s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev) {
     return S_void;
   }
   /* indices 1 and 3: an evaluation frame */
-  long f = index == 1 ? long_value(s_el(args, 1), call, ev)
+  long f = index == 1 ? long_value(s_el(args, 1), nullptr, ev)
                       : (ev->_Nframe > 1 && ev->_parent_frame ? ev->_parent_frame[ev->_Nframe] : 1);
   if (f > ev->_Nframe) S_error_ev(ev, "Invalid frame number: %ld", f);
   long mcode = index == 1 ? code : 0;
@@ -754,12 +754,12 @@ s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev) {
   return index == 3 ? (first ? first : blt_in_NULL) : S_void;
 }
 
-s_object *S_put(s_object *call, s_object *args, s_evaluator *ev) {
+s_object *S_put(s_object *, s_object *args, s_evaluator *ev) {
   long n = args->length;
   s_object *nmo = n >= 1 ? s_el(args, 0) : nullptr;
   const char *name = nmo && nmo->mode == S_MODE_CHARACTER && nmo->length >= 1 ? nmo->value.Char[0] : "";
   if (!*name) S_error_ev(ev, "Empty object name");
-  long purpose = n < 4 ? 6 : long_value(s_el(args, 3), call, ev);
+  long purpose = n < 4 ? 6 : long_value(s_el(args, 3), nullptr, ev);
   if (purpose < 0) purpose = 6;
   if (purpose > 8) S_error_ev(ev, "internal code for database purpose (%ld) invalid, > %d", purpose, 8);
   s_object *value = s_el(args, 1);

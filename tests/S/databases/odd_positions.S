@@ -1,0 +1,23 @@
+# Positions that name no database.  database.position() answers NA for a
+# number the search list does not have, a missing number among them (it
+# answered the number itself, and a numeric NA as -9223372036854775808);
+# synchronize() of a missing number says no such database (its range
+# message showed a made-up number).  A missing frame or meta-data code in
+# get, exists and remove is refused in the words of the call typed (the
+# message showed the internal call instead).
+search()
+database.position(99)
+database.position(-2)
+database.position(as.integer(NA))
+database.position(as.numeric(NA))
+database.position(2)
+database.position(0)
+synchronize(as.integer(NA))
+synchronize(as.numeric(NA))
+synchronize(99)
+get("x", frame = NA)
+exists("x", frame = NA)
+remove("x", frame = NA)
+get("x", where = 1, meta = NA)
+f <- function() exists("x", frame = NA)
+f()
