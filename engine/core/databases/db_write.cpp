@@ -669,7 +669,7 @@ void commit_assigns(int discard, s_evaluator *ev) {
     // the values belong to the session from now on, also when the commit
     // came in the middle of a task that this error ends
     session_objects_commit(ev);
-    S_error_ev(ev, "%s\n\tKept for this session only, to be stored in \"%s\" once it has room: %s",
+    S_error_ev(ev, "%s\n\tKept for this session only, until a later commit can store it in \"%s\": %s",
                first_failure.c_str(), wd && wd->name ? wd->name : "", quoted_list(failed).c_str());
   }
 }
