@@ -643,7 +643,7 @@ void commit_assigns(int discard, s_evaluator *ev) {
       // keeps its old object.  The session keeps the value, and the next
       // commit tries it again; the other assignments go on.
       unlock_db_list(ev);
-      if (!retry && !is_unsaved(p.first->text)) {
+      if (!retry) {  // a value assigned in this task: said, also when an older one waits
         failed.push_back(p.first->text);
         if (first_failure.empty()) first_failure = f.message;
       }

@@ -2,7 +2,8 @@
 # are stored by a later commit once there is room.  The inner session runs
 # under a soft file-size limit (a write past it fails as on a full disk)
 # and raises the limit itself part way.  The values not stored are used as
-# assigned; the working data keeps its old objects meanwhile; the task's
+# assigned (a new value assigned to such a name is said to be kept too);
+# the working data keeps its old objects meanwhile; the task's
 # other assignments are stored at once; a value removed before there was
 # room is gone; a commit in the middle of a task (synchronize) keeps its
 # value too.  Nothing half written or temporary is left in the working
