@@ -207,7 +207,12 @@ bool unsaved_forget(const char *name) {
   return false;
 }
 
-/* Stores of a commit into a directory meet the disk's failures softly. */
+/* Set by a commit for its next store into a directory: that store's
+ * write, and nothing else (no S code runs in it), meets the disk's
+ * failures softly.  The store takes the request and clears it, so that no
+ * store made further down (by S code a store runs) is soft. */
+bool commit_wants_soft = false;
+
 struct soft_stores {
   bool on;
   explicit soft_stores(bool o) : on(o) {
@@ -216,6 +221,11 @@ struct soft_stores {
   ~soft_stores() {
     if (on) store_failures_soft--;
   }
+};
+
+struct soft_request {
+  explicit soft_request(bool on) { commit_wants_soft = on; }
+  ~soft_request() { commit_wants_soft = false; }
 };
 
 std::string quoted_list(const std::vector<std::string> &names) {
@@ -398,9 +408,13 @@ void db_put_data(const char *name, long db, s_object *value, s_evaluator *ev) {
     S_error_ev(ev, "The name \"%s\" is reserved -- assignments to it are not allowed", name);
   s_name *nm = make_name(name, ev);
   switch (d->type) {
-    case S_DB_DIRECTORY:
+    case S_DB_DIRECTORY: {
+      bool soft = commit_wants_soft;
+      commit_wants_soft = false;
+      soft_stores guard(soft);
       put_in_dir(name, d->path, value, db, ev);
       break;
+    }
     case S_DB_OBJECT:
       put_db_object_component(name, db, value, ev);
       break;
@@ -635,7 +649,7 @@ void commit_assigns(int discard, s_evaluator *ev) {
     }
     lock_db_list(ev);
     try {
-      soft_stores guard(soft);
+      soft_request request(soft);
       db_put_data(p.first->text, work, v, ev);
     } catch (s_store_failure &f) {
       // The disk refused the value (full, past the file-size limit, not
