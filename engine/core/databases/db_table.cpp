@@ -1040,14 +1040,16 @@ void detach_position(long position, s_evaluator *ev) {
     S_error_ev(ev, "%ld not a valid position to detach", position);
   long slot = ev->_search_data_index[position - 1];
   s_db_entry *d = db_entry(slot);
-  if (d && d->required && d->type == S_DB_DIRECTORY)
-    S_error_ev(ev, "database \"%s\" can't be detached: S needs it to run properly", d->name);
+  /* the working data's own test comes first: a read-only next chapter
+   * could not take its place, whatever the working data is */
   if (position == 1) {
     s_db_entry *next = ev->_end_search_data > 1 ? db_entry(ev->_search_data_index[1]) : nullptr;
     if (next && next->status == S_DB_READ)
       S_error_ev(ev, "can't detach working data; next chapter (\"%s\") is readonly", next->name);
-    flush_data(0, ev);
   }
+  if (d && d->required && d->type == S_DB_DIRECTORY)
+    S_error_ev(ev, "database \"%s\" can't be detached: S needs it to run properly", d->name);
+  if (position == 1) flush_data(0, ev);
   long meta = ev->_meta_data_index[position - 1];
   /* the last reference to a modified object database saves it first */
   if (d && d->attach_count <= 1 && d->purpose != 6) db_save(slot, nullptr, ev);

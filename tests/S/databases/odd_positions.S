@@ -4,7 +4,9 @@
 # synchronize() of a missing number says no such database (its range
 # message showed a made-up number).  A missing frame or meta-data code in
 # get, exists and remove is refused in the words of the call typed (the
-# message showed the internal call instead).
+# message showed the internal call instead).  Detaching the working data
+# while a read-only chapter would take its place says so (it said the
+# working data is needed to run, which the next chapter's test precedes).
 search()
 database.position(99)
 database.position(-2)
@@ -21,3 +23,4 @@ remove("x", frame = NA)
 get("x", where = 1, meta = NA)
 f <- function() exists("x", frame = NA)
 f()
+detach(1)
