@@ -14,6 +14,14 @@
  * leaves the temporary behind.  The names carry the writer's process id,
  * so the first store of a session into a directory removes the
  * temporaries of processes that no longer run.
+ *
+ * A commit whose store cannot write the disk (full, past the file-size
+ * limit, not writable) loses nothing: the write's failure comes back to
+ * the commit as an s_store_failure instead of an error, the value stays
+ * in the session, the other assignments are stored, and every later
+ * commit tries the value again until one stores it; one error then names
+ * what was kept.  What is still not stored when the session ends is named
+ * as lost.
  */
 #include "core/databases/fd_reserve.h"
 #include "core/databases/fun_table.h"
