@@ -890,7 +890,20 @@ void init_search(s_evaluator *ev) {
   setup_db_calls(ev);
   /* stored options of the libraries replace the built-in defaults */
   if (!booting_S) {
-    if (s_object *o = read_data(make_name(".Options", ev), 1, 1, 1, -2, 0, ev)) {
+    // A damaged ".Options" file (cut short, not an object) is said to be
+    // unreadable; the session starts with the defaults.
+    s_object *stored = nullptr;
+    try {
+      struct soft {
+        soft() { read_failures_soft++; }
+        ~soft() { read_failures_soft--; }
+      } guard;
+      stored = read_data(make_name(".Options", ev), 1, 1, 1, -2, 0, ev);
+    } catch (s_read_failure &f) {
+      std::fprintf(stderr, "Warning: the options stored in \".Options\" cannot be read (%s): the defaults are used\n",
+                   f.message.c_str());
+    }
+    if (s_object *o = stored) {
       if (s_has_components(o->mode)) {
         // A stored setting refused (a user's ".Options" in the working
         // data, say) is reported; the session still starts.

@@ -15,3 +15,10 @@ run <- function(input) cat(system(paste("cd inner && printf '", input, "' | env 
 invisible(system(paste("cd inner && echo 'myf <- function(x) x + 1' |", vorel)))
 invisible(system("cd inner/.Data && head -c 30 myf > print && head -c 30 print > myf && printf garbage > c"))
 run("1:3\\nx <- c(1, 2)\\nx\\nmyf(1)\\nget(\"c\")\\nrm(c, print, myf)\\nobjects()\\nc(5, 6)\\n")
+# A damaged ".Options" in the working data is said to be unreadable at the
+# start, and the session starts with the default options (it was reported
+# as a search list that could not be set up, and the options from the
+# environment were left out); options() stops with the read error until
+# the file is removed.
+invisible(system("mkdir -p inner2/.Data && printf garbage > inner2/.Data/.Options"))
+cat(system(paste("cd inner2 && printf 'search()\\noptions(\"width\")\\nrm(.Options)\\noptions(\"width\")\\n' | env -u S_DEBUG", vorel, "2>&1"), intern = T), sep = "\n")
