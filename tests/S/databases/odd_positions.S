@@ -7,6 +7,8 @@
 # message showed the internal call instead).  Detaching the working data
 # while a read-only chapter would take its place says so (it said the
 # working data is needed to run, which the next chapter's test precedes).
+# A data-only database attached without a position stays off the search
+# list (the default position 2 made attach refuse every such database).
 search()
 database.position(99)
 database.position(-2)
@@ -24,3 +26,7 @@ get("x", where = 1, meta = NA)
 f <- function() exists("x", frame = NA)
 f()
 detach(1)
+a <- attach(list(p = 1, q = 2), name = "dataonly", purpose = 4)
+search()
+get("q", where = a)
+database.position(a)
