@@ -1013,8 +1013,9 @@ int chapter_attach(s_object *what, const char *name, long slot_preference, const
 long attach_directory(const char *path, const char *name, long position, s_evaluator *ev) {
   db_attaching_mark attaching;
   if (position == 1) flush_data(0, ev);
-  long target = position - 1;
-  if (target < 0) target = 0;
+  /* a position of 0 or below names no place on the list: the chapter goes
+   * second, never in the working data's place */
+  long target = position < 1 ? 1 : position - 1;
   if (target > ev->_end_search_data) target = ev->_end_search_data;
   /* a chapter already attached is not attached again */
   std::string id = dir_identity(chapter_data_dir(path));
@@ -1123,8 +1124,7 @@ s_object *S_database(s_object *, s_object *args, s_evaluator *ev) {
       if ((purpose > 4 && purpose != 7) || purpose < 0)
         S_error_ev(ev, "%d is not one of the known codes for purpose", (int)purpose + 1);
       if (purpose == 2 || purpose == 3) S_error_ev(ev, "internal error: bad code for database purpose");
-      long target = pos - 1;
-      if (target < 0) target = 0;
+      long target = pos < 1 ? 1 : pos - 1;  // 0 or below: second, as for a chapter
       if (target > ev->_end_search_data) target = ev->_end_search_data;
       long slot;
       if (purpose == 1) {

@@ -9,6 +9,8 @@
 # working data is needed to run, which the next chapter's test precedes).
 # A data-only database attached without a position stays off the search
 # list (the default position 2 made attach refuse every such database).
+# A chapter attached at position 0 or below goes second: it took the
+# working data's place (and the task's assignments went into it).
 search()
 database.position(99)
 database.position(-2)
@@ -30,3 +32,8 @@ a <- attach(list(p = 1, q = 2), name = "dataonly", purpose = 4)
 search()
 get("q", where = a)
 database.position(a)
+invisible(system("mkdir -p ch1/.Data/__Meta ch2/.Data"))
+{x2 <- 1; attach("ch1", pos = 0)}
+attach("ch2", pos = -5)
+search()
+database.name(1)
