@@ -302,8 +302,10 @@ diana <- function(x, diss = F, metric = "euclidean")
 
 # The smallest ellipsoid containing the rows of x: weights of the points,
 # their distances, the centre and the matrix of the ellipsoid
-# (x - center)' solve(cov) (x - center) <= d2.
-ellipsoidhull <- function(x, tol = 0.01, maxit = 5000)
+# (x - center)' solve(cov) (x - center) <= d2.  The routine's iteration
+# stops after 5000 passes, a limit it takes no argument for, so there is no
+# maxit to set.
+ellipsoidhull <- function(x, tol = 0.01)
 {
 	x <- .cov.matrix(x)
 	n <- nrow(x)
@@ -319,7 +321,7 @@ ellipsoidhull <- function(x, tol = 0.01, maxit = 5000)
 		prob = double(n), double(p + 1), ierr = 0:0)
 	if(z$ierr == 2) stop("the points lie in a lower-dimensional subspace")
 	if(z$ierr == 4) stop("a variable is constant: the points lie in a lower-dimensional subspace")
-	if(z$ierr == 3) warning("the ellipsoid iteration did not converge")
+	if(z$ierr == 3) warning("the ellipsoid iteration did not converge in 5000 passes")
 	w <- z$prob
 	center <- colSums(w * x)
 	xc <- x - matrix(rep(center, rep(n, p)), n, p)
