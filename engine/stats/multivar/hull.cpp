@@ -170,6 +170,42 @@ bool first_triple(const double *x, const double *y, f_int n, f_int *ti, f_int *t
   return false;
 }
 
+// Cross product of (j - i) and (k - i).
+double cross(const double *x, const double *y, f_int i, f_int j, f_int k) {
+  return (x[j] - x[i]) * (y[k] - y[i]) - (y[j] - y[i]) * (x[k] - x[i]);
+}
+
+// The centroid of a triple whose angle at i is all but flat lies all but on
+// the line through it, where the angle order and the inside test about it
+// are ruled by rounding (points off the hull kept, its ends dropped).  Such a
+// triple is replaced by i, the point b farthest from i and the point c
+// farthest from the line through i and b; when even c lies within 1e-12 of
+// |ib| of that line, every point does, and the points count as collinear
+// (false).  A triple with room to spare is kept as it is.
+bool roomy_triple(const double *x, const double *y, f_int n, f_int *ti, f_int *tj, f_int *tk) {
+  auto len = [&](f_int a, f_int b) { return std::hypot(x[b] - x[a], y[b] - y[a]); };
+  const f_int i = *ti;
+  if (std::fabs(cross(x, y, i, *tj, *tk)) >= 1e-6 * len(i, *tj) * len(i, *tk)) return true;
+  f_int b = i;
+  double far = 0;
+  for (f_int m = 0; m < n; ++m)
+    if (len(i, m) > far) {
+      far = len(i, m);
+      b = m;
+    }
+  f_int c = i;
+  double off = 0;
+  for (f_int m = 0; m < n; ++m)
+    if (std::fabs(cross(x, y, i, b, m)) > off) {
+      off = std::fabs(cross(x, y, i, b, m));
+      c = m;
+    }
+  if (!(off > 1e-12 * far * far)) return false;
+  *tj = b;
+  *tk = c;
+  return true;
+}
+
 }  // namespace
 
 S_EXPORT f_int dinside_(const double *x, const double *y, const f_int *i_, const f_int *j_,
@@ -192,6 +228,7 @@ S_EXPORT void dchull_(const double *x, const double *y, const f_int *n_, double 
   // The first non-collinear triple in index order gives the interior point.
   f_int ti = 0, tj = 0, tk = 0;
   if (!first_triple(x, y, n, &ti, &tj, &tk)) return;
+  if (!roomy_triple(x, y, n, &ti, &tj, &tk)) return;
   const double gx = (x[ti] + x[tj] + x[tk]) / 3, gy = (y[ti] + y[tj] + y[tk]) / 3;
   *icoll = 0;
   for (f_int i = 0; i < n; ++i) {
@@ -223,17 +260,38 @@ S_EXPORT void dchull_(const double *x, const double *y, const f_int *n_, double 
       cur = nx;
     }
   }
-  // Remove every point inside the triangle of G and its neighbours.
-  const f_int c0 = count;
-  for (f_int w = 0; w < 2 * c0; ++w) {
-    const f_int j = next[cur - 1], k = next[j - 1];
-    const f_int pi = ipt[cur - 1], pj = ipt[j - 1], pk = ipt[k - 1];
-    if (dinside_(x, y, &pi, &pj, &pk, &gx, &gy, eps, keep)) {
-      unlink(j, next, prev);
+  // Remove every point inside the triangle of G and its neighbours: twice
+  // round the circle, stepping back after each removal.
+  auto inside_after = [&](f_int node) {
+    const f_int j = next[node - 1], k = next[j - 1];
+    const f_int pi = ipt[node - 1], pj = ipt[j - 1], pk = ipt[k - 1];
+    return dinside_(x, y, &pi, &pj, &pk, &gx, &gy, eps, keep) != 0;
+  };
+  f_int quiet = 0;  // steps since the last removal
+  auto step = [&]() {
+    if (inside_after(cur)) {
+      unlink(next[cur - 1], next, prev);
       --count;
       cur = prev[cur - 1];
+      quiet = 0;
     } else {
-      cur = j;
+      cur = next[cur - 1];
+      ++quiet;
+    }
+  };
+  const f_int c0 = count;
+  for (f_int w = 0; w < 2 * c0; ++w) step();
+  // Many removals in a row (a long run of points along one edge) can use up
+  // those steps before every point has been looked at again; then go on
+  // until one whole turn removes nothing.  A circle that is already clean
+  // is left as it stands, so the output starts where it would have.
+  if (quiet < count && count > 2) {
+    bool clean = true;
+    f_int node = cur;
+    for (f_int c = 0; c < count && clean; ++c, node = next[node - 1]) clean = !inside_after(node);
+    if (!clean) {
+      quiet = 0;
+      while (quiet < count && count > 2) step();
     }
   }
   // Output.  With keep, the repeats of a vertex (same angle, same distance,

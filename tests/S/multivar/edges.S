@@ -22,6 +22,16 @@ chull(u, rep(-1, n))
 chull.peel(1:n, 2 * (1:n) + 1)$count
 # a long line and one point off it at the end: a triangle
 sort(chull(c(1:n, 5), c(2 * (1:n) + 1, 0)))
+# points on a line up to rounding: no hull; one point raised off such a line
+# by a millionth of its length or more: a triangle
+x <- seq(0, 1, length = 1000)
+chull(x, 3 * x + 2)
+chull((1:1000) / 7, (1:1000) / 70)
+for(t in c(1e-3, 1e-6)) {
+	y <- 3 * x + 2
+	y[500] <- y[500] + 3 * t
+	print(sort(chull(x, y)))
+}
 # two points, one point, none
 chull(c(1, 2), c(3, 5))
 chull(1, 1)

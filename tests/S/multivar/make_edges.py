@@ -33,3 +33,9 @@ for it in range(200000):
 c = P.T @ u
 print("ellipse centre:", c.tolist())
 print("ellipse matrix:", (2 * (P.T @ np.diag(u) @ P - np.outer(c, c))).ravel().tolist())
+# 1000 points on y = 3x + 2 (x from 0 to 1) with point 500 raised by 3t
+x = np.linspace(0, 1, 1000)
+for t in [1e-3, 1e-6]:
+    y = 3 * x + 2
+    y[499] += 3 * t
+    print("raised by", t, ":", hull(x, y))
