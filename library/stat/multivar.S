@@ -40,6 +40,8 @@
 		p <- nrow(as.matrix(covs[[1]]))
 		v <- double(0)
 		for(j in 1:k) {
+			if(is.numeric(covs[[j]]) && any(is.na(covs[[j]])))
+				stop(paste("missing values in covariance matrix", j))
 			m <- .mv.square(covs[[j]], "every covariance matrix")
 			if(nrow(m) != p) stop("the covariance matrices must all have the same size")
 			v <- c(v, m)
