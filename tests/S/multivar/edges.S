@@ -64,5 +64,6 @@ max(abs(e$cov * e$d2 - c(4.5773525925887, 0.634569356311497, 0.634569356311497,
 	1.8780402661604156))) < 1e-4
 ellipsoidhull(P, maxit = 10)
 # a missing value in one of the matrices is named by its place
-cov.pcm(list(diag2 <- matrix(c(2, 0, 0, 2), 2), matrix(c(1, NA, NA, 1), 2)), c(5, 5))
+diag2 <- matrix(c(2, 0, 0, 2), 2)
+cov.pcm(list(diag2, matrix(c(1, NA, NA, 1), 2)), c(5, 5))
 common.pc(list(matrix(c(1, 0, 0, NA), 2), diag2), c(5, 5))
