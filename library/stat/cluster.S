@@ -316,6 +316,19 @@ ellipsoidhull <- function(x, tol = 0.01)
 	# points spanning fewer than p dimensions have no ellipsoid of volume > 0
 	if(p < 1 || n <= p || qr(x - matrix(rep(colMeans(x), rep(n, p)), n, p))$rank < p)
 		stop("the points lie in a lower-dimensional subspace")
+	if(p == 1) {
+		# One variable: the weights' multiplicative update swings between the
+		# two ends without settling, while the answer is plain: the interval
+		# from the smallest to the largest value, half the weight at each
+		w <- double(n)
+		lo <- match(min(x), x)
+		hi <- match(max(x), x)
+		w[lo] <- 0.5
+		w[hi] <- 0.5
+		center <- (x[lo] + x[hi]) / 2
+		return(list(center = center, cov = matrix((x[hi] - x[lo])^2 / 4, 1, 1), d2 = 1, prob = w,
+			ierr = 0:0))
+	}
 	z <- .Fortran("tovanclusterspannel", as.integer(n), as.integer(p), cbind(1, x),
 		as.double(tol), d = double(n), double((p + 1)^2), double(p), double(p),
 		prob = double(n), double(p + 1), ierr = 0:0)
