@@ -260,38 +260,17 @@ S_EXPORT void dchull_(const double *x, const double *y, const f_int *n_, double 
       cur = nx;
     }
   }
-  // Remove every point inside the triangle of G and its neighbours: twice
-  // round the circle, stepping back after each removal.
-  auto inside_after = [&](f_int node) {
-    const f_int j = next[node - 1], k = next[j - 1];
-    const f_int pi = ipt[node - 1], pj = ipt[j - 1], pk = ipt[k - 1];
-    return dinside_(x, y, &pi, &pj, &pk, &gx, &gy, eps, keep) != 0;
-  };
-  f_int quiet = 0;  // steps since the last removal
-  auto step = [&]() {
-    if (inside_after(cur)) {
-      unlink(next[cur - 1], next, prev);
+  // Remove every point inside the triangle of G and its neighbours.
+  const f_int c0 = count;
+  for (f_int w = 0; w < 2 * c0; ++w) {
+    const f_int j = next[cur - 1], k = next[j - 1];
+    const f_int pi = ipt[cur - 1], pj = ipt[j - 1], pk = ipt[k - 1];
+    if (dinside_(x, y, &pi, &pj, &pk, &gx, &gy, eps, keep)) {
+      unlink(j, next, prev);
       --count;
       cur = prev[cur - 1];
-      quiet = 0;
     } else {
-      cur = next[cur - 1];
-      ++quiet;
-    }
-  };
-  const f_int c0 = count;
-  for (f_int w = 0; w < 2 * c0; ++w) step();
-  // Many removals in a row (a long run of points along one edge) can use up
-  // those steps before every point has been looked at again; then go on
-  // until one whole turn removes nothing.  A circle that is already clean
-  // is left as it stands, so the output starts where it would have.
-  if (quiet < count && count > 2) {
-    bool clean = true;
-    f_int node = cur;
-    for (f_int c = 0; c < count && clean; ++c, node = next[node - 1]) clean = !inside_after(node);
-    if (!clean) {
-      quiet = 0;
-      while (quiet < count && count > 2) step();
+      cur = j;
     }
   }
   // Output.  With keep, the repeats of a vertex (same angle, same distance,
