@@ -152,6 +152,10 @@ s_connection *open_connection(s_connection *r, s_object *obj, long which, int *o
       flag = open_fifo(r, which, ev);
     } else if (cls == s_textConnection_class) {
       if ((which & CON_BOTH) != CON_READ) S_error("text connections cannot be used for writing");
+      // a text connection is open from its making; one that is not open
+      // now was closed and its text is gone (opening it again read as
+      // an empty input, with no word)
+      con_err(r, "closed: a text connection can't be opened again (make a new one with textConnection())");
     } else if (cls == s_clipboard_class) {
       open_clipboard(r, 3, ev);
     } else {
@@ -805,6 +809,10 @@ int finish_last_connection(s_evaluator *ev) {
   if (!close_last_connection(ev)) return 0;
   report_lost_output(ev);
   return 1;
+}
+
+void close_opened_on_failure(int opened, s_evaluator *ev) {
+  if (opened && last_con_ptr) close_last_connection(ev);
 }
 
 int io_err(const char *what, S_newio_FILE *stream, s_evaluator *ev) {
