@@ -48,7 +48,7 @@ namespace {
 s_object *tmp_description = nullptr;
 const char *tmp_name = nullptr;
 
-void close_last_action(s_evaluator *ev) { close_last_connection(ev); }
+void close_last_action(s_evaluator *ev) { close_last_connection_after_failure(ev); }
 
 s_object *arg(s_object *args, long i) { return args && args->length > i ? args->value.tree[i] : nullptr; }
 

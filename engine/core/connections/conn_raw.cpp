@@ -39,7 +39,7 @@ S_EXPORT s_object *s_backup_lines(s_object *con, s_object *n, s_object *position
 
 namespace {
 
-void close_last_action(s_evaluator *ev) { close_last_connection(ev); }
+void close_last_action(s_evaluator *ev) { close_last_connection_after_failure(ev); }
 
 s_object *arg(s_object *args, long i) { return args && args->length > i ? args->value.tree[i] : nullptr; }
 

@@ -186,6 +186,9 @@ S_EXPORT int finish_last_connection(struct s_evaluator *ev);
  * where the call stopped, for the next call naming the file.  Called from
  * a catch block that then rethrows. */
 S_EXPORT void close_opened_on_failure(int opened, struct s_evaluator *ev);
+/* close_last_connection for the exit action of a failed call: a pipe's
+ * command is not waited for (it is reaped once it ends). */
+S_EXPORT int close_last_connection_after_failure(struct s_evaluator *ev);
 S_EXPORT void clear_con_files(s_connection *con, long which, int full);
 S_EXPORT int io_err(const char *what, S_newio_FILE *stream, struct s_evaluator *ev);
 
