@@ -661,7 +661,7 @@ void report_lost_output(s_evaluator *ev) {
 // command that never ends (readLines(pipe("tail -f log"))), which the
 // read has taken already, so a wait would hold the engine until a second
 // interrupt.
-bool closing_after_failure = false;
+static bool closing_after_failure = false;
 
 pid_t wait_for_command(pid_t pid, int *status) {
   int pfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
