@@ -226,10 +226,30 @@ col2rgb.string <- function(col)
 	.grz.ready()
 	.C("S_name2rgb", as.character(col), length(col), out = character(length(col)))$out
 }
+# The components of a colour-space call, each recycled to the longest: all
+# numbers, none missing, and none empty beside others that have values (the
+# colours would be left without one).  The problem found, naming the
+# arguments, or nothing.
+.grz.colour.problem <- function(values, what)
+{
+	k <- length(what)
+	what <- if(k > 1) paste(paste(what[-k], collapse = ", "), "and", what[k]) else what
+	n <- 0
+	for(v in values) n <- max(n, length(v))
+	for(v in values) {
+		if(n > 0 && length(v) == 0) return(paste(what, "must each have at least one value"))
+		if(length(v) && !is.numeric(v) && !(is.logical(v) && all(is.na(v)))) return(paste(what, "must be numbers"))
+		if(any(is.na(v))) return(paste(what, "must not be missing (NA)"))
+	}
+	character(0)
+}
 rgb <- function(red, green, blue, alpha)
 {
-	n <- max(length(red), length(green), length(blue))
 	if(missing(alpha)) alpha <- NULL
+	if(length(p <- .grz.colour.problem(if(is.null(alpha)) list(red, green, blue) else list(red, green, blue,
+		alpha), c("red", "green", "blue", if(!is.null(alpha)) "alpha"))))
+		stop(p)
+	n <- max(length(red), length(green), length(blue))
 	out <- character(n)
 	for(i in seq(length = n)) {
 		v <- c(red[(i - 1) %% length(red) + 1], green[(i - 1) %% length(green) + 1],
@@ -249,18 +269,21 @@ rgb <- function(red, green, blue, alpha)
 # without their value: refused, as rgb2hsv does.
 hsv <- function(h = 1, s = 1, v = 1, gamma = 1, alpha = 1)
 {
-	k <- c(length(h), length(s), length(v), length(gamma), length(alpha))
-	if(max(k) > 0 && min(k) == 0) stop("h, s, v, gamma and alpha must each have at least one value")
+	if(length(p <- .grz.colour.problem(list(h, s, v, gamma, alpha), c("h", "s", "v", "gamma", "alpha"))))
+		stop(p)
 	.grz.space("S_hsv", h, s, v, gamma, alpha)
 }
 hsl <- function(h = 1, s = 1, l = 0.5, gamma = 1, alpha = 1)
 {
-	k <- c(length(h), length(s), length(l), length(gamma), length(alpha))
-	if(max(k) > 0 && min(k) == 0) stop("h, s, l, gamma and alpha must each have at least one value")
+	if(length(p <- .grz.colour.problem(list(h, s, l, gamma, alpha), c("h", "s", "l", "gamma", "alpha"))))
+		stop(p)
 	.grz.space("S_hsl", h, s, l, gamma, alpha)
 }
 lab <- function(L, a, b, alpha)
 {
+	if(length(p <- .grz.colour.problem(if(missing(alpha)) list(L, a, b) else list(L, a, b, alpha),
+		c("L", "a", "b", if(!missing(alpha)) "alpha"))))
+		stop(p)
 	n <- max(length(L), length(a), length(b))
 	out <- character(n)
 	for(i in seq(length = n)) {
@@ -274,22 +297,20 @@ lab <- function(L, a, b, alpha)
 # hue, saturation and value or lightness, one row per colour.
 rgb2hsv <- function(red, green, blue)
 {
+	if(length(p <- .grz.colour.problem(list(red, green, blue), c("red", "green", "blue"))))
+		stop(p)
 	n <- max(length(red), length(green), length(blue))
-	if(n > 0 && min(length(red), length(green), length(blue)) == 0)
-		stop("red, green and blue must each have at least one value")
-	if(!is.numeric(red) || !is.numeric(green) || !is.numeric(blue))
-		stop("red, green and blue must be numbers")
+	if(any(c(red, green, blue) < 0 | c(red, green, blue) > 1)) stop("red, green and blue must be between 0 and 1")
 	z <- .C("S_rgb2hsv", as.double(rep(red, length = n)), as.double(rep(green, length = n)),
 		as.double(rep(blue, length = n)), as.integer(n), h = double(n), s = double(n), v = double(n))
 	cbind(h = z$h, s = z$s, v = z$v)
 }
 rgb2hsl <- function(red, green, blue)
 {
+	if(length(p <- .grz.colour.problem(list(red, green, blue), c("red", "green", "blue"))))
+		stop(p)
 	n <- max(length(red), length(green), length(blue))
-	if(n > 0 && min(length(red), length(green), length(blue)) == 0)
-		stop("red, green and blue must each have at least one value")
-	if(!is.numeric(red) || !is.numeric(green) || !is.numeric(blue))
-		stop("red, green and blue must be numbers")
+	if(any(c(red, green, blue) < 0 | c(red, green, blue) > 1)) stop("red, green and blue must be between 0 and 1")
 	z <- .C("S_rgb2hsl", as.double(rep(red, length = n)), as.double(rep(green, length = n)),
 		as.double(rep(blue, length = n)), as.integer(n), h = double(n), s = double(n), l = double(n))
 	cbind(h = z$h, s = z$s, l = z$l)
