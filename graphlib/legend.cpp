@@ -234,6 +234,10 @@ GRZ_EXPORT s_object *S_legend(s_object *call, s_object *args0, s_evaluator *ev) 
   if (fill) {
     F.resize(fill->length);
     get_rgba_colors(fill, F.data(), fill->length);
+    /* fill colours colour the whole entry: without colours of its own,
+       a solid box takes its fill colour too, not black */
+    if (!col)
+      for (long i = 0; i < n; i++) C[i] = F[i % (long)F.size()];
   }
   std::string chars;
   if (pch && pch->length == 1 && pch->value.Char[0] && std::strlen(pch->value.Char[0]) > 1) {

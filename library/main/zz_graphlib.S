@@ -227,9 +227,9 @@ col2rgb.string <- function(col)
 	.C("S_name2rgb", as.character(col), length(col), out = character(length(col)))$out
 }
 # The components of a colour-space call, each recycled to the longest: all
-# numbers, none missing, and none empty beside others that have values (the
-# colours would be left without one).  The problem found, naming the
-# arguments, or nothing.
+# numbers (or logical values), none missing or infinite, and none empty
+# beside others that have values (the colours would be left without one).
+# The problem found, naming the arguments, or nothing.
 .grz.colour.problem <- function(values, what)
 {
 	k <- length(what)
@@ -238,11 +238,25 @@ col2rgb.string <- function(col)
 	for(v in values) n <- max(n, length(v))
 	for(v in values) {
 		if(n > 0 && length(v) == 0) return(paste(what, "must each have at least one value"))
-		if(length(v) && !is.numeric(v) && !(is.logical(v) && all(is.na(v)))) return(paste(what, "must be numbers"))
+		if(length(v) && !is.numeric(v) && !is.logical(v)) return(paste(what, "must be numbers"))
 		if(any(is.na(v))) return(paste(what, "must not be missing (NA)"))
+		if(any(abs(v) == Inf)) return(paste(what, "must not be infinite"))
 	}
 	character(0)
 }
+# Colour strings are written a whole vector at a time: each component in 0
+# to 1 becomes 0 to 255 (255 c + 0.5 truncated, clamped) and two upper-case
+# hexadecimal digits, as the library's one-colour routines write them.
+.grz.hex.pairs <- paste(rep(c(0:9, "A", "B", "C", "D", "E", "F"), rep(16, 16)), rep(c(0:9, "A", "B", "C",
+	"D", "E", "F"), 16), sep = "")
+.grz.hex.digits <- function(k)
+{
+	k[is.na(k) | k < 0] <- 0
+	k[k > 255] <- 255
+	.grz.hex.pairs[k + 1]
+}
+# Red, green and blue (and alpha, when given: then always eight digits),
+# recycled to the longest of the three.
 rgb <- function(red, green, blue, alpha)
 {
 	if(missing(alpha)) alpha <- NULL
@@ -250,14 +264,11 @@ rgb <- function(red, green, blue, alpha)
 		alpha), c("red", "green", "blue", if(!is.null(alpha)) "alpha"))))
 		stop(p)
 	n <- max(length(red), length(green), length(blue))
-	out <- character(n)
-	for(i in seq(length = n)) {
-		v <- c(red[(i - 1) %% length(red) + 1], green[(i - 1) %% length(green) + 1],
-			blue[(i - 1) %% length(blue) + 1])
-		if(length(alpha)) v <- c(v, alpha[(i - 1) %% length(alpha) + 1])
-		out[i] <- .C("S_rgb", out = "", length(v), as.double(v))$out
-	}
-	out
+	if(n == 0) return(character(0))
+	d <- .grz.hex.digits(trunc(255 * as.double(c(rep(red, length = n), rep(green, length = n), rep(blue,
+		length = n), if(length(alpha)) rep(alpha, length = n))) + 0.5))
+	if(length(alpha)) paste("#", d[1:n], d[n + 1:n], d[2 * n + 1:n], d[3 * n + 1:n], sep = "")
+	else paste("#", d[1:n], d[n + 1:n], d[2 * n + 1:n], sep = "")
 }
 .grz.space <- function(routine, a, b, c, gamma, alpha)
 {
@@ -279,19 +290,33 @@ hsl <- function(h = 1, s = 1, l = 0.5, gamma = 1, alpha = 1)
 		stop(p)
 	.grz.space("S_hsl", h, s, l, gamma, alpha)
 }
+# CIE L*, a*, b* (D65 white) to sRGB, a whole vector at a time: the CIE
+# 1976 inverse, the IEC 61966-2-1 matrix and transfer curve, each
+# component times 255 truncated (not rounded) and clamped.
 lab <- function(L, a, b, alpha)
 {
 	if(length(p <- .grz.colour.problem(if(missing(alpha)) list(L, a, b) else list(L, a, b, alpha),
 		c("L", "a", "b", if(!missing(alpha)) "alpha"))))
 		stop(p)
 	n <- max(length(L), length(a), length(b))
-	out <- character(n)
-	for(i in seq(length = n)) {
-		v <- c(L[(i - 1) %% length(L) + 1], a[(i - 1) %% length(a) + 1], b[(i - 1) %% length(b) + 1])
-		if(!missing(alpha)) v <- c(v, alpha[(i - 1) %% length(alpha) + 1])
-		out[i] <- .C("S_hcl", out = "", length(v), as.double(v))$out
-	}
-	out
+	if(n == 0) return(character(0))
+	fy <- (as.double(rep(L, length = n)) + 16)/116
+	f <- c(fy + as.double(rep(a, length = n))/500, fy, fy - as.double(rep(b, length = n))/200)
+	f3 <- f * f * f
+	small <- is.na(f3) | f3 <= 0.008856
+	f3[small] <- (f[small] - 16/116)/7.787
+	x <- (f3[1:n] * 95.047)/100
+	y <- (f3[n + 1:n] * 100)/100
+	z <- (f3[2 * n + 1:n] * 108.883)/100
+	lin <- c(3.2406 * x - 1.5372 * y - 0.4986 * z, -0.9689 * x + 1.8758 * y + 0.0415 * z, 0.0557 * x - 0.204 *
+		y + 1.057 * z)
+	curve <- !is.na(lin) & lin > 0.0031308
+	t <- 12.92 * lin
+	t[curve] <- 1.055 * lin[curve]^(1/2.4) - 0.055
+	d <- .grz.hex.digits(trunc(t * 255))
+	if(missing(alpha)) paste("#", d[1:n], d[n + 1:n], d[2 * n + 1:n], sep = "")
+	else paste("#", d[1:n], d[n + 1:n], d[2 * n + 1:n], .grz.hex.digits(trunc(255 * as.double(rep(alpha,
+		length = n)) + 0.5)), sep = "")
 }
 # Red, green and blue (numbers from 0 to 1, recycled to the longest) to
 # hue, saturation and value or lightness, one row per colour.
@@ -299,6 +324,7 @@ rgb2hsv <- function(red, green, blue)
 {
 	if(length(p <- .grz.colour.problem(list(red, green, blue), c("red", "green", "blue"))))
 		stop(p)
+	if(!is.numeric(red) || !is.numeric(green) || !is.numeric(blue)) stop("red, green and blue must be numbers")
 	n <- max(length(red), length(green), length(blue))
 	if(any(c(red, green, blue) < 0 | c(red, green, blue) > 1)) stop("red, green and blue must be between 0 and 1")
 	z <- .C("S_rgb2hsv", as.double(rep(red, length = n)), as.double(rep(green, length = n)),
@@ -309,6 +335,7 @@ rgb2hsl <- function(red, green, blue)
 {
 	if(length(p <- .grz.colour.problem(list(red, green, blue), c("red", "green", "blue"))))
 		stop(p)
+	if(!is.numeric(red) || !is.numeric(green) || !is.numeric(blue)) stop("red, green and blue must be numbers")
 	n <- max(length(red), length(green), length(blue))
 	if(any(c(red, green, blue) < 0 | c(red, green, blue) > 1)) stop("red, green and blue must be between 0 and 1")
 	z <- .C("S_rgb2hsl", as.double(rep(red, length = n)), as.double(rep(green, length = n)),
