@@ -210,6 +210,9 @@ palette <- function(value)
 {
 	.grz.ready()
 	if(missing(value)) return(.Internal(palette(character(0)), "S_graph_palette"))
+	# a colour of any other mode (a list, a complex number) would become black
+	if(!is.character(value) && !is.numeric(value) && !is.logical(value))
+		stop("palette colours must be names, colour strings or colour numbers")
 	old <- .Internal(palette(value), "S_graph_palette")
 	# the current device keeps the new palette
 	.grz.set.device.palette(.Internal(palette(character(0)), "S_graph_palette"))
@@ -256,14 +259,14 @@ col2rgb.string <- function(col)
 	.grz.hex.pairs[k + 1]
 }
 # Red, green and blue (and alpha, when given: then always eight digits),
-# recycled to the longest of the three.
+# recycled to the longest.
 rgb <- function(red, green, blue, alpha)
 {
 	if(missing(alpha)) alpha <- NULL
 	if(length(p <- .grz.colour.problem(if(is.null(alpha)) list(red, green, blue) else list(red, green, blue,
 		alpha), c("red", "green", "blue", if(!is.null(alpha)) "alpha"))))
 		stop(p)
-	n <- max(length(red), length(green), length(blue))
+	n <- max(length(red), length(green), length(blue), length(alpha))
 	if(n == 0) return(character(0))
 	d <- .grz.hex.digits(trunc(255 * as.double(c(rep(red, length = n), rep(green, length = n), rep(blue,
 		length = n), if(length(alpha)) rep(alpha, length = n))) + 0.5))
@@ -298,7 +301,7 @@ lab <- function(L, a, b, alpha)
 	if(length(p <- .grz.colour.problem(if(missing(alpha)) list(L, a, b) else list(L, a, b, alpha),
 		c("L", "a", "b", if(!missing(alpha)) "alpha"))))
 		stop(p)
-	n <- max(length(L), length(a), length(b))
+	n <- max(length(L), length(a), length(b), if(!missing(alpha)) length(alpha))
 	if(n == 0) return(character(0))
 	fy <- (as.double(rep(L, length = n)) + 16)/116
 	f <- c(fy + as.double(rep(a, length = n))/500, fy, fy - as.double(rep(b, length = n))/200)

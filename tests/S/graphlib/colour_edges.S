@@ -22,6 +22,9 @@ rgb2hsv(0.5, -0.1, 0)
 rgb(T, 0, 0)
 rgb(c(0, 1), 0.5, 0, 1)
 rgb(numeric(0), numeric(0), numeric(0))
+# alpha counts among the lengths recycled
+rgb(1, 0, 0, c(0.5, 1))
+lab(50, 0, 0, c(0.5, 1))
 # against Python's colorsys
 r <- c(0, 0.2, 1, 0.5, 0.9, 0.3)
 g <- c(0, 0.7, 0.5, 0.5, 0.1, 0.3)
@@ -53,6 +56,10 @@ palette(NA)
 palette()
 palette(c(F, NA))
 palette()
+# a palette of another mode would be black throughout
+palette(list("red", 2))
+palette(1+2i)
+palette()
 # the image colour range keeps its ends when a missing one is given
 image.scale(c(1, NA))
 image.scale()
@@ -70,10 +77,14 @@ barplot(c(1, 1e39))
 barplot(c(1, 2), width = c(1, NA))
 barplot(c(1, 2), space = NA, cex = 2)
 par("cex")
-# a legend's boxes take their fill colours: red, blue and green leave cyan,
-# magenta and yellow ink on an otherwise empty page
+# an empty group's box is not drawn, and does not stretch the axis to 0
+# (101 to 105, widened by 4%)
+boxplot(list(a = numeric(0), b = 101:105))
+round(par("usr")[3:4], 4)
+# a legend's boxes take their fill colours: red, blue and green areas on
+# ghostscript's picture of the page (the box plot's page has none)
 plot(1:10, type = "n", axes = F)
 legend(2, 9, legend = c("a", "b", "c"), fill = c("red", "blue", "green"))
 dev.off()
-system("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=inkcov -sOutputFile=- e.ps | awk '{print ($1 > 0.001 && $2 > 0.001 && $3 > 0.001)}'",
-	intern = T)
+invisible(system("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=ppmraw -r30 -dGraphicsAlphaBits=1 -sOutputFile=e%d.ppm e.ps"))
+system(paste("/usr/bin/python3", paste(getenv("VOREL_TEST_DIR"), "/hues.py", sep = ""), "e1.ppm e2.ppm"), intern = T)
