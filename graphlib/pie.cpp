@@ -222,6 +222,11 @@ GRZ_EXPORT s_object *S_pie(s_object *call, s_object *args0, s_evaluator *ev) {
     std::snprintf(problem, sizeof problem, "pie values are all 0: there is no slice to draw");
     refuse();
   }
+  /* a radius of no size (or an undefined one) draws nothing at all */
+  if (!(size > 0) || !std::isfinite(size)) {
+    std::snprintf(problem, sizeof problem, "the pie's size must be a number above 0");
+    refuse();
+  }
   std::vector<char *> texts;
   if (labels) {
     if (labels->mode == S_MODE_CHARACTER) {
