@@ -235,10 +235,21 @@ col2rgb.string <- function(col)
 # The problem found, naming the arguments, or nothing.
 .grz.colour.problem <- function(values, what)
 {
+	# the common case in one pass, the message only for a problem
+	fine <- T
+	n <- 0
+	m <- Inf
+	for(v in values) {
+		if(length(v) && !is.numeric(v) && !is.logical(v)) fine <- F
+		n <- max(n, length(v))
+		m <- min(m, length(v))
+	}
+	if(fine && (n == 0 || m > 0)) {
+		v <- unlist(values)
+		if(!any(is.na(v)) && !any(abs(v) == Inf)) return(character(0))
+	}
 	k <- length(what)
 	what <- if(k > 1) paste(paste(what[-k], collapse = ", "), "and", what[k]) else what
-	n <- 0
-	for(v in values) n <- max(n, length(v))
 	for(v in values) {
 		if(n > 0 && length(v) == 0) return(paste(what, "must each have at least one value"))
 		if(length(v) && !is.numeric(v) && !is.logical(v)) return(paste(what, "must be numbers"))
@@ -268,6 +279,8 @@ rgb <- function(red, green, blue, alpha)
 		stop(p)
 	n <- max(length(red), length(green), length(blue), length(alpha))
 	if(n == 0) return(character(0))
+	# one colour goes straight to the library's routine (the same string)
+	if(n == 1) return(.C("S_rgb", out = "", 3 + length(alpha), as.double(c(red, green, blue, alpha)))$out)
 	d <- .grz.hex.digits(trunc(255 * as.double(c(rep(red, length = n), rep(green, length = n), rep(blue,
 		length = n), if(length(alpha)) rep(alpha, length = n))) + 0.5))
 	if(length(alpha)) paste("#", d[1:n], d[n + 1:n], d[2 * n + 1:n], d[3 * n + 1:n], sep = "")
@@ -303,6 +316,9 @@ lab <- function(L, a, b, alpha)
 		stop(p)
 	n <- max(length(L), length(a), length(b), if(!missing(alpha)) length(alpha))
 	if(n == 0) return(character(0))
+	# one colour goes straight to the library's routine (the same string)
+	if(n == 1) return(.C("S_hcl", out = "", if(missing(alpha)) 3 else 4, as.double(c(L, a, b, if(!missing(alpha))
+		alpha)))$out)
 	fy <- (as.double(rep(L, length = n)) + 16)/116
 	f <- c(fy + as.double(rep(a, length = n))/500, fy, fy - as.double(rep(b, length = n))/200)
 	f3 <- f * f * f
