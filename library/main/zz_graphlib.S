@@ -235,19 +235,15 @@ col2rgb.string <- function(col)
 # The problem found, naming the arguments, or nothing.
 .grz.colour.problem <- function(values, what)
 {
-	# the common case in one pass, the message only for a problem
-	fine <- T
+	# the common case at once, the message only for a problem
+	v <- unlist(values)
+	if((is.numeric(v) || is.logical(v)) && !any(is.na(v)) && !any(abs(v) == Inf)) {
+		m <- length(v)
+		for(x in values) m <- if(is.list(x)) -1 else min(m, length(x))
+		if(m > 0 || (m == 0 && length(v) == 0)) return(character(0))
+	}
 	n <- 0
-	m <- Inf
-	for(v in values) {
-		if(length(v) && !is.numeric(v) && !is.logical(v)) fine <- F
-		n <- max(n, length(v))
-		m <- min(m, length(v))
-	}
-	if(fine && (n == 0 || m > 0)) {
-		v <- unlist(values)
-		if(!any(is.na(v)) && !any(abs(v) == Inf)) return(character(0))
-	}
+	for(x in values) n <- max(n, length(x))
 	k <- length(what)
 	what <- if(k > 1) paste(paste(what[-k], collapse = ", "), "and", what[k]) else what
 	for(v in values) {
