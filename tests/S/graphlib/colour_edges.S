@@ -78,6 +78,10 @@ barplot(c(1, 1e39))
 barplot(c(1, 2), width = c(1, NA))
 barplot(c(1, 2), space = NA, cex = 2)
 par("cex")
+# a missing or infinite number of points for the locator is refused (a
+# missing one ended the session asking for buffers of 9.2e18 points)
+locator(NA)
+locator(Inf)
 # an empty group's box is not drawn, and does not stretch the axis to 0
 # (101 to 105, widened by 4%)
 boxplot(list(a = numeric(0), b = 101:105))
