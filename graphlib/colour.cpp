@@ -274,7 +274,7 @@ void convert_scol_to_name(s_object *col, long i, char *buffer, long size) {
       /* a missing value is no colour number: named and given the default
          colour, as a missing real number is */
       if ((uint64_t)col->value.Long[i] == S_NA_BITS) {
-        S_warning("Warning: %s is not valid color name, using default graph color!", "NA");
+        warn_bad_colour("NA");
         std::snprintf(buffer, size, "%s", kBlack);
       } else std::snprintf(buffer, size, "%ld", (long)col->value.Long[i]);
       break;
