@@ -159,7 +159,12 @@ s_object *op_substitute(s_object *args, long f, long p, s_evaluator *ev) {
     return substitute(expr, nullptr, nullptr, S_void, p, ev->_f_tables[p], ev);
   }
   s_object *v = s_is_code(env) ? Eval(env, p, ev) : env;
-  if (v->mode == S_MODE_LIST) return substitute(expr, v, nullptr, S_void, 0, list_name_table(v, ev), ev);
+  // A list with attributes or a class (a data frame) is taken by its list
+  // data, as eval() takes it for its local.
+  s_object *vdata = v;
+  while (vdata->mode == S_MODE_STRUCTURE && vdata->length > 0) vdata = s_el(vdata, 0);
+  if (vdata->mode == S_MODE_LIST)
+    return substitute(expr, vdata, nullptr, S_void, 0, list_name_table(vdata, ev), ev);
   long fr = long_value(v, nullptr, ev);
   if (fr == 0) return expr;
   if (fr < 0 || fr > s_nframes(ev)) S_error_ev(ev, "Invalid frame number: %ld", fr);
@@ -532,10 +537,14 @@ s_object *S_dummy(s_object *image, s_object *args, s_evaluator *ev) {
       long fr = long_value(s_el(args, 0), nullptr, ev);
       if (fr < 1 || fr > s_nframes(ev)) S_error_ev(ev, "%ld is not a valid frame number", fr);
       // Closing a frame also closes the frames it called; a frame on the
-      // chain of calls that reached this one is still in use by them.
+      // chain of calls that reached this one is still in use by them, and
+      // so is any frame an evaluation is running in (one whose child was
+      // given to another parent is no longer on that chain).
+      bool in_use = s_frame_active(ev)[fr] > 0;
       long g = f;
-      for (long k = s_nframes(ev); g >= 1 && g <= s_nframes(ev) && k > 0; k--, g = ev->_parent_frame[g])
-        if (g == fr) S_error_ev(ev, "frame %ld is still being evaluated and cannot be cleared", fr);
+      for (long k = s_nframes(ev); !in_use && g >= 1 && g <= s_nframes(ev) && k > 0; k--, g = ev->_parent_frame[g])
+        in_use = g == fr;
+      if (in_use) S_error_ev(ev, "frame %ld is still being evaluated and cannot be cleared", fr);
       set_frame(fr, ev);
       pop_frame(blt_in_NULL, ev);
       set_frame(f, ev);

@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/builtins/lists.h"
 #include "core/databases/frame_objects.h"
@@ -690,6 +691,27 @@ inline bool may_have_exit_actions(long n, s_evaluator *ev) {
          (n <= ev->_C_on_stop->length && ev->_C_on_stop->value.tree[n - 1] != S_void);
 }
 
+/* Runs a frame's S exit action.  Actions added one after another are kept
+ * as nested blocks of two, the earlier ones on the left ({{a, b}, c}); a
+ * braced action of the user's own is always wrapped in parentheses, so
+ * every two-element block along the left edge is such a pair.  The actions
+ * are run one at a time from the first added on, as the nested blocks
+ * would run them, but without nesting the evaluation once for every
+ * action: a frame that added hundreds of them would otherwise meet the
+ * expression-depth limit and run none. */
+void run_exit_chain(s_object *act, long n, s_evaluator *ev) {
+  std::vector<s_object *> chain;
+  while (act->mode == S_MODE_BRACE && act->length == 2) {
+    chain.push_back(s_el(act, 1));
+    act = s_el(act, 0);
+  }
+  chain.push_back(act);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    Eval(*it, n, ev);
+    if (ev->_ret_vals[n] != S_void || ev->_breaks[n] || ev->_nexts[n]) break;
+  }
+}
+
 /* Runs frame n's exit actions: the S expression, then those of C code. */
 __attribute__((noinline)) int run_exit_actions(long n, s_evaluator *ev) {
   int ran = 0;
@@ -701,7 +723,7 @@ __attribute__((noinline)) int run_exit_actions(long n, s_evaluator *ev) {
       // a value the function made invisible stays so.
       unsigned long ticks = s_eval_ticks;
       s_invisible_mark mark = invisible_mark_save();
-      if (!g_stack_probe_error_occurred) Eval(act, n, ev);
+      if (!g_stack_probe_error_occurred) run_exit_chain(act, n, ev);
       invisible_mark_restore(mark);
       s_eval_ticks = ticks;
       ran = 1;
