@@ -240,6 +240,7 @@ s_object *matrix_of(s_object *a, const char *what, long *rows, long *cols, s_eva
 }  // namespace
 
 GRZ_EXPORT s_object *S_bxp(s_object *call, s_object *args0, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   kept_colour kc;
   kc.keep();
   set_xlog(0), set_ylog(0);
@@ -438,6 +439,7 @@ GRZ_EXPORT s_object *S_bxp(s_object *call, s_object *args0, s_evaluator *ev) {
 }
 
 GRZ_EXPORT s_object *S_boxplot(s_object *call, s_object *args0, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   kept_colour kc;
   kc.keep();
   set_xlog(0), set_ylog(0);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,16 @@ namespace {
 const char *const kBlack = "#000000FF";
 
 graph_color_state &st() { return *graph_get_ptr(); }
+
+/* The colours already warned about in the drawing call under way (while a
+ * colour_warnings_once is held). */
+int once_depth = 0;
+std::set<std::string> warned_colours;
+
+void warn_bad_colour(const char *given) {
+  if (once_depth > 0 && !warned_colours.insert(given).second) return;
+  S_warning("Warning: %s is not valid color name, using default graph color!", given);
+}
 
 char *heap_copy(const char *s, const char *what) {
   size_t n = std::strlen(s);
@@ -237,7 +248,7 @@ long getColorNumberAndRGBAvalues(const char *s, long *num, long *r, long *g, lon
       *r = *g = *b = 0;
       *a = 255;
       *num = 0;
-      S_warning("Warning: %s is not valid color name, using default graph color!", s);
+      warn_bad_colour(s);
     }
   }
   return 0;
@@ -259,7 +270,7 @@ void convert_scol_to_name(s_object *col, long i, char *buffer, long size) {
         if (std::isnan(v)) std::snprintf(given, sizeof given, "NA");
         else if (std::isinf(v)) std::snprintf(given, sizeof given, "%s", v > 0 ? "Inf" : "-Inf");
         else std::snprintf(given, sizeof given, "%.*g", col->mode == S_MODE_SINGLE ? 7 : 15, v);
-        S_warning("Warning: %s is not valid color name, using default graph color!", given);
+        warn_bad_colour(given);
         std::snprintf(buffer, size, "%s", kBlack);
       } else {
         std::snprintf(buffer, size, "%ld", (long)v);
@@ -280,6 +291,13 @@ std::string scol_string(s_object *col, long i) {
   char buf[64];
   convert_scol_to_name(col, i, buf, sizeof buf);
   return buf;
+}
+
+colour_warnings_once::colour_warnings_once() {
+  if (once_depth++ == 0) warned_colours.clear();
+}
+colour_warnings_once::~colour_warnings_once() {
+  if (--once_depth == 0) warned_colours.clear();
 }
 
 void get_rgba_colors(s_object *col, int64_t *out, long n) {

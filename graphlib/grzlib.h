@@ -498,6 +498,16 @@ struct kept_colour {
   void keep();
   void put_back() const;
 };
+
+/* Held by a drawing entry for its whole call: a colour it cannot resolve is
+ * warned about once in the call, however many of its parts (the in-line
+ * parameters, the drawing, the axes) resolve it. */
+struct colour_warnings_once {
+  colour_warnings_once();
+  ~colour_warnings_once();
+  colour_warnings_once(const colour_warnings_once &) = delete;
+  colour_warnings_once &operator=(const colour_warnings_once &) = delete;
+};
 }  // namespace gr
 
 #endif

@@ -160,6 +160,7 @@ std::vector<float> per_entry(s_object *v, long n, float d) {
 }  // namespace
 
 GRZ_EXPORT s_object *S_legend(s_object *call, s_object *args0, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   kept_colour kc;
   kc.keep();
   float keep_lty = get_lty(), keep_lwd = get_lwd();

@@ -292,6 +292,7 @@ void grz_setpar(const char *name, s_object *value) {
 }
 
 GRZ_EXPORT s_object *S_par(s_object *, s_object *args, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   zinitz_c();
   s_object *list = nullptr, *chars = nullptr;
   for (long i = 0; i < args->length; i++) {

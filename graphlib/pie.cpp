@@ -153,6 +153,7 @@ void grz_piez(const float *x, long n, char *const *labels, float size, float inn
 }
 
 GRZ_EXPORT s_object *S_pie(s_object *call, s_object *args0, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   kept_colour kc;
   kc.keep();
   set_xlog(0), set_ylog(0);

@@ -324,6 +324,7 @@ void read_args(s_object *args, plot_args &p, bool points, s_evaluator *ev) {
 }  // namespace
 
 GRZ_EXPORT s_object *S_plot(s_object *call, s_object *args0, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   zinitz_c();
   set_xlog(0), set_ylog(0);
   if (get_xaxt() == 'l') set_xaxt('s');
@@ -357,6 +358,7 @@ GRZ_EXPORT s_object *S_plot(s_object *call, s_object *args0, s_evaluator *ev) {
 }
 
 GRZ_EXPORT s_object *S_points(s_object *call, s_object *args0, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   const char *fname = "";
   if (call && call->length > 0 && call->value.tree[0] && call->value.tree[0]->mode == S_MODE_NAME)
     fname = call->value.tree[0]->value.name;

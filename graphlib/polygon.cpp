@@ -46,6 +46,7 @@ bool log_y() { return get_yaxt() == 'l' || get_ylog(); }
 }  // namespace
 
 GRZ_EXPORT s_object *S_polygon(s_object *call, s_object *args0, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   kept_colour kc;
   kc.keep();
   s_object *args = copy_data(args0, nullptr, ev);
@@ -194,6 +195,7 @@ GRZ_EXPORT void do_arrows(float *x0, float *y0, float *x1, float *y1, long n0, l
 }
 
 GRZ_EXPORT s_object *S_segments(s_object *call, s_object *args0, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   kept_colour kc;
   kc.keep();
   s_object *args = copy_data(args0, nullptr, ev);

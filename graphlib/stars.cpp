@@ -99,6 +99,7 @@ GRZ_EXPORT void grz_stars(float *z, long, long n, long m, long full, long scale,
 }
 
 GRZ_EXPORT s_object *S_stars(s_object *call, s_object *args0, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   kept_colour kc;
   kc.keep();
   s_object *args = copy_data(args0, nullptr, ev);

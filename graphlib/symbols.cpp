@@ -263,6 +263,7 @@ void grz_conver(float *x, float *y, float *z, long n, long m, float *u, long c, 
 }
 
 GRZ_EXPORT s_object *S_symbols(s_object *call, s_object *args0, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   static const char *const kinds[7] = {"kind", "circles", "squares", "rectangles", "stars", "thermometers",
                                        "boxplots"};
   static const long size_cols[7] = {0, 1, 1, 2, 0, 2, 4};

@@ -173,6 +173,7 @@ s_object *nonempty(s_object *x) { return x && x->length > 0 ? x : nullptr; }
 }  // namespace
 
 GRZ_EXPORT s_object *S_text(s_object *call, s_object *args0, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   kept_colour kc;
   kc.keep();
   s_object *args = copy_data(args0, nullptr, ev);
@@ -282,6 +283,7 @@ GRZ_EXPORT s_object *S_text(s_object *call, s_object *args0, s_evaluator *ev) {
 }
 
 GRZ_EXPORT s_object *S_mtext(s_object *call, s_object *args0, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   kept_colour kc;
   kc.keep();
   s_object *args = copy_data(args0, nullptr, ev);

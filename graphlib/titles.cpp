@@ -166,13 +166,16 @@ s_object *process_titles_axes(s_object *call, s_object *args, s_evaluator *ev, i
 int arg_not_null(s_object *x) { return x && x->mode != S_MODE_NULL; }
 
 GRZ_EXPORT s_object *S_title(s_object *call, s_object *args, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   return process_titles_axes(call, args, ev, 2);
 }
 GRZ_EXPORT s_object *S_axes(s_object *call, s_object *args, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   return process_titles_axes(call, args, ev, 1);
 }
 
 GRZ_EXPORT s_object *S_axis(s_object *call, s_object *args0, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "axis");
   s_object *saved = S_process_par(call, args, ev, 1);

@@ -16,6 +16,7 @@
 using namespace gr;
 
 GRZ_EXPORT s_object *S_usa(s_object *call, s_object *args0, s_evaluator *ev) {
+  gr::colour_warnings_once once;
   kept_colour kc;
   kc.keep();
   float ox[44], oy[44];

@@ -1,8 +1,10 @@
 # The language's own functions: errors and warnings, arguments, frames and
 # evaluation, parsing and deparsing.
 
-stop <- function(message) .Internal(stop(message), "S_dummy", T, 11)
-warning <- function(message) .Internal(warning(message), "S_dummy", T, 10)
+# Without a message, stop() ends the task silently and warning() gives an
+# empty warning.
+stop <- function(message = NULL) .Internal(stop(message), "S_dummy", T, 11)
+warning <- function(message = NULL) .Internal(warning(message), "S_dummy", T, 10)
 missing <- function(x) .Internal(missing(x), "S_dummy", F, 14)
 supplied <- function(x) .Internal(supplied(x), "S_dummy", F, 17)
 nargs <- function() .Internal(nargs(), "S_dummy", F, 16)

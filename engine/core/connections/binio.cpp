@@ -8,7 +8,10 @@
  * machine), and are converted on reading to the output mode asked.
  * Numbers are read and written in one stream call per vector; when no
  * conversion is needed the bytes go straight into (out of) the vector, and
- * are read in large pieces (S_newio_fread_block).
+ * are read in large pieces (S_newio_fread_block).  A count to read is an
+ * upper bound: room is made for what a regular file still holds, and a
+ * count beyond 256 MB of another stream is read into room that grows with
+ * what comes, so asking for far more than there is gives what there is.
  *
  * A routine that opens its connection from a name closes it again when it
  * is done, and when it is left by an error (through an exit action of the
@@ -19,9 +22,14 @@
  * read into any output but complex (the elements would not fit), and
  * integer data into character or complex output.
  */
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -31,6 +39,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
@@ -195,6 +204,56 @@ void check_conversion(long kind, long size, long out, s_evaluator *ev) {
   }
 }
 
+// The items of size bytes to make room for first when n are asked: n up to
+// 256 MB of them; for a regular file what is left of it (one more, so that
+// a read at its end still finds the end); beyond 256 MB of another stream
+// a first block of 16 MB, the rest read into room that grows (read_more).
+long first_read(S_newio_FILE *in, long size, long n) {
+  const long small = (16L << 20) / size, whole = (256L << 20) / size;
+  if (n <= small) return n;
+  if (FILE *f = S_newio_plain_file(in)) {
+    struct stat st;
+    long here = std::ftell(f);
+    // (a file of the system's pseudo file systems may say 0 bytes and hold more)
+    if (here >= 0 && fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      long left = st.st_size > here ? (st.st_size - here) / size + 1 : 1;
+      return left < n ? left : n;
+    }
+  }
+  return n <= whole ? n : small;
+}
+
+// Room of malloc, freed however the read ends.
+struct staged {
+  unsigned char *p = nullptr;
+  ~staged() { std::free(p); }
+};
+
+// After the first items came whole: those and the rest of up to n items,
+// read into room that doubles (realloc moves a large block by remapping
+// it), bounded by the largest object allowed; the items read.
+long read_more(staged &all, const unsigned char *head, long first, long size, long n, S_newio_FILE *in,
+               s_evaluator *ev) {
+  long max_block = ev->_S_options ? ev->_S_options->Max_block : 0;
+  all.p = static_cast<unsigned char *>(std::malloc(static_cast<size_t>(first * size)));
+  if (!all.p) S_error("Unable to obtain requested dynamic memory");
+  std::memcpy(all.p, head, static_cast<size_t>(first * size));
+  long have = first;
+  while (have < n) {
+    long want = have < n - have ? have : n - have;  // doubling, up to n
+    if (max_block > 0 && (have + want) > max_block / size)
+      S_error("Cannot allocate %ld bytes: options(\"object.size\") is %ld", (have + want) * size, max_block);
+    void *q = std::realloc(all.p, static_cast<size_t>((have + want) * size));
+    if (!q) S_error("Unable to obtain requested dynamic memory");
+    all.p = static_cast<unsigned char *>(q);
+    size_t got = S_newio_fread_block(all.p + have * size, static_cast<size_t>(size), static_cast<size_t>(want), in);
+    have += static_cast<long>(got);
+    if (static_cast<long>(got) < want) break;
+    if (SignalPending) process_signal();  // an endless stream can be interrupted
+  }
+  return have;
+}
+
 }  // namespace
 
 s_object *S_raw_to_mode(const void *block, long count, long kind, int is_signed, long size, int swap, long out,
@@ -215,10 +274,10 @@ s_object *S_raw_to_mode(const void *block, long count, long kind, int is_signed,
       if (size == 4) {
         float f = load<float>(p, sw);
         if (out == S_MODE_SINGLE) r->value.Float[i] = f;
-        else r->value.Double[i] = f;
+        else r->value.Double[i] = test_na(&f, S_MODE_SINGLE, ev) == 1 ? dNA : f;  // NA stays NA, not NaN
       } else {
         double d = load<double>(p, sw);
-        if (out == S_MODE_SINGLE) r->value.Float[i] = static_cast<float>(d);
+        if (out == S_MODE_SINGLE) r->value.Float[i] = test_na(&d, S_MODE_NUMERIC, ev) == 1 ? sNA : static_cast<float>(d);
         else r->value.Double[i] = d;
       }
     }
@@ -304,9 +363,10 @@ static s_object *do_readBin(s_object *args, s_evaluator *ev) {
   if (size == S_INT_NA) size = def;
   bool swap = swap_of(arg(args, 5), ev);
   S_newio_FILE *in = con->rfile;
-  s_object *result;
+  s_object *result = nullptr;
   if (kind == S_MODE_CHARACTER) {
-    result = alcvec(S_MODE_CHARACTER, n, ev);
+    // the strings are gathered first: n is only an upper bound
+    std::vector<char *> strings;
     std::vector<char> work(static_cast<size_t>(STRING_LIMIT + 1));
     long done = 0;
     for (; done < n; done++) {
@@ -327,42 +387,55 @@ static s_object *do_readBin(s_object *args, s_evaluator *ev) {
         if (k > 0) S_warning("incomplete string at end of file has been discarded");
         break;
       }
-      result->value.Char[done] = c_s_cpy(work.data(), ev);
+      strings.push_back(c_s_cpy(work.data(), ev));
     }
-    if (done < n) set_length2(result, done, ev);
+    result = alcvec(S_MODE_CHARACTER, done, ev);
+    if (done > 0) std::memcpy(result->value.Char, strings.data(), sizeof(char *) * static_cast<size_t>(done));
   } else if (n == 0) {
     result = alcvec(out, 0, ev);
   } else {
     check_conversion(kind, size, out, ev);  // a size that fits no data is named before any byte is read
-    if (n > LONG_MAX / size) S_error("n must be a positive integer");
     // the bytes go straight into the result when nothing is to convert
     bool direct = !swap && ((kind == S_MODE_NUMERIC && size == 8 && out == S_MODE_NUMERIC) ||
                             (kind == S_MODE_NUMERIC && size == 4 && out == S_MODE_SINGLE) ||
                             (kind == S_MODE_INTEGER && size == 8 && out == S_MODE_INTEGER) ||
                             (kind == S_MODE_COMPLEX && size == 16 && out == S_MODE_COMPLEX));
-    void *block = direct ? nullptr : S_alloc(n * size, 1, ev);
+    // n is only an upper bound: room is made for what the stream can still
+    // give (see first_read), and more is read only when that came whole.
+    long first = first_read(in, size, n);
+    void *block = direct ? nullptr : S_alloc(first * size, 1, ev);
     errno = 0;
     size_t got;
     if (direct) {
       // The result is read in large pieces straight into its data.  From
-      // four elements on its room is the n elements: it is made without
-      // zeroing (the read fills it), and what a short read leaves unfilled
-      // is zeroed, as it was made before.
-      result = n >= 4 ? alcvec_u(out, n, ev) : alcvec(out, n, ev);
+      // four elements on its room is made without zeroing (the read fills
+      // it), and what a short read leaves unfilled is zeroed, as it was
+      // made before.
+      result = first >= 4 ? alcvec_u(out, first, ev) : alcvec(out, first, ev);
       block = result->value.Double;
-      got = S_newio_fread_block(block, static_cast<size_t>(size), static_cast<size_t>(n), in);
-      if (n >= 4 && static_cast<long>(got) < n)
+      got = S_newio_fread_block(block, static_cast<size_t>(size), static_cast<size_t>(first), in);
+      if (first >= 4 && static_cast<long>(got) < first)
         std::memset(static_cast<char *>(block) + got * static_cast<size_t>(size), 0,
-                    static_cast<size_t>(n - static_cast<long>(got)) * static_cast<size_t>(size));
+                    static_cast<size_t>(first - static_cast<long>(got)) * static_cast<size_t>(size));
     } else {
-      got = S_newio_fread(block, static_cast<size_t>(size), static_cast<size_t>(n), in);
+      got = S_newio_fread(block, static_cast<size_t>(size), static_cast<size_t>(first), in);
     }
     if (got == 0) {
       S_newio_perror("fread");
       S_error("error reading data");
     }
-    if (direct) {
-      if (static_cast<long>(got) < n) set_length2(result, static_cast<long>(got), ev);
+    if (static_cast<long>(got) == first && first < n) {
+      // the stream may hold more: the rest is read into growing room
+      staged all;
+      long count = read_more(all, static_cast<const unsigned char *>(block), first, size, n, in, ev);
+      if (direct) {
+        result = alcvec_u(out, count, ev);
+        std::memcpy(result->value.Double, all.p, static_cast<size_t>(count * size));
+      } else {
+        result = S_raw_to_mode(all.p, count, kind, is_signed, size, swap, out, ev);
+      }
+    } else if (direct) {
+      if (static_cast<long>(got) < first) set_length2(result, static_cast<long>(got), ev);
     } else {
       result = S_raw_to_mode(block, static_cast<long>(got), kind, is_signed, size, swap, out, ev);
     }
@@ -385,10 +458,32 @@ static s_object *do_readChar(s_object *args, s_evaluator *ev) {
   long done = 0;
   for (; done < nc->length; done++) {
     long k = nc->value.Long[done];
-    char *s = static_cast<char *>(S_alloc(k + 1, 1, ev));  // zero-filled
-    if (k > 0) {
-      size_t got = S_newio_fread(s, 1, static_cast<size_t>(k), con->rfile);
-      if (got == 0) break;
+    char *s;
+    if (k <= (1L << 20)) {
+      s = static_cast<char *>(S_alloc(k + 1, 1, ev));  // zero-filled
+      if (k > 0 && S_newio_fread(s, 1, static_cast<size_t>(k), con->rfile) == 0) break;
+    } else {
+      // a count beyond the data is only a bound: a megabyte at a time,
+      // into room that grows with what comes
+      std::string text;
+      size_t got;
+      do {
+        size_t want = static_cast<size_t>(k) - text.size();
+        if (want > (size_t(1) << 20)) want = size_t(1) << 20;
+        size_t at = text.size();
+        try {
+          text.resize(at + want);
+        } catch (const std::bad_alloc &) {
+          S_error("Unable to obtain requested dynamic memory");
+        }
+        got = S_newio_fread(&text[at], 1, want, con->rfile);
+        text.resize(at + got);
+        if (got < want) break;
+        if (SignalPending) process_signal();
+      } while (text.size() < static_cast<size_t>(k));
+      if (text.empty()) break;
+      s = static_cast<char *>(S_alloc(static_cast<long>(text.size()) + 1, 1, ev));
+      std::memcpy(s, text.data(), text.size());
     }
     result->value.Char[done] = s;
   }

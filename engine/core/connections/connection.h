@@ -277,6 +277,12 @@ extern s_connection *cur_con;
  * carriage return inside a line as the character it is (dropped, it would
  * join the text on either side: "1+1\r2+2" read as 1+12+2). */
 extern bool s_get_line_keeps_lone_cr;
+/* When set (by scan and count.fields, with s_get_line_keeps_lone_cr), a
+ * carriage return that is not part of a carriage-return/newline pair ends
+ * the line: what follows it is pushed back on the connection for the next
+ * read, so lines ended by carriage returns alone read as lines rather than
+ * one line with their texts joined ("1\r2\r" as 1 and 2, not 12). */
+extern bool s_get_line_cr_ends_line;
 /* Whether the last line s_get_line handed out was cut at a NUL byte. */
 extern bool s_get_line_cut_at_nul;
 /* When set, the next line s_get_line reads from the stream is a script's

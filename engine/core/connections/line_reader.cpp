@@ -142,6 +142,7 @@ void flex_buf(long, s_evaluator *ev) {
 }
 
 bool s_get_line_keeps_lone_cr = false;
+bool s_get_line_cr_ends_line = false;
 bool s_get_line_cut_at_nul = false;
 bool s_get_line_script_start = false;
 bool s_get_line_utf16_mark = false;
@@ -159,8 +160,12 @@ char *s_get_line(s_evaluator *ev) {
   if (con && con->put_back_len > 0) {
     long k = 0;
     const char *p = con->put_back_ptr;
-    while (k < con->put_back_len && p[k] != '\n') put_char(n++, p[k++], ev);
-    if (k < con->put_back_len) {
+    long len = con->put_back_len;
+    // (a carriage return last in the text may be the first of a pair whose
+    // newline is still in the stream)
+    while (k < len && p[k] != '\n' && !(s_get_line_cr_ends_line && p[k] == '\r' && k + 1 < len && p[k + 1] != '\n'))
+      put_char(n++, p[k++], ev);
+    if (k < len) {
       newline = true;
       k++;
     }
@@ -232,6 +237,19 @@ char *s_get_line(s_evaluator *ev) {
       n = static_cast<const char *>(z) - buf;
       newline = true;
       s_get_line_cut_at_nul = true;
+    }
+  }
+  if (s_get_line_cr_ends_line && con && n > 1) {
+    // a lone carriage return ends the line; the rest is read next
+    if (const void *r = std::memchr(buf, '\r', static_cast<size_t>(n - 1))) {
+      long k = static_cast<const char *>(r) - buf;
+      long m = n;
+      if (newline) put_char(m++, '\n', ev);
+      put_char(m, '\0', ev);
+      push_back_text(buf + k + 1, con, 0, 1, ev);
+      save_if_copy(con, ev);
+      n = k;
+      newline = true;
     }
   }
   put_char(n, '\n', ev);

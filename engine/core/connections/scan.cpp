@@ -15,6 +15,10 @@
  * of each component are collected in a growing buffer and become the
  * component's data once the read is over.
  *
+ * A carriage return that is not part of a CR/LF pair ends a line while
+ * scan reads (the line reader pushes the rest back for the next line), so
+ * files whose lines end in carriage returns alone read line by line.
+ *
  * Integers are parsed with overflow detection in both integer parsers: a
  * field too large for 64 bits cannot be interpreted, rather than being
  * saturated.  The class of a field's first character is looked up by its
@@ -652,6 +656,17 @@ s_object *count_fields(s_object *, s_object *args, s_evaluator *ev) { return do_
 
 s_object *S_scan(s_object *, s_object *args, s_evaluator *ev) {
   long op = ev->_sys_index;
+  // A carriage return that is not part of a CR/LF pair ends its line, as
+  // in files whose lines end in carriage returns alone ("1\r2\r" reads as
+  // the lines 1 and 2; dropping it would join them into 12).
+  struct cr_lines {
+    bool old_keep = s_get_line_keeps_lone_cr, old_ends = s_get_line_cr_ends_line;
+    cr_lines() { s_get_line_keeps_lone_cr = s_get_line_cr_ends_line = true; }
+    ~cr_lines() {
+      s_get_line_keeps_lone_cr = old_keep;
+      s_get_line_cr_ends_line = old_ends;
+    }
+  } cr_ends;
   int opened = 0;
   s_connection *con = con_setup_input(arg(args, 0), &opened, ev);
   if (opened) add_error(close_opened, ev);
@@ -704,6 +719,11 @@ s_object *S_scan(s_object *, s_object *args, s_evaluator *ev) {
       S_error("can't read in data to an object of class \"%s\"",
               what && what->Class && what->Class->name ? what->Class->name : "NULL");
     }
+    // a component no field can be read into (a function, a call) is named
+    // before emptying it is tried
+    for (column &c : cols)
+      if (c.comp && c.mode != S_MODE_NULL && c.mode != S_MODE_LIST && !(c.mode <= 20 && S_atomic_types[c.mode]))
+        S_error("Invalid mode (%s) in field for scan()", token_name(c.mode, ev));
     if (!keep_contents)
       for (column &c : cols)
         if (c.comp && c.mode != S_MODE_NULL) set_length2(c.comp, 0, ev);

@@ -443,7 +443,10 @@ void do_stop(long status, s_evaluator *ev) {
       print_err(ev->_save_error_buf);
     ev->_error_buf_used = 0;
   } else {
-    const char *last = ev->_last_error_message ? ev->_last_error_message : "<unknown error>";
+    // an error raised without a text (the nesting limit, stop("")) has
+    // nothing to name here
+    const char *last = ev->_last_error_message && *ev->_last_error_message ? ev->_last_error_message
+                                                                            : "<unknown error>";
     // The message of the error being handled is shown already when the
     // "error" option's action failed.
     std::string t = error_option_running
@@ -502,10 +505,30 @@ void Warning(const char *message, s_object *expr, s_evaluator *ev) {
     op->Check = 0;
   }
   if (op->S_warn_level > 1) {
-    char buf[2048];
-    std::snprintf(buf, sizeof buf, "(warning converted to error) %s\n", msg.c_str());
-    Recover(buf, expr, ev);
+    // the whole text, however long: it is the error's message now
+    std::string converted = "(warning converted to error) " + msg + "\n";
+    Recover(converted.c_str(), expr, ev);
   }
+  // While an error is being reported or unwound (its action or its exit
+  // actions run), the message buffer holds that error's text, still to be
+  // shown or handed on (none for a stop without a message): a warning
+  // raised meanwhile must not take its place, or the warning's text would
+  // be shown as the error.
+  struct error_text_kept {
+    s_evaluator *ev;
+    bool held;
+    std::string text;
+    int used;
+    explicit error_text_kept(s_evaluator *e)
+        : ev(e), held((db_level > 0 || e->_stop_in_progress) && e->_save_error_buf), used(e->_error_buf_used) {
+      if (held) text = e->_save_error_buf;
+    }
+    ~error_text_kept() {
+      if (!held) return;
+      put_save_buffer(text, ev);
+      ev->_error_buf_used = used;
+    }
+  } kept(ev);
   in_warning++;
   bool evaluating = ev->_eval_open && ev->_Frames && ev->_Frames->length >= 1;
   if (in_warning == 1) {

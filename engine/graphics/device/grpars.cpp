@@ -174,6 +174,35 @@ void set_clip(const float *c) {
   set_rclip();
 }
 
+namespace {
+
+/* The plot region (`plt`, slots 40-43) made the clip box of slots 32-35.
+ * Some devices do not read the clip box: they clip to the plot region, or to
+ * the figure region when `xpd` is set, and some place user coordinates in the
+ * plot region by `usr`.  A clip or a transformation set by name moves the
+ * user limits and the clip box together; the plot region must move with
+ * them, or those devices clip a picture's axes and titles away.  A region
+ * within a hundred-thousandth of the one it would be is kept as it is, so
+ * that setting back the values a plot had leaves its region bit for bit. */
+void plot_region_from_clip() {
+  double dw = (double)S(23) - S(22), dh = (double)S(25) - S(24);
+  double fw = (double)S(45) - S(44), fh = (double)S(47) - S(46);
+  if (!(dw > 0 && dh > 0 && fw > 0 && fh > 0)) return;
+  double p[4] = {((S(32) - S(22)) / dw - S(44)) / fw, ((S(33) - S(22)) / dw - S(44)) / fw,
+                 ((S(34) - S(24)) / dh - S(46)) / fh, ((S(35) - S(24)) / dh - S(46)) / fh};
+  for (double v : p)
+    if (!std::isfinite(v) || std::fabs(v) > 1e6) return;
+  // Only a region the scaling accepts (user limits in increasing order).
+  if (!(p[0] < p[1] && p[2] < p[3])) return;
+  bool moved = false;
+  for (int k = 0; k < 4; k++)
+    if (std::fabs(p[k] - S(40 + k)) > 1e-5) moved = true;
+  if (!moved) return;
+  for (int k = 0; k < 4; k++) bgrp_[39 + k] = (float)p[k];
+}
+
+}  // namespace
+
 void set_rclip(void) {
   bgrp_[31] = S(61) * S(37) + S(36);
   bgrp_[32] = S(62) * S(37) + S(36);
@@ -181,6 +210,7 @@ void set_rclip(void) {
   bgrp_[34] = S(64) * S(39) + S(38);
   bgrp_[75] = (S(33) - S(32)) * S(28) / (S(62) - S(61));
   bgrp_[76] = (S(35) - S(34)) * S(29) / (S(64) - S(63));
+  plot_region_from_clip();
 }
 
 void get_box(float *b) {

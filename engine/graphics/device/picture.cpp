@@ -277,6 +277,10 @@ void do_gr_disp(s_object *pic, s_evaluator *ev) {
   if (pic->mode != MODE_PICTURE) S_error("Cannot display non-graphics data");
   float saved[GR_STATE_N];
   std::memcpy(saved, gr_state, sizeof saved);
+  // The plot region follows the clip the picture sets; setting the clip
+  // back brings it back to within rounding, and then to its own bits.
+  float plt[4];
+  std::memcpy(plt, &bgrp_[39], sizeof plt);
   for (long i = 0; i < pic->length; i++) {
     s_object *el = pic->value.tree[i];
     if (!el) continue;
@@ -300,6 +304,10 @@ void do_gr_disp(s_object *pic, s_evaluator *ev) {
     }
   }
   gr_reset(saved, ev);
+  bool back = true;
+  for (int k = 0; k < 4; k++)
+    if (!(std::fabs(bgrp_[39 + k] - plt[k]) <= 1e-5f)) back = false;
+  if (back) std::memcpy(&bgrp_[39], plt, sizeof plt);
 }
 
 /* Distance from (px, py) (device units) to the points of a .Marks call. */

@@ -93,10 +93,15 @@ void zzfigz_(void) {
   }
   if (place) {
     float col = AM(G_MFG + 1), rows = AM(G_MFG + 2), row = AM(G_MFG);
-    x1 = std::max(0.0f, ((W - w) / 2 + (col - 1) * W) / devw() + AM(G_OMD));
-    x2 = std::min(1.0f, x1 + w / devw());
-    y1 = std::max(0.0f, ((H - h) / 2 + (rows - row) * H) / devh() + AM(G_OMD + 2));
-    y2 = std::min(1.0f, y1 + h / devh());
+    // A layout of no rows or no columns has cells of no size: the edges
+    // come out NaN and must stay so, to be reported as not fitting below
+    // (std::max and std::min would make them 0 and 1 without a word).
+    auto above0 = [](float v) { return std::isnan(v) ? v : std::max(0.0f, v); };
+    auto below1 = [](float v) { return std::isnan(v) ? v : std::min(1.0f, v); };
+    x1 = above0(((W - w) / 2 + (col - 1) * W) / devw() + AM(G_OMD));
+    x2 = below1(x1 + w / devw());
+    y1 = above0(((H - h) / 2 + (rows - row) * H) / devh() + AM(G_OMD + 2));
+    y2 = below1(y1 + h / devh());
   }
   if (!(x1 < x2 && y1 < y2)) {
     nofit("zzfigz", "figure", type);

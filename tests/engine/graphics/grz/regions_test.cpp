@@ -120,6 +120,23 @@ TEST_F(Regions, MarginsLargerThanFigure) {
   EXPECT_EQ(AM(G_PLT + 1), 1);
 }
 
+TEST_F(Regions, LayoutOfNoRowsOrColumnsDoesNotFit) {
+  // cells of no height or width: reported like a negative layout, and the
+  // figure falls back to the whole outer region
+  const f_int layouts[3][2] = {{0, 1}, {2, 0}, {0, 0}};
+  for (const auto &l : layouts) {
+    open_device();
+    f_int rows = l[0], cols = l[1];
+    mfrowz_(&rows, &cols);
+    ASSERT_FALSE(of("report").empty()) << rows << " x " << cols;
+    EXPECT_EQ(of("report")[0].text, "Computed figure of type m does not fit (in zzfigz)");
+    EXPECT_EQ(AM(G_FIG), 0);
+    EXPECT_EQ(AM(G_FIG + 1), 1);
+    EXPECT_EQ(AM(G_FIG + 2), 0);
+    EXPECT_EQ(AM(G_FIG + 3), 1);
+  }
+}
+
 TEST_F(Regions, OuterMarginModeRestores) {
   float b = 1, l = 1, t = 1, r = 1;
   spomaz_(&b, &l, &t, &r);
