@@ -1379,7 +1379,9 @@ s_object *get_frame_attrs(long n, s_evaluator *ev) {
     S_error_ev(ev, "Invalid frame, %ld, for attributes: should be between 1 and %ld", n,
                s_nframes(ev));
   s_object *attrs = find_in_frame(Dot_frame_attrs, n, ev);
-  if (!attrs) return blt_in_NULL;
+  // The attributes are the components of a list: a ".Frame.attrs" of any
+  // other mode holds none (frame.attr() and the setter take it so too).
+  if (!attrs || attrs->mode != S_MODE_LIST) return blt_in_NULL;
   s_object *copy = copy_data(attrs, nullptr, ev);
   s_object *names = get_names(s_frame_obj(ev, n));
   if (!names) names = alcvec(S_MODE_CHARACTER, 0, ev);
