@@ -299,8 +299,12 @@ s_object *op_eval(s_object *args, long f, long p, s_evaluator *ev) {
   while (ldata->mode == S_MODE_STRUCTURE && ldata->length > 0) ldata = s_el(ldata, 0);
   long frame = 0;
   bool list_local = false;
-  if (ldata->mode == S_MODE_LOGICAL && ldata->length > 0)
+  if (ldata->mode == S_MODE_LOGICAL && ldata->length > 0) {
+    // TRUE is the caller's frame and FALSE the top level; NA is neither,
+    // and is refused as an NA frame number is.
+    if (ldata->value.Long[0] == S_INT_NA) Recover("Missing value where logical needed", nullptr, ev);
     frame = ldata->value.Long[0] ? p : 1;
+  }
   else if (ldata->mode == S_MODE_LIST)
     list_local = true;
   else
