@@ -35,16 +35,7 @@ deparse <- function(expr, short = F) .Internal(deparse(expr, short), "S_deparse"
 # Further services of the evaluator's own records: string lengths, the
 # restart of the calling frame, frames opened from lists, handed to other
 # parents or closed, frame attributes, and removing a local variable.
-nchar <- function(x)
-{
-	# A factor stands for its level texts: count those, not its codes.
-	if(inherits(x, "factor")) {
-		n <- names(x)
-		x <- as.character(x)
-		if(length(n)) names(x) <- n
-	}
-	.Internal(nchar(x), "S_dummy", T, 13)
-}
+nchar <- function(x) .Internal(nchar(x), "S_dummy", T, 13)
 restart <- function(on = T, clear = F) .Internal(restart(on, clear), "S_dummy", T, 7)
 new.frame <- function(data = list(), keep = F, call = NULL)
 	.Internal(new.frame(data, keep, call), "S_dummy", T, 21)
