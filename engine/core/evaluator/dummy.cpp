@@ -219,7 +219,9 @@ s_object *op_substitute(s_object *args, long f, long p, s_evaluator *ev) {
     return substitute(expr, vdata, nullptr, S_void, 0, list_name_table(vdata, ev), ev);
   long fr = long_value(v, nullptr, ev);
   if (fr == 0) return expr;
-  if (fr < 0 || fr > s_nframes(ev)) S_error_ev(ev, "Invalid frame number: %ld", fr);
+  // A frame closed below the frames still in use has no variables to give.
+  if (fr < 0 || fr > s_nframes(ev) || s_frame_obj(ev, fr)->nalloc == 0)
+    S_error_ev(ev, "Invalid frame number: %ld", fr);
   return substitute(expr, nullptr, nullptr, S_void, fr, ev->_f_tables[fr], ev);
 }
 

@@ -806,6 +806,7 @@ __attribute__((noinline)) long close_later_frames(long n, s_evaluator *ev) {
       eval_clear(i, ev);
       clear_alloc(i, ev);
       deactivate(i, ev);
+      ev->_f_tables[i] = nullptr;  // the table lived in the storage just freed
     } else if (s_frame_obj(ev, i)->nalloc != 0 && count < i) {
       count = i;
     }
