@@ -12,5 +12,5 @@ substitute(a, NA)
 substitute(a, list(1))
 # A frame closed while a later one stays open has no variables to give.
 h <- function() { A <- new.frame(list(a = 1)); B <- new.frame(list(b = 2)); give.frame(B); c(A, B) }
-f <- function() { ab <- h(); list(substitute(a + b, ab[2]), substitute(a + b, ab[1])) }
+f <- function() { ab <- h(); print(substitute(a + b, ab[2])); substitute(a + b, ab[1]) }
 f()
