@@ -349,6 +349,57 @@ s_object *make_error_code(long status, s_evaluator *ev) {
   return error_code_call;
 }
 
+namespace {
+
+/* Runs the exit actions of frame 1 while an error unwinds to the top: the
+ * frame ends with the task, and what was registered there by a call typed at
+ * the prompt (a file to close, a sink to end, settings to put back) must run
+ * as it does for any other frame, before the frame's lists are emptied.  The
+ * S expression runs first, then the actions of compiled code, last
+ * registered first.  Each is taken out of its place before it runs, so none
+ * runs twice; an error inside one is reported as an error during the wrap-up
+ * and the others still run. */
+void run_top_exit_actions(s_evaluator *ev) {
+  if (s_nframes(ev) < 1 || s_frame_obj(ev, 1)->nalloc == 0) return;
+  s_object *act = nullptr;
+  if (ev->_On_stop->length >= 1) {
+    act = ev->_On_stop->value.tree[0];
+    ev->_On_stop->value.tree[0] = S_void;
+  }
+  std::vector<s_exit_action> fns;
+  if (ev->_C_on_stop->length >= 1) {
+    s_object *list = ev->_C_on_stop->value.tree[0];
+    ev->_C_on_stop->value.tree[0] = S_void;
+    if (list && list != S_void && list->mode == S_MODE_INTEGER)
+      for (long i = 0; i < list->length; i++) fns.push_back(reinterpret_cast<s_exit_action>(list->value.Long[i]));
+  }
+  long on_stop_len = ev->_On_stop->length, c_on_stop_len = ev->_C_on_stop->length;
+  long c_assign_len = ev->_C_assign->length;
+  auto guarded = [&](auto &&run) {
+    try {
+      run();
+    } catch (s_unwind &) {
+      // The nested error has been reported and has reset the unwinding;
+      // take it up again in frame 1 for the actions still to run.
+      db_level = 1;
+      ev->_stop_in_progress = S_TRUE;
+      ev->_On_stop->length = on_stop_len;
+      ev->_C_on_stop->length = c_on_stop_len;
+      ev->_C_assign->length = c_assign_len;
+      if (ev->_Frames->length > 1) ev->_Frames->length = 1;
+      ev->_Nframe = 0;
+      set_frame(1, ev);
+    }
+  };
+  // a stack overflow runs no S code on the way out, as for other frames
+  if (act && act != S_void && act->mode != S_MODE_MISSING && act->mode != S_MODE_NULL &&
+      !g_stack_probe_error_occurred)
+    guarded([&] { Eval(act, 1, ev); });
+  for (size_t i = fns.size(); i-- > 0;) guarded([&] { fns[i](ev); });
+}
+
+}  // namespace
+
 /* Clears the frames of an unwinding, marks the evaluator reset, and throws. */
 void do_stop(long status, s_evaluator *ev) {
   ev = current(ev);
@@ -433,6 +484,7 @@ void do_stop(long status, s_evaluator *ev) {
       fo->frame = nullptr;
       ev->_Frames->length = r - 1;
     }
+    run_top_exit_actions(ev);
     flush_data(g_stack_probe_error_occurred ? status : 0, ev);
     if (do_stop_clear_frame_one_flag && !g_stack_probe_error_occurred) eval_close(status, ev);
   } else if (!ev->_eval_open && db_level <= 1) {
