@@ -351,51 +351,52 @@ s_object *make_error_code(long status, s_evaluator *ev) {
 
 namespace {
 
-/* Runs the exit actions of frame 1 while an error unwinds to the top: the
- * frame ends with the task, and what was registered there by a call typed at
- * the prompt (a file to close, a sink to end, settings to put back) must run
- * as it does for any other frame, before the frame's lists are emptied.  The
- * S expression runs first, then the actions of compiled code, last
- * registered first.  Each is taken out of its place before it runs, so none
- * runs twice; an error inside one is reported as an error during the wrap-up
- * and the others still run. */
-void run_top_exit_actions(s_evaluator *ev) {
-  if (s_nframes(ev) < 1 || s_frame_obj(ev, 1)->nalloc == 0) return;
+/* Runs one clean-up of frame n while an error unwinds.  An error inside it
+ * is reported as an error during the wrap-up (that unwinding resets the
+ * frame lists and the error level); the lists are put back and the
+ * unwinding taken up again in frame n, so the clean-ups still to run, of
+ * this frame and of the frames below it, are not dropped with them.  A
+ * restart no longer applies after such an error: the unwinding goes to the
+ * top. */
+template <class F> void guarded_exit_action(long n, F &&run, s_evaluator *ev) {
+  long on_stop_len = ev->_On_stop->length, c_on_stop_len = ev->_C_on_stop->length;
+  long c_assign_len = ev->_C_assign->length, frames_len = ev->_Frames->length;
+  try {
+    run();
+  } catch (s_unwind &) {
+    db_level = 1;
+    ev->_stop_in_progress = S_TRUE;
+    ev->_On_stop->length = on_stop_len;
+    ev->_C_on_stop->length = c_on_stop_len;
+    ev->_C_assign->length = c_assign_len;
+    ev->_Frames->length = frames_len;
+    ev->_Nframe = 0;  // frame n is made current again in full
+    set_frame(n, ev);
+  }
+}
+
+/* Frame n's exit actions while an error unwinds: the S expression first,
+ * then those of compiled code, last registered first, as when any frame
+ * ends.  Each is taken out of its place before it runs, so none runs
+ * twice, and an error inside one leaves the others to run. */
+void run_unwind_exit_actions(long n, s_evaluator *ev) {
   s_object *act = nullptr;
-  if (ev->_On_stop->length >= 1) {
-    act = ev->_On_stop->value.tree[0];
-    ev->_On_stop->value.tree[0] = S_void;
+  if (ev->_On_stop->length >= n) {
+    act = ev->_On_stop->value.tree[n - 1];
+    ev->_On_stop->value.tree[n - 1] = S_void;
   }
   std::vector<s_exit_action> fns;
-  if (ev->_C_on_stop->length >= 1) {
-    s_object *list = ev->_C_on_stop->value.tree[0];
-    ev->_C_on_stop->value.tree[0] = S_void;
+  if (ev->_C_on_stop->length >= n) {
+    s_object *list = ev->_C_on_stop->value.tree[n - 1];
+    ev->_C_on_stop->value.tree[n - 1] = S_void;
     if (list && list != S_void && list->mode == S_MODE_INTEGER)
       for (long i = 0; i < list->length; i++) fns.push_back(reinterpret_cast<s_exit_action>(list->value.Long[i]));
   }
-  long on_stop_len = ev->_On_stop->length, c_on_stop_len = ev->_C_on_stop->length;
-  long c_assign_len = ev->_C_assign->length;
-  auto guarded = [&](auto &&run) {
-    try {
-      run();
-    } catch (s_unwind &) {
-      // The nested error has been reported and has reset the unwinding;
-      // take it up again in frame 1 for the actions still to run.
-      db_level = 1;
-      ev->_stop_in_progress = S_TRUE;
-      ev->_On_stop->length = on_stop_len;
-      ev->_C_on_stop->length = c_on_stop_len;
-      ev->_C_assign->length = c_assign_len;
-      if (ev->_Frames->length > 1) ev->_Frames->length = 1;
-      ev->_Nframe = 0;
-      set_frame(1, ev);
-    }
-  };
-  // a stack overflow runs no S code on the way out, as for other frames
+  // a stack overflow runs no S code on the way out
   if (act && act != S_void && act->mode != S_MODE_MISSING && act->mode != S_MODE_NULL &&
       !g_stack_probe_error_occurred)
-    guarded([&] { Eval(act, 1, ev); });
-  for (size_t i = fns.size(); i-- > 0;) guarded([&] { fns[i](ev); });
+    guarded_exit_action(n, [&] { Eval(act, n, ev); }, ev);
+  for (size_t i = fns.size(); i-- > 0;) guarded_exit_action(n, [&] { fns[i](ev); }, ev);
 }
 
 }  // namespace
@@ -477,6 +478,11 @@ void do_stop(long status, s_evaluator *ev) {
         unset_doing_error_message();
         throw s_unwind{status, r};
       }
+      // The frame's exit actions, frame 1's included: it ends with the
+      // task, and what a call typed at the prompt registered there (a file
+      // to close, a sink to end, settings to put back) runs now, before
+      // the frame lists are emptied below.
+      run_unwind_exit_actions(r, ev);
       if (r == 1) break;
       eval_clear(r, ev);
       clear_alloc(r, ev);
@@ -484,7 +490,6 @@ void do_stop(long status, s_evaluator *ev) {
       fo->frame = nullptr;
       ev->_Frames->length = r - 1;
     }
-    run_top_exit_actions(ev);
     flush_data(g_stack_probe_error_occurred ? status : 0, ev);
     if (do_stop_clear_frame_one_flag && !g_stack_probe_error_occurred) eval_close(status, ev);
   } else if (!ev->_eval_open && db_level <= 1) {

@@ -30,3 +30,11 @@ isOpen("lines.txt")
 # Inside a function it was always so.
 f <- function() { on.exit(cat("f cleaned up\n")); stop("inside f") }
 f()
+# An exit action that fails while an error unwinds no longer drops the
+# clean-ups of the frames below it: the sink set up in k is ended.
+g <- function() { on.exit(stop("g's exit fails")); stop("boom in g") }
+h <- function() { on.exit(cat("h cleaned up\n")); g() }
+k <- function() { on.exit({ cat("k cleaned up\n"); sink() }); sink("k.txt"); h() }
+k()
+cat("back at the terminal\n")
+readLines("k.txt")
