@@ -363,7 +363,8 @@ template <class F> void guarded_exit_action(long n, F &&run, s_evaluator *ev) {
   long c_assign_len = ev->_C_assign->length, frames_len = ev->_Frames->length;
   try {
     run();
-  } catch (s_unwind &) {
+  } catch (s_unwind &u) {
+    if (u.frame != 0) throw;  // not the wrap-up's own error: let it go on
     db_level = 1;
     ev->_stop_in_progress = S_TRUE;
     ev->_On_stop->length = on_stop_len;
