@@ -396,7 +396,7 @@ void run_unwind_exit_actions(long n, s_evaluator *ev) {
   // a stack overflow runs no S code on the way out
   if (act && act != S_void && act->mode != S_MODE_MISSING && act->mode != S_MODE_NULL &&
       !g_stack_probe_error_occurred)
-    guarded_exit_action(n, [&] { Eval(act, n, ev); }, ev);
+    guarded_exit_action(n, [&] { run_exit_chain(act, n, ev); }, ev);
   for (size_t i = fns.size(); i-- > 0;) guarded_exit_action(n, [&] { fns[i](ev); }, ev);
 }
 
