@@ -13,7 +13,8 @@ cat("USAGE:\n        `x %*% y'\nDESCRIPTION:\n        The product of `x' and `y_
 d <- docInput("mm.txt", itab)
 d$DESCRIPTION
 odd <- list(ARGUMENTS = list(x = "a matrix", "%*%" = "an operator", "a_b$c" = "a component",
-	"{[[}" = "braces", "#&~^\\" = "the rest"), "na_me 50%" = "a section", list("unnamed"))
+	"{[[}" = "braces", "{" = "opens", "}" = "closes", "#&~^\\" = "the rest"),
+	"na_me 50%" = "a section", "sec{" = "unbalanced", list("unnamed"))
 docLatex("%*%", "Matrix Product: 50% of a_b$c {d} #1 & ~ ^ \\ \"q\" 'a' `b` -- end", c(d, odd), "mm.tex", tab, standalone = T)
 tex("mm.tex")
 text("mm.pdf")
