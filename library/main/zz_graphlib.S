@@ -5,6 +5,10 @@
 # off at the start of a session, and use.legacy.graphics(T), with no device
 # open, turns the traditional routines on.  The traditional functions are kept whole:
 # each gets a first branch that goes to the library while it is on.
+# The library's functions behind them (.grz.plot, .grz.pie...) set the
+# frame attribute name.caller: their errors and warnings name the call the
+# user typed, pie(c(NA, 1)), rather than the library function with ..1 for
+# its arguments.
 use.legacy.graphics <- function(flag = NULL)
 	invisible(.Internal(use.legacy.graphics(flag), "S_internal_use_legacy_graphics"))
 .grz.switch <- function(f, new)
