@@ -5,6 +5,10 @@
 # off at the start of a session, and use.legacy.graphics(T), with no device
 # open, turns the traditional routines on.  The traditional functions are kept whole:
 # each gets a first branch that goes to the library while it is on.
+# The library's functions behind them (.grz.plot, .grz.pie...) set the
+# frame attribute name.caller: their errors and warnings name the call the
+# user typed, pie(c(NA, 1)), rather than the library function with ..1 for
+# its arguments.
 use.legacy.graphics <- function(flag = NULL)
 	invisible(.Internal(use.legacy.graphics(flag), "S_internal_use_legacy_graphics"))
 .grz.switch <- function(f, new)
@@ -19,6 +23,7 @@ use.legacy.graphics <- function(flag = NULL)
 # every drawing call.
 .grz.ready <- function()
 {
+	frame.attr("name.caller") <- T
 	# installs the table when the library holds another; gives dev.cur()
 	d <- .Internal(graph.ready(.grz.colour.table), "S_graph_ready")
 	# exists() and get() in the session frame, without their closures
@@ -85,6 +90,7 @@ use.legacy.graphics <- function(flag = NULL)
 # with components x and y (or a matrix of two columns) gives both.
 .grz.xy <- function(x, y, ymissing)
 {
+	frame.attr("name.caller") <- T
 	if(ymissing) {
 		if(is.list(x)) return(list(x = x$x, y = x$y))
 		if(length(dim(x)) == 2 && dim(x)[2] == 2) return(list(x = x[, 1], y = x[, 2]))
@@ -100,6 +106,7 @@ plot <- .grz.switch(plot, quote({
 }))
 .grz.plot <- function(x, y, ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	if(missing(x)) stop("plot needs x or y data")
 	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
@@ -112,6 +119,7 @@ points <- .grz.switch(points, quote({
 }))
 .grz.points <- function(x, y, ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	if(missing(x) || missing(y)) {
 		xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
@@ -126,6 +134,7 @@ lines <- .grz.switch(lines, quote({
 }))
 .grz.lines <- function(x, y, ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	if(missing(x) || missing(y)) {
 		xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
@@ -136,6 +145,7 @@ lines <- .grz.switch(lines, quote({
 axis <- .grz.switch(axis, quote(.grz.axis(...)))
 .grz.axis <- function(side, at = NULL, labels = T, ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	invisible(.Internal(axis(side = side, at = at, labels = labels, ...), "S_axis"))
 }
@@ -146,12 +156,14 @@ axes <- .grz.switch(axes, quote({
 title <- .grz.switch(title, quote(.grz.title(...)))
 .grz.title <- function(main = NULL, sub = NULL, xlab = NULL, ylab = NULL, ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	invisible(.Internal(title(main = main, sub = sub, xlab = xlab, ylab = ylab, ...), "S_title"))
 }
 text <- .grz.switch(text, quote(.grz.text(...)))
 .grz.text <- function(x, y, ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	if(missing(x) || missing(y)) {
 		xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
@@ -162,6 +174,7 @@ text <- .grz.switch(text, quote(.grz.text(...)))
 mtext <- .grz.switch(mtext, quote(.grz.mtext(...)))
 .grz.mtext <- function(text, side = 3, line = 0, outer = F, at = NULL, ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	invisible(.Internal(mtext(text = text, side = side, line = line, outer = outer, at = at, ...), "S_mtext"))
 }

@@ -4,6 +4,7 @@
 polygon <- .grz.switch(polygon, quote(.grz.polygon(...)))
 .grz.polygon <- function(x, y, ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	if(missing(x) || missing(y)) {
 		xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
@@ -14,18 +15,21 @@ polygon <- .grz.switch(polygon, quote(.grz.polygon(...)))
 segments <- .grz.switch(segments, quote(.grz.segments(...)))
 .grz.segments <- function(x1, y1, x2 = NULL, y2 = NULL, ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	invisible(.Internal(segments(x1 = x1, y1 = y1, x2 = x2, y2 = y2, ...), "S_segments"))
 }
 arrows <- .grz.switch(arrows, quote(.grz.arrows(...)))
 .grz.arrows <- function(x1, y1, x2 = NULL, y2 = NULL, ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	invisible(.Internal(arrows(x1 = x1, y1 = y1, x2 = x2, y2 = y2, ...), "S_segments"))
 }
 legend <- .grz.switch(legend, quote(.grz.legend(...)))
 .grz.legend <- function(x, y = NULL, legend = NULL, ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	if(is.null(y) && is.list(x)) {
 		y <- x$y
@@ -61,6 +65,7 @@ barplot <- .grz.switch2("barplot", quote({
 }))
 .grz.barplot <- function(height, ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	if(is.null(dim(height))) height <- matrix(height, ncol = 1)
 	.Internal(barplot(height = height, ...), "S_barplot")
@@ -68,6 +73,7 @@ barplot <- .grz.switch2("barplot", quote({
 bxp <- .grz.switch2("bxp", quote(.grz.bxp(z, style = if(missing(style)) list() else style, ...)))
 .grz.bxp <- function(z, ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	.Internal(bxp(z = z, ...), "S_bxp")
 }
@@ -86,6 +92,7 @@ boxplot <- .grz.switch2("boxplot", quote(.grz.boxplot(..., style = if(missing(st
 	"outchar", "outpch", "outline", "outwex")
 .grz.boxplot <- function(..., range = 1, plot = T, names = NULL, notch = F, style = list())
 {
+	frame.attr("name.caller") <- T
 	args <- list(...)
 	tags <- names(args)
 	if(is.null(tags)) tags <- rep("", length(args))
@@ -141,7 +148,7 @@ boxplot <- .grz.switch2("boxplot", quote(.grz.boxplot(..., style = if(missing(st
 	if(is.null(style$boxcol) && match("col", tags, 0)) style$boxcol <- args[[match("col", tags)]]
 	# the groups (arguments without a name) and the style values among the
 	# arguments are not bxp's to read: it takes what has a name of its own
-	invisible(bxp(z, style = style, ...))
+	invisible(.grz.bxp(z, style = style, ...))
 }
 # The quantile at p of a sorted sample: the value at n p, or the mean of
 # the two neighbours when n p is a whole number.
@@ -158,6 +165,7 @@ boxplot <- .grz.switch2("boxplot", quote(.grz.boxplot(..., style = if(missing(st
 # The statistics of one group, its missing values left out.
 .grz.box.stats <- function(x, coef)
 {
+	frame.attr("name.caller") <- T
 	x <- as.double(x)
 	x <- sort(x[!is.na(x)])
 	n <- length(x)
@@ -180,6 +188,7 @@ boxplot <- .grz.switch2("boxplot", quote(.grz.boxplot(..., style = if(missing(st
 pie <- .grz.switch2("pie", quote(.grz.pie(..., style = if(missing(style)) NULL else style)))
 .grz.pie <- function(x, ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	if(missing(x)) x <- NULL
 	invisible(.Internal(pie(x = x, ...), "S_pie"))
@@ -187,6 +196,7 @@ pie <- .grz.switch2("pie", quote(.grz.pie(..., style = if(missing(style)) NULL e
 symbols <- .grz.switch2("symbols", quote(.grz.symbols(...)))
 .grz.symbols <- function(x, y, ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	xy <- if(missing(y)) .grz.xy(x, NULL, T) else .grz.xy(x, y, F)
 	invisible(.Internal(symbols(x = xy$x, y = xy$y, ...), "S_symbols"))
@@ -194,12 +204,14 @@ symbols <- .grz.switch2("symbols", quote(.grz.symbols(...)))
 stars <- .grz.switch2("stars", quote(.grz.stars(...)))
 .grz.stars <- function(x, head = character(0), ...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	invisible(.Internal(stars(x = x, head = head, ...), "S_stars"))
 }
 usa <- .grz.switch2("usa", quote(.grz.usa(...)))
 .grz.usa <- function(...)
 {
+	frame.attr("name.caller") <- T
 	.grz.ready()
 	invisible(.Internal(usa(...), "S_usa"))
 }

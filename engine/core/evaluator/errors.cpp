@@ -47,6 +47,7 @@
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
 #include "core/memory/heap.h"
+#include "core/memory/index_table.h"
 #include "core/memory/refcount.h"
 #include "core/parse/deparse.h"
 #include "core/parse/tokens.h"
@@ -102,8 +103,27 @@ long line_width(s_evaluator *ev) {
   return w > 0 ? w : 80;
 }
 
+/* Whether frame f carries the frame attribute "name.caller" set to TRUE: a
+ * function that does the work of the function calling it (the graphics
+ * library's plotting functions behind plot, pie, legend...) sets it, so
+ * that its errors and warnings name the call the user typed.  Read without
+ * evaluating anything or making f current. */
+bool names_caller(long f, s_evaluator *ev) {
+  long kept = ev->_last_local_index;
+  s_object *attrs = local_value_in(Dot_frame_attrs, f, ev);
+  ev->_last_local_index = kept;
+  if (!attrs || attrs->mode != S_MODE_LIST) return false;
+  for (long i = 0; i < attrs->length; i++) {
+    s_object *a = s_el(attrs, i);
+    if (a && a->name && std::strcmp(a->name, "name.caller") == 0)
+      return a->mode == S_MODE_LOGICAL && a->length > 0 && a->value.Long[0] == 1;
+  }
+  return false;
+}
+
 /* The frame whose call a message names: the allocation frame, or its parent
- * when that frame's function is `caller`. */
+ * when that frame's function is `caller`; then, for as long as that frame
+ * names its caller (above), the caller's frame, when that is a function's. */
 long message_frame(const char *caller, s_evaluator *ev) {
   if (!ev->_call_names || !ev->_call_stack || !ev->_Frames) return 0;
   long f = ev->_cur_frame;
@@ -111,7 +131,21 @@ long message_frame(const char *caller, s_evaluator *ev) {
   if (f < 1 || !ev->_Frames || f > ev->_Frames->length) return 0;
   const char *nm = cur_fun_name(f, 0, ev);
   if (nm && caller && std::strcmp(nm, caller) == 0) f = ev->_parent_frame[f];
-  return f;
+  // the frame whose call is shown for f: a frame of stop shows its parent's
+  long g = f;
+  for (long steps = ev->_Frames->length; steps > 0 && g > 1 && g <= ev->_Frames->length; steps--) {
+    const char *own = ev->_quick_name && ev->_quick_name[0] && ev->_quick_frame == g ? ev->_quick_name
+                                                                                       : ev->_call_names[g - 1];
+    if (!own || std::strcmp(own, "stop") != 0) break;
+    g = ev->_parent_frame[g];
+  }
+  if (g <= 1 || g > ev->_Frames->length || !names_caller(g, ev)) return f;
+  for (long steps = ev->_Frames->length; steps > 0 && names_caller(g, ev); steps--) {
+    long p = ev->_parent_frame[g];
+    if (p <= 1 || p > ev->_Frames->length) break;
+    g = p;
+  }
+  return g;
 }
 
 /* Text of the error action's message: the save buffer without its final newline. */
