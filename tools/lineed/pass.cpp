@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <sys/select.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -167,6 +168,16 @@ void forward_signal(int sig) {
 }
 
 int handle_signal_general(int, int sig) {
+  // Typed at a terminal, interrupt and quit also empty its input: what the
+  // child's driver holds of a long line already fed in pieces must not be
+  // joined to the next line typed.  The driver does the same for the keys
+  // it reads itself, unless its NOFLSH flag is set.
+  struct termios t;
+  if ((sig == SIGINT || sig == SIGQUIT) && slave_fd >= 0 && tcgetattr(slave_fd, &t) == 0 &&
+      !(t.c_lflag & NOFLSH)) {
+    tcflush(slave_fd, TCIFLUSH);
+    Child_partial = 0;
+  }
   forward_signal(sig);
   return 0;
 }

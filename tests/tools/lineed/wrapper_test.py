@@ -114,6 +114,16 @@ def test_interrupt_reaches_child():
             s.send("abc" + ctrl("c"))      # while editing: the line is dropped
             s.expect("SIGINT")
             s.line("ok\r", "ok")
+            # A line longer than one edit's buffer: its start, already handed
+            # to the child's terminal, is dropped with the rest.
+            s.send("x" * 697 + "END")
+            s.expect("END")  # the editor has taken it all
+            s.send(ctrl("c"))
+            s.expect("SIGINT")
+            s.line("ok\r", "ok")
+            s.send("y" * 700 + "\r")
+            s.expect("echo:[" + "y" * 700 + "]")  # without an interrupt it arrives whole
+            s.prompt()
         finally:
             s.close()
 
