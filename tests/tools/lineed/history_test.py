@@ -185,5 +185,26 @@ def test_file_size_limit_keeps_records_whole():
         shutil.rmtree(d, ignore_errors=True)
 
 
-run_tests([test_new_file_and_records, test_marker_past_8192, test_two_processes_share, test_foreign_file_left_alone,
+def test_file_cut_inside_a_command():
+    # A history file cut short inside a command's text (a copy stopped part
+    # way, a crash): the next command recorded is a command of its own, and
+    # called back it is what was typed, not joined to the piece before it.
+    for cut in (b"\x81\x01ab\n\0cat(1", b"\x81\x01ab\n\0c"):
+        d = tempfile.mkdtemp(prefix="lineed_hist_")
+        s = Session(style="emacs", tmp=d)
+        try:
+            with open(s.hist, "wb") as f:
+                f.write(cut)
+            s.prompt()
+            s.line("next\r", "next")
+            s.line("\x10\r", "next")                   # ^P calls it back whole
+            s.line("\x10\x10\x10\r", cut[6:].decode())  # the piece is a command of its own
+            data = read(s.hist)
+            assert data.startswith(cut + b"\n\0"), data
+        finally:
+            s.close()
+            shutil.rmtree(d, ignore_errors=True)
+
+
+run_tests([test_file_cut_inside_a_command, test_new_file_and_records, test_marker_past_8192, test_two_processes_share, test_foreign_file_left_alone,
            test_no_home_and_no_history, test_history_size, test_file_size_limit_keeps_records_whole])
