@@ -6,6 +6,7 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -288,9 +289,27 @@ GRZ_EXPORT s_object *S_barplot(s_object *call, s_object *args0, s_evaluator *ev)
   read_style(p.style, p, ev);
   read_optargs(p.optargs, p, ev);
   s_object *saved = S_process_par(call, args, ev, 1);
+  /* a refused call leaves the in-line parameters as it found them */
+  char problem[200] = "";
+  auto refuse = [&]() {
+    S_process_par(call, arg_el(saved, 0), ev, 0);
+    S_error("%s", problem);
+  };
   float origin = 0;
   std::vector<float> widths;
   if (p.width) widths.assign(p.width->value.Float, p.width->value.Float + p.width->length);
+  /* a missing or infinite width or space leaves no position for the bars */
+  for (float w : widths)
+    if (!std::isfinite(w)) {
+      std::snprintf(problem, sizeof problem, "bar widths must be finite numbers, not NA or infinite");
+      refuse();
+    }
+  if (p.space)
+    for (long i = 0; i < p.space->length; i++)
+      if (!std::isfinite(p.space->value.Float[i])) {
+        std::snprintf(problem, sizeof problem, "bar spaces must be finite numbers, not NA or infinite");
+        refuse();
+      }
   if (p.histo) {
     if (!p.width) S_error("NULL width");
     origin = widths.empty() ? 0 : widths[0];
@@ -308,6 +327,20 @@ GRZ_EXPORT s_object *S_barplot(s_object *call, s_object *args0, s_evaluator *ev)
     s_object *hv = coevec(p.height, S_MODE_SINGLE, 1, 1, ev);
     h.assign(hv->value.Float, hv->value.Float + std::min(hv->length, nrow * ncol));
     h.resize(nrow * ncol, 0);
+    /* a missing height is an empty bar, but an infinite one has no top to
+       draw, and with no height at all there is no range to scale to */
+    bool any = false;
+    for (size_t i = 0; i < h.size(); i++) {
+      if (std::isinf(h[i])) {
+        std::snprintf(problem, sizeof problem, "bar height %ld is infinite or beyond single precision", (long)i + 1);
+        refuse();
+      }
+      if (!std::isnan(h[i])) any = true;
+    }
+    if (!h.empty() && !any) {
+      std::snprintf(problem, sizeof problem, "barplot needs at least one height that is not NA");
+      refuse();
+    }
   }
   long nbars, nstack, ngroup;
   if (p.beside) nbars = nrow * ncol, nstack = 1, ngroup = nrow;

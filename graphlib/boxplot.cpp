@@ -344,15 +344,21 @@ GRZ_EXPORT s_object *S_bxp(s_object *call, s_object *args0, s_evaluator *ev) {
   }
   /* The y range covers the finite values only: an infinite outlier (or
    * statistic) has no place on the axis and is not drawn, as in the
-   * traditional box plot; with nothing finite the scaling reports the error. */
+   * traditional box plot; with nothing finite the scaling reports the error.
+   * A box of count 0 is not drawn, and its statistics (the zeros given for
+   * an empty group) do not stretch the axis either, unless no box is drawn. */
   float yr[2];
   std::vector<float> finite;
   auto take = [&finite](const float *x, long n) {
     for (long i = 0; i < n; i++)
       if (std::isfinite(x[i])) finite.push_back(x[i]);
   };
-  take(sv.data(), 5 * nbox);
-  if (st.confint && !cv.empty()) take(cv.data(), 2 * nbox);
+  bool drawn = std::any_of(count.begin(), count.end(), [](long c) { return c != 0; });
+  for (long b = 0; b < nbox; b++)
+    if (count[b] != 0 || !drawn) {
+      take(sv.data() + 5 * b, 5);
+      if (st.confint && !cv.empty()) take(cv.data() + 2 * b, 2);
+    }
   if (p.out && p.out->length > 0) take(p.out->value.Float, p.out->length);
   if (finite.empty()) grz_rangev(sv.data(), 5 * nbox, &yr[0], &yr[1]);
   else grz_rangev(finite.data(), (long)finite.size(), &yr[0], &yr[1]);

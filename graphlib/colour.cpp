@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/builtins/lists.h"
+#include "core/builtins/na.h"
 #include "core/connections/strutil.h"
 #include "core/evaluator/errors.h"
 #include "core/memory/alloc.h"
@@ -154,9 +155,19 @@ int64_t getRed(int64_t v) { return (v >> 16) & 255; }
 int64_t getGreen(int64_t v) { return (v >> 8) & 255; }
 int64_t getBlue(int64_t v) { return v & 255; }
 
+/* A colour string is '#' and six or eight hexadecimal digits; anything
+   else (a mistyped "#GG0000", a blank among the digits) would otherwise be
+   read as some other colour without a word. */
+bool valid_colour_string(const char *s, size_t n) {
+  if (!s || s[0] != '#' || (n != 7 && n != 9)) return false;
+  for (size_t i = 1; i < n; i++)
+    if (!std::isxdigit((unsigned char)s[i])) return false;
+  return true;
+}
+
 long getRGBAfromColorValue(const char *s, long *r, long *g, long *b, long *a) {
   size_t n = s ? std::strlen(s) : 0;
-  if (!s || s[0] != '#' || (n != 7 && n != 9)) {
+  if (!valid_colour_string(s, n)) {
     S_warning("%s not valid, using %s!", s ? s : "", kBlack);
     *r = *g = *b = 0;
     *a = 255;
@@ -259,7 +270,14 @@ void convert_scol_to_name(s_object *col, long i, char *buffer, long size) {
   if (i >= col->length) S_error("internal error: color index %ld beyond the %ld colors", i, col->length);
   switch (col->mode) {
     case S_MODE_LOGICAL:
-    case S_MODE_INTEGER: std::snprintf(buffer, size, "%ld", (long)col->value.Long[i]); break;
+    case S_MODE_INTEGER:
+      /* a missing value is no colour number: named and given the default
+         colour, as a missing real number is */
+      if ((uint64_t)col->value.Long[i] == S_NA_BITS) {
+        warn_bad_colour("NA");
+        std::snprintf(buffer, size, "%s", kBlack);
+      } else std::snprintf(buffer, size, "%ld", (long)col->value.Long[i]);
+      break;
     case S_MODE_SINGLE:
     case S_MODE_NUMERIC: {
       double v = col->mode == S_MODE_SINGLE ? (double)col->value.Float[i] : col->value.Double[i];

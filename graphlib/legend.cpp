@@ -219,7 +219,15 @@ GRZ_EXPORT s_object *S_legend(s_object *call, s_object *args0, s_evaluator *ev) 
   s_object *lwd = v[LWD] ? coevec(v[LWD], S_MODE_SINGLE, 1, 0, ev) : nullptr;
   s_object *marks = v[MARKS] ? coevec(v[MARKS], S_MODE_SINGLE, 1, 0, ev) : nullptr;
   s_object *pch = v[PCH] ? coevec(v[PCH], S_MODE_CHARACTER, 1, 0, ev) : nullptr;
-  long ncol = v[NCOL] ? (long)get_dvalue(v[NCOL]) : 1;
+  long ncol = 1;
+  if (v[NCOL] && v[NCOL]->length > 0) {
+    /* a missing count read as an integer would be 9.2e18 columns; room is
+       kept for at most 10^7 (each beyond the entries only widens the box) */
+    s_object *d = coevec(v[NCOL], S_MODE_NUMERIC, 1, 0, ev);
+    double c = d && d->mode == S_MODE_NUMERIC ? d->value.Double[0] : 1;
+    if (!std::isfinite(c)) S_error("ncol must be a number of columns, not NA or infinite");
+    ncol = c > 1e7 ? 10000000L : (long)c;
+  }
   float ddensity = angle ? 5.0f : fill ? 0.0f : -99.0f;
   bool lines = lty || lwd;
   s_object *saved = S_process_par(call, args, ev, 1);
@@ -235,6 +243,10 @@ GRZ_EXPORT s_object *S_legend(s_object *call, s_object *args0, s_evaluator *ev) 
   if (fill) {
     F.resize(fill->length);
     get_rgba_colors(fill, F.data(), fill->length);
+    /* fill colours colour the whole entry: without colours of its own,
+       a solid box takes its fill colour too, not black */
+    if (!col)
+      for (long i = 0; i < n; i++) C[i] = F[i % (long)F.size()];
   }
   std::string chars;
   if (pch && pch->length == 1 && pch->value.Char[0] && std::strlen(pch->value.Char[0]) > 1) {

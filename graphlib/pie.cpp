@@ -4,6 +4,7 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -194,21 +195,58 @@ GRZ_EXPORT s_object *S_pie(s_object *call, s_object *args0, s_evaluator *ev) {
       else if (!std::strcmp(t, "density")) density = density_integers(a, ev);
       else if (!std::strcmp(t, "rotate")) rotate = (long)get_dvalue(a);
     }
-  if (!x || x->length < 1) S_error("pie needs the values x");
+  /* a refused call leaves the in-line parameters and the colour as it found them */
+  char problem[200] = "";
+  auto refuse = [&]() {
+    S_process_par(call, arg_el(saved, 0), ev, 0);
+    kc.put_back();
+    S_error("%s", problem);
+  };
+  if (!x || x->length < 1) {
+    std::snprintf(problem, sizeof problem, "pie needs the values x");
+    refuse();
+  }
   long n = x->length;
+  /* a missing or infinite value, or values that are all 0, leave the
+     slices' angles undefined: nothing would be drawn, without a word */
+  double total = 0;
+  for (long i = 0; i < n; i++) {
+    float v = x->value.Float[i];
+    if (!std::isfinite(v)) {
+      std::snprintf(problem, sizeof problem, "pie values must be finite numbers: value %ld is %s", i + 1,
+                    std::isnan(v) ? "NA" : v > 0 ? "Inf" : "-Inf");
+      refuse();
+    }
+    total += std::fabs(v);
+  }
+  if (total == 0) {
+    std::snprintf(problem, sizeof problem, "pie values are all 0: there is no slice to draw");
+    refuse();
+  }
+  /* a radius of no size (or an undefined one) draws nothing at all */
+  if (!(size > 0) || !std::isfinite(size)) {
+    std::snprintf(problem, sizeof problem, "the pie's size must be a number above 0");
+    refuse();
+  }
   std::vector<char *> texts;
   if (labels) {
     if (labels->mode == S_MODE_CHARACTER) {
-      if (labels->length != n)
-        S_error("There must be as many names as data values: number of values = %ld, number of names = %ld ", n,
-                labels->length);
+      if (labels->length != n) {
+        std::snprintf(problem, sizeof problem,
+                      "There must be as many names as data values: number of values = %ld, number of names = %ld ", n,
+                      labels->length);
+        refuse();
+      }
       texts.assign(labels->value.Char, labels->value.Char + n);
     } else {
       s_object *first = labels->length > 0 ? coevec(labels->value.tree[0], S_MODE_CHARACTER, 1, 0, ev) : nullptr;
       long have = first ? first->length : 0;
-      if (have < n)
-        S_error("There must be as many names as data values: number of values = %ld, number of names = %ld ", n,
-                have);
+      if (have < n) {
+        std::snprintf(problem, sizeof problem,
+                      "There must be as many names as data values: number of values = %ld, number of names = %ld ", n,
+                      have);
+        refuse();
+      }
       for (long i = 0; i < n; i++) texts.push_back(c_s_cpy(first->value.Char[i], ev));
     }
   }

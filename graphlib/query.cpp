@@ -197,7 +197,20 @@ GRZ_EXPORT s_object *S_rdpen(s_object *call, s_object *args0, s_evaluator *ev) {
     s_object *a = arg_el(args, i);
     const char *t = tag_of(a);
     if (a->length == 0) continue;
-    if (!std::strcmp(t, "n")) n = (long)get_dvalue(a);
+    if (!std::strcmp(t, "n")) {
+      /* a missing or infinite count is no number of points (a missing
+         integer would read as 9.2e18 and ask for buffers of that size) */
+      s_object *d = coevec(a, S_MODE_NUMERIC, 1, 0, ev);
+      double v = d && d->mode == S_MODE_NUMERIC && d->length > 0 ? d->value.Double[0] : 0;
+      if (!std::isfinite(v)) {
+        S_process_par(call, arg_el(saved, 0), ev, 0);
+        kc.put_back();
+        S_error("the number of points n must be a number, not NA or infinite");
+      }
+      /* room for at most 10^7 points: no one gives more from a pointer, and
+         a larger count would only ask for that much memory at once */
+      n = v < 0 ? 0 : v > 1e7 ? 10000000L : (long)v;
+    }
     else if (!std::strcmp(t, "type")) type = (char)(long)get_dvalue(a);
     else if (!std::strcmp(t, "noclick")) noclick = logical_value(a, call, ev);
   }

@@ -6,9 +6,10 @@
  * exists, so nobody can slip a file or a link in between the choice and
  * the use.  A print command runs in the background as
  * /bin/sh -c '<command> "$1"' sh <file>, so the file name reaches the
- * command as one word whatever it holds.  A device whose pages are named
- * by the user gets one file per page by the numbered-page rule of the
- * metafile devices: page 1 the name itself, later pages (or every page of
+ * command as one word whatever it holds, and a name that begins with '-'
+ * goes as "./-..." so that the command cannot take it for an option.  A
+ * device whose pages are named by the user gets one file per page by the
+ * numbered-page rule of the metafile devices: page 1 the name itself, later pages (or every page of
  * a name with '#') the first free numbered name, claimed the same way.
  */
 #include <fcntl.h>
@@ -91,6 +92,7 @@ std::string claim_page_file(const std::string &name, long n, bool empty_first) {
 
 int run_print_command(const char *command, const char *file) {
   std::string script = std::string(command) + " \"$1\"";
+  std::string word = file[0] == '-' ? std::string("./") + file : std::string(file);
   signal(SIGCHLD, SIG_IGN);  // children are not waited for: the system reaps them
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
@@ -108,7 +110,7 @@ int run_print_command(const char *command, const char *file) {
     if (devnull >= 0) dup2(devnull, 0);
     for (int fd = 3; fd < 64; fd++)
       if (fd != report[1]) close(fd);
-    execl("/bin/sh", "sh", "-c", script.c_str(), "sh", file, (char *)nullptr);
+    execl("/bin/sh", "sh", "-c", script.c_str(), "sh", word.c_str(), (char *)nullptr);
     int e = errno;
     (void)!write(report[1], &e, sizeof e);
     _exit(127);

@@ -576,10 +576,15 @@ int ps_init(const float *values, f_int n) {
     // name that could not be made goes to S_TMPDIR
     cur.f = fd >= 0 ? fdopen(fd, "w") : p.output[0] ? std::fopen(cur.name.c_str(), "w") : nullptr;
     if (!cur.f) {
+      // without S_TMPDIR there is no second place: the bare "/ps.out..."
+      // would land in the root directory
       const char *tmp = std::getenv("S_TMPDIR");
-      dmerrof("cannot open file '%s' in current directory\nwill try to open file in %s.", cur.name.c_str(),
-              tmp ? tmp : "");
-      cur.name = std::string(tmp ? tmp : "") + "/ps.out.XXXXXXX";
+      if (!tmp || !*tmp) {
+        dmerrof("Cannot open file '%s'.", cur.name.c_str());
+        return 0;
+      }
+      dmerrof("cannot open file '%s' in current directory\nwill try to open file in %s.", cur.name.c_str(), tmp);
+      cur.name = std::string(tmp) + "/ps.out.XXXXXXX";
       fd = create_unique(cur.name);
       cur.f = fd >= 0 ? fdopen(fd, "w") : nullptr;
       if (!cur.f) {

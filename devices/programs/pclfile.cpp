@@ -36,6 +36,13 @@ void name_next_page() {
   PrSetOutputFilename(claim_page_file(user_file, pages_named, true).c_str());
 }
 
+/* An option as an integer: truncated, beyond +-2e9 held there, NaN as -1
+ * (unset); a float out of the range of int cannot be converted. */
+int whole(float x) {
+  if (!(x == x)) return -1;
+  return x >= 2e9f ? 2000000000 : x <= -2e9f ? -2000000000 : (int)x;
+}
+
 std::string option_text(const float *v, f_int n, f_int &i) {
   std::string s;
   if (i >= n) return s;
@@ -62,7 +69,7 @@ void zparmz_(float *v, f_int *np) {
   f_int n = *np;
   auto opt = [&](f_int i, float d) { return i < n ? v[i] : d; };
   auto flag = [&](f_int i) {
-    int x = (int)opt(i, -1);
+    int x = whole(opt(i, -1));
     return x == -1 ? 1 : x;
   };
   print_params &p = *CurrentPrinterParameters;
@@ -73,13 +80,13 @@ void zparmz_(float *v, f_int *np) {
   f_int i = 8;
   std::string paper = n > 8 ? option_text(v, n, i) : "", templ = option_text(v, n, i);
   user_file = option_text(v, n, i), pages_named = 0;
-  int code = (int)opt(5, -1);
+  int code = whole(opt(5, -1));
   if (code == -1 && !paper_to_ljcode(paper.c_str(), &code)) code = 2;
   p.paper_code = code;
-  int r = (int)opt(6, -1);
+  int r = whole(opt(6, -1));
   if (r == -1) r = 75;
   p.rasters = r >= 300 ? 300 : r >= 150 ? 150 : r >= 100 ? 100 : 75;
-  int font = (int)opt(7, -1);
+  int font = whole(opt(7, -1));
   p.font = font == -1 ? 4 : font;
   std::snprintf(p.paper_name, sizeof p.paper_name, "%s", paper.c_str());
   PrSetOutputTempfilename(templ.c_str());
@@ -90,9 +97,10 @@ void zparmz_(float *v, f_int *np) {
   int left = 0, top = p.landscape ? 50 : 60, right, bottom;
   printable(p.paper_code, p.landscape != 0, right, bottom);
   double w = opt(0, 0), h = opt(1, 0);
-  int wd = w > 0 ? (int)(w * 300) : right - left, hd = h > 0 ? (int)(h * 300) : bottom - top;
-  if (wd > right - left) wd = right - left;
-  if (hd > bottom - top) hd = bottom - top;
+  // in double, so that a size beyond the page is limited to it, not wrapped round
+  double wdots = w > 0 ? w * 300 : right - left, hdots = h > 0 ? h * 300 : bottom - top;
+  int wd = wdots > right - left ? right - left : (int)wdots;
+  int hd = hdots > bottom - top ? bottom - top : (int)hdots;
   right = left + wd, bottom = top + hd;
   std::memset(bgrp_, 0, 39 * sizeof(float));
   AM(1) = 1;

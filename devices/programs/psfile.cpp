@@ -31,6 +31,13 @@ void name_next_page() {
   PrSetOutputFilename(claim_page_file(user_file, ++pages_named, false).c_str());
 }
 
+/* An option as an integer: truncated, beyond +-2e9 held there, NaN as -1
+ * (unset); a float out of the range of int cannot be converted. */
+int whole(float x) {
+  if (!(x == x)) return -1;
+  return x >= 2e9f ? 2000000000 : x <= -2e9f ? -2000000000 : (int)x;
+}
+
 /* A text sent as a length and one float per character code, from index i (advanced). */
 std::string option_text(const float *v, f_int n, f_int &i) {
   std::string s;
@@ -53,9 +60,9 @@ void zparmz_(float *v, f_int *np) {
   float w = opt(0, 0), h = opt(1, 0);
   p.width = w > 0 ? w : -1;
   p.height = h > 0 ? h : -1;
-  int land = (int)opt(2, -1);
+  int land = whole(opt(2, -1));
   p.landscape = land == -1 ? 1 : land;
-  p.printfiles = (int)opt(3, -1);
+  p.printfiles = whole(opt(3, -1));
   f_int i = 9;
   std::string paper = option_text(v, n, i), output = option_text(v, n, i);
   if (paper.empty()) paper = "letter";

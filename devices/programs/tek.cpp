@@ -89,7 +89,10 @@ bool warned_nw = false;
 extern "C" {
 
 void zparmz_(float *options, f_int *n) {
-  pause_mode = *n > 0 ? (long)options[0] : 1;
+  // Only the sign of the truncated mode counts; taken without converting a
+  // value beyond the range of a long (1e30 would come out negative).
+  float mode = *n > 0 ? options[0] : 1;
+  pause_mode = mode >= 1 ? 1 : mode <= -1 ? -1 : mode == mode ? 0 : 1;
   std::memset(bgrp_, 0, 39 * sizeof(float));
   AM(1) = 2;
   AM(20) = 34, AM(21) = 53;

@@ -12,6 +12,8 @@ color.spec <- function(spec)
 # Red, green and blue (0 to 1) of hue, lightness and saturation, one row each.
 hlsrgb <- function(hue, lightness = 50, saturation = 100)
 {
+	if(length(p <- .grz.colour.problem(list(hue, lightness, saturation), c("hue", "lightness", "saturation"))))
+		stop(p)
 	n <- max(length(hue), length(lightness), length(saturation))
 	hue <- rep(as.double(hue), length = n)
 	lightness <- rep(as.double(lightness), length = n)
@@ -29,6 +31,8 @@ hlsrgb <- function(hue, lightness = 50, saturation = 100)
 # Hue, lightness and saturation of red, green and blue (0 to 1), one row each.
 rgbhls <- function(red, green, blue)
 {
+	if(length(p <- .grz.colour.problem(list(red, green, blue), c("red", "green", "blue"))))
+		stop(p)
 	n <- max(length(red), length(green), length(blue))
 	red <- rep(as.single(red), length = n)
 	green <- rep(as.single(green), length = n)
@@ -42,7 +46,11 @@ rgbhls <- function(red, green, blue)
 	out
 }
 
-# The range of colour numbers images use: queried, or set to `range` (two numbers).
+# The range of colour numbers images use: queried, or set to `range` (two
+# numbers; a missing one would leave the range undefined).
 image.scale <- function(range)
-	if(missing(range)) .Internal(image.scale(), "image_scale", T, 0) else
+{
+	if(missing(range)) return(.Internal(image.scale(), "image_scale", T, 0))
+	if(length(range) >= 2 && any(is.na(range[1:2]))) stop("the image colour range must not be missing (NA)")
 	.Internal(image.scale(range), "image_scale", T, 1)
+}

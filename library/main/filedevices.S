@@ -11,9 +11,11 @@
 # two saved states: the outer one holds the placement on the paper, the inner
 # one the clip to the plot region (the figure region with xpd), which Cl
 # makes again, with the line and colour settings, whenever plt, fig or xpd
-# change.
+# change.  Ci makes an integer of a parameter value; a value beyond 1e9
+# (which cvi cannot take) counts as 1, so the page still draws.
 .PostScript.prolog <- c(
 "/Dashes [ [] [1 2] [4 4] [8 4] [13 3] [16 2 2 2] [8 2 2 2] [1 13] [6 5] [12 4] ] def",
+"/Ci { dup abs 1e9 gt { pop 1 } if cvi } def",
 "/I { /lty 1 def /lwd 1 def /col 1 def /srt 0 def /pch 79 def /cex 1 def /fontnum 1 def",
 "  /plt [0 1 0 1] def /fig [0 1 0 1] def /xpd 0 def } def",
 "/Tr { Landscape { Region 2 get Region 1 get translate 90 rotate }",
@@ -43,17 +45,17 @@
 "/E { stroke } def",
 "/F { closepath fill } def",
 "/S { newpath moveto lineto stroke } def",
-"/setcol { col cvi dup 1 lt { pop 1 setgray }",
+"/setcol { col Ci dup 1 lt { pop 1 setgray }",
 "  { 1 sub Colors length mod Colors exch get",
 "    dup type /arraytype eq { aload pop setrgbcolor } { setgray } ifelse } ifelse } def",
 "/fontsize { PointSize cex mul RastersPerInch mul 72 div } def",
-"/setf { Fonts fontnum cvi 1 sub Fonts length mod abs get findfont fontsize scalefont setfont } def",
-"/St { cvi /lty exch def lty 1 lt { [] } { Dashes lty 1 sub 10 mod get } ifelse",
+"/setf { Fonts fontnum Ci 1 sub Fonts length mod abs get findfont fontsize scalefont setfont } def",
+"/St { Ci /lty exch def lty 1 lt { [] } { Dashes lty 1 sub 10 mod get } ifelse",
 "  [ exch { RastersPerInch mul 72 div } forall ] 0 setdash } def",
 "/Sw { /lwd exch def lwd RastersPerInch mul 96 div setlinewidth } def",
 "/Sc { /col exch def setcol } def",
 "/Sr { /srt exch def } def",
-"/Sp { cvi 255 and /pch exch def } def",
+"/Sp { Ci 255 and /pch exch def } def",
 "/Sx { /cex exch def } def",
 "/So { 4 array astore /plt exch def Cl } def",
 "/Sg { 4 array astore /fig exch def Cl } def",
@@ -83,6 +85,8 @@ postscript <- function(file = "S.ps", command = "", horizontal = F, width = 0, h
 		stop("postscript: fonts must name at least one font")
 	if(length(colors) < 1)
 		stop("postscript: colors must give at least one colour")
+	if(length(region) != 4)
+		stop("postscript: region must give 4 values: left, bottom, right and top in points")
 	if(length(dim(colors)) == 2 && ncol(colors) != 3)
 		stop("postscript: a matrix of colors must have 3 columns (red, green, blue)")
 	if(length(dim(colors)) == 2) {
@@ -116,6 +120,10 @@ pdf.graph <- function(file = "S.pdf", width = 0, height = 0, pointsize = 0, font
 	paper = c(8.5, 11), text.map = NULL, polygon.map = NULL, line.map = NULL,
 	image.map = NULL, background = 1, command = "", variable = "")
 {
+	if(length(paper) != 2)
+		stop("pdf.graph: paper must give 2 values: width and height in inches")
+	if(length(region) != 4)
+		stop("pdf.graph: region must give 4 values: left, bottom, right and top in inches")
 	if(is.null(colors)) {
 		colors <- if(color) matrix(c(1, 0, 1, 0, 0, 1, 1, 0,  1, 0, 0, 1, 0, 1, 0, 1,
 			1, 0, 0, 0, 1, 0, 1, 1), ncol = 3)

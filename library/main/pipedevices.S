@@ -62,9 +62,15 @@
 # Tektronix terminals: pause 1 prompts "GO?" before a new page, 0 erases at
 # once, -1 makes a hard copy first.
 tek4014 <- function(pause = 1)
-	graphicsPipe(.device.program("tek4014dev"), as.single(pause))
+{
+	if(is.na(pause[1])) stop("tek4014: pause must not be NA")
+	graphicsPipe(.device.program("tek4014dev"), as.single(pause[1]))
+}
 tek4010 <- function(pause = 1)
-	graphicsPipe(.device.program("tek4010dev"), as.single(pause))
+{
+	if(is.na(pause[1])) stop("tek4010: pause must not be NA")
+	graphicsPipe(.device.program("tek4010dev"), as.single(pause[1]))
+}
 
 .device.text <- function(s) c(nchar(s), if(nchar(s)) ichar(s) else numeric(0))
 
@@ -74,25 +80,68 @@ tek4010 <- function(pause = 1)
 # beside it (2x.ps, 3x.ps, ..., or the number in place of a run of "#" in
 # the name, as the metafile devices name their pages).  print = T hands
 # each finished file to command.
+# The size in inches of a named paper, as the device programs know them
+# (upper or lower case); NULL for a name they do not know.
+.paper.inches <- function(paper)
+{
+	iso <- function(k, mm) if(k >= 0 && k <= 10) mm[c(2 * k + 1, 2 * k + 2)]/25.4 else NULL
+	p <- casefold(paper, upper = T)
+	# A0 to A10 and B0 to B10: ISO 216, in millimetres
+	a <- c(841, 1189, 594, 841, 420, 594, 297, 420, 210, 297, 148, 210, 105, 148, 74, 105, 52, 74, 37, 52, 26, 37)
+	b <- c(1000, 1414, 707, 1000, 500, 707, 353, 500, 250, 353, 176, 250, 125, 176, 88, 125, 62, 88, 44, 62, 31, 44)
+	n <- nchar(p)
+	if((n == 2 || n == 3) && match(substring(p, 1, 1), c("A", "B"), 0) > 0 &&
+		match(substring(p, 2, n), as.character(0:10), 0) > 0) {
+		k <- match(substring(p, 2, n), as.character(0:10)) - 1
+		return(iso(k, if(substring(p, 1, 1) == "A") a else b))
+	}
+	switch(p,
+		A = , LETTER = c(8.5, 11),
+		B = , LEDGER = c(11, 17),
+		C = c(17, 22),
+		D = c(22, 34),
+		E = c(34, 44),
+		F = c(28, 40),
+		E1 = c(44, 68),
+		DL = c(110, 220)/25.4,
+		C0 = c(36, 51.2),
+		C1 = c(25.6, 36),
+		C2 = c(18, 25.6),
+		C3 = c(12.8, 18),
+		C4 = c(9, 12.8),
+		C5 = c(6.4, 9),
+		C6 = c(4.5, 6.4),
+		C7 = c(3.2, 4.5),
+		LEGAL = c(8.5, 14),
+		EXECUTIVE = c(7.25, 10.5),
+		MONARCH = c(3.675, 7.5),
+		COM10 = , COMMERCIAL10 = , "COM-10" = , "COMMERCIAL 10" = c(4.125, 9.5),
+		NULL)
+}
+
 # The imageable region in points of a named paper: the paper less 18 points
 # at every edge.
 .ps.file.region <- function(paper)
 {
-	p <- casefold(paper, upper = T)
-	size <- switch(p,
-		A = , LETTER = c(8.5, 11),
-		LEGAL = c(8.5, 14),
-		B = , LEDGER = c(11, 17),
-		EXECUTIVE = c(7.25, 10.5),
-		A3 = c(297, 420)/25.4,
-		A4 = c(210, 297)/25.4,
-		A5 = c(148, 210)/25.4,
-		B4 = c(250, 353)/25.4,
-		B5 = c(176, 250)/25.4,
-		NULL)
+	size <- if(length(paper) == 1 && !is.na(paper)) .paper.inches(paper)
 	if(is.null(size))
-		stop(paste("no default region for paper \"", paper, "\": give region", sep = ""))
+		stop(paste("no default region for paper \"", paste(paper, collapse = " "), "\": give region", sep = ""))
 	c(18, 18, 72 * size[1] - 18, 72 * size[2] - 18)
+}
+
+# What is wrong with the start options of a device program, NULL when
+# nothing: a number that is NA, or a text longer than the 127 characters
+# the programs keep of a file name, template or print command (a longer one
+# would be cut short: another file, another command).
+.device.options.fault <- function(who, x, names, texts = character(0), what = character(0))
+{
+	if(any(is.na(x)))
+		return(paste(who, ": ", paste(names, collapse = ", "), " must not be NA", sep = ""))
+	for(i in seq(along = texts))
+		if(nchar(texts[i]) > 127)
+			return(paste(who, ": the ", what[i], " may have at most 127 characters, not ",
+				nchar(texts[i]), sep = ""))
+	NULL
 }
 
 ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, height = 0, pointsize = 0,
@@ -105,7 +154,18 @@ ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, heig
 	r <- as.numeric(region)
 	if(length(r) != 4)
 		stop("region must give left, bottom, right and top in points")
-	options <- c(width, height, as.numeric(horizontal), as.numeric(print), pointsize, r,
+	fault <- .device.options.fault("ps.file", c(width[1], height[1], horizontal[1], print[1], pointsize[1], r,
+		onefile[1]), c("width", "height", "horizontal", "print", "pointsize", "region", "onefile"),
+		c(file[1], command[1]), c("file name", "print command"))
+	if(length(fault)) stop(fault)
+	# what the program's PostScript needs, checked before it is started
+	if(length(fonts) < 1)
+		stop("ps.file: fonts must name at least one font")
+	if(length(colors) < 1 || any(is.na(colors)))
+		stop("ps.file: colors must give at least one colour, and no NA")
+	if(length(dim(colors)) == 2 && ncol(colors) != 3)
+		stop("ps.file: a matrix of colors must have 3 columns (red, green, blue)")
+	options <- c(width[1], height[1], as.numeric(horizontal[1]), as.numeric(print[1]), pointsize[1], r,
 		.device.text(paper), .device.text(file))
 	dev <- graphicsPipe(.device.program("psfiledev"), options)
 	.C("S_send_ps_strings", as.character(prolog), length(prolog), "Ap")
@@ -116,7 +176,7 @@ ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, heig
 	if(!is.null(region)) .C("S_send_ps_floats", as.single(region), 4:4, "r")
 	if(nchar(command)) .C("S_send_ps_string", as.character(command), "C")
 	if(nchar(title)) .C("S_send_ps_string", as.character(title), "t")
-	if(onefile) .C("S_send_ps_int", 1:1, "lo")
+	if(onefile[1]) .C("S_send_ps_int", 1:1, "lo")
 	.grz.device.colors(colors)
 	invisible(dev)
 }
@@ -129,11 +189,21 @@ ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, heig
 laserjet.file <- function(file = "", paper = "letter", horizontal = T, width = 0, height = 0, resolution = 300,
 	onefile = F, print = F, template = "")
 {
-	options <- c(width, height, as.numeric(horizontal), as.numeric(onefile), as.numeric(print), -1,
-		resolution, -1, .device.text(paper), .device.text(template), .device.text(file))
+	if(length(paper) != 1 || is.na(paper) || match(casefold(paper, upper = T), .laserjet.papers, 0) == 0)
+		stop(paste("laserjet.file: no LaserJet paper code for paper \"", paste(paper, collapse = " "),
+			"\" (executive, letter, legal, A4, monarch, com10, DL or C5)", sep = ""))
+	fault <- .device.options.fault("laserjet.file", c(width[1], height[1], horizontal[1], onefile[1], print[1],
+		resolution[1]), c("width", "height", "horizontal", "onefile", "print", "resolution"),
+		c(file[1], template[1]), c("file name", "template"))
+	if(length(fault)) stop(fault)
+	options <- c(width[1], height[1], as.numeric(horizontal[1]), as.numeric(onefile[1]), as.numeric(print[1]), -1,
+		resolution[1], -1, .device.text(paper), .device.text(template), .device.text(file))
 	dev <- graphicsPipe(.device.program("pclfiledev"), options)
 	.grz.device.colors(1 - .laserjet.levels/16)
 	invisible(dev)
 }
+# The paper names the LaserJet program has a paper code for.
+.laserjet.papers <- c("EXECUTIVE", "A", "LETTER", "LEGAL", "A4", "MONARCH", "COM10", "COMMERCIAL10", "COM-10",
+	"COMMERCIAL 10", "DL", "C5")
 # The halftone levels (of 16, 16 black) of the LaserJet program's colours 1 to 10.
 .laserjet.levels <- c(16, 6, 11, 1, 10, 5, 14, 8, 3, 13)

@@ -210,6 +210,9 @@ palette <- function(value)
 {
 	.grz.ready()
 	if(missing(value)) return(.Internal(palette(character(0)), "S_graph_palette"))
+	# a colour of any other mode (a list, a complex number) would become black
+	if(!is.character(value) && !is.numeric(value) && !is.logical(value))
+		stop("palette colours must be names, colour strings or colour numbers")
 	old <- .Internal(palette(value), "S_graph_palette")
 	# the current device keeps the new palette
 	.grz.set.device.palette(.Internal(palette(character(0)), "S_graph_palette"))
@@ -226,18 +229,58 @@ col2rgb.string <- function(col)
 	.grz.ready()
 	.C("S_name2rgb", as.character(col), length(col), out = character(length(col)))$out
 }
+# The components of a colour-space call, each recycled to the longest: all
+# numbers (or logical values), none missing or infinite, and none empty
+# beside others that have values (the colours would be left without one).
+# The problem found, naming the arguments, or nothing.
+.grz.colour.problem <- function(values, what)
+{
+	# the common case at once, the message only for a problem
+	v <- unlist(values)
+	if((is.numeric(v) || is.logical(v)) && !any(is.na(v)) && !any(abs(v) == Inf)) {
+		m <- length(v)
+		for(x in values) m <- if(is.list(x)) -1 else min(m, length(x))
+		if(m > 0 || (m == 0 && length(v) == 0)) return(character(0))
+	}
+	n <- 0
+	for(x in values) n <- max(n, length(x))
+	k <- length(what)
+	what <- if(k > 1) paste(paste(what[-k], collapse = ", "), "and", what[k]) else what
+	for(v in values) {
+		if(n > 0 && length(v) == 0) return(paste(what, "must each have at least one value"))
+		if(length(v) && !is.numeric(v) && !is.logical(v)) return(paste(what, "must be numbers"))
+		if(any(is.na(v))) return(paste(what, "must not be missing (NA)"))
+		if(any(abs(v) == Inf)) return(paste(what, "must not be infinite"))
+	}
+	character(0)
+}
+# Colour strings are written a whole vector at a time: each component in 0
+# to 1 becomes 0 to 255 (255 c + 0.5 truncated, clamped) and two upper-case
+# hexadecimal digits, as the library's one-colour routines write them.
+.grz.hex.pairs <- paste(rep(c(0:9, "A", "B", "C", "D", "E", "F"), rep(16, 16)), rep(c(0:9, "A", "B", "C",
+	"D", "E", "F"), 16), sep = "")
+.grz.hex.digits <- function(k)
+{
+	k[is.na(k) | k < 0] <- 0
+	k[k > 255] <- 255
+	.grz.hex.pairs[k + 1]
+}
+# Red, green and blue (and alpha, when given: then always eight digits),
+# recycled to the longest.
 rgb <- function(red, green, blue, alpha)
 {
-	n <- max(length(red), length(green), length(blue))
 	if(missing(alpha)) alpha <- NULL
-	out <- character(n)
-	for(i in seq(length = n)) {
-		v <- c(red[(i - 1) %% length(red) + 1], green[(i - 1) %% length(green) + 1],
-			blue[(i - 1) %% length(blue) + 1])
-		if(length(alpha)) v <- c(v, alpha[(i - 1) %% length(alpha) + 1])
-		out[i] <- .C("S_rgb", out = "", length(v), as.double(v))$out
-	}
-	out
+	if(length(p <- .grz.colour.problem(if(is.null(alpha)) list(red, green, blue) else list(red, green, blue,
+		alpha), c("red", "green", "blue", if(!is.null(alpha)) "alpha"))))
+		stop(p)
+	n <- max(length(red), length(green), length(blue), length(alpha))
+	if(n == 0) return(character(0))
+	# one colour goes straight to the library's routine (the same string)
+	if(n == 1) return(.C("S_rgb", out = "", 3 + length(alpha), as.double(c(red, green, blue, alpha)))$out)
+	d <- .grz.hex.digits(trunc(255 * as.double(c(rep(red, length = n), rep(green, length = n), rep(blue,
+		length = n), if(length(alpha)) rep(alpha, length = n))) + 0.5))
+	if(length(alpha)) paste("#", d[1:n], d[n + 1:n], d[2 * n + 1:n], d[3 * n + 1:n], sep = "")
+	else paste("#", d[1:n], d[n + 1:n], d[2 * n + 1:n], sep = "")
 }
 .grz.space <- function(routine, a, b, c, gamma, alpha)
 {
@@ -249,47 +292,67 @@ rgb <- function(red, green, blue, alpha)
 # without their value: refused, as rgb2hsv does.
 hsv <- function(h = 1, s = 1, v = 1, gamma = 1, alpha = 1)
 {
-	k <- c(length(h), length(s), length(v), length(gamma), length(alpha))
-	if(max(k) > 0 && min(k) == 0) stop("h, s, v, gamma and alpha must each have at least one value")
+	if(length(p <- .grz.colour.problem(list(h, s, v, gamma, alpha), c("h", "s", "v", "gamma", "alpha"))))
+		stop(p)
 	.grz.space("S_hsv", h, s, v, gamma, alpha)
 }
 hsl <- function(h = 1, s = 1, l = 0.5, gamma = 1, alpha = 1)
 {
-	k <- c(length(h), length(s), length(l), length(gamma), length(alpha))
-	if(max(k) > 0 && min(k) == 0) stop("h, s, l, gamma and alpha must each have at least one value")
+	if(length(p <- .grz.colour.problem(list(h, s, l, gamma, alpha), c("h", "s", "l", "gamma", "alpha"))))
+		stop(p)
 	.grz.space("S_hsl", h, s, l, gamma, alpha)
 }
+# CIE L*, a*, b* (D65 white) to sRGB, a whole vector at a time: the CIE
+# 1976 inverse, the IEC 61966-2-1 matrix and transfer curve, each
+# component times 255 truncated (not rounded) and clamped.
 lab <- function(L, a, b, alpha)
 {
-	n <- max(length(L), length(a), length(b))
-	out <- character(n)
-	for(i in seq(length = n)) {
-		v <- c(L[(i - 1) %% length(L) + 1], a[(i - 1) %% length(a) + 1], b[(i - 1) %% length(b) + 1])
-		if(!missing(alpha)) v <- c(v, alpha[(i - 1) %% length(alpha) + 1])
-		out[i] <- .C("S_hcl", out = "", length(v), as.double(v))$out
-	}
-	out
+	if(length(p <- .grz.colour.problem(if(missing(alpha)) list(L, a, b) else list(L, a, b, alpha),
+		c("L", "a", "b", if(!missing(alpha)) "alpha"))))
+		stop(p)
+	n <- max(length(L), length(a), length(b), if(!missing(alpha)) length(alpha))
+	if(n == 0) return(character(0))
+	# one colour goes straight to the library's routine (the same string)
+	if(n == 1) return(.C("S_hcl", out = "", if(missing(alpha)) 3 else 4, as.double(c(L, a, b, if(!missing(alpha))
+		alpha)))$out)
+	fy <- (as.double(rep(L, length = n)) + 16)/116
+	f <- c(fy + as.double(rep(a, length = n))/500, fy, fy - as.double(rep(b, length = n))/200)
+	f3 <- f * f * f
+	small <- is.na(f3) | f3 <= 0.008856
+	f3[small] <- (f[small] - 16/116)/7.787
+	x <- (f3[1:n] * 95.047)/100
+	y <- (f3[n + 1:n] * 100)/100
+	z <- (f3[2 * n + 1:n] * 108.883)/100
+	lin <- c(3.2406 * x - 1.5372 * y - 0.4986 * z, -0.9689 * x + 1.8758 * y + 0.0415 * z, 0.0557 * x - 0.204 *
+		y + 1.057 * z)
+	curve <- !is.na(lin) & lin > 0.0031308
+	t <- 12.92 * lin
+	t[curve] <- 1.055 * lin[curve]^(1/2.4) - 0.055
+	d <- .grz.hex.digits(trunc(t * 255))
+	if(missing(alpha)) paste("#", d[1:n], d[n + 1:n], d[2 * n + 1:n], sep = "")
+	else paste("#", d[1:n], d[n + 1:n], d[2 * n + 1:n], .grz.hex.digits(trunc(255 * as.double(rep(alpha,
+		length = n)) + 0.5)), sep = "")
 }
 # Red, green and blue (numbers from 0 to 1, recycled to the longest) to
 # hue, saturation and value or lightness, one row per colour.
 rgb2hsv <- function(red, green, blue)
 {
+	if(length(p <- .grz.colour.problem(list(red, green, blue), c("red", "green", "blue"))))
+		stop(p)
+	if(!is.numeric(red) || !is.numeric(green) || !is.numeric(blue)) stop("red, green and blue must be numbers")
 	n <- max(length(red), length(green), length(blue))
-	if(n > 0 && min(length(red), length(green), length(blue)) == 0)
-		stop("red, green and blue must each have at least one value")
-	if(!is.numeric(red) || !is.numeric(green) || !is.numeric(blue))
-		stop("red, green and blue must be numbers")
+	if(any(c(red, green, blue) < 0 | c(red, green, blue) > 1)) stop("red, green and blue must be between 0 and 1")
 	z <- .C("S_rgb2hsv", as.double(rep(red, length = n)), as.double(rep(green, length = n)),
 		as.double(rep(blue, length = n)), as.integer(n), h = double(n), s = double(n), v = double(n))
 	cbind(h = z$h, s = z$s, v = z$v)
 }
 rgb2hsl <- function(red, green, blue)
 {
+	if(length(p <- .grz.colour.problem(list(red, green, blue), c("red", "green", "blue"))))
+		stop(p)
+	if(!is.numeric(red) || !is.numeric(green) || !is.numeric(blue)) stop("red, green and blue must be numbers")
 	n <- max(length(red), length(green), length(blue))
-	if(n > 0 && min(length(red), length(green), length(blue)) == 0)
-		stop("red, green and blue must each have at least one value")
-	if(!is.numeric(red) || !is.numeric(green) || !is.numeric(blue))
-		stop("red, green and blue must be numbers")
+	if(any(c(red, green, blue) < 0 | c(red, green, blue) > 1)) stop("red, green and blue must be between 0 and 1")
 	z <- .C("S_rgb2hsl", as.double(rep(red, length = n)), as.double(rep(green, length = n)),
 		as.double(rep(blue, length = n)), as.integer(n), h = double(n), s = double(n), l = double(n))
 	cbind(h = z$h, s = z$s, l = z$l)

@@ -302,8 +302,10 @@ diana <- function(x, diss = F, metric = "euclidean")
 
 # The smallest ellipsoid containing the rows of x: weights of the points,
 # their distances, the centre and the matrix of the ellipsoid
-# (x - center)' solve(cov) (x - center) <= d2.
-ellipsoidhull <- function(x, tol = 0.01, maxit = 5000)
+# (x - center)' solve(cov) (x - center) <= d2.  The routine's iteration
+# stops after 5000 passes, a limit it takes no argument for, so there is no
+# maxit to set.
+ellipsoidhull <- function(x, tol = 0.01)
 {
 	x <- .cov.matrix(x)
 	n <- nrow(x)
@@ -314,12 +316,25 @@ ellipsoidhull <- function(x, tol = 0.01, maxit = 5000)
 	# points spanning fewer than p dimensions have no ellipsoid of volume > 0
 	if(p < 1 || n <= p || qr(x - matrix(rep(colMeans(x), rep(n, p)), n, p))$rank < p)
 		stop("the points lie in a lower-dimensional subspace")
+	if(p == 1) {
+		# One variable: the weights' multiplicative update swings between the
+		# two ends without settling, while the answer is plain: the interval
+		# from the smallest to the largest value, half the weight at each
+		w <- double(n)
+		lo <- match(min(x), x)
+		hi <- match(max(x), x)
+		w[lo] <- 0.5
+		w[hi] <- 0.5
+		center <- (x[lo] + x[hi]) / 2
+		return(list(center = center, cov = matrix((x[hi] - x[lo])^2 / 4, 1, 1), d2 = 1, prob = w,
+			ierr = 0:0))
+	}
 	z <- .Fortran("tovanclusterspannel", as.integer(n), as.integer(p), cbind(1, x),
 		as.double(tol), d = double(n), double((p + 1)^2), double(p), double(p),
 		prob = double(n), double(p + 1), ierr = 0:0)
 	if(z$ierr == 2) stop("the points lie in a lower-dimensional subspace")
 	if(z$ierr == 4) stop("a variable is constant: the points lie in a lower-dimensional subspace")
-	if(z$ierr == 3) warning("the ellipsoid iteration did not converge")
+	if(z$ierr == 3) warning("the ellipsoid iteration did not converge in 5000 passes")
 	w <- z$prob
 	center <- colSums(w * x)
 	xc <- x - matrix(rep(center, rep(n, p)), n, p)

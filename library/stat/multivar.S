@@ -40,6 +40,8 @@
 		p <- nrow(as.matrix(covs[[1]]))
 		v <- double(0)
 		for(j in 1:k) {
+			if(is.numeric(covs[[j]]) && any(is.na(covs[[j]])))
+				stop(paste("missing values in covariance matrix", j))
 			m <- .mv.square(covs[[j]], "every covariance matrix")
 			if(nrow(m) != p) stop("the covariance matrices must all have the same size")
 			v <- c(v, m)
@@ -202,6 +204,16 @@ common.pc <- function(covs, n, B = NULL, method = "G", epsF = 1e-10, epsG = 1e-1
 	p <- s$p
 	k <- s$k
 	if(length(n) != k || any(is.na(n)) || any(n < 0)) stop("n must hold one size per group")
+	if(length(maxit) != 1 || is.na(maxit) || maxit < 0) stop("maxit must be a count")
+	# When the size-weighted sum of the matrices is singular, every matrix
+	# leaves out one direction and the likelihood grows without bound as
+	# Sigma shrinks along it: there is no fit to find.  (No weight at all
+	# is the routine's numerical failure, status 8.)
+	pooled <- matrix(0, p, p)
+	for(j in 1:k) pooled <- pooled + n[j] * matrix(s$values[(j - 1) * p * p + 1:(p * p)], p)
+	ev <- eigen(pooled, symmetric = T, only.values = T)$values
+	if(sum(n) > 0 && !(min(ev) > p * 2.220446e-16 * max(abs(ev))))
+		stop("the covariance matrices are singular in a common direction: the model has no fit")
 	if(is.null(start)) start <- .mv.identity(p)
 	else start <- solve(.mv.square(start, "start"))
 	if(length(start) != p * p) stop("start must be p by p")
@@ -221,6 +233,8 @@ common.pc <- function(covs, n, B = NULL, method = "G", epsF = 1e-10, epsG = 1e-1
 		rank = integer(1),
 		loglik = double(1),
 		status = as.integer(routine == "pcm"))
+	if(maxit > 0 && z$status < 4 && z$rank < p)
+		stop(paste("the fitted Sigma is singular (rank", z$rank, "of", p, "): the model has no fit"))
 	scales <- if(routine == "ecm") matrix(z$scales, k) else z$scales
 	list(Sigma = matrix(z$Sigma, p), inverse = matrix(z$inverse, p), scales = scales,
 		logdet = z$logdet, rank = z$rank, loglik = z$loglik, iterations = z$iterations,
@@ -242,8 +256,10 @@ cov.pcm <- function(covs, n, start = NULL, tol = 1e-8, maxit = 500)
 		y <- x[, 2]
 		x <- x[, 1]
 	}
+	if(!is.numeric(x) || !is.numeric(y)) stop("the coordinates must be numeric")
 	if(length(x) != length(y)) stop("x and y must have the same length")
 	if(any(is.na(x)) || any(is.na(y))) stop("missing values in the coordinates")
+	if(any(abs(x) == Inf) || any(abs(y) == Inf)) stop("infinite values in the coordinates")
 	list(x = as.double(x), y = as.double(y))
 }
 

@@ -50,6 +50,8 @@ rm <- function(..., list = NULL, frame, where)
 
 attach <- function(what, pos = 2, name = "", purpose = 0)
 {
+	# a data-only database stays off the search list: no position unless given
+	if(missing(pos) && !is.na(match(purpose, c(4, 7)))) pos <- length(search()) + 1
 	value <- .Internal(attach(what, pos, name, purpose), "S_database", T, 0)
 	assign(".Auto.print", F, frame = 1)
 	value

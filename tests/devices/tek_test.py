@@ -102,4 +102,21 @@ c.eq("loop after the interrupt", dev.simple("W"), "W")
 dev.proc.stdin.close()
 dev.finish()
 
+# A page-pause mode beyond the range of an integer is a positive mode: the
+# page prompt, not the hard copy and its 30-second wait.
+dev = Device("tek4014dev", cwd=d, stdin=subprocess.PIPE)
+dev.start([1e30])
+dev.op("E")
+try:
+    dev.stderr_until(b"GO?", timeout=5)
+    prompted = True
+except AssertionError:
+    prompted = False
+c.ok("pause 1e30 prompts", prompted, dev.err)
+c.ok("pause 1e30 makes no hard copy", b"\x1b\x17" not in dev.err, dev.err)
+dev.proc.stdin.close()
+if prompted:
+    c.eq("page after the prompt", dev.byte(), "E")
+dev.finish()
+
 c.close()

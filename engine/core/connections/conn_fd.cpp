@@ -10,6 +10,7 @@
  * returned whose registered direction has no stream.
  */
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -70,8 +71,11 @@ s_object *S_fd_connection(s_object *fd, s_object *mode, s_object *blocking) {
   s_evaluator *ev = S_evaluator;
   if (!fd || fd->mode != S_MODE_INTEGER || fd->length < 1)
     S_error("First argument must be the integer file descriptor.");
-  long value = static_cast<int>(fd->value.Long[0]);
-  if (value < 0 || fd->value.Long[0] == S_INT_NA) S_error("Illegal value for the file descriptor, fd=%d.", static_cast<int>(value));
+  // the whole value is checked, not its low 32 bits: NA would otherwise
+  // name descriptor 2147483647, and 4294967297 descriptor 1
+  long value = fd->value.Long[0];
+  if (value == S_INT_NA) S_error("Illegal value for the file descriptor, fd=NA.");
+  if (value < 0 || value > INT_MAX) S_error("Illegal value for the file descriptor, fd=%ld.", value);
   if (!mode || mode->mode != S_MODE_CHARACTER) S_error("The open argument must be a character string.");
   if (!blocking || blocking->mode != S_MODE_LOGICAL || blocking->length < 1)
     S_error("The blocking argument must be a logical value.");

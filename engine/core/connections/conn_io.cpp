@@ -280,7 +280,12 @@ s_object *s_c_push_back(s_object *obj, s_object *conobj, s_object *newline) {
   s_connection local;
   as_s_connection(&local, conobj, ev);
   s_connection *s = lookup_connection(&local);
-  if (!s) S_error("not a valid connection object");
+  if (!s) {
+    // a connection object whose connection is closed (or was never
+    // opened) is named, as when it is open in another direction only
+    if (is_connection(conobj, ev) && local.description) con_err(&local, "needs to be open for read to push back text");
+    S_error("not a valid connection object");
+  }
   if (!is_open_con(s, CON_READ, 1, ev)) con_err(s, "needs to be open for read to push back text");
   int nl = logical_value(newline, nullptr, ev);
   push_back_object(obj, s, nl, ev);

@@ -152,6 +152,10 @@ s_connection *open_connection(s_connection *r, s_object *obj, long which, int *o
       flag = open_fifo(r, which, ev);
     } else if (cls == s_textConnection_class) {
       if ((which & CON_BOTH) != CON_READ) S_error("text connections cannot be used for writing");
+      // a text connection is open from its making; one that is not open
+      // now was closed and its text is gone (opening it again read as
+      // an empty input, with no word)
+      con_err(r, "closed: a text connection can't be opened again (make a new one with textConnection())");
     } else if (cls == s_clipboard_class) {
       open_clipboard(r, 3, ev);
     } else {
@@ -258,6 +262,10 @@ int reopen_file(s_connection *r, long mode, int skip_test, s_evaluator *ev) {
     S_error("\"%s\" already opened for \"%s\": use reopen() to change it", s->description,
             read_write_string(o->mode));
   }
+  // an existing FIFO asked for one direction is opened non-blocking: the
+  // request is compared as it would be opened (a second fifo(path, "r")
+  // was refused as "blocking" against the first, which is the same)
+  if (S_ISFIFO(st.st_mode) && ((mode & CON_BOTH) == CON_READ || (mode & CON_BOTH) == CON_WRITE)) mode |= CON_NONBLOCK;
   if (o->mode != mode) {
     if ((o->mode ^ mode) & CON_NONBLOCK)
       S_error("can't open \"%s\" for %s, file already opened for %s", desc_of(o),
@@ -647,13 +655,21 @@ void report_lost_output(s_evaluator *ev) {
 // command that never ends cannot hold the engine: it is then left running,
 // to be reaped once it ends, the answer is 0 and the signal is taken at the
 // next safe point, once the close has finished its clean-up.
+//
+// A close made because the call that opened the pipe failed does not wait
+// at all: the failure may be the interrupt that stopped a read from a
+// command that never ends (readLines(pipe("tail -f log"))), which the
+// read has taken already, so a wait would hold the engine until a second
+// interrupt.
+static bool closing_after_failure = false;
+
 pid_t wait_for_command(pid_t pid, int *status) {
   int pfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   pid_t w;
   for (;;) {
     w = waitpid(pid, status, pfd >= 0 ? WNOHANG : 0);
     if (w != 0 && !(w < 0 && errno == EINTR)) break;
-    if (SignalPending) {
+    if (SignalPending || closing_after_failure) {
       S_process_reap_later(pid);
       w = 0;
       break;
@@ -805,6 +821,18 @@ int finish_last_connection(s_evaluator *ev) {
   if (!close_last_connection(ev)) return 0;
   report_lost_output(ev);
   return 1;
+}
+
+int close_last_connection_after_failure(s_evaluator *ev) {
+  struct flag {
+    flag() { closing_after_failure = true; }
+    ~flag() { closing_after_failure = false; }
+  } failing;
+  return close_last_connection(ev);
+}
+
+void close_opened_on_failure(int opened, s_evaluator *ev) {
+  if (opened && last_con_ptr) close_last_connection_after_failure(ev);
 }
 
 int io_err(const char *what, S_newio_FILE *stream, s_evaluator *ev) {

@@ -48,7 +48,7 @@ namespace {
 s_object *tmp_description = nullptr;
 const char *tmp_name = nullptr;
 
-void close_last_action(s_evaluator *ev) { close_last_connection(ev); }
+void close_last_action(s_evaluator *ev) { close_last_connection_after_failure(ev); }
 
 s_object *arg(s_object *args, long i) { return args && args->length > i ? args->value.tree[i] : nullptr; }
 
@@ -100,10 +100,8 @@ void done_with_lines(int opened, s_evaluator *ev) {
   finish_last_connection(ev);  // output lost at the close is this call's error
 }
 
-s_object *write_lines(s_object *args, s_evaluator *ev) {
-  need_args(args, 3);
-  int opened = 0;
-  s_connection *con = open_for_lines(arg(args, 1), CON_WRITE, ev->_standard_connections[1], &opened, ev);
+// Writes the text's strings, each followed by the separator, and flushes.
+void put_lines(s_connection *con, s_object *args, s_evaluator *ev) {
   const char *sep = first_string(arg(args, 2), ev);
   s_object *text = arg(args, 0);
   if (text->mode != S_MODE_CHARACTER) text = coevec(text, S_MODE_CHARACTER, 0, 1, ev);
@@ -137,21 +135,28 @@ s_object *write_lines(s_object *args, s_evaluator *ev) {
         &to);
   }
   ok_flush(con->wfile, ev);
+}
+
+s_object *write_lines(s_object *args, s_evaluator *ev) {
+  need_args(args, 3);
+  int opened = 0;
+  s_connection *con = open_for_lines(arg(args, 1), CON_WRITE, ev->_standard_connections[1], &opened, ev);
+  try {
+    put_lines(con, args, ev);
+  } catch (...) {
+    close_opened_on_failure(opened, ev);
+    throw;
+  }
   done_with_lines(opened, ev);
   return S_void;
 }
 
-s_object *read_lines(s_object *args, s_evaluator *ev) {
-  need_args(args, 3);
-  int opened = 0;
-  s_connection *con = open_for_lines(arg(args, 0), CON_READ, ev->_standard_connections[0], &opened, ev);
+// The lines asked for from an open connection.
+s_object *lines_from(s_connection *con, s_object *args, s_evaluator *ev) {
   long count = long_value(arg(args, 1), nullptr, ev);
   int ok = logical_value(arg(args, 2), nullptr, ev);
   if (count < 0) {
-    if (s_object *all = con_read_all_lines(con, ev)) {
-      done_with_lines(opened, ev);
-      return all;
-    }
+    if (s_object *all = con_read_all_lines(con, ev)) return all;
   }
   struct collected {
     s_object *result;
@@ -181,6 +186,20 @@ s_object *read_lines(s_object *args, s_evaluator *ev) {
     S_error("asked for %ld lines from command, got %ld", count, got);
   }
   if (got != result->length) set_length2(result, got, ev);
+  return result;
+}
+
+s_object *read_lines(s_object *args, s_evaluator *ev) {
+  need_args(args, 3);
+  int opened = 0;
+  s_connection *con = open_for_lines(arg(args, 0), CON_READ, ev->_standard_connections[0], &opened, ev);
+  s_object *result;
+  try {
+    result = lines_from(con, args, ev);
+  } catch (...) {
+    close_opened_on_failure(opened, ev);
+    throw;
+  }
   done_with_lines(opened, ev);
   return result;
 }
@@ -321,7 +340,8 @@ s_object *seek_op(s_object *args, s_evaluator *ev) {
     position = p->value.Long[0];
     if (position < 0 || position == S_INT_NA) S_error("Invalid seek position, must be integer >=0");
     origin = p->length > 1 ? p->value.Long[1] : 0;
-    if (origin < 0 || origin > 2) S_error("Invalid seek position, must be integer >=0");
+    if (origin < 0 || origin > 2 || origin == S_INT_NA)
+      S_error("Invalid seek origin, must be 0 (the start), 1 (the current position) or 2 (the end)");
   }
   const char *d = first_string(arg(args, 2), ev);
   int dir;
@@ -408,8 +428,21 @@ s_object *make_unique_string(s_object *prefix, s_object *directory) {
   s_evaluator *ev = S_evaluator;
   std::string pre = first_string(prefix, ev);
   std::string dir = first_string(directory, ev);
-  if (pre.size() > 5) {
-    pre.resize(5);
+  // five characters, not bytes: a UTF-8 letter is kept whole (cutting
+  // one made a name of invalid UTF-8); a byte outside a well-formed
+  // sequence counts as a character of its own
+  size_t at = 0;
+  for (int chars = 0; at < pre.size() && chars < 5; chars++) {
+    unsigned char c = static_cast<unsigned char>(pre[at]);
+    size_t len = c >= 0xF0 && c < 0xF8 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 1;
+    if (c >= 0xF8) len = 1;
+    if (at + len > pre.size()) len = 1;
+    for (size_t k = 1; k < len; k++)
+      if ((static_cast<unsigned char>(pre[at + k]) & 0xC0) != 0x80) len = 1;
+    at += len;
+  }
+  if (at < pre.size()) {
+    pre.resize(at);
     S_warning("Only the first five charcters of the prefix string used: \"%s\"", pre.c_str());
   }
   if (dir.empty()) {

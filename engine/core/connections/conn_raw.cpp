@@ -14,6 +14,8 @@
  */
 #include <cerrno>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -37,14 +39,20 @@ S_EXPORT s_object *s_backup_lines(s_object *con, s_object *n, s_object *position
 
 namespace {
 
-void close_last_action(s_evaluator *ev) { close_last_connection(ev); }
+void close_last_action(s_evaluator *ev) { close_last_connection_after_failure(ev); }
 
 s_object *arg(s_object *args, long i) { return args && args->length > i ? args->value.tree[i] : nullptr; }
 
+// A count or position: NA is refused (it would turn into the most
+// negative number, read as "all"), numbers beyond the range held to it.
 long long_value(s_object *x, s_evaluator *ev) {
   if (!x || x->length < 1) S_error("Needed a number, got an empty object");
   s_object *v = x->mode == S_MODE_NUMERIC ? x : coevec(x, S_MODE_NUMERIC, 0, 1, ev);
-  return static_cast<long>(v->value.Double[0]);
+  double d = v->value.Double[0];
+  if (std::isnan(d)) S_error("Missing value where number needed");
+  if (d >= 9223372036854775807.0) return LONG_MAX;
+  if (d <= -9223372036854775808.0) return LONG_MIN;
+  return static_cast<long>(d);
 }
 
 const char *mode_name(long mode, s_evaluator *ev) {
@@ -88,9 +96,9 @@ void done(int opened, s_evaluator *ev) {
   finish_last_connection(ev);
 }
 
-s_object *raw_read(s_object *args, bool map_request, s_evaluator *ev) {
-  int opened = 0;
-  s_connection *con = open_for_raw(arg(args, 0), CON_READ, ev->_standard_connections[0], &opened, ev);
+// The data read from an open connection (opened tells whether this call
+// opened it; a mapping keeps it open and clears the flag).
+s_object *raw_data_in(s_connection *con, s_object *args, bool map_request, int *opened, s_evaluator *ev) {
   ok_for_read(con, 1, 0, ev);
   s_object *templ = arg(args, 1);
   if (!templ) S_error("Illegal mode (%s) for raw I/O", "NULL");
@@ -132,7 +140,11 @@ s_object *raw_read(s_object *args, bool map_request, s_evaluator *ev) {
     map = true;
   if (map && count > 0) {
     s_object *v = s_map_data(in, mode, count, con->description, ev);
-    if (opened) del_error(close_last_action, ev);  // the map keeps the connection open
+    if (*opened) {
+      del_error(close_last_action, ev);  // the map keeps the connection open
+      last_con_ptr = nullptr;
+      *opened = 0;
+    }
     return v;
   }
   s_object *out = alcvec(mode, count, ev);
@@ -159,6 +171,19 @@ s_object *raw_read(s_object *args, bool map_request, s_evaluator *ev) {
     }
   }
   if (from_back + got < count) set_length2(out, from_back + got, ev);
+  return out;
+}
+
+s_object *raw_read(s_object *args, bool map_request, s_evaluator *ev) {
+  int opened = 0;
+  s_connection *con = open_for_raw(arg(args, 0), CON_READ, ev->_standard_connections[0], &opened, ev);
+  s_object *out;
+  try {
+    out = raw_data_in(con, args, map_request, &opened, ev);
+  } catch (...) {
+    close_opened_on_failure(opened, ev);
+    throw;
+  }
   done(opened, ev);
   return out;
 }
@@ -169,14 +194,20 @@ s_object *raw_write(s_object *args, s_evaluator *ev) {
   long size = raw_element_size(x->mode, ev);
   int opened = 0;
   s_connection *con = open_for_raw(arg(args, 1), CON_WRITE, ev->_standard_connections[1], &opened, ev);
-  ok_for_write(con, 1, 0, ev);
-  S_newio_FILE *out = con->wfile;
-  long n = x->length;
-  errno = 0;
-  long wrote = n > 0 ? static_cast<long>(S_newio_fwrite(x->value.Char, static_cast<size_t>(size), static_cast<size_t>(n), out)) : 0;
-  if (wrote < n) {
-    if (errno) io_err("raw data write", out, ev);
-    S_warning("tried to write %ld items of mode \"%s\"; only wrote %ld", n, mode_name(x->mode, ev), wrote);
+  try {
+    ok_for_write(con, 1, 0, ev);
+    S_newio_FILE *out = con->wfile;
+    long n = x->length;
+    errno = 0;
+    long wrote =
+        n > 0 ? static_cast<long>(S_newio_fwrite(x->value.Char, static_cast<size_t>(size), static_cast<size_t>(n), out)) : 0;
+    if (wrote < n) {
+      if (errno) io_err("raw data write", out, ev);
+      S_warning("tried to write %ld items of mode \"%s\"; only wrote %ld", n, mode_name(x->mode, ev), wrote);
+    }
+  } catch (...) {
+    close_opened_on_failure(opened, ev);
+    throw;
   }
   done(opened, ev);
   return blt_in_NULL;
@@ -209,7 +240,16 @@ s_object *s_backup_lines(s_object *obj, s_object *n_obj, s_object *pos_obj, s_ob
   if (s_connection *s = lookup_connection(con)) con = s;
   ok_for_read(con, 1, 0, ev);
   S_newio_FILE *in = con->rfile;
-  if (!in) con_err(con, "not open for reading");
+  // text and clipboard connections have no stream to move in
+  if (!in || reinterpret_cast<intptr_t>(in) == CLIPBOARD_RFILE) con_err(con, "seek not meaningful for this class");
+  // a position past the end would read nothing back and leave the stream
+  // there, so the next call (whose position defaults to it) failed too
+  if (con->wfile && reinterpret_cast<intptr_t>(con->wfile) != CLIPBOARD_WFILE) (void)S_newio_fflush(con->wfile);
+  struct stat st;
+  int fd = S_newio_fileno(in);
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && position > st.st_size)
+    S_error("Position (%ld) to move back from is beyond the end of \"%s\" (%ld bytes)", position,
+            con->description ? con->description : "", static_cast<long>(st.st_size));
   const long window = 8192;
   char buf[8193];
   std::memset(buf, 0, sizeof buf);

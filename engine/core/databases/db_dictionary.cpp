@@ -198,6 +198,8 @@ s_object *S_dictionary(s_object *, s_object *args, s_evaluator *ev) {
     }
     case 6: {
       long p = search_position(where, static_cast<int>(purpose), ev);
+      /* a number is a position only when the search list has it */
+      if (p != S_DB_NONE && (p < 0 || p > ev->_end_search_data)) p = S_DB_NONE;
       return S_INTEGER_VECTOR(p == S_DB_NONE ? S_integer_NA : p, ev);
     }
     case 7: {

@@ -24,7 +24,9 @@ extern "C" void audit_db_line(const char *verb, const char *dir, const char *nam
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "core/databases/db_table.h"
 #include "core/databases/object_cache.h"
@@ -106,7 +108,7 @@ s_object *read_from_dir(long slot, s_db_entry *d, s_name *name, long depth, bool
     if (!msg || depth < 1) return nullptr;
     if (!header_messages_kept) {
       set_alloc(prev, ev);  // the error names the caller's call, not the cache's frame
-      S_error_ev(ev, "%s: %s", msg, path.c_str());
+      read_failed(ev, "%s: %s", msg, path.c_str());
     }
     last_header_message = msg;
     return nullptr;
@@ -162,6 +164,25 @@ s_object *read_in_db(s_name *name, long slot, long depth, int keep, s_evaluator 
   }
   if (depth >= 1) log_database(obj, name->text, "Reading", slot, ev);
   return obj;
+}
+
+s_object *read_function_candidate(s_name *name, long slot, s_evaluator *ev) {
+  // (name, slot) pairs already warned of: one warning each per session
+  static std::set<std::pair<std::string, long>> warned;
+  struct soft {
+    soft() { read_failures_soft++; }
+    ~soft() { read_failures_soft--; }
+  };
+  try {
+    soft guard;
+    return read_in_db(name, slot, 1, 1, ev);
+  } catch (s_read_failure &f) {
+    s_db_entry *d = db_entry(slot);
+    if (warned.insert({name->text, slot}).second)
+      S_warning_ev(ev, "Object \"%s\" of database \"%s\" cannot be read, passed over: %s", name->text,
+                   d && d->name ? d->name : "", f.message.c_str());
+    return nullptr;
+  }
 }
 
 s_object *read_data(s_name *name, int keep, long depth, long, long db, int meta, s_evaluator *ev) {
@@ -231,7 +252,7 @@ void check_function_conflicts(s_name *name, long found_at, s_evaluator *ev) {
     long slot = ev->_search_data_index[j];
     s_db_entry *d = db_entry(slot);
     if (!d || !d->objects || !name_lookup(name, d->objects, nullptr)) continue;
-    s_object *v = read_in_db(name, slot, 1, 1, ev);
+    s_object *v = read_function_candidate(name, slot, ev);
     if (v && function_and_body(v, nullptr, nullptr, nullptr, ev)) do_function_conflict(name->text, first, slot, ev);
   }
 }
@@ -241,7 +262,7 @@ s_object *read_fun(s_name *name, s_object **body, s_object **fun_record, s_name_
   if (s_object *f = get_f_from_table(name, body, fun_record, table, ev)) return f;
   for (long i = 0; i < ev->_end_search_data; i++) {
     long slot = ev->_search_data_index[i];
-    s_object *v = read_in_db(name, slot, 1, 1, ev);
+    s_object *v = read_function_candidate(name, slot, ev);
     if (!v) continue;
     s_object *b = nullptr, *rec = nullptr;
     s_name_table *t = nullptr;
@@ -312,7 +333,7 @@ const char *arg_string(s_object *x, s_evaluator *ev) {
 
 }  // namespace
 
-s_object *S_get(s_object *call, s_object *args, s_evaluator *ev) {
+s_object *S_get(s_object *, s_object *args, s_evaluator *ev) {
   long index = ev->_sys_index;
   bool exists = index / 10 == 1;
   long where_kind = index % 10;
@@ -323,7 +344,7 @@ s_object *S_get(s_object *call, s_object *args, s_evaluator *ev) {
   if (!mname) mname = "any";
   long mode = mode_number(mname);
   if (mode < 0) S_error_ev(ev, "Invalid mode \"%s\"", mname);
-  long meta = n >= 4 ? long_value(s_el(args, 3), call, ev) : 0;
+  long meta = n >= 4 ? long_value(s_el(args, 3), nullptr, ev) : 0;
   s_name *nm = make_name(name, ev);
   long depth = exists ? 0 : 1;
   s_object *found = nullptr;
@@ -340,7 +361,7 @@ s_object *S_get(s_object *call, s_object *args, s_evaluator *ev) {
     if (s_object *c = cons_object(nm->text)) {
       found = c;
     } else {
-      bool inherits = n >= 3 && s_el(args, 2)->length > 0 && long_value(s_el(args, 2), call, ev) != 0;
+      bool inherits = n >= 3 && s_el(args, 2)->length > 0 && long_value(s_el(args, 2), nullptr, ev) != 0;
       long f = ev->_Nframe;
       if (f > 1 && ev->_parent_frame) f = ev->_parent_frame[f];
       if (meta == 0 && ev->_eval_open && ev->_Nframe >= 1) {
@@ -388,7 +409,7 @@ s_object *S_get(s_object *call, s_object *args, s_evaluator *ev) {
     }
   } else if (where_kind == 2) {
     if (n <= 2) S_error_ev(ev, "Missing the \"frame\" argument to .Internal");
-    long f = long_value(s_el(args, 2), call, ev);
+    long f = long_value(s_el(args, 2), nullptr, ev);
     if (f > ev->_Nframe) S_error_ev(ev, "Invalid frame number, %ld", f);
     s_object *v = nullptr;
     if (f != 0) {

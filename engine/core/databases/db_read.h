@@ -22,6 +22,10 @@ S_EXPORT s_object *read_in_db(s_name *name, long slot, long depth, int keep, s_e
  * file that does not begin as an object file does (a damaged or foreign
  * file under the name); true otherwise, read or not. */
 bool object_file_begins_well(s_name *name, long slot, s_evaluator *ev);
+/* A function look-up's read of name in a database: an object file that
+ * cannot be read (cut short, damaged) is passed over with a warning (once
+ * a session), so that it hides no definition further along. */
+s_object *read_function_candidate(s_name *name, long slot, s_evaluator *ev);
 /* A name from database db, or (db -2) along the search list. */
 S_EXPORT s_object *read_data(s_name *name, int keep, long depth, long frame, long db, int meta,
                              s_evaluator *ev);

@@ -890,7 +890,20 @@ void init_search(s_evaluator *ev) {
   setup_db_calls(ev);
   /* stored options of the libraries replace the built-in defaults */
   if (!booting_S) {
-    if (s_object *o = read_data(make_name(".Options", ev), 1, 1, 1, -2, 0, ev)) {
+    // A damaged ".Options" file (cut short, not an object) is said to be
+    // unreadable; the session starts with the defaults.
+    s_object *stored = nullptr;
+    try {
+      struct soft {
+        soft() { read_failures_soft++; }
+        ~soft() { read_failures_soft--; }
+      } guard;
+      stored = read_data(make_name(".Options", ev), 1, 1, 1, -2, 0, ev);
+    } catch (s_read_failure &f) {
+      std::fprintf(stderr, "Warning: the options stored in \".Options\" cannot be read (%s): the defaults are used\n",
+                   f.message.c_str());
+    }
+    if (s_object *o = stored) {
       if (s_has_components(o->mode)) {
         // A stored setting refused (a user's ".Options" in the working
         // data, say) is reported; the session still starts.
@@ -1000,8 +1013,9 @@ int chapter_attach(s_object *what, const char *name, long slot_preference, const
 long attach_directory(const char *path, const char *name, long position, s_evaluator *ev) {
   db_attaching_mark attaching;
   if (position == 1) flush_data(0, ev);
-  long target = position - 1;
-  if (target < 0) target = 0;
+  /* a position of 0 or below names no place on the list: the chapter goes
+   * second, never in the working data's place */
+  long target = position < 1 ? 1 : position - 1;
   if (target > ev->_end_search_data) target = ev->_end_search_data;
   /* a chapter already attached is not attached again */
   std::string id = dir_identity(chapter_data_dir(path));
@@ -1040,14 +1054,16 @@ void detach_position(long position, s_evaluator *ev) {
     S_error_ev(ev, "%ld not a valid position to detach", position);
   long slot = ev->_search_data_index[position - 1];
   s_db_entry *d = db_entry(slot);
-  if (d && d->required && d->type == S_DB_DIRECTORY)
-    S_error_ev(ev, "database \"%s\" can't be detached: S needs it to run properly", d->name);
+  /* the working data's own test comes first: a read-only next chapter
+   * could not take its place, whatever the working data is */
   if (position == 1) {
     s_db_entry *next = ev->_end_search_data > 1 ? db_entry(ev->_search_data_index[1]) : nullptr;
     if (next && next->status == S_DB_READ)
       S_error_ev(ev, "can't detach working data; next chapter (\"%s\") is readonly", next->name);
-    flush_data(0, ev);
   }
+  if (d && d->required && d->type == S_DB_DIRECTORY)
+    S_error_ev(ev, "database \"%s\" can't be detached: S needs it to run properly", d->name);
+  if (position == 1) flush_data(0, ev);
   long meta = ev->_meta_data_index[position - 1];
   /* the last reference to a modified object database saves it first */
   if (d && d->attach_count <= 1 && d->purpose != 6) db_save(slot, nullptr, ev);
@@ -1108,8 +1124,7 @@ s_object *S_database(s_object *, s_object *args, s_evaluator *ev) {
       if ((purpose > 4 && purpose != 7) || purpose < 0)
         S_error_ev(ev, "%d is not one of the known codes for purpose", (int)purpose + 1);
       if (purpose == 2 || purpose == 3) S_error_ev(ev, "internal error: bad code for database purpose");
-      long target = pos - 1;
-      if (target < 0) target = 0;
+      long target = pos < 1 ? 1 : pos - 1;  // 0 or below: second, as for a chapter
       if (target > ev->_end_search_data) target = ev->_end_search_data;
       long slot;
       if (purpose == 1) {

@@ -14,6 +14,14 @@
  * leaves the temporary behind.  The names carry the writer's process id,
  * so the first store of a session into a directory removes the
  * temporaries of processes that no longer run.
+ *
+ * A commit whose store cannot write the disk (full, past the file-size
+ * limit, not writable) loses nothing: the write's failure comes back to
+ * the commit as an s_store_failure instead of an error, the value stays
+ * in the session, the other assignments are stored, and every later
+ * commit tries the value again until one stores it; one error then names
+ * what was kept.  What is still not stored when the session ends is named
+ * as lost.
  */
 #include "core/databases/fd_reserve.h"
 #include "core/databases/fun_table.h"
@@ -28,6 +36,7 @@ extern "C" void audit_db_line(const char *verb, const char *dir, const char *nam
 
 #include <cctype>
 #include <cerrno>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -99,7 +108,7 @@ int open_temp(const std::string &dir, std::string &path, const char *name, s_eva
     if (fd >= 0) return fd;
     if (errno != EEXIST) break;
   }
-  S_error_ev(ev, "Can't create file for assigning \"%s\" (\"%s\")", name ? name : "", path.c_str());
+  store_failed(ev, "Can't create file for assigning \"%s\" (\"%s\")", name ? name : "", path.c_str());
 }
 
 /* Whether a running process could have made the temporary name "___" +
@@ -151,6 +160,99 @@ s_object *table_entry(s_db_entry *d, s_name *name) {
 }
 
 }  // namespace
+
+int store_failures_soft = 0;
+
+void store_failed(s_evaluator *ev, const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  char small[512];
+  int n = std::vsnprintf(small, sizeof small, format, ap);
+  va_end(ap);
+  std::string msg;
+  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+    msg = small;
+  } else if (n >= 0) {
+    msg.resize(static_cast<size_t>(n) + 1);
+    va_start(ap, format);
+    std::vsnprintf(msg.data(), msg.size(), format, ap);
+    va_end(ap);
+    msg.resize(static_cast<size_t>(n));
+  }
+  if (store_failures_soft > 0) throw s_store_failure{msg};
+  S_error_ev(ev, "%s", msg.c_str());
+}
+
+namespace {
+
+/* The names whose values a commit could not store in the working data:
+ * the session keeps them (frame 1 and its kept objects) and every later
+ * commit tries them again, after that task's own assignments.  An
+ * assignment or removal of the name that reaches the working data ends
+ * its entry. */
+std::vector<std::string> &unsaved() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+bool is_unsaved(const char *name) {
+  for (const std::string &u : unsaved())
+    if (u == name) return true;
+  return false;
+}
+
+void unsaved_add(const char *name) {
+  if (!is_unsaved(name)) unsaved().emplace_back(name);
+}
+
+bool unsaved_forget(const char *name) {
+  auto &u = unsaved();
+  for (auto it = u.begin(); it != u.end(); ++it)
+    if (*it == name) {
+      u.erase(it);
+      return true;
+    }
+  return false;
+}
+
+/* Set by a commit for its next store into a directory: that store's
+ * write, and nothing else (no S code runs in it), meets the disk's
+ * failures softly.  The store takes the request and clears it, so that no
+ * store made further down (by S code a store runs) is soft. */
+bool commit_wants_soft = false;
+
+struct soft_stores {
+  bool on;
+  explicit soft_stores(bool o) : on(o) {
+    if (on) store_failures_soft++;
+  }
+  ~soft_stores() {
+    if (on) store_failures_soft--;
+  }
+};
+
+struct soft_request {
+  explicit soft_request(bool on) { commit_wants_soft = on; }
+  ~soft_request() { commit_wants_soft = false; }
+};
+
+std::string quoted_list(const std::vector<std::string> &names) {
+  std::string out;
+  for (const std::string &n : names) {
+    if (!out.empty()) out += ", ";
+    out += "\"" + n + "\"";
+  }
+  return out;
+}
+
+}  // namespace
+
+void report_unsaved_at_exit(s_evaluator *) {
+  if (unsaved().empty()) return;
+  std::string msg = "Not stored in the working data, and so lost with this session: " + quoted_list(unsaved());
+  S_show_message("%s", msg.c_str());
+  unsaved().clear();
+}
 
 /* Removes, once per directory and session, the temporary files that
  * writers which have since died left in dir: at its attachment, or at the
@@ -225,6 +327,12 @@ void enter_stored(const char *name, s_db_entry *d, s_evaluator *ev) {
 }
 
 [[noreturn]] void commit_failed(const char *name, const std::string &temp, int e, s_evaluator *ev) {
+  if (store_failures_soft > 0) {
+    /* the value stays in the session: its file is not kept */
+    ::unlink(temp.c_str());
+    store_failed(ev, "Could not commit assignment of \"%s\" (rename->%d, errno=%d, strerror=%s)", name, -1, e,
+                 errtext(e));
+  }
   S_error_ev(ev,
              "Could not commit assignment of \"%s\" - Data is on file \"%s\" (rename->%d, errno=%d, strerror=%s)",
              name, temp.c_str(), -1, e, errtext(e));
@@ -268,7 +376,7 @@ void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_e
   }
   if (db_close(fd) != 0) {
     ::unlink(temp.c_str());
-    S_error_ev(ev, "Can't write object %s (%s)\n\tMaybe out of file space?", name, "flushing data");
+    store_failed(ev, "Can't write object %s (%s)\n\tMaybe out of file space?", name, "flushing data");
   }
   s_db_entry *d = db >= 0 ? db_entry(db) : nullptr; /* negative: a bare directory */
   /* A name the database does not know usually has no file yet: the rename
@@ -290,7 +398,7 @@ void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_e
   bool had = access(final_path.c_str(), W_OK) == 0;
   if (!had && exists(final_path)) {
     ::unlink(temp.c_str());
-    S_error_ev(ev, "Assignment error: \"%s\" exists without write permission", file);
+    store_failed(ev, "Assignment error: \"%s\" exists without write permission", file);
   }
   if (had && d && d->type == S_DB_DIRECTORY) backup_existing(name, dir, final_path, 1, d->fs_type, ev);
   if (::rename(temp.c_str(), final_path.c_str()) != 0) commit_failed(name, temp, errno, ev);
@@ -308,9 +416,13 @@ void db_put_data(const char *name, long db, s_object *value, s_evaluator *ev) {
     S_error_ev(ev, "The name \"%s\" is reserved -- assignments to it are not allowed", name);
   s_name *nm = make_name(name, ev);
   switch (d->type) {
-    case S_DB_DIRECTORY:
+    case S_DB_DIRECTORY: {
+      bool soft = commit_wants_soft;
+      commit_wants_soft = false;
+      soft_stores guard(soft);
       put_in_dir(name, d->path, value, db, ev);
       break;
+    }
     case S_DB_OBJECT:
       put_db_object_component(name, db, value, ev);
       break;
@@ -494,29 +606,50 @@ int do_rm(const char *name, long db, int quiet, s_evaluator *ev) {
 
 void commit_assigns(int discard, s_evaluator *ev) {
   s_name_table *t = ev->_asgn_table;
-  if (!t || t->entries == 0) return;
+  bool own = t && t->entries > 0;
+  if (!own && (discard || unsaved().empty())) return;
   std::vector<std::pair<s_name *, s_object *>> pending;
   long pos = 0;
   s_name *name;
   s_index value;
-  while (true) {
+  while (own) {
     name_table_walk(t, &pos, &name, &value, ev);
     if (pos < 0) break;
     pending.emplace_back(name, reinterpret_cast<s_object *>(value));
   }
-  name_table_clear(t);
+  if (own) name_table_clear(t);
+  // values kept from an earlier commit that failed wait for a commit that
+  // stores; a discarded task leaves them as they are
   if (discard || ev->_end_search_data < 1) return;
+  size_t n_own = pending.size();
+  for (const std::string &u : std::vector<std::string>(unsaved())) {
+    s_name *nm = make_name(u.c_str(), ev);
+    bool there = false;
+    for (size_t j = 0; j < n_own && !there; j++) there = pending[j].first == nm;
+    if (!there) pending.emplace_back(nm, nullptr);
+  }
   long work = ev->_search_data_index[0];
+  s_db_entry *wd = db_entry(work);
+  bool soft = wd && wd->type == S_DB_DIRECTORY;
   bool skip_last = !ev->_cur_interact && std::getenv("S_NOCOMMIT_LAST");
+  std::vector<std::string> failed;
+  std::string first_failure;
   for (size_t k = 0; k < pending.size(); k++) {
     auto &p = pending[k];
+    bool retry = k >= n_own;
     if (skip_last && !std::strcmp(p.first->text, ".Last.value")) continue;
     if (p.second == unset_variable) {
+      unsaved_forget(p.first->text);
       if (read_in_db(p.first, work, 0, 0, ev)) do_rm(p.first->text, work, 0, ev);
       continue;
     }
     s_object *v = ev->_Frames && ev->_Frames->length >= 1 ? frame_lookup(p.first, 1, ev) : nullptr;
+    if ((!v || v == unset_variable) && retry) v = session_object(p.first->text);
     if (!v || v == unset_variable) {
+      if (retry) {
+        unsaved_forget(p.first->text);
+        continue;
+      }
       if (!ev->_S_options || !ev->_S_options->S_Immediate)
         S_warning_ev(ev, "Object \"%s\" not found in frame 1 for permanent assignment (maybe assigned a `for' loop variable?)",
                      p.first->text);
@@ -524,41 +657,62 @@ void commit_assigns(int discard, s_evaluator *ev) {
     }
     lock_db_list(ev);
     try {
+      soft_request request(soft);
       db_put_data(p.first->text, work, v, ev);
-    } catch (...) {
-      // The store failed (a full disk, the file-size limit) and has been
-      // reported; the database keeps the old object.  As after any error
-      // in a task, the assignments not yet stored are dropped, and the
-      // session must see what the database holds, not values never written.
+    } catch (s_store_failure &f) {
+      // The disk refused the value (full, past the file-size limit, not
+      // writable); nothing of it was left on the disk and the database
+      // keeps its old object.  The session keeps the value, and the next
+      // commit tries it again; the other assignments go on.
       unlock_db_list(ev);
-      for (size_t j = k; j < pending.size(); j++) {
-        leave_frame1(pending[j].first, ev);
-        session_object_drop(pending[j].first->text);
+      if (!retry) {  // a value assigned in this task: said, also when an older one waits
+        failed.push_back(p.first->text);
+        if (first_failure.empty()) first_failure = f.message;
       }
+      unsaved_add(p.first->text);
+      continue;
+    } catch (...) {
+      // Another error (reported): this value cannot be stored at all, and
+      // the session sees what the database holds.  The values not reached
+      // yet stay in the session for the next commit.
+      unlock_db_list(ev);
+      unsaved_forget(p.first->text);
+      leave_frame1(p.first, ev);
+      session_object_drop(p.first->text);
+      for (size_t j = k + 1; j < pending.size(); j++)
+        if (pending[j].second != unset_variable) unsaved_add(pending[j].first->text);
       throw;
     }
     unlock_db_list(ev);
+    unsaved_forget(p.first->text);
   }
   if (g_bdl_commit_assigns_hook_fn) g_bdl_commit_assigns_hook_fn(discard);
+  if (!failed.empty()) {
+    // the values belong to the session from now on, also when the commit
+    // came in the middle of a task that this error ends
+    session_objects_commit(ev);
+    S_error_ev(ev, "%s\n\tKept for this session only, until a later commit can store it in \"%s\": %s",
+               first_failure.c_str(), wd && wd->name ? wd->name : "", quoted_list(failed).c_str());
+  }
 }
 
 void flush_data(long code, s_evaluator *ev) { commit_assigns(code != 0, ev); }
 
-s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev) {
+s_object *S_remove(s_object *, s_object *args, s_evaluator *ev) {
   long index = ev->_sys_index;
   long need = index == 0 ? 2 : index == 3 ? 1 : 3;
   if (index < 0 || index > 3) S_error_ev(ev, "invalid index (%d) to routine \"S_remove\"", (int)index);
   if (args->length < need) S_error_ev(ev, "Need %ld arguments to .Internal, got %ld", need, args->length);
   s_object *names = s_el(args, 0);
   if (names->mode != S_MODE_CHARACTER) S_error_ev(ev, "names to remove must be character strings");
-  long code = index == 3 ? 0 : long_value(s_el(args, args->length - 1), call, ev);
+  long code = index == 3 ? 0 : long_value(s_el(args, args->length - 1), nullptr, ev);
   if (index == 0 && code > 0) index = 2;
   if (index == 0) {
     if (ev->_end_search_data < 1) return S_void;
     long work = ev->_search_data_index[0];
     for (long i = 0; i < names->length; i++) {
       s_name *nm = make_name(names->value.Char[i], ev);
-      bool pending = false;
+      bool pending = unsaved_forget(nm->text);
       if (ev->_asgn_table) {
         s_object *v = reinterpret_cast<s_object *>(name_lookup(nm, ev->_asgn_table, nullptr));
         if (v && v != unset_variable) pending = true;
@@ -580,7 +734,8 @@ s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev) {
       s_object *v = working && ev->_asgn_table
                         ? reinterpret_cast<s_object *>(name_lookup(nm, ev->_asgn_table, nullptr))
                         : nullptr;
-      do_rm(nm->text, slot, v != nullptr, ev);
+      bool kept_only = working && unsaved_forget(nm->text);
+      do_rm(nm->text, slot, v != nullptr || kept_only, ev);
       if (v) name_unhash(nm, ev->_asgn_table, ev);
       if (working) leave_frame1(nm, ev);
     }
@@ -588,7 +743,7 @@ s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev) {
     return S_void;
   }
   /* indices 1 and 3: an evaluation frame */
-  long f = index == 1 ? long_value(s_el(args, 1), call, ev)
+  long f = index == 1 ? long_value(s_el(args, 1), nullptr, ev)
                       : (ev->_Nframe > 1 && ev->_parent_frame ? ev->_parent_frame[ev->_Nframe] : 1);
   if (f > ev->_Nframe) S_error_ev(ev, "Invalid frame number: %ld", f);
   long mcode = index == 1 ? code : 0;
@@ -621,12 +776,12 @@ s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev) {
   return index == 3 ? (first ? first : blt_in_NULL) : S_void;
 }
 
-s_object *S_put(s_object *call, s_object *args, s_evaluator *ev) {
+s_object *S_put(s_object *, s_object *args, s_evaluator *ev) {
   long n = args->length;
   s_object *nmo = n >= 1 ? s_el(args, 0) : nullptr;
   const char *name = nmo && nmo->mode == S_MODE_CHARACTER && nmo->length >= 1 ? nmo->value.Char[0] : "";
   if (!*name) S_error_ev(ev, "Empty object name");
-  long purpose = n < 4 ? 6 : long_value(s_el(args, 3), call, ev);
+  long purpose = n < 4 ? 6 : long_value(s_el(args, 3), nullptr, ev);
   if (purpose < 0) purpose = 6;
   if (purpose > 8) S_error_ev(ev, "internal code for database purpose (%ld) invalid, > %d", purpose, 8);
   s_object *value = s_el(args, 1);
@@ -650,6 +805,7 @@ s_object *S_put(s_object *call, s_object *args, s_evaluator *ev) {
   long slot = p - 1;
   db_put_data(name, slot, value, ev);
   if (ev->_end_search_data >= 1 && slot == ev->_search_data_index[0]) {
+    unsaved_forget(name);
     s_name *nm = make_name(name, ev);
     s_object *v = ev->_asgn_table ? reinterpret_cast<s_object *>(name_lookup(nm, ev->_asgn_table, nullptr))
                                   : nullptr;

@@ -49,6 +49,21 @@ S_EXPORT void make_old_names(s_object *object);
 /* Removes, once per directory and session, the temporary files of object
  * writes in dir whose writers have since died (a live writer's are kept). */
 void remove_stale_temporaries(const std::string &dir);
+
+/* A store into a directory that could not write the disk (full, past the
+ * file-size limit, not writable).  While store_failures_soft is above 0
+ * such a failure is thrown as this, with its message, instead of stopping:
+ * the commit then keeps the value in the session and goes on with the
+ * others.  Nothing is left half written either way. */
+struct s_store_failure {
+  std::string message;
+};
+extern int store_failures_soft;
+[[noreturn]] void store_failed(s_evaluator *ev, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+/* At the end of the session: says which values of the session could not
+ * be stored in the working data and so end with it. */
+void report_unsaved_at_exit(s_evaluator *ev);
 #endif
 
 #endif

@@ -20,6 +20,7 @@
  */
 #include "core/databases/fd_reserve.h"
 #include "core/databases/file_names.h"
+#include "core/databases/db_write.h"
 
 #include <cctype>
 #include <cerrno>
@@ -296,7 +297,7 @@ void put_non_files(const std::string &dir, const std::vector<std::string> &pairs
     ::unlink(tmp.c_str());
     fd = db_open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
-  if (fd < 0) S_error_ev(ev, "Can't open special file %s/%s", dir.c_str(), base);
+  if (fd < 0) store_failed(ev, "Can't open special file %s/%s", dir.c_str(), base);
   std::string all;
   for (const std::string &p : pairs) all += quote_string(p) + "\n";
   const char *p = all.data();
@@ -308,17 +309,21 @@ void put_non_files(const std::string &dir, const std::vector<std::string> &pairs
     if (k <= 0) {
       db_close(fd);
       ::unlink(tmp.c_str());
-      S_error_ev(ev, "write error line %ld special file %s/%s", line, dir.c_str(), base);
+      store_failed(ev, "write error line %ld special file %s/%s", line, dir.c_str(), base);
     }
     for (ssize_t j = 0; j < k; j++)
       if (p[j] == '\n') line++;
     p += k;
     n -= static_cast<size_t>(k);
   }
-  db_close(fd);
+  /* a write the file system only refuses when the file is closed counts too */
+  if (db_close(fd) != 0) {
+    ::unlink(tmp.c_str());
+    store_failed(ev, "write error line %ld special file %s/%s", line, dir.c_str(), base);
+  }
   if (::rename(tmp.c_str(), path.c_str()) != 0) {
     ::unlink(tmp.c_str());
-    S_error_ev(ev, "Can't open special file %s/%s", dir.c_str(), base);
+    store_failed(ev, "Can't open special file %s/%s", dir.c_str(), base);
   }
 }
 

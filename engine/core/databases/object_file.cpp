@@ -24,6 +24,8 @@
 #include "core/databases/object_header.h"
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,7 @@
 
 #include "core/connections/newio.h"
 #include "core/databases/db_mmap.h"
+#include "core/databases/db_write.h"
 #include "core/databases/object_validate.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/classes/verify.h"
@@ -78,15 +81,41 @@ struct rfile {
 
 std::vector<rfile *> file_stack;
 
+}  // namespace
+
+int read_failures_soft = 0;
+
+void read_failed(s_evaluator *ev, const char *format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  char small[512];
+  int n = std::vsnprintf(small, sizeof small, format, ap);
+  va_end(ap);
+  std::string msg;
+  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
+    msg = small;
+  } else if (n >= 0) {
+    msg.resize(static_cast<size_t>(n) + 1);
+    va_start(ap, format);
+    std::vsnprintf(msg.data(), msg.size(), format, ap);
+    va_end(ap);
+    msg.resize(static_cast<size_t>(n));
+  }
+  if (read_failures_soft > 0) throw s_read_failure{msg};
+  S_error_ev(ev, "%s", msg.c_str());
+}
+
+namespace {
+
 rfile *cur() { return file_stack.empty() ? nullptr : file_stack.back(); }
 
 [[noreturn]] void badread(const char *label, int err = 0) {
   rfile *r = cur();
   const char *who = r ? (!r->name.empty() ? r->name.c_str() : r->path.c_str()) : "<unknown>";
   if (err)
-    S_error_ev(S_evaluator, "Error in reading: \"%s\" (object or file %s): %s", label, who,
-               std::strerror(err));
-  S_error_ev(S_evaluator, "Error in reading: \"%s\" (object or file %s)", label, who);
+    read_failed(S_evaluator, "Error in reading: \"%s\" (object or file %s): %s", label, who,
+                std::strerror(err));
+  read_failed(S_evaluator, "Error in reading: \"%s\" (object or file %s)", label, who);
 }
 
 /* A large destination not yet touched is faulted in 2 MB pages where the
@@ -403,9 +432,16 @@ void read_values_r(rfile *r, s_object *obj, long depth, s_evaluator *ev) {
    * would expand a small file without end (a list of two whose values lie
    * at one place, that place holding the same again, ...). */
   if (r->consumed > 2 * r->size + 65536)
-    S_error_ev(ev, "Bad object in file \"%s\": components share the positions of their values",
-               r->path.c_str());
-  if (SignalPending) process_signal(); /* a long read can be interrupted */
+    read_failed(ev, "Bad object in file \"%s\": components share the positions of their values",
+                r->path.c_str());
+  if (SignalPending) { /* a long read can be interrupted; what the signal runs reads as usual */
+    struct hard_reads {
+      int saved = read_failures_soft;
+      hard_reads() { read_failures_soft = 0; }
+      ~hard_reads() { read_failures_soft = saved; }
+    } h;
+    process_signal();
+  }
   struct guard {
     rfile *r;
     ~guard() { r->nest--; }
@@ -450,8 +486,7 @@ struct wfile {
 };
 
 [[noreturn]] void badwrite(wfile *w, const char *label) {
-  S_error_ev(w->ev, "Can't write object %s (%s)\n\tMaybe out of file space?", w->name.c_str(),
-             label);
+  store_failed(w->ev, "Can't write object %s (%s)\n\tMaybe out of file space?", w->name.c_str(), label);
 }
 
 void write_all(wfile *w, const char *p, size_t n, const char *label) {
@@ -775,11 +810,19 @@ s_object *read_object_path(const char *path, const char *name, long depth, const
   }
   read_values(obj, depth, ev);
   std::string why = validate_read_object(obj);
-  if (!why.empty()) S_error_ev(ev, "Bad object in file \"%s\": %s", path, why.c_str());
+  if (!why.empty()) read_failed(ev, "Bad object in file \"%s\": %s", path, why.c_str());
   /* an old-style object gets its real class from its components: a data
    * frame of the old layout becomes a data frame like the engine's own */
   const s_options *o = ev->_S_options;
-  if (depth >= 1 && obj->Class == s_common_class && !(o && o->S_verify_level < 0)) verify_object_or_unclass(obj, 2);
+  if (depth >= 1 && obj->Class == s_common_class && !(o && o->S_verify_level < 0)) {
+    /* the class's validity method is S code: its errors are its own */
+    struct hard_reads {
+      int saved = read_failures_soft;
+      hard_reads() { read_failures_soft = 0; }
+      ~hard_reads() { read_failures_soft = saved; }
+    } h;
+    verify_object_or_unclass(obj, 2);
+  }
   *msg = nullptr;
   return obj;
 }

@@ -66,6 +66,19 @@ S_EXPORT void put_to_fd(s_object *obj, int fd, const char *name, struct s_evalua
 
 #ifdef __cplusplus
 }
+
+#include <string>
+
+/* A file whose bytes are not a whole object (cut short, damaged): while
+ * read_failures_soft is above 0 the reader throws this, with its message,
+ * instead of stopping, so that a function look-up can pass over the file
+ * and go on along the search list.  No S code runs while it is set: the
+ * reader sets it to 0 around anything that evaluates. */
+struct s_read_failure {
+  std::string message;
+};
+extern int read_failures_soft;
+[[noreturn]] void read_failed(s_evaluator *ev, const char *format, ...) __attribute__((format(printf, 2, 3)));
 #endif
 
 #endif

@@ -11,11 +11,14 @@
 #include "core/databases/positions.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/builtins/na.h"
 #include "core/databases/db_table.h"
 #include "core/databases/lookup.h"
 #include "core/databases/paths.h"
@@ -161,9 +164,17 @@ long search_pos_lookup(long slot, s_evaluator *ev) {
 long search_position(s_object *where, int purpose, s_evaluator *ev) {
   ev = current(ev);
   if (!where) return S_DB_NONE;
-  if (!s_has_components(where->mode) && where->length >= 1 &&
-      (where->mode == S_MODE_INTEGER || where->mode == S_MODE_NUMERIC))
-    return where->mode == S_MODE_NUMERIC ? static_cast<long>(where->value.Double[0]) : where->value.Long[0];
+  if (!s_has_components(where->mode) && where->length >= 1 && where->mode == S_MODE_INTEGER)
+    return where->value.Long[0] == S_integer_NA ? S_DB_NONE : where->value.Long[0];
+  if (!s_has_components(where->mode) && where->length >= 1 && where->mode == S_MODE_NUMERIC) {
+    /* a missing number names no database; one beyond the longs is taken
+     * at their end (the caller's range test refuses it) */
+    double d = where->value.Double[0];
+    if (std::isnan(d)) return S_DB_NONE;
+    if (d >= 9.2e18) return LONG_MAX;
+    if (d <= -9.2e18) return LONG_MIN;
+    return static_cast<long>(d);
+  }
   long slot1 = database_position(where, 1, purpose, ev);
   if (slot1 == S_DB_NONE) return S_DB_NONE;
   long idx = search_pos_lookup(slot1 - 1, ev);

@@ -68,7 +68,7 @@ s_object *search_list_fun(s_name *name, s_object **body, s_object **record, s_na
     return function_and_body(h.value, body, record, table, ev);
   }
   for (long i = 0; i < ev->_end_search_data; i++) {
-    s_object *v = read_in_db(name, ev->_search_data_index[i], 1, 1, ev);
+    s_object *v = read_function_candidate(name, ev->_search_data_index[i], ev);
     if (!v) continue;
     s_object *f = function_and_body(v, body, record, table, ev);
     if (f) {

@@ -47,6 +47,7 @@
 #include "core/builtins/mode_size.h"
 #include "core/connections/newio.h"
 #include "core/databases/lookup.h"
+#include "core/databases/db_write.h"
 #include "core/evaluator/assign.h"
 #include "core/memory/heap.h"
 #include "core/evaluator/errors.h"
@@ -1272,6 +1273,8 @@ void quit_session(long status, s_evaluator *ev) {
     end_of_session_actions();
     wrapping_up = false;
   }
+  // values the working data had no room for end here: say so
+  report_unsaved_at_exit(ev);
   auto yes = [](const char *v) {
     if (!v) return false;
     for (const char *y : {"y", "t", "1", "yes", "on", "true"})

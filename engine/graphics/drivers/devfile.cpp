@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <utility>
+
+#include <sys/stat.h>
 
 #include "core/connections/newio.h"
 #include "core/databases/fd_reserve.h"
@@ -26,6 +29,11 @@ ssize_t device_write(S_newio_FILE *s, const char *data, size_t n) {
   return r;
 }
 
+// The regular files the device streams write, by device and inode, so that
+// a second device cannot truncate and write one of them under another name
+// or the same one.
+std::map<const void *, std::pair<dev_t, ino_t>> writing;
+
 int recorded(S_newio_FILE *s) {
   auto it = first_error.find(s);
   return it == first_error.end() ? 0 : it->second;
@@ -40,6 +48,22 @@ FILE *stdio_under(S_newio_FILE *s) {
 
 void gr_file_track(S_newio_FILE *s) {
   if (s && s->write == S_newio_write_file) S_newio_set_funs(s, device_write, s->should_write, s->read);
+  if (s) gr_file_claim(s, S_newio_fileno(s));
+}
+
+void gr_file_claim(const void *key, int fd) {
+  struct stat st;
+  if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) writing[key] = {st.st_dev, st.st_ino};
+}
+
+void gr_file_release(const void *key) { writing.erase(key); }
+
+void gr_file_busy(const std::string &what, const char *name) {
+  struct stat st;
+  if (!name || stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return;
+  for (const auto &w : writing)
+    if (w.second.first == st.st_dev && w.second.second == st.st_ino)
+      S_error("%s: another graphics device is writing that file (dev.off() it first)", what.c_str());
 }
 
 int gr_file_flush(S_newio_FILE *s) {
@@ -62,6 +86,7 @@ int gr_file_close(S_newio_FILE *s, bool check_close) {
   if (!s) return 0;
   int err = gr_file_flush(s);
   first_error.erase(s);
+  writing.erase(s);
   errno = 0;
   int r = S_newio_fclose(s);
   if (check_close && r != 0 && !err) err = error_now();

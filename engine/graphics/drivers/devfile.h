@@ -1,7 +1,8 @@
 /*
  * devfile.h — what the file devices share about their output: whether all
- * of it reached the file, the close that says so, and the removal of a
- * device whose opening failed after it was made.
+ * of it reached the file, the close that says so, the refusal of a file
+ * another device is writing, and the removal of a device whose opening
+ * failed after it was made.
  *
  * A device writes through the engine's stream layer, which may hold bytes
  * in its own buffer and in the stdio file under it; a full disk shows only
@@ -35,6 +36,14 @@ void gr_file_warn(const char *kind, const char *name, int err);
  * device's own refusal ("Cannot open x.ps for postscript output"), to which
  * the reason and the way out are added. */
 void gr_file_room(const std::string &what, int need);
+/* Refuses to open `name` for a device while another device of the session
+ * is writing that same file (two writers would interleave their bytes into
+ * a file no reader takes): `what` is the device's own refusal. */
+void gr_file_busy(const std::string &what, const char *name);
+/* Notes that descriptor fd writes a page file for key (a device's own
+ * handle), until gr_file_release(key), so that gr_file_busy knows it. */
+void gr_file_claim(const void *key, int fd);
+void gr_file_release(const void *key);
 /* Removes the device just made by an opener that failed afterwards. */
 void gr_open_failed(gr_device *d);
 

@@ -254,11 +254,16 @@ extern "C" const gr_device d_hpgl = make_template();
 s_object *hpgl(float *width, float *height, s_int *ask, s_int *advance, s_int *pen_mode, s_int *velocity,
                s_int *rotate, char **file, s_int *escapes) {
   // Checked and opened before a device is made, so a failure leaves none.
-  if (!(*width > 0) || !(*height > 0)) S_error("Illegal plot size %g by %g", (double)*width, (double)*height);
+  // Device coordinates are thousandths of an inch held in single precision:
+  // beyond 2^24 they are no longer whole numbers, and far beyond they do not
+  // fit the integers the commands carry.
+  if (!(*width > 0) || !(*height > 0) || *width > 16776 || *height > 16776)
+    S_error("Illegal plot size %g by %g (each at most 16776 inches)", (double)*width, (double)*height);
   const char *name = file && *file ? *file : "";
   S_newio_FILE *out = S_newio_stdout;
   if (*name) {
     gr_file_room("Cannot open file", 1);
+    gr_file_busy(std::string("Cannot open file ") + name, name);
     out = S_newio_fopen(name, "w");
     if (!out) S_error("Cannot open file");
     gr_file_track(out);

@@ -181,8 +181,13 @@ void start_picture(state *s) {
   gr_file_room("Cannot open " + *s->templ +
                    (s->fmt == WMF ? " for WMF output" : " for EMF output"),
                1);
+  // the first page of a name without '#' replaces the file: not one another device is writing
+  if (s->page == 1 && s->templ->find('#') == std::string::npos)
+    gr_file_busy("Cannot open " + *s->templ + (s->fmt == WMF ? " for WMF output" : " for EMF output"),
+                 s->templ->c_str());
   s->dc = CreateMetaFile(s->fmt, *s->templ, s->page, name);
   if (!s->dc) S_error(s->fmt == WMF ? "Cannot open %s for WMF output" : "Cannot open %s for EMF output", name.c_str());
+  gr_file_claim(s->dc, s->dc->fd);
   int32_t w = ext(23, s->fmt), h = ext(25, s->fmt);
   if (s->fmt == WMF) {
     SetWindowExt(s->dc, w, -h);

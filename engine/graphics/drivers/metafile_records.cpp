@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/evaluator/errors.h"
+#include "graphics/drivers/devfile.h"
 #include "graphics/drivers/metafile.h"
 
 namespace mf {
@@ -347,6 +348,7 @@ void DeleteMetaFile(hdc *dc) {
       S_warning("Cannot rewrite metafile header");
     }
   }
+  gr_file_release(dc);
   ::close(dc->fd);
   for (hobject *&o : dc->selected) {
     delete o;

@@ -594,6 +594,7 @@ s_object *S_pdf(char **file, s_int *how, double *width, double *height, double *
   S_newio_FILE *out = nullptr;
   if (*how == 0) {
     gr_file_room(std::string("Cannot open ") + name + " for PDF output", 1);
+    gr_file_busy(std::string("Cannot open ") + name + " for PDF output", name);
     out = S_newio_Binopen(name, "w");
     if (!out) S_error("Cannot open %s for PDF output", name);
     S_newio_set_flush_cr_flag(out, 0);  // a file is written in large pieces, not line by line

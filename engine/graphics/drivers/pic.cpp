@@ -313,10 +313,15 @@ void begin_picture(pic_state *s, s_int *xmax, s_int *ymax, s_int *pointsize);
 
 s_object *pic(char **output, s_int *is_command, s_int *xmax, s_int *ymax, s_int *pointsize) {
   // The output is opened before a device is made, so a failure leaves none.
-  if (*xmax < 1 || *ymax < 1) S_error("Illegal pic plot size %ld by %ld", (long)*xmax, (long)*ymax);
+  // Device coordinates are thousandths of an inch held in single precision,
+  // whole numbers up to 2^24.
+  if (*xmax < 1 || *ymax < 1 || *xmax > 16777216 || *ymax > 16777216)
+    S_error("Illegal pic plot size %ld by %ld (thousandths of an inch, each at most 16777216)", (long)*xmax,
+            (long)*ymax);
   const char *name = output && *output ? *output : "";
   gr_file_room(std::string(*is_command ? "Cannot exec " : "Cannot open ") + name + " for pic output",
                *is_command ? 2 : 1);
+  if (!*is_command) gr_file_busy(std::string("Cannot open ") + name + " for pic output", name);
   struct sigaction ign {}, old_int {};
   ign.sa_handler = SIG_IGN;
   sigemptyset(&ign.sa_mask);

@@ -518,6 +518,7 @@ s_object *postscript(char **output, s_int *is_command, s_int *landscape, float *
   const char *name = output && *output ? *output : "";
   gr_file_room(std::string(*is_command ? "Cannot exec " : "Cannot open ") + name + " for postscript output",
                *is_command ? 2 : 1);
+  if (!*is_command) gr_file_busy(std::string("Cannot open ") + name + " for postscript output", name);
   struct sigaction ign {}, old_int {};
   ign.sa_handler = SIG_IGN;
   sigemptyset(&ign.sa_mask);

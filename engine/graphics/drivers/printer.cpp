@@ -323,6 +323,7 @@ s_object *printer(s_int *columns, s_int *rows, char **output, s_int *is_command)
   if (*name) {
     gr_file_room(std::string(*is_command ? "Cannot exec " : "Cannot open ") + name + " for printer output",
                  *is_command ? 2 : 1);
+    if (!*is_command) gr_file_busy(std::string("Cannot open ") + name + " for printer output", name);
     struct sigaction ign {}, old_int {};
     ign.sa_handler = SIG_IGN;
     sigemptyset(&ign.sa_mask);

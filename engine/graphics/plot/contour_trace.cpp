@@ -164,7 +164,7 @@ void S_savecont_init(const float *levels, char **files, const f_int *n) {
   for (f_int i = 0; i < *n; i++) {
     S_newio_FILE *f = files && files[i] ? S_newio_fopen(files[i], "w") : nullptr;
     if (!f) {
-      for (auto &r : opened) S_newio_fclose(r.stream);
+      for (auto &r : opened) gr_file_close(r.stream, false);
       Recover("Cannot open files for contour data", nullptr, S_evaluator);
     }
     gr_file_track(f);

@@ -12,7 +12,11 @@
  */
 #include "stats/multivar/hull.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran_util.h"
@@ -31,6 +35,175 @@ void unlink(f_int i, f_int *next, f_int *prev) {
 double dist2(const double *x, const double *y, f_int i, double gx, double gy) {
   const double dx = x[i - 1] - gx, dy = y[i - 1] - gy;
   return dx * dx + dy * dy;
+}
+
+
+// Whether (i, j, k) (0-based) is a triple the interior point may come from:
+// neither j nor k coincides with i and the slopes from i to j and from i to k
+// differ (one of the two rays vertical, the other not, counts as differing).
+bool accepts(const double *x, const double *y, f_int i, f_int j, f_int k) {
+  const double dx1 = x[j] - x[i], dy1 = y[j] - y[i];
+  const double dx2 = x[k] - x[i], dy2 = y[k] - y[i];
+  if ((dx1 == 0 && dy1 == 0) || (dx2 == 0 && dy2 == 0)) return false;
+  if (dx1 == 0 && dx2 == 0) return false;
+  return dx1 * dx2 == 0 || dy1 / dx1 != dy2 / dx2;
+}
+
+bool coincides(const double *x, const double *y, f_int i, f_int m) {
+  return x[m] - x[i] == 0 && y[m] - y[i] == 0;
+}
+
+// The first accepted triple with base i in the order of the nested search
+// (j, then k, ascending), found in one pass over the points after i.  Let j0
+// be the first point not at i: if no k goes with j0, every later point lies
+// on j0's ray class (all vertical, or all of j0's slope), and a later pair
+// can then only be accepted when the product of its x differences
+// underflows to 0, which the suffix minima of |dx| find directly.
+bool triple_from(const double *x, const double *y, f_int n, f_int i, f_int *tj, f_int *tk) {
+  f_int j0 = i + 1;
+  while (j0 < n - 1 && coincides(x, y, i, j0)) ++j0;
+  if (j0 >= n - 1) return false;
+  for (f_int k = j0 + 1; k < n; ++k)
+    if (accepts(x, y, i, j0, k)) {
+      *tj = j0;
+      *tk = k;
+      return true;
+    }
+  if (x[j0] - x[i] == 0) return false;  // every later point is on the vertical through i
+  // Suffix minima of |dx| over the later points not at i.
+  std::vector<double> low(n + 1, HUGE_VAL);
+  for (f_int m = n - 1; m > j0; --m)
+    low[m] = coincides(x, y, i, m) ? low[m + 1] : std::min(low[m + 1], std::fabs(x[m] - x[i]));
+  for (f_int j = j0 + 1; j < n - 1; ++j) {
+    if (coincides(x, y, i, j)) continue;
+    if (std::fabs(x[j] - x[i]) * low[j + 1] != 0) continue;
+    for (f_int k = j + 1; k < n; ++k)
+      if (accepts(x, y, i, j, k)) {
+        *tj = j;
+        *tk = k;
+        return true;
+      }
+  }
+  return false;
+}
+
+// Exponent of the lowest set bit of a nonzero finite double.
+int low_bit(double v) {
+  int e = 0;
+  const double m = std::frexp(std::fabs(v), &e);  // v = m 2^e, 0.5 <= m < 1
+  const uint64_t bits = static_cast<uint64_t>(std::ldexp(m, 53));
+  return e - 53 + __builtin_ctzll(bits);
+}
+
+// True when no base can give an accepted triple for a reason the slope test
+// cannot escape: every point on one vertical or one horizontal line, every y
+// the same power-of-two multiple of its x (then each dy is that multiple of
+// its dx, exactly), or coordinates on a common binary grid small enough for
+// every difference to be exact and lying exactly on one line (then every
+// slope is one rational number, rounded alike).  Values are kept well inside
+// the range where the products of differences neither overflow nor underflow.
+bool surely_collinear(const double *x, const double *y, f_int n) {
+  auto tame = [&](const double *v) {
+    for (f_int m = 0; m < n; ++m)
+      if (v[m] != 0 && !(std::fabs(v[m]) >= 0x1p-400 && std::fabs(v[m]) <= 0x1p400)) return false;
+    return true;
+  };
+  if (!tame(x) || !tame(y)) return false;
+  auto constant = [&](const double *v) {
+    for (f_int m = 1; m < n; ++m)
+      if (v[m] != v[0]) return false;
+    return true;
+  };
+  if (constant(x) || constant(y)) return true;
+  f_int r = 0;
+  while (r < n && x[r] == 0) ++r;
+  if (r < n) {
+    const double s = y[r] / x[r];
+    int e = 0;
+    if (s != 0 && std::frexp(std::fabs(s), &e) == 0.5 && e > -60 && e < 60) {
+      bool multiple = true;
+      for (f_int m = 0; m < n && multiple; ++m) multiple = y[m] == s * x[m];
+      if (multiple) return true;
+    }
+  }
+  // A common grid 2^g with every |value| below 2^(g + 52): differences are
+  // exact integers of the grid below 2^53 and cross products fit 128 bits.
+  auto grid = [&](const double *v, int *g) {
+    int lo = INT_MAX;
+    double top = 0;
+    for (f_int m = 0; m < n; ++m)
+      if (v[m] != 0) {
+        lo = std::min(lo, low_bit(v[m]));
+        top = std::max(top, std::fabs(v[m]));
+      }
+    *g = lo == INT_MAX ? 0 : lo;
+    return top < std::ldexp(1.0, *g + 52);
+  };
+  int gx = 0, gy = 0;
+  if (!grid(x, &gx) || !grid(y, &gy)) return false;
+  auto ix = [&](f_int m) { return static_cast<int64_t>(std::ldexp(x[m], -gx)); };
+  auto iy = [&](f_int m) { return static_cast<int64_t>(std::ldexp(y[m], -gy)); };
+  f_int b = 1;
+  while (b < n && ix(b) == ix(0) && iy(b) == iy(0)) ++b;
+  if (b == n) return true;
+  const int64_t ux = ix(b) - ix(0), uy = iy(b) - iy(0);
+  for (f_int m = 1; m < n; ++m) {
+    const __int128 cross = static_cast<__int128>(ux) * (iy(m) - iy(0)) -
+                           static_cast<__int128>(uy) * (ix(m) - ix(0));
+    if (cross != 0) return false;
+  }
+  return true;
+}
+
+// The first accepted triple (i, j, k) in the order i, then j, then k.  One
+// pass per base; once a base fails, points that are provably collinear for
+// every base end the search at once, so long runs of collinear points do not
+// cost a pass per point.
+bool first_triple(const double *x, const double *y, f_int n, f_int *ti, f_int *tj, f_int *tk) {
+  for (f_int i = 0; i < n - 2; ++i) {
+    if (triple_from(x, y, n, i, tj, tk)) {
+      *ti = i;
+      return true;
+    }
+    if (i == 0 && surely_collinear(x, y, n)) return false;
+  }
+  return false;
+}
+
+// Cross product of (j - i) and (k - i).
+double cross(const double *x, const double *y, f_int i, f_int j, f_int k) {
+  return (x[j] - x[i]) * (y[k] - y[i]) - (y[j] - y[i]) * (x[k] - x[i]);
+}
+
+// The centroid of a triple whose angle at i is all but flat lies all but on
+// the line through it, where the angle order and the inside test about it
+// are ruled by rounding (points off the hull kept, its ends dropped).  Such a
+// triple is replaced by i, the point b farthest from i and the point c
+// farthest from the line through i and b; when even c lies within 1e-12 of
+// |ib| of that line, every point does, and the points count as collinear
+// (false).  A triple with room to spare is kept as it is.
+bool roomy_triple(const double *x, const double *y, f_int n, f_int *ti, f_int *tj, f_int *tk) {
+  auto len = [&](f_int a, f_int b) { return std::hypot(x[b] - x[a], y[b] - y[a]); };
+  const f_int i = *ti;
+  if (std::fabs(cross(x, y, i, *tj, *tk)) >= 1e-6 * len(i, *tj) * len(i, *tk)) return true;
+  f_int b = i;
+  double far = 0;
+  for (f_int m = 0; m < n; ++m)
+    if (len(i, m) > far) {
+      far = len(i, m);
+      b = m;
+    }
+  f_int c = i;
+  double off = 0;
+  for (f_int m = 0; m < n; ++m)
+    if (std::fabs(cross(x, y, i, b, m)) > off) {
+      off = std::fabs(cross(x, y, i, b, m));
+      c = m;
+    }
+  if (!(off > 1e-12 * far * far)) return false;
+  *tj = b;
+  *tk = c;
+  return true;
 }
 
 }  // namespace
@@ -53,22 +226,10 @@ S_EXPORT void dchull_(const double *x, const double *y, const f_int *n_, double 
   const f_int n = *n_;
   *icoll = 1;
   // The first non-collinear triple in index order gives the interior point.
-  bool found = false;
-  double gx = 0, gy = 0;
-  for (f_int i = 0; i < n - 2 && !found; ++i)
-    for (f_int j = i + 1; j < n - 1 && !found; ++j)
-      for (f_int k = j + 1; k < n && !found; ++k) {
-        const double dx1 = x[j] - x[i], dy1 = y[j] - y[i];
-        const double dx2 = x[k] - x[i], dy2 = y[k] - y[i];
-        if ((dx1 == 0 && dy1 == 0) || (dx2 == 0 && dy2 == 0)) continue;
-        if (dx1 == 0 && dx2 == 0) continue;
-        if (dx1 * dx2 == 0 || dy1 / dx1 != dy2 / dx2) {
-          found = true;
-          gx = (x[i] + x[j] + x[k]) / 3;
-          gy = (y[i] + y[j] + y[k]) / 3;
-        }
-      }
-  if (!found) return;
+  f_int ti = 0, tj = 0, tk = 0;
+  if (!first_triple(x, y, n, &ti, &tj, &tk)) return;
+  if (!roomy_triple(x, y, n, &ti, &tj, &tk)) return;
+  const double gx = (x[ti] + x[tj] + x[tk]) / 3, gy = (y[ti] + y[tj] + y[tk]) / 3;
   *icoll = 0;
   for (f_int i = 0; i < n; ++i) {
     const double dx = x[i] - gx, dy = y[i] - gy;

@@ -2,10 +2,11 @@
 # here (a write past it fails with "File too large").  The limit's signal,
 # at its default action in the session under the limit (this session
 # ignores it, and a child would inherit that), does not end that session.
-# A top-level assignment that cannot be stored leaves the object the
-# working data holds, in that session and in the next; the other
-# assignments of that task are dropped, as after any error in a task, and
-# the session does not see them either.  Each writer says why it failed,
+# A top-level assignment that cannot be stored keeps its value in that
+# session only (its file is not written, the working data keeps the old
+# object, which the next session sees); the task's other assignments are
+# stored.  At the end of the session the values that never found room are
+# named as lost.  Each writer says why it failed,
 # and the graphics file programs do not report a file they could not write
 # as generated.  No file left cut short reads as a whole document.
 invisible(system(paste("mkdir -p inner/.Data && cp ", getenv("VOREL_TEST_DIR"), "/full_disk*.in inner/", sep = "")))

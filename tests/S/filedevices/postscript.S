@@ -41,7 +41,7 @@ length(grep("^%%Page:", l))
 l[length(l)]
 # point size 0 with a 7-inch height, with a 0.5-inch height
 postscript(f, height = 7)$pointsize
-postscript(f, height = 0.5)$pointsize
+postscript("p3.ps", height = 0.5)$pointsize
 dev.off(); dev.off()
 # raw PostScript goes only to a PostScript device
 postscript(f)

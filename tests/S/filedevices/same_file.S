@@ -1,0 +1,60 @@
+# A second device is not opened on a file another device of the session is
+# still writing, under its own name or another (a link): the two would
+# interleave into a file no reader takes.  After dev.off() the file can be
+# opened again.
+postscript("a.ps")
+plot(1:3)
+postscript("a.ps")
+system("ln a.ps b.ps")
+postscript("b.ps")
+pdf.graph("a.ps")
+pic("a.ps")
+printer(file = "a.ps")
+hpgl("a.ps")
+dev.cur()
+dev.off()
+postscript("a.ps")
+plot(1:10)
+dev.off()
+system("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=nullpage a.ps 2>&1; echo $?; grep -c '^%%Page:' a.ps", intern = T)
+pdf.graph("a.pdf")
+plot(1:3)
+pdf.graph("a.pdf")
+pdf.graph("c.pdf")
+plot(1:4)
+dev.off()
+dev.off()
+system("for f in a.pdf c.pdf; do qpdf --check $f > /dev/null 2>&1; echo $?; done", intern = T)
+# The metafile devices' first page replaces a file named without "#":
+# not one another device is writing.  Pages of templates with "#" never
+# write over a file.
+wmf.graph("a.wmf")
+plot(1:3)
+wmf.graph("a.wmf")
+plot(1:10)
+emf.graph("a.wmf")
+plot(1:10)
+postscript("a.wmf")
+dev.off()
+dev.off()
+dev.off()
+dev.cur()
+wmf.graph("m#.wmf")
+plot(1:3)
+wmf.graph("m#.wmf")
+plot(1:3)
+dev.off()
+dev.off()
+system(paste("/usr/bin/python3", paste(getenv("VOREL_TEST_DIR"), "/../metafiles/check_metafile.py", sep = ""), "check a.wmf m1.wmf m2.wmf"), intern = T)
+# Devices writing to no file or to a device file share it as before.
+printer(file = "/dev/null")
+printer(file = "/dev/null")
+dev.off()
+dev.off()
+dev.cur()
+# The files of a contour.save that failed part way are closed: they are
+# free for a device.
+contour.save(1:5, 1:5, matrix(1:25, 5, 5), levels = c(5, 10), files = c("c1.txt", "no such dir/c2.txt"))
+postscript("c1.txt")
+dev.off()
+readLines("c1.txt")[1]
