@@ -5,7 +5,7 @@ import stat
 import tempfile
 
 import pexpect
-from harness import ESC, Session, run_tests
+from harness import ESC, Session, ctrl, run_tests
 
 
 def read(path):
@@ -206,5 +206,31 @@ def test_file_cut_inside_a_command():
             shutil.rmtree(d, ignore_errors=True)
 
 
-run_tests([test_file_cut_inside_a_command, test_new_file_and_records, test_marker_past_8192, test_two_processes_share, test_foreign_file_left_alone,
+def test_recalled_line_cut_at_a_character():
+    # A command recorded at a short prompt, called back at a prompt that
+    # leaves less room, is cut before the first character that does not
+    # fit: never inside a character of UTF-8 text.
+    for style, up in (("emacs", ctrl("p") * 2), ("vi", ESC + "kk")):
+        d = tempfile.mkdtemp(prefix="lineed_hist_")
+        try:
+            s = Session(style=style, tmp=d, env={"CHILD_HEX": "1"})
+            s.prompt()
+            s.send("\u00e9" * 110 + "\r")
+            s.expect("hex:" + "c3a9" * 110)
+            s.prompt()
+            s.close()
+            s = Session(style=style, tmp=d, env={"CHILD_HEX": "1", "CHILD_PROMPT": "P" * 41 + "> "})
+            s.expect("> ")
+            s.send(up)  # behind "exit", the long line
+            s.expect("\u00e9".encode())
+            s.send("\r")
+            s.expect("hex:")
+            got = bytes.fromhex(s.expect("\r\n").decode())
+            assert 150 < len(got) <= 220 and got == "\u00e9".encode() * (len(got) // 2), (style, len(got), got[-4:])
+            s.close()
+        finally:
+            shutil.rmtree(d, ignore_errors=True)
+
+
+run_tests([test_recalled_line_cut_at_a_character, test_file_cut_inside_a_command, test_new_file_and_records, test_marker_past_8192, test_two_processes_share, test_foreign_file_left_alone,
            test_no_home_and_no_history, test_history_size, test_file_size_limit_keeps_records_whole])
