@@ -400,8 +400,12 @@ int handle_stdin_fd(int master) {
       // behind the lines typed ahead, so that the child still reads, runs
       // and shows them before it sees the end (closing the terminal would
       // hang it up with them unread and its answers unshown).
+      // The user's terminal itself gone (hung up): the child's terminal is
+      // closed, as there is no one left to type.
+      struct pollfd in_fd = {0, POLLIN, 0};
+      bool gone = poll(&in_fd, 1, 0) > 0 && (in_fd.revents & (POLLHUP | POLLERR | POLLNVAL));
       struct termios t;
-      if (tcgetattr(master, &t) == 0 && (t.c_lflag & ICANON) && t.c_cc[VEOF] != _POSIX_VDISABLE) {
+      if (!gone && tcgetattr(master, &t) == 0 && (t.c_lflag & ICANON) && t.c_cc[VEOF] != _POSIX_VDISABLE) {
         char eof[2] = {static_cast<char>(t.c_cc[VEOF]), static_cast<char>(t.c_cc[VEOF])};
         int r = put_all(master, eof, Child_partial > 0 ? 2 : 1);  // a line in pieces is ended first
         Child_partial = 0;
