@@ -15,10 +15,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/builtins/attributes.h"
 #include "core/builtins/lists.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/assign.h"
 #include "core/evaluator/classes/class.h"
+#include "core/evaluator/classes/old_dispatch.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -92,13 +94,63 @@ s_object *op_restart(s_object *, s_object *args, long p, s_evaluator *ev) {
   return int_vector(ev->_Restart, ev);
 }
 
-s_object *op_nchar(s_object *args, s_evaluator *ev) {
-  s_object *x = s_el(args, 0);
-  s_object *c = coevec(x, S_MODE_CHARACTER, 0, 1, ev);
-  if (!is_set(c)) return S_void;
+/* One count of bytes for each string. */
+s_object *op_nchar_counts(s_object *c, s_evaluator *ev) {
   s_object *r = alcvec(S_MODE_INTEGER, c->length, ev);
   for (long i = 0; i < c->length; i++)
     r->value.Long[i] = c->value.Char[i] ? static_cast<long>(std::strlen(c->value.Char[i])) : 0;
+  return r;
+}
+
+/* The texts a factor stands for: a structure whose class names "factor"
+ * (an ordered factor's lists it too) holds codes into its levels, and a
+ * code that names no level stands for the text NA.  Null for anything
+ * else. */
+s_object *factor_texts(s_object *x, s_evaluator *ev) {
+  if (x->mode != S_MODE_STRUCTURE || x->length < 1) return nullptr;
+  s_object *cls = s_old_class(x);
+  bool factor = false;
+  if (cls && cls->mode == S_MODE_CHARACTER)
+    for (long i = 0; i < cls->length && !factor; i++)
+      factor = cls->value.Char[i] && std::strcmp(cls->value.Char[i], "factor") == 0;
+  if (!factor) return nullptr;
+  s_object *lev = get_attr(x, attr_name_inv("levels"), 1, ev);
+  s_object *levels = lev->mode == S_MODE_NULL ? nullptr : coevec(lev, S_MODE_CHARACTER, 0, 1, ev);
+  s_object *codes = coevec(s_el(x, 0), S_MODE_INTEGER, 0, 1, ev);
+  if (!is_set(codes) || codes->mode != S_MODE_INTEGER) return nullptr;
+  long nlev = is_set(levels) && levels->mode == S_MODE_CHARACTER ? levels->length : 0;
+  s_object *t = alcvec(S_MODE_CHARACTER, codes->length, ev);
+  static const char na_text[] = "NA";
+  for (long i = 0; i < codes->length; i++) {
+    long k = codes->value.Long[i];
+    const char *s = k >= 1 && k <= nlev ? levels->value.Char[k - 1] : nullptr;
+    t->value.Char[i] = const_cast<char *>(s ? s : na_text);
+  }
+  return t;
+}
+
+s_object *op_nchar(s_object *args, s_evaluator *ev) {
+  s_object *x = s_el(args, 0);
+  if (s_object *t = factor_texts(x, ev)) {
+    // The counts of a factor's texts, with its names (its levels and
+    // class describe codes, not counts).
+    s_object *r = op_nchar_counts(t, ev);
+    s_object *nm = get_attr(x, attr_name_inv("names"), 1, ev);
+    if (nm->mode != S_MODE_CHARACTER || nm->length != r->length) return r;
+    s_object *s = alcvec(S_MODE_STRUCTURE, 2, ev);
+    r->name = const_cast<char *>(make_name(".Data", ev)->text);
+    s->value.tree[0] = r;
+    s_object *h = New_vector(ev);
+    *h = *nm;
+    h->Type = S_HDR_ORDINARY;
+    h->frame = nullptr;
+    h->name = const_cast<char *>(make_name(attr_name_inv("names"), ev)->text);
+    s->value.tree[1] = h;
+    return s;
+  }
+  s_object *c = coevec(x, S_MODE_CHARACTER, 0, 1, ev);
+  if (!is_set(c)) return S_void;
+  s_object *r = op_nchar_counts(c, ev);
   if (x->mode == S_MODE_STRUCTURE) {
     s_object *s = copy_structure(x, 1, ev);
     r->name = const_cast<char *>(make_name(".Data", ev)->text);
@@ -159,10 +211,17 @@ s_object *op_substitute(s_object *args, long f, long p, s_evaluator *ev) {
     return substitute(expr, nullptr, nullptr, S_void, p, ev->_f_tables[p], ev);
   }
   s_object *v = s_is_code(env) ? Eval(env, p, ev) : env;
-  if (v->mode == S_MODE_LIST) return substitute(expr, v, nullptr, S_void, 0, list_name_table(v, ev), ev);
+  // A list with attributes or a class (a data frame) is taken by its list
+  // data, as eval() takes it for its local.
+  s_object *vdata = v;
+  while (vdata->mode == S_MODE_STRUCTURE && vdata->length > 0) vdata = s_el(vdata, 0);
+  if (vdata->mode == S_MODE_LIST)
+    return substitute(expr, vdata, nullptr, S_void, 0, list_name_table(vdata, ev), ev);
   long fr = long_value(v, nullptr, ev);
   if (fr == 0) return expr;
-  if (fr < 0 || fr > s_nframes(ev)) S_error_ev(ev, "Invalid frame number: %ld", fr);
+  // A frame closed below the frames still in use has no variables to give.
+  if (fr < 0 || fr > s_nframes(ev) || s_frame_obj(ev, fr)->nalloc == 0)
+    S_error_ev(ev, "Invalid frame number: %ld", fr);
   return substitute(expr, nullptr, nullptr, S_void, fr, ev->_f_tables[fr], ev);
 }
 
@@ -294,8 +353,12 @@ s_object *op_eval(s_object *args, long f, long p, s_evaluator *ev) {
   while (ldata->mode == S_MODE_STRUCTURE && ldata->length > 0) ldata = s_el(ldata, 0);
   long frame = 0;
   bool list_local = false;
-  if (ldata->mode == S_MODE_LOGICAL && ldata->length > 0)
+  if (ldata->mode == S_MODE_LOGICAL && ldata->length > 0) {
+    // TRUE is the caller's frame and FALSE the top level; NA is neither,
+    // and is refused as an NA frame number is.
+    if (ldata->value.Long[0] == S_INT_NA) Recover("Missing value where logical needed", nullptr, ev);
     frame = ldata->value.Long[0] ? p : 1;
+  }
   else if (ldata->mode == S_MODE_LIST)
     list_local = true;
   else
@@ -532,10 +595,14 @@ s_object *S_dummy(s_object *image, s_object *args, s_evaluator *ev) {
       long fr = long_value(s_el(args, 0), nullptr, ev);
       if (fr < 1 || fr > s_nframes(ev)) S_error_ev(ev, "%ld is not a valid frame number", fr);
       // Closing a frame also closes the frames it called; a frame on the
-      // chain of calls that reached this one is still in use by them.
+      // chain of calls that reached this one is still in use by them, and
+      // so is any frame an evaluation is running in (one whose child was
+      // given to another parent is no longer on that chain).
+      bool in_use = s_frame_active(ev)[fr] > 0;
       long g = f;
-      for (long k = s_nframes(ev); g >= 1 && g <= s_nframes(ev) && k > 0; k--, g = ev->_parent_frame[g])
-        if (g == fr) S_error_ev(ev, "frame %ld is still being evaluated and cannot be cleared", fr);
+      for (long k = s_nframes(ev); !in_use && g >= 1 && g <= s_nframes(ev) && k > 0; k--, g = ev->_parent_frame[g])
+        in_use = g == fr;
+      if (in_use) S_error_ev(ev, "frame %ld is still being evaluated and cannot be cleared", fr);
       set_frame(fr, ev);
       pop_frame(blt_in_NULL, ev);
       set_frame(f, ev);

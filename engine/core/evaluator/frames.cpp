@@ -31,6 +31,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/builtins/lists.h"
 #include "core/databases/frame_objects.h"
@@ -690,6 +691,27 @@ inline bool may_have_exit_actions(long n, s_evaluator *ev) {
          (n <= ev->_C_on_stop->length && ev->_C_on_stop->value.tree[n - 1] != S_void);
 }
 
+/* Runs a frame's S exit action.  Actions added one after another are kept
+ * as nested blocks of two, the earlier ones on the left ({{a, b}, c}); a
+ * braced action of the user's own is always wrapped in parentheses, so
+ * every two-element block along the left edge is such a pair.  The actions
+ * are run one at a time from the first added on, as the nested blocks
+ * would run them, but without nesting the evaluation once for every
+ * action: a frame that added hundreds of them would otherwise meet the
+ * expression-depth limit and run none. */
+void run_exit_chain(s_object *act, long n, s_evaluator *ev) {
+  std::vector<s_object *> chain;
+  while (act->mode == S_MODE_BRACE && act->length == 2) {
+    chain.push_back(s_el(act, 1));
+    act = s_el(act, 0);
+  }
+  chain.push_back(act);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    Eval(*it, n, ev);
+    if (ev->_ret_vals[n] != S_void || ev->_breaks[n] || ev->_nexts[n]) break;
+  }
+}
+
 /* Runs frame n's exit actions: the S expression, then those of C code. */
 __attribute__((noinline)) int run_exit_actions(long n, s_evaluator *ev) {
   int ran = 0;
@@ -701,7 +723,7 @@ __attribute__((noinline)) int run_exit_actions(long n, s_evaluator *ev) {
       // a value the function made invisible stays so.
       unsigned long ticks = s_eval_ticks;
       s_invisible_mark mark = invisible_mark_save();
-      if (!g_stack_probe_error_occurred) Eval(act, n, ev);
+      if (!g_stack_probe_error_occurred) run_exit_chain(act, n, ev);
       invisible_mark_restore(mark);
       s_eval_ticks = ticks;
       ran = 1;
@@ -784,6 +806,7 @@ __attribute__((noinline)) long close_later_frames(long n, s_evaluator *ev) {
       eval_clear(i, ev);
       clear_alloc(i, ev);
       deactivate(i, ev);
+      ev->_f_tables[i] = nullptr;  // the table lived in the storage just freed
     } else if (s_frame_obj(ev, i)->nalloc != 0 && count < i) {
       count = i;
     }
@@ -1357,7 +1380,9 @@ s_object *get_frame_attrs(long n, s_evaluator *ev) {
     S_error_ev(ev, "Invalid frame, %ld, for attributes: should be between 1 and %ld", n,
                s_nframes(ev));
   s_object *attrs = find_in_frame(Dot_frame_attrs, n, ev);
-  if (!attrs) return blt_in_NULL;
+  // The attributes are the components of a list: a ".Frame.attrs" of any
+  // other mode holds none (frame.attr() and the setter take it so too).
+  if (!attrs || attrs->mode != S_MODE_LIST) return blt_in_NULL;
   s_object *copy = copy_data(attrs, nullptr, ev);
   s_object *names = get_names(s_frame_obj(ev, n));
   if (!names) names = alcvec(S_MODE_CHARACTER, 0, ev);

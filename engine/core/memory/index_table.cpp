@@ -77,7 +77,7 @@ inline s_name_table *&frame_table_ref(long frame, s_evaluator *ev) {
 void check_frame_number(long frame, s_evaluator *ev) {
   if (!ev->_evArenas) set_alloc(ev->_cur_frame, ev);
   if (frame < -dbStorageAllocated || frame >= ev->_max_frames)
-    S_error_ev(ev, "%d is not a valid allocation frame number", static_cast<int>(frame));
+    S_error_ev(ev, "%ld is not a valid allocation frame number", frame);
 }
 
 }  // namespace

@@ -274,6 +274,11 @@ s_object *S_parse(s_object *, s_object *args, s_evaluator *ev) {
   s_connection *con = nullptr;
   connection_input input = {nullptr, false};
   int opened = 0;
+  // A count given in any numeric mode (or as the text of a number) is read
+  // as every other whole-number argument is, NA refused in words, before
+  // the source is opened so that a refusal leaves nothing open.
+  bool given_n = nobj && nobj->length >= 1;
+  long given = given_n ? long_value(nobj, nullptr, ev) : 0;
   if (names_stdin(source)) {
     parse_source_stdin(src);  // the engine's standard input: one expression
     n = 1;
@@ -287,12 +292,7 @@ s_object *S_parse(s_object *, s_object *args, s_evaluator *ev) {
   } else {
     S_error_ev(ev, "Can't open source \"%s\"", "");
   }
-  if (nobj && nobj->length >= 1) {
-    if ((nobj->mode == S_MODE_INTEGER || nobj->mode == S_MODE_LOGICAL) && nobj->value.Long[0] != S_INT_NA)
-      n = nobj->value.Long[0];
-    else if (nobj->mode == S_MODE_NUMERIC && nobj->value.Double[0] == nobj->value.Double[0])
-      n = static_cast<long>(nobj->value.Double[0]);
-  }
+  if (given_n) n = given;
   const char *p = prompt && prompt->mode == S_MODE_CHARACTER && prompt->length >= 1 ? prompt->value.Char[0] : nullptr;
   if (!con) {
     // the standard input keeps the rest of its last line for the next parse

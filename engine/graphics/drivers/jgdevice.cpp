@@ -166,20 +166,23 @@ bool check_top_level_counter() {
   return changed;
 }
 
+/* The rectangles go in fractions of the device with y measured downward
+ * from the top.  They are read from where the plotting layer draws, not
+ * worked out again from the figure and plot regions: the transformation
+ * (slots 36 to 39) and the clip box (slots 32 to 35) in device units, which
+ * the plot layout sets from fig, plt, usr and xpd, and which a displayed
+ * picture or an S-level transformation or clip sets directly while fig and
+ * plt stay as they were.  The plot corners are where the user limits (usr)
+ * land, so the receiver's mapping from user units is the device's own. */
 void send_parameters(java_op &op, jobject r) {
-  float fx1 = slot(45), fx2 = slot(46), fy1 = slot(47), fy2 = slot(48);
-  float px1 = slot(41), px2 = slot(42), py1 = slot(43), py2 = slot(44);
-  float X1 = fx1 + (fx2 - fx1) * px1, X2 = fx1 + (fx2 - fx1) * px2;
-  float Y1 = 1 - (fy1 + (fy2 - fy1) * py1), Y2 = 1 - (fy1 + (fy2 - fy1) * py2);
-  float cx1, cx2, cy1, cy2;
-  if (slot(65) < 0.5f) {
-    cx1 = X1, cx2 = X2, cy1 = Y1, cy2 = Y2;
-  } else {
-    cx1 = fx1, cx2 = fx2, cy1 = 1 - fy1, cy2 = 1 - fy2;
-  }
+  float dx0 = slot(22), dw = slot(23) - slot(22), dy0 = slot(24), dh = slot(25) - slot(24);
+  float UX1 = slot(61), UX2 = slot(62), UY1 = slot(63), UY2 = slot(64);
+  float X1 = (UX1 * slot(37) + slot(36) - dx0) / dw, X2 = (UX2 * slot(37) + slot(36) - dx0) / dw;
+  float Y1 = 1 - (UY1 * slot(39) + slot(38) - dy0) / dh, Y2 = 1 - (UY2 * slot(39) + slot(38) - dy0) / dh;
+  float cx1 = (slot(32) - dx0) / dw, cx2 = (slot(33) - dx0) / dw;
+  float cy1 = 1 - (slot(34) - dy0) / dh, cy2 = 1 - (slot(35) - dy0) / dh;
   if (cx1 > cx2) std::swap(cx1, cx2);
   if (cy1 > cy2) std::swap(cy1, cy2);
-  float UX1 = slot(61), UX2 = slot(62), UY1 = slot(63), UY2 = slot(64);
   if (X1 > X2) std::swap(X1, X2), std::swap(UX1, UX2);
   if (Y1 > Y2) std::swap(Y1, Y2), std::swap(UY1, UY2);
   float lty = slot(8);

@@ -1,12 +1,14 @@
 // The Java graphics device against the receiver stand-in: geometry from the
-// settings, the attributes sent before each drawing call, text and read-pen
-// limits, Java exceptions, and operations on a second native thread.
+// settings, the attributes sent before each drawing call, the plot and clip
+// rectangles, text and read-pen limits, Java exceptions, and operations on a
+// second native thread.
 #include <gtest/gtest.h>
 #include <jni.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/startup.h"
 #include "graphics/device/device.h"
+#include "graphics/grz/grz.h"
 
 extern "C" {
 JNIEnv *TovanJava_getEnvInThread(int *attached);
@@ -191,6 +194,76 @@ TEST(JavaDevice, AttributesBeforeEachDrawingCall) {
   l = log_lines();
   ASSERT_FALSE(l.empty());
   EXPECT_EQ(l.back(), "Wrap");
+}
+
+// The attribute values the receiver was given, by name (the last of each).
+std::map<std::string, float> attributes(const std::vector<std::string> &l) {
+  std::map<std::string, float> a;
+  for (auto &line : l) {
+    std::istringstream in(line);
+    std::string word, name;
+    float v;
+    if (in >> word >> name >> v && word == "setAttribute") a[name] = v;
+  }
+  return a;
+}
+
+void set_slots(int first, std::initializer_list<float> v) {
+  for (float x : v) bgrp_[first++ - 1] = x;
+}
+
+TEST(JavaDevice, PlotAndClipRectanglesAreWhereTheDeviceDraws) {
+  setup();
+  ASSERT_TRUE(have_classes()) << "the Java helper classes were not built (javac: scripts/install-deps)";
+  open("");  // 1024 by 768
+  log_lines();
+  float x[2] = {1, 9}, y[2] = {1, 4};
+  s_int n = 2;
+  // The figure is the lower right quarter of the page, the plot the middle
+  // of the figure: x from 0.5 + 0.5 * 0.1 to 0.5 + 0.5 * 0.9 of the page,
+  // y from 0.5 * 0.2 to 0.5 * 0.8 up from the bottom, that is 0.9 to 0.6
+  // down from the top; the upper edge is user y 5.
+  set_slots(40, {0.1f, 0.9f, 0.2f, 0.8f});
+  set_slots(44, {0.5f, 1, 0, 0.5f});
+  set_slots(61, {0, 10, 0, 5});
+  bgrp_[64] = 0;
+  zscalz_();
+  cur_device->ops.lines(x, y, &n, cur_device);
+  auto a = attributes(log_lines());
+  struct {
+    const char *name;
+    float want;
+  } plot[] = {{"PlotX1", 0.55f}, {"PlotX2", 0.95f}, {"PlotY1", 0.6f}, {"PlotY2", 0.9f}, {"UsrX1", 0},
+              {"UsrX2", 10},     {"UsrY1", 5},      {"UsrY2", 0},     {"ClipX1", 0.55f}, {"ClipX2", 0.95f},
+              {"ClipY1", 0.6f},  {"ClipY2", 0.9f}};
+  for (auto &c : plot) EXPECT_NEAR(a[c.name], c.want, 1e-6) << c.name;
+  // with xpd the clip is the figure: x 0.5 to 1, y 0.5 to 1 down from the top
+  bgrp_[64] = 1;
+  zscalz_();
+  cur_device->ops.lines(x, y, &n, cur_device);
+  a = attributes(log_lines());
+  EXPECT_NEAR(a["ClipX1"], 0.5f, 1e-6);
+  EXPECT_NEAR(a["ClipX2"], 1, 1e-6);
+  EXPECT_NEAR(a["ClipY1"], 0.5f, 1e-6);
+  EXPECT_NEAR(a["ClipY2"], 1, 1e-6);
+  // A transformation and a clip set directly, as a displayed picture sets
+  // them, with fig and plt left as they were: device x = 100 + 50 u,
+  // device y = 70 + 30 u, the user limits 0 10 and 0 5 at device x 100 and
+  // 600 and device y 70 and 220, and the clip box there too.
+  set_slots(32, {100, 600, 70, 220, 100, 50, 70, 30});
+  bgrp_[64] = 0;
+  cur_device->ops.lines(x, y, &n, cur_device);
+  a = attributes(log_lines());
+  struct {
+    const char *name;
+    float want;
+  } direct[] = {{"PlotX1", 100 / 1024.0f},    {"PlotX2", 600 / 1024.0f},    {"PlotY1", 1 - 220 / 768.0f},
+                {"PlotY2", 1 - 70 / 768.0f},  {"UsrY1", 5},                 {"UsrY2", 0},
+                {"ClipX1", 100 / 1024.0f},    {"ClipX2", 600 / 1024.0f},    {"ClipY1", 1 - 220 / 768.0f},
+                {"ClipY2", 1 - 70 / 768.0f}};
+  for (auto &c : direct) EXPECT_NEAR(a[c.name], c.want, 1e-6) << c.name;
+  close_current();
+  log_lines();
 }
 
 TEST(JavaDevice, TextIsCutAnd8BitCharactersArrive) {

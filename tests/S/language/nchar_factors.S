@@ -1,0 +1,10 @@
+# nchar() of a factor counts the texts of its levels (not of its codes)
+# and gives plain counts; other data keep their attributes as before.
+nchar(factor(c("aa", "bbb", "aa", "c")))
+nchar(factor(c("x", NA, "yyyy")))
+nchar(ordered(c("low", "medium", "high")))
+nchar(factor(character(0)))
+f <- factor(c("one", "three")); names(f) <- c("u", "v"); nchar(f)
+nchar(structure(c("ab", "c"), names = c("u", "v")))
+nchar(matrix(c("a", "bb", "ccc", "dddd"), 2))
+nchar(c(1.5, NA, 100))
