@@ -349,6 +349,59 @@ s_object *make_error_code(long status, s_evaluator *ev) {
   return error_code_call;
 }
 
+namespace {
+
+/* Runs one clean-up of frame n while an error unwinds.  An error inside it
+ * is reported as an error during the wrap-up (that unwinding resets the
+ * frame lists and the error level); the lists are put back and the
+ * unwinding taken up again in frame n, so the clean-ups still to run, of
+ * this frame and of the frames below it, are not dropped with them.  A
+ * restart no longer applies after such an error: the unwinding goes to the
+ * top. */
+template <class F> void guarded_exit_action(long n, F &&run, s_evaluator *ev) {
+  long on_stop_len = ev->_On_stop->length, c_on_stop_len = ev->_C_on_stop->length;
+  long c_assign_len = ev->_C_assign->length, frames_len = ev->_Frames->length;
+  try {
+    run();
+  } catch (s_unwind &u) {
+    if (u.frame != 0) throw;  // not the wrap-up's own error: let it go on
+    db_level = 1;
+    ev->_stop_in_progress = S_TRUE;
+    ev->_On_stop->length = on_stop_len;
+    ev->_C_on_stop->length = c_on_stop_len;
+    ev->_C_assign->length = c_assign_len;
+    ev->_Frames->length = frames_len;
+    ev->_Nframe = 0;  // frame n is made current again in full
+    set_frame(n, ev);
+  }
+}
+
+/* Frame n's exit actions while an error unwinds: the S expression first,
+ * then those of compiled code, last registered first, as when any frame
+ * ends.  Each is taken out of its place before it runs, so none runs
+ * twice, and an error inside one leaves the others to run. */
+void run_unwind_exit_actions(long n, s_evaluator *ev) {
+  s_object *act = nullptr;
+  if (ev->_On_stop->length >= n) {
+    act = ev->_On_stop->value.tree[n - 1];
+    ev->_On_stop->value.tree[n - 1] = S_void;
+  }
+  std::vector<s_exit_action> fns;
+  if (ev->_C_on_stop->length >= n) {
+    s_object *list = ev->_C_on_stop->value.tree[n - 1];
+    ev->_C_on_stop->value.tree[n - 1] = S_void;
+    if (list && list != S_void && list->mode == S_MODE_INTEGER)
+      for (long i = 0; i < list->length; i++) fns.push_back(reinterpret_cast<s_exit_action>(list->value.Long[i]));
+  }
+  // a stack overflow runs no S code on the way out
+  if (act && act != S_void && act->mode != S_MODE_MISSING && act->mode != S_MODE_NULL &&
+      !g_stack_probe_error_occurred)
+    guarded_exit_action(n, [&] { run_exit_chain(act, n, ev); }, ev);
+  for (size_t i = fns.size(); i-- > 0;) guarded_exit_action(n, [&] { fns[i](ev); }, ev);
+}
+
+}  // namespace
+
 /* Clears the frames of an unwinding, marks the evaluator reset, and throws. */
 void do_stop(long status, s_evaluator *ev) {
   ev = current(ev);
@@ -426,6 +479,11 @@ void do_stop(long status, s_evaluator *ev) {
         unset_doing_error_message();
         throw s_unwind{status, r};
       }
+      // The frame's exit actions, frame 1's included: it ends with the
+      // task, and what a call typed at the prompt registered there (a file
+      // to close, a sink to end, settings to put back) runs now, before
+      // the frame lists are emptied below.
+      run_unwind_exit_actions(r, ev);
       if (r == 1) break;
       eval_clear(r, ev);
       clear_alloc(r, ev);

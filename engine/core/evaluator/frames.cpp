@@ -681,16 +681,6 @@ inline long make_current(long n, s_evaluator *ev) {
 /* Makes frame n current without opening or closing anything. */
 long set_frame(long n, s_evaluator *ev) { return make_current(n, ev); }
 
-namespace {
-
-/* True when frame n has an exit action to run or to look at: a slot of
- * either exit-action stack holding something other than the void marker
- * the frame was opened with. */
-inline bool may_have_exit_actions(long n, s_evaluator *ev) {
-  return (n <= ev->_On_stop->length && ev->_On_stop->value.tree[n - 1] != S_void) ||
-         (n <= ev->_C_on_stop->length && ev->_C_on_stop->value.tree[n - 1] != S_void);
-}
-
 /* Runs a frame's S exit action.  Actions added one after another are kept
  * as nested blocks of two, the earlier ones on the left ({{a, b}, c}); a
  * braced action of the user's own is always wrapped in parentheses, so
@@ -711,6 +701,17 @@ void run_exit_chain(s_object *act, long n, s_evaluator *ev) {
     if (ev->_ret_vals[n] != S_void || ev->_breaks[n] || ev->_nexts[n]) break;
   }
 }
+
+namespace {
+
+/* True when frame n has an exit action to run or to look at: a slot of
+ * either exit-action stack holding something other than the void marker
+ * the frame was opened with. */
+inline bool may_have_exit_actions(long n, s_evaluator *ev) {
+  return (n <= ev->_On_stop->length && ev->_On_stop->value.tree[n - 1] != S_void) ||
+         (n <= ev->_C_on_stop->length && ev->_C_on_stop->value.tree[n - 1] != S_void);
+}
+
 
 /* Runs frame n's exit actions: the S expression, then those of C code. */
 __attribute__((noinline)) int run_exit_actions(long n, s_evaluator *ev) {

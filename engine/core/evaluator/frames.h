@@ -49,6 +49,9 @@ s_object *pop_frame_discarding(s_object *value, s_evaluator *ev);
 s_object *new_call_frame(s_object *call, s_name_table *table, long nargs, s_evaluator *ev);
 S_EXPORT long set_frame(long n, s_evaluator *ev);
 S_EXPORT int eval_clear(long n, s_evaluator *ev);
+/* Runs frame n's S exit action, the actions added one after another in
+ * turn (without nesting an evaluation for each). */
+void run_exit_chain(s_object *act, long n, s_evaluator *ev);
 S_EXPORT long make_frame(s_object *list, s_evaluator *ev);
 S_EXPORT s_object *eval(s_object *expr, s_evaluator *ev);
 S_EXPORT s_object *find_local(s_name *name, int *kind, s_evaluator *ev);
