@@ -420,6 +420,8 @@ int e_getkey(int esc_wait_ms) {
   return 27;
 }
 
+int e_keys_waiting() { return editb.e_index; }
+
 void e_ungetchar(int c) {
   if (editb.e_index < 80) editb.e_lbuf[editb.e_index++] = c;
 }

@@ -285,6 +285,26 @@ void hist_record(const char *text, int len) {
   while (flock(f->fixfd, LOCK_EX) < 0 && errno == EINTR) {
   }
   hist_eof();
+  // A file cut short elsewhere (a copy, a crash) may end inside a command's
+  // text: that command is ended first, so that the new one is not joined to it.
+  unsigned char lastc = 0;
+  if (f->fixcnt > 2 && pread(f->fixfd, &lastc, 1, f->fixcnt - 1) == 1 && lastc != 0) {
+    std::string end("\n", 1);
+    end.push_back('\0');
+    if ((f->fixcnt + 2) & 1) end.push_back('\0');
+    if (f->fixcnt + static_cast<long>(end.size()) > HIST_MARKSIZE) {  // the new command's marker
+      unsigned m = static_cast<unsigned>(f->fixind % 0xFFFFFF) + 1;
+      const char mark[6] = {static_cast<char>(HIST_MARKER), 0, static_cast<char>((m >> 16) & 0xff),
+                            static_cast<char>((m >> 8) & 0xff), static_cast<char>(m & 0xff), 0};
+      end.append(mark, 6);
+    }
+    size_t n = end.size();
+    if (write_all(f->fixfd, end.data(), n)) {
+      f->fixind++;  // the piece is now a command of its own
+      f->fixcnt += static_cast<long>(n);
+      f->fixcmds[f->fixind & f->fixmask] = f->fixcnt;
+    }
+  }
   std::string rec(text, static_cast<size_t>(len));
   rec.push_back('\n');
   rec.push_back('\0');

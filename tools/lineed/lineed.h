@@ -41,5 +41,7 @@ void e_reset_prime();
 const char *e_prime_prompt();
 // Whether the line that a suspend cut short is kept for the next edit.
 bool e_line_kept();
+// Keys read with an earlier line and not used yet (typed ahead in one read).
+int e_keys_waiting();
 // Usable terminal width (from COLUMNS only).
 int e_window(int fd);

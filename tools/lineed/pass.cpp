@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <sys/select.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -167,6 +168,16 @@ void forward_signal(int sig) {
 }
 
 int handle_signal_general(int, int sig) {
+  // Typed at a terminal, interrupt and quit also empty its input: what the
+  // child's driver holds of a long line already fed in pieces must not be
+  // joined to the next line typed.  The driver does the same for the keys
+  // it reads itself, unless its NOFLSH flag is set.
+  struct termios t;
+  if ((sig == SIGINT || sig == SIGQUIT) && slave_fd >= 0 && tcgetattr(slave_fd, &t) == 0 &&
+      !(t.c_lflag & NOFLSH)) {
+    tcflush(slave_fd, TCIFLUSH);
+    Child_partial = 0;
+  }
   forward_signal(sig);
   return 0;
 }
@@ -385,6 +396,22 @@ int handle_stdin_fd(int master) {
         return 0;
       }
       if (e_wakeup) return 0;  // the child changed state or an end was asked
+      // End of input: the child's terminal gets its end-of-file character,
+      // behind the lines typed ahead, so that the child still reads, runs
+      // and shows them before it sees the end (closing the terminal would
+      // hang it up with them unread and its answers unshown).
+      // The user's terminal itself gone (hung up): the child's terminal is
+      // closed, as there is no one left to type.
+      struct pollfd in_fd = {0, POLLIN, 0};
+      bool gone = poll(&in_fd, 1, 0) > 0 && (in_fd.revents & (POLLHUP | POLLERR | POLLNVAL));
+      struct termios t;
+      if (!gone && tcgetattr(master, &t) == 0 && (t.c_lflag & ICANON) && t.c_cc[VEOF] != _POSIX_VDISABLE) {
+        char eof[2] = {static_cast<char>(t.c_cc[VEOF]), static_cast<char>(t.c_cc[VEOF])};
+        int r = put_all(master, eof, Child_partial > 0 ? 2 : 1);  // a line in pieces is ended first
+        Child_partial = 0;
+        Hold_len = 0;
+        return r < 0 ? -1 : 0;
+      }
       close(master);
       master_fd = -1;
     }
@@ -624,8 +651,13 @@ void pass_loop(int master) {
     }
     if (!Child_dead) FD_SET(0, &rd);
     struct timeval tv = {0, 200000};
+    // Keys the editor read ahead with the last line are used at once, as
+    // typed input: nothing more may come from the terminal to wake the loop.
+    struct timeval now = {0, 0};
+    bool ahead = Edit_on && !Child_dead && master_fd >= 0 && e_keys_waiting() > 0;
     // Without the master (end of input sent) wait for the child to end.
-    int r = select(top + 1, &rd, nullptr, &ex, master_fd >= 0 ? nullptr : &tv);
+    int r = select(top + 1, &rd, nullptr, &ex, ahead ? &now : master_fd >= 0 ? nullptr : &tv);
+    if (ahead && r >= 0) FD_SET(0, &rd);
     int saved = errno;
     if (progdone) {
       handle_signal_general(master, progdone);

@@ -292,8 +292,18 @@ bool put_text(const char *s, int count, bool after) {
 // Replaces the line by a history command, cursor on its first character.
 void show_command(int command, bool undo) {
   if (undo) save_v();
-  hist_copy(text(), editb.e_llimit + 2, command, -1);
-  eol() = static_cast<int>(std::strlen(text())) - 1;
+  char tmp[BUFSZ + 2];
+  hist_copy(tmp, sizeof tmp, command, -1);
+  int len = static_cast<int>(std::strlen(tmp));
+  int room = editb.e_llimit + 1;
+  if (len > room) {  // cut before the character that does not fit
+    int end = 0;
+    while (end < room && end + e_charlen(tmp, end, len, nullptr) <= room) end += e_charlen(tmp, end, len, nullptr);
+    len = end;
+  }
+  std::memcpy(text(), tmp, static_cast<size_t>(len));
+  text()[len] = '\0';
+  eol() = len - 1;
   cur() = eol() >= 0 ? 0 : -1;
   G.prev_pos = 256;
 }

@@ -5,7 +5,7 @@ import stat
 import tempfile
 
 import pexpect
-from harness import ESC, Session, run_tests
+from harness import ESC, Session, ctrl, run_tests
 
 
 def read(path):
@@ -185,5 +185,52 @@ def test_file_size_limit_keeps_records_whole():
         shutil.rmtree(d, ignore_errors=True)
 
 
-run_tests([test_new_file_and_records, test_marker_past_8192, test_two_processes_share, test_foreign_file_left_alone,
+def test_file_cut_inside_a_command():
+    # A history file cut short inside a command's text (a copy stopped part
+    # way, a crash): the next command recorded is a command of its own, and
+    # called back it is what was typed, not joined to the piece before it.
+    for cut in (b"\x81\x01ab\n\0cat(1", b"\x81\x01ab\n\0c"):
+        d = tempfile.mkdtemp(prefix="lineed_hist_")
+        s = Session(style="emacs", tmp=d)
+        try:
+            with open(s.hist, "wb") as f:
+                f.write(cut)
+            s.prompt()
+            s.line("next\r", "next")
+            s.line("\x10\r", "next")                   # ^P calls it back whole
+            s.line("\x10\x10\x10\r", cut[6:].decode())  # the piece is a command of its own
+            data = read(s.hist)
+            assert data.startswith(cut + b"\n\0"), data
+        finally:
+            s.close()
+            shutil.rmtree(d, ignore_errors=True)
+
+
+def test_recalled_line_cut_at_a_character():
+    # A command recorded at a short prompt, called back at a prompt that
+    # leaves less room, is cut before the first character that does not
+    # fit: never inside a character of UTF-8 text.
+    for style, up in (("emacs", ctrl("p") * 2), ("vi", ESC + "kk")):
+        d = tempfile.mkdtemp(prefix="lineed_hist_")
+        try:
+            s = Session(style=style, tmp=d, env={"CHILD_HEX": "1"})
+            s.prompt()
+            s.send("\u00e9" * 110 + "\r")
+            s.expect("hex:" + "c3a9" * 110)
+            s.prompt()
+            s.close()
+            s = Session(style=style, tmp=d, env={"CHILD_HEX": "1", "CHILD_PROMPT": "P" * 41 + "> "})
+            s.expect("> ")
+            s.send(up)  # behind "exit", the long line
+            s.expect("\u00e9".encode())
+            s.send("\r")
+            s.expect("hex:")
+            got = bytes.fromhex(s.expect("\r\n").decode())
+            assert 150 < len(got) <= 220 and got == "\u00e9".encode() * (len(got) // 2), (style, len(got), got[-4:])
+            s.close()
+        finally:
+            shutil.rmtree(d, ignore_errors=True)
+
+
+run_tests([test_recalled_line_cut_at_a_character, test_file_cut_inside_a_command, test_new_file_and_records, test_marker_past_8192, test_two_processes_share, test_foreign_file_left_alone,
            test_no_home_and_no_history, test_history_size, test_file_size_limit_keeps_records_whole])

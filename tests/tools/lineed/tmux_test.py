@@ -2,6 +2,7 @@
 C-z and fg (by hand, through scripts/vorel and through make run), window
 resizing, and the engine Vorel under lineed (history across sessions,
 interrupts, q())."""
+import atexit
 import os
 import shutil
 import signal
@@ -13,6 +14,9 @@ import time
 from harness import CHILD, PY, T, lineed_path, run_tests
 
 SOCK = "lineed_test_%d" % os.getpid()
+# tmux leaves its server's socket file behind when the server ends: removed at exit.
+atexit.register(lambda: os.path.exists(SOCKET_PATH) and os.unlink(SOCKET_PATH))
+SOCKET_PATH = os.path.join(os.environ.get("TMUX_TMPDIR") or "/tmp", "tmux-%d" % os.getuid(), SOCK)
 
 
 def tmux(*args):

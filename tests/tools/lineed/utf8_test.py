@@ -1,6 +1,7 @@
 """Text beyond ASCII at lineed's prompt under tmux in a UTF-8 locale: what
 the screen shows (characters in their own columns, the cursor on the right
 column) and the bytes the child receives, in emacs and vi editing."""
+import atexit
 import os
 import subprocess
 import tempfile
@@ -10,6 +11,9 @@ import time
 from harness import CHILD, PY, T, lineed_path, run_tests
 
 SOCK = "lineed_utf8_%d" % os.getpid()
+# tmux leaves its server's socket file behind when the server ends: removed at exit.
+atexit.register(lambda: os.path.exists(SOCKET_PATH) and os.unlink(SOCKET_PATH))
+SOCKET_PATH = os.path.join(os.environ.get("TMUX_TMPDIR") or "/tmp", "tmux-%d" % os.getuid(), SOCK)
 
 
 def tmux(*args):

@@ -114,6 +114,16 @@ def test_interrupt_reaches_child():
             s.send("abc" + ctrl("c"))      # while editing: the line is dropped
             s.expect("SIGINT")
             s.line("ok\r", "ok")
+            # A line longer than one edit's buffer: its start, already handed
+            # to the child's terminal, is dropped with the rest.
+            s.send("x" * 697 + "END")
+            s.expect("END")  # the editor has taken it all
+            s.send(ctrl("c"))
+            s.expect("SIGINT")
+            s.line("ok\r", "ok")
+            s.send("y" * 700 + "\r")
+            s.expect("echo:[" + "y" * 700 + "]")  # without an interrupt it arrives whole
+            s.prompt()
         finally:
             s.close()
 
@@ -351,7 +361,31 @@ def test_long_lines_whole():
         s.close()
 
 
-run_tests([test_redirected_input, test_usage, test_editor_names, test_default_program_and_initial_setting, test_toggle_sequence, test_raw_and_noecho_child,
+def test_keys_typed_ahead_with_a_line():
+    # Keys that come in one read with a line (a paste, fast typing) are
+    # used as they stand: a line typed ahead behind a history call runs
+    # without another key, and the end of input typed behind a line ends
+    # the child only after it has answered that line.
+    for style, recall in (("vi", ESC + "k\r"), ("emacs", ctrl("p") + "\r")):
+        s = Session(style=style)
+        try:
+            s.prompt()
+            s.line("first\r", "first")
+            s.send(recall + "second\r")
+            s.expect("echo:[first]")
+            s.expect("echo:[second]")
+            s.prompt()
+            s.send("third\r" + ctrl("d"))
+            s.expect("echo:[third]")
+            s.expect("EOF")
+            s.p.expect(pexpect.EOF)
+            s.p.close()
+            assert s.p.exitstatus == 0, (style, s.p.exitstatus, s.p.signalstatus)
+        finally:
+            s.close()
+
+
+run_tests([test_keys_typed_ahead_with_a_line, test_redirected_input, test_usage, test_editor_names, test_default_program_and_initial_setting, test_toggle_sequence, test_raw_and_noecho_child,
            test_interrupt_reaches_child, test_terminal_restored_on_every_exit, test_sigusr2_suspends_and_continue_resumes,
            test_resize_reaches_child, test_output_byte_for_byte, test_ten_megabytes_whole_and_in_order,
            test_long_lines_whole])
