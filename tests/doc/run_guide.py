@@ -204,6 +204,12 @@ class Runner:
                 want = []
         got = settle()
         tmux("kill-server")
+        # tmux leaves the server's socket behind in its folder
+        tmpdir = os.environ.get("TMUX_TMPDIR") or "/tmp"
+        try:
+            os.unlink(os.path.join(tmpdir, f"tmux-{os.getuid()}", sock))
+        except OSError:
+            pass
         self.report(f"{self.guide}:{line} (terminal)", "\n".join(typed) + "\n", want or [], got)
 
     def go(self):

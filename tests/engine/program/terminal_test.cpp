@@ -51,9 +51,15 @@ void keys(const std::string &session, const std::string &k) {
   (void)rc;
 }
 
+// Ends the session and its server, and removes the server's socket, which
+// tmux leaves behind in its folder under the temporary directory.
 void kill_session(const std::string &session) {
   int rc = std::system((tmux(session) + "kill-session -t " + session + " 2>/dev/null").c_str());
+  rc = std::system((tmux(session) + "kill-server 2>/dev/null").c_str());
   (void)rc;
+  const char *dir = std::getenv("TMUX_TMPDIR");
+  std::error_code ec;
+  fs::remove(fs::path(dir && *dir ? dir : "/tmp") / ("tmux-" + std::to_string(getuid())) / session, ec);
 }
 
 // Types q() and waits (at most a minute) until the shell command that ran
