@@ -88,19 +88,8 @@ int read_failures_soft = 0;
 void read_failed(s_evaluator *ev, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  char small[512];
-  int n = std::vsnprintf(small, sizeof small, format, ap);
+  std::string msg = s_vformat(format, ap);
   va_end(ap);
-  std::string msg;
-  if (n >= 0 && static_cast<size_t>(n) < sizeof small) {
-    msg = small;
-  } else if (n >= 0) {
-    msg.resize(static_cast<size_t>(n) + 1);
-    va_start(ap, format);
-    std::vsnprintf(msg.data(), msg.size(), format, ap);
-    va_end(ap);
-    msg.resize(static_cast<size_t>(n));
-  }
   if (read_failures_soft > 0) throw s_read_failure{msg};
   S_error_ev(ev, "%s", msg.c_str());
 }

@@ -66,16 +66,7 @@ int do_stop_clear_frame_one_flag = 0;
 int unfix_bug_31514 = 0;
 int undo_fix_49721 = 0;
 
-namespace {
-
-std::string last_error_message; /* when there is no evaluator at hand */
-int doing_message = 0;
-s_object *C_wrapup = nullptr;
-s_object *error_code_call = nullptr;
-// Set while the option "error"'s expression runs as the error action.
-bool error_option_running = false;
-
-std::string vformat(const char *format, va_list ap) {
+std::string s_vformat(const char *format, va_list ap) {
   va_list copy;
   va_copy(copy, ap);
   int n = std::vsnprintf(nullptr, 0, format, copy);
@@ -86,6 +77,16 @@ std::string vformat(const char *format, va_list ap) {
   out.resize(static_cast<size_t>(n));
   return out;
 }
+
+namespace {
+
+std::string last_error_message; /* when there is no evaluator at hand */
+int doing_message = 0;
+s_object *C_wrapup = nullptr;
+s_object *error_code_call = nullptr;
+// Set while the option "error"'s expression runs as the error action.
+bool error_option_running = false;
+
 
 s_evaluator *current(s_evaluator *ev) { return ev ? ev : S_evaluator; }
 
@@ -308,7 +309,7 @@ void do_error_message(const char *kind, const char *text, s_object *expr, const 
 void S_show_message(const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::string msg = vformat(format, ap);
+  std::string msg = s_vformat(format, ap);
   va_end(ap);
   print_err(msg + "\n");
 }
@@ -316,7 +317,7 @@ void S_show_message(const char *format, ...) {
 void S_show_message_ev(s_evaluator *, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::string msg = vformat(format, ap);
+  std::string msg = s_vformat(format, ap);
   va_end(ap);
   print_err(msg + "\n");
 }
@@ -847,7 +848,7 @@ void end_of_session_actions(void) {
 void S_error(const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::string msg = vformat(format, ap);
+  std::string msg = s_vformat(format, ap);
   va_end(ap);
   Recover(msg.c_str(), nullptr, S_evaluator);
 }
@@ -855,7 +856,7 @@ void S_error(const char *format, ...) {
 void S_warning(const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::string msg = vformat(format, ap);
+  std::string msg = s_vformat(format, ap);
   va_end(ap);
   Warning(msg.c_str(), nullptr, S_evaluator);
 }
@@ -863,7 +864,7 @@ void S_warning(const char *format, ...) {
 void S_error_ev(s_evaluator *ev, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::string msg = vformat(format, ap);
+  std::string msg = s_vformat(format, ap);
   va_end(ap);
   Recover(msg.c_str(), nullptr, ev);
 }
@@ -871,7 +872,7 @@ void S_error_ev(s_evaluator *ev, const char *format, ...) {
 void S_warning_ev(s_evaluator *ev, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  std::string msg = vformat(format, ap);
+  std::string msg = s_vformat(format, ap);
   va_end(ap);
   Warning(msg.c_str(), nullptr, ev);
 }

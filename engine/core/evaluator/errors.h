@@ -14,6 +14,9 @@
 #include "core/s_types.h"
 
 #ifdef __cplusplus
+#include <cstdarg>
+#include <string>
+
 struct s_object;
 struct s_evaluator;
 
@@ -24,6 +27,9 @@ struct s_unwind {
   long status;
   long frame;
 };
+
+/* A printf-style text made whole, however long. */
+std::string s_vformat(const char *format, va_list ap);
 #else
 typedef struct s_object s_object;
 typedef struct s_evaluator s_evaluator;
