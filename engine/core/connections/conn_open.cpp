@@ -831,10 +831,6 @@ int close_last_connection_after_failure(s_evaluator *ev) {
   return close_last_connection(ev);
 }
 
-void close_opened_on_failure(int opened, s_evaluator *ev) {
-  if (opened && last_con_ptr) close_last_connection_after_failure(ev);
-}
-
 int io_err(const char *what, S_newio_FILE *stream, s_evaluator *ev) {
   int e = errno;
   if (io_con && io_con->prompt == PROMPTED) io_con->prompt = READY_FOR_PROMPT;

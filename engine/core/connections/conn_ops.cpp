@@ -141,12 +141,7 @@ s_object *write_lines(s_object *args, s_evaluator *ev) {
   need_args(args, 3);
   int opened = 0;
   s_connection *con = open_for_lines(arg(args, 1), CON_WRITE, ev->_standard_connections[1], &opened, ev);
-  try {
-    put_lines(con, args, ev);
-  } catch (...) {
-    close_opened_on_failure(opened, ev);
-    throw;
-  }
+  put_lines(con, args, ev);
   done_with_lines(opened, ev);
   return S_void;
 }
@@ -193,13 +188,7 @@ s_object *read_lines(s_object *args, s_evaluator *ev) {
   need_args(args, 3);
   int opened = 0;
   s_connection *con = open_for_lines(arg(args, 0), CON_READ, ev->_standard_connections[0], &opened, ev);
-  s_object *result;
-  try {
-    result = lines_from(con, args, ev);
-  } catch (...) {
-    close_opened_on_failure(opened, ev);
-    throw;
-  }
+  s_object *result = lines_from(con, args, ev);
   done_with_lines(opened, ev);
   return result;
 }

@@ -177,13 +177,7 @@ s_object *raw_data_in(s_connection *con, s_object *args, bool map_request, int *
 s_object *raw_read(s_object *args, bool map_request, s_evaluator *ev) {
   int opened = 0;
   s_connection *con = open_for_raw(arg(args, 0), CON_READ, ev->_standard_connections[0], &opened, ev);
-  s_object *out;
-  try {
-    out = raw_data_in(con, args, map_request, &opened, ev);
-  } catch (...) {
-    close_opened_on_failure(opened, ev);
-    throw;
-  }
+  s_object *out = raw_data_in(con, args, map_request, &opened, ev);
   done(opened, ev);
   return out;
 }
@@ -194,20 +188,14 @@ s_object *raw_write(s_object *args, s_evaluator *ev) {
   long size = raw_element_size(x->mode, ev);
   int opened = 0;
   s_connection *con = open_for_raw(arg(args, 1), CON_WRITE, ev->_standard_connections[1], &opened, ev);
-  try {
-    ok_for_write(con, 1, 0, ev);
-    S_newio_FILE *out = con->wfile;
-    long n = x->length;
-    errno = 0;
-    long wrote =
-        n > 0 ? static_cast<long>(S_newio_fwrite(x->value.Char, static_cast<size_t>(size), static_cast<size_t>(n), out)) : 0;
-    if (wrote < n) {
-      if (errno) io_err("raw data write", out, ev);
-      S_warning("tried to write %ld items of mode \"%s\"; only wrote %ld", n, mode_name(x->mode, ev), wrote);
-    }
-  } catch (...) {
-    close_opened_on_failure(opened, ev);
-    throw;
+  ok_for_write(con, 1, 0, ev);
+  S_newio_FILE *out = con->wfile;
+  long n = x->length;
+  errno = 0;
+  long wrote = n > 0 ? static_cast<long>(S_newio_fwrite(x->value.Char, static_cast<size_t>(size), static_cast<size_t>(n), out)) : 0;
+  if (wrote < n) {
+    if (errno) io_err("raw data write", out, ev);
+    S_warning("tried to write %ld items of mode \"%s\"; only wrote %ld", n, mode_name(x->mode, ev), wrote);
   }
   done(opened, ev);
   return blt_in_NULL;

@@ -178,14 +178,6 @@ S_EXPORT void report_lost_output(struct s_evaluator *ev);
 /* close_last_connection for a call that ends normally, then
  * report_lost_output. */
 S_EXPORT int finish_last_connection(struct s_evaluator *ev);
-/* For a call that opened its connection for itself (opened set) and is
- * failing: closes that connection when no exit action has yet.  The
- * frame's exit action closes it when the call was made inside a function,
- * but an error in a call typed at the prompt ends the task without running
- * the exit actions of its frame, which left the file open, its stream
- * where the call stopped, for the next call naming the file.  Called from
- * a catch block that then rethrows. */
-S_EXPORT void close_opened_on_failure(int opened, struct s_evaluator *ev);
 /* close_last_connection for the exit action of a failed call: a pipe's
  * command is not waited for (it is reaped once it ends). */
 S_EXPORT int close_last_connection_after_failure(struct s_evaluator *ev);
