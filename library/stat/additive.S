@@ -8,23 +8,32 @@ poly <- function(x, degree = 1, coefs = NULL)
 	if(!.one.count(degree, 1)) stop("degree must be one whole number, 1 or more")
 	x <- as.double(x)
 	if(any(is.na(x))) stop("missing values in x")
+	if(any(abs(x) == Inf)) stop("infinite values in x")
 	n <- length(x)
 	if(is.null(coefs)) {
 		if(degree >= length(unique(x)))
 			stop("degree must be less than the number of distinct points")
 		alpha <- double(degree)
 		norm2 <- double(degree + 2)
+		# The squared norms hold powers of x up to 2 degree + 2: where those
+		# leave the range of doubles, x is divided by a power of two near its
+		# largest size (the columns do not change with the units; the
+		# recurrence follows such a scaling exactly) and the fit keeps it.
+		e <- floor(log(max(abs(x)), 2))
+		scale <- if(abs(e) * (2 * degree + 2) > 900) 2^e else 1
 	} else {
 		alpha <- as.double(coefs$alpha)
 		norm2 <- as.double(coefs$norm2)
 		if(length(alpha) != degree || length(norm2) != degree + 2)
 			stop("coefs do not match the degree")
+		scale <- if(is.null(coefs$scale)) 1 else as.double(coefs$scale)
 	}
-	z <- .Fortran("orth", x, Z = double(n * (degree + 2)), as.integer(n),
+	z <- .Fortran("orth", x / scale, Z = double(n * (degree + 2)), as.integer(n),
 		as.integer(degree), alpha = alpha, norm2 = norm2)
 	Z <- matrix(z$Z, n, degree + 2)[, -(1:2), drop = FALSE]
 	dimnames(Z) <- list(NULL, as.character(1:degree))
-	attr(Z, "coefs") <- list(alpha = z$alpha, norm2 = z$norm2)
+	attr(Z, "coefs") <- if(scale == 1) list(alpha = z$alpha, norm2 = z$norm2) else
+		list(alpha = z$alpha, norm2 = z$norm2, scale = scale)
 	attr(Z, "degree") <- 1:degree
 	class(Z) <- "poly"
 	Z
@@ -82,6 +91,7 @@ spline.value <- function(knots, coef, x, ord = 4, deriv = 0)
 	if(length(knots) != length(coef) + ord) stop("knots must hold length(coef) + ord values")
 	if(!is.numeric(knots) || any(is.na(knots)) || any(knots[-1] < knots[-length(knots)]))
 		stop("knots must be numbers in increasing order")
+	if(knots[ord] >= knots[length(coef) + 1]) stop("the boundary knots must differ")
 	x <- as.double(x)
 	# a missing x has a missing value
 	r <- double(length(x))
@@ -134,6 +144,7 @@ bs <- function(x, df = NULL, knots = NULL, degree = 3, intercept = FALSE,
 	if(length(knots) && (!is.numeric(knots) || any(is.na(knots))))
 		return("knots must be numbers, none missing")
 	if(any(knots < b[1] | knots > b[2])) return("knots must lie within the boundary knots")
+	if(any(x < b[1] | x > b[2])) return("x must lie within the boundary knots")
 	NULL
 }
 

@@ -28,6 +28,25 @@ cubic <- c(2.5, 1.0, 1.75)
 v <- spline.value(c(0, 0, 0, 0, 1, 1, 1, 1), c(1, 2, 3, 4), c(0.5, NA, 0, 0.25))
 c(is.na(v[2]), max(abs(v[-2] - cubic)) < 1e-14)
 spline.value(c(0, 0, 0, 0, 1, 1, 1, 1), c(1, 2, 3, 4), numeric(0))
+# knots repeated beyond an end (the end interval empty): the polynomial of
+# the nearest interval that is not empty (NaN and Inf before), by SciPy
+v1 <- c(2.5, 4.0, 5.5, -0.5)
+d1 <- c(3.0, 3.0, 3.0, 3.0)
+v2 <- c(4.0, 5.5, 7.0, 8.5)
+d2 <- c(3.0, 3.0, 3.0, 3.0)
+v3 <- c(17.375, 7.0, 4.125)
+d3 <- c(-30.75, -12.0, -0.75)
+v4 <- c(0.6875, 5.0, -5.0)
+d4 <- c(-5.25, 6.0, -57.0)
+kn <- list(c(0, 0, 0, 0, 1, 1, 1, 1, 1), c(0, 0, 0, 0, 1, 1, 1, 1, 2), c(0, 0, 0, 0, 0, 1, 1, 1, 1),
+	c(0, 0, 0, 0, 0.5, 1, 1, 1, 1, 1, 1))
+cf <- list(1:5, 1:5, c(2, 7, 3, 4, 5), c(1, 2, -3, 4, 5, 6, 7))
+at <- list(c(0.5, 1, 1.5, -0.5), c(1, 1.5, 2, 2.5), c(-0.5, 0, 0.5), c(0.25, 1, 1.5))
+vs <- list(v1, v2, v3, v4)
+ds <- list(d1, d2, d3, d4)
+for(i in 1:4) print(c(max(abs(spline.value(kn[[i]], cf[[i]], at[[i]]) - vs[[i]])) < 1e-12,
+	max(abs(spline.value(kn[[i]], cf[[i]], at[[i]], deriv = 1) - ds[[i]])) < 1e-12))
+spline.value(c(0, 0, 0, 0, 0, 0, 0, 0), 1:4, 0.5)
 # a smoothing spline's predictions: NA where x is missing, deriv checked
 sx <- c(0.1, 0.5, 1.2, 1.9, 2.3, 3.1, 3.3, 4.0, 4.6, 5.2, 5.5, 6.3)
 sy <- sin(sx)
@@ -64,6 +83,16 @@ dim(bs(bx, knots = 1))
 poly(bx, 2.5)
 poly(bx, NA)
 poly(bx, c(1, 2))
+# x in units far from 1: the squared norms left the range of doubles (NaN
+# and Inf columns before); the columns do not depend on the units
+p0 <- poly(c(1, 2, 4, 5, 9), 3)
+for(s in c(1e200, 1e-200, 1e60, 1e-300)) print(max(abs(unclass(poly(c(1, 2, 4, 5, 9) * s, 3)) - unclass(p0))) < 1e-14)
+p <- poly(c(1, 2, 4, 5, 9) * 2^700, 3)
+identical(unclass(p)[, ], unclass(p0)[, ])
+identical(unclass(poly(c(3, 6) * 2^700, 3, coefs = attr(p, "coefs")))[, ],
+	unclass(poly(c(3, 6), 3, coefs = attr(p0, "coefs")))[, ])
+poly(c(1, Inf, 3), 1)
+bs(c(0, 0.5, 2), Boundary.knots = c(0, 1))
 # ace and avas: convergence threshold missing, predictors all constant
 ax <- matrix(c(0.52, 0.11, 0.83, 0.37, 0.95, 0.24, 0.68, 0.05, 0.44, 0.79, 0.31, 0.6, 0.16, 0.9, 0.02, 0.71, 0.48, 0.27, 0.85, 0.39), 10, 2)
 ay <- exp(ax[, 1]) + ax[, 2]

@@ -14,3 +14,18 @@ print("line4 <-", f(np.polyval(np.polyfit(x4, y4, 1), x4)))
 t = np.array([0.5, 0.0, 0.25])
 b = np.array([(1 - t) ** 3, 3 * t * (1 - t) ** 2, 3 * t ** 2 * (1 - t), t ** 3])
 print("cubic <-", f(np.array([1, 2, 3, 4.0]) @ b))
+# Knots repeated beyond an end leave the end interval empty; the spline there
+# is the polynomial of the nearest interval that is not empty.  SciPy's
+# BSpline reads such ends as outside its base interval (0, with a derivative
+# that is not 0), so its values come from the knots and coefficients without
+# the B-splines that vanish over the whole range, extrapolating.
+from scipy.interpolate import BSpline
+cases = [([0, 0, 0, 0, 1, 1, 1, 1, 1], [1, 2, 3, 4, 5], [0.5, 1, 1.5, -0.5], 0, 4),
+         ([0, 0, 0, 0, 1, 1, 1, 1, 2], [1, 2, 3, 4, 5], [1, 1.5, 2, 2.5], 0, 4),
+         ([0, 0, 0, 0, 0, 1, 1, 1, 1], [2, 7, 3, 4, 5], [-0.5, 0, 0.5], 1, 5),
+         ([0, 0, 0, 0, 0.5, 1, 1, 1, 1, 1, 1], [1, 2, -3, 4, 5, 6, 7], [0.25, 1, 1.5], 0, 5)]
+for i, (t, c, x, a, b) in enumerate(cases):
+    bs = BSpline(np.array(t[a:b + 4], float), np.array(c[a:b], float), 3, extrapolate=True)
+    x = np.array(x, float)
+    print("v%d <-" % (i + 1), f(bs(x)))
+    print("d%d <-" % (i + 1), f(bs(x, nu=1)))
