@@ -327,10 +327,11 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 		fit <- .smooth.spline.fit(args, spar, icrit, ispar)
 		if(icrit == 1 || icrit == 2) fit$crit <- .smooth.spline.crit(args, fit, icrit, NA)
 	}
-	# (leverages lie between 0 and 1; beyond that by more than rounding, the
-	# near-singular system of a tiny smoothing parameter has lost the fit)
+	# (leverages lie between 0 and 1 and sum to at least 2, straight lines
+	# passing unchanged; well beyond that, the near-singular system of a
+	# smoothing parameter far too small or too large has lost its digits)
 	if(fit$ier != 0 || any(is.na(fit$ty)) || any(is.na(fit$lev)) ||
-		any(fit$lev > 1 + 1e-6 | fit$lev < -1e-6))
+		any(fit$lev > 1 + 1e-3 | fit$lev < -1e-3) || sum(fit$lev) < 2 - 1e-3)
 		stop("smoothing parameter value too small or too large")
 	if(is.na(fit$crit) || abs(fit$crit) == Inf) stop("the criterion overflows: rescale y")
 	lev <- fit$lev
@@ -495,7 +496,7 @@ ace <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 	if(any(is.na(x)) || any(is.na(y)) || any(is.na(wt))) stop("missing values in x, y or wt")
 	msg <- .ace.check(x, y, wt)
 	if(length(msg)) stop(msg)
-	if(length(ns) != 1 || is.na(ns) || ns < 1) stop("ns must be a positive count")
+	if(!.one.count(ns, 1)) stop("ns must be a positive count")
 	if(!.one.number(delrsq) || delrsq < 0) stop("delrsq must be one number, 0 or more")
 	for(k in list(cat, mon, lin, circ))
 		if(length(k) && (anyMissing(k) || any(k < 0 | k > p | k != round(k))))

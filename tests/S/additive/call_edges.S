@@ -63,6 +63,9 @@ predict(s, c(-1, 3, 8), deriv = 4)$y
 # a smoothing parameter so small that rounding puts leverages above 1
 # (the degrees of freedom came out above the number of points)
 smooth.spline(sx, sy, spar = 1e-20)
+# and so large that the straight line is lost (the degrees of freedom below 2)
+smooth.spline(sx, sy, spar = 1e10)
+abs(smooth.spline(sx, sy, spar = 1e4)$df - 2) < 1e-4
 for(sp in c(1e-10, 1e-13, 1e-15)) print(smooth.spline(sx, sy, spar = sp)$df <= 12 + 1e-5)
 smooth.spline(sx, sy, spar = NA)
 smooth.spline(sx, sy, df = NA)
@@ -99,6 +102,7 @@ ay <- exp(ax[, 1]) + ax[, 2]
 ace(ax, ay, delrsq = NA)
 avas(ax, ay, delrsq = NA)
 ace(ax, ay, delrsq = -1)
+ace(ax, ay, ns = 1.5)
 ace(matrix(1, 10, 2), ay)
 ace(ax, ay, wt = c(1, rep(0, 9)))
 ace(ax, ay)$rsq > 0.9
