@@ -8,6 +8,8 @@ opened in an outside tool (or read record by record here):
   below the name row are written whole (the names stay on row 0), one more
   is refused with the Part's message and leaves no file (the 65536th record
   used to land on row 0, over the names);
+- a dBASE II table counts its records in 16 bits: 65535 are written and
+  counted, one more is refused and leaves no file (the count wrapped);
 - a Stata/SE file holds at most 32767 variables (its count is 16-bit):
   more are refused and leave no file (70000 made a file pandas could not
   read), 32767 are written and read back by pandas;
@@ -98,6 +100,24 @@ for n, ok in ((65535, True), (65536, False)):
         check('%d records to BIFF2 refused' % n, (rc, said), (1, 'error transfer -3 Too many records for Excel'))
         check('%d records leave no file' % n, os.path.exists(out), False)
 
+# --- dBASE II: a 16-bit record count (the header read here: the count at
+# byte 1, the record length at byte 6, 521 header bytes, the end mark)
+for n, ok in ((65535, True), (65536, False)):
+    src = os.path.join(tmp, 'rows%d.csv' % n)
+    out = os.path.join(tmp, 'rows%d.dbf' % n)
+    rc, said, _ = run('-x', '5:' + out, 18, src)
+    if ok:
+        check('%d records to dBASE II' % n, (rc, said), (0, 'wrote %d' % n))
+        data = open(out, 'rb').read() if os.path.exists(out) else b'\0' * 8
+        count, reclen = struct.unpack_from('<H', data, 1)[0], struct.unpack_from('<H', data, 6)[0]
+        check('%d records: the header count' % n, count, n)
+        check('%d records: the file holds them' % n, (len(data) - 521 - 1) / max(reclen, 1), n)
+        check('%d records: lines of the last record' % n, data[-1 - reclen:-1].split(), [b'%d' % (n - 1), b'%d.5' % (n - 1)])
+    else:
+        check('%d records to dBASE II refused' % n, (rc, said),
+              (1, 'error transfer -3 A dBASE II table holds at most 65535 records'))
+        check('%d dBASE II records leave no file' % n, os.path.exists(out), False)
+
 # --- Stata/SE: at most 32767 variables
 for n, ok in ((32767, True), (32768, False), (70000, False)):
     src = os.path.join(tmp, 'wide%d.csv' % n)
@@ -156,7 +176,7 @@ if os.getuid() == 0:
     kw = dict(user=nobody, group=nobody, extra_groups=[])
 rc, said, _ = run('-x', '14:' + target, 18, small, **kw)
 check('read-only output refused (%s)' % said, (rc, 'Cannot open output file: %s.' % target in said), (1, True))
-check('read-only output kept', open(target).read(), 'old text\n')
+check('read-only output kept', open(target, 'rb').read(), b'old text\n')
 check('read-only output: nothing beside it', sorted(os.listdir(ro_dir)), ['in.csv', 'kept.dta'])
 
 for f in failures:
