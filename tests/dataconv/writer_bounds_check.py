@@ -17,6 +17,10 @@ opened in an outside tool (or read record by record here):
   value, so it is written as missing with a warning (pspp shows it missing,
   the other values kept); a text column that asks for more than 16 decimals
   gets a format pspp takes without a complaint, the value kept;
+- integer columns typed from the first lines of a text file meet a larger
+  value later: the Paradox writer refuses it, the JMP writer writes it as
+  missing with a warning, the SAS data set writer says its shortened column
+  loses digits (pandas reads what it holds);
 - an existing output this process may not write is refused with the
   library's message, and is left as it was (the staged rename replaced it).
 Usage: writer_bounds_check.py DCVCONV"""
@@ -155,6 +159,35 @@ else:
         rows = open(back).read().split('\n')[1:6]
         got = [float(r) if r.strip() else None for r in rows]
         check('pspp values', got, [1.5, None, 2.2250738585072014e-308, 1.7976931348623157e308, -2.5])
+
+# --- integer columns typed from the first lines (-l 3) meeting a later,
+# larger value: Paradox refuses it (its short field kept the low 16 bits),
+# JMP writes it as missing with a warning (it wrapped: 70000 read 4464),
+# a SAS data set says that its shortened column loses digits
+late = os.path.join(tmp, 'late.csv')
+with open(late, 'w') as f:
+    f.write('a,b\n1,x\n2,y\n70000,z\n-3000000000,w\n')
+db = os.path.join(tmp, 'late.db')
+rc, said, _ = run('-l', 3, '-x', '10:' + db, 18, late)
+check('Paradox refuses a value beyond its short field', (rc, said),
+      (1, 'error transfer -2 The value of variable <a> cannot be stored in its Paradox field'))
+check('Paradox leaves no file', os.path.exists(db), False)
+jmp = os.path.join(tmp, 'late.jmp')
+rc, said, err = run('-l', 3, '-x', '35:' + jmp, 18, late)
+check('JMP written', (rc, said), (0, 'wrote 4'))
+check('JMP says the values beyond its column', err.count('beyond the whole numbers -32766 to 32767'), 1)
+rc, said, _ = run(35, jmp)
+check('JMP values', said.replace('\t', ' '), 'rec 0:1 0:x rec 0:2 0:y rec 1: 0:z rec 1: 0:w end -1 4')
+sas = os.path.join(tmp, 'late.sas7bdat')
+rc, said, err = run('-l', 3, '-x', '38:' + sas, 18, late)
+check('SAS data set written', (rc, said), (0, 'wrote 4'))
+check('SAS data set says the digits lost', err.count('4-byte numeric column of the SAS data set'), 1)
+if rc == 0:
+    check('SAS values (pandas)', list(pd.read_sas(sas)['A']), [1.0, 2.0, 70000.0, -2999998464.0])
+rc, said, err = run('-l', 0, '-x', '38:' + sas, 18, late)
+check('SAS data set typed from every line', (rc, said, err), (0, 'wrote 4', ''))
+if rc == 0:
+    check('SAS values typed from every line (pandas)', list(pd.read_sas(sas)['A']), [1.0, 2.0, 70000.0, -3e9])
 
 # --- an existing output this process may not write
 ro_dir = os.path.join(tmp, 'ro')
