@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "stats/survival/argcheck.h"
 #include "stats/survival/newton.h"
 #include "stats/survival/strata.h"
 #include "stats/survival/survival.h"
@@ -59,6 +60,27 @@ void S_agfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *
               double *means, double *beta, double *u, double *imat_, double *loglik,
               s_int *flag, double *work, s_int *end, double *eps, double *tol_chol,
               double *sctest) {
+  const survival::ArgCheck check("S_agfit2");
+  const double nn = check.size(nused, "nused"), pp = check.size(nvar, "nvar");
+  check(maxiter, 1, "maxiter");
+  check(start, nn, "start");
+  check(stop, nn, "stop");
+  check(event, nn, "event");
+  check(covar, nn * pp, "covar");
+  check(offset, nn, "offset");
+  check(weights, nn, "weights");
+  check(strata, nn, "strata");
+  check(means, pp, "means");
+  check(beta, pp, "beta");
+  check(u, pp, "u");
+  check(imat_, pp * pp, "imat");
+  check(loglik, 2, "loglik");
+  check(flag, 1, "flag");
+  check(work, 2 * pp * pp + 3 * pp + nn, "work");
+  check(end, nn, "end");
+  check(eps, 1, "eps");
+  check(tol_chol, 1, "tol_chol");
+  check(sctest, 1, "sctest");
   const long n = *nused;
   const int p = static_cast<int>(*nvar);
   const double method = *sctest;
@@ -147,7 +169,27 @@ void S_agfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *
 void S_agexact(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *stop,
                s_int *event, double *covar, double *offset, s_int *strata, double *means,
                double *beta, double *u, double *imat_, double *loglik, s_int *flag, double *work,
-               s_int *, double *eps, double *tol_chol, double *sctest) {
+               s_int *work2, double *eps, double *tol_chol, double *sctest) {
+  const survival::ArgCheck check("S_agexact");
+  const double nn = check.size(nused, "nused"), pp = check.size(nvar, "nvar");
+  check(maxiter, 1, "maxiter");
+  check(start, nn, "start");
+  check(stop, nn, "stop");
+  check(event, nn, "event");
+  check(covar, nn * pp, "covar");
+  check(offset, nn, "offset");
+  check(strata, nn, "strata");
+  check(means, pp, "means");
+  check(beta, pp, "beta");
+  check(u, pp, "u");
+  check(imat_, pp * pp, "imat");
+  check(loglik, 2, "loglik");
+  check(flag, 1, "flag");
+  check(work, pp * pp + 3 * pp + nn, "work");
+  check(work2, nn, "work2");
+  check(eps, 1, "eps");
+  check(tol_chol, 1, "tol_chol");
+  check(sctest, 1, "sctest");
   const long n = *nused;
   const int p = static_cast<int>(*nvar);
   Scratch cv(covar, p, n), im(imat_, p, p), c1(work, p, p);
@@ -237,6 +279,16 @@ void S_agexact(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double 
 
 void S_agfit_null(s_int *nused, s_int *method, double *start, double *stop, s_int *event,
                   double *offset, double *weights, s_int *strata, double *loglik) {
+  const survival::ArgCheck check("S_agfit_null");
+  const double nn = check.size(nused, "nused");
+  check(method, 1, "method");
+  check(start, nn, "start");
+  check(stop, nn, "stop");
+  check(event, nn, "event");
+  check(offset, nn, "offset");
+  check(weights, nn, "weights");
+  check(strata, nn, "strata");
+  check(loglik, 1, "loglik");
   const long n = *nused;
   double lk = 0;
   for (long k0 = 0; k0 < n;) {
