@@ -22,6 +22,9 @@
 #include <vector>
 
 #include "stats/lifedata/lifedata.h"
+#include "stats/survival/argcheck.h"
+
+#include "core/evaluator/errors.h"
 
 S_EXPORT void cdfsss_(f_int *ivec, float *y, float *codes, float *weights, float *ty,
                       float *tcodes, f_int *n, double *dwork, float *rwork, f_int *iwork,
@@ -594,6 +597,30 @@ void cdfest_(float *y, f_int *ny, float *codes, float *weights, float *ty, f_int
 void cdfsss_(f_int *ivec, float *y, float *codes, float *weights, float *ty, float *tcodes,
              f_int *n, double *dwork, float *rwork, f_int *iwork, float *eps, float *lower,
              float *upper, float *fhat, float *se, float *conv) {
+  const survival::ArgCheck check("cdfsss");
+  check(ivec, 10, "ivec");
+  const double nn = check.size(n, "n");
+  // A ny or nty out of range is reported through ierr before the data are
+  // read; the columns are checked as far as they will be read.
+  const double ny = ivec[0] == 2 ? 2 : 1, nty = ivec[1] == 1 || ivec[1] == 2 ? ivec[1] : 0;
+  const double maxdim = ivec[6] > 0 ? static_cast<double>(ivec[6]) : 0;
+  check(y, nn * ny, "y");
+  check(codes, nn, "codes");
+  check(weights, nn, "weights");
+  if (nty > 0) {
+    check(ty, nn * nty, "ty");
+    check(tcodes, nn, "tcodes");
+  }
+  check(dwork, 2 * nn + 2, "dwork");
+  const double rw = 7 * nn + 5, rw2 = nn + 1 + maxdim * (maxdim + 1) / 2;
+  check(rwork, rw > rw2 ? rw : rw2, "rwork");
+  check(iwork, 6 * nn + 2, "iwork");
+  check(eps, 1, "eps");
+  check(lower, nn + 1, "lower");
+  check(upper, nn + 1, "upper");
+  check(fhat, nn + 1, "fhat");
+  check(se, nn + 1, "se");
+  check(conv, 1, "conv");
   f_int m = 0, sefl = 0, ierr = 0;
   cdfest_(y, &ivec[0], codes, weights, ty, &ivec[1], tcodes, n, &ivec[3], dwork, rwork, iwork,
           &ivec[4], &ivec[5], eps, &ivec[6], lower, upper, fhat, se, &m, conv, &sefl, &ierr);

@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "stats/lifedata/lifedata.h"
+#include "stats/survival/argcheck.h"
+
+#include "core/evaluator/errors.h"
 #include "stats/linalg/linpack_svd.h"
 
 S_EXPORT f_int dblepr_(const char *label, const f_int *nchar, const double *data, const f_int *n,
@@ -205,6 +208,34 @@ void mlesss_(f_int *ivec, float *rvec, f_int *nrow, f_int *nparm, float *x, floa
              float *cewtgm, float *ty, float *tcodes, f_int *lfix, float *e, double *dscrat,
              f_int *iscrat, float *theta, float *fsder, float *vcv, float *r, float *res,
              float *fvdev) {
+  // Every size the fit reads comes from ivec, nrow and nparm: check them and
+  // the vectors they size before anything is read or written.
+  const survival::ArgCheck check("mlesss");
+  check(ivec, 12, "ivec");
+  check(rvec, 3, "rvec");
+  const double nn = check.size(nrow, "nrow"), pp = check.size(nparm, "nparm");
+  if (ivec[1] < 0 || ivec[1] + 1 != *nparm)
+    S_error("mlesss: nparm is %ld, it must be nter + 1 = %ld", (long)*nparm, (long)ivec[1] + 1);
+  if (ivec[2] != 1 && ivec[2] != 2) S_error("mlesss: ny is %ld, it must be 1 or 2", (long)ivec[2]);
+  if (ivec[3] < 0 || ivec[3] > 2) S_error("mlesss: nty is %ld, it must be 0, 1 or 2", (long)ivec[3]);
+  const double nt = static_cast<double>(ivec[1]), ny = static_cast<double>(ivec[2]);
+  check(x, nn * nt, "x");
+  check(y, nn * ny, "y");
+  check(cewtgm, 3 * nn, "cewtgm");
+  if (ivec[3] > 0) {
+    check(ty, nn * ivec[3], "ty");
+    check(tcodes, nn, "tcodes");
+  }
+  check(lfix, pp, "lfix");
+  check(e, pp, "e");
+  check(dscrat, pp * (nn + 5 * pp + 12) + 6, "dscrat");
+  check(iscrat, 2 * pp + 7, "iscrat");
+  check(theta, pp, "theta");
+  check(fsder, pp, "fsder");
+  check(vcv, pp * pp, "vcv");
+  check(r, pp * pp, "r");
+  check(res, nn * ny, "res");
+  check(fvdev, 4 * nn, "fvdev");
   const f_int N = *nrow, P = *nparm;
   Fit F{N, ivec[1], ivec[2], ivec[3], ivec[4], P, ivec[7], ivec[8], ivec[9], rvec[1],
         x, y, cewtgm, cewtgm + N, cewtgm + 2 * N, ty, tcodes, e, lfix,
