@@ -1,5 +1,7 @@
 // Wald tests with a generalised inverse, and concordance pair counts kept in
 // an implicit balanced binary tree over the sorted distinct predictions.
+#include <cmath>
+
 #include "stats/survival/argcheck.h"
 #include "stats/survival/survival.h"
 
@@ -105,6 +107,7 @@ void S_survConcordance(s_int *n_, double *time, s_int *status, double *x, s_int 
       else
         lo = mid + 1;
     }
+    if (!found && std::isnan(x[i])) S_error("S_survConcordance: prediction %ld is missing", i + 1);
     if (!found)
       S_error("S_survConcordance: prediction %ld (%g) is not among the values of xsort", i + 1,
               x[i]);

@@ -1,0 +1,86 @@
+# The survival and life-data routines take their sizes from count arguments:
+# a vector shorter than those sizes say is refused, naming the argument,
+# instead of being read or written past its end (each call below ended the
+# session with a bad address or a corrupted heap).  Each row of the table is
+# one routine with one argument too short.
+tm <- as.double(c(1, 2, 2, 3)); st <- c(1L, 1L, 0L, 1L); x <- as.double(c(1, 0, 1, 0))
+one <- rep(1., 4)
+.C("S_coxfit_null", 100000L, 0L, tm, st, one, one, integer(4), double(1), double(4))
+.C("S_coxfit2", 5L, 4L, 2L, tm, st, x, double(4), one, integer(4), double(2), double(2),
+   double(2), double(4), double(2), 0L, double(8 + 6 + 8), 1e-9, 1e-9, 0.)[[1]]
+.C("S_coxfit2", 5L, 4L, 1L, tm, st, x, double(4), one, integer(4), double(1), 0., double(1),
+   double(1), double(2), 0L, double(12), 1e-9, 1e-9, 0.)[[1]]
+y3 <- c(0, 0, 0, 0, tm, as.double(st))
+.C("S_agfit2", 5L, 4L, 1L, double(4), tm[1:3], st, x, double(4), one, integer(4), double(1), 0., double(1),
+   double(1), double(2), 0L, double(2 + 3 + 4), integer(4), 1e-9, 1e-9, 0.)[[1]]
+.C("S_agfit2", 5L, 4L, 1L, double(4), tm, st, x, double(4), one, integer(4), double(1), 0.,
+   double(1), double(1), double(2), 0L, double(2 + 3 + 4), integer(3), 1e-9, 1e-9, 0.)[[1]]
+.C("S_agexact", 5L, 4L, 1L, double(4), tm, st, x, double(4), integer(4), double(1), 0.,
+   double(1), double(1), double(2), 0L, double(1 + 3 + 3), integer(4), 1e-9, 1e-9, 0.)[[1]]
+.C("S_agfit_null", 6L, 0L, double(4), tm, st, double(4), one, integer(4), double(1))
+.C("S_coxdetail", 4L, 1L, 3L, y3[1:11], x, integer(4), one, one, double(3), double(3),
+   double(3), 1L, double(3), double(2 + 3))
+.C("S_coxmart", 4L, 0L, tm, st, integer(4), one, one, double(3))
+.C("S_coxscore", 4L, 1L, c(tm, as.double(st)), x, integer(4), one, one, 0L, double(3), double(2))
+.C("S_coxhaz2", 5L, one, st, integer(4), double(4), double(4))
+.C("S_survfit2", 4L, c(tm, as.double(st))[1:7], 0., one, integer(4), 1L, 1L, double(4),
+   double(4), double(4), double(4), 0L)
+.C("S_survdiff2", 4L, 2L, 2L, 0., tm, st, c(1L, 2L, 1L, 2L), c(0L, 0L, 0L, 1L), double(4),
+   double(3), double(4), double(2), double(4))
+.C("S_survConcordance", 4L, rev(tm), rev(st), x, 2L, c(0., 1.), integer(3), integer(5))
+.C("S_coxph_wtest", 2L, 1L, c(1., 0., 0., 1.), 1., double(2), 1e-9)
+.C("S_survreg", 20L, 4L, 1L, c(log(tm), as.double(st)), 2L, rep(1., 4), double(4), double(1),
+   1L, c(0., 0.), double(6), double(4), double(2), 0L, 1e-9, double(24), 1L)
+.C("S_survreg2", 20L, 4L, 1L, c(log(tm), as.double(st)), 2L, rep(1., 4), one, double(4),
+   double(2), 1L, rep(1L, 4), double(9), double(3), double(1), 0L, 1e-9, 1e-9, 1L, 0L)
+# A missing time in survdiff belongs to no tie group: the scan never passed
+# it (the call did not return); it is refused, as are groups and strata
+# beyond the counts the outputs are sized for.
+g <- c(1L, 2L, 1L, 2L)
+.C("S_survdiff2", 4L, 2L, 1L, 0., c(1., 2., NA, 3.), st, g, c(0L, 0L, 0L, 1L), double(2),
+   double(2), double(4), double(2), double(4), NAOK = T)
+.C("S_survdiff2", 4L, 2L, 1L, 1., c(NA, 2., 2., 3.), st, g, c(0L, 0L, 0L, 1L), double(2),
+   double(2), double(4), double(2), double(4), NAOK = T)
+.C("S_survdiff2", 4L, 2L, 1L, 0., tm, st, c(1L, 3L, 1L, 2L), c(0L, 0L, 0L, 1L), double(2),
+   double(2), double(4), double(2), double(4))
+.C("S_survdiff2", 4L, 2L, 1L, 0., tm, st, g, c(0L, 1L, 0L, 1L), double(2), double(2),
+   double(4), double(2), double(4))
+# Log-rank by hand for these data (times 1, 2, 2, 3, status 1, 1, 0, 1,
+# groups 1, 2, 1, 2): at time 1 four at risk, two of each group, one event
+# of group 1; at time 2 three at risk (one of group 1), one event of group
+# 2; at time 3 one at risk (group 2), its event.  Expected for group 1:
+# 2/4 + 1/3 + 0 = 5/6; the variance 1/4 + 2/9 (nothing at time 3, r = 1).
+d <- .C("S_survdiff2", 4L, 2L, 1L, 0., tm, st, g, c(0L, 0L, 0L, 1L), double(2), double(2),
+   double(4), double(2), double(4))
+d[[9]]
+all(abs(d[[10]] - c(5/6, 13/6)) < 1e-12)
+abs(d[[11]][1] - (1/4 + 2/9)) < 1e-12
+# A prediction missing from xsort (an NA among them) would leave the tree's
+# counts wrong for every later pair: refused.  With every prediction present
+# the five counts add up to n(n-1)/2.
+.C("S_survConcordance", 4L, rev(tm), rev(st), c(0., 1., NA, 0.), 2L, c(0., 1.), integer(4),
+   integer(5), NAOK = T)[[8]]
+.C("S_survConcordance", 4L, rev(tm), rev(st), c(0., 1., 0.5, 0.), 2L, c(0., 1.), integer(4),
+   integer(5))[[8]]
+k <- .C("S_survConcordance", 4L, rev(tm), rev(st), c(0., 1., 1., 0.), 2L, c(0., 1.),
+   integer(4), integer(5))[[8]]
+sum(k)
+# No rows: the means of the (absent) covariates are 0, not NaN.
+.C("S_coxfit2", 0L, 0L, 1L, double(0), integer(0), double(0), double(0), double(0),
+   integer(0), double(1), 0., double(1), double(1), double(2), 0L, double(5), 1e-9, 1e-9,
+   0.)[c(10, 14)]
+# A negative count is refused too.
+.C("S_coxfit_null", -2L, 0L, tm, st, one, one, integer(4), double(1), double(4))
+xc <- c(1.2, 2.3, 0.7, 3.1, 1.9)
+ml <- function(nrow, nparm = 3L, vcv = single(9))
+  .Fortran("mlesss", ivec = as.integer(c(0, 2, 1, 0, 3, 0, 0, 1, 200, 0, -1, -1)),
+    rvec = as.single(c(0, 10, 0)), nrow, nparm, as.single(cbind(1, xc)), as.single(xc),
+    as.single(c(rep(1, 5), rep(1, 5), rep(0, 5))), as.single(0), as.single(0),
+    as.integer(c(0, 0, 0)), as.single(rep(0.01, 3)), double(3 * (5 + 5 * 3 + 12) + 6),
+    integer(2 * 3 + 7), theta = as.single(c(1, 0.5, 1)), fsder = single(3), vcv = vcv,
+    r = single(9), res = single(5), fvdev = single(20))$ivec[11]
+ml(5000L)
+ml(5L, 4L)
+ml(5L, vcv = single(4))
+ml(5L)
+cat("after\n")
