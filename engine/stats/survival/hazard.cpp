@@ -14,6 +14,7 @@
 #include "stats/survival/strata.h"
 
 #include "core/evaluator/errors.h"
+#include "core/interface/arg_lengths.h"
 
 namespace {
 
@@ -133,8 +134,6 @@ void S_agsurv1(s_int *sn, s_int *snvar, double *y, double *score, s_int *strata,
   check(y, 3 * nn, "y");
   check(score, nn, "score");
   check(strata, nn, "strata");
-  check(surv, nn * hn, "surv");
-  check(varh, nn * hn, "varh");
   check(nsurv, 1, "nsurv");
   check(xmat, nn * pp, "xmat");
   check(d, 3 * pp, "d");
@@ -145,6 +144,13 @@ void S_agsurv1(s_int *sn, s_int *snvar, double *y, double *score, s_int *strata,
   check(hisrisk, hn, "hisrisk");
   check(hisstrat, hn, "hisstrat");
   const long n = *sn, hisn = *shisn;
+  // One point per event time met along the history: each is checked
+  // against the room surv and varh give before it is written.
+  long room = -1;
+  for (const void *v : {(const void *)surv, (const void *)varh}) {
+    const long have = S_arg_length(v);
+    if (have >= 0 && (room < 0 || have < room)) room = have;
+  }
   const int p = static_cast<int>(*snvar);
   const bool efron = *nsurv == 1;
   const double *start = y, *stop = y + n, *event = y + 2 * n;
@@ -193,6 +199,8 @@ void S_agsurv1(s_int *sn, s_int *snvar, double *y, double *score, s_int *strata,
         varhaz += 1 / (d2 * d2);
         for (int i = 0; i < p; i++) dvec[i] += (a[i] - f * a2[i]) / (d2 * d2);
       }
+      if (room >= 0 && out >= room)
+        S_error("S_agsurv1: surv and varh have room for only %ld points", room);
       surv[out] = std::exp(-cumhaz);
       varh[out] = varhaz + quad(dvec, varcov, p);
       yy[out] = elapsed + t - start_j;

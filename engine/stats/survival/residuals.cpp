@@ -162,7 +162,7 @@ void S_agmart2(s_int *nused, s_int *method, double *start, double *stop, s_int *
     prev = strata[c];
   }
   double events = 0;
-  for (long k = 0; k < n; k++) events += event[k] != 0;
+  for (long k = 0; k < n; k++) events += static_cast<double>(event[k]);
   check(work, 2 * events, "work");
   long nevent = 0;
   for (long k = 0; k < n; k++) {
