@@ -69,6 +69,17 @@ sum(k)
 .C("S_coxfit2", 0L, 0L, 1L, double(0), integer(0), double(0), double(0), double(0),
    integer(0), double(1), 0., double(1), double(1), double(2), 0L, double(5), 1e-9, 1e-9,
    0.)[c(10, 14)]
+# Person-years, expected survival and the block-diagonal kit.
+.C("S_pyears2", 2L, 2L, 1L, c(3., 0.), c(1., 1.), 1L, 1L, 2L, double(0), c(1., 2.), double(1),
+   double(2), double(2), double(1))
+.C("S_pyears3", 0L, 2L, 1L, 0L, 2L, c(0., 10.), 0.1, c(1., 2., 8., 0.), c(5., 1.), 3L, 2L,
+   c(0., 1., 4.), double(6), integer(6))
+.C("S_survexp2", 3L, c(10L, 50L, 120L), c(2L, 1L, 2L), c(0L, 100L), c(0L, 1000L),
+   as.single(c(0.001, 0.002, 0.003, 0.004)), 3L, rep(500L, 3), rep(420L, 2), rep(1L, 3),
+   double(3), 1L, 0L, double(3))
+.C("S_gchol", 3L, c(4., 2., 0., 2., 5., 0., 0., 0.), 1e-9)
+.C("S_gchol_bds", 2L, c(2L, 1L), 4L, c(4., 1., 3., 5.), double(3), 1e-9)
+.C("S_bdsmatrix_index2", 2L, c(2L, 2L), integer(6), integer(5))
 # A negative count is refused too.
 .C("S_coxfit_null", -2L, 0L, tm, st, one, one, integer(4), double(1), double(4))
 xc <- c(1.2, 2.3, 0.7, 3.1, 1.9)
