@@ -80,6 +80,21 @@ sum(k)
 .C("S_gchol", 3L, c(4., 2., 0., 2., 5., 0., 0., 0.), 1e-9)
 .C("S_gchol_bds", 2L, c(2L, 1L), 4L, c(4., 1., 3., 5.), double(3), 1e-9)
 .C("S_bdsmatrix_index2", 2L, c(2L, 2L), integer(6), integer(5))
+# The penalised fits: the set-up call, and the iteration after a set-up.
+yy <- as.double(c(0, 0, 0, 0, 1, 2, 3, 4, 1, 1, 0, 1))
+X <- c(0.5, -1, 0.25, 2)
+.C("S_agfit5_a", 4L, 1L, yy[1:11], X, double(4), rep(1., 4), 4L, as.integer(c(3:0, 3:0)),
+   double(1), 0., double(1), double(1), 0L, 0L, 0L, 0L, 0L)
+.C("S_agfit5_a", 4L, 1L, yy, X, double(4), rep(1., 4), 4L, as.integer(c(3:0, 3:1)),
+   double(1), 0., double(1), double(1), 0L, 0L, 0L, 0L, 0L)
+.C("S_agfit5_a", 4L, 1L, yy, X, double(4), rep(1., 4), 3L, as.integer(c(3:0, 3:0)),
+   double(1), 0., double(1), double(1), 0L, 0L, 0L, 0L, 0L)
+a <- .C("S_agfit5_a", 4L, 1L, yy, X, double(4), rep(1., 4), 4L, as.integer(c(3:0, 3:0)),
+   double(1), 0., double(1), double(1), 0L, 0L, 0L, 0L, 0L)
+.C("S_agfit5_b", 10L, 4L, 1L, 4L, 0.5, double(1), double(1), double(0), 0., 0L, 1e-9,
+   1e-9, 0L, 0L, double(1), double(1))
+.C("S_agfit5_c", 4L, 1L, 4L, 0L, double(3))
+invisible(.C("S_agfit5_c", 4L, 1L, 4L, 0L, double(4)))
 # A negative count is refused too.
 .C("S_coxfit_null", -2L, 0L, tm, st, one, one, integer(4), double(1), double(4))
 xc <- c(1.2, 2.3, 0.7, 3.1, 1.9)
