@@ -95,6 +95,14 @@ a <- .C("S_agfit5_a", 4L, 1L, yy, X, double(4), rep(1., 4), 4L, as.integer(c(3:0
    1e-9, 0L, 0L, double(1), double(1))
 .C("S_agfit5_c", 4L, 1L, 4L, 0L, double(3))
 invisible(.C("S_agfit5_c", 4L, 1L, 4L, 0L, double(4)))
+# The counting-process fit over sort indices: an index that names no row,
+# and stratum ends that stop short of the last row.
+.C("S_agfit3", 0L, 4L, 1L, double(4), tm, st, x, double(4), one, 1L, 4L, c(3L, 2L, 1L, 4L),
+   0:3, double(1), 0., double(1), double(1), double(2), 0L, double(2 + 3 + 4), 1e-9, 1e-9,
+   0.)[[1]]
+.C("S_agfit3", 0L, 4L, 1L, double(4), tm, st, x, double(4), one, 1L, 3L, c(3L, 2L, 1L, 0L),
+   0:3, double(1), 0., double(1), double(1), double(2), 0L, double(2 + 3 + 4), 1e-9, 1e-9,
+   0.)[[1]]
 # A negative count is refused too.
 .C("S_coxfit_null", -2L, 0L, tm, st, one, one, integer(4), double(1), double(4))
 xc <- c(1.2, 2.3, 0.7, 3.1, 1.9)
