@@ -415,6 +415,23 @@ void mllike_(f_int *ivec, float *rvec, f_int *nrow, f_int *nparm, float *x0, flo
              float *y, float *cewtgm, float *ty0, float *ty, float *tcodes, f_int *lfix, float *e,
              double *dscrat, f_int *iscrat, float *thetas, f_int *nsets, float *fsder,
              float *vcv, float *r, float *res, float *fvdev) {
+  // The copies and the parameter sets; mlesss checks the rest on each call.
+  const survival::ArgCheck check("mllike");
+  check(ivec, 12, "ivec");
+  const double nn = check.size(nrow, "nrow"), pp = check.size(nparm, "nparm");
+  const double ns = check.size(nsets, "nsets");
+  const double nt = ivec[1] > 0 ? ivec[1] : 0, nyy = ivec[2] > 0 ? ivec[2] : 0;
+  const double ntyy = ivec[3] > 0 ? ivec[3] : 0;
+  check(x0, nn * nt, "x0");
+  check(x, nn * nt, "x");
+  check(y0, nn * nyy, "y0");
+  check(y, nn * nyy, "y");
+  if (ntyy > 0) {
+    check(ty0, nn * ntyy, "ty0");
+    check(ty, nn * ntyy, "ty");
+  }
+  check(lfix, pp, "lfix");
+  check(thetas, pp * ns, "thetas");
   const f_int N = *nrow, P = *nparm, nter = ivec[1], ny = ivec[2], nty = ivec[3];
   for (f_int k = 0; k < P; ++k) lfix[k] = 1;
   for (f_int s = 0; s < *nsets; ++s) {

@@ -117,4 +117,11 @@ ml(5000L)
 ml(5L, 4L)
 ml(5L, vcv = single(4))
 ml(5L)
+.Fortran("sphibf", v = c(-1., 0., 1.), 30L, 1L)$v
+.Fortran("mllike", as.integer(c(0, 2, 1, 0, 3, 0, 0, 1, 200, 0, -1, -1)), as.single(c(0, 10, 0)),
+   5L, 3L, as.single(cbind(1, xc)), as.single(cbind(1, xc)), as.single(xc), as.single(xc),
+   as.single(c(rep(1, 10), rep(0, 5))), as.single(0), as.single(0), as.single(0),
+   integer(3), as.single(rep(0.01, 3)), double(3 * (5 + 5 * 3 + 12) + 6), integer(13),
+   as.single(c(1, 0.5, 1, 1, 0.4)), 2L, single(3), single(9), single(9), single(5),
+   single(20))[[17]]
 cat("after\n")
