@@ -81,6 +81,7 @@ void S_agfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *
   check(eps, 1, "eps");
   check(tol_chol, 1, "tol_chol");
   check(sctest, 1, "sctest");
+  survival::check_weights("S_agfit2", weights, *nused);
   const long n = *nused;
   const int p = static_cast<int>(*nvar);
   const double method = *sctest;
@@ -146,7 +147,8 @@ void S_agfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *
       const long stop_at = end[k0];
       long k = k0;
       for (; k <= stop_at && stop[k] == t; k++) {
-        if (event[k] != 1) continue;
+        // Events of weight 0 count for nothing (their risk set may weigh 0).
+        if (event[k] != 1 || meanwt == 0) continue;
         e += 1;
         double f = e * method / deaths, d2 = denom - f * efron_wt;
         lk += weights[k] * eta[k] - meanwt * std::log(d2);
@@ -289,6 +291,7 @@ void S_agfit_null(s_int *nused, s_int *method, double *start, double *stop, s_in
   check(weights, nn, "weights");
   check(strata, nn, "strata");
   check(loglik, 1, "loglik");
+  survival::check_weights("S_agfit_null", weights, *nused);
   const long n = *nused;
   double lk = 0;
   for (long k0 = 0; k0 < n;) {
@@ -311,7 +314,7 @@ void S_agfit_null(s_int *nused, s_int *method, double *start, double *stop, s_in
     double e = 0;
     long k = k0;
     for (; k < n && stop[k] == t; k++) {
-      if (event[k] == 1) {
+      if (event[k] == 1 && wsum != 0) {
         lk -= (wsum / deaths) * std::log(denom - (*method * e / deaths) * e_denom);
         e += 1;
       }

@@ -20,4 +20,10 @@ long ArgCheck::size(const s_int *p, const char *what) const {
   return static_cast<long>(*p);
 }
 
+void check_weights(const char *routine, const double *w, long n) {
+  for (long i = 0; i < n; i++)
+    if (w[i] < 0)
+      S_error("%s: weight %ld is %g, weights must not be negative", routine, i + 1, w[i]);
+}
+
 }  // namespace survival

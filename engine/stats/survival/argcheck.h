@@ -27,6 +27,10 @@ class ArgCheck {
   const char *routine_;
 };
 
+/* Case weights must not be negative: a negative weight gives a partial
+ * likelihood or a curve that no data could have, reported as a success. */
+void check_weights(const char *routine, const double *w, long n);
+
 }  // namespace survival
 
 #endif

@@ -66,7 +66,9 @@ double cox_pass(const CoxData &d, const double *b, double *u, double **imat, dou
     }
     if (d.mark[k] > 0) {
       double m = d.mark[k], w = d.wtave[k];
-      for (int e = 0; e < m; e++) {
+      // Events of weight 0 count for nothing; skipping them keeps a risk
+      // set of total weight 0 from giving 0 x log(0).
+      for (int e = 0; w != 0 && e < m; e++) {
         double t = e * d.method / m;
         double d2 = denom - t * efron_wt;
         loglik -= w * std::log(d2);
@@ -112,6 +114,7 @@ void S_coxfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *time, s_int *s
   check(eps, 1, "eps");
   check(tol_chol, 1, "tol_chol");
   check(sctest, 1, "sctest");
+  survival::check_weights("S_coxfit2", weights, *nused);
   const int n = static_cast<int>(*nused), p = static_cast<int>(*nvar);
   const double method = *sctest;
   std::vector<double *> cov_rows(p), imat_rows(p), c_rows(p), c2_rows(p);
@@ -172,6 +175,7 @@ void S_coxfit_null(s_int *nused, s_int *method, double *time, s_int *status, dou
   check(strata, nn, "strata");
   check(loglik, 1, "loglik");
   check(resid, nn, "resid");
+  survival::check_weights("S_coxfit_null", weights, *nused);
   const long n = *nused;
   if (n <= 0) {
     *loglik = 0;
@@ -199,13 +203,16 @@ void S_coxfit_null(s_int *nused, s_int *method, double *time, s_int *status, dou
     }
     bool ends = strata[k] == 1 || time[k + 1] != time[k];
     if (!ends) continue;
+    // Events of weight 0 add no hazard (their risk set may weigh 0 too).
     if (deaths < 2 || *method == 0) {
-      hazard += wtsum / denom;
-      lk -= wtsum * std::log(denom);
+      if (wtsum != 0) {
+        hazard += wtsum / denom;
+        lk -= wtsum * std::log(denom);
+      }
       for (long j = group_start; j <= k; j++) resid[j] -= hazard * score[j];
     } else {
       double m = wtsum / deaths, ehaz = hazard;
-      for (int e = 0; e < deaths; e++) {
+      for (int e = 0; m != 0 && e < deaths; e++) {
         double f = e / deaths, d2 = denom - f * e_denom;
         hazard += m / d2;
         ehaz += (1 - f) * m / d2;

@@ -59,12 +59,13 @@ void S_coxmart(s_int *nused, s_int *method, double *time, s_int *status, s_int *
     wtsum += status[k] * weights[k];
     e_denom += status[k] * score[k] * weights[k];
     if (strata[k] == 1 || k == n - 1 || time[k + 1] != time[k]) {
+      // Events of weight 0 add no hazard (their risk set may weigh 0 too).
       if (deaths < 2 || *method == 0) {
-        hazard += wtsum / denom;
+        if (wtsum != 0) hazard += wtsum / denom;
         for (long j = gstart; j <= k; j++) resid[j] -= hazard * score[j];
       } else {
         double ehaz = hazard;
-        for (int e = 0; e < deaths; e++) {
+        for (int e = 0; wtsum != 0 && e < deaths; e++) {
           const double f = e / deaths, d2 = denom - f * e_denom;
           hazard += (wtsum / deaths) / d2;
           ehaz += (1 - f) * (wtsum / deaths) / d2;

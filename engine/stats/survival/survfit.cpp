@@ -24,6 +24,7 @@ void S_survfit2(s_int *n_, double *y, double *, double *weights, s_int *strata, 
   check(varhaz, nn, "varhaz");
   check(risksum, nn, "risksum");
   check(npoints, 1, "npoints");
+  survival::check_weights("S_survfit2", weights, *n_);
   const long n = *n_;
   double *time = y, *status = y + n;
   if (n <= 0) {
@@ -117,6 +118,7 @@ void S_survfit3(s_int *n_, double *y, double *weights, s_int *strata, s_int *met
   check(nrisk, npts, "nrisk");
   check(nenter, npts, "nenter");
   check(ncensor, npts, "ncensor");
+  survival::check_weights("S_survfit3", weights, *n_);
   const long n = *n_;
   if (n <= 0) return;
   const double *start = y, *stop = y + n, *event = y + 2 * n;

@@ -5,6 +5,7 @@
 # one routine with one argument too short.
 tm <- as.double(c(1, 2, 2, 3)); st <- c(1L, 1L, 0L, 1L); x <- as.double(c(1, 0, 1, 0))
 one <- rep(1., 4)
+near <- function(a, b) length(a) == length(b) && all(abs(a - b) < 1e-12)
 .C("S_coxfit_null", 100000L, 0L, tm, st, one, one, integer(4), double(1), double(4))
 .C("S_coxfit2", 5L, 4L, 2L, tm, st, x, double(4), one, integer(4), double(2), double(2),
    double(2), double(4), double(2), 0L, double(8 + 6 + 8), 1e-9, 1e-9, 0.)[[1]]
@@ -103,6 +104,28 @@ invisible(.C("S_agfit5_c", 4L, 1L, 4L, 0L, double(4)))
 .C("S_agfit3", 0L, 4L, 1L, double(4), tm, st, x, double(4), one, 1L, 3L, c(3L, 2L, 1L, 0L),
    0:3, double(1), 0., double(1), double(1), double(2), 0L, double(2 + 3 + 4), 1e-9, 1e-9,
    0.)[[1]]
+# A negative case weight is refused: the fit below reported convergence
+# (flag 1) at a log partial likelihood of +815.86, which no data can give,
+# and the Kaplan-Meier curve rose above 1.
+.C("S_coxfit2", 5L, 4L, 1L, tm, st, x, double(4), c(-1., 1., 1., 1.), integer(4), double(1),
+   0., double(1), double(1), double(2), 0L, double(13), 1e-9, 1e-9, 0.)[[14]]
+.C("S_survfit2", 4L, c(tm, as.double(st)), 0., c(1., -1., 1., 1.), integer(4), 1L, 1L,
+   double(4), double(4), double(4), double(4), 0L)[[9]]
+# A zero weight is a row that counts for nothing, even an event alone in its
+# risk set (the last row here; it gave 0 x log(0), NaN throughout).  By hand,
+# with u = exp(b): the log partial likelihood b - log(2u + 1) - log(1 + u)
+# has its maximum at 2u^2 = 1, b = -log(2)/2; the null model has risk sets
+# of weight 3 and 2: -log(6), and residuals 1 - 1/3, 1 - 5/6, -5/6 and
+# 1 - 5/6 (no hazard is added at the last time).
+w0 <- c(1., 1., 1., 0.)
+f <- .C("S_coxfit2", 20L, 4L, 1L, tm, st, x, double(4), w0, integer(4), double(1), 0.,
+   double(1), double(1), double(2), 0L, double(13), 1e-9, 1e-9, 0.)
+c(abs(f[[11]] + log(2)/2) < 1e-6, f[[15]])
+abs(f[[14]][2] - (-log(2)/2 - log(sqrt(2) + 1) - log(1 + 1/sqrt(2)))) < 1e-12
+z <- .C("S_coxfit_null", 4L, 0L, tm, st, one, w0, integer(4), double(1), double(4))
+c(near(z[[8]], -log(6)), near(z[[9]], c(2/3, 1/6, -5/6, 1/6)))
+a <- .C("S_agfit_null", 4L, 0L, double(4), tm, st, double(4), w0, integer(4), double(1))
+near(a[[9]], -log(6))
 # A negative count is refused too.
 .C("S_coxfit_null", -2L, 0L, tm, st, one, one, integer(4), double(1), double(4))
 xc <- c(1.2, 2.3, 0.7, 3.1, 1.9)
