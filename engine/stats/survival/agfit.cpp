@@ -82,6 +82,7 @@ void S_agfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *
   check(tol_chol, 1, "tol_chol");
   check(sctest, 1, "sctest");
   survival::check_weights("S_agfit2", weights, *nused);
+  survival::check_intervals("S_agfit2", start, stop, *nused);
   const long n = *nused;
   const int p = static_cast<int>(*nvar);
   const double method = *sctest;
@@ -97,6 +98,7 @@ void S_agfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *
     means[i] = s;
   }
   bool first_pass = true;
+  long swept = 0;  // rows scanned since the last look for an interrupt
   auto pass = [&](const double *b, double *uu, double **imat) {
     double lk = 0;
     for (int i = 0; i < p; i++) uu[i] = 0;
@@ -123,6 +125,8 @@ void S_agfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *
       } else {
         last = end[k0];
       }
+      swept += last - k0 + 1;
+      survival::poll_interrupt(swept);
       for (long k = k0; k <= last; k++) {
         if (!(start[k] < t)) continue;
         if (first_pass) end[k0] = k;
@@ -192,6 +196,7 @@ void S_agexact(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double 
   check(eps, 1, "eps");
   check(tol_chol, 1, "tol_chol");
   check(sctest, 1, "sctest");
+  survival::check_intervals("S_agexact", start, stop, *nused);
   const long n = *nused;
   const int p = static_cast<int>(*nvar);
   Scratch cv(covar, p, n), im(imat_, p, p), c1(work, p, p);
@@ -239,7 +244,10 @@ void S_agexact(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double 
         }
       } else {
         S_init_doloop(0, nrisk);
+        long subsets = 0;  // an exact likelihood over many ties takes long
         while (S_doloop(deaths, subset.data()) >= 0) {
+          subsets += deaths;
+          survival::poll_interrupt(subsets);
           double w = 1;
           for (int i = 0; i < p; i++) newvar[i] = 0;
           for (int q = 0; q < deaths; q++) {
@@ -292,6 +300,7 @@ void S_agfit_null(s_int *nused, s_int *method, double *start, double *stop, s_in
   check(strata, nn, "strata");
   check(loglik, 1, "loglik");
   survival::check_weights("S_agfit_null", weights, *nused);
+  survival::check_intervals("S_agfit_null", start, stop, *nused);
   const long n = *nused;
   double lk = 0;
   for (long k0 = 0; k0 < n;) {

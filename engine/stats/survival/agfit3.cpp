@@ -170,6 +170,7 @@ void S_agfit3(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *
   check(tol_chol, 1, "tol_chol");
   check(sctest, 1, "sctest");
   survival::check_weights("S_agfit3", weights, *nused);
+  survival::check_intervals("S_agfit3", start, stop, *nused);
   const long n = *nused;
   const int p = static_cast<int>(*nvar);
   // The sort indices address rows, and the stratum ends must rise to n

@@ -2,6 +2,7 @@
 #include "stats/survival/argcheck.h"
 
 #include "core/evaluator/errors.h"
+#include "core/evaluator/hooks.h"
 #include "core/interface/arg_lengths.h"
 
 namespace survival {
@@ -24,6 +25,19 @@ void check_weights(const char *routine, const double *w, long n) {
   for (long i = 0; i < n; i++)
     if (w[i] < 0)
       S_error("%s: weight %ld is %g, weights must not be negative", routine, i + 1, w[i]);
+}
+
+void check_intervals(const char *routine, const double *start, const double *stop, long n) {
+  for (long i = 0; i < n; i++)
+    if (!(start[i] < stop[i]))
+      S_error("%s: observation %ld starts at %g, not before its stop time %g", routine, i + 1,
+              start[i], stop[i]);
+}
+
+void poll_interrupt(long &work) {
+  if (work < (1L << 22)) return;
+  work = 0;
+  if (SignalPending) process_signal();
 }
 
 }  // namespace survival

@@ -31,6 +31,15 @@ class ArgCheck {
  * likelihood or a curve that no data could have, reported as a success. */
 void check_weights(const char *routine, const double *w, long n);
 
+/* Every interval (start, stop] must be non-empty: a row with start >= stop
+ * is never at risk, not even at its own event, whose risk set may then be
+ * empty (a log partial likelihood of log 0). */
+void check_intervals(const char *routine, const double *start, const double *stop, long n);
+
+/* A look for a pending interrupt once `work` has passed some millions of
+ * steps since the last one (a fraction of a second of work). */
+void poll_interrupt(long &work);
+
 }  // namespace survival
 
 #endif

@@ -126,6 +126,13 @@ z <- .C("S_coxfit_null", 4L, 0L, tm, st, one, w0, integer(4), double(1), double(
 c(near(z[[8]], -log(6)), near(z[[9]], c(2/3, 1/6, -5/6, 1/6)))
 a <- .C("S_agfit_null", 4L, 0L, double(4), tm, st, double(4), w0, integer(4), double(1))
 near(a[[9]], -log(6))
+# An interval that starts at or after its stop time is never at risk, not
+# even at its own event: the fits refuse it (an event row with start = stop
+# alone in its stratum gave a log partial likelihood of log 0).
+.C("S_agfit2", 5L, 4L, 1L, c(0., 0., 2., 0.), tm, st, x, double(4), one, integer(4),
+   double(1), 0., double(1), double(1), double(2), 0L, double(2 + 3 + 4), integer(4), 1e-9,
+   1e-9, 0.)[[1]]
+.C("S_agfit_null", 4L, 0L, c(0., 0., 0., 5.), tm, st, double(4), one, integer(4), double(1))
 # A negative count is refused too.
 .C("S_coxfit_null", -2L, 0L, tm, st, one, one, integer(4), double(1), double(4))
 xc <- c(1.2, 2.3, 0.7, 3.1, 1.9)
