@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "stats/lifedata/lifedata.h"
+#include "stats/survival/argcheck.h"
 
 S_EXPORT double tovanerfc_(double *x);
 
@@ -167,6 +168,7 @@ double fliket_(f_int *code, double *z1, double *z2, double *logsig, f_int *nty, 
 }
 
 void deriv_(double *d, f_int *code, double *z1, double *z2, f_int *kdist) {
+  survival::ArgCheck("deriv")(d, 5, "rec");
   for (int k = 0; k < 5; ++k) d[k] = 0;
   const f_int c = *code;
   if (c == 0) return;
@@ -301,6 +303,10 @@ double upck_(double *v, f_int *kdist) {
 }
 
 double fpfail_(float *codes, float *weights, f_int *n) {
+  const survival::ArgCheck check("fpfail");
+  const double nn = check.size(n, "n");
+  check(codes, nn, "codes");
+  check(weights, nn, "weights");
   double fail = 0, total = 0;
   for (f_int i = 0; i < *n; ++i) {
     const f_int c = ld_code(codes[i]);

@@ -154,4 +154,12 @@ ml(5L)
    integer(3), as.single(rep(0.01, 3)), double(3 * (5 + 5 * 3 + 12) + 6), integer(13),
    as.single(c(1, 0.5, 1, 1, 0.4)), 2L, single(3), single(9), single(9), single(5),
    single(20))[[17]]
+.Fortran("sortr", as.single(c(3, 1, 2)), 5L, integer(5))
+.Fortran("sortd", c(3., 1., 2.), -2L, c(1L, 7L))
+.Fortran("fpfail", as.single(c(1, 2)), as.single(c(1, 1)), 3L)
+.Fortran("points", as.single(1:3), as.single(1:3), as.single(c(0.1, 0.2, 0.3)),
+   as.single(c(0, 0, 0)), 1L, 3L, single(3), single(2), single(3), 0L)
+.Fortran("cdfest", as.single(c(1, 2)), 1L, as.single(c(1, 1)), as.single(c(1, 1)), as.single(0),
+   0L, as.single(0), 2L, 0L, double(6), single(19), integer(13), 1L, 100L, as.single(1e-6),
+   5L, single(3), single(3), single(3), single(2), 0L, single(1), 0L, 0L)
 cat("after\n")
