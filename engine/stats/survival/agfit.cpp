@@ -98,7 +98,6 @@ void S_agfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *
     means[i] = s;
   }
   bool first_pass = true;
-  long swept = 0;  // rows scanned since the last look for an interrupt
   auto pass = [&](const double *b, double *uu, double **imat) {
     double lk = 0;
     for (int i = 0; i < p; i++) uu[i] = 0;
@@ -125,8 +124,6 @@ void S_agfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *
       } else {
         last = end[k0];
       }
-      swept += last - k0 + 1;
-      survival::poll_interrupt(swept);
       for (long k = k0; k <= last; k++) {
         if (!(start[k] < t)) continue;
         if (first_pass) end[k0] = k;
@@ -175,7 +172,7 @@ void S_agfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *
 void S_agexact(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *stop,
                s_int *event, double *covar, double *offset, s_int *strata, double *means,
                double *beta, double *u, double *imat_, double *loglik, s_int *flag, double *work,
-               s_int *work2, double *eps, double *tol_chol, double *sctest) {
+               s_int *, double *eps, double *tol_chol, double *sctest) {
   const survival::ArgCheck check("S_agexact");
   const double nn = check.size(nused, "nused"), pp = check.size(nvar, "nvar");
   check(maxiter, 1, "maxiter");
@@ -192,7 +189,6 @@ void S_agexact(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double 
   check(loglik, 2, "loglik");
   check(flag, 1, "flag");
   check(work, pp * pp + 3 * pp + nn, "work");
-  check(work2, nn, "work2");
   check(eps, 1, "eps");
   check(tol_chol, 1, "tol_chol");
   check(sctest, 1, "sctest");
@@ -244,10 +240,7 @@ void S_agexact(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double 
         }
       } else {
         S_init_doloop(0, nrisk);
-        long subsets = 0;  // an exact likelihood over many ties takes long
         while (S_doloop(deaths, subset.data()) >= 0) {
-          subsets += deaths;
-          survival::poll_interrupt(subsets);
           double w = 1;
           for (int i = 0; i < p; i++) newvar[i] = 0;
           for (int q = 0; q < deaths; q++) {

@@ -2,7 +2,6 @@
 #include "stats/survival/argcheck.h"
 
 #include "core/evaluator/errors.h"
-#include "core/evaluator/hooks.h"
 #include "core/interface/arg_lengths.h"
 
 namespace survival {
@@ -32,12 +31,6 @@ void check_intervals(const char *routine, const double *start, const double *sto
     if (!(start[i] < stop[i]))
       S_error("%s: observation %ld starts at %g, not before its stop time %g", routine, i + 1,
               start[i], stop[i]);
-}
-
-void poll_interrupt(long &work) {
-  if (work < (1L << 22)) return;
-  work = 0;
-  if (SignalPending) process_signal();
 }
 
 }  // namespace survival

@@ -36,10 +36,6 @@ void check_weights(const char *routine, const double *w, long n);
  * empty (a log partial likelihood of log 0). */
 void check_intervals(const char *routine, const double *start, const double *stop, long n);
 
-/* A look for a pending interrupt once `work` has passed some millions of
- * steps since the last one (a fraction of a second of work). */
-void poll_interrupt(long &work);
-
 }  // namespace survival
 
 #endif
