@@ -444,15 +444,15 @@ int range_count(const std::string &spec) {
   int n;
   char **tok, *copy;
   break_into_tokens(spec.c_str(), &n, &tok, &copy);
-  int count = 0;
-  for (int i = 0; i < n; i++) {
-    if (tok[i][0] >= '0' && tok[i][0] <= '9') count += std::atoi(tok[i]);
-    else if (tok[i][0] == 'h' && tok[i][1] >= '0' && tok[i][1] <= '9') count += std::atoi(tok[i] + 1);
+  long count = 0;  // counted as the canvas's conversion counts, which refuses more than CANVAS_MAX_COLORS
+  for (int i = 0; i < n && count <= CANVAS_MAX_COLORS; i++) {
+    if (tok[i][0] >= '0' && tok[i][0] <= '9') count += canvas_token_count(tok[i]);
+    else if (tok[i][0] == 'h' && tok[i][1] >= '0' && tok[i][1] <= '9') count += canvas_token_count(tok[i]);
     else count++;
   }
   XtFree(copy);
   XtFree((char *)tok);
-  return count;
+  return (int)count;
 }
 
 void fill_color_scheme(SColorScheme *s) {
