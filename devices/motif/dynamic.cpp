@@ -1116,8 +1116,11 @@ void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, 
   float saved[DEV_NPARS];
   std::memcpy(saved, bgrp_, sizeof saved);
   zejecz_();
+  // A replay whose entry has no view yet (a copy's own display list holds
+  // its own data) starts from the first view, but is still only drawn: it
+  // must not turn into an interaction inside the replay.
   auto found = spin_states.find(data);
-  if (found == spin_states.end() || found->second.n != *points || found->second.p != *vars) redraw = false;
+  bool fresh = !redraw || found == spin_states.end() || found->second.n != *points || found->second.p != *vars;
   SpinState &st = spin_states[data];
   view = View{};
   view.st = &st, view.n = *points, view.p = *vars, view.lines = type == 'l', view.high = highlight;
@@ -1129,7 +1132,7 @@ void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, 
   i64 s = (i64)std::min(AM(23) - AM(22), AM(25) - AM(24)) / 2;
   view.cx = (i64)AM(22) + s, view.cy = (i64)AM(24) + s;
   bool ok = true;
-  if (!redraw) {
+  if (fresh) {
     st.n = view.n, st.p = view.p, st.ax[0] = 0, st.ax[1] = 1, st.ax[2] = 2, st.speed = 13;
     identity(st);
     st.data.assign((size_t)(view.n * view.p), 0);
@@ -1155,8 +1158,11 @@ void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, 
     std::chrono::steady_clock::time_point first, last;
     startpoll_();
     for (;;) {
-      i64 x, y, button;
-      poll(&x, &y, &button);
+      i64 x = -1, y = -1, button = 0;
+      // A replay draws the view once and does not wait for the pointer to
+      // come into the main window (a copy's redraw, or an exposure while the
+      // pointer is elsewhere, held the program, and the engine, until it did).
+      if (!redraw) poll(&x, &y, &button);
       bool norot, quit;
       qspin_(x, y, button, &norot, &quit);
       if (quit || redraw) break;
