@@ -33,7 +33,6 @@ void erasescatbrush_(void);
 void deletereminder(void);
 void newreminder_(const char *text, const f_int *length);
 void unsetreminder(void);
-int motif_replay_aside(void);
 void spin_copy_state(const float *from, const float *to);
 void spin_forget_state(const float *data);
 }
@@ -254,19 +253,6 @@ bool brushspin_(i64 x, i64 y, i64 button, i64 sx, i64 sy, std::vector<char> &sel
 void rehighlightspin_(const std::vector<i64> &prev);
 bool spin_view_box(i64 x, i64 y);
 
-/* What a replay in another window keeps aside while an interaction runs
-   (defined with spinning below). */
-struct Kept;
-Kept *keep_interaction(bool redraw);
-void put_back_interaction(Kept *k);
-/* Keeps it aside for one replay, also when the replay is abandoned. */
-struct KeptAside {
-  Kept *kept;
-  explicit KeptAside(bool redraw) : kept(keep_interaction(redraw)) {}
-  ~KeptAside() { put_back_interaction(kept); }
-  KeptAside(const KeptAside &) = delete;
-  KeptAside &operator=(const KeptAside &) = delete;
-};
 void brushspin_brush(i64 x, i64 y, i64 sx, i64 sy);
 
 /* ---- histograms ---- */
@@ -692,7 +678,6 @@ void zbrshz_(float *data, f_int *rows, f_int *cols, f_int *hist, f_int *spin, in
   else lab.resize((size_t)B.n, 0);
   B.labelled = &lab;
   B.prev.assign(marks, marks + B.n);
-  KeptAside aside(redraw);
   setupgrz_();
   if (redraw && rem.made) {
     rem.shown.clear();
@@ -1118,35 +1103,6 @@ void rehighlightspin_(const std::vector<i64> &prev) {
   }
 }
 
-/* The interaction's own view of the screen: the spinning view (alone or
-   inside brushing), the reminder line, the brush rectangle on the screen
-   and the brushing settings.  A replay in the interaction's window redraws
-   the whole page and may take them over, since they then describe what it
-   drew; a replay in another window (a copy made while spin() or brush()
-   runs) would leave them describing the copy, and the interaction would go
-   on drawing, erasing and hit-testing as if its window showed that. */
-struct Kept {
-  View view;
-  bool bspin_ready;
-  Box bview;
-  decltype(rem) reminder;
-  decltype(tracked) brush;
-  decltype(settings) brushing;
-};
-Kept *keep_interaction(bool redraw) {
-  if (!redraw || !motif_replay_aside()) return nullptr;
-  return new Kept{view, bspin_ready, bview, rem, tracked, settings};
-}
-void put_back_interaction(Kept *k) {
-  if (!k) return;
-  view = std::move(k->view);
-  bspin_ready = k->bspin_ready, bview = k->bview;
-  rem = std::move(k->reminder);
-  tracked = k->brush;
-  settings = k->brushing;
-  delete k;
-}
-
 }  // namespace
 
 extern "C" {
@@ -1160,7 +1116,6 @@ void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, 
     dmerro_("spinning needs at least one point and three variables");
     return;
   }
-  KeptAside aside(redraw);
   motif_noclip();
   zejecz_();
   float saved[DEV_NPARS];

@@ -782,13 +782,28 @@ void set_current_plot(S_Plot *p) {
   cplot = p;
 }
 
-void redraw_current() {
-  if (!Started || !cplot || redrawing) return;
-  redrawing = 1;
+void replay_current() {
   try {
     refresh_display();
   } catch (...) {
     refreshing_now = 0;
+  }
+}
+
+/* Redraws the current window.  While brushing or spinning runs, a redraw of
+ * another window (a copy being exposed) leaves the program-wide state of the
+ * interaction (its view, reminder and brush) describing that window: the
+ * main window is made current again and redrawn too, which restores the
+ * interaction's picture and state together. */
+void redraw_current() {
+  if (!Started || !cplot || redrawing) return;
+  redrawing = 1;
+  replay_current();
+  if ((brushing || spinning) && active_plot && cplot != active_plot) {
+    reset_clip_region();  // the copy's exposed region
+    set_current_plot(active_plot);
+    reset_clip_region();
+    replay_current();
   }
   redrawing = 0;
 }
@@ -2690,9 +2705,6 @@ f_int zmenuz(char **items, f_int count) {
   return menu_choice < 0 ? 0 : menu_choice;
 }
 void motif_noclip(void) { reset_clip_region(); }
-/* True while brushing or spinning runs and a replay draws in another window
-   than the interaction's (a copy's exposure). */
-int motif_replay_aside(void) { return (spinning || brushing) && cplot != active_plot; }
 void ps_optchange(void) { set_pr_opts_widgets(); }
 void fabort_(void) { std::abort(); }
 }
