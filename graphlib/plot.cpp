@@ -110,6 +110,7 @@ s_object *single_or_null(s_object *x, const char *what, s_evaluator *ev) {
 s_object *colour_attr(s_object *x, const char *what, s_evaluator *ev) {
   if (!x) return nullptr;
   x = coevec(x, S_MODE_ANY, 1, 0, ev);
+  check_colour_mode(x, what);
   // a single-precision copy: the argument itself stays as given, for the
   // in-line parameters that are set from it and put back afterwards
   if (x->mode != S_MODE_CHARACTER && x->mode != S_MODE_SINGLE)

@@ -290,7 +290,7 @@ GRZ_EXPORT s_object *S_symbols(s_object *call, s_object *args0, s_evaluator *ev)
       for (int k = 1; k <= 6 && !kind; k++)
         if (check_argkey(t, kinds[k])) given[k] = true, zobj = a, kind = true;
       if (kind) continue;
-      if (check_argkey(t, "add")) add = (long)get_dvalue(a);
+      if (check_argkey(t, "add")) add = get_flag(a, add);
       else if (check_argkey(t, "inches")) {
         inches = (float)get_dvalue(a);
         // a missing value (of any mode) is NaN, refused below

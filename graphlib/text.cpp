@@ -300,7 +300,7 @@ GRZ_EXPORT s_object *S_mtext(s_object *call, s_object *args0, s_evaluator *ev) {
     if (check_argkey(t, "text")) text = coevec(a, S_MODE_CHARACTER, 1, 0, ev);
     else if (check_argkey(t, "side")) side = (long)get_dvalue(a);
     else if (check_argkey(t, "line")) line = (float)get_dvalue(a);
-    else if (check_argkey(t, "outer")) outer = (long)get_dvalue(a);
+    else if (check_argkey(t, "outer")) outer = get_flag(a, outer);
     else if (check_argkey(t, "at")) at = nonempty(single_of(a, ev));
     else if (!std::strcmp(t, "pch")) pe.pch = nonempty(a);
     else if (!std::strcmp(t, "col")) pe.col = nonempty(a);
