@@ -280,6 +280,12 @@ GRZ_EXPORT s_object *S_barplot(s_object *call, s_object *args0, s_evaluator *ev)
   float keep_lty = get_lty(), keep_lwd = get_lwd();
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "barplot");
+  static const char *const own[] = {"xlim",      "ylim",    "style", "border", "sbangle", "dbangle", "sbdensity",
+                                    "dbdensity", "marks",   "space", "main",   "sub",     "xlab",    "ylab",
+                                    "axes",      nullptr},
+                           *const prefix[] = {"height", "optargs", "names", "legend", "angle", "density", "width",
+                                              nullptr};
+  check_arg_names(args, own, prefix);
   set_xlog(0), set_ylog(0);
   if (get_xaxt() == 'l') set_xaxt('s');
   if (get_yaxt() == 'l') set_yaxt('s');

@@ -246,6 +246,14 @@ GRZ_EXPORT s_object *S_bxp(s_object *call, s_object *args0, s_evaluator *ev) {
   set_xlog(0), set_ylog(0);
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "bxp");
+  static const char *const own[] = {"xlim",      "ylim",      "style",     "axes",       "border",      "width",
+                                    "varwidth",  "boxwex",    "boxcol",    "medchar",    "medpch",      "medline",
+                                    "medlwd",    "medcol",    "confint",   "confcol",    "confangle",   "confdensity",
+                                    "confnotch", "whisklty",  "staplelty", "staplewex",  "staplehex",   "outchar",
+                                    "outpch",    "outline",   "outwex",    "notch",      "main",        "sub",
+                                    "xlab",      "ylab",      nullptr},
+                           *const prefix[] = {"z", nullptr};
+  check_arg_names(args, own, prefix);
   bxp_args p;
   for (long i = 0; i < args->length; i++) {
     s_object *a = arg_el(args, i);

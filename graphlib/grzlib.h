@@ -349,6 +349,11 @@ long find_arg(s_object *args, s_evaluator *ev, const char *name);
 long remove_arg_from_arglist(s_object *args, s_evaluator *ev, const char *fname, const char *name,
                                         long warn);
 int check_argkey(const char *tag, const char *full);
+/* Refuses ("Invalid argument name: colr") a tagged argument that is neither a
+ * graphical parameter nor one of the entry's own: own names compared whole,
+ * prefix names also by any leading part (lists end with a null pointer). */
+void check_arg_names(s_object *args, const char *const *own, const char *const *prefix);
+GRZ_EXPORT long S_find_par_instr(const char *name);
 
 /* set-up and helpers (setup.cpp) */
 void grz_beginz(void);

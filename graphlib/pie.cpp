@@ -160,6 +160,9 @@ GRZ_EXPORT s_object *S_pie(s_object *call, s_object *args0, s_evaluator *ev) {
   set_xlog(0), set_ylog(0);
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "pie");
+  static const char *const own[] = {"x",   "style", "names", "labels", "explode", "main",
+                                    "sub", "xlab",  "ylab",  "axes",   nullptr};
+  check_arg_names(args, own, nullptr);
   s_object *saved = S_process_par(call, args, ev, 1);
   s_object *x = nullptr, *style = nullptr, *labels = nullptr, *explode = nullptr, *col = nullptr, *angle = nullptr,
            *density = nullptr, *xd = nullptr;

@@ -271,6 +271,10 @@ GRZ_EXPORT s_object *S_symbols(s_object *call, s_object *args0, s_evaluator *ev)
   kc.keep();
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "symbols");
+  static const char *const own[] = {"x", "y", "xlim", "ylim", "main", "sub", "xlab", "ylab", "axes", nullptr},
+                           *const prefix[] = {"kind",         "circles",  "squares", "rectangles", "stars",
+                                              "thermometers", "boxplots", "add",     "inches",     nullptr};
+  check_arg_names(args, own, prefix);
   s_object *x = nullptr, *y = nullptr, *xlim = nullptr, *ylim = nullptr, *zobj = nullptr, *lty = nullptr,
            *lwd = nullptr, *fg = nullptr, *bg = nullptr;
   bool given[7] = {};
