@@ -342,6 +342,12 @@ GRZ_EXPORT s_object *S_par(s_object *, s_object *args, s_evaluator *ev) {
   for (long i = 0; i < args->length; i++) {
     s_object *a = arg_el(args, i);
     if (*tag_of(a)) continue;
+    /* a list with names of its own (built with c() or names()) is a
+       structure: its data are the list, named by those names */
+    if (a->mode == S_MODE_STRUCTURE) {
+      s_object *d = coevec(a, S_MODE_ANY, 1, 0, ev);
+      if (d->mode == S_MODE_LIST) a = d;
+    }
     if (a->mode == S_MODE_LIST) list = ASlist(a), chars = nullptr;
     else if (a->mode == S_MODE_CHARACTER) chars = a, list = nullptr;
   }
@@ -356,7 +362,6 @@ GRZ_EXPORT s_object *S_par(s_object *, s_object *args, s_evaluator *ev) {
   } else if (chars) {
     S_error("par arguments unknown!");
   }
-  (void)ev;
   return S_void;
 }
 

@@ -36,6 +36,17 @@ legend(1, 5, leg = "a", lty = 1)
 # par refuses such a name too, and sets nothing of the call
 par(col = 3, foo = 1)
 par("col")
+# a value without a name that is no list of parameters is refused as the
+# traditional par refuses it; lists give their parameters, also a list with
+# names of its own (built with c()), which was passed over
+par(1)
+par(c(col = 2))
+par(list(col = 2, 3))
+par(list(col = 2), list(lty = 3))
+unlist(par(c("col", "lty")))
+par(c(list(col = 4), list(lty = 1)), cex = 2)
+unlist(par(c("col", "lty", "cex")))
+par(col = 1, cex = 1)
 # a colour is a name, a colour string or a number
 plot(1:3, col = list(1))
 plot(1:3, col = list("red"))
