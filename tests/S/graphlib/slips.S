@@ -27,6 +27,7 @@ pie(1:3, colr = 2)
 boxplot(1:10, colr = 2)
 symbols(1:3, 1:3, circles = 1:3, colr = 2)
 stars(matrix(1:12, 3), colr = 2)
+axes(colr = 2)
 # what the functions take is taken as before, abbreviated where they read
 # a leading part, and a parameter that can only be queried changes nothing
 plot(1:10, type = "l", main = "m", xlab = "x", las = 1, cra = 1)
