@@ -5,6 +5,8 @@
 # criterion values.
 mhclust <- function(x, model = 1, noise = F, scale = 0, shape = 1, digits = 6, c = 0)
 {
+	bad <- .mh.args(x, model, noise, scale, shape, digits, c)
+	if(length(bad)) stop(bad)
 	x <- as.matrix(x)
 	n <- nrow(x)
 	p <- ncol(x)
@@ -40,22 +42,53 @@ mhclust <- function(x, model = 1, noise = F, scale = 0, shape = 1, digits = 6, c
 mhreloc <- function(x, cls, model = 1, noise = F, m = 100, scale = 0, shape = 1, digits = 6,
 	c = 0)
 {
+	bad <- .mh.args(x, model, noise, scale, shape, digits, c)
+	if(length(bad)) stop(bad)
+	if(length(m) != 1 || !is.numeric(m) || is.na(m)) stop("m must be one number of proposals")
 	x <- as.matrix(x)
 	n <- nrow(x)
 	p <- ncol(x)
+	if(n < 1) stop("need at least one observation")
 	if(length(cls) != n) stop("need one label per observation")
+	if(any(is.na(cls))) stop("every observation needs a label: cls has missing values")
 	if(any(is.na(x)) || any(abs(x) == Inf)) stop("clustering data must be finite")
-	g <- length(unique(cls))
+	model <- as.integer(model)
+	if(noise > 0)
+		for(j in seq(length = p)) if(min(x[, j]) == max(x[, j]))
+			stop("with noise every variable must vary: the data's bounding box has no volume")
+	# the routine takes whole-number labels: the labels as given are
+	# numbered in order of first appearance (which is the routine's own
+	# order of the clusters) and given back after
+	labels <- unique(cls)
+	g <- length(labels)
 	lwork <- 8 * g + 2 * n + g * p + g * (p * (p + 1))/2 + 5 * p + p * p + p * (p + 1) + 1
 	z <- .Fortran("mreloc", x = as.single(x), as.integer(n), as.integer(n), as.integer(p),
 		as.integer(rep(digits, length = p)), scale = as.single(rep(scale, length = p)),
-		shape = as.single(rep(shape, length = p)), as.integer(model), as.integer(noise),
-		cls = as.integer(cls), as.integer(m), single(lwork), as.integer(lwork),
-		info = integer(1), as.single(c), as.single(1e-30), as.single(1e30), as.integer(1))
+		shape = as.single(rep(shape, length = p)), model, as.integer(noise),
+		cls = match(cls, labels), as.integer(m), single(lwork),
+		as.integer(lwork), info = integer(1), as.single(c), as.single(1e-30), as.single(1e30),
+		as.integer(1))
 	if(z$info == 1) stop("work space too small for the relocation")
 	if(z$info == 2) stop("singular value decomposition failed in the relocation")
 	if(z$info == 3) stop("invalid sizes for the relocation")
-	z$cls
+	labels[z$cls]
+}
+
+# What is wrong with the arguments shared by mhclust and mhreloc, for the
+# caller to stop with (NULL when they are what the routines can take).
+.mh.args <- function(x, model, noise, scale, shape, digits, c)
+{
+	if(!is.numeric(x) && !is.logical(x)) return("x must be numeric")
+	one <- function(v) length(v) == 1 && (is.numeric(v) || is.logical(v)) && !is.na(v)
+	if(!one(model) || model != round(model)) return("model must be one whole-number model code")
+	if(!one(noise)) return("noise must be T or F")
+	if(!one(c) || abs(c) == Inf) return("c must be one finite number")
+	for(a in list(list("scale", scale), list("shape", shape), list("digits", digits))) {
+		v <- a[[2]]
+		if(length(v) < 1 || !is.numeric(v) || any(is.na(v)) || any(abs(v) == Inf))
+			return(paste(a[[1]], "must be finite numbers, one or one per variable"))
+	}
+	NULL
 }
 
 # Merge pairs of mhclust to a merge tree (negative entries observations,
