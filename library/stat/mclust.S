@@ -12,6 +12,8 @@ mhclust <- function(x, model = 1, noise = F, scale = 0, shape = 1, digits = 6, c
 	p <- ncol(x)
 	if(n < 2) stop("need at least two observations")
 	if(any(is.na(x)) || any(abs(x) == Inf)) stop("clustering data must be finite")
+	bad <- .mh.range(x)
+	if(length(bad)) stop(bad)
 	model <- as.integer(model)
 	# the noise is spread uniformly over the data's bounding box, which
 	# has no volume when a variable does not vary (codes 8 to 11 have no
@@ -25,7 +27,7 @@ mhclust <- function(x, model = 1, noise = F, scale = 0, shape = 1, digits = 6, c
 		shape = as.single(rep(shape, length = p)), model, noise = as.integer(noise),
 		single(lwork), as.integer(lwork), info = integer(1), size = integer(n - 1),
 		pairs = integer(2 * (n - 1)), crit = single(n - 1), as.single(c),
-		as.single(1e-30), as.single(1e30), as.integer(1))
+		as.single(1e-30), as.single(.mh.big), as.integer(1))
 	if(z$info == 1) stop("work space too small for the clustering")
 	if(z$info == 2) stop("singular value decomposition failed in the clustering")
 	if(z$info == 3) stop("invalid sizes for the clustering")
@@ -52,6 +54,8 @@ mhreloc <- function(x, cls, model = 1, noise = F, m = 100, scale = 0, shape = 1,
 	if(length(cls) != n) stop("need one label per observation")
 	if(any(is.na(cls))) stop("every observation needs a label: cls has missing values")
 	if(any(is.na(x)) || any(abs(x) == Inf)) stop("clustering data must be finite")
+	bad <- .mh.range(x)
+	if(length(bad)) stop(bad)
 	model <- as.integer(model)
 	if(noise > 0)
 		for(j in seq(length = p)) if(min(x[, j]) == max(x[, j]))
@@ -66,7 +70,7 @@ mhreloc <- function(x, cls, model = 1, noise = F, m = 100, scale = 0, shape = 1,
 		as.integer(rep(digits, length = p)), scale = as.single(rep(scale, length = p)),
 		shape = as.single(rep(shape, length = p)), model, as.integer(noise),
 		cls = match(cls, labels), as.integer(m), single(lwork),
-		as.integer(lwork), info = integer(1), as.single(c), as.single(1e-30), as.single(1e30),
+		as.integer(lwork), info = integer(1), as.single(c), as.single(1e-30), as.single(.mh.big),
 		as.integer(1))
 	if(z$info == 1) stop("work space too small for the relocation")
 	if(z$info == 2) stop("singular value decomposition failed in the relocation")
@@ -143,4 +147,23 @@ mhclass <- function(tree, g)
 	if(g == n) return(1:n)
 	.Fortran("mclass", as.integer(n), as.integer(g), as.integer(n), as.integer(tree),
 		integer(n - 1), cls = integer(n))$cls
+}
+
+# The largest single-precision value, where the routines' searches for the
+# smallest pair value start (a smaller start would pass over larger pairs).
+.mh.big <- 2^128 - 2^104
+
+# The routines work in single precision: sums of squares of the data about
+# any mean must not overflow it, and differences it resolves (7 digits of
+# the largest range) must not square below its smallest normal value,
+# where every pair would tie at 0.  A message when the data lie outside.
+.mh.range <- function(x)
+{
+	r <- double(ncol(x))
+	for(j in seq(along = r)) r[j] <- max(x[, j]) - min(x[, j])
+	if(!(nrow(x) * sum(r^2) < 2^126))
+		return("values too large for the clustering's single precision: rescale x")
+	if(max(r) > 0 && max(r) < 2^-40)
+		return("values too close together for the clustering's single precision: rescale x")
+	NULL
 }
