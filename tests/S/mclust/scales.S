@@ -35,4 +35,4 @@ mhclust(x * 1e-40, model = 5)
 mhreloc(x * 1e20, c(1, 1, 2, 2, 2), model = 4)
 mhreloc(x * 1e-40, c(1, 1, 2, 2, 2), model = 4)
 # all alike stays allowed (every pair ties at 0)
-mhclust(c(3, 3, 3), model = 11)$merge
+mhclust(c(3, 3, 3), model = 11)$size
