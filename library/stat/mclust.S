@@ -82,6 +82,7 @@ mhreloc <- function(x, cls, model = 1, noise = F, m = 100, scale = 0, shape = 1,
 # caller to stop with (NULL when they are what the routines can take).
 .mh.args <- function(x, model, noise, scale, shape, digits, c)
 {
+	x <- as.matrix(x)
 	if(!is.numeric(x) && !is.logical(x)) return("x must be numeric")
 	one <- function(v) length(v) == 1 && (is.numeric(v) || is.logical(v)) && !is.na(v)
 	if(!one(model) || model != round(model)) return("model must be one whole-number model code")

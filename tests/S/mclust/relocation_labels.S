@@ -39,3 +39,8 @@ mhclust(x, shape = "a")
 mhclust(x, digits = NA)
 mhclust(x, c = Inf)
 mhclust(c("a", "b", "c"))
+# a data frame of numbers is clustered as its matrix
+d <- data.frame(a = c(1, 2, 3, 10, 11), b = c(1, 2, 1, 5, 6))
+identical(mhclust(d, model = 4), mhclust(as.matrix(d), model = 4))
+set.seed(3); a <- mhreloc(d, c(1, 1, 2, 2, 2), model = 4)
+set.seed(3); identical(a, mhreloc(as.matrix(d), c(1, 1, 2, 2, 2), model = 4))
