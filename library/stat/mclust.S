@@ -12,7 +12,7 @@ mhclust <- function(x, model = 1, noise = F, scale = 0, shape = 1, digits = 6, c
 	p <- ncol(x)
 	if(n < 2) stop("need at least two observations")
 	if(any(is.na(x)) || any(abs(x) == Inf)) stop("clustering data must be finite")
-	bad <- .mh.range(x)
+	bad <- .mh.range(x, scale)
 	if(length(bad)) stop(bad)
 	model <- as.integer(model)
 	# the noise is spread uniformly over the data's bounding box, which
@@ -54,7 +54,7 @@ mhreloc <- function(x, cls, model = 1, noise = F, m = 100, scale = 0, shape = 1,
 	if(length(cls) != n) stop("need one label per observation")
 	if(any(is.na(cls))) stop("every observation needs a label: cls has missing values")
 	if(any(is.na(x)) || any(abs(x) == Inf)) stop("clustering data must be finite")
-	bad <- .mh.range(x)
+	bad <- .mh.range(x, scale)
 	if(length(bad)) stop(bad)
 	model <- as.integer(model)
 	if(noise > 0)
@@ -154,14 +154,17 @@ mhclass <- function(tree, g)
 # smallest pair value start (a smaller start would pass over larger pairs).
 .mh.big <- 2^128 - 2^104
 
-# The routines work in single precision: sums of squares of the data about
-# any mean must not overflow it, and differences it resolves (7 digits of
+# The routines work in single precision: sums of squares of the data (as
+# scaled) about any mean must not overflow it, and differences it resolves (7 digits of
 # the largest range) must not square below its smallest normal value,
 # where every pair would tie at 0.  A message when the data lie outside.
-.mh.range <- function(x)
+.mh.range <- function(x, scale)
 {
+	# the routines multiply the data by positive scale values given
+	scale <- rep(scale, length = ncol(x))
+	if(scale[1] <= 0 || min(scale) <= 0) scale[] <- 1
 	r <- double(ncol(x))
-	for(j in seq(along = r)) r[j] <- max(x[, j]) - min(x[, j])
+	for(j in seq(along = r)) r[j] <- (max(x[, j]) - min(x[, j])) * scale[j]
 	if(!(nrow(x) * sum(r^2) < 2^126))
 		return("values too large for the clustering's single precision: rescale x")
 	if(max(r) > 0 && max(r) < 2^-40)

@@ -36,3 +36,10 @@ mhreloc(x * 1e20, c(1, 1, 2, 2, 2), model = 4)
 mhreloc(x * 1e-40, c(1, 1, 2, 2, 2), model = 4)
 # all alike stays allowed (every pair ties at 0)
 mhclust(c(3, 3, 3), model = 11)$size
+# the check is of the data as the routine scales them: large data with a
+# small scale are clustered as the same data at unit scale, small scale
+# values must not leave them too close, large ones must not overflow
+r <- mhclust(x * 1e20, model = 4, scale = 1e-20)
+all(r$merge == c(3, 4, 1, 2, 3, 5, 1, 3))
+mhclust(x, model = 4, scale = 1e20)
+mhclust(x, model = 4, scale = 1e-40)
