@@ -343,6 +343,40 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
   // a loop over l[[i]] took time in proportion to the square of the length.
   const bool by_number = rec && !is_structure(x) && count == 1 && !is_structure(subs[0]) &&
                          (subs[0]->mode == S_MODE_INTEGER || subs[0]->mode == S_MODE_NUMERIC);
+  // l[["name"]] <- v on a plain list: the first component of exactly that
+  // name, or a new one at the end, found along the components' own names.
+  // The general way made the list's names afresh, and for a new name a
+  // copy of all of them with their strings, at every assignment: building
+  // a named list one name at a time took time in the square of its length.
+  const bool by_name = setting && rec && !is_structure(x) && count == 1 && !is_structure(subs[0]) &&
+                       subs[0]->mode == S_MODE_CHARACTER && subs[0]->length == 1 && !subs[0]->map &&
+                       subs[0]->value.Char && subs[0]->value.Char[0] && subs[0]->value.Char[0] != s_na_string &&
+                       *subs[0]->value.Char[0];
+  if (by_name) {
+    const char *want = subs[0]->value.Char[0];
+    long pos = data->length + 1;
+    for (long i = 0; i < data->length; i++)
+      if (name_is(data->value.tree[i], want)) {
+        pos = i + 1;
+        break;
+      }
+    s_copy_if_needed(data, x->Type == S_HDR_REFERENCE, ev);
+    if (null_value(value)) {
+      if (pos <= data->length) del_comp_and_name(data, pos, nullptr, ev);
+      return value;
+    }
+    s_object *cur = pos <= data->length ? data->value.tree[pos - 1] : nullptr;
+    if (cur && (cur == value || (cur->value.Long == value->value.Long && cur->length == value->length &&
+                                 cur->mode == value->mode))) {
+      cur->length = value->length;
+      cur->mode = value->mode;
+      cur->Class = value->Class;
+      return value;
+    }
+    if (cur && overwrite_component(cur, data, value, ev)) return value;
+    repl_named_element(data, pos, nullptr, cur && cur->name ? cur->name : want, value, ev);
+    return value;
+  }
   ix *r = make_index(x, subs, count, setting, (setting || rec) && !by_number, 1, ev);
   ix_holder hold(r, ev);
   if (r == &null_ix) return x;

@@ -69,7 +69,10 @@ inline bool vector_class(const s_object *x, s_evaluator *ev) {
 
 // True when a component header carries this name.
 inline bool name_is(const s_object *c, const char *text) {
-  return c && c->name && (c->name == text || std::strcmp(c->name, text) == 0);
+  // (the first letters are compared before the call: a search along a long
+  // list meets mostly other names)
+  return c && c->name &&
+         (c->name == text || (c->name[0] == text[0] && (!text[0] || std::strcmp(c->name + 1, text + 1) == 0)));
 }
 
 // A new ordinary header sharing h's data (not held by any frame).

@@ -561,7 +561,16 @@ ix *make_index(s_object *x, s_object **subs, long count, int replacing, int use_
   s_object *data = is_structure(x) ? x_data_slot(x, nullptr, ev) : x;
   if (absent(data)) return &null_ix;
   long n = data->length;
-  s_object *names = use_names ? get_names(x) : nullptr;
+  // The names of a plain list are made afresh from every component's
+  // header at each call.  A replacement by positions or a mask does not
+  // use them (each component written keeps its own name, and positions
+  // past the end get none), so they are not made: x[i] <- v in a loop over
+  // a long list otherwise walked the whole list at every assignment.
+  bool skip_names = use_names && replacing && count == 1 && !is_structure(x) && s_has_components(x->mode) &&
+                    !absent(subs[0]) && !is_structure(subs[0]) &&
+                    (subs[0]->mode == S_MODE_LOGICAL || subs[0]->mode == S_MODE_INTEGER ||
+                     subs[0]->mode == S_MODE_NUMERIC);
+  s_object *names = use_names && !skip_names ? get_names(x) : nullptr;
   s_object *dim = nullptr;
   if (!(count <= 1 && no_dim)) dim = get_dim(x, ev);
   ix *r = nullptr;
