@@ -368,7 +368,7 @@ kmeans <- function(x, centers, iter.max = 10)
 	n <- ncol(x)
 	if(any(is.na(x) | abs(x) == Inf) || any(is.na(centers) | abs(centers) == Inf))
 		stop("missing or infinite values are not allowed in x or centers")
-	if(length(centers) == 1 && length(dim(centers)) != 2) {
+	if(length(centers) == 1) {
 		if(centers != round(centers)) stop("the number of centers must be a whole number")
 		if(centers < 2 || centers >= m)
 			stop("the number of centers must lie between 2 and nrow(x) - 1")
