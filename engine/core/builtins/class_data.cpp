@@ -191,8 +191,15 @@ inline __attribute__((always_inline)) bool plain_numbers(s_object *h, s_evaluato
          h->Class == token_class(mode, ev) && !h->map && h->value.Long;
 }
 
+constexpr long overwrite_limit = 16;
+
 bool overwrite_component(s_object *cur, s_object *data, s_object *value, s_evaluator *ev) {
-  if (cur->length != value->length || cur->length < 1 || elt_size(cur->mode) != elt_size(value->mode) ||
+  // Short values only: a long value is taken as the component itself (its
+  // old data goes back).  Writing a long one over the old data kept the
+  // value's own block for the frame's life: l[["x"]][i] <- v in a loop
+  // left a copy of the whole vector behind at every pass.
+  if (cur->length != value->length || cur->length < 1 || cur->length > overwrite_limit ||
+      elt_size(cur->mode) != elt_size(value->mode) ||
       !data->frame || cur->frame != data->frame || cur->frame == cons_frame ||
       cur->Type != S_HDR_ORDINARY || !plain_numbers(cur, ev) || !plain_numbers(value, ev) ||
       (ev->_S_options && ev->_S_options->Check))

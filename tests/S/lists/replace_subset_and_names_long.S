@@ -31,3 +31,21 @@ for (i in 1:5000) t[i %% 3 + 1] <- i
 for (i in 1:5000) t[[c("a", "c", "new")[i %% 3 + 1]]] <- -i
 t
 t0
+# A vector inside a list changed element by element, l[["x"]][i] <- v: the
+# write-back copied the changed vector's values over the old ones and kept
+# the changed copy until the function returned, a copy of the whole vector
+# at every pass (30000 passes: about 7 GB and 10 s); now the changed vector
+# is the component and the old one goes back.
+w <- function(n) {
+    l <- list(x = double(n), y = 2)
+    k <- l
+    a <- .Call("S_clock")
+    for(i in 1:n) {
+        l[["x"]][i] <- i
+        if(i == 5) kx <- l[["x"]]
+    }
+    b <- .Call("S_clock")
+    c(all(l$x == 1:n), all(k$x == 0), all(kx[1:5] == 1:5), all(kx[-(1:5)] == 0), l$y == 2,
+      b[3] - a[3] < 8)
+}
+w(30000)
