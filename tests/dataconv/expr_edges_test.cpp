@@ -230,3 +230,32 @@ TEST(ExprEdges, SampleSurvivesTheStorageTypePass) {
 }
 
 }  // namespace
+
+namespace {
+
+// A variable computed from another and then used in a filter: a missing
+// operand leaves the computed value missing, not the number 2^333 x 2.
+TEST(ExprEdges, ComputedVariableInAFilter) {
+  Input in("ID,X,Y\n1,1,0\n2,,0\n3,4,0\n");
+  td *t = get_handle_to_td(in.h);
+  dict_var *y = t->fp.dict->next->next;
+  ASSERT_STREQ(y->name, "Y");
+  Expr *e = nullptr;
+  ASSERT_EQ(parse_string(t, "X * 2", &e), 2);
+  y->compute = e;
+  ASSERT_EQ(DCV_ParseWhere(in.h, "Y = NA, 8", 1), 0) << DCV_GetErrorMsg(in.h);
+  EXPECT_EQ(t->fp.dict->next->needed, 1);  // X, read for Y's sake
+  ASSERT_TRUE(DCV_InitReadOnly(in.h));
+  std::string got;
+  while (DCV_ReadRecord(in.h) == 0) {
+    double id, v = 0;
+    DCV_CopyVarDataNumb(in.h, 0, &id);
+    got += std::to_string(static_cast<int>(id));
+    if (DCV_GetVarMissing(in.h, 2)) got += ":NA ";
+    else got += ":" + std::to_string((DCV_CopyVarDataNumb(in.h, 2, &v), static_cast<int>(v))) + " ";
+  }
+  EXPECT_EQ(got, "2:NA 3:8 ");
+  y->compute = nullptr;
+}
+
+}  // namespace
