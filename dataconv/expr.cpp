@@ -205,10 +205,15 @@ struct Compiler {
     return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@';
   }
 
+  // A name of the dictionary, ignoring case; when two variables' names
+  // differ only in case, the one written exactly so is meant.
   dict_var *lookup_field(const std::string &name) {
-    for (dict_var *v = t->fp.dict; v; v = v->next)
-      if (strcmpi(v->name, name.c_str()) == 0) return v;
-    return nullptr;
+    dict_var *found = nullptr;
+    for (dict_var *v = t->fp.dict; v; v = v->next) {
+      if (strcmp(v->name, name.c_str()) == 0) return v;
+      if (!found && strcmpi(v->name, name.c_str()) == 0) found = v;
+    }
+    return found;
   }
 
   // ---- arithmetic and text expressions, with the usual precedence
@@ -342,7 +347,7 @@ struct Compiler {
         return n;
       }
     }
-    dict_var *v = lookup_field(name);
+    dict_var *v = lookup_field(raw);
     if (!v) fail_name("Invalid variable name: ", name);
     Node *n = make(VAR);
     n->var = v;
@@ -1175,7 +1180,8 @@ struct Evaluator {
         for (auto &c : v.s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
         break;
       case 12:
-        for (int64_t k = 0; k < I(1) && v.s.size() < 255; k++) v.s += S(0);
+        // an empty text repeated stays empty however many times it is asked
+        for (int64_t k = 0; k < I(1) && v.s.size() < 255 && !S(0).empty(); k++) v.s += S(0);
         v.s = cut(v.s);
         break;
       case 13: {

@@ -81,6 +81,9 @@ TEST(ExprEdges, Values) {
       {"substring(S, 2, 1000000000000000000000) = 'bc'", "1"},
       {"insert(S, 1000000000000000000000, 0, \"Q\") = 'xQ'", "3"},
       {"left(S, NA) = ''", "1 2 3 4 5"},
+      // an empty text repeated 10^15 times took its 10^15 turns
+      {"repeat(S, 1000000000000000) = 'zzzzz'", ""},
+      {"length(repeat(S, 1000000000000000)) = 255", "1 3 4 5"},
       {"str(3000000000) = '3000000000' & str(-2.7) = '-2' & str(NA) = ''", "1 2 3 4 5"},
       {"str(X) = '7'", "4"},
       // dates: year offsets that wrapped as 32-bit integers, year 0, missing
@@ -256,6 +259,31 @@ TEST(ExprEdges, ComputedVariableInAFilter) {
   }
   EXPECT_EQ(got, "2:NA 3:8 ");
   y->compute = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Two names that differ only in case: the one written exactly so is meant
+// (the first of them was taken for both); other spellings still find a
+// name ignoring case.
+TEST(ExprEdges, NamesDifferingInCase) {
+  const char *data = "ID,a,A,Ab\n1,1,2,x\n2,3,4,y\n";
+  struct { const char *where, *want; } cases[] = {
+      {"A = 2", "1"}, {"a = 3", "2"}, {"'A' = 4", "2"}, {"AB = 'y'", "2"}, {"a = A", ""}, {"A > a", "1 2"},
+  };
+  for (auto &c : cases) {
+    Input in(data);
+    EXPECT_EQ(in.kept(c.where), c.want) << c.where;
+  }
+  struct { const char *keep; int a, A; } keeps[] = {{"keep A", 0, 1}, {"keep a", 1, 0}, {"drop A", 1, 0}};
+  for (auto &k : keeps) {
+    Input in(data);
+    ASSERT_EQ(abs(DCV_DoVarSelect(in.h, k.keep, 0, 1)), 1) << k.keep;
+    EXPECT_EQ(DCV_GetVarSelect(in.h, 1), k.a) << k.keep;
+    EXPECT_EQ(DCV_GetVarSelect(in.h, 2), k.A) << k.keep;
+  }
 }
 
 }  // namespace
