@@ -268,6 +268,8 @@ std::string s_string_literal(const char *text) {
 
 JNIEXPORT jint JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_parseTest(JNIEnv *env, jclass, jstring text) {
   if (!connection || !text) return -1;
+  jsession::session_call call(env);
+  if (!call.admitted() || !connection) return -1;
   char *copy = jsession::jstring_to_chars(env, text);
   if (!copy) return -1;
   long length = static_cast<long>(std::strlen(copy));
@@ -279,6 +281,8 @@ JNIEXPORT jint JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_parseTest(JNI
 
 JNIEXPORT jint JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_syncParseEval(JNIEnv *env, jclass, jstring text) {
   if (!connection || !text) return -1;
+  jsession::session_call call(env);
+  if (!call.admitted() || !connection) return -1;
   S_increment_top_level_counter();
   char *copy = jsession::jstring_to_chars(env, text);
   if (!copy) return -1;
@@ -292,6 +296,8 @@ JNIEXPORT jint JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_syncParseEval
 JNIEXPORT jobject JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_createDataResult(
     JNIEnv *env, jclass, jstring expression, jboolean f1, jboolean f2, jboolean f3, jboolean f4, jboolean f5) {
   if (!connection || !expression) return nullptr;
+  jsession::session_call gate(env);
+  if (!gate.admitted() || !connection) return nullptr;
   char *expr = jsession::jstring_to_chars(env, expression);
   if (!expr) return nullptr;
   // The expression arrives plain and is quoted here, so no text of the

@@ -4,6 +4,9 @@ import com.dalvarin.tovan.*;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.atomic.AtomicInteger;
+import java.util.concurrent.atomic.AtomicReference;
+import org.junit.Assume;
 import org.junit.BeforeClass;
 import org.junit.Test;
 
@@ -292,5 +295,120 @@ public class SessionTest {
         StringBuilder want = new StringBuilder();
         for (int i = 1; i <= 30; i++) want.append("aaa").append(i).append("\n");
         assertEquals(want.toString(), output());
+    }
+
+    @Test(timeout = 20000)
+    public void interruptWhileIdleStopsNothingLater() throws Exception {
+        // pressed when nothing runs (or after the last poll of a call that
+        // ended): the next evaluations run to their ends
+        TovanWinSessionImpl.raiseInterrupt();
+        clear();
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("for(i in 1:200) cat(\"\")\n"));
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("for(i in 1:200) cat(\"\")\n"));
+        assertEquals(55, evalLong("sum(1:10)"));
+        assertFalse(output(), output().contains("interrupt"));
+    }
+
+    @Test(timeout = 20000)
+    public void interruptEndsAnInputWait() throws Exception {
+        // no line will come: the interrupt ends the wait (it waited for ever)
+        clear();
+        Thread other = new Thread(() -> {
+            try { Thread.sleep(400); } catch (InterruptedException e) { return; }
+            TovanWinSessionImpl.raiseInterrupt();
+        });
+        other.start();
+        assertEquals(-1, TovanWinSessionImpl.syncParseEval("inl <- readline()\n"));
+        other.join();
+        assertTrue(output(), output().contains("User interrupt requested."));
+        assertEquals(6, evalLong("sum(1:3)"));
+    }
+
+    @Test(timeout = 30000)
+    public void aSecondThreadIsRefusedWhileACallRuns() throws Exception {
+        // thread A waits in the engine for an input line; calls of another
+        // thread meanwhile are refused (both in the engine at once ended
+        // the VM), and ending the session is refused too
+        AtomicInteger status = new AtomicInteger(99);
+        Thread a = new Thread(() -> status.set(TovanWinSessionImpl.syncParseEval("inl <- readline()\n")));
+        a.start();
+        Thread.sleep(500);
+        String[] refused = new String[4];
+        try { TovanWinSessionImpl.createDataResult("1", true, false, false, false, false); }
+        catch (IllegalStateException e) { refused[0] = e.getMessage(); }
+        try { TovanWinSessionImpl.syncParseEval("1\n"); }
+        catch (IllegalStateException e) { refused[1] = e.getMessage(); }
+        try { TovanWinSessionImpl.parseTest("1\n"); }
+        catch (IllegalStateException e) { refused[2] = e.getMessage(); }
+        try { TovanWinSessionImpl.destroyEngineConnect(); }
+        catch (RuntimeException e) { refused[3] = e.getMessage(); }
+        TovanWinSessionImpl.queueInput("given\n");
+        a.join();
+        for (int i = 0; i < 3; i++)
+            assertEquals("The engine is busy with a call from another thread: the session takes one call at a time", refused[i]);
+        assertEquals("The session cannot end while a call runs in the engine", refused[3]);
+        assertEquals(0, status.get());
+        assertEquals(5, evalLong("nchar(inl)"));
+        // calls one after the other from several threads are fine
+        AtomicReference<TovanDataResult> r = new AtomicReference<>();
+        Thread b = new Thread(() -> r.set(TovanWinSessionImpl.createDataResult("sum(1:4)", true, false, false, false, false)));
+        b.start();
+        b.join();
+        assertArrayEquals(new long[] {10}, ((TovanLongDataResult) r.get()).values);
+    }
+
+    /** Runs text on a new thread of the stack size (0: the VM's default); its status. */
+    static int evalOnThread(String text, long stack) throws Exception {
+        AtomicInteger status = new AtomicInteger(99);
+        Thread t = new Thread(null, () -> status.set(TovanWinSessionImpl.syncParseEval(text)), "deep", stack);
+        t.start();
+        t.join();
+        return status.get();
+    }
+
+    @Test(timeout = 60000)
+    public void deepRecursionOnAnyThreadIsAnError() throws Exception {
+        // The engine was started on another thread: its stack check watched
+        // that thread's stack only, and a deep recursion here ran off the
+        // end of this one (the VM ended with SIGSEGV).
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("deep <- function(n) deep(n + 1)\n"));
+        try {
+            for (long stack : new long[] {0, 256 * 1024, 8 << 20}) {
+                clear();
+                assertEquals(-1, evalOnThread("options(expressions = 1000000); deep(1)\n", stack));
+                assertTrue(stack + ": " + output(), output().contains("Problem: Stack overflow (Eval)"));
+                assertEquals(6, evalLong("sum(1:3)"));
+            }
+        } finally {
+            TovanWinSessionImpl.syncParseEval("options(expressions = 256)\n");
+        }
+        // the engine's nesting limit reaches the GUI (it went to the
+        // process's standard error, which a GUI does not show)
+        clear();
+        assertEquals(-1, TovanWinSessionImpl.syncParseEval("deep(1)\n"));
+        assertTrue(output(), output().contains("Error: Expressions nested beyond limit (256)"));
+    }
+
+    static long residentKb() throws Exception {
+        for (String l : java.nio.file.Files.readAllLines(java.nio.file.Paths.get("/proc/self/status")))
+            if (l.startsWith("VmRSS:")) return Long.parseLong(l.replaceAll("[^0-9]", ""));
+        return -1;
+    }
+
+    @Test
+    public void evaluatedTextIsNotKeptForTheSession() throws Exception {
+        // each call's parsed text stayed in permanent storage: 300 calls of
+        // a 10^4-term text held about 150 MB
+        String env = String.valueOf(System.getenv("LD_PRELOAD"));
+        Assume.assumeFalse("the address checker keeps freed memory", env.contains("asan"));
+        StringBuilder b = new StringBuilder("big <- c(1");
+        for (int i = 0; i < 10000; i++) b.append(",1");
+        String text = b.append(")\n").toString();
+        assertEquals(0, TovanWinSessionImpl.syncParseEval(text));
+        long before = residentKb();
+        for (int i = 0; i < 300; i++) assertEquals(0, TovanWinSessionImpl.syncParseEval(text));
+        long grown = residentKb() - before;
+        assertTrue(grown + " kB", grown < 40000);
+        assertEquals(10001, evalLong("length(big)"));
     }
 }
