@@ -84,6 +84,10 @@ void check_and_set_quit_flags(JNIEnv *env) {
     env->ExceptionClear();
     return;
   }
+  // Told once: the flag is the engine's request, and a GUI that goes on
+  // (its user did not want to quit after all) is not asked again after
+  // every later call.
+  ev->_quit_flag = 0;
   env->CallStaticVoidMethod(cls, m, JNI_TRUE);
   env->ExceptionCheck();  // an exception of the handler stays pending for the Java caller
 }

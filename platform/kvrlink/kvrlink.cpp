@@ -62,6 +62,13 @@ long KVRengineConnect::Create(int argc, char **argv, const char **libraries, int
   if (started_) return 1;
   for (const char **lib = libraries; lib && *lib; lib++)
     if (!dlopen(*lib, RTLD_NOW | RTLD_GLOBAL)) return 0;
+  // The engine starts once in a process: a connection made after an
+  // earlier one ended reaches the engine that already runs (starting it
+  // again failed, and the client was left without one).
+  if (S_init_completed) {
+    started_ = true;
+    return 1;
+  }
   TovSetEventLoopFlag(0);
   started_ = Vorel(argc, argv) != 0 && S_init_completed;
   return started_ ? 1 : 0;

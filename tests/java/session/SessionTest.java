@@ -411,4 +411,79 @@ public class SessionTest {
         assertTrue(grown + " kB", grown < 40000);
         assertEquals(10001, evalLong("length(big)"));
     }
+
+    @Test
+    public void quitIsToldOnceAndTheVmGoesOn() {
+        AtomicInteger quits = new AtomicInteger();
+        TovanWinSessionImpl.setListener(new TovanWinSessionImpl.Listener() {
+            @Override public void output(byte[] bytes, int count) {
+                synchronized (SessionTest.class) { writes.add(new Write(bytes, count)); }
+            }
+            @Override public void quit() { quits.incrementAndGet(); }
+        });
+        try {
+            assertEquals(0, TovanWinSessionImpl.syncParseEval("q()\n"));
+            assertEquals(1, quits.get());
+            assertTrue(TovanWinSessionImpl.getQuitFlag());
+            // a GUI that goes on is not told again after every later call
+            assertEquals(0, TovanWinSessionImpl.syncParseEval("qq <- 1\n"));
+            assertEquals(3, evalLong("sum(1:2)"));
+            assertEquals(1, quits.get());
+        } finally {
+            TovanWinSessionImpl.setListener((bytes, count) -> {
+                synchronized (SessionTest.class) { writes.add(new Write(bytes, count)); }
+            });
+        }
+    }
+
+    @Test
+    public void aSessionStartedAgainReachesTheRunningEngine() {
+        // after the end of a session, starting one again answered 0 and
+        // every call -1 (the engine starts once in a process)
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("kept <- 17\n"));
+        TovanWinSessionImpl.destroyEngineConnect();
+        assertEquals(-1, TovanWinSessionImpl.syncParseEval("1\n"));
+        assertNull(TovanWinSessionImpl.createDataResult("1", true, false, false, false, false));
+        assertNotEquals(0, TovanWinSessionImpl.createEngineConnect(new String[] {"Vorel"}));
+        assertEquals(17, evalLong("kept"));
+        clear();
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("cat(\"back\\n\")\n"));
+        assertEquals("back\n", output());
+    }
+
+    @Test(timeout = 30000)
+    public void interruptEndsAStopAtABreakpoint() throws Exception {
+        // a GUI that sends no command after a stop: the interrupt ends the
+        // evaluation (it waited for ever)
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("bq <- function() {\n a <- 1\n a + 1\n}\n"));
+        TovanDebugHandler d = new TovanDebugHandler();
+        AtomicInteger stops = new AtomicInteger();
+        TovanDebugHandler.setListener(new TovanDebugHandler.Listener() {
+            @Override public void breakInfo(String where, long[] address) { stops.incrementAndGet(); }
+        });
+        d.doNativeSetCommandLine(false);
+        d.doNativeSetDebugMode(true);
+        d.doNativeAddBreakpoint("bq", "", new long[] {1, 2}, 2);
+        Thread other = new Thread(() -> {
+            try { Thread.sleep(500); } catch (InterruptedException e) { return; }
+            TovanWinSessionImpl.raiseInterrupt();
+        });
+        clear();
+        int status;
+        try {
+            other.start();
+            status = TovanWinSessionImpl.syncParseEval("bq()\n");
+            other.join();
+        } finally {
+            d.doNativeRemoveBreakpoint("bq", "", new long[] {1, 2}, 2);
+            d.doNativeSetDebugMode(false);
+            d.doNativeSetCommandLine(true);
+            TovanDebugHandler.setListener(null);
+        }
+        assertEquals(-1, status);
+        assertEquals(1, stops.get());
+        assertTrue(output(), output().contains("User interrupt requested."));
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("bq()\n"));
+        assertEquals(1, stops.get());
+    }
 }
