@@ -297,6 +297,22 @@ public class SessionTest {
         assertEquals(want.toString(), output());
     }
 
+    /** The test's listener, with flush() (sent before each input request) counting down the latch. */
+    static void listenWithFlush(java.util.concurrent.CountDownLatch waiting) {
+        TovanWinSessionImpl.setListener(new TovanWinSessionImpl.Listener() {
+            @Override public void output(byte[] bytes, int count) {
+                synchronized (SessionTest.class) { writes.add(new Write(bytes, count)); }
+            }
+            @Override public void flush() { waiting.countDown(); }
+        });
+    }
+
+    static void listenPlain() {
+        TovanWinSessionImpl.setListener((bytes, count) -> {
+            synchronized (SessionTest.class) { writes.add(new Write(bytes, count)); }
+        });
+    }
+
     @Test(timeout = 20000)
     public void interruptWhileIdleStopsNothingLater() throws Exception {
         // pressed when nothing runs (or after the last poll of a call that
@@ -313,12 +329,18 @@ public class SessionTest {
     public void interruptEndsAnInputWait() throws Exception {
         // no line will come: the interrupt ends the wait (it waited for ever)
         clear();
+        java.util.concurrent.CountDownLatch waiting = new java.util.concurrent.CountDownLatch(1);
+        listenWithFlush(waiting);
         Thread other = new Thread(() -> {
-            try { Thread.sleep(400); } catch (InterruptedException e) { return; }
+            try { waiting.await(); Thread.sleep(200); } catch (InterruptedException e) { return; }
             TovanWinSessionImpl.raiseInterrupt();
         });
         other.start();
-        assertEquals(-1, TovanWinSessionImpl.syncParseEval("inl <- readline()\n"));
+        try {
+            assertEquals(-1, TovanWinSessionImpl.syncParseEval("inl <- readline()\n"));
+        } finally {
+            listenPlain();
+        }
         other.join();
         assertTrue(output(), output().contains("User interrupt requested."));
         assertEquals(6, evalLong("sum(1:3)"));
@@ -330,9 +352,11 @@ public class SessionTest {
         // thread meanwhile are refused (both in the engine at once ended
         // the VM), and ending the session is refused too
         AtomicInteger status = new AtomicInteger(99);
+        java.util.concurrent.CountDownLatch waiting = new java.util.concurrent.CountDownLatch(1);
+        listenWithFlush(waiting);
         Thread a = new Thread(() -> status.set(TovanWinSessionImpl.syncParseEval("inl <- readline()\n")));
         a.start();
-        Thread.sleep(500);
+        waiting.await();
         String[] refused = new String[4];
         try { TovanWinSessionImpl.createDataResult("1", true, false, false, false, false); }
         catch (IllegalStateException e) { refused[0] = e.getMessage(); }
@@ -344,6 +368,7 @@ public class SessionTest {
         catch (RuntimeException e) { refused[3] = e.getMessage(); }
         TovanWinSessionImpl.queueInput("given\n");
         a.join();
+        listenPlain();
         for (int i = 0; i < 3; i++)
             assertEquals("The engine is busy with a call from another thread: the session takes one call at a time", refused[i]);
         assertEquals("The session cannot end while a call runs in the engine", refused[3]);
@@ -430,9 +455,7 @@ public class SessionTest {
             assertEquals(3, evalLong("sum(1:2)"));
             assertEquals(1, quits.get());
         } finally {
-            TovanWinSessionImpl.setListener((bytes, count) -> {
-                synchronized (SessionTest.class) { writes.add(new Write(bytes, count)); }
-            });
+            listenPlain();
         }
     }
 
@@ -458,20 +481,21 @@ public class SessionTest {
         assertEquals(0, TovanWinSessionImpl.syncParseEval("bq <- function() {\n a <- 1\n a + 1\n}\n"));
         TovanDebugHandler d = new TovanDebugHandler();
         AtomicInteger stops = new AtomicInteger();
+        Thread other = new Thread(() -> {
+            try { Thread.sleep(300); } catch (InterruptedException e) { return; }
+            TovanWinSessionImpl.raiseInterrupt();
+        });
         TovanDebugHandler.setListener(new TovanDebugHandler.Listener() {
-            @Override public void breakInfo(String where, long[] address) { stops.incrementAndGet(); }
+            @Override public void breakInfo(String where, long[] address) {
+                if (stops.incrementAndGet() == 1) other.start();  // and send no command
+            }
         });
         d.doNativeSetCommandLine(false);
         d.doNativeSetDebugMode(true);
         d.doNativeAddBreakpoint("bq", "", new long[] {1, 2}, 2);
-        Thread other = new Thread(() -> {
-            try { Thread.sleep(500); } catch (InterruptedException e) { return; }
-            TovanWinSessionImpl.raiseInterrupt();
-        });
         clear();
         int status;
         try {
-            other.start();
             status = TovanWinSessionImpl.syncParseEval("bq()\n");
             other.join();
         } finally {
