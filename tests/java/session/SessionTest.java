@@ -41,8 +41,13 @@ public class SessionTest {
         TovanWinSessionImpl.setListener((bytes, count) -> {
             synchronized (SessionTest.class) { writes.add(new Write(bytes, count)); }
         });
+        // an interrupt pressed before the start belongs to nothing: it
+        // stopped the start-up's own code ("Error during initialization")
+        TovanWinSessionImpl.raiseInterrupt();
         assertNotEquals(0, TovanWinSessionImpl.createEngineConnect(new String[] {"Vorel"}));
         assertEquals(1, TovanWinSessionImpl.createEngineConnect(new String[] {"Vorel"}));
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("for(i in 1:100) cat(\"\")\n"));
+        assertFalse(output(), output().contains("interrupt"));
     }
 
     @Test
