@@ -445,16 +445,29 @@ public class SessionTest {
     @Test
     public void quitIsToldOnceAndTheVmGoesOn() {
         AtomicInteger quits = new AtomicInteger();
+        AtomicReference<String> ending = new AtomicReference<>("not tried");
         TovanWinSessionImpl.setListener(new TovanWinSessionImpl.Listener() {
             @Override public void output(byte[] bytes, int count) {
                 synchronized (SessionTest.class) { writes.add(new Write(bytes, count)); }
             }
-            @Override public void quit() { quits.incrementAndGet(); }
+            @Override public void quit() {
+                // a GUI ends the session from its quit handler
+                if (quits.incrementAndGet() > 1) return;
+                try {
+                    TovanWinSessionImpl.destroyEngineConnect();
+                    ending.set("ended");
+                } catch (RuntimeException e) {
+                    ending.set(e.getMessage());
+                }
+            }
         });
         try {
             assertEquals(0, TovanWinSessionImpl.syncParseEval("q()\n"));
             assertEquals(1, quits.get());
+            assertEquals("ended", ending.get());
             assertTrue(TovanWinSessionImpl.getQuitFlag());
+            assertEquals(-1, TovanWinSessionImpl.syncParseEval("1\n"));
+            assertNotEquals(0, TovanWinSessionImpl.createEngineConnect(new String[] {"Vorel"}));
             // a GUI that goes on is not told again after every later call
             assertEquals(0, TovanWinSessionImpl.syncParseEval("qq <- 1\n"));
             assertEquals(3, evalLong("sum(1:2)"));
