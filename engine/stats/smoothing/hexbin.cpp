@@ -12,6 +12,7 @@
  */
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/smoothing/smoothing.h"
 
 namespace {
@@ -156,6 +157,16 @@ void ssherode_(f_int *cell, f_int *cnt, f_int *n_, f_int *bnd, f_int *erode, f_i
 
 void hist2d_(float *x, float *y, f_int *n, float *xb, f_int *nxb, float *yb, f_int *nyb,
              f_int *density, float *z) {
+  {
+    const s_arg_check check("hist2d");
+    const double nn = check.size(n, "n"), nx = check.size(nxb, "nxb"), ny = check.size(nyb, "nyb");
+    check(x, nn, "x");
+    check(y, nn, "y");
+    check(xb, nx, "xb");
+    check(yb, ny, "yb");
+    check(density, 1, "density");
+    check(z, (nx - 1) * (ny - 1), "z");
+  }
   const f_int nx = *nxb - 1, ny = *nyb - 1;
   if (nx < 1 || ny < 1) return;
   for (f_int i = 0; i < nx * ny; ++i) z[i] = 0;
