@@ -1,0 +1,19 @@
+# The smoothing routines called through .C and .Fortran with vectors
+# shorter than their sizes say, and sizes that are huge, negative or NA:
+# each is refused before anything is read or written.
+x <- as.double(1:3)
+y <- as.double(c(1, 4, 9))
+.Fortran("approx8", x, y, 100000:100000, 1.5, 1:1, 1:1, as.double(-1), y = double(1), integer(1), NAOK = T)
+.Fortran("approx8", x, y, 3:3, 1.5, 4:4, 1:1, as.double(-1), y = double(1), integer(1), NAOK = T)
+.C("S_cubic_spline", 100000:100000, x, y, c(0:0, 0:0), double(2), 1:1, 1.5, y = double(1), 0:0, 0:0)
+.C("S_cubic_spline", 3:3, x, y, 0:0, double(2), 1:1, 1.5, y = double(1), 0:0, 0:0)
+.C("S_mono_cubic_spline", 3:3, x, y, boundary = double(2), 50000:50000, 1.5, y = double(1))
+.C("S_bw_den_bin8", 3:3, 100000:100000, d = double(1), x, cnt = integer(2))
+.C("S_bw_den_bin8", as.integer(NA), 2:2, d = double(1), x, cnt = integer(2), NAOK = T)
+.Fortran("ksmoden8", x, 3:3, as.double(1:2), y = double(2), 100000:100000, 1:1, as.double(1))
+.Fortran("ksmoreg8", x, y[1], 3:3, as.double(1:2), y = double(2), 2:2, 1:1, as.double(1), NAOK = T)
+.Fortran("hist2d", as.single(x), as.single(y), 3:3, as.single(0:3), 4:4, as.single(0:10), 11:11, F, z = single(3))
+.Fortran("lowesw", x, 100000:100000, w = double(3), integer(3))
+.Fortran("lowesp", -1:-1, x, y, x, x, integer(3), y = double(3))
+# right sizes: a straight line between the points, by hand
+.Fortran("approx8", x, y, 3:3, 1.5, 1:1, 1:1, as.double(-1), y = double(1), integer(1), NAOK = T)$y
