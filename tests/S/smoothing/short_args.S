@@ -17,3 +17,12 @@ y <- as.double(c(1, 4, 9))
 .Fortran("lowesp", -1:-1, x, y, x, x, integer(3), y = double(3))
 # right sizes: a straight line between the points, by hand
 .Fortran("approx8", x, y, 3:3, 1.5, 1:1, 1:1, as.double(-1), y = double(1), integer(1), NAOK = T)$y
+# loess entries
+lx <- as.double(1:10)
+ly <- as.double((1:10)^2)
+.C("loess_dfit", ly, lx, as.double(5.5), rep(as.double(1), 10), as.double(1), 1:1, 1:1, 0:0, 0:0, 1:1, 100000:100000, 1:1, fit = double(1))
+.C("loess_dfit", ly, lx, as.double(5.5), rep(as.double(1), 10), as.double(1), 1:1, 1:1, 0:0, 0:0, 1:1, 10:10, 5:5, fit = double(1))
+.C("loess_dfitse", ly, lx, as.double(5.5), rep(as.double(1), 10), rep(as.double(1), 10), 1:1, as.double(1), 1:1, 1:1, 0:0, 0:0, 1:1, 10:10, 1:1, fit = double(1), L = double(1))
+.C("loess_ifit", as.integer(c(1, 10, 2, 3, 3, 64, 61)), 0:0, double(1), double(2), double(2), 1:1, as.double(5.5), fit = double(1))
+# a local line through points on a line is the line itself
+.C("loess_dfit", 2 * lx + 1, lx, as.double(5.5), rep(as.double(1), 10), as.double(1), 1:1, 1:1, 0:0, 0:0, 1:1, 10:10, 1:1, fit = double(1))$fit
