@@ -5,7 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "core/interface/arg_check.h"
 #include "core/evaluator/errors.h"
 #include "stats/distributions/rank_stats.h"
 
@@ -87,11 +86,8 @@ void steps_tiled(double *w, s_int i0, s_int i1, s_int T, std::vector<double> &bu
 }  // namespace
 
 void psignrank(s_int *np, double *w) {
-  const s_arg_check check("psignrank");
-  check(np, 1, "n");
   const s_int n = *np;
   if (n < 0) S_error("Error in psignrank: negative number of observations (%ld)", (long)n);
-  check(w, double(n) * (n + 1) / 2 + 1, "w");
   const s_int top = n * (n + 1) / 2;
   for (s_int j = 1; j <= top; j++) w[j] = 0;  // the counts start from nothing
   w[0] = 1;

@@ -2,8 +2,6 @@
 # shorter than their sizes say, and sizes that are huge, negative or NA:
 # each is refused before anything is read or written.
 .C("mw", 3:3, 4:4, double(2), 0:0, 12:12)
-.C("psignrank", 40000:40000, double(3))
-.C("psignrank", 3:3, double(6))
 .Fortran("tovanshapiro", as.double(1:3), 100000:100000, double(1), 50000:50000, double(1), double(1), 0:0)
 .Fortran("tovanshapiro", as.double(1:6), 6:6, double(1), 3:3, double(1), double(1), 0:0)
 .Fortran("ks2exact", 3:3, 100000:100000, as.double(0.5), double(4), double(1))

@@ -26,3 +26,8 @@ ly <- as.double((1:10)^2)
 .C("loess_ifit", as.integer(c(1, 10, 2, 3, 3, 64, 61)), 0:0, double(1), double(2), double(2), 1:1, as.double(5.5), fit = double(1))
 # a local line through points on a line is the line itself
 .C("loess_dfit", 2 * lx + 1, lx, as.double(5.5), rep(as.double(1), 10), as.double(1), 1:1, 1:1, 0:0, 0:0, 1:1, 10:10, 1:1, fit = double(1))$fit
+# hexagonal bins
+.Fortran("sshexbin", as.single(1:3), as.single(1:3), cell = integer(1), count = integer(1), xcm = single(1), ycm = single(1), as.single(10), as.single(1), as.single(c(0, 4)), as.single(c(0, 4)), dim = as.integer(c(10, 11)), n = 3:3)
+.Fortran("sshexcel", as.single(1:3), as.single(1:3), cell = integer(3), as.single(10), as.single(1), as.single(c(0, 4)), as.single(c(0, 4)), as.integer(c(10, 11)), 100000:100000)
+.Fortran("sshexsmo", cell = c(1:1, 500:500), count = c(1:1, 1:1), n = 2:2, 2:2, integer(2), 11:11, as.integer(c(48, 4, 1)))
+.Fortran("ssherode", c(1:1, 5000:5000), c(1:1, 1:1), 2:2, as.integer(c(10, 11)), erode = integer(110), integer(110), integer(110), integer(110), integer(660), integer(111))
