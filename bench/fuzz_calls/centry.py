@@ -43,6 +43,8 @@ TESTS = os.environ.get("CENTRY_TESTS", "additive,classic,classic2,covariance,dis
                        "linalg,loess,models,multivar,optim,regress,robust,robustness,robustts,"
                        "smoothing,tree,unconstrained,varcomp,wls,glmx,docs").split(",")
 CALL = re.compile(r'\.(C|Fortran)\("([A-Za-z0-9_.]+)"')
+# a routine chosen by mode: .Fortran(if(cplx) "zname" else "dname", ...)
+CHOICE = re.compile(r'\.(C|Fortran)\(if\([^()]*(?:\([^()]*\))?[^()]*\) "([A-Za-z0-9_.]+)" else "([A-Za-z0-9_.]+)"')
 MAXLEN = 200000   # argument lists longer than this in all are not kept
 
 WRAP = r'''
@@ -70,8 +72,12 @@ def routines():
     for stem in LIBS:
         path = os.path.join(SRC, "library", "stat", stem + ".S")
         with open(path, errors="replace") as f:
-            for lang, name in CALL.findall(f.read()):
-                res.setdefault(name, (lang, stem))
+            text = f.read()
+        for lang, name in CALL.findall(text):
+            res.setdefault(name, (lang, stem))
+        for lang, a, b in CHOICE.findall(text):
+            res.setdefault(a, (lang, stem))
+            res.setdefault(b, (lang, stem))
     return res
 
 
