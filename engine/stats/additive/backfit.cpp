@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/interface/arg_check.h"
+#include "core/evaluator/errors.h"
 #include "stats/additive/additive.h"
 #include "stats/additive/gam.h"
 #include "stats/linalg/dqrls.h"
@@ -150,6 +151,35 @@ void backf1_(double *x, f_int *n, f_int *p, double *y, double *w, f_int *q, f_in
 }
 
 // Local scoring with smoothing-spline terms.
+namespace {
+
+// The columns, distinct-value counts and value indices of the smooth terms
+// must address the data: a term's column lies in 1..p, its count in 1..n
+// and each observation's index in 1..count.
+void check_terms(const char *routine, long n, long p, long q, const f_int *which,
+                 const f_int *nef, const f_int *match) {
+  for (long k = 0; k < q; ++k) {
+    if (which[k] < 1 || which[k] > p)
+      S_error("%s: term %ld uses column %ld, not one of the %ld columns of x", routine, k + 1,
+              (long)which[k], p);
+    if (nef[k] < 1 || nef[k] > n)
+      S_error("%s: term %ld has %ld distinct values, not 1 to %ld", routine, k + 1, (long)nef[k], n);
+    for (long i = 0; i < n; ++i)
+      if (match[k * n + i] < 1 || match[k * n + i] > nef[k])
+        S_error("%s: observation %ld of term %ld has value index %ld, not 1 to %ld", routine, i + 1,
+                k + 1, (long)match[k * n + i], (long)nef[k]);
+  }
+}
+
+// A rank handed over with a factored x: 0 asks for the factorisation.
+void check_rank(const char *routine, long rank, long n, long p) {
+  const long most = n < p ? n : p;
+  if (rank < 0 || rank > most)
+    S_error("%s: the rank given is %ld, not 0 to %ld", routine, rank, most);
+}
+
+}  // namespace
+
 void bakfit_(f_int *callback, double *x, f_int *control, double *y, double *w, f_int *which,
              double *spar, double *dof, f_int *match, f_int *nef, double *etal, double *s,
              double *eta, double *beta, double *var, double *tol, double *qr, double *qraux,
@@ -178,6 +208,8 @@ void bakfit_(f_int *callback, double *x, f_int *control, double *y, double *w, f
     check(qraux, p, "qraux");
     check(qpivot, p, "qpivot");
     check(work, q + 5 * n, "work");
+    check_terms("bakfit", (long)n, (long)p, (long)q, which, nef, match);
+    check_rank("bakfit", control[6], (long)n, (long)p);
   }
   f_int n = control[0], p = control[1], q = control[2], ifvar = control[3];
   f_int maxit = control[5], qrank = control[6], nit = 0;
@@ -281,6 +313,8 @@ void baklo_(f_int *callback, double *x, double *y, double *w, f_int *control, f_
     check(iv, liv, "iv");
     check(v, lv, "v");
     check(work, 9 * n + area, "work");
+    check_terms("baklo", (long)n, (long)p, q, iterm, iterm + 4 * q, match);
+    check_rank("baklo", control[5], (long)n, (long)p);
   }
   f_int n = control[0], p = control[1], q = control[2], maxit = control[4], qrank = control[5];
   f_int nit = 0, more = 1;
@@ -335,6 +369,7 @@ void glmfit_(double *x, f_int *n, f_int *p, f_int *callback, double *y, double *
     check(qrank, 1, "qrank");
     check(qpivot, pp, "qpivot");
     check(work, 3 * nn, "work");
+    check_rank("glmfit", *qrank, (long)nn, (long)pp);
   }
   const f_int nn = *n;
   f_int more = 1;

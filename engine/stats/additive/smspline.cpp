@@ -61,7 +61,7 @@ void bvalus_(f_int *n, double *knot, double *coef, f_int *nk, double *x, double 
              f_int *order) {
   const s_arg_check check("bvalus");
   const double nn = check.size(n, "n"), ncoef = check.size(nk, 1, "nk");
-  check(order, 1, "order");
+  check.size(order, "order");
   check(knot, ncoef + 4, "knot");
   check(coef, ncoef, "coef");
   check(x, nn, "x");

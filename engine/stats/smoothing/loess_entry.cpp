@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "core/interface/arg_check.h"
+#include "core/evaluator/errors.h"
 #include "core/memory/heap.h"
 #include "core/memory/object.h"
 #include "stats/smoothing/loess.h"
@@ -165,6 +166,23 @@ double sum(const double *x, s_int n) {
 
 }  // namespace
 
+namespace {
+
+// The number of variables fitted nonparametrically, and of those whose
+// squares are dropped, lie in 0..d, and each variable's degree is 0 to 2.
+void check_terms(const char *routine, double d, long nonparametric, const s_int *drop_square,
+                 long sum_drop_sqr) {
+  if (nonparametric < 0 || nonparametric > d)
+    S_error("%s: %ld variables are nonparametric, not 0 to %.0f", routine, nonparametric, d);
+  if (sum_drop_sqr < 0 || sum_drop_sqr > d)
+    S_error("%s: %ld squares are dropped, not 0 to %.0f", routine, sum_drop_sqr, d);
+  for (long j = 0; j < (long)d; ++j)
+    if (drop_square[j] < 0 || drop_square[j] > 2)
+      S_error("%s: the degree of variable %ld is %ld, not 0 to 2", routine, j + 1, (long)drop_square[j]);
+}
+
+}  // namespace
+
 void loess_raw(double *y, double *x, double *weights, double *robust, s_int *d_, s_int *n_,
                double *span, s_int *degree, s_int *nonparametric, s_int *drop_square,
                s_int *sum_drop_sqr, double *cell, char **surf_stat, double *surface,
@@ -197,6 +215,7 @@ void loess_raw(double *y, double *x, double *weights, double *robust, s_int *d_,
     check(one_delta, 1, "one.delta");
     check(two_delta, 1, "two.delta");
     check(setLf, 1, "setLf");
+    check_terms("loess_raw", d, *nonparametric, drop_square, *sum_drop_sqr);
   }
   const s_int d = *d_, n = *n_;
   const char *mode = *surf_stat;
@@ -278,6 +297,7 @@ void loess_dfit(double *y, double *x, double *x_evaluate, double *weights, doubl
     check(drop_square, dd, "drop.square");
     check(sum_drop_sqr, 1, "sum.drop.sqr");
     check(fit, mm, "fit");
+    check_terms("loess_dfit", dd, *nonparametric, drop_square, *sum_drop_sqr);
   }
   Workspace w;
   loess_workspace(w, *d, *n, *span, *degree, *nonparametric, drop_square, *sum_drop_sqr, 0);
@@ -306,6 +326,7 @@ void loess_dfitse(double *y, double *x, double *x_evaluate, double *weights, dou
     check(sum_drop_sqr, 1, "sum.drop.sqr");
     check(fit, mm, "fit");
     check(L, mm * nn, "L");
+    check_terms("loess_dfitse", dd, *nonparametric, drop_square, *sum_drop_sqr);
   }
   Workspace w;
   loess_workspace(w, *d, *n, *span, *degree, *nonparametric, drop_square, *sum_drop_sqr, 0);

@@ -28,3 +28,8 @@ X <- as.double(c(rep(1, 5), 1:5))
 .Fortran("bakfit", 0:0, X, control = as.integer(c(5, 2, 1, 1, 0, 10, 0)), y = u, w = u, 1:1, spar = as.double(0), dof = as.double(4), integer(1), 5:5, etal = double(5), s = double(5), eta = double(5), coef = double(2), var = double(5), as.double(1e-4), double(10), double(2), 1:2, double(26))
 .Fortran("acemace", 1:1, 100000:100000, as.single(u), as.single(u), as.single(u), 1:2, as.single(0.01), 1:1, tx = single(5), ty = single(5), rsq = single(1), ierr = integer(1), integer(10), single(60), iter = integer(1))
 .Fortran("avas", 1:1, 5:5, as.single(u), as.single(u), as.single(u), 1:2, as.single(0.01), tx = single(5), ty = single(5), rsq = single(1), ierr = integer(1), integer(15), single(1), span = as.single(0), iter = integer(1), iters = single(200))
+# values that address the data: a smooth term's column, a rank, a derivative order
+.Fortran("bakfit", 0:0, X, control = as.integer(c(5, 2, 1, 1, 0, 10, 0)), y = u, w = u, 100000:100000, spar = as.double(0), dof = as.double(4), 1:5, 5:5, etal = double(5), s = double(5), eta = double(5), coef = double(2), var = double(5), as.double(1e-4), double(10), double(2), 1:2, double(26))
+.Fortran("bakfit", 0:0, X, control = as.integer(c(5, 2, 1, 1, 0, 10, 0)), y = u, w = u, 2:2, spar = as.double(0), dof = as.double(4), 1:5, 100000:100000, etal = double(5), s = double(5), eta = double(5), coef = double(2), var = double(5), as.double(1e-4), double(10), double(2), 1:2, double(26))
+.Fortran("glmfit", X, 5:5, 2:2, 0:0, y = u, w = u, coef = double(2), eta = double(5), effects = double(5), double(10), double(2), -1:-1, 1:2, double(15))
+.Fortran("bvalus", 5:5, kn, as.double(1:4), 4:4, u, s = double(5), -2147483647:-2147483647)
