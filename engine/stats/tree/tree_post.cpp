@@ -90,6 +90,8 @@ void post(s_int *vars, char **lsplit, char **rsplit, char **ctext, char **btext,
     check(vars, m, "vars");
     check(lsplit, m, "lsplit");
     check(rsplit, m, "rsplit");
+    check(ctext, m, "text");
+    check(btext, m, "bottom");
     check(title, 1, "title");
     check(file, 1, "file");
     check(fsize, 1, "fsize");
