@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "stats/additive/ace.h"
 
 namespace {
@@ -35,6 +36,22 @@ bool centre(f_int n, float *v, const float *w, float big) {
 void acemace_(f_int *p_, f_int *n_, float *x, float *y, float *w, f_int *l, float *delrsq,
               f_int *ns_, float *tx, float *ty, float *rsq, f_int *ierr, f_int *m, float *z,
               f_int *iters) {
+  {
+    const s_arg_check check("acemace");
+    const double p = check.size(p_, "p"), n = check.size(n_, "n"), ns = check.size(ns_, "ns");
+    check(x, p * n, "x");
+    check(y, n, "y");
+    check(w, n, "w");
+    check(l, p + 1, "l");
+    check(delrsq, 1, "delrsq");
+    check(tx, n * p * ns, "tx");
+    check(ty, n * ns, "ty");
+    check(rsq, ns, "rsq");
+    check(ierr, 1, "ierr");
+    check(m, n * (p + 1), "m");
+    check(z, n * 12, "z");
+    check(iters, ns, "iter");
+  }
   const f_int p = *p_, n = *n_, ns = *ns_;
   const float big = aceparms_.big;
   *ierr = 0;

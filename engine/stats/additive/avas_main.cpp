@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/additive/ace.h"
 
 namespace {
@@ -260,6 +261,24 @@ void avbakfit_(f_int *iter, float *delrsq, float *rsq, double *sw_, f_int *l, fl
 void avas_(f_int *p_, f_int *n_, float *x, float *y, float *w, f_int *l, float *delrsq,
            float *tx, float *ty, float *rsq, f_int *ierr, f_int *m, float *z, float *yspan,
            f_int *iter, float *iters) {
+  {
+    const s_arg_check check("avas");
+    const double p = check.size(p_, "p"), n = check.size(n_, "n");
+    check(x, n * p, "x");
+    check(y, n, "y");
+    check(w, n, "w");
+    check(l, p + 1, "l");
+    check(delrsq, 1, "delrsq");
+    check(tx, n * p, "tx");
+    check(ty, n, "ty");
+    check(rsq, 1, "rsq");
+    check(ierr, 1, "ierr");
+    check(m, n * (p + 2), "m");
+    check(z, n * 17, "z");
+    check(yspan, 1, "span");
+    check(iter, 1, "iter");
+    check(iters, 200, "iters");
+  }
   const f_int n = *n_, p = *p_;
   auto Z = [&](f_int j, int c) -> float & { return z[j + (c - 1) * n]; };
   auto M = [&](f_int j, f_int i) -> f_int & { return m[j + i * n]; };

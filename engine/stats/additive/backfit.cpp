@@ -16,6 +16,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/interface/arg_check.h"
+#include "core/evaluator/errors.h"
 #include "stats/additive/additive.h"
 #include "stats/additive/gam.h"
 #include "stats/linalg/dqrls.h"
@@ -149,10 +151,66 @@ void backf1_(double *x, f_int *n, f_int *p, double *y, double *w, f_int *q, f_in
 }
 
 // Local scoring with smoothing-spline terms.
+namespace {
+
+// The columns, distinct-value counts and value indices of the smooth terms
+// must address the data: a term's column lies in 1..p, its count in 1..n
+// and each observation's index in 1..count.
+void check_terms(const char *routine, long n, long p, long q, const f_int *which,
+                 const f_int *nef, const f_int *match) {
+  for (long k = 0; k < q; ++k) {
+    if (which[k] < 1 || which[k] > p)
+      S_error("%s: term %ld uses column %ld, not one of the %ld columns of x", routine, k + 1,
+              (long)which[k], p);
+    if (nef[k] < 1 || nef[k] > n)
+      S_error("%s: term %ld has %ld distinct values, not 1 to %ld", routine, k + 1, (long)nef[k], n);
+    for (long i = 0; i < n; ++i)
+      if (match[k * n + i] < 1 || match[k * n + i] > nef[k])
+        S_error("%s: observation %ld of term %ld has value index %ld, not 1 to %ld", routine, i + 1,
+                k + 1, (long)match[k * n + i], (long)nef[k]);
+  }
+}
+
+// A rank handed over with a factored x: 0 asks for the factorisation.
+void check_rank(const char *routine, long rank, long n, long p) {
+  const long most = n < p ? n : p;
+  if (rank < 0 || rank > most)
+    S_error("%s: the rank given is %ld, not 0 to %ld", routine, rank, most);
+}
+
+}  // namespace
+
 void bakfit_(f_int *callback, double *x, f_int *control, double *y, double *w, f_int *which,
              double *spar, double *dof, f_int *match, f_int *nef, double *etal, double *s,
              double *eta, double *beta, double *var, double *tol, double *qr, double *qraux,
              f_int *qpivot, double *work) {
+  {
+    const s_arg_check check("bakfit");
+    check(control, 7, "control");
+    const double n = check.size(&control[0], "control[1]"), p = check.size(&control[1], "control[2]"),
+                 q = check.size(&control[2], "control[3]");
+    check(callback, 1, "callback");
+    check(x, n * p, "x");
+    check(y, n, "y");
+    check(w, n, "w");
+    check(which, q, "which");
+    check(spar, q, "spar");
+    check(dof, q, "dof");
+    check(match, n * q, "match");
+    check(nef, q, "nef");
+    check(etal, n, "etal");
+    check(s, n * q, "s");
+    check(eta, n, "eta");
+    check(beta, p, "coef");
+    check(var, n * q, "var");
+    check(tol, 1, "tol");
+    check(qr, n * p, "qr");
+    check(qraux, p, "qraux");
+    check(qpivot, p, "qpivot");
+    check(work, q + 5 * n, "work");
+    check_terms("bakfit", (long)n, (long)p, (long)q, which, nef, match);
+    check_rank("bakfit", control[6], (long)n, (long)p);
+  }
   f_int n = control[0], p = control[1], q = control[2], ifvar = control[3];
   f_int maxit = control[5], qrank = control[6], nit = 0;
   for (f_int k = 0; k < q; ++k) work[k] = dof[k];
@@ -224,6 +282,40 @@ void baklo_(f_int *callback, double *x, double *y, double *w, f_int *control, f_
             double *dterm, f_int *match, double *etal, double *s, double *eta, double *beta,
             double *var, double *dof, double *qr, double *qraux, f_int *qpivot, f_int *iv,
             double *v, double *work) {
+  {
+    const s_arg_check check("baklo");
+    check(control, 6, "control");
+    const double n = check.size(&control[0], "control[1]"), p = check.size(&control[1], "control[2]");
+    const long q = check.size(&control[2], "control[3]");
+    check(callback, 1, "callback");
+    check(x, n * p, "x");
+    check(y, n, "y");
+    check(w, n, "w");
+    check(iterm, 8.0 * q, "iterm");
+    check(dterm, q + 1.0, "dterm");
+    check(match, n * q, "match");
+    check(etal, n, "etal");
+    check(s, n * q, "s");
+    check(eta, n, "eta");
+    check(beta, p, "coef");
+    check(var, n * q, "var");
+    check(dof, q, "dof");
+    check(qr, n * p, "qr");
+    check(qraux, p, "qraux");
+    check(qpivot, p, "qpivot");
+    double liv = 0, lv = 0, area = 0;
+    for (long k = 0; k < q; ++k) {
+      liv += iterm[5 * q + k] > 0 ? iterm[5 * q + k] : 0;
+      lv += iterm[6 * q + k] > 0 ? iterm[6 * q + k] : 0;
+      const double d = iterm[q + k], pk = iterm[2 * q + k], nef = iterm[4 * q + k];
+      area += (pk + d + 4) * nef + 3 * pk + 5;
+    }
+    check(iv, liv, "iv");
+    check(v, lv, "v");
+    check(work, 9 * n + area, "work");
+    check_terms("baklo", (long)n, (long)p, q, iterm, iterm + 4 * q, match);
+    check_rank("baklo", control[5], (long)n, (long)p);
+  }
   f_int n = control[0], p = control[1], q = control[2], maxit = control[4], qrank = control[5];
   f_int nit = 0, more = 1;
   f_int *which = iterm, *d = iterm + q, *pk = iterm + 2 * q, *degree = iterm + 3 * q,
@@ -262,6 +354,23 @@ void wlsfit_(double *x, f_int *n, f_int *p, double *y, double *w, double *beta, 
 void glmfit_(double *x, f_int *n, f_int *p, f_int *callback, double *y, double *w, double *beta,
              double *eta, double *effects, double *qr, double *qraux, f_int *qrank, f_int *qpivot,
              double *work) {
+  {
+    const s_arg_check check("glmfit");
+    const double nn = check.size(n, "n"), pp = check.size(p, "p");
+    check(callback, 1, "callback");
+    check(x, nn * pp, "x");
+    check(y, nn, "y");
+    check(w, nn, "w");
+    check(beta, pp, "coef");
+    check(eta, nn, "eta");
+    check(effects, nn, "effects");
+    check(qr, nn * pp, "qr");
+    check(qraux, pp, "qraux");
+    check(qrank, 1, "qrank");
+    check(qpivot, pp, "qpivot");
+    check(work, 3 * nn, "work");
+    check_rank("glmfit", *qrank, (long)nn, (long)pp);
+  }
   const f_int nn = *n;
   f_int more = 1;
   while (more) {

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/additive/additive.h"
 #include "stats/smoothing/smoothing.h"
 
@@ -277,8 +278,15 @@ void check_order(s_int order, s_int ncoef) {
 // order per point; offsets(i) is the 0-based index of the first nonzero one.
 void spline_basis(double *knots, s_int *ncoef_, s_int *order_, double *x, s_int *derivs,
                   s_int *nx_, double *basis, s_int *offsets) {
-  const s_int ncoef = *ncoef_, order = *order_, nx = *nx_;
+  const s_arg_check check("spline_basis");
+  const s_int ncoef = check.size(ncoef_, "ncoef"), order = check.size(order_, "order"),
+              nx = check.size(nx_, "nx");
   check_order(order, ncoef);
+  check(knots, double(ncoef) + order, "knots");
+  check(x, nx, "x");
+  check(derivs, nx, "derivs");
+  check(basis, double(order) * nx, "basis");
+  check(offsets, nx, "offsets");
   Piece pc(order);
   s_int curs = order;
   for (s_int i = 0; i < nx; ++i) {
@@ -304,8 +312,16 @@ void spline_basis(double *knots, s_int *ncoef_, s_int *order_, double *x, s_int 
 // so the evaluator argument is not needed and may be anything.
 void spline_value(double *knots, double *coeff, s_int *ncoef_, s_int *order_, double *x,
                   s_int *nx_, s_int *deriv_, double *y, struct s_evaluator *) {
-  const s_int ncoef = *ncoef_, order = *order_, nx = *nx_, deriv = *deriv_;
+  const s_arg_check check("spline_value");
+  const s_int ncoef = check.size(ncoef_, "ncoef"), order = check.size(order_, "order"),
+              nx = check.size(nx_, "nx");
+  check(deriv_, 1, "deriv");
+  const s_int deriv = *deriv_;
   check_order(order, ncoef);
+  check(knots, double(ncoef) + order, "knots");
+  check(coeff, ncoef, "coeff");
+  check(x, nx, "x");
+  check(y, nx, "y");
   Piece pc(order);
   // Knots repeated beyond the boundary leave the first or last knot
   // interval empty, and its piece would divide by its zero width: points
@@ -326,7 +342,12 @@ void spline_value(double *knots, double *coeff, s_int *ncoef_, s_int *order_, do
 // Orthonormal polynomial basis of degree `degree` at x (fit when norm2(1)
 // is 0, else evaluated with the stored alpha and norm2).
 void orth_(double *x, double *Z, f_int *n_, f_int *degree_, double *alpha, double *norm2) {
-  const f_int n = *n_, degree = *degree_;
+  const s_arg_check check("orth");
+  const f_int n = check.size(n_, "n"), degree = check.size(degree_, "degree");
+  check(x, n, "x");
+  check(Z, double(n) * (degree + 2.0), "Z");
+  check(alpha, degree, "alpha");
+  check(norm2, degree + 2.0, "norm2");
   auto Zc = [&](f_int i, f_int j) -> double & { return Z[(i - 1) + (j - 1) * n]; };
   for (f_int i = 1; i <= n; ++i) {
     Zc(i, 1) = 0;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/interface/arg_check.h"
 #include "stats/additive/additive.h"
 #include "stats/linalg/linpack_chol.h"
 
@@ -35,7 +36,10 @@ void cubic_values(double *knot, double x, f_int left, double *b) {
 // Default knots on the sorted distinct values x(1..n): the number of inner
 // knots grows like a slow power of n; boundary knots have multiplicity 4.
 void sknotl_(double *x, f_int *n_, double *knot, f_int *k) {
-  const f_int n = *n_;
+  const s_arg_check check("sknotl");
+  const f_int n = check.size(n_, 1, "n");
+  check(x, n, "x");
+  check(k, 1, "k");
   const double a1 = std::log(50.0) / std::log(2.0), a2 = std::log(100.0) / std::log(2.0),
                a3 = std::log(140.0) / std::log(2.0), a4 = std::log(200.0) / std::log(2.0);
   f_int m;
@@ -44,6 +48,7 @@ void sknotl_(double *x, f_int *n_, double *knot, f_int *k) {
   else if (n < 800) m = (f_int)std::pow(2.0, a2 + (a3 - a2) * (double)(float)(n - 200) / 600);
   else if (n < 3200) m = (f_int)std::pow(2.0, a3 + (a4 - a3) * (double)(float)(n - 800) / 2400);
   else m = (f_int)(200.0f + std::pow((float)(n - 3200), 0.2f));
+  check(knot, m + 6.0, "knot");
   f_int j = 0;
   for (int r = 0; r < 3; ++r) knot[j++] = x[0];
   for (f_int i = 1; i <= m; ++i) knot[j++] = x[(m > 1 ? (i - 1) * (n - 1) / (m - 1) : 0)];
@@ -54,6 +59,13 @@ void sknotl_(double *x, f_int *n_, double *knot, f_int *k) {
 // s(i) = derivative `order` at x(i) of the cubic spline (knot, coef).
 void bvalus_(f_int *n, double *knot, double *coef, f_int *nk, double *x, double *s,
              f_int *order) {
+  const s_arg_check check("bvalus");
+  const double nn = check.size(n, "n"), ncoef = check.size(nk, 1, "nk");
+  check.size(order, "order");
+  check(knot, ncoef + 4, "knot");
+  check(coef, ncoef, "coef");
+  check(x, nn, "x");
+  check(s, nn, "s");
   f_int four = 4;
   for (f_int i = 0; i < *n; ++i) s[i] = bvalue_(knot, coef, nk, &four, &x[i], order);
 }
@@ -319,7 +331,26 @@ void qsbart_(double *penalt, double *dofoff, double *xs, double *ys, double *ws,
              double *knot, f_int *nk_, double *coef, double *sz, double *lev, double *crit,
              f_int *iparms, double *spar, double *parms, f_int *isetup, double *scrtch,
              f_int *ld4, f_int *ldnk, f_int *ier) {
-  const f_int nk = *nk_;
+  const s_arg_check check("qsbart");
+  const double nn = check.size(n, 1, "n");
+  const f_int nk = check.size(nk_, 1, "nk");
+  const double l4 = check.size(ld4, 4, "ld4"), lnk = check.size(ldnk, 1, "ldnk");
+  check(penalt, 1, "penalt");
+  check(dofoff, 1, "dofoff");
+  check(xs, nn, "xs");
+  check(ys, nn, "ys");
+  check(ws, nn, "ws");
+  check(knot, nk + 4.0, "knot");
+  check(coef, nk, "coef");
+  check(sz, nn, "sz");
+  check(lev, nn, "lev");
+  check(crit, 1, "crit");
+  check(iparms, 2, "iparms");
+  check(spar, 1, "spar");
+  check(parms, 3, "parms");
+  check(isetup, 1, "isetup");
+  check(scrtch, (9 + 2 * l4 + lnk) * nk, "scrtch");
+  check(ier, 1, "ier");
   double *p = scrtch;
   double *xwy = p, *hs0 = p + nk, *hs1 = p + 2 * nk, *hs2 = p + 3 * nk, *hs3 = p + 4 * nk;
   double *sg0 = p + 5 * nk, *sg1 = p + 6 * nk, *sg2 = p + 7 * nk, *sg3 = p + 8 * nk;

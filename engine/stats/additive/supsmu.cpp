@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "stats/additive/additive.h"
 
 // tweeter, midrange and woofer spans (single-precision values widened)
@@ -145,7 +146,16 @@ void supsmooth8_(f_int *n_, double *x, double *y, double *w, double *span,
 // The super smoother (span <= 0: automatic spans; alpha: bass control).
 void supsupsmu8_(f_int *n_, double *x, double *y, double *w, f_int *iper, double *span,
                           double *alpha, double *smo, double *sc) {
-  const f_int n = *n_;
+  const s_arg_check check("supsupsmu8");
+  const f_int n = check.size(n_, "n");
+  check(x, n, "x");
+  check(y, n, "y");
+  check(w, n, "w");
+  check(iper, 1, "iper");
+  check(span, 1, "span");
+  check(alpha, 1, "alpha");
+  check(smo, n, "smo");
+  check(sc, 7.0 * n, "sc");
   if (n < 1) return;
   if (x[n - 1] <= x[0]) {  // constant abscissae: the weighted mean
     double sy = 0, sw = 0;

@@ -6,6 +6,7 @@
  */
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "core/interface/fortran_util.h"
 #include "stats/classic/classic.h"
 #include "stats/classic/classic2.h"
@@ -14,6 +15,21 @@
    exists: SCALE is then 0, as when the last d is not positive. */
 void rbiwt_(float *x, float *y, f_int *np, float *a, float *b, float *scale, float *w, float *a0,
             float *b0, float *ct, f_int *maxit, float *tol) {
+  {
+    const s_arg_check check("rbiwt");
+    const double n = check.size(np, "n");
+    check(x, n, "x");
+    check(y, n, "y");
+    check(a, 1, "a");
+    check(b, 1, "b");
+    check(scale, 1, "scale");
+    check(w, n, "w");
+    check(a0, 1, "a0");
+    check(b0, 1, "b0");
+    check(ct, 1, "ct");
+    check(maxit, 1, "maxit");
+    check(tol, 1, "tol");
+  }
   const f_int n = *np;
   if (n <= 1) vclassic::fail("Error: rbiwt: Too few points to fit line");
   if (*a0 == 0 && *b0 == 0) {  // least-squares start

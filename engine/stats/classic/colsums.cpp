@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/interface/arg_check.h"
 #include "core/evaluator/errors.h"
 #include "stats/classic/classic.h"
 
@@ -419,10 +420,22 @@ void S_rowSS(s_int *nrow, s_int *ncol, double *x, double *result, s_int *divisor
 }
 
 void S_colSS_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *divisor, s_int *na_rm) {
+  const s_arg_check check("S_colSS_NA");
+  const double rows = check.size(nrow, "nrow"), cols = check.size(ncol, "ncol");
+  check(x, rows * cols, "x");
+  check(result, cols, "result");
+  check(divisor, 1, "divisor");
+  check(na_rm, 1, "na_rm");
   for (s_int j = 0; j < *ncol; ++j) result[j] = line_ss(column(*nrow, x, j), *divisor, true, *na_rm);
 }
 
 void S_rowSS_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *divisor, s_int *na_rm) {
+  const s_arg_check check("S_rowSS_NA");
+  const double rows = check.size(nrow, "nrow"), cols = check.size(ncol, "ncol");
+  check(x, rows * cols, "x");
+  check(result, rows, "result");
+  check(divisor, 1, "divisor");
+  check(na_rm, 1, "na_rm");
   for (s_int i = 0; i < *nrow; ++i)
     result[i] = line_ss(row(*nrow, *ncol, x, i), *divisor, true, *na_rm);
 }
@@ -451,6 +464,13 @@ void S_colSums_NA_weights(s_int *nrow, s_int *ncol, double *x, s_int *nweights, 
 
 void S_colSS_NA_weights(s_int *nrow, s_int *ncol, double *x, s_int *nweights, double *weights,
                         double *result, s_int *divide, s_int *na_rm) {
+  const s_arg_check check("S_colSS_NA_weights");
+  const double rows = check.size(nrow, "nrow"), cols = check.size(ncol, "ncol");
+  check(x, rows * cols, "x");
+  check(result, cols, "result");
+  check(divide, 1, "divide");
+  check(na_rm, 1, "na_rm");
+  check(weights, check.size(nweights, "nweights"), "weights");
   if (*nweights == 0) return S_colSS_NA(nrow, ncol, x, result, divide, na_rm);
   if (*nweights != *nrow) S_error("Length of weights vector must equal n");
   const double W = SumWeights(*nrow, weights);

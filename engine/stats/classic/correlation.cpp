@@ -7,6 +7,7 @@
  */
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran_util.h"
 #include "stats/classic/classic.h"
@@ -28,6 +29,12 @@ void settle(float *x, f_int n, f_int lo, f_int hi) {
 }  // namespace
 
 void corvar_(float *x, f_int *n, f_int *p, float *y, f_int *q, f_int *covariance, float *result) {
+  const s_arg_check check("corvar");
+  const double nn = check.size(n, "n"), pp = check.size(p, "p"), qq = check.size(q, "q");
+  check(x, nn * pp, "x");
+  check(y, nn * qq, "y");
+  check(covariance, 1, "covariance");
+  check(result, pp * qq, "result");
   const f_int pq = *p * *q;
   dev_(x, n, n, p, x, result);
   dev_(y, n, n, q, y, result);
@@ -78,6 +85,12 @@ float corssd_(float *u, float *v, f_int *n_, float *trim, float *work) {
 }
 
 void cormts_(float *x, f_int *n, f_int *p, float *y, f_int *q, float *trim, float *result) {
+  const s_arg_check check("cormts");
+  const double nn = check.size(n, "n"), pp = check.size(p, "p"), qq = check.size(q, "q");
+  check(x, nn * pp, "x");
+  check(y, nn * qq, "y");
+  check(trim, 1, "trim");
+  check(result, pp * qq, "result");
   check_corssd(*n, *trim);  // before the scratch is taken, so a refusal leaves the stack as it was
   const f_int two_n = 2 * *n, mode = 3, one = 1;
   float *work = fort_real(jstkgt_(&two_n, &mode));

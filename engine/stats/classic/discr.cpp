@@ -16,6 +16,8 @@
  */
 #include <cmath>
 
+#include "core/interface/arg_check.h"
+#include "core/evaluator/errors.h"
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran_util.h"
 #include "stats/classic/classic.h"
@@ -65,7 +67,21 @@ void discwv_(const float *z, f_int n, f_int p, const f_int *gsize, f_int g, floa
 
 void discr_(float *x, f_int *n_, f_int *p_, f_int *gsize, f_int *g_, float *v, float *coef,
             float *sv) {
-  const f_int n = *n_, p = *p_, g = *g_;
+  const s_arg_check check("discr");
+  const f_int n = check.size(n_, "n"), p = check.size(p_, "p"), g = check.size(g_, "g");
+  check(x, double(n) * p, "x");
+  check(gsize, g, "gsize");
+  check(v, double(g) * g, "v");
+  check(coef, double(p) * p, "coef");
+  check(sv, g, "sv");
+  {
+    double rows = 0;
+    for (f_int k = 0; k < g; ++k) {
+      if (gsize[k] < 0) S_error("discr: group size %ld is negative", (long)gsize[k]);
+      rows += gsize[k];
+    }
+    if (rows > n) S_error("discr: the group sizes add to %.0f, more than the %ld rows", rows, (long)n);
+  }
   const float zero = 0.0f;
   rfill_(&zero, sv, g_);
   f_int total = 0;

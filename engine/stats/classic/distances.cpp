@@ -16,6 +16,7 @@
 #include <cmath>
 #include <immintrin.h>
 
+#include "core/interface/arg_check.h"
 #include "core/interface/fortran_util.h"
 #include "stats/classic/classic.h"
 #include "stats/robust/cov_kernels.h"
@@ -235,6 +236,11 @@ void rescue_euclidean(const double *x, f_int n, f_int p, double *result) {
 }  // namespace
 
 void ddistca_(double *x, f_int *n, f_int *p, double *result, f_int *method) {
+  const s_arg_check check("ddistca");
+  const double nn = check.size(n, "n"), pp = check.size(p, "p");
+  check(x, nn * pp, "x");
+  check(result, nn * (nn - 1) / 2, "result");
+  check(method, 1, "method");
   switch (*method) {
     case 1:
       pairs<EUC>(x, *n, *p, result);

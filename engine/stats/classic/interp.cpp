@@ -23,6 +23,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/classic/classic.h"
 #include "stats/classic/interp.h"
 
@@ -466,6 +467,21 @@ void idbvip_(f_int *md, f_int *ncp, f_int *ndp, float *xd, float *yd, float *zd,
 
 void idsfft_(f_int *md, f_int *ncp, f_int *ndp, float *xd, float *yd, float *zd, f_int *nxi,
              f_int *nyi, float *xi, float *yi, float *zi, f_int *iwk, float *wk, f_int *miss) {
+  {
+    const s_arg_check check("idsfft");
+    check(md, 1, "md");
+    const double nc = check.size(ncp, "ncp"), nd = check.size(ndp, "ndp");
+    const double nx = check.size(nxi, "nxi"), ny = check.size(nyi, "nyi");
+    check(xd, nd, "xd");
+    check(yd, nd, "yd");
+    check(zd, nd, "zd");
+    check(xi, nx, "xi");
+    check(yi, ny, "yi");
+    check(zi, nx * ny, "zi");
+    check(iwk, (nc + 27 > 31 ? nc + 27 : 31) * nd + nx * ny, "iwk");
+    check(wk, 5 * nd, "wk");
+    check(miss, 1, "miss");
+  }
   if (*md < 1 || *md > 3 || *ncp < 0 || *ncp == 1 || *ncp >= *ndp || *ndp < 4 || *nxi < 1 ||
       *nyi < 1)
     bad_input();

@@ -11,6 +11,7 @@
 #include <numeric>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/classic/classic2.h"
 
 namespace {
@@ -104,5 +105,14 @@ void rsmplfitden_(double *x, f_int *n, f_int *kernel, double *width, double *fro
 }
 void fitden8_(double *x, f_int *n, f_int *kernel, double *width, double *from, double *to,
               f_int *ngrid, double *y) {
+  {
+    const s_arg_check check("fitden8");
+    check(x, check.size(n, "n"), "x");
+    check(kernel, 1, "kernel");
+    check(width, 1, "width");
+    check(from, 1, "from");
+    check(to, 1, "to");
+    check(y, check.size(ngrid, "ngrid"), "y");
+  }
   density(x, *n, nullptr, *kernel, *width, *from, *to, *ngrid, y, family::plain);
 }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/interface/arg_check.h"
 #include "core/interface/fortran/fortran.h"
 #include "stats/classic/classic.h"
 #include "stats/classic/classic2.h"
@@ -185,6 +186,18 @@ void l1(f_int m, f_int n, f_int ld, float *a, float *b, float toler, float *x, f
 
 void l1fit_(float *x, f_int *mp, f_int *ldx, f_int *pp, float *y, float *coef, float *resid,
             f_int *intcpt, float *sad, f_int *rank, f_int *code) {
+  {
+    const s_arg_check check("l1fit");
+    const double m = check.size(mp, "m"), p = check.size(pp, "p");
+    check(intcpt, 1, "intercept");
+    check(x, check.size(ldx, m, "ldx") * p, "x");
+    check(y, m, "y");
+    check(coef, p + (*intcpt ? 1 : 0), "coef");
+    check(resid, m, "resid");
+    check(sad, 1, "sad");
+    check(rank, 1, "rank");
+    check(code, 1, "code");
+  }
   const f_int m = *mp, p = *pp, n = *intcpt ? p + 1 : p;
   const f_int ld = m + 2, total = (m + 2) * (n + 2), rmode = 3, imode = 2, three = 3;
   float *a = fort_real(jstkgt_(&total, &rmode));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/interface/arg_check.h"
 #include "core/interface/fortran/fortran.h"
 #include "stats/classic/classic.h"
 #include "stats/classic/classic2.h"
@@ -141,6 +142,22 @@ void logli18_(f_int *nvar, f_int *dim, f_int *ncon, f_int *config, f_int *ntab, 
    longer than NVAR is refused before anything is copied. */
 void loglin8_(double *table, f_int *nvar, f_int *dim, f_int *margins, double *fit, double *maxdev,
               f_int *maxit, double *devlast, f_int *nlast) {
+  {
+    const s_arg_check check("loglin8");
+    const long nv = check.size(nvar, "nvar");
+    if (nv >= 1 && nv <= 15) {
+      check(dim, nv, "dim");
+      double cells = 1;
+      for (long i = 0; i < nv; ++i) cells *= dim[i] > 0 ? dim[i] : 0;
+      check(table, cells, "table");
+      check(fit, cells, "fit");
+    }
+    check(margins, 2, "margins");
+    check(maxdev, 1, "eps");
+    check(maxit, 1, "iter");
+    check(devlast, 1, "dev");
+    check(nlast, 1, "nlast");
+  }
   const f_int nv = *nvar;
   if (nv < 1 || nv > 15) lfail("Error: logli1: Bad nvar or maxit");
   f_int nz = 0, len = 0;

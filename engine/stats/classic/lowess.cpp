@@ -7,6 +7,7 @@
  */
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "core/evaluator/hooks.h"
 #include "core/interface/fortran_util.h"
 #include "stats/classic/classic2.h"
@@ -61,6 +62,18 @@ bool lowest8_(const double *x, const double *y, f_int n, double xs, double *ys, 
 /* The robust smooth of (x, y), x ascending. */
 void lowess8_(double *x, double *y, f_int *np, double *f, f_int *nsteps, double *delta,
               double *ys, double *rw, double *res) {
+  {
+    const s_arg_check check("lowess8");
+    const double n = check.size(np, "n");
+    check(x, n, "x");
+    check(y, n, "y");
+    check(f, 1, "f");
+    check(nsteps, 1, "iter");
+    check(delta, 1, "delta");
+    check(ys, n, "ys");
+    check(rw, n, "rw");
+    check(res, n, "res");
+  }
   const f_int n = *np;
   if (n < 2) {
     if (n == 1) ys[0] = y[0];

@@ -25,6 +25,7 @@
 #include <numeric>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/classic/classic.h"
 
 namespace {
@@ -288,7 +289,13 @@ void planit_(const tree &t, f_int centre, float *out) {
 }  // namespace
 
 void mstree_(f_int *ndim, f_int *n_, float *x, float *fwork, f_int *iwork, f_int *order, float *xy) {
-  const f_int n = *n_;
+  const s_arg_check check("mstree");
+  const f_int n = check.size(n_, "n");
+  check(x, double(check.size(ndim, "ndim")) * n, "x");
+  check(fwork, 2.0 * n + 2, "fwork");
+  check(iwork, 5.0 * n, "iwork");
+  check(order, 2.0 * n, "order");
+  check(xy, 2.0 * n, "xy");
   if (n < 2) vclassic::fail("Error: mstree: need at least 2 points");
   if (*ndim < 1) vclassic::fail("Error: mstree: Bad input values");
   tree t{n, *ndim, x, {}, {}, {}, {}};

@@ -13,6 +13,7 @@
 #include <numeric>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/classic/classic.h"
 #include "stats/classic/classic2.h"
 
@@ -118,6 +119,16 @@ void decode(f_int code, f_int base, f_int *col, f_int a, f_int wa, f_int b) {
 
 void napsak_(float *x, f_int *np, float *target, f_int *kp, float *best, f_int *codes,
              f_int *nfound, f_int *member) {
+  {
+    const s_arg_check check("napsak");
+    const double n = check.size(np, "n"), k = check.size(kp, 1, "best");
+    check(x, n, "x");
+    check(target, 1, "target");
+    check(best, k, "dist");
+    check(codes, 2 * k, "codes");
+    check(nfound, 1, "nf");
+    check(member, n * k, "m");
+  }
   const f_int n = *np, k = *kp;
   if (n < 0 || k < 1) vclassic::fail("Error: napsak: bad input values");
   const f_int w1 = n / 4, w2 = n / 2 - n / 4, w3 = (n - n / 2) / 2, w4 = (n - n / 2) - w3;

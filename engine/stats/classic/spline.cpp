@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/classic/classic.h"
 
 namespace {
@@ -105,6 +106,19 @@ void r_spline(const float *x, const float *y, int n, float *diag, float *rhs, in
 
 void spline_(float *x, float *y, f_int *n, float *diag, float *rhs, float *end, f_int *periodic,
              float *xmin, float *xmax, f_int *nper, float *xout, float *yout, f_int *nout) {
+  const s_arg_check check("spline");
+  const double nn = check.size(n, "n"), no = check.size(nout, "nout");
+  check(x, nn, "x");
+  check(y, nn, "y");
+  check(diag, nn, "diag");
+  check(rhs, nn, "rhs");
+  check(end, 1, "end");
+  check(periodic, 1, "periodic");
+  check(xmin, 1, "xmin");
+  check(xmax, 1, "xmax");
+  check.size(nper, "nper");
+  check(xout, no, "xout");
+  check(yout, no, "yout");
   r_spline(x, y, (int)*n, diag, rhs, (int)*periodic, *end, *xmin, *xmax, (int)*nper, xout, yout,
            nout);
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/interface/arg_check.h"
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran_util.h"
 #include "stats/classic/classic.h"
@@ -147,6 +148,16 @@ void stemw_(float *x, f_int *np, f_int *unitp, f_int *lo, f_int *hi, f_int *gp, 
 void stems_(float *x, f_int *np, f_int *unitp, f_int *nl, f_int *widthp, f_int *lps,
             float *factor, f_int *keep, f_int *twodig, f_int *nohead, f_int *scale, float *fence,
             f_int *intdat, f_int *depth) {
+  {
+    const s_arg_check check("stems");
+    check(x, check.size(np, "n"), "x");
+    const f_int *sizes[] = {unitp, nl, widthp, lps, keep, twodig, nohead, scale, intdat, depth};
+    const char *names[] = {"unit", "nl", "width", "lps", "keep", "twodig", "nohead", "scale",
+                           "intdat", "depth"};
+    for (int i = 0; i < 10; ++i) check(sizes[i], 1, names[i]);
+    check(factor, 1, "factor");
+    check(fence, 1, "fence");
+  }
   const f_int n = *np, unit = *unitp;
   if (n < 0) vclassic::fail("Error: stems: n less than zero");
   if (n == 0) {

@@ -6,6 +6,7 @@
  */
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran_util.h"
 #include "stats/classic/classic.h"
@@ -30,6 +31,20 @@ double sweep(double *line, f_int inc, f_int n, double *effect, double *trim, dou
 
 void twoway8_(double *x, f_int *nrp, f_int *ncp, double *re, double *ce, double *a, double *trim,
               double *tol, f_int *maxit, f_int *iter, double *delta, double *work) {
+  {
+    const s_arg_check check("twoway8");
+    const double nr = check.size(nrp, "nr"), nc = check.size(ncp, "nc");
+    check(x, nr * nc, "x");
+    check(re, nr, "row");
+    check(ce, nc, "col");
+    check(a, 1, "a");
+    check(trim, 1, "trim");
+    check(tol, 1, "tol");
+    check(maxit, 1, "maxit");
+    check(iter, 1, "iter");
+    check(delta, 1, "delta");
+    check(work, nr > nc ? nr : nc, "work");
+  }
   const f_int nr = *nrp, nc = *ncp, cells = nr * nc;
   double lo, hi;
   narang8_(x, &cells, &lo, &hi);

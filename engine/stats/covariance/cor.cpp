@@ -20,6 +20,7 @@
 #include "core/builtins/na.h"
 #include "core/connections/error_text.h"
 #include "core/connections/newio.h"
+#include "core/interface/arg_check.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
@@ -456,11 +457,27 @@ void S_PairwiseNotmissing2_NA_weights(s_int *n, s_int *px, double *x, s_int *py,
 
 void S_Var1_NA(s_int *n, s_int *p, double *x, s_int *nacode, s_int *counts, s_int *pcounts,
                double *result) {
+  const s_arg_check check("S_Var1_NA");
+  const double nn = check.size(n, "n"), pp = check.size(p, "p");
+  check(x, nn * pp, "x");
+  check(nacode, 1, "nacode");
+  check(counts, pp, "counts");
+  check(pcounts, pp * pp, "pcounts");
+  check(result, pp * pp, "result");
   var1(*n, *p, x, nullptr, nacode, counts, pcounts, nullptr, result, kFailPlain);
 }
 
 void S_Var2_NA(s_int *n, s_int *px, double *x, s_int *py, double *y, s_int *nacode,
                s_int *xcounts, s_int *ycounts, s_int *pcounts, double *result) {
+  const s_arg_check check("S_Var2_NA");
+  const double nn = check.size(n, "n"), nx = check.size(px, "px"), ny = check.size(py, "py");
+  check(x, nn * nx, "x");
+  check(y, nn * ny, "y");
+  check(nacode, 1, "nacode");
+  check(xcounts, nx, "xcounts");
+  check(ycounts, ny, "ycounts");
+  check(pcounts, nx * ny, "pcounts");
+  check(result, nx * ny, "result");
   var2(*n, *px, x, *py, y, nullptr, nacode, xcounts, ycounts, pcounts, nullptr, result,
        kFailPlain);
 }

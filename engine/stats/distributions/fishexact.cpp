@@ -20,6 +20,7 @@
  * than 2 rows or columns, negative counts, an empty table, a radix not above
  * every row total) are refused; larger totals grow the log-factorial table.
  */
+#include "core/interface/arg_check.h"
 #include "stats/distributions/fishexact.h"
 
 #include <cmath>
@@ -245,6 +246,21 @@ struct Network {
 void dfishexact_(f_int *table, f_int *nrow, f_int *ncol, double *pre, f_int *M, f_int *ldkey,
                  f_int *ldstp, f_int *hybrid, f_int *key, f_int *ipoin, f_int *link, f_int *ifrq,
                  double *stp, f_int *ierr) {
+  {
+    const s_arg_check check("dfishexact");
+    const double r = check.size(nrow, "nrow"), c = check.size(ncol, "ncol");
+    const double lk = check.size(ldkey, "ldkey"), ls = check.size(ldstp, "ldstp");
+    check(table, r * c, "table");
+    check(pre, 1, "pre");
+    check(M, 1, "M");
+    check(hybrid, 1, "hybrid");
+    check(key, 2 * lk, "key");
+    check(ipoin, 2 * lk, "ipoin");
+    check(link, 2 * ls, "link");
+    check(ifrq, 2 * ls, "ifrq");
+    check(stp, 2 * ls, "stp");
+    check(ierr, 1, "ierr");
+  }
   const f_int R = *nrow, C = *ncol;
   if (R < 2 || C < 2) S_error("Fisher's exact test needs at least 2 rows and 2 columns (got %ld by %ld)", (long)R, (long)C);
   if (*ldkey < 1 || *ldstp < 1) S_error("Fisher's exact test: work sizes must be positive");

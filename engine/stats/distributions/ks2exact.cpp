@@ -7,9 +7,18 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/interface/arg_check.h"
 #include "stats/distributions/rank_stats.h"
 
 void ks2exact_(f_int *mp, f_int *np, double *d, double *u, double *p) {
+  {
+    const s_arg_check check("ks2exact");
+    check(mp, 1, "m");
+    check(np, 1, "n");
+    check(d, 1, "d");
+    check(p, 1, "p");
+    if (*mp >= 0 && *np >= 0) check(u, *np + 1.0, "u");
+  }
   const f_int m = *mp, n = *np;
   if (m < 0 || n < 0 || std::isnan(*d)) {  // no lattice to walk
     *p = NAN;

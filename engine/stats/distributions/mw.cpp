@@ -5,6 +5,7 @@
  */
 #include <cstdint>
 
+#include "core/interface/arg_check.h"
 #include "core/evaluator/errors.h"
 #include "stats/distributions/rank_stats.h"
 #include "stats/distributions/wilcox_memo.h"
@@ -20,6 +21,14 @@ double compute(int m, int n, int k) {
 }
 
 void mw(s_int *m, s_int *n, double *out, s_int *k1, s_int *k2) {
+  {
+    const s_arg_check check("mw");
+    check(m, 1, "m");
+    check(n, 1, "n");
+    check(k1, 1, "k1");
+    check(k2, 1, "k2");
+    check(out, double(*k2) - double(*k1) + 1, "out");
+  }
   const int32_t M = low32(*m), N = low32(*n), K1 = low32(*k1), K2 = low32(*k2);
   if (M > 49 || N > 49 || M < 0 || N < 0 || K1 < 0 || static_cast<int64_t>(K2) - K1 + 1 < 0)
     S_error("Error in mw");

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/distributions/fortran_dist.h"
 #include "stats/distributions/shapiro.h"
 
@@ -29,6 +30,15 @@ double poly(double *c, f_int n, double x) { return tovanhorner_(c, &n, &x); }
 
 void tovanshapiro_(double *x, f_int *np, double *a, f_int *n2p, double *w, double *pw,
                    f_int *ifault) {
+  {
+    const s_arg_check check("tovanshapiro");
+    const double nn = check.size(np, "n"), half = check.size(n2p, "n2");
+    check(x, nn, "x");
+    check(a, half, "a");
+    check(w, 1, "w");
+    check(pw, 1, "pw");
+    check(ifault, 1, "ifault");
+  }
   const f_int n = *np, n2 = *n2p, half = n / 2;
   *pw = 1;
   if (!(*w < 0)) *w = 1;

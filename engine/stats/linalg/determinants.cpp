@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/linalg/matlib.h"
 
 namespace {
@@ -153,6 +154,10 @@ inline bool is_l(const char *c) { return *c == 'L'; }
 }  // namespace
 
 S_EXPORT void lupgen_(f_int *npiv, f_int *ipiv, f_int *n, f_int *perm) {
+  const s_arg_check check("lupgen");
+  const double np = check.size(npiv, "npiv"), nn = check.size(n, "n");
+  check(ipiv, np < nn ? np : nn, "ipiv");
+  check(perm, nn, "perm");
   for (f_int i = 1; i <= *n; ++i) perm[i - 1] = i;
   for (f_int i = 1; i <= *npiv && i <= *n; ++i) {
     const f_int p = ipiv[i - 1];
@@ -161,7 +166,11 @@ S_EXPORT void lupgen_(f_int *npiv, f_int *ipiv, f_int *n, f_int *perm) {
 }
 
 S_EXPORT void lupsym_(char *uplo, f_int *n_, f_int *ipiv, f_int *perm, f_charlen) {
-  const f_int n = *n_;
+  const s_arg_check check("lupsym");
+  const f_int n = check.size(n_, "n");
+  check(uplo, 1, "uplo");
+  check(ipiv, n, "ipiv");
+  check(perm, n, "perm");
   for (f_int i = 1; i <= n; ++i) perm[i - 1] = i;
   if (n <= 1) return;
   auto sw = [&](f_int a, f_int b) {
@@ -198,7 +207,10 @@ S_EXPORT void lupsym_(char *uplo, f_int *n_, f_int *ipiv, f_int *perm, f_charlen
 // that is not a permutation (repeated or out-of-range entries) gives n = 0
 // and leaves perm as it was.
 S_EXPORT void S_detperm(s_int *n_, s_int *perm) {
+  const s_arg_check check("S_detperm");
+  check(n_, 1, "n");
   const s_int n = *n_;
+  if (n > 0) check(perm, n, "perm");
   if (n < 0) {
     *n_ = 0;
     return;

@@ -7,6 +7,7 @@
  * z(n, n)).  The drivers keep no state.  eigen1_ takes its work space from
  * the Fortran work stack.
  */
+#include "core/interface/arg_check.h"
 #include "stats/linalg/eispack.h"
 
 #include <cstring>
@@ -31,6 +32,15 @@ bool refuse(f_int nm, f_int n, f_int *ierr) {
 // Real symmetric: eigenvalues ascending and, when matz != 0, orthonormal vectors.
 S_EXPORT void rs_(f_int *nm, f_int *n, double *a, double *w, f_int *matz, double *z, double *fv1,
                   double *fv2, f_int *ierr) {
+  const s_arg_check check("rs");
+  const double ld = check.size(nm, "nm"), order = check.size(n, "n");
+  check(a, ld * order, "a");
+  check(w, order, "w");
+  check(matz, 1, "matz");
+  if (*matz != 0) check(z, ld * order, "z");
+  check(fv1, order, "fv1");
+  check(fv2, order, "fv2");
+  check(ierr, 1, "ierr");
   if (refuse(*nm, *n, ierr)) return;
   if (*matz == 0) {
     tred1_(nm, n, a, w, fv1, fv2);
@@ -44,6 +54,16 @@ S_EXPORT void rs_(f_int *nm, f_int *n, double *a, double *w, f_int *matz, double
 // Real general: balancing, elimination to Hessenberg form, QR.
 S_EXPORT void rg_(f_int *nm, f_int *n, double *a, double *wr, double *wi, f_int *matz, double *z,
                   f_int *iv1, double *fv1, f_int *ierr) {
+  const s_arg_check check("rg");
+  const double ld = check.size(nm, "nm"), order = check.size(n, "n");
+  check(a, ld * order, "a");
+  check(wr, order, "wr");
+  check(wi, order, "wi");
+  check(matz, 1, "matz");
+  if (*matz != 0) check(z, ld * order, "z");
+  check(iv1, order, "iv1");
+  check(fv1, order, "fv1");
+  check(ierr, 1, "ierr");
   if (refuse(*nm, *n, ierr)) return;
   f_int low = 0, igh = 0;
   balanc_(nm, n, a, &low, &igh, fv1);
@@ -60,6 +80,20 @@ S_EXPORT void rg_(f_int *nm, f_int *n, double *a, double *wr, double *wi, f_int 
 // Complex Hermitian: unitary tridiagonalisation, QL, back-transformation.
 S_EXPORT void ch_(f_int *nm, f_int *n, double *ar, double *ai, double *w, f_int *matz, double *zr,
                   double *zi, double *fv1, double *fv2, double *fm1, f_int *ierr) {
+  const s_arg_check check("ch");
+  const double dld = check.size(nm, "nm"), dorder = check.size(n, "n");
+  check(ar, dld * dorder, "ar");
+  check(ai, dld * dorder, "ai");
+  check(w, dorder, "w");
+  check(matz, 1, "matz");
+  if (*matz != 0) {
+    check(zr, dld * dorder, "zr");
+    check(zi, dld * dorder, "zi");
+  }
+  check(fv1, dorder, "fv1");
+  check(fv2, dorder, "fv2");
+  check(fm1, 2 * dorder, "fm1");
+  check(ierr, 1, "ierr");
   if (refuse(*nm, *n, ierr)) return;
   htridi_(nm, n, ar, ai, w, fv1, fv2, fm1);
   if (*matz == 0) {
@@ -76,6 +110,21 @@ S_EXPORT void ch_(f_int *nm, f_int *n, double *ar, double *ai, double *w, f_int 
 // Complex general: balancing, unitary Hessenberg reduction, complex QR.
 S_EXPORT void cg_(f_int *nm, f_int *n, double *ar, double *ai, double *wr, double *wi, f_int *matz,
                   double *zr, double *zi, double *fv1, double *fv2, double *fv3, f_int *ierr) {
+  const s_arg_check check("cg");
+  const double ld = check.size(nm, "nm"), order = check.size(n, "n");
+  check(ar, ld * order, "ar");
+  check(ai, ld * order, "ai");
+  check(wr, order, "wr");
+  check(wi, order, "wi");
+  check(matz, 1, "matz");
+  if (*matz != 0) {
+    check(zr, ld * order, "zr");
+    check(zi, ld * order, "zi");
+  }
+  check(fv1, order, "fv1");
+  check(fv2, order, "fv2");
+  check(fv3, order, "fv3");
+  check(ierr, 1, "ierr");
   if (refuse(*nm, *n, ierr)) return;
   f_int low = 0, igh = 0;
   cbal_(nm, n, ar, ai, &low, &igh, fv1);

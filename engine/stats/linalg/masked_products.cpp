@@ -12,6 +12,7 @@
  * Complex products never conjugate.  Every routine checks that the
  * dimensions it is given agree before touching an array.
  */
+#include "core/interface/arg_check.h"
 #include "stats/linalg/masked_products.h"
 
 #include "core/evaluator/errors.h"
@@ -214,8 +215,9 @@ void zmatmult_(f_dcomplex *x, f_int *xdims, f_dcomplex *y, f_int *ydims, f_dcomp
 /* The positions, in a column-major n by p matrix, of its elements read
  * row by row: subscripting by them transposes the matrix. */
 void S_transpose(s_int *index, s_int *n_, s_int *p_) {
-  const s_int n = *n_, p = *p_;
-  if (n < 0 || p < 0) S_error("S_transpose: negative dimensions (%ld, %ld)", (long)n, (long)p);
+  const s_arg_check check("S_transpose");
+  const s_int n = check.size(n_, "n"), p = check.size(p_, "p");
+  check(index, double(n) * p, "index");
   for (s_int j = 1; j <= n; ++j)
     for (s_int m = 1; m <= p; ++m) index[(j - 1) * p + (m - 1)] = j + (m - 1) * n;
 }

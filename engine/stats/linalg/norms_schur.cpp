@@ -13,6 +13,7 @@
  */
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "stats/linalg/matlib.h"
 
 double dschur_ = 0.0;
@@ -51,6 +52,14 @@ S_EXPORT void znrmtr_(char *norm, char *uplo, char *diag, f_int *m, f_int *n, zc
 // Condition estimates of a general matrix from its pivoted QR factorisation.
 S_EXPORT void dconqr_(f_int *m, f_int *n, double *a, f_int *lda, f_int *jpvt, double *work,
                       double *rcond) {
+  {
+    const s_arg_check check("dconqr");
+    const long mm = check.size(m, "m"), nn = check.size(n, "n");
+    check(a, double(check.size(lda, mm > 1 ? mm : 1, "lda")) * nn, "a");
+    check(jpvt, nn, "jpvt");
+    check(work, 3.0 * nn + (mm < nn ? mm : nn), "work");
+    check(rcond, 2, "rcond");
+  }
   f_int info = 0;
   if (nonneg(rcond[0])) {
     if (nonneg(rcond[1])) {
@@ -84,6 +93,15 @@ S_EXPORT void dconqr_(f_int *m, f_int *n, double *a, f_int *lda, f_int *jpvt, do
 
 S_EXPORT void zconqr_(f_int *m, f_int *n, zc *a, f_int *lda, f_int *jpvt, zc *work, double *rwork,
                       double *rcond) {
+  {
+    const s_arg_check check("zconqr");
+    const long mm = check.size(m, "m"), nn = check.size(n, "n");
+    check(a, double(check.size(lda, mm > 1 ? mm : 1, "lda")) * nn, "a");
+    check(jpvt, nn, "jpvt");
+    check(work, double(nn) + (mm < nn ? mm : nn), "work");
+    check(rwork, 2.0 * nn, "rwork");
+    check(rcond, 2, "rcond");
+  }
   f_int info = 0;
   if (nonneg(rcond[0])) {
     if (nonneg(rcond[1])) {
@@ -118,6 +136,17 @@ S_EXPORT void zconqr_(f_int *m, f_int *n, zc *a, f_int *lda, f_int *jpvt, zc *wo
 // Condition estimate of a symmetric matrix through its Bunch-Kaufman factorisation.
 S_EXPORT void dconsy_(char *uplo, double *anorm, f_int *n, double *a, f_int *lda, f_int *ipiv,
                       double *work, f_int *lwork, f_int *iwork, double *rcond, f_charlen) {
+  {
+    const s_arg_check check("dconsy");
+    const long nn = check.size(n, "n"), lw = check.size(lwork, "lwork");
+    check(uplo, 1, "uplo");
+    check(anorm, 1, "anorm");
+    check(a, double(check.size(lda, nn > 1 ? nn : 1, "lda")) * nn, "a");
+    check(ipiv, nn, "ipiv");
+    check(work, lw > nn ? lw : nn, "work");
+    check(iwork, nn, "iwork");
+    check(rcond, 1, "rcond");
+  }
   f_int info = 0;
   if (*rcond != 0) {
     const char inf = 'I';
@@ -139,6 +168,16 @@ S_EXPORT void dconsy_(char *uplo, double *anorm, f_int *n, double *a, f_int *lda
 
 S_EXPORT void zconhe_(char *uplo, double *anorm, f_int *n, zc *a, f_int *lda, f_int *ipiv,
                       zc *work, f_int *lwork, double *rcond, f_charlen) {
+  {
+    const s_arg_check check("zconhe");
+    const long nn = check.size(n, "n"), lw = check.size(lwork, "lwork");
+    check(uplo, 1, "uplo");
+    check(anorm, 1, "anorm");
+    check(a, double(check.size(lda, nn > 1 ? nn : 1, "lda")) * nn, "a");
+    check(ipiv, nn, "ipiv");
+    check(work, lw > nn ? lw : nn, "work");
+    check(rcond, 1, "rcond");
+  }
   f_int info = 0;
   if (*rcond != 0) {
     const char inf = 'I';
@@ -171,6 +210,24 @@ S_EXPORT void dgeesd_(char *jobvs, double *thresh, char *sense, f_int *n, double
                       f_int *sdim, double *wr, double *wi, double *vs, f_int *ldvs,
                       double *rconde, double *rcondv, double *work, f_int *lwork, f_int *iwork,
                       f_int *liwork, f_int *bwork, f_int *info, f_charlen, f_charlen) {
+  {
+    const s_arg_check check("dgeesd");
+    const long nn = check.size(n, "n"), big = nn > 1 ? nn : 1;
+    check(jobvs, 1, "jobvs");
+    check(thresh, 1, "thresh");
+    check(sense, 1, "sense");
+    check(a, double(check.size(lda, big, "lda")) * nn, "a");
+    check(sdim, 1, "sdim");
+    check(wr, nn, "wr");
+    check(wi, nn, "wi");
+    if (*jobvs == 'V') check(vs, double(check.size(ldvs, big, "ldvs")) * nn, "vs");
+    check(rconde, 1, "rconde");
+    check(rcondv, 1, "rcondv");
+    check(work, check.size(lwork, "lwork"), "work");
+    check(iwork, check.size(liwork, "liwork"), "iwork");
+    check(bwork, nn, "bwork");
+    check(info, 1, "info");
+  }
   char sort = 'N';
   if (*thresh != 0 || std::isnan(*thresh) || *sense != 'N') {
     sort = 'S';
@@ -184,6 +241,23 @@ S_EXPORT void zgeesd_(char *jobvs, double *thresh, char *sense, f_int *n, zc *a,
                       f_int *sdim, zc *w, zc *vs, f_int *ldvs, double *rconde, double *rcondv,
                       zc *work, f_int *lwork, double *rwork, f_int *bwork, f_int *info, f_charlen,
                       f_charlen) {
+  {
+    const s_arg_check check("zgeesd");
+    const long nn = check.size(n, "n"), big = nn > 1 ? nn : 1;
+    check(jobvs, 1, "jobvs");
+    check(thresh, 1, "thresh");
+    check(sense, 1, "sense");
+    check(a, double(check.size(lda, big, "lda")) * nn, "a");
+    check(sdim, 1, "sdim");
+    check(w, nn, "w");
+    if (*jobvs == 'V') check(vs, double(check.size(ldvs, big, "ldvs")) * nn, "vs");
+    check(rconde, 1, "rconde");
+    check(rcondv, 1, "rcondv");
+    check(work, check.size(lwork, "lwork"), "work");
+    check(rwork, nn, "rwork");
+    check(bwork, nn, "bwork");
+    check(info, 1, "info");
+  }
   char sort = 'N';
   if (*thresh > 0 || std::isnan(*thresh) || *sense != 'N') {
     sort = 'S';

@@ -16,6 +16,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/interface/arg_check.h"
 #include "core/evaluator/hooks.h"
 #include "stats/linalg/matlib.h"
 
@@ -291,6 +292,21 @@ S_EXPORT void zsolqr_(char *trans, double *rcond, f_int *m, f_int *n, f_int *k, 
 S_EXPORT void dsollu_(char *trans, double *rcond, double *anorm, f_int *n, double *a, f_int *lda,
                       f_int *nrhs, double *b, f_int *ldb, f_int *ipiv, double *work,
                       f_int *lwork, f_int *iwork, f_int *info, f_charlen) {
+  {
+    const s_arg_check check("dsollu");
+    const long nn = check.size(n, "n"), nr = check.size(nrhs, "nrhs");
+    const long big = nn > 1 ? nn : 1;
+    check(info, 1, "info");
+    check(trans, 1, "trans");
+    check(rcond, 1, "rcond");
+    check(anorm, 1, "anorm");
+    check(a, double(check.size(lda, big, "lda")) * nn, "a");
+    if (*info != 0) check(b, double(check.size(ldb, big, "ldb")) * nr, "b");
+    check(ipiv, nn, "ipiv");
+    check(work, check.size(lwork, "lwork"), "work");
+    check(iwork, nn, "iwork");
+    check(info, 1, "info");
+  }
   const f_int mode = *info;
   *info = 0;
   if (mode >= 0) {
@@ -320,6 +336,21 @@ S_EXPORT void dsollu_(char *trans, double *rcond, double *anorm, f_int *n, doubl
 S_EXPORT void zsollu_(char *trans, double *rcond, double *anorm, f_int *n, zc *a, f_int *lda,
                       f_int *nrhs, zc *b, f_int *ldb, f_int *ipiv, zc *work, f_int *lwork,
                       double *rwork, f_int *info, f_charlen) {
+  {
+    const s_arg_check check("zsollu");
+    const long nn = check.size(n, "n"), nr = check.size(nrhs, "nrhs");
+    const long big = nn > 1 ? nn : 1;
+    check(info, 1, "info");
+    check(trans, 1, "trans");
+    check(rcond, 1, "rcond");
+    check(anorm, 1, "anorm");
+    check(a, double(check.size(lda, big, "lda")) * nn, "a");
+    if (*info != 0) check(b, double(check.size(ldb, big, "ldb")) * nr, "b");
+    check(ipiv, nn, "ipiv");
+    check(work, check.size(lwork, "lwork"), "work");
+    check(rwork, 2 * nn, "rwork");
+    check(info, 1, "info");
+  }
   const f_int mode = *info;
   *info = 0;
   if (mode >= 0) {
@@ -345,12 +376,41 @@ S_EXPORT void zsollu_(char *trans, double *rcond, double *anorm, f_int *n, zc *a
 S_EXPORT void dsolsy_(char *uplo, double *rcond, double *anorm, f_int *n, double *a, f_int *lda,
                       f_int *nrhs, double *b, f_int *ldb, f_int *ipiv, double *work,
                       f_int *lwork, f_int *iwork, f_int *info, f_charlen) {
+  {
+    const s_arg_check check("dsolsy");
+    const long nn = check.size(n, "n"), nr = check.size(nrhs, "nrhs");
+    const long big = nn > 1 ? nn : 1;
+    check(info, 1, "info");
+    check(uplo, 1, "uplo");
+    check(rcond, 1, "rcond");
+    check(anorm, 1, "anorm");
+    check(a, double(check.size(lda, big, "lda")) * nn, "a");
+    if (*info != 0) check(b, double(check.size(ldb, big, "ldb")) * nr, "b");
+    check(ipiv, nn, "ipiv");
+    check(work, check.size(lwork, "lwork"), "work");
+    check(iwork, nn, "iwork");
+    check(info, 1, "info");
+  }
   sol_sym(uplo, rcond, anorm, n, a, lda, nrhs, b, ldb, ipiv, work, lwork, iwork, info);
 }
 
 S_EXPORT void zsolhe_(char *uplo, double *rcond, double *anorm, f_int *n, zc *a, f_int *lda,
                       f_int *nrhs, zc *b, f_int *ldb, f_int *ipiv, zc *work, f_int *lwork,
                       f_int *info, f_charlen) {
+  {
+    const s_arg_check check("zsolhe");
+    const long nn = check.size(n, "n"), nr = check.size(nrhs, "nrhs");
+    const long big = nn > 1 ? nn : 1;
+    check(info, 1, "info");
+    check(uplo, 1, "uplo");
+    check(rcond, 1, "rcond");
+    check(anorm, 1, "anorm");
+    check(a, double(check.size(lda, big, "lda")) * nn, "a");
+    if (*info != 0) check(b, double(check.size(ldb, big, "ldb")) * nr, "b");
+    check(ipiv, nn, "ipiv");
+    check(work, check.size(lwork, "lwork"), "work");
+    check(info, 1, "info");
+  }
   sol_sym(uplo, rcond, anorm, n, a, lda, nrhs, b, ldb, ipiv, work, lwork, nullptr, info);
 }
 

@@ -14,6 +14,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "stats/linalg/linpack_svd.h"
 #include "stats/linalg/svd_core.h"
 
@@ -41,7 +42,18 @@ void ssvdcs_(float *x, f_int *ldx, f_int *n, f_int *p, float *s, float *e, float
 /* dsvdcs_ with leading dimensions n (x, u) and p (v). */
 void dsvdc1_(double *x, f_int *xdims, f_int *job, double *work, double *e, double *s, double *u,
              double *v, f_int *info) {
-  f_int n = xdims[0], p = xdims[1];
+  const s_arg_check check("dsvdc1");
+  check(xdims, 2, "xdims");
+  f_int n = check.size(&xdims[0], "xdims[1]"), p = check.size(&xdims[1], "xdims[2]");
+  check(job, 1, "job");
+  const long ucols = *job / 10 % 10 == 0 ? 0 : *job / 10 % 10 == 1 ? n : (n < p ? n : p);
+  check(x, double(n) * p, "x");
+  check(work, n, "work");
+  check(e, p, "e");
+  check(s, n + 1 < p ? n + 1 : p, "s");
+  check(u, double(n) * ucols, "u");
+  if (*job % 10 != 0) check(v, double(p) * p, "v");
+  check(info, 1, "info");
   dsvdcs_(x, &n, &n, &p, s, e, u, &n, v, &p, work, job, info);
 }
 
@@ -81,6 +93,20 @@ struct ComplexVectors {
 void zsvdcs_(f_dcomplex *xf, f_int *ldx_, f_int *n_, f_int *p_, f_dcomplex *sf, f_dcomplex *ef,
              f_dcomplex *uf, f_int *ldu_, f_dcomplex *vf, f_int *ldv_, f_dcomplex *workf,
              f_int *job_, f_int *info) {
+  {
+    const s_arg_check check("zsvdcs");
+    const long n = check.size(n_, "n"), p = check.size(p_, "p");
+    const long ldx = check.size(ldx_, n > 1 ? n : 1, "ldx");
+    check(job_, 1, "job");
+    const long a = *job_ / 10 % 10, ucols = a == 0 ? 0 : a == 1 ? n : (n < p ? n : p);
+    check(xf, double(ldx) * p, "x");
+    check(sf, n + 1 < p ? n + 1 : p, "s");
+    check(ef, p, "e");
+    if (ucols > 0) check(uf, double(check.size(ldu_, n > 1 ? n : 1, "ldu")) * ucols, "u");
+    if (*job_ % 10 != 0) check(vf, double(check.size(ldv_, p > 1 ? p : 1, "ldv")) * p, "v");
+    check(workf, n, "work");
+    check(info, 1, "info");
+  }
   zc *x = reinterpret_cast<zc *>(xf), *s = reinterpret_cast<zc *>(sf);
   zc *e = reinterpret_cast<zc *>(ef), *u = reinterpret_cast<zc *>(uf);
   zc *v = reinterpret_cast<zc *>(vf), *work = reinterpret_cast<zc *>(workf);

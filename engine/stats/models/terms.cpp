@@ -15,6 +15,7 @@
  * builders), bit_generate and bit_xpd (interactions as bit sets) and
  * ems_coef (expected-mean-square coefficients).
  */
+#include "core/interface/arg_check.h"
 #include "stats/models/terms.h"
 
 #include <cstring>
@@ -360,6 +361,12 @@ void code_terms(long nterms, bool cancel) {
 
 /* Pass 1: expands the formulae into terms; counts variables and terms. */
 void terms_pass1(s_object **forms, s_int *n, s_int *size, s_int *resp) {
+  {
+    const s_arg_check check("terms_pass1");
+    check(forms, check.size(n, "n"), "forms");
+    check(size, 1, "size");
+    check(resp, 1, "resp");
+  }
   s_evaluator *ev = S_evaluator;
   terms_v.clear();
   h_table.clear();
@@ -382,6 +389,21 @@ void terms_pass1(s_object **forms, s_int *n, s_int *size, s_int *resp) {
 void terms_pass2(s_object **exprs, s_int *nterms, s_int *mv, s_int *codes, s_int *ne, s_int *order,
                  s_object **vars, char **labels, s_int *int_out, char **specs, s_int *nspecs,
                  s_int *sflags, s_int *resp, s_int *neg) {
+  {
+    const s_arg_check check("terms_pass2");
+    const double nt = check.size(nterms, "nterms"), nv = check.size(mv, "nvars");
+    check(exprs, nt, "exprs");
+    check(codes, nt * nv, "codes");
+    check(ne, nt, "ne");
+    check(order, nt, "order");
+    check(vars, nv, "vars");
+    check(labels, nt, "labels");
+    check(int_out, 1, "intercept");
+    check(specs, check.size(nspecs, "nspecs"), "specials");
+    check(sflags, nv, "sflags");
+    check(resp, 1, "resp");
+    check(neg, 1, "neg");
+  }
   s_evaluator *ev = S_evaluator;
   long nt = *nterms;
   max_vars = *mv;
@@ -445,6 +467,13 @@ void do_un_abb(s_object *e, s_evaluator *ev, s_object **slot) {
 
 /* Replaces abbreviated names in the expression held by element 1. */
 void un_abbrev(s_object **expr, char **abb, char **full, s_int *n) {
+  {
+    const s_arg_check check("un_abbrev");
+    const double nn = check.size(n, "n");
+    check(expr, 1, "expr");
+    check(abb, nn, "abb");
+    check(full, nn, "full");
+  }
   s_evaluator *ev = S_evaluator;
   abb_table.clear();
   abb_full = full;

@@ -9,6 +9,7 @@
  * induces, or from a closed-form angle.  2 by 2 matrices are four doubles in
  * column order (t11, t21, t12, t22); a rotation is (c, s, -s, c).
  */
+#include "core/interface/arg_check.h"
 #include "stats/multivar/common_pc.h"
 
 #include <algorithm>
@@ -126,6 +127,18 @@ void galg2(const double *T, double *Q, const double *n, long k, double eps) {
 
 S_EXPORT void falg(double *A, double *n, double *B, double *epsF, double *epsG, s_int *useG,
                    s_int *p_, s_int *k_, s_int *limit, s_int *ierr) {
+  {
+    const s_arg_check check("falg");
+    const double p = check.size(p_, "p"), k = check.size(k_, "k");
+    check(A, p * p * k, "A");
+    check(n, k, "n");
+    check(B, p * p, "B");
+    check(epsF, 1, "epsF");
+    check(epsG, 1, "epsG");
+    check(useG, 1, "useG");
+    check(limit, 1, "limit");
+    check(ierr, 1, "ierr");
+  }
   const long p = *p_, k = *k_, pp = p * p;
   if (p < 1 || k < 1)
     Recover("falg needs at least one matrix of at least one row", nullptr, S_evaluator);

@@ -9,6 +9,7 @@
  * with step halving, a ridge when the scoring matrix is singular and the
  * freeing of variables sitting at their lower bound when the Newton matrix is.
  */
+#include "core/interface/arg_check.h"
 #include "stats/multivar/factor_mle.h"
 
 #include <algorithm>
@@ -265,6 +266,21 @@ S_EXPORT void solpak_(f_int *n, f_int *nrhs, double *ap, double *afp, double *s,
 S_EXPORT void S_factor_mle(double *a, s_int *p, s_int *m, double *psi, double *evals,
                            double *evecs, s_int *ifail, double *start, double *disc,
                            double *bounds, s_int *nstart, s_int *ictl, double *rctl) {
+  {
+    const s_arg_check check("S_factor_mle");
+    const double pp = check.size(p, "p"), ns = check.size(nstart, "nstart");
+    check(m, 1, "m");
+    check(a, pp * (pp + 1) / 2, "a");
+    check(psi, pp, "psi");
+    check(evals, pp, "evals");
+    check(evecs, pp * pp, "evecs");
+    check(ifail, pp, "ifail");
+    check(start, pp * ns > 3 * pp ? pp * ns : 3 * pp, "start");
+    check(disc, 1, "disc");
+    check(bounds, 2 * pp, "bounds");
+    check(ictl, 3, "ictl");
+    check(rctl, 4, "rctl");
+  }
   if (*p < 1) factor_fail("the number of variables must be positive");
   if (*m < 0 || *m >= *p) factor_fail("the number of factors must be at least 0 and less than the number of variables");
   if (*nstart < 1) factor_fail("at least one starting vector is needed");

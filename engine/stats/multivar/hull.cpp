@@ -10,6 +10,7 @@
  *
  * Indices in the work vectors are 1-based, as their callers see them.
  */
+#include "core/interface/arg_check.h"
 #include "stats/multivar/hull.h"
 
 #include <algorithm>
@@ -223,6 +224,20 @@ S_EXPORT f_int dinside_(const double *x, const double *y, const f_int *i_, const
 S_EXPORT void dchull_(const double *x, const double *y, const f_int *n_, double *angle,
                       f_int *ipt, f_int *next, f_int *ih, const f_int *keep, const double *eps,
                       f_int *nh, f_int *icoll) {
+  {
+    const s_arg_check check("dchull_");
+    const double n = check.size(n_, "n");
+    check(x, n, "x");
+    check(y, n, "y");
+    check(angle, n, "angle");
+    check(ipt, n, "ipt");
+    check(next, n, "next");
+    check(ih, n, "hull");
+    check(keep, 1, "keep");
+    check(eps, 1, "eps");
+    check(nh, 1, "nh");
+    check(icoll, 1, "collinear");
+  }
   const f_int n = *n_;
   *icoll = 1;
   // The first non-collinear triple in index order gives the interior point.
@@ -292,6 +307,22 @@ S_EXPORT void dchull_(const double *x, const double *y, const f_int *n_, double 
 S_EXPORT void dchpeel_(double *x, double *y, const f_int *n_, const f_int *maxpl, f_int *layer,
                        f_int *order, f_int *nper, f_int *nlayer, f_int *idx, double *angle,
                        f_int *ipt, f_int *next, f_int *ih, const double *eps) {
+  {
+    const s_arg_check check("dchpeel_");
+    const double n = check.size(n_, "n"), mp = check.size(maxpl, "maxpeel");
+    check(x, n, "x");
+    check(y, n, "y");
+    check(layer, n, "layer");
+    check(order, n, "order");
+    check(nper, mp + 1, "count");
+    check(nlayer, 1, "nlayer");
+    check(idx, n, "idx");
+    check(angle, n, "angle");
+    check(ipt, n, "ipt");
+    check(next, n, "next");
+    check(ih, n, "ih");
+    check(eps, 1, "eps");
+  }
   const f_int n = *n_;
   for (f_int i = 0; i < n; ++i) idx[i] = i + 1;
   f_int m = n, l = 1, out = 0;

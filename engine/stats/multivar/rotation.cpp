@@ -15,6 +15,7 @@
  * Both can divide the rows by their norms first (Kaiser normalisation) and
  * multiply them back at the end.
  */
+#include "core/interface/arg_check.h"
 #include "stats/multivar/rotation.h"
 
 #include <algorithm>
@@ -124,6 +125,20 @@ using multivar::obliqueCubic;
 
 S_EXPORT void S_crawFerg(s_int *p_, s_int *m_, double *L, double *Phi, double *T, double *k,
                          double *tol, s_int *norm, s_int *limit) {
+  {
+    const s_arg_check check("S_crawFerg");
+    check(p_, 1, "p");
+    check(m_, 1, "m");
+    check_shape(*p_, *m_);
+    const double p = *p_, m = *m_;
+    check(L, p * m, "loadings");
+    check(Phi, m * m, "Phi");
+    check(T, m * m, "Tmat");
+    check(k, 1, "k");
+    check(tol, 1, "tol");
+    check(norm, 1, "norm");
+    check(limit, 1, "limit");
+  }
   const long p = *p_, m = *m_;
   check_shape(p, m);
   std::vector<double> h(std::max(p, 1L)), r(std::max(p, 1L));
@@ -193,6 +208,18 @@ S_EXPORT void S_crawFerg(s_int *p_, s_int *m_, double *L, double *Phi, double *T
 
 S_EXPORT void S_orthomax(s_int *p_, s_int *m_, double *L, double *gamma, double *tol,
                          s_int *norm, s_int *limit) {
+  {
+    const s_arg_check check("S_orthomax");
+    check(p_, 1, "p");
+    check(m_, 1, "m");
+    check_shape(*p_, *m_);
+    const double p = *p_, m = *m_;
+    check(L, p * m, "loadings");
+    check(gamma, 1, "gamma");
+    check(tol, 1, "tol");
+    check(norm, 1, "norm");
+    check(limit, 1, "limit");
+  }
   const long p = *p_, m = *m_;
   check_shape(p, m);
   std::vector<double> h(std::max(p, 1L));

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "core/s_types.h"
 
 S_EXPORT void fmin1d_(double *ctl, s_int *status);
@@ -132,6 +133,11 @@ void root_next(root_state &s, double *ctl, s_int *status) {
 
 /* Brent's minimiser, one abscissa per call. */
 void fmin1d_(double *ctl, s_int *status) {
+  {
+    const s_arg_check check("fmin1d");
+    check(ctl, 6, "ctl");
+    check(status, 1, "status");
+  }
   if (*status <= 0) {
     fmin_state s{};
     s.a = ctl[0];
@@ -189,6 +195,11 @@ void fmin1d_(double *ctl, s_int *status) {
 
 /* Brent's zero finder, one abscissa per call. */
 void root1d_(double *ctl, s_int *status) {
+  {
+    const s_arg_check check("root1d");
+    check(ctl, 6, "ctl");
+    check(status, 1, "status");
+  }
   if (*status <= 0) {
     root_state s{};
     s.a = ctl[0];

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/interface/arg_check.h"
 #include "core/evaluator/errors.h"
 #include "core/memory/alloc.h"
 #include "core/memory/object.h"
@@ -684,6 +685,24 @@ void tovanfastmcd_(double *x, f_int *n, f_int *p, f_int *h, f_int *ntrial, doubl
 void S_fastmcd(double *x, f_int *n, f_int *p, f_int *h, f_int *ntrial, double *mcdcov,
                double *center, f_int *best, double *det, f_int *wt, f_int *code, double *plane,
                f_int *count, double *adjcov, f_int *nmax) {
+  {
+    const s_arg_check check("S_fastmcd");
+    const double nn = check.size(n, "n"), pp = check.size(p, "p");
+    check(code, 1, "code");
+    check(count, 1, "count");
+    // more than 50 variables are refused by the routine's own code -2
+    if (pp <= 50) {
+      check(x, nn * pp, "x");
+      check(best, check.size(h, "quan"), "best");
+      check(ntrial, 1, "ntrial");
+      check(mcdcov, pp * pp, "raw.cov");
+      check(center, pp, "center");
+      check(det, 1, "det");
+      check(wt, nn, "wt");
+      check(plane, 5 * pp, "plane");
+      check(adjcov, pp * pp, "cov");
+    }
+  }
   const long m = *nmax > 0 ? *nmax : 1;
   void *v[8];
   for (void *&q : v) q = S_alloc(m, 8, S_evaluator);

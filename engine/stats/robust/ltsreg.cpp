@@ -8,6 +8,7 @@
  */
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "core/evaluator/errors.h"
 #include "stats/distributions/random.h"
 #include "stats/linalg/dqrls.h"
@@ -62,6 +63,32 @@ void ltsreg_(double *x, double *y, f_int *n, f_int *np, f_int *npop, double *gpa
              f_int *u14, f_int *itw, double *r2, double *prob, double *xs, double *qty,
              f_int *jpvt, double *qraux, double *ys, double *coef, double *qrwork, f_int *u25,
              f_int *iwork, f_int *h) {
+  {
+    const s_arg_check check("ltsreg");
+    const double nn = check.size(n, "n"), pp = check.size(np, "p");
+    const double npp = check.size(npop, "npop"), md = check.size(mdx, "mdx");
+    check(x, nn * pp, "x");
+    check(y, nn, "y");
+    check(gpar, 1, "mutate");
+    check(nrand, 1, "nrand");
+    check(nmar, 1, "nmar");
+    check(its, md * npp, "its");
+    check(obj, npp, "obj");
+    check(nsub, npp, "nsub");
+    check(ngiven, 1, "ngiven");
+    check(itw, md, "itw");
+    check(r2, nn, "r2");
+    check(prob, npp, "prob");
+    check(xs, md * pp, "xs");
+    check(qty, md, "qty");
+    check(jpvt, pp, "jpvt");
+    check(qraux, pp, "qraux");
+    check(ys, md, "ys");
+    check(coef, pp, "coef");
+    check(qrwork, 2 * pp, "qrwork");
+    check(iwork, 2 * md, "iwork");
+    check(h, 1, "quan");
+  }
   if (*np < 1 || *n < *np) S_error("ltsreg_: need at least np (%ld) observations, got %ld", *np, *n);
   if (*mdx < *np) S_error("ltsreg_: mdx (%ld) is smaller than np (%ld)", *mdx, *np);
   if (*npop < 1 || *ngiven < 0 || *ngiven > *npop)

@@ -7,6 +7,7 @@
  */
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "core/evaluator/errors.h"
 #include "stats/classic/classic.h"
 #include "stats/distributions/random.h"
@@ -46,6 +47,32 @@ void mvegen_(double *xt, f_int *n, f_int *p, f_int *npop, double *pbirth, f_int 
              f_int *isub, double *cumprob, f_int *quan, double *cov, double *mean, double *cinv,
              double *tol, double *xwork, double *dist, double *sdata, f_int *bwork, f_int *neval,
              f_int *nsing) {
+  {
+    const s_arg_check check("mvegen");
+    const double nn = check.size(n, "n"), pp = check.size(p, "p");
+    const double np = check.size(npop, "npop"), ms = check.size(maxsub, "maxsub");
+    check(xt, nn * pp, "x");
+    check(pbirth, 1, "pbirth");
+    check(nimm, 1, "immigrants");
+    check(nbirth, 1, "births");
+    check(pop, ms * np, "pop");
+    check(obj, np, "obj");
+    check(size, np, "size");
+    check(nstart, 1, "nstart");
+    check(isub, ms, "isub");
+    check(cumprob, np, "cumprob");
+    check(quan, 1, "quan");
+    check(cov, pp * pp, "cov");
+    check(mean, pp, "mean");
+    check(cinv, pp * pp, "cinv");
+    check(tol, 1, "tol");
+    check(xwork, pp, "xwork");
+    check(dist, nn, "dist");
+    check(sdata, ms * pp, "sdata");
+    check(bwork, 2 * ms, "bwork");
+    check(neval, 1, "neval");
+    check(nsing, 1, "nsing");
+  }
   if (*p < 1 || *n < 1) S_error("mvegen_: need n and p of at least 1");
   if (*maxsub < *p + 1) S_error("mvegen_: maxsub (%ld) is smaller than p + 1 (%ld)", *maxsub, *p + 1);
   if (*npop < 1 || *nstart < 0 || *nstart > *npop)

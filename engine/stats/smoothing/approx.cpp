@@ -19,6 +19,7 @@
  */
 #include <immintrin.h>
 
+#include "core/interface/arg_check.h"
 #include "core/interface/fortran_util.h"
 #include "stats/smoothing/smoothing.h"
 
@@ -223,6 +224,17 @@ bool approx_in_order(const double *x, const double *y, f_int n, const double *xo
 
 void approx8_(double *x, double *y, f_int *n_, double *xout, f_int *m_, f_int *rule_, double *f,
               double *yout, f_int *order) {
+  {
+    const s_arg_check check("approx8");
+    const double n = check.size(n_, "n"), m = check.size(m_, "m");
+    check(x, n, "x");
+    check(y, n, "y");
+    check(xout, m, "xout");
+    check(rule_, 1, "rule");
+    check(f, 1, "f");
+    check(yout, m, "yout");
+    check(order, m, "order");
+  }
   const f_int n = *n_, m = *m_;
   if (m < 1) return;
   // one point cannot be extrapolated linearly: it serves as the nearest end

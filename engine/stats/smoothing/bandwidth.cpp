@@ -8,6 +8,7 @@
  */
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "stats/smoothing/smoothing.h"
 
 namespace {
@@ -36,6 +37,12 @@ double lag_sum(s_int nb, double d, const s_int *cnt, double scale, Term term) {
  * such pairs go to the last cell rather than past the end.  A sample of
  * equal values has bin width 0 and every pair at lag 0. */
 void S_bw_den_bin8(s_int *n_, s_int *nb_, double *d, double *x, s_int *cnt) {
+  {
+    const s_arg_check check("S_bw_den_bin8");
+    check(x, check.size(n_, "n"), "x");
+    check(cnt, check.size(nb_, "nb"), "cnt");
+    check(d, 1, "d");
+  }
   const s_int n = *n_, nb = *nb_;
   for (s_int k = 0; k < nb; ++k) cnt[k] = 0;
   if (n < 1 || nb < 1) {

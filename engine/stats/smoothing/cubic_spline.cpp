@@ -19,6 +19,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "core/memory/alloc.h"
 #include "core/memory/object.h"
 #include "stats/smoothing/smoothing.h"
@@ -161,6 +162,18 @@ void cubic_spline_new_y(s_int *codes, double * /*values*/, s_int n, const double
  * spline (or a derivative) at the nout increasing points xout. */
 void S_cubic_spline(s_int *n_, double *x, double *y, s_int *codes, double *values,
                     s_int *nout, double *xout, double *out, s_int *deriv, s_int *extrap) {
+  {
+    const s_arg_check check("S_cubic_spline");
+    const double n = check.size(n_, "n"), m = check.size(nout, "nout");
+    check(x, n, "x");
+    check(y, n, "y");
+    check(codes, 2, "codes");
+    check(values, 2, "values");
+    check(xout, m, "xout");
+    check(out, m, "out");
+    check(deriv, 1, "deriv");
+    check(extrap, 1, "extrap");
+  }
   const s_int n = *n_;
   if (n < 3) fail("Number of knots is %ld, must be at least 3", n);
   for (s_int i = 0; i + 1 < n; ++i)
@@ -285,6 +298,14 @@ void S_cubic_spline(s_int *n_, double *x, double *y, s_int *codes, double *value
  * strictly between them; the count goes to out(len-1) as a double. */
 void S_cubic_spline_newx(double *x, double *from, double *to, s_int *n_, s_int *nout,
                          s_int *len, double *out) {
+  {
+    const s_arg_check check("S_cubic_spline_newx");
+    check(x, check.size(n_, "n"), "x");
+    check(from, 1, "from");
+    check(to, 1, "to");
+    check.size(nout, "nout");
+    check(out, check.size(len, "len"), "out");
+  }
   const s_int n = *n_, cap = *len - 1;  // the last slot holds the count
   if (cap < 1) fail("Grid vector of length %ld is too short", *len);
   s_int count = 0;

@@ -12,6 +12,8 @@
  */
 #include <vector>
 
+#include "core/interface/arg_check.h"
+#include "core/evaluator/errors.h"
 #include "stats/smoothing/smoothing.h"
 
 namespace {
@@ -39,6 +41,22 @@ f_int hex_cell(float x, float y, float size, float shape, const float *rx, const
 
 void sshexbin_(float *x, float *y, f_int *cell, f_int *cnt, float *xcm, float *ycm, float *size,
                float *shape, float *rx, float *ry, f_int *bnd, f_int *n) {
+  {
+    const s_arg_check check("sshexbin");
+    const double nn = check.size(n, "n");
+    check(bnd, 2, "dim");
+    const double lm = double(check.size(&bnd[0], "dim[1]")) * check.size(&bnd[1], "dim[2]");
+    check(x, nn, "x");
+    check(y, nn, "y");
+    check(cell, lm, "cell");
+    check(cnt, lm, "count");
+    check(xcm, lm, "xcm");
+    check(ycm, lm, "ycm");
+    check(size, 1, "size");
+    check(shape, 1, "shape");
+    check(rx, 2, "xbnds");
+    check(ry, 2, "ybnds");
+  }
   const f_int m = bnd[1], lmax = bnd[0] * bnd[1];
   for (f_int i = 0; i < *n; ++i) {
     const f_int c = hex_cell(x[i], y[i], *size, *shape, rx, ry, m);
@@ -64,6 +82,18 @@ void sshexbin_(float *x, float *y, f_int *cell, f_int *cnt, float *xcm, float *y
 
 void sshexcel_(float *x, float *y, f_int *cell, float *size, float *shape, float *rx, float *ry,
                f_int *bnd, f_int *n) {
+  {
+    const s_arg_check check("sshexcel");
+    const double nn = check.size(n, "n");
+    check(x, nn, "x");
+    check(y, nn, "y");
+    check(cell, nn, "cell");
+    check(size, 1, "size");
+    check(shape, 1, "shape");
+    check(rx, 2, "xbnds");
+    check(ry, 2, "ybnds");
+    check(bnd, 2, "dim");
+  }
   for (f_int i = 0; i < *n; ++i) cell[i] = hex_cell(x[i], y[i], *size, *shape, rx, ry, bnd[1]);
 }
 
@@ -71,6 +101,19 @@ void sshexcel_(float *x, float *y, f_int *cell, float *size, float *shape, float
  * empty cells loses the smoothed mass that would fall off it. */
 void sshexsmo_(f_int *cell, f_int *cnt, f_int *n, f_int *nmax, f_int *sm, f_int *ncol,
                f_int *wts) {
+  {
+    const s_arg_check check("sshexsmo");
+    const long nm = check.size(nmax, "nmax"), nn = check.size(n, "n");
+    check(cell, nm, "cell");
+    check(cnt, nm, "count");
+    check(sm, nm, "sm");
+    check(ncol, 1, "ncol");
+    check(wts, 3, "wts");
+    if (nn > nm) S_error("sshexsmo: n is %ld, more than nmax %ld", nn, nm);
+    for (long i = 0; i < nn; ++i)
+      if (cell[i] < 1 || cell[i] > nm)
+        S_error("sshexsmo: cell %ld is %ld, not in 1 to %ld", i + 1, (long)cell[i], nm);
+  }
   const f_int m = *ncol, lim = *nmax;
   const f_int ring1[2][6] = {{-1, m - 1, m, 1, -m, -m - 1}, {-1, m, m + 1, 1, -m + 1, -m}};
   const f_int ring2[2][12] = {
@@ -97,6 +140,23 @@ void sshexsmo_(f_int *cell, f_int *cnt, f_int *n, f_int *nmax, f_int *sm, f_int 
 
 void ssherode_(f_int *cell, f_int *cnt, f_int *n_, f_int *bnd, f_int *erode, f_int *wcnt,
                f_int *list, f_int *sides, f_int *nbor, f_int *exist) {
+  {
+    const s_arg_check check("ssherode");
+    const long nn = check.size(n_, "n");
+    check(bnd, 2, "dimen");
+    const double lm = double(check.size(&bnd[0], "dimen[1]")) * check.size(&bnd[1], "dimen[2]");
+    check(cell, nn, "cell");
+    check(cnt, nn, "count");
+    check(erode, lm, "erode");
+    check(wcnt, lm, "wcnt");
+    check(list, lm, "list");
+    check(sides, lm, "sides");
+    check(nbor, 6 * lm, "nbor");
+    check(exist, lm + 1, "exist");
+    for (long i = 0; i < nn; ++i)
+      if (cell[i] < 1 || cell[i] > lm)
+        S_error("ssherode: cell %ld is %ld, not in 1 to %.0f", i + 1, (long)cell[i], lm);
+  }
   const f_int n = *n_, rows = bnd[0], m = bnd[1], lmax = rows * m;
   for (f_int i = 0; i <= lmax; ++i) exist[i] = 0;
   for (f_int i = 0; i < n; ++i) {
@@ -156,6 +216,16 @@ void ssherode_(f_int *cell, f_int *cnt, f_int *n_, f_int *bnd, f_int *erode, f_i
 
 void hist2d_(float *x, float *y, f_int *n, float *xb, f_int *nxb, float *yb, f_int *nyb,
              f_int *density, float *z) {
+  {
+    const s_arg_check check("hist2d");
+    const double nn = check.size(n, "n"), nx = check.size(nxb, "nxb"), ny = check.size(nyb, "nyb");
+    check(x, nn, "x");
+    check(y, nn, "y");
+    check(xb, nx, "xb");
+    check(yb, ny, "yb");
+    check(density, 1, "density");
+    check(z, (nx - 1) * (ny - 1), "z");
+  }
   const f_int nx = *nxb - 1, ny = *nyb - 1;
   if (nx < 1 || ny < 1) return;
   for (f_int i = 0; i < nx * ny; ++i) z[i] = 0;

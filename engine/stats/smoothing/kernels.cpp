@@ -7,6 +7,7 @@
  */
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "stats/smoothing/smoothing.h"
 
 namespace {
@@ -54,6 +55,16 @@ double ksnormal8_(double *u, double *h) {
 
 void ksmoreg8_(double *x, double *y, f_int *n, double *xp, double *yp, f_int *m, f_int *kernel_,
                double *h) {
+  {
+    const s_arg_check check("ksmoreg8");
+    const double nn = check.size(n, "n"), mm = check.size(m, "m");
+    check(x, nn, "x");
+    check(y, nn, "y");
+    check(xp, mm, "x.points");
+    check(yp, mm, "yp");
+    check(kernel_, 1, "kernel");
+    check(h, 1, "bandwidth");
+  }
   for (f_int i = 0; i < *m; ++i) {
     const f_int code = *kernel_;  // read afresh for every point
     double s0 = 0, s1 = 0;
@@ -68,6 +79,15 @@ void ksmoreg8_(double *x, double *y, f_int *n, double *xp, double *yp, f_int *m,
 }
 
 void ksmoden8_(double *x, f_int *n, double *xp, double *dens, f_int *m, f_int *kernel_, double *h) {
+  {
+    const s_arg_check check("ksmoden8");
+    const double nn = check.size(n, "n"), mm = check.size(m, "m");
+    check(x, nn, "x");
+    check(xp, mm, "x.points");
+    check(dens, mm, "y");
+    check(kernel_, 1, "kernel");
+    check(h, 1, "bandwidth");
+  }
   for (f_int i = 0; i < *m; ++i) {
     double s = 0;
     for (f_int j = 0; j < *n; ++j) s += kernel(*kernel_, xp[i] - x[j], *h);

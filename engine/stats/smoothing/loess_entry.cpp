@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/interface/arg_check.h"
+#include "core/evaluator/errors.h"
 #include "core/memory/heap.h"
 #include "core/memory/object.h"
 #include "stats/smoothing/loess.h"
@@ -108,12 +110,18 @@ void loess_prune(const Workspace &w, s_int *parameter, s_int *a, double *xi, dou
  * describe a consistent surface is refused. */
 void loess_grow(Workspace &w, const s_int *parameter, const s_int *a, const double *xi,
                 const double *vert, const double *vval) {
+  const s_arg_check check("loess_ifit");
+  check(parameter, 7, "parameter");
   const f_int d = parameter[0], n = parameter[1], vc = parameter[2], nc = parameter[3],
               nv = parameter[4], liv = parameter[5], lv = parameter[6];
   const bool ok = d >= 1 && d <= 8 && n >= 1 && vc == ((f_int)1 << d) && nc >= 1 &&
                   nc % 2 == 1 && nv >= vc && nv <= 1000000000 && nc <= 1000000000 &&
                   liv >= 49 + (vc + 3) * nc && lv >= 49 + (2 * d + 1) * nv + nc;
   if (!ok) vsmooth::fail("loess surface is damaged: its parameters are inconsistent");
+  check(a, nc, "a");
+  check(xi, nc, "xi");
+  check(vert, 2.0 * d, "vert");
+  check(vval, (d + 1.0) * nv, "vval");
   for (f_int i = 0; i < nc; ++i)
     if (a[i] < 0 || a[i] > d) vsmooth::fail("loess surface is damaged: cut coordinate %ld", (long)a[i]);
   w.liv = liv;
@@ -158,12 +166,57 @@ double sum(const double *x, s_int n) {
 
 }  // namespace
 
+namespace {
+
+// The number of variables fitted nonparametrically, and of those whose
+// squares are dropped, lie in 0..d, and each variable's degree is 0 to 2.
+void check_terms(const char *routine, double d, long nonparametric, const s_int *drop_square,
+                 long sum_drop_sqr) {
+  if (nonparametric < 0 || nonparametric > d)
+    S_error("%s: %ld variables are nonparametric, not 0 to %.0f", routine, nonparametric, d);
+  if (sum_drop_sqr < 0 || sum_drop_sqr > d)
+    S_error("%s: %ld squares are dropped, not 0 to %.0f", routine, sum_drop_sqr, d);
+  for (long j = 0; j < (long)d; ++j)
+    if (drop_square[j] < 0 || drop_square[j] > 2)
+      S_error("%s: the degree of variable %ld is %ld, not 0 to 2", routine, j + 1, (long)drop_square[j]);
+}
+
+}  // namespace
+
 void loess_raw(double *y, double *x, double *weights, double *robust, s_int *d_, s_int *n_,
                double *span, s_int *degree, s_int *nonparametric, s_int *drop_square,
                s_int *sum_drop_sqr, double *cell, char **surf_stat, double *surface,
                s_int *parameter, s_int *a, double *xi, double *vert, double *vval,
                double *diagonal, double *trL, double *one_delta, double *two_delta,
                s_int *setLf) {
+  {
+    const s_arg_check check("loess_raw");
+    const double d = check.size(d_, "d"), n = check.size(n_, "n");
+    const double nvmax = n > 200 ? n : 200;
+    check(y, n, "y");
+    check(x, n * d, "x");
+    check(weights, n, "weights");
+    check(robust, n, "robust");
+    check(span, 1, "span");
+    check(degree, 1, "degree");
+    check(nonparametric, 1, "nonparametric");
+    check(drop_square, d, "drop.square");
+    check(sum_drop_sqr, 1, "sum.drop.sqr");
+    check(cell, 1, "cell");
+    check(surf_stat, 1, "surf.stat");
+    check(surface, n, "fitted");
+    check(parameter, 7, "parameter");
+    check(a, nvmax, "a");
+    check(xi, nvmax, "xi");
+    check(vert, 2 * d, "vert");
+    check(vval, (d + 1) * nvmax, "vval");
+    check(diagonal, n, "diagonal");
+    check(trL, 1, "trace");
+    check(one_delta, 1, "one.delta");
+    check(two_delta, 1, "two.delta");
+    check(setLf, 1, "setLf");
+    check_terms("loess_raw", d, *nonparametric, drop_square, *sum_drop_sqr);
+  }
   const s_int d = *d_, n = *n_;
   const char *mode = *surf_stat;
   *trL = 0;
@@ -231,6 +284,21 @@ void loess_raw(double *y, double *x, double *weights, double *robust, s_int *d_,
 void loess_dfit(double *y, double *x, double *x_evaluate, double *weights, double *span,
                 s_int *degree, s_int *nonparametric, s_int *drop_square, s_int *sum_drop_sqr,
                 s_int *d, s_int *n, s_int *m, double *fit) {
+  {
+    const s_arg_check check("loess_dfit");
+    const double dd = check.size(d, "d"), nn = check.size(n, "n"), mm = check.size(m, "m");
+    check(y, nn, "y");
+    check(x, nn * dd, "x");
+    check(x_evaluate, mm * dd, "x.evaluate");
+    check(weights, nn, "weights");
+    check(span, 1, "span");
+    check(degree, 1, "degree");
+    check(nonparametric, 1, "nonparametric");
+    check(drop_square, dd, "drop.square");
+    check(sum_drop_sqr, 1, "sum.drop.sqr");
+    check(fit, mm, "fit");
+    check_terms("loess_dfit", dd, *nonparametric, drop_square, *sum_drop_sqr);
+  }
   Workspace w;
   loess_workspace(w, *d, *n, *span, *degree, *nonparametric, drop_square, *sum_drop_sqr, 0);
   const f_int zero = 0;
@@ -242,6 +310,24 @@ void loess_dfitse(double *y, double *x, double *x_evaluate, double *weights, dou
                   s_int *family, double *span, s_int *degree, s_int *nonparametric,
                   s_int *drop_square, s_int *sum_drop_sqr, s_int *d, s_int *n, s_int *m,
                   double *fit, double *L) {
+  {
+    const s_arg_check check("loess_dfitse");
+    const double dd = check.size(d, "d"), nn = check.size(n, "n"), mm = check.size(m, "m");
+    check(y, nn, "y");
+    check(x, nn * dd, "x");
+    check(x_evaluate, mm * dd, "x.evaluate");
+    check(weights, nn, "weights");
+    check(robust, nn, "robust");
+    check(family, 1, "family");
+    check(span, 1, "span");
+    check(degree, 1, "degree");
+    check(nonparametric, 1, "nonparametric");
+    check(drop_square, dd, "drop.square");
+    check(sum_drop_sqr, 1, "sum.drop.sqr");
+    check(fit, mm, "fit");
+    check(L, mm * nn, "L");
+    check_terms("loess_dfitse", dd, *nonparametric, drop_square, *sum_drop_sqr);
+  }
   Workspace w;
   loess_workspace(w, *d, *n, *span, *degree, *nonparametric, drop_square, *sum_drop_sqr, 0);
   const f_int zero = 0, two = 2;
@@ -256,6 +342,13 @@ void loess_dfitse(double *y, double *x, double *x_evaluate, double *weights, dou
 
 void loess_ifit(s_int *parameter, s_int *a, double *xi, double *vert, double *vval, s_int *m,
                 double *x_evaluate, double *fit) {
+  {
+    const s_arg_check check("loess_ifit");
+    check(parameter, 7, "parameter");
+    const double mm = check.size(m, "m");
+    check(x_evaluate, mm * (parameter[0] > 0 ? parameter[0] : 0), "x.evaluate");
+    check(fit, mm, "fit");
+  }
   Workspace w;
   loess_grow(w, parameter, a, xi, vert, vval);
   lowese_(w.iv, &w.liv, &w.lv, w.v, m, x_evaluate, fit);

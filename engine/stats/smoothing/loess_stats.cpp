@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "core/interface/xerror.h"
 #include "stats/smoothing/loess.h"
 
@@ -138,6 +139,13 @@ double median_by_selection(const f_int *n, const double *p, f_int *pi, bool sum_
 }  // namespace
 
 void lowesw_(const double *res, const f_int *n_, double *rw, f_int *pi) {
+  {
+    const s_arg_check check("lowesw");
+    const double n = check.size(n_, "n");
+    check(res, n, "residuals");
+    check(rw, n, "w");
+    check(pi, n, "pi");
+  }
   const f_int n = *n_;
   for (f_int i = 0; i < n; ++i) {
     rw[i] = std::fabs(res[i]);
@@ -161,6 +169,16 @@ void lowesw_(const double *res, const f_int *n_, double *rw, f_int *pi) {
 
 void lowesp_(const f_int *n_, const double *y, const double *yhat, const double *pwgts,
              const double *rwgts, f_int *pi, double *ytilde) {
+  {
+    const s_arg_check check("lowesp");
+    const double n = check.size(n_, "n");
+    check(y, n, "y");
+    check(yhat, n, "fitted");
+    check(pwgts, n, "weights");
+    check(rwgts, n, "robustness");
+    check(pi, n, "pi");
+    check(ytilde, n, "ytilde");
+  }
   const f_int n = *n_;
   if (n <= 0) return;
   for (f_int i = 0; i < n; ++i) {

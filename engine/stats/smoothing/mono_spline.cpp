@@ -8,6 +8,7 @@
  */
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "core/memory/alloc.h"
 #include "core/memory/object.h"
 #include "stats/smoothing/smoothing.h"
@@ -34,6 +35,15 @@ double end_slope(double delta, double dnext, double *boundary, const char *side)
 
 void S_mono_cubic_spline(s_int *n_, double *x, double *y, double *boundary, s_int *nout_,
                          double *xout, double *out) {
+  {
+    const s_arg_check check("S_mono_cubic_spline");
+    const double n = check.size(n_, "n"), m = check.size(nout_, "nout");
+    check(x, n, "x");
+    check(y, n, "y");
+    check(boundary, 2, "boundary");
+    check(xout, m, "xout");
+    check(out, m, "out");
+  }
   const s_int n = *n_, nout = *nout_;
   if (n <= 1) fail("Length of x is %ld, must be at least 2", n);
   if (n == 2) {

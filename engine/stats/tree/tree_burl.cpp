@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "core/memory/alloc.h"
 #include "core/memory/object.h"
 #include "stats/tree/tree.h"
@@ -30,6 +31,18 @@ char *btoa2(const long *assign, long K, long side) {
 void allsplits(double *x, double *y, double *w, s_int *nlevels, s_int *nclass, s_int *use,
                s_int *nobs_, char **lsplit, char **rsplit, double *improve, double *cut,
                s_int *nleft, s_int *nsplits, s_int *mincut) {
+  {
+    const s_arg_check check("allsplits");
+    const double n = check.size(nobs_, "nobs");
+    check(x, n, "x");
+    check(y, n, "y");
+    check(w, n, "w");
+    check(nlevels, 1, "nlevels");
+    check(nclass, 1, "nclass");
+    check(use, n, "use");
+    check(nsplits, 1, "ns");
+    check(mincut, 1, "mincut");
+  }
   const long K = *nlevels, L = *nclass, nobs = *nobs_ > 0 ? *nobs_ : 0;
   if (L > vtree::kMaxClasses)
     vtree::fail("factor response cannot have more than %ld levels", vtree::kMaxClasses);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "core/memory/alloc.h"
 #include "core/memory/object.h"
 #include "stats/tree/tree.h"
@@ -222,7 +223,33 @@ void grow(double *x, double *y, double *w, s_int *nlevels, s_int *use, s_int *no
           s_int *nvar_, s_int *nodes, s_int *vars, char **lsplit, char **rsplit, s_int *counts,
           double *dev, double *yval, double *yprob, s_int *minsize, s_int *mincut, double *mindev,
           s_int *nnode, s_int *where) {
-  const long nobs = *nobs_ > 0 ? *nobs_ : 0, nvar = *nvar_ > 0 ? *nvar_ : 0;
+  const s_arg_check check("grow");
+  const long nobs = check.size(nobs_, "nobs"), nvar = check.size(nvar_, "nvar");
+  check(x, double(nobs) * nvar, "x");
+  check(y, nobs, "y");
+  check(w, nobs, "w");
+  check(nlevels, nvar + 1.0, "nlevels");
+  check(use, nobs, "use");
+  check(minsize, 1, "minsize");
+  check(mincut, 1, "mincut");
+  check(mindev, 1, "mindev");
+  check(nnode, 1, "nnode");
+  check(where, nobs, "where");
+  {
+    // a tree of m observations in use has at most 2m - 1 nodes
+    double m = 0;
+    for (long i = 0; i < nobs; ++i) m += use[i] != 0;
+    const double size = 2 * (m > 1 ? m : 1) - 1;
+    check(nodes, size, "nodes");
+    check(vars, size, "vars");
+    check(lsplit, size, "lsplit");
+    check(rsplit, size, "rsplit");
+    check(counts, size, "counts");
+    check(dev, size, "dev");
+    check(yval, size, "yval");
+    const double L = nlevels[nvar];
+    check(yprob, size * (L > 1 ? L : 1), "yprob");
+  }
   const long L = nlevels[nvar];
   if (L > vtree::kMaxClasses)
     vtree::fail("factor response cannot have more than %ld levels", vtree::kMaxClasses);

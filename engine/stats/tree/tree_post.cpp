@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
@@ -83,6 +84,20 @@ std::string ps_string(const char *s) {
 
 void post(s_int *vars, char **lsplit, char **rsplit, char **ctext, char **btext, void *,
           s_int *nnode, char **title, char **file, double *fsize, double *xpos, double *ypos) {
+  {
+    const s_arg_check check("post");
+    const double m = check.size(nnode, "nnode");
+    check(vars, m, "vars");
+    check(lsplit, m, "lsplit");
+    check(rsplit, m, "rsplit");
+    check(ctext, m, "text");
+    check(btext, m, "bottom");
+    check(title, 1, "title");
+    check(file, 1, "file");
+    check(fsize, 1, "fsize");
+    check(xpos, m, "x");
+    check(ypos, m, "y");
+  }
   const long M = *nnode;
   if (M < 1) vtree::fail("corrupt tree");
   Layout lay{vars, M, std::vector<long>(M, M), std::vector<long>(M, 0), {}, xpos, ypos};

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "core/memory/alloc.h"
 #include "core/memory/object.h"
 #include "stats/tree/tree.h"
@@ -102,6 +103,18 @@ void vtree::route(const double *x, const s_int *vars, char *const *lsplit, char 
 
 void predict(double *x, s_int *vars, char **lsplit, char **rsplit, s_int *nlevels, s_int *nodes,
              s_int *, s_int *nnode, s_int *nobs, s_int *nvar, s_int *where) {
+  {
+    const s_arg_check check("predict");
+    const double m = check.size(nnode, "nnode"), nn = check.size(nobs, "nobs");
+    const double nv = check.size(nvar, "nvar");
+    check(x, nn * nv, "x");
+    check(vars, m, "vars");
+    check(lsplit, m, "lsplit");
+    check(rsplit, m, "rsplit");
+    check(nlevels, nv, "nlevels");
+    check(nodes, m, "nodes");
+    check(where, nn, "where");
+  }
   const long M = *nnode, n = *nobs > 0 ? *nobs : 0;
   if (max_var(vars, M) > *nvar) vtree::fail("corrupt tree");
   predict_all(x, vars, lsplit, rsplit, nlevels, nodes, M, n, *nvar, nullptr, where);

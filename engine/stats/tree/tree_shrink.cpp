@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/interface/arg_check.h"
+#include "core/evaluator/errors.h"
 #include "stats/tree/tree.h"
 
 namespace {
@@ -67,6 +69,27 @@ struct Shrinker {
 void shrink(s_int *nodes, char **marker, double *dev, s_int *nnode, s_int *nclass, double *alpha,
             s_int *nalpha, double *v, double *yhat, double *yval, double *ynew, s_int *where,
             s_int *nnew_, double *size, double *tdev) {
+  {
+    const s_arg_check check("shrink");
+    const double m = check.size(nnode, "nnode"), na = check.size(nalpha, "nalpha");
+    const double nn = check.size(nnew_, "nnew");
+    check(nclass, 1, "nclass");
+    const double L = *nclass > 1 ? *nclass : 1;
+    check(nodes, m, "nodes");
+    check(marker, m, "marker");
+    check(dev, m, "dev");
+    check(alpha, na, "alpha");
+    check(v, m, "v");
+    check(yhat, m, "yhat");
+    check(yval, m * L, "yval");
+    check(ynew, nn, "ynew");
+    check(where, nn, "where");
+    check(size, na, "size");
+    check(tdev, na < 2 ? m : na, "tdev");
+    for (long i = 0; i < (long)nn; ++i)
+      if (where[i] < 1 || where[i] > m)
+        S_error("shrink: where[%ld] is %ld, not a row of the tree", i + 1, (long)where[i]);
+  }
   const long M = *nnode, L = *nclass > 0 ? *nclass : 0, na = *nalpha, nnew = *nnew_ > 0 ? *nnew_ : 0;
   if (M < 1) vtree::fail("corrupt tree");
   for (long a = 0; a < (na > 1 ? na : 1); ++a)

@@ -1,0 +1,35 @@
+# The spline, smoothing-spline and super-smoother routines called through
+# .C and .Fortran with vectors shorter than their sizes say, and sizes that
+# are huge, negative or NA: each is refused before anything is read or written.
+u <- as.double(1:5 / 5)
+kn <- as.double(c(0, 0, 0, 0, 1, 1, 1, 1))
+.Fortran("sknotl", u, 40000:40000, knot = double(11), k = integer(1))
+.Fortran("sknotl", u, 5:5, knot = double(3), k = integer(1))
+.Fortran("sknotl", u, -2147483647:-2147483647, knot = double(11), k = integer(1))
+.Fortran("bvalus", 100000:100000, kn, as.double(1:4), 4:4, u, s = double(5), 0:0)
+.Fortran("bvalus", 5:5, kn, as.double(1:4), 100000:100000, u, s = double(5), 0:0)
+.Fortran("orth", as.double(1:4), Z = double(4), 4:4, 2:2, alpha = double(2), norm2 = double(4))
+.Fortran("orth", as.double(1:4), Z = double(16), 100000:100000, 2:2, alpha = double(2), norm2 = double(4))
+.C("spline_basis", kn, 4:4, 4:4, 0.5, 0:0, 100000:100000, basis = double(4), offsets = integer(1))
+.C("spline_basis", kn[1:2], 4:4, 4:4, 0.5, 0:0, 1:1, basis = double(4), offsets = integer(1))
+.C("spline_value", kn, as.double(1:3), 4:4, 4:4, 0.5, 1:1, 0:0, y = double(1), 0)
+.C("spline_value", kn, as.double(1:4), 4:4, 4:4, 0.5, 100000:100000, 0:0, y = double(1), 0)
+.Fortran("supsupsmu8", 100000:100000, u, u, u, 1:1, as.double(0), as.double(0), smo = double(5), double(35))
+.Fortran("supsupsmu8", 5:5, u, u, u, 1:1, as.double(0), as.double(0), smo = double(5), double(1))
+.Fortran("qsbart", as.double(1), as.double(0), u, u, u, 100000:100000, kn, 4:4, coef = double(4), ty = double(5), lev = double(5), crit = double(1), c(3:3, 1:1), spar = 0.5, c(-1.5, 1.5, 0.001), 0:0, work = double(73), 4:4, 1:1, ier = integer(1))
+.Fortran("qsbart", as.double(1), as.double(0), u, u, u, 5:5, kn, 4:4, coef = double(4), ty = double(5), lev = double(5), crit = double(1), c(3:3, 1:1), spar = 0.5, c(-1.5, 1.5, 0.001), 0:0, work = double(7), 4:4, 1:1, ier = integer(1))
+# right sizes: the cubic on one interval with coefficients 1:4 at 1/2 is
+# their Bernstein mean (1 + 3*2 + 3*3 + 4)/8
+.C("spline_value", kn, as.double(1:4), 4:4, 4:4, 0.5, 1:1, 0:0, y = double(1), 0)$y
+# additive-model, ace and avas entries
+X <- as.double(c(rep(1, 5), 1:5))
+.Fortran("glmfit", X, 100000:100000, 2:2, 0:0, y = u, w = u, coef = double(2), eta = double(5), effects = double(5), double(10), double(2), 0:0, 1:2, double(15))
+.Fortran("glmfit", X, 5:5, 2:2, 0:0, y = u, w = u, coef = double(2), eta = double(5), effects = double(5), double(10), double(2), 0:0, 1:2, double(1))
+.Fortran("bakfit", 0:0, X, control = as.integer(c(5, 2, 1, 1, 0, 10, 0)), y = u, w = u, 1:1, spar = as.double(0), dof = as.double(4), integer(1), 5:5, etal = double(5), s = double(5), eta = double(5), coef = double(2), var = double(5), as.double(1e-4), double(10), double(2), 1:2, double(26))
+.Fortran("acemace", 1:1, 100000:100000, as.single(u), as.single(u), as.single(u), 1:2, as.single(0.01), 1:1, tx = single(5), ty = single(5), rsq = single(1), ierr = integer(1), integer(10), single(60), iter = integer(1))
+.Fortran("avas", 1:1, 5:5, as.single(u), as.single(u), as.single(u), 1:2, as.single(0.01), tx = single(5), ty = single(5), rsq = single(1), ierr = integer(1), integer(15), single(1), span = as.single(0), iter = integer(1), iters = single(200))
+# values that address the data: a smooth term's column, a rank, a derivative order
+.Fortran("bakfit", 0:0, X, control = as.integer(c(5, 2, 1, 1, 0, 10, 0)), y = u, w = u, 100000:100000, spar = as.double(0), dof = as.double(4), 1:5, 5:5, etal = double(5), s = double(5), eta = double(5), coef = double(2), var = double(5), as.double(1e-4), double(10), double(2), 1:2, double(26))
+.Fortran("bakfit", 0:0, X, control = as.integer(c(5, 2, 1, 1, 0, 10, 0)), y = u, w = u, 2:2, spar = as.double(0), dof = as.double(4), 1:5, 100000:100000, etal = double(5), s = double(5), eta = double(5), coef = double(2), var = double(5), as.double(1e-4), double(10), double(2), 1:2, double(26))
+.Fortran("glmfit", X, 5:5, 2:2, 0:0, y = u, w = u, coef = double(2), eta = double(5), effects = double(5), double(10), double(2), -1:-1, 1:2, double(15))
+.Fortran("bvalus", 5:5, kn, as.double(1:4), 4:4, u, s = double(5), -2147483647:-2147483647)

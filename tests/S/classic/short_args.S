@@ -1,0 +1,26 @@
+# Classical routines called through .C and .Fortran with vectors shorter
+# than their sizes say, and sizes that are huge, negative or NA: each is
+# refused before anything is read or written.
+x <- as.double(c(0, 3, 6, 0, 4, 8))
+.Fortran("ddistca", x, 100000:100000, 2:2, r = double(3), 1:1, NAOK = T, specialsok = T)
+.Fortran("ddistca", x, 3:3, 2:2, r = double(1), 1:1, NAOK = T, specialsok = T)
+.C("S_colSS_NA", 100000:100000, 2:2, x, r = double(2), 1:1, F, NAOK = T, specialsok = T)
+.C("S_rowSS_NA", 3:3, 2:2, x[1], r = double(3), 1:1, F, NAOK = T, specialsok = T)
+.C("S_colSS_NA_weights", 3:3, 2:2, x, 100000:100000, as.double(1:3), r = double(2), T, F, NAOK = T, specialsok = T)
+.Fortran("mstree", 2:2, 3:3, as.single(1:2), single(8), link = integer(15), order = integer(6), xy = single(6))
+.Fortran("discr", as.single(1:6), 3:3, 2:2, c(2:2, 5:5), 2:2, v = single(4), coef = single(4), sv = single(2))
+.Fortran("cormts", as.single(1:2), 3:3, 2:2, as.single(1:6), 2:2, as.single(0.1), r = single(4), NAOK = T)
+.Fortran("corvar", as.single(1:6), 3:3, 2:2, as.single(1:6), 2:2, T, r = single(1), NAOK = T)
+.Fortran("spline", as.single(1:4), as.single(1:4), 4:4, single(4), single(4), as.single(0), F, as.single(1), as.single(4), 10:10, x = single(5), y = single(5), n = 100000:100000)
+.Fortran("idsfft", 1:1, 3:3, 100000:100000, as.single(1:5), as.single(c(2, 5, 1, 4, 3)), as.single(1:5), 2:2, 2:2, as.single(c(2, 3)), as.single(c(2, 3)), zo = single(4), integer(200), single(25), 1:1, NAOK = T)
+# right sizes: the distances of the 3-4-5 points by hand
+.Fortran("ddistca", x, 3:3, 2:2, r = double(3), 1:1, NAOK = T, specialsok = T)$r
+# smoothers, fits and displays
+.Fortran("lowess8", as.double(1:5), as.double(1:5), 100000:100000, as.double(0.6), 3:3, as.double(0), ys = double(5), double(5), double(5))
+.Fortran("twoway8", r = as.double(1:6), 3:3, 2:2, row = double(3), col = double(1), a = double(1), as.double(0.5), as.double(1e-4), 10:10, iter = integer(1), double(1), double(3), NAOK = T)
+.Fortran("fitden8", as.double(1:5), 5:5, 1:1, as.double(1), as.double(0), as.double(6), 100000:100000, y = double(50))
+.Fortran("l1fit", as.single(1:6), 3:3, 3:3, 2:2, as.single(1:3), coef = single(1), resid = single(3), 1:1, sad = single(1), rank = integer(1), code = integer(1))
+.Fortran("rbiwt", as.single(1:5), as.single(1:5), 100000:100000, a = single(1), b = single(1), s = single(1), w = single(5), as.single(0), as.single(0), as.single(6), 10:10, as.single(1e-4))
+.Fortran("napsak", as.single(1:4), 4:4, as.single(5), 2:2, dist = single(2), integer(4), nf = integer(1), m = logical(1))
+.Fortran("stems", as.single(1:3), 100000:100000, 1:1, 10:10, 80:80, 1:1, as.single(1), 0:0, 0:0, 0:0, 0:0, as.single(1.5), 0:0, 1:1)
+.Fortran("loglin8", as.double(1:4), 2:2, as.integer(c(2, 2)), as.integer(c(1, 0, 2, 0, 0, 0)), fit = double(1), as.double(0.1), 10:10, dev = double(1), nlast = integer(1))
