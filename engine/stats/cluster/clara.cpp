@@ -18,6 +18,7 @@
 
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
+#include "stats/cluster/cl_args.h"
 #include "stats/cluster/cluster.h"
 #include "stats/cluster/medoids.h"
 #include "stats/cluster/silhouette.h"
@@ -73,7 +74,29 @@ void clara_(f_int *n, f_int *jpp, f_int *kk, double *x, f_int *nran, f_int *nsam
             double *rabes, f_int *mtt, double *obj, double *avsyl, double *ttsyl, double *sylinf,
             f_int *jstop, double *, double *, double *, f_int *, f_int *, f_int *, f_int *, f_int *,
             f_int *) {
-  const long nn = *n, p = *jpp, k = *kk, ns = *nsam, nr = *nran;
+  const vcluster::Args need("clara");
+  const long nn = need.size(n, "n"), p = need.size(jpp, "jpp"), k = need.size(kk, "kk");
+  const long ns = need.size(nsam, "nsam"), nr = need.size(nran, "nran");
+  if (k >= 1 && ns > k && ns <= nn) {
+    const double dn = static_cast<double>(nn), dns = static_cast<double>(ns);
+    need(x, dn * p, "x");
+    need(dys, dns * (dns - 1) / 2 + 1, "dys");
+    need(mdata, 1, "mdata");
+    need(valmd, p, "valmd");
+    need(jtmd, p, "jtmd");
+    need(ndyst, 1, "ndyst");
+    need(nbest, dns, "nbest");
+    need(nrx, k, "nrx");
+    need(ttbes, k, "ttbes");
+    need(rdbes, k, "rdbes");
+    need(rabes, k, "rabes");
+    need(mtt, k, "mtt");
+    need(obj, 1, "obj");
+    need(avsyl, k, "avsyl");
+    need(ttsyl, 1, "ttsyl");
+    need(sylinf, 4 * dns, "sylinf");
+    need(jstop, 1, "jstop");
+  }
   if (k < 1 || ns <= k || ns > nn) {
     char buf[160];
     std::snprintf(buf, sizeof buf,

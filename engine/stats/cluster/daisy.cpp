@@ -7,6 +7,7 @@
  */
 #include <cmath>
 
+#include "stats/cluster/cl_args.h"
 #include "stats/cluster/cluster.h"
 
 namespace {
@@ -89,8 +90,19 @@ void dysta3_(f_int *nn, f_int *p, double *x, double *dys, f_int *ndyst, f_int *j
 }
 
 void daisy_(f_int *nn, f_int *jpp, double *x, double *valmd, f_int *jtmd, const char *jdat,
-            const char *vtype, f_int *ndyst, double *disv, f_charlen, f_charlen) {
-  const long n = *nn, p = *jpp;
+            const char *vtype, f_int *ndyst, double *disv, f_charlen ljdat, f_charlen lvtype) {
+  const vcluster::Args need("daisy");
+  const long n = need.size(nn, "nn"), p = need.size(jpp, "jpp");
+  {
+    const double dn = static_cast<double>(n);
+    need.chars(ljdat, 1, "jdat");
+    need(x, dn * p, "x");
+    need(valmd, p, "valmd");
+    need(jtmd, p, "jtmd");
+    if (jdat[0] != '2') need.chars(lvtype, p, "vtype");
+    need(ndyst, 1, "ndyst");
+    need(disv, n < 2 ? 1 : dn * (dn - 1) / 2 + 1, "disv");
+  }
   if (jdat[0] == '2') {
     interval_lower(n, p, x, disv, *ndyst, jtmd, valmd, nullptr);
     return;

@@ -12,6 +12,7 @@
 
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
+#include "stats/cluster/cl_args.h"
 #include "stats/cluster/cluster.h"
 #include "stats/cluster/silhouette.h"
 
@@ -141,7 +142,32 @@ void fanny_(f_int *nn, f_int *jpp, f_int *kk, double *x, double *dss, f_int *jdy
             f_int *jtmd, f_int *ndyst, f_int *, f_int *, f_int *, double *, double *p, double *dp,
             double *pt, f_int *nfuzz, double *esp, double *ef, double *, double *ttsyl, double *eda,
             double *edb, double *obj, f_int *ncluv, double *sylinf, double *eps) {
-  const long n = *nn, k = *kk;
+  const vcluster::Args need("fanny");
+  const long n = need.size(nn, "nn"), pp = need.size(jpp, "jpp"), k = need.size(kk, "kk");
+  need(jdyss, 1, "jdyss");
+  if (k >= 2 && k < n) {
+    const double dn = static_cast<double>(n), dk = static_cast<double>(k);
+    if (*jdyss != 1) {
+      need(x, dn * pp, "x");
+      need(valmd, pp, "valmd");
+      need(jtmd, pp, "jtmd");
+      need(ndyst, 1, "ndyst");
+    }
+    need(dss, dn * (dn - 1) / 2, "dss");
+    need(p, dn * dk, "p");
+    need(dp, dn * dk, "dp");
+    need(pt, dk, "pt");
+    need(nfuzz, dk, "nfuzz");
+    need(esp, dk, "esp");
+    need(ef, dk, "ef");
+    need(ttsyl, 1, "ttsyl");
+    need(eda, 1, "eda");
+    need(edb, 1, "edb");
+    need(obj, 2, "obj");
+    need(ncluv, dn, "ncluv");
+    need(sylinf, 4 * dn, "sylinf");
+    need(eps, 1, "eps");
+  }
   if (k < 2 || k >= n) {
     char buf[160];
     std::snprintf(buf, sizeof buf,

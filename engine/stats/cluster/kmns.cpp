@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/evaluator/hooks.h"
+#include "stats/cluster/cl_args.h"
 #include "stats/cluster/cluster.h"
 
 namespace {
@@ -157,7 +158,25 @@ void qtran_(Km &s, long &indx) {
 void kmns_(double *a, f_int *m, f_int *n, double *c, f_int *k, f_int *ic1, f_int *ic2, f_int *nc,
            double *an1, double *an2, f_int *ncp, double *d, f_int *itran, f_int *live,
            f_int *iter, double *wss, f_int *ifault) {
-  const long mm = *m, nn = *n, kk = *k;
+  const vcluster::Args need("kmns");
+  const long mm = need.size(m, "m"), nn = need.size(n, "n"), kk = need.size(k, "k");
+  need(ifault, 1, "ifault");
+  if (kk > 1 && kk < mm) {
+    const double dm = static_cast<double>(mm), dk = static_cast<double>(kk);
+    need(a, dm * nn, "a");
+    need(c, dk * nn, "c");
+    need(ic1, dm, "ic1");
+    need(ic2, dm, "ic2");
+    need(nc, dk, "nc");
+    need(an1, dk, "an1");
+    need(an2, dk, "an2");
+    need(ncp, dk, "ncp");
+    need(d, dm, "d");
+    need(itran, dk, "itran");
+    need(live, dk, "live");
+    need(iter, 1, "iter");
+    need(wss, dk, "wss");
+  }
   if (kk <= 1 || kk >= mm) {
     *ifault = 3;
     return;

@@ -9,6 +9,7 @@
  */
 #include <vector>
 
+#include "stats/cluster/cl_args.h"
 #include "stats/cluster/cluster.h"
 
 namespace {
@@ -39,8 +40,19 @@ long association(const char *x, long n, long j, long l, const f_int *obj, long m
 f_int kab_(f_int *j) { return *j < 0 ? -*j : *j; }
 
 void mona_(f_int *nn, f_int *pp, char *x, f_int *jerr, f_int *nban, f_int *ner, f_int *kwan,
-           f_int *lava, f_int *jlack, f_charlen) {
-  const long n = *nn, p = *pp;
+           f_int *lava, f_int *jlack, f_charlen lx) {
+  const vcluster::Args need("mona");
+  const long n = need.size(nn, "nn"), p = need.size(pp, "pp");
+  {
+    const double dn = static_cast<double>(n);
+    need.chars(lx, dn * p, "x");
+    need(jerr, 1, "jerr");
+    need(nban, dn, "nban");
+    need(ner, dn, "ner");
+    need(kwan, dn, "kwan");
+    need(lava, dn, "lava");
+    need(jlack, p, "jlack");
+  }
   auto miss = [&](long i, long j) { const char c = x[i + n * j]; return c != '0' && c != '1'; };
   bool any_missing = false;
   for (long i = 0; i < n; ++i) {

@@ -10,6 +10,7 @@
 #include "core/builtins/na.h"
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
+#include "stats/cluster/cl_args.h"
 #include "stats/cluster/cluster.h"
 #include "stats/cluster/medoids.h"
 #include "stats/cluster/silhouette.h"
@@ -30,7 +31,33 @@ void pam_(f_int *nn, f_int *jpp, f_int *kk, double *x, double *dys, f_int *jdyss
           f_int *jtmd, f_int *ndyst, f_int *nsend, f_int *nrepr, f_int *nelem, double *radus,
           double *damer, double *ttd, double *separ, double *ttsyl, f_int *med, double *obj,
           f_int *ncluv, double *clusinf, double *sylinf, f_int *nisol) {
-  const long n = *nn, k = *kk;
+  const vcluster::Args need("pam");
+  const long n = need.size(nn, "nn"), p = need.size(jpp, "jpp"), k = need.size(kk, "kk");
+  need(jdyss, 1, "jdyss");
+  if (n >= 1 && k >= 1 && k <= n) {
+    const double dn = static_cast<double>(n), dk = static_cast<double>(k);
+    if (*jdyss != 1) {
+      need(x, dn * p, "x");
+      need(valmd, p, "valmd");
+      need(jtmd, p, "jtmd");
+      need(ndyst, 1, "ndyst");
+    }
+    need(dys, dn * (dn - 1) / 2 + 1, "dys");
+    need(nsend, dn, "nsend");
+    need(nrepr, dn, "nrepr");
+    need(nelem, dn, "nelem");
+    need(radus, dn, "radus");
+    need(damer, dn, "damer");
+    need(ttd, dn, "ttd");
+    need(separ, dk, "separ");
+    need(ttsyl, 1, "ttsyl");
+    need(med, dk, "med");
+    need(obj, 2, "obj");
+    need(ncluv, dn, "ncluv");
+    need(clusinf, 5 * dk, "clusinf");
+    need(sylinf, 4 * dn, "sylinf");
+    need(nisol, dk, "nisol");
+  }
   if (n < 1 || k < 1 || k > n) {
     char buf[160];
     std::snprintf(buf, sizeof buf, "pam: the number of clusters (%ld) must lie between 1 and the number of objects (%ld)", k, n);

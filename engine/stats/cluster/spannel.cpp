@@ -11,6 +11,7 @@
  */
 #include <cmath>
 
+#include "stats/cluster/cl_args.h"
 #include "stats/cluster/cluster.h"
 
 // Sweeps the (q+1) by (q+1) matrix cov (indices 0..q) on pivot k.
@@ -39,7 +40,20 @@ void tovanclustersweep_(double *cov, f_int *nord, f_int *ixlo, f_int *nel, doubl
 void tovanclusterspannel_(f_int *ncas, f_int *ndep, double *dat, double *eps, double *dstopt,
                           double *cov, double *varsum, double *varss, double *prob, double *work,
                           f_int *ierr) {
-  const long n = *ncas, p = *ndep, ld = p + 1;
+  const vcluster::Args need("tovanclusterspannel");
+  const long n = need.size(ncas, "ncas"), p = need.size(ndep, "ndep"), ld = p + 1;
+  {
+    const double dn = static_cast<double>(n), dld = static_cast<double>(ld);
+    need(dat, dn * dld, "dat");
+    need(eps, 1, "eps");
+    need(dstopt, dn, "dstopt");
+    need(cov, dld * dld, "cov");
+    need(varsum, p, "varsum");
+    need(varss, p, "varss");
+    need(prob, dn, "prob");
+    need(work, dld, "work");
+    need(ierr, 1, "ierr");
+  }
   const double dn = static_cast<double>(n), dp = static_cast<double>(p);
   auto Z = [dat, n](long i, long j) -> double & { return dat[i + n * j]; };
   auto M = [cov, ld](long i, long j) -> double & { return cov[i + ld * j]; };

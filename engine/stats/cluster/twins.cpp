@@ -26,6 +26,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/hooks.h"
 #include "core/memory/object.h"
+#include "stats/cluster/cl_args.h"
 #include "stats/cluster/cluster.h"
 #include "stats/cluster/silhouette.h"
 
@@ -361,7 +362,27 @@ double banag_(long n, const double *ban) {
 void twins_(f_int *nn, f_int *jpp, double *x, double *dys, double *dys2, f_int *jdyss,
             double *valmd, f_int *jtmd, f_int *ndyst, f_int *jalg, f_int *method, f_int *kwan,
             f_int *ner, double *ban, double *coef, f_int *merge) {
-  const long n = *nn;
+  const vcluster::Args need("twins");
+  const long n = need.size(nn, "nn"), p = need.size(jpp, "jpp");
+  {
+    const double dn = static_cast<double>(n);
+    need(jdyss, 1, "jdyss");
+    if (*jdyss == 0) {
+      need(x, dn * p, "x");
+      need(valmd, p, "valmd");
+      need(jtmd, p, "jtmd");
+      need(ndyst, 1, "ndyst");
+    }
+    need(dys, dn * (dn - 1) / 2 + 1, "dys");
+    need(dys2, dn * (dn - 1) / 2 + 1, "dys2");
+    need(jalg, 1, "jalg");
+    need(method, 1, "method");
+    need(kwan, dn, "kwan");
+    need(ner, dn, "ner");
+    need(ban, dn, "ban");
+    need(coef, 1, "coef");
+    need(merge, 2 * (dn - 1), "merge");
+  }
   if (*jdyss != 0) {
     *jpp = 1;
   } else {

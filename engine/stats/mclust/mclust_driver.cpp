@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "core/evaluator/hooks.h"
+#include "stats/cluster/cl_args.h"
 #include "stats/distributions/random.h"
 #include "stats/mclust/mclust_internal.h"
 
@@ -174,11 +175,29 @@ void mclust_(float *x, f_int *ldx, f_int *n_, f_int *p_, f_int *digits, float *s
              float *shape, f_int *model, f_int *noise, float *work, f_int *lwork, f_int *info,
              f_int *nmerge, f_int *pairs, float *crit, float *c, float *small, float *big,
              f_int *d) {
-  const f_int n = *n_, p = *p_;
-  if (*ldx < n || p < 1 || n < 0) {
+  const vcluster::Args need("mclust");
+  need(info, 1, "info");
+  const f_int n = need.size(n_, "n", -S_INT_NA), p = need.size(p_, "p", -S_INT_NA);
+  const f_int ldx_v = need.size(ldx, "ldx", -S_INT_NA);
+  if (ldx_v < n || p < 1 || n < 0) {
     *info = 3;
     return;
   }
+  need(x, static_cast<double>(ldx_v) * p, "x");
+  need(digits, p, "digits");
+  need(scale, p, "scale");
+  need(shape, p, "shape");
+  need(model, 1, "model");
+  need(noise, 1, "noise");
+  need(lwork, 1, "lwork");
+  need(work, *lwork, "work");
+  need(nmerge, n - 1, "nmerge");
+  need(pairs, 2.0 * (n - 1), "pairs");
+  need(crit, n - 1, "crit");
+  need(c, 1, "c");
+  need(small, 1, "small");
+  need(big, 1, "big");
+  need(d, 1, "d");
   if (n < 2) {  // no merge to make
     *info = 0;
     return;

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "core/evaluator/hooks.h"
+#include "stats/cluster/cl_args.h"
 #include "stats/distributions/random.h"
 #include "stats/mclust/mclust_internal.h"
 
@@ -445,12 +446,29 @@ void rlc6n_(float *x, f_int *ldx, f_int *g, f_int *cls, f_int *labels, f_int *co
 void mreloc_(float *x, f_int *ldx, f_int *n_, f_int *p_, f_int *digits, float *scale,
              float *shape, f_int *model, f_int *noise, f_int *cls, f_int *m, float *work,
              f_int *lwork, f_int *info, float *c, float *small, float *big, f_int *d) {
-  const f_int n = *n_, p = *p_;
+  const vcluster::Args need("mreloc");
+  need(info, 1, "info");
+  const f_int n = need.size(n_, "n", -S_INT_NA), p = need.size(p_, "p", -S_INT_NA);
+  const f_int ldx_v = need.size(ldx, "ldx", -S_INT_NA);
   // Sizes the layout cannot describe are refused before anything is touched.
-  if (*ldx < n || p < 1 || n < 1) {
+  if (ldx_v < n || p < 1 || n < 1) {
     *info = 3;
     return;
   }
+  need(x, static_cast<double>(ldx_v) * p, "x");
+  need(digits, p, "digits");
+  need(scale, p, "scale");
+  need(shape, p, "shape");
+  need(model, 1, "model");
+  need(noise, 1, "noise");
+  need(cls, n, "cls");
+  need(m, 1, "m");
+  need(lwork, 1, "lwork");
+  need(work, *lwork, "work");
+  need(c, 1, "c");
+  need(small, 1, "small");
+  need(big, 1, "big");
+  need(d, 1, "d");
   f_int code = *model;
   if (code < 1 || code > 6) code = 1;
   const bool with_noise = *noise > 0;

@@ -156,14 +156,23 @@ struct time_pos {
   double dist(long i, const time_pos &n, long q) const { return f[i] - n.f[q]; }
 };
 
-/* A numeric argument as doubles, or null. */
+/* A numeric argument as doubles, or null; also null when a position is
+ * missing (NA or NaN), which has no place in the sorted order the cursor
+ * walks and would leave it taking the wrong neighbours. */
 const double *doubles_of(s_object *x, long *n) {
   if (!x || x->length < 1) return nullptr;
   *n = x->length;
-  if (x->mode == S_MODE_NUMERIC) return x->value.Double;
+  if (x->mode == S_MODE_NUMERIC) {
+    for (long i = 0; i < x->length; ++i)
+      if (std::isnan(x->value.Double[i])) return nullptr;
+    return x->value.Double;
+  }
   if (x->mode != S_MODE_INTEGER) return nullptr;
   double *d = static_cast<double *>(S_alloc(x->length, sizeof(double), S_evaluator));
-  for (long i = 0; i < x->length; ++i) d[i] = (double)x->value.Long[i];
+  for (long i = 0; i < x->length; ++i) {
+    if (x->value.Long[i] == S_INT_NA) return nullptr;
+    d[i] = (double)x->value.Long[i];
+  }
   return d;
 }
 
