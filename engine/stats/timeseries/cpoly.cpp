@@ -5,7 +5,10 @@
  * a circle of radius equal to a lower bound on the zeros' moduli (rotated
  * by about 94° between tries), then variable-shift (Newton-like) iteration
  * until the polynomial value is within a rounding-error bound.  Each zero
- * found is deflated away.  The scalar state lives in the shared record
+ * found is deflated away; at the end every zero is refined on the polynomial
+ * as given, since deflation alone can lose the later zeros' digits.  The
+ * result code says 2 when a zero cannot be brought within the rounding-error
+ * bound of that polynomial.  The scalar state lives in the shared record
  * cpolycom_; the ten work arrays come from the caller (cpolyscr_) or are
  * sized from the degree (cpoly_).
  */
@@ -293,7 +296,7 @@ bool polish(const double *cr, const double *ci, long N, double sc, double *Zr, d
   for (long k = 1; k < k0; k++) ok[k] = 1;  // the zeros at the origin are exact
   long left = newton();
   if (left == 0) return true;
-  for (int sweep = 0; sweep < 100 && left > 0; sweep++) {
+  for (int sweep = 0; sweep < 400 && left > 0; sweep++) {
     for (long k = k0; k <= k1; k++) {
       if (ok[k]) continue;
       const C z(Zr[k], Zi[k]);
