@@ -301,8 +301,10 @@ bool polish(const double *cr, const double *ci, long N, double sc, double *Zr, d
       if (ok[k]) continue;
       const C z(Zr[k], Zi[k]);
       const newton_value v = newton_step(cr, ci, N, sc, z);
+      // the sum runs over the zeros of this polynomial only, not those at
+      // the origin that were divided out
       C rep(0, 0);
-      for (long j = 1; j <= k1; j++)
+      for (long j = k0; j <= k1; j++)
         if (j != k) rep += 1.0 / (z - C(Zr[j], Zi[j]));
       C zn = z - v.dz / (1.0 - v.dz * rep);
       if (!finite(zn)) {

@@ -52,6 +52,7 @@ case("(z^101 - 1)/(z - 1) with the caller's work arrays", [1.0] * 101, circle(10
      "cpscr")
 # the same circle times z^2: two zeros at the origin first, code 3
 case("z^2 (z^51 - 1)/(z - 1)", [1.0] * 51 + [0.0, 0.0], [0, 0] + circle(50), 1e-14)
+case("z^2 (z^121 - 1)/(z - 1)", [1.0] * 121 + [0.0, 0.0], [0, 0] + circle(120), 1e-14)
 # sum of 0.9^k z^(60-k) = (z^61 - 0.9^61)/(z - 0.9)
 case("(z^61 - 0.9^61)/(z - 0.9)", [0.9 ** k for k in range(61)], circle(60, mp.mpf("0.9")),
      1e-14)
