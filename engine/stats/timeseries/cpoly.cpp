@@ -194,7 +194,6 @@ bool fxshftscr_(const arrays &a, long l2, double *zr, double *zi) {
   return vrshftscr_(a, 10, zr, zi);
 }
 
-
 // Newton's correction p(z)/p'(z) on the polynomial c[1..N] (times the scale
 // factor sc, a power of two), log|p(z)|, and the log of the bound on the
 // rounding error of evaluating p at z in double precision, 8·n·u·Σ|c_i||z|^(N-i)
