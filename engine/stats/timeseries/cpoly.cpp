@@ -5,11 +5,16 @@
  * a circle of radius equal to a lower bound on the zeros' moduli (rotated
  * by about 94° between tries), then variable-shift (Newton-like) iteration
  * until the polynomial value is within a rounding-error bound.  Each zero
- * found is deflated away.  The scalar state lives in the shared record
+ * found is deflated away; at the end every zero is refined on the polynomial
+ * as given, since deflation alone can lose the later zeros' digits.  The
+ * result code says 2 when a zero cannot be brought within the rounding-error
+ * bound of that polynomial.  The scalar state lives in the shared record
  * cpolycom_; the ten work arrays come from the caller (cpolyscr_) or are
  * sized from the degree (cpoly_).
  */
 #include <cmath>
+#include <complex>
+#include <limits>
 #include <vector>
 
 #include "core/interface/fortran/hooks.h"
@@ -189,6 +194,138 @@ bool fxshftscr_(const arrays &a, long l2, double *zr, double *zi) {
   return vrshftscr_(a, 10, zr, zi);
 }
 
+// Newton's correction p(z)/p'(z) on the polynomial c[1..N] (times the scale
+// factor sc, a power of two), log|p(z)|, and the log of the bound on the
+// rounding error of evaluating p at z in double precision, 8·n·u·Σ|c_i||z|^(N-i)
+// (u the unit roundoff): a z whose |p(z)| is below it is an exact zero of a
+// polynomial whose coefficients differ from these by a few units in their
+// last digits.  Beyond the unit circle the reversed polynomial is evaluated
+// at 1/z, so that no power of z overflows: with p(z) = z^n r(1/z),
+// p/p' = z r / (n r - r'/z).
+struct newton_value {
+  std::complex<double> dz;
+  double logp, logbound;
+};
+
+newton_value newton_step(const double *cr, const double *ci, long N, double sc,
+                         std::complex<double> z) {
+  using C = std::complex<double>;
+  const long n = N - 1;
+  const double u = std::numeric_limits<double>::epsilon() / 2;
+  const double az = std::abs(z);
+  newton_value v;
+  if (az <= 1) {
+    C p(cr[1] * sc, ci[1] * sc), d(0, 0);
+    double m = std::abs(p);
+    for (long i = 2; i <= N; i++) {
+      d = d * z + p;
+      const C c(cr[i] * sc, ci[i] * sc);
+      p = p * z + c;
+      m = m * az + std::abs(c);
+    }
+    v.logp = std::log(std::abs(p));
+    v.logbound = std::log(8.0 * static_cast<double>(n) * u * m);
+    v.dz = p / d;
+  } else {
+    const C w = 1.0 / z;
+    const double aw = 1 / az;
+    C r(cr[N] * sc, ci[N] * sc), d(0, 0);
+    double m = std::abs(r);
+    for (long i = N - 1; i >= 1; i--) {
+      d = d * w + r;
+      const C c(cr[i] * sc, ci[i] * sc);
+      r = r * w + c;
+      m = m * aw + std::abs(c);
+    }
+    const double lz = static_cast<double>(n) * std::log(az);
+    v.logp = std::log(std::abs(r)) + lz;
+    v.logbound = std::log(8.0 * static_cast<double>(n) * u * m) + lz;
+    v.dz = z * r / (static_cast<double>(n) * r - w * d);
+  }
+  return v;
+}
+
+bool finite(std::complex<double> z) { return std::isfinite(z.real()) && std::isfinite(z.imag()); }
+
+// Zeros found after deflation carry the rounding errors of every earlier
+// quotient: where the zeros have equal moduli (all on one circle, say) the
+// later quotients are badly conditioned and the last zeros can be wrong in
+// the leading digits.  Each zero k0..k1 is therefore refined by Newton steps
+// on the polynomial as given, c[1..N]; a step is kept only while |p| falls
+// and the zero stays nearer its own starting value than any other zero's
+// start, so that two zeros never merge into one.  A zero still not within
+// the rounding-error bound after that is taken up by simultaneous
+// (Aberth-Ehrlich) corrections against all the other zeros, which keep the
+// zeros apart; true when every zero ends within its bound.  The starts are
+// kept in sr, si and the marks of the zeros within their bounds in ok
+// (indices 1..k1).
+bool polish(const double *cr, const double *ci, long N, double sc, double *Zr, double *Zi,
+            long k0, long k1, double *sr, double *si, double *ok) {
+  using C = std::complex<double>;
+  // Newton steps from the current zeros, which become the starts
+  auto newton = [&]() {
+    long bad = 0;
+    for (long k = 1; k <= k1; k++) {
+      sr[k] = Zr[k];
+      si[k] = Zi[k];
+    }
+    for (long k = k0; k <= k1; k++) {
+      const C start(sr[k], si[k]);
+      C z = start;
+      newton_value v = newton_step(cr, ci, N, sc, z);
+      for (int it = 0; it < 60 && std::isfinite(v.logp) && finite(v.dz) && v.dz != C(0, 0);
+           it++) {
+        const C zn = z - v.dz;
+        const double own = std::abs(zn - start);
+        bool nearest = true;
+        for (long j = 1; j <= k1 && nearest; j++)
+          if (j != k && std::abs(zn - C(sr[j], si[j])) <= own) nearest = false;
+        if (!nearest) break;
+        const newton_value vn = newton_step(cr, ci, N, sc, zn);
+        if (!(vn.logp < v.logp)) break;
+        z = zn;
+        v = vn;
+      }
+      Zr[k] = z.real();
+      Zi[k] = z.imag();
+      ok[k] = v.logp <= v.logbound;
+      if (!ok[k]) bad++;
+    }
+    return bad;
+  };
+  for (long k = 1; k < k0; k++) ok[k] = 1;  // the zeros at the origin are exact
+  long left = newton();
+  if (left == 0) return true;
+  for (int sweep = 0; sweep < 400 && left > 0; sweep++) {
+    for (long k = k0; k <= k1; k++) {
+      if (ok[k]) continue;
+      const C z(Zr[k], Zi[k]);
+      const newton_value v = newton_step(cr, ci, N, sc, z);
+      // the sum runs over the zeros of this polynomial only, not those at
+      // the origin that were divided out
+      C rep(0, 0);
+      for (long j = k0; j <= k1; j++)
+        if (j != k) rep += 1.0 / (z - C(Zr[j], Zi[j]));
+      C zn = z - v.dz / (1.0 - v.dz * rep);
+      if (!finite(zn)) {
+        // on top of another zero, or at a critical point: step aside
+        zn = z * C(1 + 1e-7, 1e-7);
+        if (z == C(0, 0)) zn = C(1e-7, 1e-7);
+      }
+      Zr[k] = zn.real();
+      Zi[k] = zn.imag();
+      const newton_value vn = newton_step(cr, ci, N, sc, zn);
+      if (vn.logp <= vn.logbound) {
+        ok[k] = 1;
+        left--;
+      }
+    }
+  }
+  // the zeros that needed the simultaneous corrections are taken to full
+  // accuracy by Newton steps again
+  return left == 0 && newton() == 0;
+}
+
 }  // namespace
 
 void mcon_(double *eta, double *big, double *smallest, double *base) {
@@ -355,6 +492,7 @@ void cpolyscr_(double *opr, double *opi, f_int *degree_, double *zeror, double *
     }
   }
   S.ncoef = nn;
+  const long nn0 = nn;
   for (long i = 1; i <= nn; i++) {
     a.pr[i] = Or[i];
     a.pi[i] = Oi[i];
@@ -371,7 +509,7 @@ void cpolyscr_(double *opr, double *opi, f_int *degree_, double *zeror, double *
     if (nn <= 2) {
       double nr = -a.pr[2], ni = -a.pi[2];
       cdivid_(&nr, &ni, &a.pr[1], &a.pi[1], &Zr[degree], &Zi[degree]);
-      return;
+      break;
     }
     for (long i = 1; i <= nn; i++) a.shr[i] = polycmod_(&a.pr[i], &a.pi[i]);
     NN = nn;
@@ -394,7 +532,7 @@ void cpolyscr_(double *opr, double *opi, f_int *degree_, double *zeror, double *
     }
     if (!conv) {
       *fail = 2;
-      return;
+      break;
     }
     const long idnn2 = degree - nn + 2;
     Zr[idnn2] = zr;
@@ -406,6 +544,11 @@ void cpolyscr_(double *opr, double *opi, f_int *degree_, double *zeror, double *
       a.pi[i] = a.qpi[i];
     }
   }
+  // the zeros found so far, after those at the origin, are refined on the
+  // polynomial without its zeros at the origin
+  if (!polish(Or, Oi, nn0, bnd0, Zr, Zi, degree - nn0 + 2,
+              degree - nn + 1 + (nn <= 2 ? 1 : 0), a.shr, a.shi, a.qpr))
+    *fail = 2;
 }
 
 // Work arrays sized from the degree (no fixed limit).
