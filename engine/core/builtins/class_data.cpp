@@ -428,6 +428,10 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
   s_object *nm = by_number ? nullptr : index_name(r, pos);
   if (nm && !is_structure(x))
     name = reinterpret_cast<const char *>(nm);
+  else if (nm && pos > data->length && *reinterpret_cast<const char *>(nm))
+    // a new component of a structure (a list given names, a data frame)
+    // under the name it was asked for
+    name = intern(reinterpret_cast<const char *>(nm), ev);
   else if (cur && cur->name)
     name = cur->name;
   if (!name) name = Empty_name->text;

@@ -18,6 +18,7 @@
 #include "core/builtins/combine.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
+#include "core/evaluator/assign.h"
 #include "core/builtins/na.h"
 #include "core/builtins/object_util.h"
 #include "core/memory/append.h"
@@ -163,6 +164,25 @@ long scatter_one_value(int64_t *d64, const s_int *e, long j, long ne, int64_t va
   return j;
 }
 
+// Whether the elements an index record writes take the value a whole
+// number of times (else the replacement warns once they are written).
+bool whole_cycles(const ix *r, long vn) {
+  if (vn <= 1) return true;
+  const s_int *e = r->i->value.Long;
+  long ne = r->i->length, total = 0;
+  for (long j = 0; j < ne; j++) {
+    s_int p = e[j];
+    if (p == S_INT_NA) continue;
+    if (p > 0) {
+      total++;
+    } else {
+      total += -p;
+      j++;
+    }
+  }
+  return total % vn == 0;
+}
+
 }  // namespace
 
 s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
@@ -246,6 +266,19 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   // caller's variable holds; 1: data with several references.
   int shared = multiple_ref_count(target, ev);
   long count = get_ref_count(target, ev);
+  // The innermost holder of a nested replacement (l$x[i] <- v) shares its
+  // data with the list's component that the result replaces next, and
+  // with nothing else: its elements are written in place, as for a
+  // variable's own data.  Copying the whole vector at every pass made a
+  // loop over its elements take time in the square of its length.  Only
+  // when nothing fails after the first element is written: no new mode or
+  // length, and the value used a whole number of times.
+  if (count == 2 && shared == 1 && x == target && !structure && common == target->mode &&
+      common != S_MODE_CHARACTER && newlen <= oldlen &&
+      !target->map && s_loaned_component(x, ev) && whole_cycles(r, v->length)) {
+    count = 1;
+    shared = 0;
+  }
   // Work on private data unless the target's own block can take the writes.
   bool fresh = common != target->mode || newlen > oldlen || shared ||
                (target->frame && target->Type != S_HDR_REFERENCE && count != 1 && !structure);
