@@ -378,6 +378,7 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
       cur->length = value->length;
       cur->mode = value->mode;
       cur->Class = value->Class;
+      if (cur != value) s_overwritten_value = value;  // the component keeps its own header
       return value;
     }
     if (cur && overwrite_component(cur, data, value, ev)) return value;
@@ -421,6 +422,7 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
     cur->length = value->length;
     cur->mode = value->mode;
     cur->Class = value->Class;
+    if (cur != value) s_overwritten_value = value;  // the component keeps its own header
     return value;
   }
   if (cur && overwrite_component(cur, data, value, ev)) return value;

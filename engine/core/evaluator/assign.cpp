@@ -122,6 +122,10 @@ s_name *target_name(s_object *t, s_evaluator *ev) {
 }
 
 void drop_temporary(s_object *x, s_evaluator *ev);
+void drop_unfolded(s_object *list, s_evaluator *ev);
+/* Replacement functions and methods run so far (S code that may keep the
+ * calls it was given). */
+unsigned long replacement_functions_called = 0;
 s_object *replace_with(s_object *assignment, s_object *old, s_object *call, bool lent,
                        int permanent, s_object *value, s_name *name, long index, bool *builtin,
                        s_evaluator *ev);
@@ -806,7 +810,12 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
     r = lend_call();
   else
     r = replace_expr(e, ev);
-  if (r->mode == S_MODE_EXPRESSION) return do_alias(r, e, n == 1, ev);
+  if (r->mode == S_MODE_EXPRESSION) {
+    unsigned long calls = replacement_functions_called;
+    s_object *result = do_alias(r, e, n == 1, ev);
+    if (replacement_functions_called == calls) drop_unfolded(r, ev);
+    return result;
+  }
   /* A single replacement. */
   long index = element_call ? 3 : el_fun(r, ev);
   /* A constant value is its own value, as in a plain assignment (unless
@@ -1258,6 +1267,7 @@ s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evalua
     set_in_frame(1, found, tname, ev);
   }
   s_object *tmpl = alcvec(TOK_ASSIGN, 2, ev);
+  unsigned long calls = replacement_functions_called;
   s_object *saved[80] = {};
   s_object *result = nullptr;
   for (long k = d; k >= 1; k--) {
@@ -1292,10 +1302,19 @@ s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evalua
       do_decr_ref_count(saved[hk], 0, ev->_Local_data, 1, 0, ev);
       saved[hk] = nullptr;
     } else {
-      rm_local(hn, ev->_f_tables[n], ev->_Local_data, ev);
+      s_object *gone = rm_local(hn, ev->_f_tables[n], ev->_Local_data, ev);
+      /* The header the holder's slot was given is nobody's now (the
+       * replacements store copies of a holder's header, never the header
+       * itself), unless it is the value the assignment gives or a
+       * replacement function ran, which may have kept it. */
+      if (gone && gone != result && gone != unset_variable && gone->frame == ev->_Local_data &&
+          gone->Type == S_HDR_REFERENCE && gone != s_last_call_result && replacement_functions_called == calls &&
+          !(ev->_S_options && ev->_S_options->Check))
+        free_header(gone, ev);
     }
   }
   if (counted) do_decr_ref_count(result, 0, nullptr, 1, 0, ev);
+  if (replacement_functions_called == calls) drop_temporary(tmpl, ev);
   return result;
 }
 }  // namespace
@@ -1336,6 +1355,29 @@ void drop_temporary(s_object *x, s_evaluator *ev) {
   S_free_values(x, S_FRAME_NOT_KNOWN, 1, ev);
 }
 
+/* Gives back what expd_replace made for a nested replacement once its
+ * steps are done, when no replacement function or method ran (one could
+ * have kept a call holding the pieces): the list of steps, the copies of
+ * the outer calls and their holders' headers.  The innermost call and the
+ * value's expression are the assignment's own and stay. */
+void drop_unfolded(s_object *list, s_evaluator *ev) {
+  if (!list || list->mode != S_MODE_EXPRESSION || list->frame || list->Type != S_HDR_ORDINARY ||
+      !list->value.tree || list->length < 3 || (ev->_S_options && ev->_S_options->Check))
+    return;
+  long d = list->length - 1;
+  for (long k = 0; k <= d - 2; k++) {
+    s_object *c = list->value.tree[k];
+    if (!c || c->mode != S_MODE_CALL || c->frame || c->Type != S_HDR_ORDINARY || c->length < 2) continue;
+    s_object *h = c->value.tree[1];
+    if (h && !h->frame && h->Type == S_HDR_ORDINARY && h->mode == S_MODE_NAME && h != o_names[k]) {
+      c->value.tree[1] = nullptr;
+      free_header(h, ev);
+    }
+    drop_temporary(c, ev);
+  }
+  drop_temporary(list, ev);
+}
+
 /* do_replace; *builtin tells whether the built-in routine of the target did
  * the work (no function or method was called on the way).  A `lent` call
  * lives only as long as this replacement: a function it goes to as its
@@ -1373,6 +1415,7 @@ s_object *replace_with(s_object *assignment, s_object *old, s_object *call, bool
     call = copy;
   }
   if (fun) {
+    replacement_functions_called++;
     bool has_dots = false;
     for (long k = 0; k < fun->length - 1; k++)
       if (std::strcmp(s_el(fun, k)->name ? s_el(fun, k)->name : "", "...") == 0) has_dots = true;
@@ -1465,6 +1508,7 @@ s_object *replace_with(s_object *assignment, s_object *old, s_object *call, bool
     rc = alcvec(S_MODE_LIST, len, ev);
     rc->value.tree[0] = s_el(call, 0);
     for (long i = 1; i < len; i++) rc->value.tree[i] = a[i - 1];
+    replacement_functions_called++;
     result = old_replace_method(rc, call, Replace_names[index], ev);
   }
   if (result) {
