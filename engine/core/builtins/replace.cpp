@@ -77,6 +77,19 @@ void release_converted_numbers(s_object *v, s_evaluator *ev) {
   S_free_values(v, S_FRAME_NOT_KNOWN, 1, ev);
 }
 
+// The list made by converting the replacement value for a list target,
+// once its components are written: a plain new header that nothing holds,
+// with a block of its own (not the value's), whose components the target
+// now counts.  Only the list's own block and header go.
+void release_converted_list(s_object *v, s_object *given, s_evaluator *ev) {
+  if (v->frame || v->Type != S_HDR_ORDINARY || v->map || v->mode != S_MODE_LIST || !v->value.tree ||
+      (given && given->value.tree == v->value.tree) || (ev->_S_options && ev->_S_options->Check))
+    return;
+  S_arena *a = s_data_arena(v->value.Long);
+  if (!a || a->Type != S_ARENA_TYPE || a->ref_count != 0 || a->frame < 1) return;
+  S_free_values(v, S_FRAME_NOT_KNOWN, 1, ev);
+}
+
 // Atomic modes whose data a held vector can grow in its own block: the
 // elements are numbers, bytes or string pointers, nothing counted.
 bool growable_mode(int mode) {
@@ -317,18 +330,29 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
     nd->Class = conv->Class;
     if (newlen > oldlen) append_data(nd, oldlen, newlen - oldlen, nullptr, ev);
   }
+  s_object *made_header = nullptr;
   if (holder && (common == S_MODE_CHARACTER || s_has_components(common)) && s_has_counted_data(v)) {
     // Strings and components written into a held object must not live in a
     // younger frame than the object.
     s_object view = *nd;
     view.frame = nullptr;
     view.Type = S_HDR_ORDINARY;
+    s_object *before = v;
     v = s_copy_for_replace(&view, v, ev);
+    // A header of its own over the value's data (a constant's, an older
+    // frame's): nobody's once the elements are written.
+    if (v != before && v->value.Long == before->value.Long && !v->frame && v->Type == S_HDR_ORDINARY)
+      made_header = v;
   }
   // The value's strings lie packed in a removable block that goes when the
   // value is dropped as a temporary (x[i] <- y[j]): the target takes copies
   // of its own, in the storage frame it lives in, not marked removable.
-  if (common == S_MODE_CHARACTER) v = own_removable_strings(v, ev);
+  s_object *own_strings = nullptr;
+  if (common == S_MODE_CHARACTER) {
+    s_object *before = v;
+    v = own_removable_strings(v, ev);
+    if (v != before) own_strings = v;
+  }
   if (overlap(nd, v)) v = copy_lev(v, 0, nullptr, ev);
   bool rec = s_has_components(common);
   (void)rec_target;
@@ -441,6 +465,19 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   // made for it alone go back now (x[k] <- 2 into a vector of doubles, in a
   // loop, kept every converted 2 until the frame ended).
   if (v != given_v) release_converted_numbers(v, ev);
+  // A value converted to a list for a list target (l[i] <- 2): its
+  // components are the target's now, and the list that carried them is
+  // nobody's (a loop kept one a pass until the frame ended).
+  if (rec && v != given_v) release_converted_list(v, given_v, ev);
+  // The vector that carried the target's own copies of the strings: the
+  // copies are the target's now, the vector nobody's.
+  if (own_strings && own_strings != given_v && own_strings != value && !own_strings->frame &&
+      own_strings->Type == S_HDR_ORDINARY && !own_strings->map && own_strings->value.Char &&
+      !S_is_removable_char(own_strings, ev) && get_ref_count(own_strings, ev) == 0 &&
+      !(ev->_S_options && ev->_S_options->Check))
+    S_free_values(own_strings, S_FRAME_NOT_KNOWN, 1, ev);
+  if (made_header && made_header != given_v && made_header != value && !(ev->_S_options && ev->_S_options->Check))
+    free_header(made_header, ev);
   // Bind the written data to x.
   if (nd != target) {
     if (structure) {

@@ -896,10 +896,11 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
   /* The call replace_expr made for a built-in target is done with too. */
   if (builtin && !lent && r != target && r != result && r->mode == S_MODE_CALL) drop_temporary(r, ev);
   if (counted) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
-  /* x[i] <- v of atomic data copies v's elements: the header made above
-   * for a held v is nobody's, and a loop would keep one per pass. */
+  /* x[i] <- v of atomic data copies v's elements (into new components
+   * for a list): the header made above for a held v is nobody's, and a
+   * loop would keep one per pass. */
   if (value != given && builtin && index == 1 && s_is_atomic_mode(value->mode) && result &&
-      (s_is_atomic_mode(result->mode) ||
+      (s_is_atomic_mode(result->mode) || result->mode == S_MODE_LIST ||
        (result->mode == S_MODE_STRUCTURE && result->length > 0 && result->value.tree[0] &&
         s_is_atomic_mode(result->value.tree[0]->mode)))) {
     free_header(value, ev);
