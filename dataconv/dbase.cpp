@@ -347,6 +347,9 @@ int wdb2hdr(td *t) {
 }
 
 int wrdbdata(td *t) {
+  // a dBASE II header counts its records in 16 bits: more would wrap
+  if (t->fp.out_type == 5 && t->fp.n_written >= 65535)
+    put_err_ext(t, "A dBASE II table holds at most 65535 records");
   int r = wr_fixed_dat(t, 1);
   if (r == 0) t->fp.n_written++;
   return r;

@@ -229,7 +229,7 @@ struct dict_var {
   int32_t first_unread_line;
   uint8_t unread_said;  // and that has been said
   uint8_t range_said;  // a writer has said: 1 a value of this variable is beyond its file's numbers, 2 a
-                       // kind of missing value its file lacks
+                       // kind of missing value its file lacks, 4 a value beyond its integer column
   char name[256];
 };
 
@@ -744,6 +744,11 @@ bool infinite_as_missing(td *t, dict_var *v, double d);
 // A special missing value (.a to .z, ._: missing codes 2 and up) written as
 // the plain missing value of a `file` that lacks its kind: said once a variable.
 void say_missing_kind(td *t, dict_var *v, const char *file);
+// An integer column (of a type chosen from the lines read for the
+// dictionary) holds whole numbers from lo to hi: true when d, truncated, is
+// beyond them (or not finite), which the caller then writes as missing
+// rather than wrapped; said once a variable.
+bool beyond_int_column(td *t, dict_var *v, double d, double lo, double hi, const char *file);
 // A label of variable v held to the `limit` bytes its output `file` holds, cut
 // at a whole character; a cut is said (a value label: when *said is false,
 // which it then becomes, so that a variable's value labels are said once).

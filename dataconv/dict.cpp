@@ -199,12 +199,13 @@ int over_var_limit(td *t) {
     case 5: lim = 32; break;
     case 6: lim = t->old_version ? 128 : 255; break;
     case 12: lim = 9999; break;
-    case 14: lim = (opt_int(t, 77) & 256) ? 0 : 2047; break;
+    // Stata/SE holds 32767 variables (the file's count is 16-bit)
+    case 14: lim = (opt_int(t, 77) & 256) ? 32767 : 2047; break;
     case 33: lim = 900; break;
     default: lim = 0;
   }
   if (lim && t->fp.n_sel > lim) {
-    if (t->fp.out_type == 14)
+    if (t->fp.out_type == 14 && lim == 2047)
       set_msg(t, "Standard (Intercooled) Stata has limit of 2047 variables, you should select Stata/SE.");
     else
       set_msg(t, "Too many variables for output file type\n -- The limit is %d variables.", lim);

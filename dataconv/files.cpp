@@ -105,6 +105,9 @@ int open_staged_output(const char *path, bool replace) {
       errno = EEXIST;
       return -1;
     }
+    // A file this process may not write is refused as opening it would be:
+    // the rename would otherwise replace a write-protected file.
+    if (access(path, W_OK) != 0) return -1;
     existed = true;
   } else if (errno != ENOENT) {
     return -1;

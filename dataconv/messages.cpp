@@ -209,6 +209,21 @@ bool infinite_as_missing(td *t, dict_var *v, double d) {
   return true;
 }
 
+bool beyond_int_column(td *t, dict_var *v, double d, double lo, double hi, const char *file) {
+  const double w = std::trunc(d);
+  if (w >= lo && w <= hi) return false;
+  if (!(v->range_said & 4)) {
+    v->range_said |= 4;
+    char m[800];
+    snprintf(m, sizeof m,
+             " Variable %s holds %.17g, beyond the whole numbers %.0f to %.0f its integer column of the %s holds; such "
+             "values are written as missing (a storage type chosen from all the lines keeps them).",
+             v->name, d, lo, hi, file);
+    info_msg(t, 16, "WARNING:", m);
+  }
+  return true;
+}
+
 void say_missing_kind(td *t, dict_var *v, const char *file) {
   if (v->miss < 2 || (v->range_said & 2)) return;
   v->range_said |= 2;

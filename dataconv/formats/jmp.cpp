@@ -501,18 +501,24 @@ int write_jmp_data(td *t) {
     double d = 0;
     if (!v->miss) memcpy(&d, slot, 8);
     switch (v->stype) {
-      case 2:
-        b[0] = static_cast<unsigned char>(v->miss ? -127 : static_cast<int>(d));
+      // a value the column's integer type cannot hold (its missing code
+      // excluded) is written as missing, not wrapped
+      case 2: {
+        const bool miss = v->miss || beyond_int_column(t, v, d, -126, 127, "JMP data table");
+        b[0] = static_cast<unsigned char>(miss ? -127 : static_cast<int>(d));
         jmp_write_sbytes(t, c, b, 1);
         break;
+      }
       case 3: {
-        uint64_t x = static_cast<uint16_t>(v->miss ? -32767 : static_cast<int>(d));
+        const bool miss = v->miss || beyond_int_column(t, v, d, -32766, 32767, "JMP data table");
+        uint64_t x = static_cast<uint16_t>(miss ? -32767 : static_cast<int>(d));
         w->data_swap ? put_be(b, x, 2) : put_le(b, x, 2);
         jmp_write_sbytes(t, c, b, 2);
         break;
       }
       case 4: {
-        uint64_t x = static_cast<uint32_t>(v->miss ? -2147483647 : static_cast<int32_t>(d));
+        const bool miss = v->miss || beyond_int_column(t, v, d, -2147483646, 2147483647, "JMP data table");
+        uint64_t x = static_cast<uint32_t>(miss ? -2147483647 : static_cast<int32_t>(d));
         w->data_swap ? put_be(b, x, 4) : put_le(b, x, 4);
         jmp_write_sbytes(t, c, b, 4);
         break;

@@ -252,8 +252,10 @@ int px_add_alpha_field_val_in_rec(unsigned char *field, int size, const char *te
 }
 
 // The double truncated toward zero, its low 16 bits.
+// A value beyond the 16 bits is refused, not cut to its low 16 bits (70000
+// became 4464); -32768 is refused too: its bytes would be the null field.
 int px_add_short_field_val_in_rec(unsigned char *field, double x) {
-  if (!std::isfinite(x) || std::fabs(x) >= 9.2e18) return 33;
+  if (!std::isfinite(x) || std::fabs(std::trunc(x)) > 32767) return 33;
   enc_int(field, static_cast<int64_t>(std::trunc(x)) & 0xFFFF, 2);
   return 0;
 }

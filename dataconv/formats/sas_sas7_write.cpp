@@ -581,6 +581,18 @@ void write_row(td *t, writer *o) {
     } else {
       d = to_sas_date(v, d);
       memcpy(&bits, &d, 8);
+      // A column shortened for its storage type (chosen from the lines read
+      // for the dictionary) keeps the value's leading bytes: a value that
+      // needs the others loses digits, which is said once a variable.
+      if (x.width < 8 && (bits & ((uint64_t(1) << (8 * (8 - x.width))) - 1)) != 0 && !(v->range_said & 4)) {
+        v->range_said |= 4;
+        char m[800];
+        snprintf(m, sizeof m,
+                 " Variable %s holds %.17g, which its %d-byte numeric column of the SAS data set does not hold "
+                 "exactly; such values lose their last digits (a storage type chosen from all the lines keeps them).",
+                 v->name, d, x.width);
+        info_msg(t, 16, "WARNING:", m);
+      }
     }
     // The most significant width bytes in the style's byte order.
     unsigned char b8[8];

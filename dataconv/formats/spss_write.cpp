@@ -6,6 +6,7 @@
 #include <cmath>
 #include <ctime>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "dcv.h"
@@ -144,18 +145,20 @@ std::string suffix(int n, const std::string &alpha) {
 }
 
 std::string unique(const std::string &base, size_t limit, const std::string &alpha,
-                   std::vector<std::string> &taken) {
-  auto is_taken = [&](const std::string &n) {
-    for (auto &x : taken)
-      if (strcmpi(x.c_str(), n.c_str()) == 0) return true;
-    return false;
+                   std::unordered_set<std::string> &taken) {
+  // the names given so far are kept in lower case: a lookup, not a walk of
+  // them all for each name (32767 variables took seconds)
+  auto folded = [](std::string n) {
+    for (auto &c : n) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return n;
   };
+  auto is_taken = [&](const std::string &n) { return taken.count(folded(n)) != 0; };
   std::string cand = base;
   for (int n = 0; is_taken(cand); n++) {
     std::string suf = suffix(n, alpha);
     cand = (base.size() + suf.size() > limit ? base.substr(0, limit - suf.size()) : base) + suf;
   }
-  taken.push_back(cand);
+  taken.insert(folded(cand));
   return cand;
 }
 
@@ -292,7 +295,7 @@ int wr_spsswdict(td *t) {
   spss_copy_blank(t, stamp, 84);
 
   // names: long names of up to 64 characters, short names of 8 in capitals
-  std::vector<std::string> taken_long, taken_short;
+  std::unordered_set<std::string> taken_long, taken_short;
   std::vector<std::pair<std::string, std::string>> long_names;
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;
@@ -358,6 +361,10 @@ int wr_spsswdict(td *t) {
       if (type != 5) dec = 0;
       // the two decimals added to a double need room in the field
       if (type == 5 && width < dec + 2) width = dec + 2;
+      // SPSS's F format holds at most 16 decimals in at most 40 columns;
+      // readers refuse a wider one (a text input's 2.2250738585072014e-308
+      // asked for 19 decimals).  Only the display changes: the value is kept.
+      if (type == 5) dec = std::min(dec, 16), width = std::min(width, 40);
       word = fmt_word(type, width, dec);
     }
     bool has_label = v->label && *v->label;
@@ -584,6 +591,21 @@ int spssw_wrrec(td *t) {
       d = v->stype == 8 ? day_seconds(frac) : (whole + 115859.0) * 86400.0 + day_seconds(frac, d);
     } else if (d == std::floor(d) && d >= -99 && d <= 151) {
       put_code(t, static_cast<int>(d) + 100, nullptr, true);
+      continue;
+    }
+    if (d == -DBL_MAX) {
+      // the file's system-missing value itself: every reader takes it as
+      // missing, so it is written as missing and said once a variable
+      if (!(v->range_said & 1)) {
+        v->range_said |= 1;
+        char m[700];
+        snprintf(m, sizeof m,
+                 " Variable %s holds %.17g, which an SPSS system file cannot hold (it is the file's system-missing "
+                 "value); such values are written as missing.",
+                 v->name, d);
+        info_msg(t, 16, "WARNING:", m);
+      }
+      put_code(t, 255, nullptr, true);
       continue;
     }
     unsigned char b[8];

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "dcv.h"
@@ -128,12 +129,14 @@ bool stata_reserved(const std::string &n) {
 // case.
 void check_stata_name(td *t, stw_state *s) {
   size_t lim = s->format < 110 ? 8 : 32;
-  std::vector<std::string> taken;
-  auto is_taken = [&](const std::string &n) {
-    for (auto &x : taken)
-      if (strcmpi(x.c_str(), n.c_str()) == 0) return true;
-    return false;
+  // the names given so far, in lower case: a lookup, not a walk of them all
+  // for each name (32767 variables took 10 s)
+  std::unordered_set<std::string> taken;
+  auto folded = [](std::string n) {
+    for (auto &c : n) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return n;
   };
+  auto is_taken = [&](const std::string &n) { return taken.count(folded(n)) != 0; };
   for (dict_var *v = t->fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     std::string n = v->name;
@@ -148,7 +151,7 @@ void check_stata_name(td *t, stw_state *s) {
       std::string base = n.size() + suf.size() > lim ? n.substr(0, lim - suf.size()) : n;
       cand = base + suf;
     }
-    taken.push_back(cand);
+    taken.insert(folded(cand));
     // Every name changed is said: cut, given a suffix, or its characters
     // made legal.
     if (cut || cand != v->name) {

@@ -137,6 +137,14 @@ labels get_labels(int64_t count) {
 
 void onintr(int) {
   signal(SIGINT, SIG_IGN);
+  // The handler leaves by an exception, not by returning, so the kernel never
+  // takes SIGINT out of the mask it put it in for the handler: unblocked here
+  // (it is ignored until the next handler), or every later interrupt would
+  // stay pending and a second Ctrl-C while brushing would never arrive.
+  sigset_t mask;
+  sigemptyset(&mask);
+  sigaddset(&mask, SIGINT);
+  sigprocmask(SIG_UNBLOCK, &mask, nullptr);
   alarm(0);
   zintrz_();
   char b = 'B';

@@ -287,6 +287,16 @@ void canvas_halftone_bits(int k, unsigned char out[32]) {
 static int is_number(const char *t) { return t[0] >= '0' && t[0] <= '9'; }
 static int is_halftone(const char *t) { return t[0] == 'h' && t[1] >= '0' && t[1] <= '9'; }
 
+long canvas_token_count(const char *t) {
+  const char *p = t[0] == 'h' ? t + 1 : t;
+  long v = 0;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    v = v * 10 + (*p - '0');
+    if (v > CANVAS_MAX_COLORS) return CANVAS_MAX_COLORS + 1;
+  }
+  return v;
+}
+
 static void cvt_error(Display *d, const char *type, const char *text, String *params, Cardinal np) {
   XtAppErrorMsg(XtDisplayToApplicationContext(d), "cvtStringToColorScheme", (String)type, "XtToolkitError",
                 (String)text, params, &np);
@@ -306,7 +316,7 @@ static Boolean CvtStringToColorScheme(Display *d, XrmValue *args, Cardinal *narg
   int nt;
   char **tok, *copy;
   break_into_tokens((const char *)from->addr, &nt, &tok, &copy);
-  int entries = 0, halftones = 0;
+  long entries = 0, halftones = 0;
   const char *bad = NULL;
   for (int i = 0; i < nt && !bad; i++) {
     if (is_number(tok[i]) || is_halftone(tok[i])) {
@@ -314,12 +324,15 @@ static Boolean CvtStringToColorScheme(Display *d, XrmValue *args, Cardinal *narg
       if (!ok)
         bad = is_number(tok[i]) ? "Numbers can only come between color names."
                                 : "Halftone numbers can only come between color names.";
-      int v = atoi(tok[i] + (is_halftone(tok[i]) ? 1 : 0));
+      long v = canvas_token_count(tok[i]);
       if (is_halftone(tok[i])) halftones += v;
       entries += v;
     } else {
       entries++;
     }
+    /* Every entry is a colour the server allocates (and a halftone a pixmap of
+       its own): an immense count would hold the window's start for hours. */
+    if (!bad && entries > CANVAS_MAX_COLORS) bad = "Too many colors in colors resource (at most 65536).";
   }
   if (!bad && entries - halftones < 2) bad = "Need to specify at least two colors in colors resource.";
   if (bad) {
@@ -373,7 +386,7 @@ static Boolean CvtStringToColorScheme(Display *d, XrmValue *args, Cardinal *narg
       k++;
       prev = i;
     } else if (is_number(tok[i])) {
-      int N = atoi(tok[i]);
+      int N = (int)canvas_token_count(tok[i]);
       XColor A = parsed[prev], B = parsed[next];
       for (int j = 1; j <= N; j++) {
         XColor c;
@@ -393,7 +406,7 @@ static Boolean CvtStringToColorScheme(Display *d, XrmValue *args, Cardinal *narg
         k++;
       }
     } else {
-      int N = atoi(tok[i] + 1);
+      int N = (int)canvas_token_count(tok[i]);
       if (!allocated[next]) {
         if (!XAllocColor(d, cmap, &parsed[next])) {
           snprintf(msg, sizeof msg, "Cannot allocate named color(\"%s\"=#%04x%04x%04x).", tok[next],

@@ -95,6 +95,13 @@ void CanvasSetGCColor(Display *display, GC gc, const CanvasColorAttributes *attr
    (the quotes are dropped).  Returns the count; *tokens points into one allocation (free tokens[0]'s
    block through the returned *copy). */
 int break_into_tokens(const char *text, int *count_out, char ***tokens_out, char **copy_out);
+/* The most entries a colour table may have: more colours than the 16-bit
+   components can tell apart between two given colours, and few enough that
+   allocating them at start-up takes a moment, not hours. */
+#define CANVAS_MAX_COLORS 65536
+/* The entries a number or halftone token adds ("12" or "h12"), read without
+   overflow: values beyond CANVAS_MAX_COLORS count as CANVAS_MAX_COLORS + 1. */
+long canvas_token_count(const char *token);
 /* The halftone pattern k (0..16) as 16x16 X bitmap data, 32 bytes. */
 void canvas_halftone_bits(int k, unsigned char out[32]);
 

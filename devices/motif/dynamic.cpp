@@ -161,6 +161,10 @@ void new_reminder(const char *s) {
 
 /* ---- scaling to integer device coordinates ---- */
 bool finite_value(float v) { return std::isfinite(v); }
+/* The scaled value of a missing or infinite one: the observation has no
+   place on that variable's axis and is left out wherever the axis is used
+   (it lies outside every histogram bin too). */
+const i64 MISSING = INT64_MIN;
 bool scalevar_(const float *v, i64 n, i64 low, i64 high, i64 *out) {
   double m = 0, M = 0;
   bool any = false;
@@ -177,7 +181,7 @@ bool scalevar_(const float *v, i64 n, i64 low, i64 high, i64 *out) {
   if (!(pad > 0)) pad = 1;
   m -= pad, M += pad;
   double a = (double)(high - low) / (M - m), c = (M * (double)low - m * (double)high) / (M - m);
-  for (i64 i = 0; i < n; i++) out[i] = finite_value(v[i]) ? (i64)(a * v[i] + c) : (i64)((low + high) / 2);
+  for (i64 i = 0; i < n; i++) out[i] = finite_value(v[i]) ? (i64)(a * v[i] + c) : MISSING;
   return true;
 }
 
@@ -236,6 +240,8 @@ struct Brush {
   const char *row_label(i64 i) const { return rtext + rpos[i]; }
   const char *col_label(i64 k) const { return ctext + cpos[k]; }
   bool scatter(i64 k, i64 r) const { return k < r && r <= p - 1; }
+  // whether observation i has a place in the panel of variables k and r
+  bool placed(i64 k, i64 r, i64 i) const { return sx[(size_t)k][(size_t)i] != MISSING && sy[(size_t)r][(size_t)i] != MISSING; }
 };
 
 /* The spinning view inside brushing (defined with spinning below). */
@@ -332,7 +338,8 @@ void plotprs_(Brush &B) {
     for (i64 k = 0; k < r; k++) {
       box_({B.col[(size_t)k].l, B.col[(size_t)k].r, B.row[(size_t)r].b, B.row[(size_t)r].t});
       if (!B.scatter(k, r)) continue;
-      for (i64 i = 0; i < B.n; i++) mark(B.sx[(size_t)k][(size_t)i], B.sy[(size_t)r][(size_t)i], B.result[i] + 1);
+      for (i64 i = 0; i < B.n; i++)
+        if (B.placed(k, r, i)) mark(B.sx[(size_t)k][(size_t)i], B.sy[(size_t)r][(size_t)i], B.result[i] + 1);
     }
   if (B.hist) draw_hists(B);
   double chp = (double)(i64)(AM(18) / AM(89) * (double)(i64)AM(21));
@@ -510,7 +517,7 @@ bool qbrush_(Brush &B, bool redraw, i64 *x, i64 *y, i64 *button) {
 void toggle_label(Brush &B, i64 i) {
   for (i64 r = 1; r < B.c; r++)
     for (i64 k = 0; k < r; k++)
-      if (B.scatter(k, r)) text(B.sx[(size_t)k][(size_t)i], B.sy[(size_t)r][(size_t)i], B.row_label(i), 0);
+      if (B.scatter(k, r) && B.placed(k, r, i)) text(B.sx[(size_t)k][(size_t)i], B.sy[(size_t)r][(size_t)i], B.row_label(i), 0);
   (*B.labelled)[(size_t)i] ^= 1;
 }
 
@@ -531,7 +538,7 @@ void apply(Brush &B, const std::vector<char> &sel, bool highlight) {
     if (was == now) continue;
     for (i64 r = 1; r < B.c; r++)
       for (i64 k = 0; k < r; k++) {
-        if (!B.scatter(k, r)) continue;
+        if (!B.scatter(k, r) || !B.placed(k, r, i)) continue;
         i64 x = B.sx[(size_t)k][(size_t)i], y = B.sy[(size_t)r][(size_t)i];
         if (was && now) mark(x, y, was + 1), mark(x, y, now + 1);
         else mark(x, y, (was ? was : now) + 1);
@@ -621,10 +628,12 @@ void brush_(Brush &B, bool redraw) {
       const std::vector<i64> &xs = B.sx[(size_t)pk], &ys = B.sy[(size_t)pr];
       if (settings.sx || settings.sy) {
         for (i64 i = 0; i < B.n; i++)
-          sel[(size_t)i] = std::llabs(x - xs[(size_t)i]) <= settings.sx && std::llabs(y - ys[(size_t)i]) <= settings.sy;
+          sel[(size_t)i] = B.placed(pk, pr, i) && std::llabs(x - xs[(size_t)i]) <= settings.sx &&
+                           std::llabs(y - ys[(size_t)i]) <= settings.sy;
       } else {
         i64 best = -1, bd = 17;
         for (i64 i = 0; i < B.n; i++) {
+          if (!B.placed(pk, pr, i)) continue;
           i64 d = std::max(std::llabs(x - xs[(size_t)i]), std::llabs(y - ys[(size_t)i]));
           if (d < bd) bd = d, best = i;
         }
@@ -708,6 +717,8 @@ struct View {
   SpinState *st = nullptr;
   i64 n = 0, p = 0, cx = 0, cy = 0;
   std::vector<i64> co[3], old[3], px, py;
+  // observations missing on one of the three axes (now and when last drawn): not shown, never chosen
+  std::vector<char> gone, gone_drawn;
   i64 oldm[3][3] = {};
   bool lines = false, shown = false;
   const int64_t *high = nullptr;
@@ -725,12 +736,17 @@ void identity(SpinState &s) {
 }
 void newpoints() {
   SpinState &s = *view.st;
-  for (i64 i = 0; i < view.n; i++)
+  view.gone.assign((size_t)view.n, 0);
+  for (i64 i = 0; i < view.n; i++) {
+    for (int k = 0; k < 3; k++)
+      if (s.data[(size_t)(s.ax[k] * view.n + i)] == MISSING) view.gone[(size_t)i] = 1;
     for (int r = 0; r < 3; r++) {
       i64 sum = 0;
-      for (int k = 0; k < 3; k++) sum += (s.m[r][k] >> 12) * (s.data[(size_t)(s.ax[k] * view.n + i)] >> 12);
+      if (!view.gone[(size_t)i])
+        for (int k = 0; k < 3; k++) sum += (s.m[r][k] >> 12) * (s.data[(size_t)(s.ax[k] * view.n + i)] >> 12);
       view.co[r][(size_t)i] = sum;
     }
+  }
 }
 i64 sx_of(i64 v) { return (v >> 18) + view.cx; }
 i64 sy_of(i64 v) { return (v >> 18) + view.cy; }
@@ -745,32 +761,41 @@ void storeoldpoints() {
   for (int r = 0; r < 3; r++) view.old[r] = view.co[r];
   std::memcpy(view.oldm, view.st->m, sizeof view.oldm);
 }
+/* Whether the segment from observation i - 1 to i, or the point i, is drawn. */
+bool drawn(const std::vector<char> &gone, i64 i) {
+  return !gone[(size_t)i] && !(view.lines && gone[(size_t)i - 1]);
+}
 void plotpoints() {
+  view.gone.resize((size_t)view.n, 0);
   for (i64 i = 0; i < view.n; i++) {
     view.px[(size_t)i] = sx_of(view.co[0][(size_t)i]), view.py[(size_t)i] = sy_of(view.co[1][(size_t)i]);
     if (view.lines) {
-      if (i > 0) line(view.px[(size_t)i - 1], view.py[(size_t)i - 1], view.px[(size_t)i], view.py[(size_t)i]);
-    } else {
+      if (i > 0 && drawn(view.gone, i))
+        line(view.px[(size_t)i - 1], view.py[(size_t)i - 1], view.px[(size_t)i], view.py[(size_t)i]);
+    } else if (drawn(view.gone, i)) {
       draw_point(i, view.px[(size_t)i], view.py[(size_t)i]);
     }
   }
+  view.gone_drawn = view.gone;
   draw_axes(view.st->m);
   storeoldpoints();
 }
 void replotpoints() {
   std::vector<i64> nx((size_t)view.n), ny((size_t)view.n);
   for (i64 i = 0; i < view.n; i++) nx[(size_t)i] = sx_of(view.co[0][(size_t)i]), ny[(size_t)i] = sy_of(view.co[1][(size_t)i]);
+  const std::vector<char> &was = view.gone_drawn, &now = view.gone;
   for (i64 i = 0; i < view.n; i++) {
     if (view.lines) {
       if (i > 0) {
-        line(view.px[(size_t)i - 1], view.py[(size_t)i - 1], view.px[(size_t)i], view.py[(size_t)i]);
-        line(nx[(size_t)i - 1], ny[(size_t)i - 1], nx[(size_t)i], ny[(size_t)i]);
+        if (drawn(was, i)) line(view.px[(size_t)i - 1], view.py[(size_t)i - 1], view.px[(size_t)i], view.py[(size_t)i]);
+        if (drawn(now, i)) line(nx[(size_t)i - 1], ny[(size_t)i - 1], nx[(size_t)i], ny[(size_t)i]);
       }
     } else {
-      draw_point(i, view.px[(size_t)i], view.py[(size_t)i]);
-      draw_point(i, nx[(size_t)i], ny[(size_t)i]);
+      if (drawn(was, i)) draw_point(i, view.px[(size_t)i], view.py[(size_t)i]);
+      if (drawn(now, i)) draw_point(i, nx[(size_t)i], ny[(size_t)i]);
     }
   }
+  view.gone_drawn = view.gone;
   view.px = nx, view.py = ny;
   draw_axes(view.oldm);
   draw_axes(view.st->m);
@@ -804,7 +829,8 @@ void unlabelaxes() {
   view.shown = false;
 }
 void rescale(double factor) {
-  for (i64 &d : view.st->data) d = (i64)std::llround((double)d * (1 + factor));
+  for (i64 &d : view.st->data)
+    if (d != MISSING) d = (i64)std::llround((double)d * (1 + factor));
   newpoints();
   replotpoints();
 }
@@ -1049,10 +1075,12 @@ bool brushspin_(i64 x, i64 y, i64 button, i64 sx, i64 sy, std::vector<char> &sel
   if (!button) return false;
   if (sx || sy) {
     for (i64 i = 0; i < view.n; i++)
-      sel[(size_t)i] = std::llabs(x - view.px[(size_t)i]) <= sx && std::llabs(y - view.py[(size_t)i]) <= sy;
+      sel[(size_t)i] = !view.gone[(size_t)i] && std::llabs(x - view.px[(size_t)i]) <= sx &&
+                       std::llabs(y - view.py[(size_t)i]) <= sy;
   } else {
     i64 best = -1, bx = 17, by = 17;
     for (i64 i = 0; i < view.n; i++) {
+      if (view.gone[(size_t)i]) continue;
       i64 dx = std::llabs(x - view.px[(size_t)i]), dy = std::llabs(y - view.py[(size_t)i]);
       if (dx < bx && dy < by) bx = dx, by = dy, best = i;
     }
@@ -1064,7 +1092,7 @@ bool brushspin_(i64 x, i64 y, i64 button, i64 sx, i64 sy, std::vector<char> &sel
 void rehighlightspin_(const std::vector<i64> &prev) {
   for (i64 i = 0; i < view.n; i++) {
     i64 now = view.high[i], was = prev[(size_t)i];
-    if (now == was) continue;
+    if (now == was || view.gone[(size_t)i]) continue;
     mark(view.px[(size_t)i], view.py[(size_t)i], was > 0 ? was + 1 : 1);
     mark(view.px[(size_t)i], view.py[(size_t)i], now > 0 ? now + 1 : 1);
   }
@@ -1088,8 +1116,11 @@ void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, 
   float saved[DEV_NPARS];
   std::memcpy(saved, bgrp_, sizeof saved);
   zejecz_();
+  // A replay whose entry has no view yet (a copy's own display list holds
+  // its own data) starts from the first view, but is still only drawn: it
+  // must not turn into an interaction inside the replay.
   auto found = spin_states.find(data);
-  if (found == spin_states.end() || found->second.n != *points || found->second.p != *vars) redraw = false;
+  bool fresh = !redraw || found == spin_states.end() || found->second.n != *points || found->second.p != *vars;
   SpinState &st = spin_states[data];
   view = View{};
   view.st = &st, view.n = *points, view.p = *vars, view.lines = type == 'l', view.high = highlight;
@@ -1101,7 +1132,7 @@ void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, 
   i64 s = (i64)std::min(AM(23) - AM(22), AM(25) - AM(24)) / 2;
   view.cx = (i64)AM(22) + s, view.cy = (i64)AM(24) + s;
   bool ok = true;
-  if (!redraw) {
+  if (fresh) {
     st.n = view.n, st.p = view.p, st.ax[0] = 0, st.ax[1] = 1, st.ax[2] = 2, st.speed = 13;
     identity(st);
     st.data.assign((size_t)(view.n * view.p), 0);
@@ -1127,8 +1158,11 @@ void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, 
     std::chrono::steady_clock::time_point first, last;
     startpoll_();
     for (;;) {
-      i64 x, y, button;
-      poll(&x, &y, &button);
+      i64 x = -1, y = -1, button = 0;
+      // A replay draws the view once and does not wait for the pointer to
+      // come into the main window (a copy's redraw, or an exposure while the
+      // pointer is elsewhere, held the program, and the engine, until it did).
+      if (!redraw) poll(&x, &y, &button);
       bool norot, quit;
       qspin_(x, y, button, &norot, &quit);
       if (quit || redraw) break;

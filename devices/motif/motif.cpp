@@ -444,15 +444,15 @@ int range_count(const std::string &spec) {
   int n;
   char **tok, *copy;
   break_into_tokens(spec.c_str(), &n, &tok, &copy);
-  int count = 0;
-  for (int i = 0; i < n; i++) {
-    if (tok[i][0] >= '0' && tok[i][0] <= '9') count += std::atoi(tok[i]);
-    else if (tok[i][0] == 'h' && tok[i][1] >= '0' && tok[i][1] <= '9') count += std::atoi(tok[i] + 1);
+  long count = 0;  // counted as the canvas's conversion counts, which refuses more than CANVAS_MAX_COLORS
+  for (int i = 0; i < n && count <= CANVAS_MAX_COLORS; i++) {
+    if (tok[i][0] >= '0' && tok[i][0] <= '9') count += canvas_token_count(tok[i]);
+    else if (tok[i][0] == 'h' && tok[i][1] >= '0' && tok[i][1] <= '9') count += canvas_token_count(tok[i]);
     else count++;
   }
   XtFree(copy);
   XtFree((char *)tok);
-  return count;
+  return (int)count;
 }
 
 void fill_color_scheme(SColorScheme *s) {
@@ -1185,6 +1185,10 @@ void reset_color_scheme_items() {
    vector, no shell); when it is missing or fails they are dropped here by the
    same rule, through a new file made beside the settings file. */
 bool drop_old_lines(const std::string &path, const char *pattern) {
+  // Only a regular file has lines to remove: reading a device such as
+  // /dev/zero in its place would never end.
+  struct stat rst;
+  if (stat(path.c_str(), &rst) != 0 || !S_ISREG(rst.st_mode)) return false;
   pid_t pid;
   char *argv[] = {(char *)"xrmresource", (char *)MyName, (char *)pattern, (char *)path.c_str(), nullptr};
   posix_spawn_file_actions_t fa;
@@ -1236,6 +1240,20 @@ bool drop_old_lines(const std::string &path, const char *pattern) {
   return ok;
 }
 
+std::string props_path;  // the settings file PreparePropsFile opened last
+
+/* Ends the writing of the settings file: "" when every line reached it,
+   else why not (a full disk, a device that refuses writes). */
+std::string finish_props(FILE *f) {
+  bool ok = !std::ferror(f);
+  ok = std::fflush(f) == 0 && ok;
+  int e = errno;
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) return "";
+  if (e == 0) e = errno;
+  return "Error writing file \"" + props_path + "\" (" + std::strerror(e ? e : EIO) + ").";
+}
+
 FILE *PreparePropsFile(const char *pattern, int *status, std::string *reason) {
   static const char *home = std::getenv("HOME");
   *status = 0;
@@ -1251,6 +1269,7 @@ FILE *PreparePropsFile(const char *pattern, int *status, std::string *reason) {
     return nullptr;
   }
   std::string path = dir + "/.vistarrc";
+  props_path = path;
   if (access(path.c_str(), F_OK) == 0) {
     if (access(path.c_str(), W_OK) != 0) {
       *status = 1, *reason = "No write permission for file \"" + path + "\".";
@@ -1289,8 +1308,8 @@ void save_color_schemes() {
   }
   std::fputc('\n', f);
   std::fprintf(f, "%s.%s : %d\n", MyName, "defaultColorScheme", cs_opts.selected ? cs_opts.selected->position : 1);
-  std::fflush(f);
-  std::fclose(f);
+  std::string failed = finish_props(f);
+  if (!failed.empty()) cs_message("Cannot save color schemes.\n" + failed);
 }
 
 void ColorSchemeButtonCallback(Widget, XtPointer name, XtPointer) {
@@ -1390,8 +1409,8 @@ void save_print_opts() {
   std::fprintf(f, "%s*printPostscriptCommandText.value : %s\n", MyName, a ? a : "");
   std::fprintf(f, "%s*printLaserjetCommandText.value : %s\n", MyName, b ? b : "");
   XtFree(a), XtFree(b);
-  std::fflush(f);
-  std::fclose(f);
+  std::string failed = finish_props(f);
+  if (!failed.empty()) pr_message("Cannot save printing properties.\n" + failed);
 }
 void PrintMethodCallback(Widget w, XtPointer, XtPointer call) {
   XmToggleButtonCallbackStruct *cb = (XmToggleButtonCallbackStruct *)call;

@@ -5,26 +5,35 @@
 # attribute of an earlier fit) the fit's basis is evaluated at new x.
 poly <- function(x, degree = 1, coefs = NULL)
 {
-	if(degree < 1) stop("degree must be at least 1")
+	if(!.one.count(degree, 1)) stop("degree must be one whole number, 1 or more")
 	x <- as.double(x)
 	if(any(is.na(x))) stop("missing values in x")
+	if(any(abs(x) == Inf)) stop("infinite values in x")
 	n <- length(x)
 	if(is.null(coefs)) {
 		if(degree >= length(unique(x)))
 			stop("degree must be less than the number of distinct points")
 		alpha <- double(degree)
 		norm2 <- double(degree + 2)
+		# The squared norms hold powers of x up to 2 degree + 2: where those
+		# leave the range of doubles, x is divided by a power of two near its
+		# largest size (the columns do not change with the units; the
+		# recurrence follows such a scaling exactly) and the fit keeps it.
+		e <- floor(log(max(abs(x)), 2))
+		scale <- if(abs(e) * (2 * degree + 2) > 900) 2^e else 1
 	} else {
 		alpha <- as.double(coefs$alpha)
 		norm2 <- as.double(coefs$norm2)
 		if(length(alpha) != degree || length(norm2) != degree + 2)
 			stop("coefs do not match the degree")
+		scale <- if(is.null(coefs$scale)) 1 else as.double(coefs$scale)
 	}
-	z <- .Fortran("orth", x, Z = double(n * (degree + 2)), as.integer(n),
+	z <- .Fortran("orth", x / scale, Z = double(n * (degree + 2)), as.integer(n),
 		as.integer(degree), alpha = alpha, norm2 = norm2)
 	Z <- matrix(z$Z, n, degree + 2)[, -(1:2), drop = FALSE]
 	dimnames(Z) <- list(NULL, as.character(1:degree))
-	attr(Z, "coefs") <- list(alpha = z$alpha, norm2 = z$norm2)
+	attr(Z, "coefs") <- if(scale == 1) list(alpha = z$alpha, norm2 = z$norm2) else
+		list(alpha = z$alpha, norm2 = z$norm2, scale = scale)
 	attr(Z, "degree") <- 1:degree
 	class(Z) <- "poly"
 	Z
@@ -82,12 +91,16 @@ spline.value <- function(knots, coef, x, ord = 4, deriv = 0)
 	if(length(knots) != length(coef) + ord) stop("knots must hold length(coef) + ord values")
 	if(!is.numeric(knots) || any(is.na(knots)) || any(knots[-1] < knots[-length(knots)]))
 		stop("knots must be numbers in increasing order")
+	if(knots[ord] >= knots[length(coef) + 1]) stop("the boundary knots must differ")
 	x <- as.double(x)
-	o <- order(x)
-	z <- .C("spline_value", as.double(knots), as.double(coef), as.integer(length(coef)),
-		as.integer(ord), x[o], as.integer(length(x)), as.integer(deriv),
-		y = double(length(x)), 0)
+	# a missing x has a missing value
 	r <- double(length(x))
+	ok <- !is.na(x)
+	r[!ok] <- NA
+	o <- seq(along = x)[ok][order(x[ok])]
+	z <- .C("spline_value", as.double(knots), as.double(coef), as.integer(length(coef)),
+		as.integer(ord), x[o], as.integer(length(o)), as.integer(deriv),
+		y = double(length(o)), 0)
 	r[o] <- z$y
 	r
 }
@@ -99,8 +112,10 @@ bs <- function(x, df = NULL, knots = NULL, degree = 3, intercept = FALSE,
 {
 	x <- as.double(x)
 	if(any(is.na(x))) stop("missing values in x")
+	if(!.one.count(degree)) stop("degree must be one whole number, 0 or more")
 	ord <- 1 + as.integer(degree)
-	if(ord < 1) stop("degree must be non-negative")
+	msg <- .spline.knots(x, Boundary.knots, knots, !missing(Boundary.knots))
+	if(length(msg)) stop(msg)
 	if(is.null(knots) && !is.null(df)) {
 		nik <- df - degree - intercept
 		if(nik < 0) stop("df too small for the degree")
@@ -118,12 +133,29 @@ bs <- function(x, df = NULL, knots = NULL, degree = 3, intercept = FALSE,
 	B
 }
 
+# What is wrong with the boundary knots b and inner knots of bs and ns, or
+# NULL.  An inner knot outside the boundary knots would add a basis function
+# that is 0 over the whole range (and shift the others).
+.spline.knots <- function(x, b, knots, b.given)
+{
+	if(!length(x) && !b.given) return("x has no values")
+	if(length(b) != 2 || !is.numeric(b) || any(is.na(b)) || any(abs(b) == Inf) || b[1] > b[2])
+		return("Boundary.knots must be two finite numbers in increasing order")
+	if(length(knots) && (!is.numeric(knots) || any(is.na(knots))))
+		return("knots must be numbers, none missing")
+	if(any(knots < b[1] | knots > b[2])) return("knots must lie within the boundary knots")
+	if(any(x < b[1] | x > b[2])) return("x must lie within the boundary knots")
+	NULL
+}
+
 # Natural cubic spline basis: the cubic B-spline basis constrained to zero
 # second derivative at the boundary knots.
 ns <- function(x, df = NULL, knots = NULL, intercept = FALSE, Boundary.knots = range(x))
 {
 	x <- as.double(x)
 	if(any(is.na(x))) stop("missing values in x")
+	msg <- .spline.knots(x, Boundary.knots, knots, !missing(Boundary.knots))
+	if(length(msg)) stop(msg)
 	if(is.null(knots) && !is.null(df)) {
 		nik <- df - 1 - intercept
 		if(nik < 0) stop("df too small")
@@ -167,6 +199,9 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 	if(any(abs(c(x, y, w)) == Inf)) stop("infinite values in x, y or w")
 	if(sum(w * y^2) == Inf) stop("the sum of squares of y overflows: rescale y")
 	if(any(w < 0)) stop("weights must be non-negative")
+	if(!.one.number(spar)) stop("spar must be one number")
+	if(!.one.number(df)) stop("df must be one number")
+	if(length(cv) != 1 || !is.logical(cv) || is.na(cv)) stop("cv must be TRUE or FALSE")
 	ux <- sort(unique(x))
 	nx <- length(ux)
 	if(nx < 4) stop("need at least four unique x values")
@@ -292,7 +327,11 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 		fit <- .smooth.spline.fit(args, spar, icrit, ispar)
 		if(icrit == 1 || icrit == 2) fit$crit <- .smooth.spline.crit(args, fit, icrit, NA)
 	}
-	if(fit$ier != 0 || any(is.na(fit$ty)) || any(is.na(fit$lev)))
+	# (leverages lie between 0 and 1 and sum to at least 2, straight lines
+	# passing unchanged; well beyond that, the near-singular system of a
+	# smoothing parameter far too small or too large has lost its digits)
+	if(fit$ier != 0 || any(is.na(fit$ty)) || any(is.na(fit$lev)) ||
+		any(fit$lev > 1 + 1e-3 | fit$lev < -1e-3) || sum(fit$lev) < 2 - 1e-3)
 		stop("smoothing parameter value too small or too large")
 	if(is.na(fit$crit) || abs(fit$crit) == Inf) stop("the criterion overflows: rescale y")
 	lev <- fit$lev
@@ -342,27 +381,32 @@ predict <- function(object, ...) UseMethod("predict")
 # the data the spline continues as the straight line of its end.
 predict.smooth.spline <- function(object, x, deriv = 0)
 {
+	if(!.one.count(deriv)) stop("deriv must be one whole number, 0 or more")
 	if(missing(x)) return(list(x = object$x, y = object$y))
 	fit <- object$fit
 	xs <- (as.double(x) - fit$min) / fit$range
-	inside <- xs >= 0 & xs <= 1
-	y <- double(length(xs))
+	# a missing x has a missing value
+	y <- rep(NA, length(xs))
+	ok <- !is.na(xs)
+	y[ok] <- 0
+	inside <- ok & xs >= 0 & xs <= 1
 	if(any(inside)) {
 		z <- .Fortran("bvalus", as.integer(sum(inside)), as.double(fit$knot),
 			as.double(fit$coef), as.integer(fit$nk), xs[inside], s = double(sum(inside)),
 			as.integer(deriv))
 		y[inside] <- z$s
 	}
-	if(any(!inside)) {
+	if(any(ok & !inside)) {
 		ends <- .Fortran("bvalus", as.integer(2), as.double(fit$knot), as.double(fit$coef),
 			as.integer(fit$nk), c(0.0, 1.0), s = double(2), as.integer(0))$s
 		slopes <- .Fortran("bvalus", as.integer(2), as.double(fit$knot),
 			as.double(fit$coef), as.integer(fit$nk), c(0.0, 1.0), s = double(2),
 			as.integer(1))$s
-		lo <- !inside & xs < 0
-		hi <- !inside & xs > 1
-		y[lo] <- switch(deriv + 1, ends[1] + slopes[1] * xs[lo], slopes[1], 0, 0)
-		y[hi] <- switch(deriv + 1, ends[2] + slopes[2] * (xs[hi] - 1), slopes[2], 0, 0)
+		lo <- ok & !inside & xs < 0
+		hi <- ok & !inside & xs > 1
+		# beyond the data the straight line: derivatives from the second on are 0
+		y[lo] <- switch(min(deriv, 2) + 1, ends[1] + slopes[1] * xs[lo], slopes[1], 0)
+		y[hi] <- switch(min(deriv, 2) + 1, ends[2] + slopes[2] * (xs[hi] - 1), slopes[2], 0)
 	}
 	list(x = x, y = y / fit$range^deriv)
 }
@@ -452,7 +496,8 @@ ace <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 	if(any(is.na(x)) || any(is.na(y)) || any(is.na(wt))) stop("missing values in x, y or wt")
 	msg <- .ace.check(x, y, wt)
 	if(length(msg)) stop(msg)
-	if(length(ns) != 1 || is.na(ns) || ns < 1) stop("ns must be a positive count")
+	if(!.one.count(ns, 1)) stop("ns must be a positive count")
+	if(!.one.number(delrsq) || delrsq < 0) stop("delrsq must be one number, 0 or more")
 	for(k in list(cat, mon, lin, circ))
 		if(length(k) && (anyMissing(k) || any(k < 0 | k > p | k != round(k))))
 			stop(paste("cat, mon, lin and circ must list columns 1 to", p, "(or 0 for y)"))
@@ -463,6 +508,9 @@ ace <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 	use <- wt > 0
 	N <- n
 	n <- sum(use)
+	# (predictors that are all constant explain nothing: the transformation
+	# of y would be 0)
+	if(!.ace.varying(x[use, , drop = F])) stop("the predictors must not all be constant")
 	v <- .ace.units(x[use, , drop = F], y[use], wt[use], l)
 	z <- .Fortran("acemace", as.integer(p), as.integer(n), as.single(t(v$x)), as.single(v$y),
 		as.single(v$wt), as.integer(l), as.single(delrsq), as.integer(ns),
@@ -492,6 +540,13 @@ ace <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 	if(any(wt < 0)) return("the weights must not be negative")
 	if(all(wt == 0)) return("the weights must not all be zero")
 	NULL
+}
+
+# Whether some column of x takes more than one value.
+.ace.varying <- function(x)
+{
+	for(i in seq(length = ncol(x))) if(any(x[, i] != x[1, i])) return(T)
+	F
 }
 
 # Type codes of the p predictors and the response (last): 1 ordered,
@@ -537,6 +592,7 @@ avas <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 	if(length(msg)) stop(msg)
 	if(length(span) != 1 || !is.numeric(span) || is.na(span) || span < 0)
 		stop("span must be 0 (cross-validation) or a positive fraction")
+	if(!.one.number(delrsq) || delrsq < 0) stop("delrsq must be one number, 0 or more")
 	# Observations of weight 0 take no part in the fit (the smoothers would
 	# divide by their windows' zero weight); their transformations are NA.
 	all.x <- x
@@ -549,9 +605,7 @@ avas <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 	# (a constant y, or predictors that are all constant, has no spread to
 	# standardise by: every transformation would be 0/0)
 	if(n == 0 || all(y == y[1])) stop("y must not be constant")
-	varying <- F
-	for(i in seq(length = p)) varying <- varying || any(x[, i] != x[1, i])
-	if(!varying) stop("the predictors must not all be constant")
+	if(!.ace.varying(x)) stop("the predictors must not all be constant")
 	for(k in list(cat, mon, lin, circ))
 		if(length(k) && (anyMissing(k) || any(k < 0 | k > p | k != round(k))))
 			stop(paste("cat, mon, lin and circ must list columns 1 to", p, "(or 0 for y)"))

@@ -62,9 +62,10 @@
 	if(is.na(iv[17]) || is.na(iv[18])) return("control values eval.max and iter.max must be whole numbers")
 	list(iv = iv, v = v)
 }
-# TRUE when some value is missing, NaN or infinite: one the optimisers cannot use
-# (one pass for each question, no vector of answers)
-.port.bad <- function(v) anyMissing(v) || length(which.inf(v)) > 0
+# TRUE when some value is missing, NaN or infinite: one the optimisers cannot use.
+# v - v is 0 for every finite value and NA or NaN for the others, so one
+# question answers both (the loops below ask it on every request).
+.port.bad <- function(v) anyMissing(v - v)
 # The Hessian h packed by rows of its lower triangle, or NULL when it has
 # neither n^2 nor n(n+1)/2 values.
 .packed.hessian <- function(h, n)
@@ -106,26 +107,31 @@ nlminb <- function(start, objective, gradient = NULL, hessian = NULL, scale = 1,
 	liv <- as.integer(liv)
 	lv <- as.integer(lv)
 	lh <- as.integer(lh)
-	fx <- 0
+	# fx is always double (the objective's value is made double), so it
+	# goes to the routine as it is
+	fx <- 0.0
 	g <- double(n)
 	# the packed Hessian is asked for (and checked) only with a hessian
 	h <- double(if(kind == 2) lh else 0)
+	# which arguments are copied, made once for the whole loop
+	copy <- if(kind == 0) c(T, T, T, T, T, T, F, T, F) else if(kind == 1) c(T, T, T, T, T, T, T, F, T, F)
+		else c(T, T, T, T, T, T, T, T, T, F, T, F)
 	repeat {
 		if(kind == 0) {
-			z <- .Fortran("mnb0", ni, x, d, b, as.double(fx), liv, iv, lv, v,
-				COPY = c(T, T, T, T, T, T, F, T, F), NAOK = T, specialsok = T)
+			z <- .Fortran("mnb0", ni, x, d, b, fx, liv, iv, lv, v,
+				COPY = copy, NAOK = T, specialsok = T)
 			iv <- z[[7]]
 			v <- z[[9]]
 		}
 		else if(kind == 1) {
-			z <- .Fortran("mnb1", ni, x, d, b, as.double(fx), g, liv, iv, lv, v,
-				COPY = c(T, T, T, T, T, T, T, F, T, F), NAOK = T, specialsok = T)
+			z <- .Fortran("mnb1", ni, x, d, b, fx, g, liv, iv, lv, v,
+				COPY = copy, NAOK = T, specialsok = T)
 			iv <- z[[8]]
 			v <- z[[10]]
 		}
 		else {
-			z <- .Fortran("mnb2", ni, x, d, b, as.double(fx), g, lh, h, liv, iv, lv, v,
-				COPY = c(T, T, T, T, T, T, T, T, T, F, T, F), NAOK = T, specialsok = T)
+			z <- .Fortran("mnb2", ni, x, d, b, fx, g, lh, h, liv, iv, lv, v,
+				COPY = copy, NAOK = T, specialsok = T)
 			iv <- z[[10]]
 			v <- z[[12]]
 		}
@@ -140,7 +146,7 @@ nlminb <- function(start, objective, gradient = NULL, hessian = NULL, scale = 1,
 			fraw <- fx
 			if(.port.bad(fx)) {
 				iv[2] <- 1:1
-				fx <- 0
+				fx <- 0.0
 			}
 		}
 		else if(code == 2) {
@@ -198,14 +204,16 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 	rd <- double(max(nres, 0))
 	fd <- is.null(jacobian)
 	rx <- NULL
+	# which arguments are copied, made once for the whole loop
+	copy <- if(fd) c(T, T, T, T, T, T, T, F, T, F, T, F, T) else c(T, T, T, T, T, T, T, F, T, F, T, F)
 	repeat {
 		if(fd) {
 			z <- .Fortran("n2b0", np, x, d, b, nres, r, dr, rd, liv, iv, lv, v, integer(1),
-				COPY = c(T, T, T, T, T, T, T, F, T, F, T, F, T), NAOK = T, specialsok = T)
+				COPY = copy, NAOK = T, specialsok = T)
 			jcol <- z[[13]]
 		}
 		else z <- .Fortran("n2b1", np, x, d, b, nres, r, dr, rd, liv, iv, lv, v,
-				COPY = c(T, T, T, T, T, T, T, F, T, F, T, F), NAOK = T, specialsok = T)
+				COPY = copy, NAOK = T, specialsok = T)
 		x <- z[[2]]
 		d <- z[[3]]
 		r <- z[[6]]

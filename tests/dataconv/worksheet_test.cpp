@@ -202,6 +202,14 @@ TEST(WorksheetHelpers, RkNumbersBothWays) {
   int ok;
   double_to_rk(3.14159, &ok);
   EXPECT_FALSE(ok);
+  // values whose hundredfold form would read back as another double: one
+  // unit below a hundredth, and the largest doubles (their hundredfold is
+  // infinite)
+  for (double x : {std::nextafter(2.58, 0.0), std::nextafter(2.64, 0.0), 1.7976931348623157e308,
+                   -1.7976931348623157e308, 1.7e306}) {
+    double_to_rk(x, &ok);
+    EXPECT_FALSE(ok) << x;
+  }
   EXPECT_EQ(rk_todoub((250u << 2) | 3u), 2.5);  // an integer divided by 100
 }
 

@@ -149,7 +149,10 @@ int wrxclhdr(td *t) {
 
 int wr_xcldb(td *t) {
   xls2_out &o = out_state(t);
-  if (t->fp.n_moved > 65535) Put_err(t, "Too many records for Excel", nullptr);
+  // Rows are 16-bit: the name row and heading lines come before the
+  // records, so the row, not the count of records, meets the limit first
+  // (a record on row 65536 would land on row 0, over the names).
+  if (t->fp.n_moved > 65535 || o.row > 65535) Put_err(t, "Too many records for Excel", nullptr);
   bool first = t->fp.n_moved == 0;
   const char *na = opt_text(t, 82);
   bool have_na = na && *na;
@@ -196,7 +199,8 @@ int wr_xcldb(td *t) {
 int close_xcldb(td *t) {
   if (!put(t, 0x000A, nullptr, 0)) return -1;
   uint8_t b[2];
-  wle_uint2(static_cast<unsigned>(t->fp.n_moved + 2), b);
+  // the 16-bit field holds at most 65535 (more would wrap to a few rows)
+  wle_uint2(static_cast<unsigned>(std::min<double>(t->fp.n_moved + 2, 65535)), b);
   if (io_seek(t->fp.out, 14, 0) != 0 || io_write(t->fp.out, b, 2) != 2) return -1;
   if (io_seek(t->fp.out, 0, 2) != 0) return -1;
   return (t->fp.out->error & 1) ? -1 : 0;

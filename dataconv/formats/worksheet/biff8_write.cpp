@@ -493,7 +493,10 @@ int close_xls_file(td *t) {
 
 }  // namespace
 
-uint32_t double_to_rk(double x, int *ok) {
+namespace {
+
+// The RK forms tried in the writer's order; 0 in *ok when none applies.
+uint32_t rk_candidate(double x, int *ok) {
   *ok = 1;
   uint64_t bits;
   memcpy(&bits, &x, 8);
@@ -510,6 +513,21 @@ uint32_t double_to_rk(double x, int *ok) {
   if (y == std::floor(y) && y >= -536870912.0 && y <= 536870911.0) return static_cast<uint32_t>(static_cast<int32_t>(y) * 4) | 3u;
   *ok = 0;
   return 0;
+}
+
+}  // namespace
+
+// An RK word is used only when it reads back as the very double: the
+// hundredfold forms round, so a value one unit below a hundredth (2.58 less
+// 2^-51) would come back as the hundredth, and a value whose hundredfold
+// overflows would come back infinite.  Such values are written as NUMBER.
+uint32_t double_to_rk(double x, int *ok) {
+  uint32_t rk = rk_candidate(x, ok);
+  if (*ok) {
+    const double back = rk_todoub(rk);
+    if (memcmp(&back, &x, sizeof x) != 0) *ok = 0;
+  }
+  return *ok ? rk : 0;
 }
 
 int write_xstrings(xstring_table *t, io_stream *out) {

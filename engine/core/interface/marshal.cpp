@@ -430,11 +430,16 @@ constexpr long scratch_limit = 256; /* words of scratch space for the copies */
 // special-values control does, each an error naming the argument.
 inline __attribute__((always_inline)) void check_values(s_object *d, long i, const s_entry_point *ep,
                                                       double special, const char *routine, s_evaluator *ev) {
-  bool clean = d->mode == S_MODE_NUMERIC && all_finite(d->value.Double, d->length);
-  if (!clean && !(ep->ep_naok && ep->ep_naok[i]) && holds_missing(d, ev))
-    intf_err("Missing values in argument %ld", i + 1, routine, ev);
+  const bool naok = ep->ep_naok && ep->ep_naok[i];
   // Only floating data can hold NaN or infinite values.
   bool floating = d->mode == S_MODE_NUMERIC || d->mode == S_MODE_SINGLE || d->mode == S_MODE_COMPLEX;
+  // Missing values allowed, and special values too (or none possible):
+  // nothing to look for, so long work vectors passed on every call of an
+  // optimiser's loop are not read here at all.
+  if (naok && (!floating || special == 1)) return;
+  bool clean = d->mode == S_MODE_NUMERIC && all_finite(d->value.Double, d->length);
+  if (!clean && !naok && holds_missing(d, ev))
+    intf_err("Missing values in argument %ld", i + 1, routine, ev);
   if (!clean && floating && special != 1) {
     long k = count_special(d, false, ev);
     if (k) {

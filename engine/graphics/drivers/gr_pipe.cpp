@@ -162,8 +162,11 @@ void confirm(gp_state *s, char expected) {
     zzabt_();
   }
   if (c == 'B') {
+    // The program was interrupted and is back in its command loop: the call
+    // ends as interrupted, and the device stays in step (it is no mismatch).
     restore_signals(s);
     kill(getpid(), SIGINT);
+    zzabt_();
   }
   restore_signals(s);
   S_newio_fprintf(S_newio_stderr, "Mismatch: wanted '%c', got '%c' (you should shut down this graphics device)\n",

@@ -296,6 +296,9 @@ f_int zspin_(f_int *w) {
   }
   if (e_col && c.length(c.vector(e_col, 5)) != ncol)
     return c.error("collab vector must have one entry for each variable");
+  // The cloud is shown in three of its columns: with fewer, the device could
+  // only clear the page and say so in its own window, out of the user's sight.
+  if (ncol < 3) return c.error("data matrix needs at least three columns");
   std::vector<f_int> cl = labels(c, e_col, ncol, "Var");
   std::string type = e_type ? c.string(c.vector(e_type, 5)) : "p";
   char t = type.empty() ? 'p' : type[0];

@@ -307,9 +307,16 @@ void spline_value(double *knots, double *coeff, s_int *ncoef_, s_int *order_, do
   const s_int ncoef = *ncoef_, order = *order_, nx = *nx_, deriv = *deriv_;
   check_order(order, ncoef);
   Piece pc(order);
-  s_int curs = order;
+  // Knots repeated beyond the boundary leave the first or last knot
+  // interval empty, and its piece would divide by its zero width: points
+  // there (and beyond) take the piece of the nearest interval that is not
+  // empty, the polynomial the spline has inside.
+  s_int lo = order, hi = ncoef;
+  while (lo < hi && !(knots[lo - 1] < knots[lo])) ++lo;
+  while (hi > lo && !(knots[hi - 1] < knots[hi])) --hi;
+  s_int curs = lo;
   for (s_int i = 0; i < nx; ++i) {
-    while (curs < ncoef && x[i] >= knots[curs]) ++curs;
+    while (curs < hi && x[i] >= knots[curs]) ++curs;
     if (deriv >= order || deriv < 0) { y[i] = 0; continue; }
     std::copy(coeff + (curs - order), coeff + curs, pc.a.begin());
     y[i] = pc.eval(knots + curs, x[i], deriv);

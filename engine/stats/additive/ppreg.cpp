@@ -14,11 +14,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/olds.h"
+#include "core/s_types.h"
 #include "stats/additive/pp.h"
 
 namespace {
@@ -187,6 +189,8 @@ f_int zppreg_(f_int *index) {
   if (c.reject()) return 3;
   const long ml = c.integer(emax, 0), mu = c.integer(emin, 0);
   const long level = eopt ? c.integer(eopt, 2) : 2;
+  if (ml == S_INT_NA) return c.error("maxterm must not be NA");
+  if (mu == S_INT_NA) return c.error("minterm must not be NA");
   auto first = [&](long e) {
     if (!e) return 0.0f;
     std::vector<float> v = c.reals(e);
@@ -240,7 +244,10 @@ f_int zppreg_(f_int *index) {
   scale_by(yt, -ky);
   if (expred) scale_by(xpred, -kx);
   else xpred = xt;
-  // The model, work and record vectors (zero-filled).
+  // The model, work and record vectors (zero-filled); sizes beyond any
+  // memory (their products would overflow) are refused as such.
+  const double need = (double)ml * ml * (double)(p + q) + (double)(p + q + 2 * n) * ml;
+  if (need > 0x1p52) throw std::bad_alloc();
   f_int fml = ml, fmu = mu, fp = p, fq = q, fn = n;
   f_int nsmod = q + (p + q + 2 * n) * ml + 12, nsp = n * (q + 15) + q + 3 * p + 5,
         ndp = p * (p + 1) / 2 + 6 * p + 5;

@@ -6,8 +6,11 @@
  * (optionally pulled towards the largest by the bass control), smooths the
  * chosen spans, interpolates between the three fits and smooths once more.
  *
- * The windows are clamped to the data (2 ibw + 1 <= n), so a span near 1
- * with few points reads no point twice and nothing beyond the arrays.
+ * A window wider than the data holds all of it once: without wrap-around
+ * that is one straight line through every point (span 1, or the automatic
+ * spans on fewer than five points); a periodic window is clamped to
+ * 2 ibw + 1 <= n points around each one.  No point is read twice and
+ * nothing beyond the arrays.
  */
 #include <algorithm>
 #include <cmath>
@@ -63,9 +66,11 @@ void supsmooth8_(f_int *n_, double *x, double *y, double *w, double *span,
   auto W = [&](f_int i) { return w[i - 1]; };
   f_int ibw = (f_int)(0.5 * *span * (double)n + 0.5);
   if (ibw < 2) ibw = 2;
-  if (2 * ibw + 1 > n) ibw = (n - 1) / 2;  // the window must fit in the data
+  // (without wrap-around a window of all n points never slides: a point
+  // leaving at one end would need one past the other)
+  if (periodic && 2 * ibw + 1 > n) ibw = (n - 1) / 2;
   Window win;
-  const f_int it = 2 * ibw + 1;
+  const f_int it = std::min<f_int>(2 * ibw + 1, n);
   for (f_int i = 1; i <= it; ++i) {
     f_int j = i;
     double xti;

@@ -22,6 +22,9 @@
 #include <vector>
 
 #include "stats/lifedata/lifedata.h"
+#include "stats/survival/argcheck.h"
+
+#include "core/evaluator/errors.h"
 
 S_EXPORT void cdfsss_(f_int *ivec, float *y, float *codes, float *weights, float *ty,
                       float *tcodes, f_int *n, double *dwork, float *rwork, f_int *iwork,
@@ -408,6 +411,17 @@ int invpx(float *a, f_int k) {
 
 void points_(float *a, float *b, float *f, float *s, f_int *flag, f_int *m, float *xout,
              float *fout, float *sout, f_int *nout) {
+  const survival::ArgCheck check("points");
+  const double mm = check.size(m, "m");
+  check(a, mm, "a");
+  check(b, mm, "b");
+  check(f, mm, "f");
+  check(s, mm, "s");
+  check(flag, 1, "flag");
+  check(xout, mm, "xout");
+  check(fout, mm, "fout");
+  check(sout, mm, "sout");
+  check(nout, 1, "nout");
   *nout = 0;
   for (f_int j = 1; j <= *m; ++j) {
     if (!(f[j - 1] > 0)) continue;
@@ -434,6 +448,39 @@ void cdfest_(float *y, f_int *ny, float *codes, float *weights, float *ty, f_int
              float *tcodes, f_int *n, f_int *nstart, double *dwork, float *rwork, f_int *iwork,
              f_int *level, f_int *maxit, float *eps, f_int *maxdim, float *lower, float *upper,
              float *fhat, float *se, f_int *mout, float *conv, f_int *sefl, f_int *ierr) {
+  // Every size comes from ny, nty, n and maxdim: the vectors they size are
+  // checked before anything is read.  A ny or nty out of range is reported
+  // through ierr; the columns are checked as far as they will be read.
+  const survival::ArgCheck check("cdfest");
+  const double nn = check.size(n, "n");
+  check(ny, 1, "ny");
+  check(nty, 1, "nty");
+  check(nstart, 1, "nstart");
+  check(level, 1, "level");
+  check(maxit, 1, "maxit");
+  check(maxdim, 1, "maxdim");
+  const double nyy = *ny == 2 ? 2 : 1, ntyy = *nty == 1 || *nty == 2 ? *nty : 0;
+  const double md = *maxdim > 0 ? static_cast<double>(*maxdim) : 0;
+  check(y, nn * nyy, "y");
+  check(codes, nn, "codes");
+  check(weights, nn, "weights");
+  if (ntyy > 0) {
+    check(ty, nn * ntyy, "ty");
+    check(tcodes, nn, "tcodes");
+  }
+  check(dwork, 2 * nn + 2, "dwork");
+  const double rw = 7 * nn + 5, rw2 = nn + 1 + md * (md + 1) / 2;
+  check(rwork, rw > rw2 ? rw : rw2, "rwork");
+  check(iwork, 6 * nn + 2, "iwork");
+  check(eps, 1, "eps");
+  check(lower, nn + 1, "lower");
+  check(upper, nn + 1, "upper");
+  check(fhat, nn + 1, "fhat");
+  check(se, nn + 1, "se");
+  check(mout, 1, "m");
+  check(conv, 1, "conv");
+  check(sefl, 1, "sefl");
+  check(ierr, 1, "ierr");
   *ierr = 0;
   *sefl = 1;
   *conv = 0;
@@ -594,6 +641,7 @@ void cdfest_(float *y, f_int *ny, float *codes, float *weights, float *ty, f_int
 void cdfsss_(f_int *ivec, float *y, float *codes, float *weights, float *ty, float *tcodes,
              f_int *n, double *dwork, float *rwork, f_int *iwork, float *eps, float *lower,
              float *upper, float *fhat, float *se, float *conv) {
+  survival::ArgCheck("cdfsss")(ivec, 10, "ivec");
   f_int m = 0, sefl = 0, ierr = 0;
   cdfest_(y, &ivec[0], codes, weights, ty, &ivec[1], tcodes, n, &ivec[3], dwork, rwork, iwork,
           &ivec[4], &ivec[5], eps, &ivec[6], lower, upper, fhat, se, &m, conv, &sefl, &ierr);

@@ -16,6 +16,9 @@
 #include <cmath>
 
 #include "stats/lifedata/lifedata.h"
+#include "stats/survival/argcheck.h"
+
+#include "core/evaluator/errors.h"
 
 S_EXPORT double tovanerfc_(double *x);
 
@@ -167,6 +170,7 @@ double fliket_(f_int *code, double *z1, double *z2, double *logsig, f_int *nty, 
 }
 
 void deriv_(double *d, f_int *code, double *z1, double *z2, f_int *kdist) {
+  survival::ArgCheck("deriv")(d, 5, "rec");
   for (int k = 0; k < 5; ++k) d[k] = 0;
   const f_int c = *code;
   if (c == 0) return;
@@ -301,6 +305,10 @@ double upck_(double *v, f_int *kdist) {
 }
 
 double fpfail_(float *codes, float *weights, f_int *n) {
+  const survival::ArgCheck check("fpfail");
+  const double nn = check.size(n, "n");
+  check(codes, nn, "codes");
+  check(weights, nn, "weights");
   double fail = 0, total = 0;
   for (f_int i = 0; i < *n; ++i) {
     const f_int c = ld_code(codes[i]);
@@ -320,6 +328,23 @@ double dfxmu_(f_int *i, double *x, f_int *nrow, f_int *nter, double *theta, f_in
 double flike_(float *y, double *x, float *codes, float *weights, f_int *nty, float *ty,
               float *tcodes, f_int *nrow, f_int *nter, f_int *ny, double *, double *, double *,
               f_int *kdist, double *theta, f_int *nparm, double *cq) {
+  // Once per evaluation (the search calls it with its own work arrays,
+  // which are not checked): the data and parameters its sizes say it reads.
+  const survival::ArgCheck check("flike");
+  const double N_ = check.size(nrow, "nrow"), NT = check.size(nter, "nter");
+  const double NYY = check.size(ny, "ny"), NTY = check.size(nty, "nty");
+  if (check.size(nparm, "nparm") < 1) S_error("flike: nparm must be at least 1");
+  check(y, N_ * NYY, "y");
+  check(x, N_ * NT, "x");
+  check(codes, N_, "codes");
+  check(weights, N_, "weights");
+  if (NTY > 0) {
+    check(ty, N_ * NTY, "ty");
+    check(tcodes, N_, "tcodes");
+  }
+  check(theta, *nparm > NT ? *nparm : NT, "theta");
+  check(cq, 1, "cq");
+  check(kdist, 1, "kdist");
   const double s = theta[*nparm - 1];
   if (s < -39 || s > 39) return 1e15;  // log σ out of range
   double sigma = std::exp(s), logsig = s, sum = 0;

@@ -17,6 +17,9 @@
 #include <vector>
 
 #include "stats/lifedata/lifedata.h"
+#include "stats/survival/argcheck.h"
+
+#include "core/evaluator/errors.h"
 #include "stats/linalg/linpack_svd.h"
 
 S_EXPORT f_int dblepr_(const char *label, const f_int *nchar, const double *data, const f_int *n,
@@ -205,6 +208,34 @@ void mlesss_(f_int *ivec, float *rvec, f_int *nrow, f_int *nparm, float *x, floa
              float *cewtgm, float *ty, float *tcodes, f_int *lfix, float *e, double *dscrat,
              f_int *iscrat, float *theta, float *fsder, float *vcv, float *r, float *res,
              float *fvdev) {
+  // Every size the fit reads comes from ivec, nrow and nparm: check them and
+  // the vectors they size before anything is read or written.
+  const survival::ArgCheck check("mlesss");
+  check(ivec, 12, "ivec");
+  check(rvec, 3, "rvec");
+  const double nn = check.size(nrow, "nrow"), pp = check.size(nparm, "nparm");
+  if (ivec[1] < 0 || ivec[1] + 1 != *nparm)
+    S_error("mlesss: nparm is %ld, it must be nter + 1 = %ld", (long)*nparm, (long)ivec[1] + 1);
+  if (ivec[2] != 1 && ivec[2] != 2) S_error("mlesss: ny is %ld, it must be 1 or 2", (long)ivec[2]);
+  if (ivec[3] < 0 || ivec[3] > 2) S_error("mlesss: nty is %ld, it must be 0, 1 or 2", (long)ivec[3]);
+  const double nt = static_cast<double>(ivec[1]), ny = static_cast<double>(ivec[2]);
+  check(x, nn * nt, "x");
+  check(y, nn * ny, "y");
+  check(cewtgm, 3 * nn, "cewtgm");
+  if (ivec[3] > 0) {
+    check(ty, nn * ivec[3], "ty");
+    check(tcodes, nn, "tcodes");
+  }
+  check(lfix, pp, "lfix");
+  check(e, pp, "e");
+  check(dscrat, pp * (nn + 5 * pp + 12) + 6, "dscrat");
+  check(iscrat, 2 * pp + 7, "iscrat");
+  check(theta, pp, "theta");
+  check(fsder, pp, "fsder");
+  check(vcv, pp * pp, "vcv");
+  check(r, pp * pp, "r");
+  check(res, nn * ny, "res");
+  check(fvdev, 4 * nn, "fvdev");
   const f_int N = *nrow, P = *nparm;
   Fit F{N, ivec[1], ivec[2], ivec[3], ivec[4], P, ivec[7], ivec[8], ivec[9], rvec[1],
         x, y, cewtgm, cewtgm + N, cewtgm + 2 * N, ty, tcodes, e, lfix,
@@ -384,6 +415,23 @@ void mllike_(f_int *ivec, float *rvec, f_int *nrow, f_int *nparm, float *x0, flo
              float *y, float *cewtgm, float *ty0, float *ty, float *tcodes, f_int *lfix, float *e,
              double *dscrat, f_int *iscrat, float *thetas, f_int *nsets, float *fsder,
              float *vcv, float *r, float *res, float *fvdev) {
+  // The copies and the parameter sets; mlesss checks the rest on each call.
+  const survival::ArgCheck check("mllike");
+  check(ivec, 12, "ivec");
+  const double nn = check.size(nrow, "nrow"), pp = check.size(nparm, "nparm");
+  const double ns = check.size(nsets, "nsets");
+  const double nt = ivec[1] > 0 ? ivec[1] : 0, nyy = ivec[2] > 0 ? ivec[2] : 0;
+  const double ntyy = ivec[3] > 0 ? ivec[3] : 0;
+  check(x0, nn * nt, "x0");
+  check(x, nn * nt, "x");
+  check(y0, nn * nyy, "y0");
+  check(y, nn * nyy, "y");
+  if (ntyy > 0) {
+    check(ty0, nn * ntyy, "ty0");
+    check(ty, nn * ntyy, "ty");
+  }
+  check(lfix, pp, "lfix");
+  check(thetas, pp * ns, "thetas");
   const f_int N = *nrow, P = *nparm, nter = ivec[1], ny = ivec[2], nty = ivec[3];
   for (f_int k = 0; k < P; ++k) lfix[k] = 1;
   for (f_int s = 0; s < *nsets; ++s) {

@@ -19,6 +19,10 @@
 #include <vector>
 
 #include "stats/lifedata/lifedata.h"
+#include "stats/survival/argcheck.h"
+
+#include "core/evaluator/errors.h"
+#include "core/interface/arg_lengths.h"
 
 S_EXPORT f_int icompr_(f_int *a, f_int *b, float *values);
 S_EXPORT f_int icompd_(f_int *a, f_int *b, double *values);
@@ -37,11 +41,32 @@ f_int sign_of(T a, T b) {
 }
 }  // namespace
 
+namespace {
+// The two positions a comparison reads.
+void check_pair(const char *who, const f_int *a, const f_int *b, const void *values) {
+  const survival::ArgCheck check(who);
+  check(a, 1, "a");
+  check(b, 1, "b");
+  const long have = S_arg_length(values);
+  if (have >= 0 && (*a < 1 || *a > have || *b < 1 || *b > have))
+    S_error("%s: positions %ld and %ld are not both among the %ld values", who, (long)*a,
+            (long)*b, have);
+}
+
+}  // namespace
+
 f_int icompr_(f_int *a, f_int *b, float *v) {
+  check_pair("icompr", a, b, v);
   return sign_of((double)v[*a - 1] - (double)v[*b - 1], 0.0);
 }
-f_int icompd_(f_int *a, f_int *b, double *v) { return sign_of(v[*a - 1] - v[*b - 1], 0.0); }
-f_int icompi_(f_int *a, f_int *b, f_int *v) { return sign_of(v[*a - 1], v[*b - 1]); }
+f_int icompd_(f_int *a, f_int *b, double *v) {
+  check_pair("icompd", a, b, v);
+  return sign_of(v[*a - 1] - v[*b - 1], 0.0);
+}
+f_int icompi_(f_int *a, f_int *b, f_int *v) {
+  check_pair("icompi", a, b, v);
+  return sign_of(v[*a - 1], v[*b - 1]);
+}
 void exchan_(f_int *a, f_int *b) { std::swap(*a, *b); }
 
 namespace {
@@ -173,12 +198,36 @@ uint64_t *lifedata_scratch(size_t words, std::unique_ptr<uint64_t[]> &own) {
   return kept.data();
 }
 
+namespace {
+
+// The |n| values and positions a sort reads, and with n < 0 the positions
+// already in index, which must address values.
+void check_sort(const char *who, const void *values, const f_int *n, const f_int *index) {
+  const survival::ArgCheck check(who);
+  check(n, 1, "n");
+  const double m = *n < 0 ? -static_cast<double>(*n) : static_cast<double>(*n);
+  check(values, m, "values");
+  check(index, m, "index");
+  const long have = S_arg_length(values);
+  if (*n < 0 && have >= 0) {
+    for (f_int i = 0; i < -*n; ++i)
+      if (index[i] < 1 || index[i] > have)
+        S_error("%s: index %ld is %ld, not a position of values", who, (long)i + 1,
+                (long)index[i]);
+  }
+}
+
+}  // namespace
+
 void sortr_(float *values, f_int *n, f_int *index) {
+  check_sort("sortr", values, n, index);
   index_sort(values, *n, index, cmp_values);
 }
 void sortd_(double *values, f_int *n, f_int *index) {
+  check_sort("sortd", values, n, index);
   index_sort(values, *n, index, cmp_values);
 }
 void sortii_(f_int *values, f_int *n, f_int *index) {
+  check_sort("sortii", values, n, index);
   index_sort(values, *n, index, [](f_int a, f_int b) { return sign_of(a, b); });
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "stats/lifedata/lifedata.h"
+#include "stats/survival/argcheck.h"
 
 S_EXPORT double tovanerfc_(double *x);
 S_EXPORT double dexpc_(f_int *code, double *x);
@@ -79,19 +80,33 @@ double phisl_(double *z, f_int *kdist) {
   return Z - ex(Z);
 }
 
+namespace {
+// The vector must hold the n values the entry overwrites.
+void check_vector(const char *who, const double *v, const f_int *n, const f_int *kdist) {
+  const survival::ArgCheck check(who);
+  check(v, static_cast<double>(check.size(n, "n")), "v");
+  check(kdist, 1, "kdist");
+}
+}  // namespace
+
 void sphibf_(double *v, f_int *n, f_int *kdist) {
+  check_vector("sphibf", v, n, kdist);
   for (f_int i = 0; i < *n; ++i) v[i] = phibf_(&v[i], kdist);
 }
 void sphibm_(double *v, f_int *n, f_int *kdist) {
+  check_vector("sphibm", v, n, kdist);
   for (f_int i = 0; i < *n; ++i) v[i] = phibm_(&v[i], kdist);
 }
 void sphbml_(double *v, f_int *n, f_int *kdist) {
+  check_vector("sphbml", v, n, kdist);
   for (f_int i = 0; i < *n; ++i) v[i] = phibml_(&v[i], kdist);
 }
 void sphisl_(double *v, f_int *n, f_int *kdist) {
+  check_vector("sphisl", v, n, kdist);
   for (f_int i = 0; i < *n; ++i) v[i] = phisl_(&v[i], kdist);
 }
 void squant_(double *v, f_int *n, f_int *kdist) {
+  check_vector("squant", v, n, kdist);
   for (f_int i = 0; i < *n; ++i) v[i] = quant_(&v[i], kdist);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "stats/survival/argcheck.h"
 #include "stats/survival/newton.h"
 #include "stats/survival/strata.h"
 #include "stats/survival/survival.h"
@@ -59,6 +60,29 @@ void S_agfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *
               double *means, double *beta, double *u, double *imat_, double *loglik,
               s_int *flag, double *work, s_int *end, double *eps, double *tol_chol,
               double *sctest) {
+  const survival::ArgCheck check("S_agfit2");
+  const double nn = check.size(nused, "nused"), pp = check.size(nvar, "nvar");
+  check(maxiter, 1, "maxiter");
+  check(start, nn, "start");
+  check(stop, nn, "stop");
+  check(event, nn, "event");
+  check(covar, nn * pp, "covar");
+  check(offset, nn, "offset");
+  check(weights, nn, "weights");
+  check(strata, nn, "strata");
+  check(means, pp, "means");
+  check(beta, pp, "beta");
+  check(u, pp, "u");
+  check(imat_, pp * pp, "imat");
+  check(loglik, 2, "loglik");
+  check(flag, 1, "flag");
+  check(work, 2 * pp * pp + 3 * pp + nn, "work");
+  check(end, nn, "end");
+  check(eps, 1, "eps");
+  check(tol_chol, 1, "tol_chol");
+  check(sctest, 1, "sctest");
+  survival::check_weights("S_agfit2", weights, *nused);
+  survival::check_intervals("S_agfit2", start, stop, *nused);
   const long n = *nused;
   const int p = static_cast<int>(*nvar);
   const double method = *sctest;
@@ -124,7 +148,8 @@ void S_agfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *
       const long stop_at = end[k0];
       long k = k0;
       for (; k <= stop_at && stop[k] == t; k++) {
-        if (event[k] != 1) continue;
+        // Events of weight 0 count for nothing (their risk set may weigh 0).
+        if (event[k] != 1 || meanwt == 0) continue;
         e += 1;
         double f = e * method / deaths, d2 = denom - f * efron_wt;
         lk += weights[k] * eta[k] - meanwt * std::log(d2);
@@ -148,6 +173,26 @@ void S_agexact(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double 
                s_int *event, double *covar, double *offset, s_int *strata, double *means,
                double *beta, double *u, double *imat_, double *loglik, s_int *flag, double *work,
                s_int *, double *eps, double *tol_chol, double *sctest) {
+  const survival::ArgCheck check("S_agexact");
+  const double nn = check.size(nused, "nused"), pp = check.size(nvar, "nvar");
+  check(maxiter, 1, "maxiter");
+  check(start, nn, "start");
+  check(stop, nn, "stop");
+  check(event, nn, "event");
+  check(covar, nn * pp, "covar");
+  check(offset, nn, "offset");
+  check(strata, nn, "strata");
+  check(means, pp, "means");
+  check(beta, pp, "beta");
+  check(u, pp, "u");
+  check(imat_, pp * pp, "imat");
+  check(loglik, 2, "loglik");
+  check(flag, 1, "flag");
+  check(work, pp * pp + 3 * pp + nn, "work");
+  check(eps, 1, "eps");
+  check(tol_chol, 1, "tol_chol");
+  check(sctest, 1, "sctest");
+  survival::check_intervals("S_agexact", start, stop, *nused);
   const long n = *nused;
   const int p = static_cast<int>(*nvar);
   Scratch cv(covar, p, n), im(imat_, p, p), c1(work, p, p);
@@ -237,6 +282,18 @@ void S_agexact(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double 
 
 void S_agfit_null(s_int *nused, s_int *method, double *start, double *stop, s_int *event,
                   double *offset, double *weights, s_int *strata, double *loglik) {
+  const survival::ArgCheck check("S_agfit_null");
+  const double nn = check.size(nused, "nused");
+  check(method, 1, "method");
+  check(start, nn, "start");
+  check(stop, nn, "stop");
+  check(event, nn, "event");
+  check(offset, nn, "offset");
+  check(weights, nn, "weights");
+  check(strata, nn, "strata");
+  check(loglik, 1, "loglik");
+  survival::check_weights("S_agfit_null", weights, *nused);
+  survival::check_intervals("S_agfit_null", start, stop, *nused);
   const long n = *nused;
   double lk = 0;
   for (long k0 = 0; k0 < n;) {
@@ -259,7 +316,7 @@ void S_agfit_null(s_int *nused, s_int *method, double *start, double *stop, s_in
     double e = 0;
     long k = k0;
     for (; k < n && stop[k] == t; k++) {
-      if (event[k] == 1) {
+      if (event[k] == 1 && wsum != 0) {
         lk -= (wsum / deaths) * std::log(denom - (*method * e / deaths) * e_denom);
         e += 1;
       }

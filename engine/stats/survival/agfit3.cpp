@@ -16,7 +16,11 @@
 #include <vector>
 
 #include "stats/survival/agfit3.h"
+#include "stats/survival/argcheck.h"
 #include "stats/survival/survival.h"
+
+#include "core/evaluator/errors.h"
+#include "core/interface/arg_lengths.h"
 
 namespace {
 
@@ -144,8 +148,42 @@ void S_agfit3(s_int *maxiter, s_int *nused, s_int *nvar, double *start, double *
               s_int *strata, s_int *sort1, s_int *sort2, double *means, double *beta,
               double *u, double *imat2, double *loglik, s_int *flag, double *work, double *eps,
               double *tol_chol, double *sctest) {
+  const survival::ArgCheck check("S_agfit3");
+  const double nn = check.size(nused, "nused"), pp = check.size(nvar, "nvar");
+  check(maxiter, 1, "maxiter");
+  check(start, nn, "start");
+  check(stop, nn, "stop");
+  check(event, nn, "event");
+  check(covar2, nn * pp, "covar2");
+  check(offset, nn, "offset");
+  check(weights, nn, "weights");
+  check(sort1, nn, "sort1");
+  check(sort2, nn, "sort2");
+  check(means, pp, "means");
+  check(beta, pp, "beta");
+  check(u, pp, "u");
+  check(imat2, pp * pp, "imat2");
+  check(loglik, 2, "loglik");
+  check(flag, 1, "flag");
+  check(work, 2 * pp * pp + 3 * pp + nn, "work");
+  check(eps, 1, "eps");
+  check(tol_chol, 1, "tol_chol");
+  check(sctest, 1, "sctest");
+  survival::check_weights("S_agfit3", weights, *nused);
+  survival::check_intervals("S_agfit3", start, stop, *nused);
   const long n = *nused;
   const int p = static_cast<int>(*nvar);
+  // The sort indices address rows, and the stratum ends must rise to n
+  // within the strata vector.
+  for (long k = 0; k < n; k++)
+    if (sort1[k] < 0 || sort1[k] >= n || sort2[k] < 0 || sort2[k] >= n)
+      S_error("S_agfit3: the sort indices must be row numbers from 0 to %ld", n - 1);
+  const long room = S_arg_length(strata) >= 0 ? S_arg_length(strata) : n;
+  for (long c = 0, prev = 0; prev < n; c++) {
+    if (c >= room || strata[c] <= prev || strata[c] > n)
+      S_error("S_agfit3: the strata ends must increase to %ld", n);
+    prev = strata[c];
+  }
   auto xv = rows(covar2, p, n), iv = rows(imat2, p, p), c1 = rows(work, p, p),
        c2 = rows(work + p * p, p, p);
   double **x = xv.data(), **imat = iv.data();

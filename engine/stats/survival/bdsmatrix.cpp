@@ -8,9 +8,12 @@
 // column of y instead of n^2, and never allocate.
 #include "stats/survival/bdsmatrix.h"
 
+#include "stats/survival/argcheck.h"
+
 #include <cmath>
 
 #include "core/evaluator/errors.h"
+#include "core/interface/arg_lengths.h"
 #include "core/memory/alloc.h"
 
 namespace {
@@ -28,11 +31,28 @@ long block_rows(const char *who, long nblock, const s_int *bsize) {
   return brow;
 }
 
+// The number of packed block values, sum b(b+1)/2, after checking that
+// bsize holds nblock sizes (each checked by block_rows).
+double packed_length(const survival::ArgCheck &check, long nblock, const s_int *bsize) {
+  check(bsize, nblock, "bsize");
+  double len = 0;
+  for (long k = 0; k < nblock; k++) {
+    const double b = static_cast<int>(bsize[k]);
+    len += b > 0 ? b * (b + 1) / 2 : 0;
+  }
+  return len;
+}
+
 }  // namespace
 
 // 1-based packed positions of each element, as (row, column) of the matrix.
 void S_bdsmatrix_index2(s_int *nblock, s_int *bsize, s_int *rows, s_int *cols) {
+  const survival::ArgCheck check("S_bdsmatrix_index2");
+  check(nblock, 1, "nblock");
   int nb = static_cast<int>(*nblock);
+  const double len = packed_length(check, nb, bsize);
+  check(rows, len, "rows");
+  check(cols, len, "cols");
   block_rows("S_bdsmatrix_index2", nb, bsize);
   long p = 0, s = 0;
   for (int k = 0; k < nb; k++) {
@@ -50,7 +70,10 @@ void S_bdsmatrix_index2(s_int *nblock, s_int *bsize, s_int *rows, s_int *cols) {
 // Position of each packed element in the blocks stored as full b x b
 // matrices one after another.
 void S_bdsmatrix_index3(s_int *nblock, s_int *bsize, s_int *index) {
+  const survival::ArgCheck check("S_bdsmatrix_index3");
+  check(nblock, 1, "nblock");
   int nb = static_cast<int>(*nblock);
+  check(index, packed_length(check, nb, bsize), "index");
   block_rows("S_bdsmatrix_index3", nb, bsize);
   long p = 0, q = 0;
   for (int k = 0; k < nb; k++) {
@@ -65,8 +88,19 @@ void S_bdsmatrix_index3(s_int *nblock, s_int *bsize, s_int *index) {
 // bsize becomes the block sizes of that submatrix.
 void S_bdsmatrix_index1(s_int *nblock, s_int *bsize, s_int *flag, s_int *nrow, s_int *rows,
                         s_int *indexa, s_int *indexb, s_int *indexc) {
+  const survival::ArgCheck check("S_bdsmatrix_index1");
+  check(nblock, 1, "nblock");
   int nb = static_cast<int>(*nblock);
   if (nb < 1) return;
+  packed_length(check, nb, bsize);
+  check(flag, 3, "flag");
+  check(nrow, 1, "nrow");
+  const double nrr = static_cast<int>(*nrow) > 0 ? static_cast<int>(*nrow) : 0;
+  check(rows, nrr, "rows");
+  if (static_cast<int>(flag[0]) == 1) check(indexa, nrr * nrr, "indexa");
+  if (static_cast<int>(flag[1]) == 1) check(indexb, nrr, "indexb");
+  // indexc takes sum m(m+1)/2 over the selected rows' blocks: checked as it fills.
+  const long room_c = static_cast<int>(flag[2]) == 1 ? S_arg_length(indexc) : -1;
   long brow = block_rows("S_bdsmatrix_index1", nb, bsize);
   int nr = static_cast<int>(*nrow);
   if (nr < 1) S_error("S_bdsmatrix_index1: no rows selected");
@@ -94,7 +128,11 @@ void S_bdsmatrix_index1(s_int *nblock, s_int *bsize, s_int *flag, s_int *nrow, s
             indexa[static_cast<long>(i) * nr + e] = v;
             indexa[static_cast<long>(e) * nr + i] = v;
           }
-          if (fc) indexc[nc_out++] = v;
+          if (fc) {
+            if (room_c >= 0 && nc_out >= room_c)
+              S_error("S_bdsmatrix_index1: argument indexc has length %ld, too short for the selected blocks", room_c);
+            indexc[nc_out++] = v;
+          }
         }
         if (fb) indexb[nb_out++] = p + 1;
         if (++i == nr) {
@@ -153,10 +191,20 @@ void border_product(long n, long brow, const double *rmat, long ldr, const doubl
 // back with offdiag subtracted when offdiag is not 0.
 void S_bdsmatrix_prod(s_int *nblock, s_int *bsize, s_int *ydim, double *bmat, double *rmat,
                       double *offdiag, double *temp, s_int * /*itemp*/, double *y) {
+  const survival::ArgCheck check("S_bdsmatrix_prod");
+  check(nblock, 1, "nblock");
   int nb = static_cast<int>(*nblock);
+  const double len = packed_length(check, nb, bsize);
   long brow = block_rows("S_bdsmatrix_prod", nb, bsize);
+  check(ydim, 2, "ydim");
   long n = static_cast<int>(ydim[0]), ncol = static_cast<int>(ydim[1]);
   if (brow > n) S_error("S_bdsmatrix_prod: the blocks cover %ld rows, more than the %ld of y", brow, n);
+  if (ncol < 0) S_error("S_bdsmatrix_prod: y has %ld columns", ncol);
+  check(bmat, len, "bmat");
+  check(rmat, static_cast<double>(n) * (n - brow), "rmat");
+  check(offdiag, 1, "offdiag");
+  check(temp, n, "temp");
+  check(y, static_cast<double>(n) * ncol, "y");
   int small[64];
   int *bs = nb <= 64 ? small : static_cast<int *>(S_alloc_no_s_evaluator(nb, sizeof(int)));
   long bdsize = 0;
@@ -227,11 +275,22 @@ void factor_transpose_product(long ldr, int nblock, const int *bsize, const doub
 // y = L D^(1/2) y (n x ncol), any other flag y = y L D^(1/2) (ncol x n).
 void S_bdsmatrix_prod3(s_int *nrow, s_int *nblock, s_int *bsize, double *bmat, double *rmat,
                        s_int *flag, s_int *ncol, double *y, double *temp) {
+  const survival::ArgCheck check("S_bdsmatrix_prod3");
+  check(nrow, 1, "nrow");
+  check(nblock, 1, "nblock");
   long n = static_cast<int>(*nrow);
   int nb = static_cast<int>(*nblock);
+  const double len = packed_length(check, nb, bsize);
   long brow = block_rows("S_bdsmatrix_prod3", nb, bsize);
   if (brow > n) S_error("S_bdsmatrix_prod3: the blocks cover %ld rows, more than the order %ld", brow, n);
+  check(flag, 1, "flag");
+  check(ncol, 1, "ncol");
   long nc = static_cast<int>(*ncol);
+  if (nc < 0) S_error("S_bdsmatrix_prod3: ncol is %ld", nc);
+  check(bmat, len, "bmat");
+  check(rmat, static_cast<double>(n) * (n - brow), "rmat");
+  check(y, static_cast<double>(n) * nc, "y");
+  if (static_cast<int>(*flag) == 1) check(temp, n, "temp");
   int small[64];
   int *bs = nb <= 64 ? small : static_cast<int *>(S_alloc_no_s_evaluator(nb, sizeof(int)));
   for (int k = 0; k < nb; k++) bs[k] = static_cast<int>(bsize[k]);

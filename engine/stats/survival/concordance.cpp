@@ -1,9 +1,20 @@
 // Wald tests with a generalised inverse, and concordance pair counts kept in
 // an implicit balanced binary tree over the sorted distinct predictions.
+#include <cmath>
+
+#include "stats/survival/argcheck.h"
 #include "stats/survival/survival.h"
+
+#include "core/evaluator/errors.h"
 
 void S_coxph_wtest(s_int *nvar, s_int *ntest, double *var, double *b, double *solve,
                    double *tolerch) {
+  const survival::ArgCheck check("S_coxph_wtest");
+  const double pp = check.size(nvar, "nvar"), nt = check.size(ntest, "ntest");
+  check(var, pp * pp, "var");
+  check(b, nt * pp, "b");
+  check(solve, nt * pp, "solve");
+  check(tolerch, 1, "tolerch");
   const int p = static_cast<int>(*nvar);
   double **v = S_dmatrix(var, p, p);
   S_cholesky2(v, p, *tolerch);
@@ -32,6 +43,14 @@ s_int node_count(const s_int *tree, long lo, long hi) {
 
 void S_survConcordance(s_int *n_, double *time, s_int *status, double *x, s_int *ntree,
                        double *xsort, s_int *twork, s_int *count) {
+  const survival::ArgCheck check("S_survConcordance");
+  const double nn = check.size(n_, "n"), mm = check.size(ntree, "ntree");
+  check(time, nn, "time");
+  check(status, nn, "status");
+  check(x, nn, "x");
+  check(xsort, mm, "xsort");
+  check(twork, 2 * mm, "twork");
+  check(count, 5, "count");
   const long n = *n_, m = *ntree;
   s_int *tree = twork, *snap = twork + m;
   for (int i = 0; i < 5; i++) count[i] = 0;
@@ -72,15 +91,25 @@ void S_survConcordance(s_int *n_, double *time, s_int *status, double *x, s_int 
       k = 0;
       count[4] += i;
     }
+    // A prediction missing from xsort (NA among them) would leave the
+    // tree's counts wrong for every later pair: refuse it.
     long lo = 0, hi = m - 1;
+    bool found = false;
     while (lo <= hi) {
       long mid = (lo + hi) / 2;
       tree[mid]++;
-      if (x[i] == xsort[mid]) break;
+      if (x[i] == xsort[mid]) {
+        found = true;
+        break;
+      }
       if (x[i] < xsort[mid])
         hi = mid - 1;
       else
         lo = mid + 1;
     }
+    if (!found && std::isnan(x[i])) S_error("S_survConcordance: prediction %ld is missing", i + 1);
+    if (!found)
+      S_error("S_survConcordance: prediction %ld (%g) is not among the values of xsort", i + 1,
+              x[i]);
   }
 }

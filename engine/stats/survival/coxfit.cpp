@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "stats/survival/argcheck.h"
 #include "stats/survival/newton.h"
 #include "stats/survival/strata.h"
 #include "stats/survival/survival.h"
@@ -65,7 +66,9 @@ double cox_pass(const CoxData &d, const double *b, double *u, double **imat, dou
     }
     if (d.mark[k] > 0) {
       double m = d.mark[k], w = d.wtave[k];
-      for (int e = 0; e < m; e++) {
+      // Events of weight 0 count for nothing; skipping them keeps a risk
+      // set of total weight 0 from giving 0 x log(0).
+      for (int e = 0; w != 0 && e < m; e++) {
         double t = e * d.method / m;
         double d2 = denom - t * efron_wt;
         loglik -= w * std::log(d2);
@@ -92,6 +95,26 @@ void S_coxfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *time, s_int *s
                double *covar, double *offset, double *weights, s_int *strata, double *means,
                double *beta, double *u, double *imat_, double *loglik, s_int *flag, double *work,
                double *eps, double *tol_chol, double *sctest) {
+  const survival::ArgCheck check("S_coxfit2");
+  const double nn = check.size(nused, "nused"), pp = check.size(nvar, "nvar");
+  check(maxiter, 1, "maxiter");
+  check(time, nn, "time");
+  check(status, nn, "status");
+  check(covar, nn * pp, "covar");
+  check(offset, nn, "offset");
+  check(weights, nn, "weights");
+  check(strata, nn, "strata");
+  check(means, pp, "means");
+  check(beta, pp, "beta");
+  check(u, pp, "u");
+  check(imat_, pp * pp, "imat");
+  check(loglik, 2, "loglik");
+  check(flag, 1, "flag");
+  check(work, 2 * pp * pp + 3 * pp + 2 * nn, "work");
+  check(eps, 1, "eps");
+  check(tol_chol, 1, "tol_chol");
+  check(sctest, 1, "sctest");
+  survival::check_weights("S_coxfit2", weights, *nused);
   const int n = static_cast<int>(*nused), p = static_cast<int>(*nvar);
   const double method = *sctest;
   std::vector<double *> cov_rows(p), imat_rows(p), c_rows(p), c2_rows(p);
@@ -123,7 +146,7 @@ void S_coxfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *time, s_int *s
   for (int i = 0; i < p; i++) {
     double s = 0;
     for (int k = 0; k < n; k++) s += cv[i][k];
-    s /= n;
+    s = n > 0 ? s / n : 0;
     for (int k = 0; k < n; k++) cv[i][k] -= s;
     means[i] = s;
   }
@@ -142,6 +165,17 @@ void S_coxfit2(s_int *maxiter, s_int *nused, s_int *nvar, double *time, s_int *s
 
 void S_coxfit_null(s_int *nused, s_int *method, double *time, s_int *status, double *score,
                    double *weights, s_int *strata, double *loglik, double *resid) {
+  const survival::ArgCheck check("S_coxfit_null");
+  const double nn = check.size(nused, "nused");
+  check(method, 1, "method");
+  check(time, nn, "time");
+  check(status, nn, "status");
+  check(score, nn, "score");
+  check(weights, nn, "weights");
+  check(strata, nn, "strata");
+  check(loglik, 1, "loglik");
+  check(resid, nn, "resid");
+  survival::check_weights("S_coxfit_null", weights, *nused);
   const long n = *nused;
   if (n <= 0) {
     *loglik = 0;
@@ -169,13 +203,16 @@ void S_coxfit_null(s_int *nused, s_int *method, double *time, s_int *status, dou
     }
     bool ends = strata[k] == 1 || time[k + 1] != time[k];
     if (!ends) continue;
+    // Events of weight 0 add no hazard (their risk set may weigh 0 too).
     if (deaths < 2 || *method == 0) {
-      hazard += wtsum / denom;
-      lk -= wtsum * std::log(denom);
+      if (wtsum != 0) {
+        hazard += wtsum / denom;
+        lk -= wtsum * std::log(denom);
+      }
       for (long j = group_start; j <= k; j++) resid[j] -= hazard * score[j];
     } else {
       double m = wtsum / deaths, ehaz = hazard;
-      for (int e = 0; e < deaths; e++) {
+      for (int e = 0; m != 0 && e < deaths; e++) {
         double f = e / deaths, d2 = denom - f * e_denom;
         hazard += m / d2;
         ehaz += (1 - f) * m / d2;
@@ -198,6 +235,21 @@ void S_coxfit_null(s_int *nused, s_int *method, double *time, s_int *status, dou
 void S_coxdetail(s_int *nused, s_int *nvar, s_int *ndead, double *y, double *covar,
                  s_int *strata, double *score, double *weights, double *means, double *u,
                  double *var, s_int *rmat, double *nrisk, double *work) {
+  const survival::ArgCheck check("S_coxdetail");
+  const double nn = check.size(nused, "nused"), pp = check.size(nvar, "nvar");
+  const double DD = check.size(ndead, "ndead");
+  check(y, 3 * nn, "y");
+  check(covar, nn * pp, "covar");
+  check(strata, nn, "strata");
+  check(score, nn, "score");
+  check(weights, nn, "weights");
+  check(means, DD * pp > 1 ? DD * pp : 1, "means");
+  check(u, DD * pp, "u");
+  check(var, DD * pp * pp, "var");
+  check(rmat, 1, "rmat");
+  if (rmat[0] != 1) check(rmat, nn * DD, "rmat");
+  check(nrisk, DD, "nrisk");
+  check(work, 2 * pp * pp + 3 * pp, "work");
   const long n = *nused, p = *nvar, D = *ndead;
   double *start = y, *stop = y + n, *event = y + 2 * n;
   if (n > 0) strata[n - 1] = 1;

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "core/evaluator/errors.h"
+#include "stats/survival/argcheck.h"
 #include "stats/survival/bdsmatrix.h"
 
 namespace {
@@ -312,6 +313,13 @@ void iterate(const char *who, int want_ny, s_int *iter, double *beta, double *lo
   if (S.ny != want_ny)
     S_error("%s: the set-up was for %s data", who, S.ny == 3 ? "counting-process" : "right-censored");
   int nvar3 = S.nvar3, nfrail = S.nfrail, f = S.f;
+  const survival::ArgCheck check(who);
+  check(iter, 2, "iter");
+  check(beta, nvar3, "beta");
+  check(loglik, 2, "loglik");
+  check(blocks, static_cast<double>(S.bdsize), "blocks");
+  check(rmat, static_cast<double>(nfrail - f) * nfrail, "rmat");
+  check(hdet, 1, "hdet");
   long miniter = iter[0], maxiter = iter[1];
   std::vector<double> rden(S.ncluster), v(nfrail), w(nfrail);
   for (int c = 0; c < S.ncluster; c++) {
@@ -402,6 +410,31 @@ void S_coxfit6a(s_int *nused, s_int *nvar, s_int *ny, double *yy, double *covar2
   state.reset();  // a second set-up replaces the first
   auto S = std::make_unique<Cox6>();
   const char *who = "S_coxfit6a";
+  const survival::ArgCheck check(who);
+  check(nused, 1, "nused");
+  check(nvar, 1, "nvar");
+  check(ny, 1, "ny");
+  check(nstrat, 1, "nstrat");
+  check(ncluster, 1, "ncluster");
+  check(nblock, 1, "nblock");
+  check(nrmat, 1, "nrmat");
+  check(method, 1, "method");
+  check(sparsecalc, 1, "sparsecalc");
+  check(toler, 1, "toler");
+  check(eps, 1, "eps");
+  {
+    const double nn = *nused > 0 ? *nused : 0, nc = *ncluster > 0 ? *ncluster : 0;
+    const double nyy = *ny == 3 ? 3 : 2;
+    check(yy, nn * nyy, "yy");
+    check(offset, nn, "offset");
+    check(weights, nn, "weights");
+    check(strata, *nstrat > 0 ? *nstrat : 0, "strata");
+    check(sorts, nn * (nyy - 1), "sorts");
+    check(findex, nn * nc, "findex");
+    check(bsize, *nblock > 0 ? *nblock : 0, "bsize");
+    check(means, *nvar > 0 ? *nvar : 0, "means");
+    check(scale, *nvar > 0 ? *nvar : 0, "scale");
+  }
   S->n = static_cast<int>(*nused);
   S->nvar = static_cast<int>(*nvar);
   S->ny = static_cast<int>(*ny);
@@ -442,6 +475,8 @@ void S_coxfit6a(s_int *nused, s_int *nvar, s_int *ny, double *yy, double *covar2
         S_error("%s: only the first grouping column may address coefficients in blocks", who);
   S->nx = S->nvar3 - nfac;
   int nvar3 = S->nvar3;
+  check(covar2, static_cast<double>(nvar3 - nfac) * n, "covar2");
+  check(fx, static_cast<double>(S->ncluster) * S->nfrail, "fx");
   // Strata and orders.
   long ns = *nstrat;
   for (long s = 0; s < ns; s++) {
@@ -593,6 +628,16 @@ void S_coxfit6c(double *u, double *fblocks, double *frmat, double *iblocks, doub
   std::unique_ptr<Cox6> hold = std::move(state);  // freed on every way out
   if (!S.have_factor) S_error("S_coxfit6c: no iteration has been run since S_coxfit6a");
   int nvar3 = S.nvar3;
+  {
+    const survival::ArgCheck check("S_coxfit6c");
+    const double nd = static_cast<double>(nvar3 - S.f) * nvar3;
+    check(u, nvar3, "u");
+    check(fblocks, static_cast<double>(S.bdsize), "fblocks");
+    check(frmat, nd, "frmat");
+    check(iblocks, static_cast<double>(S.bdsize), "iblocks");
+    check(irmat, nd, "irmat");
+    check(rank, 1, "rank");
+  }
   for (int j = 0; j < nvar3; j++) u[j] = S.u[j];
   int rk = 0;
   for (int j = 0; j < nvar3; j++)
@@ -617,6 +662,12 @@ void draws(const char *who, int want_ny, s_int *ndraw, double *beta, double *b, 
   if (*ndraw < 1) return;
   if (!S.have_factor) S_error("%s: no iteration has been run since S_coxfit6a", who);
   int n = S.n, nfrail = S.nfrail;
+  const survival::ArgCheck check(who);
+  const double nd = static_cast<double>(*ndraw);
+  check(beta, S.nvar3, "beta");
+  check(b, nd * nfrail, "b");
+  check(loglik, nd, "loglik");
+  check(pen, nd, "pen");
   std::vector<double> eta(n);
   for (long i = 0; i < *ndraw; i++) {
     double *bi = b + i * nfrail;

@@ -22,7 +22,11 @@
 #include <numeric>
 #include <vector>
 
+#include <cstdio>
+
 #include "core/evaluator/errors.h"
+#include "core/interface/arg_lengths.h"
+#include "stats/survival/argcheck.h"
 #include "stats/survival/survreg.h"
 
 namespace {
@@ -145,8 +149,12 @@ void read_status(PenCox &S, const double *col) {
 // Strata given as cumulative sizes (one past the last position of each).
 void read_cumulative_strata(PenCox &S, const s_int *strata) {
   S.sbeg.assign(1, 0);
+  const long room = S_arg_length(strata);
   while (S.sbeg.back() < S.n) {
     size_t s = S.sbeg.size() - 1;
+    if (room >= 0 && static_cast<long>(s) >= room)
+      S_error("%s_a: the %ld strata ends given stop at %d, before %d", S.name, room,
+              S.sbeg.back(), S.n);
     s_int e = strata[s];
     if (e <= S.sbeg.back() || e > S.n)
       S_error("%s_a: stratum %ld ends at %ld, which does not follow %d or exceeds %d", S.name,
@@ -998,6 +1006,34 @@ std::unique_ptr<PenCox> &fresh(std::unique_ptr<PenCox> &st, const char *name, bo
   return st;
 }
 
+// The lengths of the set-up call's vectors: ny columns of yy, the
+// covariates, offsets, weights, frailty groups, the means, beta and (for
+// the right-censored variants) u, and sorts columns of sort indices.
+void check_setup(const char *name, s_int *nused, s_int *nvar, int ny, double *yy,
+                 double *covar2, double *offset, double *weights, s_int *strata, bool flags,
+                 s_int *sort, int sorts, double *means, double *beta, double *u,
+                 double *loglik, s_int *method, s_int *ptype, s_int *pdiag, s_int *nfrail,
+                 s_int *frail) {
+  char who[32];
+  std::snprintf(who, sizeof who, "%s_a", name);
+  const survival::ArgCheck check(who);
+  const double n = check.size(nused, "nused"), p = check.size(nvar, "nvar");
+  check(yy, ny * n, "yy");
+  check(covar2, n * p, "covar2");
+  check(offset, n, "offset");
+  check(weights, n, "weights");
+  if (flags) check(strata, n, "strata");
+  if (sorts > 0) check(sort, sorts * n, "sort");
+  check(means, p, "means");
+  check(beta, p, "beta");
+  if (u) check(u, p, "u");
+  check(loglik, 1, "loglik");
+  check(method, 1, "method");
+  check(ptype, 1, "ptype");
+  check(pdiag, 1, "pdiag");
+  if (check.size(nfrail, "nfrail") > 0) check(frail, n, "frail");
+}
+
 // The second call of a variant: checks the frailty count against the
 // set-up, then iterates.
 void step_b(std::unique_ptr<PenCox> &st, const char *name, s_int nfrail, s_int *maxiter,
@@ -1006,6 +1042,19 @@ void step_b(std::unique_ptr<PenCox> &st, const char *name, s_int nfrail, s_int *
   PenCox &S = need_state(st, name);
   if (nfrail != S.nf)
     S_error("%s_b: nfrail %ld differs from the set-up's %d", name, (long)nfrail, S.nf);
+  char who[32];
+  std::snprintf(who, sizeof who, "%s_b", name);
+  const survival::ArgCheck check(who);
+  const double p = S.nvar, p2 = S.nvar2();
+  check(maxiter, 1, "maxiter");
+  check(beta, p, "beta");
+  check(u, p2, "u");
+  check(imat, p * p2, "imat");
+  check(jmat, p * p2, "jmat");
+  check(loglik, 1, "loglik");
+  check(flag, 1, "flag");
+  check(fbeta, S.nf, "fbeta");
+  check(fdiag, p2, "fdiag");
   guarded(st, [&] {
     iterate(S, maxiter, beta, u, imat, jmat, loglik, flag, eps, tolerch, fbeta, fdiag);
   });
@@ -1014,6 +1063,10 @@ void step_b(std::unique_ptr<PenCox> &st, const char *name, s_int nfrail, s_int *
 // The third call: the expected events, then the state is freed.
 void step_c(std::unique_ptr<PenCox> &st, const char *name, double *expect, bool counting) {
   PenCox &S = need_state(st, name);
+  char who[32];
+  std::snprintf(who, sizeof who, "%s_c", name);
+  const survival::ArgCheck check(who);
+  check(expect, S.n, "expect");
   guarded(st, [&] { expected(S, expect, counting); });
   st.reset();
 }
@@ -1028,6 +1081,8 @@ void S_coxfit4_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *
                  s_int *frail) {
   auto &st = fresh(coxfit4, "S_coxfit4", false, false);
   guarded(st, [&] {
+    check_setup("S_coxfit4", nused, nvar, 2, yy, covar2, offset, weights, strata, true, nullptr, 0,
+                means, beta, u, loglik, method, ptype, pdiag, nfrail, frail);
     PenCox &S = *st;
     common_setup(S, *nused, *nvar, covar2, offset, weights, means, *method, *ptype, *pdiag,
                  *nfrail, frail);
@@ -1063,6 +1118,8 @@ void S_agfit4_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *o
                 s_int *frail) {
   auto &st = fresh(agfit4, "S_agfit4", true, false);
   guarded(st, [&] {
+    check_setup("S_agfit4", nused, nvar, 3, yy, covar2, offset, weights, strata, true, nullptr, 0,
+                means, beta, nullptr, loglik, method, ptype, pdiag, nfrail, frail);
     PenCox &S = *st;
     common_setup(S, *nused, *nvar, covar2, offset, weights, means, *method, *ptype, *pdiag,
                  *nfrail, frail);
@@ -1100,6 +1157,8 @@ void S_coxfit5_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *
                  s_int *nfrail, s_int *frail) {
   auto &st = fresh(coxfit5, "S_coxfit5", false, false);
   guarded(st, [&] {
+    check_setup("S_coxfit5", nused, nvar, 2, yy, covar2, offset, weights, strata, false, sort, 1,
+                means, beta, u, loglik, method, ptype, pdiag, nfrail, frail);
     PenCox &S = *st;
     common_setup(S, *nused, *nvar, covar2, offset, weights, means, *method, *ptype, *pdiag,
                  *nfrail, frail);
@@ -1136,6 +1195,8 @@ void S_agfit5_a(s_int *nused, s_int *nvar, double *yy, double *covar2, double *o
                 s_int *nfrail, s_int *frail) {
   auto &st = fresh(agfit5, "S_agfit5", true, true);
   guarded(st, [&] {
+    check_setup("S_agfit5", nused, nvar, 3, yy, covar2, offset, weights, strata, false, sort, 2,
+                means, beta, nullptr, loglik, method, ptype, pdiag, nfrail, frail);
     PenCox &S = *st;
     common_setup(S, *nused, *nvar, covar2, offset, weights, means, *method, *ptype, *pdiag,
                  *nfrail, frail);

@@ -12,6 +12,7 @@
 // through a row view m of nr pointers, m[c][r] = A[r][brow+c].  For a block
 // index j, P(j) is the packed position of its diagonal and b'(j) = (end of
 // its block) - j the length of its packed column.
+#include "stats/survival/argcheck.h"
 #include "stats/survival/bdsmatrix.h"
 
 #include <cmath>
@@ -342,7 +343,12 @@ struct BdsArgs {
   double **rmat;
 };
 
-BdsArgs bds_args(const char *who, s_int *nblock, s_int *bsize, s_int *n, double *rmat) {
+BdsArgs bds_args(const char *who, s_int *nblock, s_int *bsize, s_int *n, double *bmat,
+                 double *rmat) {
+  const survival::ArgCheck check(who);
+  check(nblock, 1, "nblock");
+  check(n, 1, "n");
+  if (static_cast<int>(*nblock) > 0) check(bsize, static_cast<int>(*nblock), "bsize");
   BdsArgs a{};
   a.nblock = static_cast<int>(*nblock);
   a.n = static_cast<int>(*n);
@@ -356,7 +362,11 @@ BdsArgs bds_args(const char *who, s_int *nblock, s_int *bsize, s_int *n, double 
     brow += a.bsize[k];
   }
   if (brow > a.n) S_error("%s: the blocks cover %ld rows, more than the order %d", who, brow, a.n);
+  double packed = 0;
+  for (int k = 0; k < a.nblock; k++) packed += a.bsize[k] * (a.bsize[k] + 1.0) / 2;
+  check(bmat, packed, "bmat");
   int nr = a.n - static_cast<int>(brow);
+  check(rmat, static_cast<double>(a.n) * nr, "rmat");
   a.rmat = nr > 0 ? S_dmatrix(rmat, a.n, nr) : nullptr;
   return a;
 }
@@ -364,8 +374,12 @@ BdsArgs bds_args(const char *who, s_int *nblock, s_int *bsize, s_int *n, double 
 }  // namespace
 
 void S_gchol(s_int *n, double *x, double *toler) {
+  const survival::ArgCheck check("S_gchol");
+  check(n, 1, "n");
   int nn = static_cast<int>(*n);
   if (nn < 0) S_error("S_gchol: negative size");
+  check(x, static_cast<double>(nn) * nn, "x");
+  check(toler, 1, "toler");
   double **m = S_dmatrix(x, nn, nn);
   *toler = S_cholesky5(m, nn, *toler);
   for (int i = 0; i < nn; i++)
@@ -373,14 +387,23 @@ void S_gchol(s_int *n, double *x, double *toler) {
 }
 
 void S_gchol_solve(s_int *n, double *x, double *y, s_int *flag) {
+  const survival::ArgCheck check("S_gchol_solve");
+  check(n, 1, "n");
   int nn = static_cast<int>(*n);
   if (nn < 0) S_error("S_gchol_solve: negative size");
+  check(x, static_cast<double>(nn) * nn, "x");
+  check(y, nn, "y");
+  check(flag, 1, "flag");
   S_chsolve5(S_dmatrix(x, nn, nn), nn, y, static_cast<int>(*flag));
 }
 
 void S_gchol_inv(s_int *n, double *x, s_int *flag) {
+  const survival::ArgCheck check("S_gchol_inv");
+  check(n, 1, "n");
   int nn = static_cast<int>(*n);
   if (nn < 0) S_error("S_gchol_inv: negative size");
+  check(x, static_cast<double>(nn) * nn, "x");
+  check(flag, 1, "flag");
   double **m = S_dmatrix(x, nn, nn);
   int f = static_cast<int>(*flag);
   S_chinv5(m, nn, f);
@@ -397,13 +420,16 @@ void S_gchol_inv(s_int *n, double *x, s_int *flag) {
 
 void S_gchol_bds(s_int *nblock, s_int *bsize, s_int *n, double *bmat, double *rmat,
                  double *toler) {
-  BdsArgs a = bds_args("S_gchol_bds", nblock, bsize, n, rmat);
+  BdsArgs a = bds_args("S_gchol_bds", nblock, bsize, n, bmat, rmat);
+  survival::ArgCheck("S_gchol_bds")(toler, 1, "toler");
   *toler = S_cholesky4(a.rmat, a.n, a.nblock, a.bsize, bmat, *toler);
 }
 
 void S_gchol_bdsinv(s_int *nblock, s_int *bsize, s_int *n, double *bmat, double *rmat,
                     double *toler, s_int *flag) {
-  BdsArgs a = bds_args("S_gchol_bdsinv", nblock, bsize, n, rmat);
+  BdsArgs a = bds_args("S_gchol_bdsinv", nblock, bsize, n, bmat, rmat);
+  survival::ArgCheck("S_gchol_bdsinv")(toler, 1, "toler");
+  survival::ArgCheck("S_gchol_bdsinv")(flag, 1, "flag");
   int f = static_cast<int>(*flag);
   if (f == 0 || f == 2) *toler = S_cholesky4(a.rmat, a.n, a.nblock, a.bsize, bmat, *toler);
   S_chinv4(a.rmat, a.n, a.nblock, a.bsize, bmat, f <= 1 ? 1 : 0);
@@ -411,7 +437,11 @@ void S_gchol_bdsinv(s_int *nblock, s_int *bsize, s_int *n, double *bmat, double 
 
 void S_gchol_bdssolve(s_int *nblock, s_int *bsize, s_int *n, double *bmat, double *rmat,
                       double *toler, double *y, s_int *flag) {
-  BdsArgs a = bds_args("S_gchol_bdssolve", nblock, bsize, n, rmat);
+  BdsArgs a = bds_args("S_gchol_bdssolve", nblock, bsize, n, bmat, rmat);
+  const survival::ArgCheck check("S_gchol_bdssolve");
+  check(toler, 1, "toler");
+  check(y, a.n, "y");
+  check(flag, 1, "flag");
   int f = static_cast<int>(*flag);
   if (f == 0 || f == 2) S_cholesky4(a.rmat, a.n, a.nblock, a.bsize, bmat, *toler);
   S_chsolve4(a.rmat, a.n, a.nblock, a.bsize, bmat, y, f >= 2 ? 1 : 0);

@@ -9,10 +9,12 @@
 #include <cmath>
 #include <vector>
 
+#include "stats/survival/argcheck.h"
 #include "stats/survival/postfit.h"
 #include "stats/survival/strata.h"
 
 #include "core/evaluator/errors.h"
+#include "core/interface/arg_lengths.h"
 
 namespace {
 
@@ -62,6 +64,13 @@ Cohort cohort;
 
 void S_coxhaz2(s_int *sn, double *score, s_int *mark, s_int *strata, double *hazard,
                double *cumhaz) {
+  const survival::ArgCheck check("S_coxhaz2");
+  const double nn = check.size(sn, "n");
+  check(score, nn, "score");
+  check(mark, nn, "mark");
+  check(strata, nn, "strata");
+  check(hazard, nn, "hazard");
+  check(cumhaz, nn, "cumhaz");
   const long n = *sn;
   double running = 0;
   for (long k = n - 1; k >= 0; k--) {
@@ -80,6 +89,15 @@ void S_coxhaz2(s_int *sn, double *score, s_int *mark, s_int *strata, double *haz
 
 void S_aghaz2(s_int *sn, double *start, double *stop, s_int *event, double *score,
               s_int *strata, double *hazard, double *cumhaz) {
+  const survival::ArgCheck check("S_aghaz2");
+  const double nn = check.size(sn, "n");
+  check(start, nn, "start");
+  check(stop, nn, "stop");
+  check(event, nn, "event");
+  check(score, nn, "score");
+  check(strata, nn, "strata");
+  check(hazard, nn, "hazard");
+  check(cumhaz, nn, "cumhaz");
   const long n = *sn;
   for (long k0 = 0; k0 < n;) {
     if (event[k0] == 0) {
@@ -110,7 +128,29 @@ void S_agsurv1(s_int *sn, s_int *snvar, double *y, double *score, s_int *strata,
                double *varh, s_int *nsurv, double *xmat, double *d, double *varcov,
                double *yy, s_int *shisn, double *hisy, double *hisxmat, double *hisrisk,
                s_int *hisstrat) {
+  const survival::ArgCheck check("S_agsurv1");
+  const double nn = check.size(sn, "n"), pp = check.size(snvar, "nvar");
+  const double hn = check.size(shisn, "hisn");
+  check(y, 3 * nn, "y");
+  check(score, nn, "score");
+  check(strata, nn, "strata");
+  check(nsurv, 1, "nsurv");
+  check(xmat, nn * pp, "xmat");
+  check(d, 3 * pp, "d");
+  check(varcov, pp * pp, "varcov");
+  check(yy, 3 * nn * hn, "yy");
+  check(hisy, 2 * hn, "hisy");
+  check(hisxmat, hn * pp, "hisxmat");
+  check(hisrisk, hn, "hisrisk");
+  check(hisstrat, hn, "hisstrat");
   const long n = *sn, hisn = *shisn;
+  // One point per event time met along the history: each is checked
+  // against the room surv and varh give before it is written.
+  long room = -1;
+  for (const void *v : {(const void *)surv, (const void *)varh}) {
+    const long have = S_arg_length(v);
+    if (have >= 0 && (room < 0 || have < room)) room = have;
+  }
   const int p = static_cast<int>(*snvar);
   const bool efron = *nsurv == 1;
   const double *start = y, *stop = y + n, *event = y + 2 * n;
@@ -159,6 +199,8 @@ void S_agsurv1(s_int *sn, s_int *snvar, double *y, double *score, s_int *strata,
         varhaz += 1 / (d2 * d2);
         for (int i = 0; i < p; i++) dvec[i] += (a[i] - f * a2[i]) / (d2 * d2);
       }
+      if (room >= 0 && out >= room)
+        S_error("S_agsurv1: surv and varh have room for only %ld points", room);
       surv[out] = std::exp(-cumhaz);
       varh[out] = varhaz + quad(dvec, varcov, p);
       yy[out] = elapsed + t - start_j;
@@ -176,6 +218,19 @@ void S_agsurv1(s_int *sn, s_int *snvar, double *y, double *score, s_int *strata,
 void S_agsurv2(s_int *sn, s_int *snvar, double *y, double *score, s_int *strata,
                double *weights, double *surv, double *varh, double *xmat, double *varcov,
                s_int *snsurv, double *d, s_int *sncurve, double *newx, double *newrisk) {
+  const survival::ArgCheck check("S_agsurv2");
+  const double nn = check.size(sn, "n"), pp = check.size(snvar, "nvar");
+  const double nc = check.size(sncurve, "ncurve");
+  check(y, 3 * nn, "y");
+  check(score, nn, "score");
+  check(strata, nn, "strata");
+  check(weights, nn, "weights");
+  check(xmat, nn * pp, "xmat");
+  check(varcov, pp * pp, "varcov");
+  check(snsurv, 2, "nsurv");
+  check(d, 3 * pp, "d");
+  check(newx, nc * pp, "newx");
+  check(newrisk, nc, "newrisk");
   const long n = *sn, ncurve = *sncurve;
   const int p = static_cast<int>(*snvar);
   const long stype = snsurv[0], vtype = snsurv[1];
@@ -197,6 +252,8 @@ void S_agsurv2(s_int *sn, s_int *snvar, double *y, double *score, s_int *strata,
       k++;
     }
   }
+  check(surv, static_cast<double>(npoints) * nc, "surv");
+  check(varh, static_cast<double>(npoints) * nc, "varh");
   long out = 0, s = 0;
   for (long c = 0; c < ncurve; c++) {
     const bool last = c == ncurve - 1;
@@ -358,6 +415,23 @@ void S_agsurv3(s_int *sn, s_int *snvar, s_int *sncurve, s_int *snpt, s_int *sse,
                double *sy, double *r, double *coef, double *var, double *xmean, s_int *scn,
                double *cy, double *cx, double *ssurv, double *varh, double *sused,
                s_int *smethod) {
+  const survival::ArgCheck check("S_agsurv3");
+  const double nn = check.size(sn, "n"), pp = check.size(snvar, "nvar");
+  const double nc = check.size(sncurve, "ncurve"), np = check.size(snpt, "npt");
+  const double cnn = check.size(scn, "cn");
+  check(sse, 1, "se");
+  check(score, cnn, "score");
+  check(sy, nn, "y");
+  check(r, nn * (1 + pp), "r");
+  check(coef, pp, "coef");
+  check(var, pp * pp, "var");
+  check(xmean, pp, "xmean");
+  check(cy, 3 * cnn, "cy");
+  check(cx, cnn * pp, "cx");
+  check(ssurv, np * nc, "surv");
+  check(varh, np * nc, "varh");
+  check(sused, np * nc, "used");
+  check(smethod, 1, "method");
   const long n = *sn, nvar = *snvar, ncurve = *sncurve, npt = *snpt, cn = *scn;
   const int death = static_cast<int>(*smethod / 10), type = static_cast<int>(*smethod % 10);
   const int se = static_cast<int>(*sse);

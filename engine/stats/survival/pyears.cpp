@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "stats/survival/argcheck.h"
 #include "stats/survival/pyears.h"
 
 #include "core/evaluator/errors.h"
@@ -32,6 +33,30 @@ std::vector<double *> lay_cuts(long nd, const s_int *fac, const s_int *dims, dou
     cut += output ? m + 1 : m;
   }
   return v;
+}
+
+// Checks a table description of nd dimensions (fac and dims of nd values,
+// the cut points laid as lay_cuts lays them, and with `table` the table
+// itself) and returns the number of cells.
+double check_table(const survival::ArgCheck &check, long nd, const s_int *fac,
+                   const s_int *dims, const double *cut, const double *table, bool output,
+                   const char *what_fac, const char *what_dims, const char *what_cut,
+                   const char *what_table) {
+  check(fac, nd, what_fac);
+  check(dims, nd, what_dims);
+  double cells = 1, ncut = 0;
+  for (long d = 0; d < nd; d++) {
+    if (dims[d] < 1 || fac[d] < 0)
+      S_error("Dimension %ld of the table has %ld entries and fac %ld", d + 1, (long)dims[d],
+              (long)fac[d]);
+    cells *= dims[d];
+    if (fac[d] == 1) continue;
+    const double m = fac[d] == 0 ? dims[d] : 1 + (fac[d] - 1) * static_cast<double>(dims[d]);
+    ncut += output ? m + 1 : m;
+  }
+  check(cut, ncut, what_cut);
+  if (table) check(table, cells, what_table);
+  return cells;
 }
 
 // The hazard a subject at position `pos` (in the rate table) accumulates
@@ -185,6 +210,24 @@ void S_pyears1(s_int *sn, s_int *sny, s_int *sdoevent, double *sy, double *wt, s
                s_int *sodim, s_int *ofac, s_int *odims, double *socut, s_int *smethod,
                double *sodata, double *pyears_, double *pn, double *pcount, double *pexpect,
                double *offtable) {
+  const survival::ArgCheck check("S_pyears1");
+  const double n = check.size(sn, "n"), ny = check.size(sny, "ny");
+  check(sdoevent, 1, "doevent");
+  check(sy, n * ny, "y");
+  check(wt, n, "wt");
+  const double ed = check.size(sedim, "edim"), od = check.size(sodim, "odim");
+  check_table(check, *sedim, efac, edims, secut, expect, false, "efac", "edims", "ecut",
+              "expect");
+  check(sedata, n * ed, "edata");
+  const double cells =
+      check_table(check, *sodim, ofac, odims, socut, nullptr, true, "ofac", "odims", "ocut", "");
+  check(smethod, 1, "method");
+  check(sodata, n * od, "odata");
+  check(pyears_, cells, "pyears");
+  check(pn, cells, "pn");
+  check(pcount, cells, "pcount");
+  check(pexpect, cells, "pexpect");
+  check(offtable, 1, "offtable");
   pyears(*sn, *sny, *sdoevent != 0, sy, wt, *sedim, efac, edims, secut, expect, sedata, *sodim,
          ofac, odims, socut, *smethod, sodata, pyears_, pn, pcount, pexpect, offtable);
 }
@@ -192,6 +235,19 @@ void S_pyears1(s_int *sn, s_int *sny, s_int *sdoevent, double *sy, double *wt, s
 void S_pyears2(s_int *sn, s_int *sny, s_int *sdoevent, double *sy, double *wt, s_int *sodim,
                s_int *ofac, s_int *odims, double *socut, double *sodata, double *pyears_,
                double *pn, double *pcount, double *offtable) {
+  const survival::ArgCheck check("S_pyears2");
+  const double n = check.size(sn, "n"), ny = check.size(sny, "ny");
+  check(sdoevent, 1, "doevent");
+  check(sy, n * ny, "y");
+  check(wt, n, "wt");
+  const double od = check.size(sodim, "odim");
+  const double cells =
+      check_table(check, *sodim, ofac, odims, socut, nullptr, true, "ofac", "odims", "ocut", "");
+  check(sodata, n * od, "odata");
+  check(pyears_, cells, "pyears");
+  check(pn, cells, "pn");
+  check(pcount, cells, "pcount");
+  check(offtable, 1, "offtable");
   pyears(*sn, *sny, *sdoevent != 0, sy, wt, 0, nullptr, nullptr, nullptr, nullptr, nullptr,
          *sodim, ofac, odims, socut, 0, sodata, pyears_, pn, pcount, nullptr, offtable);
 }
@@ -199,6 +255,17 @@ void S_pyears2(s_int *sn, s_int *sny, s_int *sdoevent, double *sy, double *wt, s
 void S_pyears3(s_int *sdeath, s_int *sn, s_int *sedim, s_int *efac, s_int *edims,
                double *secut, double *expect, double *sx, double *y, s_int *sntime,
                s_int *sngrp, double *times, double *esurv, s_int *nsurv) {
+  const survival::ArgCheck check("S_pyears3");
+  check(sdeath, 1, "death");
+  const double nn = check.size(sn, "n"), ed = check.size(sedim, "edim");
+  check_table(check, *sedim, efac, edims, secut, expect, false, "efac", "edims", "ecut",
+              "expect");
+  check(sx, nn * (1 + ed), "x");
+  check(y, nn, "y");
+  const double nt = check.size(sntime, "ntime"), ng = check.size(sngrp, "ngrp");
+  check(times, nt, "times");
+  check(esurv, nt * ng, "esurv");
+  check(nsurv, nt * ng, "nsurv");
   const long n = *sn, edim = *sedim, ntime = *sntime, ngrp = *sngrp;
   const bool death = *sdeath != 0;
   auto ecuts = lay_cuts(edim, efac, edims, secut, false);
@@ -241,6 +308,23 @@ void S_pyears3(s_int *sdeath, s_int *sn, s_int *sedim, s_int *efac, s_int *edims
 void S_survexp2(s_int *sntime, s_int *times, s_int *dims, s_int *agecut, s_int *yearcut,
                 float *rates, s_int *sn, s_int *entry, s_int *birth, s_int *sex, double *work,
                 s_int *sncurve, s_int *smethod, double *surv) {
+  const survival::ArgCheck check("S_survexp2");
+  const double nt = check.size(sntime, "ntime");
+  check(dims, 3, "dims");
+  const double nn = check.size(sn, "n");
+  check(sncurve, 1, "ncurve");
+  check(smethod, 1, "method");
+  check(times, *smethod != 0 ? nn : nt, "times");
+  if (dims[0] >= 1 && dims[1] >= 1 && dims[2] >= 1) {
+    check(agecut, dims[0], "agecut");
+    check(yearcut, dims[2], "yearcut");
+    check(rates, static_cast<double>(dims[0]) * dims[1] * dims[2], "rates");
+  }
+  check(entry, nn, "entry");
+  check(birth, nn, "birth");
+  check(sex, nn, "sex");
+  check(work, *smethod == 0 ? nt : 0, "work");
+  check(surv, *smethod != 0 ? nn : nt * (*sncurve == 1 ? 1 : nn), "surv");
   const long ntime = *sntime, n = *sn, nage = dims[0], nsex = dims[1], nyear = dims[2];
   const long ncurve = *sncurve, method = *smethod;
   if (nage < 1 || nsex < 1 || nyear < 1) S_error("The rate table has an empty dimension");

@@ -13,6 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/evaluator/errors.h"
+#include "core/interface/arg_lengths.h"
+
+#include "stats/survival/argcheck.h"
 #include "stats/survival/postfit.h"
 #include "stats/survival/strata.h"
 
@@ -22,6 +26,15 @@ using survival::stratum_end;
 
 void S_coxmart(s_int *nused, s_int *method, double *time, s_int *status, s_int *strata,
                double *score, double *weights, double *resid) {
+  const survival::ArgCheck check("S_coxmart");
+  const double nn = check.size(nused, "nused");
+  check(method, 1, "method");
+  check(time, nn, "time");
+  check(status, nn, "status");
+  check(strata, nn, "strata");
+  check(score, nn, "score");
+  check(weights, nn, "weights");
+  check(resid, nn, "resid");
   const long n = *nused;
   if (n <= 0) return;
   strata[n - 1] = 1;
@@ -46,12 +59,13 @@ void S_coxmart(s_int *nused, s_int *method, double *time, s_int *status, s_int *
     wtsum += status[k] * weights[k];
     e_denom += status[k] * score[k] * weights[k];
     if (strata[k] == 1 || k == n - 1 || time[k + 1] != time[k]) {
+      // Events of weight 0 add no hazard (their risk set may weigh 0 too).
       if (deaths < 2 || *method == 0) {
-        hazard += wtsum / denom;
+        if (wtsum != 0) hazard += wtsum / denom;
         for (long j = gstart; j <= k; j++) resid[j] -= hazard * score[j];
       } else {
         double ehaz = hazard;
-        for (int e = 0; e < deaths; e++) {
+        for (int e = 0; wtsum != 0 && e < deaths; e++) {
           const double f = e / deaths, d2 = denom - f * e_denom;
           hazard += (wtsum / deaths) / d2;
           ehaz += (1 - f) * (wtsum / deaths) / d2;
@@ -71,6 +85,16 @@ void S_coxmart(s_int *nused, s_int *method, double *time, s_int *status, s_int *
 
 void S_agmart(s_int *nused, s_int *method, double *start, double *stop, s_int *event,
               double *score, double *weights, s_int *strata, double *resid) {
+  const survival::ArgCheck check("S_agmart");
+  const double nn = check.size(nused, "nused");
+  check(method, 1, "method");
+  check(start, nn, "start");
+  check(stop, nn, "stop");
+  check(event, nn, "event");
+  check(score, nn, "score");
+  check(weights, nn, "weights");
+  check(strata, nn, "strata");
+  check(resid, nn, "resid");
   const long n = *nused;
   if (n <= 0) return;
   strata[n - 1] = 1;
@@ -115,7 +139,32 @@ void S_agmart(s_int *nused, s_int *method, double *start, double *stop, s_int *e
 void S_agmart2(s_int *nused, s_int *method, double *start, double *stop, s_int *event,
                s_int *, s_int *strata, s_int *sort1, s_int *sort2, double *score,
                double *weights, double *resid, double *work) {
+  const survival::ArgCheck check("S_agmart2");
+  const double nn = check.size(nused, "nused");
+  check(method, 1, "method");
+  check(start, nn, "start");
+  check(stop, nn, "stop");
+  check(event, nn, "event");
+  check(sort1, nn, "sort1");
+  check(sort2, nn, "sort2");
+  check(score, nn, "score");
+  check(weights, nn, "weights");
+  check(resid, nn, "resid");
   const long n = *nused;
+  // The sort indices address rows, and the stratum ends must rise to n
+  // within the strata vector.
+  for (long k = 0; k < n; k++)
+    if (sort1[k] < 0 || sort1[k] >= n || sort2[k] < 0 || sort2[k] >= n)
+      S_error("S_agmart2: the sort indices must be row numbers from 0 to %ld", n - 1);
+  const long nstrata_room = S_arg_length(strata) >= 0 ? S_arg_length(strata) : n;
+  for (long c = 0, prev = 0; prev < n; c++) {
+    if (c >= nstrata_room || strata[c] <= prev || strata[c] > n)
+      S_error("S_agmart2: the strata ends must increase to %ld", n);
+    prev = strata[c];
+  }
+  double events = 0;
+  for (long k = 0; k < n; k++) events += static_cast<double>(event[k]);
+  check(work, 2 * events, "work");
   long nevent = 0;
   for (long k = 0; k < n; k++) {
     resid[k] = static_cast<double>(event[k]);
@@ -183,6 +232,16 @@ void S_agmart2(s_int *nused, s_int *method, double *start, double *stop, s_int *
 
 void S_coxscore(s_int *nused, s_int *nvar, double *y, double *covar, s_int *strata,
                 double *score, double *weights, s_int *method, double *resid, double *work) {
+  const survival::ArgCheck check("S_coxscore");
+  const double nn = check.size(nused, "nused"), pp = check.size(nvar, "nvar");
+  check(y, 2 * nn, "y");
+  check(covar, nn * pp, "covar");
+  check(strata, nn, "strata");
+  check(score, nn, "score");
+  check(weights, nn, "weights");
+  check(method, 1, "method");
+  check(resid, nn * pp, "resid");
+  check(work, 2 * pp, "work");
   const long n = *nused;
   const int p = static_cast<int>(*nvar);
   if (n <= 0) return;
@@ -243,6 +302,16 @@ void S_coxscore(s_int *nused, s_int *nvar, double *y, double *covar, s_int *stra
 
 void S_agscore(s_int *nused, s_int *nvar, double *y, double *covar, s_int *strata,
                double *score, double *weights, s_int *method, double *resid, double *work) {
+  const survival::ArgCheck check("S_agscore");
+  const double nn = check.size(nused, "nused"), pp = check.size(nvar, "nvar");
+  check(y, 3 * nn, "y");
+  check(covar, nn * pp, "covar");
+  check(strata, nn, "strata");
+  check(score, nn, "score");
+  check(weights, nn, "weights");
+  check(method, 1, "method");
+  check(resid, nn * pp, "resid");
+  check(work, 6 * pp, "work");
   const long n = *nused;
   const int p = static_cast<int>(*nvar);
   const double *start = y, *stop = y + n, *event = y + 2 * n;
@@ -313,6 +382,14 @@ void S_agscore(s_int *nused, s_int *nvar, double *y, double *covar, s_int *strat
 
 void S_coxres12(s_int *nused, s_int *nvar, double *y, double *covar, s_int *strata,
                 double *score, s_int *method, double *work) {
+  const survival::ArgCheck check("S_coxres12");
+  const double nn = check.size(nused, "nused"), pp = check.size(nvar, "nvar");
+  check(y, 2 * nn, "y");
+  check(covar, nn * pp, "covar");
+  check(strata, nn, "strata");
+  check(score, nn, "score");
+  check(method, 1, "method");
+  check(work, 2 * pp, "work");
   const long n = *nused;
   const int p = static_cast<int>(*nvar);
   if (n <= 0) return;
@@ -360,6 +437,15 @@ void S_coxres12(s_int *nused, s_int *nvar, double *y, double *covar, s_int *stra
 
 void S_agres12(s_int *nused, s_int *nvar, double *y, double *covar, s_int *strata,
                double *score, s_int *method, double *resid, double *work) {
+  const survival::ArgCheck check("S_agres12");
+  const double nn = check.size(nused, "nused"), pp = check.size(nvar, "nvar");
+  check(y, 3 * nn, "y");
+  check(covar, nn * pp, "covar");
+  check(strata, nn, "strata");
+  check(score, nn, "score");
+  check(method, 1, "method");
+  check(resid, nn * pp, "resid");
+  check(work, 3 * pp, "work");
   const long n = *nused;
   const int p = static_cast<int>(*nvar);
   const double *start = y, *stop = y + n, *event = y + 2 * n;
@@ -402,6 +488,14 @@ void S_agres12(s_int *nused, s_int *nvar, double *y, double *covar, s_int *strat
 
 void S_coxscho(s_int *nused, s_int *nvar, double *y, double *covar, double *score,
                s_int *strata, s_int *method, double *work) {
+  const survival::ArgCheck check("S_coxscho");
+  const double nn = check.size(nused, "nused"), pp = check.size(nvar, "nvar");
+  check(y, 3 * nn, "y");
+  check(covar, nn * pp, "covar");
+  check(score, nn, "score");
+  check(strata, nn, "strata");
+  check(method, 1, "method");
+  check(work, 3 * pp, "work");
   const long n = *nused;
   const int p = static_cast<int>(*nvar);
   const double *start = y, *stop = y + n, *event = y + 2 * n;
@@ -440,6 +534,13 @@ void S_coxscho(s_int *nused, s_int *nvar, double *y, double *covar, double *scor
 }
 
 void S_rowsum(s_int *dim, double *na_x, double *x, double *group) {
+  const survival::ArgCheck check("S_rowsum");
+  check(dim, 2, "dim");
+  if (dim[0] < 0 || dim[1] < 0)
+    S_error("S_rowsum: the dimensions %ld by %ld are not counts", (long)dim[0], (long)dim[1]);
+  check(na_x, 1, "na_x");
+  check(x, static_cast<double>(dim[0]) * dim[1], "x");
+  check(group, static_cast<double>(dim[0]), "group");
   const long n = dim[0], ncol = dim[1];
   // Rows already summed get a group value below every real one.
   double smallest = 0;

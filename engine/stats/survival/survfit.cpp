@@ -3,11 +3,28 @@
 // ascending time within each.
 #include <cmath>
 
+#include "stats/survival/argcheck.h"
 #include "stats/survival/survival.h"
+
+#include "core/evaluator/errors.h"
+#include "core/interface/arg_lengths.h"
 
 void S_survfit2(s_int *n_, double *y, double *, double *weights, s_int *strata, s_int *method,
                 s_int *error, double *mark, double *surv, double *varhaz, double *risksum,
                 s_int *npoints) {
+  const survival::ArgCheck check("S_survfit2");
+  const double nn = check.size(n_, "n");
+  check(y, 2 * nn, "y");
+  check(weights, nn, "weights");
+  check(strata, nn, "strata");
+  check(method, 1, "method");
+  check(error, 1, "error");
+  check(mark, nn, "mark");
+  check(surv, nn, "surv");
+  check(varhaz, nn, "varhaz");
+  check(risksum, nn, "risksum");
+  check(npoints, 1, "npoints");
+  survival::check_weights("S_survfit2", weights, *n_);
   const long n = *n_;
   double *time = y, *status = y + n;
   if (n <= 0) {
@@ -81,6 +98,27 @@ void S_survfit2(s_int *n_, double *y, double *, double *weights, s_int *strata, 
 void S_survfit3(s_int *n_, double *y, double *weights, s_int *strata, s_int *method,
                 s_int *error, s_int *nstrat, double *ntime, double *times, double *nevent,
                 double *surv, double *varhaz, double *nrisk, double *nenter, double *ncensor) {
+  const survival::ArgCheck check("S_survfit3");
+  const double nn = check.size(n_, "n"), ns = check.size(nstrat, "nstrat");
+  check(y, 3 * nn, "y");
+  check(weights, nn, "weights");
+  check(strata, nn, "strata");
+  check(method, 1, "method");
+  check(error, 1, "error");
+  check(ntime, ns, "ntime");
+  double npts = 0;
+  for (long j = 0; j < *nstrat; j++) {
+    if (!(ntime[j] >= 0)) S_error("S_survfit3: ntime %ld is %g, not a count", j + 1, ntime[j]);
+    npts += static_cast<long>(ntime[j]);
+  }
+  check(times, npts, "times");
+  check(nevent, npts, "nevent");
+  check(surv, npts, "surv");
+  check(varhaz, npts, "varhaz");
+  check(nrisk, npts, "nrisk");
+  check(nenter, npts, "nenter");
+  check(ncensor, npts, "ncensor");
+  survival::check_weights("S_survfit3", weights, *n_);
   const long n = *n_;
   if (n <= 0) return;
   const double *start = y, *stop = y + n, *event = y + 2 * n;
@@ -155,6 +193,11 @@ void S_survfit3(s_int *n_, double *y, double *weights, s_int *strata, s_int *met
 }
 
 void S_survfit4(s_int *n, s_int *ndeath, double *x1, double *x2) {
+  const survival::ArgCheck check("S_survfit4");
+  const double nn = check.size(n, "n");
+  check(ndeath, nn, "ndeath");
+  check(x1, nn, "x1");
+  check(x2, nn, "x2");
   for (long i = 0; i < *n; i++) {
     const double d = static_cast<double>(ndeath[i]);
     if (d == 0) {
@@ -178,6 +221,14 @@ void S_survfit4(s_int *n, s_int *ndeath, double *x1, double *x2) {
 
 void S_survindex2(s_int *n, double *stime, s_int *strata, s_int *ntime_, double *time,
                   s_int *nstrat, s_int *indx, s_int *indx2) {
+  const survival::ArgCheck check("S_survindex2");
+  const double nn = check.size(n, "n"), nt = check.size(ntime_, "ntime");
+  const double ns = check.size(nstrat, "nstrat");
+  check(stime, nn, "stime");
+  check(strata, nn, "strata");
+  check(time, nt, "time");
+  check(indx, ns * nt, "indx");
+  check(indx2, ns * nt, "indx2");
   const long ntime = *ntime_, room = *nstrat * ntime;
   for (long k = 0; k < room; k++) indx[k] = -1;
   if (*n <= 0) return;
@@ -217,6 +268,40 @@ void S_survindex3(s_int *n_, double *stime, s_int *strata, s_int *ntime_, double
                   s_int *ocnt2, s_int *ocnt3, double *oval1, double *oval2, double *oval3,
                   double *oval4, double *start_time, s_int *extend, s_int *scount,
                   double *newtime) {
+  const survival::ArgCheck check("S_survindex3");
+  const double nn = check.size(n_, "n"), ntt = check.size(ntime_, "ntime");
+  check(stime, nn, "stime");
+  check(strata, nn, "strata");
+  check(time, ntt, "time");
+  check(nrisk, nn, "nrisk");
+  check(cnt1, nn, "cnt1");
+  check(cnt2, nn, "cnt2");
+  check(cnt3, nn, "cnt3");
+  check(val1, nn, "val1");
+  check(val2, nn, "val2");
+  check(val3, nn, "val3");
+  check(val4, nn, "val4");
+  check(start_time, 1, "start_time");
+  check(extend, 1, "extend");
+  check(scount, 1, "scount");
+  // The number of output rows depends on the data: each row is checked
+  // against the room the output vectors give before it is written.
+  long rows = -1;
+  for (const void *p : {(const void *)onrisk, (const void *)ocnt1, (const void *)ocnt2,
+                        (const void *)ocnt3, (const void *)oval1, (const void *)oval2,
+                        (const void *)oval3, (const void *)oval4}) {
+    long have = S_arg_length(p);
+    if (have >= 0 && (rows < 0 || have < rows)) rows = have;
+  }
+  const long times_room = S_arg_length(newtime), strata_room = S_arg_length(scount);
+  auto room_for = [&](long o, long nt_used, long s) {
+    if (rows >= 0 && o >= rows)
+      S_error("S_survindex3: the output vectors have room for only %ld rows", rows);
+    if (times_room >= 0 && nt_used >= times_room)
+      S_error("S_survindex3: argument newtime has room for only %ld times", times_room);
+    if (strata_room >= 0 && s >= strata_room)
+      S_error("S_survindex3: argument scount has room for only %ld strata", strata_room);
+  };
   const long n = *n_, ntime = *ntime_;
   if (n <= 0) {
     scount[0] = 0;
@@ -243,6 +328,7 @@ void S_survindex3(s_int *n_, double *stime, s_int *strata, s_int *ntime_, double
     if (strata[j] != current) {
       current = strata[j];
       prev = first = stime[j] - 1;
+      room_for(0, 0, s + 1);
       scount[s++] = k;
       c1 = c2 = c3 = 0;
       k = 0;
@@ -254,6 +340,7 @@ void S_survindex3(s_int *n_, double *stime, s_int *strata, s_int *ntime_, double
     c3 += cnt3[j];
     for (; ri < ntime && time[ri] <= stime[j]; ri++, o++) {
       const double t = time[ri];
+      room_for(o, nt, s);
       newtime[nt++] = t;
       k++;
       if (t <= prev) {
@@ -280,6 +367,7 @@ void S_survindex3(s_int *n_, double *stime, s_int *strata, s_int *ntime_, double
     const bool last = j == n - 1 || strata[j + 1] != strata[j];
     if (last && *extend == 1) {
       for (; ri < ntime; ri++, o++) {
+        room_for(o, 0, s);
         onrisk[o] = 0;
         ocnt1[o] = c1;
         ocnt2[o] = c2;

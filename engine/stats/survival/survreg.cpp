@@ -7,6 +7,7 @@
 // The fit state is file-local and rewritten by each call; the two
 // evaluation routines read it.  Statuses and the distribution code are
 // checked on entry, so an invalid one is an error before any work is done.
+#include "stats/survival/argcheck.h"
 #include "stats/survival/survreg.h"
 
 #include <cmath>
@@ -47,6 +48,15 @@ void vorel_survreg_check(long n, const double *status, long dist) {
 
 void S_survreg_g(s_int *n, double *y, s_int *ny, double *eta, double *logsigma, double *deriv,
                  s_int *nderiv, s_int *dist) {
+  const survival::ArgCheck check("S_survreg_g");
+  const double n_ = check.size(n, "n");
+  check(ny, 1, "ny");
+  check(y, (*ny == 2 ? 2 : 3) * n_, "y");
+  check(eta, n_, "eta");
+  check(logsigma, 1, "logsigma");
+  check(nderiv, 1, "nderiv");
+  check(deriv, (*nderiv == 6 ? 6 : 3) * n_, "deriv");
+  check(dist, 1, "dist");
   long nn = *n;
   const double *y1 = y;
   const double *y2 = *ny == 2 ? nullptr : y + nn;
@@ -260,6 +270,26 @@ void S_survreg(s_int *maxiter, s_int *n, s_int *nvar, double *y, s_int *ny, doub
                double *offset, double *beta, s_int *nparms, double *parms, double *u,
                double *imat, double *loglik, s_int *flag, double *eps, double *deriv,
                s_int *dist) {
+  const survival::ArgCheck check("S_survreg");
+  const double n_ = check.size(n, "n"), pp = check.size(nvar, "nvar");
+  const double npp = check.size(nparms, "nparms");
+  check(maxiter, 1, "maxiter");
+  check(ny, 1, "ny");
+  check(y, (*ny == 2 ? 2 : 3) * n_, "y");
+  check(covar, n_ * pp, "covar");
+  check(offset, n_, "offset");
+  check(parms, 2 * npp, "parms");
+  double nv2 = pp;
+  for (long i = 0; i < *nparms; i++)
+    if (parms[*nparms + i] != 1) nv2++;
+  check(beta, nv2, "beta");
+  check(u, 3 * nv2, "u");
+  check(imat, nv2 * nv2, "imat");
+  check(loglik, 2, "loglik");
+  check(flag, 1, "flag");
+  check(eps, 1, "eps");
+  check(deriv, 6 * n_, "deriv");
+  check(dist, 1, "dist");
   int nn = static_cast<int>(*n), p = static_cast<int>(*nvar), np = static_cast<int>(*nparms);
   const double *status = *ny == 2 ? y + nn : y + 2L * nn;
   vorel_survreg_check(nn, status, *dist);

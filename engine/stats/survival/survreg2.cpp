@@ -4,6 +4,7 @@
 // Newton-Raphson with at most five halvings per iteration; when the
 // information is not non-negative definite the step is taken with the
 // outer product of the per-observation gradients (JJ) instead.
+#include "stats/survival/argcheck.h"
 #include "stats/survival/survreg.h"
 
 #include <cmath>
@@ -390,6 +391,25 @@ void survreg_fit(bool user, s_int *maxiter, s_int *n, s_int *nvar, double *y, s_
                  double *covar, double *wt, double *offset, double *beta, s_int *nstrat,
                  s_int *strat, double *u, double *imat, double *loglik, s_int *flag, double *eps,
                  double *tol_chol, s_int *dist, s_int *debug) {
+  const survival::ArgCheck check(user ? "S_survreg3" : "S_survreg2");
+  const double n_ = check.size(n, "n"), pp = check.size(nvar, "nvar");
+  const double ns = check.size(nstrat, "nstrat"), nv2 = pp + ns;
+  check(maxiter, 1, "maxiter");
+  check(ny, 1, "ny");
+  check(y, (*ny == 2 ? 2 : 3) * n_, "y");
+  check(covar, n_ * pp, "covar");
+  check(wt, n_, "wt");
+  check(offset, n_, "offset");
+  check(beta, ns == 0 ? nv2 + 1 : nv2, "beta");
+  if (ns > 1) check(strat, n_, "strat");
+  check(u, 3 * nv2 + nv2 * nv2, "u");
+  check(imat, nv2 * nv2, "imat");
+  check(loglik, 1, "loglik");
+  check(flag, 1, "flag");
+  check(eps, 1, "eps");
+  check(tol_chol, 1, "tol_chol");
+  if (!user) check(dist, 1, "dist");
+  check(debug, 1, "debug");
   Fit2 S;
   S.n = static_cast<int>(*n);
   S.nvar = static_cast<int>(*nvar);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/evaluator/errors.h"
+#include "stats/survival/argcheck.h"
 #include "stats/survival/survreg.h"
 #include "stats/survival/survreg_dist.h"
 #include "stats/survival/survreg_obs.h"
@@ -208,6 +209,31 @@ void survreg4_fit(bool user, s_int *maxiter, s_int *n, s_int *nvar0, double *y, 
                   s_int *strat, double *u, double *imat, double *jmat, double *loglik,
                   s_int *flag, double *eps, double *tol_chol, s_int *dist, s_int *ptype,
                   s_int *pdiag, s_int *nfrail, s_int *frail, double *fdiag, s_int *debug) {
+  const survival::ArgCheck check(user ? "S_survreg5" : "S_survreg4");
+  const double n_ = check.size(n, "n"), p0 = check.size(nvar0, "nvar0");
+  const double ns = check.size(nstrat, "nstrat"), nf = check.size(nfrail, "nfrail");
+  const double nv = p0 + ns, nv2 = nf + nv;
+  check(maxiter, 1, "maxiter");
+  check(ny, 1, "ny");
+  check(y, (*ny == 2 ? 2 : 3) * n_, "y");
+  check(covar, n_ * p0, "covar");
+  check(wt, n_, "wt");
+  check(offset, n_, "offset");
+  check(beta, ns == 0 ? nv2 + 1 : nv2, "beta");
+  if (ns > 1) check(strat, n_, "strat");
+  check(u, 3 * nv2 + nv * nv2, "u");
+  check(imat, nv * nv2, "imat");
+  check(jmat, nv * nv2, "jmat");
+  check(loglik, 1, "loglik");
+  check(flag, 1, "flag");
+  check(eps, 1, "eps");
+  check(tol_chol, 1, "tol_chol");
+  if (!user) check(dist, 1, "dist");
+  check(debug, 1, "debug");
+  check(ptype, 1, "ptype");
+  check(pdiag, 1, "pdiag");
+  if (nf > 0) check(frail, n_, "frail");
+  check(fdiag, nv2, "fdiag");
   Fit4 S;
   S.user = user;
   S.debug = static_cast<int>(*debug);

@@ -7,15 +7,17 @@ def f(v): return "c(" + ", ".join(repr(float(a)) for a in np.ravel(v)) + ")"
 def brute(x, y, w, span, periodic=False):
     n = len(x)
     ibw = max(2, int(0.5 * span * n + 0.5))
-    ibw = min(ibw, (n - 1) // 2)
+    # a window wider than the data: all of it (periodic: clamped to n points)
+    if periodic: ibw = min(ibw, (n - 1) // 2)
     out = np.zeros(n)
     for j in range(n):
         if periodic:
             idx = [(j + d) % n for d in range(-ibw, ibw + 1)]
             xs = np.array([x[i] + np.floor((j + d) / n) for i, d in zip(idx, range(-ibw, ibw + 1))])
         else:
-            lo = min(max(j - ibw, 0), n - 2 * ibw - 1)
-            idx = list(range(lo, lo + 2 * ibw + 1)); xs = x[idx]
+            m = min(2 * ibw + 1, n)
+            lo = min(max(j - ibw, 0), n - m)
+            idx = list(range(lo, lo + m)); xs = x[idx]
         ww = w[idx]; yy = y[idx]
         xm = np.sum(ww * xs) / np.sum(ww); ym = np.sum(ww * yy) / np.sum(ww)
         var = np.sum(ww * (xs - xm) ** 2)

@@ -23,8 +23,8 @@ max(abs(sm(x, y, w, 0.3, 2) - p3)) < 1e-12
 # periodic asked for with x outside [0, 1]: the ordinary smooth
 all(sm(x * 2, y, w, 0.3, 2) == sm(x * 2, y, w, 0.3, 1))
 all(sm(x * 2, y, w, 0, 2) == sm(x * 2, y, w, 0, 1))
-# a span near 1 with four points: the window is clamped to three points
-s4 <- c(1.2857142857142856, 2.142857142857143, 2.7160804020100504, 4.9045226130653266)
+# a span near 1 with four points: the window is all four, one straight line
+s4 <- c(1.3464858199753393, 2.1208384710234283, 2.508014796547472, 5.0246609124537605)
 max(abs(sm(c(0.1, 0.5, 0.7, 2), c(1, 3, 2, 5), rep(1, 4), 0.99) - s4)) < 1e-12
 # all x equal: the weighted mean, 0 when the weights sum to 0
 sm(rep(2, 3), c(1, 2, 6), c(1, 1, 2), 0)

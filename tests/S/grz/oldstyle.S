@@ -3,6 +3,8 @@
 m2 <- matrix(c(1, 2, 3, 4, 5, 6, 7, 8, 9, 10), 5, 2)
 brush(m2, spin = T)
 spin(m2, highlight = 1:3)
+spin(m2)
+spin(1:5, collab = "x")
 image(1:3, 1:2, matrix(1:6, 3, 2), zlim = c(5, 1))
 image(1:3, 1:2, matrix(1:6, 3, 2), zlim = 1:3)
 image(1:4, 1:2, matrix(1:6, 3, 2), xlim = c(0, 1), add = T, nosuch = 2)

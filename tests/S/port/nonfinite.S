@@ -2,9 +2,9 @@
 # point (NA, NaN or infinite) makes the optimiser shorten its step.
 # -sum(log(p)) + sum(p) has its minimum at (1, 1).
 f <- function(p, bad) if(any(p <= 0)) bad else -sum(log(p)) + sum(p)
-for(bad in list(NA, NaN, Inf)) print(max(abs(nlminb(c(5, 0.01), f, bad = bad)$parameters - 1)) < 1e-4)
+for(bad in list(NA, NaN, Inf, -Inf)) print(max(abs(nlminb(c(5, 0.01), f, bad = bad)$parameters - 1)) < 1e-4)
 g <- function(p, bad) if(any(p <= 0)) c(bad, bad) else 1 - 1/p
-max(abs(nlminb(c(5, 0.01), f, g, bad = NA)$parameters - 1)) < 1e-4
+for(bad in list(NA, -Inf)) print(max(abs(nlminb(c(5, 0.01), f, g, bad = bad)$parameters - 1)) < 1e-4)
 h <- function(p, bad) c(1/p[1]^2, 0, 1/p[2]^2)
 max(abs(nlminb(c(5, 0.01), f, g, h, bad = NA)$parameters - 1)) < 1e-4
 # residuals sqrt(p1) - 2, log(p2), p1 p2 - 4 vanish together at (4, 1)
