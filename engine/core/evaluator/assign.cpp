@@ -1509,8 +1509,8 @@ s_object *replace_with(s_object *assignment, s_object *old, s_object *call, bool
     rc = alcvec(S_MODE_LIST, len, ev);
     rc->value.tree[0] = s_el(call, 0);
     for (long i = 1; i < len; i++) rc->value.tree[i] = a[i - 1];
-    replacement_functions_called++;
     result = old_replace_method(rc, call, Replace_names[index], ev);
+    if (result) replacement_functions_called++;  // a method ran
   }
   if (result) {
   } else if (index == 2) {
