@@ -826,6 +826,19 @@ s_object *subset(s_object *x, s_object **subs, long count, s_object *value, s_ev
   if (r == &null_ix) return x;
   if (!replacing) return extract(x, r, drop, 0, dim, ev);
   replace(x, r, value, ev);
+  // l["new"] <- v on a plain list: the components written took interned
+  // copies of their names, so the subscript's copy of the list's names
+  // extended by the new ones is nobody's.  Kept, a loop adding one name a
+  // pass held a copy of every name per pass until the frame ended.
+  if (r->names_copied && always_use_set_name_text && !is_structure(x) && s_has_components(x->mode)) {
+    s_object *copied = r->names;
+    if (copied && !absent(copied) && copied->mode == S_MODE_CHARACTER && !copied->frame &&
+        copied->Type == S_HDR_ORDINARY && !copied->map && copied->value.Char && get_ref_count(copied, ev) == 0 &&
+        !(ev->_S_options && ev->_S_options->Check)) {
+      S_free_values(copied, S_FRAME_NOT_KNOWN, 1, ev);
+      r->names = S_void;
+    }
+  }
   // Levels no longer describe the codes once elements are replaced.
   if (is_structure(x) && x_which_comp(Label_name, x, ev) > 0) set_levels(x, blt_in_NULL, ev);
   return x;
