@@ -468,7 +468,7 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   // A value converted to a list for a list target (l[i] <- 2): its
   // components are the target's now, and the list that carried them is
   // nobody's (a loop kept one a pass until the frame ended).
-  if (rec && v != given_v) release_converted_list(v, given_v, ev);
+  if (rec && v != given_v && v != made_header) release_converted_list(v, given_v, ev);
   // The vector that carried the target's own copies of the strings: the
   // copies are the target's now, the vector nobody's.
   if (own_strings && own_strings != given_v && own_strings != value && !own_strings->frame &&
