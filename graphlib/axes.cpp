@@ -384,6 +384,10 @@ void grz_logplot(s_object *log) {
     set_xlog(0), set_ylog(0);
     return;
   }
+  /* a value naming neither axis (log = "q", a slip) still leaves the axes
+     as it reads them, but not without a word */
+  if (std::strspn(s, "xyXY") != std::strlen(s))
+    S_warning("invalid value specified for graphics parameter \"%s\"", "log");
   auto has = [&](char c) { return (s[0] == c || s[0] == c - 32) || (s[0] && (s[1] == c || s[1] == c - 32)); };
   if (has('x')) set_xaxt('l'), set_xlog(1);
   else set_xlog(0);

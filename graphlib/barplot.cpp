@@ -193,7 +193,6 @@ struct bar_args {
 };
 
 s_object *single(s_object *a, s_evaluator *ev) { return own_copy(coevec(a, S_MODE_SINGLE, 1, 0, ev), ev); }
-long flag(s_object *a) { return (long)get_dvalue(a); }
 
 void read_main(s_object *args, bar_args &p, s_evaluator *ev) {
   for (long i = 0; i < args->length; i++) {
@@ -232,14 +231,14 @@ void read_style(s_object *style, bar_args &p, s_evaluator *ev) {
     auto prefix = [&](const char *k) { return check_argkey(t, k) != 0; };
     if (exact("col")) p.col = a;
     else if (prefix("density")) p.density = density_integers(a, ev);
-    else if (prefix("inside")) p.inside = flag(a);
-    else if (exact("beside")) p.beside = flag(a);
-    else if (prefix("horiz")) p.horiz = flag(a);
-    else if (exact("blocks")) p.blocks = flag(a);
-    else if (prefix("histo")) p.histo = flag(a);
-    else if (exact("axes")) p.axes = flag(a);
+    else if (prefix("inside")) p.inside = get_flag(a, p.inside);
+    else if (exact("beside")) p.beside = get_flag(a, p.beside);
+    else if (prefix("horiz")) p.horiz = get_flag(a, p.horiz);
+    else if (exact("blocks")) p.blocks = get_flag(a, p.blocks);
+    else if (prefix("histo")) p.histo = get_flag(a, p.histo);
+    else if (exact("axes")) p.axes = get_flag(a, p.axes);
     else if (exact("angle")) p.angle = single(a, ev);
-    else if (prefix("erase")) p.erase = flag(a);
+    else if (prefix("erase")) p.erase = get_flag(a, p.erase);
     else if (exact("space")) p.space = single(a, ev);
   }
 }
@@ -281,6 +280,12 @@ GRZ_EXPORT s_object *S_barplot(s_object *call, s_object *args0, s_evaluator *ev)
   float keep_lty = get_lty(), keep_lwd = get_lwd();
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "barplot");
+  static const char *const own[] = {"xlim",      "ylim",    "style", "border", "sbangle", "dbangle", "sbdensity",
+                                    "dbdensity", "marks",   "space", "main",   "sub",     "xlab",    "ylab",
+                                    "axes",      nullptr},
+                           *const prefix[] = {"height", "optargs", "names", "legend", "angle", "density", "width",
+                                              nullptr};
+  check_arg_names(args, own, prefix);
   set_xlog(0), set_ylog(0);
   if (get_xaxt() == 'l') set_xaxt('s');
   if (get_yaxt() == 'l') set_yaxt('s');

@@ -218,7 +218,7 @@ bool shared_key(const char *t, s_object *a, bxp_args &p, s_evaluator *ev) {
   else if (!std::strcmp(t, "border")) p.border = a;
   else if (!std::strcmp(t, "width")) p.width = single(a, ev);
   else if (!std::strcmp(t, "srt")) p.srt = single(a, ev);
-  else if (!std::strcmp(t, "varwidth")) p.varwidth = (long)get_dvalue(a);
+  else if (!std::strcmp(t, "varwidth")) p.varwidth = get_flag(a, p.varwidth);
   else if (!std::strcmp(t, "lty")) p.lty = s_lty_to_single_index_vector(a, ev);
   else if (!std::strcmp(t, "lwd")) p.lwd = single(a, ev);
   else return false;
@@ -246,6 +246,14 @@ GRZ_EXPORT s_object *S_bxp(s_object *call, s_object *args0, s_evaluator *ev) {
   set_xlog(0), set_ylog(0);
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "bxp");
+  static const char *const own[] = {"xlim",      "ylim",      "style",     "axes",       "border",      "width",
+                                    "varwidth",  "boxwex",    "boxcol",    "medchar",    "medpch",      "medline",
+                                    "medlwd",    "medcol",    "confint",   "confcol",    "confangle",   "confdensity",
+                                    "confnotch", "whisklty",  "staplelty", "staplewex",  "staplehex",   "outchar",
+                                    "outpch",    "outline",   "outwex",    "notch",      "main",        "sub",
+                                    "xlab",      "ylab",      nullptr},
+                           *const prefix[] = {"z", nullptr};
+  check_arg_names(args, own, prefix);
   bxp_args p;
   for (long i = 0; i < args->length; i++) {
     s_object *a = arg_el(args, i);
@@ -256,7 +264,7 @@ GRZ_EXPORT s_object *S_bxp(s_object *call, s_object *args0, s_evaluator *ev) {
     else if (!std::strcmp(t, "style")) {
       if (a->mode != S_MODE_LIST) S_error("style mode must be list!");
       p.style = a;
-    } else if (!std::strcmp(t, "axes")) p.axes = (long)get_dvalue(a), p.axes_at = i;
+    } else if (!std::strcmp(t, "axes")) p.axes = get_flag(a, p.axes), p.axes_at = i;
     else shared_key(t, a, p, ev);
   }
   if (p.z && p.z->mode == S_MODE_LIST)
@@ -280,21 +288,21 @@ GRZ_EXPORT s_object *S_bxp(s_object *call, s_object *args0, s_evaluator *ev) {
       if (!given(a)) continue;
       if (is("boxwex")) st.boxwex = num(a);
       else if (is("boxcol")) st.boxcol = a;
-      else if (is("medchar")) st.medchar = (long)get_dvalue(a);
+      else if (is("medchar")) st.medchar = get_flag(a, st.medchar);
       else if (is("medpch")) st.medpch = pch_value(a, ev);
-      else if (is("medline")) st.medline = (long)get_dvalue(a);
+      else if (is("medline")) st.medline = get_flag(a, st.medline);
       else if (is("medlwd")) st.medlwd = num(a);
       else if (is("medcol")) st.medcol = a;
-      else if (is("confint")) st.confint = (long)get_dvalue(a);
+      else if (is("confint")) st.confint = get_flag(a, st.confint);
       else if (is("confcol")) st.confcol = a;
-      else if (is("confnotch")) st.confnotch = (long)get_dvalue(a);
+      else if (is("confnotch")) st.confnotch = get_flag(a, st.confnotch);
       else if (is("whisklty")) st.whisklty = s_lty_to_single_index_vector(a, ev)->value.Float[0];
       else if (is("staplelty")) st.staplelty = s_lty_to_single_index_vector(a, ev)->value.Float[0];
       else if (is("staplewex")) st.staplewex = num(a);
       else if (is("staplehex")) st.staplehex = num(a);
-      else if (is("outchar")) st.outchar = (long)get_dvalue(a);
+      else if (is("outchar")) st.outchar = get_flag(a, st.outchar);
       else if (is("outpch")) st.outpch = pch_value(a, ev);
-      else if (is("outline")) st.outline = (long)get_dvalue(a);
+      else if (is("outline")) st.outline = get_flag(a, st.outline);
       else if (is("outwex")) st.outwex = num(a);
       else if (is("confangle") || is("confdensity") || is("notch")) get_dvalue(a);
     }

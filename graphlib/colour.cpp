@@ -26,6 +26,7 @@
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
 #include "core/memory/heap.h"
+#include "core/parse/tokens.h"
 #include "graphlib/grzlib.h"
 
 using namespace gr;
@@ -296,8 +297,19 @@ void convert_scol_to_name(s_object *col, long i, char *buffer, long size) {
       break;
     }
     case S_MODE_CHARACTER: std::snprintf(buffer, size, "%s", col->value.Char[i] ? col->value.Char[i] : ""); break;
-    default: std::snprintf(buffer, size, "%s", kBlack);
+    default: check_colour_mode(col, "color");
   }
+}
+
+/* A colour is a name, a colour string or a colour number: a list or a
+ * complex value would otherwise be drawn black without a word. */
+void check_colour_mode(s_object *col, const char *what) {
+  if (!col) return;
+  long m = col->mode;
+  if (m == S_MODE_LIST) S_error("%s argument cannot be a list now", what);
+  if (m != S_MODE_LOGICAL && m != S_MODE_INTEGER && m != S_MODE_SINGLE && m != S_MODE_NUMERIC &&
+      m != S_MODE_CHARACTER)
+    S_error("%s argument must be character or numeric, not \"%s\"", what, token_name(m, S_evaluator));
 }
 
 /* The string form of element i, however long. */

@@ -148,6 +148,8 @@ void setcolor_fromrgb(int64_t *values, long i, long n) {
 long set_attr_rgba_col(s_object *obj, long kind) {
   if (!obj) S_error("internal error:set_attr_rgba_col s_col is not valid");
   s_object *x = own_mode(obj);
+  static const char *const names[8] = {"color", "col", "col.axis", "col.lab", "col.main", "col.sub", "bg", "fg"};
+  check_colour_mode(x, names[kind >= 1 && kind <= 7 ? kind : 0]);
   std::string s = scol_string(x, 0);
   long num, r, g, b, a;
   getColorNumberAndRGBAvalues(s.c_str(), &num, &r, &g, &b, &a);

@@ -315,6 +315,7 @@ int64_t getBlue(int64_t v);
 long getRGBAfromColorValue(const char *s, long *r, long *g, long *b, long *a);
 long getColorNumberAndRGBAvalues(const char *s, long *num, long *r, long *g, long *b, long *a);
 void convert_scol_to_name(s_object *col, long i, char *buffer, long size);
+void check_colour_mode(s_object *col, const char *what);
 long set_col_fromstr(const char *s);
 void set_col_from_rgb(int64_t v);
 long getPaletteColorNumberFromValue(int64_t v);
@@ -348,11 +349,17 @@ long find_arg(s_object *args, s_evaluator *ev, const char *name);
 long remove_arg_from_arglist(s_object *args, s_evaluator *ev, const char *fname, const char *name,
                                         long warn);
 int check_argkey(const char *tag, const char *full);
+/* Refuses ("Invalid argument name: colr") a tagged argument that is neither a
+ * graphical parameter nor one of the entry's own: own names compared whole,
+ * prefix names also by any leading part (lists end with a null pointer). */
+void check_arg_names(s_object *args, const char *const *own, const char *const *prefix);
+GRZ_EXPORT long S_find_par_instr(const char *name);
 
 /* set-up and helpers (setup.cpp) */
 void grz_beginz(void);
 void grz_setup(s_object *x, s_object *y, s_object *xlim, s_object *ylim, long scale_x, long time_axis);
 double get_dvalue(s_object *obj);
+long get_flag(s_object *obj, long deflt);
 double getdvalues(s_object *obj, long i);
 void replicate(const void *src, long n, void *dst, long m);
 float amod(float a, float b);

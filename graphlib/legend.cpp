@@ -166,6 +166,9 @@ GRZ_EXPORT s_object *S_legend(s_object *call, s_object *args0, s_evaluator *ev) 
   float keep_lty = get_lty(), keep_lwd = get_lwd();
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "legend");
+  static const char *const own[] = {"x", "y", "marks", "ncol", nullptr},
+                           *const prefix[] = {"legend", "angle", "density", "fill", "background", nullptr};
+  check_arg_names(args, own, prefix);
   enum { X, Y, LEGEND, ANGLE, DENSITY, FILL, COL, LTY, LWD, MARKS, PCH, NCOL, BACKGROUND, NKEY };
   static const struct {
     const char *key;

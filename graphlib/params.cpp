@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/builtins/lists.h"
+#include "core/builtins/na.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/memory/alloc.h"
@@ -67,6 +68,49 @@ void set_col_param(s_object *value) {
   else if (n == -1) slot = 1;
   else slot = (double)(n + 1);
   set_am(G_COL, slot);
+}
+
+/* A missing value among a parameter's values: the integer NA would be read
+ * as a huge number (las, tck, lab, xpd and ask set on), a real NA as no
+ * number at all. */
+bool has_na(s_object *v) {
+  s_object *x = coevec(v, S_MODE_ANY, 1, 0, S_evaluator);
+  for (long i = 0; i < x->length; i++) switch (x->mode) {
+      case S_MODE_LOGICAL:
+      case S_MODE_INTEGER:
+        if ((uint64_t)x->value.Long[i] == S_NA_BITS) return true;
+        break;
+      case S_MODE_SINGLE:
+        if (std::isnan(x->value.Float[i])) return true;
+        break;
+      case S_MODE_NUMERIC:
+        if (std::isnan(x->value.Double[i])) return true;
+        break;
+      default: return false;
+    }
+  return false;
+}
+
+/* Refuses a parameter given NA, before anything is set.  Colours (NA is no
+ * colour name: the default colour with a warning), pch and font (the
+ * default with a warning) and the sizes (refused as not positive) keep
+ * their own handling; in-line, so do the attributes a plotting call reads
+ * point by point (a point with an NA attribute is not drawn) and the text
+ * rotation and adjustment, which the call only reads. */
+void refuse_na(const char *name, s_object *value, bool in_line) {
+  static const char *const own_handling[] = {"col", "col.main", "col.sub", "col.axis", "col.lab", "fg", "bg",
+                                             "pch", "font",     "cex",     "mex",      "csi",     nullptr};
+  static const char *const per_point[] = {"lwd", "lty", "srt", "adj", nullptr};
+  if (!name || !value || value->length == 0) return;
+  for (const char *const *k = own_handling; *k; k++)
+    if (!std::strcmp(name, *k)) return;
+  if (in_line)
+    for (const char *const *k = per_point; *k; k++)
+      if (!std::strcmp(name, *k)) return;
+  bool known = false;
+  for (int j = 0; j < 52 && !known; j++) known = std::strcmp(name, grzset_table[j].name) == 0;
+  for (int j = 0; j < 22 && !known; j++) known = std::strcmp(name, par_only[j]) == 0;
+  if (known && has_na(value)) S_error("Graphical parameter %s must not be NA", name);
 }
 
 }  // namespace
@@ -298,10 +342,17 @@ GRZ_EXPORT s_object *S_par(s_object *, s_object *args, s_evaluator *ev) {
   for (long i = 0; i < args->length; i++) {
     s_object *a = arg_el(args, i);
     if (*tag_of(a)) continue;
+    /* a list with names of its own (built with c() or names()) is a
+       structure: its data are the list, named by those names */
+    if (a->mode == S_MODE_STRUCTURE) {
+      s_object *d = coevec(a, S_MODE_ANY, 1, 0, ev);
+      if (d->mode == S_MODE_LIST) a = d;
+    }
     if (a->mode == S_MODE_LIST) list = ASlist(a), chars = nullptr;
     else if (a->mode == S_MODE_CHARACTER) chars = a, list = nullptr;
   }
   if (list) {
+    for (long i = 0; i < list->length; i++) refuse_na(tag_of(arg_el(list, i)), arg_el(list, i), false);
     for (long i = 0; i < list->length; i++) {
       s_object *el = arg_el(list, i);
       const char *name = *tag_of(el) ? tag_of(el) : "<no tag>";
@@ -311,7 +362,6 @@ GRZ_EXPORT s_object *S_par(s_object *, s_object *args, s_evaluator *ev) {
   } else if (chars) {
     S_error("par arguments unknown!");
   }
-  (void)ev;
   return S_void;
 }
 
@@ -324,6 +374,9 @@ s_object *S_process_par(s_object *call, s_object *args, s_evaluator *ev, long mo
   g->inline_par_mode = 2;
   s_object *old = nullptr;
   if (mode == 1) {
+    // the values are checked before anything is set (put back values are not)
+    if (args && args->mode == S_MODE_LIST)
+      for (long i = 0; i < args->length; i++) refuse_na(tag_of(arg_el(args, i)), arg_el(args, i), true);
     zinitz_c();
     set_colmode(g->use_global_palette);
     set_palette_mode(g->use_global_palette);
@@ -396,6 +449,20 @@ void check_arglist(s_object *args, s_evaluator *ev, const char *fname) {
       S_warning("parameter \"%s\" could not be set in high-level %s() function", w.c_str(), fname);
     }
     delete_el(args, k + 1, ev);
+  }
+}
+
+void check_arg_names(s_object *args, const char *const *own, const char *const *prefix) {
+  if (!args) return;
+  for (long i = 0; i < args->length; i++) {
+    const char *t = tag_of(arg_el(args, i));
+    if (!t || !*t) continue;
+    bool known = std::strcmp(t, "log") == 0 || S_find_par_instr(t) < 77;
+    for (int j = 0; j < 52 && !known; j++) known = std::strcmp(t, grzset_table[j].name) == 0;
+    for (int j = 0; j < 22 && !known; j++) known = std::strcmp(t, par_only[j]) == 0;
+    for (const char *const *k = own; k && *k && !known; k++) known = std::strcmp(t, *k) == 0;
+    for (const char *const *k = prefix; k && *k && !known; k++) known = check_argkey(t, *k) != 0;
+    if (!known) S_error("Invalid argument name: %s", t);
   }
 }
 

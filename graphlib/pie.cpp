@@ -160,16 +160,23 @@ GRZ_EXPORT s_object *S_pie(s_object *call, s_object *args0, s_evaluator *ev) {
   set_xlog(0), set_ylog(0);
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "pie");
+  static const char *const own[] = {"x",   "style", "names", "labels", "explode", "main",
+                                    "sub", "xlab",  "ylab",  "axes",   nullptr};
+  check_arg_names(args, own, nullptr);
   s_object *saved = S_process_par(call, args, ev, 1);
   s_object *x = nullptr, *style = nullptr, *labels = nullptr, *explode = nullptr, *col = nullptr, *angle = nullptr,
-           *density = nullptr;
+           *density = nullptr, *xd = nullptr;
   float size = 0.75f, inner = 0.3f, outer = 1.1f;
   long rotate = 1;
   for (long i = 0; i < args->length; i++) {
     s_object *a = arg_el(args, i);
     const char *t = tag_of(a);
     bool names = !std::strcmp(t, "names"), labs = !std::strcmp(t, "labels");
-    if (!std::strcmp(t, "x")) x = coevec(a, S_MODE_SINGLE, 1, 0, ev);
+    if (!std::strcmp(t, "x")) {
+      xd = coevec(a, S_MODE_ANY, 1, 0, ev);
+      if (xd->mode == S_MODE_NUMERIC) xd = copy_data(xd, nullptr, ev);
+      x = coevec(a, S_MODE_SINGLE, 1, 0, ev);
+    }
     else if (!std::strcmp(t, "style")) {
       if (a->mode == S_MODE_LIST && a->length < 1) S_warning("style.pie argument length < 1");
       if (a->mode == S_MODE_LIST) style = a;
@@ -209,15 +216,30 @@ GRZ_EXPORT s_object *S_pie(s_object *call, s_object *args0, s_evaluator *ev) {
   long n = x->length;
   /* a missing or infinite value, or values that are all 0, leave the
      slices' angles undefined: nothing would be drawn, without a word */
-  double total = 0;
+  double total = 0, given_total = 0;
+  /* the values as given: one beyond single precision would read as Inf,
+     and one below it as 0, which the user never typed */
+  s_object *given = xd && xd->mode == S_MODE_NUMERIC ? xd : nullptr;
   for (long i = 0; i < n; i++) {
     float v = x->value.Float[i];
+    double g = given && i < given->length ? given->value.Double[i] : v;
+    if (std::isfinite(g) && !std::isfinite(v)) {
+      std::snprintf(problem, sizeof problem,
+                    "pie values outside the single-precision range of the plotting layer (magnitudes to 3.4e38)");
+      refuse();
+    }
+    if (std::isfinite(g)) given_total += std::fabs(g);
     if (!std::isfinite(v)) {
       std::snprintf(problem, sizeof problem, "pie values must be finite numbers: value %ld is %s", i + 1,
                     std::isnan(v) ? "NA" : v > 0 ? "Inf" : "-Inf");
       refuse();
     }
     total += std::fabs(v);
+  }
+  if (total == 0 && given_total > 0) {
+    std::snprintf(problem, sizeof problem,
+                  "pie values too small for the single precision of the plotting layer (magnitudes from 1.2e-38)");
+    refuse();
   }
   if (total == 0) {
     std::snprintf(problem, sizeof problem, "pie values are all 0: there is no slice to draw");

@@ -110,6 +110,7 @@ s_object *single_or_null(s_object *x, const char *what, s_evaluator *ev) {
 s_object *colour_attr(s_object *x, const char *what, s_evaluator *ev) {
   if (!x) return nullptr;
   x = coevec(x, S_MODE_ANY, 1, 0, ev);
+  check_colour_mode(x, what);
   // a single-precision copy: the argument itself stays as given, for the
   // in-line parameters that are set from it and put back afterwards
   if (x->mode != S_MODE_CHARACTER && x->mode != S_MODE_SINGLE)
@@ -333,6 +334,9 @@ GRZ_EXPORT s_object *S_plot(s_object *call, s_object *args0, s_evaluator *ev) {
   kc.keep();
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "plot");
+  static const char *const own[] = {"x",    "y",   "xlim", "ylim", "type", "mark", "main",
+                                    "sub",  "xlab", "ylab", "axes", "callingFromPlot", nullptr};
+  check_arg_names(args, own, nullptr);
   plot_args p;
   read_args(args, p, false, ev);
   if (!p.x || !p.y) S_error("plot needs both x and y data");
@@ -365,6 +369,8 @@ GRZ_EXPORT s_object *S_points(s_object *call, s_object *args0, s_evaluator *ev) 
   char deflt = fname && fname[0] == 'l' ? 'l' : 'p';
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "points");
+  static const char *const own[] = {"x", "y", "type", "mark", nullptr};
+  check_arg_names(args, own, nullptr);
   s_object *saved = S_process_par(call, args, ev, 1);
   plot_args p;
   read_args(args, p, true, ev);

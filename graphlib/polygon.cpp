@@ -51,6 +51,8 @@ GRZ_EXPORT s_object *S_polygon(s_object *call, s_object *args0, s_evaluator *ev)
   kc.keep();
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "polygon");
+  static const char *const own[] = {"x", "y", "angle", "density", "border", "type", nullptr};
+  check_arg_names(args, own, nullptr);
   s_object *x = nullptr, *y = nullptr, *col = nullptr, *border = nullptr, *lty = nullptr, *lwd = nullptr;
   long angle = 45, density = -1, nborder = 1;
   bool has_angle = false, has_density = false;
@@ -200,6 +202,8 @@ GRZ_EXPORT s_object *S_segments(s_object *call, s_object *args0, s_evaluator *ev
   kc.keep();
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "segments");
+  static const char *const own[] = {"x1", "y1", "x2", "y2", "size", "open", "rel", "subset", "zero", nullptr};
+  check_arg_names(args, own, nullptr);
   s_object *x1 = nullptr, *y1 = nullptr, *x2 = nullptr, *y2 = nullptr, *col = nullptr, *subset = nullptr,
            *lty = nullptr, *lwd = nullptr;
   float size = 0.2f;

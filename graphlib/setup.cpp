@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/builtins/na.h"
 #include "core/evaluator/errors.h"
 #include "core/memory/coerce.h"
 #include "graphlib/grzlib.h"
@@ -50,6 +51,19 @@ void grz_setup(s_object *x, s_object *y, s_object *xlim, s_object *ylim, long, l
 }
 
 double get_dvalue(s_object *obj) { return getdvalues(obj, 0); }
+
+/* An on/off argument: its first value truncated, as get_dvalue reads it;
+ * a missing value (NA of any mode) or no value at all leaves the flag at its
+ * default, where the integer NA would read as a huge number and turn it on. */
+long get_flag(s_object *obj, long deflt) {
+  if (!obj || obj->length == 0) return deflt;
+  s_object *x = coevec(obj, S_MODE_ANY, 1, 0, S_evaluator);
+  if ((x->mode == S_MODE_LOGICAL || x->mode == S_MODE_INTEGER) && (uint64_t)x->value.Long[0] == S_NA_BITS)
+    return deflt;
+  double v = get_dvalue(x);
+  if (std::isnan(v)) return deflt;
+  return std::fabs(v) < 9.2e18 ? (long)v : 1;
+}
 
 double getdvalues(s_object *obj, long i) {
   if (!obj) S_error("NULL S object");

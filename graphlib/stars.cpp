@@ -104,6 +104,9 @@ GRZ_EXPORT s_object *S_stars(s_object *call, s_object *args0, s_evaluator *ev) {
   kc.keep();
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "stars");
+  static const char *const own[] = {"x",    "full", "scale", "radius", "type", "labels",
+                                    "head", "max",  "byrow", "nrow",   "ncol", nullptr};
+  check_arg_names(args, own, nullptr);
   s_object *x = nullptr, *col = nullptr, *labels = nullptr, *head = nullptr, *ux = nullptr, *uhead = nullptr;
   long full = 1, scale = 0, radius = 1, max = -1, byrow = 0, nrow = 0, ncol = 0;
   char type = 'l';

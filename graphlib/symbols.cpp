@@ -271,6 +271,10 @@ GRZ_EXPORT s_object *S_symbols(s_object *call, s_object *args0, s_evaluator *ev)
   kc.keep();
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "symbols");
+  static const char *const own[] = {"x", "y", "xlim", "ylim", "main", "sub", "xlab", "ylab", "axes", nullptr},
+                           *const prefix[] = {"kind",         "circles",  "squares", "rectangles", "stars",
+                                              "thermometers", "boxplots", "add",     "inches",     nullptr};
+  check_arg_names(args, own, prefix);
   s_object *x = nullptr, *y = nullptr, *xlim = nullptr, *ylim = nullptr, *zobj = nullptr, *lty = nullptr,
            *lwd = nullptr, *fg = nullptr, *bg = nullptr;
   bool given[7] = {};
@@ -290,7 +294,7 @@ GRZ_EXPORT s_object *S_symbols(s_object *call, s_object *args0, s_evaluator *ev)
       for (int k = 1; k <= 6 && !kind; k++)
         if (check_argkey(t, kinds[k])) given[k] = true, zobj = a, kind = true;
       if (kind) continue;
-      if (check_argkey(t, "add")) add = (long)get_dvalue(a);
+      if (check_argkey(t, "add")) add = get_flag(a, add);
       else if (check_argkey(t, "inches")) {
         inches = (float)get_dvalue(a);
         // a missing value (of any mode) is NaN, refused below

@@ -178,6 +178,8 @@ GRZ_EXPORT s_object *S_text(s_object *call, s_object *args0, s_evaluator *ev) {
   kc.keep();
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "text");
+  static const char *const own[] = {"x", "y", nullptr}, *const prefix[] = {"labels", nullptr};
+  check_arg_names(args, own, prefix);
   s_object *saved = S_process_par(call, args, ev, 1);
   s_object *x = nullptr, *y = nullptr, *labels = nullptr;
   per_element pe;
@@ -288,6 +290,8 @@ GRZ_EXPORT s_object *S_mtext(s_object *call, s_object *args0, s_evaluator *ev) {
   kc.keep();
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "mtext");
+  static const char *const prefix[] = {"text", "side", "line", "outer", "at", nullptr};
+  check_arg_names(args, nullptr, prefix);
   s_object *saved = S_process_par(call, args, ev, 1);
   s_object *text = nullptr, *at = nullptr;
   long side = 3, outer = 0;
@@ -300,7 +304,7 @@ GRZ_EXPORT s_object *S_mtext(s_object *call, s_object *args0, s_evaluator *ev) {
     if (check_argkey(t, "text")) text = coevec(a, S_MODE_CHARACTER, 1, 0, ev);
     else if (check_argkey(t, "side")) side = (long)get_dvalue(a);
     else if (check_argkey(t, "line")) line = (float)get_dvalue(a);
-    else if (check_argkey(t, "outer")) outer = (long)get_dvalue(a);
+    else if (check_argkey(t, "outer")) outer = get_flag(a, outer);
     else if (check_argkey(t, "at")) at = nonempty(single_of(a, ev));
     else if (!std::strcmp(t, "pch")) pe.pch = nonempty(a);
     else if (!std::strcmp(t, "col")) pe.col = nonempty(a);

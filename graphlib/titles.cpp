@@ -165,12 +165,24 @@ s_object *process_titles_axes(s_object *call, s_object *args, s_evaluator *ev, i
 
 int arg_not_null(s_object *x) { return x && x->mode != S_MODE_NULL; }
 
+namespace {
+const char *const title_names[] = {"main", "sub", "xlab", "ylab", "axes", "callingFromPlot", nullptr};
+bool called_as(s_object *call, const char *name) {
+  return call && call->length > 0 && call->value.tree[0] && call->value.tree[0]->mode == S_MODE_NAME &&
+         !std::strcmp(call->value.tree[0]->value.name, name);
+}
+}  // namespace
+
 GRZ_EXPORT s_object *S_title(s_object *call, s_object *args, s_evaluator *ev) {
   gr::colour_warnings_once once;
+  /* the plot functions that draw their titles here (barplot, pie...) pass
+     their whole argument list: only title's own call is checked */
+  if (called_as(call, "title")) check_arg_names(args, title_names, nullptr);
   return process_titles_axes(call, args, ev, 2);
 }
 GRZ_EXPORT s_object *S_axes(s_object *call, s_object *args, s_evaluator *ev) {
   gr::colour_warnings_once once;
+  if (called_as(call, "axes")) check_arg_names(args, title_names, nullptr);
   return process_titles_axes(call, args, ev, 1);
 }
 
@@ -178,6 +190,8 @@ GRZ_EXPORT s_object *S_axis(s_object *call, s_object *args0, s_evaluator *ev) {
   gr::colour_warnings_once once;
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "axis");
+  static const char *const keys_[] = {"side", "at", "labels", "ticks", "distn", "line", "pos", "outer", nullptr};
+  check_arg_names(args, nullptr, keys_);
   s_object *saved = S_process_par(call, args, ev, 1);
   long side = 0;
   bool has_side = false, ticks = true, outer = false;

@@ -22,6 +22,9 @@ GRZ_EXPORT s_object *S_usa(s_object *call, s_object *args0, s_evaluator *ev) {
   float ox[44], oy[44];
   s_object *args = copy_data(args0, nullptr, ev);
   check_arglist(args, ev, "usa");
+  static const char *const own[] = {"xlim", "ylim", nullptr},
+                           *const prefix[] = {"states", "coast", "add", "fifty", nullptr};
+  check_arg_names(args, own, prefix);
   s_object *saved = S_process_par(call, args, ev, 1);
   long states = 1, coast = 1, add = 0, fifty = 0;
   s_object *xlim = nullptr, *ylim = nullptr;

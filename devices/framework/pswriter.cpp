@@ -177,7 +177,16 @@ void setparam(int only_changed) {
     if (r.slot == 10) {
       if (!colour_mode()) {
         if (current_am[133] >= 0.5f) out("/SC /OrigSC load def\n");
-        outf("%g SC\n", (double)AM(10));
+        float v = AM(10);
+        if (std::fabs(v) >= 1e6f && ps_par.g_rows > 0) {
+          /* a colour number that %g would write with an exponent (1e+10)
+             goes out as the number of the same entry of the colour table,
+             which every interpreter reads as an integer: 0 below 1 */
+          long long n = ps_par.g_rows, r = (long long)std::fmod(std::trunc((double)v), (double)n);  // exact
+          outf("%lld SC\n", v < 1 ? 0LL : (r - 1 + n) % n + 1);
+        } else {
+          outf("%g SC\n", (double)v);
+        }
       } else if (ps_par.g_cols == 1) {
         outf("/SC {pop %g setgray} def 1 SC\n", (double)grey_of(AM(134), AM(135), AM(136)));
       } else {

@@ -208,14 +208,40 @@ locator <- function(n = 500, type = "n", ...)
 			v <- .Internal(par(a[[1]]), "S_query")
 			return(if(length(v) == 1) v[[1]] else v)
 		}
-		if(is.list(a[[1]])) a <- a[[1]]
 	}
-	known <- names(a)[match(names(a), names(.Internal(par(), "S_query")), 0) > 0]
+	# lists among the arguments give their parameters in their place; any
+	# other value without a name is refused, as the traditional par does
+	tags <- names(a)
+	if(is.null(tags)) tags <- rep("", length(a))
+	if(any(tags == "")) {
+		v <- list()
+		for(i in seq(along = a)) {
+			if(tags[i] != "") v <- c(v, a[i])
+			else if(is.list(a[[i]])) {
+				e <- a[[i]]
+				if(length(e) && (is.null(names(e)) || any(names(e) == ""))) stop("too many arguments")
+				v <- c(v, e)
+			}
+			else if(!is.null(a[[i]])) stop("too many arguments")
+		}
+		a <- v
+		tags <- names(a)
+		if(is.null(tags)) tags <- character(0)
+	}
+	# every name must be a parameter: a name the library does not hold
+	# (a slip such as foo or colr) is refused before anything is set, in
+	# the words of the traditional par
+	all <- names(.Internal(par(), "S_query"))
+	unknown <- tags[tags != "" & match(tags, c(all, .grz.par.setters), 0) == 0]
+	if(length(unknown)) stop(paste("Invalid argument name:", unknown[1]))
+	known <- tags[match(tags, all, 0) > 0]
 	old <- if(length(known)) .Internal(par(c(known)), "S_query") else list()
 	.Internal(par(a[seq(along = a)]), "S_par")
 	invisible(old)
 }
 par <- .grz.switch(par, .grz.par[[length(.grz.par)]])
+# parameters par sets that a query does not give back
+.grz.par.setters <- c("blk", "use.global.palette", "single.col.par.mode", "col.mode")
 
 # The colour model.
 colors <- function() { .grz.ready(); .Internal(colors(), "S_graph_colors") }

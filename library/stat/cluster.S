@@ -285,6 +285,7 @@ agnes <- function(x, diss = F, metric = "euclidean", method = "average")
 	a <- .cluster.input(x, diss)
 	if(is.character(a)) stop(a)
 	if(a$n < 2) stop(paste("a hierarchy needs at least two objects, not", a$n))
+	if(any(a$dys < 0)) stop("dissimilarities must not be negative")
 	r <- .cluster.twins(a, metric, 1, code)
 	if(is.character(r)) stop(r)
 	r
@@ -295,6 +296,7 @@ diana <- function(x, diss = F, metric = "euclidean")
 	a <- .cluster.input(x, diss)
 	if(is.character(a)) stop(a)
 	if(a$n < 2) stop(paste("a hierarchy needs at least two objects, not", a$n))
+	if(any(a$dys < 0)) stop("dissimilarities must not be negative")
 	r <- .cluster.twins(a, metric, 2, 1)
 	if(is.character(r)) stop(r)
 	r
@@ -343,23 +345,48 @@ ellipsoidhull <- function(x, tol = 0.01)
 		prob = w, ierr = z$ierr)
 }
 
+# Codes of the rows of x: equal codes exactly for equal rows.
+.cluster.rowcodes <- function(x)
+{
+	key <- match(x[, 1], x[, 1])
+	for(j in seq(length = ncol(x) - 1) + 1)
+		key <- match(paste(key, match(x[, j], x[, j])), paste(key, match(x[, j], x[, j])))
+	key
+}
+
 # k-means clustering from the given centres (a k by p matrix), or from k
-# rows of x drawn at random.
+# distinct rows of x drawn at random.
 kmeans <- function(x, centers, iter.max = 10)
 {
+	if(!is.numeric(x) && !is.logical(x)) stop("x must be numeric")
+	if(!is.numeric(centers) && !is.logical(centers))
+		stop("centers must be a number of clusters or a matrix of initial centers")
+	if(length(iter.max) != 1 || !is.numeric(iter.max) || is.na(iter.max))
+		stop("iter.max must be one number of iterations")
 	x <- .cov.matrix(x)
 	m <- nrow(x)
 	n <- ncol(x)
 	if(any(is.na(x) | abs(x) == Inf) || any(is.na(centers) | abs(centers) == Inf))
 		stop("missing or infinite values are not allowed in x or centers")
 	if(length(centers) == 1) {
-		if(is.na(centers) || centers < 2 || centers >= m)
+		if(centers != round(centers)) stop("the number of centers must be a whole number")
+		if(centers < 2 || centers >= m)
 			stop("the number of centers must lie between 2 and nrow(x) - 1")
-		centers <- x[sample(m, centers), , drop = F]
+		k <- centers
+		centers <- x[sample(m, k), , drop = F]
+		# rows drawn twice (or equal rows) would leave a cluster empty:
+		# draw among the distinct rows instead
+		if(any(duplicated(.cluster.rowcodes(centers)))) {
+			u <- which(!duplicated(.cluster.rowcodes(x)))
+			if(length(u) < k) stop(paste("more centers than distinct rows of x:", k, "centers,",
+				length(u), "distinct rows"))
+			centers <- x[u[sample(length(u), k)], , drop = F]
+		}
 	}
 	centers <- .cov.matrix(centers)
 	if(ncol(centers) != n) stop("centers must have as many columns as x")
 	k <- nrow(centers)
+	if(k < 2 || k >= m) stop("the number of centers must lie between 2 and nrow(x) - 1")
 	# distances are formed in single precision: data far from unit size are
 	# scaled by a power of 2 (exactly) for the fit and scaled back after
 	scale <- 1

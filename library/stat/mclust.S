@@ -5,11 +5,15 @@
 # criterion values.
 mhclust <- function(x, model = 1, noise = F, scale = 0, shape = 1, digits = 6, c = 0)
 {
+	bad <- .mh.args(x, model, noise, scale, shape, digits, c)
+	if(length(bad)) stop(bad)
 	x <- as.matrix(x)
 	n <- nrow(x)
 	p <- ncol(x)
 	if(n < 2) stop("need at least two observations")
 	if(any(is.na(x)) || any(abs(x) == Inf)) stop("clustering data must be finite")
+	bad <- .mh.range(x, scale)
+	if(length(bad)) stop(bad)
 	model <- as.integer(model)
 	# the noise is spread uniformly over the data's bounding box, which
 	# has no volume when a variable does not vary (codes 8 to 11 have no
@@ -23,7 +27,7 @@ mhclust <- function(x, model = 1, noise = F, scale = 0, shape = 1, digits = 6, c
 		shape = as.single(rep(shape, length = p)), model, noise = as.integer(noise),
 		single(lwork), as.integer(lwork), info = integer(1), size = integer(n - 1),
 		pairs = integer(2 * (n - 1)), crit = single(n - 1), as.single(c),
-		as.single(1e-30), as.single(1e30), as.integer(1))
+		as.single(1e-30), as.single(.mh.big), as.integer(1))
 	if(z$info == 1) stop("work space too small for the clustering")
 	if(z$info == 2) stop("singular value decomposition failed in the clustering")
 	if(z$info == 3) stop("invalid sizes for the clustering")
@@ -40,22 +44,56 @@ mhclust <- function(x, model = 1, noise = F, scale = 0, shape = 1, digits = 6, c
 mhreloc <- function(x, cls, model = 1, noise = F, m = 100, scale = 0, shape = 1, digits = 6,
 	c = 0)
 {
+	bad <- .mh.args(x, model, noise, scale, shape, digits, c)
+	if(length(bad)) stop(bad)
+	if(length(m) != 1 || !is.numeric(m) || is.na(m)) stop("m must be one number of proposals")
 	x <- as.matrix(x)
 	n <- nrow(x)
 	p <- ncol(x)
+	if(n < 1) stop("need at least one observation")
 	if(length(cls) != n) stop("need one label per observation")
+	if(any(is.na(cls))) stop("every observation needs a label: cls has missing values")
 	if(any(is.na(x)) || any(abs(x) == Inf)) stop("clustering data must be finite")
-	g <- length(unique(cls))
+	bad <- .mh.range(x, scale)
+	if(length(bad)) stop(bad)
+	model <- as.integer(model)
+	if(noise > 0)
+		for(j in seq(length = p)) if(min(x[, j]) == max(x[, j]))
+			stop("with noise every variable must vary: the data's bounding box has no volume")
+	# the routine takes whole-number labels: the labels as given are
+	# numbered in order of first appearance (which is the routine's own
+	# order of the clusters) and given back after
+	labels <- unique(cls)
+	g <- length(labels)
 	lwork <- 8 * g + 2 * n + g * p + g * (p * (p + 1))/2 + 5 * p + p * p + p * (p + 1) + 1
 	z <- .Fortran("mreloc", x = as.single(x), as.integer(n), as.integer(n), as.integer(p),
 		as.integer(rep(digits, length = p)), scale = as.single(rep(scale, length = p)),
-		shape = as.single(rep(shape, length = p)), as.integer(model), as.integer(noise),
-		cls = as.integer(cls), as.integer(m), single(lwork), as.integer(lwork),
-		info = integer(1), as.single(c), as.single(1e-30), as.single(1e30), as.integer(1))
+		shape = as.single(rep(shape, length = p)), model, as.integer(noise),
+		cls = match(cls, labels), as.integer(m), single(lwork),
+		as.integer(lwork), info = integer(1), as.single(c), as.single(1e-30), as.single(.mh.big),
+		as.integer(1))
 	if(z$info == 1) stop("work space too small for the relocation")
 	if(z$info == 2) stop("singular value decomposition failed in the relocation")
 	if(z$info == 3) stop("invalid sizes for the relocation")
-	z$cls
+	labels[z$cls]
+}
+
+# What is wrong with the arguments shared by mhclust and mhreloc, for the
+# caller to stop with (NULL when they are what the routines can take).
+.mh.args <- function(x, model, noise, scale, shape, digits, c)
+{
+	x <- as.matrix(x)
+	if(!is.numeric(x) && !is.logical(x)) return("x must be numeric")
+	one <- function(v) length(v) == 1 && (is.numeric(v) || is.logical(v)) && !is.na(v)
+	if(!one(model) || model != round(model)) return("model must be one whole-number model code")
+	if(!one(noise)) return("noise must be T or F")
+	if(!one(c) || abs(c) == Inf) return("c must be one finite number")
+	for(a in list(list("scale", scale), list("shape", shape), list("digits", digits))) {
+		v <- a[[2]]
+		if(length(v) < 1 || !is.numeric(v) || any(is.na(v)) || any(abs(v) == Inf))
+			return(paste(a[[1]], "must be finite numbers, one or one per variable"))
+	}
+	NULL
 }
 
 # Merge pairs of mhclust to a merge tree (negative entries observations,
@@ -110,4 +148,26 @@ mhclass <- function(tree, g)
 	if(g == n) return(1:n)
 	.Fortran("mclass", as.integer(n), as.integer(g), as.integer(n), as.integer(tree),
 		integer(n - 1), cls = integer(n))$cls
+}
+
+# The largest single-precision value, where the routines' searches for the
+# smallest pair value start (a smaller start would pass over larger pairs).
+.mh.big <- 2^128 - 2^104
+
+# The routines work in single precision: sums of squares of the data (as
+# scaled) about any mean must not overflow it, and differences it resolves (7 digits of
+# the largest range) must not square below its smallest normal value,
+# where every pair would tie at 0.  A message when the data lie outside.
+.mh.range <- function(x, scale)
+{
+	# the routines multiply the data by positive scale values given
+	scale <- rep(scale, length = ncol(x))
+	if(scale[1] <= 0 || min(scale) <= 0) scale[] <- 1
+	r <- double(ncol(x))
+	for(j in seq(along = r)) r[j] <- (max(x[, j]) - min(x[, j])) * scale[j]
+	if(!(nrow(x) * sum(r^2) < 2^126))
+		return("values too large for the clustering's single precision: rescale x")
+	if(max(r) > 0 && max(r) < 2^-40)
+		return("values too close together for the clustering's single precision: rescale x")
+	NULL
 }

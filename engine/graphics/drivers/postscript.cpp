@@ -52,6 +52,7 @@ struct ps_state {
   char file_name[512];    // the file, for messages
   int32_t latin1_page;    // the page whose fonts were given the Latin-1 encoding (0: none yet)
   int32_t outside_warned; // characters beyond Latin-1 were reported
+  int64_t ncolors;        // entries of /Colors, for colour numbers written whole
 };
 
 /* The text fonts of /Fonts in the Latin-1 encoding, under the names
@@ -185,7 +186,14 @@ void setparam(ps_state *s, bool changed_only) {
     for (int k = 0; k < r.count; k++) {
       float v = ps_value(bgrp_[r.first + k - 1]);
       s->last_pars[r.first + k] = v;
-      putf(s, "%g ", (double)v);
+      if (r.first == 10 && std::fabs(v) >= 1e6f && s->ncolors > 0) {
+        /* a colour number that %g would write with an exponent (1e+10) goes
+           out as the number of the same entry of /Colors, which every
+           interpreter reads as an integer: 0 (the background) below 1 */
+        long long nc = s->ncolors, r = (long long)std::fmod(std::trunc((double)v), (double)nc);  // exact
+        long long k = v < 1 ? 0 : (r - 1 + nc) % nc + 1;
+        putf(s, "%lld ", k);
+      } else putf(s, "%g ", (double)v);
     }
     putf(s, "%s\n", r.proc);
   }
@@ -616,6 +624,7 @@ void begin_document(ps_state *s, s_int *landscape, float *width, float *height, 
     put(s, "] def\n");
     put(s, "/Colors [\n");
     s_int nc = *ncolors;
+    s->ncolors = nc;
     for (s_int i = 0; i < nc; i++) {
       if (*single_colors)
         putf(s, "\t%g\n", (double)colors[i]);

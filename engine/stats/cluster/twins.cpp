@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/evaluator/errors.h"
+#include "core/evaluator/hooks.h"
 #include "core/memory/object.h"
 #include "stats/cluster/cluster.h"
 #include "stats/cluster/silhouette.h"
@@ -175,6 +176,7 @@ void averl_(long n, f_int *kwan, f_int *ner, double *ban, double *dys, long meth
   }
   for (long j = 2; j <= n; ++j) c.rescan(j);
   for (long step = 0; step < nm1; ++step) {
+    if (SignalPending) process_signal();  // each merge is a safe point for an interrupt
     const long nr = static_cast<long>(reps.size());
     double best = std::numeric_limits<double>::infinity();
     long la = 0, lb = 0;
@@ -281,6 +283,7 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
       }
       long nr = L - 1, ns = 1;  // remaining ja..ja+nr-1, splinter after it
       while (nr > 1) {
+        if (SignalPending) process_signal();  // each move of the splinter search is a safe point
         double dmax = -1;
         long mt = ja;
         for (long t = ja; t < ja + nr; ++t) {

@@ -15,7 +15,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/evaluator/errors.h"
 #include "stats/fracdiff/fracdiff.h"
+#include "stats/timeseries/ts_args.h"
 #include "stats/linalg/linpack_svd.h"
 
 S_EXPORT void fdcom_(f_int *n, f_int *M, f_int *p, f_int *q, double *hood, double *epmax,
@@ -109,6 +111,12 @@ void fdhpq_(double *cov, f_int *lcov, double *w) {
   double *W = w - 1;
   f_int nm = dimsfd_.nm, one = 1, two = 2;
   if (dimsfd_.npq == 0) return;
+  static const char routine[] = "fdhpq";
+  const f_int k = dimsfd_.npq1;
+  if (dimsfd_.n < 2) S_error("fdhpq: no fractional ARIMA fit to work from (call fracdf first)");
+  if (*lcov < k) ts_args::bad(routine, "the leading dimension lcov", *lcov, "must be at least the number of parameters");
+  ts_args::need(routine, cov, static_cast<double>(*lcov) * (k - 1) + k, "cov");
+  ts_args::need(routine, w, fd_set_offsets() - 1.0, "w");  // the offsets are those of the fit
   // The kernel leaves its QR factors, not the Jacobian, in the ajac area:
   // recompute the residuals and the Jacobian at the stored coefficients.
   ajqp_(W + woptfd_.lqp, W + woptfd_.la, W + woptfd_.lajac, &nm, &one, W + wfilfd_.ly);
@@ -220,10 +228,19 @@ void invsvd_(double *s, double *u, f_int *ldu, double *v, f_int *ldv, double *co
 
 void fdcov_(float *x, double *d, double *delta, double *hd, double *cov, f_int *lcov, double *w,
             f_int *info) {
+  static const char routine[] = "fdcov";
+  const f_int k = dimsfd_.npq1, LC = *lcov;
+  // The shared blocks and w must describe a fit (fracdf or fdcom first).
+  if (dimsfd_.n < 2 || k < 1) S_error("fdcov: no fractional ARIMA fit to work from (call fracdf first)");
+  if (LC < k) ts_args::bad(routine, "the leading dimension lcov", LC, "must be at least the number of parameters");
+  ts_args::need(routine, x, dimsfd_.n, "x");
+  ts_args::need(routine, hd, k, "hd");
+  ts_args::need(routine, cov, static_cast<double>(LC) * (k - 1) + k, "cov");
+  // the fit's areas, and the decomposition's arrays from the offset of y on
+  ts_args::need(routine, w, std::max<double>(fd_set_offsets() - 1.0, wfilfd_.ly + 3.0 * k + 2.0 * k * k), "w");
   sfracdiffgammcommon_.fatal = sfracdiffgammcommon_.warn = 0;
   hessfd_.ksvd = hessfd_.kcov = 0;
   *info = 0;
-  const f_int k = dimsfd_.npq1, LC = *lcov;
   hesdpq_(x, d, delta, hd, w);
   if (sfracdiffgammcommon_.fatal == 0) {
     for (f_int j = 0; j < k; ++j) cov[j * LC] = hd[j];

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "stats/fracdiff/fracdiff.h"
+#include "stats/timeseries/ts_args.h"
 
 S_EXPORT void fdsim_(f_int *n, f_int *p, f_int *q, double *ar, double *ma, double *d, double *mu,
                      double *y, double *s);
@@ -17,7 +18,15 @@ S_EXPORT void fdsim_(f_int *n, f_int *p, f_int *q, double *ar, double *ma, doubl
 // y: n + q deviates in, noise out; s: the series (n values) out.
 void fdsim_(f_int *n, f_int *p, f_int *q, double *ar, double *ma, double *d, double *mu,
             double *y, double *s) {
+  static const char routine[] = "fdsim";
   const f_int N = *n, P = *p, Q = *q, NQ = N + Q;
+  if (N < 0) ts_args::bad(routine, "the length n", N, "must not be negative");
+  if (P < 0) ts_args::bad(routine, "the AR order p", P, "must not be negative");
+  if (Q < 0) ts_args::bad(routine, "the MA order q", Q, "must not be negative");
+  ts_args::need(routine, ar, P, "ar");
+  ts_args::need(routine, ma, Q, "ma");
+  ts_args::need(routine, y, static_cast<double>(NQ), "y");
+  ts_args::need(routine, s, std::max<double>(N, NQ - 1.0), "s");
   const double D = *d;
   sfracdiffgammcommon_.fatal = sfracdiffgammcommon_.warn = 0;
   double a = 1 - D;
@@ -27,11 +36,12 @@ void fdsim_(f_int *n, f_int *p, f_int *q, double *ar, double *ma, double *d, dou
     const double t = sfracdiffdgamma_(&b);
     double v = t * g * g;  // variance of fractional noise with unit innovations
     if (sfracdiffgammcommon_.fatal == 0) {
-      y[0] = std::sqrt(v) * y[0];
+      // a series of one value (n + q = 1) needs only the first noise value
+      if (NQ >= 1) y[0] = std::sqrt(v) * y[0];
       const double r = D / (1 - D);
-      s[0] = r;
+      if (N >= 1) s[0] = r;
       v *= 1 - r * r;
-      y[1] = r * y[0] + std::sqrt(v) * y[1];
+      if (NQ >= 2) y[1] = r * y[0] + std::sqrt(v) * y[1];
       for (f_int k = 3; k <= NQ; ++k) {  // Durbin-Levinson: order k1 from order k1 - 1
         const double k1 = (double)(k - 1);
         for (f_int j = 1; j <= k - 2; ++j)

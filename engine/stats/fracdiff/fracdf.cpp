@@ -16,7 +16,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/evaluator/errors.h"
 #include "stats/fracdiff/fracdiff.h"
+#include "stats/timeseries/ts_args.h"
 
 S_EXPORT f_int intpr_(const char *label, const f_int *nchar, const f_int *data, const f_int *n,
                       f_charlen len);
@@ -339,12 +341,25 @@ void ajp_(double *phi, double *a, double *ajac, f_int *lajac, f_int *iflag, doub
 void fracdf_(float *x, f_int *n, f_int *M, f_int *p, f_int *q, double *dtol, double *drange,
              double *hood, double *d, double *ar, double *ma, double *w, f_int *lenw,
              double *epmax, double *flmin, double *flmax, f_int *epdiv, f_int *info) {
+  static const char routine[] = "fracdf";
+  const long N = ts_args::count(routine, n, "n"), P = ts_args::count(routine, p, "p");
+  const long Q = ts_args::count(routine, q, "q");
+  // The recursion writes its first two terms unconditionally.
+  if (N < 2) ts_args::bad(routine, "the length of the series n", N, "must be at least 2");
+  if (*M == 1) ts_args::bad(routine, "the number of exact lags M", 1, "must be at least 2 (or below 1 for 100)");
+  if (P < 0) ts_args::bad(routine, "the AR order p", P, "must not be negative");
+  if (Q < 0) ts_args::bad(routine, "the MA order q", Q, "must not be negative");
+  if (*epdiv < 1) ts_args::bad(routine, "the precision divisor epdiv", *epdiv, "must be at least 1");
+  ts_args::need(routine, x, N, "x");
+  ts_args::need(routine, drange, 2, "drange");
+  ts_args::need(routine, ar, P, "ar");
+  ts_args::need(routine, ma, Q, "ma");
   fd_set_machine(*epmax, *flmin, *flmax, *epdiv);
   *info = 0;
   sfracdiffgammcommon_.fatal = sfracdiffgammcommon_.warn = 0;
   mnpkfd_.fatal = mnpkfd_.warn = 0;
   if (*M < 1) *M = 100;
-  const f_int P = *p, Q = *q, pq = P + Q;
+  const f_int pq = P + Q;
   dimsfd_ = {*n, *M, P, Q, pq, pq + 1, std::max(P, Q), std::max(P, Q) + 1, *n - std::max(P, Q)};
   cntrfd_.maxopt = cntrfd_.maxfun = 100;
   if (*dtol <= 0) {
@@ -368,6 +383,7 @@ void fracdf_(float *x, f_int *n, f_int *M, f_int *p, f_int *q, double *dtol, dou
     *info = 1;
     return;
   }
+  ts_args::need(routine, w, needed - 1, "w");  // the words the fit uses, whatever lenw says
   for (f_int j = 0; j < Q; ++j) w[j] = ma[j];
   for (f_int j = 0; j < P; ++j) w[Q + j] = ar[j];
   cntrfd_.nopt = cntrfd_.nfun = cntrfd_.ngrd = 0;

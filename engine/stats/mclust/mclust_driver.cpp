@@ -15,6 +15,7 @@
  */
 #include <cmath>
 
+#include "core/evaluator/hooks.h"
 #include "stats/distributions/random.h"
 #include "stats/mclust/mclust_internal.h"
 
@@ -259,7 +260,11 @@ void mclust_(float *x, f_int *ldx, f_int *n_, f_int *p_, f_int *digits, float *s
   float *table = work + 4 * n;
   // A search that finds no pair (criterion values not finite, as from
   // infinite data) stops the run with info 4 instead of merging nothing.
+  // Every routine of a step is a safe point for an interrupt (Ctrl-C): a
+  // step with noise searches every pair, a step of model 6 decomposes a
+  // matrix per pair, so a large run is long.
   auto failed = [] {
+    if (SignalPending) process_signal();
     if (msgcom_.code == 0 && iupcom_.i == 0) msgcom_.code = 4;
     return msgcom_.code > 0;
   };

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "core/evaluator/hooks.h"
 #include "stats/distributions/random.h"
 #include "stats/mclust/mclust_internal.h"
 
@@ -235,6 +236,7 @@ void relocate(Reloc &r, float *tot0, float *tot, f_int *counter) {
   f_int accepted = 0, rejected = 0;
 
   for (;;) {
+    if (SignalPending) process_signal();  // a long run of proposals takes the interrupt here
     f_int o = 0, c = 0;
     do {
       double u1 = 0, u2 = 0;

@@ -16,6 +16,7 @@
 #include "stats/linalg/linpack_lu.h"
 #include "stats/timeseries/cpoly.h"
 #include "stats/timeseries/timeseries.h"
+#include "stats/timeseries/ts_args.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ double gsum(long L, const double *mod1, const double *ang1, long n1, long n2, co
 }  // namespace
 
 void polarc_(double *x, double *y, f_int *n, f_int *mode) {
+  ts_args::need("polarc", x, *n, "x");
+  ts_args::need("polarc", y, *n, "y");
   const double eps = 1.1920928955078125e-7;  // 2^-23
   for (long i = 0; i < *n; i++) {
     if (*mode >= 1) {
@@ -69,6 +72,8 @@ void polarc_(double *x, double *y, f_int *n, f_int *mode) {
 }
 
 void invpoly_(double *a, f_int *p_, double *psi, f_int *m_) {
+  ts_args::need("invpoly", a, *p_, "a");
+  ts_args::need("invpoly", psi, std::max<long>(*p_, *m_), "psi");
   const long p = *p_, m = *m_;
   for (long i = 1; i <= p; i++) {
     double s = a[i - 1];
@@ -202,6 +207,24 @@ void ahtyp3_(double *hess, f_int *npar_, f_int *off1_, f_int *off2_, double *mod
 
 void ahess_(double *coef, f_int *npar_, f_int *orders, f_int *period, double *mod, double *ang,
             double *amp, double *phase, double *hess, double *work, f_int *iwork, f_int *ier) {
+  {
+    static const char r[] = "ahess";
+    ts_args::need(r, orders, 4, "orders");
+    double total = 0, nmx = 0;
+    for (int k = 0; k < 4; k++) {
+      total += static_cast<double>(std::max<long>(orders[k], 0));  // below 1: an absent component
+      nmx = std::max<double>(nmx, std::fabs(static_cast<double>(orders[k])));
+    }
+    // every component's coefficients lie inside the npar of them
+    if (total > static_cast<double>(*npar_))
+      ts_args::bad(r, "npar", *npar_, "must hold the coefficients of every component");
+    const double np = *npar_;
+    for (const double *v : {coef, mod, ang, amp, phase})
+      ts_args::need(r, v, np, v == coef ? "coef" : v == mod ? "mod" : v == ang ? "ang" : v == amp ? "amp" : "phase");
+    ts_args::need(r, hess, np * np, "hess");
+    ts_args::need(r, work, std::max(2 * nmx + 2, 2 * nmx * nmx), "work");
+    ts_args::need(r, iwork, 2 * nmx, "iwork");
+  }
   const long npar = *npar_;
   f_int four = 4;
   const long nmax = iamax_(&four, orders);

@@ -18,6 +18,7 @@
 #include "core/memory/object.h"
 #include "stats/linalg/linpack_qr.h"
 #include "stats/timeseries/timeseries.h"
+#include "stats/timeseries/ts_args.h"
 
 namespace ts {
 
@@ -134,6 +135,22 @@ void S_arimalik(double *x, s_int *nx, double *xreg, s_int *nreg, s_int *orders, 
                 double *lik, double *regcoef, double *resid, double *sigma2, s_int *nused,
                 s_int *ncond, s_int *nsing) {
   using namespace ts;
+  static const char routine[] = "S_arimalik";
+  const long n = ts_args::count(routine, nx, "NX"), nr = ts_args::count(routine, nreg, "NREG");
+  if (n < 0) ts_args::bad(routine, "the length of the series NX", n, "must not be negative");
+  if (nr < 0) ts_args::bad(routine, "the number of regressors NREG", nr, "must not be negative");
+  ts_args::need(routine, x, n, "X");
+  ts_args::need(routine, xreg, static_cast<double>(n) * nr, "XREG");
+  arima_check_model(routine, orders, ncomp, periods, coef);
+  ts_args::count(routine, method, "METHOD");
+  ts_args::count(routine, wantres, "WANTRES");
+  ts_args::count(routine, nused, "NUSED");
+  ts_args::count(routine, ncond, "NCOND");
+  ts_args::count(routine, nsing, "NSING");
+  ts_args::need(routine, nacode, 1, "NACODE");
+  ts_args::need(routine, lik, 1, "LIK");
+  ts_args::need(routine, sigma2, 1, "SIGMA2");
+  ts_args::need(routine, regcoef, nr, "REGCOEF");
   arima_spec spec;
   arima_bld(&spec, x, *nx, xreg, *nreg, orders, *nacode, *ncomp, periods, coef, *method);
   arima_fit fit{};
@@ -151,7 +168,10 @@ void S_arimalik(double *x, s_int *nx, double *xreg, s_int *nreg, s_int *orders, 
   arima_criterion(&fit, coefs, &ns, sigma2, lik);
   *nsing = ns;
   for (long j = 0; j < *nreg; j++) regcoef[j] = coefs[j];
-  if (*wantres == 1) vec_vec(fit.resid, resid, fit.nused);
+  if (*wantres == 1) {
+    ts_args::need(routine, resid, fit.nused, "RESID");
+    vec_vec(fit.resid, resid, fit.nused);
+  }
   *nused = fit.nused;
   *ncond = nc;
 }
@@ -160,6 +180,20 @@ void S_arimaflt(double *x, s_int *nx, s_int *orders, s_int *ncomp, s_int *period
                 double *nacode, double *lik, double *sigma2, s_int *nused, s_int *ncond,
                 double *pred, double *predvar, double *filt, double *filtvar) {
   using namespace ts;
+  static const char routine[] = "S_arimaflt";
+  const long n = ts_args::count(routine, nx, "NX");
+  if (n < 0) ts_args::bad(routine, "the length of the series NX", n, "must not be negative");
+  ts_args::need(routine, x, n, "X");
+  arima_check_model(routine, orders, ncomp, periods, coef);
+  ts_args::count(routine, nused, "NUSED");
+  ts_args::count(routine, ncond, "NCOND");
+  ts_args::need(routine, nacode, 1, "NACODE");
+  ts_args::need(routine, lik, 1, "LIK");
+  ts_args::need(routine, sigma2, 1, "SIGMA2");
+  ts_args::need(routine, pred, n, "PRED");
+  ts_args::need(routine, predvar, n, "PREDVAR");
+  ts_args::need(routine, filt, n, "FILT");
+  ts_args::need(routine, filtvar, n, "FILTVAR");
   arima_spec spec;
   arima_bld(&spec, x, *nx, nullptr, 0, orders, *nacode, *ncomp, periods, coef, 1);
   arima_fit fit{};

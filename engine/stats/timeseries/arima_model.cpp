@@ -10,8 +10,11 @@
  * stationary region).
  */
 #include <cmath>
+#include <cstdio>
 
+#include "core/evaluator/errors.h"
 #include "stats/timeseries/timeseries.h"
+#include "stats/timeseries/ts_args.h"
 
 namespace ts {
 
@@ -27,6 +30,35 @@ void mult_factor(double **poly, long *len, double *w, const double *c, long k, l
 }
 
 }  // namespace
+
+long arima_check_model(const char *routine, const s_int *orders, const s_int *ncomp_,
+                       const s_int *periods, const double *coef) {
+  const long ncomp = ts_args::count(routine, ncomp_, "NCOMP");
+  if (ncomp < 0) ts_args::bad(routine, "the number of components", ncomp, "must not be negative");
+  ts_args::need(routine, orders, 3.0 * ncomp, "ORDERS");
+  if (periods) ts_args::need(routine, periods, ncomp, "PERIODS");
+  static const char *const kind[3] = {"autoregressive order", "number of differences",
+                                      "moving-average order"};
+  double ncoef = 0, span = 0;
+  for (long c = 0; c < ncomp; c++) {
+    char what[80];
+    for (int k = 0; k < 3; k++) {
+      std::snprintf(what, sizeof what, "the %s of component %ld", kind[k], c + 1);
+      if (orders[3 * c + k] < 0) ts_args::bad(routine, what, orders[3 * c + k], "must not be negative");
+    }
+    ncoef += static_cast<double>(orders[3 * c]) + static_cast<double>(orders[3 * c + 2]);
+    if (!periods) continue;  // the transforms have no lags
+    std::snprintf(what, sizeof what, "the period of component %ld", c + 1);
+    if (periods[c] < 1) ts_args::bad(routine, what, periods[c], "must be at least 1");
+    // the lags of the combined polynomials: their lengths must stay countable
+    span += (static_cast<double>(orders[3 * c]) + orders[3 * c + 1] + orders[3 * c + 2]) *
+            static_cast<double>(periods[c]);
+  }
+  if (span > 1e9)
+    S_error("%s: the model's polynomials would have %.0f lags (more than 1e9)", routine, span);
+  if (coef) ts_args::need(routine, coef, ncoef, "COEF");
+  return static_cast<long>(ncoef);
+}
 
 void arimamod_bld(arimamod *model, const s_int *orders, long ncomp, const s_int *periods,
                   const double *coef) {
@@ -100,6 +132,12 @@ long arima_trans(const s_int *orders, long ncomp, const s_int *trans, const doub
 
 void S_arima_trans(s_int *orders, s_int *ncomp, s_int *, s_int *trans, double *in, double *out,
                    s_int *fail) {
+  static const char routine[] = "S_arima_trans";
+  const long ncoef = ts::arima_check_model(routine, orders, ncomp, nullptr, nullptr);
+  ts_args::need(routine, trans, 2.0 * *ncomp, "TRANS");
+  ts_args::need(routine, in, ncoef, "IN");
+  ts_args::need(routine, out, ncoef, "OUT");
+  ts_args::need(routine, fail, 1, "FAIL");
   *fail = ts::arima_trans(orders, *ncomp, trans, in, out);
 }
 

@@ -18,6 +18,7 @@
 #include "stats/linalg/linpack_chol.h"
 #include "stats/linalg/linpack_lu.h"
 #include "stats/timeseries/timeseries.h"
+#include "stats/timeseries/ts_args.h"
 
 // One step of the state recursion (the same as predst_).
 void muvphi_(f_int *pd, double *a, f_int *r, double *s) { predst_(r, s, pd, a); }
@@ -143,8 +144,23 @@ void arimasim(long nstart, const double *start, long n, const double *innov, con
 
 void S_arimasim(double *start, s_int *nstart, double *innov, s_int *n, s_int *orders,
                 s_int *ncomp, s_int *periods, double *coef, double *x) {
+  static const char routine[] = "S_arimasim";
+  const long len = ts_args::count(routine, n, "N"), ns = ts_args::count(routine, nstart, "NSTART");
+  if (len < 0) ts_args::bad(routine, "the length of the output N", len, "must not be negative");
+  ts_args::need(routine, innov, len, "INNOV");
+  ts_args::need(routine, x, len, "X");
+  ts::arima_check_model(routine, orders, ncomp, periods, coef);
   ts::arimamod m;
   ts::arimamod_bld(&m, orders, *ncomp, periods, coef);
+  // The start values: burn-in innovations with differencing, else one
+  // standardised draw per element of the initial state.
+  if (m.n_delta > 1) {
+    if (ns < 0) ts_args::bad(routine, "the number of burn-in innovations NSTART", ns, "must not be negative");
+    ts_args::need(routine, start, ns, "START");
+  } else {
+    const long pd = m.n_phi - 1;
+    ts_args::need(routine, start, ts::max0(pd, m.n_theta), "START");
+  }
   double *out = ts::dalloc(*n);
   ts::arimasim(*nstart, start, *n, innov, &m, out);  // X untouched when it fails
   ts::vec_vec(out, x, *n);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "stats/timeseries/spectrum.h"
+#include "stats/timeseries/ts_args.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ cd recip(cd z) {
 // In-place Gauss-Jordan inverse of the complex N×N matrix (pairs of doubles),
 // no pivoting; IERR = 1 on a zero pivot (never cleared here).
 void cvert16_(double *a_, f_int *n_, f_int *ierr) {
+  if (*n_ > 0) ts_args::need("cvert16", a_, 2.0 * *n_ * *n_, "a");
   const long n = *n_;
   cd *a = reinterpret_cast<cd *>(a_);
   auto A = [&](long i, long j) -> cd & { return a[i + j * n]; };
@@ -51,6 +53,19 @@ void cvert16_(double *a_, f_int *n_, f_int *ierr) {
 
 void arspec8_(f_int *nser_, f_int *order_, double *var, double *coef, f_int *nf_, double *deltat,
               double *spec, double *wa_, double *wb_, f_int *ierr) {
+  {
+    static const char r[] = "arspec8";
+    const double ns = *nser_;
+    if (*nser_ < 1) ts_args::bad(r, "the number of series nser", *nser_, "must be at least 1");
+    if (*order_ < 0) ts_args::bad(r, "the order", *order_, "must not be negative");
+    // the frequency step divides by nf - 2
+    if (*nf_ < 3) ts_args::bad(r, "nf", *nf_, "must be at least 3 (two frequencies and the integrated coherency)");
+    ts_args::need(r, var, ns * ns, "var");
+    ts_args::need(r, coef, ns * ns * *order_, "coef");
+    ts_args::need(r, spec, ns * ns * *nf_, "spec");
+    ts_args::need(r, wa_, 2 * ns * ns, "wa");
+    ts_args::need(r, wb_, 2 * ns * ns, "wb");
+  }
   const long ns = *nser_, order = *order_, nf = *nf_;
   const double dt = *deltat;
   cd *wa = reinterpret_cast<cd *>(wa_), *wb = reinterpret_cast<cd *>(wb_);

@@ -11,6 +11,7 @@
 
 #include "core/interface/fortran_util.h"
 #include "stats/timeseries/autoreg.h"
+#include "stats/timeseries/ts_args.h"
 #include "stats/timeseries/square.h"
 
 namespace {
@@ -31,6 +32,9 @@ void mmt(const double *A, const double *B, double *C, long m) {
 }  // namespace
 
 void det8_(double *a, double *work, f_int *n_, double *det) {
+  ts_args::in_range("det8", *n_, 1, 1L << 31, "the order n", "must be at least 1");
+  ts_args::need("det8", a, static_cast<double>(*n_) * *n_, "a");
+  ts_args::need("det8", work, static_cast<double>(*n_) * *n_, "work");
   const long n = *n_;
   if (n < 2) {
     *det = a[0];
@@ -58,6 +62,8 @@ void det8_(double *a, double *work, f_int *n_, double *det) {
 }
 
 void ar_inv8_(double *a, f_int *n_, f_int *lda_, f_int *ierr) {
+  if (*lda_ < *n_) ts_args::bad("ar_inv8", "the leading dimension lda", *lda_, "must be at least n");
+  if (*n_ > 0) ts_args::need("ar_inv8", a, static_cast<double>(*lda_) * (*n_ - 1) + *n_, "a");
   const long n = *n_, lda = *lda_;
   auto A = [&](long i, long j) -> double & { return a[(i - 1) + (j - 1) * lda]; };
   for (long i = 1; i <= n; i++) {
@@ -81,6 +87,20 @@ void ar_inv8_(double *a, f_int *n_, f_int *lda_, f_int *ierr) {
 void ar8_(f_int *N_, f_int *m_, f_int *maxorder_, double *acf, f_int *order, double *var,
           double *coef, double *aic, double *fstat, double *bcoef, double *savecoef, double *vf,
           double *vb, double *df, double *db, double *partialacf, f_int *ierr) {
+  {
+    static const char r[] = "ar8";
+    const double m = *m_, mp = *maxorder_;
+    if (*m_ < 1) ts_args::bad(r, "the number of series m", *m_, "must be at least 1");
+    if (*maxorder_ < 0) ts_args::bad(r, "the highest order maxorder", *maxorder_, "must not be negative");
+    ts_args::need(r, acf, m * m * (mp + 1), "acf");
+    for (const double *v : {var, vf, vb, df, db}) ts_args::need(r, v, m * m, v == var ? "var" : v == vf ? "vf" : "work");
+    ts_args::need(r, coef, m * m * mp, "coef");
+    ts_args::need(r, bcoef, m * m * mp, "bcoef");
+    ts_args::need(r, savecoef, m * m * mp, "savecoef");
+    ts_args::need(r, partialacf, m * m * mp, "partialacf");
+    ts_args::need(r, aic, mp + 1, "aic");
+    ts_args::need(r, fstat, mp + 1, "fstat");
+  }
   const long N = *N_, m = *m_, maxp = *maxorder_, mm2 = m * m;
   const double *G = acf;  // slice k at G + k·m²
   auto Phi = [&](long l) { return coef + (l - 1) * mm2; };
@@ -179,6 +199,7 @@ void ar8_(f_int *N_, f_int *m_, f_int *maxorder_, double *acf, f_int *order, dou
 }
 
 void transp8_(double *a, f_int *rows_, f_int *cols_) {
+  ts_args::need("transp8", a, static_cast<double>(*rows_) * *cols_, "a");
   const long rows = *rows_, cols = *cols_, N = rows * cols;
   if (N <= 3) return;
   long s = 0;
@@ -195,6 +216,9 @@ void transp8_(double *a, f_int *rows_, f_int *cols_) {
 }
 
 void mlag18_(f_int *n, f_int *m_, f_int *lag_, double *acf, f_int *corflag) {
+  if (*m_ < 1) ts_args::bad("mlag18", "the number of series m", *m_, "must be at least 1");
+  if (*lag_ < 0) ts_args::bad("mlag18", "the highest lag", *lag_, "must not be negative");
+  ts_args::need("mlag18", acf, static_cast<double>(*m_) * *m_ * (*lag_ + 1.0), "acf");
   const long m = *m_, L = *lag_ + 1;
   f_int rows = m * m, cols = L;
   transp8_(acf, &rows, &cols);
@@ -219,6 +243,18 @@ void mlag18_(f_int *n, f_int *m_, f_int *lag_, double *acf, f_int *corflag) {
 
 void arres8_(double *coef, f_int *p_, double *x, f_int *m_, double *resid, f_int *n_,
              f_int *start_, f_int *ldx_) {
+  {
+    static const char r[] = "arres8";
+    if (*m_ < 1) ts_args::bad(r, "the number of series m", *m_, "must be at least 1");
+    if (*p_ < 0) ts_args::bad(r, "the order p", *p_, "must not be negative");
+    if (*n_ < 0) ts_args::bad(r, "the number of observations n", *n_, "must not be negative");
+    if (*start_ < 1) ts_args::bad(r, "the first row start", *start_, "must be at least 1");
+    if (*start_ + *n_ - 1 > *ldx_) ts_args::bad(r, "the leading dimension ldx", *ldx_, "must hold rows start to start + n - 1");
+    const double rows = static_cast<double>(*ldx_) * (*m_ - 1) + *start_ + *n_ - 1;
+    ts_args::need(r, x, rows, "x");
+    ts_args::need(r, resid, rows, "resid");
+    ts_args::need(r, coef, static_cast<double>(*m_) * *m_ * *p_, "coef");
+  }
   const long p = *p_, m = *m_, n = *n_, start = *start_, ldx = *ldx_;
   auto X = [&](long t, long j) -> double & { return x[(t - 1) + (j - 1) * ldx]; };
   auto R = [&](long t, long j) -> double & { return resid[(t - 1) + (j - 1) * ldx]; };

@@ -14,6 +14,7 @@
 
 #include "core/interface/fortran/hooks.h"
 #include "stats/timeseries/cpoly.h"
+#include "stats/timeseries/ts_args.h"
 
 cpoly_state cpolycom_;
 
@@ -297,11 +298,28 @@ double cauchy_(f_int *nn_, double *pt, double *q) {
   return x;
 }
 
+namespace {
+
+// The coefficient and zero vectors an S caller passed must fit the degree.
+void cpoly_args(const char *routine, const double *opr, const double *opi, long degree,
+                const double *zeror, const double *zeroi) {
+  ts_args::need(routine, opr, degree + 1.0, "opr");
+  ts_args::need(routine, opi, degree + 1.0, "opi");
+  ts_args::need(routine, zeror, degree, "zeror");
+  ts_args::need(routine, zeroi, degree, "zeroi");
+}
+
+}  // namespace
+
 void cpolyscr_(double *opr, double *opi, f_int *degree_, double *zeror, double *zeroi, f_int *fail,
                double *pr, double *pi, double *hr, double *hi, double *qpr, double *qpi,
                double *qhr, double *qhi, double *shr, double *shi) {
   const long degree = *degree_;
   if (degree < 1) vfort_fail("Error: cpoly: degree of polynomial not positive");
+  cpoly_args("cpolyscr", opr, opi, degree, zeror, zeroi);
+  const double *work[10] = {pr, pi, hr, hi, qpr, qpi, qhr, qhi, shr, shi};
+  static const char *const work_name[10] = {"pr", "pi", "hr", "hi", "qpr", "qpi", "qhr", "qhi", "shr", "shi"};
+  for (int k = 0; k < 10; k++) ts_args::need("cpolyscr", work[k], degree + 1.0, work_name[k]);
   double smalno, base;
   mcon_(&S.eta, &S.big, &smalno, &base);
   S.add_err = S.eta;
@@ -393,6 +411,7 @@ void cpolyscr_(double *opr, double *opi, f_int *degree_, double *zeror, double *
 // Work arrays sized from the degree (no fixed limit).
 void cpoly_(double *opr, double *opi, f_int *degree, double *zeror, double *zeroi, f_int *fail) {
   if (*degree < 1) vfort_fail("Error: cpoly: degree of polynomial not positive");
+  cpoly_args("cpoly", opr, opi, *degree, zeror, zeroi);
   const long len = *degree + 1;
   std::vector<double> w(10 * len);
   double *p = w.data();

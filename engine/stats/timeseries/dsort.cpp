@@ -7,8 +7,12 @@
  * cover every 64-bit length.
  */
 #include "stats/timeseries/timeseries.h"
+#include "stats/timeseries/ts_args.h"
 
 void dsort_(double *x_, double *y_, f_int *n_, f_int *kflag_) {
+  ts_args::need("dsort", x_, *n_, "x");
+  if (*kflag_ == 2 || *kflag_ == -2) ts_args::need("dsort", y_, *n_, "y");
+  if (*n_ < 1) return;  // nothing to sort
   const long n = *n_, kflag = *kflag_;
   const bool carry = kflag == 2 || kflag == -2;
   double *x = x_ - 1, *y = y_ - 1;  // indices from 1

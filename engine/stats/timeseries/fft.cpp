@@ -330,6 +330,11 @@ void fftfac_(f_int *n_, f_int *m_, f_int *kt_, f_int *nfac, f_int *ierr) {
     kt = m;
     long prod = 1;
     for (long j = 2; j <= k; j = (j == 2 ? 3 : j + 2)) {
+      // Past 23 every prime factor up to 23 has been divided out (and the
+      // odd squares before), so the k left has only factors above 23 and
+      // the next divisor met is one of them: the answer is code 2 with the
+      // list as it stands.  Stopping here spares a walk of about k/2 steps.
+      if (j > 23) return done(2);
       if (k % j == 0) {
         if (j > 23) return done(2);
         if (!append(nfac, &m, j)) return done(1);
@@ -378,6 +383,13 @@ void fftmix8_(double *a, double *b, f_int *ntot_, f_int *n_, f_int *nspan_, f_in
 
 // An allowed length: factoring succeeds.
 static bool fft_ok(long n) {
+  // A length with a prime factor above 23 is never allowed (the factoring
+  // stops with code 1 or 2 on it): find that out by dividing by the primes
+  // up to 23 before the factoring walks its odd squares up to √n.
+  long k = n;
+  for (long p : {2, 3, 5, 7, 11, 13, 17, 19, 23})
+    while (k % p == 0) k /= p;
+  if (k != 1) return false;
   f_int N = n, m, kt, nfac[11], ierr;
   fftfac_(&N, &m, &kt, nfac, &ierr);
   return ierr == 0;

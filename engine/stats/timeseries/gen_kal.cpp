@@ -11,6 +11,7 @@
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
 #include "stats/timeseries/timeseries.h"
+#include "stats/timeseries/ts_args.h"
 
 namespace ts {
 
@@ -78,6 +79,26 @@ void gen_kal(long m, double *T, double *Q, double *Z, double *A, double *P, doub
 void S_gen_kal(s_int *m, double *T, double *Q, double *Z, double *H, double *A, double *P,
                s_int *n, double *y, s_int *k, double *X, s_int *start, s_int *ldv, double *V,
                double *nacode, double *sumlog, s_int *nused) {
+  static const char routine[] = "S_gen_kal";
+  const long M = ts_args::count(routine, m, "M"), N = ts_args::count(routine, n, "N");
+  const long K = ts_args::count(routine, k, "K");
+  ts_args::count(routine, start, "START");
+  const long L = ts_args::count(routine, ldv, "LDV");
+  ts_args::count(routine, nused, "NUSED");
+  if (M < 1) ts_args::bad(routine, "the state dimension M", M, "must be at least 1");
+  if (N < 0) ts_args::bad(routine, "the number of times N", N, "must not be negative");
+  if (K < 0) ts_args::bad(routine, "the number of regressors K", K, "must not be negative");
+  const double mm = static_cast<double>(M) * M;
+  ts_args::need(routine, T, mm, "T");
+  ts_args::need(routine, Q, mm, "Q");
+  ts_args::need(routine, Z, M, "Z");
+  ts_args::need(routine, H, 1, "H");
+  ts_args::need(routine, A, static_cast<double>(M) * (K + 1), "A");
+  ts_args::need(routine, P, mm, "P");
+  ts_args::need(routine, y, N, "Y");
+  ts_args::need(routine, X, static_cast<double>(N) * K, "X");
+  ts_args::need(routine, nacode, 1, "NACODE");
+  ts_args::need(routine, sumlog, 1, "SUMLOG");
   // V must hold a row for every observation used: count them before writing.
   long used = 0;
   for (long t = *start < 0 ? 0 : *start; t < *n; t++)
@@ -88,6 +109,7 @@ void S_gen_kal(s_int *m, double *T, double *Q, double *Z, double *H, double *A, 
             nullptr, S_evaluator);
   if (*start < 0)
     Recover(enci1("Invalid start index %ld", *start, S_evaluator), nullptr, S_evaluator);
+  if (used > 0) ts_args::need(routine, V, used + static_cast<double>(L) * K, "V");
   long nu = 0;
   ts::gen_kal(*m, T, Q, Z, A, P, *H, *nacode, *n, y, *k, X, *start, *ldv, V, sumlog, &nu);
   *nused = nu;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "stats/timeseries/autoreg.h"
+#include "stats/timeseries/ts_args.h"
 #include "stats/timeseries/square.h"
 
 extern "C" f_int intpr_(const char *label, const f_int *nchar, const f_int *data, const f_int *n,
@@ -103,6 +104,25 @@ void mrauto8_(f_int *n_, f_int *ldx_, f_int *m_, f_int *maxorder, double *x, f_i
               double *var, double *coef, double *bcoef, double *pf, double *pb, double *w,
               double *bvar, double *, double *, double *, double *aic, double *fstat,
               f_int *aicflag) {
+  {
+    static const char r[] = "mrauto8";
+    if (*m_ < 1) ts_args::bad(r, "the number of series m", *m_, "must be at least 1");
+    if (*n_ < 1) ts_args::bad(r, "the number of observations n", *n_, "must be at least 1");
+    if (*ldx_ < *n_) ts_args::bad(r, "the leading dimension ldx", *ldx_, "must be at least n");
+    if (*maxorder < 0) ts_args::bad(r, "the highest order maxorder", *maxorder, "must not be negative");
+    const double m = *m_, mp = std::min<long>(*maxorder, *n_ / (2 * *m_));
+    const double rows = static_cast<double>(*ldx_) * (m - 1) + *n_;
+    ts_args::need(r, x, rows, "x");
+    ts_args::need(r, w, rows, "w");
+    ts_args::need(r, var, m * m, "var");
+    ts_args::need(r, bvar, m * m, "bvar");
+    ts_args::need(r, coef, m * m * mp, "coef");
+    ts_args::need(r, bcoef, m * m * mp, "bcoef");
+    ts_args::need(r, pf, m * m * (mp + 1), "pf");
+    ts_args::need(r, pb, m * m * (mp + 1), "pb");
+    ts_args::need(r, aic, *maxorder + 1.0, "aic");  // the minimum runs over all of them
+    ts_args::need(r, fstat, mp + 1, "fstat");
+  }
   const long n = *n_, ldx = *ldx_, m = *m_, mm2 = m * m;
   if (*maxorder > n / (2 * m)) *maxorder = n / (2 * m);
   const long maxp = *maxorder;

@@ -7,11 +7,13 @@
  * on the diagonal, squared coherencies above it, phases below it, and the
  * integrated coherency of each pair in the extra last row.
  */
+#include <algorithm>
 #include <cmath>
 
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran_util.h"
 #include "stats/timeseries/spectrum.h"
+#include "stats/timeseries/ts_args.h"
 
 namespace {
 
@@ -32,6 +34,9 @@ bool is_na(const double *x) {
 // Y(t) = Σ K(m)·X(t + c − m), c = 1 one-sided, M/2 + 1 centred; the ends are
 // left alone (ENDS 0), wrapped around (1) or filled with zeros (other).
 void cvm8_(double *x_, double *k_, f_int *n_, f_int *m_, f_int *sides, f_int *ends, double *y_) {
+  ts_args::need("cvm8", x_, *n_, "x");
+  ts_args::need("cvm8", y_, *n_, "y");
+  ts_args::need("cvm8", k_, *m_, "k");
   const long n = *n_, M = *m_;
   const long c = *sides == 1 ? 1 : M / 2 + 1;
   const double *x = x_ - 1, *K = k_ - 1;
@@ -63,6 +68,16 @@ void cvm8_(double *x_, double *k_, f_int *n_, f_int *m_, f_int *sides, f_int *en
 // Combined modified Daniell kernel of the spans, centred at (LEN+1)/2.
 void daniell8_(f_int *spans, f_int *nspans, double *kernel, f_int *len_, double *work,
                double *work2) {
+  {
+    static const char r[] = "daniell8";
+    if (*len_ < 1) ts_args::bad(r, "the kernel length", *len_, "must be at least 1");
+    ts_args::need(r, spans, *nspans, "spans");
+    ts_args::need(r, kernel, *len_, "kernel");
+    ts_args::need(r, work2, *len_, "work2");
+    long widest = 0;
+    for (long s = 0; s < *nspans; s++) widest = std::max<long>(widest, spans[s]);
+    ts_args::need(r, work, widest, "work");
+  }
   const long len = *len_;
   for (long i = 0; i < len; i++) kernel[i] = 0;
   kernel[(len + 1) / 2 - 1] = 1;
@@ -81,6 +96,7 @@ void daniell8_(f_int *spans, f_int *nspans, double *kernel, f_int *len_, double 
 
 // Split cosine bell over the proportion P at each end.
 void spectaper8_(double *x, f_int *n_, f_int *, double *p_) {
+  ts_args::need("spectaper8", x, *n_, "x");
   const long n = *n_;
   double p = *p_;
   if (std::isnan(p)) p = 0.5;
@@ -95,10 +111,13 @@ void spectaper8_(double *x, f_int *n_, f_int *, double *p_) {
 }
 
 void movew8_(double *src, double *dst, f_int *n) {
+  ts_args::need("movew8", src, *n, "src");
+  ts_args::need("movew8", dst, *n, "dst");
   for (long i = 0; i < *n; i++) dst[i] = src[i];
 }
 
 void fillw8_(double *dst, double *value, f_int *n) {
+  ts_args::need("fillw8", dst, *n, "dst");
   for (long i = 0; i < *n; i++) dst[i] = *value;
 }
 
@@ -113,6 +132,20 @@ void pgram8_(double *x, f_int *ldx_, f_int *n_, f_int *npad_, f_int *nser_, doub
   if (e != 0 || npad < 1) {
     *ierr = 1;
     return;
+  }
+  {
+    static const char r[] = "pgram8";
+    if (nser < 1) ts_args::bad(r, "the number of series nser", nser, "must be at least 1");
+    if (n < 1 || n > npad) ts_args::bad(r, "the number of observations n", n, "must be between 1 and the transform length");
+    if (ldx < npad) ts_args::bad(r, "the leading dimension ldx", ldx, "must be at least the transform length");
+    if (M < 1) ts_args::bad(r, "the number of kernel weights m", M, "must be at least 1");
+    ts_args::need(r, x, static_cast<double>(ldx) * (nser - 1) + npad, "x");
+    ts_args::need(r, kernel, M, "kernel");
+    ts_args::need(r, spec, static_cast<double>(ld) * nser * nser, "spec");
+    ts_args::need(r, xr, static_cast<double>(npad) * nser, "xr");
+    ts_args::need(r, xi, static_cast<double>(npad) * nser, "xi");
+    ts_args::need(r, freq, npad, "freq");
+    ts_args::need(r, work, npad, "work");
   }
   auto S = [&](long f, long i, long j) -> double & {
     return spec[(f - 1) + (i - 1) * ld + (j - 1) * ld * nser];

@@ -17,6 +17,7 @@
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
 #include "stats/timeseries/series.h"
+#include "stats/timeseries/ts_args.h"
 
 namespace {
 
@@ -153,18 +154,51 @@ long unite(long nser, const long *ends, const double *t, double tol, s_int *inde
   }
 }
 
+// The concatenated series of an intersection: at least one, every length
+// recorded; returns the total length and the shortest.
+double lens_total(const char *r, const s_int *nser, const s_int *lens, double *shortest) {
+  const long ns = ts_args::count(r, nser, "NSER");
+  if (ns < 1) ts_args::bad(r, "the number of series", ns, "must be at least 1");
+  ts_args::need(r, lens, ns, "LENS");
+  double total = 0;
+  *shortest = 0;
+  for (long k = 0; k < ns; k++) {
+    if (lens[k] <= 0) empty_series(k + 1);
+    total += static_cast<double>(lens[k]);
+    *shortest = k == 0 ? lens[k] : std::min<double>(*shortest, lens[k]);
+  }
+  return total;
+}
+
+// The cumulative end positions of a union: they must not decrease; returns
+// the last one (the total length).
+double ends_total(const char *r, const s_int *nser, const s_int *ends) {
+  const long ns = ts_args::count(r, nser, "NSER");
+  if (ns < 0) ts_args::bad(r, "the number of series", ns, "must not be negative");
+  ts_args::need(r, ends, ns, "ENDS");
+  for (long k = 0; k < ns; k++)
+    if (ends[k] < (k ? ends[k - 1] : 0))
+      ts_args::bad(r, "an end position in ENDS", ends[k], "must not be below the one before it (or 0)");
+  return ns > 0 ? static_cast<double>(ends[ns - 1]) : 0;
+}
+
 }  // namespace
 
 void S_is_rts(s_int *n, double *times, double *step, double *freq, double *tol) {
+  ts_args::need("S_is_rts", times, ts_args::count("S_is_rts", n, "N"), "TIMES");
   for (long i = *n - 1; i >= 1; i--) times[i] -= times[i - 1];
   regularity(times, *n, *tol, step, freq);
 }
 
 void S_time_rts(s_int *n, double *tpar, double *times) {
+  ts_args::need("S_time_rts", tpar, 3, "TPAR");
+  ts_args::need("S_time_rts", times, ts_args::count("S_time_rts", n, "N"), "TIMES");
   gen_times(tpar, *n, !whole(tpar[1]) && whole(tpar[2]), times);
 }
 
 void S_window_rts(s_int *n_, double *from, double *to, double *tpar, double *tol) {
+  ts_args::count("S_window_rts", n_, "N");
+  ts_args::need("S_window_rts", tpar, 3, "TPAR");
   const long n = *n_;
   if (n < 1) {
     tpar[1] = 0;
@@ -186,6 +220,12 @@ void S_window_rts(s_int *n_, double *from, double *to, double *tpar, double *tol
 
 void S_ts_intersect(s_int *nser, s_int *lens, s_int *index, double *times, double *step,
                     double *freq, double *tol) {
+  {
+    static const char r[] = "S_ts_intersect";
+    double shortest;
+    ts_args::need(r, times, lens_total(r, nser, lens, &shortest), "TIMES");
+    ts_args::need(r, index, shortest * *nser, "INDEX");
+  }
   const long ns = *nser;
   for (long k = 0; k < ns; k++)
     if (lens[k] <= 0) empty_series(k + 1);
@@ -203,6 +243,12 @@ void S_ts_intersect(s_int *nser, s_int *lens, s_int *index, double *times, doubl
 
 void S_ts_union(s_int *nser, s_int *ends, s_int *index, double *times, double *step, double *freq,
                 double *tol) {
+  {
+    static const char r[] = "S_ts_union";
+    const double total = ends_total(r, nser, ends);
+    ts_args::need(r, times, total, "TIMES");
+    ts_args::need(r, index, total, "INDEX");
+  }
   std::vector<double> mid;
   const long np = unite(*nser, ends, times, *tol, index, mid);
   *nser = np;
@@ -226,6 +272,14 @@ std::vector<double> rts_times(long ns, const s_int *ends, const double *tpar) {
 
 void S_rts_intersect(s_int *nser, s_int *lens, s_int *index, double *tpar, double *times,
                      double *tol) {
+  {
+    static const char r[] = "S_rts_intersect";
+    double shortest;
+    lens_total(r, nser, lens, &shortest);
+    ts_args::need(r, tpar, 3.0 * *nser, "TPAR");
+    ts_args::need(r, index, shortest * *nser, "INDEX");
+    ts_args::need(r, times, shortest, "TIMES");
+  }
   const long ns = *nser;
   for (long k = 0; k < ns; k++)
     if (lens[k] <= 0) empty_series(k + 1);
@@ -245,6 +299,13 @@ void S_rts_intersect(s_int *nser, s_int *lens, s_int *index, double *tpar, doubl
 }
 
 void S_rts_union(s_int *nser, s_int *ends, s_int *index, double *times, double *tpar, double *tol) {
+  {
+    static const char r[] = "S_rts_union";
+    const double total = ends_total(r, nser, ends);
+    ts_args::need(r, tpar, 3.0 * *nser, "TPAR");
+    ts_args::need(r, index, total, "INDEX");
+    ts_args::need(r, times, total, "TIMES");
+  }
   const long ns = *nser;
   const std::vector<double> t = rts_times(ns, ends, tpar);
   std::vector<double> mid;
@@ -256,6 +317,12 @@ void S_rts_union(s_int *nser, s_int *ends, s_int *index, double *times, double *
 }
 
 void S_cts_intersect(s_int *nser, s_int *lens, s_int *index, s_int *times) {
+  {
+    static const char r[] = "S_cts_intersect";
+    double shortest;
+    ts_args::need(r, times, lens_total(r, nser, lens, &shortest), "TIMES");
+    ts_args::need(r, index, shortest * *nser, "INDEX");
+  }
   const long ns = *nser;
   for (long k = 0; k < ns; k++)
     if (lens[k] <= 0) empty_series(k + 1);
@@ -291,6 +358,12 @@ void S_cts_intersect(s_int *nser, s_int *lens, s_int *index, s_int *times) {
 }
 
 void S_cts_union(s_int *nser, s_int *ends, s_int *index, s_int *times) {
+  {
+    static const char r[] = "S_cts_union";
+    const double total = ends_total(r, nser, ends);
+    ts_args::need(r, times, total, "TIMES");
+    ts_args::need(r, index, total, "INDEX");
+  }
   const long ns = *nser;
   std::vector<long> pos(ns);
   for (long k = 0; k < ns; k++) pos[k] = k == 0 ? 0 : ends[k - 1];
@@ -311,6 +384,14 @@ void S_cts_union(s_int *nser, s_int *ends, s_int *index, s_int *times) {
 }
 
 void S_timeser_lag(void *x, s_int *n_, s_int *ncol, s_int *lags, s_int *nlags, void *out) {
+  {
+    static const char r[] = "S_timeser_lag";
+    const double n = ts_args::count(r, n_, "N"), nc = ts_args::count(r, ncol, "NCOL");
+    const double nl = ts_args::count(r, nlags, "NLAGS");
+    ts_args::need(r, x, n * nc, "X");
+    ts_args::need(r, lags, nl, "LAGS");
+    ts_args::need(r, out, n * nc * nl, "OUT");
+  }
   const long n = *n_;
   const char *X = static_cast<const char *>(x);
   char *O = static_cast<char *>(out);

@@ -9,6 +9,7 @@
 
 #include "core/interface/fortran/fortran.h"
 #include "stats/timeseries/spectrum.h"
+#include "stats/timeseries/ts_args.h"
 
 namespace {
 
@@ -26,6 +27,16 @@ void say(const char *text) {
 
 void spcout8_(double *spec, f_int *nf_, f_int *nser_, double *specout, double *coh, double *phase,
               double *icoh) {
+  {
+    static const char r[] = "spcout8";
+    const double nf = *nf_, ns = *nser_, npair = ns * (ns - 1) / 2;
+    if (*nf_ < 0 || *nser_ < 0) ts_args::bad(r, "nf or nser", std::min(*nf_, *nser_), "must not be negative");
+    ts_args::need(r, spec, (nf + 1) * ns * ns, "spec");
+    ts_args::need(r, specout, nf * ns, "specout");
+    ts_args::need(r, coh, nf * npair, "coh");
+    ts_args::need(r, phase, nf * npair, "phase");
+    ts_args::need(r, icoh, npair, "icoh");
+  }
   const long nf = *nf_, ns = *nser_, ld = nf + 1;
   auto S = [&](long f, long i, long j) { return spec[(f - 1) + (i - 1) * ld + (j - 1) * ld * ns]; };
   for (long i = 1; i <= ns; i++)
@@ -44,6 +55,7 @@ void spcout8_(double *spec, f_int *nf_, f_int *nser_, double *specout, double *c
 }
 
 void phscont8_(double *phase, f_int *n) {
+  ts_args::need("phscont8", phase, *n, "phase");
   const double T = 6.2831854820251465;
   for (long i = 1; i < *n; i++) {
     if (is_na(&phase[i - 1]) || is_na(&phase[i])) continue;
@@ -59,6 +71,8 @@ double dfloor_(double *x) {
 }
 
 void peaks_(double *x, f_int *span_, f_int *strict, f_int *n_, f_int *nser_, double *peak) {
+  ts_args::need("peaks", x, static_cast<double>(*n_) * *nser_, "x");
+  ts_args::need("peaks", peak, static_cast<double>(*n_) * *nser_, "peak");
   const long span = *span_, n = *n_;
   for (long s = 0; s < *nser_; s++) {
     const double *X = x + s * n;
@@ -81,6 +95,15 @@ void peaks_(double *x, f_int *span_, f_int *strict, f_int *n_, f_int *nser_, dou
 
 void mlag8_(f_int *n_, f_int *ldx_, f_int *nser_, f_int *maxlag_, double *x, double *xmean,
             double *acv) {
+  {
+    static const char r[] = "mlag8";
+    if (*ldx_ < *n_) ts_args::bad(r, "the leading dimension ldx", *ldx_, "must be at least n");
+    if (*maxlag_ < 0) ts_args::bad(r, "the highest lag", *maxlag_, "must not be negative");
+    const double ns = *nser_;
+    if (*nser_ > 0) ts_args::need(r, x, static_cast<double>(*ldx_) * (ns - 1) + std::max<long>(*n_, 0), "x");
+    ts_args::need(r, xmean, ns, "xmean");
+    ts_args::need(r, acv, ns * ns * (*maxlag_ + 1.0), "acv");
+  }
   const long n = *n_, ldx = *ldx_, ns = *nser_, L = *maxlag_;
   for (long i = 0; i < ns; i++) {
     double s = 0;
@@ -98,6 +121,7 @@ void mlag8_(f_int *n_, f_int *ldx_, f_int *nser_, f_int *maxlag_, double *x, dou
 }
 
 void tsmiss8_(double *x, f_int *ldx_, f_int *nser_, f_int *istart, f_int *nlen, f_int *ierr) {
+  ts_args::need("tsmiss8", x, static_cast<double>(*ldx_) * *nser_, "x");
   const long ldx = *ldx_, ns = *nser_;
   long start = 1, len = ldx, e = ldx;
   *ierr = 0;

@@ -13,6 +13,7 @@
 
 #include "core/interface/fortran_util.h"
 #include "stats/timeseries/stl.h"
+#include "stats/timeseries/ts_args.h"
 
 // Loess fit at position xs from the window nleft..nright; ok = 0 when the
 // weights vanish.
@@ -76,6 +77,7 @@ void stless_(float *y_, f_int *n_, f_int *len_, f_int *ideg, f_int *njump, f_int
     ys[1] = y[1];
     return;
   }
+  if (*njump < 1) ts_args::bad("stless", "the jump", *njump, "must be at least 1");
   const long nj = std::min<long>(*njump, n - 1);
   f_int nleft = 1, nright = n, ok = 0;
   auto fit = [&](long i) {
@@ -218,7 +220,22 @@ void onestp_(float *y, f_int *n_, f_int *np_, f_int *ns, f_int *nt, f_int *nl, f
 void stl_(float *y, f_int *n_, f_int *np, f_int *ns, f_int *nt, f_int *nl, f_int *isdeg,
           f_int *itdeg, f_int *ildeg, f_int *nsjump, f_int *ntjump, f_int *nljump, f_int *ni,
           f_int *no, float *rw, float *season, float *trend, float *work) {
+  static const char routine[] = "stl";
   const long n = *n_;
+  // Each cycle-subseries must hold a value: a period longer than the series
+  // would read past its end.  Loess is evaluated every jump-th point, so a
+  // jump below 1 would never advance.
+  if (n < 1) ts_args::bad(routine, "the length of the series", n, "must be at least 1");
+  if (std::max<long>(2, *np) > n)
+    ts_args::bad(routine, "the period", *np, "must not exceed the length of the series (a period below 2 counts as 2)");
+  if (*nsjump < 1) ts_args::bad(routine, "the seasonal jump", *nsjump, "must be at least 1");
+  if (*ntjump < 1) ts_args::bad(routine, "the trend jump", *ntjump, "must be at least 1");
+  if (*nljump < 1) ts_args::bad(routine, "the low-pass jump", *nljump, "must be at least 1");
+  ts_args::need(routine, y, n, "y");
+  ts_args::need(routine, rw, n, "rw");
+  ts_args::need(routine, season, n, "season");
+  ts_args::need(routine, trend, n, "trend");
+  ts_args::need(routine, work, (n + 2.0 * std::max<long>(2, *np)) * 5, "work");
   auto odd3 = [](long s) {
     s = std::max<long>(3, s);
     return s % 2 == 0 ? s + 1 : s;

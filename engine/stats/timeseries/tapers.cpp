@@ -4,13 +4,16 @@
  * a symmetric low-pass filter, rectangular-to-polar conversion, and a
  * recursive (autoregressive) filter started from given values.
  */
+#include <algorithm>
 #include <cmath>
 
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran_util.h"
 #include "stats/timeseries/spectrum.h"
+#include "stats/timeseries/ts_args.h"
 
 void taper8_(double *x, f_int *n_, double *p_, double *u1, double *u2, double *u4) {
+  ts_args::need("taper8", x, *n_, "x");
   const long n = *n_;
   const double p = *p_;
   *u1 = *u2 = *u4 = 1;
@@ -33,6 +36,7 @@ void taper8_(double *x, f_int *n_, double *p_, double *u1, double *u2, double *u
 }
 
 void detrnd8_(double *x, f_int *n_, f_int *flag) {
+  ts_args::need("detrnd8", x, *n_, "x");
   const long n = *n_;
   double s = 0;
   for (long t = 0; t < n; t++) s += x[t];
@@ -47,6 +51,9 @@ void detrnd8_(double *x, f_int *n_, f_int *flag) {
 }
 
 void demod8_(double *x, f_int *n, double *freq, double *re, double *im) {
+  ts_args::need("demod8", x, *n, "x");
+  ts_args::need("demod8", re, *n, "re");
+  ts_args::need("demod8", im, *n, "im");
   for (long t = 0; t < *n; t++) {
     const double a = *freq * static_cast<double>(t);
     re[t] = 2 * std::cos(a) * x[t];
@@ -55,6 +62,8 @@ void demod8_(double *x, f_int *n, double *freq, double *re, double *im) {
 }
 
 void lopass8_(double *x, f_int *n_, double *freq_, f_int *k_, double *w) {
+  ts_args::need("lopass8", x, *n_, "x");
+  ts_args::need("lopass8", w, 2.0 * std::max<long>(*k_, 0) + 1, "w");
   const long n = *n_, k = *k_ > 0 ? *k_ : 0, nout = n - 2 * k;
   const double pi = 3.1415927410125732, freq = *freq_;  // π in single precision
   const double c = freq / pi;
@@ -86,6 +95,8 @@ void lopass8_(double *x, f_int *n_, double *freq_, f_int *k_, double *w) {
 }
 
 void polar8_(double *re, double *im, f_int *n) {
+  ts_args::need("polar8", re, *n, "re");
+  ts_args::need("polar8", im, *n, "im");
   f_int mode = 4;
   for (long i = 0; i < *n; i++) {
     if (nnatst_(&re[i], &mode) || nnatst_(&im[i], &mode)) {
@@ -102,6 +113,10 @@ void polar8_(double *re, double *im, f_int *n) {
 
 void demod18_(double *x, f_int *n, double *freq, double *cutoff, f_int *nfilt, double *w,
               double *amp, double *phase) {
+  ts_args::need("demod18", x, *n, "x");
+  ts_args::need("demod18", amp, *n, "amp");
+  ts_args::need("demod18", phase, *n, "phase");
+  ts_args::need("demod18", w, 2.0 * std::max<long>((*nfilt - 1) / 2, 0) + 1, "w");
   f_int k = (*nfilt - 1) / 2, zero = 0;
   detrnd8_(x, n, &zero);
   demod8_(x, n, freq, amp, phase);
@@ -111,10 +126,16 @@ void demod18_(double *x, f_int *n, double *freq, double *cutoff, f_int *nfilt, d
 }
 
 double filterval8_(f_int *i, double *y, double *init) {
+  if (*i >= 1) ts_args::need("filterval8", y, *i, "y");
+  else ts_args::need("filterval8", init, 1.0 - *i, "init");
   return *i >= 1 ? y[*i - 1] : init[-*i];
 }
 
 void recfil8_(double *x, double *coef, double *init, f_int *n, f_int *p, double *y) {
+  ts_args::need("recfil8", x, *n, "x");
+  ts_args::need("recfil8", y, *n, "y");
+  ts_args::need("recfil8", coef, *p, "coef");
+  ts_args::need("recfil8", init, *p, "init");
   for (f_int t = 1; t <= *n; t++) {
     double s = x[t - 1];
     for (f_int j = 1; j <= *p; j++) {

@@ -73,6 +73,13 @@ void arimamod_bld(arimamod *model, const s_int *orders, long ncomp, const s_int 
 void arima_bld(arima_spec *spec, double *x, long nx, double *xreg, long nreg,
                const s_int *orders, double na_code, long ncomp, const s_int *periods,
                const double *coef, long method);
+/* Refuses, with an error naming the routine, a model description that would
+ * send the builders outside their arrays: fewer orders or periods than the
+ * components, a negative order, a period below 1, fewer coefficients than
+ * the orders ask for (periods or coef null: not checked).  Returns the
+ * number of coefficients (Σ p + q). */
+long arima_check_model(const char *routine, const s_int *orders, const s_int *ncomp,
+                       const s_int *periods, const double *coef);
 long arima_trans(const s_int *orders, long ncomp, const s_int *trans, const double *in,
                  double *out);
 

@@ -8,5 +8,6 @@ a <- agnes(x, method = "average")
 a$merge[8:9, ]
 a$height[1]
 agnes(x, method = "ward")
-# All dissimilarities -20: no pair lies below the scan's start, 1.1 d + 1.
+# All dissimilarities -20: refused before the routine, whose scan (from
+# its start 1.1 d + 1) would find no pair.
 agnes(matrix(-20, 3, 3), diss = T)

@@ -12,6 +12,7 @@ par(mfrow = c(2, 2))
 unlist(par(c("cex", "cex.main", "mex")))
 par(mfrow = c(1, 1))
 par(pch = c(1, 2))
+# a name that is no parameter is refused, as the traditional par refuses it
 par(bogus = 3)
 par(lty = "DASHED")
 par("lty")

@@ -16,7 +16,7 @@ h$ier
 max(abs(matrix(h$hess, 6, 6) - expect)) < 1e-6
 # seasonal AR 0.4 at period 4 with MA 0.6: the cross entry is -0.6^3/(1 - 0.4*0.6^4)
 g <- .Fortran("ahess", c(0.4, 0.6), 2L, as.integer(c(0, 1, 1, 0)), 4L, mod = double(2),
-	ang = double(2), amp = double(2), phase = double(2), hess = double(4), double(2),
+	ang = double(2), amp = double(2), phase = double(2), hess = double(4), double(4),
 	integer(2), ier = integer(1))
 abs(g$hess - c(1/(1 - 0.4^2), -0.6^3/(1 - 0.4*0.6^4), -0.6^3/(1 - 0.4*0.6^4), 1/(1 - 0.6^2))) < 1e-12
 # a missing coefficient: the zero finder returns its failure code

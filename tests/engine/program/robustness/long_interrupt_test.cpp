@@ -72,6 +72,25 @@ TEST(LongInterrupts, Kmeans) {
   interrupt_at_terminal({"kmeans", "m <- matrix(runif(2e6), ncol = 10)", "y <- kmeans(m, 50, 1000)"});
 }
 
+// the model-based agglomeration: with noise every step searches every pair
+// of clusters; under one common covariance every step decomposes a matrix
+// per pair; relocation makes up to m proposals; divisive analysis searches
+// each split object by object
+TEST(LongInterrupts, MhclustWithNoise) {
+  interrupt_at_terminal({"mhclust_noise", "m <- matrix(runif(8000), ncol = 2)",
+                         "y <- mhclust(m, model = 4, noise = T)", 2});
+}
+TEST(LongInterrupts, MhclustCommonCovariance) {
+  interrupt_at_terminal({"mhclust_6", "m <- matrix(runif(6000), ncol = 2)", "y <- mhclust(m, model = 6)", 2});
+}
+TEST(LongInterrupts, Mhreloc) {
+  interrupt_at_terminal({"mhreloc", "m <- matrix(runif(8000), ncol = 2)",
+                         "y <- mhreloc(m, rep(1:2, 2000), model = 4, m = 1e9)", 2});
+}
+TEST(LongInterrupts, Diana) {
+  interrupt_at_terminal({"diana", "m <- matrix(runif(8000), ncol = 2)", "y <- diana(m)", 2});
+}
+
 // the singular value decomposition of a 2500 x 2500 matrix
 TEST(LongInterrupts, Svd) {
   interrupt_at_terminal({"svd", "a <- matrix(runif(2500 * 2500), 2500)", "y <- svd(a)"});
