@@ -323,6 +323,16 @@ void seed_rand();
 double samp_rand(double p);
 double samp_fixed(double k, double n);
 double samp_syst(double k);
+// The generator's residue and the sampling counters, taken and put back
+// around a pass that reads the records once before they are transferred,
+// so that the transfer draws the same numbers and keeps the same records.
+struct rand_state {
+  int residue;
+  bool started;
+  double hits, cases, syst_pos, syst_interval;
+};
+rand_state get_rand_state();
+void set_rand_state(const rand_state &s);
 
 // ---------------------------------------------------------------- utilities
 int sub_fmacro(const std::string &in_path, const std::string &out_path, std::string &text);

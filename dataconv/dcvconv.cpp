@@ -123,7 +123,8 @@ void usage(FILE *f) {
         "  -d C       input delimiter (a character, or \"tab\")\n"
         "  -c N       century cutoff of two-digit years\n"
         "  -n TEXT    missing-value text of the input (\"extended\" for letter codes)\n"
-        "  -s N       seed of the library's random generator\n"
+        "  -s N       seed of the library's random generator, 1 to 2147483646 (the same\n"
+        "             seed draws the same sample; without one the clock seeds it)\n"
         "  -l N       lines the dictionary pass of a text file reads (0: all)\n"
         "  -V N       older Stata output form: 2 format 111 (Stata/SE 7), 0 format 110,\n"
         "             another positive N 108, a negative N 105 (-o 77=R chooses by\n"
@@ -417,7 +418,9 @@ int main(int argc, char **argv) {
       case 'd': o.delim = strcmp(a, "tab") == 0 ? '\t' : a[0]; break;
       case 'c': ok = to_int(a, &o.cutoff); break;
       case 'n': o.na = a; break;
-      case 's': ok = to_int(a, &o.seed); break;
+      // the generator takes seeds 1 to 2^31 - 2 and would put the clock in
+      // place of any other: the sample asked to repeat would not
+      case 's': ok = to_int(a, &o.seed) && o.seed >= 1 && o.seed <= 2147483646; break;
       case 'l': ok = to_int(a, &o.look); break;
       case 'x': {
         const char *colon = strchr(a, ':');

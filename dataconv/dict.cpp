@@ -322,6 +322,13 @@ int select_vars(td *t, const char *token, int value) {
     return count;
   }
   bool wc = has_wc(first);
+  // of two names that differ only in case, the one written exactly so
+  if (!wc)
+    for (dict_var *v = t->fp.dict; v; v = v->next)
+      if (strcmp(first.c_str(), v->name) == 0) {
+        v->selected = static_cast<int16_t>(value);
+        return 1;
+      }
   for (dict_var *v = t->fp.dict; v; v = v->next)
     if (name_matches(first, v)) {
       v->selected = static_cast<int16_t>(value);

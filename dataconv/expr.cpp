@@ -35,6 +35,41 @@ struct Node {
 
 constexpr size_t VALUE_AREA = 520;
 constexpr int STACK_SLOTS = 16;
+constexpr size_t CODE_LIMIT = 1023;  // bytes of compiled code, its end byte included
+constexpr int MAX_NEST = 512;        // parser levels: about 250 groups
+
+// A decimal number at the start of s (after white space): an optional sign,
+// digits with an optional fraction, an optional exponent.  Answers the end
+// of the number with its correctly rounded value, or null when s does not
+// begin with one (hexadecimal, "inf" and "nan", which the C library would
+// also read, are no decimal numbers).
+const char *decimal_number(const char *s, double *out) {
+  const char *p = s;
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') p++;
+  const char *start = p;
+  if (*p == '+' || *p == '-') p++;
+  const char *digits = p;
+  while (isdigit(static_cast<unsigned char>(*p))) p++;
+  bool whole = p > digits;
+  if (*p == '.') {
+    p++;
+    const char *f = p;
+    while (isdigit(static_cast<unsigned char>(*p))) p++;
+    if (!whole && p == f) return nullptr;
+  } else if (!whole) {
+    return nullptr;
+  }
+  if (*p == 'e' || *p == 'E') {
+    const char *q = p + 1;
+    if (*q == '+' || *q == '-') q++;
+    if (isdigit(static_cast<unsigned char>(*q))) {
+      while (isdigit(static_cast<unsigned char>(*q))) q++;
+      p = q;
+    }
+  }
+  *out = strtod(std::string(start, p).c_str(), nullptr);
+  return p;
+}
 
 }  // namespace
 
@@ -114,10 +149,30 @@ struct Compiler {
   td *t;
   Expr *e;
   std::string whole;
+  int depth = 0;  // groups, signs, NOTs and IFs open around the current point
 
+  // The message quotes the whole text and then the reason.  A text too long
+  // for the environment's message buffer is cut, marked with "...", so that
+  // the reason after it is still read.
   [[noreturn]] void fail(const char *m) {
-    put_err_ext(t, "Error in Expression: %s\n-> %s", whole.c_str(), m);
+    std::string why(m, strnlen(m, 255));
+    size_t room = sizeof t->msg_buf - 1 - strlen("Error in Expression: \n-> ") - why.size();
+    std::string shown = whole.size() <= room ? whole : whole.substr(0, room - 3) + "...";
+    put_err_ext(t, "Error in Expression: %s\n-> %s", shown.c_str(), why.c_str());
   }
+  [[noreturn]] void fail_name(const char *what, const std::string &name) {
+    fail((std::string(what) + name).c_str());
+  }
+  // One more level of nesting; deeper than any expression of the language's
+  // lengths needs, nesting is refused before the parser's recursion could
+  // exhaust the stack.
+  struct Nest {
+    Compiler &c;
+    explicit Nest(Compiler &cc) : c(cc) {
+      if (++c.depth > MAX_NEST) c.fail("Expression too long");
+    }
+    ~Nest() { c.depth--; }
+  };
   [[noreturn]] void failf(const char *fmt, int a, int b) {
     char m[128];
 #pragma GCC diagnostic push
@@ -126,7 +181,12 @@ struct Compiler {
 #pragma GCC diagnostic pop
     fail(m);
   }
+  // Every node emits at least one byte of code, so a tree of more nodes
+  // than the code has room for is refused while it is built (a long chain
+  // of operators would otherwise be walked recursively before its size is
+  // known).
   Node *make(Kind k) {
+    if (e->nodes.size() >= CODE_LIMIT - 1) fail("formula buffer overflow");
     e->nodes.push_back(std::make_unique<Node>());
     Node *n = e->nodes.back().get();
     n->kind = k;
@@ -145,10 +205,15 @@ struct Compiler {
     return isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '@';
   }
 
+  // A name of the dictionary, ignoring case; when two variables' names
+  // differ only in case, the one written exactly so is meant.
   dict_var *lookup_field(const std::string &name) {
-    for (dict_var *v = t->fp.dict; v; v = v->next)
-      if (strcmpi(v->name, name.c_str()) == 0) return v;
-    return nullptr;
+    dict_var *found = nullptr;
+    for (dict_var *v = t->fp.dict; v; v = v->next) {
+      if (strcmp(v->name, name.c_str()) == 0) return v;
+      if (!found && strcmpi(v->name, name.c_str()) == 0) found = v;
+    }
+    return found;
   }
 
   // ---- arithmetic and text expressions, with the usual precedence
@@ -188,6 +253,7 @@ struct Compiler {
     return n;
   }
   Node *unary(const char *&p) {
+    Nest nest(*this);
     p = skip(p);
     if (*p == '-') {
       p++;
@@ -207,12 +273,13 @@ struct Compiler {
   }
   // An operand: a group, a number, a text constant, a function call or a name.
   Node *ParseValue(const char *&p) {
+    Nest nest(*this);
     p = skip(p);
     if (*p == '(') {
       p++;
       Node *n = ParseExpression(p);
       p = skip(p);
-      if (*p != ')') fail("Mismatched Parentheses");
+      if (*p != ')') unclosed(p);
       p++;
       return n;
     }
@@ -254,6 +321,13 @@ struct Compiler {
     if (!*p) fail("Syntax error");
     fail("Syntax error");
   }
+  // Where a ")" should stand: with none left in the text it is missing;
+  // otherwise something that is no operator stands before it (as the "e"
+  // of 1e5, numbers of the language having no exponent).
+  [[noreturn]] void unclosed(const char *p) {
+    if (!strchr(p, ')')) fail("Mismatched Parentheses");
+    fail("Unrecognized operator");
+  }
   Node *ParseSymbol(const std::string &raw) {
     std::string name = raw;
     for (auto &c : name) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
@@ -273,8 +347,8 @@ struct Compiler {
         return n;
       }
     }
-    dict_var *v = lookup_field(name);
-    if (!v) put_err_ext(t, "Error in Expression: %s\n-> Invalid variable name: %s", whole.c_str(), name.c_str());
+    dict_var *v = lookup_field(raw);
+    if (!v) fail_name("Invalid variable name: ", name);
     Node *n = make(VAR);
     n->var = v;
     n->type = v->stype == 1 ? 1 : 2;
@@ -322,7 +396,7 @@ struct Compiler {
             k++;
             i = j + 1;
           }
-          if (pos < 0) put_err_ext(t, "Error in Expression: %s\n-> Invalid Function Parameter: %s", whole.c_str(), w.c_str());
+          if (pos < 0) fail_name("Invalid Function Parameter: ", w);
           Node *c = make(NUM);
           c->d = pos;
           args.push_back(c);
@@ -340,7 +414,7 @@ struct Compiler {
           p++;
           break;
         }
-        fail("Mismatched Parentheses");
+        unclosed(p);
       }
     }
     if (static_cast<int>(args.size()) != fn.nargs) fail("Wrong number of function arguments");
@@ -390,6 +464,7 @@ struct Compiler {
   // A whole filter: relations joined by AND (binding loosest), OR and NOT,
   // and groups.
   Node *parse_bol_exp(const char *&p) {
+    Nest nest(*this);
     Node *l = filter_or(p);
     for (;;) {
       const char *q = skip(p);
@@ -418,6 +493,7 @@ struct Compiler {
     return l;
   }
   Node *filter_not(const char *&p) {
+    Nest nest(*this);
     p = skip(p);
     int len;
     if (bool_token(p, &len) == 13) {
@@ -487,6 +563,8 @@ struct Compiler {
       const char *lp = left.c_str();
       Node *n = ParseExpression(lp);
       if (*skip(lp)) fail("Unrecognized operator");
+      // its value is taken as true when not 0: a text has no such value
+      if (n->type != 2) failf("Type inconsistency %d %d", 2, n->type);
       p = r;
       return n;
     }
@@ -567,9 +645,9 @@ struct Compiler {
         if (text == "NA" || strcmpi(text.c_str(), "_missing") == 0) {
           it.d = MISSING_VALUE;
         } else {
-          char *endp;
-          double d = strtod(text.c_str(), &endp);
-          if (!text.empty() && *skip(endp) == 0) {
+          double d;
+          const char *endp = decimal_number(text.c_str(), &d);
+          if (endp && *skip(endp) == 0) {
             it.d = d;
           } else {
             int ty = 0;
@@ -592,6 +670,7 @@ struct Compiler {
   // A compute statement: an expression, or IF filter THEN expression ELSE
   // statement.
   Node *parse_if_str(const char *&p) {
+    Nest nest(*this);
     p = skip(p);
     int len;
     if (bool_token(p, &len) == 19) {
@@ -660,7 +739,7 @@ enum Op : unsigned char {
   // list items
   IT_WILD = 128, IT_NUM = 253, IT_VAR = 254, IT_END = 255
 };
-constexpr size_t CODE_MAX = 1023;
+constexpr size_t CODE_MAX = CODE_LIMIT;
 
 struct Emitter {
   Compiler &c;
@@ -797,6 +876,22 @@ bool holds(int rel, int cmp) {
   }
 }
 
+// A number that arithmetic produced: a result that is not a number (0 × an
+// infinity, a negative number to a fractional power) is the missing value.
+double num_result(double x) { return std::isnan(x) ? MISSING_VALUE : x; }
+
+bool unknown(double x) { return std::isnan(x) || is_missing_value(x); }
+
+// A count or position argument truncated toward zero, kept within the range
+// of a 64-bit integer (far beyond any text's length) instead of wrapping; a
+// missing count is 0.
+int64_t whole_count(double x) {
+  if (unknown(x)) return 0;
+  if (x >= 4e18) return INT64_C(4000000000000000000);
+  if (x <= -4e18) return -INT64_C(4000000000000000000);
+  return static_cast<int64_t>(x);
+}
+
 std::string cut(std::string s) {
   if (s.size() > 255) s.resize(255);
   return s;
@@ -840,8 +935,9 @@ std::string rt_fnumb(const std::string &fmt, double x) {
   char buf[512];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-  snprintf(buf, sizeof buf, fmt.c_str(), x);
+  int n = snprintf(buf, sizeof buf, fmt.c_str(), x);
 #pragma GCC diagnostic pop
+  if (n < 0) return "";  // a width or precision beyond the C library's range: nothing was written
   return cut(buf);
 }
 
@@ -905,22 +1001,33 @@ struct Evaluator {
           st.back().s = *get<const std::string *>(pc);
           pc += 8;
           break;
-        case OP_NEG: st.back().d = -st.back().d; break;
+        case OP_NEG:
+          if (!is_missing_value(st.back().d)) st.back().d = num_result(-st.back().d);
+          break;
         case OP_NOT: st.back().d = st.back().d == 0 ? 1 : 0; break;
         case OP_AND: case OP_OR: case OP_MOD: case OP_ADD: case OP_SUB: case OP_MUL: case OP_DIV: case OP_CAT: {
           expr_value b = std::move(st.back());
           st.pop_back();
           expr_value &a = st.back();
+          // arithmetic on a missing value gives the missing value
+          bool arith = op >= OP_MOD && op <= OP_DIV;
+          if (arith && (is_missing_value(a.d) || is_missing_value(b.d))) {
+            a.d = MISSING_VALUE;
+            break;
+          }
           switch (op) {
             case OP_AND: a.d = (a.d != 0 && b.d != 0) ? 1 : 0; break;
             case OP_OR: a.d = (a.d != 0 || b.d != 0) ? 1 : 0; break;
-            case OP_ADD: a.d = a.d + b.d; break;
-            case OP_SUB: a.d = a.d - b.d; break;
-            case OP_MUL: a.d = a.d * b.d; break;
-            case OP_DIV: a.d = b.d == 0 ? 0 : a.d / b.d; break;
+            case OP_ADD: a.d = num_result(a.d + b.d); break;
+            case OP_SUB: a.d = num_result(a.d - b.d); break;
+            case OP_MUL: a.d = num_result(a.d * b.d); break;
+            case OP_DIV: a.d = b.d == 0 ? 0 : num_result(a.d / b.d); break;
             case OP_MOD: {
-              int64_t x = static_cast<int64_t>(a.d), y = static_cast<int64_t>(b.d);
-              a.d = y == 0 ? 0 : static_cast<double>(x % y);
+              // in double precision, so that no operand is out of an
+              // integer's range; fmod of whole numbers is exact
+              double x = std::trunc(a.d), y = std::trunc(b.d);
+              a.d = y == 0 ? 0 : num_result(std::fmod(x, y));
+              if (a.d == 0) a.d = 0;  // no negative zero
               break;
             }
             default: a.s = cut(a.s + b.s); break;
@@ -1030,10 +1137,10 @@ struct Evaluator {
     v.text = funcs[f].result == 1;
     auto S = [&](int i) -> const std::string & { return a[static_cast<size_t>(i)].s; };
     auto D = [&](int i) { return a[static_cast<size_t>(i)].d; };
-    auto I = [&](int i) { return static_cast<int64_t>(D(i)); };
+    auto I = [&](int i) { return whole_count(D(i)); };
     switch (f) {
-      case 0: v.d = std::fabs(D(0)); break;
-      case 1: v.d = D(0) < 0 ? 0 : std::sqrt(D(0)); break;
+      case 0: v.d = num_result(std::fabs(D(0))); break;
+      case 1: v.d = is_missing_value(D(0)) ? D(0) : D(0) < 0 ? 0 : num_result(std::sqrt(D(0))); break;
       case 2: v.s = cut(S(0) + S(1)); break;
       case 3: {
         const std::string &s = S(0), &m = S(1);
@@ -1073,7 +1180,8 @@ struct Evaluator {
         for (auto &c : v.s) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
         break;
       case 12:
-        for (int64_t k = 0; k < I(1) && v.s.size() < 255; k++) v.s += S(0);
+        // an empty text repeated stays empty however many times it is asked
+        for (int64_t k = 0; k < I(1) && v.s.size() < 255 && !S(0).empty(); k++) v.s += S(0);
         v.s = cut(v.s);
         break;
       case 13: {
@@ -1112,8 +1220,12 @@ struct Evaluator {
         v.d = day_part(D(0), f);
         break;
       case 26: {
-        double d = 0;
-        v.d = mdy_tolot(static_cast<int>(I(1)), static_cast<int>(I(2)), static_cast<int>(I(0)), &d) == 0 ? d : 0;
+        // a year of the calendar (1 to 9999), a month and a day; anything
+        // else, a missing part included, is no date
+        double y = D(0), m = D(1), dd = D(2), d = 0;
+        bool in_range = !unknown(y) && !unknown(m) && !unknown(dd) && y >= 1 - 1900 && y < 10000 - 1900 &&
+                        std::fabs(m) < 100 && std::fabs(dd) < 100;
+        v.d = in_range && mdy_tolot(static_cast<int>(m), static_cast<int>(dd), static_cast<int>(y), &d) == 0 ? d : 0;
         break;
       }
       case 27: {
@@ -1143,7 +1255,9 @@ struct Evaluator {
         }
         break;
       }
-      case 31: v.d = std::pow(D(0), D(1)); break;
+      case 31:
+        v.d = is_missing_value(D(0)) || is_missing_value(D(1)) ? MISSING_VALUE : num_result(std::pow(D(0), D(1)));
+        break;
       case 32: {
         int64_t k = I(1);
         if (k < 1) break;
@@ -1162,11 +1276,20 @@ struct Evaluator {
         }
         break;
       }
-      case 34: case 36: v.d = strtod(S(0).c_str(), nullptr); break;
+      case 34: case 36: {
+        double d = 0;
+        v.d = decimal_number(S(0).c_str(), &d) ? d : 0;
+        break;
+      }
       case 35: {
-        char b[32];
-        snprintf(b, sizeof b, "%d", static_cast<int>(D(0)));
-        v.s = b;
+        // the whole part; a missing value or one beyond a 64-bit integer has
+        // no such text
+        double x = D(0);
+        if (!unknown(x) && std::fabs(x) < 9.2e18) {
+          char b[32];
+          snprintf(b, sizeof b, "%lld", static_cast<long long>(x));
+          v.s = b;
+        }
         break;
       }
       case 37: v.d = samp_rand(D(0)); break;
@@ -1296,10 +1419,11 @@ void calc_to_buf(td *t, dict_var *var, char *record) {
     size_t n = std::min<size_t>(v.s.size(), var->slot_width ? var->slot_width - 1u : 0);
     memcpy(slot, v.s.data(), n);
     slot[n] = 0;
+    var->miss = 0;
   } else {
     memcpy(slot, &v.d, 8);
+    var->miss = is_missing_value(v.d) ? 1 : 0;  // a missing result is missing, not the number 2^333
   }
-  var->miss = 0;
 }
 
 void expr_free(Expr *e) { delete e; }

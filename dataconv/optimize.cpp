@@ -13,6 +13,10 @@ namespace {
 // Settings of the pass; one pass at a time in the process.
 int use_doub = 0, drop_constants = 0, find_widths = 0;
 int64_t cases = 0;
+// The random numbers as the pass found them: a filter that samples records
+// draws them again for the transfer, which so keeps the records the types
+// were chosen for.
+rand_state rand_at_start{};
 
 void accumulate(td *t) {
   cases++;
@@ -76,6 +80,7 @@ void set_stuff(td *t, int h) {
     if (drop_constants && cases > 1 && st->min == st->max) v->selected = 0;
   }
   DCV_RestorePosn(h);
+  set_rand_state(rand_at_start);
   t->fp.mode = 0;
   t->fp.n_moved = 0;
   t->fp.n_read = 0;
@@ -119,6 +124,7 @@ DCV_API void *DCV_OptimizeInit(int h, int flags) {
     cases = 0;
     if (!DCV_InitReadOnly(h)) return nullptr;
     DCV_SavePosn(h);
+    rand_at_start = get_rand_state();
     int n = n_dict(t);
     t->fp.opt_stats = static_cast<opt_stat *>(
         Pool_alloc(t, sizeof(opt_stat) * static_cast<size_t>(n ? n : 1), 1, -1));

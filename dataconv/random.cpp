@@ -1,4 +1,5 @@
 // The library's portable random-number generator and record sampling.
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -14,10 +15,16 @@ bool samp_started = false;
 double hits = 0, cases = 0;
 double syst_pos = 0, syst_interval = 0;
 
+// A seed from the clock: two products of 15-bit draws of the C library's
+// generator.  Each draw keeps its low 15 bits, so the sum lies in 0 to
+// 2 x 32767^2 < 2^31 - 1 and a draw is refused only when it is 0; taken
+// whole, glibc's 31-bit draws fell in range about once in 10^8 tries and
+// the first sampling filter without a seed seemed to hang.
 int get_init_rand_port() {
   srand(static_cast<unsigned>(time(nullptr) % 65536));
   for (;;) {
-    int64_t v = static_cast<int64_t>(rand()) * rand() + static_cast<int64_t>(rand()) * rand();
+    int64_t a = rand() & 0x7fff, b = rand() & 0x7fff, c = rand() & 0x7fff, d = rand() & 0x7fff;
+    int64_t v = a * b + c * d;
     if (v >= 1 && v <= MODULUS - 1) return static_cast<int>(v);
   }
 }
@@ -66,13 +73,21 @@ void seed_rand() {
   samp_started = false;
 }
 
-double samp_rand(double p) { return rand_rect_port() <= p ? 1 : 0; }
+// A probability or count that is missing or not a number selects nothing.
+static bool unusable(double x) { return std::isnan(x) || is_missing_value(x); }
 
+double samp_rand(double p) {
+  double u = rand_rect_port();
+  return !unusable(p) && u <= p ? 1 : 0;
+}
+
+// Counts are truncated in double precision: a count beyond the range of a
+// 64-bit integer keeps its size instead of wrapping.
 double samp_fixed(double k, double n) {
   if (!samp_started) {
     samp_started = true;
-    hits = static_cast<int64_t>(k);
-    cases = static_cast<int64_t>(n);
+    hits = unusable(k) ? 0 : std::trunc(k);
+    cases = unusable(n) ? 0 : std::trunc(n);
   }
   double u = rand_rect_port();
   double r = 0;
@@ -90,8 +105,8 @@ double samp_syst(double k) {
   if (!samp_started) {
     samp_started = true;
     double u = rand_rect_port();
-    syst_interval = static_cast<int64_t>(k);
-    syst_pos = static_cast<int64_t>(k - static_cast<int64_t>(k * u) + 1);
+    syst_interval = unusable(k) ? HUGE_VAL : std::trunc(k);  // a missing interval is never reached
+    syst_pos = unusable(k) ? 0 : std::trunc(k - std::trunc(k * u) + 1);
   }
   double r = 0;
   if (syst_pos > syst_interval) {
@@ -100,6 +115,17 @@ double samp_syst(double k) {
   }
   syst_pos += 1;
   return r;
+}
+
+rand_state get_rand_state() { return {residue, samp_started, hits, cases, syst_pos, syst_interval}; }
+
+void set_rand_state(const rand_state &s) {
+  residue = s.residue;
+  samp_started = s.started;
+  hits = s.hits;
+  cases = s.cases;
+  syst_pos = s.syst_pos;
+  syst_interval = s.syst_interval;
 }
 
 }  // namespace dcv

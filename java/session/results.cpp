@@ -75,9 +75,19 @@ bool guarded(Body body) {
   return ok;
 }
 
-void check_and_set_quit_flags(JNIEnv *env) {
+// Whether the engine asks to quit, taken once: the flag is the engine's
+// request, and a GUI that goes on (its user did not want to quit after
+// all) is not asked again after every later call.
+bool take_quit_request() {
   s_evaluator *ev = connection ? connection->GetCurrentEvaluator() : nullptr;
-  if (!ev || !ev->_quit_flag) return;
+  if (!ev || !ev->_quit_flag) return false;
+  ev->_quit_flag = 0;
+  return true;
+}
+
+// Tells the GUI that the engine asks to quit.  Called once the call has
+// left the engine, so that the GUI may end the session from its handler.
+void check_and_set_quit_flags(JNIEnv *env) {
   jclass cls = jsession::get_java_class(env, jsession::kSessionClass);
   jmethodID m = cls ? jsession::get_static_method(env, cls, "setQuitFlag", "(Z)V") : nullptr;
   if (!m) {
@@ -268,6 +278,8 @@ std::string s_string_literal(const char *text) {
 
 JNIEXPORT jint JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_parseTest(JNIEnv *env, jclass, jstring text) {
   if (!connection || !text) return -1;
+  jsession::session_call call(env);
+  if (!call.admitted() || !connection) return -1;
   char *copy = jsession::jstring_to_chars(env, text);
   if (!copy) return -1;
   long length = static_cast<long>(std::strlen(copy));
@@ -279,37 +291,49 @@ JNIEXPORT jint JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_parseTest(JNI
 
 JNIEXPORT jint JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_syncParseEval(JNIEnv *env, jclass, jstring text) {
   if (!connection || !text) return -1;
-  S_increment_top_level_counter();
-  char *copy = jsession::jstring_to_chars(env, text);
-  if (!copy) return -1;
   int status = -1;
-  if (!guarded([&] { status = connection->SyncParseEval(copy, nullptr); })) status = -1;
-  delete[] copy;
-  check_and_set_quit_flags(env);
+  bool quit = false;
+  {
+    jsession::session_call call(env);
+    if (!call.admitted() || !connection) return -1;
+    S_increment_top_level_counter();
+    char *copy = jsession::jstring_to_chars(env, text);
+    if (!copy) return -1;
+    if (!guarded([&] { status = connection->SyncParseEval(copy, nullptr); })) status = -1;
+    delete[] copy;
+    quit = take_quit_request();
+  }
+  if (quit) check_and_set_quit_flags(env);
   return status;
 }
 
 JNIEXPORT jobject JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_createDataResult(
     JNIEnv *env, jclass, jstring expression, jboolean f1, jboolean f2, jboolean f3, jboolean f4, jboolean f5) {
   if (!connection || !expression) return nullptr;
-  char *expr = jsession::jstring_to_chars(env, expression);
-  if (!expr) return nullptr;
-  // The expression arrives plain and is quoted here, so no text of the
-  // caller can end the string and run outside the capture.
-  std::string call = "sjava.send.results(" + s_string_literal(expr);
-  delete[] expr;
-  for (jboolean f : {f1, f2, f3, f4, f5}) call += f ? ",T" : ",F";
-  call += ",F)\n";
-  S_increment_top_level_counter();
   jobject result = nullptr;
-  bool ok = guarded([&] {
-    s_object *list = connection->SyncParseEvalResult(call.c_str(), nullptr);
-    result = s_to_java_data_result(env, list);
-  });
-  if (!ok && result) {
-    env->DeleteLocalRef(result);
-    result = nullptr;
+  bool quit = false;
+  {
+    jsession::session_call gate(env);
+    if (!gate.admitted() || !connection) return nullptr;
+    char *expr = jsession::jstring_to_chars(env, expression);
+    if (!expr) return nullptr;
+    // The expression arrives plain and is quoted here, so no text of the
+    // caller can end the string and run outside the capture.
+    std::string call = "sjava.send.results(" + s_string_literal(expr);
+    delete[] expr;
+    for (jboolean f : {f1, f2, f3, f4, f5}) call += f ? ",T" : ",F";
+    call += ",F)\n";
+    S_increment_top_level_counter();
+    bool ok = guarded([&] {
+      s_object *list = connection->SyncParseEvalResult(call.c_str(), nullptr);
+      result = s_to_java_data_result(env, list);
+    });
+    if (!ok && result) {
+      env->DeleteLocalRef(result);
+      result = nullptr;
+    }
+    quit = take_quit_request();
   }
-  check_and_set_quit_flags(env);
+  if (quit) check_and_set_quit_flags(env);
   return result;
 }

@@ -12,7 +12,11 @@
  * engine's buffer is held back and the engine is told the shortfall, so
  * it grows its buffer and asks again.  raiseInterrupt, which may come from
  * any thread, only sets an atomic flag that the engine's interrupt poll
- * takes.
+ * takes; an input wait takes it too, so the GUI can end a wait for a line
+ * it will not give.  An interrupt belongs to the call it came during: one
+ * raised while nothing runs, or after the call's last poll, is dropped when
+ * the next call starts or the call ends, so it never stops a later one.
+ * The GUI's calls run one at a time (session_call).
  */
 #include <jni.h>
 #include <unistd.h>
@@ -20,11 +24,13 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "core/connections/host_services.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/options.h"
+#include "core/evaluator/signals.h"
 #include "java/session/com_dalvarin_tovan_TovanWinSessionImpl.h"
 #include "java/session/session.h"
 #include "platform/kvrlink/kvrlink.h"
@@ -149,6 +155,8 @@ long WinjavaEngineConnect::OnEvalInput(long code, long, void **arguments) {
   }
   try {
     for (;;) {
+      // an interrupt ends the wait as it ends a computation
+      if (interrupt_requested.exchange(false)) S_error("User interrupt requested.");
       usleep(100000);
       auto s = static_cast<jstring>(env->CallStaticObjectMethod(cls, poll));
       if (env->ExceptionCheck()) {
@@ -204,6 +212,57 @@ void tovjava_newio_flush() {
   env->ExceptionClear();
 }
 
+namespace {
+// The thread whose call runs in the engine, and how deep it has called
+// into itself; guarded by gate_lock.
+std::mutex gate_lock;
+std::thread::id gate_owner;
+long gate_depth = 0;
+
+void throw_illegal_state(JNIEnv *env, const char *message) {
+  if (env->ExceptionCheck()) return;
+  jclass cls = env->FindClass("java/lang/IllegalStateException");
+  if (!cls) return;
+  env->ThrowNew(cls, message);
+  env->DeleteLocalRef(cls);
+}
+}  // namespace
+
+session_call::session_call(JNIEnv *env) {
+  std::thread::id me = std::this_thread::get_id();
+  {
+    std::lock_guard<std::mutex> hold(gate_lock);
+    if (gate_depth > 0 && gate_owner != me) {
+      admitted_ = false;
+    } else {
+      admitted_ = true;
+      outer_ = gate_depth == 0;
+      gate_owner = me;
+      gate_depth++;
+    }
+  }
+  if (!admitted_) {
+    throw_illegal_state(env, "The engine is busy with a call from another thread: the session takes one call at a time");
+    return;
+  }
+  if (outer_) {
+    interrupt_requested.store(false);
+    S_stack_probe_this_thread();
+  }
+}
+
+session_call::~session_call() {
+  if (!admitted_) return;
+  if (outer_) interrupt_requested.store(false);
+  std::lock_guard<std::mutex> hold(gate_lock);
+  gate_depth--;
+}
+
+bool session_call_running() {
+  std::lock_guard<std::mutex> hold(gate_lock);
+  return gate_depth > 0;
+}
+
 }  // namespace jsession
 
 using jsession::connection;
@@ -214,6 +273,9 @@ JNIEXPORT jint JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_createEngineC
     JavaVM *vm = nullptr;
     if (env->GetJavaVM(&vm) == 0) TovanJava_setJavaVM(vm);
   }
+  if (connection) return 1;
+  jsession::session_call call(env);  // a second thread would start a second engine
+  if (!call.admitted()) return 0;
   if (connection) return 1;
   S_putenv("ALWAYS_PROMPT=T");
   S_putenv("S_DISPLAY_MODE=tovan+java");
@@ -256,7 +318,12 @@ JNIEXPORT jint JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_createEngineC
   return started;
 }
 
-JNIEXPORT void JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_destroyEngineConnect(JNIEnv *, jclass) {
+JNIEXPORT void JNICALL Java_com_dalvarin_tovan_TovanWinSessionImpl_destroyEngineConnect(JNIEnv *env, jclass) {
+  if (jsession::session_call_running()) {
+    // the running call would go on with a connection that is gone
+    jsession::java_throw_runtime_exception(env, "The session cannot end while a call runs in the engine");
+    return;
+  }
   if (jsession::created_here && connection) {
     delete connection;
     connection = nullptr;

@@ -53,6 +53,31 @@ char *jstring_to_chars(JNIEnv *env, jstring s);
 // Sends an empty string to handleOutput (a flush before each input request).
 void tovjava_newio_flush();
 
+// One call of the GUI into the engine at a time.  A call from a second
+// thread while one runs is refused with a Java IllegalStateException (a
+// thread waiting here could be the one the running call waits on: for an
+// input line, or for the debugger's next command); the thread in the
+// engine may call again from within (a callback of the GUI).  The
+// outermost call of a thread clears an interrupt left from before it and
+// one that came too late for it, and points the engine's stack check at
+// the calling thread.
+class session_call {
+ public:
+  explicit session_call(JNIEnv *env);
+  ~session_call();
+  session_call(const session_call &) = delete;
+  session_call &operator=(const session_call &) = delete;
+  // False when refused (the Java exception is pending).
+  bool admitted() const { return admitted_; }
+
+ private:
+  bool admitted_ = false;
+  bool outer_ = false;
+};
+
+// True while a call of the GUI runs in the engine (on any thread).
+bool session_call_running();
+
 }  // namespace jsession
 
 #endif

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/databases/lookup.h"
 #include "core/evaluator/embed.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
@@ -28,20 +29,16 @@
 namespace {
 KVRengineConnect *the_connection = nullptr;
 
-// Parses the text into permanent storage: the evaluation's own frame is
-// compacted and released as it runs (a loop reclaims its frame's storage),
-// so the expressions being evaluated must not live there.
-s_object *parse_permanent(const char *text, s_evaluator *ev) {
-  long prev = set_alloc(S_FRAME_PERMANENT, ev);
-  s_object *exprs;
-  try {
-    exprs = parse_text(text, -1, ev);
-  } catch (...) {
-    set_alloc(prev, ev);
-    throw;
-  }
-  set_perm_ref(exprs, cons_frame, ev);
-  set_alloc(prev, ev);
+// Parses the text in the evaluation's frame and holds it there as
+// .Last.expr, as the prompt does: the frame's storage is compacted and
+// released as it runs (a loop reclaims its frame's storage), and what a
+// name of the frame holds is kept.  The parse goes with the evaluation's
+// storage when it closes (in permanent storage, every call's text stayed
+// for the rest of the session).
+s_object *parse_held(const char *text, s_evaluator *ev) {
+  if (ev->_Nframe != 1) set_frame(1, ev);
+  s_object *exprs = parse_text(text, -1, ev);
+  set_in_frame(1, exprs, Dot_last_expr, ev);
   return exprs;
 }
 }
@@ -65,6 +62,13 @@ long KVRengineConnect::Create(int argc, char **argv, const char **libraries, int
   if (started_) return 1;
   for (const char **lib = libraries; lib && *lib; lib++)
     if (!dlopen(*lib, RTLD_NOW | RTLD_GLOBAL)) return 0;
+  // The engine starts once in a process: a connection made after an
+  // earlier one ended reaches the engine that already runs (starting it
+  // again failed, and the client was left without one).
+  if (S_init_completed) {
+    started_ = true;
+    return 1;
+  }
   TovSetEventLoopFlag(0);
   started_ = Vorel(argc, argv) != 0 && S_init_completed;
   return started_ ? 1 : 0;
@@ -86,7 +90,7 @@ int KVRengineConnect::ParseTest(const char *text, long *length) {
 int KVRengineConnect::SyncParseEval(const char *text, void *) {
   if (!started_ || !text) return -1;
   s_evaluator *ev = S_evaluator;
-  s_object *exprs = parse_permanent(text, ev);
+  s_object *exprs = parse_held(text, ev);
   for (long i = 0; i < exprs->length; i++) {
     do_standard_eval(exprs->value.tree[i]);
     if (ev->_quit_flag) break;
@@ -97,7 +101,7 @@ int KVRengineConnect::SyncParseEval(const char *text, void *) {
 s_object *KVRengineConnect::SyncParseEvalResult(const char *text, void *) {
   if (!started_ || !text) return nullptr;
   s_evaluator *ev = S_evaluator;
-  s_object *exprs = parse_permanent(text, ev);
+  s_object *exprs = parse_held(text, ev);
   s_object *v = S_void;
   if (ev->_Nframe != 1) set_frame(1, ev);
   for (long i = 0; i < exprs->length; i++) v = eval(exprs->value.tree[i], ev);

@@ -19,6 +19,7 @@
 #include "core/evaluator/eval.h"
 
 #include "core/connections/host_services.h"
+#include "core/connections/newio.h"
 #include "core/evaluator/tasks.h"
 
 #include <cmath>
@@ -84,13 +85,16 @@ void too_deep(s_evaluator *ev) {
   long limit = ev->_S_options->S_expr_depth;
   char buf[128];
   std::snprintf(buf, sizeof buf, "Error: Expressions nested beyond limit (%ld)", limit);
+  // The engine's own standard error, which a host (a GUI) may have routed
+  // elsewhere than the process's, after the output still pending.
   std::fflush(stdout);
-  std::fprintf(stderr, "%s\n", buf);
+  S_newio_fflush(S_newio_stdout);
+  S_newio_fprintf(S_newio_stderr, "%s\n", buf);
   long n = s_nframes(ev);
   long k = n <= 60 ? n : (n / 3 < 30 ? n / 3 : 30);
   if (k < n && ev->_S_options->Err_code)
-    std::fprintf(stderr, "\tonly %ld of %ld frames dumped\n", k, n);
-  std::fflush(stderr);
+    S_newio_fprintf(S_newio_stderr, "\tonly %ld of %ld frames dumped\n", k, n);
+  S_newio_fflush(S_newio_stderr);
   ev->_Nexpr = k;
   for (long r = n; r > k; r--) {
     if (s_frame_obj(ev, r)->nalloc == 0) {
@@ -100,7 +104,8 @@ void too_deep(s_evaluator *ev) {
     set_frame(r, ev);
     if (ev->_Restart == r) {
       S_set_Restart(0, r, ev);
-      std::fprintf(stderr, "restart in frame %ld ignored\n", r);
+      S_newio_fprintf(S_newio_stderr, "restart in frame %ld ignored\n", r);
+      S_newio_fflush(S_newio_stderr);
     }
     eval_clear(r, ev);
     clear_alloc(r, ev);

@@ -64,6 +64,7 @@
 #include <unistd.h>
 #include <unwind.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,11 +90,19 @@ volatile sig_atomic_t hangup_seen = 0;  // a hang-up has come: the session is en
 // could not be made).
 int wake_pipe[2] = {-1, -1};
 bool stack_probe_env_read = false;
-uintptr_t stack_low = 0;   // lowest usable address of the main stack
+uintptr_t stack_low = 0;   // lowest usable address of the evaluating thread's stack
 uintptr_t stack_high = 0;  // its top
 // How much stack must remain before a call may go deeper.  Evaluation of
-// one S call uses a few kilobytes of C++ frames, so the margin is generous.
-constexpr uintptr_t stack_margin = 256 * 1024;
+// one S call uses a few kilobytes of C++ frames, so the margin is generous;
+// a stack below four times that (a thread of a host program may have a
+// small one) keeps half of itself, or 160 KB up to three quarters: the
+// error's message is written from where the probe stopped, and may go
+// through the host's code (a Java VM's), which wants room of its own.
+constexpr uintptr_t stack_margin_full = 256 * 1024;
+uintptr_t stack_margin = stack_margin_full;
+// The thread whose stack the bounds describe.
+pthread_t stack_thread{};
+bool stack_thread_known = false;
 
 bool env_yes(const char *v) {
   if (!v) return false;
@@ -182,11 +191,21 @@ void find_engine_text() {
 }
 
 void find_stack_bounds() {
+  stack_thread = pthread_self();
+  stack_thread_known = true;
+  stack_low = stack_high = 0;
+  stack_probe_limit = 0;
   pthread_attr_t attr;
-  if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+  if (pthread_getattr_np(stack_thread, &attr) != 0) return;
   void *addr = nullptr;
   size_t size = 0;
-  if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr && size > 2 * stack_margin) {
+  if (pthread_attr_getstack(&attr, &addr, &size) == 0 && addr && size >= 64 * 1024) {
+    if (size >= 4 * stack_margin_full) {
+      stack_margin = stack_margin_full;
+    } else {
+      uintptr_t host = std::min<uintptr_t>(160 * 1024, size / 4 * 3);
+      stack_margin = std::max<uintptr_t>(size / 2, host);
+    }
     stack_low = reinterpret_cast<uintptr_t>(addr);
     stack_high = stack_low + size;
     stack_probe_limit = stack_low + stack_margin;
@@ -696,6 +715,11 @@ void S_set_use_stack_probe_flag(s_int *value) {
   if (*value >= 0) g_stack_probe_enabled = *value != 0;
   stack_probe_env_read = true;
   *value = old;
+}
+
+void S_stack_probe_this_thread(void) {
+  if (stack_thread_known && pthread_equal(stack_thread, pthread_self())) return;
+  find_stack_bounds();
 }
 
 void S_get_stack_probe_limits(double *values) {

@@ -64,6 +64,10 @@ S_EXPORT int stack_probe_ok(void);
 S_EXPORT void stack_probe_do_stop(const char *name);
 S_EXPORT void S_set_use_stack_probe_flag(s_int *value);
 S_EXPORT void S_get_stack_probe_limits(double *values);
+/* Makes the stack probe watch the calling thread's stack (for a host that
+ * runs evaluations on a thread other than the one that started the
+ * engine); nothing when it already does. */
+S_EXPORT void S_stack_probe_this_thread(void);
 
 #ifdef __cplusplus
 }

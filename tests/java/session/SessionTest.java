@@ -4,6 +4,9 @@ import com.dalvarin.tovan.*;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
+import java.util.concurrent.atomic.AtomicInteger;
+import java.util.concurrent.atomic.AtomicReference;
+import org.junit.Assume;
 import org.junit.BeforeClass;
 import org.junit.Test;
 
@@ -38,8 +41,13 @@ public class SessionTest {
         TovanWinSessionImpl.setListener((bytes, count) -> {
             synchronized (SessionTest.class) { writes.add(new Write(bytes, count)); }
         });
+        // an interrupt pressed before the start belongs to nothing: it
+        // stopped the start-up's own code ("Error during initialization")
+        TovanWinSessionImpl.raiseInterrupt();
         assertNotEquals(0, TovanWinSessionImpl.createEngineConnect(new String[] {"Vorel"}));
         assertEquals(1, TovanWinSessionImpl.createEngineConnect(new String[] {"Vorel"}));
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("for(i in 1:100) cat(\"\")\n"));
+        assertFalse(output(), output().contains("interrupt"));
     }
 
     @Test
@@ -292,5 +300,232 @@ public class SessionTest {
         StringBuilder want = new StringBuilder();
         for (int i = 1; i <= 30; i++) want.append("aaa").append(i).append("\n");
         assertEquals(want.toString(), output());
+    }
+
+    /** The test's listener, with flush() (sent before each input request) counting down the latch. */
+    static void listenWithFlush(java.util.concurrent.CountDownLatch waiting) {
+        TovanWinSessionImpl.setListener(new TovanWinSessionImpl.Listener() {
+            @Override public void output(byte[] bytes, int count) {
+                synchronized (SessionTest.class) { writes.add(new Write(bytes, count)); }
+            }
+            @Override public void flush() { waiting.countDown(); }
+        });
+    }
+
+    static void listenPlain() {
+        TovanWinSessionImpl.setListener((bytes, count) -> {
+            synchronized (SessionTest.class) { writes.add(new Write(bytes, count)); }
+        });
+    }
+
+    @Test(timeout = 20000)
+    public void interruptWhileIdleStopsNothingLater() throws Exception {
+        // pressed when nothing runs (or after the last poll of a call that
+        // ended): the next evaluations run to their ends
+        TovanWinSessionImpl.raiseInterrupt();
+        clear();
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("for(i in 1:200) cat(\"\")\n"));
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("for(i in 1:200) cat(\"\")\n"));
+        assertEquals(55, evalLong("sum(1:10)"));
+        assertFalse(output(), output().contains("interrupt"));
+    }
+
+    @Test(timeout = 20000)
+    public void interruptEndsAnInputWait() throws Exception {
+        // no line will come: the interrupt ends the wait (it waited for ever)
+        clear();
+        java.util.concurrent.CountDownLatch waiting = new java.util.concurrent.CountDownLatch(1);
+        listenWithFlush(waiting);
+        Thread other = new Thread(() -> {
+            try { waiting.await(); Thread.sleep(200); } catch (InterruptedException e) { return; }
+            TovanWinSessionImpl.raiseInterrupt();
+        });
+        other.start();
+        try {
+            assertEquals(-1, TovanWinSessionImpl.syncParseEval("inl <- readline()\n"));
+        } finally {
+            listenPlain();
+        }
+        other.join();
+        assertTrue(output(), output().contains("User interrupt requested."));
+        assertEquals(6, evalLong("sum(1:3)"));
+    }
+
+    @Test(timeout = 30000)
+    public void aSecondThreadIsRefusedWhileACallRuns() throws Exception {
+        // thread A waits in the engine for an input line; calls of another
+        // thread meanwhile are refused (both in the engine at once ended
+        // the VM), and ending the session is refused too
+        AtomicInteger status = new AtomicInteger(99);
+        java.util.concurrent.CountDownLatch waiting = new java.util.concurrent.CountDownLatch(1);
+        listenWithFlush(waiting);
+        Thread a = new Thread(() -> status.set(TovanWinSessionImpl.syncParseEval("inl <- readline()\n")));
+        a.start();
+        waiting.await();
+        String[] refused = new String[4];
+        try { TovanWinSessionImpl.createDataResult("1", true, false, false, false, false); }
+        catch (IllegalStateException e) { refused[0] = e.getMessage(); }
+        try { TovanWinSessionImpl.syncParseEval("1\n"); }
+        catch (IllegalStateException e) { refused[1] = e.getMessage(); }
+        try { TovanWinSessionImpl.parseTest("1\n"); }
+        catch (IllegalStateException e) { refused[2] = e.getMessage(); }
+        try { TovanWinSessionImpl.destroyEngineConnect(); }
+        catch (RuntimeException e) { refused[3] = e.getMessage(); }
+        TovanWinSessionImpl.queueInput("given\n");
+        a.join();
+        listenPlain();
+        for (int i = 0; i < 3; i++)
+            assertEquals("The engine is busy with a call from another thread: the session takes one call at a time", refused[i]);
+        assertEquals("The session cannot end while a call runs in the engine", refused[3]);
+        assertEquals(0, status.get());
+        assertEquals(5, evalLong("nchar(inl)"));
+        // calls one after the other from several threads are fine
+        AtomicReference<TovanDataResult> r = new AtomicReference<>();
+        Thread b = new Thread(() -> r.set(TovanWinSessionImpl.createDataResult("sum(1:4)", true, false, false, false, false)));
+        b.start();
+        b.join();
+        assertArrayEquals(new long[] {10}, ((TovanLongDataResult) r.get()).values);
+    }
+
+    /** Runs text on a new thread of the stack size (0: the VM's default); its status. */
+    static int evalOnThread(String text, long stack) throws Exception {
+        AtomicInteger status = new AtomicInteger(99);
+        Thread t = new Thread(null, () -> status.set(TovanWinSessionImpl.syncParseEval(text)), "deep", stack);
+        t.start();
+        t.join();
+        return status.get();
+    }
+
+    @Test(timeout = 60000)
+    public void deepRecursionOnAnyThreadIsAnError() throws Exception {
+        // The engine was started on another thread: its stack check watched
+        // that thread's stack only, and a deep recursion here ran off the
+        // end of this one (the VM ended with SIGSEGV).
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("deep <- function(n) deep(n + 1)\n"));
+        try {
+            for (long stack : new long[] {0, 256 * 1024, 8 << 20}) {
+                clear();
+                assertEquals(-1, evalOnThread("options(expressions = 1000000); deep(1)\n", stack));
+                assertTrue(stack + ": " + output(), output().contains("Problem: Stack overflow (Eval)"));
+                assertEquals(6, evalLong("sum(1:3)"));
+            }
+        } finally {
+            TovanWinSessionImpl.syncParseEval("options(expressions = 256)\n");
+        }
+        // the engine's nesting limit reaches the GUI (it went to the
+        // process's standard error, which a GUI does not show)
+        clear();
+        assertEquals(-1, TovanWinSessionImpl.syncParseEval("deep(1)\n"));
+        assertTrue(output(), output().contains("Error: Expressions nested beyond limit (256)"));
+    }
+
+    static long residentKb() throws Exception {
+        for (String l : java.nio.file.Files.readAllLines(java.nio.file.Paths.get("/proc/self/status")))
+            if (l.startsWith("VmRSS:")) return Long.parseLong(l.replaceAll("[^0-9]", ""));
+        return -1;
+    }
+
+    @Test
+    public void evaluatedTextIsNotKeptForTheSession() throws Exception {
+        // each call's parsed text stayed in permanent storage: 300 calls of
+        // a 10^4-term text held about 150 MB
+        String env = String.valueOf(System.getenv("LD_PRELOAD"));
+        Assume.assumeFalse("the address checker keeps freed memory", env.contains("asan"));
+        StringBuilder b = new StringBuilder("big <- c(1");
+        for (int i = 0; i < 10000; i++) b.append(",1");
+        String text = b.append(")\n").toString();
+        assertEquals(0, TovanWinSessionImpl.syncParseEval(text));
+        long before = residentKb();
+        for (int i = 0; i < 300; i++) assertEquals(0, TovanWinSessionImpl.syncParseEval(text));
+        long grown = residentKb() - before;
+        assertTrue(grown + " kB", grown < 40000);
+        assertEquals(10001, evalLong("length(big)"));
+    }
+
+    @Test
+    public void quitIsToldOnceAndTheVmGoesOn() {
+        AtomicInteger quits = new AtomicInteger();
+        AtomicReference<String> ending = new AtomicReference<>("not tried");
+        TovanWinSessionImpl.setListener(new TovanWinSessionImpl.Listener() {
+            @Override public void output(byte[] bytes, int count) {
+                synchronized (SessionTest.class) { writes.add(new Write(bytes, count)); }
+            }
+            @Override public void quit() {
+                // a GUI ends the session from its quit handler
+                if (quits.incrementAndGet() > 1) return;
+                try {
+                    TovanWinSessionImpl.destroyEngineConnect();
+                    ending.set("ended");
+                } catch (RuntimeException e) {
+                    ending.set(e.getMessage());
+                }
+            }
+        });
+        try {
+            assertEquals(0, TovanWinSessionImpl.syncParseEval("q()\n"));
+            assertEquals(1, quits.get());
+            assertEquals("ended", ending.get());
+            assertTrue(TovanWinSessionImpl.getQuitFlag());
+            assertEquals(-1, TovanWinSessionImpl.syncParseEval("1\n"));
+            assertNotEquals(0, TovanWinSessionImpl.createEngineConnect(new String[] {"Vorel"}));
+            // a GUI that goes on is not told again after every later call
+            assertEquals(0, TovanWinSessionImpl.syncParseEval("qq <- 1\n"));
+            assertEquals(3, evalLong("sum(1:2)"));
+            assertEquals(1, quits.get());
+        } finally {
+            listenPlain();
+        }
+    }
+
+    @Test
+    public void aSessionStartedAgainReachesTheRunningEngine() {
+        // after the end of a session, starting one again answered 0 and
+        // every call -1 (the engine starts once in a process)
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("kept <- 17\n"));
+        TovanWinSessionImpl.destroyEngineConnect();
+        assertEquals(-1, TovanWinSessionImpl.syncParseEval("1\n"));
+        assertNull(TovanWinSessionImpl.createDataResult("1", true, false, false, false, false));
+        assertNotEquals(0, TovanWinSessionImpl.createEngineConnect(new String[] {"Vorel"}));
+        assertEquals(17, evalLong("kept"));
+        clear();
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("cat(\"back\\n\")\n"));
+        assertEquals("back\n", output());
+    }
+
+    @Test(timeout = 30000)
+    public void interruptEndsAStopAtABreakpoint() throws Exception {
+        // a GUI that sends no command after a stop: the interrupt ends the
+        // evaluation (it waited for ever)
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("bq <- function() {\n a <- 1\n a + 1\n}\n"));
+        TovanDebugHandler d = new TovanDebugHandler();
+        AtomicInteger stops = new AtomicInteger();
+        Thread other = new Thread(() -> {
+            try { Thread.sleep(300); } catch (InterruptedException e) { return; }
+            TovanWinSessionImpl.raiseInterrupt();
+        });
+        TovanDebugHandler.setListener(new TovanDebugHandler.Listener() {
+            @Override public void breakInfo(String where, long[] address) {
+                if (stops.incrementAndGet() == 1) other.start();  // and send no command
+            }
+        });
+        d.doNativeSetCommandLine(false);
+        d.doNativeSetDebugMode(true);
+        d.doNativeAddBreakpoint("bq", "", new long[] {1, 2}, 2);
+        clear();
+        int status;
+        try {
+            status = TovanWinSessionImpl.syncParseEval("bq()\n");
+            other.join();
+        } finally {
+            d.doNativeRemoveBreakpoint("bq", "", new long[] {1, 2}, 2);
+            d.doNativeSetDebugMode(false);
+            d.doNativeSetCommandLine(true);
+            TovanDebugHandler.setListener(null);
+        }
+        assertEquals(-1, status);
+        assertEquals(1, stops.get());
+        assertTrue(output(), output().contains("User interrupt requested."));
+        assertEquals(0, TovanWinSessionImpl.syncParseEval("bq()\n"));
+        assertEquals(1, stops.get());
     }
 }

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "core/connections/connection.h"
+#include "core/connections/host_services.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/debug/profile.h"
 #include "core/evaluator/errors.h"
@@ -421,9 +422,26 @@ int run_pending(s_object *expr, const char *text) {
 
 // ---- control routines ------------------------------------------------------
 
+// Whether the client asks to interrupt (its answer to the interrupt poll).
+bool client_interrupt() {
+  int reply = 0;
+  S_SendClientMessageVargs(531, 4, &reply, nullptr, nullptr, nullptr);
+  return reply == -4;
+}
+
 int s_debug_control_by_event(s_object *expr, const char *) {
   show_expression(expr, dc.pending_command);
-  while (dc.pending_command == -1) usleep(200);
+  // Stopped until the client sends a command; its interrupt ends the
+  // evaluation as the debugger's quit does (a client that sends nothing
+  // left the evaluation waiting for ever).
+  for (int i = 0; dc.pending_command == -1; i++) {
+    usleep(200);
+    if (i % 100 == 99 && dc.pending_command == -1 && client_interrupt()) {
+      dc.pending_command = -1;
+      if (!inside_error) quitting = true;
+      Recover("User interrupt requested.", nullptr, evr());
+    }
+  }
   std::string text = dc.eval_text;
   return run_pending(expr, text.c_str());
 }
