@@ -33,6 +33,8 @@ void erasescatbrush_(void);
 void deletereminder(void);
 void newreminder_(const char *text, const f_int *length);
 void unsetreminder(void);
+void spin_copy_state(const float *from, const float *to);
+void spin_forget_state(const float *data);
 }
 
 namespace {
@@ -250,6 +252,7 @@ bool brushspinsetup_(const float *data, i64 n, i64 p, const int64_t *pos, const 
 bool brushspin_(i64 x, i64 y, i64 button, i64 sx, i64 sy, std::vector<char> &sel, bool *over);
 void rehighlightspin_(const std::vector<i64> &prev);
 bool spin_view_box(i64 x, i64 y);
+
 void brushspin_brush(i64 x, i64 y, i64 sx, i64 sy);
 
 /* ---- histograms ---- */
@@ -684,9 +687,11 @@ void zbrshz_(float *data, f_int *rows, f_int *cols, f_int *hist, f_int *spin, in
   }
   if (scale_(B)) {
     plotprs_(B);
-    startpoll_();
+    // A replay does not poll: it must leave the pointer state of an
+    // interaction that may be running to that interaction.
+    if (!redraw) startpoll_();
     brush_(B, redraw);
-    endpoll_();
+    if (!redraw) endpoll_();
   }
   for (i64 i = 0; i < B.n; i++) *count += marks[i] != 0;
   std::memcpy(bgrp_, saved, sizeof saved);
@@ -1156,7 +1161,9 @@ void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, 
     static const bool count_steps = std::getenv("VOREL_SPIN_STEPS") != nullptr;
     long steps = 0;
     std::chrono::steady_clock::time_point first, last;
-    startpoll_();
+    // A replay does not poll: it must leave the pointer state of an
+    // interaction that may be running (its own or another window's) as it is.
+    if (!redraw) startpoll_();
     for (;;) {
       i64 x = -1, y = -1, button = 0;
       // A replay draws the view once and does not wait for the pointer to
@@ -1179,7 +1186,7 @@ void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, 
         labelaxes();
       }
     }
-    endpoll_();
+    if (!redraw) endpoll_();
     if (count_steps && !redraw)
       std::fprintf(stderr, "spin steps: %ld in %.6f s\n", steps, std::chrono::duration<double>(last - first).count());
   } else {
@@ -1189,6 +1196,19 @@ void zspinz_(float *data, f_int *points, f_int *vars, int64_t *pos, char *text, 
   std::memcpy(bgrp_, saved, sizeof saved);
   motif_flush();
 }
+
+/* A copied display-list entry (Graph -> Copy) takes the view of the entry it
+   copies, so that the copy shows what the window shows: the variables,
+   rotation, scale and speed of now, also while the spin still runs. */
+void spin_copy_state(const float *from, const float *to) {
+  auto found = spin_states.find(from);
+  if (found == spin_states.end() || from == to) return;
+  SpinState copy = found->second;
+  spin_states[to] = std::move(copy);
+}
+
+/* The view of an entry that is being deleted (with a copied window) goes too. */
+void spin_forget_state(const float *data) { spin_states.erase(data); }
 
 /* Erases the tracked brush rectangle, if one is on the screen. */
 void erasescatbrush_(void) { drawscatbrush_(0, 0, 0, 0, Box{}, false); }

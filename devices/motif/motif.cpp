@@ -55,6 +55,10 @@
 #include "graphics/device/latin1.h"
 #include "canvas.h"
 
+// the view of a spinning entry (dynamic.cpp)
+extern "C" void spin_copy_state(const float *from, const float *to);
+extern "C" void spin_forget_state(const float *data);
+
 namespace {
 
 /* ---- colour schemes ---- */
@@ -710,30 +714,35 @@ bool check_started() {
 
 std::string resource_string(const char *name, const char *cls);
 void set_current_plot(struct S_Plot *p);
+S_Plot *WidgetToSPlot(Widget w);
 /* ---- events ---- */
-void to_device(int x, int y) {
-  mouse_x = x * 128 / cplot->x_scale;
-  mouse_y = cplot->dev_height - y * 128 / cplot->y_scale;
+/* The pointer in device units of the window whose canvas had the event (the
+   current window may be another one then: a copy being exposed). */
+void to_device(Widget w, int x, int y) {
+  S_Plot *p = WidgetToSPlot(w);
+  if (!p) return;
+  mouse_x = x * 128 / p->x_scale;
+  mouse_y = p->dev_height - y * 128 / p->y_scale;
 }
-void BtnDownCB(Widget, XtPointer, XtPointer call) {
+void BtnDownCB(Widget w, XtPointer, XtPointer call) {
   XButtonEvent *e = &((XEvent *)call)->xbutton;
-  to_device(e->x, e->y);
+  to_device(w, e->x, e->y);
   mouse_button = (int)e->button;
 }
-void BtnUpCB(Widget, XtPointer, XtPointer call) {
+void BtnUpCB(Widget w, XtPointer, XtPointer call) {
   XButtonEvent *e = &((XEvent *)call)->xbutton;
-  to_device(e->x, e->y);
+  to_device(w, e->x, e->y);
   mouse_button = 0;
-  if (!fatal_error && cplot && cplot->message) XmTextSetString(cplot->message, (char *)"");
+  S_Plot *p = WidgetToSPlot(w);
+  if (!fatal_error && p && p->message) XmTextSetString(p->message, (char *)"");
 }
-void MotionCB(Widget, XtPointer, XtPointer call) {
+void MotionCB(Widget w, XtPointer, XtPointer call) {
   XMotionEvent *e = &((XEvent *)call)->xmotion;
-  to_device(e->x, e->y);
+  to_device(w, e->x, e->y);
 }
 void EnterCB(Widget w, XtPointer, XtPointer call) {
-  (void)w;
   XCrossingEvent *e = &((XEvent *)call)->xcrossing;
-  to_device(e->x, e->y);
+  to_device(w, e->x, e->y);
   unsigned s = e->state;
   mouse_button = s & Button1Mask ? 1 : s & Button2Mask ? 2 : s & Button3Mask ? 3 : s & Button4Mask ? 4
                  : s & Button5Mask ? 5 : 0;
@@ -773,13 +782,28 @@ void set_current_plot(S_Plot *p) {
   cplot = p;
 }
 
-void redraw_current() {
-  if (!Started || !cplot || redrawing) return;
-  redrawing = 1;
+void replay_current() {
   try {
     refresh_display();
   } catch (...) {
     refreshing_now = 0;
+  }
+}
+
+/* Redraws the current window.  While brushing or spinning runs, a redraw of
+ * another window (a copy being exposed) leaves the program-wide state of the
+ * interaction (its view, reminder and brush) describing that window: the
+ * main window is made current again and redrawn too, which restores the
+ * interaction's picture and state together. */
+void redraw_current() {
+  if (!Started || !cplot || redrawing) return;
+  redrawing = 1;
+  replay_current();
+  if ((brushing || spinning) && active_plot && cplot != active_plot) {
+    reset_clip_region();  // the copy's exposed region
+    set_current_plot(active_plot);
+    reset_clip_region();
+    replay_current();
   }
   redrawing = 0;
 }
@@ -991,6 +1015,10 @@ void copy_cplot() {
   active_plot->prev->next = p;
   active_plot->prev = p;
   p->list = copy_displaylist(from->list);
+  // spinning entries, alone or inside brushing, show their view of now in the copy
+  for (const dl_entry *a = from->list ? from->list->first : nullptr, *b = p->list->first; a && b;
+       a = a->next, b = b->next)
+    if (a->kind == 8 || a->kind == 9) spin_copy_state(a->a, b->a);
   std::memcpy(p->saved_bgrp, from->saved_bgrp, sizeof p->saved_bgrp);
   p->cur_color = p->cur_lty = p->cur_lwd = -999;
   p->cur_cex = -999;
@@ -1007,6 +1035,8 @@ void delete_cplot() {
     if (g) XFreeGC(dpy, g);
   if (p->pixmap) XFreePixmap(dpy, p->pixmap);
   XtUnmapWidget(p->toplevel);
+  for (const dl_entry *e = p->list ? p->list->first : nullptr; e; e = e->next)
+    if (e->kind == 8 || e->kind == 9) spin_forget_state(e->a);
   delete_displaylist(p->list);
   p->prev->next = p->next;
   p->next->prev = p->prev;
@@ -2396,17 +2426,29 @@ void endpoll_(void) {
   mouse_button = 0;
 }
 
+/* One poll of the pointer over the main window, for brushing and spinning.
+ * The events dispatched meanwhile may make another window current (an
+ * exposure or the pointer's entry into a copy): the interaction's drawing
+ * and its pointer stay the main window's, so it is made current again
+ * before the poll returns. */
 void zquxyznw_(f_int *x, f_int *y, f_int *button) {
   if (!check_started()) return;
   startpoll_();
   auto inside = [] {
-    return mouse_x >= 0 && mouse_y >= 0 && mouse_x <= cplot->dev_width && mouse_y <= cplot->dev_height;
+    return !active_plot || (mouse_x >= 0 && mouse_y >= 0 && mouse_x <= active_plot->dev_width &&
+                            mouse_y <= active_plot->dev_height);
   };
   for (;;) {
     while (!inside()) XtAppProcessEvent(AppContext, XtIMAll);
     while (XtAppPending(AppContext)) XtAppProcessEvent(AppContext, XtIMAll);
     if (inside()) break;
   }
+  if (!Started || !active_plot) {  // the window went away meanwhile
+    *x = *y = *button = 0;
+    return;
+  }
+  set_current_plot(active_plot);
+  reset_clip_region();
   *x = mouse_x, *y = mouse_y;
   *button = mouse_button == 1 ? -1 : mouse_button == 2 ? 4 : mouse_button == 3 ? 2 : 0;
 }

@@ -1,7 +1,7 @@
 """Graph -> Copy of a window that shows a finished spin(): the copy replays
-its own copy of the display list, whose spinning entry has no view of its
-own yet.  The copy draws the first view once and the program goes on with
-the engine's next command.  Before, the replay turned into a new spinning
+its own copy of the display list, whose spinning entry takes the view of
+the entry it copies.  The copy draws that view once and the program goes on
+with the engine's next command.  Before, the replay turned into a new spinning
 interaction inside the copy's exposure, waiting for the pointer and for a
 "quit" that nothing showed, and the window program and the engine hung."""
 import os
