@@ -72,3 +72,54 @@ q[[0]] <- 1
 q[["nope"]]
 q[[4.5]] <- 2
 deparse(q)
+# Nested and plain replacements: in functions and at the top level, on
+# lists shared and not, deletion by NULL, growth, data frames, matrices,
+# strings, names and attributes at depth, and replacements that fail.
+nx <- list(x = c(1, 2, 3, 4), y = "b", z = list(u = c(1, 2), v = 3))
+kept <- nx
+for (i in 1:4) nx$x[i] <- nx$x[i] * 10
+for (i in 1:2) nx[["x"]][i] <- -i
+nx$z$u[2] <- 20
+nx[["z"]][["u"]][3] <- 30
+nx$z$v <- NULL
+nx$x[6] <- 6
+nx[[1]][c(TRUE, FALSE)] <- 0
+deparse(list(nx, kept))
+nf <- function(l, n) {
+    for (i in 1:n) { l$x[i] <- i; l[["x"]][i] <- l[["x"]][i] + 0.5 }
+    mid <- l
+    l$x[n + 1] <- -1
+    l$z$u[1] <- 100
+    names(l$z$u) <- c("a", "b", "c")
+    attr(l$x, "note") <- "n"
+    l[["z"]][["w"]] <- list(1)
+    l$y[2] <- "c"
+    list(l, mid)
+}
+deparse(nf(nx, 3))
+deparse(nx)
+ns <- function(l) { a <- l; for (i in 1:3) { l$x[i] <- 0; if (i == 2) b <- l$x }; list(l$x, a$x, b) }
+deparse(ns(nx))
+df <- data.frame(a = c(1, 2, 3), b = c(4, 5, 6))
+dk <- df
+for (i in 1:3) df$a[i] <- df$a[i] * 2
+for (i in 1:3) df[["b"]][i] <- -i
+deparse(list(df$a, df$b, dk$a, dk$b))
+mf <- function(l) { for (i in 1:2) for (j in 1:2) l$m[i, j] <- i * 10 + j; l }
+deparse(mf(list(m = matrix(0, 2, 2))))
+ch <- list(s = c("a", "b", "c"))
+for (i in 1:3) ch$s[i] <- paste(ch$s[i], i, sep = "")
+deparse(ch)
+lt <- as.list(1:5)
+for (i in 1:5) lt[i] <- i * 2
+lt[2] <- NULL
+lt[7] <- list("g")
+deparse(lt)
+cv <- character(4)
+for (i in 1:4) cv[i] <- paste("v", i, sep = "")
+cv[2:3] <- c("p", "q")
+deparse(cv)
+er <- list(x = c(1, 2, 3))
+er$x[c(-1, 2)] <- 5
+er$x[1:2] <- c(7, 8, 9)
+deparse(er)

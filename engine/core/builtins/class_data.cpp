@@ -378,6 +378,7 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
       cur->length = value->length;
       cur->mode = value->mode;
       cur->Class = value->Class;
+      if (cur != value) s_overwritten_value = value;  // the component keeps its own header
       return value;
     }
     if (cur && overwrite_component(cur, data, value, ev)) return value;
@@ -421,6 +422,7 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
     cur->length = value->length;
     cur->mode = value->mode;
     cur->Class = value->Class;
+    if (cur != value) s_overwritten_value = value;  // the component keeps its own header
     return value;
   }
   if (cur && overwrite_component(cur, data, value, ev)) return value;
@@ -428,6 +430,10 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
   s_object *nm = by_number ? nullptr : index_name(r, pos);
   if (nm && !is_structure(x))
     name = reinterpret_cast<const char *>(nm);
+  else if (nm && pos > data->length && *reinterpret_cast<const char *>(nm))
+    // a new component of a structure (a list given names, a data frame)
+    // under the name it was asked for
+    name = intern(reinterpret_cast<const char *>(nm), ev);
   else if (cur && cur->name)
     name = cur->name;
   if (!name) name = Empty_name->text;

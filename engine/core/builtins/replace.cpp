@@ -18,6 +18,7 @@
 #include "core/builtins/combine.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
+#include "core/evaluator/assign.h"
 #include "core/builtins/na.h"
 #include "core/builtins/object_util.h"
 #include "core/memory/append.h"
@@ -70,6 +71,19 @@ void release_converted_numbers(s_object *v, s_evaluator *ev) {
   if (v->frame || v->Type != S_HDR_ORDINARY || v->map || !v->value.Long ||
       !((v->mode >= S_MODE_LOGICAL && v->mode <= S_MODE_NUMERIC) || v->mode == S_MODE_COMPLEX) ||
       (ev->_S_options && ev->_S_options->Check))
+    return;
+  S_arena *a = s_data_arena(v->value.Long);
+  if (!a || a->Type != S_ARENA_TYPE || a->ref_count != 0 || a->frame < 1) return;
+  S_free_values(v, S_FRAME_NOT_KNOWN, 1, ev);
+}
+
+// The list made by converting the replacement value for a list target,
+// once its components are written: a plain new header that nothing holds,
+// with a block of its own (not the value's), whose components the target
+// now counts.  Only the list's own block and header go.
+void release_converted_list(s_object *v, s_object *given, s_evaluator *ev) {
+  if (v->frame || v->Type != S_HDR_ORDINARY || v->map || v->mode != S_MODE_LIST || !v->value.tree ||
+      (given && given->value.tree == v->value.tree) || (ev->_S_options && ev->_S_options->Check))
     return;
   S_arena *a = s_data_arena(v->value.Long);
   if (!a || a->Type != S_ARENA_TYPE || a->ref_count != 0 || a->frame < 1) return;
@@ -163,6 +177,25 @@ long scatter_one_value(int64_t *d64, const s_int *e, long j, long ne, int64_t va
   return j;
 }
 
+// Whether the elements an index record writes take the value a whole
+// number of times (else the replacement warns once they are written).
+bool whole_cycles(const ix *r, long vn) {
+  if (vn <= 1) return true;
+  const s_int *e = r->i->value.Long;
+  long ne = r->i->length, total = 0;
+  for (long j = 0; j < ne; j++) {
+    s_int p = e[j];
+    if (p == S_INT_NA) continue;
+    if (p > 0) {
+      total++;
+    } else {
+      total += -p;
+      j++;
+    }
+  }
+  return total % vn == 0;
+}
+
 }  // namespace
 
 s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
@@ -246,6 +279,19 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   // caller's variable holds; 1: data with several references.
   int shared = multiple_ref_count(target, ev);
   long count = get_ref_count(target, ev);
+  // The innermost holder of a nested replacement (l$x[i] <- v) shares its
+  // data with the list's component that the result replaces next, and
+  // with nothing else: its elements are written in place, as for a
+  // variable's own data.  Copying the whole vector at every pass made a
+  // loop over its elements take time in the square of its length.  Only
+  // when nothing fails after the first element is written: no new mode or
+  // length, and the value used a whole number of times.
+  if (count == 2 && shared == 1 && x == target && !structure && common == target->mode &&
+      common != S_MODE_CHARACTER && newlen <= oldlen &&
+      !target->map && s_loaned_component(x, ev) && whole_cycles(r, v->length)) {
+    count = 1;
+    shared = 0;
+  }
   // Work on private data unless the target's own block can take the writes.
   bool fresh = common != target->mode || newlen > oldlen || shared ||
                (target->frame && target->Type != S_HDR_REFERENCE && count != 1 && !structure);
@@ -284,18 +330,29 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
     nd->Class = conv->Class;
     if (newlen > oldlen) append_data(nd, oldlen, newlen - oldlen, nullptr, ev);
   }
+  s_object *made_header = nullptr;
   if (holder && (common == S_MODE_CHARACTER || s_has_components(common)) && s_has_counted_data(v)) {
     // Strings and components written into a held object must not live in a
     // younger frame than the object.
     s_object view = *nd;
     view.frame = nullptr;
     view.Type = S_HDR_ORDINARY;
+    s_object *before = v;
     v = s_copy_for_replace(&view, v, ev);
+    // A header of its own over the value's data (a constant's, an older
+    // frame's): nobody's once the elements are written.
+    if (v != before && v->value.Long == before->value.Long && !v->frame && v->Type == S_HDR_ORDINARY)
+      made_header = v;
   }
   // The value's strings lie packed in a removable block that goes when the
   // value is dropped as a temporary (x[i] <- y[j]): the target takes copies
   // of its own, in the storage frame it lives in, not marked removable.
-  if (common == S_MODE_CHARACTER) v = own_removable_strings(v, ev);
+  s_object *own_strings = nullptr;
+  if (common == S_MODE_CHARACTER) {
+    s_object *before = v;
+    v = own_removable_strings(v, ev);
+    if (v != before) own_strings = v;
+  }
   if (overlap(nd, v)) v = copy_lev(v, 0, nullptr, ev);
   bool rec = s_has_components(common);
   (void)rec_target;
@@ -408,6 +465,19 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   // made for it alone go back now (x[k] <- 2 into a vector of doubles, in a
   // loop, kept every converted 2 until the frame ended).
   if (v != given_v) release_converted_numbers(v, ev);
+  // A value converted to a list for a list target (l[i] <- 2): its
+  // components are the target's now, and the list that carried them is
+  // nobody's (a loop kept one a pass until the frame ended).
+  if (rec && v != given_v && v != made_header) release_converted_list(v, given_v, ev);
+  // The vector that carried the target's own copies of the strings: the
+  // copies are the target's now, the vector nobody's.
+  if (own_strings && own_strings != given_v && own_strings != value && !own_strings->frame &&
+      own_strings->Type == S_HDR_ORDINARY && !own_strings->map && own_strings->value.Char &&
+      !S_is_removable_char(own_strings, ev) && get_ref_count(own_strings, ev) == 0 &&
+      !(ev->_S_options && ev->_S_options->Check))
+    S_free_values(own_strings, S_FRAME_NOT_KNOWN, 1, ev);
+  if (made_header && made_header != given_v && made_header != value && !(ev->_S_options && ev->_S_options->Check))
+    free_header(made_header, ev);
   // Bind the written data to x.
   if (nd != target) {
     if (structure) {

@@ -24,6 +24,7 @@
 
 #include "core/builtins/attributes.h"
 #include "core/builtins/lists.h"
+#include "core/builtins/object_util.h"
 #include "core/databases/db_table.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
@@ -121,6 +122,10 @@ s_name *target_name(s_object *t, s_evaluator *ev) {
 }
 
 void drop_temporary(s_object *x, s_evaluator *ev);
+void drop_unfolded(s_object *list, s_evaluator *ev);
+/* Replacement functions and methods run so far (S code that may keep the
+ * calls it was given). */
+unsigned long replacement_functions_called = 0;
 s_object *replace_with(s_object *assignment, s_object *old, s_object *call, bool lent,
                        int permanent, s_object *value, s_name *name, long index, bool *builtin,
                        s_evaluator *ev);
@@ -805,7 +810,12 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
     r = lend_call();
   else
     r = replace_expr(e, ev);
-  if (r->mode == S_MODE_EXPRESSION) return do_alias(r, e, n == 1, ev);
+  if (r->mode == S_MODE_EXPRESSION) {
+    unsigned long calls = replacement_functions_called;
+    s_object *result = do_alias(r, e, n == 1, ev);
+    if (replacement_functions_called == calls) drop_unfolded(r, ev);
+    return result;
+  }
   /* A single replacement. */
   long index = element_call ? 3 : el_fun(r, ev);
   /* A constant value is its own value, as in a plain assignment (unless
@@ -886,10 +896,11 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
   /* The call replace_expr made for a built-in target is done with too. */
   if (builtin && !lent && r != target && r != result && r->mode == S_MODE_CALL) drop_temporary(r, ev);
   if (counted) do_decr_ref_count(value, vdepth, nullptr, 1, 0, ev);
-  /* x[i] <- v of atomic data copies v's elements: the header made above
-   * for a held v is nobody's, and a loop would keep one per pass. */
+  /* x[i] <- v of atomic data copies v's elements (into new components
+   * for a list): the header made above for a held v is nobody's, and a
+   * loop would keep one per pass. */
   if (value != given && builtin && index == 1 && s_is_atomic_mode(value->mode) && result &&
-      (s_is_atomic_mode(result->mode) ||
+      (s_is_atomic_mode(result->mode) || result->mode == S_MODE_LIST ||
        (result->mode == S_MODE_STRUCTURE && result->length > 0 && result->value.tree[0] &&
         s_is_atomic_mode(result->value.tree[0]->mode)))) {
     free_header(value, ev);
@@ -1047,7 +1058,200 @@ s_object *expd_replace(s_object *assignment, s_evaluator *ev) {
   return list;
 }
 
+namespace {
+
+/* The component of a list that the innermost holder of a nested
+ * replacement shares, l$x in l$x[i] <- v: the holder ".A0" is given l$x,
+ * whose data then has two references (the list's component and the
+ * holder), so x[i] <- v on the holder copied the whole vector, and the
+ * result replaced the component at once; a loop over the elements took
+ * time in the square of the length.  While the holder's own replacement
+ * runs, the loan names the list and the subscript its result goes back
+ * under; the replacement may write the holder's elements in place when,
+ * at the moment it writes, the list is still that name's, held by it
+ * alone, and its component under that subscript is the one other holder
+ * of the data.  The write back then finds the component's own data and
+ * changes nothing; anything that took a copy of the list or of the
+ * component in between makes the counts disagree, and the copy is made
+ * as before. */
+struct component_loan {
+  bool on = false;
+  long frame = 0;
+  s_object *fobj = nullptr;    // the frame's object
+  s_object *holder = nullptr;  // the innermost holder's header in its slot
+  s_object *list = nullptr;    // the list's header in its slot
+  long list_slot = 0;
+  long number = 0;             // the write back's subscript: a position,
+  const char *want = nullptr;  // or a component's name
+};
+component_loan loan;
+
+struct loan_scope {
+  ~loan_scope() { loan = {}; }
+};
+
+s_name *dollar_target = nullptr;
+
+/* An expression evaluated as itself or a name: evaluating it runs no code. */
+inline bool quiet_expression(s_object *e) { return e && (e->mode == S_MODE_NAME || !s_is_code(e)); }
+
+/* The component one subscript names, into the loan: a whole number from 1
+ * on, or a string; false for anything else. */
+inline bool one_component_subscript(s_object *s, component_loan &to) {
+  if (!s || s->map || !s->value.Long || s->length != 1 || s->mode == S_MODE_STRUCTURE) return false;
+  if (s->mode == S_MODE_CHARACTER) {
+    const char *t = s->value.Char[0];
+    if (!t || t == s_na_string || !*t) return false;
+    to.want = t;
+    return true;
+  }
+  if (s->mode == S_MODE_INTEGER) {
+    s_int v = s->value.Long[0];
+    if (v == S_INT_NA || v < 1) return false;
+    to.number = static_cast<long>(v);
+    return true;
+  }
+  if (s->mode == S_MODE_NUMERIC) {
+    double v = s->value.Double[0];
+    if (!(v >= 1 && v < 1e18) || v != static_cast<double>(static_cast<long>(v))) return false;
+    to.number = static_cast<long>(v);
+    return true;
+  }
+  return false;
+}
+
+/* The loan for step `step` of the nested replacement `list` (d steps),
+ * when its target is the holder taken from the list's component and the
+ * next step is the built-in x[[s]] <- holder or x$s <- holder of a list
+ * without methods for it; else nothing is lent. */
+void lend_component(s_object *list, long d, long n, s_name *tname, s_evaluator *ev) {
+  loan = {};
+  if (d < 2 || (ev->_S_options && ev->_S_options->Check)) return;
+  s_object *inner = s_el(list, d - 1), *mid = s_el(list, d - 2);
+  if (!inner || inner->mode != S_MODE_CALL || inner->length != 3 || !mid || mid->mode != S_MODE_CALL) return;
+  s_object *f = s_el(inner, 0), *sub = s_el(inner, 2);
+  if (!f || f->mode != S_MODE_NAME || !sub || (sub->name && sub->name[0])) return;
+  if (!dollar_target) dollar_target = make_name("$", ev);
+  s_name *fn = s_name_of(f, ev);
+  bool dollar = fn == dollar_target;
+  if (!dollar && fn != element_target) return;
+  if (get_generic(Replace_names[dollar ? 7 : 3], ev)) return;
+  component_loan to;
+  if (dollar && sub->mode == S_MODE_NAME) {
+    s_name *sn = s_name_of(sub, ev);
+    if (!sn || !sn->text || !*sn->text) return;
+    to.want = sn->text;
+  } else {
+    if (sub->mode == S_MODE_NAME && !dollar) {
+      /* a local's value: then nothing in the holder's replacement may run
+       * code that could give the name another value before the write back */
+      for (long i = 2; i < mid->length; i++)
+        if (!quiet_expression(s_el(mid, i))) return;
+      s_name *sn = s_name_of(sub, ev);
+      sub = sn ? find_local(sn, nullptr, ev) : nullptr;
+      if (!sub || sub == unset_variable) return;
+    } else if (s_is_code(sub)) {
+      return;
+    }
+    if (!one_component_subscript(sub, to)) return;
+  }
+  s_object *fobj = ev->_Local_data;
+  if (!fobj || !fobj->value.tree || fobj->Class == s_replace_class || s_frame_obj(ev, n) != fobj) return;
+  s_object *l = find_local(tname, nullptr, ev);
+  long slot = static_cast<long>(ev->_last_local_index);
+  if (!l || slot < 1 || slot > fobj->length || fobj->value.tree[slot - 1] != l || l->map) return;
+  if (l->mode == S_MODE_STRUCTURE) {
+    /* a classed list (a data frame): no old-style method of the write back */
+    s_object *cv = nullptr;
+    for (long i = 1; i < l->length && !cv; i++) {
+      s_object *c = l->value.tree[i];
+      if (c && vsub::name_is(c, "class") && c->mode == S_MODE_CHARACTER && c->length > 0) cv = c;
+    }
+    if (!cv && l->Class) cv = old_is_classes(l->Class);
+    if (!cv || l->length < 1 || !l->value.tree[0] || l->value.tree[0]->mode != S_MODE_LIST) return;
+    int flag = 0;
+    if (find_method(Replace_names[dollar ? 7 : 3]->text, "Replace", &cv, &flag, ev)) return;
+  } else if (l->mode != S_MODE_LIST || l->Class != token_class(S_MODE_LIST, ev)) {
+    return;
+  }
+  s_object *holder = find_local(s_name_of(o_names[d - 2], ev), nullptr, ev);
+  /* numbers: strings written into a held vector go the general way */
+  if (!holder || holder->map || !s_is_atomic_mode(holder->mode) || holder->mode == S_MODE_CHARACTER) return;
+  to.on = true;
+  to.frame = n;
+  to.fobj = fobj;
+  to.holder = holder;
+  to.list = l;
+  to.list_slot = slot;
+  loan = to;
+}
+
+/* The position the loan's subscript gives in the list's data now (0: none):
+ * a number inside the list, or the first component of exactly that name. */
+long loan_position(s_object *l, s_object *data, s_evaluator *ev) {
+  if (!loan.want) return loan.number <= data->length ? loan.number : 0;
+  const char *want = loan.want;
+  /* a structure's names, else the names the components carry */
+  s_object *nm = l == data ? nullptr : xact_comp(l, Names_name, ev);
+  if (!nm) {
+    for (long i = 0; i < data->length; i++)
+      if (vsub::name_is(data->value.tree[i], want)) return i + 1;
+    return 0;
+  }
+  if (!nm || nm->mode != S_MODE_CHARACTER || nm->map || !nm->value.Char) return 0;
+  long k = std::min(nm->length, data->length);
+  for (long i = 0; i < k; i++) {
+    const char *t = nm->value.Char[i];
+    if (t && t != s_na_string && std::strcmp(t, want) == 0) return i + 1;
+  }
+  return 0;
+}
+
+/* The count of a list's data, or -1. */
+inline long own_count(s_object *h) {
+  if (h->map || !s_has_counted_data(h)) return -1;
+  S_arena *a = s_data_arena(h->value.Long);
+  return a && a->Type == S_ARENA_TYPE ? a->ref_count : -1;
+}
+
+}  // namespace
+
+int s_loaned_component(s_object *x, s_evaluator *ev) {
+  if (!loan.on || x != loan.holder || ev->_Nframe != loan.frame || ev->_Local_data != loan.fobj ||
+      (ev->_S_options && ev->_S_options->Check))
+    return 0;
+  if (x->map || !x->value.Long || !s_has_counted_data(x) || own_count(x) != 2) return 0;
+  s_object *fobj = loan.fobj, *l = loan.list;
+  if (loan.list_slot > fobj->length || fobj->value.tree[loan.list_slot - 1] != l || l->map ||
+      own_count(l) != 1 || multiple_ref_count(l, ev))
+    return 0;
+  s_object *data = l;
+  if (l->mode == S_MODE_STRUCTURE) {
+    if (l->length < 1 || !l->value.tree[0]) return 0;
+    data = l->value.tree[0];
+    if (data->mode != S_MODE_LIST || data->map || own_count(data) != 1) return 0;
+  } else if (l->mode != S_MODE_LIST) {
+    return 0;
+  }
+  long p = loan_position(l, data, ev);
+  if (p < 1) return 0;
+  s_object *c = data->value.tree[p - 1];
+  if (!c || c->map || c->value.Long != x->value.Long || c->mode != x->mode) return 0;
+  loan.on = false;  // one write: the holder's replacement is done after it
+  return 1;
+}
+
+namespace {
+s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evaluator *ev);
+}
+
 s_object *do_alias(s_object *list, s_object *assignment, int top, s_evaluator *ev) {
+  loan_scope scope;
+  return do_alias_steps(list, assignment, top, ev);
+}
+
+namespace {
+s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evaluator *ev) {
   long d = list->length - 1;
   long n = ev->_Nframe;
   s_object *inner = s_el(list, d - 1);
@@ -1064,6 +1268,7 @@ s_object *do_alias(s_object *list, s_object *assignment, int top, s_evaluator *e
     set_in_frame(1, found, tname, ev);
   }
   s_object *tmpl = alcvec(TOK_ASSIGN, 2, ev);
+  unsigned long calls = replacement_functions_called;
   s_object *saved[80] = {};
   s_object *result = nullptr;
   for (long k = d; k >= 1; k--) {
@@ -1089,19 +1294,31 @@ s_object *do_alias(s_object *list, s_object *assignment, int top, s_evaluator *e
       tmpl->mode = assignment->mode;
       tmpl->Class = assignment->Class;
     }
+    if (j == d - 2) lend_component(list, d, n, tname, ev);
     Eval(tmpl, n, ev);
+    loan = {};
     s_name *hn = s_name_of(o_names[hk], ev);
     if (saved[hk]) {
       set_in_frame(n, saved[hk], hn, ev);
       do_decr_ref_count(saved[hk], 0, ev->_Local_data, 1, 0, ev);
       saved[hk] = nullptr;
     } else {
-      rm_local(hn, ev->_f_tables[n], ev->_Local_data, ev);
+      s_object *gone = rm_local(hn, ev->_f_tables[n], ev->_Local_data, ev);
+      /* The header the holder's slot was given is nobody's now (the
+       * replacements store copies of a holder's header, never the header
+       * itself), unless it is the value the assignment gives or a
+       * replacement function ran, which may have kept it. */
+      if (gone && gone != result && gone != unset_variable && gone->frame == ev->_Local_data &&
+          gone->Type == S_HDR_REFERENCE && gone != s_last_call_result && replacement_functions_called == calls &&
+          !(ev->_S_options && ev->_S_options->Check))
+        free_header(gone, ev);
     }
   }
   if (counted) do_decr_ref_count(result, 0, nullptr, 1, 0, ev);
+  if (replacement_functions_called == calls) drop_temporary(tmpl, ev);
   return result;
 }
+}  // namespace
 
 s_object *find_replace_fun(s_name *name, s_object **body, s_object **method, s_name_table **table,
                            s_name **rname, s_evaluator *ev) {
@@ -1137,6 +1354,29 @@ void drop_temporary(s_object *x, s_evaluator *ev) {
   if (!x || x->frame || x->Type != S_HDR_ORDINARY || x->map || !x->value.tree) return;
   if (get_ref_count(x, ev) != 0) return;
   S_free_values(x, S_FRAME_NOT_KNOWN, 1, ev);
+}
+
+/* Gives back what expd_replace made for a nested replacement once its
+ * steps are done, when no replacement function or method ran (one could
+ * have kept a call holding the pieces): the list of steps, the copies of
+ * the outer calls and their holders' headers.  The innermost call and the
+ * value's expression are the assignment's own and stay. */
+void drop_unfolded(s_object *list, s_evaluator *ev) {
+  if (!list || list->mode != S_MODE_EXPRESSION || list->frame || list->Type != S_HDR_ORDINARY ||
+      !list->value.tree || list->length < 3 || (ev->_S_options && ev->_S_options->Check))
+    return;
+  long d = list->length - 1;
+  for (long k = 0; k <= d - 2; k++) {
+    s_object *c = list->value.tree[k];
+    if (!c || c->mode != S_MODE_CALL || c->frame || c->Type != S_HDR_ORDINARY || c->length < 2) continue;
+    s_object *h = c->value.tree[1];
+    if (h && !h->frame && h->Type == S_HDR_ORDINARY && h->mode == S_MODE_NAME && h != o_names[k]) {
+      c->value.tree[1] = nullptr;
+      free_header(h, ev);
+    }
+    drop_temporary(c, ev);
+  }
+  drop_temporary(list, ev);
 }
 
 /* do_replace; *builtin tells whether the built-in routine of the target did
@@ -1176,6 +1416,7 @@ s_object *replace_with(s_object *assignment, s_object *old, s_object *call, bool
     call = copy;
   }
   if (fun) {
+    replacement_functions_called++;
     bool has_dots = false;
     for (long k = 0; k < fun->length - 1; k++)
       if (std::strcmp(s_el(fun, k)->name ? s_el(fun, k)->name : "", "...") == 0) has_dots = true;
@@ -1269,6 +1510,7 @@ s_object *replace_with(s_object *assignment, s_object *old, s_object *call, bool
     rc->value.tree[0] = s_el(call, 0);
     for (long i = 1; i < len; i++) rc->value.tree[i] = a[i - 1];
     result = old_replace_method(rc, call, Replace_names[index], ev);
+    if (result) replacement_functions_called++;  // a method ran
   }
   if (result) {
   } else if (index == 2) {

@@ -32,6 +32,11 @@ S_EXPORT long el_fun(s_object *call, s_evaluator *ev);
 S_EXPORT s_object *do_replace(s_object *assignment, s_object *old, s_object *call, int permanent,
                               s_object *value, s_name *name, long index, s_evaluator *ev);
 S_EXPORT s_object *do_alias(s_object *list, s_object *assignment, int top, s_evaluator *ev);
+/* Whether x, the target of x[...] <- v now being written, is the innermost
+ * holder of a nested replacement (l$x[i] <- v) whose data is held by that
+ * holder and by the one component of the list that the result replaces
+ * next, and by nothing else: the elements may then be written in place. */
+S_EXPORT int s_loaned_component(s_object *x, s_evaluator *ev);
 S_EXPORT s_object *find_replace_fun(s_name *name, s_object **body, s_object **method,
                                     s_name_table **table, s_name **rname, s_evaluator *ev);
 S_EXPORT void set_replace_function(s_name *name, s_name *rname, s_evaluator *ev);
