@@ -5,17 +5,12 @@
 #include "stats/cluster/cl_args.h"
 
 #include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
 
 namespace vcluster {
 
 long Args::size(const s_int *p, const char *what, long lo) const {
-  const long v = ts_args::count(routine_, p, what);
-  if (v == S_INT_NA) S_error("%s: argument %s is NA", routine_, what);
-  if (v < lo) {
-    if (lo == 0) S_error("%s: argument %s is %ld, it must not be negative", routine_, what, v);
-    S_error("%s: argument %s is %ld, it must be at least %ld", routine_, what, v, lo);
-  }
-  return v;
+  return s_arg_check(routine_).size(p, lo, what);
 }
 
 void Args::chars(f_charlen len, double need, const char *what) const {

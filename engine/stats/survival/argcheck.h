@@ -10,22 +10,14 @@
 #ifndef VOREL_STATS_SURVIVAL_ARGCHECK_H
 #define VOREL_STATS_SURVIVAL_ARGCHECK_H
 
+#include "core/interface/arg_check.h"
 #include "core/s_types.h"
 
 namespace survival {
 
-class ArgCheck {
- public:
-  explicit ArgCheck(const char *routine) : routine_(routine) {}
-  /* The vector at p must hold at least need values (need below 0 counts as
-   * 0); need is a double so that sizes formed from a wild count cannot wrap. */
-  void operator()(const void *p, double need, const char *what) const;
-  /* A size argument: one value, not negative, which is returned. */
-  long size(const s_int *p, const char *what) const;
-
- private:
-  const char *routine_;
-};
+// The checks every compiled routine makes of its .C and .Fortran
+// arguments (core/interface/arg_check.h).
+using ArgCheck = ::s_arg_check;
 
 /* Case weights must not be negative: a negative weight gives a partial
  * likelihood or a curve that no data could have, reported as a success. */

@@ -5,16 +5,13 @@
 #include "stats/timeseries/ts_args.h"
 
 #include "core/evaluator/errors.h"
-#include "core/interface/arg_lengths.h"
+#include "core/interface/arg_check.h"
 
 namespace ts_args {
 
 void need(const char *routine, const void *p, double need, const char *what) {
-  const long have = S_arg_length(p);
-  if (have < 0) return;
-  if (need < 0) need = 0;
-  if (static_cast<double>(have) < need)
-    S_error("%s: argument %s has length %ld, needs at least %.0f", routine, what, have, need);
+  const s_arg_check check(routine);
+  check(p, need, what);
 }
 
 long count(const char *routine, const s_int *p, const char *what) {
