@@ -223,6 +223,21 @@ bool overwrite_component(s_object *cur, s_object *data, s_object *value, s_evalu
   return true;
 }
 
+// The component cur of data takes value without a new header: value is
+// cur's own data already (the header's mode, length and class follow it),
+// or a short value of plain numbers is written over cur's data.
+bool component_takes_in_place(s_object *cur, s_object *data, s_object *value, s_evaluator *ev) {
+  if (cur == value || (cur->value.Long == value->value.Long && cur->length == value->length &&
+                       cur->mode == value->mode)) {
+    cur->length = value->length;
+    cur->mode = value->mode;
+    cur->Class = value->Class;
+    if (cur != value) s_overwritten_value = value;  // the component keeps its own header
+    return true;
+  }
+  return overwrite_component(cur, data, value, ev);
+}
+
 }  // namespace
 
 int s_overwrite_component(s_object *cur, s_object *data, s_object *value, s_evaluator *ev) {
@@ -373,15 +388,7 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
       return value;
     }
     s_object *cur = pos <= data->length ? data->value.tree[pos - 1] : nullptr;
-    if (cur && (cur == value || (cur->value.Long == value->value.Long && cur->length == value->length &&
-                                 cur->mode == value->mode))) {
-      cur->length = value->length;
-      cur->mode = value->mode;
-      cur->Class = value->Class;
-      if (cur != value) s_overwritten_value = value;  // the component keeps its own header
-      return value;
-    }
-    if (cur && overwrite_component(cur, data, value, ev)) return value;
+    if (cur && component_takes_in_place(cur, data, value, ev)) return value;
     repl_named_element(data, pos, nullptr, cur && cur->name ? cur->name : want, value, ev);
     return value;
   }
@@ -417,15 +424,7 @@ s_object *element(s_object *x, s_object **subs, long count, s_object *value, s_e
     return value;
   }
   s_object *cur = pos <= data->length ? data->value.tree[pos - 1] : nullptr;
-  if (cur && (cur == value || (cur->value.Long == value->value.Long && cur->length == value->length &&
-                               cur->mode == value->mode))) {
-    cur->length = value->length;
-    cur->mode = value->mode;
-    cur->Class = value->Class;
-    if (cur != value) s_overwritten_value = value;  // the component keeps its own header
-    return value;
-  }
-  if (cur && overwrite_component(cur, data, value, ev)) return value;
+  if (cur && component_takes_in_place(cur, data, value, ev)) return value;
   const char *name = nullptr;
   s_object *nm = by_number ? nullptr : index_name(r, pos);
   if (nm && !is_structure(x))
