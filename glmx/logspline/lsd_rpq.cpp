@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "glmx/core/glmx.h"
 #include "glmx/logspline/lsd.h"
 
@@ -105,7 +106,13 @@ void getq1(const Rpq &q, long k, double *v, long start, long end) {
 
 GLMX_EXPORT void rpqlsd(double *coef, double *knots, double *bounds, s_int *which, double *values, s_int *nknots,
                         s_int *nvalues) {
-  long K = *nknots, nv = *nvalues;
+  const s_arg_check check("rpqlsd");
+  long K = check.size(nknots, "nknots"), nv = check.size(nvalues, "nvalues");
+  check(which, 1, "which");
+  check(bounds, 4, "bounds");
+  check(coef, K + 2.0, "coef");
+  check(knots, K, "knots");
+  check(values, nv, "values");
   if (K < 1 || nv < 1) return;
   lsd::quadalloc();
   Rpq q;
