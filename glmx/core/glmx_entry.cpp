@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include "glmx/core/glmx.h"
 #include "core/evaluator/errors.h"
@@ -236,6 +237,10 @@ void glmxFitModel(long *n, long *ncolY, double *Y, long *ncoef, long *maxDim, lo
     failure = e.message;
   } catch (s_unwind &) {
     throw;  // the engine's own unwind: the owners above free everything
+  } catch (std::bad_alloc &) {
+    // Storage the machine cannot give: the engine's memory error, after
+    // the owners above have freed what was built.
+    throw;
   } catch (...) {
     failure = kInternal;
   }
@@ -265,6 +270,8 @@ void glmxDistStats(long *familyCode, long *function, long *m, double *x, double 
     long fn = *function;
     if (fn < 0 || fn > 3) throw glmxError("requested distribution function is not available");
     for (long i = 0; i < count; i++) {
+      // A missing point or probability gives a missing result.
+      if (std::isnan(x[i])) continue;
       switch (fn) {
         case 0: x[i] = family->survProb(x[i], *a, *b, c); break;
         case 1: x[i] = family->density(x[i], *a, *b, c); break;

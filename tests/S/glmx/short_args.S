@@ -85,8 +85,9 @@ fip <- as.integer(c(5, 0, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0))
 # The fit: a Poisson intercept fit whose response is shorter than n, and
 # weights, trace and covariance shorter than their counts.
 fit <- function(n = 4L, y = c(1, 2, 3, 2), w = rep(1, 4), maxDim = 1L, info = double(1),
-                trace = double(30), desc = 0L)
-  .C("glmxFitModel", as.integer(n), 1L, y = as.double(y), ncoef = 0L, as.integer(maxDim), 0L,
+                trace = double(30), desc = 0L, d = 0L)
+  .C("glmxFitModel", as.integer(n), 1L, y = as.double(y), ncoef = 0L, as.integer(maxDim),
+     as.integer(d),
      double(0), as.double(w), double(4), 1L, 5L, coef = double(1), loglik = double(1),
      double(1), as.double(info), status = 0L, integer(0), 0L, integer(0), as.integer(desc),
      integer(0), 0L, double(0), D(2), integer(0), double(0), 0L, c(1.5, 1), D(0), rep(0L, 8),
@@ -103,6 +104,8 @@ fit(trace = double(29))
 fit(desc = 3L)
 fit(n = NA)
 fit(maxDim = -1L)
+# A covariate count whose table of pairs no machine holds.
+fit(d = 100000L)
 # The residual estimate and the combination helpers.
 .C("resid", c(1L, 2L), c("F", "F"), 2L, 2L, 1L, double(2))
 .C("hPerm", 5L, 3L, integer(2))
