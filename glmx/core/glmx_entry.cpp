@@ -122,6 +122,41 @@ void checkFitArguments(long *n, long *ncolY, double *Y, long *ncoef, long *maxDi
   check(nPrimeOut, 1, "nPrime");
   check(obsStatus, rows, "obsStatus");
 }
+
+// The observations the fit cannot use: a missing exact response (a missing
+// bound of a censored one is NaN, both missing say nothing), a covariate,
+// offset or weight that is not a finite number, a negative weight.  Each
+// reached the optimiser, which ended in a failed eigenvalue decomposition
+// or fitted a negative weight.  Returns the message, or null.
+const char *badObservation(long n, long ncolY, const double *Y, long nTerms,
+                           const long *termKind, const double *covariates, const double *weights,
+                           const double *offset) {
+  static char text[160];
+  for (long i = 0; i < n; i++) {
+    bool missing = ncolY == 1 ? std::isnan(Y[i]) : std::isnan(Y[i]) && std::isnan(Y[i + n]);
+    if (missing) {
+      std::snprintf(text, sizeof text, "the response is missing for observation %ld", i + 1);
+      return text;
+    }
+    for (long t = 0; t < nTerms; t++)
+      if (termKind[t] != -2 && !std::isfinite(covariates[i + t * n])) {  // a product has no column
+        std::snprintf(text, sizeof text,
+                      "covariate %ld is not a finite number for observation %ld", t + 1, i + 1);
+        return text;
+      }
+    if (!(weights[i] >= 0) || !std::isfinite(weights[i])) {
+      std::snprintf(text, sizeof text,
+                    "the weight of observation %ld is not a nonnegative finite number", i + 1);
+      return text;
+    }
+    if (!std::isfinite(offset[i])) {
+      std::snprintf(text, sizeof text, "the offset of observation %ld is not a finite number",
+                    i + 1);
+      return text;
+    }
+  }
+  return nullptr;
+}
 }  // namespace
 
 void glmxFitModel(long *n, long *ncolY, double *Y, long *ncoef, long *maxDim, long *d,
@@ -146,6 +181,8 @@ void glmxFitModel(long *n, long *ncolY, double *Y, long *ncoef, long *maxDim, lo
     if (*familyCode == 19) *linkCode = 3;
     if (*n < 1 || *ncolY < 1 || *ncolY > 2 || *maxDim < 1 || *d < 0 || *nTerms < 0)
       throw glmxError("the counts given to the fit are not valid");
+    if (const char *bad = badObservation(*n, *ncolY, Y, *nTerms, termKind, covariates, weights, offset))
+      throw glmxError(bad);
     link.reset(glmxMakeLink(*linkCode));
     bool regression = *familyCode == 19;
     long c = *maxDim;
