@@ -139,6 +139,47 @@ void computeTimeDeriv(HareData *data, HareModel *model, HareBasisFun *basis, lon
 void computeTimeDerivOne(HareData *data, HareModel *model, HareBasisFun *basis, long nKnots,
                          const double *knots, const double *coef, const double *candidateAtTime);
 
+// A candidate basis function that varies along time: its first factor (a
+// spline function of `vector` on `knots` with truncated-power coefficients
+// `coef`, or the covariate or time itself without knots), times a second
+// factor given the same way when `product` is 1, else times a multiplier
+// per observation (`second`, 1 when null).  Its value at observation j's
+// own time is atTime[j], times atTimeFactor[j] when that is given.  The
+// observations' grids include its signed count of grid knots, as for
+// computeTimeDeriv.
+struct HareTimeCandidate {
+  long nGrid = 0;
+  const double *gridKnots = nullptr;
+  long nKnots = 0;
+  const double *knots = nullptr;
+  const double *coef = nullptr;
+  const HareDataVector *vector = nullptr;
+  int product = 0;
+  long nSecond = 0;
+  const double *second = nullptr;
+  const double *secondCoef = nullptr;
+  const HareDataVector *secondVector = nullptr;
+  const double *atTime = nullptr;
+  const double *atTimeFactor = nullptr;
+};
+// A candidate's score, information and cross terms (the dim mixed second
+// derivatives, then its own second derivative): what computeTimeDeriv
+// leaves in testScore and testCross.
+struct HareTimeTest {
+  double score = 0, info = 0;
+  std::vector<double> cross;
+};
+// The tests of several candidates at once, each equal to computeTimeDeriv's
+// for that candidate alone: candidates on the same grids share one walk of
+// each observation.
+void computeTimeDerivs(HareData *data, HareModel *model, const std::vector<HareTimeCandidate> &cands,
+                       std::vector<HareTimeTest> &tests);
+// Puts a test where computeTestUp reads it.
+void hareUseTest(const HareTimeTest &test, HareModel *model);
+// Takes a pending interrupt (or other signal for the engine) now: the call
+// unwinds as the engine's interrupt does.
+void hareCheckInterrupt();
+
 // --------------------------------------------------------------- set-up
 void buildHareTerms(HareData *data, HareModel *model);
 void setBasisRoutines(HareBasisFun *basis);

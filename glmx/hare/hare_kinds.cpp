@@ -12,6 +12,8 @@
 #include "glmx/hare/hare_fit.h"
 #include "glmx/hare/hare_time.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
+#include "core/evaluator/signals.h"
 #include "core/memory/alloc.h"
 
 void *hareAlloc(long n, long size) {
@@ -25,6 +27,12 @@ const char *hareMessage(const char *fmt, ...) {
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
   return buf;
+}
+
+void hareCheckInterrupt() {
+  s_int sig = -1;  // -1 reads the pending signal without changing it
+  S_get_signal_pending(&sig);
+  if (sig != 0) process_signal();
 }
 
 namespace {
@@ -222,6 +230,7 @@ double bestSubset(HareBasisFun *basis, HareData *data, HareModel *model, long co
     const long total = nCombination(count, s + 1);
     for (long c = 0; c < total; c++) {
       if (c > 0) hPerm(const_cast<long *>(&count), &s, comb.data());
+      hareCheckInterrupt();
       for (long j = 0; j < n; j++) {
         double v = 0;
         for (long i = 0; i < s; i++)

@@ -39,6 +39,30 @@ struct Hazard {
   }
 };
 
+// What an evaluation needs of each likelihood term: its value always; with
+// `full` its gradient and Hessian in the coefficients; with `cand` the
+// derivatives in a candidate's coefficient (first, second, and mixed with
+// each coefficient).
+struct Need {
+  bool full;
+  bool cand;
+};
+
+// A cumulative hazard as the likelihood terms read it: the gradient and
+// Hessian may belong to a walk shared by several candidates, the
+// candidate's own derivatives to one of them.
+struct HazardView {
+  double value;
+  const double *grad;  // dim
+  const double *hess;  // dim x dim (read only with Need::full)
+  double cand, candCand;
+  const double *mixed;  // dim (read only with Need::cand)
+};
+
+HazardView view(const Hazard &h) {
+  return {h.value, h.grad.data(), h.hess.data(), h.cand, h.candCand, h.mixed.data()};
+}
+
 // The time polynomials of a time-varying record's functions on the
 // current piece: (coefficient index, polynomial, length).
 struct TimeFunction {
@@ -78,18 +102,16 @@ double polyMoment(const double *a, long la, const double *moments) {
   return s;
 }
 
-// One candidate along time: its polynomial on a piece.
-struct Candidate {
-  long nKnots = 0;
-  const double *knots = nullptr;
-  const double *coef = nullptr;
-  const HareDataVector *vector = nullptr;
-  int product = 0;
-  long nSecond = 0;
-  const double *second = nullptr;  // knots, or per-observation multipliers
-  const double *secondCoef = nullptr;
-  const HareDataVector *secondVector = nullptr;
-};
+using Candidate = HareTimeCandidate;
+
+// The number of coefficients of a factor's polynomial along time (the same
+// on every piece).
+long factorLength(const HareDataVector *v, long nKnots) {
+  const long k = v->order;
+  if (nKnots > 0 && v->time && k <= 2) return k == 1 ? 1 : 2;
+  if (nKnots > 0) return v->time ? k : (k - 1) * (v->interpOrder - 1) + 1;
+  return 2;
+}
 
 // The polynomial along time of one factor (a spline function of a
 // covariate or of time, or the covariate itself when it has no knots).
@@ -110,7 +132,7 @@ long factorPoly(const HareDataVector *v, long nKnots, const double *knots, const
   if (nKnots > 0) {
     const long nUsed = std::max<long>(k - 1, 1);
     getBasisTimePoly(nUsed, knots, coef, piece, j, v, t, out);
-    return v->time ? k : (k - 1) * (v->interpOrder - 1) + 1;
+    return factorLength(v, nKnots);
   }
   // The linear function: t itself, or the covariate's path.
   if (v->time) {
@@ -123,6 +145,11 @@ long factorPoly(const HareDataVector *v, long nKnots, const double *knots, const
   out[0] = lin[0];
   out[1] = lin[1];
   return 2;
+}
+
+long candidateLength(const Candidate &c) {
+  const long la = factorLength(c.vector, c.nKnots);
+  return c.product == 1 ? la + factorLength(c.secondVector, c.nSecond) - 1 : la;
 }
 
 long candidatePoly(const Candidate &c, long piece, long j, double t, double *out) {
@@ -139,17 +166,111 @@ long candidatePoly(const Candidate &c, long piece, long j, double t, double *out
   return la;
 }
 
-// The walk of one observation along its grid.
+// The integration grid of observation j: its end times, the case's time
+// points, the time-axis knots B (nB of them) and the extra points or knot
+// crossings (nExtra, extra, vector) of buildTimeGrid.
+void observationGrid(HareData *data, HareModel *model, long j, long nB, const double *B,
+                     long nExtra, const double *extra, const HareDataVector *vector) {
+  HareSurvData *s = data->survData;
+  long nA = 0;
+  const double *A = nullptr;
+  if (data->caseTimes != nullptr) {
+    nA = data->caseTimes[j].count;
+    A = data->caseTimes[j].values;
+  }
+  const long ts = s->truncated ? s->truncStatus[j] : 1;
+  buildTimeGrid(nA, A, nB, B, s->status[j], ts, s->time[j], s->time2[j], s->truncTime[j],
+                s->truncTime2[j], j, model, &s->gridCount, &s->gridTime, &s->gridType,
+                &s->gridCapacity, nExtra, extra, vector);
+}
+
+// The time-axis knots of the grids: the knots of the time axis with the
+// extra knots given and the time knots of the products with the time
+// axis, sorted without repeats when any were added (else the time axis's
+// own).
+void gridKnotList(const HareModel *model, long nExtra, const double *extra,
+                  std::vector<double> &out) {
+  const HareSurvData *s = model->data->survData;
+  long nB = 0;
+  const double *B = nullptr;
+  if (s->timeAxisTerm != nullptr && s->timeAxisTerm->nBasis > 0) {
+    const HareDataVector *tv = s->timeAxisTerm->vectors[0];
+    nB = tv->nKnots;
+    B = tv->knots;
+  }
+  out.assign(B, B + nB);
+  if (nExtra > 0) out.insert(out.end(), extra, extra + nExtra);
+  hareProductTimeKnots(model, out);
+  if (static_cast<long>(out.size()) > nB) {
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+}
+
+// The time polynomials, on the current piece, of the basis functions of
+// the active records that vary along time (after each record's getPoly
+// for the piece): a categorical series (carried forward) is constant on
+// the piece, each group's indicator at the piece's midpoint.
+void pieceFunctions(HareModel *model, HareDesign *design, long j, long piece, double mid,
+                    const double *moments, std::vector<TimeFunction> &tf,
+                    std::vector<double> &constants, std::vector<double> &scratch) {
+  tf.clear();
+  constants.clear();
+  for (long a = 0; a < model->nActiveTime; a++) {
+    HareBasisFun *r = model->activeTime[a];
+    if (!(r->nVector == 1 && r->get == getTDS)) continue;
+    std::vector<double> unit(static_cast<size_t>(r->nBasis), 0.0);
+    for (long f = 0; f < r->nBasis; f++) {
+      unit[f] = 1;
+      double value = 0;
+      long one = 0;
+      getPolyTDS(j, 0, piece, r, unit.data(), &one, mid, &value);
+      constants.push_back(value);
+      unit[f] = 0;
+    }
+  }
+  long ci = 0;
+  for (long a = 0; a < model->nActiveTime; a++) {
+    HareBasisFun *r = model->activeTime[a];
+    if (r->nVector == 1 && r->get == getTDS) {
+      for (long f = 0; f < r->nBasis; f++, ci++) tf.push_back({r->firstCoef + f, &constants[ci], 1});
+      continue;
+    }
+    r->firstDeriv(j, design, r, const_cast<double *>(moments), scratch.data() + r->firstCoef);
+    timeFunctions(r, tf);
+  }
+}
+
+// The coefficients of the active records that do not vary along time, and
+// a mark per coefficient.
+void fixedCoefficients(const HareModel *model, std::vector<long> &coefs, std::vector<char> &mark) {
+  coefs.clear();
+  mark.assign(static_cast<size_t>(model->dim), 0);
+  for (long a = 0; a < model->nActiveFixed; a++) {
+    const HareBasisFun *r = model->activeFixed[a];
+    for (long f = 0; f < r->nBasis; f++) {
+      coefs.push_back(r->firstCoef + f);
+      mark[r->firstCoef + f] = 1;
+    }
+  }
+}
+
+// The walk of one observation along its grid: the cumulative hazards at
+// its end times with (derivs) their gradients and Hessians.
 struct Walker {
   HareData *data;
   HareModel *model;
   HareDesign *design;
   bool derivs;
-  const Candidate *cand = nullptr;
-  long nGrid = 0;  // signed count of extra grid knots
-  const double *gridKnots = nullptr;
-  const HareDataVector *gridVector = nullptr;
   Hazard Ht, Ha, Hr, Hr2;
+  std::vector<double> gridKnots;
+  std::vector<long> fixedCoef;
+  std::vector<char> fixedMark;
+
+  void start() {
+    gridKnotList(model, 0, nullptr, gridKnots);
+    fixedCoefficients(model, fixedCoef, fixedMark);
+  }
 
   void observation(long j) {
     HareSurvData *s = data->survData;
@@ -158,45 +279,16 @@ struct Walker {
     Ha.reset(p, derivs);
     Hr.reset(p, derivs);
     Hr2.reset(p, derivs);
-    long nA = 0, nB = 0;
-    const double *A = nullptr, *B = nullptr;
-    if (data->caseTimes != nullptr) {
-      nA = data->caseTimes[j].count;
-      A = data->caseTimes[j].values;
-    }
-    if (s->timeAxisTerm != nullptr && s->timeAxisTerm->nBasis > 0) {
-      const HareDataVector *tv = s->timeAxisTerm->vectors[0];
-      nB = tv->nKnots;
-      B = tv->knots;
-    }
     const long ts = s->truncated ? s->truncStatus[j] : 1;
     const double time = s->time[j], time2 = s->time2[j];
     const double tr = s->truncTime[j], tr2 = s->truncTime2[j];
-    // Extra points on the time axis (a candidate's knots, the time knots of
-    // products with the time axis) are merged into the knots passed as B.
-    std::vector<double> merged(B, B + nB);
-    if (nGrid > 0) merged.insert(merged.end(), gridKnots, gridKnots + nGrid);
-    hareProductTimeKnots(model, merged);
-    long nExtra = 0;
-    const double *extra = nullptr;
-    if (static_cast<long>(merged.size()) > nB) {
-      std::sort(merged.begin(), merged.end());
-      merged.erase(std::unique(merged.begin(), merged.end()), merged.end());
-      B = merged.data();
-      nB = static_cast<long>(merged.size());
-    }
-    if (nGrid < 0) {
-      nExtra = nGrid;
-      extra = gridKnots;
-    }
-    buildTimeGrid(nA, A, nB, B, s->status[j], ts, time, time2, tr, tr2, j, model, &s->gridCount,
-                  &s->gridTime, &s->gridType, &s->gridCapacity, nExtra, extra, gridVector);
+    observationGrid(data, model, j, static_cast<long>(gridKnots.size()), gridKnots.data(), 0,
+                    nullptr, nullptr);
     const double eta0 = model->etaFixed[j] + data->weights[j];
     Hazard run;
     run.reset(p, derivs);
     double prev = 0;
     double poly[kMaxPoly], moments[kMaxMoments + 1];
-    double cpoly[2 * kMaxPoly];
     std::vector<TimeFunction> tf;
     std::vector<double> constants;
     std::vector<double> scratch(static_cast<size_t>(p + 1));
@@ -205,9 +297,7 @@ struct Walker {
       if (t1 > prev) {
         const long len = hareLogHazardPoly(model, j, eta0, prev, t1, poly);
         const long piece = hareCasePiece(data, j, (prev + t1) / 2);
-        long clen = 0;
-        if (cand != nullptr) clen = candidatePoly(*cand, piece, j, (prev + t1) / 2, cpoly);
-        long nmom = 2 * (std::max<long>(model->maxPieces, std::max<long>(clen, 1)) - 1);
+        long nmom = 2 * (std::max<long>(model->maxPieces, 1) - 1);
         nmom = std::min(nmom, kMaxMoments);
         long degree = len - 1;
         int adapt = data->gaussAdapt;
@@ -215,44 +305,11 @@ struct Walker {
         gaussQuad(&lo, &hi, &degree, &nmom, poly, moments, &adapt, &tol);
         run.value += moments[0];
         if (derivs) {
-          tf.clear();
-          constants.clear();
-          // A categorical series (carried forward) is constant on the
-          // piece: each group's indicator at the piece's midpoint.
-          for (long a = 0; a < model->nActiveTime; a++) {
-            HareBasisFun *r = model->activeTime[a];
-            if (!(r->nVector == 1 && r->get == getTDS)) continue;
-            std::vector<double> unit(static_cast<size_t>(r->nBasis), 0.0);
-            for (long f = 0; f < r->nBasis; f++) {
-              unit[f] = 1;
-              double value = 0;
-              long one = 0;
-              getPolyTDS(j, 0, piece, r, unit.data(), &one, (prev + t1) / 2, &value);
-              constants.push_back(value);
-              unit[f] = 0;
-            }
-          }
-          long ci = 0;
-          for (long a = 0; a < model->nActiveTime; a++) {
-            HareBasisFun *r = model->activeTime[a];
-            if (r->nVector == 1 && r->get == getTDS) {
-              for (long f = 0; f < r->nBasis; f++, ci++)
-                tf.push_back({r->firstCoef + f, &constants[ci], 1});
-              continue;
-            }
-            r->firstDeriv(j, design, r, moments, scratch.data() + r->firstCoef);
-            timeFunctions(r, tf);
-          }
+          pieceFunctions(model, design, j, piece, (prev + t1) / 2, moments, tf, constants, scratch);
           for (const auto &a : tf) {
             run.grad[a.coef] += polyMoment(a.poly, a.len, moments);
             for (const auto &b : tf)
               run.hess[a.coef * p + b.coef] += productMoment(a.poly, a.len, b.poly, b.len, moments);
-          }
-          if (cand != nullptr) {
-            run.cand += polyMoment(cpoly, clen, moments);
-            run.candCand += productMoment(cpoly, clen, cpoly, clen, moments);
-            for (const auto &a : tf)
-              run.mixed[a.coef] += productMoment(a.poly, a.len, cpoly, clen, moments);
           }
         }
         prev = t1;
@@ -268,24 +325,14 @@ struct Walker {
       Hazard *all[4] = {&Ht, &Ha, &Hr, &Hr2};
       const double *X = design->values;
       const long n = design->rows;
-      std::vector<long> fixedCoef;
-      for (long a = 0; a < model->nActiveFixed; a++) {
-        const HareBasisFun *r = model->activeFixed[a];
-        for (long f = 0; f < r->nBasis; f++) fixedCoef.push_back(r->firstCoef + f);
-      }
       for (Hazard *h : all) {
         // Coefficients constant along time scale the hazard (and its
         // time-varying gradient) by their design value.
-        for (long m : fixedCoef) {
-          const double xm = X[j + n * m];
-          h->grad[m] = xm * h->value;
-          h->mixed[m] = xm * h->cand;
-        }
+        for (long m : fixedCoef) h->grad[m] = X[j + n * m] * h->value;
         for (long m : fixedCoef) {
           const double xm = X[j + n * m];
           for (long l = 0; l < p; l++) {
-            bool lFixed = std::find(fixedCoef.begin(), fixedCoef.end(), l) != fixedCoef.end();
-            if (lFixed) {
+            if (fixedMark[l]) {
               h->hess[m * p + l] = xm * X[j + n * l] * h->value;
             } else {
               h->hess[m * p + l] = xm * h->grad[l];
@@ -298,7 +345,7 @@ struct Walker {
   }
 };
 
-// log(1 - exp(-H)) floored, and its derivatives.
+// A likelihood term per unit frequency with the derivatives asked for.
 struct Term {
   double value = 0;
   std::vector<double> g, h;  // gradient, Hessian
@@ -306,84 +353,104 @@ struct Term {
   std::vector<double> cm;    // mixed candidate / coefficient
 };
 
-void addLinear(Term &t, const Hazard &H, double sign, long p, bool derivs) {
+void addLinear(Term &t, const HazardView &H, double sign, long p, Need need) {
   t.value += sign * H.value;
-  if (!derivs) return;
-  for (long i = 0; i < p; i++) t.g[i] += sign * H.grad[i];
-  for (long i = 0; i < p * p; i++) t.h[i] += sign * H.hess[i];
-  t.c += sign * H.cand;
-  t.cc += sign * H.candCand;
-  for (long i = 0; i < p; i++) t.cm[i] += sign * H.mixed[i];
+  if (need.full) {
+    for (long i = 0; i < p; i++) t.g[i] += sign * H.grad[i];
+    for (long i = 0; i < p * p; i++) t.h[i] += sign * H.hess[i];
+  }
+  if (need.cand) {
+    t.c += sign * H.cand;
+    t.cc += sign * H.candCand;
+    for (long i = 0; i < p; i++) t.cm[i] += sign * H.mixed[i];
+  }
 }
 
 // sign * log(max(1 - exp(-H), eps)).
-void addLogOneMinus(Term &t, const Hazard &H, double sign, long p, bool derivs) {
+void addLogOneMinus(Term &t, const HazardView &H, double sign, long p, Need need) {
   const double S = std::exp(-H.value);
   const double E = std::max(1 - S, kEps);
   t.value += sign * std::log(E);
-  if (!derivs) return;
+  if (!need.full && !need.cand) return;
   const double r = S / E, r2 = r * (1 + r);
-  for (long i = 0; i < p; i++) t.g[i] += sign * r * H.grad[i];
-  for (long i = 0; i < p; i++)
-    for (long l = 0; l < p; l++)
-      t.h[i * p + l] += sign * (r * H.hess[i * p + l] - r2 * H.grad[i] * H.grad[l]);
-  t.c += sign * r * H.cand;
-  t.cc += sign * (r * H.candCand - r2 * H.cand * H.cand);
-  for (long i = 0; i < p; i++) t.cm[i] += sign * (r * H.mixed[i] - r2 * H.cand * H.grad[i]);
+  if (need.full) {
+    for (long i = 0; i < p; i++) t.g[i] += sign * r * H.grad[i];
+    for (long i = 0; i < p; i++)
+      for (long l = 0; l < p; l++)
+        t.h[i * p + l] += sign * (r * H.hess[i * p + l] - r2 * H.grad[i] * H.grad[l]);
+  }
+  if (need.cand) {
+    t.c += sign * r * H.cand;
+    t.cc += sign * (r * H.candCand - r2 * H.cand * H.cand);
+    for (long i = 0; i < p; i++) t.cm[i] += sign * (r * H.mixed[i] - r2 * H.cand * H.grad[i]);
+  }
 }
 
 // sign * log(max(exp(-lo) - exp(-hi), eps)).
-void addLogInterval(Term &t, const Hazard &hi, const Hazard &lo, double sign, long p,
-                    bool derivs) {
+void addLogInterval(Term &t, const HazardView &hi, const HazardView &lo, double sign, long p,
+                    Need need) {
   const double Shi = std::exp(-hi.value), Slo = std::exp(-lo.value);
   const double Q = std::max(Slo - Shi, kEps);
   t.value += sign * std::log(Q);
-  if (!derivs) return;
-  std::vector<double> f(static_cast<size_t>(p));
+  if (!need.full && !need.cand) return;
+  double fsmall[32];
+  std::vector<double> fbig;
+  double *f = fsmall;
+  if (p > 32) {
+    fbig.assign(static_cast<size_t>(p), 0.0);
+    f = fbig.data();
+  }
   for (long i = 0; i < p; i++) f[i] = (-Slo * lo.grad[i] + Shi * hi.grad[i]) / Q;
-  const double fc = (-Slo * lo.cand + Shi * hi.cand) / Q;
-  for (long i = 0; i < p; i++) t.g[i] += sign * f[i];
-  for (long i = 0; i < p; i++)
-    for (long l = 0; l < p; l++) {
-      const double q2 = Slo * (lo.grad[i] * lo.grad[l] - lo.hess[i * p + l]) -
-                        Shi * (hi.grad[i] * hi.grad[l] - hi.hess[i * p + l]);
-      t.h[i * p + l] += sign * (q2 / Q - f[i] * f[l]);
+  if (need.full) {
+    for (long i = 0; i < p; i++) t.g[i] += sign * f[i];
+    for (long i = 0; i < p; i++)
+      for (long l = 0; l < p; l++) {
+        const double q2 = Slo * (lo.grad[i] * lo.grad[l] - lo.hess[i * p + l]) -
+                          Shi * (hi.grad[i] * hi.grad[l] - hi.hess[i * p + l]);
+        t.h[i * p + l] += sign * (q2 / Q - f[i] * f[l]);
+      }
+  }
+  if (need.cand) {
+    const double fc = (-Slo * lo.cand + Shi * hi.cand) / Q;
+    t.c += sign * fc;
+    t.cc += sign * ((Slo * (lo.cand * lo.cand - lo.candCand) - Shi * (hi.cand * hi.cand - hi.candCand)) / Q -
+                    fc * fc);
+    for (long i = 0; i < p; i++) {
+      const double q2 = Slo * (lo.cand * lo.grad[i] - lo.mixed[i]) - Shi * (hi.cand * hi.grad[i] - hi.mixed[i]);
+      t.cm[i] += sign * (q2 / Q - fc * f[i]);
     }
-  t.c += sign * fc;
-  t.cc += sign * ((Slo * (lo.cand * lo.cand - lo.candCand) - Shi * (hi.cand * hi.cand - hi.candCand)) / Q -
-                  fc * fc);
-  for (long i = 0; i < p; i++) {
-    const double q2 = Slo * (lo.cand * lo.grad[i] - lo.mixed[i]) - Shi * (hi.cand * hi.grad[i] - hi.mixed[i]);
-    t.cm[i] += sign * (q2 / Q - fc * f[i]);
   }
 }
 
-// The contribution of observation j per unit frequency, with derivatives.
-void contribution(const Walker &w, long j, long status, long ts, double Lj, const double *xrow,
-                  double candAtTime, long p, bool derivs, Term &t) {
+// The contribution of an observation per unit frequency, with the
+// derivatives asked for, from its cumulative hazards at `time` (Ht),
+// `time2` (Ha), `truncTime` (Hr) and `truncTime2` (Hr2).
+void contribution(const HazardView &Ht, const HazardView &Ha, const HazardView &Hr,
+                  const HazardView &Hr2, long status, long ts, double Lj, const double *xrow,
+                  double candAtTime, long p, Need need, Term &t) {
   t.value = t.c = t.cc = 0;
-  t.g.assign(derivs ? p : 0, 0.0);
-  t.h.assign(derivs ? p * p : 0, 0.0);
-  t.cm.assign(derivs ? p : 0, 0.0);
+  if (need.full) {
+    t.g.assign(static_cast<size_t>(p), 0.0);
+    t.h.assign(static_cast<size_t>(p * p), 0.0);
+  }
+  if (need.cand) t.cm.assign(static_cast<size_t>(p), 0.0);
   if (status < 0 || status > 3 || ts < 0 || ts > 3) return;
   switch (status) {
-    case 0: addLinear(t, w.Ht, -1, p, derivs); break;
+    case 0: addLinear(t, Ht, -1, p, need); break;
     case 1:
       t.value += Lj;
-      if (derivs) {
+      if (need.full)
         for (long i = 0; i < p; i++) t.g[i] += xrow[i];
-        t.c += candAtTime;
-      }
-      addLinear(t, w.Ht, -1, p, derivs);
+      if (need.cand) t.c += candAtTime;
+      addLinear(t, Ht, -1, p, need);
       break;
-    case 2: addLogOneMinus(t, w.Ht, 1, p, derivs); break;
-    case 3: addLogInterval(t, w.Ht, w.Ha, 1, p, derivs); break;
+    case 2: addLogOneMinus(t, Ht, 1, p, need); break;
+    case 3: addLogInterval(t, Ht, Ha, 1, p, need); break;
     default: break;
   }
-  if (ts == 2) addLinear(t, w.Hr, 1, p, derivs);
-  else if (ts == 0) addLogOneMinus(t, w.Hr, -1, p, derivs);
-  else if (ts == 3) addLogInterval(t, w.Hr, w.Hr2, -1, p, derivs);
-  (void)j;
+  if (ts == 2) addLinear(t, Hr, 1, p, need);
+  else if (ts == 0) addLogOneMinus(t, Hr, -1, p, need);
+  else if (ts == 3) addLogInterval(t, Hr, Hr2, -1, p, need);
 }
 
 void storeGrad(double *to, const Hazard &h, long j, long n, long p) {
@@ -396,7 +463,8 @@ void evaluate(HareData *data, HareModel *model, HareDesign *design, bool derivs)
   HareSurvData *s = data->survData;
   const long n = data->n, p = model->dim;
   splitLinearPredictor(model, design, model->etaFixed, model->etaTime);
-  Walker w{data, model, design, derivs, nullptr, 0, nullptr, nullptr, {}, {}, {}, {}};
+  Walker w{data, model, design, derivs, {}, {}, {}, {}, {}, {}, {}};
+  w.start();
   Term t;
   model->logLik = 0;
   double adjusted = 0;
@@ -405,13 +473,16 @@ void evaluate(HareData *data, HareModel *model, HareDesign *design, bool derivs)
     for (long i = 0; i < p * p; i++) model->hessian[i] = 0;
   }
   std::vector<double> xrow(static_cast<size_t>(p));
+  const Need need{derivs, false};
   for (long j = 0; j < n; j++) {
+    if ((j & 63) == 0) hareCheckInterrupt();
     const double f = data->frequencies[j];
     w.observation(j);
     const long ts = s->truncated ? s->truncStatus[j] : 1;
     const double Lj = model->etaFixed[j] + model->etaTime[j] + data->weights[j];
     for (long m = 0; m < p; m++) xrow[m] = design->values[j + n * m];
-    contribution(w, j, s->status[j], ts, Lj, xrow.data(), 0, p, derivs, t);
+    contribution(view(w.Ht), view(w.Ha), view(w.Hr), view(w.Hr2), s->status[j], ts, Lj,
+                 xrow.data(), 0, p, need, t);
     model->cumHazard[j] = w.Ht.value;
     model->cumHazard2[j] = w.Ha.value;
     if (s->truncated) {
@@ -496,50 +567,214 @@ void computeLogLikDerivs(HareData *data, HareModel *model, HareDesign *design) {
   evaluate(data, model, design, true);
 }
 
-void computeTimeDeriv(HareData *data, HareModel *model, HareBasisFun *basis, long nGrid,
+namespace {
+
+// A candidate's derivatives of the cumulative hazard along a walk: in its
+// coefficient (cand), twice in it (candCand), and with each coefficient.
+struct CandidateSums {
+  double cand = 0, candCand = 0;
+  std::vector<double> mixed;
+  void reset(long p) {
+    cand = candCand = 0;
+    mixed.assign(static_cast<size_t>(p), 0.0);
+  }
+};
+
+// The cumulative hazard along a walk with its gradient.
+struct WalkSums {
+  double value = 0;
+  std::vector<double> grad;
+  void reset(long p) {
+    value = 0;
+    grad.assign(static_cast<size_t>(p), 0.0);
+  }
+};
+
+// Candidates that share their observations' grids and the number of
+// moments taken on each piece: one walk per observation serves them all,
+// each candidate adding its own polynomial's integrals on every piece.
+struct CandidateGroup {
+  std::vector<double> gridKnots;  // the time-axis knots of the grids
+  long nExtra = 0;                // crossings of a covariate's knots (< 0), else 0
+  std::vector<double> extra;
+  const HareDataVector *vector = nullptr;
+  long nmom = 0;
+  std::vector<long> members;  // indices into the candidate list
+};
+
+// The number of moments a candidate's walk takes on each piece.
+long candidateMoments(const HareModel *model, const Candidate &c) {
+  const long clen = candidateLength(c);
+  const long nmom = 2 * (std::max<long>(model->maxPieces, std::max<long>(clen, 1)) - 1);
+  return std::min(nmom, kMaxMoments);
+}
+
+void rateGroup(HareData *data, HareModel *model, const std::vector<Candidate> &cands,
+               const CandidateGroup &group, std::vector<HareTimeTest> &tests) {
+  HareSurvData *s = data->survData;
+  HareDesign *design = &model->design;
+  const long n = data->n, p = model->dim;
+  const long nc = static_cast<long>(group.members.size());
+  std::vector<long> fixedCoef;
+  std::vector<char> fixedMark;
+  fixedCoefficients(model, fixedCoef, fixedMark);
+  // Per candidate: the running sums and their copies at the four end times.
+  std::vector<CandidateSums> run(static_cast<size_t>(nc)), at(static_cast<size_t>(4 * nc));
+  std::vector<double> U(static_cast<size_t>(nc), 0.0), Kc(static_cast<size_t>(nc), 0.0);
+  std::vector<double> K(static_cast<size_t>(nc * p), 0.0);
+  WalkSums walk, walkAt[4];
+  std::vector<TimeFunction> tf;
+  std::vector<double> constants, scratch(static_cast<size_t>(p + 1)), xrow(static_cast<size_t>(p));
+  double poly[kMaxPoly], moments[kMaxMoments + 1], cpoly[2 * kMaxPoly];
+  const Need need{false, true};
+  Term t;
+  for (long j = 0; j < n; j++) {
+    const double f = data->frequencies[j];
+    if (f == 0) continue;
+    hareCheckInterrupt();
+    const long ts = s->truncated ? s->truncStatus[j] : 1;
+    const double time = s->time[j], time2 = s->time2[j];
+    const double tr = s->truncTime[j], tr2 = s->truncTime2[j];
+    observationGrid(data, model, j, static_cast<long>(group.gridKnots.size()),
+                    group.gridKnots.data(), group.nExtra, group.extra.data(), group.vector);
+    const double eta0 = model->etaFixed[j] + data->weights[j];
+    walk.reset(p);
+    for (auto &w : walkAt) w.reset(p);
+    for (auto &r : run) r.reset(p);
+    for (auto &r : at) r.reset(p);
+    double prev = 0;
+    for (long g = 0; g < s->gridCount; g++) {
+      const double t1 = s->gridTime[g];
+      if (t1 > prev) {
+        const double mid = (prev + t1) / 2;
+        const long len = hareLogHazardPoly(model, j, eta0, prev, t1, poly);
+        const long piece = hareCasePiece(data, j, mid);
+        long nmom = group.nmom;
+        long degree = len - 1;
+        int adapt = data->gaussAdapt;
+        double tol = -1, lo = prev, hi = t1;
+        gaussQuad(&lo, &hi, &degree, &nmom, poly, moments, &adapt, &tol);
+        walk.value += moments[0];
+        pieceFunctions(model, design, j, piece, mid, moments, tf, constants, scratch);
+        for (const auto &a : tf) walk.grad[a.coef] += polyMoment(a.poly, a.len, moments);
+        for (long c = 0; c < nc; c++) {
+          const long clen = candidatePoly(cands[group.members[c]], piece, j, mid, cpoly);
+          CandidateSums &r = run[c];
+          r.cand += polyMoment(cpoly, clen, moments);
+          r.candCand += productMoment(cpoly, clen, cpoly, clen, moments);
+          for (const auto &a : tf) r.mixed[a.coef] += productMoment(a.poly, a.len, cpoly, clen, moments);
+        }
+        prev = t1;
+      }
+      // The sums met at the observation's end times.
+      const bool keep[4] = {t1 == time, s->status[j] == 3 && t1 == time2,
+                            ts != 1 && ts >= 0 && t1 == tr, ts == 3 && t1 == tr2};
+      for (int e = 0; e < 4; e++) {
+        if (!keep[e]) continue;
+        walkAt[e] = walk;
+        for (long c = 0; c < nc; c++) at[e * nc + c] = run[c];
+      }
+    }
+    // Coefficients constant along time scale the hazard and the
+    // candidate's derivative by their design value.
+    const double *X = design->values;
+    for (long m : fixedCoef) {
+      const double xm = X[j + n * m];
+      for (int e = 0; e < 4; e++) {
+        walkAt[e].grad[m] = xm * walkAt[e].value;
+        for (long c = 0; c < nc; c++) at[e * nc + c].mixed[m] = xm * at[e * nc + c].cand;
+      }
+    }
+    const double Lj = model->etaFixed[j] + model->etaTime[j] + data->weights[j];
+    for (long m = 0; m < p; m++) xrow[m] = X[j + n * m];
+    for (long c = 0; c < nc; c++) {
+      HazardView h[4];
+      for (int e = 0; e < 4; e++) {
+        const CandidateSums &cs = at[e * nc + c];
+        h[e] = {walkAt[e].value, walkAt[e].grad.data(), nullptr, cs.cand, cs.candCand,
+                cs.mixed.data()};
+      }
+      const Candidate &cd = cands[group.members[c]];
+      const double atTime = cd.atTimeFactor != nullptr ? cd.atTime[j] * cd.atTimeFactor[j] : cd.atTime[j];
+      contribution(h[0], h[1], h[2], h[3], s->status[j], ts, Lj, xrow.data(), atTime, p, need, t);
+      U[c] += f * t.c;
+      Kc[c] += f * t.cc;
+      double *k = K.data() + c * p;
+      for (long m = 0; m < p; m++) k[m] += f * t.cm[m];
+    }
+  }
+  for (long c = 0; c < nc; c++) {
+    HareTimeTest &out = tests[group.members[c]];
+    out.cross.assign(K.begin() + c * p, K.begin() + (c + 1) * p);
+    out.cross.push_back(Kc[c]);
+    out.score = U[c];
+    out.info = -Kc[c];
+  }
+}
+
+}  // namespace
+
+void computeTimeDerivs(HareData *data, HareModel *model, const std::vector<HareTimeCandidate> &cands,
+                       std::vector<HareTimeTest> &tests) {
+  tests.assign(cands.size(), HareTimeTest{});
+  if (cands.empty()) return;
+  splitLinearPredictor(model, &model->design, model->etaFixed, model->etaTime);
+  // Candidates whose grids and moment counts agree share their walks.
+  std::vector<CandidateGroup> groups;
+  for (size_t i = 0; i < cands.size(); i++) {
+    const Candidate &c = cands[i];
+    CandidateGroup key;
+    gridKnotList(model, c.nGrid, c.gridKnots, key.gridKnots);
+    if (c.nGrid < 0) {
+      key.nExtra = c.nGrid;
+      key.extra.assign(c.gridKnots, c.gridKnots - c.nGrid);
+      key.vector = c.vector;
+    }
+    key.nmom = candidateMoments(model, c);
+    CandidateGroup *found = nullptr;
+    for (auto &g : groups)
+      if (g.gridKnots == key.gridKnots && g.nExtra == key.nExtra && g.extra == key.extra &&
+          g.vector == key.vector && g.nmom == key.nmom) {
+        found = &g;
+        break;
+      }
+    if (found == nullptr) {
+      groups.push_back(std::move(key));
+      found = &groups.back();
+    }
+    found->members.push_back(static_cast<long>(i));
+  }
+  for (const auto &g : groups) rateGroup(data, model, cands, g, tests);
+}
+
+void hareUseTest(const HareTimeTest &test, HareModel *model) {
+  const long p = model->dim;
+  for (long m = 0; m <= p; m++) model->testCross[m] = test.cross[m];
+  model->testScore[0] = test.score;
+  model->testScore[1] = test.info;
+}
+
+void computeTimeDeriv(HareData *data, HareModel *model, HareBasisFun *, long nGrid,
                       const double *gridKnots, long nCand, const double *candKnots,
                       const double *candCoef, int product, long nSecond, const double *second,
                       const double *secondCoef, const HareDataVector *first,
                       const HareDataVector *secondVector, const double *candidateAtTime) {
-  HareSurvData *s = data->survData;
-  const long n = data->n, p = model->dim;
-  HareDesign *design = &model->design;
-  splitLinearPredictor(model, design, model->etaFixed, model->etaTime);
-  Candidate c;
-  c.nKnots = nCand;
-  c.knots = candKnots;
-  c.coef = candCoef;
-  c.vector = first;
-  c.product = product;
-  c.nSecond = nSecond;
-  c.second = second;
-  c.secondCoef = secondCoef;
-  c.secondVector = secondVector;
-  Walker w{data, model, design, true, nullptr, 0, nullptr, nullptr, {}, {}, {}, {}};
-  w.cand = &c;
-  w.nGrid = nGrid;
-  w.gridKnots = gridKnots;
-  w.gridVector = first;
-  double U = 0, Kc = 0;
-  std::vector<double> K(static_cast<size_t>(p), 0.0), xrow(static_cast<size_t>(p));
-  Term t;
-  (void)basis;
-  for (long j = 0; j < n; j++) {
-    const double f = data->frequencies[j];
-    if (f == 0) continue;
-    w.observation(j);
-    const long ts = s->truncated ? s->truncStatus[j] : 1;
-    const double Lj = model->etaFixed[j] + model->etaTime[j] + data->weights[j];
-    for (long m = 0; m < p; m++) xrow[m] = design->values[j + n * m];
-    contribution(w, j, s->status[j], ts, Lj, xrow.data(), candidateAtTime[j], p, true, t);
-    U += f * t.c;
-    Kc += f * t.cc;
-    for (long m = 0; m < p; m++) K[m] += f * t.cm[m];
-  }
-  for (long m = 0; m < p; m++) model->testCross[m] = K[m];
-  model->testCross[p] = Kc;
-  model->testScore[0] = U;
-  model->testScore[1] = -Kc;
+  std::vector<HareTimeCandidate> c(1);
+  c[0].nGrid = nGrid;
+  c[0].gridKnots = gridKnots;
+  c[0].nKnots = nCand;
+  c[0].knots = candKnots;
+  c[0].coef = candCoef;
+  c[0].vector = first;
+  c[0].product = product;
+  c[0].nSecond = nSecond;
+  c[0].second = second;
+  c[0].secondCoef = secondCoef;
+  c[0].secondVector = secondVector;
+  c[0].atTime = candidateAtTime;
+  std::vector<HareTimeTest> tests;
+  computeTimeDerivs(data, model, c, tests);
+  hareUseTest(tests[0], model);
 }
 
 void computeTimeDerivOne(HareData *data, HareModel *model, HareBasisFun *basis, long nKnots,

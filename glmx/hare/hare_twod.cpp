@@ -7,6 +7,7 @@
 // pair any two kinds of factor: of a covariate with fixed values, of the
 // time axis, or the path of a covariate given as a series per case (whose
 // only factor is the path itself); a categorical series offers none.
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -307,51 +308,90 @@ double getNewBasisTwoD(HareBasisFun *basis, HareData *data, HareModel *model) {
   const long n = data->n;
   HareSurvData *s = data->survData;
   double *z = s->workColumn;
-  double best = 0;
+  // The pairs to rate, in the order of the search.
+  struct Pair {
+    const Factor *a, *b;
+  };
+  std::vector<Pair> pairs;
   for (const Factor &a : first) {
     const bool ta = taken(basis, 0, a);
     for (const Factor &b : second) {
       if (!a.usable || !b.usable) continue;
       if (ta && taken(basis, 1, b)) continue;
-      for (long j = 0; j < n; j++) z[j] = a.values[j] * b.values[j];
-      double stat;
-      if (k0 == 0 && k1 == 0) {
-        getG2(n, s->status, s->truncStatus, z, model, s->truncated);
-      } else if (k0 == 0 || k1 == 0) {
+      pairs.push_back({&a, &b});
+    }
+  }
+  // A pair that varies along time is rated from its time derivatives; all
+  // such pairs share the walks of the observations along time.
+  std::vector<HareTimeCandidate> cands;
+  std::vector<std::array<double, kMaxSplineOrder + 1>> coefs;
+  std::vector<HareTimeTest> tests;
+  if (k0 != 0 || k1 != 0) {
+    cands.resize(pairs.size());
+    coefs.assign(2 * pairs.size(), {});
+    const HareDataVector *v0 = basis->vectors[0], *v1 = basis->vectors[1];
+    for (size_t i = 0; i < pairs.size(); i++) {
+      const Factor &a = *pairs[i].a, &b = *pairs[i].b;
+      HareTimeCandidate &c = cands[i];
+      c.atTime = a.values.data();
+      c.atTimeFactor = b.values.data();
+      double *c0 = coefs[2 * i].data(), *c1 = coefs[2 * i + 1].data();
+      if (k0 == 0 || k1 == 0) {
         // One factor varies along time: it is the candidate, the other
         // factor's value of each observation its multiplier.
         const int ts = k0 != 0 ? 0 : 1;
         const Factor &tf = ts == 0 ? a : b, &of = ts == 0 ? b : a;
         const HareDataVector *v = basis->vectors[ts];
-        double coef[kMaxSplineOrder + 1] = {0};
         const long count = tf.count < 0 ? 0 : tf.count;
-        if (count > 0) getPSCoefs(v->order, tf.knots.data(), v->tail, coef);
-        computeTimeDeriv(data, model, basis, v->time ? count : 0, tf.knots.data(), count,
-                         tf.knots.data(), coef, 0, 0, of.values.data(), nullptr, v, nullptr, z);
+        if (count > 0) getPSCoefs(v->order, tf.knots.data(), v->tail, c0);
+        c.nGrid = v->time ? count : 0;
+        c.gridKnots = tf.knots.data();
+        c.nKnots = count;
+        c.knots = tf.knots.data();
+        c.coef = c0;
+        c.vector = v;
+        c.second = of.values.data();
       } else {
         // Both vary along time: the product of the two factors' polynomials.
-        const HareDataVector *v0 = basis->vectors[0], *v1 = basis->vectors[1];
-        double c0[kMaxSplineOrder + 1] = {0}, c1[kMaxSplineOrder + 1] = {0};
         const long n0 = a.count < 0 ? 0 : a.count, n1 = b.count < 0 ? 0 : b.count;
         if (n0 > 0) getPSCoefs(v0->order, a.knots.data(), v0->tail, c0);
         if (n1 > 0) getPSCoefs(v1->order, b.knots.data(), v1->tail, c1);
         const int tside = k0 == 1 ? 0 : k1 == 1 ? 1 : -1;
-        const long nGrid = tside == 0 ? n0 : tside == 1 ? n1 : 0;
-        const double *gk = tside == 0 ? a.knots.data() : tside == 1 ? b.knots.data() : nullptr;
-        computeTimeDeriv(data, model, basis, nGrid, gk, n0, a.knots.data(), c0, 1, n1,
-                         b.knots.data(), c1, v0, v1, z);
+        c.nGrid = tside == 0 ? n0 : tside == 1 ? n1 : 0;
+        c.gridKnots = tside == 0 ? a.knots.data() : tside == 1 ? b.knots.data() : nullptr;
+        c.nKnots = n0;
+        c.knots = a.knots.data();
+        c.coef = c0;
+        c.vector = v0;
+        c.product = 1;
+        c.nSecond = n1;
+        c.second = b.knots.data();
+        c.secondCoef = c1;
+        c.secondVector = v1;
       }
-      stat = computeTestUp(model);
-      if (stat > best) {
-        best = stat;
-        const long na = a.count < 0 ? 0 : a.count, nb = b.count < 0 ? 0 : b.count;
-        hareEnsureProposed(basis, na + nb + 4);
-        basis->nProposed = a.count;
-        for (long l = 0; l < na; l++) basis->proposed[l] = a.knots[l];
-        basis->nProposed2 = b.count;
-        const long off = basis->nProposed + 2;
-        for (long l = 0; l < nb; l++) basis->proposed[off + l] = b.knots[l];
-      }
+    }
+    computeTimeDerivs(data, model, cands, tests);
+  }
+  double best = 0;
+  for (size_t i = 0; i < pairs.size(); i++) {
+    const Factor &a = *pairs[i].a, &b = *pairs[i].b;
+    if (k0 == 0 && k1 == 0) {
+      hareCheckInterrupt();
+      for (long j = 0; j < n; j++) z[j] = a.values[j] * b.values[j];
+      getG2(n, s->status, s->truncStatus, z, model, s->truncated);
+    } else {
+      hareUseTest(tests[i], model);
+    }
+    const double stat = computeTestUp(model);
+    if (stat > best) {
+      best = stat;
+      const long na = a.count < 0 ? 0 : a.count, nb = b.count < 0 ? 0 : b.count;
+      hareEnsureProposed(basis, na + nb + 4);
+      basis->nProposed = a.count;
+      for (long l = 0; l < na; l++) basis->proposed[l] = a.knots[l];
+      basis->nProposed2 = b.count;
+      const long off = basis->nProposed + 2;
+      for (long l = 0; l < nb; l++) basis->proposed[off + l] = b.knots[l];
     }
   }
   return best;
