@@ -9,6 +9,8 @@
 // those cumulative hazards (see contribution()).
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 #include <vector>
 
 #include "glmx/hare/hare_fit.h"
@@ -85,8 +87,23 @@ void timeFunctions(const HareBasisFun *r, std::vector<TimeFunction> &out) {
 }
 
 // Integral over the piece of the product of two polynomials times the
-// hazard, from the moments (moments[k] = integral of t^k lambda).
-double productMoment(const double *a, long la, const double *b, long lb, const double *moments) {
+// hazard, from the moments (moments[k] = integral of t^k lambda).  The
+// lengths of the usual pieces are fixed at compile time, the arithmetic
+// the same in every form: the product's coefficients summed in order of
+// the first polynomial's, then weighted by the moments from the leading
+// coefficient down.
+template <long LA, long LB>
+double productMomentOf(const double *a, const double *b, const double *moments) {
+  constexpr long L = LA + LB - 1;
+  double prod[L] = {};
+  for (long i = 0; i < LA; i++)
+    for (long q = 0; q < LB; q++) prod[i + q] += a[i] * b[q];
+  double s = 0;
+  for (long d = 0; d < L; d++) s += prod[d] * moments[L - 1 - d];
+  return s;
+}
+
+double productMomentAny(const double *a, long la, const double *b, long lb, const double *moments) {
   double prod[2 * kMaxPoly] = {0};
   for (long i = 0; i < la; i++)
     for (long q = 0; q < lb; q++) prod[i + q] += a[i] * b[q];
@@ -94,6 +111,26 @@ double productMoment(const double *a, long la, const double *b, long lb, const d
   double s = 0;
   for (long d = 0; d < L; d++) s += prod[d] * moments[L - 1 - d];
   return s;
+}
+
+double productMoment(const double *a, long la, const double *b, long lb, const double *moments) {
+  switch (la * 8 + lb) {
+    case 1 * 8 + 1: return productMomentOf<1, 1>(a, b, moments);
+    case 1 * 8 + 2: return productMomentOf<1, 2>(a, b, moments);
+    case 2 * 8 + 1: return productMomentOf<2, 1>(a, b, moments);
+    case 2 * 8 + 2: return productMomentOf<2, 2>(a, b, moments);
+    case 2 * 8 + 4: return productMomentOf<2, 4>(a, b, moments);
+    case 4 * 8 + 2: return productMomentOf<4, 2>(a, b, moments);
+    case 1 * 8 + 4: return productMomentOf<1, 4>(a, b, moments);
+    case 4 * 8 + 1: return productMomentOf<4, 1>(a, b, moments);
+    case 3 * 8 + 3: return productMomentOf<3, 3>(a, b, moments);
+    case 4 * 8 + 4: return productMomentOf<4, 4>(a, b, moments);
+    case 4 * 8 + 5: return productMomentOf<4, 5>(a, b, moments);
+    case 5 * 8 + 4: return productMomentOf<5, 4>(a, b, moments);
+    case 5 * 8 + 5: return productMomentOf<5, 5>(a, b, moments);
+    default: break;
+  }
+  return productMomentAny(a, la, b, lb, moments);
 }
 
 double polyMoment(const double *a, long la, const double *moments) {
@@ -150,20 +187,6 @@ long factorPoly(const HareDataVector *v, long nKnots, const double *knots, const
 long candidateLength(const Candidate &c) {
   const long la = factorLength(c.vector, c.nKnots);
   return c.product == 1 ? la + factorLength(c.secondVector, c.nSecond) - 1 : la;
-}
-
-long candidatePoly(const Candidate &c, long piece, long j, double t, double *out) {
-  double a[kMaxPoly] = {0}, b[kMaxPoly] = {0};
-  long la = factorPoly(c.vector, c.nKnots, c.knots, c.coef, piece, j, t, a);
-  if (c.product == 1) {
-    long lb = factorPoly(c.secondVector, c.nSecond, c.second, c.secondCoef, piece, j, t, b);
-    long lc = 0;
-    multiplyPoly(&la, a, &lb, b, &lc, out);
-    return lc;
-  }
-  const double m = c.second != nullptr ? c.second[j] : 1.0;
-  for (long i = 0; i < la; i++) out[i] = a[i] * m;
-  return la;
 }
 
 // The integration grid of observation j: its end times, the case's time
@@ -609,25 +632,183 @@ long candidateMoments(const HareModel *model, const Candidate &c) {
   return std::min(nmom, kMaxMoments);
 }
 
+// The candidates of one length along time, four to a block: on each piece
+// their polynomials (coefficient q of lane l of block b at (b * len + q) *
+// 4 + l), and their running sums, row 0 the derivative in the candidate's
+// coefficient, row 1 the second derivative, row 2 + m the mixed one with
+// coefficient m (row r of lane l of block b at (b * rows + r) * 4 + l).
+constexpr long kLanes = 4;
+
+struct TimeFactorCache {
+  long bits = -1;  // knots deciding the polynomial; -1: not kept
+  long len = 0;
+  std::vector<double> polys;
+  std::vector<char> known;
+};
+
+struct LengthBucket {
+  long len = 0;
+  std::vector<long> members;  // candidates, by position in the group
+  long blocks = 0;
+  std::vector<double> poly;
+  std::vector<double> sums, at[4];
+};
+
+// The integrals of one piece for every block of a bucket: the candidate's
+// polynomial against the moments, its square, and its product with each
+// time function.  Every lane computes what productMoment and polyMoment
+// compute for its candidate, operation by operation: separate multiplies
+// and adds, each rounded as the scalar code rounds.  A block whose
+// polynomials are all 0 would add exact zeros to sums that are never -0
+// (when the moments and the time functions are finite) and is passed over.
+template <class V>
+__attribute__((always_inline)) inline void bucketPieceBody(LengthBucket &b, long p,
+                                                           const TimeFunction *tf, long ntf,
+                                                           const double *moments, bool finite) {
+  const long len = b.len, rows = p + 2;
+  for (long blk = 0; blk < b.blocks; blk++) {
+    V c[2 * kMaxPoly];
+    const double *cp = b.poly.data() + blk * len * kLanes;
+    bool zero = true;
+    for (long q = 0; q < len; q++) {
+      __builtin_memcpy(&c[q], cp + q * kLanes, sizeof(V));
+      for (long l = 0; l < kLanes; l++) zero = zero && c[q][l] == 0;
+    }
+    if (finite && zero) continue;
+    double *sums = b.sums.data() + blk * rows * kLanes;
+    V acc;
+    // polyMoment(c, len)
+    {
+      V sum = V{} + 0.0;
+      for (long d = 0; d < len; d++) sum += c[d] * moments[len - 1 - d];
+      __builtin_memcpy(&acc, sums, sizeof(V));
+      acc += sum;
+      __builtin_memcpy(sums, &acc, sizeof(V));
+    }
+    // productMoment(c, len, c, len)
+    {
+      V prod[4 * kMaxPoly];
+      const long L = 2 * len - 1;
+      for (long d = 0; d < L; d++) prod[d] = V{} + 0.0;
+      for (long i = 0; i < len; i++)
+        for (long q = 0; q < len; q++) prod[i + q] += c[i] * c[q];
+      V sum = V{} + 0.0;
+      for (long d = 0; d < L; d++) sum += prod[d] * moments[L - 1 - d];
+      __builtin_memcpy(&acc, sums + kLanes, sizeof(V));
+      acc += sum;
+      __builtin_memcpy(sums + kLanes, &acc, sizeof(V));
+    }
+    // productMoment(a, c) for each time function a
+    for (long k = 0; k < ntf; k++) {
+      const TimeFunction &a = tf[k];
+      V prod[4 * kMaxPoly];
+      const long L = a.len + len - 1;
+      for (long d = 0; d < L; d++) prod[d] = V{} + 0.0;
+      for (long i = 0; i < a.len; i++) {
+        const double ai = a.poly[i];
+        for (long q = 0; q < len; q++) prod[i + q] += ai * c[q];
+      }
+      V sum = V{} + 0.0;
+      for (long d = 0; d < L; d++) sum += prod[d] * moments[L - 1 - d];
+      double *m = sums + (2 + a.coef) * kLanes;
+      __builtin_memcpy(&acc, m, sizeof(V));
+      acc += sum;
+      __builtin_memcpy(m, &acc, sizeof(V));
+    }
+  }
+}
+
+typedef double Lanes4 __attribute__((vector_size(32)));
+
+void bucketPiece(LengthBucket &b, long p, const TimeFunction *tf, long ntf, const double *moments,
+                 bool finite) {
+  bucketPieceBody<Lanes4>(b, p, tf, ntf, moments, finite);
+}
+
+__attribute__((target("avx"))) void bucketPieceAvx(LengthBucket &b, long p, const TimeFunction *tf,
+                                                   long ntf, const double *moments, bool finite) {
+  bucketPieceBody<Lanes4>(b, p, tf, ntf, moments, finite);
+}
+
 void rateGroup(HareData *data, HareModel *model, const std::vector<Candidate> &cands,
                const CandidateGroup &group, std::vector<HareTimeTest> &tests) {
+  static const bool avx = __builtin_cpu_supports("avx");
   HareSurvData *s = data->survData;
   HareDesign *design = &model->design;
-  const long n = data->n, p = model->dim;
+  const long n = data->n, p = model->dim, rows = p + 2;
   const long nc = static_cast<long>(group.members.size());
   std::vector<long> fixedCoef;
   std::vector<char> fixedMark;
   fixedCoefficients(model, fixedCoef, fixedMark);
-  // Per candidate: the running sums and their copies at the four end times.
-  std::vector<CandidateSums> run(static_cast<size_t>(nc)), at(static_cast<size_t>(4 * nc));
   std::vector<double> U(static_cast<size_t>(nc), 0.0), Kc(static_cast<size_t>(nc), 0.0);
   std::vector<double> K(static_cast<size_t>(nc * p), 0.0);
   WalkSums walk, walkAt[4];
   std::vector<TimeFunction> tf;
   std::vector<double> constants, scratch(static_cast<size_t>(p + 1)), xrow(static_cast<size_t>(p));
-  double poly[kMaxPoly], moments[kMaxMoments + 1], cpoly[2 * kMaxPoly];
+  std::vector<double> mixed(static_cast<size_t>(4 * p));
+  double poly[kMaxPoly], moments[kMaxMoments + 1], cpoly[3 * kMaxPoly];
   const Need need{false, true};
   Term t;
+  // The distinct factors of the candidates, each evaluated once a piece.
+  using FactorKey = std::tuple<const HareDataVector *, long, const double *, const double *>;
+  std::map<FactorKey, long> factorIds;
+  std::vector<FactorKey> factors;
+  std::vector<long> firstFactor(static_cast<size_t>(nc)), secondFactor(static_cast<size_t>(nc), -1);
+  auto factorId = [&](const FactorKey &key) {
+    auto it = factorIds.find(key);
+    if (it != factorIds.end()) return it->second;
+    const long id = static_cast<long>(factors.size());
+    factorIds.emplace(key, id);
+    factors.push_back(key);
+    return id;
+  };
+  for (long c = 0; c < nc; c++) {
+    const Candidate &cd = cands[group.members[c]];
+    firstFactor[c] = factorId(FactorKey{cd.vector, cd.nKnots, cd.knots, cd.coef});
+    if (cd.product == 1)
+      secondFactor[c] = factorId(FactorKey{cd.secondVector, cd.nSecond, cd.second, cd.secondCoef});
+  }
+  const long nf = static_cast<long>(factors.size());
+  std::vector<double> fpoly(static_cast<size_t>(nf * kMaxPoly), 0.0);
+  std::vector<long> flen(static_cast<size_t>(nf));
+  // The polynomials of the spline factors of time, by the knots below the
+  // piece (the same polynomial wherever the same knots lie below it).
+  std::vector<TimeFactorCache> timeCache(static_cast<size_t>(nf));
+  for (long fi = 0; fi < nf; fi++) {
+    const auto &[v, nKnots, knots, coef] = factors[fi];
+    const long k = v->order;
+    if (nKnots > 0 && v->time && k > 2 && k <= kMaxSplineOrder) {
+      TimeFactorCache &tc = timeCache[fi];
+      tc.bits = k - 1;  // the knots getBasisTimePoly compares with
+      tc.polys.assign(static_cast<size_t>(kMaxPoly << tc.bits), 0.0);
+      tc.known.assign(static_cast<size_t>(1L << tc.bits), 0);
+    }
+  }
+  // The candidates by the length of their polynomials.
+  std::vector<LengthBucket> buckets;
+  std::vector<long> bucketOf(static_cast<size_t>(nc)), laneOf(static_cast<size_t>(nc));
+  for (long c = 0; c < nc; c++) {
+    const long len = candidateLength(cands[group.members[c]]);
+    if (len < 1 || len > 2 * kMaxPoly) throw glmxError("The time polynomials of the model need more than ten coefficients.");
+    long bi = 0;
+    while (bi < static_cast<long>(buckets.size()) && buckets[bi].len != len) bi++;
+    if (bi == static_cast<long>(buckets.size())) {
+      buckets.emplace_back();
+      buckets.back().len = len;
+    }
+    bucketOf[c] = bi;
+    laneOf[c] = static_cast<long>(buckets[bi].members.size());
+    buckets[bi].members.push_back(c);
+  }
+  for (auto &b : buckets) {
+    b.blocks = (static_cast<long>(b.members.size()) + kLanes - 1) / kLanes;
+    b.poly.assign(static_cast<size_t>(b.blocks * b.len * kLanes), 0.0);
+    b.sums.assign(static_cast<size_t>(b.blocks * rows * kLanes), 0.0);
+    for (auto &a : b.at) a.assign(b.sums.size(), 0.0);
+  }
+  auto slot = [&](long lane, long row) {
+    return ((lane / kLanes) * rows + row) * kLanes + lane % kLanes;
+  };
   for (long j = 0; j < n; j++) {
     const double f = data->frequencies[j];
     if (f == 0) continue;
@@ -640,8 +821,10 @@ void rateGroup(HareData *data, HareModel *model, const std::vector<Candidate> &c
     const double eta0 = model->etaFixed[j] + data->weights[j];
     walk.reset(p);
     for (auto &w : walkAt) w.reset(p);
-    for (auto &r : run) r.reset(p);
-    for (auto &r : at) r.reset(p);
+    for (auto &b : buckets) {
+      std::fill(b.sums.begin(), b.sums.end(), 0.0);
+      for (auto &a : b.at) std::fill(a.begin(), a.end(), 0.0);
+    }
     double prev = 0;
     for (long g = 0; g < s->gridCount; g++) {
       const double t1 = s->gridTime[g];
@@ -657,12 +840,51 @@ void rateGroup(HareData *data, HareModel *model, const std::vector<Candidate> &c
         walk.value += moments[0];
         pieceFunctions(model, design, j, piece, mid, moments, tf, constants, scratch);
         for (const auto &a : tf) walk.grad[a.coef] += polyMoment(a.poly, a.len, moments);
+        bool finite = true;
+        for (long k = 0; k <= nmom && finite; k++) finite = std::isfinite(moments[k]);
+        for (const auto &a : tf)
+          for (long k = 0; k < a.len && finite; k++) finite = std::isfinite(a.poly[k]);
+        for (long fi = 0; fi < nf; fi++) {
+          const auto &[v, nKnots, knots, coef] = factors[fi];
+          double *out = fpoly.data() + fi * kMaxPoly;
+          TimeFactorCache &tc = timeCache[fi];
+          if (tc.bits < 0) {
+            flen[fi] = factorPoly(v, nKnots, knots, coef, piece, j, mid, out);
+            continue;
+          }
+          // A spline of time on the piece depends only on which of its
+          // knots lie at or below the piece's midpoint.
+          long mask = 0;
+          for (long b = 0; b < tc.bits; b++)
+            if (mid >= knots[b]) mask |= 1L << b;
+          double *kept = tc.polys.data() + mask * kMaxPoly;
+          if (!tc.known[mask]) {
+            tc.len = factorPoly(v, nKnots, knots, coef, piece, j, mid, kept);
+            tc.known[mask] = 1;
+          }
+          for (long q = 0; q < tc.len; q++) out[q] = kept[q];
+          flen[fi] = tc.len;
+        }
+        // Each candidate's polynomial on the piece, into its lane.
         for (long c = 0; c < nc; c++) {
-          const long clen = candidatePoly(cands[group.members[c]], piece, j, mid, cpoly);
-          CandidateSums &r = run[c];
-          r.cand += polyMoment(cpoly, clen, moments);
-          r.candCand += productMoment(cpoly, clen, cpoly, clen, moments);
-          for (const auto &a : tf) r.mixed[a.coef] += productMoment(a.poly, a.len, cpoly, clen, moments);
+          const Candidate &cd = cands[group.members[c]];
+          const double *fa = fpoly.data() + firstFactor[c] * kMaxPoly;
+          long la = flen[firstFactor[c]], clen = la;
+          if (cd.product == 1) {
+            long lb = flen[secondFactor[c]];
+            multiplyPoly(&la, fa, &lb, fpoly.data() + secondFactor[c] * kMaxPoly, &clen, cpoly);
+          } else {
+            const double m = cd.second != nullptr ? cd.second[j] : 1.0;
+            for (long i = 0; i < la; i++) cpoly[i] = fa[i] * m;
+          }
+          LengthBucket &b = buckets[bucketOf[c]];
+          const long lane = laneOf[c];
+          double *out = b.poly.data() + (lane / kLanes) * b.len * kLanes + lane % kLanes;
+          for (long q = 0; q < b.len; q++) out[q * kLanes] = cpoly[q];
+        }
+        for (auto &b : buckets) {
+          if (avx) bucketPieceAvx(b, p, tf.data(), static_cast<long>(tf.size()), moments, finite);
+          else bucketPiece(b, p, tf.data(), static_cast<long>(tf.size()), moments, finite);
         }
         prev = t1;
       }
@@ -672,7 +894,7 @@ void rateGroup(HareData *data, HareModel *model, const std::vector<Candidate> &c
       for (int e = 0; e < 4; e++) {
         if (!keep[e]) continue;
         walkAt[e] = walk;
-        for (long c = 0; c < nc; c++) at[e * nc + c] = run[c];
+        for (auto &b : buckets) b.at[e] = b.sums;
       }
     }
     // Coefficients constant along time scale the hazard and the
@@ -680,19 +902,21 @@ void rateGroup(HareData *data, HareModel *model, const std::vector<Candidate> &c
     const double *X = design->values;
     for (long m : fixedCoef) {
       const double xm = X[j + n * m];
-      for (int e = 0; e < 4; e++) {
-        walkAt[e].grad[m] = xm * walkAt[e].value;
-        for (long c = 0; c < nc; c++) at[e * nc + c].mixed[m] = xm * at[e * nc + c].cand;
-      }
+      for (int e = 0; e < 4; e++) walkAt[e].grad[m] = xm * walkAt[e].value;
     }
     const double Lj = model->etaFixed[j] + model->etaTime[j] + data->weights[j];
     for (long m = 0; m < p; m++) xrow[m] = X[j + n * m];
     for (long c = 0; c < nc; c++) {
+      const LengthBucket &b = buckets[bucketOf[c]];
+      const long lane = laneOf[c];
       HazardView h[4];
       for (int e = 0; e < 4; e++) {
-        const CandidateSums &cs = at[e * nc + c];
-        h[e] = {walkAt[e].value, walkAt[e].grad.data(), nullptr, cs.cand, cs.candCand,
-                cs.mixed.data()};
+        const double *at = b.at[e].data();
+        const double cand = at[slot(lane, 0)];
+        double *mx = mixed.data() + e * p;
+        for (long m = 0; m < p; m++) mx[m] = at[slot(lane, 2 + m)];
+        for (long m : fixedCoef) mx[m] = X[j + n * m] * cand;
+        h[e] = {walkAt[e].value, walkAt[e].grad.data(), nullptr, cand, at[slot(lane, 1)], mx};
       }
       const Candidate &cd = cands[group.members[c]];
       const double atTime = cd.atTimeFactor != nullptr ? cd.atTime[j] * cd.atTimeFactor[j] : cd.atTime[j];

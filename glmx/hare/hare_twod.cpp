@@ -66,6 +66,8 @@ struct Factor {
   std::vector<double> knots;
   std::vector<double> values;
   bool usable = true;
+  // A spline factor's truncated-power coefficients (0 for the others).
+  std::array<double, kMaxSplineOrder + 1> coef{};
 };
 
 // The candidate factors of one side.
@@ -110,10 +112,9 @@ std::vector<Factor> candidates(HareBasisFun *term, int side, HareData *data, Har
     if (c > 0) hPerm(&nk, &mm, comb.data());
     Factor f{m, std::vector<double>(static_cast<size_t>(m)), std::vector<double>(static_cast<size_t>(n))};
     for (long i = 0; i < m; i++) f.knots[i] = v->knots[comb[m - 1 - i]];
-    double coef[kMaxSplineOrder + 1] = {0};
-    getPSCoefs(k, f.knots.data(), v->tail, coef);
-    if (std::isnan(coef[0])) f.usable = false;
-    else getPSVector(n, k, coef, v->tail, f.knots.data(), v->data, f.values.data());
+    getPSCoefs(k, f.knots.data(), v->tail, f.coef.data());
+    if (std::isnan(f.coef[0])) f.usable = false;
+    else getPSVector(n, k, f.coef.data(), v->tail, f.knots.data(), v->data, f.values.data());
     out.push_back(f);
   }
   return out;
@@ -324,18 +325,15 @@ double getNewBasisTwoD(HareBasisFun *basis, HareData *data, HareModel *model) {
   // A pair that varies along time is rated from its time derivatives; all
   // such pairs share the walks of the observations along time.
   std::vector<HareTimeCandidate> cands;
-  std::vector<std::array<double, kMaxSplineOrder + 1>> coefs;
   std::vector<HareTimeTest> tests;
   if (k0 != 0 || k1 != 0) {
     cands.resize(pairs.size());
-    coefs.assign(2 * pairs.size(), {});
     const HareDataVector *v0 = basis->vectors[0], *v1 = basis->vectors[1];
     for (size_t i = 0; i < pairs.size(); i++) {
       const Factor &a = *pairs[i].a, &b = *pairs[i].b;
       HareTimeCandidate &c = cands[i];
       c.atTime = a.values.data();
       c.atTimeFactor = b.values.data();
-      double *c0 = coefs[2 * i].data(), *c1 = coefs[2 * i + 1].data();
       if (k0 == 0 || k1 == 0) {
         // One factor varies along time: it is the candidate, the other
         // factor's value of each observation its multiplier.
@@ -343,30 +341,27 @@ double getNewBasisTwoD(HareBasisFun *basis, HareData *data, HareModel *model) {
         const Factor &tf = ts == 0 ? a : b, &of = ts == 0 ? b : a;
         const HareDataVector *v = basis->vectors[ts];
         const long count = tf.count < 0 ? 0 : tf.count;
-        if (count > 0) getPSCoefs(v->order, tf.knots.data(), v->tail, c0);
         c.nGrid = v->time ? count : 0;
         c.gridKnots = tf.knots.data();
         c.nKnots = count;
         c.knots = tf.knots.data();
-        c.coef = c0;
+        c.coef = tf.coef.data();
         c.vector = v;
         c.second = of.values.data();
       } else {
         // Both vary along time: the product of the two factors' polynomials.
         const long n0 = a.count < 0 ? 0 : a.count, n1 = b.count < 0 ? 0 : b.count;
-        if (n0 > 0) getPSCoefs(v0->order, a.knots.data(), v0->tail, c0);
-        if (n1 > 0) getPSCoefs(v1->order, b.knots.data(), v1->tail, c1);
         const int tside = k0 == 1 ? 0 : k1 == 1 ? 1 : -1;
         c.nGrid = tside == 0 ? n0 : tside == 1 ? n1 : 0;
         c.gridKnots = tside == 0 ? a.knots.data() : tside == 1 ? b.knots.data() : nullptr;
         c.nKnots = n0;
         c.knots = a.knots.data();
-        c.coef = c0;
+        c.coef = a.coef.data();
         c.vector = v0;
         c.product = 1;
         c.nSecond = n1;
         c.second = b.knots.data();
-        c.secondCoef = c1;
+        c.secondCoef = b.coef.data();
         c.secondVector = v1;
       }
     }
