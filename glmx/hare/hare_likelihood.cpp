@@ -771,6 +771,7 @@ void rateGroup(HareData *data, HareModel *model, const std::vector<Candidate> &c
   const long nf = static_cast<long>(factors.size());
   std::vector<double> fpoly(static_cast<size_t>(nf * kMaxPoly), 0.0);
   std::vector<long> flen(static_cast<size_t>(nf));
+  std::vector<const double *> fptr(static_cast<size_t>(nf));
   // The polynomials of the spline factors of time, by the knots below the
   // piece (the same polynomial wherever the same knots lie below it).
   std::vector<TimeFactorCache> timeCache(static_cast<size_t>(nf));
@@ -806,9 +807,6 @@ void rateGroup(HareData *data, HareModel *model, const std::vector<Candidate> &c
     b.sums.assign(static_cast<size_t>(b.blocks * rows * kLanes), 0.0);
     for (auto &a : b.at) a.assign(b.sums.size(), 0.0);
   }
-  auto slot = [&](long lane, long row) {
-    return ((lane / kLanes) * rows + row) * kLanes + lane % kLanes;
-  };
   for (long j = 0; j < n; j++) {
     const double f = data->frequencies[j];
     if (f == 0) continue;
@@ -821,10 +819,8 @@ void rateGroup(HareData *data, HareModel *model, const std::vector<Candidate> &c
     const double eta0 = model->etaFixed[j] + data->weights[j];
     walk.reset(p);
     for (auto &w : walkAt) w.reset(p);
-    for (auto &b : buckets) {
-      std::fill(b.sums.begin(), b.sums.end(), 0.0);
-      for (auto &a : b.at) std::fill(a.begin(), a.end(), 0.0);
-    }
+    for (auto &b : buckets) std::fill(b.sums.begin(), b.sums.end(), 0.0);
+    bool kept[4] = {false, false, false, false};
     double prev = 0;
     for (long g = 0; g < s->gridCount; g++) {
       const double t1 = s->gridTime[g];
@@ -850,6 +846,7 @@ void rateGroup(HareData *data, HareModel *model, const std::vector<Candidate> &c
           TimeFactorCache &tc = timeCache[fi];
           if (tc.bits < 0) {
             flen[fi] = factorPoly(v, nKnots, knots, coef, piece, j, mid, out);
+            fptr[fi] = out;
             continue;
           }
           // A spline of time on the piece depends only on which of its
@@ -862,25 +859,25 @@ void rateGroup(HareData *data, HareModel *model, const std::vector<Candidate> &c
             tc.len = factorPoly(v, nKnots, knots, coef, piece, j, mid, kept);
             tc.known[mask] = 1;
           }
-          for (long q = 0; q < tc.len; q++) out[q] = kept[q];
+          fptr[fi] = kept;
           flen[fi] = tc.len;
         }
         // Each candidate's polynomial on the piece, into its lane.
         for (long c = 0; c < nc; c++) {
           const Candidate &cd = cands[group.members[c]];
-          const double *fa = fpoly.data() + firstFactor[c] * kMaxPoly;
+          const double *fa = fptr[firstFactor[c]];
           long la = flen[firstFactor[c]], clen = la;
-          if (cd.product == 1) {
-            long lb = flen[secondFactor[c]];
-            multiplyPoly(&la, fa, &lb, fpoly.data() + secondFactor[c] * kMaxPoly, &clen, cpoly);
-          } else {
-            const double m = cd.second != nullptr ? cd.second[j] : 1.0;
-            for (long i = 0; i < la; i++) cpoly[i] = fa[i] * m;
-          }
           LengthBucket &b = buckets[bucketOf[c]];
           const long lane = laneOf[c];
           double *out = b.poly.data() + (lane / kLanes) * b.len * kLanes + lane % kLanes;
-          for (long q = 0; q < b.len; q++) out[q * kLanes] = cpoly[q];
+          if (cd.product == 1) {
+            long lb = flen[secondFactor[c]];
+            multiplyPoly(&la, fa, &lb, fptr[secondFactor[c]], &clen, cpoly);
+            for (long q = 0; q < b.len; q++) out[q * kLanes] = cpoly[q];
+          } else {
+            const double m = cd.second != nullptr ? cd.second[j] : 1.0;
+            for (long q = 0; q < la; q++) out[q * kLanes] = fa[q] * m;
+          }
         }
         for (auto &b : buckets) {
           if (avx) bucketPieceAvx(b, p, tf.data(), static_cast<long>(tf.size()), moments, finite);
@@ -895,6 +892,7 @@ void rateGroup(HareData *data, HareModel *model, const std::vector<Candidate> &c
         if (!keep[e]) continue;
         walkAt[e] = walk;
         for (auto &b : buckets) b.at[e] = b.sums;
+        kept[e] = true;
       }
     }
     // Coefficients constant along time scale the hazard and the
@@ -906,17 +904,27 @@ void rateGroup(HareData *data, HareModel *model, const std::vector<Candidate> &c
     }
     const double Lj = model->etaFixed[j] + model->etaTime[j] + data->weights[j];
     for (long m = 0; m < p; m++) xrow[m] = X[j + n * m];
+    // The end times the observation's contribution reads.
+    const bool read[4] = {true, s->status[j] == 3, ts == 0 || ts == 2 || ts == 3, ts == 3};
     for (long c = 0; c < nc; c++) {
       const LengthBucket &b = buckets[bucketOf[c]];
       const long lane = laneOf[c];
       HazardView h[4];
       for (int e = 0; e < 4; e++) {
-        const double *at = b.at[e].data();
-        const double cand = at[slot(lane, 0)];
         double *mx = mixed.data() + e * p;
-        for (long m = 0; m < p; m++) mx[m] = at[slot(lane, 2 + m)];
+        if (!read[e]) {
+          h[e] = {walkAt[e].value, walkAt[e].grad.data(), nullptr, 0, 0, mx};
+          continue;
+        }
+        // (sums never met at an end time are 0)
+        const double *at = kept[e] ? b.at[e].data() + (lane / kLanes) * rows * kLanes + lane % kLanes : nullptr;
+        const double cand = at ? at[0] : 0, candCand = at ? at[kLanes] : 0;
+        if (at)
+          for (long m = 0; m < p; m++) mx[m] = at[(2 + m) * kLanes];
+        else
+          for (long m = 0; m < p; m++) mx[m] = 0;
         for (long m : fixedCoef) mx[m] = X[j + n * m] * cand;
-        h[e] = {walkAt[e].value, walkAt[e].grad.data(), nullptr, cand, at[slot(lane, 1)], mx};
+        h[e] = {walkAt[e].value, walkAt[e].grad.data(), nullptr, cand, candCand, mx};
       }
       const Candidate &cd = cands[group.members[c]];
       const double atTime = cd.atTimeFactor != nullptr ? cd.atTime[j] * cd.atTimeFactor[j] : cd.atTime[j];
