@@ -852,8 +852,7 @@ void rateGroup(HareData *data, HareModel *model, const std::vector<Candidate> &c
           // A spline of time on the piece depends only on which of its
           // knots lie at or below the piece's midpoint.
           long mask = 0;
-          for (long b = 0; b < tc.bits; b++)
-            if (mid >= knots[b]) mask |= 1L << b;
+          for (long b = 0; b < tc.bits; b++) mask |= static_cast<long>(mid >= knots[b]) << b;
           double *kept = tc.polys.data() + mask * kMaxPoly;
           if (!tc.known[mask]) {
             tc.len = factorPoly(v, nKnots, knots, coef, piece, j, mid, kept);
