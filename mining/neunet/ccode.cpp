@@ -8,6 +8,7 @@
  */
 #include "mining/neunet/neunet.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <sstream>
@@ -36,11 +37,21 @@ const char* SquashName(const CHiddenNeuron* n) {
 
 // A table body: " " before the first value, ", " after each value (after
 // the last one too when trailing), "\n " after every perLine-th but the last.
+// One table value as a C constant: a value that is not finite is written
+// with the mathematics header's macros, so the source compiles and the
+// generated function computes with the very value the network holds.
+void Value(std::ostringstream& os, int v) { os << v; }
+void Value(std::ostringstream& os, double v) {
+  if (std::isnan(v)) os << "NAN";
+  else if (std::isinf(v)) os << (v > 0 ? "INFINITY" : "-INFINITY");
+  else os << v;
+}
+
 template <class T>
 void Values(std::ostringstream& os, const std::vector<T>& v, int perLine, bool trailing) {
   os << " ";
   for (size_t k = 0; k < v.size(); k++) {
-    os << v[k];
+    Value(os, v[k]);
     if (k + 1 < v.size() || trailing) os << ", ";
     if ((k + 1) % perLine == 0 && k + 1 < v.size()) os << "\n ";
   }
@@ -60,6 +71,7 @@ BOOL NeuNet::WriteNetAsCCode(char* path) {
   for (node<CNeuron*>* n = GetFirstNode(); n; n = GetNextNode()) order.push_back(n->data);
   // The evaluation loop relies on ids running bias, inputs, hidden, outputs.
   bool softmaxStep = false;
+  int softmaxOutputs = 0;
   std::vector<const char*> names;
   for (size_t k = 0; k < order.size(); k++) {
     if (order[k]->m_nID != (k < static_cast<size_t>(I) ? static_cast<int>(k) + 1 : (k == static_cast<size_t>(I) ? 0 : static_cast<int>(k))))
@@ -67,11 +79,25 @@ BOOL NeuNet::WriteNetAsCCode(char* path) {
     if (k < static_cast<size_t>(I) + 1) continue;
     const CHiddenNeuron* hn = static_cast<const CHiddenNeuron*>(order[k]);
     if (hn->m_nNumFeedbackConnections) return FALSE;  // recurrent state has no C form here
+    // The generated loop computes neurons in id order from sums zeroed at
+    // each call, so every source must come before the neuron it feeds; the
+    // library's pass would read a later source's output of the previous
+    // pattern, which has no C form here either.  Outputs of a softmax
+    // network are normalised together, so none may feed another.
+    for (int c = 0; c < hn->m_nNumConnections; c++) {
+      const CNeuron* src = hn->m_pConnections[c].from;
+      if (!src || src->m_nID >= hn->m_nID) return FALSE;
+      if (hn->m_pSquash == softmax && src->m_nID > I + H) return FALSE;
+    }
     const char* nm = SquashName(hn);
     if (!nm) return FALSE;
     names.push_back(nm);
-    if (hn->m_pSquash == softmax) softmaxStep = true;
+    if (hn->m_pSquash == softmax) softmaxStep = true, softmaxOutputs++;
   }
+  // The softmax step is the forward pass of a classification network with
+  // several outputs, all of them softmax; a softmax neuron anywhere else
+  // divides by whatever normaliser the last such pass left.
+  if (softmaxStep && !(m_bClassification && O >= 2 && softmaxOutputs == O)) return FALSE;
   const int W = m_nNumWeights;
   if (W != GetNumWeights()) return FALSE;
 

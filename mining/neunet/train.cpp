@@ -796,8 +796,11 @@ REAL NeuNet::PowellTrain(REAL** inputs, REAL** targets, int n, int, REAL) {
 REAL NeuNet::EvolutionaryTrain(REAL** inputs, REAL** targets, int n, int, REAL) {
   Context ctx(this, inputs, targets, n);
   num_CGfunc_evals = num_CGderiv_evals = 0;
+  // The population holds at least the network's own weights: without an
+  // individual there is no best one to take the weights from.
+  const int popSize = m_nGAPopSize > 1 ? m_nGAPopSize : 1;
   if (g && s_weights && s_wsOwner == this && s_wsDim == m_nNumWeights && m_nWorkspaceDim == m_nNumWeights &&
-      m_pGA && m_pGA->m_nPopSize == m_nGAPopSize) {
+      m_pGA && m_pGA->m_nPopSize == popSize) {
     GetWeights(s_weights);
   } else {
     FreeAll();
@@ -808,7 +811,7 @@ REAL NeuNet::EvolutionaryTrain(REAL** inputs, REAL** targets, int n, int, REAL) 
     s_wsOwner = this;
     s_wsDim = m_nNumWeights;
     GetWeights(s_weights);
-    m_pGA = new GA(m_nGAPopSize, m_nNumWeights, m_dGACrossoverRate, m_dGAMutationRate, training_func, 0);
+    m_pGA = new GA(popSize, m_nNumWeights, m_dGACrossoverRate, m_dGAMutationRate, training_func, 0);
     m_nWorkspaceDim = m_nNumWeights;
     m_bRestart = 1;
   }
