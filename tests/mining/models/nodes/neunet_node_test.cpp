@@ -489,3 +489,75 @@ TEST(NeuNetNode, RefusedDocumentsSayWhy) {
               e.compare(e.size() - reason.size(), reason.size(), reason) == 0)
       << e.substr(0, 80) << " ... " << e.substr(e.size() > 80 ? e.size() - 80 : 0);
 }
+
+namespace {
+// An integer setting exactly as the engine hands it over (NA included).
+struct Whole : Prop {
+  long value;
+  Whole(const char* name, long v) : Prop(name), value(v) {}
+  long getPropAsINT32() override { return value; }
+};
+}  // namespace
+
+// An integer setting given NA, or a value beyond 32 bits, was cut to 32
+// bits: NA became 2^31 - 1 epochs (a run without end) or neurons a layer
+// (memory until the system ended the session).  Now it is refused by name
+// and init trains nothing; setting it again with a good value takes the
+// refusal back; during training a warning says the value in use stays.
+TEST(NeuNetNode, IntegerSettingsBeyond32BitsRefused) {
+  const long NA = (long)0x7fffffff7fffffffLL;
+  const struct {
+    const char* name;
+    long value;
+    const char* error;
+  } cases[] = {
+      {"epochs", NA, "epochs NA is not a 32-bit integer"},
+      {"nodes.per.layer", NA, "nodes.per.layer NA is not a 32-bit integer"},
+      {"hidden.layers", 2147483648L, "hidden.layers 2147483648 is not a 32-bit integer"},
+      {"seed", -(1L << 40), "seed -1099511627776 is not a 32-bit integer"},
+      {"validation.percent", NA, "validation.percent NA is not a 32-bit integer"},
+      {"progress.notification", 1L << 33, "progress.notification 8589934592 is not a 32-bit integer"},
+  };
+  for (const auto& k : cases) {
+    Training bad(40, 10, [&k](DQKProcNeuNet& n) {
+      Whole p(k.name, k.value);
+      n.setProperty(&p);
+    });
+    EXPECT_EQ(bad.error, k.error) << k.name;
+    EXPECT_EQ(bad.node.epoch, 0) << k.name;
+  }
+  Training again(40, 10, [](DQKProcNeuNet& n) {
+    Whole p("epochs", NA), q("epochs", 3);
+    n.setProperty(&p);
+    n.setProperty(&q);
+  });
+  EXPECT_EQ(again.error, "");
+  EXPECT_EQ(again.node.epoch, 3);
+  again.node.clearMessages();
+  Whole p("epochs", NA);
+  again.node.setProperty(&p);
+  EXPECT_EQ(again.node.maxEpochs, 3);
+  ASSERT_EQ(again.node.getNumMessages(), 1);
+  EXPECT_STREQ(again.node.getMessage(0), "epochs NA is not a 32-bit integer; it stays as it was");
+  EXPECT_EQ(again.node.getError(), nullptr);
+}
+
+// A network whose weights an int cannot count is refused before anything
+// is built (two inputs, one output, as `describe` has it).
+TEST(NeuNetNode, NetworksBeyondTheWeightCountRefused) {
+  const struct {
+    double layers, perLayer;
+    const char* error;
+  } cases[] = {
+      {1, 2e9, "a network of 1 hidden layers of 2000000000 neurons has 8000000001 weights, more than this machine can hold"},
+      {3, 40000, "a network of 3 hidden layers of 40000 neurons has 3200240001 weights, more than this machine can hold"},
+  };
+  for (const auto& k : cases) {
+    Training bad(20, 10, [&k](DQKProcNeuNet& n) {
+      set(&n, "hidden.layers", k.layers);
+      set(&n, "nodes.per.layer", k.perLayer);
+    });
+    EXPECT_EQ(bad.error, k.error);
+    EXPECT_EQ(bad.node.epoch, 0);
+  }
+}
