@@ -277,3 +277,27 @@ TEST(NeuNetHandComputed, BatchBackpropagationAndRprop) {
     }
   }
 }
+
+TEST(NeuNetHostileTraining, ConnectionsAddedToNeuronsDirectly) {
+  // A connection added to a neuron directly is not in the builders' weight
+  // count; the minimiser and genetic epochs sized their vectors by that
+  // count and wrote the flat weight vector past their end.  Now they hold
+  // every weight, and the error an epoch returns is that of the weights it
+  // leaves.
+  for (int method : {7, 8, 9, 10}) {
+    NeuNet net;
+    Small(net);
+    net.m_nGAPopSize = 6;
+    CHiddenNeuron* out = static_cast<CHiddenNeuron*>(net.GetNeuron(5));
+    ASSERT_TRUE(out->AddForwardConnection(net.GetNeuron(1), 0.5, 0.1, 0, 0, 0, 0));
+    ASSERT_EQ(net.GetNumWeights(), net.m_nNumWeights + 1);
+    double x0[] = {0.3, -0.6}, x1[] = {-1.2, 0.8}, t0[] = {0.9}, t1[] = {0.1};
+    double* in[] = {x0, x1};
+    double* tg[] = {t0, t1};
+    for (int e = 0; e < 3; e++) {
+      const double err = net.TrainOneEpoch(in, tg, 2, method);
+      EXPECT_NEAR(err, net.MeasureError(in, tg, 2), 1e-9 * std::max(1.0, err)) << method;
+    }
+    for (double w : Weights(net)) EXPECT_TRUE(std::isfinite(w)) << method;
+  }
+}
