@@ -639,13 +639,30 @@ void DQKProcNeuNet::setProperty(DQKPropertyInfo* info) {
       if (!wholeSetting(info, "nodes.per.layer", &v)) return;
       nodesPerLayer = (int)v;
     } else if (info->isPropName("learning.rate")) {
-      learningRate = info->getPropAsDouble();
+      const double r = info->getPropAsDouble();
+      if (hasNetwork(currentFit) && !(r > 0 && r <= 1)) {
+        // the network would take it at once (NaN makes every weight NaN):
+        // the rate in use stays, and the user is told
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "learning.rate %.5g is not above 0 and at most 1; the learning rate stays %.5g",
+                      r, learningRate);
+        addWarning(msg);
+        return;
+      }
+      learningRate = r;
       if (hasNetwork(currentFit)) {
         currentFit.SetLearningRate(learningRate);
         if (epoch > 0) note("epoch %d: changed the learning rate to %.5g", epoch, learningRate);
       }
     } else if (info->isPropName("momentum")) {
-      momentum = info->getPropAsDouble();
+      const double m = info->getPropAsDouble();
+      if (hasNetwork(currentFit) && !(m >= 0 && m <= 1)) {
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "momentum %.5g is not between 0 and 1; the momentum stays %.5g", m, momentum);
+        addWarning(msg);
+        return;
+      }
+      momentum = m;
       if (hasNetwork(currentFit)) {
         currentFit.SetMomentum(momentum);
         if (epoch > 0) note("epoch %d: changed the momentum to %.5g", epoch, momentum);

@@ -561,3 +561,56 @@ TEST(NeuNetNode, NetworksBeyondTheWeightCountRefused) {
     EXPECT_EQ(bad.node.epoch, 0);
   }
 }
+
+// During training a learning rate or momentum the node would refuse at
+// init went straight into the network (NaN made every weight NaN at the
+// next update); now the value in use stays, with a warning, as for the
+// weight decay.
+TEST(NeuNetNode, RatesOutOfRangeDuringTrainingRefused) {
+  const struct {
+    const char* name;
+    double value;
+    const char* warning;
+  } cases[] = {
+      {"learning.rate", std::nan(""), "learning.rate nan is not above 0 and at most 1; the learning rate stays 0.05"},
+      {"learning.rate", -0.1, "learning.rate -0.1 is not above 0 and at most 1; the learning rate stays 0.05"},
+      {"learning.rate", 0.0, "learning.rate 0 is not above 0 and at most 1; the learning rate stays 0.05"},
+      {"momentum", std::nan(""), "momentum nan is not between 0 and 1; the momentum stays 0.25"},
+      {"momentum", 1.5, "momentum 1.5 is not between 0 and 1; the momentum stays 0.25"},
+  };
+  for (const auto& k : cases) {
+    Training running(40, 10, [](DQKProcNeuNet& n) {
+      set(&n, "training.method", std::string("batch"));
+      set(&n, "learning.rate", 0.05);
+      set(&n, "momentum", 0.25);
+    });
+    ASSERT_EQ(running.error, "");
+    running.node.clearMessages();
+    set(&running.node, k.name, k.value);
+    EXPECT_EQ(running.node.learningRate, 0.05) << k.name;
+    EXPECT_EQ(running.node.momentum, 0.25) << k.name;
+    NeuNetFit& f = running.node.currentFit;
+    std::vector<double> rate(f.GetNumWeights()), mom(f.GetNumWeights()), last(f.GetNumWeights());
+    int at = 0;
+    for (::node<CNeuron*>* n = f.m_HiddenNeurons.GetFirstNode(); n; n = n->next) {
+      CHiddenNeuron* h = static_cast<CHiddenNeuron*>(n->data);
+      h->GetLearnRates(rate.data() + at);
+      h->GetMomentums(mom.data() + at, last.data() + at, nullptr);
+      at += h->m_nNumConnections;
+    }
+    for (::node<CNeuron*>* n = f.m_OutputNeurons.GetFirstNode(); n; n = n->next) {
+      CHiddenNeuron* h = static_cast<CHiddenNeuron*>(n->data);
+      h->GetLearnRates(rate.data() + at);
+      h->GetMomentums(mom.data() + at, last.data() + at, nullptr);
+      at += h->m_nNumConnections;
+    }
+    ASSERT_EQ(at, f.GetNumWeights());
+    for (int i = 0; i < at; i++) {
+      EXPECT_EQ(rate[i], 0.05) << k.name;
+      EXPECT_EQ(mom[i], 0.25) << k.name;
+    }
+    ASSERT_EQ(running.node.getNumMessages(), 1) << k.name;
+    EXPECT_STREQ(running.node.getMessage(0), k.warning);
+    EXPECT_EQ(running.node.getError(), nullptr);
+  }
+}
