@@ -18,6 +18,7 @@
 #include <cmath>
 #include <exception>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 const char* const kMethodNames[11] = {"online", "online_fast", "batch", "batch_fast", "rprop", "quick_prop",
@@ -304,6 +305,16 @@ void NeuNetFit::init(eTrainMethod method) {
 }
 
 void NeuNetFit::construct(const NeuronList& inputs, const NeuronList& hidden, const NeuronList& outputs) {
+  // Connections name their sources by id: two neurons with one id make the
+  // network ambiguous (a source would be taken for the other), so such a
+  // network is refused before anything is erased.
+  {
+    std::unordered_set<int> seen;
+    for (const NeuronList* l : {&inputs, &hidden, &outputs})
+      for (::node<CNeuron*>* n = l->GetFirstNode(); n; n = n->next)
+        if (n->data && !seen.insert(n->data->m_nID).second)
+          DQK_ThrowException("bad neural network. Node %d appears twice", n->data->m_nID);
+  }
   erase(true);
   CHiddenNeuron* bias = new CHiddenNeuron(0, this);
   bias->SetSquashFnc(1);
