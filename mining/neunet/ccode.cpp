@@ -4,15 +4,18 @@
  * factors and the squash function of every hidden and output neuron, and a
  * function eval_net that evaluates them.  A classification network with
  * several outputs gets the softmax step with the implicit reference class.
- * The file is written beside its destination and renamed into place.
+ * The file is written beside its destination and renamed into place (a
+ * link is followed; a device, pipe or socket is written in place).
  */
 #include "mining/neunet/neunet.h"
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -242,8 +245,25 @@ BOOL NeuNet::WriteNetAsCCode(char* path) {
   os << " return 1; \n";
   os << "}\n";
 
+  const std::string text = os.str();
+  // A link is followed: the file it names is replaced and the link stays.
+  std::string target = path;
+  if (char* real = realpath(path, nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // A device, pipe or socket is written in place: a file renamed over it
+    // would take its place.
+    FILE* f = std::fopen(target.c_str(), "w");
+    if (!f) return FALSE;
+    const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool closed = std::fclose(f) == 0;
+    return wrote && closed ? TRUE : FALSE;
+  }
   // Write beside the destination, then rename into place.
-  std::string tmp = std::string(path) + ".XXXXXX";
+  std::string tmp = target + ".XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
   const int fd = mkstemp(name.data());
@@ -254,10 +274,9 @@ BOOL NeuNet::WriteNetAsCCode(char* path) {
     unlink(name.data());
     return FALSE;
   }
-  const std::string text = os.str();
   const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   const bool closed = std::fclose(f) == 0;
-  if (!wrote || !closed || std::rename(name.data(), path) != 0) {
+  if (!wrote || !closed || std::rename(name.data(), target.c_str()) != 0) {
     unlink(name.data());
     return FALSE;
   }

@@ -17,6 +17,10 @@
 #include "mining/neunet/neunet.h"
 #include "tests/common/scratch_dir.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 namespace {
 std::string Text(NeuNet& net) {
   std::stringstream s;
@@ -300,4 +304,36 @@ TEST(NeuNetHostileTraining, ConnectionsAddedToNeuronsDirectly) {
     }
     for (double w : Weights(net)) EXPECT_TRUE(std::isfinite(w)) << method;
   }
+}
+
+TEST(NeuNetHostileExport, DevicesAndLinks) {
+  // The export renamed its file over whatever the path named: a full
+  // device became a plain file holding the C source and the export said
+  // it succeeded; a link became a file.  Now a device is written in place
+  // (a full one fails the export) and a link is followed.
+  NeuNet net;
+  Small(net);
+  const std::string dir = vorel_test::scratch_dir("neunethostile");
+  const std::string full = dir + "/full", null = dir + "/null";
+  if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0 &&
+      mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {  // devices of our own (needs root)
+    std::string p = full;
+    EXPECT_FALSE(net.WriteNetAsCCode(p.data()));
+    p = null;
+    EXPECT_TRUE(net.WriteNetAsCCode(p.data()));
+    for (const std::string& d : {full, null}) {
+      struct stat st;
+      ASSERT_EQ(lstat(d.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISCHR(st.st_mode)) << d;
+    }
+  }
+  const std::string real = dir + "/net.c", link = dir + "/link.c";
+  { std::ofstream(real) << "old"; }
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  std::string p = link;
+  ASSERT_TRUE(net.WriteNetAsCCode(p.data()));
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(Compiled(dir, 2, 1, {{0.4, -1.5}}), Outputs(net, {0.4, -1.5}));
 }

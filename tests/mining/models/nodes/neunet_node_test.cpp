@@ -20,6 +20,9 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -613,4 +616,47 @@ TEST(NeuNetNode, RatesOutOfRangeDuringTrainingRefused) {
     EXPECT_STREQ(running.node.getMessage(0), k.warning);
     EXPECT_EQ(running.node.getError(), nullptr);
   }
+}
+
+// Saving a fit onto a device renamed a file over it: a full device was
+// replaced by a plain file holding the document and the save said nothing;
+// a link was replaced by a file and what it named kept its old bytes.  Now
+// a device is written in place (a full one fails the save by name) and a
+// link is followed.
+TEST(NeuNetNode, SaveOntoDevicesAndLinks) {
+  Training r(20, 8, [](DQKProcNeuNet& n) { set(&n, "epochs", 2.0); });
+  ASSERT_EQ(r.error, "");
+  const std::string doc = getText(&r.node, "fitted.model.pmml");
+  const std::string dir = tempPath("dir");
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  auto save = [&](const std::string& path) {
+    r.node.clearMessages();
+    Prop which("which");
+    which.num = 1;
+    Linked p("save.NeuNet.fit", &which);
+    p.text = path;
+    r.node.setProperty(&p);
+    return std::string(r.node.getError() ? r.node.getError() : "");
+  };
+  // Devices of our own (a full one and a null one; making them needs root).
+  const std::string full = dir + "/full", null = dir + "/null";
+  if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0 &&
+      mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    EXPECT_EQ(save(full), "could not open file '" + full + "'");
+    EXPECT_EQ(save(null), "");
+    for (const std::string& d : {full, null}) {
+      struct stat st;
+      ASSERT_EQ(lstat(d.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISCHR(st.st_mode)) << d;
+    }
+  }
+  const std::string real = dir + "/real.xml", link = dir + "/link.xml";
+  { std::ofstream(real) << "old"; }
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  EXPECT_EQ(save(link), "");
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(slurp(real), doc);
+  std::system(("rm -rf " + dir).c_str());
 }
