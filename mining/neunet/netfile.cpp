@@ -7,6 +7,8 @@
  */
 #include "mining/neunet/neunet.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -35,11 +37,14 @@ bool KeyLine(std::istream& is, const char* key, std::string* rest = nullptr) {
   if (rest) *rest = line.substr(std::strlen(key));
   return true;
 }
+// A decimal integer an int can hold (ids, counts and types are ints: a
+// larger one would name another neuron once cut to 32 bits).
 bool ParseInt(const std::string& s, long* v) {
   const char* b = s.c_str();
   char* e = nullptr;
+  errno = 0;
   *v = std::strtol(b, &e, 10);
-  return e != b;
+  return e != b && errno != ERANGE && *v >= INT_MIN && *v <= INT_MAX;
 }
 bool ParseDouble(const std::string& s, double* v) {
   const char* b = s.c_str();

@@ -130,6 +130,26 @@ TEST(NeuNetHostileFiles, CountsTheFileCannotHold) {
   EXPECT_EQ(Weights(net), (std::vector<double>{0.5, -1, 2}));
 }
 
+TEST(NeuNetHostileFiles, NumbersBeyond32Bits) {
+  // Ids, connection sources and squash types are ints: larger numbers were
+  // cut to 32 bits, so 4294967299 named neuron 3.  Now they fail the read.
+  NeuNet a;
+  Small(a);
+  const std::string t = Text(a);
+  const std::string cases[] = {
+      Replace(t, "Neuron(5)", "Neuron(4294967301)"),
+      Replace(t, "\t\t3 , 0.625 ,", "\t\t4294967299 , 0.625 ,"),
+      Replace(t, "Nonlinearity= 2", "Nonlinearity= 4294967298"),
+      Replace(t, "m_nNumNeurons= 5", "m_nNumNeurons= 4294967301"),
+  };
+  for (const std::string& k : cases) {
+    std::istringstream in(k);
+    NeuNet b;
+    in >> b;
+    EXPECT_TRUE(in.fail()) << k;
+  }
+}
+
 TEST(NeuNetHostileExport, ValuesThatAreNotFinite) {
   // Weights and scale factors read as nan or inf are written as the C
   // mathematics header's constants: the source compiles and computes what
