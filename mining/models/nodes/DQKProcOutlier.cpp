@@ -19,6 +19,14 @@
 
 DQK_FACTORY(DQKProcOutlier) { *out = new DQKProcOutlier(); }
 
+namespace {
+// Share of a column's variance that must remain once the other columns
+// explain it, for the covariance matrix to count as regular.  The robust
+// scales come from quantile sketches, so a column that repeats another with
+// its sign flipped still keeps about 1e-7 of its variance.
+const double kSingularRatio = 1e-6;
+}  // namespace
+
 DQKProcOutlier::DQKProcOutlier() {}
 
 DQKProcOutlier::~DQKProcOutlier() { freeEstimators(); }
@@ -159,11 +167,36 @@ void DQKProcOutlier::endOfPass() {
   setRowsDone(0);
   if (phase == 3 && !hasError()) {
     const f_int n = numColumns;
-    for (DQKQuadCov* e : levelEstimators)
-      if (e && n > 0) {
-        f_int info = 0;
-        dpotrf_("U", &n, e->getCovMatrix(), &n, &info, 1);
+    for (int d = 0; d < numLevels; ++d) {
+      DQKQuadCov*& e = levelEstimators[(size_t)d];
+      if (!e || n <= 0) continue;
+      double* cov = e->getCovMatrix();
+      std::vector<double> diagonal((size_t)n);
+      for (f_int j = 0; j < n; ++j) diagonal[(size_t)j] = cov[j * n + j];
+      f_int info = 0;
+      dpotrf_("U", &n, cov, &n, &info, 1);
+      // U(j,j)^2 is what is left of column j's variance once the columns
+      // before it are accounted for.  A column the others (nearly) determine
+      // makes the matrix singular: the distances would be rounding noise
+      // blown up to 1e16 and every row an outlier, so the level is scored NA.
+      bool singular = info != 0;
+      for (f_int j = 0; j < n && !singular; ++j) {
+        const double u = cov[j * n + j];
+        singular = !std::isfinite(u) || !(u * u > kSingularRatio * diagonal[(size_t)j]);
       }
+      if (!singular) continue;
+      delete e;
+      e = nullptr;
+      char msg[512];
+      if (hasFactor)
+        std::snprintf(msg, sizeof msg,
+                      "column %s, level %s has a singular covariance matrix (collinear columns) -- all will be classified as NA",
+                      columnName(factorColumn).c_str(), levelName(d).c_str());
+      else
+        std::snprintf(msg, sizeof msg,
+                      "the covariance matrix is singular (collinear columns) -- all will be classified as NA");
+      addWarning(msg);
+    }
   }
 }
 

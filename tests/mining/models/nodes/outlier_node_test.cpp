@@ -207,3 +207,36 @@ TEST(OutlierNode, ConstantColumnDroppedAndPlainBufferRefused) {
             std::string::npos)
       << plain.error;
 }
+
+// A column that repeats another (or its negative) makes the robust
+// covariance singular: the Mahalanobis distance is undefined there.  Before,
+// the factor of the singular matrix went through and every row came out an
+// outlier at distances near 1e16; now the level is scored NA with a warning.
+// A column merely close to another keeps its distances.
+TEST(OutlierNode, CollinearColumnsScoreTheLevelNA) {
+  const struct {
+    const char* name;
+    double copy, noise;  // column 2 = copy * column 0 + noise * column 2
+    bool singular;
+  } cases[] = {
+      {"same", 1, 0, true},
+      {"negated", -1, 0, true},
+      {"near", 1, 0.1, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::vector<double>> rows = data(false);
+    for (auto& row : rows) row[2] = c.copy * row[0] + c.noise * row[2];
+    Result r = run(rows, -1, nullptr);
+    EXPECT_EQ(r.error, "") << c.name;
+    EXPECT_EQ(r.written, 400) << c.name;
+    const bool warned = r.has("the covariance matrix is singular (collinear columns) -- all will be classified as NA");
+    EXPECT_EQ(warned, c.singular) << c.name;
+    if (c.singular) {
+      EXPECT_EQ(r.yes, 0) << c.name;
+      EXPECT_TRUE(r.has("found 0 outlier rows, 0 non-outlier rows, 400 NA rows")) << c.name;
+    } else {
+      for (long idx : {11L, 1L, 34L}) EXPECT_TRUE(r.yesIndex.count(idx)) << c.name << " " << idx;
+      EXPECT_LT(r.yes, 60) << c.name;
+    }
+  }
+}
