@@ -20,11 +20,42 @@
 DQK_FACTORY(DQKProcOutlier) { *out = new DQKProcOutlier(); }
 
 namespace {
+// Rows each estimator gathers before it processes them.
+const long kRowsPerBlock = 2000;
+
 // Share of a column's variance that must remain once the other columns
 // explain it, for the covariance matrix to count as regular.  The robust
 // scales come from quantile sketches, so a column that repeats another with
 // its sign flipped still keeps about 1e-7 of its variance.
 const double kSingularRatio = 1e-6;
+
+// Bytes of memory the process may still take: the system's available memory,
+// and within a control group with a limit, what is left of that limit.
+// Infinite when neither can be read.
+double availableMemory() {
+  double avail = INFINITY;
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "MemAvailable: %lf kB", &kb) == 1) {
+        avail = kb * 1024;
+        break;
+      }
+    std::fclose(f);
+  }
+  double limit = NAN, current = NAN;
+  if (FILE* f = std::fopen("/sys/fs/cgroup/memory.max", "r")) {
+    if (std::fscanf(f, "%lf", &limit) != 1) limit = NAN;  // "max": no limit
+    std::fclose(f);
+  }
+  if (FILE* f = std::fopen("/sys/fs/cgroup/memory.current", "r")) {
+    if (std::fscanf(f, "%lf", &current) != 1) current = NAN;
+    std::fclose(f);
+  }
+  if (std::isfinite(limit) && std::isfinite(current)) avail = std::min(avail, std::max(0.0, limit - current));
+  return avail;
+}
 }  // namespace
 
 DQKProcOutlier::DQKProcOutlier() {}
@@ -57,6 +88,19 @@ void DQKProcOutlier::init() {
   }
   if (!hasFactor && numLevels >= 2) {
     setError("no factor column, but multiple level counts given");
+    return;
+  }
+  // Every level's estimator keeps a quantile sketch of each column (about
+  // 1.4 MB a column) and touches all of it: more levels than memory holds
+  // would have the process killed when the pages are written, so the count
+  // is refused before anything is allocated.
+  const double need = (double)numLevels * (DQKQuadCov::bytesFor(kRowsPerBlock, numColumns) + sizeof(void*));
+  const double avail = availableMemory();
+  if (need > avail) {
+    char msg[200];
+    std::snprintf(msg, sizeof msg, "problem allocating memory: %d levels of %d columns need %.3g GB, %.3g GB are available",
+                  numLevels, numColumns, need / 1e9, avail / 1e9);
+    setError(msg);
     return;
   }
   calcColumns = definedColumns;
@@ -229,7 +273,7 @@ void DQKProcOutlier::execute() {
     char msg[80];
     std::snprintf(msg, sizeof msg, "outlier allocating DQKQuadCov for level %d", levelsAllocated);
     addDebug(msg);
-    DQKQuadCov* e = new (std::nothrow) DQKQuadCov(2000, numColumns);
+    DQKQuadCov* e = new (std::nothrow) DQKQuadCov(kRowsPerBlock, numColumns);
     if (!e) {
       setError("problem allocating memory");
       return;

@@ -240,3 +240,45 @@ TEST(OutlierNode, CollinearColumnsScoreTheLevelNA) {
     }
   }
 }
+
+// Each level's estimator keeps a quantile sketch of every column, about
+// 1.4 MB a column, all of it written when it is made: 10^4 levels of three
+// columns (44 GB) had the session killed by the system at 23 GB.  A level
+// count that memory cannot hold is refused at init, before anything is
+// allocated; a few levels are not.
+TEST(OutlierNode, LevelCountsBeyondMemoryRefusedAtInit) {
+  const struct {
+    double levels;
+    const char* error;  // the start of the error; empty: none
+  } cases[] = {
+      {1e9, "problem allocating memory: 1000000000 levels of 3 columns need 4.39e+06 GB, "},
+      {1e6, "problem allocating memory: 1000000 levels of 3 columns need 4.39e+03 GB, "},
+      {5, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.levels);
+    DQKMemoryBuf in, out;
+    in.setNumRows(10);
+    in.setNumColumns(4);
+    out.setNumRows(10);
+    out.setNumColumns(7);
+    void* made = nullptr;
+    factory("dqk_s_create_DQKProcOutlier")(&made);
+    DQKProc* node = static_cast<DQKProc*>(made);
+    for (int col = 0; col < 3; ++col) set(node, "define.calc.column", (double)col);
+    Prop count("n");
+    count.num = c.levels;
+    Linked levels("set.factor.column.levels", &count);
+    levels.num = 3;
+    node->setProperty(&levels);
+    node->setInputBuf(0, &in);
+    node->setOutputBuf(0, &out);
+    node->init();
+    const std::string e = node->getError() ? node->getError() : "";
+    if (*c.error)
+      EXPECT_EQ(e.rfind(c.error, 0), 0u) << e;
+    else
+      EXPECT_EQ(e, "");
+    delete node;
+  }
+}
