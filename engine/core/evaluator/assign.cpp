@@ -1031,6 +1031,36 @@ s_object *repl_calls(s_object *call, s_object **holders, s_object *out, long dep
   return copy;
 }
 
+namespace {
+
+/* The nested replacements now running, innermost first.  Each one's holders
+ * run from its base on: one whose subscript, value or other argument runs
+ * another nested replacement in the same frame (l$x[{ names(l)[1] <- "z";
+ * 1 }] <- 5) gives that one the holders after its own, so the inner one
+ * never takes a holder whose value the outer one has yet to write back. */
+struct alias_run {
+  s_object *fobj;  // the frame object whose locals hold the holders
+  long end;        // one past the last holder it uses
+  alias_run *outer;
+};
+alias_run *alias_runs = nullptr;
+
+/* The first holder free for a nested replacement in the current frame. */
+inline long holder_base(s_evaluator *ev) {
+  for (alias_run *r = alias_runs; r; r = r->outer)
+    if (r->fobj == ev->_Local_data) return r->end;
+  return 0;
+}
+
+/* A nested replacement's holders from base on, taken while it runs. */
+struct alias_scope {
+  alias_run run;
+  alias_scope(s_object *fobj, long end) : run{fobj, end, alias_runs} { alias_runs = &run; }
+  ~alias_scope() { alias_runs = run.outer; }
+};
+
+}  // namespace
+
 s_object *expd_replace(s_object *assignment, s_evaluator *ev) {
   int am = assignment->mode;
   if (am != TOK_EQ_ASSIGN && am != TOK_ASSIGN && am != TOK_SUPER_ASSIGN)
@@ -1050,9 +1080,10 @@ s_object *expd_replace(s_object *assignment, s_evaluator *ev) {
   if (cur->mode != S_MODE_CHARACTER && cur->mode != S_MODE_NAME)
     Recover("Invalid left-side of assignment: no object name", assignment, ev);
   if (d <= 1) return assignment;
-  if (d >= max_o_names) S_error_ev(ev, "Can't have more than %ld nested replacements", max_o_names);
+  long base = holder_base(ev);
+  if (base + d >= max_o_names) S_error_ev(ev, "Can't have more than %ld nested replacements", max_o_names);
   s_object *list = alcvec(S_MODE_EXPRESSION, d + 1, ev);
-  for (long k = 0; k <= d - 2; k++) list->value.tree[k] = repl_calls(path[k], o_names, nullptr, k, ev);
+  for (long k = 0; k <= d - 2; k++) list->value.tree[k] = repl_calls(path[k], o_names + base, nullptr, k, ev);
   list->value.tree[d - 1] = path[d - 1];
   list->value.tree[d] = s_el(assignment, 1);
   return list;
@@ -1124,7 +1155,7 @@ inline bool one_component_subscript(s_object *s, component_loan &to) {
  * when its target is the holder taken from the list's component and the
  * next step is the built-in x[[s]] <- holder or x$s <- holder of a list
  * without methods for it; else nothing is lent. */
-void lend_component(s_object *list, long d, long n, s_name *tname, s_evaluator *ev) {
+void lend_component(s_object *list, long d, long n, s_name *tname, s_object **holders, s_evaluator *ev) {
   loan = {};
   if (d < 2 || (ev->_S_options && ev->_S_options->Check)) return;
   s_object *inner = s_el(list, d - 1), *mid = s_el(list, d - 2);
@@ -1174,7 +1205,7 @@ void lend_component(s_object *list, long d, long n, s_name *tname, s_evaluator *
   } else if (l->mode != S_MODE_LIST || l->Class != token_class(S_MODE_LIST, ev)) {
     return;
   }
-  s_object *holder = find_local(s_name_of(o_names[d - 2], ev), nullptr, ev);
+  s_object *holder = find_local(s_name_of(holders[d - 2], ev), nullptr, ev);
   /* numbers: strings written into a held vector go the general way */
   if (!holder || holder->map || !s_is_atomic_mode(holder->mode) || holder->mode == S_MODE_CHARACTER) return;
   to.on = true;
@@ -1251,6 +1282,24 @@ s_object *do_alias(s_object *list, s_object *assignment, int top, s_evaluator *e
 }
 
 namespace {
+/* The holders of the unfolded steps in list, as expd_replace named them:
+ * the first step's first argument is its first holder. */
+s_object **list_holders(s_object *list, s_evaluator *ev) {
+  s_object *first = s_el(list, 0);
+  if (first && first->mode == S_MODE_CALL && first->length >= 2) {
+    s_object *h = s_el(first, 1);
+    if (h && h->mode == S_MODE_NAME) {
+      s_name *hn = s_name_of(h, ev);
+      long d = list->length - 1;
+      for (long b = 0; b + d < max_o_names; b++)
+        if (s_name_of(o_names[b], ev) == hn) return o_names + b;
+    }
+  }
+  return o_names + holder_base(ev);
+}
+}  // namespace
+
+namespace {
 s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evaluator *ev) {
   long d = list->length - 1;
   long n = ev->_Nframe;
@@ -1267,12 +1316,14 @@ s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evalua
     if (!found) S_error_ev(ev, "object \"%s\" must be assigned locally before replacement", tname->text);
     set_in_frame(1, found, tname, ev);
   }
+  s_object **holders = list_holders(list, ev);
+  alias_scope running(ev->_Local_data, (holders - o_names) + d);
   s_object *tmpl = alcvec(TOK_ASSIGN, 2, ev);
   unsigned long calls = replacement_functions_called;
   s_object *saved[80] = {};
   s_object *result = nullptr;
   for (long k = d; k >= 1; k--) {
-    s_name *hn = s_name_of(o_names[k - 1], ev);
+    s_name *hn = s_name_of(holders[k - 1], ev);
     s_object *had = find_local(hn, nullptr, ev);
     if (had) {
       incr_ref_count(had, 0, ev->_Local_data, ev);
@@ -1289,15 +1340,15 @@ s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evalua
   for (long j = 0; j <= d - 1; j++) {
     long hk = j == 0 ? d - 1 : j - 1;
     tmpl->value.tree[0] = s_el(list, j);
-    tmpl->value.tree[1] = o_names[hk];
+    tmpl->value.tree[1] = holders[hk];
     if (j == d - 1) {
       tmpl->mode = assignment->mode;
       tmpl->Class = assignment->Class;
     }
-    if (j == d - 2) lend_component(list, d, n, tname, ev);
+    if (j == d - 2) lend_component(list, d, n, tname, holders, ev);
     Eval(tmpl, n, ev);
     loan = {};
-    s_name *hn = s_name_of(o_names[hk], ev);
+    s_name *hn = s_name_of(holders[hk], ev);
     if (saved[hk]) {
       set_in_frame(n, saved[hk], hn, ev);
       do_decr_ref_count(saved[hk], 0, ev->_Local_data, 1, 0, ev);
@@ -1370,7 +1421,7 @@ void drop_unfolded(s_object *list, s_evaluator *ev) {
     s_object *c = list->value.tree[k];
     if (!c || c->mode != S_MODE_CALL || c->frame || c->Type != S_HDR_ORDINARY || c->length < 2) continue;
     s_object *h = c->value.tree[1];
-    if (h && !h->frame && h->Type == S_HDR_ORDINARY && h->mode == S_MODE_NAME && h != o_names[k]) {
+    if (h && !h->frame && h->Type == S_HDR_ORDINARY && h->mode == S_MODE_NAME) {
       c->value.tree[1] = nullptr;
       free_header(h, ev);
     }
