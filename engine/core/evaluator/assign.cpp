@@ -1059,6 +1059,44 @@ struct alias_scope {
   ~alias_scope() { alias_runs = run.outer; }
 };
 
+/* The number of the holder a name is, ".A0" .. ".A63", else -1. */
+inline long holder_number(const char *t) {
+  if (!t || t[0] != '.' || t[1] != 'A' || t[2] < '0' || t[2] > '9' || (t[2] == '0' && t[3])) return -1;
+  long k = 0;
+  for (const char *p = t + 2; *p; p++) {
+    if (*p < '0' || *p > '9' || k >= max_o_names) return -1;
+    k = k * 10 + (*p - '0');
+  }
+  return k < max_o_names ? k : -1;
+}
+
+/* The holders whose names an assignment's own expressions use, as bits by
+ * number (a variable of the user's called ".A1" in the subscript, the value
+ * or as the target): a holder of that name would stand in for the variable
+ * while the replacement runs. */
+void note_holder_names(s_object *e, std::vector<bool> &used) {
+  stack_guard("nested replacement");
+  if (e->mode == S_MODE_NAME) {
+    long k = holder_number(e->value.name);
+    if (k >= 0) used[static_cast<std::size_t>(k)] = true;
+    return;
+  }
+  if (!s_has_components(e->mode) || e->map || !e->value.tree) return;
+  for (long i = 0; i < e->length; i++)
+    if (s_object *c = e->value.tree[i]) note_holder_names(c, used);
+}
+
+/* Whether a name in e looks like a holder's: the common assignment has
+ * none, and is passed over without a table of them. */
+bool any_holder_name(s_object *e) {
+  stack_guard("nested replacement");
+  if (e->mode == S_MODE_NAME) return holder_number(e->value.name) >= 0;
+  if (!s_has_components(e->mode) || e->map || !e->value.tree) return false;
+  for (long i = 0; i < e->length; i++)
+    if (s_object *c = e->value.tree[i]; c && any_holder_name(c)) return true;
+  return false;
+}
+
 }  // namespace
 
 s_object *expd_replace(s_object *assignment, s_evaluator *ev) {
@@ -1081,10 +1119,33 @@ s_object *expd_replace(s_object *assignment, s_evaluator *ev) {
     Recover("Invalid left-side of assignment: no object name", assignment, ev);
   if (d <= 1) return assignment;
   long base = holder_base(ev);
+  /* d holders from base on, none of a name the assignment uses itself */
+  bool target_string = cur->mode == S_MODE_CHARACTER && cur->length > 0 && cur->value.Char &&
+                       holder_number(cur->value.Char[0]) >= 0;
+  if (target_string || any_holder_name(assignment)) {
+    std::vector<bool> used(static_cast<std::size_t>(max_o_names), false);
+    if (target_string) used[static_cast<std::size_t>(holder_number(cur->value.Char[0]))] = true;
+    note_holder_names(assignment, used);
+    for (long k = base; k < base + d && base + d < max_o_names; k++)
+      if (used[static_cast<std::size_t>(k)]) base = k + 1;
+  }
   if (base + d >= max_o_names) S_error_ev(ev, "Can't have more than %ld nested replacements", max_o_names);
   s_object *list = alcvec(S_MODE_EXPRESSION, d + 1, ev);
   for (long k = 0; k <= d - 2; k++) list->value.tree[k] = repl_calls(path[k], o_names + base, nullptr, k, ev);
   list->value.tree[d - 1] = path[d - 1];
+  if (cur->mode == S_MODE_CHARACTER && cur->length == 1 && cur->value.Char && cur->value.Char[0] &&
+      cur->value.Char[0] != s_na_string && cur->value.Char[0][0]) {
+    /* "l"$x[2] <- 0 names l: its l$x is taken from l, not from the string */
+    s_object *inner = path[d - 1];
+    s_object *copy = alcvec(inner->mode, inner->length, ev);
+    copy->Class = inner->Class;
+    copy->name = inner->name;
+    for (long i = 0; i < inner->length; i++) copy->value.tree[i] = s_el(inner, i);
+    s_object *target = make_name_object(make_name(cur->value.Char[0], ev), ev);
+    target->name = s_el(inner, 1)->name;
+    copy->value.tree[1] = target;
+    list->value.tree[d - 1] = copy;
+  }
   list->value.tree[d] = s_el(assignment, 1);
   return list;
 }
@@ -1350,6 +1411,13 @@ s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evalua
     loan = {};
     s_name *hn = s_name_of(holders[hk], ev);
     if (saved[hk]) {
+      /* The slot gives back the header it let the value holder have, the
+       * one the assignment returns: the value is held through a copy. */
+      if (hk == d - 1 && result) {
+        s_object *keep = New_vector(ev);
+        *keep = *result;
+        result = keep;
+      }
       set_in_frame(n, saved[hk], hn, ev);
       do_decr_ref_count(saved[hk], 0, ev->_Local_data, 1, 0, ev);
       saved[hk] = nullptr;

@@ -54,3 +54,20 @@ eval(parse(text = deep("l", 19))); eval(parse(text = deep("m", 19)))
 l <- list(a = c(0, 0, 0))
 for (i in 1:3) l[[names(l)[1]]][{ names(l)[1] <- paste("n", i, sep = ""); i }] <- i
 l
+# variables of the user's named as holders are: the replacement's own
+# holders take other names, and .A0 and .A1 read as the user's
+x <- list(y = 1:3); .A1 <- 5L; x$y[2] <- .A1; x$y
+.A0 <- 2L; x$y[.A0] <- 0L; x$y; c(.A0, .A1)
+# and kept aside while a replacement that does not use them runs
+x$y[3] <- 9L; x$y; c(.A0, .A1)
+f <- function() {
+  x <- list(y = 1:3); .A1 <- 5L; x$y[2] <- .A1
+  .A0 <- c(1, 2); names(.A0)[2] <- "b"
+  x$y[3] <- 0L
+  list(x$y, .A0, .A1)
+}
+f()
+# a string naming the target: the component is taken from the object
+l <- list(x = 1:3); "l"$x[2] <- 0L; l$x
+f <- function(l) { "l"$x[3] <- 0L; names("l")[1] <- "z"; l }
+f(l); l$x
