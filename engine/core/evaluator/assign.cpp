@@ -1086,14 +1086,30 @@ void note_holder_names(s_object *e, std::vector<bool> &used) {
     if (s_object *c = e->value.tree[i]) note_holder_names(c, used);
 }
 
-/* Whether a name in e looks like a holder's: the common assignment has
- * none, and is passed over without a table of them. */
+/* Whether a name in e may be a holder's: the common assignment has none,
+ * and is passed over in one quick walk without a table of them (a tree
+ * deeper than the walk's own stack answers yes, and is looked at the long
+ * way). */
 bool any_holder_name(s_object *e) {
-  stack_guard("nested replacement");
-  if (e->mode == S_MODE_NAME) return holder_number(e->value.name) >= 0;
-  if (!s_has_components(e->mode) || e->map || !e->value.tree) return false;
-  for (long i = 0; i < e->length; i++)
-    if (s_object *c = e->value.tree[i]; c && any_holder_name(c)) return true;
+  constexpr int room = 64;
+  s_object *todo[room];
+  int top = 0;
+  todo[top++] = e;
+  while (top > 0) {
+    s_object *x = todo[--top];
+    if (x->map || !x->value.tree) continue;
+    for (long i = 0; i < x->length; i++) {
+      s_object *c = x->value.tree[i];
+      if (!c) continue;
+      if (c->mode == S_MODE_NAME) {
+        const char *t = c->value.name;
+        if (t && t[0] == '.' && t[1] == 'A' && holder_number(t) >= 0) return true;
+      } else if (s_has_components(c->mode)) {
+        if (top == room) return true;
+        todo[top++] = c;
+      }
+    }
+  }
   return false;
 }
 
