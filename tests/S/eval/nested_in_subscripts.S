@@ -16,6 +16,10 @@ l <- list(x = 1:3, y = 2); attr(l$x, {names(l)[1] <- "z"; "u"}) <- 1; names(l); 
 # in the argument of a replacement function of the user's: as the first
 "elt<-" <- function(x, i, value) { x[i] <- value; x }
 l <- list(x = 1:3, y = 2); elt(l$x, { names(l)[1] <- "z"; 1 }) <- 5; l
+# in the argument of a function called in the subscript: the argument
+# runs in the caller's frame while the outer replacement's holders are set
+g <- function(i) i
+l <- list(x = 1:3, y = 2); l$x[g({ names(l)[1] <- "z"; 1 })] <- 5; names(l); l$x
 # a nested replacement in the value runs before the component is taken:
 # names z, y, so l$x is NULL, NULL[1] <- 5 is 5, added as x
 l <- list(x = 1:3, y = 2); l$x[1] <- { names(l)[1] <- "z"; 5 }; l
