@@ -12,6 +12,9 @@
  * as f(g(x)) <- v are unfolded through holder variables ".A0", ".A1", ...
  * of the current frame: each inner value is fetched into a holder, the
  * replacements run from the inside out, and the holders are removed again.
+ * A nested replacement that runs while another runs in the same frame (in
+ * its subscript or value) takes the holders after the other's, and none
+ * is named as a variable the assignment itself uses.
  */
 #include "core/evaluator/assign.h"
 
