@@ -60,7 +60,7 @@ void upxz_(f_int *p, f_int *q, f_int *K, f_int *sizes, f_int *, f_int *, double 
     const s_arg_check check("upxz_");
     const double pd = check.size(p, "p"), qd = check.size(q, "q");
     check(sizes, check.size(K, "K"), "sizes");
-    const long terms = vvc::check_terms("upxz_", *q, sizes);
+    const long terms = vvc::check_terms("upxz_", *q, sizes, *K);
     check(xtz, pd * qd, "xtz");
     check(zty, qd, "zty");
     check(theta, double(terms), "theta");

@@ -32,9 +32,10 @@ void vvc::term_map(long q, const f_int *sizes, long *term) {
   }
 }
 
-long vvc::check_terms(const char *routine, long q, const f_int *sizes) {
-  const long have = S_arg_length(sizes);
+long vvc::check_terms(const char *routine, long q, const f_int *sizes, long most) {
+  long have = S_arg_length(sizes);
   if (have < 0) return -1;
+  if (most >= 0 && most < have) have = most;
   long t = 0;
   double cum = 0;
   while (cum < q) {

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <vector>
 
-#include "core/evaluator/errors.h"
 #include "core/interface/arg_check.h"
 #include "stats/port/port.h"
 #include "stats/varcomp/varcomp.h"
@@ -284,9 +283,7 @@ void check_fit(const char *routine, f_int *mode, f_int *n, f_int *p, f_int *q, f
   const double kd = check.size(K, "K"), np = check.size(npar, "npar");
   const double N = np + pd, lh = N * (N + 1) / 2, qq = qd * qd;
   check(sizes, kd, "sizes");
-  const long terms = vvc::check_terms(routine, *q, sizes);
-  if (terms > kd) S_error("%s: argument sizes adds up to less than q (%ld) over its K (%ld) terms", routine,
-                          (long)*q, (long)*K);
+  vvc::check_terms(routine, *q, sizes, *K);
   if (xtx) {
     check(xtx, pd * pd, "xtx");
     check(xty, pd, "xty");
