@@ -670,7 +670,7 @@ void swallocate_(double *data, double *weights, f_int *nobs, f_int *np, f_int *n
     check(fenter, 1, "fenter");
     check(fout, 1, "fout");
     check(method, 1, "method");
-    check(nforced, 1, "nforced");
+    check.size(nforced, "nforced");
     const double m = pd + 1, v = m + 1, w = m * v / 2, nb = *nbest < 1 ? 1 : *nbest;
     check(dwork, w + 7 * v + v * nb + w + 3 * v + 6 * pd, "dwork");
     check(iwork, w * nb + 3 * m + v, "iwork");

@@ -135,30 +135,39 @@ void sublms_(f_int *ny, f_int *np, f_int *n, f_int *iint, f_int *ldc, double *to
     check(tol, 1, "tol");
     check(x, pp * nn, "x");
     check(y, nn * nyd, "y");
-    check(cen, pp + 1, "cen");
-    check(scl, pp + 1, "scl");
+    check(cen, pp + nyd, "cen");
+    check(scl, pp + nyd, "scl");
     check(iwt, 1, "iwt");
     check.size(h, "h");
-    check(nsamp, 1, "nsamp");
+    const double ns = check.size(nsamp, "nsamp");
+    // All subsets: the stages walk through them in order and must not go
+    // past the last one.
+    if (methlen > 0 && meth[0] == 'A' && *np >= 1 && *np <= *n) {
+      double subsets = 1;
+      for (long i = 0; i < *np; ++i) subsets = subsets * double(*n - i) / double(i + 1);
+      if (ns > std::floor(subsets + 0.5))
+        S_error("sublms: argument nsamp is %ld, more than the %.0f subsets of %ld of the %ld observations",
+                (long)*nsamp, std::floor(subsets + 0.5), (long)*np, (long)*n);
+    }
     check(coef, lc * nyd, "coef");
-    check(ibest, pp, "ibest");
+    check(ibest, pp * nyd, "ibest");
     check(res, nn, "res");
-    check(rmax, nn, "rmax");
-    check(rsq, 1, "rsq");
-    check(iflag, 1, "iflag");
+    check(rmax, nn * nyd, "rmax");
+    check(rsq, nyd, "rsq");
+    check(iflag, nyd, "iflag");
     check(nsing, 1, "nsing");
     check(ntry, 1, "ntry");
     check(a, pp * pp, "a");
-    check(b, pp, "b");
-    check(cf, pp, "cf");
+    check(b, pp * nyd, "b");
+    check(cf, pp * nyd, "cf");
     check(ind, pp, "ind");
     check(t, nn, "t");
     check(u, nn, "u");
     check(jpvt, pp, "jpvt");
     check(qraux, pp, "qraux");
     check(qrwork, 2 * pp, "qrwork");
-    check(sraw, 1, "sraw");
-    check(slms, 1, "slms");
+    check(sraw, nyd, "sraw");
+    check(slms, nyd, "slms");
     check(f, 1, "f");
   }
   const f_int NY = *ny, P = *np, N = *n;
