@@ -38,13 +38,14 @@ long vvc::check_terms(const char *routine, long q, const f_int *sizes, long most
   if (most >= 0 && most < have) have = most;
   long t = 0;
   double cum = 0;
-  while (cum < q) {
+  while (cum < q || (most >= 0 && t < have)) {
     if (t >= have)
       S_error("%s: argument sizes adds up to %.0f, needs at least %ld", routine, cum, q);
     if (sizes[t] == S_INT_NA) S_error("%s: argument sizes is NA, it must be a size", routine);
     if (sizes[t] < 0) S_error("%s: argument sizes is %ld, it must not be negative", routine, (long)sizes[t]);
     cum += sizes[t++];
   }
+  if (most >= 0 && cum != q) S_error("%s: argument sizes adds up to %.0f, it must add up to q (%ld)", routine, cum, q);
   return t;
 }
 
