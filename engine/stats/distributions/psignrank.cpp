@@ -8,12 +8,6 @@
 #include "core/evaluator/errors.h"
 #include "stats/distributions/rank_stats.h"
 
-// The engine's record of the lengths of a .C call's vectors.  This file is
-// also built into a library that runs without the engine; there the symbol
-// is absent and the counts are not checked (that library hands psignrank
-// vectors of its own, sized from n).
-S_EXPORT long S_arg_length(const void *p) __attribute__((weak));
-
 namespace {
 
 // d[k] = (d[k] + s[k]) / 2 for k < len, over two disjoint ranges; built
@@ -91,15 +85,12 @@ void steps_tiled(double *w, s_int i0, s_int i1, s_int T, std::vector<double> &bu
 
 }  // namespace
 
+// Empty where this file is built into a library that runs without the
+// engine (it hands psignrank vectors of its own, sized from n).
+void (*psignrank_arg_check)(const s_int *n, const double *w) = nullptr;
+
 void psignrank(s_int *np, double *w) {
-  if (S_arg_length) {  // the same checks and words as the engine's s_arg_check
-    const long have_n = S_arg_length(np), have_w = S_arg_length(w);
-    if (have_n == 0) S_error("psignrank: argument n has length 0, needs at least 1");
-    if (*np == S_INT_NA) S_error("psignrank: argument n is NA, it must be a size");
-    const double need = *np >= 0 ? double(*np) * (double(*np) + 1) / 2 + 1 : 0;
-    if (have_w >= 0 && double(have_w) < need)
-      S_error("psignrank: argument w has length %ld, needs at least %.0f", have_w, need);
-  }
+  if (psignrank_arg_check) psignrank_arg_check(np, w);
   const s_int n = *np;
   if (n < 0) S_error("Error in psignrank: negative number of observations (%ld)", (long)n);
   const s_int top = n * (n + 1) / 2;
