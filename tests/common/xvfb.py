@@ -2,7 +2,8 @@
 
 A server is started on a display number of its own choosing (-displayfd)
 and counts as ready once it has written that number, which it does when it
-accepts connections.  It is stopped with a termination request, so that it
+accepts connections.  Its keys do not repeat: a key whose release comes
+late (a loaded machine) is one key, not a stream of them.  It is stopped with a termination request, so that it
 removes its socket in /tmp/.X11-unix and its lock file itself; only one
 that does not end within a while is killed, and what it leaves is then
 removed here.  However a test ends the server goes with it: stop() is
@@ -55,7 +56,8 @@ class Server:
             signal.signal(signal.SIGTERM, _exit_on_term)
         r, w = os.pipe()
         self.display = None
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp"],
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp",
+                                      "-r"],
                                      pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                      preexec_fn=_end_with_parent)
         os.close(w)
