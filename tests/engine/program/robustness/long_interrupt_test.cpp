@@ -59,6 +59,7 @@ void interrupt_at_terminal(const long_case &c) {
   fs::path d = scratch(std::string("long_") + c.tag);
   fs::create_directories(d / ".Data");
   engine e = start_on_terminal(d, std::string("keep <- 1:10; ") + c.setup + "; cat(\"ready\\n\")\n");
+  ended_at_scope guard{e};
   ASSERT_GT(e.pid, 0);
   // (the waits for the engine are guards against a hang, long enough for
   // the setup's work at a loaded machine)
@@ -79,11 +80,14 @@ void interrupt_at_terminal(const long_case &c) {
   EXPECT_LT(cpu, c.answer) << "processor seconds between the key and its answer";
   // a wait is not stretched by a loaded machine: the key ends it well
   // before it would have ended by itself
-  if (c.waits > 0) EXPECT_LT(waited.count(), c.waits / 2) << "seconds between the key and its answer";
+  if (c.waits > 0) {
+    EXPECT_LT(waited.count(), c.waits / 2) << "seconds between the key and its answer";
+  }
   e.send("cat(\"kept\", identical(keep, 1:10), exists(\"y\"), \"\\n\")\n");
   ASSERT_TRUE(e.wait_for("kept TRUE FALSE \r\n", 120)) << e.got;
   e.send("q()\n");
   result r = e.finish(120);
+  guard.finished = true;
   EXPECT_EQ(r.status, 0) << r.out;
   size_t at = r.out.find("started\r\n");
   ASSERT_NE(at, std::string::npos);
@@ -222,6 +226,7 @@ TEST(LongInterrupts, InterruptedAssignmentIsNotCommitted) {
   fs::path d = scratch("long_commit");
   fs::create_directories(d / ".Data");
   engine e = start_on_terminal(d, "y <- 1:5; cat(\"ready\\n\")\n");
+  ended_at_scope guard{e};
   ASSERT_GT(e.pid, 0);
   ASSERT_TRUE(e.wait_for("ready\r\n", 60)) << e.got;
   e.send("y <- { cat(\"started\\n\"); runif(6e7) + 1 }\n");
@@ -233,6 +238,7 @@ TEST(LongInterrupts, InterruptedAssignmentIsNotCommitted) {
   ASSERT_TRUE(e.wait_for("now ", 30)) << e.got;
   e.send("q()\n");
   result r = e.finish(30);
+  guard.finished = true;
   EXPECT_NE(r.out.find("now 5 \r\n"), std::string::npos) << r.out;
   result again = run(d, "length(y)\n");
   EXPECT_EQ(again.out, "[1] 5\n");
