@@ -34,6 +34,9 @@ struct long_case {
   const char *work;   // the long work, typed after it
   double answer = 5;  // processor seconds within which the key must be answered
   double waits = 0;   // for work that waits: its length in seconds of the clock
+  // true: the work is first run whole in the same session, and the key must
+  // be answered within half the processor time it took (instead of answer)
+  bool measured = false;
 };
 
 // The processor time process pid has had so far (all its threads, user and
@@ -64,6 +67,17 @@ void interrupt_at_terminal(const long_case &c) {
   // (the waits for the engine are guards against a hang, long enough for
   // the setup's work at a loaded machine)
   ASSERT_TRUE(e.wait_for("ready\r\n", 300)) << e.got;
+  double whole = 0;
+  if (c.measured) {
+    // the work run to its end, inside a function (what it assigns goes)
+    e.send(std::string("{ cat(\"measuring\\n\"); .whole <- function() { ") + c.work +
+           "; 0 }; z <- .whole(); cat(\"measured\\n\") }\n");
+    ASSERT_TRUE(e.wait_for("measuring\r\n", 300)) << e.got;
+    double from = cpu_seconds(e.pid);
+    ASSERT_TRUE(e.wait_for("measured\r\n", 600)) << e.got;
+    whole = cpu_seconds(e.pid) - from;
+    std::printf("%s: the whole work took %.2f s of processor time\n", c.tag, whole);
+  }
   e.send(std::string("{ cat(\"started\\n\"); ") + c.work + "; cat(\"after\\n\") }\n");
   ASSERT_TRUE(e.wait_for("started\r\n", 300)) << e.got;
   usleep(500 * 1000);
@@ -77,7 +91,11 @@ void interrupt_at_terminal(const long_case &c) {
   double cpu = cpu_seconds(e.pid) - cpu_typed;
   std::chrono::duration<double> waited = std::chrono::steady_clock::now() - typed;
   std::printf("%s: answered after %.2f s of processor time (%.2f s of the clock)\n", c.tag, cpu, waited.count());
-  EXPECT_LT(cpu, c.answer) << "processor seconds between the key and its answer";
+  if (c.measured) {
+    EXPECT_LT(cpu, whole / 2) << "processor seconds between the key and its answer; the whole work took " << whole;
+  } else {
+    EXPECT_LT(cpu, c.answer) << "processor seconds between the key and its answer";
+  }
   // a wait is not stretched by a loaded machine: the key ends it well
   // before it would have ended by itself
   if (c.waits > 0) {
@@ -199,16 +217,16 @@ TEST(LongInterrupts, Lowess) {
 TEST(LongInterrupts, DeparseLongVector) {
   interrupt_at_terminal({"deparse", "x <- runif(1e7)", "y <- deparse(x)", 1.5});
 }
-// (the line itself, 480 MB, is read before its fields: in the address-checked
-// build that read alone takes seconds)
-#ifdef __SANITIZE_ADDRESS__
-constexpr double kLongLineAnswer = 6;
-#else
-constexpr double kLongLineAnswer = 2;
-#endif
+// The line itself, 480 MB, is read before its fields, and the read is not
+// interrupted: how long that takes compared with the fields depends on the
+// build (the address-checked build reads slowly) and on how busy the
+// machine's memory is, so the answer is held to the length of the whole
+// scan in the same session.
 TEST(LongInterrupts, ScanOneLongLine) {
-  interrupt_at_terminal({"scan_line", "writeLines(paste(rep(\"0.123456789\", 4e7), collapse = \" \"), \"line.txt\")",
-                         "y <- scan(\"line.txt\")", kLongLineAnswer});
+  long_case c{"scan_line", "writeLines(paste(rep(\"0.123456789\", 4e7), collapse = \" \"), \"line.txt\")",
+              "y <- scan(\"line.txt\")"};
+  c.measured = true;
+  interrupt_at_terminal(c);
 }
 TEST(LongInterrupts, Cholesky) {
   interrupt_at_terminal({"chol", "a <- crossprod(matrix(runif(1.6e7), 4000))", "y <- chol(a)", 1.5});
