@@ -362,7 +362,20 @@ void S_rowSums(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean)
   }
 }
 
+// The sizes, the matrix and the result of a row or column sum with flags
+// (each flag one value); result holds a value per row (rows) or column.
+static void check_sums(const char *routine, s_int *nrow, s_int *ncol, const void *x, const void *result,
+                       bool rows, s_int *mean, s_int *na_rm) {
+  const s_arg_check check(routine);
+  const double r = check.size(nrow, "nrow"), c = check.size(ncol, "ncol");
+  check(x, r * c, "x");
+  check(result, rows ? r : c, "result");
+  if (mean) check(mean, 1, "mean");
+  check(na_rm, 1, "na_rm");
+}
+
 void S_colSums_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean, s_int *na_rm) {
+  check_sums("S_colSums_NA", nrow, ncol, x, result, false, mean, na_rm);
   if (*na_rm) {
     for (s_int j = 0; j < *ncol; ++j) result[j] = line_sum(column(*nrow, x, j), *mean, true);
     return;
@@ -383,6 +396,7 @@ void S_colSums_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *me
 }
 
 void S_rowSums_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean, s_int *na_rm) {
+  check_sums("S_rowSums_NA", nrow, ncol, x, result, true, mean, na_rm);
   for (s_int i = 0; i < *nrow; ++i) result[i] = line_sum(row(*nrow, *ncol, x, i), *mean, *na_rm);
 }
 
@@ -399,6 +413,7 @@ void S_rowSums_long(s_int *nrow, s_int *ncol, s_int *x, s_int *result) {
 }
 
 void S_colSums_long_NA(s_int *nrow, s_int *ncol, s_int *x, s_int *result, s_int *na_rm) {
+  check_sums("S_colSums_long_NA", nrow, ncol, x, result, false, nullptr, na_rm);
   bool overflow = false;
   for (s_int j = 0; j < *ncol; ++j)
     result[j] = int_line(x + j * *nrow, *nrow, 1, true, *na_rm, &overflow);
@@ -406,6 +421,7 @@ void S_colSums_long_NA(s_int *nrow, s_int *ncol, s_int *x, s_int *result, s_int 
 }
 
 void S_rowSums_long_NA(s_int *nrow, s_int *ncol, s_int *x, s_int *result, s_int *na_rm) {
+  check_sums("S_rowSums_long_NA", nrow, ncol, x, result, true, nullptr, na_rm);
   bool overflow = false;
   for (s_int i = 0; i < *nrow; ++i) result[i] = int_line(x + i, *ncol, *nrow, true, *na_rm, &overflow);
   overflow_warning(overflow);

@@ -235,16 +235,29 @@ S_EXPORT void S_detperm(s_int *n_, s_int *perm) {
   *n_ = swaps % 2 ? -1 : 1;
 }
 
+// The arguments of the factor expansions: an n by n factor and its n pivots.
+static void lu_expand_check_args(const char *who, const char *uplo, f_int *n_, const f_int *ipiv, const void *a) {
+  const s_arg_check check(who);
+  const double n = check.size(n_, "n");
+  check(uplo, 1, "uplo");
+  check(ipiv, n, "ipiv");
+  check(a, n * n, "a");
+}
+
 S_EXPORT void dlubsy_(char *uplo, f_int *n, f_int *ipiv, double *a, f_charlen) {
+  lu_expand_check_args("dlubsy", uplo, n, ipiv, a);
   expand_d(is_l(uplo), *n, ipiv, a);
 }
 S_EXPORT void zlubhe_(char *uplo, f_int *n, f_int *ipiv, zc *a, f_charlen) {
+  lu_expand_check_args("zlubhe", uplo, n, ipiv, a);
   expand_d(is_l(uplo), *n, ipiv, a);
 }
 S_EXPORT void dlutsy_(char *uplo, f_int *n, f_int *ipiv, double *a, f_charlen) {
+  lu_expand_check_args("dlutsy", uplo, n, ipiv, a);
   expand_t(is_l(uplo), *n, ipiv, a);
 }
 S_EXPORT void zluthe_(char *uplo, f_int *n, f_int *ipiv, zc *a, f_charlen) {
+  lu_expand_check_args("zluthe", uplo, n, ipiv, a);
   expand_t(is_l(uplo), *n, ipiv, a);
 }
 
@@ -334,12 +347,32 @@ void det_sym(char *uplo, f_int *n_, T *a, f_int *lda_, f_int *ipiv, T *work, f_i
 
 }  // namespace
 
+// The arguments of the symmetric determinants: a with lda (at least n) rows
+// and n columns, n pivots, lwork work values, one value each of the rest.
+static void det_sym_check_args(const char *who, const char *uplo, f_int *n_, const void *a, f_int *lda_,
+                               const void *ipiv, const void *work, f_int *lwork, const void *det,
+                               const void *sign, const void *info) {
+  const s_arg_check check(who);
+  const long n = check.size(n_, "n");
+  const double lda = check.size(lda_, n > 1 ? n : 1, "lda");
+  check(uplo, 1, "uplo");
+  check(a, lda * n, "a");
+  check(ipiv, n, "ipiv");
+  check(lwork, 1, "lwork");
+  check(work, *lwork > 1 ? *lwork : 1, "work");
+  check(det, 1, "det");
+  check(sign, 1, "sign");
+  check(info, 1, "info");
+}
+
 S_EXPORT void ddetsy_(char *uplo, f_int *n, double *a, f_int *lda, f_int *ipiv, double *work,
                       f_int *lwork, double *det, double *sign, f_int *info, f_charlen) {
+  det_sym_check_args("ddetsy", uplo, n, a, lda, ipiv, work, lwork, det, sign, info);
   det_sym(uplo, n, a, lda, ipiv, work, lwork, det, sign, info);
 }
 
 S_EXPORT void zdethe_(char *uplo, f_int *n, zc *a, f_int *lda, f_int *ipiv, zc *work, f_int *lwork,
                       double *det, double *sign, f_int *info, f_charlen) {
+  det_sym_check_args("zdethe", uplo, n, a, lda, ipiv, work, lwork, det, sign, info);
   det_sym(uplo, n, a, lda, ipiv, work, lwork, det, sign, info);
 }

@@ -24,3 +24,12 @@ x <- as.double(c(0, 3, 6, 0, 4, 8))
 .Fortran("napsak", as.single(1:4), 4:4, as.single(5), 2:2, dist = single(2), integer(4), nf = integer(1), m = logical(1))
 .Fortran("stems", as.single(1:3), 100000:100000, 1:1, 10:10, 80:80, 1:1, as.single(1), 0:0, 0:0, 0:0, 0:0, as.single(1.5), 0:0, 1:1)
 .Fortran("loglin8", as.double(1:4), 2:2, as.integer(c(2, 2)), as.integer(c(1, 0, 2, 0, 0, 0)), fit = double(1), as.double(0.1), 10:10, dev = double(1), nlast = integer(1))
+# row and column sums, and the resistant smoothers
+.C("S_rowSums_long_NA", 100000:100000, 2:2, 1:6, r = integer(2), F)
+.C("S_colSums_long_NA", 3:3, 2:2, 1:6, r = integer(1), F)
+.C("S_rowSums_NA", 3:3, as.integer(NA), as.double(1:6), r = double(3), F, F, NAOK = T, specialsok = T)
+.C("S_colSums_NA", 3:3, 2:2, as.double(1:5), r = double(2), F, F, NAOK = T, specialsok = T)
+.Fortran("x43s2h8", as.double(1:10), y = double(10), 100000:100000)
+.Fortran("x43tw8", as.double(1:10), y = double(3), 10:10)
+# right sizes: the row sums of the 2 by 3 matrix of 1:6 are 1+3+5 and 2+4+6
+.C("S_rowSums_long_NA", 2:2, 3:3, 1:6, r = integer(2), F)$r
