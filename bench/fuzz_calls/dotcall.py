@@ -40,6 +40,10 @@ BAD = ['NULL', 'numeric(0)', 'integer(0)', 'character(0)', 'logical(0)', 'list()
        'c(T, NA)', 'complex(real = 1, imaginary = 2)', 'matrix(1:6, 2)', 'matrix(0, 0, 3)',
        'factor(c("u", NA))', 'c(1.5, 2.5, 1e300)', '1:100000']
 FILL = ['"a"', '1', 'list(a = 1)', 'NULL', 'T']
+# Values a routine takes as an ordinary request that stops the run: doc_input
+# reads the session's own input when its connection is "" (the rest of the
+# batch would be read as the document).
+NOT = {"doc_input": {'""'}}
 
 
 def arg_counts():
@@ -80,6 +84,8 @@ def calls(name, counts):
         for i in range(n):
             for f in FILL:
                 for v in BAD:
+                    if v in NOT.get(name, ()):
+                        continue
                     args = [v if j == i else f for j in range(n)]
                     cs.append('invisible(.Call("%s", %s))' % (name, ", ".join(args)))
     return sorted(set(cs), key=cs.index)

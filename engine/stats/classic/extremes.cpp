@@ -15,6 +15,7 @@
 
 #include "core/builtins/encode.h"
 #include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 #include "core/memory/object.h"
@@ -80,19 +81,38 @@ s_int not_sorted(s_int n, const T *x, bool increasing, bool strictly, Less lt, L
   return 0;
 }
 
+// The arguments of a row or column extreme: an nr by nc matrix and a value
+// per line (two per line for the ranges).
+void check_extremes(const char *routine, s_int *nr, s_int *nc, const void *x, const void *r, bool rows,
+                    int per_line) {
+  const s_arg_check check(routine);
+  const double rn = check.size(nr, "nr"), cn = check.size(nc, "nc");
+  check(x, rn * cn, "x");
+  check(r, (rows ? rn : cn) * per_line, "r");
+}
+
 }  // namespace
 
-#define EXTREMES(kind, T)                                                                   \
-  void S_colMins_##kind(s_int *nr, s_int *nc, T *x, T *r) { extremes(x, *nc, *nr, *nr, 1, r, 0); }  \
-  void S_colMaxs_##kind(s_int *nr, s_int *nc, T *x, T *r) { extremes(x, *nc, *nr, *nr, 1, r, 1); }  \
-  void S_colRanges_##kind(s_int *nr, s_int *nc, T *x, T *r) { extremes(x, *nc, *nr, *nr, 1, r, 2); } \
-  void S_rowMins_##kind(s_int *nr, s_int *nc, T *x, T *r) { extremes(x, *nr, *nc, 1, *nr, r, 0); }  \
-  void S_rowMaxs_##kind(s_int *nr, s_int *nc, T *x, T *r) { extremes(x, *nr, *nc, 1, *nr, r, 1); }  \
-  void S_rowRanges_##kind(s_int *nr, s_int *nc, T *x, T *r) { extremes(x, *nr, *nc, 1, *nr, r, 2); }
+#define EXTREME(name, kind, T, rows, what, per)                                      \
+  void name##_##kind(s_int *nr, s_int *nc, T *x, T *r) {                              \
+    check_extremes(#name "_" #kind, nr, nc, x, r, rows, per);                          \
+    if (rows)                                                                          \
+      extremes(x, *nr, *nc, 1, *nr, r, what);                                          \
+    else                                                                               \
+      extremes(x, *nc, *nr, *nr, 1, r, what);                                          \
+  }
+#define EXTREMES(kind, T)                       \
+  EXTREME(S_colMins, kind, T, false, 0, 1)      \
+  EXTREME(S_colMaxs, kind, T, false, 1, 1)      \
+  EXTREME(S_colRanges, kind, T, false, 2, 2)    \
+  EXTREME(S_rowMins, kind, T, true, 0, 1)       \
+  EXTREME(S_rowMaxs, kind, T, true, 1, 1)       \
+  EXTREME(S_rowRanges, kind, T, true, 2, 2)
 EXTREMES(double, double)
 EXTREMES(single, float)
 EXTREMES(integer, s_int)
 #undef EXTREMES
+#undef EXTREME
 
 void S_anyMissing_DOUBLE(s_int *n, double *x) {
   s_int any = 0;
