@@ -6,7 +6,7 @@ the library hands each, then calls each routine so, one argument at a time
 given an awkward value (NULL, zero-length vectors of each mode, NA of each
 mode, one element, huge and negative counts, a long string, lists where
 vectors go, a function, a call, a matrix, a factor) while the others hold a
-plain value of one of a few kinds (a string, a number, a list, NULL, T).
+plain value of one of a few kinds (strings, numbers, a list, NULL, T).
 
 The calls run in batches in child engines (run.py's limits and flags: a
 signal, a sanitizer report, an internal error or a time-out flags a batch,
@@ -39,7 +39,7 @@ BAD = ['NULL', 'numeric(0)', 'integer(0)', 'character(0)', 'logical(0)', 'list()
        'list(list(list()))', 'function(x) x', 'quote(f(x))', 'as.name("x")', 'T',
        'c(T, NA)', 'complex(real = 1, imaginary = 2)', 'matrix(1:6, 2)', 'matrix(0, 0, 3)',
        'factor(c("u", NA))', 'c(1.5, 2.5, 1e300)', '1:100000']
-FILL = ['"a"', '1', 'list(a = 1)', 'NULL', 'T']
+FILL = ['"a"', 'c("abc", "de")', '1', '1:3', '2.5', 'list(a = 1)', 'NULL', 'T']
 # Values a routine takes as an ordinary request that stops the run: doc_input
 # reads the session's own input when its connection is "" (the rest of the
 # batch would be read as the document).
