@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/evaluator/errors.h"
 #include "core/interface/arg_check.h"
 #include "stats/linalg/matlib.h"
 
@@ -261,17 +262,41 @@ S_EXPORT void zluthe_(char *uplo, f_int *n, f_int *ipiv, zc *a, f_charlen) {
   expand_t(is_l(uplo), *n, ipiv, a);
 }
 
+// The arguments of the products with a factor: the n by n factor a and its n
+// pivots, b m by k.  The block diagonal (work given, for the other dimension
+// of b) reaches n rows (side L) or columns (side R) of b; the triangle is
+// applied as a triangle of the order of those rows or columns, no more than n.
+static void lu_times_check_args(const char *who, const char *side, f_int *n_, const f_int *ipiv, const void *a,
+                                const void *work, f_int *m_, f_int *k_, const void *b) {
+  const s_arg_check check(who);
+  check(side, 1, "side");
+  const long n = check.size(n_, "n"), m = check.size(m_, "m"), k = check.size(k_, "k");
+  check(ipiv, n, "ipiv");
+  check(a, double(n) * n, "a");
+  check(b, double(m) * k, "b");
+  const bool left = *side == 'L';
+  const long line = left ? m : k;
+  if (work && line < n && double(m) * k > 0)
+    S_error("%s: argument %s is %ld, it must be at least n (%ld)", who, left ? "m" : "k", line, n);
+  if (!work && line > n)
+    S_error("%s: argument %s is %ld, it must not exceed n (%ld)", who, left ? "m" : "k", line, n);
+  if (work) check(work, left ? k : m, "work");
+}
+
 S_EXPORT void dlubsm_(char *side, char *uplo, f_int *n, f_int *ipiv, double *a, double *work,
                       f_int *m, f_int *k, double *b, f_charlen, f_charlen) {
+  lu_times_check_args("dlubsm", side, n, ipiv, a, work, m, k, b);
   times_d(is_l(side), is_l(uplo), *n, ipiv, a, work, *m, *k, b);
 }
 S_EXPORT void zlubhm_(char *side, char *uplo, f_int *n, f_int *ipiv, zc *a, zc *work, f_int *m,
                       f_int *k, zc *b, f_charlen, f_charlen) {
+  lu_times_check_args("zlubhm", side, n, ipiv, a, work, m, k, b);
   times_d(is_l(side), is_l(uplo), *n, ipiv, a, work, *m, *k, b);
 }
 
 S_EXPORT void dlutsm_(char *side, char *uplo, char *transa, f_int *n, f_int *ipiv, double *a,
                       f_int *m, f_int *k, double *b, f_charlen, f_charlen, f_charlen) {
+  lu_times_check_args("dlutsm", side, n, ipiv, a, nullptr, m, k, b);
   expand_t(is_l(uplo), *n, ipiv, a);
   const double one = 1.0;
   const char unit = 'U';
@@ -279,6 +304,7 @@ S_EXPORT void dlutsm_(char *side, char *uplo, char *transa, f_int *n, f_int *ipi
 }
 S_EXPORT void zluthm_(char *side, char *uplo, char *transa, f_int *n, f_int *ipiv, zc *a, f_int *m,
                       f_int *k, zc *b, f_charlen, f_charlen, f_charlen) {
+  lu_times_check_args("zluthm", side, n, ipiv, a, nullptr, m, k, b);
   expand_t(is_l(uplo), *n, ipiv, a);
   const zc one{1.0, 0.0};
   const char unit = 'U';

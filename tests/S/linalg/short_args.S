@@ -35,6 +35,10 @@ a <- as.double(c(2, 1, 1, 2))
 .Fortran("dnrmge", "I", 100000:100000, 2:2, as.double(1:4), 100000:100000, double(2), value = double(1))
 .Fortran("znrmhe", "O", "L", 5:5, complex(4), 2:2, double(2), value = double(1))
 .Fortran("dlutsy", "L", 10:10, integer(2), t = double(4))
+.Fortran("dlubsm", "L", "U", 3:3, integer(3), double(9), double(3), 2:2, 3:3, b = double(6))
+.Fortran("zluthm", "R", "L", "C", 2:2, integer(2), complex(4), 2:2, 100000:100000, b = complex(4))
+# right sizes: diag(2, 3) times the 2 by 2 matrix of ones
+.Fortran("dlubsm", "L", "U", 2:2, 1:2, as.double(c(2, 0, 0, 3)), double(2), 2:2, 2:2, b = as.double(rep(1, 4)))$b
 # right sizes: [1 3; 2 4] times itself is [7 15; 10 22]; its largest row sum is 6
 .Fortran("dmatmult", as.double(1:4), c(2:2, 2:2), as.double(1:4), c(2:2, 2:2), z = double(4))$z
 .Fortran("dnrmge", "I", 2:2, 2:2, as.double(1:4), 2:2, double(2), value = double(1))$value
