@@ -1175,8 +1175,7 @@ void lend_component(s_object *list, long d, long n, s_name *tname, s_evaluator *
     return;
   }
   s_object *holder = find_local(s_name_of(o_names[d - 2], ev), nullptr, ev);
-  /* numbers: strings written into a held vector go the general way */
-  if (!holder || holder->map || !s_is_atomic_mode(holder->mode) || holder->mode == S_MODE_CHARACTER) return;
+  if (!holder || holder->map || !s_is_atomic_mode(holder->mode)) return;
   to.on = true;
   to.frame = n;
   to.fobj = fobj;
