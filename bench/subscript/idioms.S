@@ -170,5 +170,13 @@ dd$b <- NULL
 deparse(list(dd$a, dd$c, names(dd), de$a, names(de)))
 dfn <- function(d) { for (i in 1:3) { d$a <- i * c(1, 1); d[["b"]][i %% 2 + 1] <- -i }; list(d$a, d$b) }
 deparse(dfn(de))
+tl <- as.list(1:5)
+tk <- tl
+{ for (i in 1:5) tl[[i]] <- 7; tl[[2]] <- 2L; tl[[3]] <- TRUE; 0 }
+tn <- list(a = 1, b = "x", c = 3)
+for (i in c(1, 3)) tn[[i]] <- -1
+tn[[2]] <- 0
+{ for (r in 1:2) for (i in 1:3) tn[[i]] <- r; tm <- tn; tn[[1]] <- 9; 0 }
+deparse(list(tl, tk, tn, tm))
 vorel <- paste(getenv("SHOME"), "/../Vorel", sep = "")
-cat(system(paste("echo 'deparse(list(cs, ta, attributes(tv), nest))' |", vorel, "2>&1"), intern = T), sep = "\n")
+cat(system(paste("echo 'deparse(list(cs, ta, attributes(tv), nest, tl, tk, tn, tm))' |", vorel, "2>&1"), intern = T), sep = "\n")

@@ -316,6 +316,14 @@ inline bool fresh_atomic_value(s_object *v, s_evaluator *ev) {
   return a && a->Type == S_ARENA_TYPE && a->ref_count == 0 && a->frame == ev->_cur_frame;
 }
 
+/* A constant of the assignment (not code): one logical, integer or
+ * numeric number of its plain class, held by the expression. */
+inline bool constant_number(s_object *v, s_evaluator *ev) {
+  int vm = v->mode;
+  return (vm == S_MODE_NUMERIC || vm == S_MODE_INTEGER || vm == S_MODE_LOGICAL) && v->length == 1 && !v->map &&
+         v->frame && v->value.Long && v->Class == token_class(vm, ev) && !s_is_code(v);
+}
+
 /* Whether "[[<-" has methods: get_generic of it, the answer "none"
  * remembered (below). */
 inline bool element_methods(s_evaluator *ev);
@@ -390,8 +398,16 @@ bool quick_component_write(s_object *r, s_object *old, s_object *value, int perm
    * keeps, at the top level) is never written over */
   if (!cur || cur == value) return false;
   bool own = cur->frame == old->frame;
-  if ((!own && !fresh_atomic_value(value, ev)) || held_for_replacement(old, ev) || element_methods(ev))
-    return false;
+  if (held_for_replacement(old, ev) || element_methods(ev)) return false;
+  if (!own && !fresh_atomic_value(value, ev)) {
+    /* A component the session keeps (at the top level, a list of an
+     * earlier task) takes a constant number as a copy of its own, made
+     * here in the current storage as the general way would make it: the
+     * copy is then a value that nothing holds. */
+    if (!constant_number(value, ev)) return false;
+    value = copy_data(value, nullptr, ev);
+    if (!fresh_atomic_value(value, ev)) return false;
+  }
   if (own) {
     if (s_overwrite_component(cur, old, value, ev)) {
       s_overwritten_value = nullptr;
