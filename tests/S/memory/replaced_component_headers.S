@@ -32,6 +32,14 @@ g <- function() {
     list(r, l$a, attr(y, "u"))
 }
 g()
+# components read in the call that replaces them, with storage taken
+# after the replacement in between
+k <- function() {
+    l <- list(a = 0, b = 1); y <- 1; r <- NULL
+    for (i in 1:3) r <- c(r, l$a, attr(y, "u"), { l$a <- i; attr(y, "u") <- -i; x <- c(i, i) * 2; 0 }, l$a, attr(y, "u"))
+    r
+}
+k()
 d <- data.frame(a = c(1, 2), b = c(3, 4))
 h <- function(d) { e <- d; for (i in 1:3) d$a <- d$a + i; list(d$a, e$a, d$b) }
 h(d)
