@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "glmx/core/glmx.h"
+#include "core/interface/arg_check.h"
 
 namespace {
 constexpr double kProtected = 2e11;
@@ -22,7 +23,13 @@ long nCombination(long a, long c) {
   return r;
 }
 
-void nComb(long *a, long *c, long *out) { *out = nCombination(*a, *c); }
+void nComb(long *a, long *c, long *out) {
+  const s_arg_check check("nComb");
+  check(a, 1, "a");
+  check(c, 1, "c");
+  check(out, 1, "out");
+  *out = nCombination(*a, *c);
+}
 
 bool nextCombination(long n, long k, long *comb) {
   for (long i = 0; i + 1 < k; i++)
@@ -39,6 +46,9 @@ bool nextCombination(long n, long k, long *comb) {
 }
 
 void hPerm(long *n, long *k, long *comb) {
+  const s_arg_check check("hPerm");
+  check(n, 1, "n");
+  check(comb, static_cast<double>(check.size(k, "k")), "comb");
   if (!nextCombination(*n, *k, comb)) glmxRaise("Invalid current combination input.");
 }
 

@@ -9,6 +9,7 @@
  * S at the bounds; their derivatives come from those of S (exact forms,
  * or differences in the Gamma shape and for the inverse Gaussian).
  */
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -167,7 +168,7 @@ double exponentialFamily::hazard(double x, double a, double, double *) {
 double exponentialFamily::quantile(double p, double a, double, double *) {
   if (a <= 0) throw glmxError("exponential distribution parameter must be positive");
   checkProb(p);
-  return -std::log(1 - (p < glmxOneMinusEps ? p : glmxOneMinusEps)) / a;
+  return -std::log1p(-(p < glmxOneMinusEps ? p : glmxOneMinusEps)) / a;
 }
 
 class logExponentialFamily : public virtual exponentialFamily {
@@ -219,7 +220,7 @@ double logExponentialFamily::hazard(double x, double a, double, double *) {
 double logExponentialFamily::quantile(double p, double a, double, double *) {
   if (a <= 0) throw glmxError("log exponential distribution parameter must be positive");
   checkProb(p);
-  return std::exp(-std::log(1 - (p > 1e-15 ? p : 1e-15)) / a);
+  return std::exp(-std::log1p(-(p > 1e-15 ? p : 1e-15)) / a);
 }
 
 // ======================================================== logistic (6, 7)
@@ -679,6 +680,16 @@ double igLogSurv(double x, double a, double b) {
   double t = 2 * b / a + l2 - l1;
   return l1 + std::log1p(-std::exp(t));
 }
+// The logarithm of the distribution function Phi(z1) + exp(2b/a) Phi(-z2),
+// each term in logarithms and added as the larger times 1 + exp(difference).
+double igLogCdf(double x, double a, double b) {
+  double r = std::sqrt(b / x);
+  double l1 = S_pnorm_ex(1, 1, r * (x / a - 1), 0, 1);
+  double l2 = 2 * b / a + S_pnorm_ex(0, 1, r * (x / a + 1), 0, 1);
+  double hi = std::max(l1, l2), lo = std::min(l1, l2);
+  if (hi == -std::numeric_limits<double>::infinity()) return hi;
+  return hi + std::log1p(std::exp(lo - hi));
+}
 double igLogDens(double x, double a, double b) {
   return 0.5 * std::log(b / (kTwoPi * x * x * x)) - b * (x - a) * (x - a) / (2 * a * a * x);
 }
@@ -694,21 +705,34 @@ double inverseGaussianFamily::density(double x, double a, double b, double *) {
 double inverseGaussianFamily::hazard(double x, double a, double b, double *) {
   return std::exp(igLogDens(x, a, b) - igLogSurv(x, a, b));
 }
-// The quantile inverts the family's own distribution function 1 - survProb
-// by bisection on a bracket grown from the mean, to full precision.
+// The quantile inverts the family's distribution function by bisection on
+// a bracket grown from the mean, to full precision.  Below the median it
+// compares the logarithm of the distribution function with log p, above it
+// the logarithm of the survival probability with log(1 - p): neither is
+// one minus a number near one, so the far tails keep their digits.
 double inverseGaussianFamily::quantile(double p, double a, double b, double *) {
   checkProb(p);
   if (!(a > 0) || !(b > 0)) return kNaN;
   if (p == 0) return 0;
   if (p == 1) return std::numeric_limits<double>::infinity();
-  auto F = [&](double x) { return 1 - survProb(x, a, b, nullptr); };
+  const bool lower = p <= 0.5;
+  const double target = lower ? std::log(p) : std::log1p(-p);
+  // The sign of F(x) - p.
+  auto side = [&](double x) {
+    if (lower) {
+      double l = igLogCdf(x, a, b);
+      return l < target ? -1 : l > target ? 1 : 0;
+    }
+    double l = igLogSurv(x, a, b);
+    return l > target ? -1 : l < target ? 1 : 0;
+  };
   double lo = a, hi = a;
-  while (F(lo) > p && lo > 1e-300) lo /= 2;
-  while (F(hi) < p && hi < 1e300) hi *= 2;
+  while (side(lo) > 0 && lo > 1e-300) lo /= 2;
+  while (side(hi) < 0 && hi < 1e300) hi *= 2;
   for (int it = 0; it < 2000 && hi - lo > 0; it++) {
     double mid = 0.5 * (lo + hi);
     if (mid <= lo || mid >= hi) break;
-    if (F(mid) < p)
+    if (side(mid) < 0)
       lo = mid;
     else
       hi = mid;
@@ -894,7 +918,7 @@ double minExtremeFamily::hazard(double x, double a, double b, double *) { minChe
 double minExtremeFamily::quantile(double p, double a, double b, double *) {
   minCheck(b);
   checkProb(p);
-  return a + b * std::log(-std::log(1 - p));
+  return a + b * std::log(-std::log1p(-p));
 }
 double extremeFamily::survProb(double x, double a, double b, double *) { maxCheck(b); return maxExtF(0, x, a, b); }
 double extremeFamily::density(double x, double a, double b, double *) { maxCheck(b); return maxExtF(1, x, a, b); }
@@ -923,7 +947,7 @@ double WeibullFamily::hazard(double x, double a, double b, double *) { return we
 double WeibullFamily::quantile(double p, double a, double b, double *) {
   if (b <= 0) throw glmxError("Weibull distribution scale parameter must be greater than zero");
   checkProb(p);
-  return std::exp(a + std::log(-std::log(1 - p)) / b);
+  return std::exp(a + std::log(-std::log1p(-p)) / b);
 }
 
 #define GLMX_LOGGUMBEL(cls, base, natural, nm, msg)                                  \
@@ -988,7 +1012,7 @@ double logMinExtremeFamily::quantile(double p, double a, double b, double *) {
   if (b <= 0)
     throw glmxError("log minimum extreme value distribution scale parameter must be greater than zero");
   checkProb(p);
-  return std::exp(a + b * std::log(-std::log(1 - p)));
+  return std::exp(a + b * std::log(-std::log1p(-p)));
 }
 double logExtremeFamily::survProb(double x, double a, double b, double *) { return maxExtF(0, logMaxArg(x, a, b), a, b); }
 double logExtremeFamily::density(double x, double a, double b, double *) { return maxExtF(1, logMaxArg(x, a, b), a, b); }
@@ -1070,7 +1094,7 @@ double RayleighFamily::hazard(double x, double a, double b, double *c) {
 double RayleighFamily::quantile(double p, double a, double, double *) {
   if (a <= 0) throw glmxError("Rayleigh distribution parameter must be greater than zero");
   checkProb(p);
-  return std::sqrt(-2 * std::log(1 - p) / a);
+  return std::sqrt(-2 * std::log1p(-p) / a);
 }
 
 class logRayleighFamily : public virtual RayleighFamily {
@@ -1121,7 +1145,7 @@ double logRayleighFamily::hazard(double x, double a, double, double *) {
 double logRayleighFamily::quantile(double p, double a, double, double *) {
   if (a <= 0) throw glmxError("log Rayleigh distribution parameter must be greater than zero");
   checkProb(p);
-  return std::exp(std::sqrt(-2 * std::log(1 - p) / a));
+  return std::exp(std::sqrt(-2 * std::log1p(-p) / a));
 }
 
 // ================================================================ factories

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "glmx/core/glmx.h"
+#include "core/interface/arg_check.h"
 
 void dset_(long *n, double *value, double *v, long *inc) {
   for (long i = 0; i < *n; i++) v[i * *inc] = *value;
@@ -20,6 +21,14 @@ void iset_(long *n, long *value, long *v, long *inc) {
 }
 
 void lpCheck(long *m, long *p, double *A, double *R, long *keep, long *order, double *x) {
+  const s_arg_check check("lpCheck");
+  const double rows = static_cast<double>(check.size(m, "m"));
+  const double cols = static_cast<double>(check.size(p, "p"));
+  check(A, rows * cols, "A");
+  check(R, cols * cols, "R");
+  check(keep, rows, "keep");
+  check(order, rows, "order");
+  check(x, rows, "x");
   if (*m <= 0) return;
   glmxRealMatrix a(A, *p, *m), r(R, *p, *p);
   glmxIntVector k(keep, *m), o(order, *m);

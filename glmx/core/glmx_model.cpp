@@ -7,6 +7,7 @@
  */
 #include <cmath>
 #include <limits>
+#include <new>
 #include <vector>
 
 #include "glmx/core/glmx.h"
@@ -30,6 +31,11 @@ glmxModel::glmxModel(glmxFamily *fam, long n, long ncolY, double *Yp, long, long
   if (n < 1) throw glmxError("the number of observations must be positive");
   if (d < 0 || nT < 0 || nT > d * (d + 1) / 2)
     throw glmxError("the number of terms does not match the number of covariates");
+  // The term table holds every pair of covariates and each term a list of
+  // the pairs that depend on it: sizes beyond any machine's memory (a wild
+  // covariate count) are refused before they are formed.
+  const double pairs = static_cast<double>(d) * static_cast<double>(d + 1) / 2;
+  if (pairs + 1 > 0x1p28 || pairs * static_cast<double>(nT + 1) > 0x1p31) throw std::bad_alloc();
   termRoom = d * (d + 1) / 2 + 1;
   terms = new glmxBasis *[termRoom];
   for (long i = 0; i < termRoom; i++) terms[i] = nullptr;

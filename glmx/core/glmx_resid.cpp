@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "glmx/core/glmx.h"
+#include "core/interface/arg_check.h"
 
 double *vectorR(long lo, long hi) {
   double *p = static_cast<double *>(std::malloc(static_cast<size_t>(hi - lo + 2) * sizeof(double)));
@@ -275,6 +276,12 @@ bool micmp(double *x, double *y, double *result, const long *status, char **tie,
 }  // namespace
 
 void resid(long *status, char **tie, long *nobs, long *n, long *coding, double *y) {
+  const s_arg_check check("resid");
+  const long m0 = check.size(nobs, "nobs"), n0 = check.size(n, "n");
+  check(coding, 1, "coding");
+  check(status, m0, "status");
+  check(tie, m0, "tie");
+  check(y, n0 + 1.0, "y");
   if (*coding != 1 && *coding != 2) return;
   long N = *n, m = *nobs;
   if (N < 1 || m < 1) glmxRaise("resid needs at least one observation and one time point");

@@ -20,6 +20,7 @@
 #include <limits>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/linalg/lapack.h"
 
 namespace {
@@ -465,6 +466,12 @@ static void cubsplBody(double *tau, double *c, long *np, long *ibcbeg, long *ibc
 }
 
 void cubspl(double *tau, double *c, long *np, long *ibcbeg, long *ibcend) {
+  const s_arg_check check("cubspl");
+  const long n = check.size(np, "n");
+  check(ibcbeg, 1, "ibcbeg");
+  check(ibcend, 1, "ibcend");
+  check(tau, n, "tau");
+  check(c, 4.0 * n, "c");
   entry([&] { cubsplBody(tau, c, np, ibcbeg, ibcend); });
 }
 
@@ -572,7 +579,18 @@ void getSingleAkimaCoef(double *t, const HareSeries *series, const double *value
 // -------------------------------------------------- entry points from S
 static void getPSCoefs2Body(long *k, double *t, long *tail, double *a) { getPSCoefs(*k, t, *tail, a); }
 
+// The knots and coefficients a candidate of order k reads: k - 1 knots and
+// k - 2 coefficients, one more with the linear tail; orders 1 and 2 read
+// no coefficient and (for the values) one knot.
+static double candidateKnots(long k, bool values) { return k <= 2 ? (values ? 1 : 0) : k - 1; }
+static double candidateCoefs(long k, long tail) { return k <= 2 ? 0 : k - 2 + (tail == 1 ? 1 : 0); }
+
 void getPSCoefs2(long *k, double *t, long *tail, double *a) {
+  const s_arg_check check("getPSCoefs2");
+  const long order = check.size(k, 1, "k");
+  check(tail, 1, "tail");
+  check(t, candidateKnots(order, false), "t");
+  check(a, order <= 2 ? 1 : candidateCoefs(order, *tail), "a");
   entry([&] { getPSCoefs2Body(k, t, tail, a); });
 }
 
@@ -581,6 +599,14 @@ static void getPSVector2Body(long *n, long *k, double *a, long *tail, double *t,
 }
 
 void getPSVector2(long *n, long *k, double *a, long *tail, double *t, double *x, double *out) {
+  const s_arg_check check("getPSVector2");
+  const long count = check.size(n, "n");
+  const long order = check.size(k, 1, "k");
+  check(tail, 1, "tail");
+  check(a, candidateCoefs(order, *tail), "a");
+  check(t, candidateKnots(order, true), "t");
+  check(x, count, "x");
+  check(out, count, "out");
   entry([&] { getPSVector2Body(n, k, a, tail, t, x, out); });
 }
 
@@ -629,6 +655,14 @@ static void computePowerBasisBody(double *beta, long *k, long *tail, long *nBasi
 
 void computePowerBasis(double *beta, long *k, long *tail, long *nBasis, long *nKnots,
                        double *knots, double *out) {
+  const s_arg_check check("computePowerBasis");
+  check(k, 1, "k");
+  check(tail, 1, "tail");
+  const long nb = check.size(nBasis, "nBasis");
+  const long nk = check.size(nKnots, "nKnots");
+  check(beta, nb, "beta");
+  check(knots, nk, "knots");
+  check(out, nk + 2.0, "out");
   entry([&] { computePowerBasisBody(beta, k, tail, nBasis, nKnots, knots, out); });
 }
 
@@ -643,6 +677,13 @@ static void computePolyCoefSplineBody(long *k, long *tail, long *nKnots, double 
 
 void computePolyCoefSpline(long *k, long *tail, long *nKnots, double *knots, long *regionMap,
                            double *polyCoef) {
+  const s_arg_check check("computePolyCoefSpline");
+  const double order = static_cast<double>(check.size(k, 1, "k"));
+  check(tail, 1, "tail");
+  const double nk = static_cast<double>(check.size(nKnots, "nKnots"));
+  check(knots, nk, "knots");
+  check(regionMap, order * (nk + 1), "regionMap");
+  check(polyCoef, order * order * (nk + 1), "polyCoef");
   entry([&] { computePolyCoefSplineBody(k, tail, nKnots, knots, regionMap, polyCoef); });
 }
 
@@ -820,6 +861,14 @@ static void computeSplineBody(double *coef, long *k, long *nKnots, double *knots
 
 void computeSpline(double *coef, long *k, long *nKnots, double *knots, long *n, double *x,
                    double *out) {
+  const s_arg_check check("computeSpline");
+  check(k, 1, "k");
+  const long nk = check.size(nKnots, "nKnots");
+  const long count = check.size(n, "n");
+  check(coef, nk + 2.0, "coef");
+  check(knots, nk, "knots");
+  check(x, count, "x");
+  check(out, count, "out");
   entry([&] { computeSplineBody(coef, k, nKnots, knots, n, x, out); });
 }
 
@@ -837,6 +886,12 @@ static void computePolyCoefBody(double *coef, long *kp, long *nKnots, double *kn
 }
 
 void computePolyCoef(double *coef, long *kp, long *nKnots, double *knots, double *out) {
+  const s_arg_check check("computePolyCoef");
+  const double order = static_cast<double>(check.size(kp, 1, "k"));
+  const double nk = static_cast<double>(check.size(nKnots, "nKnots"));
+  check(coef, nk + 2, "coef");
+  check(knots, nk, "knots");
+  check(out, order * (nk + 1), "out");
   entry([&] { computePolyCoefBody(coef, kp, nKnots, knots, out); });
 }
 
@@ -857,5 +912,13 @@ static void computePolySplineBody(long *n, double *x, long *kp, long *nKnots, do
 
 void computePolySpline(long *n, double *x, long *kp, long *nKnots, double *knots, double *poly,
                        double *out) {
+  const s_arg_check check("computePolySpline");
+  const long count = check.size(n, "n");
+  const double order = static_cast<double>(check.size(kp, 1, "k"));
+  const double nk = static_cast<double>(check.size(nKnots, "nKnots"));
+  check(x, count, "x");
+  check(knots, nk, "knots");
+  check(poly, order * (nk + 1), "poly");
+  check(out, count, "out");
   entry([&] { computePolySplineBody(n, x, kp, nKnots, knots, poly, out); });
 }

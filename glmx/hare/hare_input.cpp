@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "glmx/hare/hare_data.h"
+#include "glmx/hare/hare_fit.h"
 #include "core/builtins/na.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
@@ -240,6 +241,13 @@ HareDataVector *getDataVector(s_object *component) {
       v->data = component->value.Double;
       v->nValues = component->length;
       break;
+    case S_MODE_INTEGER:
+    case S_MODE_LOGICAL:
+      // Integer values (the S literal 1 is one) as doubles, as the data of
+      // a covariate structure are.
+      v->data = asDoubleCopy(component)->value.Double;
+      v->nValues = component->length;
+      break;
     case S_MODE_STRUCTURE:
       if (named(component, "timeDependent") && component->length == 2) {
         s_object *cases = component->value.tree[0];
@@ -279,8 +287,13 @@ HareSurvData *getSurvData(s_object *response, s_object *truncation) {
   } else {
     s->time = y;
   }
+  if (n < 1) throw glmxError("The response has no observations");
   const double *st = y + (cols - 1) * n;
   for (long i = 0; i < n; i++) {
+    // Only the four codes have a likelihood; a missing or other status was
+    // fitted as something it is not.
+    if (!(st[i] >= 0 && st[i] < 4))
+      throw glmxError(hareMessage("for observation %ld the status is not 0, 1, 2 or 3", i + 1));
     s->status[i] = static_cast<long>(st[i]);
     if (s->status[i] == 3) s->nInterval++;
   }
@@ -299,6 +312,8 @@ HareSurvData *getSurvData(s_object *response, s_object *truncation) {
       for (long i = 0; i < n; i++) {
         s->truncTime[i] = t[i];
         s->truncTime2[i] = t[i + n];
+        if (!(t[i + 2 * n] >= 0 && t[i + 2 * n] < 4))
+          throw glmxError(hareMessage("for observation %ld the truncation status is not 0, 1, 2 or 3", i + 1));
         s->truncStatus[i] = static_cast<long>(t[i + 2 * n]);
       }
     } else {

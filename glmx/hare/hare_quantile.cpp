@@ -3,6 +3,7 @@
 // at the requested levels.
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "glmx/core/glmx.h"
 
 GLMX_EXPORT void hareq(long *n, double *grid, double *table, long *m, double *levels,
@@ -13,6 +14,13 @@ constexpr long kWidth = 101;
 }
 
 void hareq(long *n, double *grid, double *table, long *m, double *levels, double *out) {
+  const s_arg_check check("hareq");
+  const double curves = static_cast<double>(check.size(n, "n"));
+  const double count = static_cast<double>(check.size(m, "m"));
+  check(grid, kWidth, "grid");
+  check(table, kWidth * curves, "table");
+  check(levels, count, "levels");
+  check(out, curves * count, "out");
   for (long i = 0; i < *n; i++) {
     const double *curve = table + kWidth * i;
     for (long j = 0; j < *m; j++) {

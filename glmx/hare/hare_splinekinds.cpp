@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "glmx/hare/hare_fit.h"
 #include "glmx/hare/hare_time.h"
 
@@ -598,9 +599,21 @@ double getNewBasisTPS(HareBasisFun *basis, HareData *data, HareModel *model) {
 
 void computePS(double *x, long *n, long *k, long *tail, long *nBasis, long *nKnots,
                double *knots, double *out) {
+  const s_arg_check check("computePS");
+  const long count = check.size(n, "n");
+  check(k, 1, "k");
+  check(tail, 1, "tail");
+  const long nb = check.size(nBasis, "nBasis");
+  const long nk = check.size(nKnots, "nKnots");
+  check(x, count, "x");
+  check(knots, nk, "knots");
+  check(out, static_cast<double>(count) * static_cast<double>(nb), "out");
   const char *failure = nullptr;
   try {
     if (*k < 1 || *k > kMaxSplineOrder) throw glmxError("spline order must be between 1 and 8.");
+    // Every coded function reads up to k + 1 knots from its first one.
+    long need = nb < 1 ? 0 : *tail == 1 ? nb + *k - 2 : nb == 1 ? 0 : nb + *k - 3;
+    if (need > nk) throw glmxError("too few knots for the spline basis.");
     HareDataVector v{};
     v.order = *k;
     v.tail = static_cast<int>(*tail);

@@ -159,6 +159,12 @@ void buildHareTerms(HareData *data, HareModel *model) {
       throw glmxError(hareMessage("covariate %s has no values", v->name));
     if (!v->timeDependent && v->nValues != n && v->time != 1)
       throw glmxError(hareMessage("covariate %s must have one value per observation", v->name));
+    // A missing or infinite value gave every candidate of the covariate a
+    // statistic of NaN: the covariate was passed over without a word.
+    if (!v->timeDependent && v->time != 1 && v->data != nullptr)
+      for (long i = 0; i < n; i++)
+        if (!std::isfinite(v->data[i]))
+          throw glmxError(hareMessage("covariate %s is not a finite number for observation %ld", v->name, i + 1));
     // A spline's piece codes need at least the linear order, and the
     // coefficient systems and binomial table hold at most order 8.
     if ((v->time == 1 || !std::strcmp(v->stype, "ps")) &&

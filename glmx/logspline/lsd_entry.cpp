@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/interface/arg_check.h"
 #include "glmx/core/glmx.h"
 #include "glmx/logspline/lsd.h"
 #include "core/connections/error_text.h"
@@ -185,6 +186,31 @@ bool limitsBroken(const s_int *ip, const s_int *type, const s_int *partner) {
 GLMX_EXPORT void nlsd1(s_int *ip, double *x, s_int *ties, s_int *type, s_int *partner, s_int *count, double *dp,
                        double *logls, s_int *how, double *knots, double *weights) {
   using namespace lsd;
+  // The vectors must hold what the counts in ip say (a count that is NA
+  // breaks the limits below, as a negative one does).
+  const s_arg_check check("nlsd1");
+  check(ip, 13, "ip");
+  for (int j = 0; j < 13; ++j)
+    if (ip[j] == S_INT_NA) {
+      ip[0] = 19;
+      return;
+    }
+  {
+    const double n = static_cast<double>(ip[0]);
+    const double most = static_cast<double>(std::max(std::labs(ip[9]), std::labs(ip[7])));
+    check(x, std::max(n, most + 2), "x");
+    check(type, n, "type");
+    check(count, n, "count");
+    check(partner, static_cast<double>(ip[4]), "partner");
+    check(dp, 4, "dp");
+    check(logls, 60, "logls");
+    check(how, 60, "how");
+    check(knots, most, "knots");
+    if (ip[9] < 0) {
+      check(ties, n, "ties");
+      check(weights, n, "weights");
+    }
+  }
   if (limitsBroken(ip, type, partner)) {
     ip[0] = 19;
     return;

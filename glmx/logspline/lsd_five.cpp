@@ -8,6 +8,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
 #include "glmx/core/glmx.h"
 #include "glmx/logspline/lsd.h"
 
@@ -125,6 +127,14 @@ void fiveN(const double *x, double *knots, s_int *ip, const double *weights, con
 }  // namespace lsd
 
 GLMX_EXPORT void five(double *x, double *knots, s_int *ip, double *weights, s_int *ties) {
+  const s_arg_check check("five");
+  check(ip, 13, "ip");
+  if (ip[0] == S_INT_NA || ip[9] == S_INT_NA) S_error("five: the counts in argument ip must not be NA");
+  const double n = static_cast<double>(ip[0]);
+  check(x, n, "x");
+  check(weights, n, "weights");
+  check(ties, n, "ties");
+  check(knots, static_cast<double>(ip[9]), "knots");
   std::vector<double> v, w;
   lsd::distinct(x, weights, nullptr, ties, ip[0], v, w);
   if (v.empty()) {
@@ -135,8 +145,18 @@ GLMX_EXPORT void five(double *x, double *knots, s_int *ip, double *weights, s_in
 }
 
 GLMX_EXPORT void uniqMAT(s_int *ip2, double *a, double *b, double *c, double *d, s_int *counts) {
+  const s_arg_check check("uniqMAT");
+  check(ip2, 3, "ip2");
+  if (ip2[0] == S_INT_NA) S_error("uniqMAT: the row count in argument ip2 must not be NA");
   long n = ip2[0];
   bool wide = ip2[1] == 1;
+  check(a, 2.0 * n, "a");
+  check(b, 2.0 * n, "b");
+  if (wide) {
+    check(c, 2.0 * n, "c");
+    check(d, 2.0 * n, "d");
+  }
+  check(counts, n, "counts");
   if (n <= 0) {
     ip2[2] = 0;
     return;

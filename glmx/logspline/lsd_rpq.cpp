@@ -10,6 +10,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "glmx/core/glmx.h"
 #include "glmx/logspline/lsd.h"
 
@@ -103,10 +104,10 @@ void getq1(const Rpq &q, long k, double *v, long start, long end) {
 }
 }  // namespace
 
-GLMX_EXPORT void rpqlsd(double *coef, double *knots, double *bounds, s_int *which, double *values, s_int *nknots,
-                        s_int *nvalues) {
-  long K = *nknots, nv = *nvalues;
-  if (K < 1 || nv < 1) return;
+namespace {
+// The values in ascending order, as the segments walk them.
+void rpqSorted(const double *coef, const double *knots, const double *bounds, bool dist, double *values, long K,
+               long nv) {
   lsd::quadalloc();
   Rpq q;
   q.lb = bounds[0] > 0.5;
@@ -138,7 +139,6 @@ GLMX_EXPORT void rpqlsd(double *coef, double *knots, double *bounds, s_int *whic
   }
   long n = q.n;
   for (long i = 0; i <= n; ++i) q.P[i] /= q.T;
-  bool dist = *which != 0;
   const std::vector<double> &r = dist ? q.s : q.P;
   long i = 0;
   for (; i < nv && values[i] <= r[0]; ++i) values[i] = dist ? 0 : (q.lb ? bounds[1] : -1e100);
@@ -154,4 +154,40 @@ GLMX_EXPORT void rpqlsd(double *coef, double *knots, double *bounds, s_int *whic
   while (i < nv && values[i] < r[n]) ++i;
   if (i > st) (dist ? getp2 : getq2)(q, values, st, i - 1);
   for (; i < nv; ++i) values[i] = dist ? 1 : (q.rb ? bounds[3] : 1e100);
+}
+}  // namespace
+
+GLMX_EXPORT void rpqlsd(double *coef, double *knots, double *bounds, s_int *which, double *values, s_int *nknots,
+                        s_int *nvalues) {
+  const s_arg_check check("rpqlsd");
+  long K = check.size(nknots, "nknots"), nv = check.size(nvalues, "nvalues");
+  check(which, 1, "which");
+  check(bounds, 4, "bounds");
+  check(coef, K + 2.0, "coef");
+  check(knots, K, "knots");
+  check(values, nv, "values");
+  if (K < 1 || nv < 1) return;
+  const bool dist = *which != 0;
+  bool ascending = true;
+  for (long i = 0; i < nv && ascending; ++i)
+    ascending = !std::isnan(values[i]) && (i == 0 || values[i - 1] <= values[i]);
+  if (ascending) {
+    rpqSorted(coef, knots, bounds, dist, values, K, nv);
+    return;
+  }
+  // Values out of order, or missing: the walk along the segments took each
+  // value below its predecessor for the predecessor's segment (quantiles of
+  // 0.9, 0.1, 0.5 gave 1.2, -3.75, -1.28 for 1.2, -1.18, 0.02), and a
+  // missing value sent every later one to the end of the support.  The
+  // values present are taken in ascending order and put back in their
+  // places; a missing one stays missing.
+  std::vector<long> at;
+  for (long i = 0; i < nv; ++i)
+    if (!std::isnan(values[i])) at.push_back(i);
+  if (at.empty()) return;
+  std::stable_sort(at.begin(), at.end(), [&](long u, long v) { return values[u] < values[v]; });
+  std::vector<double> w(at.size());
+  for (size_t j = 0; j < at.size(); ++j) w[j] = values[at[j]];
+  rpqSorted(coef, knots, bounds, dist, w.data(), K, static_cast<long>(w.size()));
+  for (size_t j = 0; j < at.size(); ++j) values[at[j]] = w[j];
 }
