@@ -13,6 +13,11 @@ namespace {
 const double IQR_TO_SD = 0.7413011092528006;
 }
 
+namespace {
+// The quantile sketch of each column: buffers and their size.
+const int kSketchBuffers = 6, kSketchBufferSize = 11914;
+}  // namespace
+
 DQKQuadCov::DQKQuadCov(long rows, int p)
     : chunk(new double[(size_t)p * rows]), projected(new double[(size_t)p * rows]),
       covMatrix(new double[(size_t)p * p]()), quadrantCounts(new long[(size_t)2 * p * (p - 1) + 4]()),
@@ -23,8 +28,17 @@ DQKQuadCov::DQKQuadCov(long rows, int p)
       dimension(p), originalDimension(p), chunkRows(rows), rowsInChunk(0) {
   for (int i = 0; i < p; ++i) {
     usableColumns[i] = 1;
-    quantiles[i] = new DQKProbQuantile(6, 11914);
+    quantiles[i] = new DQKProbQuantile(kSketchBuffers, kSketchBufferSize);
   }
+}
+
+double DQKQuadCov::bytesFor(long rows, int p) {
+  const double P = p, doubles = 2 * P * (double)rows + 5 * P * P + 6 * P;
+  const double quantile = (double)kSketchBuffers * kSketchBufferSize * sizeof(WeightedValue) +
+                          (double)kSketchBufferSize * (sizeof(WeightedValue) + sizeof(long)) +
+                          (double)kSketchBuffers * (sizeof(WeightedValue*) + sizeof(int));
+  return doubles * sizeof(double) + (2 * P * (P - 1) + 4) * sizeof(long) + P * (sizeof(int) + sizeof(void*)) +
+         P * quantile + sizeof(DQKQuadCov) + P * sizeof(DQKProbQuantile);
 }
 
 DQKQuadCov::~DQKQuadCov() {

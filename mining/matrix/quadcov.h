@@ -13,6 +13,8 @@
 class DQKQuadCov {
 public:
   DQKQuadCov(long chunkRows, int p);
+  // The bytes an estimator of these sizes allocates (it touches them all).
+  static double bytesFor(long chunkRows, int p);
   virtual ~DQKQuadCov();
   DQKQuadCov(const DQKQuadCov&) = delete;
   DQKQuadCov& operator=(const DQKQuadCov&) = delete;

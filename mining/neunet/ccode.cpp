@@ -4,14 +4,18 @@
  * factors and the squash function of every hidden and output neuron, and a
  * function eval_net that evaluates them.  A classification network with
  * several outputs gets the softmax step with the implicit reference class.
- * The file is written beside its destination and renamed into place.
+ * The file is written beside its destination and renamed into place (a
+ * link is followed; a device, pipe or socket is written in place).
  */
 #include "mining/neunet/neunet.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,11 +40,21 @@ const char* SquashName(const CHiddenNeuron* n) {
 
 // A table body: " " before the first value, ", " after each value (after
 // the last one too when trailing), "\n " after every perLine-th but the last.
+// One table value as a C constant: a value that is not finite is written
+// with the mathematics header's macros, so the source compiles and the
+// generated function computes with the very value the network holds.
+void Value(std::ostringstream& os, int v) { os << v; }
+void Value(std::ostringstream& os, double v) {
+  if (std::isnan(v)) os << "NAN";
+  else if (std::isinf(v)) os << (v > 0 ? "INFINITY" : "-INFINITY");
+  else os << v;
+}
+
 template <class T>
 void Values(std::ostringstream& os, const std::vector<T>& v, int perLine, bool trailing) {
   os << " ";
   for (size_t k = 0; k < v.size(); k++) {
-    os << v[k];
+    Value(os, v[k]);
     if (k + 1 < v.size() || trailing) os << ", ";
     if ((k + 1) % perLine == 0 && k + 1 < v.size()) os << "\n ";
   }
@@ -60,6 +74,7 @@ BOOL NeuNet::WriteNetAsCCode(char* path) {
   for (node<CNeuron*>* n = GetFirstNode(); n; n = GetNextNode()) order.push_back(n->data);
   // The evaluation loop relies on ids running bias, inputs, hidden, outputs.
   bool softmaxStep = false;
+  int softmaxOutputs = 0;
   std::vector<const char*> names;
   for (size_t k = 0; k < order.size(); k++) {
     if (order[k]->m_nID != (k < static_cast<size_t>(I) ? static_cast<int>(k) + 1 : (k == static_cast<size_t>(I) ? 0 : static_cast<int>(k))))
@@ -67,11 +82,25 @@ BOOL NeuNet::WriteNetAsCCode(char* path) {
     if (k < static_cast<size_t>(I) + 1) continue;
     const CHiddenNeuron* hn = static_cast<const CHiddenNeuron*>(order[k]);
     if (hn->m_nNumFeedbackConnections) return FALSE;  // recurrent state has no C form here
+    // The generated loop computes neurons in id order from sums zeroed at
+    // each call, so every source must come before the neuron it feeds; the
+    // library's pass would read a later source's output of the previous
+    // pattern, which has no C form here either.  Outputs of a softmax
+    // network are normalised together, so none may feed another.
+    for (int c = 0; c < hn->m_nNumConnections; c++) {
+      const CNeuron* src = hn->m_pConnections[c].from;
+      if (!src || src->m_nID >= hn->m_nID) return FALSE;
+      if (hn->m_pSquash == softmax && src->m_nID > I + H) return FALSE;
+    }
     const char* nm = SquashName(hn);
     if (!nm) return FALSE;
     names.push_back(nm);
-    if (hn->m_pSquash == softmax) softmaxStep = true;
+    if (hn->m_pSquash == softmax) softmaxStep = true, softmaxOutputs++;
   }
+  // The softmax step is the forward pass of a classification network with
+  // several outputs, all of them softmax; a softmax neuron anywhere else
+  // divides by whatever normaliser the last such pass left.
+  if (softmaxStep && !(m_bClassification && O >= 2 && softmaxOutputs == O)) return FALSE;
   const int W = m_nNumWeights;
   if (W != GetNumWeights()) return FALSE;
 
@@ -216,8 +245,25 @@ BOOL NeuNet::WriteNetAsCCode(char* path) {
   os << " return 1; \n";
   os << "}\n";
 
+  const std::string text = os.str();
+  // A link is followed: the file it names is replaced and the link stays.
+  std::string target = path;
+  if (char* real = realpath(path, nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // A device, pipe or socket is written in place: a file renamed over it
+    // would take its place.
+    FILE* f = std::fopen(target.c_str(), "w");
+    if (!f) return FALSE;
+    const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    const bool closed = std::fclose(f) == 0;
+    return wrote && closed ? TRUE : FALSE;
+  }
   // Write beside the destination, then rename into place.
-  std::string tmp = std::string(path) + ".XXXXXX";
+  std::string tmp = target + ".XXXXXX";
   std::vector<char> name(tmp.begin(), tmp.end());
   name.push_back('\0');
   const int fd = mkstemp(name.data());
@@ -228,10 +274,9 @@ BOOL NeuNet::WriteNetAsCCode(char* path) {
     unlink(name.data());
     return FALSE;
   }
-  const std::string text = os.str();
   const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
   const bool closed = std::fclose(f) == 0;
-  if (!wrote || !closed || std::rename(name.data(), path) != 0) {
+  if (!wrote || !closed || std::rename(name.data(), target.c_str()) != 0) {
     unlink(name.data());
     return FALSE;
   }

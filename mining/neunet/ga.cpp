@@ -21,9 +21,13 @@ static individual* NewIndividual(int nGenes) {
 
 GA::GA(int popSize, int nGenes, double crossoverRate, double mutationRate, double (*fitness)(double*),
        int maximise)
-    : m_nPopSize(popSize), m_nGenes(nGenes), m_nMutations(0), m_nCrossovers(0), m_dCrossoverRate(crossoverRate),
+    : m_nPopSize(popSize > 0 ? popSize : 0), m_nGenes(nGenes > 0 ? nGenes : 0), m_nMutations(0), m_nCrossovers(0),
+      m_dCrossoverRate(crossoverRate),
       m_dMutationRate(mutationRate), m_dSumFitness(0), m_dAvgFitness(0), m_dMaxFitness(0), m_dMinFitness(0),
       m_nBest(0), m_nWorst(0), m_bConstrained(0), m_bMaximise(maximise), m_pFitness(fitness) {
+  // A population below one individual is empty: it has no generations.
+  popSize = m_nPopSize;
+  nGenes = m_nGenes;
   m_pPopulation = new individual*[popSize];
   m_pNewPopulation = new individual*[popSize];
   for (int i = 0; i < popSize; i++) {
@@ -136,6 +140,7 @@ void GA::Crossover(double* p1, double* p2, double* child) {
 
 void GA::Generation() {
   const int n = m_nPopSize;
+  if (n < 1) return;  // nobody to breed
   std::swap(m_pPopulation[0], m_pNewPopulation[0]);  // the fittest survives
   int i = 1;
   for (; i < n - 1; i += 2) {

@@ -7,6 +7,8 @@
  */
 #include "mining/neunet/neunet.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -35,11 +37,14 @@ bool KeyLine(std::istream& is, const char* key, std::string* rest = nullptr) {
   if (rest) *rest = line.substr(std::strlen(key));
   return true;
 }
+// A decimal integer an int can hold (ids, counts and types are ints: a
+// larger one would name another neuron once cut to 32 bits).
 bool ParseInt(const std::string& s, long* v) {
   const char* b = s.c_str();
   char* e = nullptr;
+  errno = 0;
   *v = std::strtol(b, &e, 10);
-  return e != b;
+  return e != b && errno != ERANGE && *v >= INT_MIN && *v <= INT_MAX;
 }
 bool ParseDouble(const std::string& s, double* v) {
   const char* b = s.c_str();
@@ -81,6 +86,23 @@ bool SkipBlock(std::istream& is) {
     if (Starts(line, "}")) return true;
   return false;
 }
+// The bytes left in a stream that can tell, or -1.
+long long BytesLeft(std::istream& is) {
+  if (is.eof()) return 0;
+  const std::streampos here = is.tellg();
+  if (here < 0) return -1;
+  is.seekg(0, std::ios::end);
+  const std::streampos end = is.tellg();
+  is.seekg(here);
+  if (end < 0 || !is) {
+    is.clear();
+    is.seekg(here);
+    return -1;
+  }
+  return static_cast<long long>(end - here);
+}
+// The most neurons a network file may declare.
+const long kMaxNeurons = 10000000;
 bool Fail(std::istream& is) {
   is.setstate(std::ios::failbit);
   return false;
@@ -229,7 +251,7 @@ int NeuNet::ReadV2_18NetworkFromFile(std::istream& is) {
   if (!ParseInt(line.substr(std::strlen("m_nNumInputNeurons=")), &I) || !KeyInt(is, "m_nNumOutputNeurons=", &O) ||
       !KeyInt(is, "m_nNumNeurons=", &N))
     return Fail(is), 0;
-  if (I <= 0 || O <= 0 || N - I - O < 0 || N > 10000000) return Fail(is), 0;
+  if (I <= 0 || O <= 0 || N - I - O < 0 || N > kMaxNeurons) return Fail(is), 0;
   const long H = N - I - O;
   bool ok = true;
   for (long k = 0; k < I && ok; k++) {
@@ -262,8 +284,19 @@ void NeuNet::ReadOldWtsFromFile(std::istream& is) {
   }
   std::vector<int> sizes(L);
   int S = 0;
+  long long needed = 0;  // connections the layers read so far need
   for (long k = 0; k < L; k++) {
     if (!(is >> sizes[k]) || sizes[k] < 0) {
+      Fail(is);
+      return;
+    }
+    // Every weight of the layers must follow in the file, at least a digit
+    // and a separator each: counts that the file cannot hold are refused
+    // before anything is built for them.
+    if (k > 0) needed += static_cast<long long>(sizes[k]) * (sizes[k - 1] + 1);
+    const long long left = BytesLeft(is);
+    if (S + static_cast<long long>(sizes[k]) > kMaxNeurons || needed > 2147483647LL ||
+        (left >= 0 && needed > left / 2 + 1)) {
       Fail(is);
       return;
     }

@@ -76,8 +76,9 @@ void NeuNet::DeleteNeurons() {
   m_pCurNode = nullptr;
 }
 
-// Copy the neurons of a fixed hidden-or-output neuron, sources mapped by id.
-static void CopyHidden(CHiddenNeuron* to, const CHiddenNeuron* from, const std::vector<CNeuron*>& byId) {
+// Copy a hidden or output neuron, each source replaced by its copy.
+static void CopyHidden(CHiddenNeuron* to, const CHiddenNeuron* from,
+                       const std::unordered_map<const CNeuron*, CNeuron*>& twin) {
   to->m_dInputSum = from->m_dInputSum;
   to->m_dOutput = from->m_dOutput;
   to->m_dDelta = from->m_dDelta;
@@ -87,14 +88,16 @@ static void CopyHidden(CHiddenNeuron* to, const CHiddenNeuron* from, const std::
   to->SetSquashFnc(from->m_pSquash, from->m_pSquashDeriv, from->m_dNeuronMin, from->m_dNeuronMax);
   for (int i = 0; i < from->m_nNumConnections; i++) {
     const CConnection& c = from->m_pConnections[i];
-    to->AddForwardConnection(byId[c.from->m_nID]);
+    auto t = twin.find(c.from);
+    if (t == twin.end() || !to->AddForwardConnection(t->second)) continue;  // a source outside the network
     CConnection& d = to->m_pConnections[to->m_nNumConnections - 1];
     CNeuron* src = d.from;
     d = c;
     d.from = src;
   }
   for (node<CConnection*>* n = from->m_FeedbackConnections.GetFirstNode(); n; n = n->next) {
-    to->AddFeedbackConnection(byId[n->data->from->m_nID], n->data->weight);
+    auto t = twin.find(n->data->from);
+    if (t == twin.end() || !to->AddFeedbackConnection(t->second, n->data->weight)) continue;
     CConnection* d = to->m_FeedbackConnections.GetLastNode()->data;
     CNeuron* src = d->from;
     *d = *n->data;
@@ -131,12 +134,10 @@ void NeuNet::CopyFrom(const NeuNet& o) {
   m_dDbdTheta = o.m_dDbdTheta;
   m_bClassification = o.m_bClassification;
 
-  int maxId = 0;
-  const t_list<CNeuron*>* lists[3] = {&o.m_InputNeurons, &o.m_HiddenNeurons, &o.m_OutputNeurons};
-  for (auto* l : lists)
-    for (node<CNeuron*>* n = l->GetFirstNode(); n; n = n->next) maxId = std::max(maxId, n->data->m_nID);
-  std::vector<CNeuron*> byId(maxId + 1, nullptr);
-  byId[0] = m_HiddenNeurons.GetFirstNode()->data;
+  // Each neuron of the original maps to its copy, so connections follow
+  // the neurons themselves whatever ids they carry (a file may give any).
+  std::unordered_map<const CNeuron*, CNeuron*> twin;
+  twin[o.m_HiddenNeurons.GetFirstNode()->data] = m_HiddenNeurons.GetFirstNode()->data;
   // First the neurons, then (with every source known) their connections.
   for (node<CNeuron*>* n = o.m_InputNeurons.GetFirstNode(); n; n = n->next) {
     const CInputNeuron* s = static_cast<const CInputNeuron*>(n->data);
@@ -153,15 +154,15 @@ void NeuNet::CopyFrom(const NeuNet& o) {
     d->m_dNeuronMin = s->m_dNeuronMin;
     d->m_bAutoScale = s->m_bAutoScale;
     m_InputNeurons.Add(d);
-    byId[d->m_nID] = d;
+    twin[s] = d;
   }
   std::vector<std::pair<CHiddenNeuron*, const CHiddenNeuron*>> pairs;
-  pairs.emplace_back(static_cast<CHiddenNeuron*>(byId[0]),
+  pairs.emplace_back(static_cast<CHiddenNeuron*>(m_HiddenNeurons.GetFirstNode()->data),
                      static_cast<const CHiddenNeuron*>(o.m_HiddenNeurons.GetFirstNode()->data));
   for (node<CNeuron*>* n = o.m_HiddenNeurons.GetFirstNode()->next; n; n = n->next) {
     CHiddenNeuron* d = new CHiddenNeuron(n->data->m_nID, this);
     m_HiddenNeurons.Add(d);
-    byId[d->m_nID] = d;
+    twin[n->data] = d;
     pairs.emplace_back(d, static_cast<const CHiddenNeuron*>(n->data));
   }
   for (node<CNeuron*>* n = o.m_OutputNeurons.GetFirstNode(); n; n = n->next) {
@@ -174,10 +175,10 @@ void NeuNet::CopyFrom(const NeuNet& o) {
     d->m_dDataMin = s->m_dDataMin;
     d->m_bAutoScale = s->m_bAutoScale;
     m_OutputNeurons.Add(d);
-    byId[d->m_nID] = d;
+    twin[s] = d;
     pairs.emplace_back(d, s);
   }
-  for (auto& p : pairs) CopyHidden(p.first, p.second, byId);
+  for (auto& p : pairs) CopyHidden(p.first, p.second, twin);
 }
 
 void NeuNet::AddNeuron(CNeuron* n, CurNeuronList kind) {

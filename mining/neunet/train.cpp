@@ -721,11 +721,17 @@ REAL NeuNet::BpDoOneEpochONLINE(REAL** inputs, REAL** targets, int n, eTrainMeth
   return err;
 }
 
+// The dimension of the minimisers and of the genes: the weight count the
+// builders keep, or the network's own count of forward weights when that
+// is larger (connections added to neurons directly), so that every vector
+// holds the whole flat weight vector.
+static int Dimension(NeuNet* net) { return std::max(net->m_nNumWeights, net->GetNumWeights()); }
+
 // Which work vectors a minimiser method needs.
 enum { NeedCG = 7, NeedVM = 8, NeedPowell = 9 };
 
-static bool WorkspaceFits(const NeuNet* net, int method) {
-  if (!s_weights || s_wsOwner != net || s_wsDim != net->m_nNumWeights || net->m_nWorkspaceDim != s_wsDim) return false;
+static bool WorkspaceFits(NeuNet* net, int method) {
+  if (!s_weights || s_wsOwner != net || s_wsDim != Dimension(net) || net->m_nWorkspaceDim != s_wsDim) return false;
   switch (method) {
     case NeedCG: return g && h && xi && pcom && xicom && xt && df;
     case NeedVM: return hessin && g && h && xi && pcom && xicom && xt && dg;
@@ -737,7 +743,7 @@ static void AllocateWorkspace(NeuNet* net, int method) {
   FreeAll();
   delete net->m_pGA;
   net->m_pGA = nullptr;
-  const int n = net->m_nNumWeights;
+  const int n = Dimension(net);
   s_weights = Vec(n);
   g = Vec(n + 1);
   h = Vec(n + 1);
@@ -763,7 +769,7 @@ static REAL MinimiserEpoch(NeuNet* net, REAL** inputs, REAL** targets, int n, in
   if (!WorkspaceFits(net, method)) AllocateWorkspace(net, method);
   net->GetWeights(s_weights);
   double* p = s_weights - 1;
-  const int dim = net->m_nNumWeights;
+  const int dim = Dimension(net);
   int iter = 0;
   if (method == NeedCG)
     ConjugateGradientMinimization(p, 1e-9, 0.0, &iter, &cg_returned_MSE, conjgrad_training_func,
@@ -796,20 +802,24 @@ REAL NeuNet::PowellTrain(REAL** inputs, REAL** targets, int n, int, REAL) {
 REAL NeuNet::EvolutionaryTrain(REAL** inputs, REAL** targets, int n, int, REAL) {
   Context ctx(this, inputs, targets, n);
   num_CGfunc_evals = num_CGderiv_evals = 0;
-  if (g && s_weights && s_wsOwner == this && s_wsDim == m_nNumWeights && m_nWorkspaceDim == m_nNumWeights &&
-      m_pGA && m_pGA->m_nPopSize == m_nGAPopSize) {
+  // The population holds at least the network's own weights: without an
+  // individual there is no best one to take the weights from.
+  const int popSize = m_nGAPopSize > 1 ? m_nGAPopSize : 1;
+  const int dim = Dimension(this);
+  if (g && s_weights && s_wsOwner == this && s_wsDim == dim && m_nWorkspaceDim == dim &&
+      m_pGA && m_pGA->m_nPopSize == popSize) {
     GetWeights(s_weights);
   } else {
     FreeAll();
     delete m_pGA;
     m_pGA = nullptr;
-    s_weights = Vec(m_nNumWeights);
-    g = Vec(m_nNumWeights);
+    s_weights = Vec(dim);
+    g = Vec(dim);
     s_wsOwner = this;
-    s_wsDim = m_nNumWeights;
+    s_wsDim = dim;
     GetWeights(s_weights);
-    m_pGA = new GA(m_nGAPopSize, m_nNumWeights, m_dGACrossoverRate, m_dGAMutationRate, training_func, 0);
-    m_nWorkspaceDim = m_nNumWeights;
+    m_pGA = new GA(popSize, dim, m_dGACrossoverRate, m_dGAMutationRate, training_func, 0);
+    m_nWorkspaceDim = dim;
     m_bRestart = 1;
   }
   m_pGA->m_dMutationRate = m_dGAMutationRate;

@@ -46,6 +46,10 @@ bool DQKProc::isReady() {
 
 long DQKProc::executeRequestRows() {
   const long numRows = getNumRows(), outputNumRows = getOutputNumRows();   // read once: nothing below moves them
+  if (numRows < 1) {   // a chunk of no rows never moves the node on: the pipeline would call it for ever
+    setError("can't run a proc with fewer than 1 row in a chunk", numRows);
+    return -1;
+  }
   long in = numRows;
   bool ok = true;
   long nIn = getNumInputs(), nOut = getNumOutputs();

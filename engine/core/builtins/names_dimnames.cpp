@@ -148,9 +148,24 @@ s_object *set_names(s_object *x, s_object *value, s_evaluator *ev) {
   if (nm->length != len)
     S_error_ev(ev, "supplied %ld names for a vector of length %d", nm->length, static_cast<int>(len));
   if (x->mode > S_FIRST_TOKEN && s_has_components(x->mode) && x->mode <= S_LAST_TOKEN &&
-      (S_token_info[x->mode - S_FIRST_TOKEN] & 1))
+      (S_token_info[x->mode - S_FIRST_TOKEN] & 1)) {
+    /* the call's own components take the names: not those of a call
+     * another object shares (k <- e; names(k) <- v) */
+    s_copy_if_needed(x, x->Type == S_HDR_REFERENCE, ev);
     return old_set_names(x, nm, ev);
+  }
   as_vector_class(x, ev);
+  /* The names the components carry are cleared below in x's own data: data
+   * another object shares (k <- l; names(k) <- v, or a function's argument)
+   * is copied first, or the other one's components would lose theirs. */
+  if (s_has_components(x->mode) && x->value.tree) {
+    bool named = false;
+    for (long i = 0; i < x->length && !named; i++) {
+      s_object *c = x->value.tree[i];
+      named = c && c->name && *c->name;
+    }
+    if (named) s_copy_if_needed(x, x->Type == S_HDR_REFERENCE, ev);
+  }
   nm = for_internal_replace(nm, x, ev);
   s_object *s = replacement_structure(2, x, class_named("named", ev), ev);
   s_object *d = share_header(x, ev);

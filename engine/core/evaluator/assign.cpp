@@ -12,6 +12,9 @@
  * as f(g(x)) <- v are unfolded through holder variables ".A0", ".A1", ...
  * of the current frame: each inner value is fetched into a holder, the
  * replacements run from the inside out, and the holders are removed again.
+ * A nested replacement that runs while another runs in the same frame (in
+ * its subscript or value) takes the holders after the other's, and none
+ * is named as a variable the assignment itself uses.
  */
 #include "core/evaluator/assign.h"
 
@@ -316,6 +319,14 @@ inline bool fresh_atomic_value(s_object *v, s_evaluator *ev) {
   return a && a->Type == S_ARENA_TYPE && a->ref_count == 0 && a->frame == ev->_cur_frame;
 }
 
+/* A constant of the assignment (not code): one logical, integer or
+ * numeric number of its plain class, held by the expression. */
+inline bool constant_number(s_object *v, s_evaluator *ev) {
+  int vm = v->mode;
+  return (vm == S_MODE_NUMERIC || vm == S_MODE_INTEGER || vm == S_MODE_LOGICAL) && v->length == 1 && !v->map &&
+         v->frame && v->value.Long && v->Class == token_class(vm, ev) && !s_is_code(v);
+}
+
 /* Whether "[[<-" has methods: get_generic of it, the answer "none"
  * remembered (below). */
 inline bool element_methods(s_evaluator *ev);
@@ -390,8 +401,16 @@ bool quick_component_write(s_object *r, s_object *old, s_object *value, int perm
    * keeps, at the top level) is never written over */
   if (!cur || cur == value) return false;
   bool own = cur->frame == old->frame;
-  if ((!own && !fresh_atomic_value(value, ev)) || held_for_replacement(old, ev) || element_methods(ev))
-    return false;
+  if (held_for_replacement(old, ev) || element_methods(ev)) return false;
+  if (!own && !fresh_atomic_value(value, ev)) {
+    /* A component the session keeps (at the top level, a list of an
+     * earlier task) takes a constant number as a copy of its own, made
+     * here in the current storage as the general way would make it: the
+     * copy is then a value that nothing holds. */
+    if (!constant_number(value, ev)) return false;
+    value = copy_data(value, nullptr, ev);
+    if (!fresh_atomic_value(value, ev)) return false;
+  }
   if (own) {
     if (s_overwrite_component(cur, old, value, ev)) {
       s_overwritten_value = nullptr;
@@ -907,8 +926,10 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
     return given;
   }
   /* The same for l[[i]] <- v when v's numbers were written into the old
-   * component: the header is not the list's. */
-  if (value != given && builtin && index == 3 && overwritten) {
+   * component, and for l[[i]] <- v, l$a <- v and attr(x, "a") <- v when
+   * the component or attribute took a header of its own: the header is not
+   * the object's. */
+  if (value != given && builtin && (index == 3 || index == 4 || index == 7) && overwritten) {
     free_header(value, ev);
     return given;
   }
@@ -1031,6 +1052,90 @@ s_object *repl_calls(s_object *call, s_object **holders, s_object *out, long dep
   return copy;
 }
 
+namespace {
+
+/* The nested replacements now running, innermost first.  Each one's holders
+ * run from its base on: one whose subscript, value or other argument runs
+ * another nested replacement in the same frame (l$x[{ names(l)[1] <- "z";
+ * 1 }] <- 5) gives that one the holders after its own, so the inner one
+ * never takes a holder whose value the outer one has yet to write back. */
+struct alias_run {
+  s_object *fobj;  // the frame object whose locals hold the holders
+  long end;        // one past the last holder it uses
+  alias_run *outer;
+};
+alias_run *alias_runs = nullptr;
+
+/* The first holder free for a nested replacement in the current frame. */
+inline long holder_base(s_evaluator *ev) {
+  for (alias_run *r = alias_runs; r; r = r->outer)
+    if (r->fobj == ev->_Local_data) return r->end;
+  return 0;
+}
+
+/* A nested replacement's holders from base on, taken while it runs. */
+struct alias_scope {
+  alias_run run;
+  alias_scope(s_object *fobj, long end) : run{fobj, end, alias_runs} { alias_runs = &run; }
+  ~alias_scope() { alias_runs = run.outer; }
+};
+
+/* The number of the holder a name is, ".A0" .. ".A63", else -1. */
+inline long holder_number(const char *t) {
+  if (!t || t[0] != '.' || t[1] != 'A' || t[2] < '0' || t[2] > '9' || (t[2] == '0' && t[3])) return -1;
+  long k = 0;
+  for (const char *p = t + 2; *p; p++) {
+    if (*p < '0' || *p > '9' || k >= max_o_names) return -1;
+    k = k * 10 + (*p - '0');
+  }
+  return k < max_o_names ? k : -1;
+}
+
+/* The holders whose names an assignment's own expressions use, as bits by
+ * number (a variable of the user's called ".A1" in the subscript, the value
+ * or as the target): a holder of that name would stand in for the variable
+ * while the replacement runs. */
+void note_holder_names(s_object *e, std::vector<bool> &used) {
+  stack_guard("nested replacement");
+  if (e->mode == S_MODE_NAME) {
+    long k = holder_number(e->value.name);
+    if (k >= 0) used[static_cast<std::size_t>(k)] = true;
+    return;
+  }
+  if (!s_has_components(e->mode) || e->map || !e->value.tree) return;
+  for (long i = 0; i < e->length; i++)
+    if (s_object *c = e->value.tree[i]) note_holder_names(c, used);
+}
+
+/* Whether a name in e may be a holder's: the common assignment has none,
+ * and is passed over in one quick walk without a table of them (a tree
+ * deeper than the walk's own stack answers yes, and is looked at the long
+ * way). */
+bool any_holder_name(s_object *e) {
+  constexpr int room = 64;
+  s_object *todo[room];
+  int top = 0;
+  todo[top++] = e;
+  while (top > 0) {
+    s_object *x = todo[--top];
+    if (x->map || !x->value.tree) continue;
+    for (long i = 0; i < x->length; i++) {
+      s_object *c = x->value.tree[i];
+      if (!c) continue;
+      if (c->mode == S_MODE_NAME) {
+        const char *t = c->value.name;
+        if (t && t[0] == '.' && t[1] == 'A' && holder_number(t) >= 0) return true;
+      } else if (s_has_components(c->mode)) {
+        if (top == room) return true;
+        todo[top++] = c;
+      }
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 s_object *expd_replace(s_object *assignment, s_evaluator *ev) {
   int am = assignment->mode;
   if (am != TOK_EQ_ASSIGN && am != TOK_ASSIGN && am != TOK_SUPER_ASSIGN)
@@ -1050,10 +1155,34 @@ s_object *expd_replace(s_object *assignment, s_evaluator *ev) {
   if (cur->mode != S_MODE_CHARACTER && cur->mode != S_MODE_NAME)
     Recover("Invalid left-side of assignment: no object name", assignment, ev);
   if (d <= 1) return assignment;
-  if (d >= max_o_names) S_error_ev(ev, "Can't have more than %ld nested replacements", max_o_names);
+  long base = holder_base(ev);
+  /* d holders from base on, none of a name the assignment uses itself */
+  bool target_string = cur->mode == S_MODE_CHARACTER && cur->length > 0 && cur->value.Char &&
+                       holder_number(cur->value.Char[0]) >= 0;
+  if (target_string || any_holder_name(assignment)) {
+    std::vector<bool> used(static_cast<std::size_t>(max_o_names), false);
+    if (target_string) used[static_cast<std::size_t>(holder_number(cur->value.Char[0]))] = true;
+    note_holder_names(assignment, used);
+    for (long k = base; k < base + d && base + d < max_o_names; k++)
+      if (used[static_cast<std::size_t>(k)]) base = k + 1;
+  }
+  if (base + d >= max_o_names) S_error_ev(ev, "Can't have more than %ld nested replacements", max_o_names);
   s_object *list = alcvec(S_MODE_EXPRESSION, d + 1, ev);
-  for (long k = 0; k <= d - 2; k++) list->value.tree[k] = repl_calls(path[k], o_names, nullptr, k, ev);
+  for (long k = 0; k <= d - 2; k++) list->value.tree[k] = repl_calls(path[k], o_names + base, nullptr, k, ev);
   list->value.tree[d - 1] = path[d - 1];
+  if (cur->mode == S_MODE_CHARACTER && cur->length == 1 && cur->value.Char && cur->value.Char[0] &&
+      cur->value.Char[0] != s_na_string && cur->value.Char[0][0]) {
+    /* "l"$x[2] <- 0 names l: its l$x is taken from l, not from the string */
+    s_object *inner = path[d - 1];
+    s_object *copy = alcvec(inner->mode, inner->length, ev);
+    copy->Class = inner->Class;
+    copy->name = inner->name;
+    for (long i = 0; i < inner->length; i++) copy->value.tree[i] = s_el(inner, i);
+    s_object *target = make_name_object(make_name(cur->value.Char[0], ev), ev);
+    target->name = s_el(inner, 1)->name;
+    copy->value.tree[1] = target;
+    list->value.tree[d - 1] = copy;
+  }
   list->value.tree[d] = s_el(assignment, 1);
   return list;
 }
@@ -1124,7 +1253,7 @@ inline bool one_component_subscript(s_object *s, component_loan &to) {
  * when its target is the holder taken from the list's component and the
  * next step is the built-in x[[s]] <- holder or x$s <- holder of a list
  * without methods for it; else nothing is lent. */
-void lend_component(s_object *list, long d, long n, s_name *tname, s_evaluator *ev) {
+void lend_component(s_object *list, long d, long n, s_name *tname, s_object **holders, s_evaluator *ev) {
   loan = {};
   if (d < 2 || (ev->_S_options && ev->_S_options->Check)) return;
   s_object *inner = s_el(list, d - 1), *mid = s_el(list, d - 2);
@@ -1174,9 +1303,8 @@ void lend_component(s_object *list, long d, long n, s_name *tname, s_evaluator *
   } else if (l->mode != S_MODE_LIST || l->Class != token_class(S_MODE_LIST, ev)) {
     return;
   }
-  s_object *holder = find_local(s_name_of(o_names[d - 2], ev), nullptr, ev);
-  /* numbers: strings written into a held vector go the general way */
-  if (!holder || holder->map || !s_is_atomic_mode(holder->mode) || holder->mode == S_MODE_CHARACTER) return;
+  s_object *holder = find_local(s_name_of(holders[d - 2], ev), nullptr, ev);
+  if (!holder || holder->map || !s_is_atomic_mode(holder->mode)) return;
   to.on = true;
   to.frame = n;
   to.fobj = fobj;
@@ -1251,6 +1379,24 @@ s_object *do_alias(s_object *list, s_object *assignment, int top, s_evaluator *e
 }
 
 namespace {
+/* The holders of the unfolded steps in list, as expd_replace named them:
+ * the first step's first argument is its first holder. */
+s_object **list_holders(s_object *list, s_evaluator *ev) {
+  s_object *first = s_el(list, 0);
+  if (first && first->mode == S_MODE_CALL && first->length >= 2) {
+    s_object *h = s_el(first, 1);
+    if (h && h->mode == S_MODE_NAME) {
+      s_name *hn = s_name_of(h, ev);
+      long d = list->length - 1;
+      for (long b = 0; b + d < max_o_names; b++)
+        if (s_name_of(o_names[b], ev) == hn) return o_names + b;
+    }
+  }
+  return o_names + holder_base(ev);
+}
+}  // namespace
+
+namespace {
 s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evaluator *ev) {
   long d = list->length - 1;
   long n = ev->_Nframe;
@@ -1267,12 +1413,14 @@ s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evalua
     if (!found) S_error_ev(ev, "object \"%s\" must be assigned locally before replacement", tname->text);
     set_in_frame(1, found, tname, ev);
   }
+  s_object **holders = list_holders(list, ev);
+  alias_scope running(ev->_Local_data, (holders - o_names) + d);
   s_object *tmpl = alcvec(TOK_ASSIGN, 2, ev);
   unsigned long calls = replacement_functions_called;
   s_object *saved[80] = {};
   s_object *result = nullptr;
   for (long k = d; k >= 1; k--) {
-    s_name *hn = s_name_of(o_names[k - 1], ev);
+    s_name *hn = s_name_of(holders[k - 1], ev);
     s_object *had = find_local(hn, nullptr, ev);
     if (had) {
       incr_ref_count(had, 0, ev->_Local_data, ev);
@@ -1289,16 +1437,23 @@ s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evalua
   for (long j = 0; j <= d - 1; j++) {
     long hk = j == 0 ? d - 1 : j - 1;
     tmpl->value.tree[0] = s_el(list, j);
-    tmpl->value.tree[1] = o_names[hk];
+    tmpl->value.tree[1] = holders[hk];
     if (j == d - 1) {
       tmpl->mode = assignment->mode;
       tmpl->Class = assignment->Class;
     }
-    if (j == d - 2) lend_component(list, d, n, tname, ev);
+    if (j == d - 2) lend_component(list, d, n, tname, holders, ev);
     Eval(tmpl, n, ev);
     loan = {};
-    s_name *hn = s_name_of(o_names[hk], ev);
+    s_name *hn = s_name_of(holders[hk], ev);
     if (saved[hk]) {
+      /* The slot gives back the header it let the value holder have, the
+       * one the assignment returns: the value is held through a copy. */
+      if (hk == d - 1 && result) {
+        s_object *keep = New_vector(ev);
+        *keep = *result;
+        result = keep;
+      }
       set_in_frame(n, saved[hk], hn, ev);
       do_decr_ref_count(saved[hk], 0, ev->_Local_data, 1, 0, ev);
       saved[hk] = nullptr;
@@ -1370,7 +1525,7 @@ void drop_unfolded(s_object *list, s_evaluator *ev) {
     s_object *c = list->value.tree[k];
     if (!c || c->mode != S_MODE_CALL || c->frame || c->Type != S_HDR_ORDINARY || c->length < 2) continue;
     s_object *h = c->value.tree[1];
-    if (h && !h->frame && h->Type == S_HDR_ORDINARY && h->mode == S_MODE_NAME && h != o_names[k]) {
+    if (h && !h->frame && h->Type == S_HDR_ORDINARY && h->mode == S_MODE_NAME) {
       c->value.tree[1] = nullptr;
       free_header(h, ev);
     }

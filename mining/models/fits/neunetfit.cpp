@@ -17,6 +17,8 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <unistd.h>
+#include <unordered_set>
 
 namespace {
 const char* const kMethodNames[11] = {"online", "online_fast", "batch", "batch_fast", "rprop", "quick_prop",
@@ -204,9 +206,21 @@ void NeuNetFit::init(size_t layers, size_t perLayer, eTrainMethod method) {
     bias->SetSquashFnc(1);
     m_HiddenNeurons.Add(bias);
   }
+  const size_t hidden = layers == 0 ? 0 : layers == 2 ? 2 : layers == 3 ? 3 : 1;
+  // The network's weights are counted in an int, and every neuron and
+  // connection lives in memory: a size beyond either is refused before
+  // anything is built (the system would otherwise end the session).
+  {
+    const long double H = hidden ? (long double)perLayer : 0, I = (long double)nIn, O = (long double)nOut;
+    const long double weights = hidden ? (I + 1) * H + (hidden - 1) * (H + 1) * H + (H + 1) * O : (I + 1) * O;
+    const long double bytes = weights * sizeof(CConnection) + (I + hidden * H + O) * sizeof(COutputNeuron);
+    const long double memory = (long double)sysconf(_SC_PHYS_PAGES) * (long double)sysconf(_SC_PAGESIZE);
+    if (perLayer > (size_t)INT32_MAX || weights > (long double)INT32_MAX || (memory > 0 && bytes > memory))
+      DQK_ThrowException("a network of %d hidden layers of %.0Lf neurons has %.0Lf weights, more than this machine can hold",
+                         (int)hidden, H, weights);
+  }
   const int h = (int)perLayer;
   std::vector<int> sizes{(int)nIn};
-  const size_t hidden = layers == 0 ? 0 : layers == 2 ? 2 : layers == 3 ? 3 : 1;
   for (size_t k = 0; k < hidden; ++k) sizes.push_back(h);
   sizes.push_back((int)nOut);
   if (!BuildLayeredNet((int)sizes.size(), sizes.data()))
@@ -291,6 +305,16 @@ void NeuNetFit::init(eTrainMethod method) {
 }
 
 void NeuNetFit::construct(const NeuronList& inputs, const NeuronList& hidden, const NeuronList& outputs) {
+  // Connections name their sources by id: two neurons with one id make the
+  // network ambiguous (a source would be taken for the other), so such a
+  // network is refused before anything is erased.
+  {
+    std::unordered_set<int> seen;
+    for (const NeuronList* l : {&inputs, &hidden, &outputs})
+      for (::node<CNeuron*>* n = l->GetFirstNode(); n; n = n->next)
+        if (n->data && !seen.insert(n->data->m_nID).second)
+          DQK_ThrowException("bad neural network. Node %d appears twice", n->data->m_nID);
+  }
   erase(true);
   CHiddenNeuron* bias = new CHiddenNeuron(0, this);
   bias->SetSquashFnc(1);

@@ -17,6 +17,7 @@
 #include "dqkexception.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -322,7 +323,7 @@ bool NeuNetFitHandler::handleStart(xercesc::AttributeList& attributes) {
     elementState |= XML_neuralInput;
     if (!getAttribute(attributes, "id")) DQK_ThrowException("missing id attribute in NeuralInput element");
     currentId = (long)toInteger(attributeValue);
-    if (currentId < 0) DQK_ThrowException("invalid NeuralInput id %d", (int)currentId);
+    if (currentId < 0 || currentId > INT32_MAX) DQK_ThrowException("invalid NeuralInput id %lld", (long long)currentId);
     origValues.clear(), normValues.clear(), normField.clear(), normValue.clear();
   } else if (isElement("NeuralOutputs")) {
     if (elementState != XML_neuralNetwork) DQK_ThrowException("unexpected NeuralOutputs element");
@@ -334,7 +335,7 @@ bool NeuNetFitHandler::handleStart(xercesc::AttributeList& attributes) {
     if (!getAttribute(attributes, "id") && !getAttribute(attributes, "outputNeuron"))
       DQK_ThrowException("missing id attribute in NeuralOutput element");
     currentId = (long)toInteger(attributeValue);
-    if (currentId < 0) DQK_ThrowException("Invalid NeuralOutput id %d", (int)currentId);
+    if (currentId < 0 || currentId > INT32_MAX) DQK_ThrowException("Invalid NeuralOutput id %lld", (long long)currentId);
     origValues.clear(), normValues.clear(), normField.clear(), normValue.clear();
   } else if (isElement("DerivedValues")) {
     if (!(elementState & inNormHolder) || currentId < 0) DQK_ThrowException("unexpected DerivedValues element");
@@ -372,10 +373,10 @@ bool NeuNetFitHandler::handleStart(xercesc::AttributeList& attributes) {
     if (!(elementState & XML_normContinuous)) DQK_ThrowException("unexpected LinearNorm element");
     if (!getAttribute(attributes, "orig")) DQK_ThrowException("missing orig attribute in LinearNorm element");
     const double orig = toNumber(attributeValue);
-    if (std::isnan(orig)) DQK_ThrowException("Bad orig value in LinearNorm element");
+    if (!std::isfinite(orig)) DQK_ThrowException("Bad orig value in LinearNorm element");
     if (!getAttribute(attributes, "norm")) DQK_ThrowException("missing norm attribute in LinearNorm element");
     const double norm = toNumber(attributeValue);
-    if (std::isnan(norm)) DQK_ThrowException("bad norm value in LinearNorm element");
+    if (!std::isfinite(norm)) DQK_ThrowException("bad norm value in LinearNorm element");
     origValues.push_back(orig);
     normValues.push_back(norm);
   } else if (isElement("NeuralLayer")) {
@@ -387,7 +388,7 @@ bool NeuNetFitHandler::handleStart(xercesc::AttributeList& attributes) {
     elementState |= XML_neuron;
     if (!getAttribute(attributes, "id")) DQK_ThrowException("missing id attribute in Neuron element");
     currentId = (long)toInteger(attributeValue);
-    if (currentId < 0) DQK_ThrowException("invalid Neuron id %d", (int)currentId);
+    if (currentId < 0 || currentId > INT32_MAX) DQK_ThrowException("invalid Neuron id %lld", (long long)currentId);
     conFrom.clear(), conWeights.clear(), conLearnRates.clear(), conMomentums.clear(), conDeltaWeights.clear();
     conWeightDeltas.clear();
   } else if (isElement("Con")) {
@@ -397,7 +398,9 @@ bool NeuNetFitHandler::handleStart(xercesc::AttributeList& attributes) {
     if (from < 0 || from > 0x7fffffff) DQK_ThrowException("bad from id attribute in Con element");
     if (!getAttribute(attributes, "weight")) DQK_ThrowException("missing weight attribute in Con element");
     const double w = toNumber(attributeValue);
-    if (std::isnan(w)) DQK_ThrowException("bad weight attribute for neuron %d in Con element", (int)from);
+    // NaN, and a value too large for a double (read as infinite), are no
+    // weight: the network would answer NaN for every row
+    if (!std::isfinite(w)) DQK_ThrowException("bad weight attribute for neuron %d in Con element", (int)from);
     conFrom.push_back((int)from);
     conWeights.push_back(w);
     struct Optional { const char* name; std::vector<double>* to; const char* message; } optional[] = {
@@ -408,7 +411,7 @@ bool NeuNetFitHandler::handleStart(xercesc::AttributeList& attributes) {
     for (const Optional& o : optional) {
       const double v = number(attributes, o.name, present);
       if (!present) continue;
-      if (std::isnan(v)) DQK_ThrowException(o.message, (int)from);
+      if (!std::isfinite(v)) DQK_ThrowException(o.message, (int)from);
       o.to->push_back(v);
     }
   } else if (isElement("NeuralParameters")) {

@@ -48,7 +48,7 @@ void DQKProcCov::init() {
     return;
   }
   correlationColumns = definedCorrelations;
-  rowIndex.assign((size_t)std::min(getNumRows(), 1000L), 0);
+  rowIndex.assign((size_t)std::max(0L, std::min(getNumRows(), 1000L)), 0);  // a negative row count makes none
   allocatedNodes = 0;
 }
 

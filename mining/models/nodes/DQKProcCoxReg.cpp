@@ -94,6 +94,7 @@ void DQKProcCoxReg::resetPass() {
   S1.assign(p, 0.0);
   S2.assign(p * p, 0.0);
   haveStratum = haveTime = groupOpen = false;
+  passStrata.clear();
   riskCount = 0;
   rowsUsed = rowsMissing = 0;
   logLik = 0;
@@ -300,6 +301,11 @@ long DQKProcCoxReg::processChunk() {
       std::fill(S2.begin(), S2.end(), 0.0);
       riskCount = 0;
       stratum = strataValues[i];
+      // A stratum's risk sets are built from its rows in one run: rows of
+      // it that come back after another stratum would make a second,
+      // separate set of risk sets, and a wrong fit.
+      if (!passStrata.insert(stratum).second)
+        DQK_ThrowException("the data are not grouped by stratum: stratum %g comes again after another stratum", stratum);
       haveStratum = true;
       haveTime = false;
       if (hasStart) skipToStratum(stratum);

@@ -18,6 +18,7 @@
 #include "coxfit.h"
 
 #include <cstdint>
+#include <set>
 #include <vector>
 
 class DQKProcCoxReg : public DQKProcModel {
@@ -39,6 +40,7 @@ public:
   DoubleMatrix hessian;
   TMatrix<double> gradient, dataCenter, beta, step;
   dVector strataValues;
+  std::set<double> passStrata;  // strata met so far in the pass
   double logLik, prevLogLik, nullLogLik;
   double epsilon;
   std::int64_t maxIterations, iteration;

@@ -7,6 +7,8 @@
 #include "dqkexception.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -96,7 +98,52 @@ void DQKProcGenerateInput::execute() {
   }
 }
 
+namespace {
+// The data file holds names and texts as white-space-free words.
+bool storable(const char* s) {
+  if (!s || !*s) return false;
+  for (; *s; ++s)
+    if (std::isspace((unsigned char)*s)) return false;
+  return true;
+}
+
+// A text for a message, its line breaks and tabs as escapes.
+std::string shown(const char* s) {
+  std::string t;
+  for (; s && *s; ++s) {
+    if (*s == '\n') t += "\\n";
+    else if (*s == '\t') t += "\\t";
+    else if (*s == '\r') t += "\\r";
+    else t += *s;
+  }
+  return t;
+}
+}  // namespace
+
+// The first column name or text the data file cannot store, or null.
+const char* DQKProcGenerateInput::unstorableText() const {
+  DQKBuf* buf = getInputBuf(0);
+  for (long c = 0; buf && c < buf->getNumColumns(); ++c) {
+    const char* name = buf->getColumnName(c);
+    if (!storable(name)) return name ? name : "";
+  }
+  for (const std::vector<std::string>& column : texts)
+    for (const std::string& t : column)
+      if (!storable(t.c_str())) return t.c_str();
+  return nullptr;
+}
+
 void DQKProcGenerateInput::finish() {
+  // Refused before anything is written, naming the text: the writer would
+  // refuse it too, with nothing said but that the file failed.
+  if (const char* bad = unstorableText()) {
+    const std::string msg = "cannot export the scoring input: the name or level \"" + shown(bad) +
+                            "\" is empty or holds white space, which the data file cannot store";
+    setError(msg.c_str());
+    texts.clear();
+    KraterObject_destroy(&dataSet);
+    return;
+  }
   for (size_t c = 0; c < isText.size(); ++c) {
     if (!isText[c]) continue;
     std::vector<const char*> ptrs(texts[c].size());

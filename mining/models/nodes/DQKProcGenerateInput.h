@@ -27,6 +27,7 @@ public:
 
 private:
   void finish();
+  const char* unstorableText() const;
   std::vector<std::vector<std::string>> texts;  // the text columns' cells
   std::vector<bool> isText;
 };

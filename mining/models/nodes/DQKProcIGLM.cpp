@@ -170,6 +170,18 @@ long DQKProcIGLM::getDataChunk() {
         if (!(responseMatrix(i, 0) > 0))
           DQK_ThrowException("the %s family needs a positive response, not %g", type == 3 ? "Gamma" : "inverse Gaussian",
                              responseMatrix(i, 0));
+    // A binomial response is a proportion and a Poisson one a count: outside
+    // that range the working response pulls the coefficients off to 1e10
+    // and more, and the fit would still be reported.
+    if (type == 1 || type == 2)
+      for (unsigned long k = 0; k < responseMatrix.ncol(); ++k)
+        for (unsigned long i = 0; i < responseMatrix.nrow(); ++i) {
+          const double y = responseMatrix(i, k);
+          if (type == 1 && !(y >= 0 && y <= 1))
+            DQK_ThrowException("the binomial family needs a response between 0 and 1, not %g", y);
+          if (type == 2 && !(y >= 0))
+            DQK_ThrowException("the Poisson family needs a response of 0 or more, not %g", y);
+        }
   }
   addNullDeviance();
   if (iterations == 0 && fit.coefficients.nrow() == 0) {

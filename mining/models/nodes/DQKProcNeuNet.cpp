@@ -19,6 +19,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -58,10 +59,34 @@ DQKProcNeuNet::DQKProcNeuNet(const DQKProcNeuNet& o)
       learningRate(o.learningRate), weightDecay(o.weightDecay), validateDev(0), trainDev(0),
       prevDev(DQKObj::getDoubleNaN()), searchComplete(false), userStop(false), validationPercent(o.validationPercent),
       halvings(0), validateRows(o.validateRows), trainRows(o.trainRows), trainHits(o.trainHits),
-      specRefusal(o.specRefusal) {}
+      specRefusal(o.specRefusal), settingRefusals(o.settingRefusals) {}
 
 DQKProcNeuNet::~DQKProcNeuNet() {
   for (NeuNetFit* f : {&currentFit, &lastFit, &bestFit, &savedFit}) f->erase(false);
+}
+
+// NA (as the engine hands it over) and values beyond 32 bits are refused
+// rather than cut to 32 bits, which turns NA into 2^31 - 1 epochs or
+// neurons a layer.
+bool DQKProcNeuNet::wholeSetting(DQKPropertyInfo* info, const char* name, long* value) {
+  const long v = info->getPropAsINT32();
+  if (v >= INT32_MIN && v <= INT32_MAX) {
+    settingRefusals.erase(name);
+    *value = v;
+    return true;
+  }
+  char msg[160];
+  if (v == (long)0x7fffffff7fffffffLL)
+    std::snprintf(msg, sizeof msg, "%s NA is not a 32-bit integer", name);
+  else
+    std::snprintf(msg, sizeof msg, "%s %ld is not a 32-bit integer", name, v);
+  if (hasNetwork(currentFit) && epoch > 0) {
+    addWarning((std::string(msg) + "; it stays as it was").c_str());
+  } else {
+    settingRefusals[name] = msg;
+    addError(msg);
+  }
+  return false;
 }
 
 void DQKProcNeuNet::note(const char* format, ...) {
@@ -127,8 +152,8 @@ void DQKProcNeuNet::init() {
   currentFit.SeedRandom((unsigned)seed);
   if (validationPercent > 50) validationPercent = 50;
   if (validationPercent < 0) validationPercent = 0;
-  if (!specRefusal.empty()) {
-    addError(specRefusal.c_str());
+  if (!specRefusal.empty() || !settingRefusals.empty()) {
+    addError(!specRefusal.empty() ? specRefusal.c_str() : settingRefusals.begin()->second.c_str());
     setDone(1);
     return;
   }
@@ -573,6 +598,7 @@ void DQKProcNeuNet::copyWeights(DQKPropertyInfo* info) {
 }
 
 void DQKProcNeuNet::setProperty(DQKPropertyInfo* info) {
+  long v;
   try {
     if (info->isPropName("model.krml")) {
       // The reader's reason, when it refused the document, goes with the error.
@@ -600,23 +626,43 @@ void DQKProcNeuNet::setProperty(DQKPropertyInfo* info) {
         currentFit.beginEpoch();
       }
     } else if (info->isPropName("epochs")) {
-      maxEpochs = (int)info->getPropAsINT32();
+      if (!wholeSetting(info, "epochs", &v)) return;
+      maxEpochs = (int)v;
       if (hasNetwork(currentFit) && epoch != 0) note("epoch %d: changed the epoch limit to %d", epoch, maxEpochs);
     } else if (info->isPropName("accuracy")) {
       accuracy = info->getPropAsDouble();
       if (hasNetwork(currentFit) && epoch > 0) note("epoch %d: changed the convergence tolerance to %.5g", epoch, accuracy);
     } else if (info->isPropName("hidden.layers")) {
-      hiddenLayers = (int)info->getPropAsINT32();
+      if (!wholeSetting(info, "hidden.layers", &v)) return;
+      hiddenLayers = (int)v;
     } else if (info->isPropName("nodes.per.layer")) {
-      nodesPerLayer = (int)info->getPropAsINT32();
+      if (!wholeSetting(info, "nodes.per.layer", &v)) return;
+      nodesPerLayer = (int)v;
     } else if (info->isPropName("learning.rate")) {
-      learningRate = info->getPropAsDouble();
+      const double r = info->getPropAsDouble();
+      if (hasNetwork(currentFit) && !(r > 0 && r <= 1)) {
+        // the network would take it at once (NaN makes every weight NaN):
+        // the rate in use stays, and the user is told
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "learning.rate %.5g is not above 0 and at most 1; the learning rate stays %.5g",
+                      r, learningRate);
+        addWarning(msg);
+        return;
+      }
+      learningRate = r;
       if (hasNetwork(currentFit)) {
         currentFit.SetLearningRate(learningRate);
         if (epoch > 0) note("epoch %d: changed the learning rate to %.5g", epoch, learningRate);
       }
     } else if (info->isPropName("momentum")) {
-      momentum = info->getPropAsDouble();
+      const double m = info->getPropAsDouble();
+      if (hasNetwork(currentFit) && !(m >= 0 && m <= 1)) {
+        char msg[160];
+        std::snprintf(msg, sizeof msg, "momentum %.5g is not between 0 and 1; the momentum stays %.5g", m, momentum);
+        addWarning(msg);
+        return;
+      }
+      momentum = m;
       if (hasNetwork(currentFit)) {
         currentFit.SetMomentum(momentum);
         if (epoch > 0) note("epoch %d: changed the momentum to %.5g", epoch, momentum);
@@ -638,12 +684,13 @@ void DQKProcNeuNet::setProperty(DQKPropertyInfo* info) {
         if (epoch > 0) note("epoch %d: changed the weight decay to %.5g", epoch, weightDecay);
       }
     } else if (info->isPropName("validation.percent")) {
-      const long v = info->getPropAsINT32();
+      if (!wholeSetting(info, "validation.percent", &v)) return;
       validationPercent = v < 0 ? 0 : v > 50 ? 50 : v;
     } else if (info->isPropName("training.method")) {
       setTrainingMethod(info->getPropAsString());
     } else if (info->isPropName("seed")) {
-      seed = info->getPropAsINT32();
+      if (!wholeSetting(info, "seed", &v)) return;
+      seed = v;
     } else if (info->isPropName("final.model")) {
       const long f = info->getPropAsINT32();
       finalModel = f == 1 || f == 2 ? (int)f : 1;
@@ -662,9 +709,11 @@ void DQKProcNeuNet::setProperty(DQKPropertyInfo* info) {
     } else if (info->isPropName("get.current.weights")) {
       copyWeights(info);
     } else if (info->isPropName("jitter.weights")) {
-      jitter(info->getPropAsINT32());
+      if (!wholeSetting(info, "jitter.weights", &v)) return;
+      jitter(v);
     } else if (info->isPropName("progress.notification")) {
-      progressInterval = (int)info->getPropAsINT32();
+      if (!wholeSetting(info, "progress.notification", &v)) return;
+      progressInterval = (int)v;
     } else {
       DQKProcModel::setProperty(info);
     }

@@ -12,6 +12,7 @@
 #include "neunetfit.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,13 @@ private:
   // Why the last "model.krml" was refused; kept for init, which clears the
   // messages set before it and must not train the model that was there.
   std::string specRefusal;
+  // Integer settings refused before training (NA, or beyond 32 bits), by
+  // name; kept for init like the model's refusal.  Setting one again with
+  // a good value takes its refusal back.
+  std::map<std::string, std::string> settingRefusals;
+  // Takes an integer setting within 32 bits into *value; refuses any other
+  // by name (during training with a warning, the value in use staying).
+  bool wholeSetting(DQKPropertyInfo* info, const char* name, long* value);
 };
 
 #endif

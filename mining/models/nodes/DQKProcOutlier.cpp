@@ -19,6 +19,45 @@
 
 DQK_FACTORY(DQKProcOutlier) { *out = new DQKProcOutlier(); }
 
+namespace {
+// Rows each estimator gathers before it processes them.
+const long kRowsPerBlock = 2000;
+
+// Share of a column's variance that must remain once the other columns
+// explain it, for the covariance matrix to count as regular.  The robust
+// scales come from quantile sketches, so a column that repeats another with
+// its sign flipped still keeps about 1e-7 of its variance.
+const double kSingularRatio = 1e-6;
+
+// Bytes of memory the process may still take: the system's available memory,
+// and within a control group with a limit, what is left of that limit.
+// Infinite when neither can be read.
+double availableMemory() {
+  double avail = INFINITY;
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "MemAvailable: %lf kB", &kb) == 1) {
+        avail = kb * 1024;
+        break;
+      }
+    std::fclose(f);
+  }
+  double limit = NAN, current = NAN;
+  if (FILE* f = std::fopen("/sys/fs/cgroup/memory.max", "r")) {
+    if (std::fscanf(f, "%lf", &limit) != 1) limit = NAN;  // "max": no limit
+    std::fclose(f);
+  }
+  if (FILE* f = std::fopen("/sys/fs/cgroup/memory.current", "r")) {
+    if (std::fscanf(f, "%lf", &current) != 1) current = NAN;
+    std::fclose(f);
+  }
+  if (std::isfinite(limit) && std::isfinite(current)) avail = std::min(avail, std::max(0.0, limit - current));
+  return avail;
+}
+}  // namespace
+
 DQKProcOutlier::DQKProcOutlier() {}
 
 DQKProcOutlier::~DQKProcOutlier() { freeEstimators(); }
@@ -49,6 +88,19 @@ void DQKProcOutlier::init() {
   }
   if (!hasFactor && numLevels >= 2) {
     setError("no factor column, but multiple level counts given");
+    return;
+  }
+  // Every level's estimator keeps a quantile sketch of each column (about
+  // 1.4 MB a column) and touches all of it: more levels than memory holds
+  // would have the process killed when the pages are written, so the count
+  // is refused before anything is allocated.
+  const double need = (double)numLevels * (DQKQuadCov::bytesFor(kRowsPerBlock, numColumns) + sizeof(void*));
+  const double avail = availableMemory();
+  if (need > avail) {
+    char msg[200];
+    std::snprintf(msg, sizeof msg, "problem allocating memory: %d levels of %d columns need %.3g GB, %.3g GB are available",
+                  numLevels, numColumns, need / 1e9, avail / 1e9);
+    setError(msg);
     return;
   }
   calcColumns = definedColumns;
@@ -159,11 +211,36 @@ void DQKProcOutlier::endOfPass() {
   setRowsDone(0);
   if (phase == 3 && !hasError()) {
     const f_int n = numColumns;
-    for (DQKQuadCov* e : levelEstimators)
-      if (e && n > 0) {
-        f_int info = 0;
-        dpotrf_("U", &n, e->getCovMatrix(), &n, &info, 1);
+    for (int d = 0; d < numLevels; ++d) {
+      DQKQuadCov*& e = levelEstimators[(size_t)d];
+      if (!e || n <= 0) continue;
+      double* cov = e->getCovMatrix();
+      std::vector<double> diagonal((size_t)n);
+      for (f_int j = 0; j < n; ++j) diagonal[(size_t)j] = cov[j * n + j];
+      f_int info = 0;
+      dpotrf_("U", &n, cov, &n, &info, 1);
+      // U(j,j)^2 is what is left of column j's variance once the columns
+      // before it are accounted for.  A column the others (nearly) determine
+      // makes the matrix singular: the distances would be rounding noise
+      // blown up to 1e16 and every row an outlier, so the level is scored NA.
+      bool singular = info != 0;
+      for (f_int j = 0; j < n && !singular; ++j) {
+        const double u = cov[j * n + j];
+        singular = !std::isfinite(u) || !(u * u > kSingularRatio * diagonal[(size_t)j]);
       }
+      if (!singular) continue;
+      delete e;
+      e = nullptr;
+      char msg[512];
+      if (hasFactor)
+        std::snprintf(msg, sizeof msg,
+                      "column %s, level %s has a singular covariance matrix (collinear columns) -- all will be classified as NA",
+                      columnName(factorColumn).c_str(), levelName(d).c_str());
+      else
+        std::snprintf(msg, sizeof msg,
+                      "the covariance matrix is singular (collinear columns) -- all will be classified as NA");
+      addWarning(msg);
+    }
   }
 }
 
@@ -196,7 +273,7 @@ void DQKProcOutlier::execute() {
     char msg[80];
     std::snprintf(msg, sizeof msg, "outlier allocating DQKQuadCov for level %d", levelsAllocated);
     addDebug(msg);
-    DQKQuadCov* e = new (std::nothrow) DQKQuadCov(2000, numColumns);
+    DQKQuadCov* e = new (std::nothrow) DQKQuadCov(kRowsPerBlock, numColumns);
     if (!e) {
       setError("problem allocating memory");
       return;

@@ -71,6 +71,9 @@ void DQKProcPredict::defineOutput(int column, const char* type, const char* vari
     outputs.push_back(o);
   } catch (const DQKException& e) {
     setError(e.error ? e.error : "");
+    // Init clears the messages: kept, so that the node does not run with
+    // the output missing and its column left empty without a word.
+    if (outputError.empty()) outputError = e.error ? e.error : "";
   }
 }
 
@@ -105,6 +108,10 @@ void DQKProcPredict::init() {
     // the model it held; the reader's reason goes with the error.
     if (!documentError.empty()) {
       addMessage("Invalid fit object", documentError.c_str(), 4);
+      return;
+    }
+    if (!outputError.empty()) {
+      addMessage("an output definition was refused", outputError.c_str(), 4);
       return;
     }
     if (!valid()) {

@@ -50,7 +50,10 @@ public:
   virtual long clusterCount() const { return 0; }
 
   void defineOutput(int column, const char* type, const char* variable);
-  void clearOutputs() { outputs.clear(); }
+  void clearOutputs() {
+    outputs.clear();
+    outputError.clear();
+  }
   void clearUnknownLevelMap();
   void addUnknownLevelMap(long column, const char* level);
   void writeOutputData(const TMatrix<double>& predicted, const TMatrix<double>* weights, const TMatrix<double>* eta,
@@ -72,6 +75,7 @@ public:
   // Why the reader refused the last model document; kept for init, which
   // clears the messages that setXML added.
   String documentError;
+  String outputError;  // why the first refused output definition was refused
 
 protected:
   void emptyChunk();

@@ -275,6 +275,46 @@ TEST(NeuNetFitDocument, ReaderRefusals) {
   for (const Case& c : cases) EXPECT_EQ(readError(c.text), c.message);
 }
 
+// Damaged documents the reader took: two neurons with one id (a source
+// was then taken for the other and the network scored something the
+// document does not say), weights and scale values beyond a double (read
+// as infinite: every score NA), and ids beyond 32 bits (cut to 32 bits, so
+// they named other neurons).
+TEST(NeuNetFitDocument, DamagedDocumentsRefused) {
+  NeuNetFit f;
+  build(f);
+  const std::string doc = document(f);
+  auto edit = [&](std::string t, const std::string& from, const std::string& to) {
+    size_t at = t.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? t : t.replace(at, from.size(), to);
+  };
+  auto all = [](std::string t, const std::string& from, const std::string& to) {
+    for (size_t at = t.find(from); at != std::string::npos; at = t.find(from, at + to.size())) t.replace(at, from.size(), to);
+    return t;
+  };
+  struct Case {
+    std::string text;
+    const char* message;
+  } cases[] = {
+      // hidden neuron 4 renamed 1, and the output's connection from it
+      {all(edit(doc, "<Neuron id=\"4\">", "<Neuron id=\"1\">"), "<Con from=\"4\"", "<Con from=\"1\""),
+       "bad neural network. Node 1 appears twice"},
+      {all(edit(doc, "<NeuralInput id=\"2\">", "<NeuralInput id=\"1\">"), "<Con from=\"2\"", "<Con from=\"1\""),
+       "bad neural network. Node 1 appears twice"},
+      {edit(doc, " weight=\"", " weight=\"1e999"), "bad weight attribute for neuron 1 in Con element"},
+      {edit(doc, " weight=\"", " weight=\"-inf\" x=\""), "bad weight attribute for neuron 1 in Con element"},
+      {edit(doc, " learnRate=\"", " learnRate=\"1e400\" y=\""), "bad learnRate attribute for neuron 1 in Con element"},
+      {edit(doc, "<LinearNorm orig=\"0\"", "<LinearNorm orig=\"-1e309\""), "Bad orig value in LinearNorm element"},
+      {edit(doc, "norm=\"1\"", "norm=\"inf\""), "bad norm value in LinearNorm element"},
+      {edit(doc, "<NeuralInput id=\"1\"", "<NeuralInput id=\"4294967297\""), "invalid NeuralInput id 4294967297"},
+      {edit(doc, "<Neuron id=\"3\"", "<Neuron id=\"-4294967293\""), "invalid Neuron id -4294967293"},
+      {edit(doc, "<NeuralOutput id=\"6\"", "<NeuralOutput id=\"4294967302\""), "Invalid NeuralOutput id 4294967302"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readError(c.text), c.message);
+  EXPECT_EQ(readError(doc), "");
+}
+
 TEST(NeuNetFitDocument, TextIsNeverAFileName) {
   NeuNetFit f;
   build(f);

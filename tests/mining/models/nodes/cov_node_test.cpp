@@ -125,3 +125,44 @@ TEST(CovNode, Refusals) {
   set(node, "print.matrix", 0.0);
   delete node;
 }
+
+// A node set to chunks of no rows ("num.rows" 0 or below) was called for
+// ever without moving on: a fit that never returned.  Now it stops with an
+// error at its first call; the source before it is not concerned.
+TEST(CovNode, ChunksOfNoRowsStopTheNode) {
+  std::vector<double> a(50), b(50);
+  for (int i = 0; i < 50; ++i) a[i] = i, b[i] = (i * 37) % 11;
+  for (double rows : {0.0, -5.0, 7.0}) {
+    SCOPED_TRACE(rows);
+    DQKMemoryBuf buf;
+    buf.setNumRows(50);
+    buf.setNumColumns(2);
+    Columns src;
+    src.cols = {a, b};
+    src.setNumRows(50);
+    src.setOutputBuf(0, &buf);
+    void* made = nullptr;
+    factory("dqk_s_create_DQKProcCov")(&made);
+    DQKProc* node = static_cast<DQKProc*>(made);
+    set(node, "num.rows", rows);
+    set(node, "define.target.column", 0.0);
+    set(node, "define.correlation.column", 1.0);
+    node->setInputBuf(0, &buf);
+    DQKPipeline pipe;
+    pipe.addBuf(&buf);
+    pipe.addProc(&src);
+    pipe.addProc(node);
+    pipe.init();
+    pipe.execute(100000);
+    const std::string e = node->getError() ? node->getError() : "";
+    if (rows < 1) {
+      EXPECT_EQ(e, "can't run a proc with fewer than 1 row in a chunk: " + std::to_string((long)rows));
+      EXPECT_EQ(node->getExecuteCount(), 1);
+    } else {
+      EXPECT_EQ(e, "");
+      EXPECT_TRUE(node->isDone());
+      EXPECT_NEAR(entry(node, "cov.entry", 0, 0), twoPass(a, b, false), 1e-12);
+    }
+    delete node;
+  }
+}

@@ -233,3 +233,36 @@ TEST(CoxRegNode, RefusesStartTimesOutOfOrder) {
       EXPECT_EQ(f.doc, "") << chunk;
     }
 }
+
+// The risk sets of a stratum are built from its rows in one run.  Rows of a
+// stratum that came back after another stratum made a separate set of risk
+// sets: the fit gave other coefficients without a word.  Now that is
+// refused; strata in any order, each in one run, still agree with PHReg.
+TEST(CoxRegNode, StrataMustComeEachInOneRun) {
+  std::vector<std::vector<double>> reversed(kRows.begin() + 15, kRows.end());
+  reversed.insert(reversed.end(), kRows.begin(), kRows.begin() + 15);
+  std::vector<std::vector<double>> split(kRows.begin(), kRows.begin() + 7);
+  split.insert(split.end(), kRows.begin() + 15, kRows.end());
+  split.insert(split.end(), kRows.begin() + 7, kRows.begin() + 15);
+  const struct {
+    const char* name;
+    const std::vector<std::vector<double>>* rows;
+    bool refused;
+  } cases[] = {{"reversed", &reversed, false}, {"split", &split, true}};
+  for (const auto& c : cases)
+    for (long chunk : {30L, 4L}) {
+      SCOPED_TRACE(std::string(c.name) + " " + std::to_string(chunk));
+      Fit f(*c.rows, chunk);
+      if (c.refused) {
+        EXPECT_EQ(f.error, "the data are not grouped by stratum: stratum 1 comes again after another stratum;");
+        EXPECT_EQ(f.doc, "");
+        continue;
+      }
+      ASSERT_EQ(f.error, "");
+      CoxRegFit fit(f.doc.c_str());
+      // The passes stop on the change of the log-likelihood: another order
+      // of the strata stops one pass apart, the coefficients 2.5e-8 away.
+      for (unsigned long j = 0; j < 2; ++j) EXPECT_NEAR(fit.coefficients(j), kBeta[j], 1e-7);
+      EXPECT_NEAR(fit.logLike, kLogLike, 1e-9);
+    }
+}

@@ -117,3 +117,51 @@ TEST(DocumentErrors, CountsAndPowersThatLie) {
 }
 
 }  // namespace
+
+// An output definition the node refuses (an unknown kind, a kind that needs
+// a variable given none) set the error at once, but init cleared it: the
+// node then ran without that output and its column stayed empty, without a
+// word.  Now init reports it; "clear.outputs" forgets it.
+TEST(DocumentErrors, ARefusedOutputDefinitionReachesInit) {
+  const struct {
+    const char *type, *variable, *error;
+  } cases[] = {
+      {"survivalSE", "", "Invalid variable name when defining output information"},
+      {"fitted.value", "", "Invalid variable name when defining output information"},
+      {"bogus", "x", "invalid output type, bogus, when defining output information"},
+  };
+  for (const char* n : kNodes)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(n) + " " + c.type);
+      for (bool cleared : {false, true}) {
+        void* made = nullptr;
+        factory(n)(&made);
+        DQKProc* node = static_cast<DQKProc*>(made);
+        DQKMemoryBuf in, out;
+        in.setNumRows(10);
+        in.setNumColumns(1);
+        in.setColumnName(0, "x");
+        out.setNumRows(10);
+        out.setNumColumns(1);
+        Prop variable("variable");
+        variable.text = c.variable;
+        Linked type("type", &variable);
+        type.text = c.type;
+        Linked define("define.output", &type);
+        define.num = 0;
+        node->setProperty(&define);
+        if (cleared) set(node, "clear.outputs", 0.0);
+        node->setInputBuf(0, &in);
+        node->setOutputBuf(0, &out);
+        node->init();
+        std::string e;
+        for (int i = 0; i < node->getNumMessages(); ++i)
+          if (node->getMessageSeverity(i) == 4) e += std::string(node->getMessage(i)) + ";";
+        if (cleared)
+          EXPECT_EQ(e.find("an output definition was refused"), std::string::npos) << e;
+        else
+          EXPECT_EQ(e, std::string("an output definition was refused: ") + c.error + ";");
+        delete node;
+      }
+    }
+}

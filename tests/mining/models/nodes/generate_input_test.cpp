@@ -107,3 +107,58 @@ TEST(GenerateInput, UnknownLengthRefused) {
   EXPECT_FALSE(exists("/tmp/dqk_never_written.txt"));
   delete node;
 }
+
+// The data file stores names and texts as words: a column name or a text
+// that is empty or holds white space cannot be written.  The node said only
+// "failed to write the scoring input file: <path>"; now it names the text,
+// and still leaves no file.
+TEST(GenerateInput, NamesAndTextsTheFileCannotStore) {
+  const struct {
+    const char *name, *text, *shown;
+  } cases[] = {
+      {"a b", "x", "a b"},
+      {"a\nb", "x", "a\\nb"},
+      {"", "x", ""},
+      {"g", "x y", "x y"},
+      {"g", "", ""},
+      {"g", "tab\there", "tab\\there"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    DQKMemoryBuf buf;
+    buf.setNumRows(3);
+    buf.setNumColumns(2);
+    buf.setColumnName(0, "x");
+    buf.setColumnName(1, c.name);
+    buf.setColumnType(1, DQKBuf::STRING);
+    DQKProc writer;
+    writer.setNumRows(3);
+    writer.setOutputBuf(0, &buf);
+    void* made = nullptr;
+    factory("dqk_s_create_DQKProcGenerateInput")(&made);
+    DQKProc* node = static_cast<DQKProc*>(made);
+    const std::string path = "/tmp/dqk_input_words_" + std::to_string(getpid()) + ".txt";
+    set(node, "set.output.filename", path);
+    set(node, "num.rows", 3.0);
+    node->setInputBuf(0, &buf);
+    buf.init();
+    writer.init();
+    node->init();
+    DQKBufWriter* w = writer.getOutputBufWriter(0);
+    w->setRequestRows(3);
+    for (long i = 0; i < 3; ++i) {
+      w->setDouble(i, 0, (double)i);
+      w->setString(i, 1, i == 1 ? c.text : "ok");
+    }
+    w->releaseRows(3);
+    w->setEOF();
+    node->execute();
+    EXPECT_TRUE(node->isDone());
+    ASSERT_TRUE(node->hasError());
+    EXPECT_EQ(std::string(node->getError()), std::string("cannot export the scoring input: the name or level \"") +
+                                                 c.shown + "\" is empty or holds white space, which the data file cannot store");
+    EXPECT_FALSE(exists(path));
+    unlink(path.c_str());
+    delete node;
+  }
+}

@@ -426,3 +426,35 @@ TEST(IGLMNode, GammaAndInverseGaussianNeedAPositiveResponse) {
     EXPECT_EQ(fit.doc, "");
   }
 }
+
+// A binomial response is a proportion and a Poisson response a count.  A
+// binomial response of 2 or -1 drove the coefficients to -7.7e10 and -980
+// and a Poisson response of -2 gave a fit, each reported without a word.
+// Now they are refused; 0, 1 and a proportion of 0.5 still fit.
+TEST(IGLMNode, BinomialAndPoissonResponsesInRange) {
+  const std::vector<double> x = {1, 2, 3, 4, 5, 6, 7, 8};
+  const struct {
+    const char* modelType;
+    double bad;
+    const char* error;
+  } cases[] = {
+      {"multinomialLogistic", 2, "the binomial family needs a response between 0 and 1, not 2"},
+      {"multinomialLogistic", -1, "the binomial family needs a response between 0 and 1, not -1"},
+      {"multinomialLogistic", 1.0000001, "the binomial family needs a response between 0 and 1, not 1"},
+      {"multinomialLogistic", 0.5, ""},
+      {"multinomialLogistic", 1, ""},
+      {"loglinear", -2, "the Poisson family needs a response of 0 or more, not -2"},
+      {"loglinear", -1e-300, "the Poisson family needs a response of 0 or more, not -1e-300"},
+      {"loglinear", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.modelType) + " " + std::to_string(c.bad));
+    const bool binomial = std::string(c.modelType) == "multinomialLogistic";
+    std::vector<double> y = binomial ? std::vector<double>{0, 0, 1, 0, 1, 1, 0, 1}
+                                     : std::vector<double>{0, 2, 1, 4, 3, 6, 5, 9};
+    y[1] = c.bad;
+    FamilyFit fit(x, y, c.modelType, "", "", "");
+    EXPECT_EQ(fit.error, c.error);
+    EXPECT_EQ(fit.doc.empty(), c.error[0] != 0);
+  }
+}

@@ -20,6 +20,9 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -488,4 +491,172 @@ TEST(NeuNetNode, RefusedDocumentsSayWhy) {
   EXPECT_TRUE(e.compare(0, start.size(), start) == 0 && e.size() > reason.size() &&
               e.compare(e.size() - reason.size(), reason.size(), reason) == 0)
       << e.substr(0, 80) << " ... " << e.substr(e.size() > 80 ? e.size() - 80 : 0);
+}
+
+namespace {
+// An integer setting exactly as the engine hands it over (NA included).
+struct Whole : Prop {
+  long value;
+  Whole(const char* name, long v) : Prop(name), value(v) {}
+  long getPropAsINT32() override { return value; }
+};
+}  // namespace
+
+// An integer setting given NA, or a value beyond 32 bits, was cut to 32
+// bits: NA became 2^31 - 1 epochs (a run without end) or neurons a layer
+// (memory until the system ended the session).  Now it is refused by name
+// and init trains nothing; setting it again with a good value takes the
+// refusal back; during training a warning says the value in use stays.
+TEST(NeuNetNode, IntegerSettingsBeyond32BitsRefused) {
+  const long NA = (long)0x7fffffff7fffffffLL;
+  const struct {
+    const char* name;
+    long value;
+    const char* error;
+  } cases[] = {
+      {"epochs", NA, "epochs NA is not a 32-bit integer"},
+      {"nodes.per.layer", NA, "nodes.per.layer NA is not a 32-bit integer"},
+      {"hidden.layers", 2147483648L, "hidden.layers 2147483648 is not a 32-bit integer"},
+      {"seed", -(1L << 40), "seed -1099511627776 is not a 32-bit integer"},
+      {"validation.percent", NA, "validation.percent NA is not a 32-bit integer"},
+      {"progress.notification", 1L << 33, "progress.notification 8589934592 is not a 32-bit integer"},
+  };
+  for (const auto& k : cases) {
+    Training bad(40, 10, [&k](DQKProcNeuNet& n) {
+      Whole p(k.name, k.value);
+      n.setProperty(&p);
+    });
+    EXPECT_EQ(bad.error, k.error) << k.name;
+    EXPECT_EQ(bad.node.epoch, 0) << k.name;
+  }
+  Training again(40, 10, [](DQKProcNeuNet& n) {
+    Whole p("epochs", NA), q("epochs", 3);
+    n.setProperty(&p);
+    n.setProperty(&q);
+  });
+  EXPECT_EQ(again.error, "");
+  EXPECT_EQ(again.node.epoch, 3);
+  again.node.clearMessages();
+  Whole p("epochs", NA);
+  again.node.setProperty(&p);
+  EXPECT_EQ(again.node.maxEpochs, 3);
+  ASSERT_EQ(again.node.getNumMessages(), 1);
+  EXPECT_STREQ(again.node.getMessage(0), "epochs NA is not a 32-bit integer; it stays as it was");
+  EXPECT_EQ(again.node.getError(), nullptr);
+}
+
+// A network whose weights an int cannot count is refused before anything
+// is built (two inputs, one output, as `describe` has it).
+TEST(NeuNetNode, NetworksBeyondTheWeightCountRefused) {
+  const struct {
+    double layers, perLayer;
+    const char* error;
+  } cases[] = {
+      {1, 2e9, "a network of 1 hidden layers of 2000000000 neurons has 8000000001 weights, more than this machine can hold"},
+      {3, 40000, "a network of 3 hidden layers of 40000 neurons has 3200240001 weights, more than this machine can hold"},
+  };
+  for (const auto& k : cases) {
+    Training bad(20, 10, [&k](DQKProcNeuNet& n) {
+      set(&n, "hidden.layers", k.layers);
+      set(&n, "nodes.per.layer", k.perLayer);
+    });
+    EXPECT_EQ(bad.error, k.error);
+    EXPECT_EQ(bad.node.epoch, 0);
+  }
+}
+
+// During training a learning rate or momentum the node would refuse at
+// init went straight into the network (NaN made every weight NaN at the
+// next update); now the value in use stays, with a warning, as for the
+// weight decay.
+TEST(NeuNetNode, RatesOutOfRangeDuringTrainingRefused) {
+  const struct {
+    const char* name;
+    double value;
+    const char* warning;
+  } cases[] = {
+      {"learning.rate", std::nan(""), "learning.rate nan is not above 0 and at most 1; the learning rate stays 0.05"},
+      {"learning.rate", -0.1, "learning.rate -0.1 is not above 0 and at most 1; the learning rate stays 0.05"},
+      {"learning.rate", 0.0, "learning.rate 0 is not above 0 and at most 1; the learning rate stays 0.05"},
+      {"momentum", std::nan(""), "momentum nan is not between 0 and 1; the momentum stays 0.25"},
+      {"momentum", 1.5, "momentum 1.5 is not between 0 and 1; the momentum stays 0.25"},
+  };
+  for (const auto& k : cases) {
+    Training running(40, 10, [](DQKProcNeuNet& n) {
+      set(&n, "training.method", std::string("batch"));
+      set(&n, "learning.rate", 0.05);
+      set(&n, "momentum", 0.25);
+    });
+    ASSERT_EQ(running.error, "");
+    running.node.clearMessages();
+    set(&running.node, k.name, k.value);
+    EXPECT_EQ(running.node.learningRate, 0.05) << k.name;
+    EXPECT_EQ(running.node.momentum, 0.25) << k.name;
+    NeuNetFit& f = running.node.currentFit;
+    std::vector<double> rate(f.GetNumWeights()), mom(f.GetNumWeights()), last(f.GetNumWeights());
+    int at = 0;
+    for (::node<CNeuron*>* n = f.m_HiddenNeurons.GetFirstNode(); n; n = n->next) {
+      CHiddenNeuron* h = static_cast<CHiddenNeuron*>(n->data);
+      h->GetLearnRates(rate.data() + at);
+      h->GetMomentums(mom.data() + at, last.data() + at, nullptr);
+      at += h->m_nNumConnections;
+    }
+    for (::node<CNeuron*>* n = f.m_OutputNeurons.GetFirstNode(); n; n = n->next) {
+      CHiddenNeuron* h = static_cast<CHiddenNeuron*>(n->data);
+      h->GetLearnRates(rate.data() + at);
+      h->GetMomentums(mom.data() + at, last.data() + at, nullptr);
+      at += h->m_nNumConnections;
+    }
+    ASSERT_EQ(at, f.GetNumWeights());
+    for (int i = 0; i < at; i++) {
+      EXPECT_EQ(rate[i], 0.05) << k.name;
+      EXPECT_EQ(mom[i], 0.25) << k.name;
+    }
+    ASSERT_EQ(running.node.getNumMessages(), 1) << k.name;
+    EXPECT_STREQ(running.node.getMessage(0), k.warning);
+    EXPECT_EQ(running.node.getError(), nullptr);
+  }
+}
+
+// Saving a fit onto a device renamed a file over it: a full device was
+// replaced by a plain file holding the document and the save said nothing;
+// a link was replaced by a file and what it named kept its old bytes.  Now
+// a device is written in place (a full one fails the save by name) and a
+// link is followed.
+TEST(NeuNetNode, SaveOntoDevicesAndLinks) {
+  Training r(20, 8, [](DQKProcNeuNet& n) { set(&n, "epochs", 2.0); });
+  ASSERT_EQ(r.error, "");
+  const std::string doc = getText(&r.node, "fitted.model.pmml");
+  const std::string dir = tempPath("dir");
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  auto save = [&](const std::string& path) {
+    r.node.clearMessages();
+    Prop which("which");
+    which.num = 1;
+    Linked p("save.NeuNet.fit", &which);
+    p.text = path;
+    r.node.setProperty(&p);
+    return std::string(r.node.getError() ? r.node.getError() : "");
+  };
+  // Devices of our own (a full one and a null one; making them needs root).
+  const std::string full = dir + "/full", null = dir + "/null";
+  if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0 &&
+      mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+    EXPECT_EQ(save(full), "could not open file '" + full + "'");
+    EXPECT_EQ(save(null), "");
+    for (const std::string& d : {full, null}) {
+      struct stat st;
+      ASSERT_EQ(lstat(d.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISCHR(st.st_mode)) << d;
+    }
+  }
+  const std::string real = dir + "/real.xml", link = dir + "/link.xml";
+  { std::ofstream(real) << "old"; }
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  EXPECT_EQ(save(link), "");
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(slurp(real), doc);
+  std::system(("rm -rf " + dir).c_str());
 }

@@ -207,3 +207,78 @@ TEST(OutlierNode, ConstantColumnDroppedAndPlainBufferRefused) {
             std::string::npos)
       << plain.error;
 }
+
+// A column that repeats another (or its negative) makes the robust
+// covariance singular: the Mahalanobis distance is undefined there.  Before,
+// the factor of the singular matrix went through and every row came out an
+// outlier at distances near 1e16; now the level is scored NA with a warning.
+// A column merely close to another keeps its distances.
+TEST(OutlierNode, CollinearColumnsScoreTheLevelNA) {
+  const struct {
+    const char* name;
+    double copy, noise;  // column 2 = copy * column 0 + noise * column 2
+    bool singular;
+  } cases[] = {
+      {"same", 1, 0, true},
+      {"negated", -1, 0, true},
+      {"near", 1, 0.1, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::vector<double>> rows = data(false);
+    for (auto& row : rows) row[2] = c.copy * row[0] + c.noise * row[2];
+    Result r = run(rows, -1, nullptr);
+    EXPECT_EQ(r.error, "") << c.name;
+    EXPECT_EQ(r.written, 400) << c.name;
+    const bool warned = r.has("the covariance matrix is singular (collinear columns) -- all will be classified as NA");
+    EXPECT_EQ(warned, c.singular) << c.name;
+    if (c.singular) {
+      EXPECT_EQ(r.yes, 0) << c.name;
+      EXPECT_TRUE(r.has("found 0 outlier rows, 0 non-outlier rows, 400 NA rows")) << c.name;
+    } else {
+      for (long idx : {11L, 1L, 34L}) EXPECT_TRUE(r.yesIndex.count(idx)) << c.name << " " << idx;
+      EXPECT_LT(r.yes, 60) << c.name;
+    }
+  }
+}
+
+// Each level's estimator keeps a quantile sketch of every column, about
+// 1.4 MB a column, all of it written when it is made: 10^4 levels of three
+// columns (44 GB) had the session killed by the system at 23 GB.  A level
+// count that memory cannot hold is refused at init, before anything is
+// allocated; a few levels are not.
+TEST(OutlierNode, LevelCountsBeyondMemoryRefusedAtInit) {
+  const struct {
+    double levels;
+    const char* error;  // the start of the error; empty: none
+  } cases[] = {
+      {1e9, "problem allocating memory: 1000000000 levels of 3 columns need 4.39e+06 GB, "},
+      {1e6, "problem allocating memory: 1000000 levels of 3 columns need 4.39e+03 GB, "},
+      {5, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.levels);
+    DQKMemoryBuf in, out;
+    in.setNumRows(10);
+    in.setNumColumns(4);
+    out.setNumRows(10);
+    out.setNumColumns(7);
+    void* made = nullptr;
+    factory("dqk_s_create_DQKProcOutlier")(&made);
+    DQKProc* node = static_cast<DQKProc*>(made);
+    for (int col = 0; col < 3; ++col) set(node, "define.calc.column", (double)col);
+    Prop count("n");
+    count.num = c.levels;
+    Linked levels("set.factor.column.levels", &count);
+    levels.num = 3;
+    node->setProperty(&levels);
+    node->setInputBuf(0, &in);
+    node->setOutputBuf(0, &out);
+    node->init();
+    const std::string e = node->getError() ? node->getError() : "";
+    if (*c.error)
+      EXPECT_EQ(e.rfind(c.error, 0), 0u) << e;
+    else
+      EXPECT_EQ(e, "");
+    delete node;
+  }
+}
