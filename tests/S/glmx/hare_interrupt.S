@@ -3,7 +3,7 @@ Z <- dyn.load("../../glmx/libGLMX.so")
 # second, and the session goes on.  Here one addition step to a model with
 # 18 knots in time rates the products of x1 with every choice of three of
 # them along each of 6000 observations' time grids; that search looked at
-# no interrupt (a minute and a half here before the interrupt was taken).
+# no interrupt (the interrupt was taken a minute later).
 sh <- function(cmd) system(cmd, intern = T)
 now <- function() as.numeric(sh("date +%s.%N"))
 set.seed(21)
