@@ -592,17 +592,6 @@ void computeLogLikDerivs(HareData *data, HareModel *model, HareDesign *design) {
 
 namespace {
 
-// A candidate's derivatives of the cumulative hazard along a walk: in its
-// coefficient (cand), twice in it (candCand), and with each coefficient.
-struct CandidateSums {
-  double cand = 0, candCand = 0;
-  std::vector<double> mixed;
-  void reset(long p) {
-    cand = candCand = 0;
-    mixed.assign(static_cast<size_t>(p), 0.0);
-  }
-};
-
 // The cumulative hazard along a walk with its gradient.
 struct WalkSums {
   double value = 0;
