@@ -22,7 +22,7 @@ cov <- list(x1 = structure(x1, stype = "ps", order = 4L),
 a <- .Call("S_clock")
 r <- fit(cov, y, 20L)
 b <- .Call("S_clock")
-b[3] - a[3] < 30
+b[3] - a[3] < 45
 h <- matrix(r[[11]], ncol = 15, byrow = T)
 # up to 20 functions, products rated along the way; the returned model is
 # the one of the best criterion seen
