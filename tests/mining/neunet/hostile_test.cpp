@@ -16,6 +16,7 @@
 
 #include "mining/neunet/neunet.h"
 #include "tests/common/scratch_dir.h"
+#include "tests/common/special_files.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -356,4 +357,28 @@ TEST(NeuNetHostileExport, DevicesAndLinks) {
   ASSERT_EQ(lstat(link.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
   EXPECT_EQ(Compiled(dir, 2, 1, {{0.4, -1.5}}), Outputs(net, {0.4, -1.5}));
+  // A link to a file not there yet made a plain file in the link's place;
+  // now the file it names is made.  A FIFO gets the source, and a link
+  // into a folder where no file can be made fails with its file unchanged.
+  const std::string source = vorel_test::file_text(real);
+  ASSERT_EQ(symlink("later.c", (dir + "/dangling.c").c_str()), 0);
+  p = dir + "/dangling.c";
+  EXPECT_TRUE(net.WriteNetAsCCode(p.data()));
+  EXPECT_TRUE(vorel_test::is_link(p));
+  EXPECT_EQ(vorel_test::file_text(dir + "/later.c"), source);
+  {
+    vorel_test::fifo_reader reader(dir + "/fifo");
+    ASSERT_TRUE(reader.ok());
+    p = dir + "/fifo";
+    EXPECT_TRUE(net.WriteNetAsCCode(p.data()));
+    EXPECT_EQ(reader.text(), source);
+  }
+  vorel_test::read_only_dir ro(dir + "/ro", "old");
+  if (ro.ok()) {
+    ASSERT_EQ(symlink(ro.file().c_str(), (dir + "/into.c").c_str()), 0);
+    p = dir + "/into.c";
+    EXPECT_FALSE(net.WriteNetAsCCode(p.data()));
+    EXPECT_TRUE(vorel_test::is_link(p));
+    EXPECT_EQ(vorel_test::file_text(ro.file()), "old");
+  }
 }
