@@ -21,13 +21,18 @@ PROLOG = s_prolog()
 
 def draw(cwd, path, append, k=0):
     dev = Device("psfiledev", cwd=cwd)
-    dev.start([0, 0, 0, 0, 0, 18, 36, 594, 756] + text_option("letter") + text_option(path))
-    dev.ps_strings("Ap", PROLOG)
-    dev.ps_strings("f", ["Helvetica"])
-    if append:
-        dev.ps_option("la", struct.pack("=q", 1))
-    dev.xy("L", [0.1, 0.9], [0.1 + 0.5 * k, 0.9])
-    dev.simple("X")
+    try:
+        dev.start([0, 0, 0, 0, 0, 18, 36, 594, 756] + text_option("letter") + text_option(path))
+        dev.ps_strings("Ap", PROLOG)
+        dev.ps_strings("f", ["Helvetica"])
+        if append:
+            dev.ps_option("la", struct.pack("=q", 1))
+        dev.xy("L", [0.1, 0.9], [0.1 + 0.5 * k, 0.9])
+        dev.simple("X")
+    except AssertionError:
+        dev.proc.kill()  # a program that waits for ever is not left behind
+        dev.proc.wait()
+        raise
     return dev.finish(timeout=20)[1]
 
 
