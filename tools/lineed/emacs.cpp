@@ -36,6 +36,9 @@ enum DRAWTYPE { FIRST, REFRESH, APPEND, UPDATE, FINAL };
 enum { CRT, PAPER };
 
 constexpr int ctrl(char c) { return c & 0x1f; }
+// Counts are cut to this: more than any line or history holds, and every
+// command stops at the line's or the history's end.
+constexpr int COUNT_MAX = 1 << 30;
 constexpr int ESC = 27;
 constexpr int DEL = 127;
 
@@ -353,13 +356,14 @@ int escape(int count) {
     return count;
   }
   if (c >= '0' && c <= '9') {
-    int n = 0;
+    long n = 0;
     while (c >= '0' && c <= '9') {
-      if (n < 100000) n = n * 10 + (c - '0');
+      n = n * 10 + (c - '0');
+      if (n > COUNT_MAX) n = COUNT_MAX;
       c = e_getkey(-1);
     }
     e_ungetchar(c);
-    return n;
+    return static_cast<int>(n);
   }
   int n = count < 0 ? 1 : count;
   switch (c) {
@@ -619,7 +623,7 @@ int emacs_read(int fd, char *buf, int n) {
           }
           break;
         }
-        case ctrl('U'): pending = count * 4; continue;
+        case ctrl('U'): pending = count > COUNT_MAX / 4 ? COUNT_MAX : count * 4; continue;
         case ctrl('V'): {
           static const char version[] = "Quilvet version 06/03/86";
           std::vector<char> keep(b + plen(), b + eol() + 1);
