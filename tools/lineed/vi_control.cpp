@@ -268,7 +268,7 @@ int delmotion(int m, int mode) {
 // times as the line's room takes.
 bool put_text(const char *s, int count, bool after) {
   if (!s || !*s) return false;
-  if (!after) cur()--;
+  if (!after && cur() >= 0) cur()--;  // on an empty line: at its start
   int len = static_cast<int>(std::strlen(s));
   bool room = true;
   for (int k = 0; k < count && room; k++)

@@ -95,6 +95,10 @@ def test_vi_huge_counts():
             ("abc" + ESC + "xuuuuu\r", "abc"),
             ("abc" + ESC + "xuuuu\r", "ab"),
             (ESC + "rx\r", ""),                         # r on an empty line
+            ("abc" + ESC + "yyddP\r", "abc"),             # put before on an empty line
+            ("abc" + ESC + "yydd3P\r", "abcabcabc"),
+            (ESC + "iab" + ESC + "u.\r", "ab"),           # "." of an insertion on an empty line
+            (ESC + "iab" + ESC + "u3.\r", "ababab"),
         ])
     finally:
         s.close()
