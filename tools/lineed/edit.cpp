@@ -422,6 +422,21 @@ int e_getkey(int esc_wait_ms) {
 
 int e_keys_waiting() { return editb.e_index; }
 
+int e_char_key(int first, char *out) {
+  out[0] = static_cast<char>(first);
+  int need = (first >> 5) == 6 ? 2 : (first >> 4) == 14 ? 3 : (first >> 3) == 30 ? 4 : 1;
+  int n = 1;
+  while (n < need) {
+    int k = e_getkey(-1);
+    if (k > 0xff || (k & 0xC0) != 0x80) {
+      e_ungetchar(k);
+      break;
+    }
+    out[n++] = static_cast<char>(k);
+  }
+  return n;
+}
+
 void e_ungetchar(int c) {
   if (editb.e_index < 80) editb.e_lbuf[editb.e_index++] = c;
 }

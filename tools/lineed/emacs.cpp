@@ -308,11 +308,14 @@ void search(int count) {
         c = e_getchar();
         tlen--;
       }
-      if (tlen >= room) {
+      char bytes[4];  // a character goes in whole or not at all
+      int len = e_char_key(c, bytes);
+      if (tlen + len > room) {
         e_ringbell();
         continue;
       }
-      typed[tlen++] = static_cast<char>(c);
+      std::memcpy(typed + tlen, bytes, static_cast<size_t>(len));
+      tlen += len;
     }
     show();
   }
@@ -475,7 +478,8 @@ int emacs_read(int fd, char *buf, int n) {
       int c = e_getkey(-1);
       if (backslash) {
         backslash = false;
-        if (c <= 0xff && (c == editb.e_erase || c == editb.e_kill || (!e_isprint(c) && c != '\r' && c != '\n'))) {
+        // (Bytes of multibyte characters are text: they follow the backslash.)
+        if (c <= 0xff && (c == editb.e_erase || c == editb.e_kill || (c < 0x80 && !e_isprint(c) && c != '\r' && c != '\n'))) {
           b[cur() - 1] = static_cast<char>(c);
           draw(UPDATE);
           continue;
@@ -659,6 +663,8 @@ int emacs_read(int fd, char *buf, int n) {
             if (editb.e_fchar > eol()) editb.e_fchar = eol();
             std::swap(cur(), editb.e_fchar);
           } else {
+            char bytes[4];
+            if (d <= 0xff) e_char_key(d, bytes);  // the whole character is dropped
             e_ringbell();
             continue;
           }
@@ -679,16 +685,23 @@ int emacs_read(int fd, char *buf, int n) {
         }
         case ESC: pending = escape(counted ? count : -1); continue;
         case ctrl(']'): {
+          // The typed character, whole, sought at the starts of characters.
           int d = e_getkey(-1);
+          if (d > 0xff) break;  // a key such as an arrow is no character: found nowhere
+          char bytes[4];
+          int len = e_char_key(d, bytes);
+          auto at_char = [&](int i) {
+            return i + len <= eol() && std::memcmp(b + i, bytes, static_cast<size_t>(len)) == 0;
+          };
           int at = -1;
-          for (int i = cur() + 1; i < eol(); i++)
-            if (static_cast<unsigned char>(b[i]) == d) {
+          for (int i = chars_ahead(cur(), 1); i < eol(); i = chars_ahead(i, 1))
+            if (at_char(i)) {
               at = i;
               break;
             }
           if (at < 0)
-            for (int i = plen(); i < cur(); i++)
-              if (static_cast<unsigned char>(b[i]) == d) {
+            for (int i = plen(); i < cur(); i = chars_ahead(i, 1))
+              if (at_char(i)) {
                 at = i;
                 break;
               }

@@ -397,7 +397,7 @@ void VIgetline(int mode) {
       // A typed character overwrites the whole character under the cursor;
       // on the last character it is deleted and typing appends from there.
       char bytes[4];
-      int len = read_char_key(c, bytes);
+      int len = e_char_key(c, bytes);
       if (cur() > 0 && cur() <= eol()) cur() = e_charstart(t, cur(), 0, eol() + 1);
       int last = eol() >= 0 ? e_charstart(t, eol(), 0, eol() + 1) : 0;
       if (cur() >= 0 && cur() < last) {
@@ -415,7 +415,7 @@ void VIgetline(int mode) {
       // The search text takes whole characters while the line has room;
       // the keys beyond it are refused, none of them runs as a command.
       char bytes[4];
-      int len = read_char_key(c, bytes);
+      int len = e_char_key(c, bytes);
       if (full || !append_bytes(bytes, len, mode)) e_ringbell();
     } else {
       append(c, mode);

@@ -54,10 +54,6 @@ void append(int c, int mode);
 // Appends a character's n bytes whole, or nothing (false) when they do not
 // fit the line's room.
 bool append_bytes(const char *bytes, int n, int mode);
-// A typed character: the key first and, when it begins a UTF-8 character,
-// the keys that complete it (a key that does not is left for the next
-// read).  Its bytes go to out (room for 4); returns their count.
-int read_char_key(int first, char *out);
 bool overwrite_char(const char *bytes, int n);
 void VIgetline(int mode);
 int cntlmode();

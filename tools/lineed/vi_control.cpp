@@ -188,7 +188,7 @@ int mvcursor(int c) {
       int ch = e_getkey(-1);
       if (ch > 0xff) return FAIL;  // a key such as an arrow is no character to find
       char bytes[4];
-      int len = read_char_key(ch, bytes);
+      int len = e_char_key(ch, bytes);
       ch = char_code(bytes, 0, len);
       last_find = c;
       editb.e_fchar = ch;
@@ -417,7 +417,7 @@ int textmod(int c, int rkey) {
       } else {
         int ch = e_getkey(-1);
         if (ch > 0xff) return FAIL;  // a key such as an arrow is no character
-        len = read_char_key(ch, bytes);
+        len = e_char_key(ch, bytes);
       }
       std::memcpy(editb.e_tmp, bytes, static_cast<size_t>(len));
       editb.e_tmp[len] = '\0';
@@ -539,21 +539,6 @@ int textmod(int c, int rkey) {
 }  // namespace
 
 namespace vi {
-
-int read_char_key(int first, char *out) {
-  out[0] = static_cast<char>(first);
-  int need = (first >> 5) == 6 ? 2 : (first >> 4) == 14 ? 3 : (first >> 3) == 30 ? 4 : 1;
-  int n = 1;
-  while (n < need) {
-    int k = e_getkey(-1);
-    if (k > 0xff || (k & 0xC0) != 0x80) {
-      e_ungetchar(k);
-      break;
-    }
-    out[n++] = static_cast<char>(k);
-  }
-  return n;
-}
 
 int backword(int n, int key) {
   bool big = key == 'B';

@@ -183,5 +183,22 @@ def test_emacs_counts_do_not_wrap():
         s.close()
 
 
-run_tests([test_vi_multibyte_under_commands, test_vi_huge_counts, test_vi_search_text_longer_than_the_line,
+def test_emacs_multibyte_keys():
+    # A multibyte character after a backslash is text; ^] seeks it whole;
+    # ^X followed by one drops it whole.
+    s = session("emacs")
+    try:
+        check_table(s, [
+            ("a\\é\r", "a\\é"),
+            ("\\" + ctrl("a") + "\r", ctrl("a")),             # a control character replaces the backslash
+            ("aébéc" + ctrl("a") + ctrl("]") + "éX\r", "aXébéc"),
+            ("aébéc" + ctrl("]") + "éX\r", "aXébéc"),
+            ("aébéc" + ctrl("a") + ctrl("]") + "€X\r", "Xaébéc"),  # not there: the cursor stays
+            ("ab" + ctrl("x") + "éX\r", "abX"),
+        ])
+    finally:
+        s.close()
+
+
+run_tests([test_vi_multibyte_under_commands, test_emacs_multibyte_keys, test_vi_huge_counts, test_vi_search_text_longer_than_the_line,
            test_vi_counts_above_ten_thousand, test_emacs_counts_do_not_wrap])
