@@ -35,3 +35,22 @@ x <- as.double(c(0, 3, 6, 0, 4, 8))
 a <- matrix(c(1, 0, 0, 3, 0, 1, 0, 2, 0, 0, 1, 1, 3, 2, 1, 20), 4)
 z <- .Fortran("leaps", as.single(a), 3:3, 4:4, 10:10, 1:1, 1:1, as.single(1e-6), codes = integer(3), crit = single(3), sizes = integer(3), nout = integer(1), single(1), integer(1))
 z[c("codes", "crit", "sizes", "nout")]
+# row and column sums, and the resistant smoothers
+.C("S_rowSums_long_NA", 100000:100000, 2:2, 1:6, r = integer(2), F)
+.C("S_colSums_long_NA", 3:3, 2:2, 1:6, r = integer(1), F)
+.C("S_rowSums_NA", 3:3, as.integer(NA), as.double(1:6), r = double(3), F, F, NAOK = T, specialsok = T)
+.C("S_colSums_NA", 3:3, 2:2, as.double(1:5), r = double(2), F, F, NAOK = T, specialsok = T)
+.Fortran("x43s2h8", as.double(1:10), y = double(10), 100000:100000)
+.Fortran("x43tw8", as.double(1:10), y = double(3), 10:10)
+.C("S_rowMins_double", 100000:100000, 2:2, as.double(1:4), r = double(2), NAOK = T, specialsok = T)
+.C("S_colRanges_integer", 2:2, 2:2, 1:4, r = integer(2), NAOK = T, specialsok = T)
+.C("S_rowMaxs_single", 2:2, as.integer(NA), as.single(1:4), r = single(2), NAOK = T, specialsok = T)
+.C("S_numberMissing_DOUBLE", n = 100000:100000, as.double(1:3))
+.C("S_notSorted_character", 3:3, c("a", "b"), T, F, r = integer(1))
+.C("S_colSums_long", 2:2, 100000:100000, 1:4, r = integer(2))
+# right sizes: one NA and one NaN among three values
+.C("S_numberMissing_DOUBLE", n = 3:3, c(1, NA, NaN), NAOK = T, specialsok = T)$n
+# right sizes: the column ranges of [4 2; 3 1] are 3..4 and 1..2
+.C("S_colRanges_integer", 2:2, 2:2, 4:1, r = integer(4), NAOK = T, specialsok = T)$r
+# right sizes: the row sums of the 2 by 3 matrix of 1:6 are 1+3+5 and 2+4+6
+.C("S_rowSums_long_NA", 2:2, 3:3, 1:6, r = integer(2), F)$r
