@@ -280,44 +280,51 @@ void search(int count) {
     draw(UPDATE);
   };
   show();
-  for (;;) {
-    int c = e_getkey(-1);
-    if (c == '\n' || c == '\r') break;
-    if (c > 0xff) {  // a key such as an arrow: no text
-      e_ringbell();
-      continue;
-    }
-    if (c == editb.e_erase) {
-      if (tlen == 0)
-        e_ringbell();
-      else
-        tlen = e_prevchar(typed, tlen, 0);
-    } else if (c == editb.e_kill) {
-      e_ringbell();
-      restore();
-      draw(UPDATE);
-      return;
-    } else {
-      if (c == '\\') {
-        if (tlen >= room) {
-          e_ringbell();
-          continue;
-        }
-        typed[tlen++] = '\\';
-        show();
-        c = e_getchar();
-        tlen--;
-      }
-      char bytes[4];  // a character goes in whole or not at all
-      int len = e_char_key(c, bytes);
-      if (tlen + len > room) {
+  // The edit ending inside the search (end of input, a signal, a suspend)
+  // leaves the line from before it, not the search text.
+  try {
+    for (;;) {
+      int c = e_getkey(-1);
+      if (c == '\n' || c == '\r') break;
+      if (c > 0xff) {  // a key such as an arrow: no text
         e_ringbell();
         continue;
       }
-      std::memcpy(typed + tlen, bytes, static_cast<size_t>(len));
-      tlen += len;
+      if (c == editb.e_erase) {
+        if (tlen == 0)
+          e_ringbell();
+        else
+          tlen = e_prevchar(typed, tlen, 0);
+      } else if (c == editb.e_kill) {
+        e_ringbell();
+        restore();
+        draw(UPDATE);
+        return;
+      } else {
+        if (c == '\\') {
+          if (tlen >= room) {
+            e_ringbell();
+            continue;
+          }
+          typed[tlen++] = '\\';
+          show();
+          c = e_getchar();
+          tlen--;
+        }
+        char bytes[4];  // a character goes in whole or not at all
+        int len = e_char_key(c, bytes);
+        if (tlen + len > room) {
+          e_ringbell();
+          continue;
+        }
+        std::memcpy(typed + tlen, bytes, static_cast<size_t>(len));
+        tlen += len;
+      }
+      show();
     }
-    show();
+  } catch (const e_jump &) {
+    restore();
+    throw;
   }
   typed[tlen] = '\0';
   int direction = 1;  // 1: back in time
@@ -635,10 +642,19 @@ int emacs_read(int fd, char *buf, int n) {
           std::memcpy(b + plen(), version, sizeof version);
           eol() = cur() = plen() + static_cast<int>(sizeof version) - 1;
           draw(UPDATE);
-          int k = e_getkey(-1);
-          std::memcpy(b + plen(), keep.data(), keep.size());
-          eol() = plen() + static_cast<int>(keep.size()) - 1;
-          cur() = keepcur;
+          auto restore = [&]() {
+            std::memcpy(b + plen(), keep.data(), keep.size());
+            eol() = plen() + static_cast<int>(keep.size()) - 1;
+            cur() = keepcur;
+          };
+          int k;
+          try {
+            k = e_getkey(-1);
+          } catch (const e_jump &) {  // the line, not the version text, is kept
+            restore();
+            throw;
+          }
+          restore();
           draw(UPDATE);
           e_ungetchar(k);
           continue;

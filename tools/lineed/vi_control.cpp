@@ -334,7 +334,16 @@ int search(int key) {
     cur_mode = SEARCHMODE;
     refresh(D_INPUT);
     int addnl = editb.e_addnl;
-    VIgetline(SEARCHMODE);
+    try {
+      VIgetline(SEARCHMODE);
+    } catch (const e_jump &) {
+      // The edit ends inside the search (end of input, a signal, a
+      // suspend): the line from before the search is the line edited,
+      // not the search text.
+      set_line(editb.e_ucol == -1 ? "" : editb.e_ubuf, editb.e_ucol);
+      cur_mode = CONTROL;
+      throw;
+    }
     editb.e_addnl = addnl;
     direction = key == '/' ? -1 : 1;
     if (eol() < 0) return -2;
