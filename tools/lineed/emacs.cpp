@@ -88,6 +88,21 @@ int chars_ahead(int i, int count) {
   while (count-- > 0 && i < eol()) i = e_nextchar(drawbuf, i, eol());
   return i;
 }
+// The mark, a buffer position that edits before it do not move, limited
+// to the end of the line and put on the start of the character it is in.
+void limit_mark() {
+  if (editb.e_fchar > eol()) editb.e_fchar = eol();
+  if (editb.e_fchar < plen()) editb.e_fchar = plen();
+  editb.e_fchar = e_charstart(drawbuf, editb.e_fchar, plen(), eol());
+}
+
+// Characters from index from up to index to (a count for the commands
+// that are pushed back with a distance).
+int chars_between(int from, int to) {
+  int n = 0;
+  for (int i = from; i < to; i = e_nextchar(drawbuf, i, eol())) n++;
+  return n;
+}
 
 bool isword(int c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
 
@@ -386,7 +401,7 @@ int escape(int count) {
       return -1;
     case 'f': case 'c': case 'd': case 'l': {
       int end = word_end(n);
-      int dist = end - cur();
+      int dist = chars_between(cur(), end);
       if (c == 'f') {
         cur() = end;
         draw(UPDATE);
@@ -407,7 +422,7 @@ int escape(int count) {
     }
     case 'b': case 'h': case ctrl('H'): case DEL: {
       int start = word_start(n);
-      int dist = cur() - start;
+      int dist = chars_between(start, cur());
       if (c == 'b') {
         cur() = start;
         draw(UPDATE);
@@ -574,7 +589,7 @@ int emacs_read(int fd, char *buf, int n) {
             delete_chars(cur(), eol() - cur(), true);
             editb.e_fchar = cur();
           } else {
-            editb.e_fchar = plen() + count;
+            editb.e_fchar = chars_ahead(plen(), count);  // text position count, in characters
             e_ungetchar(ctrl('W'));
           }
           break;
@@ -660,7 +675,7 @@ int emacs_read(int fd, char *buf, int n) {
           continue;
         }
         case ctrl('W'): {
-          if (editb.e_fchar > eol()) editb.e_fchar = eol();
+          limit_mark();
           int m = editb.e_fchar;
           if (m > cur()) {
             editb.e_fchar = cur();
@@ -676,7 +691,7 @@ int emacs_read(int fd, char *buf, int n) {
         case ctrl('X'): {
           int d = e_getkey(-1);
           if (d == ctrl('X')) {
-            if (editb.e_fchar > eol()) editb.e_fchar = eol();
+            limit_mark();
             std::swap(cur(), editb.e_fchar);
           } else {
             char bytes[4];

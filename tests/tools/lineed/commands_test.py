@@ -195,6 +195,16 @@ def test_emacs_multibyte_keys():
             ("aébéc" + ctrl("]") + "éX\r", "aXébéc"),
             ("aébéc" + ctrl("a") + ctrl("]") + "€X\r", "Xaébéc"),  # not there: the cursor stays
             ("ab" + ctrl("x") + "éX\r", "abX"),
+            # ESC d, ESC c and ESC DEL count the characters to the word's end
+            # or start, and a count before ^K is a position in characters
+            ("é abc def" + ctrl("a") + ESC + "d\r", " def"),
+            ("é abc def" + ctrl("a") + ESC + "cX\r", "é ABCX def"),
+            ("abc dé" + ESC + "\x7f\r", "abc "),
+            ("éé" + ctrl("a") + ESC + "1" + ctrl("k") + "\r", "é"),
+            ("éé" + ESC + "1" + ctrl("k") + "\r", "é"),
+            # the mark, left inside a character by an insertion before it
+            ("aé" + ctrl("a") + ctrl("f") + ESC + " " + ctrl("a") + "é" + ctrl("x") + ctrl("x") + "X\r", "Xéaé"),
+            ("aé" + ctrl("a") + ctrl("f") + ESC + " " + ctrl("a") + "é" + ctrl("w") + "\r", "aé"),
         ])
     finally:
         s.close()
