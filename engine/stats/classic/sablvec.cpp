@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "stats/classic/classic.h"
+#include "core/interface/arg_check.h"
 #include "stats/classic/classic2.h"
 
 namespace {
@@ -187,6 +188,12 @@ void sort0_(float *x, f_int *n) {
   if (*n > 1) qsort1(x, *n, nullptr, nullptr, 0);
 }
 void bsorti_(float *x, f_int *n, f_int *idx) {
+  {
+    const s_arg_check check("bsorti");
+    const double nn = static_cast<double>(check.known(n, "n"));
+    check(x, nn, "x");
+    check(idx, nn, "idx");
+  }
   for (f_int i = 0; i < *n; i++) idx[i] = i + 1;
   if (*n > 1) qsort1(x, *n, idx, nullptr, 0);
 }

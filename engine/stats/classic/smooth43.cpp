@@ -104,6 +104,14 @@ void x28_(double *x, double *y, f_int *np) {
 
 /* Hanning of Y(2..N-1) from the old values. */
 void han8_(double *y, double *w, f_int *np) {
+  {
+    const s_arg_check check("han8");
+    const double n = static_cast<double>(check.known(np, "n"));
+    if (n >= 3) {
+      check(y, n, "y");
+      check(w, n, "w");
+    }
+  }
   const f_int n = *np;
   if (n < 3) return;
   std::copy(y, y + n, w);

@@ -153,7 +153,17 @@ void S_Zcol(s_int *nrow, s_int *ncol, s_int *nnz, s_int *count, s_int *rows, dou
 /* Two parallel arrays of k interleaved groups regrouped group by group
  * (a k × a matrix stored by column turned into row-by-row order). */
 void S_Zrow(s_int *k, s_int *unused, s_int *n, void *out1, void *out2, void *in1, void *in2, s_int *pos) {
-  (void)*unused;
+  {
+    const s_arg_check check("S_Zrow");
+    const double nn = static_cast<double>(check.known(n, "n"));
+    check.known(k, "k");
+    check(unused, 1, "unused");
+    check(out1, nn, "out1");
+    check(out2, nn, "out2");
+    check(in1, nn, "in1");
+    check(in2, nn, "in2");
+    if (nn > 0 && *k >= 1) check(pos, static_cast<double>(*k), "pos");
+  }
   const long nn = *n, kk = *k;
   if (nn <= 0) return;
   if (kk < 1 || nn % kk != 0) vvc::fail("the number of entries must be a multiple of the number of groups");

@@ -19,3 +19,10 @@
 .C("zonly_", mode = 2:2, 4:4, 2:2, 1:1, 2:2, 100000:100000, rho = as.double(10), as.double(c(1, 2)), as.double(c(2, 0, 0, 2)), x = as.double(c(1, 1)), g = double(2), double(2), double(2), h = double(3), 62:62, integer(62), 154:154, double(154), double(2), double(4), double(4), c = double(2), double(4), 1e-10, 1e-10, f = double(1), rcond = double(1), double(1), iterations = integer(1), integer(1), integer(1), integer(1), code = integer(1), info = integer(1))
 # right sizes: X = matrix(1:8, 4) has X'X = (30, 70; 70, 174)
 .C("wxx_", 4:4, as.double(1:8), 2:2, 1:2, r = double(4))$r
+
+# regrouping into vectors shorter than its count says
+.C("S_Zrow", 2L, 0L, 100000L, double(6), integer(6), as.double(10:15), 1:6, integer(2))
+.C("S_Zrow", 2L, 0L, 6L, double(6), integer(6), double(0), 1:6, integer(2))
+.C("S_Zrow", 50000L, 0L, 100000L, double(100000), integer(100000), as.double(1:100000), 1:100000, integer(2))
+# right sizes: 3 groups of 2, positions 0, 3 to 0, 1; 1, 4 to 2, 3; 2, 5 to 4, 5
+.C("S_Zrow", 3L, 0L, 6L, o1 = double(6), o2 = integer(6), as.double(10:15), 1:6, integer(3))[c("o1", "o2")]
