@@ -18,3 +18,14 @@
 # right sizes: the triangle R = (2, 1; 0, 1) has R'R = (4, 2; 2, 2), whose
 # inverse (0.5, -0.5; -0.5, 1) packed by columns is 0.5 -0.5 1
 .Fortran("s_kiasmm", a = as.double(c(2, 0, 1, 1)), 2:2, 2:2, 2:2, 3:3, as.double(1), as.double(0), cov = double(3))$cov
+# the weight functions, the direct covariance and the triangular solves
+# with a count far beyond their vectors
+.C("s_rhoamm_", 100000:100000, as.double(1:3), f = double(3), 2:2, as.double(1.5))
+.C("s_psiamm_", 100000:100000, double(100000), f = double(1), 2:2, as.double(1.5))
+.C("s_pspamm_", 100000:100000, as.double(1:3), f = double(100000), 2:2, as.double(1.5))
+.C("s_chiamm_", 100000:100000, as.double(1:3), f = double(3), 2:2, as.double(1.5))
+.C("s_ktasmm_", double(4), 100000:100000, 2:2, 100000:100000, 3:3, as.double(1e-10), as.double(2), double(3), cov = double(3))
+.C("s_riclmm_", double(4), double(2), 100000:100000, 1:1, 100000:100000, x = double(2), double(1), 1:1)
+.C("s_solvmm_", a = double(4), b = double(2), 0:0, 100000:100000, 2:2, 0:0)
+# right sizes: Huber's psi with c = 1.5 clips -5 and 5 to -1.5 and 1.5 and keeps 0.5
+.C("s_psiamm_", 3:3, as.double(c(-5, 0.5, 5)), f = double(3), 3:3, as.double(1.5))$f
