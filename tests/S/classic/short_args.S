@@ -54,3 +54,10 @@ z[c("codes", "crit", "sizes", "nout")]
 .C("S_colRanges_integer", 2:2, 2:2, 4:1, r = integer(4), NAOK = T, specialsok = T)$r
 # right sizes: the row sums of the 2 by 3 matrix of 1:6 are 1+3+5 and 2+4+6
 .C("S_rowSums_long_NA", 2:2, 3:3, 1:6, r = integer(2), F)$r
+# quantiles and the median of sorted single-precision values: counts far
+# beyond the data
+.Fortran("qantle", as.single(1:10), 100000:100000, q = single(1), as.single(0.5), 1:1)
+.Fortran("qantle", as.single(1:10), 10:10, q = single(1), as.single(0.5), 100000:100000)
+.Fortran("xmedu", as.single(c(1, 2, 3, 4)), 100000:100000)
+# right sizes: of 1..10 the median is (5 + 6)/2 and the 0.3 quantile (3 + 4)/2
+.Fortran("qantle", as.single(1:10), 10:10, q = single(2), as.single(c(0.5, 0.3)), 2:2)$q
