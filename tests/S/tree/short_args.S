@@ -30,3 +30,9 @@ yv <- as.double(c(3.3, 1.3, 1, 2, 5.3, 5, 6))
 .C("prune", 1:3, as.integer(c(4, 2, 2)), c("<1", "", ""), as.double(c(2, 1, 3)), as.double(c(8, 0, 0)), double(0), 0:0, 0:0, integer(0), k = double(0), nk = 0:0, row = integer(3), dev = double(3), tdev = double(3), alpha = double(3), leaves = integer(3), integer(3), 100000:100000, ns = integer(1), 1:1)
 # right sizes: collapsing the root costs (8 - 0) / (2 - 1) = 8
 .C("prune", 1:3, as.integer(c(4, 2, 2)), c("<1", "", ""), as.double(c(2, 1, 3)), as.double(c(8, 0, 0)), double(0), 0:0, 0:0, integer(0), k = double(0), nk = 0:0, row = integer(3), dev = double(3), tdev = double(3), alpha = double(3), leaves = integer(3), integer(3), 3:3, ns = integer(1), 1:1)[c("row", "dev", "alpha", "leaves", "ns")]
+# split labels of factor splits: a node count far beyond the vectors, and a
+# split variable beyond the level counts
+.C("prlab", out = character(2), ":ad", ":b", c("low", "mid", "high"), 1L, 3L, 100000L)
+.C("prlab", out = character(2), ":ab", ":c", c("low", "mid", "high"), 100000L, 3L, 1L)
+# right sizes: the levels a, b of the left side and c of the right
+.C("prlab", out = character(2), ":ab", ":c", c("low", "mid", "high"), 1L, 3L, 1L)$out
