@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/evaluator/errors.h"
 #include "core/interface/arg_check.h"
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/olds.h"
@@ -308,6 +309,23 @@ f_int zppreg_(f_int *index) {
 
 // Prediction of the q responses at one point.
 void yhat_(float *point, float *smod, float *pred) {
+  {
+    // smod starts with ml, p, q, n and m (m terms of at most ml), then the
+    // q + 1 scale values and the ml blocks of directions, response
+    // coefficients, smooths and abscissae.
+    const s_arg_check check("yhat");
+    check(smod, 5, "smod");
+    double c[5];
+    for (int k = 0; k < 5; ++k) {
+      c[k] = std::floor(double(smod[k]) + 0.1);
+      if (!(c[k] >= 0 && c[k] < 1e12)) S_error("yhat: argument smod holds %g at %d, it must be a count", double(smod[k]), k + 1);
+    }
+    const double ml = c[0], p = c[1], q = c[2], n = c[3], m = c[4];
+    if (m > ml) S_error("yhat: argument smod holds %.0f terms at 5, more than the %.0f at 1", m, ml);
+    check(smod, q + 6 + (p + q + 2 * n) * ml, "smod");
+    check(point, p, "point");
+    check(pred, q, "pred");
+  }
   Layout L(smod);
   for (f_int i = 0; i < L.q; i++) pred[i] = 0;
   for (f_int l = 1; l <= L.m; l++) {

@@ -11,6 +11,7 @@
 
 #include "core/evaluator/errors.h"
 #include "core/interface/arg_check.h"
+#include "core/interface/arg_lengths.h"
 #include "core/memory/alloc.h"
 #include "core/memory/object.h"
 #include "stats/tree/tree.h"
@@ -130,6 +131,32 @@ char *save(const std::string &s) {
 
 void prlab(char **out, char **lsplit, char **rsplit, char **names, s_int *vars, s_int *nlevels,
            s_int *nnode) {
+  {
+    // Split r on variable vars[r] (0 or below: a leaf) whose levels are
+    // names[base + 0 .. nlevels[v] - 1], base the levels of the variables before it.
+    const s_arg_check check("prlab");
+    const double m = check.size(nnode, "nnode");
+    check(out, 2 * m, "out");
+    check(lsplit, m, "lsplit");
+    check(rsplit, m, "rsplit");
+    check(vars, m, "vars");
+    const long nv = S_arg_length(nlevels);
+    double need = 0;
+    for (long r = 0; r < *nnode; ++r) {
+      const long v = vars[r];
+      if (v <= 0) continue;
+      if (nv >= 0 && v > nv)
+        S_error("prlab: argument vars holds %ld at %ld, outside 1 to the length of nlevels (%ld)", v, r + 1, nv);
+      double top = 0;
+      for (long j = 0; j < v; ++j) {
+        if (nlevels[j] < 0)
+          S_error("prlab: argument nlevels holds %ld at %ld, it must not be negative", (long)nlevels[j], j + 1);
+        top += nlevels[j];
+      }
+      if (top > need) need = top;
+    }
+    check(names, need, "names");
+  }
   const long M = *nnode;
   for (long r = 0; r < M; ++r) {
     const long v = vars[r];

@@ -317,6 +317,15 @@ void wxx_(f_int *n, double *x, f_int *p, f_int *cols, double *xtx) {
 
 /* r − Σ coef[k]·x_cols[k]. */
 void resa_(f_int *n, double *x, f_int *p, f_int *cols, double *r, double *coef) {
+  {
+    const s_arg_check check("resa_");
+    const double nd = check.size(n, "n"), pd = check.size(p, "p");
+    check(cols, pd, "cols");
+    check_cols(*p, cols);
+    check(x, vvc::listed_columns(*n, *p, cols), "x");
+    check(r, nd, "r");
+    check(coef, pd, "coef");
+  }
   f_int one = 1;
   check_cols(*p, cols);
   for (long k = 0; k < *p; ++k) {
@@ -328,6 +337,17 @@ void resa_(f_int *n, double *x, f_int *p, f_int *cols, double *r, double *coef) 
 /* r − Σ coef[j]·z_j. */
 void resb_(f_int *n, double *r, f_int *q, f_int *count, f_int *, f_int *, f_int *rows, double *vals,
            double *coef, double *work) {
+  {
+    const s_arg_check check("resb_");
+    const double nd = check.size(n, "n"), qd = check.size(q, "q");
+    check(r, nd, "r");
+    check(count, qd, "count");
+    const double e = vvc::design_entries(*q, count);
+    check(rows, e, "rows");
+    check(vals, e, "vals");
+    check(coef, qd, "coef");
+    check(work, nd, "work");
+  }
   const long nn = *n, qq = *q;
   if (qq <= 0) return;
   SparseZ z(nn, qq, count, rows, vals);

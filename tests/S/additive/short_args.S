@@ -51,3 +51,13 @@ sm2[4] <- 100000
 .Fortran("lo0", lo.x, 2 + 3 * lo.x, as.double(rep(1, 30)), 30L, 5000L, 1L, 200L, 0.5, 1L, 1:30, 30L, double(1), double(30), double(30), double(2), integer(5000), 5000L, 20000L, double(20000), double(200000))
 # right sizes: the integral of the constant 2 from u(1) = 0 to y is 2y
 .Fortran("ctsub", 3L, as.single(c(0, 1, 2)), as.single(c(2, 2, 2)), as.single(c(1, 2, 0.5)), ty = single(3))$ty
+# the projection-pursuit pieces, the smoother of one variable and the
+# additive-model spline with a count far beyond their vectors
+.Fortran("pool", 100000:100000, as.single(1:5), as.single(1:5), as.single(rep(1, 5)), as.single(0.5))
+.Fortran("ppder", 100000:100000, as.single(1:5), as.single(1:5), as.single(rep(1, 5)), as.single(0.1), d = single(5), single(15))
+.Fortran("ppconjg", 100000:100000, as.double(c(2, 0, 2)), as.double(c(1, 1)), x = double(2), as.single(1e-4), 10:10, double(8))
+.Fortran("smothr", 1:1, 100000:100000, as.single(1:5), as.single(1:5), as.single(rep(1, 5)), smo = single(5), single(35))
+.Fortran("yhat", as.single(1), as.single(c(100000, 1, 1, 3, 1, 1, 2, 1, 1, 10, 20, 40, 0, 1, 2, 0)), pred = single(1))
+.Fortran("splsm", u, u, u, 100000:100000, 1:5, 5:5, spar = 1e5, df = 0., smo = double(5), s0 = double(1), var = double(5), 1:1, double(254))
+# right sizes: the linear smoother's least-squares line through (1..5, 0 2 2 2 4) has slope 0.8
+round(.Fortran("smothr", 4:4, 5:5, as.single(1:5), as.single(c(0, 2, 2, 2, 4)), as.single(rep(1, 5)), smo = single(5), single(35))$smo, 5)

@@ -69,3 +69,10 @@ z[c("codes", "crit", "sizes", "nout")]
 # (1 + 8 + 9)/4 = 4.5, (4 + 18 + 16)/4 = 9.5, (9 + 32 + 25)/4 = 16.5 inside
 max(abs(.Fortran("biswt", 5L, w = single(5))$w - c(25, 64, 81, 64, 25)/81)) < 1e-7
 .Fortran("han8", y = as.double((1:5)^2), double(5), 5L)$y
+# quantiles and the median of sorted single-precision values: counts far
+# beyond the data
+.Fortran("qantle", as.single(1:10), 100000:100000, q = single(1), as.single(0.5), 1:1)
+.Fortran("qantle", as.single(1:10), 10:10, q = single(1), as.single(0.5), 100000:100000)
+.Fortran("xmedu", as.single(c(1, 2, 3, 4)), 100000:100000)
+# right sizes: of 1..10 the median is (5 + 6)/2 and the 0.3 quantile (3 + 4)/2
+.Fortran("qantle", as.single(1:10), 10:10, q = single(2), as.single(c(0.5, 0.3)), 2:2)$q

@@ -43,3 +43,9 @@ yv <- as.double(c(3.3, 1.3, 1, 2, 5.3, 5, 6))
 # 9 + 1 + 1 + 9 = 20 through the root, 1 + 1 in each leaf
 d <- .C("S_bwdev3", 3L, 1:3, integer(3), pass = double(3), own = double(3), as.double(c(0, 2, 4, 6)), 4L, as.double(c(3, 1, 5)), c(2L, 2L, 3L, 3L), as.double(rep(1, 4)))
 d$pass; d$own
+# split labels of factor splits: a node count far beyond the vectors, and a
+# split variable beyond the level counts
+.C("prlab", out = character(2), ":ad", ":b", c("low", "mid", "high"), 1L, 3L, 100000L)
+.C("prlab", out = character(2), ":ab", ":c", c("low", "mid", "high"), 100000L, 3L, 1L)
+# right sizes: the levels a, b of the left side and c of the right
+.C("prlab", out = character(2), ":ab", ":c", c("low", "mid", "high"), 1L, 3L, 1L)$out
