@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "core/builtins/na.h"
 #include "core/connections/strutil.h"
 #include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
@@ -476,11 +479,23 @@ GRZ_EXPORT s_object *S_graph_image_palette(s_object *, s_object *args, s_evaluat
   return old;
 }
 
+namespace {
+/* n colours: the .C vectors each hold n values. */
+long check_colours(const char *routine, s_int *n, std::initializer_list<std::pair<const void *, const char *>> vs) {
+  const s_arg_check check(routine);
+  const double nn = check.size(n, "n");
+  for (const auto &v : vs) check(v.first, nn, v.second);
+  return static_cast<long>(nn);
+}
+}  // namespace
+
 GRZ_EXPORT void S_name2rgb(char **specs, s_int *n, char **out) {
+  check_colours("S_name2rgb", n, {{specs, "specs"}, {out, "out"}});
   for (s_int i = 0; i < *n; i++) out[i] = c_s_cpy(resolved_string(specs[i]).c_str(), S_evaluator);
 }
 
 GRZ_EXPORT void S_name2ulrgb(char **names, s_int *n, s_int *out) {
+  check_colours("S_name2ulrgb", n, {{names, "names"}, {out, "out"}});
   for (s_int i = 0; i < *n; i++) {
     const char *s = names[i][0] == '#' ? names[i] : getColorValueFromColorName(names[i]);
     out[i] = hexstr2long(s + 1);
@@ -543,9 +558,11 @@ void space_strings(double *h, double *s, double *l, double *gamma, double *alpha
 }  // namespace
 
 GRZ_EXPORT void S_hsl(double *h, double *s, double *l, double *gamma, double *alpha, s_int *n, char **out) {
+  check_colours("S_hsl", n, {{h, "h"}, {s, "s"}, {l, "l"}, {gamma, "gamma"}, {alpha, "alpha"}, {out, "out"}});
   space_strings(h, s, l, gamma, alpha, *n, out, true);
 }
 GRZ_EXPORT void S_hsv(double *h, double *s, double *v, double *gamma, double *alpha, s_int *n, char **out) {
+  check_colours("S_hsv", n, {{h, "h"}, {s, "s"}, {v, "v"}, {gamma, "gamma"}, {alpha, "alpha"}, {out, "out"}});
   space_strings(h, s, v, gamma, alpha, *n, out, false);
 }
 
@@ -568,6 +585,7 @@ GRZ_EXPORT void S_hcl(char **out, s_int *n, double *v) {
 }
 
 GRZ_EXPORT void S_rgb2hsl(double *r, double *g, double *b, s_int *n, double *h, double *s, double *l) {
+  check_colours("S_rgb2hsl", n, {{r, "r"}, {g, "g"}, {b, "b"}, {h, "h"}, {s, "s"}, {l, "l"}});
   for (s_int i = 0; i < *n; i++) {
     double mx = std::max({r[i], g[i], b[i]}), mn = std::min({r[i], g[i], b[i]}), d = mx - mn;
     l[i] = (mx + mn) / 2;
@@ -585,6 +603,7 @@ GRZ_EXPORT void S_rgb2hsl(double *r, double *g, double *b, s_int *n, double *h, 
 }
 
 GRZ_EXPORT void S_rgb2hsv(double *r, double *g, double *b, s_int *n, double *h, double *s, double *v) {
+  check_colours("S_rgb2hsv", n, {{r, "r"}, {g, "g"}, {b, "b"}, {h, "h"}, {s, "s"}, {v, "v"}});
   for (s_int i = 0; i < *n; i++) {
     double mx = std::max({r[i], g[i], b[i]}), mn = std::min({r[i], g[i], b[i]}), d = mx - mn;
     v[i] = mx;

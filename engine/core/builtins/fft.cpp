@@ -24,6 +24,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/hooks.h"
+#include "core/interface/arg_check.h"
 
 // Sequences at least this long are split into contiguous subsequences
 // before their sub-transforms (a variable so that tests can compare both
@@ -278,5 +279,13 @@ void fft2(s_complex_struct *z, long ntot, long n, long nspan, long isn, s_evalua
 }
 
 void fft(s_complex_struct *z, s_int *ntot, s_int *n, s_int *nspan, s_int *d) {
+  {
+    // ntot values, |d| apart
+    const s_arg_check check("fft");
+    const double tot = static_cast<double>(check.known(ntot, "ntot"));
+    const long nn = check.known(n, "n"), step = check.known(d, "d");
+    check.known(nspan, "nspan");
+    if (nn >= 2 && tot >= 1) check(z, (tot - 1) * std::fabs(static_cast<double>(step)) + 1, "z");
+  }
   fft2(z, *ntot, *n, *nspan, -*d, S_evaluator);
 }

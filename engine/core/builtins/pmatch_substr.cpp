@@ -19,6 +19,7 @@
 
 #include "core/builtins/attributes.h"
 #include "core/builtins/object_util.h"
+#include "core/interface/arg_check.h"
 #include "core/memory/coerce.h"
 
 namespace {
@@ -87,6 +88,15 @@ inline const char *text_of(const s_object *x, long i) {
 }  // namespace
 
 void p_match(char **inputs, char **table, s_int *sizes, s_int *result) {
+  {
+    // sizes holds the lengths of inputs and table (none below 1 matches).
+    const s_arg_check check("p_match");
+    check(sizes, 2, "sizes");
+    const double nin = sizes[0] > 0 ? double(sizes[0]) : 0, ntab = sizes[1] > 0 ? double(sizes[1]) : 0;
+    check(inputs, nin, "inputs");
+    check(table, ntab, "table");
+    check(result, nin, "result");
+  }
   long nin = sizes[0], ntab = sizes[1];
   if (nin <= 0 || ntab <= 0) return;
   std::vector<char> used(static_cast<size_t>(ntab), 0);

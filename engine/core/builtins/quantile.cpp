@@ -19,10 +19,24 @@
 #include "core/builtins/object_util.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/interface/arg_check.h"
 #include "core/memory/alloc.h"
 
 void S_quantile(s_int *pn, double *x, double *w, double *pa, s_int *pnprobs, double *probs,
                 s_int *prule, double *result) {
+  {
+    const s_arg_check check("S_quantile");
+    const double n = static_cast<double>(check.known(pn, "n"));
+    const double np = check.size(pnprobs, "nprobs");
+    check(pa, 1, "a");
+    check(prule, 1, "rule");
+    check(probs, np, "probs");
+    check(result, np, "result");
+    if (n >= 1) {
+      check(x, n, "x");
+      check(w, n, "w");
+    }
+  }
   s_evaluator *ev = S_evaluator;
   long n = *pn, np = *pnprobs, rule = *prule;
   double a = *pa;

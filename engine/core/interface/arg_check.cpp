@@ -29,3 +29,9 @@ long s_arg_check::count(const s_int *p, const char *what) const {
   (*this)(p, 1, what);
   return static_cast<long>(*p);
 }
+
+long s_arg_check::known(const s_int *p, const char *what) const {
+  (*this)(p, 1, what);
+  if (*p == S_INT_NA) S_error("%s: argument %s is NA, it must be a size", routine_, what);
+  return static_cast<long>(*p);
+}

@@ -30,6 +30,10 @@ class __attribute__((visibility("default"))) s_arg_check {
    * with an error code of their own): it holds a value, returned as it
    * stands. */
   long count(const s_int *p, const char *what) const;
+  /* A count the routine answers itself when it is negative (an error of its
+   * own, or nothing to do), but that must hold a value: NA is refused with
+   * the words of size(); the value is returned as it stands. */
+  long known(const s_int *p, const char *what) const;
 
  private:
   const char *routine_;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "stats/additive/ace.h"
 
 AvasParms avasparms_ = {6, 20, 3, 0.0f, 5.0f};
@@ -197,6 +198,17 @@ void avassort_(float *v, f_int *a, f_int *ii, f_int *jj) { acesort_(v, a, ii, jj
 
 // Smoother of one variable by its type (x sorted).
 void smothr_(f_int *type, f_int *n_, float *x, float *y, float *w, float *smo, float *scr) {
+  {
+    // The super smoother (types below 4) works in 7 columns of n in scr.
+    const s_arg_check check("smothr");
+    check(type, 1, "type");
+    const double n = check.size(n_, "n");
+    check(x, n, "x");
+    check(y, n, "y");
+    check(w, n, "w");
+    check(smo, n, "smo");
+    if (*type < 4) check(scr, 7 * n, "scr");
+  }
   const f_int n = *n_, t = *type;
   if (t >= 5) {
     for (f_int j = 0; j < n;) {

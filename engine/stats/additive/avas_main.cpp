@@ -30,6 +30,14 @@ void calcmu_(f_int *n_, f_int *p_, f_int *l, float *z, float *tx) {
 // ty(i) = integral from u(1) to y(i) of the piecewise-linear v (constant
 // beyond the ends).
 void ctsub_(f_int *n_, float *u, float *v, float *y, float *ty) {
+  {
+    const s_arg_check check("ctsub");
+    const double n = static_cast<double>(check.known(n_, "n"));
+    check(u, n, "u");
+    check(v, n, "v");
+    check(y, n, "y");
+    check(ty, n, "ty");
+  }
   const f_int n = *n_;
   // The area left of knot j, accumulated once in the order (and the single
   // precision) in which each point's own walk along the knots would add

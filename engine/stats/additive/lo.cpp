@@ -11,9 +11,12 @@
  * the QR factor of the weighted polynomial part, and the loess tree and
  * vertices inside iv and v.  Later calls only refit new responses.
  */
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
 #include "stats/additive/additive.h"
 #include "stats/additive/gam.h"
 #include "stats/linalg/dqrls.h"
@@ -122,6 +125,30 @@ void lo0_(double *x, double *y, double *w, f_int *n, f_int *d, f_int *p, f_int *
           double *span, f_int *degree, f_int *match, f_int *nef, double *dof, double *s,
           double *var, double *beta, f_int *iv, f_int *liv, f_int *lv, double *v,
           double *work) {
+  {
+    const s_arg_check check("lo0");
+    const double nn = check.size(n, "n"), dd = check.size(d, "d"), pp = check.size(p, "p");
+    const double m = check.size(nef, "nef");
+    check.size(nvmax, "nvmax");
+    check(x, nn * pp, "x");
+    check(y, nn, "y");
+    check(w, nn, "w");
+    check(span, 1, "span");
+    check(degree, 1, "degree");
+    check(match, nn, "match");
+    check(dof, 1, "dof");
+    check(s, nn, "s");
+    check(var, nn, "var");
+    check(beta, pp + 1, "beta");
+    check(iv, check.size(liv, "liv"), "iv");
+    check(v, check.size(lv, "lv"), "v");
+    // the term's pieces, then the smoother's three vectors and its scratch
+    check(work, (dd + pp + 4) * m + 2 * pp + 3 + 3 * (m + 1) + std::max(nn, pp + 1), "work");
+    if (*d > *p) S_error("lo0: argument d is %ld, it must be at most p (%ld)", (long)*d, (long)*p);
+    for (long i = 0; i < *n; ++i)
+      if (match[i] < 1)
+        S_error("lo0: argument match holds %ld at %ld, it must be at least 1", (long)match[i], i + 1);
+  }
   const f_int m = *nef, dd = *d, pp = *p;
   f_int rank = 0, iter = 0;
   double *xin = work, *wbar = work + dd * m, *sqwbar = work + (dd + 1) * m + 1,

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/olds.h"
 #include "core/s_types.h"
@@ -307,6 +309,23 @@ f_int zppreg_(f_int *index) {
 
 // Prediction of the q responses at one point.
 void yhat_(float *point, float *smod, float *pred) {
+  {
+    // smod starts with ml, p, q, n and m (m terms of at most ml), then the
+    // q + 1 scale values and the ml blocks of directions, response
+    // coefficients, smooths and abscissae.
+    const s_arg_check check("yhat");
+    check(smod, 5, "smod");
+    double c[5];
+    for (int k = 0; k < 5; ++k) {
+      c[k] = std::floor(double(smod[k]) + 0.1);
+      if (!(c[k] >= 0 && c[k] < 1e12)) S_error("yhat: argument smod holds %g at %d, it must be a count", double(smod[k]), k + 1);
+    }
+    const double ml = c[0], p = c[1], q = c[2], n = c[3], m = c[4];
+    if (m > ml) S_error("yhat: argument smod holds %.0f terms at 5, more than the %.0f at 1", m, ml);
+    check(smod, q + 6 + (p + q + 2 * n) * ml, "smod");
+    check(point, p, "point");
+    check(pred, q, "pred");
+  }
   Layout L(smod);
   for (f_int i = 0; i < L.q; i++) pred[i] = 0;
   for (f_int l = 1; l <= L.m; l++) {
@@ -372,6 +391,16 @@ f_int gtfun_(f_int *l, float *smod, float *f, float *t) {
 
 // Checks of class codes, priors and loss matrix; may normalise the priors.
 void diagc_(f_int *q_, f_int *n_, float *pi, float *loss, float *y, f_int *ier) {
+  {
+    const s_arg_check check("diagc");
+    const double q = static_cast<double>(check.known(q_, "q")), n = static_cast<double>(check.known(n_, "n"));
+    check(y, n, "y");
+    check(ier, 1, "ier");
+    check(pi, 1, "pi");
+    check(loss, 1, "loss");
+    if (pi[0] < 1e20f) check(pi, q, "pi");
+    if (loss[0] < 1e20f) check(loss, q * q, "loss");
+  }
   const f_int q = *q_, n = *n_;
   const float big = 1e20f;
   for (f_int j = 0; j < n; j++) {
@@ -446,6 +475,20 @@ void smartc_(f_int *ml, f_int *mu, f_int *p, f_int *q, f_int *n, float *w, float
 
 // The class of least expected loss (or highest probability) of one point.
 void clsfy_(float *pi, float *loss, float *scores, float *smod, f_int *cls, float *risk) {
+  {
+    // the model's sizes head smod; its prior factors follow its terms
+    const s_arg_check check("clsfy");
+    check(smod, 5, "smod");
+    check(pi, 1, "pi");
+    check(loss, 1, "loss");
+    check(cls, 1, "cls");
+    check(risk, 1, "risk");
+    const double ml = std::floor(smod[0] + 0.1f), p = std::floor(smod[1] + 0.1f),
+                 q = std::floor(smod[2] + 0.1f), n = std::floor(smod[3] + 0.1f);
+    check(scores, q, "scores");
+    if (loss[0] < 1e20f) check(loss, q * q, "loss");
+    if (pi[0] < 1e20f) check(smod, q + 7 + (p + q + 2 * n) * ml + q, "smod");
+  }
   Layout L(smod);
   const float big = 1e20f;
   const f_int q = L.q;
@@ -489,6 +532,23 @@ void clsfy_(float *pi, float *loss, float *scores, float *smod, f_int *cls, floa
 // Importance of each predictor: weighted mean absolute gradient times spread.
 void import_(f_int *ml, f_int *m, f_int *p_, f_int *q_, f_int *n_, float *w, float *sw, float *x,
              float *ww, float *a, float *b, float *f, float *t, float *sc, float *imp, float *g) {
+  {
+    const s_arg_check check("import");
+    check(ml, 1, "ml");
+    const double mm = check.size(m, "m"), p = check.size(p_, "p"), q = check.size(q_, "q"),
+                 n = check.size(n_, "n");
+    check(w, n, "w");
+    check(sw, 1, "sw");
+    check(x, p * n, "x");
+    check(ww, q, "ww");
+    check(a, p * mm, "a");
+    check(b, q * mm, "b");
+    check(f, n * mm, "f");
+    check(t, n * mm, "t");
+    check(sc, 6 * n, "sc");
+    check(imp, 2 * p, "imp");
+    check(g, q * n, "g");
+  }
   const f_int p = *p_, q = *q_, n = *n_, lm = *m;
   (void)ml;
   f_int one = 1;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/additive/pp.h"
 
 float spans_[3] = {0.05f, 0.2f, 0.5f};
@@ -289,6 +290,14 @@ void merge(float *x, float *y, float *w, f_int lo, f_int hi) {
 
 // Pools neighbouring blocks of sorted x closer than del, in place.
 void pool_(f_int *n_, float *x, float *y, float *w, float *del) {
+  {
+    const s_arg_check check("pool");
+    const double n = check.size(n_, "n");
+    check(x, n, "x");
+    check(y, n, "y");
+    check(w, n, "w");
+    check(del, 1, "del");
+  }
   const f_int n = *n_;
   const float d = *del;
   auto X = [&](f_int i) { return x[i - 1]; };
@@ -316,6 +325,16 @@ void pool_(f_int *n_, float *x, float *y, float *w, float *del) {
 
 // Derivative of the smooth s over sorted x, from slopes between pooled blocks.
 void ppder_(f_int *n_, float *x, float *s, float *w, float *fdel, float *d, float *sc) {
+  {
+    const s_arg_check check("ppder");
+    const double n = check.size(n_, "n");
+    check(x, n, "x");
+    check(s, n, "s");
+    check(w, n, "w");
+    check(fdel, 1, "fdel");
+    check(d, n, "d");
+    check(sc, 3 * n, "sc");
+  }
   const f_int n = *n_;
   if (n < 1) return;
   if (x[n - 1] <= x[0]) {

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/interface/arg_check.h"
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran/hooks.h"
 #include "stats/additive/pp.h"
@@ -37,6 +38,17 @@ void hint_line(const char *s) {
 
 // Solves G sol = c by conjugate gradients with restarts.
 void ppconjg_(f_int *p_, double *g, double *c, double *x, float *eps, f_int *maxit, double *sc) {
+  {
+    // g is the packed triangle of a p by p symmetric matrix.
+    const s_arg_check check("ppconjg");
+    const double p = check.size(p_, "p");
+    check(g, p * (p + 1) / 2, "g");
+    check(c, p, "c");
+    check(x, p, "x");
+    check(eps, 1, "eps");
+    check(maxit, 1, "maxit");
+    check(sc, 4 * p, "sc");
+  }
   const f_int p = *p_;
   double *rho = sc, *s = sc + p, *q = sc + 2 * p, *copy = sc + 3 * p;
   for (f_int i = 0; i < p; ++i) {

@@ -13,10 +13,13 @@
  * terms of additive models: it works on a term's distinct values scaled to
  * [0, 1] and hands back only the nonlinear part.
  */
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "core/evaluator/errors.h"
 #include "core/interface/arg_check.h"
+#include "core/interface/arg_lengths.h"
 #include "stats/additive/additive.h"
 #include "stats/linalg/linpack_chol.h"
 
@@ -364,6 +367,28 @@ void qsbart_(double *penalt, double *dofoff, double *xs, double *ys, double *ws,
 // layout): nonlinear part, intercept, variance factors and df.
 void splsm_(double *x, double *y, double *w, f_int *n, f_int *match, f_int *nef, double *spar,
             double *dof, double *smo, double *s0, double *var, f_int *ifvar, double *work) {
+  {
+    // match maps the n observations onto the nef distinct values; work holds
+    // the distinct data (3 nef + 3), the knots (n + 6), then the larger of n
+    // and the fit's 19 columns of at most nef + 2 coefficients and 2 (nef + 1).
+    const s_arg_check check("splsm");
+    const double nd = check.size(n, "n"), m = check.size(nef, 1, "nef");
+    check(x, nd, "x");
+    check(y, nd, "y");
+    check(w, nd, "w");
+    check(match, nd, "match");
+    if (S_arg_length(match) >= 0)
+      for (long i = 0; i < *n; ++i)
+        if (match[i] < 1 || match[i] > *nef)
+          S_error("splsm: argument match holds %ld at %ld, outside 1 to nef (%ld)", (long)match[i], i + 1, (long)*nef);
+    check(spar, 1, "spar");
+    check(dof, 1, "dof");
+    check(smo, nd, "smo");
+    check(s0, 1, "s0");
+    check(var, nd, "var");
+    check(ifvar, 1, "ifvar");
+    check(work, 3 * m + nd + 9 + std::max(nd, 19 * (m + 2) + 2 * m + 2), "work");
+  }
   const f_int m = *nef;
   splsm1_(x, y, w, n, match, nef, spar, dof, smo, s0, var, ifvar, work, work + m + 1,
           work + 2 * m + 2, work + 3 * m + 3, work + 3 * m + *n + 9);

@@ -97,10 +97,30 @@ void density(const double *x0, f_int n, const double *wt0, f_int kernel, double 
 
 void rsmplfitdenw_(double *x, f_int *n, double *wt, f_int *kernel, double *width, double *from,
                    double *to, f_int *ngrid, double *y) {
+  {
+    const s_arg_check check("rsmplfitdenw");
+    const double nd = check.size(n, "n");
+    check(x, nd, "x");
+    check(wt, nd, "wt");
+    check(kernel, 1, "kernel");
+    check(width, 1, "width");
+    check(from, 1, "from");
+    check(to, 1, "to");
+    check(y, check.size(ngrid, "ngrid"), "y");
+  }
   density(x, *n, wt, *kernel, *width, *from, *to, *ngrid, y, family::weighted);
 }
 void rsmplfitden_(double *x, f_int *n, f_int *kernel, double *width, double *from, double *to,
                   f_int *ngrid, double *y) {
+  {
+    const s_arg_check check("rsmplfitden");
+    check(x, check.size(n, "n"), "x");
+    check(kernel, 1, "kernel");
+    check(width, 1, "width");
+    check(from, 1, "from");
+    check(to, 1, "to");
+    check(y, check.size(ngrid, "ngrid"), "y");
+  }
   density(x, *n, nullptr, *kernel, *width, *from, *to, *ngrid, y, family::sampled);
 }
 void fitden8_(double *x, f_int *n, f_int *kernel, double *width, double *from, double *to,

@@ -13,9 +13,18 @@
  */
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "stats/classic/classic.h"
 
 void qantle_(float *x, f_int *n_, float *q, float *p, f_int *np) {
+  {
+    // Counts below 0 get the routine's own error.
+    const s_arg_check check("qantle");
+    const double n = double(check.count(n_, "n")), m = double(check.count(np, "np"));
+    check(x, n, "x");
+    check(q, m, "q");
+    check(p, m, "p");
+  }
   const f_int n = *n_;
   if (n < 0 || *np < 0) vclassic::fail("Error: qantle: number of items < 0");
   if (n == 0) return;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/evaluator/errors.h"
 #include "core/interface/arg_check.h"
 #include "stats/classic/classic.h"
 #include "stats/classic/classic2.h"
@@ -33,6 +34,17 @@ f_int revision_cycles(f_int n, f_int np) {
 
 /* Month-length adjustment: XM(i) = X(i) / (days of month i / 30.4375). */
 void sablm_(float *x, f_int *p1p, f_int *y1p, f_int *p2p, f_int *y2p, float *xm) {
+  {
+    // x and xm hold the months from (p1, y1) to (p2, y2).
+    const s_arg_check check("sablm");
+    const double p1 = double(check.count(p1p, "p1")), p2 = double(check.count(p2p, "p2"));
+    const double y1 = double(check.count(y1p, "y1")), y2 = double(check.count(y2p, "y2"));
+    if (*y1p == S_INT_NA) S_error("sablm: argument y1 is NA, it must be a year");
+    if (*y2p == S_INT_NA) S_error("sablm: argument y2 is NA, it must be a year");
+    const double n = (p2 < 1 || p2 > 12 ? 12 : p2) + (y2 - y1) * 12 - (p1 < 1 || p1 > 12 ? 1 : p1) + 1;
+    check(x, n, "x");
+    check(xm, n, "xm");
+  }
   f_int p1 = *p1p;
   if (p1 < 1 || p1 > 12) p1 = 1;
   const f_int n = span_length(*p1p, *y1p, *p2p, *y2p, 12);
@@ -62,6 +74,16 @@ void sabld_(float *x, f_int *np_, f_int *npp, f_int *ntp, f_int *nsp, float *tre
 /* Chooses the power by CODE and transforms X into XT. */
 void sablp_(float *x, f_int *np_, f_int *npp, f_int *code, float *power0, float *, float *power,
             float *xt) {
+  {
+    const s_arg_check check("sablp");
+    const double n = double(check.count(np_, "n"));
+    check(x, n, "x");
+    check(npp, 1, "np");
+    check(code, 1, "code");
+    check(power0, 1, "power0");
+    check(power, 1, "power");
+    check(xt, n, "xt");
+  }
   if (*np_ < 1) vsabl::msg(161);
   static float seven[7] = {-1, -0.5f, -0.25f, 0, 0.25f, 0.5f, 1}, two[2] = {0, 1};
   float tstat[7];

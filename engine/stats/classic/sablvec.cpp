@@ -8,7 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/classic/classic.h"
+#include "core/interface/arg_check.h"
 #include "stats/classic/classic2.h"
 
 namespace {
@@ -50,6 +52,16 @@ void ivec_(f_int *n, f_int *iy) {
 }
 /* A, A+STEP, ... up to B (half a step of slack). */
 void rvec_(float *a, float *b, float *step, float *y) {
+  {
+    // y receives the (b - a)/step + 1 values of the sequence.
+    const s_arg_check check("rvec");
+    check(a, 1, "a");
+    check(b, 1, "b");
+    check(step, 1, "step");
+    const float kf = (*b - *a) / *step + 1.5f;
+    if (std::isnan(kf)) return;  // no sequence: nothing written
+    if (kf >= 2) check(y, std::floor(double(kf)), "y");
+  }
   const f_int k = (f_int)((*b - *a) / *step + 1.5f);
   if (k < 1) return;
   y[0] = *a;
@@ -77,6 +89,12 @@ void rangv_(float *x, f_int *n, float *xmin, float *xmax) {
   }
 }
 void rangc_(float *x, f_int *n, float *xmin, float *xmax) {
+  {
+    const s_arg_check check("rangc");
+    check(x, check.size(n, "n"), "x");
+    check(xmin, 1, "xmin");
+    check(xmax, 1, "xmax");
+  }
   for (f_int i = 0; i < *n; i++) {
     if (x[i] < *xmin) *xmin = x[i];
     if (x[i] > *xmax) *xmax = x[i];
@@ -84,11 +102,26 @@ void rangc_(float *x, f_int *n, float *xmin, float *xmax) {
 }
 /* The phase subseries starting at K. */
 void seaot_(float *x, f_int *n, f_int *k, f_int *np, float *y, f_int *m) {
+  {
+    // Every np-th value of x from position k: (np + n - k)/np of them.
+    const s_arg_check check("seaot");
+    const double nd = check.size(n, "n"), kd = check.size(k, 1, "k"), pd = check.size(np, 1, "np");
+    check(x, nd, "x");
+    check(y, std::floor((pd + nd - kd) / pd), "y");
+    check(m, 1, "m");
+  }
   const f_int mm = (*np + *n - *k) / *np;
   *m = mm >= 1 ? mm : 0;
   for (f_int j = 0; j < *m; j++) y[j] = x[*k - 1 + j * *np];
 }
 void seain_(float *y, f_int *m, f_int *k, f_int *np, float *x) {
+  {
+    // y goes to every np-th position of x from k.
+    const s_arg_check check("seain");
+    const double md = check.size(m, "m"), kd = check.size(k, 1, "k"), pd = check.size(np, "np");
+    check(y, md, "y");
+    if (md > 0) check(x, kd + (md - 1) * pd, "x");
+  }
   for (f_int j = 0; j < *m; j++) x[*k - 1 + j * *np] = y[j];
 }
 void twrt_(void) {}
@@ -182,15 +215,30 @@ void qsort1(float *x, f_int n, f_int *idx, const f_int *want, f_int nwant) {
 }  // namespace
 
 void sort0_(float *x, f_int *n) {
+  {
+    const s_arg_check check("sort0");
+    check(x, check.size(n, "n"), "x");
+  }
   for (f_int i = 0; i < *n; i++)
     if (std::isnan(x[i])) vclassic::fail("Error: PNAME: Cannot sort NaNs");
   if (*n > 1) qsort1(x, *n, nullptr, nullptr, 0);
 }
 void bsorti_(float *x, f_int *n, f_int *idx) {
+  {
+    const s_arg_check check("bsorti");
+    const double nn = static_cast<double>(check.known(n, "n"));
+    check(x, nn, "x");
+    check(idx, nn, "idx");
+  }
   for (f_int i = 0; i < *n; i++) idx[i] = i + 1;
   if (*n > 1) qsort1(x, *n, idx, nullptr, 0);
 }
 void sortx_(float *x, f_int *n, f_int *pos, f_int *npos) {
+  {
+    const s_arg_check check("sortx");
+    check(x, check.size(n, "n"), "x");
+    check(pos, check.size(npos, "npos"), "pos");
+  }
   if (*n > 1 && *npos > 0) qsort1(x, *n, nullptr, pos, *npos);
 }
 

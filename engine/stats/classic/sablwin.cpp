@@ -4,10 +4,12 @@
  * the date of Easter Sunday used by its holiday regressor.
  */
 #include "stats/classic/classic2.h"
+#include "core/interface/arg_check.h"
 
 /* Bisquare weights of a window of M points, centre weight 1, reaching 0 one
    step beyond the window; an even M gets a last weight of 0. */
 void biswt_(f_int *mp, float *w) {
+  s_arg_check("biswt")(w, static_cast<double>(s_arg_check("biswt").known(mp, "m")), "w");
   const f_int m = *mp;
   if (m < 1) return;
   const f_int h = (m - 1) / 2;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
 #include "core/memory/object.h"
 #include "stats/classic/classic.h"
 #include "stats/distributions/random.h"
@@ -80,6 +81,12 @@ s_int rdiscrete(const double *cum, s_int m) {
 }  // namespace
 
 void S_samp_permute(s_int *n, s_int *nsamples, s_int *x) {
+  {
+    const s_arg_check check("S_samp_permute");
+    const double m = static_cast<double>(check.known(n, "n"));
+    const double ns = static_cast<double>(check.known(nsamples, "nsamples"));
+    if (m > 1 && ns > 0) check(x, m * ns, "x");
+  }
   seed_in(nullptr, S_evaluator);
   permute(*n, *nsamples, x);
   seed_out(nullptr, S_evaluator);
@@ -87,6 +94,19 @@ void S_samp_permute(s_int *n, s_int *nsamples, s_int *x) {
 
 void S_samp_perm_probs(s_int *size_, s_int *n_, s_int *use_prob, double *prob, s_int *full,
                        s_int *from_end, s_int *nsamples, s_int *result) {
+  {
+    const s_arg_check check("S_samp_perm_probs");
+    const double sz = static_cast<double>(check.known(size_, "size"));
+    const double nn = static_cast<double>(check.known(n_, "n"));
+    const double ns = static_cast<double>(check.known(nsamples, "nsamples"));
+    check(use_prob, 1, "use_prob");
+    check(full, 1, "full");
+    check(from_end, 1, "from_end");
+    if (nn >= 1 && sz >= 0 && ns >= 0) {
+      if (*use_prob) check(prob, nn, "prob");
+      check(result, sz * ns, "result");
+    }
+  }
   const s_int size = *size_, n = *n_;
   if (n < 1 || size < 0 || *nsamples < 0) return;  // nothing to draw from, or nothing asked
   seed_in(nullptr, S_evaluator);

@@ -41,6 +41,12 @@ void x48_(double *x, double *y, f_int *np) {
 
 /* Running medians of 3 until nothing changes, then the end rule. */
 void x3r8_(double *y, double *w, f_int *np) {
+  {
+    const s_arg_check check("x3r8");
+    const double n = check.size(np, "n");
+    check(y, n, "y");
+    check(w, n, "w");
+  }
   const f_int n = *np;
   if (n < 3) return;
   for (f_int pass = 0; pass < n; pass++) {
@@ -59,6 +65,13 @@ void x3r8_(double *y, double *w, f_int *np) {
 /* One splitting pass over the two-point peaks and valleys.  Steps that
    would reach outside Y(1..N) on a short sequence are skipped. */
 void split8_(double *y, double *p, f_int *q, f_int *np) {
+  {
+    const s_arg_check check("split8");
+    const double n = check.size(np, "n");
+    check(y, n, "y");
+    check(p, n, "p");
+    check(q, n, "q");
+  }
   const f_int n = *np;
   if (n < 2) return;
   // 1-based views
@@ -99,11 +112,25 @@ void splitr8_(double *y, double *w, double *p, f_int *q, f_int *np) {
 
 /* Running means of 2. */
 void x28_(double *x, double *y, f_int *np) {
+  {
+    const s_arg_check check("x28");
+    const double n = check.size(np, "n");
+    check(x, n, "x");
+    check(y, n - 1, "y");
+  }
   for (f_int i = 0; i + 1 < *np; i++) y[i] = (x[i] + x[i + 1]) / 2;
 }
 
 /* Hanning of Y(2..N-1) from the old values. */
 void han8_(double *y, double *w, f_int *np) {
+  {
+    const s_arg_check check("han8");
+    const double n = static_cast<double>(check.known(np, "n"));
+    if (n >= 3) {
+      check(y, n, "y");
+      check(w, n, "w");
+    }
+  }
   const f_int n = *np;
   if (n < 3) return;
   std::copy(y, y + n, w);

@@ -12,6 +12,7 @@
  */
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "core/interface/fortran_util.h"
 #include "stats/classic/classic.h"
 
@@ -92,6 +93,11 @@ float trvar_(float *x, f_int *n_, float *alpha_) {
 }
 
 float xmedu_(float *x, f_int *n_) {
+  {
+    // A count below 1 gets the routine's own error.
+    const s_arg_check check("xmedu");
+    check(x, double(check.count(n_, "n")), "x");
+  }
   const f_int n = *n_;
   if (n < 1) vclassic::fail("Error: xmedu: too few points");
   if (n == 1) return x[0];

@@ -484,6 +484,20 @@ void S_Var2_NA(s_int *n, s_int *px, double *x, s_int *py, double *y, s_int *naco
 
 void S_Var1_NA_weights(s_int *n, s_int *p, double *x, s_int *weighted, double *w, s_int *nacode,
                        s_int *counts, s_int *pcounts, double *pweights, double *result) {
+  {
+    const s_arg_check check("S_Var1_NA_weights");
+    const double nn = check.size(n, "n"), pp = check.size(p, "p");
+    check(x, nn * pp, "x");
+    check(weighted, 1, "weighted");
+    check(nacode, 1, "nacode");
+    check(counts, pp, "counts");
+    check(pcounts, pp * pp, "pcounts");
+    check(result, pp * pp, "result");
+    if (*weighted != 0) {
+      check(w, nn, "w");
+      check(pweights, pp * pp, "pweights");
+    }
+  }
   if (*weighted == 0) {
     S_Var1_NA(n, p, x, nacode, counts, pcounts, result);
     return;
@@ -494,6 +508,22 @@ void S_Var1_NA_weights(s_int *n, s_int *p, double *x, s_int *weighted, double *w
 void S_Var2_NA_weights(s_int *n, s_int *px, double *x, s_int *py, double *y, s_int *weighted,
                        double *w, s_int *nacode, s_int *xcounts, s_int *ycounts, s_int *pcounts,
                        double *pweights, double *result) {
+  {
+    const s_arg_check check("S_Var2_NA_weights");
+    const double nn = check.size(n, "n"), nx = check.size(px, "px"), ny = check.size(py, "py");
+    check(x, nn * nx, "x");
+    check(y, nn * ny, "y");
+    check(weighted, 1, "weighted");
+    check(nacode, 1, "nacode");
+    check(xcounts, nx, "xcounts");
+    check(ycounts, ny, "ycounts");
+    check(pcounts, nx * ny, "pcounts");
+    check(result, nx * ny, "result");
+    if (*weighted != 0) {
+      check(w, nn, "w");
+      check(pweights, nx * ny, "pweights");
+    }
+  }
   if (*weighted == 0) {
     S_Var2_NA(n, px, x, py, y, nacode, xcounts, ycounts, pcounts, result);
     return;
@@ -508,6 +538,12 @@ double dot_prod_simp(double *a, double *b, long n) {
 }
 
 void S_cov_inner_prod(double *x, s_int *n, s_int *p, double *result) {
+  {
+    const s_arg_check check("S_cov_inner_prod");
+    const double nn = check.size(n, "n"), pp = check.size(p, "p");
+    check(x, nn * pp, "x");
+    check(result, pp * pp, "result");
+  }
   const long nn = *n, pp = *p;
   for (long i = 0; i < pp; ++i)
     for (long j = 0; j <= i; ++j) {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran_util.h"
 #include "core/interface/interface.h"
@@ -77,8 +78,10 @@ double dtrvar_(double *x, f_int *n, double *alpha) {
   return ss / den / c;
 }
 
+namespace {
+
 // Trimmed correlation of x and y (n values each); work holds 2n doubles.
-double dcorssd_(double *x, double *y, f_int *n, double *alpha, double *work) {
+double trimmed_cor(double *x, double *y, f_int *n, double *alpha, double *work) {
   const long nn = *n;
   const double a = *alpha;
   if (nn <= 1) trim_fail("Error: PNAME: too few points");
@@ -115,13 +118,35 @@ double dcorssd_(double *x, double *y, f_int *n, double *alpha, double *work) {
   return (vs - vd) / (vs + vd);
 }
 
+}  // namespace
+
+double dcorssd_(double *x, double *y, f_int *n, double *alpha, double *work) {
+  {
+    const s_arg_check check("dcorssd");
+    const double nn = check.known(n, "n");
+    check(x, nn, "x");
+    check(y, nn, "y");
+    check(alpha, 1, "alpha");
+    check(work, 2 * nn, "work");
+  }
+  return trimmed_cor(x, y, n, alpha, work);
+}
+
 // Trimmed correlation matrix of the p columns of x.
 void dcormts1_(double *x, f_int *n, f_int *p, double *alpha, double *r, double *work) {
+  {
+    const s_arg_check check("dcormts1");
+    const double nn = check.known(n, "n"), pp = check.size(p, "p");
+    check(x, nn * pp, "x");
+    check(alpha, 1, "alpha");
+    check(r, pp * pp, "r");
+    if (pp > 1) check(work, 2 * nn, "work");
+  }
   const long nn = *n, pp = *p;
   for (long i = 0; i < pp; ++i) r[i + pp * i] = 1;
   for (long i = 1; i < pp; ++i)
     for (long j = 0; j < i; ++j) {
-      const double v = dcorssd_(x + nn * i, x + nn * j, n, alpha, work);
+      const double v = trimmed_cor(x + nn * i, x + nn * j, n, alpha, work);
       r[i + pp * j] = v;
       r[j + pp * i] = v;
     }
@@ -130,9 +155,18 @@ void dcormts1_(double *x, f_int *n, f_int *p, double *alpha, double *r, double *
 // Trimmed correlations between the columns of x and those of y.
 void dcormts2_(double *x, f_int *n, f_int *px, double *y, f_int *py, double *alpha, double *r,
                double *work) {
+  {
+    const s_arg_check check("dcormts2");
+    const double nn = check.known(n, "n"), nx = check.size(px, "px"), ny = check.size(py, "py");
+    check(x, nn * nx, "x");
+    check(y, nn * ny, "y");
+    check(alpha, 1, "alpha");
+    check(r, nx * ny, "r");
+    if (nx * ny > 0) check(work, 2 * nn, "work");
+  }
   const long nn = *n, pxx = *px, pyy = *py;
   for (long i = 0; i < pxx; ++i)
-    for (long j = 0; j < pyy; ++j) r[i + pxx * j] = dcorssd_(x + nn * i, y + nn * j, n, alpha, work);
+    for (long j = 0; j < pyy; ++j) r[i + pxx * j] = trimmed_cor(x + nn * i, y + nn * j, n, alpha, work);
 }
 
 // Partial quicksort: for every wanted position q in ind (1-based,
@@ -142,6 +176,12 @@ void dcormts2_(double *x, f_int *n, f_int *px, double *y, f_int *py, double *alp
 // short segments past the first position end in a straight insertion that
 // uses the element before the segment as its sentinel.
 void dpsort_(double *a, f_int *n, f_int *ind, f_int *ni) {
+  {
+    const s_arg_check check("dpsort");
+    const double nn = check.known(n, "n"), nw = check.known(ni, "ni");
+    check(a, nn, "a");
+    check(ind, nw, "ind");
+  }
   const long nn = *n, nw = *ni;
   if (nn < 0 || nw < 0) trim_fail("Error: dpsort: number of items<0");
   const f_int mode = 4;

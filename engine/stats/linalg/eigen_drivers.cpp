@@ -148,6 +148,16 @@ S_EXPORT void eigen1_(float *a, f_int *n, f_int *m, float *w, float *z, f_int *l
     ptline_(&unit, msg, &len, len);
     zzabt_();
   };
+  {
+    const s_arg_check check("eigen1");
+    const double nn = check.size(n, "n"), mm = static_cast<double>(check.known(m, "m"));
+    check(a, nn * nn, "a");
+    check(largest, 1, "largest");
+    if (mm >= 1 && mm <= nn) {
+      check(w, mm, "w");
+      check(z, nn * mm, "z");
+    }
+  }
   if (*n < *m) fail("Error: eigen1: Trying to calculate more eigenvalues than size of matrix", 0);
   f_int m11 = *largest != 0 ? *n - *m + 1 : 1;
   const f_int nreal = *n * 8, mode_real = 3, mode_int = 2;

@@ -13,6 +13,7 @@
  */
 #include <cmath>
 
+#include "core/evaluator/errors.h"
 #include "core/interface/arg_check.h"
 #include "stats/linalg/matlib.h"
 
@@ -296,6 +297,25 @@ S_EXPORT void zgeesd_(char *jobvs, double *thresh, char *sense, f_int *n, zc *a,
 S_EXPORT void eigvva_(f_int *n, double *ap, double *vl, double *vu, f_int *il, f_int *iu,
                       double *abstol, f_int *m, double *w, double *z, f_int *ldz, double *work,
                       f_int *iwork, f_int *ifail, f_int *info) {
+  {
+    // the packed lower triangle of an n by n matrix; every eigenvalue with its vector
+    const s_arg_check check("eigvva");
+    const double nn = check.size(n, "n");
+    check(ap, nn * (nn + 1) / 2, "ap");
+    check(vl, 1, "vl");
+    check(vu, 1, "vu");
+    check(il, 1, "il");
+    check(iu, 1, "iu");
+    check(abstol, 1, "abstol");
+    check(m, 1, "m");
+    check(w, nn, "w");
+    const double ld = check.size(ldz, 1, "ldz");
+    check(z, ld * nn, "z");
+    check(work, 8 * nn, "work");
+    check(iwork, 5 * nn, "iwork");
+    check(ifail, nn, "ifail");
+    check(info, 1, "info");
+  }
   const char jobz = 'V', range = 'A', uplo = 'L';
   dspevx_(&jobz, &range, &uplo, n, ap, vl, vu, il, iu, abstol, m, w, z, ldz, work, iwork, ifail,
           info, 1, 1, 1);
@@ -305,6 +325,25 @@ S_EXPORT void eigvva_(f_int *n, double *ap, double *vl, double *vu, f_int *il, f
 S_EXPORT void eigvni_(f_int *n, double *ap, double *vl, double *vu, f_int *il, f_int *iu,
                       double *abstol, f_int *m, double *w, double *z, f_int *ldz, double *work,
                       f_int *iwork, f_int *ifail, f_int *info) {
+  {
+    // the packed lower triangle of an n by n matrix; eigenvalues il to iu of the n
+    const s_arg_check check("eigvni");
+    const double nn = check.size(n, "n");
+    check(ap, nn * (nn + 1) / 2, "ap");
+    check(vl, 1, "vl");
+    check(vu, 1, "vu");
+    check(il, 1, "il");
+    check(iu, 1, "iu");
+    check(abstol, 1, "abstol");
+    check(m, 1, "m");
+    check(w, nn, "w");
+    check.size(ldz, 1, "ldz");
+    check(z, 1, "z");
+    check(work, 8 * nn, "work");
+    check(iwork, 5 * nn, "iwork");
+    check(ifail, 0, "ifail");
+    check(info, 1, "info");
+  }
   const char jobz = 'N', range = 'I', uplo = 'L';
   dspevx_(&jobz, &range, &uplo, n, ap, vl, vu, il, iu, abstol, m, w, z, ldz, work, iwork, ifail,
           info, 1, 1, 1);

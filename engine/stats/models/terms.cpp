@@ -515,11 +515,25 @@ long models_good_fit(const s_int *factors, long k, const s_int *rest, const s_in
 }
 
 void good_fit(s_int *factors, s_int *k, s_int *rest, s_int *order, s_int *n) {
+  {
+    const s_arg_check check("good_fit");
+    const double kk = static_cast<double>(check.known(k, "k")), nn = check.size(n, "n");
+    check(factors, kk * nn, "factors");
+    check(rest, nn, "rest");
+    check(order, kk, "order");
+  }
   *k = models_good_fit(factors, *k, rest, order, *n);
 }
 
 /* All interactions of up to `top` of nf factors, as bit sets. */
 void bit_generate(s_int *bits, s_int *end, s_int *nf, s_int *top) {
+  {
+    const s_arg_check check("bit_generate");
+    const double cap = static_cast<double>(check.known(end, "end"));
+    check.known(nf, "nf");
+    check(top, 1, "top");
+    check(bits, cap, "bits");
+  }
   s_evaluator *ev = S_evaluator;
   long nfac = *nf, cap = *end, written = 0;
   if (nfac > 26) {
@@ -552,6 +566,12 @@ void bit_generate(s_int *bits, s_int *end, s_int *nf, s_int *top) {
 
 /* Expands bit sets into columns of factor numbers. */
 void bit_xpd(s_int *bits, s_int *count, s_int *out, s_int *nf) {
+  {
+    const s_arg_check check("bit_xpd");
+    const double c = static_cast<double>(check.known(count, "count")), f = check.size(nf, "nf");
+    check(bits, c, "bits");
+    check(out, c * f, "out");
+  }
   long nfac = *nf;
   for (long i = 0; i < *count; i++) {
     s_int *col = out + i * nfac;
@@ -563,6 +583,13 @@ void bit_xpd(s_int *bits, s_int *count, s_int *out, s_int *nf) {
 
 /* Coefficient matrix of expected mean squares. */
 void ems_coef(double *m, s_int *bits, double *coef, s_int *n) {
+  {
+    const s_arg_check check("ems_coef");
+    const double nn = check.size(n, "n");
+    check(m, (nn + 1) * (nn + 1), "m");
+    check(bits, nn, "bits");
+    check(coef, nn, "coef");
+  }
   long nn = *n, ld = nn + 1;
   m[nn + nn * ld] = 1;
   for (long i = 0; i < nn; i++) {

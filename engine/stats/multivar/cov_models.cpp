@@ -19,6 +19,7 @@
 
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/interface/arg_check.h"
 #include "stats/linalg/linpack_chol.h"
 #include "stats/linalg/linpack_qr.h"
 
@@ -116,6 +117,25 @@ double wishart(long p, long k, const double *scales, long kind, const double *Si
 S_EXPORT void ecm(double *S, s_int *p_, s_int *k_, s_int *n, s_int *limit, double *tol,
                   double *Sinv, double *D, double *logdet, double *Sigma, double *work11,
                   s_int *rank, double *loglik, s_int *status) {
+  {
+    // k p by p matrices and a scale per group and variable
+    const s_arg_check check("ecm");
+    const double p = static_cast<double>(check.known(p_, "p")), k = static_cast<double>(check.known(k_, "k"));
+    if (p >= 1 && k >= 1) {  // fewer groups or variables: refused below in its own words
+      check(S, k * p * p, "S");
+      check(n, k, "n");
+      check(limit, 1, "limit");
+      check(tol, 1, "tol");
+      check(Sinv, p * p, "Sinv");
+      check(D, k * p, "D");
+      check(logdet, 1, "logdet");
+      check(Sigma, p * p, "Sigma");
+      check(work11, p * p, "work11");
+      check(rank, 1, "rank");
+      check(loglik, 1, "loglik");
+      check(status, 1, "status");
+    }
+  }
   const long p = *p_, k = *k_, pp = p * p;
   check_groups(p, k);
   *status = 1;
@@ -219,6 +239,23 @@ S_EXPORT void ecm(double *S, s_int *p_, s_int *k_, s_int *n, s_int *limit, doubl
 S_EXPORT void pcm(double *S, s_int *p_, s_int *k_, s_int *n, s_int *limit, double *tol,
                   double *Sinv, double *rho, double *logdet, double *Sigma, double *work11,
                   s_int *rank, double *loglik, s_int *status) {
+  {
+    // k covariance matrices of p by p, one sample size and one scale each.
+    const s_arg_check check("pcm");
+    const double pd = check.size(p_, "p"), kd = check.size(k_, "k"), pp = pd * pd;
+    check(S, pp * kd, "S");
+    check(n, kd, "n");
+    check(limit, 1, "limit");
+    check(tol, 1, "tol");
+    check(Sinv, pp, "Sinv");
+    check(rho, kd, "rho");
+    check(logdet, 1, "logdet");
+    check(Sigma, pp, "Sigma");
+    check(work11, pp, "work11");
+    check(rank, 1, "rank");
+    check(loglik, 1, "loglik");
+    check(status, 1, "status");
+  }
   const long p = *p_, k = *k_, pp = p * p;
   check_groups(p, k);
   const double N = (double)isum(k, n, 1);

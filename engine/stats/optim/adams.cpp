@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/s_types.h"
+#include "core/interface/arg_check.h"
 
 S_EXPORT void ivpab_(s_int *neq, double *t, double *y, double *rtol, double *atol, s_int *flag,
                      double *rwork, s_int *iwork, double *tout, double *yexch);
@@ -679,6 +680,20 @@ got_extrapolated:
 /* The integrator's entry, one request or one result per call. */
 void ivpab_(s_int *neq, double *t, double *y, double *rtol, double *atol, s_int *flag,
             double *rwork, s_int *iwork, double *tout, double *yexch) {
+  {
+    // rwork: 95 scalars and coefficients, then 20 vectors of neq values
+    const s_arg_check check("ivpab");
+    const double n = check.size(neq, "neq");
+    check(t, 1, "t");
+    check(y, n, "y");
+    check(rtol, n, "rtol");
+    check(atol, n, "atol");
+    check(flag, 1, "flag");
+    check(rwork, 95 + 20 * n, "rwork");
+    check(iwork, 16, "iwork");
+    check(tout, 1, "tout");
+    check(yexch, n, "yexch");
+  }
   problem P{*neq, rwork, iwork, yexch};
   if (*flag != 0) {  // a new call
     // the count guards a caller that keeps continuing one problem without

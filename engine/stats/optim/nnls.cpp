@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
 #include "core/s_types.h"
 #include "stats/linalg/lapack.h"
 
@@ -61,6 +63,25 @@ f_int apply_qt(s_int m, s_int k, double *W, s_int ldw, double *tau, double *y, d
 void nnls_(s_int *m_, s_int *n_, double *A, s_int *lda_, double *b, double *W, s_int *ldw_,
            double *tau, double *x, double *r, double *w, s_int *lwork_, s_int *jpvt,
            s_int *index, double *tol, s_int *info) {
+  {
+    const s_arg_check check("nnls");
+    const double md = check.size(m_, "m"), nd = check.size(n_, "n");
+    const double la = check.size(lda_, "lda"), lw = check.size(ldw_, "ldw"), lk = check.size(lwork_, "lwork");
+    if (nd > 0 && la < md) S_error("nnls: argument lda is %ld, it must be at least m (%ld)", (long)*lda_, (long)*m_);
+    if (nd > 0 && lw < md) S_error("nnls: argument ldw is %ld, it must be at least m (%ld)", (long)*ldw_, (long)*m_);
+    check(A, nd > 0 ? la * (nd - 1) + md : 0, "A");
+    check(b, md, "b");
+    check(W, nd > 0 ? lw * (nd - 1) + md : 0, "W");
+    check(tau, nd, "tau");
+    check(x, nd, "x");
+    check(r, md, "r");
+    check(w, lk > 1 ? lk : 1, "w");
+    if (w[0] != 0.0) check(w, md, "w");  // row weights
+    check(jpvt, nd, "jpvt");
+    check(index, nd, "index");
+    check(tol, 2, "tol");
+    check(info, 1, "info");
+  }
   const s_int m = *m_, n = *n_, lda = *lda_, ldw = *ldw_, lwork = *lwork_;
   double tol1 = std::max(0.0, tol[0]), tol2 = std::max(0.0, tol[1]);
   if (lwork < 3 * n) {

@@ -20,6 +20,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
 #include "core/s_types.h"
 #include "stats/optim/gauss_kronrod.h"
 
@@ -110,6 +112,11 @@ bool too_small(double a1, double a2, double b2) {
 
 /* The 15-point Gauss-Kronrod rule on given values; out[2] holds the half-length. */
 void qgk15_(double *fv, double *out) {
+  {
+    const s_arg_check check("qgk15");
+    check(fv, 15, "fv");
+    check(out, 3, "out");
+  }
   double hlgth = out[2], dhlgth = std::fabs(hlgth);
   double fc = fv[0];
   double resg = fc * wg[3], resk = fc * wgk[7], resabs = std::fabs(resk);
@@ -260,6 +267,29 @@ void dqelg_(s_int *n, double *epstab, double *result, double *abserr, double *re
 void quad1f_(double *ctl, s_int *status, s_int *last, double *result, double *abserr,
              double *alist, double *blist, double *rlist, double *elist, s_int *iord,
              s_int *iroff) {
+  {
+    // The lists hold one entry per subinterval: up to the limit of ctl[0]
+    // (that of the run in progress when continuing), and at least the last.
+    const s_arg_check check("quad1f");
+    check(ctl, 8, "ctl");
+    check(status, 1, "status");
+    check(last, 1, "last");
+    check(result, 1, "result");
+    check(abserr, 1, "abserr");
+    check(iroff, 2, "iroff");
+    double lim = 0;
+    if (*status == 0 || *status == -2)
+      lim = ctl[0] > 0 ? std::min(ctl[0], 1e18) : 0;
+    else if (*status == -1 && !qf_stack.empty())
+      lim = double(qf_stack.back().limit);
+    if (*status == -1 && !qf_stack.empty()) check.size(last, 1, "last");
+    const double most = std::max(lim, *status == 0 ? 1.0 : std::max(1.0, double(*last)));
+    check(alist, most, "alist");
+    check(blist, most, "blist");
+    check(rlist, most, "rlist");
+    check(elist, most, "elist");
+    check(iord, most, "iord");
+  }
   if (*status == 0 || *status == -2) {
     qf_record q{};
     q.limit = (s_int)ctl[0];
@@ -292,6 +322,10 @@ void quad1f_(double *ctl, s_int *status, s_int *last, double *result, double *ab
         *status = 2;
         return;
       }
+      // A run resumed from the lists: its first entry names the subinterval
+      // of largest error, one of the last.
+      if (iord[0] < 1 || iord[0] > *last)
+        S_error("quad1f: argument iord holds %ld at 1, outside 1 to last (%ld)", (long)iord[0], (long)*last);
       q.maxerr = iord[0];
       q.errmax = elist[q.maxerr - 1];
     }

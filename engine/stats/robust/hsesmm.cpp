@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
 #include "stats/robust/lmrobmm.h"
 #include "stats/robust/mm_householder.h"
 #include "stats/robust/mm_weights.h"
@@ -63,9 +64,42 @@ void s_hsesmm_(double *x, double *y, f_int *n, f_int *np, f_int *nq, f_int *mdx,
                f_int *maxis, f_int *iseed, f_int *ierr, double *smin, double *theta, double *rs,
                f_int *it, double *work, f_int *iwork, f_int *ipsi, double *xk, double *beta,
                double *bet0) {
+  const s_arg_check check("s_hsesmm_");
+  const double nd = check.size(n, "n"), pd = check.size(np, "np"), qd = check.size(nq, "nq");
+  const double ld = check.size(mdx, "mdx");
   if (*np < 1 || *nq < *np) S_error("s_hsesmm_: nq (%ld) must be at least np (%ld)", *nq, *np);
   if (*nq > *n) S_error("s_hsesmm_: nq (%ld) exceeds the number of observations (%ld)", *nq, *n);
   if (*mdx < *n) S_error("s_hsesmm_: mdx (%ld) is smaller than n (%ld)", *mdx, *n);
+  check(x, ld * (pd - 1) + nd, "x");
+  check(y, nd, "y");
+  check(iopt, 1, "iopt");
+  check(intch, 1, "intch");
+  const double reps = check.size(nrep, "nrep");
+  if (*iopt == 3) {
+    // All subsets in lexicographic order: there are C(n, nq) of them, and
+    // the successor of the last would index past the observations.
+    double subsets = 1;
+    for (f_int i = 1; i <= *nq && subsets < reps; ++i) subsets = subsets * (nd - qd + i) / i;
+    subsets = std::round(subsets);
+    if (reps > subsets)
+      S_error("s_hsesmm_: argument nrep is %ld, more than the %.0f subsets of size nq", (long)*nrep, subsets);
+  }
+  check(sigmin, 1, "sigmin");
+  check(tol, 1, "tol");
+  check(tau, 1, "tau");
+  check(maxis, 1, "maxis");
+  check(iseed, 1, "iseed");
+  check(ierr, 1, "ierr");
+  check(smin, 1, "smin");
+  check(theta, pd, "theta");
+  check(rs, nd, "rs");
+  check(it, qd, "it");
+  check(work, qd * pd + 2 * qd + 3 * pd + nd, "work");
+  check(iwork, pd + qd, "iwork");
+  check(ipsi, 1, "ipsi");
+  check(xk, 1, "xk");
+  check(beta, 1, "beta");
+  check(bet0, 1, "bet0");
   const f_int NQ = *nq, P = *np;
   double *xx = work, *yy = xx + NQ * P, *thw = yy + NQ, *sf = thw + NQ, *sg = sf + P, *sh = sg + P,
          *sc = sh + P;

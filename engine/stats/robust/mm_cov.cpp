@@ -269,6 +269,17 @@ void s_mtt1mm_(double *t, double *r, f_int *p, f_int *) {
 // Packed inverse of X'X by Cholesky; NA throughout when X'X is not invertible.
 void s_ktasmm_(double *x, f_int *n, f_int *np, f_int *mdx, f_int *ncov, double *tau, double *fu,
                double *work, double *cov) {
+  {
+    const s_arg_check check("s_ktasmm_");
+    const double nn = check.size(n, "n"), pp = check.size(np, "np"), md = check.size(mdx, "mdx");
+    const double nc = check.size(ncov, "ncov"), len = pp * (pp + 1) / 2;
+    if (*n > *mdx) S_error("s_ktasmm_: argument n is %ld, it must be at most mdx (%ld)", (long)*n, (long)*mdx);
+    if (pp > 0) check(x, (pp - 1) * md + nn, "x");
+    check(tau, 1, "tau");
+    check(fu, 1, "fu");
+    check(work, len, "work");
+    check(cov, nc > len ? nc : len, "cov");
+  }
   const f_int N = *n, P = *np, LD = *mdx;
   for (f_int j = 1; j <= P; ++j)
     for (f_int i = 1; i <= j; ++i) {

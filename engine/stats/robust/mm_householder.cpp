@@ -12,6 +12,7 @@
 
 #include "core/evaluator/errors.h"
 #include "core/interface/arg_check.h"
+#include "core/interface/arg_lengths.h"
 #include "core/interface/xerror.h"
 
 namespace {
@@ -149,6 +150,22 @@ void s_rmtrmm_(double *a, f_int *m, f_int *k, f_int *mda, f_int *intch, double *
 // Solve the full-rank least-squares problem from the factors of s_rmtrmm_.
 void s_riclmm_(double *a, double *b, f_int *m, f_int *k, f_int *mda, double *x, double *sh,
                f_int *ip) {
+  {
+    // The factors of s_rmtrmm_: the first k columns of a read down m rows,
+    // b (m values) reflected and solved into x, the interchanges in ip.
+    const s_arg_check check("s_riclmm_");
+    const double mm = check.size(m, "m"), kk = check.size(k, "k"), md = check.size(mda, "mda");
+    if (*m > *mda) S_error("s_riclmm_: argument m is %ld, it must be at most mda (%ld)", (long)*m, (long)*mda);
+    if (kk > 0) check(a, (kk - 1) * md + (mm > kk ? mm : kk), "a");
+    check(b, mm, "b");
+    check(x, mm > kk ? mm : kk, "x");
+    check(sh, kk, "sh");
+    check(ip, kk, "ip");
+    if (S_arg_length(ip) >= 0)
+      for (long j = 0; j < *k; ++j)
+        if (ip[j] < 1 || ip[j] > *k)
+          S_error("s_riclmm_: argument ip holds %ld at %ld, outside 1 to k (%ld)", (long)ip[j], j + 1, (long)*k);
+  }
   const f_int M = *m, K = *k, LD = *mda;
   for (f_int j = 1; j <= K; ++j) h12(2, j, j + 1, M, &at(a, LD, 1, j), 1, &sh[j - 1], b, 1, 1, 1);
   for (f_int i = 0; i < M; ++i) x[i] = b[i];
@@ -158,6 +175,12 @@ void s_riclmm_(double *a, double *b, f_int *m, f_int *k, f_int *mda, double *x, 
 
 // Back substitution with the k-by-k upper triangle of a.
 void s_solvmm_(double *a, double *b, f_int *, f_int *k, f_int *mda, f_int *) {
+  {
+    const s_arg_check check("s_solvmm_");
+    const double kk = check.size(k, "k"), md = check.size(mda, "mda");
+    if (kk > 0) check(a, (kk - 1) * md + kk, "a");
+    check(b, kk, "b");
+  }
   const f_int K = *k, LD = *mda;
   bool warned = false;
   for (f_int i = K; i >= 1; --i) {

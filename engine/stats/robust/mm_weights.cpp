@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "core/builtins/na.h"
+#include "core/interface/arg_check.h"
 
 double robust_na() {
   const std::uint64_t bits = S_NA_BITS;
@@ -97,7 +98,15 @@ double psp_of(double s, f_int ipsi, double c) {
 }
 
 template <double (*F)(double, f_int, double)>
-void apply(const f_int *m, const double *s, double *f, const f_int *ipsi, const double *xk) {
+void apply(const char *routine, const f_int *m, const double *s, double *f, const f_int *ipsi, const double *xk) {
+  {
+    const s_arg_check check(routine);
+    const double mm = check.size(m, "m");
+    check(s, mm, "s");
+    check(f, mm, "f");
+    check(ipsi, 1, "ipsi");
+    check(xk, 1, "xk");
+  }
   for (f_int i = 0; i < *m; ++i) f[i] = F(s[i], *ipsi, *xk);
 }
 
@@ -108,10 +117,10 @@ double s_psimm_(double *s, f_int *ipsi, double *xk) { return psi_of(*s, *ipsi, *
 double s_pspmm_(double *s, f_int *ipsi, double *xk) { return psp_of(*s, *ipsi, *xk); }
 double s_chimm_(double *s, f_int *ipsi, double *xk) { return chi_of(*s, *ipsi, *xk); }
 
-void s_rhoamm_(f_int *m, double *s, double *f, f_int *ipsi, double *xk) { apply<rho_of>(m, s, f, ipsi, xk); }
-void s_psiamm_(f_int *m, double *s, double *f, f_int *ipsi, double *xk) { apply<psi_of>(m, s, f, ipsi, xk); }
-void s_pspamm_(f_int *m, double *s, double *f, f_int *ipsi, double *xk) { apply<psp_of>(m, s, f, ipsi, xk); }
-void s_chiamm_(f_int *m, double *s, double *f, f_int *ipsi, double *xk) { apply<chi_of>(m, s, f, ipsi, xk); }
+void s_rhoamm_(f_int *m, double *s, double *f, f_int *ipsi, double *xk) { apply<rho_of>("s_rhoamm_", m, s, f, ipsi, xk); }
+void s_psiamm_(f_int *m, double *s, double *f, f_int *ipsi, double *xk) { apply<psi_of>("s_psiamm_", m, s, f, ipsi, xk); }
+void s_pspamm_(f_int *m, double *s, double *f, f_int *ipsi, double *xk) { apply<psp_of>("s_pspamm_", m, s, f, ipsi, xk); }
+void s_chiamm_(f_int *m, double *s, double *f, f_int *ipsi, double *xk) { apply<chi_of>("s_chiamm_", m, s, f, ipsi, xk); }
 
 // Mean rho of the scaled residuals over the residual degrees of freedom.
 void s_qrshmm_(double *rs, f_int *n, f_int *np, double *sigma, double *result, f_int *ipsi,

@@ -3,6 +3,7 @@
  * neighbours whose two outermost count half, with the series continued past
  * its ends by reflection about the end points (each reflection scaled by r).
  */
+#include "core/interface/arg_check.h"
 #include "core/s_types.h"
 
 // y at index j (1-based), continued by reflection about the end points; n >= 2.
@@ -26,6 +27,14 @@ S_EXPORT double extend8_(double *y, f_int *j, f_int *n, double *r) {
 
 // Smooths x in place with half-width m; work receives a copy of the input.
 S_EXPORT void moddan8_(double *x, double *work, f_int *n, f_int *m, double *r) {
+  {
+    const s_arg_check check("moddan8_");
+    const double nd = check.size(n, "n");
+    check(x, nd, "x");
+    check(work, nd, "work");
+    check.count(m, "m");
+    check(r, 1, "r");
+  }
   const f_int len = *n, half = *m;
   if (half <= 0 || len <= 0) return;
   for (f_int i = 0; i < len; ++i) work[i] = x[i];

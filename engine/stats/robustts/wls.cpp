@@ -6,12 +6,29 @@
  */
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "core/interface/fortran_util.h"
 #include "stats/robustts/robustts.h"
 
 // Coefficients and unweighted residuals of the (weighted) fit of y on x.
 void wls_(f_int *n, f_int *p, float *x, float *y, f_int *wflag, float *w, double *xx, f_int *ipvt, double *cnorm,
           double *rdiag, double *yy, f_int *ierr, float *coef, float *resid) {
+  {
+    const s_arg_check check("wls");
+    const double nd = check.size(n, "n"), pd = check.size(p, "p");
+    check(x, nd * pd, "x");
+    check(y, nd, "y");
+    check(wflag, 1, "wflag");
+    if (*wflag != 0) check(w, nd, "w");
+    check(xx, nd * pd, "xx");
+    check(ipvt, pd, "ipvt");
+    check(cnorm, pd, "cnorm");
+    check(rdiag, pd, "rdiag");
+    check(yy, nd, "yy");
+    check(ierr, 1, "ierr");
+    check(coef, pd, "coef");
+    check(resid, nd, "resid");
+  }
   *ierr = -1;
   const f_int N = *n, P = *p;
   if (P < 1 || P > N) return;

@@ -19,6 +19,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/evaluator/errors.h"
+
+#include "core/interface/arg_check.h"
 #include "stats/smoothing/loess.h"
 
 namespace {
@@ -35,6 +38,28 @@ struct Work {
   bool keeps_influence() const { return I(27) != I(25); }
 };
 
+/* The two work arrays a .Fortran caller hands a driver: iv and v hold the
+ * liv and lv values their lengths are given as, with room for the headers.
+ * Once lowesd_ has laid them out (a state code of its own in iv(28)), the
+ * layout must fit them too; where it does not, the arrays come from another
+ * fit.  Returns false when iv holds no layout, which the driver refuses in
+ * its own words. */
+bool check_work(const char *routine, const f_int *iv, const f_int *liv, const f_int *lv,
+                const double *v) {
+  const s_arg_check check(routine);
+  const double li = check.size(liv, "liv"), lw = check.size(lv, "lv");
+  check(iv, std::max(li, 49.0), "iv");
+  check(v, std::max(lw, 4.0), "v");
+  const f_int state = iv[27];
+  if (state < 171 || state > 174) return false;
+  const double n = (double)iv[2], nf = (double)iv[18];
+  const double iend = (double)iv[26] + n - 1, vend = (double)iv[25] + nf - 1;
+  if (iv[1] < 0 || iv[2] < 0 || iv[18] < 0 || iend > li || vend > lw)
+    S_error("%s: arguments iv and v do not hold the layout of a fit with liv %ld and lv %ld", routine,
+            (long)*liv, (long)*lv);
+  return true;
+}
+
 void need_surface(const Work &w) {
   if (w.I(28) == 172) fail(172);
   if (w.I(28) != 173) fail(173);
@@ -44,6 +69,19 @@ void need_surface(const Work &w) {
 void lowesd_(const f_int *version, f_int *iv, const f_int *liv, const f_int *lv, double *v,
              const f_int *d_, const f_int *n_, const double *f, const f_int *ideg_,
              const f_int *nvmax_, const f_int *setlf) {
+  {
+    const s_arg_check check("lowesd");
+    check(version, 1, "version");
+    const double li = check.size(liv, "liv"), lw = check.size(lv, "lv");
+    check(iv, std::max(li, 49.0), "iv");
+    check(v, std::max(lw, 4.0), "v");
+    check.size(d_, "d");
+    check.size(n_, "n");
+    check(f, 1, "f");
+    check(ideg_, 1, "ideg");
+    check.size(nvmax_, "nvmax");
+    check(setlf, 1, "setlf");
+  }
   const Work w{iv, v};
   const f_int d = *d_, n = *n_, ideg = *ideg_, nvmax = *nvmax_;
   w.I(28) = 171;
@@ -95,8 +133,19 @@ void lowesd_(const f_int *version, f_int *iv, const f_int *liv, const f_int *lv,
 }
 
 void lowesb_(const double *xx, const double *yy, const double *ww, double *diagl,
-             const f_int *infl, f_int *iv, const f_int * /*liv*/, const f_int * /*lv*/,
+             const f_int *infl, f_int *iv, const f_int *liv, const f_int *lv,
              double *wv) {
+  {
+    const s_arg_check check("lowesb");
+    check(infl, 1, "infl");
+    if (check_work("lowesb", iv, liv, lv, wv)) {
+      const double n = (double)iv[2], d = (double)iv[1];
+      check(xx, n * d, "xx");
+      check(yy, n, "yy");
+      check(ww, n, "ww");
+      if (*infl) check(diagl, n, "diagl");
+    }
+  }
   const Work w{iv, wv};
   if (w.I(28) == 173) fail(174);
   if (w.I(28) != 171 && w.I(28) != 172) fail(171);
@@ -112,8 +161,16 @@ void lowesb_(const double *xx, const double *yy, const double *ww, double *diagl
   w.I(28) = 173;
 }
 
-void lowese_(f_int *iv, const f_int * /*liv*/, const f_int * /*lv*/, double *wv, const f_int *m,
+void lowese_(f_int *iv, const f_int *liv, const f_int *lv, double *wv, const f_int *m,
              const double *z, double *s) {
+  {
+    const s_arg_check check("lowese");
+    const double mm = check.size(m, "m");
+    if (check_work("lowese", iv, liv, lv, wv)) {
+      check(z, mm * (double)iv[1], "z");
+      check(s, mm, "s");
+    }
+  }
   const Work w{iv, wv};
   need_surface(w);
   ehg133_(&w.I(3), &w.I(2), &w.I(4), &w.I(14), &w.I(5), &w.I(17), w.iseg(7), w.iseg(8),
@@ -121,8 +178,24 @@ void lowese_(f_int *iv, const f_int * /*liv*/, const f_int * /*lv*/, double *wv,
 }
 
 void lowesf_(const double *xx, const double *yy, const double *ww, f_int *iv,
-             const f_int * /*liv*/, const f_int * /*lv*/, double *wv, const f_int *m,
+             const f_int *liv, const f_int *lv, double *wv, const f_int *m,
              const double *z, double *L, const f_int *ihat, double *s) {
+  {
+    const s_arg_check check("lowesf");
+    const double mm = check.size(m, "m");
+    check(ihat, 1, "ihat");
+    if (check_work("lowesf", iv, liv, lv, wv)) {
+      const double n = (double)iv[2], d = (double)iv[1];
+      check(xx, n * d, "xx");
+      check(yy, n, "yy");
+      check(ww, n, "ww");
+      check(z, mm * d, "z");
+      // the operator's diagonal (ihat 1) or the whole m by n operator (2)
+      if (*ihat == 1) check(L, mm, "L");
+      if (*ihat == 2) check(L, mm * n, "L");
+      check(s, mm, "s");
+    }
+  }
   const Work w{iv, wv};
   if (!(171 <= w.I(28) && w.I(28) <= 174)) fail(171);
   w.I(28) = 172;
@@ -133,8 +206,16 @@ void lowesf_(const double *xx, const double *yy, const double *ww, f_int *iv,
           &w.I(30), &w.I(33), &w.I(32), &w.I(41), s);
 }
 
-void lowesl_(f_int *iv, const f_int * /*liv*/, const f_int * /*lv*/, double *wv, const f_int *m,
+void lowesl_(f_int *iv, const f_int *liv, const f_int *lv, double *wv, const f_int *m,
              const double *z, double *L) {
+  {
+    const s_arg_check check("lowesl");
+    const double mm = check.size(m, "m");
+    if (check_work("lowesl", iv, liv, lv, wv)) {
+      check(z, mm * (double)iv[1], "z");
+      check(L, mm * (double)iv[2], "L");
+    }
+  }
   const Work w{iv, wv};
   need_surface(w);
   if (!w.keeps_influence()) fail(175);
@@ -145,8 +226,12 @@ void lowesl_(f_int *iv, const f_int * /*liv*/, const f_int * /*lv*/, double *wv,
 
 /* New vertex values from the stored influences; a layout that does not
  * keep them has nothing to refit from. */
-void lowesr_(const double *yy, f_int *iv, const f_int * /*liv*/, const f_int * /*lv*/,
+void lowesr_(const double *yy, f_int *iv, const f_int *liv, const f_int *lv,
              double *wv) {
+  {
+    const s_arg_check check("lowesr");
+    if (check_work("lowesr", iv, liv, lv, wv)) check(yy, (double)iv[2], "yy");
+  }
   const Work w{iv, wv};
   need_surface(w);
   if (!w.keeps_influence()) fail(175);

@@ -357,6 +357,22 @@ void loess_ifit(s_int *parameter, s_int *a, double *xi, double *vert, double *vv
 void loess_ise(double *y, double *x, double *x_evaluate, double *weights, double *span,
                s_int *degree, s_int *nonparametric, s_int *drop_square, s_int *sum_drop_sqr,
                double *cell, s_int *d, s_int *n, s_int *m, double * /*fit*/, double *L) {
+  {
+    const s_arg_check check("loess_ise");
+    const double dd = check.size(d, "d"), nn = check.size(n, "n"), mm = check.size(m, "m");
+    check(y, nn, "y");
+    check(x, nn * dd, "x");
+    check(x_evaluate, mm * dd, "x.evaluate");
+    check(weights, nn, "weights");
+    check(span, 1, "span");
+    check(degree, 1, "degree");
+    check(nonparametric, 1, "nonparametric");
+    check(drop_square, dd, "drop.square");
+    check(sum_drop_sqr, 1, "sum.drop.sqr");
+    check(cell, 1, "cell");
+    check(L, mm * nn, "L");
+    check_terms("loess_ise", dd, *nonparametric, drop_square, *sum_drop_sqr);
+  }
   Workspace w;
   loess_workspace(w, *d, *n, *span, *degree, *nonparametric, drop_square, *sum_drop_sqr, 1);
   w.v[1] = *cell;

@@ -10,12 +10,22 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/evaluator/errors.h"
 #include "core/interface/arg_check.h"
 #include "core/interface/xerror.h"
 #include "stats/smoothing/loess.h"
 
 void lowesc_(const f_int *n_, double *L, double *LL, double *trL, double *delta1,
              double *delta2) {
+  {
+    const s_arg_check check("lowesc");
+    const double n = check.size(n_, "n");
+    check(L, n * n, "L");
+    check(LL, n * n, "LL");
+    check(trL, 1, "trL");
+    check(delta1, 1, "delta1");
+    check(delta2, 1, "delta2");
+  }
   const f_int n = *n_;
   for (f_int i = 0; i < n; ++i) L[i + i * n] -= 1;
   for (f_int i = 0; i < n; ++i)
@@ -63,6 +73,19 @@ double ehg176_(const double *z) {
 void ehg141_(const double *trl, const f_int *n_, const f_int *deg, const f_int *k_,
              const f_int *d_, const f_int * /*nsing*/, f_int *dk, double *delta1,
              double *delta2) {
+  {
+    // the table holds the formula for degrees 1 and 2 and d of 1 or more
+    const s_arg_check check("ehg141");
+    check(trl, 1, "trl");
+    check(n_, 1, "n");
+    check(k_, 1, "k");
+    check(dk, 1, "dk");
+    check(delta1, 1, "delta1");
+    check(delta2, 1, "delta2");
+    const long g = check.size(deg, "deg");
+    if (g < 1 || g > 2) S_error("ehg141: argument deg is %ld, it must be 1 or 2", g);
+    check.size(d_, 1, "d");
+  }
   static const double c[48] = {
       0.2971620, 0.3802660, 0.5886043, 0.4263766, 0.3346498, 0.6271053, 0.5241198, 0.3484836,
       0.6687687, 0.6338795, 0.4076457, 0.7207693, 0.1611761, 0.3091323, 0.4401023, 0.2939609,

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
+#include "core/interface/arg_lengths.h"
 #include "core/interface/xerror.h"
 #include "core/memory/object.h"
 #include "stats/smoothing/loess.h"
@@ -89,6 +91,12 @@ void ehg183_(const char *msg, const f_int *x, const f_int *n, const f_int *inc, 
 }
 
 void ehg184_(const char *msg, const double *x, const f_int *n, const f_int *inc, f_charlen len) {
+  {
+    const s_arg_check check("ehg184");
+    const double nn = static_cast<double>(check.known(n, "n"));
+    const double step = check.size(inc, "inc");
+    if (nn > 0) check(x, (nn - 1) * step + 1, "x");
+  }
   warn_with_values(msg, len, *n, [&](char *b, size_t sz, f_int i) {
     std::snprintf(b, sz, " %.5g", x[i * *inc]);
   });
@@ -98,7 +106,24 @@ void ehg184_(const char *msg, const double *x, const f_int *n, const f_int *inc,
  * smallest of p(1, pi(il..ir)), with no larger value before it and no
  * smaller after it.  The exact swaps fix the order of tied indices. */
 void ehg106_(const f_int *il, const f_int *ir, const f_int *k_, const f_int *nk, const double *p,
-             f_int *pi, const f_int * /*n*/) {
+             f_int *pi, const f_int *n) {
+  {
+    // pi(il..ir) index the n columns of the nk by n matrix p; k lies in il..ir
+    const s_arg_check check("ehg106");
+    const long l = check.known(il, "il"), r = check.known(ir, "ir");
+    check.known(k_, "k");
+    if (l < r) {
+      const double cols = check.size(n, "n"), rows = check.size(nk, 1, "nk");
+      if (l < 1) S_error("ehg106: argument il is %ld, it must be at least 1", l);
+      if (*k_ < l || *k_ > r) S_error("ehg106: argument k is %ld, outside il to ir (%ld to %ld)", (long)*k_, l, r);
+      check(pi, static_cast<double>(r), "pi");
+      check(p, rows * cols, "p");
+      if (S_arg_length(pi) >= 0)  // a caller's own index vector, not one the fit built
+        for (long q = l; q <= r; ++q)
+          if (pi[q - 1] < 1 || pi[q - 1] > *n)
+            S_error("ehg106: argument pi holds %ld at %ld, outside 1 to n (%ld)", (long)pi[q - 1], q, (long)*n);
+    }
+  }
   const f_int k = *k_, stride = *nk;
   auto P = [&](f_int pos) { return p[(pi[pos - 1] - 1) * stride]; };
   auto swap = [&](f_int a, f_int b) {

@@ -92,6 +92,22 @@ void children(const s_int *vars, const s_int *nodes, long M, long *left, long *r
   }
 }
 
+/* The arguments of S_bwpred1 and S_bwpred2: a tree of M rows whose split
+ * variables index the columns of x (n rows) and the level counts. */
+void check_walk(const char *routine, double *x, s_int *vars, char **lsplit, char **rsplit,
+                s_int *nlevels, s_int *nodes, s_int *nnode, s_int *nobs, double *M, double *n) {
+  const s_arg_check check(routine);
+  *M = check.size(nnode, "nnode");
+  *n = static_cast<double>(check.known(nobs, "nobs"));
+  check(vars, *M, "vars");
+  check(lsplit, *M, "lsplit");
+  check(rsplit, *M, "rsplit");
+  check(nodes, *M, "nodes");
+  const double nv = static_cast<double>(max_var(vars, static_cast<long>(*M)));
+  check(nlevels, nv, "nlevels");
+  if (*n > 0) check(x, *n * nv, "x");
+}
+
 }  // namespace
 
 void vtree::route(const double *x, const s_int *vars, char *const *lsplit, char *const *rsplit,
@@ -122,6 +138,11 @@ void predict(double *x, s_int *vars, char **lsplit, char **rsplit, s_int *nlevel
 
 void S_bwpred1(double *x, s_int *vars, char **lsplit, char **rsplit, s_int *nlevels,
                s_int *nodes, s_int *, s_int *nnode, s_int *nobs, s_int *, s_int *where) {
+  {
+    double m, nn;
+    check_walk("S_bwpred1", x, vars, lsplit, rsplit, nlevels, nodes, nnode, nobs, &m, &nn);
+    s_arg_check("S_bwpred1")(where, nn, "where");
+  }
   const long M = *nnode > 0 ? *nnode : 0, n = *nobs > 0 ? *nobs : 0;
   long *left = (long *)S_alloc(M > 0 ? M : 1, sizeof(long), S_evaluator);
   long *right = (long *)S_alloc(M > 0 ? M : 1, sizeof(long), S_evaluator);
@@ -187,6 +208,13 @@ struct Down {
 
 void S_bwpred2(double *x, s_int *vars, char **lsplit, char **rsplit, s_int *nlevels,
                s_int *nodes, s_int *counts, s_int *nnode, s_int *nobs, float *where) {
+  {
+    double m, nn;
+    check_walk("S_bwpred2", x, vars, lsplit, rsplit, nlevels, nodes, nnode, nobs, &m, &nn);
+    const s_arg_check check("S_bwpred2");
+    check(counts, m, "counts");
+    check(where, nn * m, "where");
+  }
   const long M = *nnode > 0 ? *nnode : 0, n = *nobs > 0 ? *nobs : 0;
   float *lprob = (float *)S_alloc(M > 0 ? M : 1, sizeof(float), S_evaluator);
   long *left = (long *)S_alloc(M > 0 ? M : 1, sizeof(long), S_evaluator);

@@ -190,6 +190,30 @@ void prune(s_int *nodes, s_int *counts, char **marker, double *yval, double *dev
 void S_bwprune2(s_int *nnode, s_int *nodes, s_int *leaf, double *R, double *R0, double *Q,
                 double *Q0, s_int *alive, s_int *order, double *g, s_int *nleaf, double *cost,
                 double *alpha, s_int *cnode, s_int *cleaves, double *rtot, double *qtot) {
+  {
+    const s_arg_check check("S_bwprune2");
+    const double m = check.size(nnode, "nnode");
+    check(nodes, m, "nodes");
+    check(leaf, m, "leaf");
+    check(R, m, "R");
+    check(R0, m, "R0");
+    check(Q, m, "Q");
+    check(Q0, m, "Q0");
+    check(alive, m, "alive");
+    check(order, m, "order");
+    check(g, m, "g");
+    check(nleaf, m, "nleaf");
+    check(cost, m, "cost");
+    // the sequence: the whole tree, then one entry for each interior row
+    // that can collapse
+    double steps = 1;
+    for (long r = 0; r < static_cast<long>(m); ++r) steps += leaf[r] == 0;
+    check(alpha, steps, "alpha");
+    check(cnode, steps, "cnode");
+    check(cleaves, steps, "cleaves");
+    check(rtot, steps, "rtot");
+    check(qtot, steps, "qtot");
+  }
   const long M = *nnode > 0 ? *nnode : 0;
   std::unordered_map<long, long> row_of;
   for (long r = 0; r < M; ++r) row_of[nodes[r]] = r;

@@ -18,7 +18,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/interface/arg_check.h"
 #include "core/interface/call_s.h"
 #include "core/interface/fortran/fortran.h"
 #include "core/memory/alloc.h"
@@ -33,6 +35,12 @@ S_EXPORT void sumsno_c(s_object **func, f_int *n, double *d, double *x, f_int *i
 f_int stopx_() { return 0; }
 
 void dfaltu_(f_int *iv, double *v) {
+  {
+    // The defaults fill IV(1..24) and V(19..41).
+    const s_arg_check check("dfaltu_");
+    check(iv, 24, "iv");
+    check(v, 41, "v");
+  }
   f_int k3 = 3, k4 = 4, k1 = 1;
   const double eps = rmdcon_(&k3);
   IV(1) = 12;
@@ -522,6 +530,18 @@ void zfun(f_int *n, double *x, f_int *nf, double *f, f_int *, double *, void *) 
 }  // namespace
 
 void sumsno_c(s_object **func, f_int *n, double *d, double *x, f_int *iv, double *v) {
+  {
+    // IV holds at least 39 integers and V at least N(N+19)/2 + 67 doubles;
+    // N below 1 is answered with a code of its own (16).
+    const s_arg_check check("sumsno_c");
+    check(func, 1, "func");
+    const double N = std::max<double>(double(check.count(n, "n")), 0);
+    if (*n == S_INT_NA) S_error("sumsno_c: argument n is NA, it must be a size");
+    check(d, N, "d");
+    check(x, N, "x");
+    check(iv, 39, "iv");
+    check(v, N * (N + 19) / 2 + 67, "v");
+  }
   zfun_function = func[0];
   sumsno_(n, d, x, zfun, iv, v, nullptr, nullptr, nullptr);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/evaluator/errors.h"
 #include "stats/linalg/lapack.h"
 #include "stats/linalg/linpack_chol.h"
 #include "stats/linalg/linpack_qr.h"
@@ -88,6 +89,20 @@ void upxz_(f_int *p, f_int *q, f_int *K, f_int *sizes, f_int *, f_int *, double 
  * Z'V*^-1 y and Z'V*^-1 Z, keeping A = R^-T ΘZ'Z. */
 void hyz_(f_int *flag, f_int *q, f_int *K, f_int *sizes, double *yty, double *zty, double *ztz, double *theta,
           double *r, double *w, double *A, f_int *info) {
+  {
+    const s_arg_check check("hyz_");
+    check(flag, 1, "flag");
+    const double qd = check.size(q, "q");
+    const long terms = vvc::check_terms("hyz_", *q, sizes);
+    check(yty, 1, "yty");
+    check(zty, qd, "zty");
+    check(ztz, qd * qd, "ztz");
+    check(theta, double(terms), "theta");
+    check(r, qd * qd, "r");
+    check(w, qd, "w");
+    if (*flag != 0) check(A, qd * qd, "A");
+    check(info, 1, "info");
+  }
   const long qq = *q;
   (void)K;
   double rc;
@@ -116,6 +131,21 @@ void hyz_(f_int *flag, f_int *q, f_int *K, f_int *sizes, double *yty, double *zt
 /* Sweep of the fixed-effect products with R, w and A of hyz_. */
 void hx_(f_int *flag, f_int *p, f_int *q, f_int *K, f_int *sizes, double *xtx, double *xty, double *xtz,
          double *theta, double *r, double *w, double *A, double *W, f_int *info) {
+  {
+    const s_arg_check check("hx_");
+    check(flag, 1, "flag");
+    const double pd = check.size(p, "p"), qd = check.size(q, "q");
+    const long terms = vvc::check_terms("hx_", *q, sizes);
+    check(xtx, pd * pd, "xtx");
+    check(xty, pd, "xty");
+    check(xtz, pd * qd, "xtz");
+    check(theta, double(terms), "theta");
+    check(r, qd * qd, "r");
+    check(w, qd, "w");
+    if (*flag != 0) check(A, qd * qd, "A");
+    check(W, qd * pd, "W");
+    check(info, 1, "info");
+  }
   const long pp = *p, qq = *q;
   *info = 0;
   if (qq <= 0 || pp <= 0) return;
@@ -142,6 +172,14 @@ void hx_(f_int *flag, f_int *p, f_int *q, f_int *K, f_int *sizes, double *xtx, d
 
 /* x = S^-1 b through the Cholesky factor of S (S is overwritten by it). */
 void getalf_(f_int *m, double *S, double *b, double *x, f_int *info) {
+  {
+    const s_arg_check check("getalf_");
+    const double md = check.size(m, "m");
+    check(S, md * md, "S");
+    check(b, md, "b");
+    check(x, md, "x");
+    check(info, 1, "info");
+  }
   double rc;
   *info = 0;
   if (*m <= 0) return;
@@ -159,6 +197,18 @@ void getalf_(f_int *m, double *S, double *b, double *x, f_int *info) {
  * while its reciprocal condition stays at or below |R11|·tol. */
 void qrx_(f_int *flag, f_int *n, f_int *p, double *x, double *tol, double *qraux, double *work, f_int *pivot,
           f_int *rank, double *rcond) {
+  {
+    const s_arg_check check("qrx_");
+    check(flag, 1, "flag");
+    const double nd = check.size(n, "n"), pd = check.size(p, "p");
+    check(x, nd * pd, "x");
+    check(tol, 1, "tol");
+    check(qraux, pd, "qraux");
+    check(work, pd, "work");
+    check(pivot, pd, "pivot");
+    check(rank, 1, "rank");
+    check(rcond, 2, "rcond");
+  }
   const long pp = *p;
   rcond[0] = 1;
   rcond[1] = 0;
@@ -184,6 +234,22 @@ void qrx_(f_int *flag, f_int *n, f_int *p, double *x, double *tol, double *qraux
  * (the rest) the span of the first k pivoted columns of X. */
 void nulchk_(f_int *n, f_int *m, f_int *k, double *y, f_int *ldy, double *qr, f_int *ldx, double *qraux,
              double *out, f_int *info) {
+  {
+    // Column j of Y starts at ldy·j and column j of the factor at ldx·j;
+    // each is read down its first n rows.
+    const s_arg_check check("nulchk_");
+    const double nd = check.size(n, "n"), md = check.size(m, "m");
+    const double kd = check.size(k, "k");
+    if (*k > *n) vvc::fail("the span must have between 0 and n columns");
+    const double ly = check.size(ldy, "ldy"), lx = check.size(ldx, "ldx");
+    if (md > 0 && ly < nd) S_error("nulchk_: argument ldy is %ld, it must be at least n (%ld)", (long)*ldy, (long)*n);
+    if (kd > 0 && lx < nd) S_error("nulchk_: argument ldx is %ld, it must be at least n (%ld)", (long)*ldx, (long)*n);
+    check(y, md > 0 ? ly * (md - 1) + nd : 0, "y");
+    check(qr, kd > 0 ? lx * (kd - 1) + nd : 0, "qr");
+    check(qraux, kd, "qraux");
+    check(out, 2, "out");
+    check(info, 1, "info");
+  }
   out[0] = 1;
   out[1] = 0;
   *info = 0;

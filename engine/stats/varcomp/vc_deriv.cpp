@@ -7,6 +7,7 @@
  */
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/linalg/lapack.h"
 #include "stats/varcomp/varcomp.h"
 
@@ -25,6 +26,64 @@ double dot(long n, const double *a, const double *b) {
   double s = 0;
   for (long i = 0; i < n; ++i) s += a[i] * b[i];
   return s;
+}
+
+/* The vectors and sizes a .C caller gave a gradient (p null: no fixed
+ * effects, xtz, beta and W not passed): the first K term sizes must cover
+ * the q columns exactly. */
+void check_gradient(const char *routine, f_int *p, f_int *q, f_int *K, f_int *sizes, double *xtz, double *zty,
+                    double *ztz, double *theta, double *sigma2, double *beta, double *r, double *W, double *w,
+                    double *work, double *g, f_int *info) {
+  const s_arg_check check(routine);
+  const double pd = p ? check.size(p, "p") : 0, qd = check.size(q, "q"), kd = check.size(K, "K");
+  check(sizes, kd, "sizes");
+  vvc::check_terms(routine, *q, sizes, *K);
+  if (p) {
+    check(xtz, pd * qd, "xtz");
+    check(beta, pd, "beta");
+    check(W, qd * pd, "W");
+  }
+  check(zty, qd, "zty");
+  check(ztz, qd * qd, "ztz");
+  check(theta, kd, "theta");
+  check(sigma2, 1, "sigma2");
+  check(r, qd * qd, "r");
+  check(w, qd, "w");
+  check(work, qd, "work");
+  check(g, kd, "g");
+  check(info, 1, "info");
+}
+
+/* As check_gradient for a Hessian: npar = K + 1 variance parameters, the
+ * packed Hessian written down to the (β, γ) rows. */
+void check_hessian(const char *routine, f_int *p, f_int *q, f_int *K, f_int *npar, f_int *sizes, double *xtz,
+                   double *zty, double *ztz, double *theta, double *sigma2, double *beta, double *r, double *W,
+                   double *w, double *A, double *D, double *B, double *c, double *g, double *H, f_int *info) {
+  const s_arg_check check(routine);
+  const double pd = p ? check.size(p, "p") : 0, qd = check.size(q, "q"), kd = check.size(K, "K");
+  const double np = check.size(npar, "npar");
+  if (np != kd + 1) vvc::fail("the number of variance parameters must be the number of terms plus 1");
+  check(sizes, kd, "sizes");
+  vvc::check_terms(routine, *q, sizes, *K);
+  if (p) {
+    check(xtz, pd * qd, "xtz");
+    check(beta, pd, "beta");
+    check(W, qd * pd, "W");
+    check(D, pd * qd, "D");
+  }
+  check(zty, qd, "zty");
+  check(ztz, qd * qd, "ztz");
+  check(theta, kd, "theta");
+  check(sigma2, 1, "sigma2");
+  check(r, qd * qd, "r");
+  check(w, qd, "w");
+  check(A, qd * qd, "A");
+  check(B, qd * qd, "B");
+  check(c, qd, "c");
+  check(g, kd, "g");
+  const double N = np + pd;
+  check(H, kd > 0 ? N * (N - 1) / 2 + kd : 0, "H");
+  check(info, 1, "info");
 }
 
 /* Shared body of gradz_ and gmlxz_ (p = 0 for the model without β). */
@@ -110,12 +169,15 @@ void predictions(long q, f_int *sizes, const double *theta, double *c) {
 /* g_t = tr(Z_t'V*^-1 Z_t) − ‖Z_t'V*^-1 y‖²/σ² = 2∂f/∂γ_t. */
 void gradz_(f_int *q, f_int *K, f_int *sizes, double *zty, double *ztz, double *theta, double *sigma2, double *r,
             double *w, double *work, double *g, f_int *info) {
+  check_gradient("gradz_", nullptr, q, K, sizes, nullptr, zty, ztz, theta, sigma2, nullptr, r, nullptr, w, work, g,
+                 info);
   gradient(0, *q, *K, sizes, nullptr, zty, ztz, theta, *sigma2, nullptr, r, nullptr, w, work, g, info);
 }
 
 /* As gradz_ with the residual y − Xβ. */
 void gmlxz_(f_int *p, f_int *q, f_int *K, f_int *sizes, double *xtz, double *zty, double *ztz, double *theta,
             double *sigma2, double *beta, double *r, double *W, double *w, double *work, double *g, f_int *info) {
+  check_gradient("gmlxz_", p, q, K, sizes, xtz, zty, ztz, theta, sigma2, beta, r, W, w, work, g, info);
   gradient(*p, *q, *K, sizes, xtz, zty, ztz, theta, *sigma2, beta, r, W, w, work, g, info);
 }
 
@@ -123,6 +185,8 @@ void gmlxz_(f_int *p, f_int *q, f_int *K, f_int *sizes, double *xtz, double *zty
 void hessz_(f_int *q, f_int *K, f_int *npar, f_int *sizes, double *zty, double *ztz, double *theta, double *,
             double *sigma2, double *r, double *w, double *A, double *B, double *c, double *g, double *H,
             f_int *info) {
+  check_hessian("hessz_", nullptr, q, K, npar, sizes, nullptr, zty, ztz, theta, sigma2, nullptr, r, nullptr, w, A,
+                nullptr, B, c, g, H, info);
   hessian(0, *q, *K, *npar, sizes, nullptr, zty, ztz, theta, *sigma2, nullptr, r, nullptr, w, A, nullptr, B, c,
           g, H, info);
 }
@@ -131,6 +195,7 @@ void hessz_(f_int *q, f_int *K, f_int *npar, f_int *sizes, double *zty, double *
 void hmlxz_(f_int *p, f_int *q, f_int *K, f_int *npar, f_int *sizes, double *xtz, double *zty, double *ztz,
             double *theta, double *, double *sigma2, double *beta, double *r, double *W, double *w, double *A,
             double *D, double *B, double *c, double *g, double *H, f_int *info) {
+  check_hessian("hmlxz_", p, q, K, npar, sizes, xtz, zty, ztz, theta, sigma2, beta, r, W, w, A, D, B, c, g, H, info);
   hessian(*p, *q, *K, *npar, sizes, xtz, zty, ztz, theta, *sigma2, beta, r, W, w, A, D, B, c, g, H, info);
 }
 
@@ -139,6 +204,16 @@ void hmlxz_(f_int *p, f_int *q, f_int *K, f_int *npar, f_int *sizes, double *xtz
 void coz_(f_int *, f_int *n, f_int *q, f_int *K, f_int *npar, f_int *sizes, double *zty, double *ztz, double *w,
           double *A, double *B, double *, double *, double *rho, double *theta, double *, double *sigma2,
           double *c, double *r, double *g, double *H, f_int *info) {
+  {
+    check_hessian("coz_", nullptr, q, K, npar, sizes, nullptr, zty, ztz, theta, sigma2, nullptr, r, nullptr, w, A,
+                  nullptr, B, c, g, H, info);
+    const s_arg_check check("coz_");
+    check.size(n, "n");
+    const double np = double(*npar);
+    check(rho, 1, "rho");
+    check(g, np, "g");
+    check(H, np * (np + 1) / 2, "H");
+  }
   hessz_(q, K, npar, sizes, zty, ztz, theta, nullptr, sigma2, r, w, A, B, c, g, H, info);
   if (*info != 0) return;
   const double s2 = *sigma2, s4 = s2 * s2, nn = double(*n);
@@ -153,6 +228,20 @@ void coxz_(f_int *flag, f_int *n, f_int *p, f_int *q, f_int *K, f_int *npar, f_i
            double *xty, double *xtz, double *zty, double *ztz, double *W, double *w, double *A, double *D,
            double *B, double *S, double *, double *, double *, double *rho, double *theta, double *,
            double *sigma2, double *beta, double *c, double *r, double *g, double *H, f_int *info) {
+  {
+    check_hessian("coxz_", p, q, K, npar, sizes, xtz, zty, ztz, theta, sigma2, beta, r, W, w, A, D, B, c, g, H,
+                  info);
+    const s_arg_check check("coxz_");
+    check(flag, 1, "flag");
+    check.size(n, "n");
+    const double pd = double(*p), N = double(*npar) + pd;
+    check(xtx, pd * pd, "xtx");
+    check(xty, pd, "xty");
+    check(S, pd * pd, "S");
+    check(rho, 1, "rho");
+    check(g, N, "g");
+    check(H, N * (N + 1) / 2, "H");
+  }
   const long pp = *p, qq = *q, np = *npar, KK = *K;
   for (long i = 0; i < pp; ++i)
     for (long j = 0; j < pp; ++j) S[i + pp * j] = xtx[i + pp * j] - dot(qq, W + qq * i, W + qq * j);

@@ -153,7 +153,17 @@ void S_Zcol(s_int *nrow, s_int *ncol, s_int *nnz, s_int *count, s_int *rows, dou
 /* Two parallel arrays of k interleaved groups regrouped group by group
  * (a k × a matrix stored by column turned into row-by-row order). */
 void S_Zrow(s_int *k, s_int *unused, s_int *n, void *out1, void *out2, void *in1, void *in2, s_int *pos) {
-  (void)*unused;
+  {
+    const s_arg_check check("S_Zrow");
+    const double nn = static_cast<double>(check.known(n, "n"));
+    check.known(k, "k");
+    check(unused, 1, "unused");
+    check(out1, nn, "out1");
+    check(out2, nn, "out2");
+    check(in1, nn, "in1");
+    check(in2, nn, "in2");
+    if (nn > 0 && *k >= 1) check(pos, static_cast<double>(*k), "pos");
+  }
   const long nn = *n, kk = *k;
   if (nn <= 0) return;
   if (kk < 1 || nn % kk != 0) vvc::fail("the number of entries must be a multiple of the number of groups");
@@ -307,6 +317,15 @@ void wxx_(f_int *n, double *x, f_int *p, f_int *cols, double *xtx) {
 
 /* r − Σ coef[k]·x_cols[k]. */
 void resa_(f_int *n, double *x, f_int *p, f_int *cols, double *r, double *coef) {
+  {
+    const s_arg_check check("resa_");
+    const double nd = check.size(n, "n"), pd = check.size(p, "p");
+    check(cols, pd, "cols");
+    check_cols(*p, cols);
+    check(x, vvc::listed_columns(*n, *p, cols), "x");
+    check(r, nd, "r");
+    check(coef, pd, "coef");
+  }
   f_int one = 1;
   check_cols(*p, cols);
   for (long k = 0; k < *p; ++k) {
@@ -318,6 +337,17 @@ void resa_(f_int *n, double *x, f_int *p, f_int *cols, double *r, double *coef) 
 /* r − Σ coef[j]·z_j. */
 void resb_(f_int *n, double *r, f_int *q, f_int *count, f_int *, f_int *, f_int *rows, double *vals,
            double *coef, double *work) {
+  {
+    const s_arg_check check("resb_");
+    const double nd = check.size(n, "n"), qd = check.size(q, "q");
+    check(r, nd, "r");
+    check(count, qd, "count");
+    const double e = vvc::design_entries(*q, count);
+    check(rows, e, "rows");
+    check(vals, e, "vals");
+    check(coef, qd, "coef");
+    check(work, nd, "work");
+  }
   const long nn = *n, qq = *q;
   if (qq <= 0) return;
   SparseZ z(nn, qq, count, rows, vals);

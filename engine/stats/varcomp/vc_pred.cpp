@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/varcomp/varcomp.h"
 
 namespace {
@@ -33,6 +34,26 @@ void check_inputs(long K, const double *var, double s2) {
   if (!(s2 >= 0)) vvc::fail("the residual variance must not be negative");
 }
 
+/* The arguments the predictions and the differences share: q random effects
+ * in K terms whose sizes cover them exactly, one variance per term. */
+void check_common(const s_arg_check &check, const char *routine, f_int *n, f_int *q, f_int *K, f_int *sizes,
+                  double *yty, double *zty, double *ztz, double *var, double *sigma2, double *w, double *work,
+                  double *r, f_int *info) {
+  check.size(n, "n");
+  const double qd = check.size(q, "q"), kd = check.size(K, "K");
+  check(sizes, kd, "sizes");
+  vvc::check_terms(routine, *q, sizes, *K);
+  check(yty, 1, "yty");
+  check(zty, qd, "zty");
+  check(ztz, qd * qd, "ztz");
+  check(var, kd, "var");
+  check(sigma2, 1, "sigma2");
+  check(w, qd, "w");
+  check(work, qd, "work");
+  check(r, qd * qd, "r");
+  check(info, 1, "info");
+}
+
 /* One point s of the differences: factor, w (and W, h, e) and the
  * quadratic form y'V*^-1 y (with β: of y − Xβ), log det R. */
 struct Point {
@@ -46,6 +67,13 @@ struct Point {
 void getb_(f_int *n, f_int *q, f_int *K, f_int *, f_int *sizes, double *yty, double *zty, double *ztz,
            double *var, double *sigma2, double *w, double *work, double *r, double *f, double *rcond,
            double *gnorm, f_int *info) {
+  {
+    const s_arg_check check("getb_");
+    check_common(check, "getb_", n, q, K, sizes, yty, zty, ztz, var, sigma2, w, work, r, info);
+    check(f, 1, "f");
+    check(rcond, 1, "rcond");
+    check(gnorm, 1, "gnorm");
+  }
   const long qq = *q, KK = *K;
   *rcond = 1;
   *f = 0;
@@ -99,6 +127,17 @@ void getb_(f_int *n, f_int *q, f_int *K, f_int *, f_int *sizes, double *yty, dou
 void fdz_(f_int *n, f_int *q, f_int *K, f_int *, f_int *sizes, double *yty, double *zty, double *ztz, double *w,
           double *work, double *var, double *sigma2, double *b, double *r, double *theta, double *d2, double *g,
           double *f0, double *eps, f_int *info) {
+  {
+    const s_arg_check check("fdz_");
+    check_common(check, "fdz_", n, q, K, sizes, yty, zty, ztz, var, sigma2, w, work, r, info);
+    const double kd = double(*K);
+    check(b, kd, "b");
+    check(theta, kd, "theta");
+    check(d2, 1, "d2");
+    check(g, kd, "g");
+    check(f0, 1, "f0");
+    check(eps, 1, "eps");
+  }
   const long qq = *q, KK = *K;
   const double s2 = *sigma2, nn = double(*n);
   check_inputs(KK, var, s2);
@@ -135,7 +174,26 @@ void fdz_(f_int *n, f_int *q, f_int *K, f_int *, f_int *sizes, double *yty, doub
 void fdxz_(f_int *n, f_int *p, f_int *q, f_int *K, f_int *npar, f_int *sizes, double *xtx, double *xty,
            double *xtz, double *yty, double *zty, double *ztz, double *W, double *w, double *work, double *h,
            double *e, double *var, double *sigma2, double *beta, double *b, double *r, double *theta, double *d2,
-           double *g, double *gbeta, double *f0, double *eps, f_int *info) {
+           double *g, double *gbeta, double *f0,            double *eps, f_int *info) {
+  {
+    const s_arg_check check("fdxz_");
+    check_common(check, "fdxz_", n, q, K, sizes, yty, zty, ztz, var, sigma2, w, work, r, info);
+    const double pd = check.size(p, "p"), qd = double(*q), kd = double(*K), np = check.size(npar, "npar");
+    check(xtx, pd * pd, "xtx");
+    check(xty, pd, "xty");
+    check(xtz, pd * qd, "xtz");
+    check(W, qd * pd, "W");
+    check(h, pd, "h");
+    check(e, pd, "e");
+    check(beta, pd, "beta");
+    check(b, pd > 0 ? std::max(kd, np + pd) : kd, "b");
+    check(theta, kd, "theta");
+    check(d2, 1, "d2");
+    check(g, kd, "g");
+    check(gbeta, pd, "gbeta");
+    check(f0, 1, "f0");
+    check(eps, 1, "eps");
+  }
   const long pp = *p, qq = *q, KK = *K, np = *npar;
   const double s2 = *sigma2, nn = double(*n);
   check_inputs(KK, var, s2);

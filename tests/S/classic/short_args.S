@@ -54,3 +54,25 @@ z[c("codes", "crit", "sizes", "nout")]
 .C("S_colRanges_integer", 2:2, 2:2, 4:1, r = integer(4), NAOK = T, specialsok = T)$r
 # right sizes: the row sums of the 2 by 3 matrix of 1:6 are 1+3+5 and 2+4+6
 .C("S_rowSums_long_NA", 2:2, 3:3, 1:6, r = integer(2), F)$r
+
+# permutations, samples, bisquare windows, sorting and hanning
+.C("S_samp_permute", 100000L, 1L, 1:10)
+.C("S_samp_permute", 10L, 100000L, 1:10)
+.C("S_samp_perm_probs", 100000L, 10L, 0L, double(10), 0L, 0L, 1L, integer(10))
+.C("S_samp_perm_probs", 5L, 100000L, 1L, as.double(rep(0.1, 10)), 0L, 0L, 1L, integer(5))
+.C("S_samp_perm_probs", 5L, 10L, 0L, double(10), 0L, 0L, as.integer(NA), integer(5), NAOK = T)
+.Fortran("biswt", 100000L, single(5))
+.Fortran("bsorti", as.single(5:1), 100000L, integer(5))
+.Fortran("han8", as.double(1:5), double(5), 100000L)
+# right sizes: a window of 5 has weights (1 - (d/3)^2)^2 for d = -2..2:
+# 25/81, 64/81, 1, 64/81, 25/81; hanning 1, 4, 9, 16, 25 gives
+# (1 + 8 + 9)/4 = 4.5, (4 + 18 + 16)/4 = 9.5, (9 + 32 + 25)/4 = 16.5 inside
+max(abs(.Fortran("biswt", 5L, w = single(5))$w - c(25, 64, 81, 64, 25)/81)) < 1e-7
+.Fortran("han8", y = as.double((1:5)^2), double(5), 5L)$y
+# quantiles and the median of sorted single-precision values: counts far
+# beyond the data
+.Fortran("qantle", as.single(1:10), 100000:100000, q = single(1), as.single(0.5), 1:1)
+.Fortran("qantle", as.single(1:10), 10:10, q = single(1), as.single(0.5), 100000:100000)
+.Fortran("xmedu", as.single(c(1, 2, 3, 4)), 100000:100000)
+# right sizes: of 1..10 the median is (5 + 6)/2 and the 0.3 quantile (3 + 4)/2
+.Fortran("qantle", as.single(1:10), 10:10, q = single(2), as.single(c(0.5, 0.3)), 2:2)$q

@@ -19,3 +19,17 @@ z <- .C("S_Var1_NA", 3:3, 2:2, x, 0:0, integer(2), integer(4), r = double(4), NA
 max(abs(z$r - c(2, 3, 3, 14/3))) < 1e-14
 d <- .Fortran("mahala", x, as.double(c(2, 16/3)), I2, 3:3, 2:2, integer(3), double(2), d = double(3), NAOK = T)$d
 max(abs(d - c(25/9, 1/9, 34/9))) < 1e-14
+
+# weighted and inner-product forms, the trimmed correlations and the partial sort
+.C("S_Var1_NA_weights", 100000:100000, 2:2, x, 1:1, c(0.5, 0.25, 0.25), 0:0, integer(2), integer(4), double(4), double(4))
+.C("S_Var2_NA_weights", 3:3, 1:1, x[1:3], as.integer(NA), x[4:6], 1:1, c(0.5, 0.25, 0.25), 0:0, integer(1), integer(1), integer(1), double(1), double(1), NAOK = T)
+.C("S_cov_inner_prod", x, 3:3, 100000:100000, r = double(4))
+.C("S_cov_inner_prod", as.double(1:900), 3:3, 300:300, r = double(1))
+.Fortran("dcorssd", as.double(1:3), as.double(1:3), 100000:100000, 0.1, double(6))
+.Fortran("dcormts1", x, 100000:100000, 2:2, 0.1, r = double(4), double(6))
+.Fortran("dcormts2", x[1:3], 3:3, 1:1, x[4:6], as.integer(NA), 0.1, r = double(1), double(6), NAOK = T)
+.Fortran("dpsort", as.double(3:1), 100000:100000, 1:1, 1:1)
+# right sizes: untrimmed, the correlation of (1, 2, 3) and (4, 5, 7) is
+# Pearson's, 0.9819805060619659
+r <- .Fortran("dcormts1", x, 3:3, 2:2, as.double(0), r = double(4), double(6))$r
+max(abs(r - c(1, 0.9819805060619659, 0.9819805060619659, 1))) < 1e-14

@@ -42,3 +42,14 @@ a <- as.double(c(2, 1, 1, 2))
 # right sizes: [1 3; 2 4] times itself is [7 15; 10 22]; its largest row sum is 6
 .Fortran("dmatmult", as.double(1:4), c(2:2, 2:2), as.double(1:4), c(2:2, 2:2), z = double(4))$z
 .Fortran("dnrmge", "I", 2:2, 2:2, as.double(1:4), 2:2, double(2), value = double(1))$value
+
+# the symmetric eigen routines of single precision and of a packed triangle
+a <- as.single(c(2, 1, 0, 1, 2, 1, 0, 1, 2))
+ap <- as.double(c(2, 1, 0, 2, 1, 2))
+.Fortran("eigen1", a, 100000L, 1L, w = single(1), z = single(3), 1L)
+.Fortran("eigvni", 100000L, ap, double(1), double(1), 3L, 3L, double(1), m = integer(1), w = double(3), double(1), 1L, double(24), integer(15), integer(3), info = integer(1))
+.Fortran("eigvva", 3L, ap, double(1), double(1), 1L, 3L, double(1), m = integer(1), w = double(3), z = double(9), 3L, double(1), integer(15), integer(3), info = integer(1))
+.Fortran("eigvva", 3L, ap, double(1), double(1), 1L, 3L, double(1), m = integer(1), w = double(3), z = double(9), 100000L, double(24), integer(15), integer(3), info = integer(1))
+# right sizes: [2 1 0; 1 2 1; 0 1 2] has eigenvalues 2 - sqrt(2), 2, 2 + sqrt(2)
+w <- .Fortran("eigvva", 3L, ap, double(1), double(1), 1L, 3L, double(1), m = integer(1), w = double(3), z = double(9), 3L, double(24), integer(15), integer(3), info = integer(1))$w
+max(abs(w - c(2 - sqrt(2), 2, 2 + sqrt(2)))) < 1e-14

@@ -18,3 +18,10 @@ L <- as.double(c(0.8, 0.7, 0.2, 0.1, 0.2, 0.3, 0.9, 0.8))
 # corners, counter-clockwise from the lowest point
 z <- .C("dchull_", x, y, 5:5, double(5), integer(5), integer(5), hull = integer(5), 0:0, 1e-8, nh = integer(1), collinear = integer(1))
 sort(z$hull[seq(length = z$nh)])
+
+# the equal-correlation model with vectors shorter than p and k say
+.C("ecm", as.double(c(1, 0, 0, 1)), 2L, 100000L, c(5L, 5L), 5L, 1e-8, as.double(c(1, 0, 0, 1)), double(4), double(1), double(4), double(4), integer(1), double(1), integer(1))
+# the proportional model of k covariance matrices: a dimension far beyond them
+.C("pcm", double(4), 100000:100000, 1:1, 10:10, iterations = 10:10, 1e-6, inverse = double(4), scales = double(1), logdet = double(1), Sigma = double(4), double(4), rank = integer(1), loglik = double(1), status = 1:1)
+# right sizes: with one group the fitted Sigma is that group's matrix
+.C("pcm", as.double(c(2, 0, 0, 3)), 2:2, 1:1, 10:10, iterations = 10:10, 1e-6, inverse = as.double(c(1, 0, 0, 1)), scales = double(1), logdet = double(1), Sigma = double(4), double(4), rank = integer(1), loglik = double(1), status = 1:1)$Sigma

@@ -18,3 +18,18 @@
 # right sizes: the triangle R = (2, 1; 0, 1) has R'R = (4, 2; 2, 2), whose
 # inverse (0.5, -0.5; -0.5, 1) packed by columns is 0.5 -0.5 1
 .Fortran("s_kiasmm", a = as.double(c(2, 0, 1, 1)), 2:2, 2:2, 2:2, 3:3, as.double(1), as.double(0), cov = double(3))$cov
+# the weight functions, the direct covariance and the triangular solves
+# with a count far beyond their vectors
+.C("s_rhoamm_", 100000:100000, as.double(1:3), f = double(3), 2:2, as.double(1.5))
+.C("s_psiamm_", 100000:100000, double(100000), f = double(1), 2:2, as.double(1.5))
+.C("s_pspamm_", 100000:100000, as.double(1:3), f = double(100000), 2:2, as.double(1.5))
+.C("s_chiamm_", 100000:100000, as.double(1:3), f = double(3), 2:2, as.double(1.5))
+.C("s_ktasmm_", double(4), 100000:100000, 2:2, 100000:100000, 3:3, as.double(1e-10), as.double(2), double(3), cov = double(3))
+.C("s_riclmm_", double(4), double(2), 100000:100000, 1:1, 100000:100000, x = double(2), double(1), 1:1)
+.C("s_solvmm_", a = double(4), b = double(2), 0:0, 100000:100000, 2:2, 0:0)
+# right sizes: Huber's psi with c = 1.5 clips -5 and 5 to -1.5 and 1.5 and keeps 0.5
+.C("s_psiamm_", 3:3, as.double(c(-5, 0.5, 5)), f = double(3), 3:3, as.double(1.5))$f
+# subsample search of the S-estimate: a leading dimension far beyond x, and
+# more subsets asked for than there are (12 observations have 66 pairs)
+.Fortran("s_hsesmm", as.double(cbind(1, 1:12)), as.double(c(1, 3, 2, 5, 4, 6, 8, 7, 9, 10, 12, 11)), 12:12, 2:2, 2:2, 100000:100000, 0:0, 0:0, 3:3, 1:1, 66:66, as.double(0), as.double(1e-12), as.double(1e-7), 200:200, iseed = 5:5, ierr = integer(1), smin = double(1), theta = double(2), rs = double(12), it = integer(2), double(26), integer(4), 2:2, as.double(1.547645), as.double(0.5), as.double(0.6745))
+.Fortran("s_hsesmm", as.double(cbind(1, 1:12)), as.double(c(1, 3, 2, 5, 4, 6, 8, 7, 9, 10, 12, 11)), 12:12, 2:2, 2:2, 12:12, 0:0, 0:0, 3:3, 1:1, 100000:100000, as.double(0), as.double(1e-12), as.double(1e-7), 200:200, iseed = 5:5, ierr = integer(1), smin = double(1), theta = double(2), rs = double(12), it = integer(2), double(26), integer(4), 2:2, as.double(1.547645), as.double(0.5), as.double(0.6745))

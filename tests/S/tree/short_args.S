@@ -30,3 +30,22 @@ yv <- as.double(c(3.3, 1.3, 1, 2, 5.3, 5, 6))
 .C("prune", 1:3, as.integer(c(4, 2, 2)), c("<1", "", ""), as.double(c(2, 1, 3)), as.double(c(8, 0, 0)), double(0), 0:0, 0:0, integer(0), k = double(0), nk = 0:0, row = integer(3), dev = double(3), tdev = double(3), alpha = double(3), leaves = integer(3), integer(3), 100000:100000, ns = integer(1), 1:1)
 # right sizes: collapsing the root costs (8 - 0) / (2 - 1) = 8
 .C("prune", 1:3, as.integer(c(4, 2, 2)), c("<1", "", ""), as.double(c(2, 1, 3)), as.double(c(8, 0, 0)), double(0), 0:0, 0:0, integer(0), k = double(0), nk = 0:0, row = integer(3), dev = double(3), tdev = double(3), alpha = double(3), leaves = integer(3), integer(3), 3:3, ns = integer(1), 1:1)[c("row", "dev", "alpha", "leaves", "ns")]
+
+# per-node totals, dropping down and the pruning sequence
+.C("S_bwpred1", x, vars, l, r, 0:0, nodes, n, 7:7, 100000:100000, 1:1, w = integer(4), NAOK = T)
+.C("S_bwpred2", x, vars, l, r, 0:0, nodes, n, 100000:100000, 4:4, w = single(28), NAOK = T)
+.C("S_bwpred2", x, vars, l, r, 0:0, nodes, n, 7:7, 100000:100000, w = single(28), NAOK = T)
+.C("S_bwdev3", 7L, nodes, integer(7), double(7), double(7), as.double(1:6), 100000L, as.double(1:7), c(3L, 3L, 4L, 6L, 6L, 7L), as.double(rep(1, 6)))
+.C("S_bwdev2", 3L, 1:3, integer(3), double(3), double(3), c(100000L, 1L), 2L, as.double(c(0.5, 0.5, 1)), c(2L, 3L), as.double(c(1, 1)))
+.C("S_bwdev1", 3L, 1:3, integer(3), double(3), double(3), c(1L, 2L), 2L, c(1L, 100000L, 1L), c(2L, 3L), as.double(c(1, 1)), 2L, as.double(c(0, 1, 1, 0)))
+.C("S_bwprune2", 100000:100000, nodes, as.integer(l == ""), double(7), double(7), double(7), double(7), integer(7), 1:7, double(7), integer(7), double(7), double(7), integer(7), integer(7), double(7), double(7))
+# right sizes: y = 0, 2, 4, 6 about 3 at the root and 1, 5 at its leaves:
+# 9 + 1 + 1 + 9 = 20 through the root, 1 + 1 in each leaf
+d <- .C("S_bwdev3", 3L, 1:3, integer(3), pass = double(3), own = double(3), as.double(c(0, 2, 4, 6)), 4L, as.double(c(3, 1, 5)), c(2L, 2L, 3L, 3L), as.double(rep(1, 4)))
+d$pass; d$own
+# split labels of factor splits: a node count far beyond the vectors, and a
+# split variable beyond the level counts
+.C("prlab", out = character(2), ":ad", ":b", c("low", "mid", "high"), 1L, 3L, 100000L)
+.C("prlab", out = character(2), ":ab", ":c", c("low", "mid", "high"), 100000L, 3L, 1L)
+# right sizes: the levels a, b of the left side and c of the right
+.C("prlab", out = character(2), ":ab", ":c", c("low", "mid", "high"), 1L, 3L, 1L)$out

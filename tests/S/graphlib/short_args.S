@@ -1,0 +1,13 @@
+# The colour routines called through .C with vectors shorter than their
+# count says: each is refused before anything is read or written.
+.C("S_hsv", 1.5, 1.5, 1.5, 1.5, 1.5, 100000L, out = character(1))
+.C("S_hsl", 0.5, 0.5, 0.5, 1.0, 1.0, 100000L, out = character(1))
+.C("S_hsl", 0.5, 0.5, 0.5, 1.0, 1.0, as.integer(NA), out = character(1), NAOK = T)
+.C("S_rgb2hsv", 0.5, 0.5, 0.5, 100000L, double(1), double(1), double(1))
+.C("S_rgb2hsl", 0.5, 0.5, 0.5, 100000L, double(1), double(1), double(1))
+.C("S_name2rgb", "red", 100000L, out = character(1))
+.C("S_name2ulrgb", "red", 100000L, integer(1))
+# right sizes: hue 0 at full saturation and value is pure red; lightness
+# 1/2 at full saturation too
+.C("S_hsv", 0.0, 1.0, 1.0, 1.0, 1.0, 1L, out = character(1))$out
+.C("S_hsl", 0.0, 1.0, 0.5, 1.0, 1.0, 1L, out = character(1))$out
