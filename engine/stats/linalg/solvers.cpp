@@ -65,6 +65,55 @@ inline f_int work_size(const T &w) {
     return static_cast<f_int>(w.r);
 }
 
+// The inverse from an LU factorisation, as dgetri makes it, with a look for
+// a pending interrupt between its steps: U is inverted in place (dtrtri),
+// then inv(A)·L = inv(U) is solved for inv(A) a block of columns at a time
+// from the right, each block's part of L moved to the work array first,
+// and the columns are swapped back by the pivots.  The block size and the
+// library calls are those the library's own routine makes, so the result
+// is the same to the bit; whatever the library's routine would take
+// another way (a work array too short for blocks, a matrix of one block)
+// it makes itself.
+void getri_polled(const f_int *n, double *a, const f_int *lda, const f_int *ipiv, double *work,
+                  const f_int *lwork, f_int *info) {
+  const f_int one = 1, none = -1, N = *n, LDA = *lda;
+  const f_int nb = N > 0 ? ilaenv_(&one, "DGETRI", " ", n, &none, &none, &none, 6, 1) : 1;
+  if (N <= 0 || nb <= 1 || nb >= N || *lwork < N * nb || LDA < N) {
+    dgetri_(n, a, lda, ipiv, work, lwork, info);
+    return;
+  }
+  *info = 0;
+  dtrtri_("U", "N", n, a, lda, info, 1, 1);
+  if (*info > 0) {
+    work[0] = static_cast<double>(N * nb);
+    return;
+  }
+  auto A = [a, LDA](f_int i, f_int j) -> double & { return a[(i - 1) + (j - 1) * LDA]; };
+  const f_int ldwork = N;
+  const double minus = -1.0, plus = 1.0;
+  const f_int last = ((N - 1) / nb) * nb + 1;
+  for (f_int j = last; j >= 1; j -= nb) {
+    if (SignalPending) process_signal();
+    const f_int jb = nb < N - j + 1 ? nb : N - j + 1;
+    for (f_int jj = j; jj < j + jb; jj++)
+      for (f_int i = jj + 1; i <= N; i++) {
+        work[(i - 1) + (jj - j) * ldwork] = A(i, jj);
+        A(i, jj) = 0;
+      }
+    if (j + jb <= N) {
+      const f_int rest = N - j - jb + 1;
+      dgemm_("N", "N", n, &jb, &rest, &minus, &A(1, j + jb), lda, work + (j + jb - 1), &ldwork, &plus,
+             &A(1, j), lda, 1, 1);
+    }
+    dtrsm_("R", "L", "N", "U", n, &jb, &plus, work + (j - 1), &ldwork, &A(1, j), lda, 1, 1, 1, 1);
+  }
+  for (f_int j = N - 1; j >= 1; j--) {
+    const f_int jp = ipiv[j - 1];
+    if (jp != j) dswap_(n, &A(1, j), &one, &A(1, jp), &one);
+  }
+  work[0] = static_cast<double>(N * nb);
+}
+
 // Reciprocal condition gate: true when the call must stop here.
 bool gate(double *rcond, double estimate, f_int *info) {
   if (estimate <= *rcond) {
@@ -326,7 +375,7 @@ S_EXPORT void dsollu_(char *trans, double *rcond, double *anorm, f_int *n, doubl
     if (SignalPending) process_signal();
   }
   if (mode >= -1 && mode <= 1) {
-    dgetri_(n, a, lda, ipiv, work, lwork, info);
+    getri_polled(n, a, lda, ipiv, work, lwork, info);
     *lwork = static_cast<f_int>(work[0]);
     return;
   }
