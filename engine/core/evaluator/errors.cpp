@@ -327,7 +327,19 @@ void S_show_message_ev(s_evaluator *, const char *format, ...) {
 
 /* ---- Recover and do_stop -------------------------------------------------- */
 
+namespace {
+// Set by Recover_user_text for the Recover it calls.
+bool user_text_error = false;
+}  // namespace
+
+void Recover_user_text(const char *message, s_object *expr, s_evaluator *ev) {
+  user_text_error = true;
+  Recover(message, expr, ev);
+}
+
 void Recover(const char *message, s_object *expr, s_evaluator *ev) {
+  const bool user_text = user_text_error;
+  user_text_error = false;
   ev = current(ev);
   // the source debugger may pause at the failing call before it is reported
   if (s_do_debugging_work && ev) s_do_debug_error_warning_pause(expr, message ? message : "", ev);
@@ -346,7 +358,7 @@ void Recover(const char *message, s_object *expr, s_evaluator *ev) {
   ev->_last_error_message = strdup(msg.c_str());
   // An error without a message has been reported by its routine: the text
   // still waiting in the message buffer (a warning's) is not this error's.
-  if (msg.empty() && ev->_save_error_buf && !ev->_error_buf_used) ev->_save_error_buf[0] = '\0';
+  if (msg.empty() && !user_text && ev->_save_error_buf && !ev->_error_buf_used) ev->_save_error_buf[0] = '\0';
   if (ev->_cur_frame <= 0 && ev->_Frames && ev->_Frames->length >= 1) set_alloc(1, ev);
   if (check_on(ev)) {
     // An error without a message (one already reported, such as a Fortran
@@ -360,7 +372,7 @@ void Recover(const char *message, s_object *expr, s_evaluator *ev) {
   }
   if (last_signal == 0) last_signal = 1000;
   if (audit_file && !msg.empty()) std::fprintf(audit_file, "#~error: %s\n", one_line(msg.c_str(), ev));
-  if (!msg.empty() && db_level <= 1) do_error_message("Problem", msg.c_str(), expr, "stop", nullptr, ev);
+  if ((!msg.empty() || user_text) && db_level <= 1) do_error_message("Problem", msg.c_str(), expr, "stop", nullptr, ev);
   if (ev->_Warn_list && (!ev->_Restart || !skip_error_handler || unfix_bug_31514)) warn_message(ev);
   do_stop(last_signal, ev);
 }
