@@ -22,7 +22,9 @@ reached by no transcript are listed at the end.
 Usage: centry.py BUILD_DIR [JOBS [REGEX]]   (REGEX limits the routines)
     FUZZ_ASAN=1 /usr/bin/python3 bench/fuzz_calls/centry.py build-asan 4
 Environment: CENTRY_LIBS (comma list of library/stat file stems),
-CENTRY_TESTS (comma list of tests/S folders).
+CENTRY_TESTS (comma list of tests/S folders), CENTRY_ALL=1 (every routine
+the transcripts reach, those the library calls by a name it builds, as
+.C(paste("S_", ..., kind, sep = ""), ...), included).
 """
 import os
 import re
@@ -146,19 +148,23 @@ def prelude(name):
 
 
 def shape(build, data, name):
-    """(mode, length, value of a length-one integer) of each argument."""
+    """(mode, length, value of a length-one integer) of each argument, the
+    flags and the interface of the captured call."""
     out, _ = engine(build, data, prelude(name) +
                     'for(x in zz) cat("@@", if(is.integer(x)) "integer" else mode(x), length(x), '
                     'if(is.integer(x) && length(x) == 1) x else 0, "\\n")\n'
-                    'cat("@@flags", zzc$NAOK, zzc$specialsok, "\\n")\n', 60)
-    args, flags = [], ("F", "F")
+                    'cat("@@flags", zzc$NAOK, zzc$specialsok, "\\n")\n'
+                    'cat("@@lang", zzc$lang, "\\n")\n', 60)
+    args, flags, lang = [], ("F", "F"), "C"
     for line in out.splitlines():
         p = line.split()
         if len(p) == 4 and p[0] == "@@":
             args.append((p[1], int(p[2]), p[3]))
         elif len(p) == 3 and p[0] == "@@flags":
             flags = (p[1], p[2])
-    return args, flags
+        elif len(p) == 2 and p[0] == "@@lang":
+            lang = p[1]
+    return args, flags, lang
 
 
 def mutations(name, lang, args, flags):
@@ -187,7 +193,8 @@ def mutations(name, lang, args, flags):
 
 def one(build, item):
     name, lang, data = item
-    args, flags = shape(build, data, name)
+    args, flags, lang0 = shape(build, data, name)
+    lang = lang or lang0
     if not args:
         return [(name, "<argument list not read>", 0, "")]
     cs = mutations(name, lang, args, flags)
@@ -226,6 +233,10 @@ def main():
             list(ex.map(lambda f: capture_one(build, f, datas), TESTS))
         got = captured(datas)
         items = [(n, rs[n][0], got[n]) for n in rs if n in got]
+        if os.environ.get("CENTRY_ALL", "") not in ("", "0"):
+            for n in sorted(got):
+                if n not in rs and (pat is None or pat.search(n)):
+                    items.append((n, None, got[n]))
         print("%d routines in the library files, %d reached by the transcripts" % (len(rs), len(items)),
               flush=True)
         run.run_flagged(run.OUT + "/flagged-centry.txt", jobs, lambda it: one(build, it), items)

@@ -14,6 +14,22 @@ import time
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 TIMEOUT = 10.0
+_started = []
+
+
+@atexit.register
+def _end_programs():
+    # a test that fails part way leaves no program running
+    for p in _started:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+
+
+def end_at_exit(proc):
+    """Kills process proc (a subprocess.Popen) at the test's exit if it still runs then."""
+    _started.append(proc)
+    return proc
 
 
 def program(name):
@@ -55,6 +71,7 @@ class Device:
         self.proc = subprocess.Popen([program(name)], preexec_fn=child, close_fds=False, env=full_env,
                                      cwd=cwd, stdin=stdin if stdin is not None else subprocess.DEVNULL,
                                      stderr=subprocess.PIPE, start_new_session=new_session)
+        end_at_exit(self.proc)
         os.close(cmd_r)
         os.close(rep_w)
         self.err = b""

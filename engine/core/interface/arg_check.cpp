@@ -24,3 +24,8 @@ long s_arg_check::size(const s_int *p, long least, const char *what) const {
     S_error("%s: argument %s is %ld, it must be at least %ld", routine_, what, (long)*p, least);
   return static_cast<long>(*p);
 }
+
+long s_arg_check::count(const s_int *p, const char *what) const {
+  (*this)(p, 1, what);
+  return static_cast<long>(*p);
+}

@@ -26,6 +26,10 @@ class __attribute__((visibility("default"))) s_arg_check {
   /* A size argument that must be at least least (1 for a dimension that
    * is divided by or indexed from). */
   long size(const s_int *p, long least, const char *what) const;
+  /* A count the routine judges itself (the PORT routines answer one below 1
+   * with an error code of their own): it holds a value, returned as it
+   * stands. */
+  long count(const s_int *p, const char *what) const;
 
  private:
   const char *routine_;

@@ -344,7 +344,20 @@ void S_row_CHECK(s_int *nrow, s_int *ncol, double *row_start, double *result) {
   *result = check_line(line{row_start, *ncol, *nrow});
 }
 
+// The sizes, the matrix and the result of a row or column sum with flags
+// (each flag one value); result holds a value per row (rows) or column.
+static void check_sums(const char *routine, s_int *nrow, s_int *ncol, const void *x, const void *result,
+                       bool rows, s_int *mean, s_int *na_rm) {
+  const s_arg_check check(routine);
+  const double r = check.size(nrow, "nrow"), c = check.size(ncol, "ncol");
+  check(x, r * c, "x");
+  check(result, rows ? r : c, "result");
+  if (mean) check(mean, 1, "mean");
+  if (na_rm) check(na_rm, 1, "na_rm");
+}
+
 void S_colSums(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean) {
+  check_sums("S_colSums", nrow, ncol, x, result, false, mean, nullptr);
   for (s_int j = 0; j < *ncol;) {
     const int k = group_width(j, *ncol);
     double t[5];
@@ -356,6 +369,7 @@ void S_colSums(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean)
 }
 
 void S_rowSums(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean) {
+  check_sums("S_rowSums", nrow, ncol, x, result, true, mean, nullptr);
   for (s_int i = 0; i < *nrow; ++i) {
     const double t = sum_plain(row(*nrow, *ncol, x, i));
     result[i] = *mean ? t / (double)*ncol : t;
@@ -363,6 +377,7 @@ void S_rowSums(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean)
 }
 
 void S_colSums_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean, s_int *na_rm) {
+  check_sums("S_colSums_NA", nrow, ncol, x, result, false, mean, na_rm);
   if (*na_rm) {
     for (s_int j = 0; j < *ncol; ++j) result[j] = line_sum(column(*nrow, x, j), *mean, true);
     return;
@@ -383,22 +398,26 @@ void S_colSums_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *me
 }
 
 void S_rowSums_NA(s_int *nrow, s_int *ncol, double *x, double *result, s_int *mean, s_int *na_rm) {
+  check_sums("S_rowSums_NA", nrow, ncol, x, result, true, mean, na_rm);
   for (s_int i = 0; i < *nrow; ++i) result[i] = line_sum(row(*nrow, *ncol, x, i), *mean, *na_rm);
 }
 
 void S_colSums_long(s_int *nrow, s_int *ncol, s_int *x, s_int *result) {
+  check_sums("S_colSums_long", nrow, ncol, x, result, false, nullptr, nullptr);
   bool overflow = false;
   for (s_int j = 0; j < *ncol; ++j) result[j] = int_line(x + j * *nrow, *nrow, 1, false, false, &overflow);
   overflow_warning(overflow);
 }
 
 void S_rowSums_long(s_int *nrow, s_int *ncol, s_int *x, s_int *result) {
+  check_sums("S_rowSums_long", nrow, ncol, x, result, true, nullptr, nullptr);
   bool overflow = false;
   for (s_int i = 0; i < *nrow; ++i) result[i] = int_line(x + i, *ncol, *nrow, false, false, &overflow);
   overflow_warning(overflow);
 }
 
 void S_colSums_long_NA(s_int *nrow, s_int *ncol, s_int *x, s_int *result, s_int *na_rm) {
+  check_sums("S_colSums_long_NA", nrow, ncol, x, result, false, nullptr, na_rm);
   bool overflow = false;
   for (s_int j = 0; j < *ncol; ++j)
     result[j] = int_line(x + j * *nrow, *nrow, 1, true, *na_rm, &overflow);
@@ -406,6 +425,7 @@ void S_colSums_long_NA(s_int *nrow, s_int *ncol, s_int *x, s_int *result, s_int 
 }
 
 void S_rowSums_long_NA(s_int *nrow, s_int *ncol, s_int *x, s_int *result, s_int *na_rm) {
+  check_sums("S_rowSums_long_NA", nrow, ncol, x, result, true, nullptr, na_rm);
   bool overflow = false;
   for (s_int i = 0; i < *nrow; ++i) result[i] = int_line(x + i, *ncol, *nrow, true, *na_rm, &overflow);
   overflow_warning(overflow);

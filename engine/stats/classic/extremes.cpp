@@ -15,6 +15,7 @@
 
 #include "core/builtins/encode.h"
 #include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
 #include "core/memory/object.h"
@@ -80,46 +81,86 @@ s_int not_sorted(s_int n, const T *x, bool increasing, bool strictly, Less lt, L
   return 0;
 }
 
+// The arguments of a row or column extreme: an nr by nc matrix and a value
+// per line (two per line for the ranges).
+void check_extremes(const char *routine, s_int *nr, s_int *nc, const void *x, const void *r, bool rows,
+                    int per_line) {
+  const s_arg_check check(routine);
+  const double rn = check.size(nr, "nr"), cn = check.size(nc, "nc");
+  check(x, rn * cn, "x");
+  check(r, (rows ? rn : cn) * per_line, "r");
+}
+
+// The arguments of a pass over one vector: n values of x.
+void check_vector(const char *routine, s_int *n, const void *x) {
+  const s_arg_check check(routine);
+  check(x, check.size(n, "n"), "x");
+}
+
+// The arguments of a sortedness test: n values of x, the two flags, the result.
+void check_sorted(const char *routine, s_int *n, const void *x, const s_int *increasing, const s_int *strictly,
+                  const s_int *result) {
+  const s_arg_check check(routine);
+  check(x, check.size(n, "n"), "x");
+  check(increasing, 1, "increasing");
+  check(strictly, 1, "strictly");
+  check(result, 1, "result");
+}
 }  // namespace
 
-#define EXTREMES(kind, T)                                                                   \
-  void S_colMins_##kind(s_int *nr, s_int *nc, T *x, T *r) { extremes(x, *nc, *nr, *nr, 1, r, 0); }  \
-  void S_colMaxs_##kind(s_int *nr, s_int *nc, T *x, T *r) { extremes(x, *nc, *nr, *nr, 1, r, 1); }  \
-  void S_colRanges_##kind(s_int *nr, s_int *nc, T *x, T *r) { extremes(x, *nc, *nr, *nr, 1, r, 2); } \
-  void S_rowMins_##kind(s_int *nr, s_int *nc, T *x, T *r) { extremes(x, *nr, *nc, 1, *nr, r, 0); }  \
-  void S_rowMaxs_##kind(s_int *nr, s_int *nc, T *x, T *r) { extremes(x, *nr, *nc, 1, *nr, r, 1); }  \
-  void S_rowRanges_##kind(s_int *nr, s_int *nc, T *x, T *r) { extremes(x, *nr, *nc, 1, *nr, r, 2); }
+#define EXTREME(name, kind, T, rows, what, per)                                      \
+  void name##_##kind(s_int *nr, s_int *nc, T *x, T *r) {                              \
+    check_extremes(#name "_" #kind, nr, nc, x, r, rows, per);                          \
+    if (rows)                                                                          \
+      extremes(x, *nr, *nc, 1, *nr, r, what);                                          \
+    else                                                                               \
+      extremes(x, *nc, *nr, *nr, 1, r, what);                                          \
+  }
+#define EXTREMES(kind, T)                       \
+  EXTREME(S_colMins, kind, T, false, 0, 1)      \
+  EXTREME(S_colMaxs, kind, T, false, 1, 1)      \
+  EXTREME(S_colRanges, kind, T, false, 2, 2)    \
+  EXTREME(S_rowMins, kind, T, true, 0, 1)       \
+  EXTREME(S_rowMaxs, kind, T, true, 1, 1)       \
+  EXTREME(S_rowRanges, kind, T, true, 2, 2)
 EXTREMES(double, double)
 EXTREMES(single, float)
 EXTREMES(integer, s_int)
 #undef EXTREMES
+#undef EXTREME
 
 void S_anyMissing_DOUBLE(s_int *n, double *x) {
+  check_vector("S_anyMissing_DOUBLE", n, x);
   s_int any = 0;
   for (s_int i = 0; i < *n && !any; ++i) any = std::isnan(x[i]);
   *n = any;
 }
 void S_anyMissing_REAL(s_int *n, float *x) {
+  check_vector("S_anyMissing_REAL", n, x);
   s_int any = 0;
   for (s_int i = 0; i < *n && !any; ++i) any = std::isnan(x[i]);
   *n = any;
 }
 void S_anyMissing_INT(s_int *n, s_int *x) {
+  check_vector("S_anyMissing_INT", n, x);
   s_int any = 0;
   for (s_int i = 0; i < *n && !any; ++i) any = x[i] == S_INT_NA;
   *n = any;
 }
 void S_numberMissing_DOUBLE(s_int *n, double *x) {
+  check_vector("S_numberMissing_DOUBLE", n, x);
   s_int count = 0;
   for (s_int i = 0; i < *n; ++i) count += std::isnan(x[i]) ? 1 : 0;
   *n = count;
 }
 void S_numberMissing_REAL(s_int *n, float *x) {
+  check_vector("S_numberMissing_REAL", n, x);
   s_int count = 0;
   for (s_int i = 0; i < *n; ++i) count += std::isnan(x[i]) ? 1 : 0;
   *n = count;
 }
 void S_numberMissing_INT(s_int *n, s_int *x) {
+  check_vector("S_numberMissing_INT", n, x);
   s_int count = 0;
   for (s_int i = 0; i < *n; ++i) count += x[i] == S_INT_NA ? 1 : 0;
   *n = count;
@@ -135,18 +176,21 @@ s_object *S_anyMissing(s_object *, s_object *args, s_evaluator *ev) {
 }
 
 void S_notSorted(s_int *n, double *x, s_int *increasing, s_int *strictly, s_int *result) {
+  check_sorted("S_notSorted", n, x, increasing, strictly, result);
   *result = not_sorted(
       *n, x, *increasing != 0, *strictly != 0, [](double a, double b) { return a < b; },
       [](double a, double b) { return a <= b; });
 }
 
 void S_notSorted_integer(s_int *n, s_int *x, s_int *increasing, s_int *strictly, s_int *result) {
+  check_sorted("S_notSorted_integer", n, x, increasing, strictly, result);
   *result = not_sorted(
       *n, x, *increasing != 0, *strictly != 0, [](s_int a, s_int b) { return a < b; },
       [](s_int a, s_int b) { return a <= b; });
 }
 
 void S_notSorted_logical(s_int *n, s_int *x, s_int *increasing, s_int *strictly, s_int *result) {
+  check_sorted("S_notSorted_logical", n, x, increasing, strictly, result);
   if (*strictly && *n > 2) {
     *result = 1;
     return;
@@ -172,6 +216,7 @@ int less_than_ch(const char *a, const char *b) {
 int less_equal_ch(const char *a, const char *b) { return !less_than_ch(b, a); }
 
 void S_notSorted_character(s_int *n, char **x, s_int *increasing, s_int *strictly, s_int *result) {
+  check_sorted("S_notSorted_character", n, x, increasing, strictly, result);
   *result = not_sorted(
       *n, (const char *const *)x, *increasing != 0, *strictly != 0,
       [](const char *a, const char *b) { return less_than_ch(a, b) != 0; },

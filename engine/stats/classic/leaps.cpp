@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/interface/fortran/fortran.h"
+#include "core/interface/arg_check.h"
 #include "stats/classic/classic.h"
 #include "stats/classic/classic2.h"
 
@@ -271,5 +272,18 @@ void leaps2_(float *a, f_int *nvp, f_int *ldap, f_int *np, f_int *ibp, f_int *nb
    matrices in storage of its own. */
 void leaps_(float *a, f_int *nv, f_int *lda, f_int *n, f_int *ib, f_int *nbest, float *tol,
             f_int *codes, float *crit, f_int *sizes, f_int *nout, float *, f_int *) {
+  {
+    const s_arg_check check("leaps");
+    const double v = check.size(nv, "nv"), ld = check.size(lda, "lda");
+    check(n, 1, "n");
+    check(ib, 1, "ib");
+    const double nb = check.size(nbest, "nbest");
+    check(a, v * ld + v + 1, "a");
+    check(tol, 1, "tol");
+    check(codes, nb * v, "codes");
+    check(crit, nb * v, "crit");
+    check(sizes, nb * v, "sizes");
+    check(nout, 1, "nout");
+  }
   leaps2_(a, nv, lda, n, ib, nbest, tol, codes, crit, sizes, nout);
 }

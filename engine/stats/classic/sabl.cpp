@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/classic/classic.h"
 #include "stats/classic/classic2.h"
 #include "stats/classic/sabl.h"
@@ -152,6 +153,35 @@ void sabl_(float *x, f_int *p1, f_int *y1, f_int *p2, f_int *y2, f_int *np_, f_i
            f_int *nrev, float *powers, f_int *npow, f_int *cal, f_int *nt, f_int *ns, f_int *rev,
            float *power, float *tstat, float *xm, float *xt, float *trend, float *calc, float *seas,
            float *irreg, float *adj, float *wt, float *revs) {
+  {
+    const s_arg_check check("sabl");
+    const double nn = check.size(np_, "n");
+    check(x, nn, "x");
+    check(p1, 1, "p1");
+    check(y1, 1, "y1");
+    check(p2, 1, "p2");
+    check(y2, 1, "y2");
+    check(npp, 1, "np");
+    const double period = *npp < 2 ? 12 : *npp;
+    check(nrev, 1, "nrev");
+    const double k = check.size(npow, 1, "npow");
+    check(powers, k, "powers");
+    check(cal, 1, "cal");
+    check(nt, 1, "nt");
+    check(ns, 1, "ns");
+    check(rev, 1, "rev");
+    check(power, 1, "power");
+    check(tstat, k, "tstat");
+    check(xm, nn, "xm");
+    check(xt, nn, "xt");
+    check(trend, nn, "trend");
+    check(calc, nn + period, "calc");
+    check(seas, nn + period, "seas");
+    check(irreg, nn, "irreg");
+    check(adj, nn, "adj");
+    check(wt, nn, "wt");
+    check(revs, 5 * period, "revs");
+  }
   errcm_ = 0;
   const f_int n = *np_, np = *npp < 2 ? 12 : *npp;
   const bool calendar = *npp == 12 && *cal != 0;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/classic/classic.h"
 #include "stats/classic/classic2.h"
 
@@ -111,7 +112,10 @@ void han8_(double *y, double *w, f_int *np) {
 
 /* The compound smoother 4(3RSR)2H. */
 void x43s2h8_(double *x, double *y, f_int *np) {
-  const f_int n = *np;
+  const s_arg_check check("x43s2h8");
+  const f_int n = check.size(np, "n");
+  check(x, n, "x");
+  check(y, n, "y");
   if (n <= 4) vclassic::fail("Error: x43s2h: too few points");
   f_int m = n - 1;
   std::vector<double> w(n), p(n);
@@ -139,4 +143,10 @@ void twice8_(double *x, double *y, f_int *np, smooth8_fn s) {
   for (f_int i = 0; i < n; i++) y[i] += r[i];
 }
 
-void x43tw8_(double *x, double *y, f_int *n) { twice8_(x, y, n, x43s2h8_); }
+void x43tw8_(double *x, double *y, f_int *n) {
+  const s_arg_check check("x43tw8");
+  const double len = check.size(n, "n");
+  check(x, len, "x");
+  check(y, len, "y");
+  twice8_(x, y, n, x43s2h8_);
+}

@@ -16,6 +16,7 @@
  */
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "stats/classic/classic2.h"
 
 namespace {
@@ -657,6 +658,30 @@ void swallocate_(double *data, double *weights, f_int *nobs, f_int *np, f_int *n
                  f_int *intercept, double *eps, double *fenter, double *fout, f_int *method,
                  f_int *nforced, double *dwork, f_int *iwork, double *rss_out, f_int *which,
                  f_int *code_out, double *f_out, f_int *ier) {
+  {
+    const s_arg_check check("swallocate");
+    const double n = check.size(nobs, "nobs"), pd = check.size(np, "np");
+    check(data, (pd + 1) * n, "data");
+    check(weights, n, "weights");
+    check(nvmax, 1, "nvmax");
+    check(nbest, 1, "nbest");
+    check(intercept, 1, "intercept");
+    check(eps, 1, "eps");
+    check(fenter, 1, "fenter");
+    check(fout, 1, "fout");
+    check(method, 1, "method");
+    check.size(nforced, "nforced");
+    const double m = pd + 1, v = m + 1, w = m * v / 2, nb = *nbest < 1 ? 1 : *nbest;
+    check(dwork, w + 7 * v + v * nb + w + 3 * v + 6 * pd, "dwork");
+    check(iwork, w * nb + 3 * m + v, "iwork");
+    const double sizes = *nvmax < 1 ? 1 : *nvmax > *np ? pd : *nvmax;
+    const double nr = *method == 1 ? nb * sizes : 2 * pd;
+    check(rss_out, nr, "rss");
+    check(which, nr * pd, "which");
+    check(code_out, nr, "code");
+    check(f_out, nr, "f");
+    check(ier, 1, "ier");
+  }
   const f_int p = *np, m = p + 1, v = m + 1, w = m * v / 2, nb = *nbest < 1 ? 1 : *nbest;
   if (p < 1 || *nobs < 1) {  // no column to lay the work arrays out for
     *ier = 1001;

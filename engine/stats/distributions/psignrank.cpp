@@ -85,7 +85,12 @@ void steps_tiled(double *w, s_int i0, s_int i1, s_int T, std::vector<double> &bu
 
 }  // namespace
 
+// Empty where this file is built into a library that runs without the
+// engine (it hands psignrank vectors of its own, sized from n).
+void (*psignrank_arg_check)(const s_int *n, const double *w) = nullptr;
+
 void psignrank(s_int *np, double *w) {
+  if (psignrank_arg_check) psignrank_arg_check(np, w);
   const s_int n = *np;
   if (n < 0) S_error("Error in psignrank: negative number of observations (%ld)", (long)n);
   const s_int top = n * (n + 1) / 2;

@@ -13,6 +13,10 @@ S_EXPORT void fwilcox(s_int *k, s_int *len, s_int *m, s_int *n, double *out);
 S_EXPORT void mw(s_int *m, s_int *n, double *out, s_int *k1, s_int *k2);
 S_EXPORT double compute(int m, int n, int k);
 S_EXPORT void psignrank(s_int *n, double *w);
+/* The check psignrank makes of a .C caller's n and w before it writes the
+ * counts: the engine installs it (psignrank_args.cpp); the counting code is
+ * also built into a library without the engine, which leaves it empty. */
+extern void (*psignrank_arg_check)(const s_int *n, const double *w);
 
 S_EXPORT void S_birnTing(s_int *n, double *d, double *p);
 S_EXPORT void S_conover(s_int *n, double *f, s_int *K, double *p);

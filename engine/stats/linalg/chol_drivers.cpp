@@ -9,13 +9,44 @@
  */
 #include "stats/linalg/chol_drivers.h"
 
+#include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
 #include "stats/linalg/linpack_chol.h"
 #include "stats/linalg/linpack_util.h"
 
 using namespace linpack;
 
+namespace {
+
+// The arguments of chol_ and zchol_: an n by n matrix, n work values and pivots.
+void chol_check_args(const char *who, const void *a, f_int *n_, const void *work, const void *pivot,
+                     const void *job, const void *info) {
+  const s_arg_check check(who);
+  const double n = check.size(n_, "n");
+  check(a, n * n, "a");
+  check(work, n, "work");
+  check(pivot, n, "pivot");
+  check(job, 1, "job");
+  check(info, 1, "info");
+}
+
+// The arguments of dbksl_ and zbksl_: r with ld rows and k columns, k no more
+// than ld, b with ld rows and nb columns.
+void bksl_check_args(const char *who, const void *r, f_int *ld_, f_int *k_, const void *b, f_int *nb_,
+                     const void *info) {
+  const s_arg_check check(who);
+  const double ld = check.size(ld_, "ld"), k = check.size(k_, "k"), nb = check.size(nb_, "nb");
+  check(info, 1, "info");
+  if (k > ld) S_error("%s: argument k is %ld, it must not exceed ld (%ld)", who, (long)*k_, (long)*ld_);
+  check(r, ld * k, "r");
+  check(b, ld * nb, "b");
+}
+
+}  // namespace
+
 /* Symmetry check, then the pivoted Cholesky factor with zeros below. */
 void chol_(double *a, f_int *n_, double *work, f_int *pivot, f_int *job, f_int *info) {
+  chol_check_args("chol", a, n_, work, pivot, job, info);
   const f_int n = *n_;
   for (f_int j = 2; j <= n; ++j)
     for (f_int i = 1; i < j; ++i)
@@ -31,6 +62,7 @@ void chol_(double *a, f_int *n_, double *work, f_int *pivot, f_int *job, f_int *
 /* Hermitian check, then the pivoted complex Cholesky factor. */
 void zchol_(f_dcomplex *af, f_int *n_, f_dcomplex *work, f_int *pivot, f_int *job,
             f_int *info) {
+  chol_check_args("zchol", af, n_, work, pivot, job, info);
   zc *a = reinterpret_cast<zc *>(af);
   const f_int n = *n_;
   for (f_int j = 2; j <= n; ++j)
@@ -48,6 +80,7 @@ void zchol_(f_dcomplex *af, f_int *n_, f_dcomplex *work, f_int *pivot, f_int *jo
 
 /* Back-substitution R·x = b for nb right-hand sides (rows 1..k of b). */
 void dbksl_(double *r, f_int *ld_, f_int *k_, double *b, f_int *nb_, f_int *info) {
+  bksl_check_args("dbksl", r, ld_, k_, b, nb_, info);
   const f_int ld = *ld_, k = *k_, nb = *nb_;
   *info = 0;
   if (k < 1) return;
@@ -75,6 +108,7 @@ void dbksl_(double *r, f_int *ld_, f_int *k_, double *b, f_int *nb_, f_int *info
 
 /* The complex twin of dbksl_. */
 void zbksl_(f_dcomplex *rf, f_int *ld_, f_int *k_, f_dcomplex *bf, f_int *nb_, f_int *info) {
+  bksl_check_args("zbksl", rf, ld_, k_, bf, nb_, info);
   zc *r = reinterpret_cast<zc *>(rf), *b = reinterpret_cast<zc *>(bf);
   const f_int ld = *ld_, k = *k_, nb = *nb_;
   auto is_zero = [](zc z) { return z.real() == 0 && z.imag() == 0; };

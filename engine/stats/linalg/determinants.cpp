@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/evaluator/errors.h"
 #include "core/interface/arg_check.h"
 #include "stats/linalg/matlib.h"
 
@@ -235,30 +236,67 @@ S_EXPORT void S_detperm(s_int *n_, s_int *perm) {
   *n_ = swaps % 2 ? -1 : 1;
 }
 
+// The arguments of the factor expansions: an n by n factor and its n pivots.
+static void lu_expand_check_args(const char *who, const char *uplo, f_int *n_, const f_int *ipiv, const void *a) {
+  const s_arg_check check(who);
+  const double n = check.size(n_, "n");
+  check(uplo, 1, "uplo");
+  check(ipiv, n, "ipiv");
+  check(a, n * n, "a");
+}
+
 S_EXPORT void dlubsy_(char *uplo, f_int *n, f_int *ipiv, double *a, f_charlen) {
+  lu_expand_check_args("dlubsy", uplo, n, ipiv, a);
   expand_d(is_l(uplo), *n, ipiv, a);
 }
 S_EXPORT void zlubhe_(char *uplo, f_int *n, f_int *ipiv, zc *a, f_charlen) {
+  lu_expand_check_args("zlubhe", uplo, n, ipiv, a);
   expand_d(is_l(uplo), *n, ipiv, a);
 }
 S_EXPORT void dlutsy_(char *uplo, f_int *n, f_int *ipiv, double *a, f_charlen) {
+  lu_expand_check_args("dlutsy", uplo, n, ipiv, a);
   expand_t(is_l(uplo), *n, ipiv, a);
 }
 S_EXPORT void zluthe_(char *uplo, f_int *n, f_int *ipiv, zc *a, f_charlen) {
+  lu_expand_check_args("zluthe", uplo, n, ipiv, a);
   expand_t(is_l(uplo), *n, ipiv, a);
+}
+
+// The arguments of the products with a factor: the n by n factor a and its n
+// pivots, b m by k.  The block diagonal (work given, for the other dimension
+// of b) reaches n rows (side L) or columns (side R) of b; the triangle is
+// applied as a triangle of the order of those rows or columns, no more than n.
+static void lu_times_check_args(const char *who, const char *side, f_int *n_, const f_int *ipiv, const void *a,
+                                const void *work, f_int *m_, f_int *k_, const void *b) {
+  const s_arg_check check(who);
+  check(side, 1, "side");
+  const long n = check.size(n_, "n"), m = check.size(m_, "m"), k = check.size(k_, "k");
+  check(ipiv, n, "ipiv");
+  check(a, double(n) * n, "a");
+  check(b, double(m) * k, "b");
+  const bool left = *side == 'L';
+  const long line = left ? m : k;
+  if (work && line < n && double(m) * k > 0)
+    S_error("%s: argument %s is %ld, it must be at least n (%ld)", who, left ? "m" : "k", line, n);
+  if (!work && line > n)
+    S_error("%s: argument %s is %ld, it must not exceed n (%ld)", who, left ? "m" : "k", line, n);
+  if (work) check(work, left ? k : m, "work");
 }
 
 S_EXPORT void dlubsm_(char *side, char *uplo, f_int *n, f_int *ipiv, double *a, double *work,
                       f_int *m, f_int *k, double *b, f_charlen, f_charlen) {
+  lu_times_check_args("dlubsm", side, n, ipiv, a, work, m, k, b);
   times_d(is_l(side), is_l(uplo), *n, ipiv, a, work, *m, *k, b);
 }
 S_EXPORT void zlubhm_(char *side, char *uplo, f_int *n, f_int *ipiv, zc *a, zc *work, f_int *m,
                       f_int *k, zc *b, f_charlen, f_charlen) {
+  lu_times_check_args("zlubhm", side, n, ipiv, a, work, m, k, b);
   times_d(is_l(side), is_l(uplo), *n, ipiv, a, work, *m, *k, b);
 }
 
 S_EXPORT void dlutsm_(char *side, char *uplo, char *transa, f_int *n, f_int *ipiv, double *a,
                       f_int *m, f_int *k, double *b, f_charlen, f_charlen, f_charlen) {
+  lu_times_check_args("dlutsm", side, n, ipiv, a, nullptr, m, k, b);
   expand_t(is_l(uplo), *n, ipiv, a);
   const double one = 1.0;
   const char unit = 'U';
@@ -266,6 +304,7 @@ S_EXPORT void dlutsm_(char *side, char *uplo, char *transa, f_int *n, f_int *ipi
 }
 S_EXPORT void zluthm_(char *side, char *uplo, char *transa, f_int *n, f_int *ipiv, zc *a, f_int *m,
                       f_int *k, zc *b, f_charlen, f_charlen, f_charlen) {
+  lu_times_check_args("zluthm", side, n, ipiv, a, nullptr, m, k, b);
   expand_t(is_l(uplo), *n, ipiv, a);
   const zc one{1.0, 0.0};
   const char unit = 'U';
@@ -334,12 +373,32 @@ void det_sym(char *uplo, f_int *n_, T *a, f_int *lda_, f_int *ipiv, T *work, f_i
 
 }  // namespace
 
+// The arguments of the symmetric determinants: a with lda (at least n) rows
+// and n columns, n pivots, lwork work values, one value each of the rest.
+static void det_sym_check_args(const char *who, const char *uplo, f_int *n_, const void *a, f_int *lda_,
+                               const void *ipiv, const void *work, f_int *lwork, const void *det,
+                               const void *sign, const void *info) {
+  const s_arg_check check(who);
+  const long n = check.size(n_, "n");
+  const double lda = check.size(lda_, n > 1 ? n : 1, "lda");
+  check(uplo, 1, "uplo");
+  check(a, lda * n, "a");
+  check(ipiv, n, "ipiv");
+  check(lwork, 1, "lwork");
+  check(work, *lwork > 1 ? *lwork : 1, "work");
+  check(det, 1, "det");
+  check(sign, 1, "sign");
+  check(info, 1, "info");
+}
+
 S_EXPORT void ddetsy_(char *uplo, f_int *n, double *a, f_int *lda, f_int *ipiv, double *work,
                       f_int *lwork, double *det, double *sign, f_int *info, f_charlen) {
+  det_sym_check_args("ddetsy", uplo, n, a, lda, ipiv, work, lwork, det, sign, info);
   det_sym(uplo, n, a, lda, ipiv, work, lwork, det, sign, info);
 }
 
 S_EXPORT void zdethe_(char *uplo, f_int *n, zc *a, f_int *lda, f_int *ipiv, zc *work, f_int *lwork,
                       double *det, double *sign, f_int *info, f_charlen) {
+  det_sym_check_args("zdethe", uplo, n, a, lda, ipiv, work, lwork, det, sign, info);
   det_sym(uplo, n, a, lda, ipiv, work, lwork, det, sign, info);
 }

@@ -18,6 +18,7 @@
 
 #include "core/evaluator/errors.h"
 #include "core/evaluator/hooks.h"
+#include "core/interface/arg_check.h"
 #include "stats/linalg/linpack_qr.h"
 #include "stats/linalg/linpack_util.h"
 
@@ -111,9 +112,43 @@ void dqrdca_(double *x, f_int *ldx_, f_int *n_, f_int *p_, double *qraux, f_int 
   *rank = lup;
 }
 
+/* The arguments of dqr_ and zqr_ against the dimensions they are given. */
+void qr_check_args(const char *who, const void *x, f_int *dims, const void *pivot, const void *qraux,
+                   const void *tol, const void *work, const void *rank) {
+  const s_arg_check check(who);
+  check(dims, 2, "dims");
+  const double n = check.size(&dims[0], "dims"), p = check.size(&dims[1], "dims");
+  check(x, n * p, "x");
+  check(pivot, p, "pivot");
+  check(qraux, p, "qraux");
+  check(tol, 1, "tol");
+  check(work, 2 * p, "work");
+  check(rank, 1, "rank");
+}
+
+/* The arguments of dqrsl1_ and zqrsl1_: x of n rows and k columns, y and
+ * out1 of ny columns of n, out2 as the job needs. */
+void qrsl1_check_args(const char *who, const void *x, f_int *n_, const void *qraux, f_int *k_,
+                      const void *y, f_int *ny_, const void *out1, const void *out2, f_int *job_,
+                      const void *info) {
+  const s_arg_check check(who);
+  const double n = check.size(n_, "n"), ny = check.size(ny_, "ny");
+  const double k = check.size(k_, "k");
+  check(job_, 1, "job");
+  check(info, 1, "info");
+  if (ny < 1) return;
+  check(x, n * k, "x");
+  check(qraux, k, "qraux");
+  check(y, n * ny, "y");
+  check(out1, n * ny, "out1");
+  const f_int job = *job_;
+  check(out2, job == 100 ? k * ny : job == 10 || job == 1 ? n * ny : 0, "out2");
+}
+
 /* dqrdca_ with the dimensions as a pair (n is also the leading dimension). */
 void dqr_(double *x, f_int *dims, f_int *pivot, double *qraux, double *tol, double *work,
           f_int *rank) {
+  qr_check_args("dqr", x, dims, pivot, qraux, tol, work, rank);
   f_int n = dims[0], p = dims[1];
   dqrdca_(x, &n, &n, &p, qraux, pivot, work, rank, tol);
 }
@@ -131,6 +166,7 @@ void check_k(const char *who, f_int n, f_int k) {
 /* Applies the factor to every column of y for one result chosen by job. */
 void dqrsl1_(double *x, f_int *n_, double *qraux, f_int *k_, double *y, f_int *ny_,
              double *out1, double *out2, f_int *job_, f_int *info) {
+  qrsl1_check_args("dqrsl1", x, n_, qraux, k_, y, ny_, out1, out2, job_, info);
   const f_int n = *n_, k = *k_, ny = *ny_, job = *job_;
   if (job != 10000 && job != 1000 && job != 100 && job != 10 && job != 1) {
     *info = -1;

@@ -35,4 +35,12 @@ S_EXPORT void zqr_(f_dcomplex *x, f_int *dims, f_int *pivot, f_dcomplex *qraux, 
 S_EXPORT void zqrsl1_(f_dcomplex *x, f_int *n, f_dcomplex *qraux, f_int *k, f_dcomplex *y,
                       f_int *ny, f_dcomplex *out1, f_dcomplex *out2, f_int *job, f_int *info);
 
+/* The checks the real and complex QR drivers share: their .Fortran vectors
+ * against the dimensions and counts they are given. */
+void qr_check_args(const char *who, const void *x, f_int *dims, const void *pivot, const void *qraux,
+                   const void *tol, const void *work, const void *rank);
+void qrsl1_check_args(const char *who, const void *x, f_int *n, const void *qraux, f_int *k,
+                      const void *y, f_int *ny, const void *out1, const void *out2, f_int *job,
+                      const void *info);
+
 #endif

@@ -36,6 +36,30 @@ void check(bool ok, const char *who) {
 
 bool nonneg(const f_int *d) { return d[0] >= 0 && d[1] >= 0; }
 
+// A pair of dimensions handed through .Fortran: two sizes; their product.
+double dims_size(const s_arg_check &check, f_int *d, const char *what) {
+  check(d, 2, what);
+  return static_cast<double>(check.size(&d[0], what)) * static_cast<double>(check.size(&d[1], what));
+}
+
+// The arguments of a cross product x'x: x of nr rows and nc columns, z nc by nc.
+void crossp1_check_args(const char *who, const void *x, f_int *nr, const void *z, f_int *nc) {
+  const s_arg_check check(who);
+  const double r = check.size(nr, "nr"), c = check.size(nc, "nc");
+  check(x, r * c, "x");
+  check(z, c * c, "z");
+}
+
+// The arguments of a product x y: x and y as their dimensions say, z of the
+// rows of x and the columns of y.
+void matmult_check_args(const char *who, const void *x, f_int *xdims, const void *y, f_int *ydims,
+                        const void *z) {
+  const s_arg_check check(who);
+  check(x, dims_size(check, xdims, "xdims"), "x");
+  check(y, dims_size(check, ydims, "ydims"), "y");
+  check(z, static_cast<double>(xdims[0]) * static_cast<double>(ydims[1]), "z");
+}
+
 f_dcomplex zdotu(f_int n, const f_dcomplex *x, f_int incx, const f_dcomplex *y) {
   return zdotu_(&n, x, &incx, y, &ONE);
 }
@@ -156,6 +180,7 @@ void zmatp_(f_dcomplex *x, f_int *xdims, f_dcomplex *y, f_int *ydims, f_dcomplex
 
 /* z = xᵀ·x (nc by nc), the full symmetric matrix. */
 void dcrossp1_(double *x, f_int *nr, double *z, f_int *nc) {
+  crossp1_check_args("dcrossp1", x, nr, z, nc);
   check(*nr >= 0 && *nc >= 0, "dcrossp1");
   const double one = 1.0, zero = 0.0;
   const f_int ldx = *nr > 0 ? *nr : 1, ldz = *nc > 0 ? *nc : 1;
@@ -176,6 +201,7 @@ void dcrossp2_(double *x, f_int *xdims, double *y, f_int *ydims, double *z) {
 
 /* z = x·y. */
 void dmatmult_(double *x, f_int *xdims, double *y, f_int *ydims, double *z) {
+  matmult_check_args("dmatmult", x, xdims, y, ydims, z);
   check(nonneg(xdims) && nonneg(ydims) && ydims[0] == xdims[1], "dmatmult");
   f_int m = xdims[0], k = ydims[0], n = ydims[1];
   f_int ldx = m > 0 ? m : 1, ldy = k > 0 ? k : 1;
@@ -184,6 +210,7 @@ void dmatmult_(double *x, f_int *xdims, double *y, f_int *ydims, double *z) {
 
 /* z = xᵀ·x without conjugation (symmetric, not Hermitian). */
 void zcrossp1_(f_dcomplex *x, f_int *nr, f_dcomplex *z, f_int *nc) {
+  crossp1_check_args("zcrossp1", x, nr, z, nc);
   check(*nr >= 0 && *nc >= 0, "zcrossp1");
   const f_dcomplex one{1.0, 0.0}, zero{0.0, 0.0};
   const f_int ldx = *nr > 0 ? *nr : 1, ldz = *nc > 0 ? *nc : 1;
@@ -205,6 +232,7 @@ void zcrossp2_(f_dcomplex *x, f_int *xdims, f_dcomplex *y, f_int *ydims, f_dcomp
 
 /* z = x·y, complex. */
 void zmatmult_(f_dcomplex *x, f_int *xdims, f_dcomplex *y, f_int *ydims, f_dcomplex *z) {
+  matmult_check_args("zmatmult", x, xdims, y, ydims, z);
   check(nonneg(xdims) && nonneg(ydims) && ydims[0] == xdims[1], "zmatmult");
   const f_dcomplex one{1.0, 0.0}, zero{0.0, 0.0};
   f_int m = xdims[0], k = ydims[0], n = ydims[1];

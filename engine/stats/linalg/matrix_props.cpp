@@ -15,6 +15,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "stats/linalg/matlib.h"
 
 namespace {
@@ -239,7 +240,19 @@ S_EXPORT void zisncs_(f_int *m_, f_int *n_, zc *a, double *cell) {
 
 // ---- drivers ------------------------------------------------------------------
 
+// The arguments of dlachk_ and zlachk_: a as its dimensions say, one
+// tolerance, the eight result cells.
+static void lachk_check_args(const char *who, f_int *dims, const void *a, const void *tol, const void *res) {
+  const s_arg_check check(who);
+  check(dims, 2, "dims");
+  const double m = check.size(&dims[0], "dims"), n = check.size(&dims[1], "dims");
+  check(a, m * n, "a");
+  check(tol, 1, "tol");
+  check(res, 8, "res");
+}
+
 S_EXPORT void dlachk_(f_int *dims, double *a, double *tol, double *res) {
+  lachk_check_args("dlachk", dims, a, tol, res);
   static void (*const prop[8])(f_int *, f_int *, double *, double *) = {
       dissys_, disuds_, dislts_, disuts_, disors_, disocs_, disnrs_, disncs_};
   f_int m = dims[0], n = dims[1];
@@ -251,6 +264,7 @@ S_EXPORT void dlachk_(f_int *dims, double *a, double *tol, double *res) {
 }
 
 S_EXPORT void zlachk_(f_int *dims, zc *a, double *tol, double *res) {
+  lachk_check_args("zlachk", dims, a, tol, res);
   static void (*const prop[8])(f_int *, f_int *, zc *, double *) = {
       zishes_, zisuds_, zislts_, zisuts_, zisors_, zisocs_, zisnrs_, zisncs_};
   f_int m = dims[0], n = dims[1];

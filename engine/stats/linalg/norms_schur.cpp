@@ -24,28 +24,53 @@ const f_int kOne = 1;
 inline bool nonneg(double x) { return x >= 0; }  // NaN counts as negative
 }  // namespace
 
+namespace {
+
+// The arguments of a norm of an m by n matrix a with lda (at least m) rows:
+// work holds a value per row for the infinity norm (per column of a
+// symmetric matrix for its one and infinity norms: sym).
+void norm_check_args(const char *who, const char *norm, f_int *m_, f_int *n_, const void *a, f_int *lda,
+                     const void *work, const void *value, bool sym) {
+  const s_arg_check check(who);
+  check(norm, 1, "norm");
+  const long m = check.size(m_, sym ? "n" : "m"), n = sym ? m : check.size(n_, "n");
+  check(a, double(check.size(lda, m > 1 ? m : 1, "lda")) * n, "a");
+  const char c = *norm;
+  const bool rows = c == 'I' || c == 'i' || (sym && (c == 'O' || c == 'o' || c == '1'));
+  if (rows && n > 0) check(work, m, "work");
+  check(value, 1, "value");
+}
+
+}  // namespace
+
 S_EXPORT void dnrmge_(char *norm, f_int *m, f_int *n, double *a, f_int *lda, double *work,
                       double *value, f_charlen) {
+  norm_check_args("dnrmge", norm, m, n, a, lda, work, value, false);
   *value = dlange_(norm, m, n, a, lda, work, 1);
 }
 S_EXPORT void dnrmsy_(char *norm, char *uplo, f_int *n, double *a, f_int *lda, double *work,
                       double *value, f_charlen, f_charlen) {
+  norm_check_args("dnrmsy", norm, n, n, a, lda, work, value, true);
   *value = dlansy_(norm, uplo, n, a, lda, work, 1, 1);
 }
 S_EXPORT void dnrmtr_(char *norm, char *uplo, char *diag, f_int *m, f_int *n, double *a,
                       f_int *lda, double *work, double *value, f_charlen, f_charlen, f_charlen) {
+  norm_check_args("dnrmtr", norm, m, n, a, lda, work, value, false);
   *value = dlantr_(norm, uplo, diag, m, n, a, lda, work, 1, 1, 1);
 }
 S_EXPORT void znrmge_(char *norm, f_int *m, f_int *n, zc *a, f_int *lda, double *work,
                       double *value, f_charlen) {
+  norm_check_args("znrmge", norm, m, n, a, lda, work, value, false);
   *value = zlange_(norm, m, n, a, lda, work, 1);
 }
 S_EXPORT void znrmhe_(char *norm, char *uplo, f_int *n, zc *a, f_int *lda, double *work,
                       double *value, f_charlen, f_charlen) {
+  norm_check_args("znrmhe", norm, n, n, a, lda, work, value, true);
   *value = zlanhe_(norm, uplo, n, a, lda, work, 1, 1);
 }
 S_EXPORT void znrmtr_(char *norm, char *uplo, char *diag, f_int *m, f_int *n, zc *a, f_int *lda,
                       double *work, double *value, f_charlen, f_charlen, f_charlen) {
+  norm_check_args("znrmtr", norm, m, n, a, lda, work, value, false);
   *value = zlantr_(norm, uplo, diag, m, n, a, lda, work, 1, 1, 1);
 }
 

@@ -16,8 +16,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/interface/arg_check.h"
+#include "core/evaluator/errors.h"
 #include "core/evaluator/hooks.h"
+#include "core/interface/arg_check.h"
 #include "stats/linalg/matlib.h"
 
 // The labelled printer of the Fortran layer (defined with the engine's
@@ -326,15 +327,70 @@ void sol_sym(char *uplo, double *rcond, double *anorm, f_int *n_, T *a, f_int *l
 
 }  // namespace
 
+namespace {
+
+// The arguments of the QR solvers: a m by n with lda (at least m) rows, k no
+// more than the smaller of m and n; b with ldb (at least m and n) rows and a
+// column per right-hand side (n columns when the pseudo-inverse of a matrix
+// with no fewer rows than columns is asked for); the pivots, k reflector scales, at least lwork work values and wfactor
+// per column (what the factorisation and the condition estimate need), n integers or 2n reals (iw).
+void solqr_check_args(const char *who, double *rcond, f_int *m_, f_int *n_, f_int *k_, const void *a,
+                      f_int *lda, f_int *nrhs_, const void *b, f_int *ldb, const void *jpvt,
+                      const void *tau, const void *work, f_int *lwork, const void *iw, double iwn,
+                      double wfactor, f_int *info) {
+  const s_arg_check check(who);
+  check(rcond, 1, "rcond");
+  check(info, 1, "info");
+  const long m = check.size(m_, "m"), n = check.size(n_, "n"), k = check.size(k_, "k");
+  const long nrhs = check.size(nrhs_, "nrhs"), kmin = m < n ? m : n;
+  if (k > kmin) S_error("%s: argument k is %ld, it must not exceed the smaller of m and n (%ld)", who, k, kmin);
+  check(a, double(check.size(lda, m > 1 ? m : 1, "lda")) * n, "a");
+  const long big = m > n ? m : n;
+  // the pseudo-inverse is refused when m < n, before b is used
+  const bool invert = *info >= -1 && *info <= 1;
+  const double ldbv = check.size(ldb, big > 1 ? big : 1, "ldb");
+  if (!invert || m >= n) check(b, ldbv * (invert ? n : nrhs), "b");
+  check(jpvt, n, "jpvt");
+  check(tau, kmin, "tau");
+  const double lw = check.size(lwork, "lwork");
+  check(work, lw > wfactor * n ? lw : wfactor * n, "work");
+  check(iw, iwn * n, "iwork");
+}
+
+// The arguments of the triangular solvers: the triangle a, n by n with lda
+// rows, b mb by nb with ldb rows (when solving: the triangle then has the
+// order of b's rows or columns, by side), 3n (real) or 2n (complex) work
+// values and n values in iw.
+void soltr_check_args(const char *who, const char *side, double *rcond, f_int *n_, const void *a,
+                      f_int *lda, f_int *mb_, f_int *nb_, const void *b, f_int *ldb, const void *alpha,
+                      const void *work, double wn, const void *iw, f_int *info) {
+  const s_arg_check check(who);
+  check(rcond, 1, "rcond");
+  check(info, 1, "info");
+  check(alpha, 1, "alpha");
+  const long n = check.size(n_, "n"), mb = check.size(mb_, "mb"), nb = check.size(nb_, "nb");
+  const bool invert = *info >= -1 && *info <= 1;
+  const long ka = invert ? n : (*side == 'L' || *side == 'l') ? mb : nb;
+  const long order = ka > n ? ka : n;
+  check(a, double(check.size(lda, order > 1 ? order : 1, "lda")) * order, "a");
+  if (!invert) check(b, double(check.size(ldb, mb > 1 ? mb : 1, "ldb")) * nb, "b");
+  check(work, wn * n, "work");
+  check(iw, n, "iwork");
+}
+
+}  // namespace
+
 S_EXPORT void dsolqr_(char *trans, double *rcond, f_int *m, f_int *n, f_int *k, double *a,
                       f_int *lda, f_int *nrhs, double *b, f_int *ldb, f_int *jpvt, double *tau,
                       double *work, f_int *lwork, f_int *iwork, f_int *info, f_charlen) {
+  solqr_check_args("dsolqr", rcond, m, n, k, a, lda, nrhs, b, ldb, jpvt, tau, work, lwork, iwork, 1, 3, info);
   sol_qr(trans, rcond, m, n, k, a, lda, nrhs, b, ldb, jpvt, tau, work, lwork, iwork, info);
 }
 
 S_EXPORT void zsolqr_(char *trans, double *rcond, f_int *m, f_int *n, f_int *k, zc *a, f_int *lda,
                       f_int *nrhs, zc *b, f_int *ldb, f_int *jpvt, zc *tau, zc *work,
                       f_int *lwork, double *rwork, f_int *info, f_charlen) {
+  solqr_check_args("zsolqr", rcond, m, n, k, a, lda, nrhs, b, ldb, jpvt, tau, work, lwork, rwork, 2, 2, info);
   sol_qr(trans, rcond, m, n, k, a, lda, nrhs, b, ldb, jpvt, tau, work, lwork, rwork, info);
 }
 
@@ -467,6 +523,7 @@ S_EXPORT void dsoltr_(char *side, char *uplo, char *transa, char *diag, double *
                       double *a, f_int *lda, f_int *mb, f_int *nb, double *b, f_int *ldb,
                       double *alpha, double *work, f_int *iwork, f_int *info, f_charlen,
                       f_charlen, f_charlen, f_charlen) {
+  soltr_check_args("dsoltr", side, rcond, n, a, lda, mb, nb, b, ldb, alpha, work, 3, iwork, info);
   const f_int mode = *info;
   if (nonneg(*rcond)) {
     double est = 0;
@@ -485,6 +542,7 @@ S_EXPORT void zsoltr_(char *side, char *uplo, char *transa, char *diag, double *
                       zc *a, f_int *lda, f_int *mb, f_int *nb, zc *b, f_int *ldb, zc *alpha,
                       zc *work, double *rwork, f_int *info, f_charlen, f_charlen, f_charlen,
                       f_charlen) {
+  soltr_check_args("zsoltr", side, rcond, n, a, lda, mb, nb, b, ldb, alpha, work, 2, rwork, info);
   const f_int mode = *info;
   if (nonneg(*rcond)) {
     double est = 0;

@@ -94,6 +94,7 @@ void zqrdca_(f_dcomplex *xf, f_int *ldx_, f_int *n_, f_int *p_, f_dcomplex *qrau
 /* zqrdca_ with the dimensions as a pair. */
 void zqr_(f_dcomplex *x, f_int *dims, f_int *pivot, f_dcomplex *qraux, double *tol,
           f_dcomplex *work, f_int *rank) {
+  qr_check_args("zqr", x, dims, pivot, qraux, tol, work, rank);
   f_int n = dims[0], p = dims[1];
   zqrdca_(x, &n, &n, &p, qraux, pivot, work, rank, tol);
 }
@@ -101,6 +102,7 @@ void zqr_(f_dcomplex *x, f_int *dims, f_int *pivot, f_dcomplex *qraux, double *t
 /* The complex twin of dqrsl1_: same job table, over zqrsl_. */
 void zqrsl1_(f_dcomplex *x, f_int *n_, f_dcomplex *qraux, f_int *k_, f_dcomplex *y, f_int *ny_,
              f_dcomplex *out1, f_dcomplex *out2, f_int *job_, f_int *info) {
+  qrsl1_check_args("zqrsl1", x, n_, qraux, k_, y, ny_, out1, out2, job_, info);
   const f_int n = *n_, k = *k_, ny = *ny_, job = *job_;
   if (job != 10000 && job != 1000 && job != 100 && job != 10 && job != 1) {
     *info = -1;

@@ -23,12 +23,12 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
+#include "core/interface/arg_check.h"
 #include "core/interface/call_s.h"
 #include "core/memory/object.h"
 #include "stats/models/model_util.h"
 #include "stats/models/set_nonlin.h"
 #include "stats/port/port.h"
-#include "stats/port/port_args.h"
 
 S_EXPORT void setup_min(s_int *dims, s_object **model, s_int *trace_level, char **tracer, s_int *frame);
 S_EXPORT void do_minf(double *x, s_int *n, double *d, double *f, double *values, s_int *iv, double *v);
@@ -224,7 +224,7 @@ struct DriverGuard {
 };
 
 void check_ready(s_int *n, s_evaluator *ev) {
-  port::ArgCheck("minimizer")(n, 1, "n");
+  s_arg_check("minimizer")(n, 1, "n");
   if (!nl.ready) models::fail(ev, "No nonlinear model is set up");
   if (*n < 1) models::fail(ev, "The number of parameters must be positive, not %ld", static_cast<long>(*n));
   if (*n != nl.nl_pars)
@@ -238,7 +238,7 @@ void check_ready(s_int *n, s_evaluator *ev) {
 void check_driver_args(const char *name, const double *x, s_int *n, const double *d, const double *f, const double *g,
                        const double *h, const double *values, const double *gradients, const double *hessians,
                        const s_int *iv, const double *v, double lv) {
-  port::ArgCheck need(name);
+  s_arg_check need(name);
   double p = *n, obs = nl.nl_obs;
   need(x, p, "x");
   need(d, p, "d");
@@ -281,7 +281,7 @@ void wrap_up(double *x, long n, double *values, double *g, double *gradients, do
 void setup_min(s_int *dims, s_object **model, s_int *trace_level, char **tracer, s_int *frame) {
   s_evaluator *ev = S_evaluator;
   {
-    port::ArgCheck need("setup_min");
+    s_arg_check need("setup_min");
     need(dims, 5, "dims");
     need(model, 1, "model");
     need(frame, 1, "frame");
@@ -402,7 +402,7 @@ void get_hessian(s_int *n, double *x, double *h) {
   check_ready(n, ev);
   {
     // Packed rows of the lower triangle from the model's Hessian, else n by n.
-    port::ArgCheck need("get_hessian");
+    s_arg_check need("get_hessian");
     double p = *n;
     need(x, p, "x");
     need(h, nl.nl_deriv == 2 ? p * (p + 1) / 2 : p * p, "h");

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/port/port.h"
-#include "stats/port/port_args.h"
 #include "stats/port/port_steps.h"
 
 #define IV(k) iv[(k) - 1]
@@ -692,7 +692,7 @@ void fd_minimise(Run &r) {
 void check_args(const char *name, const double *b, const double *d, const double *fx, const double *g,
                 const double *h, const f_int *iv, const f_int *lh, const f_int *liv, const f_int *lv,
                 const f_int *n, const double *v, const double *x) {
-  port::ArgCheck need(name);
+  s_arg_check need(name);
   double nn = need.count(n, "N"), nliv = need.count(liv, "LIV"), nlv = need.count(lv, "LV");
   if (b) need(b, 2 * nn, "B");
   need(d, nn, "D");

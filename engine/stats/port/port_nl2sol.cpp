@@ -13,8 +13,8 @@
 #include <cmath>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/port/port.h"
-#include "stats/port/port_args.h"
 #include "stats/port/port_steps.h"
 
 #define IV(k) iv[(k) - 1]
@@ -452,7 +452,7 @@ void check_nl2sol_args(const char *name, const double *b, const double *d, const
                        const f_int *liv, const f_int *lv, const f_int *n, const f_int *nd, const f_int *p,
                        const double *r, const double *rd, const double *v, const double *x,
                        const f_int *n1 = nullptr, const f_int *n2 = nullptr) {
-  port::ArgCheck need(name);
+  s_arg_check need(name);
   need(n1, 1, "N1");
   need(n2, 1, "N2");
   double np = need.count(p, "P"), nn = need.count(n, "N"), nnd = need.count(nd, "ND");
@@ -704,7 +704,7 @@ void drn2fb_(const double *b, double *d, double *dr, f_int *iv, const f_int *liv
              const f_int *nd, f_int *n1, f_int *n2, const f_int *p, double *r, double *rd, double *v, double *x,
              f_int *jcol) {
   check_nl2sol_args("drn2fb", b, d, dr, iv, liv, lv, n, nd, p, r, rd, v, x, n1, n2);
-  port::ArgCheck("drn2fb")(jcol, 1, "JCOL");
+  s_arg_check("drn2fb")(jcol, 1, "JCOL");
   Scomn2 &st = scomn2_;
   const f_int np = *p;
   const f_int ld = *nd;
@@ -803,7 +803,7 @@ void dn2lrd_(const double *dr, f_int *iv, const double *l, const f_int *lh, cons
 /* S-callable wrappers: argument orders for the reverse-communication drivers. */
 void mnb0_(const f_int *p, double *x, double *d, const double *b, double *fx, const f_int *liv, f_int *iv,
            const f_int *lv, double *v) {
-  port::ArgCheck need("mnb0");
+  s_arg_check need("mnb0");
   double np = need.count(p, "P");
   need(x, np, "X");
   need(d, np, "D");
@@ -815,7 +815,7 @@ void mnb0_(const f_int *p, double *x, double *d, const double *b, double *fx, co
 }
 void mnb1_(const f_int *n, double *x, double *d, const double *b, double *fx, double *g, const f_int *liv, f_int *iv,
            const f_int *lv, double *v) {
-  port::ArgCheck need("mnb1");
+  s_arg_check need("mnb1");
   double nn = need.count(n, "N");
   need(x, nn, "X");
   need(d, nn, "D");
@@ -828,7 +828,7 @@ void mnb1_(const f_int *n, double *x, double *d, const double *b, double *fx, do
 }
 void mnb2_(const f_int *n, double *x, double *d, const double *b, double *fx, double *g, const f_int *lh, double *h,
            const f_int *liv, f_int *iv, const f_int *lv, double *v) {
-  port::ArgCheck need("mnb2");
+  s_arg_check need("mnb2");
   double nn = need.count(n, "N");
   need(x, nn, "X");
   need(d, nn, "D");
@@ -849,7 +849,7 @@ void n2b1_(const f_int *p, double *x, double *d, const double *b, const f_int *n
 void n2b0_(const f_int *p, double *x, double *d, const double *b, const f_int *n, double *r, double *dr, double *rd,
            const f_int *liv, f_int *iv, const f_int *lv, double *v, f_int *jcol) {
   check_nl2sol_args("n2b0", b, d, dr, iv, liv, lv, n, n, p, r, rd, v, x);
-  port::ArgCheck("n2b0")(jcol, 1, "JCOL");
+  s_arg_check("n2b0")(jcol, 1, "JCOL");
   f_int n1 = 1, n2 = *n;
   drn2fb_(b, d, dr, iv, liv, lv, n, n, &n1, &n2, p, r, rd, v, x, jcol);
 }

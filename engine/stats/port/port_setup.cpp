@@ -8,8 +8,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/interface/arg_check.h"
 #include "stats/port/port.h"
-#include "stats/port/port_args.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ void dv7dfl_(const f_int *alg1, const f_int *lv, double *v) {
 /* Fills IV and V with the defaults of algorithm kind ALG. */
 void divset_(const f_int *alg, f_int *iv, const f_int *liv, const f_int *lv, double *v) {
   {
-    port::ArgCheck need("divset");
+    s_arg_check need("divset");
     need.count(alg, "ALG");
     double nliv = need.count(liv, "LIV"), nlv = need.count(lv, "LV");
     need(iv, nliv < 1 ? 1 : nliv, "IV");

@@ -11,6 +11,7 @@
  * the increment of the coefficients, giving the minimum-length increment
  * when the weighted design is rank deficient.
  */
+#include "core/interface/arg_check.h"
 #include "stats/robust/lmrobmm.h"
 
 #include <cmath>
@@ -107,6 +108,42 @@ void s_genemm_(double *x, double *y, f_int *n, f_int *np, f_int *npop, double *g
                f_int *maxis, double *smin, double *theta, double *rs, double *sc, f_int *ip,
                double *sg, double *sf, double *thw, double *yy, double *sh, double *xx,
                f_int *itw, f_int *ipsi, double *xk, double *beta, double *bet0) {
+  {
+    const s_arg_check check("s_genemm");
+    const double nn = check.size(n, "n"), pp = check.size(np, "np");
+    const double npp = check.size(npop, "npop"), md = check.size(mdx, "mdx");
+    check.size(nrand, "nrand");
+    check.size(nmar, "nmar");
+    check(x, nn * pp, "x");
+    check(y, nn, "y");
+    check(gpar, 4, "gpar");
+    check(its, md * npp, "its");
+    check(obj, npp, "obj");
+    check(iwork, 2 * md, "iwork");
+    check(nsub, npp, "nsub");
+    check.size(ngiven, "ngiven");
+    check(prob, npp, "prob");
+    check(intch, 1, "intch");
+    check(tol, 1, "tol");
+    check(tau, 1, "tau");
+    check(maxis, 1, "maxis");
+    check(smin, 1, "smin");
+    check(theta, pp, "theta");
+    check(rs, nn, "rs");
+    check(sc, nn, "sc");
+    check(ip, pp, "ip");
+    check(sg, pp, "sg");
+    check(sf, pp, "sf");
+    check(thw, md, "thw");
+    check(yy, md, "yy");
+    check(sh, pp, "sh");
+    check(xx, md * pp, "xx");
+    check(itw, md, "itw");
+    check(ipsi, 1, "ipsi");
+    check(xk, 1, "xk");
+    check(beta, 1, "beta");
+    check(bet0, 1, "bet0");
+  }
   if (*np < 1 || *n < *np) S_error("s_genemm_: need at least np (%ld) observations, got %ld", *np, *n);
   if (*mdx < *np) S_error("s_genemm_: mdx (%ld) is smaller than np (%ld)", *mdx, *np);
   if (*npop < 1 || *ngiven < 0 || *ngiven > *npop)
@@ -114,6 +151,11 @@ void s_genemm_(double *x, double *y, f_int *n, f_int *np, f_int *npop, double *g
   for (f_int i = 0; i < *ngiven; ++i)
     if (nsub[i] < 1 || nsub[i] > *mdx)
       S_error("s_genemm_: member %ld has size %ld outside 1 to mdx", i + 1, nsub[i]);
+  for (f_int i = 0; i < *ngiven; ++i)
+    for (f_int j = 0; j < nsub[i]; ++j)
+      if (its[j + i * *mdx] < 1 || its[j + i * *mdx] > *n)
+        S_error("s_genemm_: member %ld names observation %ld, outside 1 to n (%ld)", i + 1,
+                (long)its[j + i * *mdx], (long)*n);
   const f_int LD = *mdx;
   f_int kind = 1, nsw = 0;
   double s = 0;
@@ -208,6 +250,41 @@ void s_rwagmm_(double *x, double *y, double *theta, double *wgt, double *cov, do
                f_int *maxis, f_int *nit, double *sigmaf, double *rs, double *delta, double *sc,
                double *sf, double *sg, double *sh, f_int *ip, double *sw, double *sx, f_int *ipsi,
                double *xk, double *beta, double *bet0) {
+  {
+    const s_arg_check check("s_rwagmm");
+    const double nn = check.size(n, "n"), pp = check.size(np, "np"), md = check.size(mdx, "mdx");
+    const double nc = check.size(ncov, "ncov");
+    check(x, md * pp, "x");
+    check(y, nn, "y");
+    check(theta, pp, "theta");
+    check(wgt, nn, "wgt");
+    check(cov, nc > pp * (pp + 1) / 2 ? nc : pp * (pp + 1) / 2, "cov");
+    check(psp0, 1, "psp0");
+    check(sigmai, 1, "sigmai");
+    check(tol, 1, "tol");
+    check(gam, 1, "gam");
+    check(tau, 1, "tau");
+    check(itype, 1, "itype");
+    check(isigma, 1, "isigma");
+    check(icnv, 1, "icnv");
+    check(maxit, 1, "maxit");
+    check(maxis, 1, "maxis");
+    check(nit, 1, "nit");
+    check(sigmaf, 1, "sigmaf");
+    check(rs, nn, "rs");
+    check(delta, pp, "delta");
+    check(sc, nn, "sc");
+    check(sf, pp, "sf");
+    check(sg, pp, "sg");
+    check(sh, pp, "sh");
+    check(ip, pp, "ip");
+    check(sw, nn, "sw");
+    check(sx, md * pp, "sx");
+    check(ipsi, 1, "ipsi");
+    check(xk, 1, "xk");
+    check(beta, 1, "beta");
+    check(bet0, 1, "bet0");
+  }
   if (*np < 1 || *n < 1) S_error("s_rwagmm_: need n and np of at least 1");
   if (*mdx < *n) S_error("s_rwagmm_: mdx (%ld) is smaller than n (%ld)", *mdx, *n);
   if (*maxit < 1) S_error("s_rwagmm_: maxit must be at least 1");

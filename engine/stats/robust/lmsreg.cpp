@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
 #include "stats/linalg/dqrls.h"
 #include "stats/linalg/linpack_qr.h"
 #include "stats/robust/genaux.h"
@@ -126,6 +127,49 @@ void sublms_(f_int *ny, f_int *np, f_int *n, f_int *iint, f_int *ldc, double *to
              f_int *nsing, f_int *ntry, double *a, double *b, double *cf, f_int *ind, double *t,
              double *u, f_int *jpvt, double *qraux, double *qrwork, double *sraw, double *slms,
              double *f, f_charlen methlen) {
+  {
+    const s_arg_check check("sublms");
+    const double nyd = check.size(ny, "ny"), pp = check.size(np, "np"), nn = check.size(n, "n");
+    check(iint, 1, "iint");
+    const double lc = check.size(ldc, "ldc");
+    check(tol, 1, "tol");
+    check(x, pp * nn, "x");
+    check(y, nn * nyd, "y");
+    check(cen, pp + nyd, "cen");
+    check(scl, pp + nyd, "scl");
+    check(iwt, 1, "iwt");
+    check.size(h, "h");
+    const double ns = check.size(nsamp, "nsamp");
+    // All subsets: the stages walk through them in order and must not go
+    // past the last one.
+    if (methlen > 0 && meth[0] == 'A' && *np >= 1 && *np <= *n) {
+      double subsets = 1;
+      for (long i = 0; i < *np; ++i) subsets = subsets * double(*n - i) / double(i + 1);
+      if (ns > std::floor(subsets + 0.5))
+        S_error("sublms: argument nsamp is %ld, more than the %.0f subsets of %ld of the %ld observations",
+                (long)*nsamp, std::floor(subsets + 0.5), (long)*np, (long)*n);
+    }
+    check(coef, lc * nyd, "coef");
+    check(ibest, pp * nyd, "ibest");
+    check(res, nn, "res");
+    check(rmax, nn * nyd, "rmax");
+    check(rsq, nyd, "rsq");
+    check(iflag, nyd, "iflag");
+    check(nsing, 1, "nsing");
+    check(ntry, 1, "ntry");
+    check(a, pp * pp, "a");
+    check(b, pp * nyd, "b");
+    check(cf, pp * nyd, "cf");
+    check(ind, pp, "ind");
+    check(t, nn, "t");
+    check(u, nn, "u");
+    check(jpvt, pp, "jpvt");
+    check(qraux, pp, "qraux");
+    check(qrwork, 2 * pp, "qrwork");
+    check(sraw, nyd, "sraw");
+    check(slms, nyd, "slms");
+    check(f, 1, "f");
+  }
   const f_int NY = *ny, P = *np, N = *n;
   if (P < 1 || NY < 1) S_error("sublms_: need np and ny of at least 1");
   if (P >= N) S_error("sublms_: np (%ld) must be smaller than the number of observations (%ld)", P, N);

@@ -9,6 +9,9 @@
  */
 #include <cmath>
 
+#include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
+#include "core/interface/arg_lengths.h"
 #include "stats/robust/lmrobmm.h"
 #include "stats/robust/mm_weights.h"
 
@@ -68,6 +71,15 @@ void s_facsmm_(double *rs, f_int *n, f_int *np, double *sigma, double *thr, doub
 
 void s_kffamm_(double *rs, f_int *n, f_int *np, double *sigma, double *fh, f_int *ipsi,
                double *xk) {
+  {
+    const s_arg_check check("s_kffamm");
+    check(rs, check.size(n, "n"), "rs");
+    check.size(np, "np");
+    check(sigma, 1, "sigma");
+    check(fh, 1, "fh");
+    check(ipsi, 1, "ipsi");
+    check(xk, 1, "xk");
+  }
   *fh = 1.0;
   if (*n == *np) return;
   double thr = 1e-10, kappa = 0, s2 = 0;
@@ -78,6 +90,18 @@ void s_kffamm_(double *rs, f_int *n, f_int *np, double *sigma, double *fh, f_int
 // Packed (R'R)^-1 from the triangle of a, scaled by fu and padded with fb.
 void s_kiasmm_(double *a, f_int *k, f_int *np, f_int *mdx, f_int *ncov, double *fu, double *fb,
                double *cov) {
+  {
+    const s_arg_check check("s_kiasmm");
+    const double kk = check.size(k, "k"), pp = check.size(np, "np"), md = check.size(mdx, "mdx");
+    const double nc = check.size(ncov, "ncov");
+    if (*k > *np) S_error("s_kiasmm: argument k is %ld, it must be at most np (%ld)", (long)*k, (long)*np);
+    if (*k > *mdx) S_error("s_kiasmm: argument k is %ld, it must be at most mdx (%ld)", (long)*k, (long)*mdx);
+    if (kk > 0) check(a, (kk - 1) * md + kk, "a");
+    check(fu, 1, "fu");
+    check(fb, 1, "fb");
+    check(cov, nc > kk * (kk + 1) / 2 ? nc : kk * (kk + 1) / 2, "cov");
+    (void)pp;
+  }
   const f_int K = *k, LD = *mdx;
   if (K < 1) return;
   auto A = [&](f_int i, f_int j) -> double & { return a[(i - 1) + (j - 1) * LD]; };
@@ -106,6 +130,24 @@ void s_kiasmm_(double *a, f_int *k, f_int *np, f_int *mdx, f_int *ncov, double *
 
 void s_kfasmm_(double *a, double *cov, f_int *k, f_int *np, f_int *mdx, f_int *ncov, double *fu,
                double *work, double *sg, f_int *ip) {
+  {
+    const s_arg_check check("s_kfasmm");
+    const double kk = check.size(k, "k"), pp = check.size(np, "np"), md = check.size(mdx, "mdx");
+    const double nc = check.size(ncov, "ncov");
+    if (*k > *np) S_error("s_kfasmm: argument k is %ld, it must be at most np (%ld)", (long)*k, (long)*np);
+    if (*k > *mdx) S_error("s_kfasmm: argument k is %ld, it must be at most mdx (%ld)", (long)*k, (long)*mdx);
+    if (kk > 0 && pp > 0) check(a, (pp - 1) * md + kk, "a");
+    check(cov, nc > pp * (pp + 1) / 2 ? nc : pp * (pp + 1) / 2, "cov");
+    check(fu, 1, "fu");
+    check(work, pp, "work");
+    check(sg, kk, "sg");
+    const long nip = *np < *mdx ? *np : *mdx;
+    check(ip, double(nip), "ip");
+    if (S_arg_length(ip) >= 0)
+      for (long j = 0; j < nip; ++j)
+        if (ip[j] < 1 || ip[j] > *np)
+          S_error("s_kfasmm: argument ip holds %ld at %ld, outside 1 to np (%ld)", (long)ip[j], j + 1, (long)*np);
+  }
   const f_int K = *k, P = *np, LD = *mdx;
   if (0 < K && K < P)
     for (f_int i = 1; i <= K; ++i) {

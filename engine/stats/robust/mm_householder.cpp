@@ -10,6 +10,8 @@
 
 #include <cmath>
 
+#include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
 #include "core/interface/xerror.h"
 
 namespace {
@@ -70,6 +72,19 @@ void s_h12mm_(f_int *mode, f_int *lp, f_int *l1, f_int *m, double *u, f_int *iue
 // Triangularise the m-by-k matrix a; kr receives the pseudorank.
 void s_rmtrmm_(double *a, f_int *m, f_int *k, f_int *mda, f_int *intch, double *tau, f_int *kr,
                double *sf, double *sg, double *sh, f_int *ip) {
+  {
+    const s_arg_check check("s_rmtrmm");
+    const double mm = check.size(m, "m"), kk = check.size(k, "k"), md = check.size(mda, "mda");
+    if (*m > *mda) S_error("s_rmtrmm: argument m is %ld, it must be at most mda (%ld)", (long)*m, (long)*mda);
+    if (kk > 0) check(a, (kk - 1) * md + mm, "a");
+    check(intch, 1, "intch");
+    check(tau, 1, "tau");
+    check(kr, 1, "kr");
+    check(sf, kk, "sf");
+    check(sg, kk, "sg");
+    check(sh, kk, "sh");
+    check(ip, kk, "ip");
+  }
   const f_int M = *m, K = *k, LD = *mda;
   const f_int d = M < K ? M : K;
   long hmax = 0;  // held as a whole number on purpose

@@ -31,6 +31,18 @@ double lag_sum(s_int nb, double d, const s_int *cnt, double scale, Term term) {
   }
   return sum;
 }
+
+/* The arguments of a bandwidth criterion: the data count, nb bin counts, the
+ * bin width, the trial bandwidth and the result. */
+void check_criterion(const char *routine, s_int *n, s_int *nb, const double *d, const s_int *cnt,
+                     const double *h, const double *u) {
+  const s_arg_check check(routine);
+  check.size(n, "n");
+  check(cnt, check.size(nb, "nb"), "cnt");
+  check(d, 1, "d");
+  check(h, 1, "h");
+  check(u, 1, "u");
+}
 }  // namespace
 
 /* Counts of pairs by bin lag.  The largest lag can reach nb for small nb;
@@ -71,6 +83,7 @@ void S_bw_den_bin8(s_int *n_, s_int *nb_, double *d, double *x, s_int *cnt) {
 }
 
 void S_bw_ucv_bin8(s_int *n, s_int *nb, double *d, s_int *cnt, double *h, double *u) {
+  check_criterion("S_bw_ucv_bin8", n, nb, d, cnt, h, u);
   const double g = *h / 4, nn = (double)(*n * *n);
   const double sum = lag_sum(*nb, *d, cnt, g, [](double delta) {
     return std::exp(-delta / 4) - 2.8284271247461903 * std::exp(-delta / 2);
@@ -79,6 +92,7 @@ void S_bw_ucv_bin8(s_int *n, s_int *nb, double *d, s_int *cnt, double *h, double
 }
 
 void S_bw_bcv_bin8(s_int *n, s_int *nb, double *d, s_int *cnt, double *h, double *u) {
+  check_criterion("S_bw_bcv_bin8", n, nb, d, cnt, h, u);
   const double g = *h / 4, nn = (double)(64 * *n * *n);
   const double sum = lag_sum(*nb, *d, cnt, g, [](double delta) {
     return std::exp(-delta / 4) * (delta * delta - 12 * delta + 12);
@@ -87,6 +101,7 @@ void S_bw_bcv_bin8(s_int *n, s_int *nb, double *d, s_int *cnt, double *h, double
 }
 
 void S_bw_phi4_bin8(s_int *n, s_int *nb, double *d, s_int *cnt, double *h, double *u) {
+  check_criterion("S_bw_phi4_bin8", n, nb, d, cnt, h, u);
   const double sum = lag_sum(*nb, *d, cnt, *h, [](double delta) {
     return std::exp(-delta / 2) * (delta * delta - 6 * delta + 3);
   });
@@ -95,6 +110,7 @@ void S_bw_phi4_bin8(s_int *n, s_int *nb, double *d, s_int *cnt, double *h, doubl
 }
 
 void S_bw_phi6_bin8(s_int *n, s_int *nb, double *d, s_int *cnt, double *h, double *u) {
+  check_criterion("S_bw_phi6_bin8", n, nb, d, cnt, h, u);
   const double sum = lag_sum(*nb, *d, cnt, *h, [](double delta) {
     return std::exp(-delta / 2) * (delta * delta * delta - 15 * delta * delta + 45 * delta - 15);
   });

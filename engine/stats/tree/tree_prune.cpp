@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/tree/tree.h"
 
 namespace {
@@ -97,6 +98,34 @@ void prune(s_int *nodes, s_int *counts, char **marker, double *yval, double *dev
            s_int *nnew_, s_int *nclass, s_int *where, double *kvals, s_int *nk,
            s_int *collapsed, double *sdev, double *tdev, double *alpha, s_int *nleaves,
            s_int *skip, s_int *nnode, s_int *nsub, s_int *rule) {
+  {
+    // No argument gives the length of the subtree sequence: it has one
+    // subtree more than the tree has splits, and the complexity values need
+    // one entry each, so the outputs are checked against that.
+    const s_arg_check check("prune");
+    const double m = check.size(nnode, 1, "nnode"), L = check.size(nclass, "nclass");
+    const double nn = check.size(nnew_, "nnew"), K = check.size(nk, "nk");
+    check(nodes, m, "nodes");
+    check(counts, m, "counts");
+    check(marker, m, "marker");
+    check(yval, m * (L > 0 ? L : 1), "yval");
+    check(dev, m, "dev");
+    check(ynew, nn, "ynew");
+    check(where, nn, "where");
+    check(kvals, K, "k");
+    check(skip, m, "skip");
+    double splits = 0;
+    for (long r = 0; r < *nnode; ++r)
+      if (marker[r] && marker[r][0]) ++splits;
+    const double out = splits + 1 > K ? splits + 1 : K;
+    check(collapsed, out, "row");
+    check(sdev, out, "dev");
+    check(tdev, out, "tdev");
+    check(alpha, out, "alpha");
+    check(nleaves, out, "leaves");
+    check(nsub, 1, "ns");
+    check(rule, 1, "rule");
+  }
   Pruner p;
   p.nodes = nodes;
   p.counts = counts;

@@ -110,6 +110,18 @@ S_EXPORT void fdxz_(f_int *n, f_int *p, f_int *q, f_int *K, f_int *npar, f_int *
 
 namespace vvc {
 [[noreturn]] void fail(const char *msg);
+/* The term sizes a .C caller gave a routine of q random effects: each not
+ * negative and, taken in order, covering all q; when the number of terms
+ * `most` is given (not negative), its first `most` sizes must add up to q
+ * exactly (the terms' columns partition Z).  Returns the number of terms the
+ * q effects span (the least length of the per-term vectors such as θ), or
+ * -1 when sizes did not come from .C (a compiled caller's own array). */
+long check_terms(const char *routine, long q, const f_int *sizes, long most = -1);
+/* The number of entries the column counts of a sparse design of q columns
+ * describe (negative counts are refused later, by the routine itself). */
+double design_entries(long q, const f_int *count);
+/* The least length of a matrix of n rows whose columns cols[0..p-1] are read. */
+double listed_columns(long n, long p, const f_int *cols);
 /* term[i] = 0-based term of column i, from the term sizes (they must cover q columns). */
 void term_map(long q, const f_int *sizes, long *term);
 /* Solve R' x = b in place (R upper triangular, q × q); LINPACK info. */

@@ -12,11 +12,24 @@
 #include "stats/linalg/lapack.h"
 #include "stats/linalg/linpack_chol.h"
 #include "stats/linalg/linpack_qr.h"
+#include "core/interface/arg_check.h"
 #include "stats/varcomp/varcomp.h"
 
 /* Forms the upper triangle of G and factors it in place (G = R'R). */
 void getsmw_(f_int *q, f_int *, f_int *sizes, double *ztz, double *theta, double *work, double *g,
              double *rcond, f_int *info) {
+  {
+    const s_arg_check check("getsmw_");
+    const double qd = check.size(q, "q");
+    check(sizes, 1, "sizes");
+    const long terms = vvc::check_terms("getsmw_", *q, sizes);
+    check(ztz, qd * qd, "ztz");
+    check(theta, double(terms), "theta");
+    check(work, qd, "work");
+    check(g, qd * qd, "g");
+    check(rcond, 1, "rcond");
+    check(info, 1, "info");
+  }
   const long qq = *q;
   *info = 0;
   if (qq <= 0) {
@@ -43,6 +56,19 @@ double detlog_(f_int *q, double *r) {
 /* w = R^-T ΘZ'y and W = R^-T Θ(X'Z)'. */
 void upxz_(f_int *p, f_int *q, f_int *K, f_int *sizes, f_int *, f_int *, double *xtz, double *zty,
            double *theta, double *r, double *W, double *w, f_int *info) {
+  {
+    const s_arg_check check("upxz_");
+    const double pd = check.size(p, "p"), qd = check.size(q, "q");
+    check(sizes, check.size(K, "K"), "sizes");
+    const long terms = vvc::check_terms("upxz_", *q, sizes, *K);
+    check(xtz, pd * qd, "xtz");
+    check(zty, qd, "zty");
+    check(theta, double(terms), "theta");
+    check(r, qd * qd, "r");
+    check(W, qd * pd, "W");
+    check(w, qd, "w");
+    check(info, 1, "info");
+  }
   const long pp = *p, qq = *q;
   (void)K;
   *info = 0;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
+#include "core/interface/arg_lengths.h"
 #include "core/memory/object.h"
 #include "stats/linalg/lapack.h"
 #include "stats/linalg/linpack_qr.h"
@@ -28,6 +30,37 @@ void vvc::term_map(long q, const f_int *sizes, long *term) {
     }
     term[i - 1] = t - 1;
   }
+}
+
+long vvc::check_terms(const char *routine, long q, const f_int *sizes, long most) {
+  long have = S_arg_length(sizes);
+  if (have < 0) return -1;
+  if (most >= 0 && most < have) have = most;
+  long t = 0;
+  double cum = 0;
+  while (cum < q || (most >= 0 && t < have)) {
+    if (t >= have)
+      S_error("%s: argument sizes adds up to %.0f, needs at least %ld", routine, cum, q);
+    if (sizes[t] == S_INT_NA) S_error("%s: argument sizes is NA, it must be a size", routine);
+    if (sizes[t] < 0) S_error("%s: argument sizes is %ld, it must not be negative", routine, (long)sizes[t]);
+    cum += sizes[t++];
+  }
+  if (most >= 0 && cum != q) S_error("%s: argument sizes adds up to %.0f, it must add up to q (%ld)", routine, cum, q);
+  return t;
+}
+
+double vvc::design_entries(long q, const f_int *count) {
+  double s = 0;
+  for (long j = 0; j < q; ++j)
+    if (count[j] > 0) s += count[j];
+  return s;
+}
+
+double vvc::listed_columns(long n, long p, const f_int *cols) {
+  double m = 0;
+  for (long i = 0; i < p; ++i)
+    if (cols[i] > m) m = cols[i];
+  return double(n) * m;
 }
 
 f_int vvc::solve_rt(long q, double *r, double *b) {
@@ -89,6 +122,17 @@ void check_cols(long p, const f_int *cols) {
  * entries of one column keep their input order. */
 void S_Zcol(s_int *nrow, s_int *ncol, s_int *nnz, s_int *count, s_int *rows, double *vals_out, s_int *cols,
             double *vals, s_int *end) {
+  {
+    const s_arg_check check("S_Zcol");
+    check.size(nrow, "nrow");
+    const double nc = check.size(ncol, "ncol"), nz = check.size(nnz, "nnz");
+    check(count, nc, "count");
+    check(rows, nz, "rows");
+    check(vals_out, nz, "vals");
+    check(cols, nz, "cols");
+    check(vals, nz, "values");
+    check(end, nc, "end");
+  }
   const long nz = *nnz, nc = *ncol, nr = *nrow;
   if (nz <= 0) return;
   if (nr < 1 || nc < 1) vvc::fail("the random-effect design needs at least one row and one column");
@@ -128,6 +172,17 @@ void S_Zrow(s_int *k, s_int *unused, s_int *n, void *out1, void *out2, void *in1
 /* Z'Z, full and symmetric. */
 void wzz_(f_int *n, f_int *q, f_int *count, f_int *, f_int *, f_int *rows, double *vals, double *work,
           double *work2, double *ztz) {
+  {
+    const s_arg_check check("wzz_");
+    const double nd = check.size(n, "n"), qd = check.size(q, "q");
+    check(count, qd, "count");
+    const double e = vvc::design_entries(*q, count);
+    check(rows, e, "rows");
+    check(vals, e, "vals");
+    check(work, nd, "work");
+    check(work2, nd, "work2");
+    check(ztz, qd * qd, "ztz");
+  }
   const long nn = *n, qq = *q;
   if (qq <= 0) return;
   SparseZ z(nn, qq, count, rows, vals);
@@ -150,6 +205,17 @@ void wzz_(f_int *n, f_int *q, f_int *count, f_int *, f_int *, f_int *rows, doubl
 /* Z'y. */
 void wzy_(f_int *n, double *y, f_int *q, f_int *count, f_int *, f_int *, f_int *rows, double *vals,
           double *work, double *zty) {
+  {
+    const s_arg_check check("wzy_");
+    const double nd = check.size(n, "n"), qd = check.size(q, "q");
+    check(y, nd, "y");
+    check(count, qd, "count");
+    const double e = vvc::design_entries(*q, count);
+    check(rows, e, "rows");
+    check(vals, e, "vals");
+    check(work, nd, "work");
+    check(zty, qd, "zty");
+  }
   const long nn = *n, qq = *q;
   if (qq <= 0) return;
   SparseZ z(nn, qq, count, rows, vals);
@@ -164,6 +230,11 @@ void wzy_(f_int *n, double *y, f_int *q, f_int *count, f_int *, f_int *, f_int *
 
 /* y'y. */
 void wyy_(f_int *n, double *y, double *yty) {
+  {
+    const s_arg_check check("wyy_");
+    check(y, check.size(n, "n"), "y");
+    check(yty, 1, "yty");
+  }
   f_int one = 1;
   *yty = *n > 0 ? ddot_(n, y, &one, y, &one) : 0.0;
 }
@@ -171,6 +242,19 @@ void wyy_(f_int *n, double *y, double *yty) {
 /* X'Z for the listed columns of X: element (i, j) at i + p·j. */
 void wxz_(f_int *n, double *x, f_int *p, f_int *cols, f_int *q, f_int *count, f_int *, f_int *, f_int *rows,
           double *vals, double *work, double *xtz) {
+  {
+    const s_arg_check check("wxz_");
+    const double nd = check.size(n, "n"), pd = check.size(p, "p"), qd = check.size(q, "q");
+    check(cols, pd, "cols");
+    check_cols(*p, cols);
+    check(x, vvc::listed_columns(*n, *p, cols), "x");
+    check(count, qd, "count");
+    const double e = vvc::design_entries(*q, count);
+    check(rows, e, "rows");
+    check(vals, e, "vals");
+    check(work, nd, "work");
+    check(xtz, pd * qd, "xtz");
+  }
   const long nn = *n, pp = *p, qq = *q;
   if (qq <= 0 || pp <= 0) return;
   check_cols(pp, cols);
@@ -186,6 +270,15 @@ void wxz_(f_int *n, double *x, f_int *p, f_int *cols, f_int *q, f_int *count, f_
 
 /* X'y for the listed columns. */
 void wxy_(f_int *n, double *x, f_int *p, f_int *cols, double *y, double *xty) {
+  {
+    const s_arg_check check("wxy_");
+    const double nd = check.size(n, "n"), pd = check.size(p, "p");
+    check(cols, pd, "cols");
+    check_cols(*p, cols);
+    check(x, vvc::listed_columns(*n, *p, cols), "x");
+    check(y, nd, "y");
+    check(xty, pd, "xty");
+  }
   f_int one = 1;
   check_cols(*p, cols);
   for (long i = 0; i < *p; ++i) xty[i] = ddot_(n, x + *n * (cols[i] - 1), &one, y, &one);
@@ -193,6 +286,15 @@ void wxy_(f_int *n, double *x, f_int *p, f_int *cols, double *y, double *xty) {
 
 /* X'X for the listed columns, full and symmetric. */
 void wxx_(f_int *n, double *x, f_int *p, f_int *cols, double *xtx) {
+  {
+    const s_arg_check check("wxx_");
+    check.size(n, "n");
+    const double pd = check.size(p, "p");
+    check(cols, pd, "cols");
+    check_cols(*p, cols);
+    check(x, vvc::listed_columns(*n, *p, cols), "x");
+    check(xtx, pd * pd, "xtx");
+  }
   f_int one = 1;
   const long pp = *p, nn = *n;
   check_cols(pp, cols);

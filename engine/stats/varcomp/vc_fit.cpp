@@ -13,6 +13,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/interface/arg_check.h"
 #include "stats/port/port.h"
 #include "stats/varcomp/varcomp.h"
 
@@ -267,6 +268,62 @@ void run(Fit &F) {
   }
 }
 
+/* The vectors and sizes a .C caller gave zonly_ (p = 0, no fixed-effect
+ * arrays) or mlxz_, each as long as the fit reads or writes. */
+void check_fit(const char *routine, f_int *mode, f_int *n, f_int *p, f_int *q, f_int *K, f_int *npar,
+               f_int *sizes, double *xtx, double *xty, double *xtz, double *yty, double *zty, double *ztz,
+               double *x, double *xsave, double *d, double *g, double *h, f_int *liv, f_int *iv, f_int *lv,
+               double *v, double *W, double *w, double *graw, double *D, double *hraw, double *c, double *r,
+               double *S, double *cx, double *dx, double *tol, double *xtol, double *f, double *rcond,
+               double *v1, f_int *niter, f_int *nfact, f_int *nfeval, f_int *ngeval, f_int *code, f_int *info) {
+  const s_arg_check check(routine);
+  check(mode, 1, "mode");
+  check.size(n, "n");
+  const double pd = p ? check.size(p, "p") : 0, qd = check.size(q, "q");
+  const double kd = check.size(K, "K"), np = check.size(npar, "npar");
+  const double N = np + pd, lh = N * (N + 1) / 2, qq = qd * qd;
+  check(sizes, kd, "sizes");
+  vvc::check_terms(routine, *q, sizes, *K);
+  if (xtx) {
+    check(xtx, pd * pd, "xtx");
+    check(xty, pd, "xty");
+    check(xtz, pd * qd, "xtz");
+  }
+  check(yty, 1, "yty");
+  check(zty, qd, "zty");
+  check(ztz, qq, "ztz");
+  check(x, N, "x");
+  check(xsave, N, "xsave");
+  check(d, N, "d");
+  check(g, N, "g");
+  check(h, lh, "h");
+  check(iv, check.size(liv, "liv"), "iv");
+  check(v, check.size(lv, "lv"), "v");
+  if (W) check(W, qd * pd, "W");
+  check(w, qd, "w");
+  check(graw, qq > N ? qq : N, "graw");
+  if (D) check(D, pd * qd, "D");
+  check(hraw, qq > lh ? qq : lh, "hraw");
+  check(c, qd, "c");
+  check(r, qq, "r");
+  if (S) {
+    check(S, pd * pd, "S");
+    check(cx, pd, "cx");
+    check(dx, pd, "dx");
+  }
+  check(tol, 1, "tol");
+  check(xtol, 1, "xtol");
+  check(f, 1, "f");
+  check(rcond, 1, "rcond");
+  check(v1, 1, "v1");
+  check(niter, 1, "niter");
+  check(nfact, 1, "nfact");
+  check(nfeval, 1, "nfeval");
+  check(ngeval, 1, "ngeval");
+  check(code, 1, "code");
+  check(info, 1, "info");
+}
+
 }  // namespace
 
 /* Variance components by maximum likelihood, random effects only. */
@@ -275,6 +332,9 @@ void zonly_(f_int *mode, f_int *n, f_int *q, f_int *K, f_int *npar, f_int *sizes
             f_int *lv, double *v, double *w, double *graw, double *hraw, double *c, double *r, double *tol,
             double *xtol, double *f, double *rcond, double *v1, f_int *niter, f_int *nfact, f_int *nfeval,
             f_int *ngeval, f_int *code, f_int *info) {
+  check_fit("zonly_", mode, n, nullptr, q, K, npar, sizes, nullptr, nullptr, nullptr, yty, zty, ztz, x, xsave,
+            d, g, h, liv, iv, lv, v, nullptr, w, graw, nullptr, hraw, c, r, nullptr, nullptr, nullptr, tol, xtol,
+            f, rcond, v1, niter, nfact, nfeval, ngeval, code, info);
   Fit F{mode, *n, 0, *q, *K, *npar, *npar, sizes, yty, zty, ztz, nullptr, nullptr, nullptr, x, xsave, d, g, h,
         liv, iv, lv, v, nullptr, w, graw, nullptr, hraw, c, r, nullptr, nullptr, nullptr, *tol, *xtol, f, rcond,
         v1, niter, nfact, nfeval, ngeval, code, info, false};
@@ -288,6 +348,9 @@ void mlxz_(f_int *mode, f_int *n, f_int *p, f_int *q, f_int *K, f_int *npar, f_i
            double *D, double *hraw, double *c, double *r, double *S, double *cx, double *dx, double *tol,
            double *xtol, double *f, double *rcond, double *v1, f_int *niter, f_int *nfact, f_int *nfeval,
            f_int *ngeval, f_int *code, f_int *info) {
+  check_fit("mlxz_", mode, n, p, q, K, npar, sizes, xtx, xty, xtz, yty, zty, ztz, x, xsave, d, g, h, liv, iv,
+            lv, v, W, w, graw, D, hraw, c, r, S, cx, dx, tol, xtol, f, rcond, v1, niter, nfact, nfeval, ngeval,
+            code, info);
   if (*p < 0) vvc::fail("the number of fixed effects must not be negative");
   Fit F{mode, *n, *p, *q, *K, *npar, *npar + *p, sizes, yty, zty, ztz, xtx, xty, xtz, x, xsave, d, g, h,
         liv, iv, lv, v, W, w, graw, D, hraw, c, r, S, cx, dx, *tol, *xtol, f, rcond,

@@ -12,11 +12,25 @@
 #include "stats/linalg/linpack_chol.h"
 #include "stats/linalg/linpack_qr.h"
 #include "stats/linalg/linpack_svd.h"
+#include "core/interface/arg_check.h"
 #include "stats/varcomp/varcomp.h"
 
 /* Z'QZ, Z'Qy and y'Qy with Q = I − X(X'X)^-1 X'. */
 void projzy_(f_int *p, f_int *q, double *xtx, double *xty, double *xtz, double *yty, double *zty, double *ztz,
              double *work, double *rcond, f_int *info) {
+  {
+    const s_arg_check check("projzy_");
+    const double pd = check.size(p, "p"), qd = check.size(q, "q");
+    check(xtx, pd * pd, "xtx");
+    check(xty, pd, "xty");
+    check(xtz, pd * qd, "xtz");
+    check(yty, 1, "yty");
+    check(zty, qd, "zty");
+    check(ztz, qd * qd, "ztz");
+    check(work, pd, "work");
+    check(rcond, 1, "rcond");
+    check(info, 1, "info");
+  }
   const long pp = *p, qq = *q;
   *info = 0;
   *rcond = 1;
@@ -43,6 +57,14 @@ void projzy_(f_int *p, f_int *q, double *xtx, double *xty, double *xtz, double *
 /* The MINQUE matrix: squared Frobenius norms of the blocks Z_i'Z_k, the
  * traces of the diagonal blocks, and t in the corner. */
 void kmatz_(f_int *t, f_int *q, f_int *K, f_int *m, f_int *sizes, double *ztz, double *M) {
+  {
+    const s_arg_check check("kmatz_");
+    check(t, 1, "t");
+    const double qd = check.size(q, "q"), md = check.size(m, "m");
+    check(sizes, check.size(K, "K"), "sizes");
+    check(ztz, qd * qd, "ztz");
+    check(M, md * md, "M");
+  }
   const long KK = *K, mm = *m, qq = *q;
   if (KK < 0 || mm != KK + 1) vvc::fail("the MINQUE matrix must have one row per term plus one");
   std::vector<long> first(KK + 1, 0);
@@ -73,6 +95,24 @@ void kmatz_(f_int *t, f_int *q, f_int *K, f_int *m, f_int *sizes, double *ztz, d
  * size test; M becomes its left singular vectors. */
 void minqz_(f_int *, f_int *K, f_int *m, f_int *sizes, double *tol, double *yty, double *zty, double *M,
             double *V, double *s, double *r, double *est, f_int *info) {
+  {
+    const s_arg_check check("minqz_");
+    const long KK = check.size(K, "K");
+    const double md = check.size(m, "m");
+    check(sizes, KK, "sizes");
+    double total = 0;
+    for (long i = 0; i < KK; ++i)
+      if (sizes[i] > 0) total += sizes[i];
+    check(tol, 1, "tol");
+    check(yty, 1, "yty");
+    check(zty, total, "zty");
+    check(M, md * md, "M");
+    check(V, md * md, "V");
+    check(s, md, "s");
+    check(r, md, "r");
+    check(est, md, "est");
+    check(info, 1, "info");
+  }
   const long KK = *K, mm = *m;
   if (KK < 0 || mm != KK + 1) vvc::fail("the MINQUE matrix must have one row per term plus one");
   *info = 0;

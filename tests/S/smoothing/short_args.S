@@ -33,3 +33,9 @@ ly <- as.double((1:10)^2)
 .Fortran("ssherode", c(1:1, 5000:5000), c(1:1, 1:1), 2:2, as.integer(c(10, 11)), erode = integer(110), integer(110), integer(110), integer(110), integer(660), integer(111))
 .C("loess_dfit", ly, lx, as.double(5.5), rep(as.double(1), 10), as.double(1), 1:1, 100000:100000, 0:0, 0:0, 1:1, 10:10, 1:1, fit = double(1))
 .C("loess_dfit", ly, lx, as.double(5.5), rep(as.double(1), 10), as.double(1), 1:1, 1:1, 7:7, 0:0, 1:1, 10:10, 1:1, fit = double(1))
+# bandwidth criteria, picked by name from the criterion type
+.C("S_bw_ucv_bin8", 10:10, 100000:100000, as.double(0.1), integer(5), as.double(1), u = double(1))
+.C("S_bw_phi6_bin8", 10:10, 5:5, as.double(0.1), integer(5), as.double(1), u = double(0))
+.C("S_bw_bcv_bin8", as.integer(NA), 5:5, as.double(0.1), integer(5), as.double(1), u = double(1), NAOK = T)
+# right sizes: two points in one bin, h = 1: phi4 = (2 * 3 + 3 * 2) / (2 sqrt(2 pi)) = 6 / sqrt(2 pi)
+.C("S_bw_phi4_bin8", 2:2, 1:1, as.double(1), 1:1, as.double(1), u = double(1))$u

@@ -26,3 +26,7 @@ yv <- as.double(c(3.3, 1.3, 1, 2, 5.3, 5, 6))
 .C("post", vars, l, r, character(7), character(7), double(1), 100000:100000, "t", "f.ps", as.double(10), x = double(7), y = double(7))
 .C("allsplits", as.double(1:6), y, as.double(rep(1, 6)), 0:0, 0:0, rep(1:1, 6), 100000:100000, left = character(5), right = character(5), improve = double(5), cut = double(5), nleft = integer(5), ns = integer(1), 1:1)
 .C("post", vars, l, r, character(1), character(7), double(1), 7:7, "t", "f.ps", as.double(10), x = double(7), y = double(7))
+# a stump (root deviance 8, two pure leaves) whose node count says 100000
+.C("prune", 1:3, as.integer(c(4, 2, 2)), c("<1", "", ""), as.double(c(2, 1, 3)), as.double(c(8, 0, 0)), double(0), 0:0, 0:0, integer(0), k = double(0), nk = 0:0, row = integer(3), dev = double(3), tdev = double(3), alpha = double(3), leaves = integer(3), integer(3), 100000:100000, ns = integer(1), 1:1)
+# right sizes: collapsing the root costs (8 - 0) / (2 - 1) = 8
+.C("prune", 1:3, as.integer(c(4, 2, 2)), c("<1", "", ""), as.double(c(2, 1, 3)), as.double(c(8, 0, 0)), double(0), 0:0, 0:0, integer(0), k = double(0), nk = 0:0, row = integer(3), dev = double(3), tdev = double(3), alpha = double(3), leaves = integer(3), integer(3), 3:3, ns = integer(1), 1:1)[c("row", "dev", "alpha", "leaves", "ns")]

@@ -50,7 +50,9 @@ try:
     dlg = x.window("Again")
     x.run("xdotool", "windowfocus", "--sync", str(dlg))
     x.run("xdotool", "type", "--window", str(dlg), "c")
-    x.run("xdotool", "key", "--window", str(dlg), "Return")
+    # the dialog has the focus: the key goes to it as typed (given the window, xdotool would send
+    # the release to the dialog once Return had taken it down, and the key stayed pressed)
+    x.run("xdotool", "key", "Return")
     c.eq("the next menu answers", (d.byte(), d.read_long(), d.read_long()), ("z", 8, 3))
     d.finish()
 finally:

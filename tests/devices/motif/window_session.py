@@ -9,7 +9,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from devlib import BUILD  # noqa: E402
+from devlib import BUILD, end_at_exit  # noqa: E402
 
 W, H = 800, 632  # the canvas in pixels
 
@@ -20,6 +20,7 @@ class Session:
     def __init__(self, env, cwd):
         self.p = subprocess.Popen([os.path.join(BUILD, "Vorel")], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                   stderr=subprocess.STDOUT, env=env, cwd=cwd)
+        end_at_exit(self.p)
         self.n = 0
 
     def send(self, text):

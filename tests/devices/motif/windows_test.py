@@ -67,7 +67,9 @@ try:
     dlg = x.window("Pick one")
     x.run("xdotool", "windowfocus", "--sync", str(dlg))
     x.run("xdotool", "type", "--window", str(dlg), "b")
-    x.run("xdotool", "key", "--window", str(dlg), "Return")
+    # the dialog has the focus: the key goes to it as typed (given the window, xdotool would send
+    # the release to the dialog once Return had taken it down, and the key stayed pressed)
+    x.run("xdotool", "key", "Return")
     c.eq("menu answer", (d.byte(), d.read_long(), d.read_long()), ("z", 8, 2))
 
     # the window manager's close: the quit warning, then "Quit Anyway"

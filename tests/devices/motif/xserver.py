@@ -17,12 +17,13 @@ server draws what it was sent in its own time."""
 import io
 import os
 import re
-import select
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+import xvfb  # noqa: E402
 from PIL import Image  # noqa: E402
 from Xlib import display as xdisplay  # noqa: E402
 
@@ -111,24 +112,13 @@ def program_pid(parent, name="vistarMotif", timeout=30):
 
 
 class Xvfb:
+    """A private server (see tests/common/xvfb.py: started ready, stopped with a termination request
+    however the test ends); close() stops it."""
+
     def __init__(self, screen="1280x1024x24"):
-        r, w = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp"],
-                                     pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        out = b""
-        end = time.time() + 15
-        while not out.endswith(b"\n"):
-            ready, _, _ = select.select([r], [], [], max(end - time.time(), 0))
-            if not ready:
-                self.proc.kill()
-                raise AssertionError("Xvfb did not start")
-            chunk = os.read(r, 64)
-            if not chunk:
-                break
-            out += chunk
-        os.close(r)
-        self.display = ":" + out.decode().strip()
+        self.server = xvfb.Server(screen)
+        self.proc = self.server.proc
+        self.display = self.server.display
         self.env = {"DISPLAY": self.display}
         self.dpy = None
         self.warned = False
@@ -227,8 +217,15 @@ class Xvfb:
         png = subprocess.run(["convert", "xwd:-", "png:-"], input=xwd, capture_output=True, timeout=20).stdout
         return Image.open(io.BytesIO(png)).convert("RGB")
 
+    def crash(self):
+        """Kills the server at once (a display that goes away)."""
+        self.server.crash()
+
     def close(self):
         if self.dpy is not None:
-            self.dpy.close()
-        self.proc.kill()
-        self.proc.wait()
+            try:
+                self.dpy.close()
+            except Exception:
+                pass  # the server may be gone already
+            self.dpy = None
+        self.server.stop()

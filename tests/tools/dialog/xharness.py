@@ -1,37 +1,36 @@
 """Drives pelmoMotif under a private Xvfb: frames in, replies and stderr out.
 
-Every read has a timeout, and the server and helper are killed at the end."""
+Every read has a timeout; the helper is killed at the end, and the server
+stopped (with a termination request) however the test ends."""
+import atexit
 import os
 import re
 import select
 import struct
 import subprocess
+import sys
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "common"))
+import xvfb  # noqa: E402
+
 TIMEOUT = 10.0
+_helpers = []
+
+
+@atexit.register
+def _close_helpers():
+    # a test that fails part way leaves no helper running
+    for h in _helpers:
+        h.close()
 
 
 class Xvfb:
     def __init__(self):
-        r, w = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(w), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-            pass_fds=[w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(w)
-        data = b""
-        end = time.time() + TIMEOUT
-        while not data.endswith(b"\n"):
-            ready, _, _ = select.select([r], [], [], max(0.0, end - time.time()))
-            if not ready:
-                self.close()
-                raise RuntimeError("Xvfb did not start")
-            chunk = os.read(r, 64)
-            if not chunk:
-                break
-            data += chunk
-        os.close(r)
-        self.display = ":" + data.decode().strip()
+        self.server = xvfb.Server("800x600x24")
+        self.proc = self.server.proc
+        self.display = self.server.display
 
     def env(self):
         e = dict(os.environ)
@@ -42,8 +41,7 @@ class Xvfb:
         return subprocess.run(list(args), env=self.env(), capture_output=True, text=True, timeout=timeout)
 
     def close(self):
-        self.proc.kill()
-        self.proc.wait()
+        self.server.stop()
 
 
 class Helper:
@@ -51,6 +49,7 @@ class Helper:
         self.x = x
         self.proc = subprocess.Popen([prog, "-display", x.display, *extra], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=x.env())
+        _helpers.append(self)
         self.out = self.proc.stdout.fileno()
         self.err_lines = []
         self.lock = threading.Lock()

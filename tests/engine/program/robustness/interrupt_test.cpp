@@ -265,9 +265,14 @@ TEST(Interrupts, SignalStormAtAnIdleTerminalIsAnsweredEachTime) {
         << "interrupt " << i << " was not answered:\n" << e.got;
     spin_us((i * 37) % 400);
     if (i % 10 == 0) {
+      // Two lines, as at the idle pipe above: the second one's output shows
+      // that the first has run to its end (which resets the count of errors
+      // in a row); an interrupt that lands in the first line after its
+      // output, which a loaded machine makes likely, would otherwise count
+      // as its error and the storm would end the session.
       std::string mark = "line " + std::to_string(++lines);
-      e.send("cat(\"" + mark + "\\n\")\n");
-      ASSERT_TRUE(e.wait_for(mark + "\r\n", 15)) << e.got;
+      e.send("cat(\"" + mark + "\\n\")\ncat(\"" + mark + " done\\n\")\n");
+      ASSERT_TRUE(e.wait_for(mark + " done\r\n", 15)) << e.got;
     }
   }
   e.signal(SIGTERM);

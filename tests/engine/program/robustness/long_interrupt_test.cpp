@@ -1,14 +1,25 @@
 // Ctrl-C typed at the terminal during long work: the key (which the
 // terminal turns into an interrupt for the engine's process group) is
-// answered within seconds, the rest of the interrupted line is not run,
-// what was assigned before is intact and the session goes on.  Each case's
-// work would take 15 s or more (a minute at a loaded machine) if it ran to
-// its end.
+// answered long before the work would have ended, the rest of the
+// interrupted line is not run, what was assigned before is intact and the
+// session goes on.  Each case's work would take several seconds of
+// processor time or more if it ran to its end.
+//
+// How soon the key is answered is measured in the processor time the
+// engine spends between the key and its answer: the work the engine still
+// does before it looks at the key.  A loaded machine stretches the wall
+// clock by as much as it shares the processors out (the work's own length
+// with it), but not the work done, so the limits hold however busy the
+// machine is.  Work that waits rather than computes (a command's sleep)
+// is also held to the wall clock, against the wait's own length.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "run_vorel.h"
@@ -21,8 +32,27 @@ struct long_case {
   const char *tag;
   const char *setup;  // run first, to its end
   const char *work;   // the long work, typed after it
-  double answer = 5;  // seconds within which the key must be answered
+  double answer = 5;  // processor seconds within which the key must be answered
+  double waits = 0;   // for work that waits: its length in seconds of the clock
+  // true: the work is first run whole in the same session, and the key must
+  // be answered within half the processor time it took (instead of answer)
+  bool measured = false;
 };
+
+// The processor time process pid has had so far (all its threads, user and
+// system), in seconds; a negative value when the kernel does not say.
+double cpu_seconds(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string st((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  size_t close = st.rfind(')');
+  if (close == std::string::npos) return -1;
+  // after the name: state, then fields 4 to 13, then utime and stime
+  unsigned long long utime = 0, stime = 0;
+  if (std::sscanf(st.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime,
+                  &stime) != 2)
+    return -1;
+  return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
 
 // Types `work` in a block that prints "started" before it and "after"
 // behind it, types Ctrl-C once the work has run for half a second, and
@@ -32,21 +62,50 @@ void interrupt_at_terminal(const long_case &c) {
   fs::path d = scratch(std::string("long_") + c.tag);
   fs::create_directories(d / ".Data");
   engine e = start_on_terminal(d, std::string("keep <- 1:10; ") + c.setup + "; cat(\"ready\\n\")\n");
+  ended_at_scope guard{e};
   ASSERT_GT(e.pid, 0);
-  ASSERT_TRUE(e.wait_for("ready\r\n", 60)) << e.got;
+  // (the waits for the engine are guards against a hang, long enough for
+  // the setup's work at a loaded machine)
+  ASSERT_TRUE(e.wait_for("ready\r\n", 300)) << e.got;
+  double whole = 0;
+  if (c.measured) {
+    // the work run to its end, inside a function (what it assigns goes)
+    e.send(std::string("{ cat(\"measuring\\n\"); .whole <- function() { ") + c.work +
+           "; 0 }; z <- .whole(); cat(\"measured\\n\") }\n");
+    ASSERT_TRUE(e.wait_for("measuring\r\n", 300)) << e.got;
+    double from = cpu_seconds(e.pid);
+    ASSERT_TRUE(e.wait_for("measured\r\n", 600)) << e.got;
+    whole = cpu_seconds(e.pid) - from;
+    std::printf("%s: the whole work took %.2f s of processor time\n", c.tag, whole);
+  }
   e.send(std::string("{ cat(\"started\\n\"); ") + c.work + "; cat(\"after\\n\") }\n");
-  ASSERT_TRUE(e.wait_for("started\r\n", 60)) << e.got;
+  ASSERT_TRUE(e.wait_for("started\r\n", 300)) << e.got;
   usleep(500 * 1000);
+  double cpu_typed = cpu_seconds(e.pid);
+  ASSERT_GE(cpu_typed, 0) << "no processor time for the engine";
   auto typed = std::chrono::steady_clock::now();
   e.send("\x03");
-  // answered within a few seconds (the work would go on for many more)
-  ASSERT_TRUE(e.wait_for("Interrupt", 8)) << e.got.substr(e.got.size() > 1000 ? e.got.size() - 1000 : 0);
-  auto waited = std::chrono::steady_clock::now() - typed;
-  EXPECT_LT(waited, std::chrono::duration<double>(c.answer));
+  // The wait is only a guard against a key that is never answered: a
+  // loaded machine may take long to give the engine the processor time.
+  ASSERT_TRUE(e.wait_for("Interrupt", 300)) << e.got.substr(e.got.size() > 1000 ? e.got.size() - 1000 : 0);
+  double cpu = cpu_seconds(e.pid) - cpu_typed;
+  std::chrono::duration<double> waited = std::chrono::steady_clock::now() - typed;
+  std::printf("%s: answered after %.2f s of processor time (%.2f s of the clock)\n", c.tag, cpu, waited.count());
+  if (c.measured) {
+    EXPECT_LT(cpu, whole / 2) << "processor seconds between the key and its answer; the whole work took " << whole;
+  } else {
+    EXPECT_LT(cpu, c.answer) << "processor seconds between the key and its answer";
+  }
+  // a wait is not stretched by a loaded machine: the key ends it well
+  // before it would have ended by itself
+  if (c.waits > 0) {
+    EXPECT_LT(waited.count(), c.waits / 2) << "seconds between the key and its answer";
+  }
   e.send("cat(\"kept\", identical(keep, 1:10), exists(\"y\"), \"\\n\")\n");
-  ASSERT_TRUE(e.wait_for("kept TRUE FALSE \r\n", 30)) << e.got;
+  ASSERT_TRUE(e.wait_for("kept TRUE FALSE \r\n", 120)) << e.got;
   e.send("q()\n");
-  result r = e.finish(30);
+  result r = e.finish(120);
+  guard.finished = true;
   EXPECT_EQ(r.status, 0) << r.out;
   size_t at = r.out.find("started\r\n");
   ASSERT_NE(at, std::string::npos);
@@ -100,7 +159,7 @@ TEST(LongInterrupts, Svd) {
 // system() ignores it while it waits (so only the command ends at once),
 // and the engine then takes it: the rest of the line is not run.
 TEST(LongInterrupts, ShellCommand) {
-  interrupt_at_terminal({"system", "z <- 0", "system(\"sleep 30\")"});
+  interrupt_at_terminal({"system", "z <- 0", "system(\"sleep 30\")", 5, 30});
 }
 
 // a long vector printed at the terminal: its ten million numbers are
@@ -158,16 +217,16 @@ TEST(LongInterrupts, Lowess) {
 TEST(LongInterrupts, DeparseLongVector) {
   interrupt_at_terminal({"deparse", "x <- runif(1e7)", "y <- deparse(x)", 1.5});
 }
-// (the line itself, 480 MB, is read before its fields: in the address-checked
-// build that read alone takes seconds)
-#ifdef __SANITIZE_ADDRESS__
-constexpr double kLongLineAnswer = 6;
-#else
-constexpr double kLongLineAnswer = 2;
-#endif
+// The line itself, 480 MB, is read before its fields, and the read is not
+// interrupted: how long that takes compared with the fields depends on the
+// build (the address-checked build reads slowly) and on how busy the
+// machine's memory is, so the answer is held to the length of the whole
+// scan in the same session.
 TEST(LongInterrupts, ScanOneLongLine) {
-  interrupt_at_terminal({"scan_line", "writeLines(paste(rep(\"0.123456789\", 4e7), collapse = \" \"), \"line.txt\")",
-                         "y <- scan(\"line.txt\")", kLongLineAnswer});
+  long_case c{"scan_line", "writeLines(paste(rep(\"0.123456789\", 4e7), collapse = \" \"), \"line.txt\")",
+              "y <- scan(\"line.txt\")"};
+  c.measured = true;
+  interrupt_at_terminal(c);
 }
 TEST(LongInterrupts, Cholesky) {
   interrupt_at_terminal({"chol", "a <- crossprod(matrix(runif(1.6e7), 4000))", "y <- chol(a)", 1.5});
@@ -185,6 +244,7 @@ TEST(LongInterrupts, InterruptedAssignmentIsNotCommitted) {
   fs::path d = scratch("long_commit");
   fs::create_directories(d / ".Data");
   engine e = start_on_terminal(d, "y <- 1:5; cat(\"ready\\n\")\n");
+  ended_at_scope guard{e};
   ASSERT_GT(e.pid, 0);
   ASSERT_TRUE(e.wait_for("ready\r\n", 60)) << e.got;
   e.send("y <- { cat(\"started\\n\"); runif(6e7) + 1 }\n");
@@ -196,6 +256,7 @@ TEST(LongInterrupts, InterruptedAssignmentIsNotCommitted) {
   ASSERT_TRUE(e.wait_for("now ", 30)) << e.got;
   e.send("q()\n");
   result r = e.finish(30);
+  guard.finished = true;
   EXPECT_NE(r.out.find("now 5 \r\n"), std::string::npos) << r.out;
   result again = run(d, "length(y)\n");
   EXPECT_EQ(again.out, "[1] 5\n");

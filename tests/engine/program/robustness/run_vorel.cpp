@@ -17,6 +17,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "../../../common/scratch_dir.h"
 #include "../start_vorel.h"
 
 namespace robust {
@@ -30,7 +31,13 @@ fs::path build_dir() { return start_vorel::build_dir(); }
 fs::path scratch(const std::string &tag) {
   std::string templ = (fs::temp_directory_path() / ("vorel_" + tag + "_XXXXXX")).string();
   char *made = mkdtemp(templ.data());
-  return made ? fs::path(made) : fs::path();
+  if (!made) return fs::path();
+  // removed at the latest when the test program ends: a test that fails
+  // part way never reaches its own removal
+  static std::once_flag once;
+  std::call_once(once, [] { std::atexit(vorel_test::remove_scratch_dirs); });
+  vorel_test::scratch_dirs_made().push_back(made);
+  return fs::path(made);
 }
 
 std::string unreachable_by(long uid, const fs::path &dir) {
@@ -212,6 +219,18 @@ bool engine::wait_for_count(const std::string &text, size_t count, int seconds) 
 }
 
 void engine::signal(int sig) { kill(pid, sig); }
+
+void engine::end() {
+  if (pid <= 0) return;
+  if (waitpid(pid, nullptr, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  pid = -1;
+  if (in >= 0) close(in);
+  if (out >= 0 && out != in) close(out);
+  in = out = -1;
+}
 
 result engine::finish(int seconds) {
   if (in >= 0) close(in);

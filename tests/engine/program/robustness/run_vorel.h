@@ -35,6 +35,19 @@ struct engine {
   void signal(int sig);
   // Closes the input, reads the rest and waits for the engine to end.
   result finish(int seconds = 120);
+  // Kills the engine if it still runs and lets it go (for a test that
+  // stops part way; finish() is the ordinary end).
+  void end();
+};
+
+// Ends an engine when it goes out of scope unless it was finished: a test
+// that fails part way leaves no engine running on through the next tests.
+struct ended_at_scope {
+  engine &e;
+  bool finished = false;
+  ~ended_at_scope() {
+    if (!finished) e.end();
+  }
 };
 
 // Limits the engines started after it is set (0: as the test runs): the
@@ -58,7 +71,8 @@ struct run_as {
 std::string unreachable_by(long uid, const fs::path &dir);
 
 fs::path build_dir();
-// A fresh directory for one test, removed by the caller.
+// A fresh directory for one test, removed by the caller (and, whatever is
+// left of it, when the test program ends).
 fs::path scratch(const std::string &tag);
 // Starts Vorel in dir with the extra environment (NAME=value) and arguments.
 engine start(const fs::path &dir, const std::vector<std::string> &env = {},
