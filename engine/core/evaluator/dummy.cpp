@@ -520,7 +520,16 @@ s_object *S_dummy(s_object *image, s_object *args, s_evaluator *ev) {
         // the user's text, an empty one included, is reported
         Recover_user_text(text.c_str(), nullptr, ev);
       }
-      if (ev->_save_error_buf) ev->_save_error_buf[0] = '\0';
+      if (ev->_stop_in_progress && db_level >= 1) {
+        // inside a clean-up run while an error unwinds: an error of the
+        // wrap-up, as one with an empty text is (the unwinding under way
+        // then goes on with the other clean-ups)
+        db_level++;
+        free(ev->_last_error_message);
+        ev->_last_error_message = strdup("");
+      } else if (ev->_save_error_buf) {
+        ev->_save_error_buf[0] = '\0';
+      }
       do_stop(1000, ev);
     }
     case 13:

@@ -47,3 +47,9 @@ n <- function() { on.exit(cat("n cleaned up\n")); m() }
 n()
 cat("back at the terminal again\n")
 readLines("helper.txt")
+# stop() without a message inside a clean-up is an error of the wrap-up
+# like any other (it named an inactive frame), and the unwinding goes on.
+g <- function() { on.exit({ cat("g's clean-up\n"); stop(); cat("not reached\n") }); stop("b") }
+h <- function() { on.exit(cat("h cleaned up again\n")); g() }
+h()
+cat("after\n")
