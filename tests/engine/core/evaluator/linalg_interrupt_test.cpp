@@ -1,5 +1,6 @@
 // Long linear-algebra routines take a pending interrupt between their
-// library calls: the inverse from an LU factorisation stops at the
+// library calls: the inverse from an LU factorisation, real or complex,
+// stops at the
 // interrupt instead of running to its end first.
 #include <gtest/gtest.h>
 
@@ -39,6 +40,34 @@ TEST(LinalgInterrupt, InverseTakesAPendingInterrupt) {
     char *m = get_last_message(nullptr);
     EXPECT_STREQ(m, "Interrupt");
     free(m);
+  }
+  drop_pending_signal(SIGINT);
+  EXPECT_TRUE(stopped);
+}
+
+TEST(LinalgInterrupt, ComplexInverseTakesAPendingInterrupt) {
+  evtest::engine();
+  f_int n = 200;
+  std::vector<zc> a(n * n);
+  for (f_int j = 0; j < n; ++j)
+    for (f_int i = 0; i < n; ++i) a[i + j * n] = zc{i == j ? 1.0 * n : 1.0 / (1 + i + 2 * j), 0.5};
+  std::vector<f_int> ipiv(n);
+  f_int info = 0;
+  zgetrf_(&n, &n, a.data(), &n, ipiv.data(), &info);
+  ASSERT_EQ(info, 0);
+  char N = 'N';
+  double rcond = -1, anorm = 0;
+  f_int nrhs = 1, lwork = 64 * n;
+  std::vector<zc> work(lwork), b(n);
+  std::vector<double> rwork(2 * n);
+  info = -1;
+  catchall(SIGINT);
+  bool stopped = false;
+  try {
+    zsollu_(&N, &rcond, &anorm, &n, a.data(), &n, &nrhs, b.data(), &n, ipiv.data(), work.data(), &lwork,
+            rwork.data(), &info, 1);
+  } catch (const s_unwind &) {
+    stopped = true;
   }
   drop_pending_signal(SIGINT);
   EXPECT_TRUE(stopped);

@@ -248,3 +248,33 @@ TEST(SolveLu, InverseByBlocksEqualsTheLibrarysInverse) {
     }
   }
 }
+
+// The same for complex matrices.
+TEST(SolveLu, ComplexInverseByBlocksEqualsTheLibrarysInverse) {
+  char N = 'N';
+  for (f_int n : {3, 64, 65, 150}) {
+    for (f_int lwork : {64 * n, n}) {
+      std::vector<zc> a0(n * n);
+      unsigned long long seed = 7654321 + n;
+      for (zc &v : a0) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        v.r = static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        v.i = static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+      }
+      std::vector<zc> a = a0, ref = a0, work(lwork), work2(lwork), b(n);
+      IVec ipiv(n), ipiv2(n);
+      Vec rwork(2 * n);
+      f_int info = 0, nrhs = 1, lw = lwork, info2 = 0;
+      double rcond = -1, anorm = 0;
+      zsollu_(&N, &rcond, &anorm, &n, a.data(), &n, &nrhs, b.data(), &n, ipiv.data(), work.data(), &lw,
+              rwork.data(), &info, 1);
+      zgetrf_(&n, &n, ref.data(), &n, ipiv2.data(), &info2);
+      ASSERT_EQ(info2, 0);
+      zgetri_(&n, ref.data(), &n, ipiv2.data(), work2.data(), &lwork, &info2);
+      EXPECT_EQ(info, info2) << n;
+      EXPECT_EQ(lw, static_cast<f_int>(work2[0].r)) << n;
+      EXPECT_EQ(std::memcmp(a.data(), ref.data(), sizeof(zc) * a.size()), 0) << n << " " << lwork;
+    }
+  }
+}
