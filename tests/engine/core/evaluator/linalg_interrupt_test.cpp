@@ -1,7 +1,6 @@
 // Long linear-algebra routines take a pending interrupt between their
 // library calls: the inverse from an LU factorisation, real or complex,
-// stops at the
-// interrupt instead of running to its end first.
+// stops at the interrupt instead of running to its end first.
 #include <gtest/gtest.h>
 
 #include <csignal>
