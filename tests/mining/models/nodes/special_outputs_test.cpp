@@ -16,8 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <set>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace nodetest;
 using namespace vorel_test;
@@ -116,4 +122,40 @@ TEST(SpecialOutputs, DevicesFifosAndLinks) {
     }
   }
   if (!devices) GTEST_SKIP() << "device nodes cannot be made here (mknod needs the privilege): devices not tried";
+}
+
+// The export writes through a temporary of its own: a link planted under the
+// name the node once used for it (<target>.tmp<pid>) is neither written
+// through nor renamed into place, and the target is a new file of the node's.
+TEST(SpecialOutputs, PlantedTemporaryLinkIsLeftAlone) {
+  char tmpl[] = "/tmp/dqk_links_XXXXXX";
+  ASSERT_TRUE(mkdtemp(tmpl));
+  const std::string dir = tmpl, target = dir + "/input.txt", victim = dir + "/victim";
+  std::ofstream(victim) << "precious\n";
+  const std::string planted = target + ".tmp" + std::to_string(getpid());
+  ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+  EXPECT_EQ(exportInput(target), "");
+
+  std::ifstream in(victim);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "precious");
+  struct stat st;
+  ASSERT_EQ(lstat(target.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  KraterObject d;
+  std::memset(&d, 0, sizeof d);
+  ASSERT_EQ(KraterObject_createFromFile(&d, target.c_str()), 1);
+  EXPECT_EQ(krater_nrow(&d), 3);
+  KraterObject_destroy(&d);
+  // the link is still a link, and no temporary is left beside the target
+  ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  std::set<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"input.txt", "victim", "input.txt.tmp" + std::to_string(getpid())}));
+  std::filesystem::remove_all(dir);
 }
