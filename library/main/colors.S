@@ -19,10 +19,11 @@ hlsrgb <- function(hue, lightness = 50, saturation = 100)
 	lightness <- rep(as.double(lightness), length = n)
 	saturation <- rep(as.double(saturation), length = n)
 	out <- matrix(0, n, 3)
-	for(i in seq(length = n)) {
-		z <- .C("hlsrgb", r = as.single(0), g = as.single(0), b = as.single(0), hue[i],
-			lightness[i], saturation[i])
-		out[i,  ] <- c(z$r, z$g, z$b)
+	if(n > 0) {
+		# every colour through the one-colour routine, in one call
+		z <- .C("hlsrgb_vec", r = single(n), g = single(n), b = single(n), hue, lightness,
+			saturation, as.integer(n))
+		out[] <- c(z$r, z$g, z$b)
 	}
 	dimnames(out) <- list(NULL, c("red", "green", "blue"))
 	out
@@ -38,9 +39,11 @@ rgbhls <- function(red, green, blue)
 	green <- rep(as.single(green), length = n)
 	blue <- rep(as.single(blue), length = n)
 	out <- matrix(0, n, 3)
-	for(i in seq(length = n)) {
-		z <- .C("rgbhls", h = double(1), l = double(1), s = double(1), red[i], green[i], blue[i])
-		out[i,  ] <- c(z$h, z$l, z$s)
+	if(n > 0) {
+		# every colour through the one-colour routine, in one call
+		z <- .C("rgbhls_vec", h = double(n), l = double(n), s = double(n), red, green, blue,
+			as.integer(n))
+		out[] <- c(z$h, z$l, z$s)
 	}
 	dimnames(out) <- list(NULL, c("hue", "lightness", "saturation"))
 	out

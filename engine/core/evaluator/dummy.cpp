@@ -517,9 +517,19 @@ s_object *S_dummy(s_object *image, s_object *args, s_evaluator *ev) {
       s_object *a = args->length > 0 ? s_el(args, 0) : blt_in_NULL;
       if (a->length > 0) {
         std::string text = string_value(a, ev);
-        Recover(text.c_str(), nullptr, ev);
+        // the user's text, an empty one included, is reported
+        Recover_user_text(text.c_str(), nullptr, ev);
       }
-      if (ev->_save_error_buf) ev->_save_error_buf[0] = '\0';
+      if (ev->_stop_in_progress && db_level >= 1) {
+        // inside a clean-up run while an error unwinds: an error of the
+        // wrap-up, as one with an empty text is (the unwinding under way
+        // then goes on with the other clean-ups)
+        db_level++;
+        free(ev->_last_error_message);
+        ev->_last_error_message = strdup("");
+      } else if (ev->_save_error_buf) {
+        ev->_save_error_buf[0] = '\0';
+      }
       do_stop(1000, ev);
     }
     case 13:

@@ -86,6 +86,9 @@ s_object *C_wrapup = nullptr;
 s_object *error_code_call = nullptr;
 // Set while the option "error"'s expression runs as the error action.
 bool error_option_running = false;
+// The frames in use when an error inside an error's handling was reported:
+// the clean-up that failed had opened those above its own frame.
+long wrapup_frames_top = 0;
 
 
 s_evaluator *current(s_evaluator *ev) { return ev ? ev : S_evaluator; }
@@ -324,7 +327,19 @@ void S_show_message_ev(s_evaluator *, const char *format, ...) {
 
 /* ---- Recover and do_stop -------------------------------------------------- */
 
+namespace {
+// Set by Recover_user_text for the Recover it calls.
+bool user_text_error = false;
+}  // namespace
+
+void Recover_user_text(const char *message, s_object *expr, s_evaluator *ev) {
+  user_text_error = true;
+  Recover(message, expr, ev);
+}
+
 void Recover(const char *message, s_object *expr, s_evaluator *ev) {
+  const bool user_text = user_text_error;
+  user_text_error = false;
   ev = current(ev);
   // the source debugger may pause at the failing call before it is reported
   if (s_do_debugging_work && ev) s_do_debug_error_warning_pause(expr, message ? message : "", ev);
@@ -343,7 +358,7 @@ void Recover(const char *message, s_object *expr, s_evaluator *ev) {
   ev->_last_error_message = strdup(msg.c_str());
   // An error without a message has been reported by its routine: the text
   // still waiting in the message buffer (a warning's) is not this error's.
-  if (msg.empty() && ev->_save_error_buf && !ev->_error_buf_used) ev->_save_error_buf[0] = '\0';
+  if (msg.empty() && !user_text && ev->_save_error_buf && !ev->_error_buf_used) ev->_save_error_buf[0] = '\0';
   if (ev->_cur_frame <= 0 && ev->_Frames && ev->_Frames->length >= 1) set_alloc(1, ev);
   if (check_on(ev)) {
     // An error without a message (one already reported, such as a Fortran
@@ -357,7 +372,7 @@ void Recover(const char *message, s_object *expr, s_evaluator *ev) {
   }
   if (last_signal == 0) last_signal = 1000;
   if (audit_file && !msg.empty()) std::fprintf(audit_file, "#~error: %s\n", one_line(msg.c_str(), ev));
-  if (!msg.empty() && db_level <= 1) do_error_message("Problem", msg.c_str(), expr, "stop", nullptr, ev);
+  if ((!msg.empty() || user_text) && db_level <= 1) do_error_message("Problem", msg.c_str(), expr, "stop", nullptr, ev);
   if (ev->_Warn_list && (!ev->_Restart || !skip_error_handler || unfix_bug_31514)) warn_message(ev);
   do_stop(last_signal, ev);
 }
@@ -393,15 +408,48 @@ namespace {
  * this frame and of the frames below it, are not dropped with them.  A
  * restart no longer applies after such an error: the unwinding goes to the
  * top. */
+void run_unwind_exit_actions(long n, s_evaluator *ev);
+
 template <class F> void guarded_exit_action(long n, F &&run, s_evaluator *ev) {
   long on_stop_len = ev->_On_stop->length, c_on_stop_len = ev->_C_on_stop->length;
   long c_assign_len = ev->_C_assign->length, frames_len = ev->_Frames->length;
+  wrapup_frames_top = 0;
   try {
     run();
   } catch (s_unwind &u) {
     if (u.frame != 0) throw;  // not the wrap-up's own error: let it go on
     db_level = 1;
     ev->_stop_in_progress = S_TRUE;
+    quick_close(ev);
+    // The frames the clean-up had opened end with it as every frame an
+    // error leaves ends: their own exit actions run and their storage is
+    // released (left behind, they held their storage and records until the
+    // frame numbers were used again, and some of it for good).
+    long top = wrapup_frames_top;
+    wrapup_frames_top = 0;
+    if (top > frames_len) {
+      if (top > ev->_Frames->nalloc) top = ev->_Frames->nalloc;
+      auto cover = [top](s_object *stack) {
+        if (stack->length < top) stack->length = top;
+      };
+      ev->_Frames->length = top;
+      cover(ev->_On_stop);
+      cover(ev->_C_on_stop);
+      cover(ev->_C_assign);
+      for (long r = top; r > frames_len; r--) {
+        s_object *fo = s_frame_obj(ev, r);
+        if (fo->nalloc != 0) {
+          ev->_Nframe = 0;
+          set_frame(r, ev);
+          run_unwind_exit_actions(r, ev);
+          eval_clear(r, ev);
+          clear_alloc(r, ev);
+          *fo = *blt_in_NULL;
+          fo->frame = nullptr;
+        }
+        ev->_Frames->length = r - 1;
+      }
+    }
     ev->_On_stop->length = on_stop_len;
     ev->_C_on_stop->length = c_on_stop_len;
     ev->_C_assign->length = c_assign_len;
@@ -546,6 +594,7 @@ void do_stop(long status, s_evaluator *ev) {
                         ? std::string("Error during wrapup: ") + last + "\n"
                         : std::string(ev->_save_error_buf ? ev->_save_error_buf : "") + "\nError during wrapup: " + last + "\n";
     put_err(t.c_str());
+    wrapup_frames_top = ev->_Frames ? ev->_Frames->length : 0;
     if (db_level > 3) S_terminate("Can't reset evaluation");
     if (nframe >= 1) S_set_Restart(0, nframe, ev);
     flush_data(status, ev);

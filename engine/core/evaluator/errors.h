@@ -37,6 +37,10 @@ typedef struct s_evaluator s_evaluator;
 
 /* Reports an error and unwinds; never returns. */
 S_EXPORT [[noreturn]] void Recover(const char *message, s_object *expr, s_evaluator *ev);
+/* Recover as for an error whose text is the user's own: an empty text is
+ * reported like any other (stop("")), where Recover leaves an error without
+ * text unreported (its routine has printed its message already). */
+[[noreturn]] void Recover_user_text(const char *message, s_object *expr, s_evaluator *ev);
 /* Reports a warning and returns. */
 S_EXPORT void Warning(const char *message, s_object *expr, s_evaluator *ev);
 

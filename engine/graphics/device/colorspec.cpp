@@ -33,6 +33,9 @@ S_EXPORT void color_spec(char **spec, s_int *n);
 S_EXPORT void color_fill(double *h, double *l, double *s);
 S_EXPORT void hlsrgb(float *r, float *g, float *b, double *hue, double *lightness, double *saturation);
 S_EXPORT void rgbhls(double *h, double *l, double *s, float *red, float *green, float *blue);
+S_EXPORT void hlsrgb_vec(float *r, float *g, float *b, double *hue, double *lightness, double *saturation,
+                         s_int *n);
+S_EXPORT void rgbhls_vec(double *h, double *l, double *s, float *red, float *green, float *blue, s_int *n);
 S_EXPORT float S_fmax(float a, float b);
 S_EXPORT float S_fmin(float a, float b);
 S_EXPORT void polygon_matrix(float *x, s_int *nx, float *y, s_int *ny, float *values);
@@ -226,6 +229,16 @@ void rgbhls(double *h, double *l, double *s, float *red, float *green, float *bl
   *h = H;
   *l = 100 * L;
   *s = 100 * S;
+}
+
+// The one-colour conversions over n colours at once (element i of each
+// vector is colour i), so that a long vector costs one call from S code.
+void hlsrgb_vec(float *r, float *g, float *b, double *hue, double *lightness, double *saturation, s_int *n) {
+  for (s_int i = 0; i < *n; i++) hlsrgb(r + i, g + i, b + i, hue + i, lightness + i, saturation + i);
+}
+
+void rgbhls_vec(double *h, double *l, double *s, float *red, float *green, float *blue, s_int *n) {
+  for (s_int i = 0; i < *n; i++) rgbhls(h + i, l + i, s + i, red + i, green + i, blue + i);
 }
 
 float S_fmax(float a, float b) { return a > b ? a : b; }

@@ -65,6 +65,10 @@ double dznrm2_(const f_int *n, const f_dcomplex *x, const f_int *incx);
 void zdrot_(const f_int *n, f_dcomplex *x, const f_int *incx, f_dcomplex *y, const f_int *incy,
             const double *c, const double *s);
 
+void dgemv_(const char *trans, const f_int *m, const f_int *n, const double *alpha, const double *a,
+            const f_int *lda, const double *x, const f_int *incx, const double *beta, double *y,
+            const f_int *incy, f_charlen trans_len);
+
 /* Level 3. */
 void dgemm_(const char *transa, const char *transb, const f_int *m, const f_int *n,
             const f_int *k, const double *alpha, const double *a, const f_int *lda,
@@ -126,6 +130,9 @@ void dgetrs_(const char *trans, const f_int *n, const f_int *nrhs, const double 
              f_charlen trans_len);
 void dgetri_(const f_int *n, double *a, const f_int *lda, const f_int *ipiv, double *work,
              const f_int *lwork, f_int *info);
+/* The library's block sizes and crossover points (ispec 1: the block size). */
+f_int ilaenv_(const f_int *ispec, const char *name, const char *opts, const f_int *n1, const f_int *n2,
+              const f_int *n3, const f_int *n4, f_charlen name_len, f_charlen opts_len);
 void dgecon_(const char *norm, const f_int *n, const double *a, const f_int *lda,
              const double *anorm, double *rcond, double *work, f_int *iwork, f_int *info,
              f_charlen norm_len);

@@ -66,6 +66,104 @@ inline f_int work_size(const T &w) {
     return static_cast<f_int>(w.r);
 }
 
+// The library routines of the inverse from an LU factorisation, real and
+// complex.
+struct getri_real {
+  using T = double;
+  static constexpr const char *name = "DGETRI";
+  static T num(double x) { return x; }
+  static void getri(const f_int *n, T *a, const f_int *lda, const f_int *ipiv, T *work, const f_int *lwork,
+                    f_int *info) {
+    dgetri_(n, a, lda, ipiv, work, lwork, info);
+  }
+  static void trtri(const f_int *n, T *a, const f_int *lda, f_int *info) { dtrtri_("U", "N", n, a, lda, info, 1, 1); }
+  static void gemm(const f_int *m, const f_int *n, const f_int *k, const T *alpha, const T *a, const f_int *lda,
+                   const T *b, const f_int *ldb, const T *beta, T *c, const f_int *ldc) {
+    dgemm_("N", "N", m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, 1, 1);
+  }
+  static void trsm(const f_int *m, const f_int *n, const T *alpha, const T *a, const f_int *lda, T *b,
+                   const f_int *ldb) {
+    dtrsm_("R", "L", "N", "U", m, n, alpha, a, lda, b, ldb, 1, 1, 1, 1);
+  }
+  static void swap(const f_int *n, T *x, T *y) {
+    const f_int one = 1;
+    dswap_(n, x, &one, y, &one);
+  }
+};
+
+struct getri_complex {
+  using T = zc;
+  static constexpr const char *name = "ZGETRI";
+  static T num(double x) { return T{x, 0.0}; }
+  static void getri(const f_int *n, T *a, const f_int *lda, const f_int *ipiv, T *work, const f_int *lwork,
+                    f_int *info) {
+    zgetri_(n, a, lda, ipiv, work, lwork, info);
+  }
+  static void trtri(const f_int *n, T *a, const f_int *lda, f_int *info) { ztrtri_("U", "N", n, a, lda, info, 1, 1); }
+  static void gemm(const f_int *m, const f_int *n, const f_int *k, const T *alpha, const T *a, const f_int *lda,
+                   const T *b, const f_int *ldb, const T *beta, T *c, const f_int *ldc) {
+    zgemm_("N", "N", m, n, k, alpha, a, lda, b, ldb, beta, c, ldc, 1, 1);
+  }
+  static void trsm(const f_int *m, const f_int *n, const T *alpha, const T *a, const f_int *lda, T *b,
+                   const f_int *ldb) {
+    ztrsm_("R", "L", "N", "U", m, n, alpha, a, lda, b, ldb, 1, 1, 1, 1);
+  }
+  static void swap(const f_int *n, T *x, T *y) {
+    const f_int one = 1;
+    zswap_(n, x, &one, y, &one);
+  }
+};
+
+// The inverse from an LU factorisation, as the library's routine makes it,
+// with a look for a pending interrupt between its steps: U is inverted in
+// place, then inv(A)·L = inv(U) is solved for inv(A) a block of columns at
+// a time from the right, each block's part of L moved to the work array
+// first, and the columns are swapped back by the pivots.  The block size
+// and the library calls are those of the library's own routine, so the
+// result is the same to the bit; whatever that routine would take another
+// way (a work array too short for blocks, a matrix of one block) it makes
+// itself.
+template <class L>
+void getri_polled(const f_int *n, typename L::T *a, const f_int *lda, const f_int *ipiv, typename L::T *work,
+                  const f_int *lwork, f_int *info) {
+  using T = typename L::T;
+  const f_int one = 1, none = -1, N = *n, LDA = *lda;
+  const f_int nb = N > 0 ? ilaenv_(&one, L::name, " ", n, &none, &none, &none, 6, 1) : 1;
+  if (N <= 0 || nb <= 1 || nb >= N || *lwork < N * nb || LDA < N) {
+    L::getri(n, a, lda, ipiv, work, lwork, info);
+    return;
+  }
+  *info = 0;
+  L::trtri(n, a, lda, info);
+  if (*info > 0) {
+    work[0] = L::num(static_cast<double>(N * nb));
+    return;
+  }
+  auto A = [a, LDA](f_int i, f_int j) -> T & { return a[(i - 1) + (j - 1) * LDA]; };
+  const f_int ldwork = N;
+  const T minus = L::num(-1.0), plus = L::num(1.0), zero = L::num(0.0);
+  const f_int last = ((N - 1) / nb) * nb + 1;
+  for (f_int j = last; j >= 1; j -= nb) {
+    if (SignalPending) process_signal();
+    const f_int jb = nb < N - j + 1 ? nb : N - j + 1;
+    for (f_int jj = j; jj < j + jb; jj++)
+      for (f_int i = jj + 1; i <= N; i++) {
+        work[(i - 1) + (jj - j) * ldwork] = A(i, jj);
+        A(i, jj) = zero;
+      }
+    if (j + jb <= N) {
+      const f_int rest = N - j - jb + 1;
+      L::gemm(n, &jb, &rest, &minus, &A(1, j + jb), lda, work + (j + jb - 1), &ldwork, &plus, &A(1, j), lda);
+    }
+    L::trsm(n, &jb, &plus, work + (j - 1), &ldwork, &A(1, j), lda);
+  }
+  for (f_int j = N - 1; j >= 1; j--) {
+    const f_int jp = ipiv[j - 1];
+    if (jp != j) L::swap(n, &A(1, j), &A(1, jp));
+  }
+  work[0] = L::num(static_cast<double>(N * nb));
+}
+
 // Reciprocal condition gate: true when the call must stop here.
 bool gate(double *rcond, double estimate, f_int *info) {
   if (estimate <= *rcond) {
@@ -382,7 +480,7 @@ S_EXPORT void dsollu_(char *trans, double *rcond, double *anorm, f_int *n, doubl
     if (SignalPending) process_signal();
   }
   if (mode >= -1 && mode <= 1) {
-    dgetri_(n, a, lda, ipiv, work, lwork, info);
+    getri_polled<getri_real>(n, a, lda, ipiv, work, lwork, info);
     *lwork = static_cast<f_int>(work[0]);
     return;
   }
@@ -414,15 +512,17 @@ S_EXPORT void zsollu_(char *trans, double *rcond, double *anorm, f_int *n, zc *a
     if (nonneg(*rcond)) *anorm = zlange_(&one, n, n, a, lda, rwork, 1);
     zgetrf_(n, n, a, lda, ipiv, info);
     if (*info != 0) return;
+    if (SignalPending) process_signal();
   }
   if (nonneg(*rcond)) {
     double est = 0;
     const char one = '1';
     zgecon_(&one, n, a, lda, anorm, &est, work, rwork, info, 1);
     if (gate(rcond, est, info)) return;
+    if (SignalPending) process_signal();
   }
   if (mode >= -1 && mode <= 1) {
-    zgetri_(n, a, lda, ipiv, work, lwork, info);
+    getri_polled<getri_complex>(n, a, lda, ipiv, work, lwork, info);
     *lwork = static_cast<f_int>(work[0].r);
     return;
   }

@@ -95,3 +95,20 @@ legend(2, 5, legend = c("a", "b"), ncol = NA)
 dev.off()
 invisible(system("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=ppmraw -r30 -dGraphicsAlphaBits=1 -sOutputFile=e%d.ppm e.ps"))
 system(paste("/usr/bin/python3", paste(getenv("VOREL_TEST_DIR"), "/hues.py", sep = ""), "e1.ppm e2.ppm"), intern = T)
+# Long vectors convert in one call through the one-colour routines: every
+# value is the one-colour routine's, clamped and wrapped inputs included,
+# and hlsrgb's values stay single precision.
+h <- c(seq(-400, 800, length = 97), 0, 60, 120, 180, 240, 300, 360)
+l <- rep(c(-5, 0, 20, 50, 80, 100, 120), length = length(h))
+s <- rep(c(110, 100, 60, 0, -3), length = length(h))
+a <- hlsrgb(h, l, s)
+one <- function(i) unlist(.C("hlsrgb", as.single(0), as.single(0), as.single(0), as.double(h[i]), as.double(l[i]), as.double(s[i]))[1:3])
+b <- a
+for(i in seq(along = h)) b[i, ] <- one(i)
+c(all(a == b), storage.mode(a), dim(a))
+r <- a[, 1]; g <- rev(a[, 2]); v <- c(-0.5, 1.5, a[-(1:2), 3])
+k <- rgbhls(r, g, v)
+one <- function(i) unlist(.C("rgbhls", double(1), double(1), double(1), as.single(r[i]), as.single(g[i]), as.single(v[i]))[1:3])
+m <- k
+for(i in seq(along = r)) m[i, ] <- one(i)
+c(all(k == m), storage.mode(k), dim(k))

@@ -8,6 +8,12 @@ f()
 warning()
 g <- function() { warning(); "g done" }
 g()
+# An empty message is the user's text like any other: the error is
+# reported with it, and the task still stops.
+stop("")
+h <- function() { stop(""); cat("not reached\n") }
+h()
+cat("after an empty message\n")
 # With warnings turned into errors, the whole text is the error's message,
 # however long it is (here 3000 characters).
 x <- paste(rep("a", 3000), collapse = "")

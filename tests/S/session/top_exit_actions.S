@@ -38,3 +38,18 @@ k <- function() { on.exit({ cat("k cleaned up\n"); sink() }); sink("k.txt"); h()
 k()
 cat("back at the terminal\n")
 readLines("k.txt")
+# A clean-up that fails inside a function of its own still ends that
+# function's frame as an error ends any frame: the function's own clean-up
+# runs (its sink is ended), and so does the next frame's.
+helper <- function() { on.exit({ sink(); cat("helper cleaned up\n") }); sink("helper.txt"); stop("helper fails") }
+m <- function() { on.exit(helper()); stop("boom in m") }
+n <- function() { on.exit(cat("n cleaned up\n")); m() }
+n()
+cat("back at the terminal again\n")
+readLines("helper.txt")
+# stop() without a message inside a clean-up is an error of the wrap-up
+# like any other (it named an inactive frame), and the unwinding goes on.
+g <- function() { on.exit({ cat("g's clean-up\n"); stop(); cat("not reached\n") }); stop("b") }
+h <- function() { on.exit(cat("h cleaned up again\n")); g() }
+h()
+cat("after\n")

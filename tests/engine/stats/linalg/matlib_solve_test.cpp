@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "stats/linalg/matlib.h"
@@ -216,3 +217,64 @@ TEST(SolveComplex, LuAndQr) {
 }
 
 }  // namespace
+
+// The inverse is made block column by block column so that an interrupt can
+// be taken between them; it is the library's own inverse to the bit, for
+// sizes of one block, a few blocks with a narrow last one, and a work array
+// too short for blocks.
+TEST(SolveLu, InverseByBlocksEqualsTheLibrarysInverse) {
+  char N = 'N';
+  for (f_int n : {1, 5, 64, 65, 200, 333}) {
+    for (f_int lwork : {64 * n, n}) {
+      Vec a0(n * n);
+      unsigned long long seed = 1234567 + n;
+      for (double &v : a0) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        v = static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+      }
+      for (f_int i = 0; i < n; ++i) a0[i + i * n] += 0.25;
+      Vec a = a0, ref = a0, work(lwork), work2(lwork), b(1);
+      IVec ipiv(n), ipiv2(n), iwork(n);
+      f_int info = 0, nrhs = 1, one = 1, lw = lwork, info2 = 0;
+      double rcond = -1, anorm = 0;
+      dsollu_(&N, &rcond, &anorm, &n, a.data(), &n, &nrhs, b.data(), &one, ipiv.data(), work.data(), &lw,
+              iwork.data(), &info, 1);
+      dgetrf_(&n, &n, ref.data(), &n, ipiv2.data(), &info2);
+      ASSERT_EQ(info2, 0);
+      dgetri_(&n, ref.data(), &n, ipiv2.data(), work2.data(), &lwork, &info2);
+      EXPECT_EQ(info, info2) << n;
+      EXPECT_EQ(lw, static_cast<f_int>(work2[0])) << n;
+      EXPECT_EQ(std::memcmp(a.data(), ref.data(), sizeof(double) * a.size()), 0) << n << " " << lwork;
+    }
+  }
+}
+
+// The same for complex matrices.
+TEST(SolveLu, ComplexInverseByBlocksEqualsTheLibrarysInverse) {
+  char N = 'N';
+  for (f_int n : {3, 64, 65, 150}) {
+    for (f_int lwork : {64 * n, n}) {
+      std::vector<zc> a0(n * n);
+      unsigned long long seed = 7654321 + n;
+      for (zc &v : a0) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        v.r = static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        v.i = static_cast<double>(seed >> 11) / 9007199254740992.0 - 0.5;
+      }
+      std::vector<zc> a = a0, ref = a0, work(lwork), work2(lwork), b(n);
+      IVec ipiv(n), ipiv2(n);
+      Vec rwork(2 * n);
+      f_int info = 0, nrhs = 1, lw = lwork, info2 = 0;
+      double rcond = -1, anorm = 0;
+      zsollu_(&N, &rcond, &anorm, &n, a.data(), &n, &nrhs, b.data(), &n, ipiv.data(), work.data(), &lw,
+              rwork.data(), &info, 1);
+      zgetrf_(&n, &n, ref.data(), &n, ipiv2.data(), &info2);
+      ASSERT_EQ(info2, 0);
+      zgetri_(&n, ref.data(), &n, ipiv2.data(), work2.data(), &lwork, &info2);
+      EXPECT_EQ(info, info2) << n;
+      EXPECT_EQ(lw, static_cast<f_int>(work2[0].r)) << n;
+      EXPECT_EQ(std::memcmp(a.data(), ref.data(), sizeof(zc) * a.size()), 0) << n << " " << lwork;
+    }
+  }
+}
