@@ -10,9 +10,16 @@
 // core's destroy hook).  Property calls nest (a node callback or a Java
 // converter may make another): each depth has its own chain of three
 // visitors.  No C++ exception reaches the VM.
+//
+// The library serves one Java thread at a time: its state, and the JNI
+// environment that visitors, converters and nodes use, belong to the
+// thread whose call is under way.  A call from another thread meanwhile
+// is refused with an IllegalStateException; once the call has returned,
+// any thread may make the next.
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -54,6 +61,44 @@ void say(const char *text) {
   std::fputs(text, stdout);
   std::fflush(stdout);
 }
+
+// The JNI environment of the thread whose call into the library is under
+// way (an environment belongs to one thread), or null between calls.
+std::atomic<JNIEnv *> call_owner{nullptr};
+
+[[gnu::noinline, gnu::cold]] void refuseCall(JNIEnv *env) {
+  if (env->ExceptionCheck()) return;
+  jclass cls = env->FindClass("java/lang/IllegalStateException");
+  if (!cls) return;  // its exception is pending instead
+  env->ThrowNew(cls, "The kit is busy with a call from another thread: libdqkjava takes one call at a time");
+  env->DeleteLocalRef(cls);
+}
+
+// Admits a call of the thread whose call is under way (a nested call) or,
+// between calls, of any thread, which then holds the library until its
+// call returns; refuses any other (the exception is then pending).
+class CallGate {
+public:
+  explicit CallGate(JNIEnv *env) {
+    JNIEnv *owner = call_owner.load(std::memory_order_acquire);
+    if (owner == env) return;
+    if (!owner && call_owner.compare_exchange_strong(owner, env, std::memory_order_acq_rel)) {
+      m_outer = true;
+      return;
+    }
+    m_refused = true;
+    refuseCall(env);
+  }
+  CallGate(const CallGate &) = delete;
+  CallGate &operator=(const CallGate &) = delete;
+  ~CallGate() {
+    if (m_outer) call_owner.store(nullptr, std::memory_order_release);
+  }
+  bool refused() const { return m_refused; }
+
+private:
+  bool m_outer = false, m_refused = false;
+};
 
 int internClassList(const std::vector<std::string> &list) {
   for (size_t i = 0; i < class_lists.size(); i++)
@@ -440,6 +485,8 @@ bool quickCall(JNIEnv *env, jlong tag, jstring name, jobject v1, jobject v2, job
 // One property call: a fresh level of visitors, the dispatch, the answer.
 jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject v1, jobject v2, jobject v3,
                      bool set) {
+  CallGate gate(env);
+  if (gate.refused()) return nullptr;
   jobject answer = nullptr;
   dqkjava::exception_unchecked = false;  // called from Java: nothing is pending
   int found = -1;
@@ -524,6 +571,8 @@ DQKObj *lookupTaggedObject(int64_t tag, const char *cls) {
 
 JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_register_1library_1file_1get_1status(JNIEnv *env, jclass,
                                                                                               jstring file) {
+  CallGate gate(env);
+  if (gate.refused()) return nullptr;
   try {
     if (verbose) say("calling register library\n");
     std::string utf = utf_text(env, file);
@@ -582,6 +631,8 @@ JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_set_1up_1library_1pat
 }
 
 JNIEXPORT jlong JNICALL Java_com_dalvarin_dqkjava_DQKObj_create_1dqk_1object(JNIEnv *env, jclass, jobjectArray names) {
+  CallGate gate(env);
+  if (gate.refused()) return -1;
   try {
     jsize n = names ? env->GetArrayLength(names) : 0;
     if (n <= 0) return -1;
@@ -674,6 +725,8 @@ inline DQKProc *chunkNode(JNIEnv *env, jlong tag) {
 JNIEXPORT jlong JNICALL Java_com_dalvarin_dqkjava_DQKObj_chunk_1get(JNIEnv *env, jclass, jlong tag, jint op,
                                                                     jint index) {
   if (op < 0 || op >= dqkjava::N_CHUNK_GETS) return kNotMade;
+  CallGate gate(env);
+  if (gate.refused()) return 0;  // the exception reaches the Java caller
   try {
     DQKProc *node = chunkNode(env, tag);
     return node ? dqkjava::javaTransformGet(node, op, index) : kNotMade;
@@ -686,6 +739,8 @@ JNIEXPORT jboolean JNICALL Java_com_dalvarin_dqkjava_DQKObj_chunk_1set(JNIEnv *e
                                                                        jint b) {
   if (op != dqkjava::SET_INPUT_RELEASE && op != dqkjava::SET_OUTPUT_RELEASE && op != dqkjava::SET_NEXT_DONE)
     return JNI_FALSE;
+  CallGate gate(env);
+  if (gate.refused()) return JNI_TRUE;  // the exception reaches the Java caller
   try {
     DQKProc *node = chunkNode(env, tag);
     if (!node) return JNI_FALSE;
@@ -700,6 +755,8 @@ JNIEXPORT jboolean JNICALL Java_com_dalvarin_dqkjava_DQKObj_chunk_1doubles(JNIEn
                                                                            jint index, jint column, jdoubleArray x,
                                                                            jint length) {
   if (op != dqkjava::SET_READ_DOUBLES && op != dqkjava::SET_WRITE_DOUBLES) return JNI_FALSE;
+  CallGate gate(env);
+  if (gate.refused()) return JNI_TRUE;  // the exception reaches the Java caller
   DQKProc *node = chunkNode(env, tag);
   if (!node) return JNI_FALSE;
   // Counted in the depth, as Java code reached from it (a converter) may
@@ -724,11 +781,15 @@ JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_set_1global_1property
   return propertyCall(env, false, -1, name, v1, v2, v3, true);
 }
 
-JNIEXPORT jboolean JNICALL Java_com_dalvarin_dqkjava_DQKObj_is_1tag_1valid(JNIEnv *, jclass, jlong tag) {
+JNIEXPORT jboolean JNICALL Java_com_dalvarin_dqkjava_DQKObj_is_1tag_1valid(JNIEnv *env, jclass, jlong tag) {
+  CallGate gate(env);
+  if (gate.refused()) return JNI_FALSE;
   return dqkjava::lookupTaggedObject(tag, "DQKObj") ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_get_1first_1class_1from_1tag(JNIEnv *env, jclass, jlong tag) {
+  CallGate gate(env);
+  if (gate.refused()) return nullptr;
   auto it = tag >= 0 ? tags.find(tag) : tags.end();
   const char *name = "";
   if (it != tags.end() && it->second.classes >= 0 && it->second.classes < static_cast<int>(class_lists.size()) &&
@@ -738,6 +799,8 @@ JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_get_1first_1class_1fr
 }
 
 JNIEXPORT void JNICALL Java_com_dalvarin_dqkjava_DQKObj_destroy_1DQKObj(JNIEnv *env, jclass, jlong tag) {
+  CallGate gate(env);
+  if (gate.refused()) return;
   try {
     DQKObj *obj = dqkjava::lookupTaggedObject(tag, "DQKObj");
     if (!obj) return;
