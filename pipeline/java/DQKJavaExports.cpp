@@ -74,31 +74,27 @@ std::atomic<JNIEnv *> call_owner{nullptr};
   env->DeleteLocalRef(cls);
 }
 
-// Admits a call of the thread whose call is under way (a nested call) or,
-// between calls, of any thread, which then holds the library until its
-// call returns; refuses any other (the exception is then pending).
-class CallGate {
-public:
-  explicit CallGate(JNIEnv *env) {
-    JNIEnv *owner = call_owner.load(std::memory_order_acquire);
-    if (owner == env) return;
-    if (!owner && call_owner.compare_exchange_strong(owner, env, std::memory_order_acq_rel)) {
-      m_outer = true;
-      return;
-    }
-    m_refused = true;
-    refuseCall(env);
-  }
-  CallGate(const CallGate &) = delete;
-  CallGate &operator=(const CallGate &) = delete;
-  ~CallGate() {
-    if (m_outer) call_owner.store(nullptr, std::memory_order_release);
-  }
-  bool refused() const { return m_refused; }
+// Whether the calling thread is the one whose call is under way: every
+// export tests this in line (a transform's calls inside a pipeline's run
+// are nested calls, the usual case).  Only the holding thread ever stores
+// its own environment, so it alone can read it back.
+inline bool holdsLibrary(JNIEnv *env) { return call_owner.load(std::memory_order_relaxed) == env; }
 
-private:
-  bool m_outer = false, m_refused = false;
-};
+// A call of any other thread: between calls it takes the library until
+// the call returns and makes it; while another thread's call is under way
+// it is refused (the answer `refused`, the exception pending).
+template <class R, class F>
+[[gnu::noinline]] R outermostCall(JNIEnv *env, R refused, F &&call) {
+  JNIEnv *none = nullptr;
+  if (!call_owner.compare_exchange_strong(none, env, std::memory_order_acq_rel)) {
+    refuseCall(env);
+    return refused;
+  }
+  struct Release {
+    ~Release() { call_owner.store(nullptr, std::memory_order_release); }
+  } release;
+  return call();
+}
 
 int internClassList(const std::vector<std::string> &list) {
   for (size_t i = 0; i < class_lists.size(); i++)
@@ -485,8 +481,8 @@ bool quickCall(JNIEnv *env, jlong tag, jstring name, jobject v1, jobject v2, job
 // One property call: a fresh level of visitors, the dispatch, the answer.
 jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject v1, jobject v2, jobject v3,
                      bool set) {
-  CallGate gate(env);
-  if (gate.refused()) return nullptr;
+  if (!holdsLibrary(env)) [[unlikely]]
+    return outermostCall(env, jobject(nullptr), [=] { return propertyCall(env, has_tag, tag, name, v1, v2, v3, set); });
   jobject answer = nullptr;
   dqkjava::exception_unchecked = false;  // called from Java: nothing is pending
   int found = -1;
@@ -571,8 +567,10 @@ DQKObj *lookupTaggedObject(int64_t tag, const char *cls) {
 
 JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_register_1library_1file_1get_1status(JNIEnv *env, jclass,
                                                                                               jstring file) {
-  CallGate gate(env);
-  if (gate.refused()) return nullptr;
+  if (!holdsLibrary(env))
+    return outermostCall(env, jstring(nullptr), [=] {
+      return Java_com_dalvarin_dqkjava_DQKObj_register_1library_1file_1get_1status(env, nullptr, file);
+    });
   try {
     if (verbose) say("calling register library\n");
     std::string utf = utf_text(env, file);
@@ -631,8 +629,8 @@ JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_set_1up_1library_1pat
 }
 
 JNIEXPORT jlong JNICALL Java_com_dalvarin_dqkjava_DQKObj_create_1dqk_1object(JNIEnv *env, jclass, jobjectArray names) {
-  CallGate gate(env);
-  if (gate.refused()) return -1;
+  if (!holdsLibrary(env))
+    return outermostCall(env, jlong(-1), [=] { return Java_com_dalvarin_dqkjava_DQKObj_create_1dqk_1object(env, nullptr, names); });
   try {
     jsize n = names ? env->GetArrayLength(names) : 0;
     if (n <= 0) return -1;
@@ -725,8 +723,8 @@ inline DQKProc *chunkNode(JNIEnv *env, jlong tag) {
 JNIEXPORT jlong JNICALL Java_com_dalvarin_dqkjava_DQKObj_chunk_1get(JNIEnv *env, jclass, jlong tag, jint op,
                                                                     jint index) {
   if (op < 0 || op >= dqkjava::N_CHUNK_GETS) return kNotMade;
-  CallGate gate(env);
-  if (gate.refused()) return 0;  // the exception reaches the Java caller
+  if (!holdsLibrary(env)) [[unlikely]]  // refused: the exception reaches the Java caller
+    return outermostCall(env, jlong(0), [=] { return Java_com_dalvarin_dqkjava_DQKObj_chunk_1get(env, nullptr, tag, op, index); });
   try {
     DQKProc *node = chunkNode(env, tag);
     return node ? dqkjava::javaTransformGet(node, op, index) : kNotMade;
@@ -739,8 +737,8 @@ JNIEXPORT jboolean JNICALL Java_com_dalvarin_dqkjava_DQKObj_chunk_1set(JNIEnv *e
                                                                        jint b) {
   if (op != dqkjava::SET_INPUT_RELEASE && op != dqkjava::SET_OUTPUT_RELEASE && op != dqkjava::SET_NEXT_DONE)
     return JNI_FALSE;
-  CallGate gate(env);
-  if (gate.refused()) return JNI_TRUE;  // the exception reaches the Java caller
+  if (!holdsLibrary(env)) [[unlikely]]  // refused: the exception reaches the Java caller
+    return outermostCall(env, jboolean(JNI_TRUE), [=] { return Java_com_dalvarin_dqkjava_DQKObj_chunk_1set(env, nullptr, tag, op, a, b); });
   try {
     DQKProc *node = chunkNode(env, tag);
     if (!node) return JNI_FALSE;
@@ -755,8 +753,10 @@ JNIEXPORT jboolean JNICALL Java_com_dalvarin_dqkjava_DQKObj_chunk_1doubles(JNIEn
                                                                            jint index, jint column, jdoubleArray x,
                                                                            jint length) {
   if (op != dqkjava::SET_READ_DOUBLES && op != dqkjava::SET_WRITE_DOUBLES) return JNI_FALSE;
-  CallGate gate(env);
-  if (gate.refused()) return JNI_TRUE;  // the exception reaches the Java caller
+  if (!holdsLibrary(env)) [[unlikely]]  // refused: the exception reaches the Java caller
+    return outermostCall(env, jboolean(JNI_TRUE), [=] {
+      return Java_com_dalvarin_dqkjava_DQKObj_chunk_1doubles(env, nullptr, tag, op, index, column, x, length);
+    });
   DQKProc *node = chunkNode(env, tag);
   if (!node) return JNI_FALSE;
   // Counted in the depth, as Java code reached from it (a converter) may
@@ -782,14 +782,16 @@ JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_set_1global_1property
 }
 
 JNIEXPORT jboolean JNICALL Java_com_dalvarin_dqkjava_DQKObj_is_1tag_1valid(JNIEnv *env, jclass, jlong tag) {
-  CallGate gate(env);
-  if (gate.refused()) return JNI_FALSE;
+  if (!holdsLibrary(env))
+    return outermostCall(env, jboolean(JNI_FALSE), [=] { return Java_com_dalvarin_dqkjava_DQKObj_is_1tag_1valid(env, nullptr, tag); });
   return dqkjava::lookupTaggedObject(tag, "DQKObj") ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_get_1first_1class_1from_1tag(JNIEnv *env, jclass, jlong tag) {
-  CallGate gate(env);
-  if (gate.refused()) return nullptr;
+  if (!holdsLibrary(env))
+    return outermostCall(env, jstring(nullptr), [=] {
+      return Java_com_dalvarin_dqkjava_DQKObj_get_1first_1class_1from_1tag(env, nullptr, tag);
+    });
   auto it = tag >= 0 ? tags.find(tag) : tags.end();
   const char *name = "";
   if (it != tags.end() && it->second.classes >= 0 && it->second.classes < static_cast<int>(class_lists.size()) &&
@@ -799,8 +801,13 @@ JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_get_1first_1class_1fr
 }
 
 JNIEXPORT void JNICALL Java_com_dalvarin_dqkjava_DQKObj_destroy_1DQKObj(JNIEnv *env, jclass, jlong tag) {
-  CallGate gate(env);
-  if (gate.refused()) return;
+  if (!holdsLibrary(env)) {
+    outermostCall(env, 0, [=] {
+      Java_com_dalvarin_dqkjava_DQKObj_destroy_1DQKObj(env, nullptr, tag);
+      return 0;
+    });
+    return;
+  }
   try {
     DQKObj *obj = dqkjava::lookupTaggedObject(tag, "DQKObj");
     if (!obj) return;
