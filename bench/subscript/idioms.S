@@ -123,3 +123,60 @@ er <- list(x = c(1, 2, 3))
 er$x[c(-1, 2)] <- 5
 er$x[1:2] <- c(7, 8, 9)
 deparse(er)
+# Strings inside lists, components and attributes replaced by name in
+# loops, data frames, with copies taken before and part way, in functions
+# and at the top level, and what a second session reads back.
+cs <- list(s = c("a", "b", "c"), n = 1)
+ck <- cs
+cks <- cs$s
+for (i in 1:3) cs$s[i] <- paste(cs$s[i], i, sep = "")
+for (i in 1:2) cs[["s"]][i] <- "w"
+cs$s[5] <- "grown"
+deparse(list(cs, ck, cks))
+cf <- function(l) {
+    for (i in 1:3) { l$s[i] <- paste("f", i, sep = ""); if (i == 2) { m <- l; ms <- l$s } }
+    l[["s"]][c(TRUE, FALSE)] <- "odd"
+    l$s[2] <- NA
+    list(l, m, ms)
+}
+deparse(cf(cs))
+deparse(cf(list(s = character(4))))
+deparse(cs)
+nest <- list(a = list(s = c("x", "y")))
+for (i in 1:2) nest$a$s[i] <- paste(nest$a$s[i], "!", sep = "")
+nest[["a"]][["s"]][3] <- "z"
+deparse(nest)
+ra <- function(n) {
+    l <- list(a = 0, b = "x"); y <- c(1, 2); k <- l; ky <- y
+    for (i in 1:n) { l$a <- i; l[["b"]] <- paste("b", i); attr(y, "u") <- i * 2; if (i == 2) { m <- l; my <- y } }
+    l$c <- l$a + 1
+    l$b <- NULL
+    attr(y, "v") <- "v"
+    list(l, k, m, attributes(y), attributes(my), attributes(ky))
+}
+deparse(ra(4))
+ta <- list(a = 0, b = "x")
+tk <- ta
+for (i in 1:3) { ta$a <- i; ta[["b"]] <- paste("t", i); attr(ta, "note") <- i }
+deparse(list(ta, tk, attributes(ta)))
+tv <- c(1, 2, 3)
+for (i in 1:3) attr(tv, "u") <- i
+deparse(attributes(tv))
+dd <- data.frame(a = c(1, 2), b = c(3, 4))
+de <- dd
+for (i in 1:3) dd$a <- dd$a + i
+dd$c <- c(5, 6)
+dd$b <- NULL
+deparse(list(dd$a, dd$c, names(dd), de$a, names(de)))
+dfn <- function(d) { for (i in 1:3) { d$a <- i * c(1, 1); d[["b"]][i %% 2 + 1] <- -i }; list(d$a, d$b) }
+deparse(dfn(de))
+tl <- as.list(1:5)
+tk <- tl
+{ for (i in 1:5) tl[[i]] <- 7; tl[[2]] <- 2L; tl[[3]] <- TRUE; 0 }
+tn <- list(a = 1, b = "x", c = 3)
+for (i in c(1, 3)) tn[[i]] <- -1
+tn[[2]] <- 0
+{ for (r in 1:2) for (i in 1:3) tn[[i]] <- r; tm <- tn; tn[[1]] <- 9; 0 }
+deparse(list(tl, tk, tn, tm))
+vorel <- paste(getenv("SHOME"), "/../Vorel", sep = "")
+cat(system(paste("echo 'deparse(list(cs, ta, attributes(tv), nest, tl, tk, tn, tm))' |", vorel, "2>&1"), intern = T), sep = "\n")

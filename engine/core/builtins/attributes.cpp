@@ -149,9 +149,12 @@ s_object *set_attr(s_object *x, const char *name, s_object *value, s_evaluator *
   bool present = !null_value(value);
   const char *iname = intern(name, ev);
   if (present) {
+    s_object *given = value;
     if (value->name != iname) value = share_header(value, ev);
     value->name = const_cast<char *>(iname);
     value = for_internal_replace(value, x, ev);
+    // The attribute is a header of its own: the value's is not x's.
+    if (value != given) s_overwritten_value = given;
   }
   // A slot of the object's class takes the value in its place.
   s_class *sc = x->Class;
@@ -190,7 +193,7 @@ s_object *set_attr(s_object *x, const char *name, s_object *value, s_evaluator *
       if (!present) {
         del_comp(x, pos, ev);
       } else {
-        if (x->frame) decr_in_frame(x->value.tree[pos - 1], 1, x->frame, ev);
+        if (x->frame) s_release_replaced(x->value.tree[pos - 1], x->frame, ev);
         x->value.tree[pos - 1] = value;
       }
     } else if (present) {

@@ -120,6 +120,7 @@ s_object *repl_named_element(s_object *data, long position, s_object *structure,
                              s_object *value, s_evaluator *ev) {
   // The structure is what a frame holds (its data part has no frame of its
   // own): the value takes its reference against the structure.
+  s_object *given = value;
   value = for_internal_replace(value, structure ? structure : data, ev);
   long npos = 0;
   if (structure) npos = class_is(structure, "named") ? 2 : x_which_comp(Names_name, structure, ev);
@@ -135,7 +136,7 @@ s_object *repl_named_element(s_object *data, long position, s_object *structure,
       structure->value.tree[npos - 1] = for_internal_replace(c, structure, ev);
     }
   } else if (data->frame) {
-    decr_in_frame(data->value.tree[position - 1], 1, data->frame, ev);
+    s_release_replaced(data->value.tree[position - 1], data->frame, ev);
   }
   if (npos == 0 && !name_eq(value->name ? value->name : "", name ? name : "")) {
     s_object *h = share_header(value, ev);
@@ -144,6 +145,9 @@ s_object *repl_named_element(s_object *data, long position, s_object *structure,
     value = h;
   }
   data->value.tree[position - 1] = value;
+  // The component is a header of its own (a copy, or one under the
+  // component's name): the value's header is not the list's.
+  if (value != given) s_overwritten_value = given;
   return value;
 }
 

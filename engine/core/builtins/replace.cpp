@@ -279,18 +279,24 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
   // caller's variable holds; 1: data with several references.
   int shared = multiple_ref_count(target, ev);
   long count = get_ref_count(target, ev);
+  bool loaned = false;
   // The innermost holder of a nested replacement (l$x[i] <- v) shares its
   // data with the list's component that the result replaces next, and
   // with nothing else: its elements are written in place, as for a
   // variable's own data.  Copying the whole vector at every pass made a
   // loop over its elements take time in the square of its length.  Only
   // when nothing fails after the first element is written: no new mode or
-  // length, and the value used a whole number of times.
-  if (count == 2 && shared == 1 && x == target && !structure && common == target->mode &&
-      common != S_MODE_CHARACTER && newlen <= oldlen &&
-      !target->map && s_loaned_component(x, ev) && whole_cycles(r, v->length)) {
+  // length, and the value used a whole number of times.  Strings written
+  // so go into the storage frame of the data itself, which may be older
+  // than the holder's (a caller's list given to a function): they must
+  // live as long as the vector holding them.
+  if (count == 2 && shared == 1 && x == target && !structure && common == target->mode && newlen <= oldlen &&
+      !target->map && get_storage_frame(target, ev) >= 1 && s_loaned_component(x, ev) &&
+      whole_cycles(r, v->length)) {
     count = 1;
     shared = 0;
+    loaned = true;
+    alloc_frame = get_storage_frame(target, ev);
   }
   // Work on private data unless the target's own block can take the writes.
   bool fresh = common != target->mode || newlen > oldlen || shared ||
@@ -336,7 +342,10 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
     // younger frame than the object.
     s_object view = *nd;
     view.frame = nullptr;
-    view.Type = S_HDR_ORDINARY;
+    // A nested holder's data written in place is its reference's, the
+    // list's component being its one other holder: nothing to copy or warn
+    // about, only the strings to place.
+    view.Type = loaned ? S_HDR_REFERENCE : S_HDR_ORDINARY;
     s_object *before = v;
     v = s_copy_for_replace(&view, v, ev);
     // A header of its own over the value's data (a constant's, an older

@@ -319,6 +319,14 @@ inline bool fresh_atomic_value(s_object *v, s_evaluator *ev) {
   return a && a->Type == S_ARENA_TYPE && a->ref_count == 0 && a->frame == ev->_cur_frame;
 }
 
+/* A constant of the assignment (not code): one logical, integer or
+ * numeric number of its plain class, held by the expression. */
+inline bool constant_number(s_object *v, s_evaluator *ev) {
+  int vm = v->mode;
+  return (vm == S_MODE_NUMERIC || vm == S_MODE_INTEGER || vm == S_MODE_LOGICAL) && v->length == 1 && !v->map &&
+         v->frame && v->value.Long && v->Class == token_class(vm, ev) && !s_is_code(v);
+}
+
 /* Whether "[[<-" has methods: get_generic of it, the answer "none"
  * remembered (below). */
 inline bool element_methods(s_evaluator *ev);
@@ -393,8 +401,16 @@ bool quick_component_write(s_object *r, s_object *old, s_object *value, int perm
    * keeps, at the top level) is never written over */
   if (!cur || cur == value) return false;
   bool own = cur->frame == old->frame;
-  if ((!own && !fresh_atomic_value(value, ev)) || held_for_replacement(old, ev) || element_methods(ev))
-    return false;
+  if (held_for_replacement(old, ev) || element_methods(ev)) return false;
+  if (!own && !fresh_atomic_value(value, ev)) {
+    /* A component the session keeps (at the top level, a list of an
+     * earlier task) takes a constant number as a copy of its own, made
+     * here in the current storage as the general way would make it: the
+     * copy is then a value that nothing holds. */
+    if (!constant_number(value, ev)) return false;
+    value = copy_data(value, nullptr, ev);
+    if (!fresh_atomic_value(value, ev)) return false;
+  }
   if (own) {
     if (s_overwrite_component(cur, old, value, ev)) {
       s_overwritten_value = nullptr;
@@ -910,8 +926,10 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
     return given;
   }
   /* The same for l[[i]] <- v when v's numbers were written into the old
-   * component: the header is not the list's. */
-  if (value != given && builtin && index == 3 && overwritten) {
+   * component, and for l[[i]] <- v, l$a <- v and attr(x, "a") <- v when
+   * the component or attribute took a header of its own: the header is not
+   * the object's. */
+  if (value != given && builtin && (index == 3 || index == 4 || index == 7) && overwritten) {
     free_header(value, ev);
     return given;
   }
@@ -1286,8 +1304,7 @@ void lend_component(s_object *list, long d, long n, s_name *tname, s_object **ho
     return;
   }
   s_object *holder = find_local(s_name_of(holders[d - 2], ev), nullptr, ev);
-  /* numbers: strings written into a held vector go the general way */
-  if (!holder || holder->map || !s_is_atomic_mode(holder->mode) || holder->mode == S_MODE_CHARACTER) return;
+  if (!holder || holder->map || !s_is_atomic_mode(holder->mode)) return;
   to.on = true;
   to.frame = n;
   to.fobj = fobj;

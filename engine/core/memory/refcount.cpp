@@ -402,6 +402,24 @@ void decr_in_frame(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
   do_decr_ref_count(h, depth, frame, 1, 0, ev);
 }
 
+void s_release_replaced(s_object *old, s_object *frame, s_evaluator *ev) {
+  // Anything that holds the component counts its data: with the data's
+  // count at one (the holder's) the header is the holder's alone.  The
+  // header goes only with the data (release_in keeps both when the data is
+  // an older frame's); a slot's header, a mapped vector and a list (whose
+  // components may be held elsewhere) keep the usual way.  A loop of
+  // l$a <- i or attr(y, "u") <- i kept one header a pass until the frame
+  // ended.
+  bool whole = old && frame && frame != cons_frame && old->frame != cons_frame && !old->map &&
+               old->Type == S_HDR_ORDINARY && s_is_atomic_mode(old->mode) && old->mode != S_MODE_NULL &&
+               s_has_counted_data(old) && !check_on(ev);
+  if (whole) {
+    S_arena *a = s_data_arena(old->value.Long);
+    whole = a && a->Type == S_ARENA_TYPE && a->ref_count == 1 && a->frame >= 1;
+  }
+  do_decr_ref_count(old, 1, frame, 1, whole ? 1 : 0, ev);
+}
+
 long get_ref_count(s_object *h, s_evaluator *) {
   if (h->map) return h->map->count;
   if (s_has_counted_data(h)) return s_data_arena(h->value.Long)->ref_count;

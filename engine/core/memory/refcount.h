@@ -47,6 +47,11 @@ static inline int s_deep_shared_count(long count) { return count >= S_DEEP_SHARE
 S_EXPORT void incr_stored_ref_count(s_object *h, s_object *frame, struct s_evaluator *ev);
 S_EXPORT void decr_ref_count(s_object *h, int depth, s_object *frame, struct s_evaluator *ev);
 S_EXPORT void decr_in_frame(s_object *h, int depth, s_object *frame, struct s_evaluator *ev);
+/* decr_in_frame(old, 1, frame) of a component that a replacement has just
+ * taken out of the object frame holds: when that was the last reference
+ * to an atomic component's data, the data and the component's header go
+ * back together (nothing that counts the data points at the header). */
+S_EXPORT void s_release_replaced(s_object *old, s_object *frame, struct s_evaluator *ev);
 S_EXPORT void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs,
                                 int free_header, struct s_evaluator *ev);
 S_EXPORT long get_ref_count(s_object *h, struct s_evaluator *ev);
