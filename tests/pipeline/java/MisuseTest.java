@@ -5,6 +5,7 @@ import com.dalvarin.dqkjava.DQKProcJavaTransform;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 import java.util.concurrent.atomic.AtomicReference;
 import org.junit.BeforeClass;
 import org.junit.Test;
@@ -307,7 +308,10 @@ public class MisuseTest {
             }
         });
         runner.start();
-        inside.await();
+        if (!inside.await(60, TimeUnit.SECONDS)) {
+            release.countDown();
+            fail("the transform never ran: " + failed.get());
+        }
         String busy = "The kit is busy with a call from another thread: libdqkjava takes one call at a time";
         List<Runnable> calls = List.of(
             () -> get(buf, "num.rows", null, null, null),
@@ -322,11 +326,14 @@ public class MisuseTest {
             () -> DQKObj.is_tag_valid(buf),
             () -> DQKObj.get_first_class_from_tag(buf),
             () -> DQKObj.register_library_file("/no/such/lib.so"));
-        for (Runnable c : calls) {
-            IllegalStateException e = assertThrows(IllegalStateException.class, c::run);
-            assertEquals(busy, e.getMessage());
+        try {
+            for (Runnable c : calls) {
+                IllegalStateException e = assertThrows(IllegalStateException.class, c::run);
+                assertEquals(busy, e.getMessage());
+            }
+        } finally {
+            release.countDown();
         }
-        release.countDown();
         runner.join();
         assertNull(failed.get());
         assertEquals(List.of(4, 4), seen);
