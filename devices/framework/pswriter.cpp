@@ -26,6 +26,7 @@
 #include <string>
 
 #include "framework.h"
+#include "platform/outfile/outfile.h"
 #include "graphics/device/latin1.h"
 
 namespace {
@@ -408,15 +409,17 @@ void header() {
   out(level < 300 ? "\n%%EndProlog\n\n" : "\n%%EndSetup\n\n");
 }
 
-/* Appends to an existing file of this system; false when it had to be written afresh. */
+/* Appends to an existing file of this system (`target`: the file the
+   name or its link names); false when it had to be written afresh. */
 // The old file is read through a descriptor opened before it is moved
 // aside, and the new one is created exclusively under the freed name, so
-// no file or link put there in between is read or written through.
-bool append_file() {
+// no file or link put there in between is read or written through.  A
+// link stays: what is moved aside and made again is the file it names.
+bool append_file(const std::string &target) {
   std::string old = "ps.old.XXXXXXX";
-  FILE *in = std::fopen(cur.name.c_str(), "r");
+  FILE *in = std::fopen(target.c_str(), "r");
   int ofd = create_unique(old);
-  if (ofd < 0 || rename(cur.name.c_str(), old.c_str()) != 0) {
+  if (ofd < 0 || rename(target.c_str(), old.c_str()) != 0) {
     int e = errno;
     if (ofd >= 0) close(ofd), unlink(old.c_str());
     if (in) std::fclose(in);
@@ -424,7 +427,7 @@ bool append_file() {
     return false;
   }
   close(ofd);
-  int nfd = open(cur.name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int nfd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   cur.f = nfd >= 0 ? fdopen(nfd, "w") : nullptr;
   if (!cur.f) {
     if (nfd >= 0) close(nfd);
@@ -577,8 +580,13 @@ int ps_init(const float *values, f_int n) {
     fd = create_unique(cur.name);
   }
   bool appended = false;
-  if (fd < 0 && p.output[0] && ps_par.append && access(cur.name.c_str(), W_OK) == 0) {
-    appended = append_file();
+  // Only a file is appended to: a device or a pipe is written as it is
+  // (reading the old drawing from a pipe would wait for ever).
+  std::string target;
+  bool in_place = false;
+  if (fd < 0 && p.output[0] && ps_par.append && access(cur.name.c_str(), W_OK) == 0 &&
+      outfile::resolve(cur.name.c_str(), target, in_place) == 0 && !in_place) {
+    appended = append_file(target);
     if (!cur.f) return 0;
   } else {
     // only the file the settings name is opened by its name; a generated

@@ -54,6 +54,7 @@
 #include "../framework/framework.h"
 #include "graphics/device/latin1.h"
 #include "canvas.h"
+#include "platform/outfile/outfile.h"
 
 // the view of a spinning entry (dynamic.cpp)
 extern "C" void spin_copy_state(const float *from, const float *to);
@@ -1213,7 +1214,8 @@ void reset_color_scheme_items() {
 
 /* The old lines for a pattern are removed by xrmresource (an argument
    vector, no shell); when it is missing or fails they are dropped here by the
-   same rule, through a new file made beside the settings file. */
+   same rule, through a new file made beside the settings file (beside the
+   file it names when it is a link, which stays). */
 bool drop_old_lines(const std::string &path, const char *pattern) {
   // Only a regular file has lines to remove: reading a device such as
   // /dev/zero in its place would never end.
@@ -1245,28 +1247,23 @@ bool drop_old_lines(const std::string &path, const char *pattern) {
     regfree(&re);
     return false;
   }
-  std::string tmp = path + ".XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) {
+  outfile::writer w;
+  FILE *out = outfile::open(w, path.c_str()) == 0 ? outfile::stream(w) : nullptr;
+  if (!out) {
     std::fclose(in);
     regfree(&re);
     return false;
   }
-  FILE *out = fdopen(fd, "w");
   char *line = nullptr;
   size_t cap = 0;
-  bool ok = out != nullptr;
+  bool ok = true;
   while (ok && getline(&line, &cap, in) >= 0)
     if (regexec(&re, line, 0, nullptr, 0) != 0 && std::fputs(line, out) < 0) ok = false;
   std::free(line);
   std::fclose(in);
   regfree(&re);
-  // the file's mode, set through the descriptor that made the new file
-  struct stat st;
-  if (out && stat(path.c_str(), &st) == 0) fchmod(fileno(out), st.st_mode & 07777);
-  if (!out || std::fclose(out) != 0) ok = false;
-  if (ok) ok = rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) unlink(tmp.c_str());
+  // the new file keeps the old one's mode; it takes its place only whole
+  if (ok) ok = outfile::commit(w) == 0;
   return ok;
 }
 

@@ -8,15 +8,13 @@
  * link is followed; a device, pipe or socket is written in place).
  */
 #include "mining/neunet/neunet.h"
+#include "platform/outfile/outfile.h"
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -246,39 +244,5 @@ BOOL NeuNet::WriteNetAsCCode(char* path) {
   os << "}\n";
 
   const std::string text = os.str();
-  // A link is followed: the file it names is replaced and the link stays.
-  std::string target = path;
-  if (char* real = realpath(path, nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    // A device, pipe or socket is written in place: a file renamed over it
-    // would take its place.
-    FILE* f = std::fopen(target.c_str(), "w");
-    if (!f) return FALSE;
-    const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    const bool closed = std::fclose(f) == 0;
-    return wrote && closed ? TRUE : FALSE;
-  }
-  // Write beside the destination, then rename into place.
-  std::string tmp = target + ".XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) return FALSE;
-  FILE* f = fdopen(fd, "w");
-  if (!f) {
-    close(fd);
-    unlink(name.data());
-    return FALSE;
-  }
-  const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!wrote || !closed || std::rename(name.data(), target.c_str()) != 0) {
-    unlink(name.data());
-    return FALSE;
-  }
-  return TRUE;
+  return outfile::write_file(path, text.data(), text.size()) == 0 ? TRUE : FALSE;
 }

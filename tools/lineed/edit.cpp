@@ -422,6 +422,31 @@ int e_getkey(int esc_wait_ms) {
 
 int e_keys_waiting() { return editb.e_index; }
 
+int e_char_key(int first, char *out) {
+  out[0] = static_cast<char>(first);
+  int need = (first >> 5) == 6 ? 2 : (first >> 4) == 14 ? 3 : (first >> 3) == 30 ? 4 : 1;
+  int n = 1;
+  while (n < need) {
+    // A terminal sends a character's bytes together; a byte of another
+    // encoding (Latin-1) that looks like a lead byte is not kept waiting
+    // for more.
+    if (editb.e_index == 0) {
+      e_flush();
+      struct pollfd p = {editb.e_fd, POLLIN, 0};
+      int r;
+      do r = poll(&p, 1, 100); while (r < 0 && errno == EINTR && !progdone && !e_wakeup);
+      if (r <= 0) break;
+    }
+    int k = e_getchar();
+    if ((k & 0xC0) != 0x80 || k > 0xff) {
+      e_ungetchar(k);
+      break;
+    }
+    out[n++] = static_cast<char>(k);
+  }
+  return n;
+}
+
 void e_ungetchar(int c) {
   if (editb.e_index < 80) editb.e_lbuf[editb.e_index++] = c;
 }

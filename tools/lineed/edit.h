@@ -84,6 +84,10 @@ int e_getchar();
 // follows starts no sequence (that key is then the next one).
 int e_getkey(int esc_wait_ms);
 void e_ungetchar(int c);
+// A typed character: the key first and, when it begins a UTF-8 character,
+// the keys that complete it (a key that does not is left for the next
+// read).  Its bytes go to out (room for 4); returns their count.
+int e_char_key(int first, char *out);
 // The line being edited when a suspend cut the edit short (at: the cursor
 // position in it), and taking it back at the start of the next edit: its
 // length (at most size - 1 bytes, NUL-terminated), 0 when none was kept.

@@ -36,6 +36,9 @@ enum DRAWTYPE { FIRST, REFRESH, APPEND, UPDATE, FINAL };
 enum { CRT, PAPER };
 
 constexpr int ctrl(char c) { return c & 0x1f; }
+// Counts are cut to this: more than any line or history holds, and every
+// command stops at the line's or the history's end.
+constexpr int COUNT_MAX = 1 << 30;
 constexpr int ESC = 27;
 constexpr int DEL = 127;
 
@@ -84,6 +87,21 @@ int chars_back(int i, int count) {
 int chars_ahead(int i, int count) {
   while (count-- > 0 && i < eol()) i = e_nextchar(drawbuf, i, eol());
   return i;
+}
+// The mark, a buffer position that edits before it do not move, limited
+// to the end of the line and put on the start of the character it is in.
+void limit_mark() {
+  if (editb.e_fchar > eol()) editb.e_fchar = eol();
+  if (editb.e_fchar < plen()) editb.e_fchar = plen();
+  editb.e_fchar = e_charstart(drawbuf, editb.e_fchar, plen(), eol());
+}
+
+// Characters from index from up to index to (a count for the commands
+// that are pushed back with a distance).
+int chars_between(int from, int to) {
+  int n = 0;
+  for (int i = from; i < to; i = e_nextchar(drawbuf, i, eol())) n++;
+  return n;
 }
 
 bool isword(int c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
@@ -277,41 +295,51 @@ void search(int count) {
     draw(UPDATE);
   };
   show();
-  for (;;) {
-    int c = e_getkey(-1);
-    if (c == '\n' || c == '\r') break;
-    if (c > 0xff) {  // a key such as an arrow: no text
-      e_ringbell();
-      continue;
-    }
-    if (c == editb.e_erase) {
-      if (tlen == 0)
-        e_ringbell();
-      else
-        tlen = e_prevchar(typed, tlen, 0);
-    } else if (c == editb.e_kill) {
-      e_ringbell();
-      restore();
-      draw(UPDATE);
-      return;
-    } else {
-      if (c == '\\') {
-        if (tlen >= room) {
-          e_ringbell();
-          continue;
-        }
-        typed[tlen++] = '\\';
-        show();
-        c = e_getchar();
-        tlen--;
-      }
-      if (tlen >= room) {
+  // The edit ending inside the search (end of input, a signal, a suspend)
+  // leaves the line from before it, not the search text.
+  try {
+    for (;;) {
+      int c = e_getkey(-1);
+      if (c == '\n' || c == '\r') break;
+      if (c > 0xff) {  // a key such as an arrow: no text
         e_ringbell();
         continue;
       }
-      typed[tlen++] = static_cast<char>(c);
+      if (c == editb.e_erase) {
+        if (tlen == 0)
+          e_ringbell();
+        else
+          tlen = e_prevchar(typed, tlen, 0);
+      } else if (c == editb.e_kill) {
+        e_ringbell();
+        restore();
+        draw(UPDATE);
+        return;
+      } else {
+        if (c == '\\') {
+          if (tlen >= room) {
+            e_ringbell();
+            continue;
+          }
+          typed[tlen++] = '\\';
+          show();
+          c = e_getchar();
+          tlen--;
+        }
+        char bytes[4];  // a character goes in whole or not at all
+        int len = e_char_key(c, bytes);
+        if (tlen + len > room) {
+          e_ringbell();
+          continue;
+        }
+        std::memcpy(typed + tlen, bytes, static_cast<size_t>(len));
+        tlen += len;
+      }
+      show();
     }
-    show();
+  } catch (const e_jump &) {
+    restore();
+    throw;
   }
   typed[tlen] = '\0';
   int direction = 1;  // 1: back in time
@@ -353,13 +381,14 @@ int escape(int count) {
     return count;
   }
   if (c >= '0' && c <= '9') {
-    int n = 0;
+    long n = 0;
     while (c >= '0' && c <= '9') {
-      if (n < 100000) n = n * 10 + (c - '0');
+      n = n * 10 + (c - '0');
+      if (n > COUNT_MAX) n = COUNT_MAX;
       c = e_getkey(-1);
     }
     e_ungetchar(c);
-    return n;
+    return static_cast<int>(n);
   }
   int n = count < 0 ? 1 : count;
   switch (c) {
@@ -372,7 +401,7 @@ int escape(int count) {
       return -1;
     case 'f': case 'c': case 'd': case 'l': {
       int end = word_end(n);
-      int dist = end - cur();
+      int dist = chars_between(cur(), end);
       if (c == 'f') {
         cur() = end;
         draw(UPDATE);
@@ -393,7 +422,7 @@ int escape(int count) {
     }
     case 'b': case 'h': case ctrl('H'): case DEL: {
       int start = word_start(n);
-      int dist = cur() - start;
+      int dist = chars_between(start, cur());
       if (c == 'b') {
         cur() = start;
         draw(UPDATE);
@@ -471,7 +500,8 @@ int emacs_read(int fd, char *buf, int n) {
       int c = e_getkey(-1);
       if (backslash) {
         backslash = false;
-        if (c <= 0xff && (c == editb.e_erase || c == editb.e_kill || (!e_isprint(c) && c != '\r' && c != '\n'))) {
+        // (Bytes of multibyte characters are text: they follow the backslash.)
+        if (c <= 0xff && (c == editb.e_erase || c == editb.e_kill || (c < 0x80 && !e_isprint(c) && c != '\r' && c != '\n'))) {
           b[cur() - 1] = static_cast<char>(c);
           draw(UPDATE);
           continue;
@@ -559,7 +589,7 @@ int emacs_read(int fd, char *buf, int n) {
             delete_chars(cur(), eol() - cur(), true);
             editb.e_fchar = cur();
           } else {
-            editb.e_fchar = plen() + count;
+            editb.e_fchar = chars_ahead(plen(), count);  // text position count, in characters
             e_ungetchar(ctrl('W'));
           }
           break;
@@ -619,7 +649,7 @@ int emacs_read(int fd, char *buf, int n) {
           }
           break;
         }
-        case ctrl('U'): pending = count * 4; continue;
+        case ctrl('U'): pending = count > COUNT_MAX / 4 ? COUNT_MAX : count * 4; continue;
         case ctrl('V'): {
           static const char version[] = "Quilvet version 06/03/86";
           std::vector<char> keep(b + plen(), b + eol() + 1);
@@ -627,16 +657,25 @@ int emacs_read(int fd, char *buf, int n) {
           std::memcpy(b + plen(), version, sizeof version);
           eol() = cur() = plen() + static_cast<int>(sizeof version) - 1;
           draw(UPDATE);
-          int k = e_getkey(-1);
-          std::memcpy(b + plen(), keep.data(), keep.size());
-          eol() = plen() + static_cast<int>(keep.size()) - 1;
-          cur() = keepcur;
+          auto restore = [&]() {
+            std::memcpy(b + plen(), keep.data(), keep.size());
+            eol() = plen() + static_cast<int>(keep.size()) - 1;
+            cur() = keepcur;
+          };
+          int k;
+          try {
+            k = e_getkey(-1);
+          } catch (const e_jump &) {  // the line, not the version text, is kept
+            restore();
+            throw;
+          }
+          restore();
           draw(UPDATE);
           e_ungetchar(k);
           continue;
         }
         case ctrl('W'): {
-          if (editb.e_fchar > eol()) editb.e_fchar = eol();
+          limit_mark();
           int m = editb.e_fchar;
           if (m > cur()) {
             editb.e_fchar = cur();
@@ -652,9 +691,11 @@ int emacs_read(int fd, char *buf, int n) {
         case ctrl('X'): {
           int d = e_getkey(-1);
           if (d == ctrl('X')) {
-            if (editb.e_fchar > eol()) editb.e_fchar = eol();
+            limit_mark();
             std::swap(cur(), editb.e_fchar);
           } else {
+            char bytes[4];
+            if (d <= 0xff) e_char_key(d, bytes);  // the whole character is dropped
             e_ringbell();
             continue;
           }
@@ -675,16 +716,23 @@ int emacs_read(int fd, char *buf, int n) {
         }
         case ESC: pending = escape(counted ? count : -1); continue;
         case ctrl(']'): {
+          // The typed character, whole, sought at the starts of characters.
           int d = e_getkey(-1);
+          if (d > 0xff) break;  // a key such as an arrow is no character: found nowhere
+          char bytes[4];
+          int len = e_char_key(d, bytes);
+          auto at_char = [&](int i) {
+            return i + len <= eol() && std::memcmp(b + i, bytes, static_cast<size_t>(len)) == 0;
+          };
           int at = -1;
-          for (int i = cur() + 1; i < eol(); i++)
-            if (static_cast<unsigned char>(b[i]) == d) {
+          for (int i = chars_ahead(cur(), 1); i < eol(); i = chars_ahead(i, 1))
+            if (at_char(i)) {
               at = i;
               break;
             }
           if (at < 0)
-            for (int i = plen(); i < cur(); i++)
-              if (static_cast<unsigned char>(b[i]) == d) {
+            for (int i = plen(); i < cur(); i = chars_ahead(i, 1))
+              if (at_char(i)) {
                 at = i;
                 break;
               }

@@ -202,11 +202,23 @@ void append(int c, int mode) {
   }
 }
 
-// Replaces the character under the cursor; advances when asked and possible.
-void replace(int c, int advance) {
-  if (cur() < 0 || cur() > eol()) return;
-  text()[cur()] = static_cast<char>(c);
-  if (advance && cur() < eol()) cur()++;
+bool append_bytes(const char *bytes, int n, int mode) {
+  if (eol() + n > editb.e_llimit) return false;
+  for (int i = 0; i < n; i++) append(static_cast<unsigned char>(bytes[i]), mode);
+  return true;
+}
+
+// The whole character under the cursor becomes the n bytes given (false,
+// and nothing changed, when the line's room does not take them).
+bool overwrite_char(const char *bytes, int n) {
+  genchar *t = text();
+  if (cur() < 0 || cur() > eol()) return false;
+  int old = e_charlen(t, cur(), eol() + 1, nullptr);
+  if (eol() + n - old > editb.e_llimit) return false;
+  std::memmove(t + cur() + n, t + cur() + old, static_cast<size_t>(eol() + 2 - cur() - old));
+  std::memcpy(t + cur(), bytes, static_cast<size_t>(n));
+  eol() += n - old;
+  return true;
 }
 
 // A key that a terminal sends as a sequence, typed in input mode.  The
@@ -223,20 +235,23 @@ int input_key(int c, int mode) {
     e_ringbell();
     return mode;
   }
-  if (mode == REPLACE) cur()--;  // the character to overwrite is behind the insertion point
-  save_last();
   genchar *t = text();
+  if (mode == REPLACE) {  // the character to overwrite is behind the insertion point
+    if (cur() > 0 && cur() <= eol()) cur() = e_charstart(t, cur(), 0, eol() + 1);
+    cur()--;
+  }
+  save_last();
   int ip = cur() + 1;  // the insertion point
   switch (c) {
-    case KEY_LEFT:
+    case KEY_LEFT:  // by whole characters
       if (ip > 0)
-        ip--;
+        ip = e_charstart(t, ip - 1, 0, eol() + 1);
       else
         e_ringbell();
       break;
     case KEY_RIGHT:
       if (ip <= eol())
-        ip++;
+        ip = e_nextchar(t, ip, eol() + 1);
       else
         e_ringbell();
       break;
@@ -244,8 +259,9 @@ int input_key(int c, int mode) {
     case KEY_END: ip = eol() + 1; break;
     case KEY_DELETE:
       if (ip <= eol()) {
-        std::memmove(t + ip, t + ip + 1, static_cast<size_t>(eol() - ip + 1));
-        eol()--;
+        int k = e_charlen(t, ip, eol() + 1, nullptr);
+        std::memmove(t + ip, t + ip + k, static_cast<size_t>(eol() - ip - k + 2));
+        eol() -= k;
       } else {
         e_ringbell();
       }
@@ -275,11 +291,13 @@ void VIgetline(int mode) {
   genchar *t = text();
   for (;;) {
     cur_mode = mode;
-    if (eol() >= editb.e_llimit || editb.e_peol >= editb.e_llimit) {
+    bool full = eol() >= editb.e_llimit || editb.e_peol >= editb.e_llimit;
+    if (full && mode != SEARCHMODE) {
       // Full: the line goes to the child as it stands, without a newline,
       // and the next read edits the rest.  The child's terminal joins the
       // pieces into one line, so a child that has no continuation lines
-      // of its own gets the line whole.
+      // of its own gets the line whole.  (A search text that fills the
+      // line takes no more characters: they are refused below.)
       editb.e_addnl = 0;
       refresh(D_INPUT);
       return;
@@ -287,7 +305,10 @@ void VIgetline(int mode) {
     int c = e_getkey(ESC_WAIT_MS);
     if (c == 22) {  // ^V: the next key as it is
       c = e_getchar();
-      append(c, mode == REPLACE ? APPEND : mode);
+      if (full)
+        e_ringbell();
+      else
+        append(c, mode == REPLACE ? APPEND : mode);
       refresh(D_INPUT);
       continue;
     }
@@ -325,6 +346,9 @@ void VIgetline(int mode) {
         int k = cur() - from + 1;
         cur() = from;
         delete_chars(k, 'c');
+      } else if (mode == REPLACE && cur() >= 0 && cur() <= eol()) {
+        cur() = e_charstart(t, cur(), 0, eol() + 1);  // the whole character to overwrite
+        delete_chars(e_charlen(t, cur(), eol() + 1, nullptr), 'c');
       } else {
         delete_chars(1, 'c');
       }
@@ -370,14 +394,29 @@ void VIgetline(int mode) {
       continue;
     }
     if (mode == REPLACE) {
-      if (cur() >= 0 && cur() < eol()) {
-        replace(c, 1);
+      // A typed character overwrites the whole character under the cursor;
+      // on the last character it is deleted and typing appends from there.
+      char bytes[4];
+      int len = e_char_key(c, bytes);
+      if (cur() > 0 && cur() <= eol()) cur() = e_charstart(t, cur(), 0, eol() + 1);
+      int last = eol() >= 0 ? e_charstart(t, eol(), 0, eol() + 1) : 0;
+      if (cur() >= 0 && cur() < last) {
+        if (overwrite_char(bytes, len))
+          cur() = e_nextchar(t, cur(), eol() + 1);
+        else
+          e_ringbell();
       } else {
-        if (cur() >= 0 && cur() == eol()) delete_chars(1, 'c');
+        if (cur() >= 0 && cur() <= eol()) delete_chars(e_charlen(t, cur(), eol() + 1, nullptr), 'c');
         mode = APPEND;
         cur_mode = mode;
-        append(c, APPEND);
+        if (!append_bytes(bytes, len, APPEND)) e_ringbell();
       }
+    } else if (mode == SEARCHMODE) {
+      // The search text takes whole characters while the line has room;
+      // the keys beyond it are refused, none of them runs as a command.
+      char bytes[4];
+      int len = e_char_key(c, bytes);
+      if (full || !append_bytes(bytes, len, mode)) e_ringbell();
     } else {
       append(c, mode);
     }

@@ -11,6 +11,7 @@ namespace vi {
 
 constexpr int BUFSZ = 258;  // undo copies, last insertion, yank buffer
 constexpr int ESC = 27;
+constexpr int COUNT_MAX = 1 << 30;  // counts are cut to this
 
 // Input modes and the results of control mode.
 enum Mode { APPEND = 1, REPLACE = 2, SEARCHMODE = 3, CONTROL = 4, ACCEPT = 5 };
@@ -50,7 +51,10 @@ void sync_cursor();
 void cursor(int x);
 void pr_prompt();
 void append(int c, int mode);
-void replace(int c, int advance);
+// Appends a character's n bytes whole, or nothing (false) when they do not
+// fit the line's room.
+bool append_bytes(const char *bytes, int n, int mode);
+bool overwrite_char(const char *bytes, int n);
 void VIgetline(int mode);
 int cntlmode();
 void save_v();

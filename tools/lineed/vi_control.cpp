@@ -60,17 +60,20 @@ int command_of_key(int c) {
 }
 
 // Reads the rest of a count; multiplies e_repeat by it; returns the key after.
+// A count beyond COUNT_MAX is taken as COUNT_MAX: more than any line or
+// history holds, and every command stops at the line's or the history's end.
 int getcount(int c) {
-  int n = c - '0';
+  long n = c - '0';
   for (;;) {
     int d = e_getkey(-1);
     if (d >= '0' && d <= '9') {
-      if (n < 10000) n = n * 10 + (d - '0');
+      n = n * 10 + (d - '0');
+      if (n > COUNT_MAX) n = COUNT_MAX;
       continue;
     }
     if (n < 1) n = 1;
     long r = static_cast<long>(editb.e_repeat) * n;
-    editb.e_repeat = r > 10000 ? 10000 : static_cast<int>(r);
+    editb.e_repeat = r > COUNT_MAX ? COUNT_MAX : static_cast<int>(r);
     return d;
   }
 }
@@ -101,24 +104,6 @@ int endword(int n, int key) {
     if (i < editb.e_fcol) i = editb.e_fcol;
   }
   return i;
-}
-
-// A typed character: the key and, when it begins a UTF-8 character, the
-// keys that complete it (a key that does not is left for the next read).
-// Its bytes go to out (room for 4); returns their count.
-int read_char_key(int first, char *out) {
-  out[0] = static_cast<char>(first);
-  int need = (first >> 5) == 6 ? 2 : (first >> 4) == 14 ? 3 : (first >> 3) == 30 ? 4 : 1;
-  int n = 1;
-  while (n < need) {
-    int k = e_getkey(-1);
-    if (k > 0xff || (k & 0xC0) != 0x80) {
-      e_ungetchar(k);
-      break;
-    }
-    out[n++] = static_cast<char>(k);
-  }
-  return n;
 }
 
 // The character at i as one number: a byte, or a UTF-8 character's bytes
@@ -203,7 +188,7 @@ int mvcursor(int c) {
       int ch = e_getkey(-1);
       if (ch > 0xff) return FAIL;  // a key such as an arrow is no character to find
       char bytes[4];
-      int len = read_char_key(ch, bytes);
+      int len = e_char_key(ch, bytes);
       ch = char_code(bytes, 0, len);
       last_find = c;
       editb.e_fchar = ch;
@@ -279,12 +264,19 @@ int delmotion(int m, int mode) {
   return MOVED;
 }
 
-// Puts s count times after the cursor (or before it) as if typed.
+// Puts s count times after the cursor (or before it) as if typed, as many
+// times as the line's room takes.
 bool put_text(const char *s, int count, bool after) {
   if (!s || !*s) return false;
-  if (!after) cur()--;
-  for (int k = 0; k < count; k++)
-    for (const char *p = s; *p; p++) append(static_cast<unsigned char>(*p), APPEND);
+  if (!after && cur() >= 0) cur()--;  // on an empty line: at its start
+  int len = static_cast<int>(std::strlen(s));
+  bool room = true;
+  for (int k = 0; k < count && room; k++)
+    for (int i = 0; i < len && room;) {
+      int n = e_charlen(s, i, len, nullptr);
+      room = append_bytes(s + i, n, APPEND);
+      i += n;
+    }
   if (cur() < 0 && eol() >= 0) cur() = 0;
   return true;
 }
@@ -342,7 +334,16 @@ int search(int key) {
     cur_mode = SEARCHMODE;
     refresh(D_INPUT);
     int addnl = editb.e_addnl;
-    VIgetline(SEARCHMODE);
+    try {
+      VIgetline(SEARCHMODE);
+    } catch (const e_jump &) {
+      // The edit ends inside the search (end of input, a signal, a
+      // suspend): the line from before the search is the line edited,
+      // not the search text.
+      set_line(editb.e_ucol == -1 ? "" : editb.e_ubuf, editb.e_ucol);
+      cur_mode = CONTROL;
+      throw;
+    }
     editb.e_addnl = addnl;
     direction = key == '/' ? -1 : 1;
     if (eol() < 0) return -2;
@@ -388,18 +389,28 @@ int textmod(int c, int rkey) {
     case 'R':
       save_v();
       if (rkey) {
-        if (!editb.e_tmp[0]) return FAIL;
-        for (const char *p = editb.e_tmp; *p; p++) {
-          if (cur() < 0) cur() = 0;
+        // The last inserted text overwrites from the cursor, character for
+        // character; what goes beyond the line's end is appended.
+        const char *s = editb.e_tmp;
+        int len = static_cast<int>(std::strlen(s));
+        if (len == 0) return FAIL;
+        if (cur() < 0) cur() = 0;
+        int last = cur();
+        for (int i = 0; i < len;) {
+          int k = e_charlen(s, i, len, nullptr);
           if (cur() <= eol()) {
-            t[cur()] = *p;
-            if (p[1]) cur()++;
+            if (!overwrite_char(s + i, k)) break;
+            last = cur();
+            cur() = e_nextchar(t, cur(), eol() + 1);
           } else {
-            cur()--;
-            append(static_cast<unsigned char>(*p), APPEND);
+            cur() = eol();
+            if (!append_bytes(s + i, k, APPEND)) break;
+            last = cur() - k + 1;
+            cur() = eol() + 1;
           }
+          i += k;
         }
-        if (cur() > eol()) cur() = eol();
+        cur() = eol() < 0 ? -1 : (last > eol() ? e_charstart(t, eol(), 0, eol() + 1) : last);
         return 0;
       }
       editb.e_fcol = cur() >= 0 ? cur() : 0;
@@ -415,7 +426,7 @@ int textmod(int c, int rkey) {
       } else {
         int ch = e_getkey(-1);
         if (ch > 0xff) return FAIL;  // a key such as an arrow is no character
-        len = read_char_key(ch, bytes);
+        len = e_char_key(ch, bytes);
       }
       std::memcpy(editb.e_tmp, bytes, static_cast<size_t>(len));
       editb.e_tmp[len] = '\0';
@@ -454,13 +465,16 @@ int textmod(int c, int rkey) {
       editb.e_fcol = cur() + 1;
       return APPEND;
     }
-    case 's':
+    case 's': {
       if (eol() < 0) return FAIL;
       save_v();
-      delete_chars(n, 'd');
+      int end = cur() < 0 ? 0 : cur();  // the count of whole characters
+      for (int k = 0; k < n && end <= eol(); k++) end = e_nextchar(t, end, eol() + 1);
+      delete_chars(end - (cur() < 0 ? 0 : cur()), 'd');
       if (rkey) return put_text(editb.e_tmp, 1, true) ? 0 : FAIL;
       editb.e_fcol = cur() + 1;
       return APPEND;
+    }
     case 'd': case 'D': case 'x': case 'X': {
       int m;
       if (c == 'D')
@@ -502,7 +516,8 @@ int textmod(int c, int rkey) {
       save_v();
       unsigned char ch = static_cast<unsigned char>(t[cur()]);
       t[cur()] = static_cast<char>(std::islower(ch) ? std::toupper(ch) : std::tolower(ch));
-      if (cur() < eol()) cur()++;
+      int next = e_nextchar(t, cur(), eol() + 1);  // over the whole character
+      if (next <= eol()) cur() = next;
       return 0;
     }
     case '_': {
@@ -516,7 +531,12 @@ int textmod(int c, int rkey) {
       hist_word(word, sizeof word, repeat_set ? n : 0);
       int start = cur() + 1;
       append(' ', APPEND);
-      for (const char *p = word; *p; p++) append(static_cast<unsigned char>(*p), APPEND);
+      int len = static_cast<int>(std::strlen(word));
+      for (int i = 0; i < len;) {
+        int k = e_charlen(word, i, len, nullptr);
+        if (!append_bytes(word + i, k, APPEND)) break;
+        i += k;
+      }
       editb.e_fcol = start;
       return APPEND;
     }

@@ -32,14 +32,11 @@ WEAK FILE *MemCheckFile = nullptr;
 namespace {
 typedef long (*engine_message_t)(long code, long count, void **args);
 
-// The client's S_EngineMessage, looked up once among the process's symbols.
+// The client's S_EngineMessage, looked up once among the process's symbols
+// (by whichever thread asks first: the Java call watcher polls too).
 engine_message_t client_message_function() {
-  static bool looked = false;
-  static engine_message_t fn = nullptr;
-  if (!looked) {
-    looked = true;
-    fn = reinterpret_cast<engine_message_t>(dlsym(RTLD_DEFAULT, "S_EngineMessage"));
-  }
+  static const engine_message_t fn =
+      reinterpret_cast<engine_message_t>(dlsym(RTLD_DEFAULT, "S_EngineMessage"));
   return fn;
 }
 

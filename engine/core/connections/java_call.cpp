@@ -80,11 +80,15 @@ void initSizeofJavaSig() {
 }
 
 /* The frame of one call: a JNI local frame, popped on every way out, and
- * the detaching of a thread that the call attached. */
+ * the detaching of a thread that the call attached.  A routine that ends
+ * normally calls finish, which raises an interrupt of the GUI client that
+ * the call took (its flag is gone: nothing else would stop the
+ * evaluation); on an error's way out the interrupt has nothing more to do. */
 struct java_call_frame {
   JNIEnv *env;
   int attached = 0;
   bool pushed = false;
+  bool ended = false;
   java_call_frame() {
     if (!init_strlen) initSizeofJavaSig();
     env = TovanJava_getEnvInThread(&attached);
@@ -99,9 +103,14 @@ struct java_call_frame {
     }
   }
   ~java_call_frame() {
-    if (pushed) java_interrupt_end(env);
+    if (pushed && !ended) java_interrupt_end(env);
     if (pushed) env->PopLocalFrame(nullptr);
     if (attached) TovanJava_detachEnvInThread();
+  }
+  void finish() {
+    if (!pushed || ended) return;
+    ended = true;
+    if (java_interrupt_end(env)) S_error("User interrupt requested.");
   }
   java_call_frame(const java_call_frame &) = delete;
   java_call_frame &operator=(const java_call_frame &) = delete;
@@ -483,6 +492,12 @@ jmethodID get_static_method(JNIEnv *env, java_class_struct *rec, const char *nam
 }
 
 void tovan_error_if_exception(JNIEnv *env) {
+  // an interrupt of the GUI client taken during the call ends it, whatever
+  // the call answered (an exception it caused gives way to it)
+  if (java_interrupt_from_client()) {
+    env->ExceptionClear();
+    S_error("User interrupt requested.");
+  }
   if (!env->ExceptionCheck()) return;
   // an exception that an interrupt caused gives way to the interrupt
   if (java_interrupt_delivered() && SignalPending) {
@@ -561,6 +576,7 @@ s_object *S_call_java_method(s_object *cls, s_object *method, s_object *descript
     if (codes[i] >= JAVA_STRING && jargs[i].l) env->DeleteLocalRef(jargs[i].l);
   if (receiver) env->DeleteLocalRef(receiver);
   tovan_error_if_exception(env);
+  frame.finish();
   return result ? result : blt_in_NULL;
 }
 
@@ -607,6 +623,7 @@ s_object *S_get_java_field(s_object *cls, s_object *field, s_object *descriptor,
   }
   tovan_error_if_exception(env);
   if (receiver) env->DeleteLocalRef(receiver);
+  frame.finish();
   return value ? value : blt_in_NULL;
 }
 
@@ -644,6 +661,7 @@ s_object *S_java_attach_class_path(s_object *paths, s_object *client_flag) {
   // raised.
   empty_class_cache(env);
   if (threw) tovan_error_if_exception(env);
+  frame.finish();
   return blt_in_NULL;
 }
 

@@ -25,6 +25,7 @@
 #include <string>
 
 #include "core/builtins/slots.h"
+#include "core/connections/java_interrupt.h"
 #include "core/connections/java_jni.h"
 #include "core/connections/java_text.h"
 #include "core/evaluator/classes/class.h"
@@ -142,9 +143,12 @@ thread_local uintptr_t nesting_base = 0;  // the stack where the outermost level
 
 // Long conversions (arrays of many strings or objects, big collections)
 // run without the evaluator's safe points: an interrupt is looked for
-// every 4096 elements, so that Ctrl-C stops them as it stops S code.
+// every 4096 elements, so that Ctrl-C, or a GUI's interrupt that the call
+// took, stops them as it stops S code.
 inline void poll_interrupt(long i) {
-  if ((i & 4095) == 4095 && SignalPending) process_signal();
+  if ((i & 4095) != 4095) return;
+  if (SignalPending) process_signal();
+  if (java_interrupt_from_client()) S_error("User interrupt requested.");
 }
 
 struct nested_level {

@@ -17,6 +17,19 @@
  * the interrupt, not a Java error.  At the end of a call that was
  * interrupted the thread's interrupt status is cleared, so a later call is
  * not met by an old interrupt.
+ *
+ * Under a GUI client, whose interrupts are not signals but answers to the
+ * engine's interrupt poll (client message 531), the watcher also polls the
+ * client every 50 ms while a call runs, and each interrupt it is given
+ * counts as an interrupt typed at a terminal: the first interrupts the
+ * thread, the third stops it.  The client's flag is taken by the poll, so
+ * the call's end raises the client's error "User interrupt requested." in
+ * its place, whether the call then came back with an exception or with a
+ * value (java_interrupt_end answers that it must, and the exception checks
+ * of the call raise it at once).  Interrupting the thread is safe as it is
+ * for Ctrl-C: the call's own thread sees it at its next wait and the call
+ * unwinds through its own code, so nothing is left running behind the
+ * session's back.
  */
 #include "core/connections/java_interrupt.h"
 
@@ -29,6 +42,7 @@
 #include <mutex>
 #include <thread>
 
+#include "core/connections/host_services.h"
 #include "core/evaluator/hooks.h"
 
 extern "C" JavaVM *TovanJava_getJavaVM(void);
@@ -47,6 +61,8 @@ jobject target = nullptr;     // global reference to the Thread of the outermost
 bool target_owned = false;    // made for this call (a thread attached for it): deleted at its end
 int delivered = 0;            // 0 none, 1 interrupted, 2 stopped (for the running call)
 bool watcher_started = false;
+bool poll_client = false;     // the engine runs under a GUI client, whose interrupts are polled
+int client_taken = 0;         // the client's interrupts taken during the running call
 
 // Runs one JNI step of the watcher; a Java exception it raises is cleared.
 void clear(JNIEnv *env) {
@@ -79,6 +95,14 @@ void stop_thread(JNIEnv *env, JavaVM *vm, jobject thread) {
   ti->DisposeEnvironment();
 }
 
+// Whether the GUI client asks to interrupt: its answer to the interrupt
+// poll, which takes the request.
+bool client_interrupt() {
+  int reply = 0;
+  S_SendClientMessageVargs(531, 4, &reply, nullptr, nullptr, nullptr);
+  return reply == -4;
+}
+
 void watch(JavaVM *vm) {
   JNIEnv *env = nullptr;
   if (vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void **>(&env), nullptr) != JNI_OK) return;
@@ -86,11 +110,19 @@ void watch(JavaVM *vm) {
   for (;;) {
     wake.wait(hold, [] { return active > 0; });
     wake.wait_for(hold, std::chrono::milliseconds(50));
-    if (active == 0 || !target || *static_cast<volatile int *>(&SignalPending) != SIGINT) continue;
+    if (active == 0 || !target) continue;
+    int count;  // interrupts not yet processed
+    if (*static_cast<volatile int *>(&SignalPending) == SIGINT) {
+      count = s_signals_recorded();
+    } else {
+      if (poll_client && client_interrupt()) client_taken++;
+      if (client_taken == 0) continue;
+      count = client_taken;
+    }
     if (delivered == 0) {
       delivered = 1;
       interrupt_thread(env, target);
-    } else if (delivered == 1 && s_signals_recorded() >= 3) {
+    } else if (delivered == 1 && count >= 3) {
       delivered = 2;
       stop_thread(env, vm, target);
     }
@@ -123,6 +155,8 @@ void clear_interrupt_status(JNIEnv *env) {
 void java_interrupt_begin(JNIEnv *env, bool attached) {
   std::lock_guard<std::mutex> hold(lock);
   if (active++ > 0) return;
+  poll_client = is_ui_app("any") != 0;
+  client_taken = 0;
   if (!watcher_started) {
     JavaVM *vm = nullptr;
     if (env->GetJavaVM(&vm) != JNI_OK || !vm) return;
@@ -150,14 +184,16 @@ void java_interrupt_begin(JNIEnv *env, bool attached) {
   wake.notify_one();
 }
 
-void java_interrupt_end(JNIEnv *env) {
-  bool was = false;
+bool java_interrupt_end(JNIEnv *env) {
+  bool was = false, from_client = false;
   jobject owned = nullptr;
   {
     std::lock_guard<std::mutex> hold(lock);
     if (active > 0 && --active == 0) {
       was = delivered != 0;
+      from_client = client_taken > 0;
       delivered = 0;
+      client_taken = 0;
       if (target_owned) owned = target;
       target = nullptr;
       target_owned = false;
@@ -170,9 +206,15 @@ void java_interrupt_end(JNIEnv *env) {
     if (env->ExceptionCheck()) env->ExceptionClear();
     clear_interrupt_status(env);
   }
+  return from_client;
 }
 
 bool java_interrupt_delivered(void) {
   std::lock_guard<std::mutex> hold(lock);
   return delivered != 0;
+}
+
+bool java_interrupt_from_client(void) {
+  std::lock_guard<std::mutex> hold(lock);
+  return client_taken > 0;
 }

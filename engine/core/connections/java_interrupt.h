@@ -9,10 +9,14 @@
 
 /* Around every Java call of S code, on the calling thread: begin when the
  * call starts (attached: the thread was attached for this call only), end
- * when it ends or unwinds. */
+ * when it ends or unwinds.  End answers whether the outermost call took an
+ * interrupt of the GUI client, which the caller then raises. */
 void java_interrupt_begin(JNIEnv *env, bool attached);
-void java_interrupt_end(JNIEnv *env);
+bool java_interrupt_end(JNIEnv *env);
 /* Whether an interrupt was passed on to the running call. */
 bool java_interrupt_delivered(void);
+/* Whether the running call took an interrupt of the GUI client (the
+ * client's flag is gone: the call raises "User interrupt requested."). */
+bool java_interrupt_from_client(void);
 
 #endif

@@ -9,9 +9,10 @@
  * buffer the engine does not look at.  Slots are never reused: a released
  * or failed slot keeps its place and every start takes the next one.
  *
- * A reply's length comes from the child; it is checked against
- * S_PROCESS_MAX_REPLY before anything is allocated, and a larger length is
- * a protocol error.
+ * A reply's length comes from the child and may be anything up to 2 GB:
+ * the data are read whole before anything is allocated in a storage frame,
+ * so a reply the session cannot hold is refused with the conversation
+ * still in step (see read_reply).
  *
  * Every wait on a helper (its greeting, acknowledgements and replies, and
  * a pipe to it that is full because it does not read) is a wait with the
@@ -30,6 +31,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -40,6 +42,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "core/databases/fd_reserve.h"
@@ -231,30 +235,64 @@ size_t read_helper(long s, void *buf, size_t n, bool always) {
   return got;
 }
 
-// Reads one reply of at most S_PROCESS_MAX_REPLY bytes into the current storage frame.
+// Memory of std::malloc, given back on every way out.
+struct heap_free {
+  void operator()(char *p) const { std::free(p); }
+};
+
+// Reads one reply into the current storage frame, whatever length the
+// helper announces.  The data are read whole into heap memory first, grown
+// as they come (a length that no data follow costs nothing up front), and
+// only then copied into the frame: whatever refuses the reply (a storage
+// limit, memory running out) is raised with the reply read to its end, so
+// the next request is answered by its own reply.  When the heap cannot
+// grow, the rest of the data is read and dropped before the error.
 char *read_reply(long s, s_int *length_out) {
   int32_t n = 0;
   if (read_helper(s, &n, sizeof n, false) != sizeof n)
     Recover("Process did not send anything", nullptr, S_evaluator);
   if (length_out) *length_out = n;
   if (n <= 0) return c_s_cpy("", S_evaluator);
-  if (n > S_PROCESS_MAX_REPLY) {
-    char msg[128];
-    snprintf(msg, sizeof msg, "Process announced a reply of %ld bytes, more than the limit of %ld",
-             static_cast<long>(n), S_PROCESS_MAX_REPLY);
-    Recover(msg, nullptr, S_evaluator);
+  const size_t want = static_cast<size_t>(n);
+  const int fd = S_newio_fileno(processes[s].files[1]);
+  std::unique_ptr<char, heap_free> heap;
+  size_t cap = 0, got = 0;
+  bool interrupted = false, no_memory = false;
+  static char dropped[65536];  // where the data go once the heap cannot grow
+  while (got < want) {
+    if (!no_memory && got == cap) {
+      size_t grown = cap == 0 ? std::min(want, static_cast<size_t>(1) << 20)
+                              : std::min(want, cap * 2);
+      if (char *p = static_cast<char *>(std::realloc(heap.get(), grown))) {
+        (void)heap.release();
+        heap.reset(p);
+        cap = grown;
+      } else {
+        heap.reset();
+        no_memory = true;
+      }
+    }
+    char *to = no_memory ? dropped : heap.get() + got;
+    size_t k = no_memory ? std::min(sizeof dropped, want - got) : cap - got;
+    size_t r = read_full(fd, to, k, &interrupted);
+    got += r;
+    if (r != k) break;
   }
-  char *buf = static_cast<char *>(S_alloc(static_cast<long>(n) + 1, 1, S_evaluator));
   // the length has come: a signal during the data releases the slot
-  bool interrupted = false;
-  size_t got = read_full(S_newio_fileno(processes[s].files[1]), buf, static_cast<size_t>(n),
-                         &interrupted);
   if (interrupted) {
     release_slot(s);
     process_signal();
   }
-  if (got != static_cast<size_t>(n))
-    Recover("Process did not send enough data", nullptr, S_evaluator);
+  if (got != want) Recover("Process did not send enough data", nullptr, S_evaluator);
+  if (no_memory) {
+    char msg[160];
+    snprintf(msg, sizeof msg,
+             "Unable to obtain requested dynamic memory for a reply of %ld bytes (the reply was dropped)",
+             static_cast<long>(n));
+    Recover(msg, nullptr, S_evaluator);
+  }
+  char *buf = static_cast<char *>(S_alloc(static_cast<long>(n) + 1, 1, S_evaluator));
+  std::memcpy(buf, heap.get(), want);
   buf[n] = '\0';
   return buf;
 }

@@ -27,9 +27,6 @@ typedef struct S_process_slot {
   struct s_object *pipe_expr;
 } S_process_slot;
 
-/* Longest reply the engine accepts from a helper, in bytes. */
-#define S_PROCESS_MAX_REPLY (64L * 1024 * 1024)
-
 S_EXPORT void S_process_start(char **command, char **option, s_int *status, s_int *handle);
 S_EXPORT void S_process_bsend(s_int *handle, char **data, s_int *length, s_int *ack_receipt,
                               s_int *ack_done, s_int *binary);

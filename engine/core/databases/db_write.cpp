@@ -7,8 +7,11 @@
  * O_NOFOLLOW), then renames it over the object's file.  The rename is
  * atomic, so at every moment the object has a complete file: the old one
  * or the new one.  The old file's backup is made by a hard link before the
- * rename (not by moving it away), for the same reason.  A removal checks
- * that the file can be removed before it changes the object table.
+ * rename (not by moving it away), for the same reason.  The directory is
+ * the database's own: a link or a device found under an object's name is
+ * replaced by the rename like any file there, and what a link names is
+ * never written.  A removal checks that the file can be removed before it
+ * changes the object table.
  *
  * A session killed between writing a temporary file and renaming it
  * leaves the temporary behind.  The names carry the writer's process id,
@@ -383,9 +386,11 @@ void put_in_dir(const char *name, const char *dir, s_object *value, long db, s_e
     }
   }
   /* a file that can be written certainly exists; one that cannot is
-   * refused only when it is there at all */
+   * refused only when it is there at all (a link to nothing names no file:
+   * the rename replaces the link, as it replaces a link to a file, and
+   * what a link names is never written) */
   bool had = access(final_path.c_str(), W_OK) == 0;
-  if (!had && exists(final_path)) {
+  if (!had && access(final_path.c_str(), F_OK) == 0) {
     ::unlink(temp.c_str());
     store_failed(ev, "Assignment error: \"%s\" exists without write permission", file);
   }

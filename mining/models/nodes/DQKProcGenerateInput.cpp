@@ -5,14 +5,13 @@
 
 #include "DQKPropertyInfo.h"
 #include "dqkexception.h"
+#include "platform/outfile/outfile.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 DQK_FACTORY(DQKProcGenerateInput) { *out = new DQKProcGenerateInput(); }
 
@@ -160,24 +159,16 @@ void DQKProcGenerateInput::finish() {
     KraterObject_destroy(&factor);
   }
   texts.clear();
-  // Written beside the target and renamed into place: a failed write leaves
-  // no half-written file under the final name.  The temporary is made by
-  // mkstemp (created exclusively under a name nobody can foresee, never
-  // through a link) and written through the descriptor that created it.
+  // Written beside the target and renamed into place, so a failed write
+  // leaves no half-written file under the final name; a link is followed
+  // to the file it names and a device or pipe is written in place.
   const std::string target = outputFileName.c_str();
-  std::string temporary = target + ".XXXXXX";
-  const int fd = target.empty() ? -1 : mkstemp(temporary.data());
-  FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
-  if (fd >= 0 && !file) close(fd);
+  outfile::writer out;
+  FILE* file = !target.empty() && outfile::open(out, target.c_str()) == 0 ? outfile::stream(out) : nullptr;
   KraterResult r = file ? KraterVersion_writeToStream(file) : 0;
   if (r == 1) r = KraterObject_writeToStream(file, &dataSet);
-  // The file is for others to read: the usual mode, not mkstemp's 0600.
-  const mode_t mask = umask(0);
-  umask(mask);
-  if (r == 1 && (fflush(file) != 0 || fchmod(fileno(file), 0666 & ~mask) != 0)) r = 2;
-  if (file && fclose(file) != 0 && r == 1) r = 2;
-  if (r != 1 || std::rename(temporary.c_str(), target.c_str()) != 0) {
-    if (fd >= 0) unlink(temporary.c_str());
+  if (r != 1 || outfile::commit(out) != 0) {
+    outfile::abandon(out);
     setError("failed to write the scoring input file", target.c_str());
   }
   KraterObject_destroy(&dataSet);

@@ -6,17 +6,14 @@
 #include "DQKPropertyInfo.h"
 #include "dqkexception.h"
 #include "dqkfilterbufreader.h"
+#include "platform/outfile/outfile.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <new>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 
 DQK_FACTORY(DQKProcPrinComp) { *out = new DQKProcPrinComp(); }
 
@@ -179,51 +176,9 @@ std::string DQKProcPrinComp::document() const {
   return os.str();
 }
 
-// Writes the whole text to an open descriptor; false on any failure.
-static bool writeWhole(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t w = write(fd, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    done += (size_t)w;
-  }
-  return true;
-}
-
 void dqkWriteFileAtomically(const char* path, const std::string& text, const char* failure) {
-  if (!path || !*path) DQK_ThrowException("%s", failure);
-  // A link is followed: the file it names is replaced and the link stays.
-  std::string target = path;
-  if (char* real = realpath(path, nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  struct stat st;
-  if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    // A device, pipe or socket is written in place: a file renamed over it
-    // would take its place (a full device then "took" the whole document).
-    const int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-    if (fd < 0) DQK_ThrowException("%s", failure);
-    bool ok = writeWhole(fd, text);
-    if (close(fd) != 0) ok = false;
-    if (!ok) DQK_ThrowException("%s", failure);
-    return;
-  }
-  std::string tmp = target + ".XXXXXX";
-  const int fd = mkstemp(tmp.data());
-  if (fd < 0) DQK_ThrowException("%s", failure);
-  bool ok = writeWhole(fd, text);
-  // The document is for others to read: the usual mode, not mkstemp's 0600.
-  const mode_t mask = umask(0);
-  umask(mask);
-  if (ok && fchmod(fd, 0666 & ~mask) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), target.c_str()) != 0) ok = false;
-  if (!ok) {
-    unlink(tmp.c_str());
+  if (!path || !*path || outfile::write_file(path, text.data(), text.size()) != 0)
     DQK_ThrowException("%s", failure);
-  }
 }
 
 void DQKProcPrinComp::setProperty(DQKPropertyInfo* info) {

@@ -47,9 +47,9 @@ public:
 
 // Writes `text` to `path` through a new temporary file in the same
 // directory renamed into place; an existing file is replaced only by a
-// complete copy.  A link is followed (the file it names is replaced); a
-// device, pipe or socket is written in place.  Throws DQKException with
-// `failure` on any error.
+// complete copy.  A link is followed (the file it names is replaced, also
+// one not there yet); a device, pipe or socket is written in place.
+// Throws DQKException with `failure` on any error.
 void dqkWriteFileAtomically(const char* path, const std::string& text, const char* failure);
 
 #endif

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "dqkexception.h"
+#include "platform/outfile/outfile.h"
 
 namespace {
 
@@ -253,7 +254,8 @@ bool KRCSRCGenerator::writeProject(const KraterObject* model, const KraterObject
                                     header, source, std::string("main.c"), std::string("model.txt"),
                                     std::string(input ? "input.txt" : "")}) {
       if (name.empty()) continue;
-      if (rename((stage + "/" + name).c_str(), (out + "/" + name).c_str()) != 0) ok = false;
+      // a link there is followed, a device or pipe written in place
+      if (outfile::install((stage + "/" + name).c_str(), (out + "/" + name).c_str()) != 0) ok = false;
     }
   }
   removeStaging(stage);

@@ -23,8 +23,6 @@ process.send(p$handle, "lastframe\n")
 process.receive(p$handle)
 process.send(p$handle, "rawlen -5\n")
 process.breceive(p$handle)
-process.send(p$handle, "rawlen 2000000000\n")
-process.receive(p$handle)
 process.status(p$handle)
 q <- process.start(paste("exec", h))
 q$handle - p$handle

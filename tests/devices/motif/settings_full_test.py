@@ -4,7 +4,8 @@ full disk): Save says so in the dialog's message instead of returning as if
 the settings were kept, and a settings file that is no regular file is not
 read for old lines (a device such as /dev/full or /dev/zero never ends, and
 the window hung, growing, in the Save).  A Save into a writable file leaves
-the message as it was."""
+the message as it was.  A settings file that is a link to a file is
+followed: that file gets the settings and the link stays."""
 import atexit
 import os
 import shutil
@@ -72,6 +73,27 @@ try:
             c.ok("%s, %s: the failed Save shows a message" % (title, label),
                  full.size == kept.size and full.tobytes() != kept.tobytes())
             c.ok("%s, %s: the link stays" % (title, label), os.readlink(rc) == "/dev/full")
+        # A settings file that is a link to a file elsewhere: the file it
+        # names gets the settings, the old lines of the dialog go, and the
+        # link stays (the program's own removal renamed a new file over the
+        # link, so the settings left the file the link named).
+        for label, path in (("in-process", PLAIN), ("xrmresource", XRM + ":" + PLAIN)):
+            elsewhere = tempfile.mkdtemp(prefix="vorel-motif-")
+            atexit.register(shutil.rmtree, elsewhere, True)
+            named = os.path.join(elsewhere, "settings")
+            with open(named, "w") as f:
+                f.write("other.colorSchemes : kept\nvistarMotif.colorSchemes : old\nvistarMotif*printMethodPostscript.set: old\n")
+            home, rc = home_with(named)
+            save(x, home, path, key, title, clicks)
+            c.ok("%s, %s: the link to a file stays" % (title, label), os.path.islink(rc) and os.readlink(rc) == named)
+            lines = open(named).read().splitlines()
+            c.ok("%s, %s: the file it names has the settings" % (title, label),
+                 lines[0] == "other.colorSchemes : kept" and
+                 any(l.startswith("vistarMotif.defaultColorScheme" if key == "o" else "vistarMotif*printLaserjet")
+                     for l in lines), lines)
+            c.ok("%s, %s: the dialog's old lines gone" % (title, label),
+                 (key == "o") == ("vistarMotif*printMethodPostscript.set: old" in lines) and
+                 (key == "o") != ("vistarMotif.colorSchemes : old" in lines), lines)
 finally:
     x.close()
 c.close()

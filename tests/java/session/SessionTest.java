@@ -528,4 +528,112 @@ public class SessionTest {
         assertEquals(0, TovanWinSessionImpl.syncParseEval("bq()\n"));
         assertEquals(1, stops.get());
     }
+
+    // Java methods that S code calls through java.call: a sleep without end
+    // and a loop without end, each saying first that it has begun.
+    static volatile java.util.concurrent.CountDownLatch javaBegun;
+    static volatile long spun;
+    public static void sleepForever() throws InterruptedException {
+        javaBegun.countDown();
+        Thread.sleep(Long.MAX_VALUE);
+    }
+    public static long spinForever() {
+        javaBegun.countDown();
+        for (long k = 0; ; k++) spun = k;
+    }
+
+    // A collection of a million numbers that counts the elements taken from
+    // it; at the thousandth it says it has begun and waits (up to 30 s) for
+    // its thread to be interrupted, so the interrupt comes during the
+    // conversion of the result, whatever the machine's speed.
+    static volatile int taken;
+    public static java.util.Collection<Integer> countedList() {
+        taken = 0;
+        final int n = 1000000;
+        return new java.util.AbstractCollection<Integer>() {
+            @Override public int size() { return n; }
+            @Override public java.util.Iterator<Integer> iterator() {
+                return new java.util.Iterator<Integer>() {
+                    @Override public boolean hasNext() { return taken < n; }
+                    @Override public Integer next() {
+                        if (taken == 1000) {
+                            javaBegun.countDown();
+                            long end = System.nanoTime() + 30_000_000_000L;
+                            while (!Thread.currentThread().isInterrupted() && System.nanoTime() < end)
+                                java.util.concurrent.locks.LockSupport.parkNanos(1_000_000L);
+                        }
+                        return taken++;
+                    }
+                };
+            }
+        };
+    }
+    public static int taken() { return taken; }
+
+    /** Runs text while another thread, once the Java call has begun, raises
+     * the given number of interrupts (one more each 300 ms until the text's
+     * evaluation has ended when `times` is 0); the evaluation's status. */
+    static int evalInterruptingJava(String text, int times) throws Exception {
+        javaBegun = new java.util.concurrent.CountDownLatch(1);
+        java.util.concurrent.atomic.AtomicBoolean done = new java.util.concurrent.atomic.AtomicBoolean();
+        Thread other = new Thread(() -> {
+            try {
+                javaBegun.await();
+                for (int i = 0; (times == 0 || i < times) && !done.get(); i++) {
+                    Thread.sleep(300);
+                    if (!done.get()) TovanWinSessionImpl.raiseInterrupt();
+                }
+            } catch (InterruptedException e) { return; }
+        });
+        other.start();
+        try {
+            return TovanWinSessionImpl.syncParseEval(text);
+        } finally {
+            done.set(true);
+            other.join();
+        }
+    }
+
+    @Test(timeout = 60000)
+    public void interruptReachesAJavaCallThatWaits() throws Exception {
+        // one interrupt ends a Java sleep without end as it ends S code
+        clear();
+        assertEquals(-1, evalInterruptingJava(
+            "{ java.call(\"SessionTest\", \"sleepForever\", \"()V\"); cat(\"not here\\n\") }\n", 1));
+        assertTrue(output(), output().contains("User interrupt requested."));
+        assertFalse(output(), output().contains("not here"));
+        assertFalse(output(), output().contains("InterruptedException"));
+        // the calling thread keeps no interrupt status: a later sleep runs
+        // to its end, and so do the next evaluations
+        assertEquals(0, TovanWinSessionImpl.syncParseEval(
+            "java.call(\"java/lang/Thread\", \"sleep\", \"(J)V\", list(20L))\n"));
+        assertEquals(6, evalLong("sum(1:3)"));
+    }
+
+    @Test(timeout = 60000)
+    public void interruptsStopAJavaLoopWithoutEnd() throws Exception {
+        // a loop that never looks at its interrupt status: the third
+        // interrupt stops the thread's Java code, as the third Ctrl-C does
+        clear();
+        assertEquals(-1, evalInterruptingJava(
+            "{ java.call(\"SessionTest\", \"spinForever\", \"()J\"); cat(\"not here\\n\") }\n", 0));
+        assertTrue(output(), output().contains("User interrupt requested."));
+        assertFalse(output(), output().contains("not here"));
+        assertFalse(output(), output().contains("ThreadDeath"));
+        assertEquals(0, TovanWinSessionImpl.syncParseEval(
+            "java.call(\"java/lang/Thread\", \"sleep\", \"(J)V\", list(20L))\n"));
+        assertEquals(10, evalLong("sum(1:4)"));
+    }
+
+    @Test(timeout = 60000)
+    public void interruptStopsTheConversionOfALongJavaResult() throws Exception {
+        // of a million elements, those up to the next look for an interrupt
+        // are taken, not the rest
+        clear();
+        assertEquals(-1, evalInterruptingJava(
+            "jlong <- java.call(\"SessionTest\", \"countedList\", \"()Ljava/util/Collection;\")\n", 1));
+        assertTrue(output(), output().contains("User interrupt requested."));
+        assertTrue("taken: " + taken, taken > 1000 && taken < 100000);
+        assertEquals(0, evalLong("sum(exists(\"jlong\"))"));
+    }
 }

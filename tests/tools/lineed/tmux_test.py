@@ -454,12 +454,46 @@ def test_prompt_and_line_after_fg():
         shutil.rmtree(d, ignore_errors=True)
 
 
+def test_suspend_inside_a_search():
+    """Ctrl-Z while a history search is typed (vi "/", emacs ^R) or while
+    emacs shows its version text (^V), then fg: the line from before comes
+    back, and Enter sends it, not the search or version text."""
+    d = tempfile.mkdtemp(prefix="lineed_fgs_")
+    try:
+        for n, (style, steps) in enumerate((("vi", [["-l", "abc"], ["Escape"], ["-l", "/xy"]]),
+                                             ("emacs", [["-l", "abc"], ["C-r"], ["-l", "xy"]]),
+                                             ("emacs", [["-l", "abc"], ["C-v"]]))):
+            s = "fgs%d" % n
+            start_shell(s, d, "S_LINEEDITOR=%s" % style)
+            try:
+                keys(s, "%s %s %s" % (lineed_path(), PY, CHILD), "Enter")
+                wait_for(s, "\n> ")
+                for k in steps:
+                    keys(s, *k)
+                wait_for(s, "> " + ("/xy" if style == "vi" else "^Rxy" if n == 1 else "Quilvet"))
+                keys(s, "C-z")
+                wait_for(s, "Stopped")
+                wait_for(s, "$ ", 2)
+                keys(s, "fg", "Enter")
+                wait_for(s, "\n> abc")
+                keys(s, "Enter")
+                wait_for(s, "echo:[")
+                assert "echo:[abc]" in screen(s), screen(s)
+                keys(s, "exit", "Enter")
+                wait_for(s, "$ ", 3)
+            finally:
+                tmux("kill-session", "-t", s)
+    finally:
+        shutil.rmtree(d, ignore_errors=True)
+
+
 if shutil.which("tmux") is None:
     # scripts/install-deps installs it: without it nothing here is checked
     print("FAIL tmux is not installed (scripts/install-deps --tests)")
     sys.exit(1)
 try:
     run_tests([test_suspend_resume_and_resize, test_engine_under_lineed, test_suspend_under_documented_starts,
-               test_long_pasted_line, test_keys_read_whole, test_escape_commands, test_prompt_and_line_after_fg])
+               test_long_pasted_line, test_keys_read_whole, test_escape_commands, test_prompt_and_line_after_fg,
+               test_suspend_inside_a_search])
 finally:
     tmux("kill-server")

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <dirent.h>
 #include <dlfcn.h>
@@ -382,6 +383,36 @@ TEST(Databases, TemporaryFilesAreExclusive) {
   db_put_data("t", slot, num(1), ev);
   EXPECT_EQ(slurp(victim), "keep");
   EXPECT_TRUE(exists(data + "/t"));
+}
+
+// The database's directory is its own: a link or a device planted under an
+// object's name is not written through but replaced by the object's file,
+// and what a link names is left alone.  A link to nothing was refused as
+// "exists without write permission" (nothing existed), and the value was
+// lost with the session.
+TEST(Databases, PlantedLinksAndDevicesAreReplaced) {
+  s_evaluator *ev = dbs();
+  std::string ch;
+  long slot = attach_working(ch);
+  std::string data = ch + "/.Data";
+  std::string victim = scratch_dir() + "/victim";
+  std::ofstream(victim) << "keep";
+  ASSERT_EQ(symlink(victim.c_str(), (data + "/tofile").c_str()), 0);
+  ASSERT_EQ(symlink((victim + ".none").c_str(), (data + "/tonothing").c_str()), 0);
+  bool device = mknod((data + "/device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  for (const char *name : {"tofile", "tonothing", "device"}) {
+    if (!device && !std::strcmp(name, "device")) continue;
+    SCOPED_TRACE(name);
+    db_put_data(name, slot, num(7), ev);
+    struct stat st;
+    ASSERT_EQ(lstat((data + "/" + name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    s_object *back = read_in_db(make_name(name, ev), slot, 1, 1, ev);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->value.Double[0], 7);
+  }
+  EXPECT_EQ(slurp(victim), "keep");
+  EXPECT_NE(access((victim + ".none").c_str(), F_OK), 0);
 }
 
 // A name the database does not know is stored in one step when it has no

@@ -14,6 +14,7 @@
 #include "krater_util.h"
 
 #include "../../../common/scratch_dir.h"
+#include "../../../common/special_files.h"
 
 namespace {
 
@@ -179,4 +180,45 @@ TEST(KraterGenerator, FailedExportLeavesNothingBehind) {
   for (char buf[256]; fgets(buf, sizeof buf, ls);) listing += buf;
   pclose(ls);
   EXPECT_EQ(listing, "KrObjects.c\nKrObjects.h\nKrTree.c\nKrTree.h\nmain.c\nmodel.txt\nreadme.txt\n");
+}
+
+// Files of the project already in the folder as a link, a device or a FIFO:
+// the project's files were renamed over them, so a link became a plain file
+// (the file it named unchanged) and a device or FIFO a file.  Now a link is
+// followed, also to a file not there yet, a device or FIFO is written in
+// place, and a full device fails the export.
+TEST(KraterGenerator, ProjectFilesThroughLinksAndDevices) {
+  std::string t = templates("tpl_special"), out = scratch("out_special"), elsewhere = scratch("elsewhere");
+  mkdir(out.c_str(), 0755);
+  mkdir(elsewhere.c_str(), 0755);
+  put(elsewhere + "/readme", "old");
+  ASSERT_EQ(symlink((elsewhere + "/readme").c_str(), (out + "/readme.txt").c_str()), 0);
+  ASSERT_EQ(symlink("KrObjects.later", (out + "/KrObjects.h").c_str()), 0);
+  const bool devices = vorel_test::make_device(out + "/KrObjects.c", false);
+  KObj model, md;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);
+  double b[] = {1, 2};
+  ASSERT_EQ(KraterLinearRegressionModel_create(&model, &md, 2, b), 1);
+  {
+    vorel_test::fifo_reader reader(out + "/main.c");
+    ASSERT_TRUE(reader.ok());
+    CGenerator gen(out.c_str(), t.c_str());
+    EXPECT_EQ(gen.writeModelAndC(&model, "Tree"), 1);
+    EXPECT_EQ(reader.text(), "int main(void) { return 0; }\n");
+  }
+  EXPECT_TRUE(vorel_test::is_link(out + "/readme.txt"));
+  EXPECT_EQ(get(elsewhere + "/readme"), "model Tree and Tree\n" + std::string(5000, 'r') + "\nlast\n");
+  EXPECT_TRUE(vorel_test::is_link(out + "/KrObjects.h"));
+  EXPECT_EQ(get(out + "/KrObjects.later"), "/* h */\n");
+  struct stat st;
+  ASSERT_EQ(lstat((out + "/main.c").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  if (!devices) GTEST_SKIP() << "device nodes cannot be made here (mknod needs the privilege): devices not tried";
+  EXPECT_TRUE(vorel_test::is_char_device(out + "/KrObjects.c"));
+  ASSERT_EQ(unlink((out + "/main.c").c_str()), 0);
+  ASSERT_EQ(unlink((out + "/model.txt").c_str()), 0);
+  ASSERT_TRUE(vorel_test::make_device(out + "/model.txt", true));
+  CGenerator gen(out.c_str(), t.c_str());
+  EXPECT_EQ(gen.writeModelAndC(&model, "Tree"), 0);
+  EXPECT_TRUE(vorel_test::is_char_device(out + "/model.txt"));
 }
