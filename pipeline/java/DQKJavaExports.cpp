@@ -10,9 +10,16 @@
 // core's destroy hook).  Property calls nest (a node callback or a Java
 // converter may make another): each depth has its own chain of three
 // visitors.  No C++ exception reaches the VM.
+//
+// The library serves one Java thread at a time: its state, and the JNI
+// environment that visitors, converters and nodes use, belong to the
+// thread whose call is under way.  A call from another thread meanwhile
+// is refused with an IllegalStateException; once the call has returned,
+// any thread may make the next.
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -53,6 +60,40 @@ std::set<JavaConverter *> converters;  // the converters this library made
 void say(const char *text) {
   std::fputs(text, stdout);
   std::fflush(stdout);
+}
+
+// The JNI environment of the thread whose call into the library is under
+// way (an environment belongs to one thread), or null between calls.
+std::atomic<JNIEnv *> call_owner{nullptr};
+
+[[gnu::noinline, gnu::cold]] void refuseCall(JNIEnv *env) {
+  if (env->ExceptionCheck()) return;
+  jclass cls = env->FindClass("java/lang/IllegalStateException");
+  if (!cls) return;  // its exception is pending instead
+  env->ThrowNew(cls, "The kit is busy with a call from another thread: libdqkjava takes one call at a time");
+  env->DeleteLocalRef(cls);
+}
+
+// Whether the calling thread is the one whose call is under way: every
+// export tests this in line (a transform's calls inside a pipeline's run
+// are nested calls, the usual case).  Only the holding thread ever stores
+// its own environment, so it alone can read it back.
+inline bool holdsLibrary(JNIEnv *env) { return call_owner.load(std::memory_order_relaxed) == env; }
+
+// A call of any other thread: between calls it takes the library until
+// the call returns and makes it; while another thread's call is under way
+// it is refused (the answer `refused`, the exception pending).
+template <class R, class F>
+[[gnu::noinline]] R outermostCall(JNIEnv *env, R refused, F &&call) {
+  JNIEnv *none = nullptr;
+  if (!call_owner.compare_exchange_strong(none, env, std::memory_order_acq_rel)) {
+    refuseCall(env);
+    return refused;
+  }
+  struct Release {
+    ~Release() { call_owner.store(nullptr, std::memory_order_release); }
+  } release;
+  return call();
 }
 
 int internClassList(const std::vector<std::string> &list) {
@@ -440,6 +481,8 @@ bool quickCall(JNIEnv *env, jlong tag, jstring name, jobject v1, jobject v2, job
 // One property call: a fresh level of visitors, the dispatch, the answer.
 jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject v1, jobject v2, jobject v3,
                      bool set) {
+  if (!holdsLibrary(env)) [[unlikely]]
+    return outermostCall(env, jobject(nullptr), [=] { return propertyCall(env, has_tag, tag, name, v1, v2, v3, set); });
   jobject answer = nullptr;
   dqkjava::exception_unchecked = false;  // called from Java: nothing is pending
   int found = -1;
@@ -524,6 +567,10 @@ DQKObj *lookupTaggedObject(int64_t tag, const char *cls) {
 
 JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_register_1library_1file_1get_1status(JNIEnv *env, jclass,
                                                                                               jstring file) {
+  if (!holdsLibrary(env))
+    return outermostCall(env, jstring(nullptr), [=] {
+      return Java_com_dalvarin_dqkjava_DQKObj_register_1library_1file_1get_1status(env, nullptr, file);
+    });
   try {
     if (verbose) say("calling register library\n");
     std::string utf = utf_text(env, file);
@@ -582,6 +629,8 @@ JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_set_1up_1library_1pat
 }
 
 JNIEXPORT jlong JNICALL Java_com_dalvarin_dqkjava_DQKObj_create_1dqk_1object(JNIEnv *env, jclass, jobjectArray names) {
+  if (!holdsLibrary(env))
+    return outermostCall(env, jlong(-1), [=] { return Java_com_dalvarin_dqkjava_DQKObj_create_1dqk_1object(env, nullptr, names); });
   try {
     jsize n = names ? env->GetArrayLength(names) : 0;
     if (n <= 0) return -1;
@@ -674,6 +723,8 @@ inline DQKProc *chunkNode(JNIEnv *env, jlong tag) {
 JNIEXPORT jlong JNICALL Java_com_dalvarin_dqkjava_DQKObj_chunk_1get(JNIEnv *env, jclass, jlong tag, jint op,
                                                                     jint index) {
   if (op < 0 || op >= dqkjava::N_CHUNK_GETS) return kNotMade;
+  if (!holdsLibrary(env)) [[unlikely]]  // refused: the exception reaches the Java caller
+    return outermostCall(env, jlong(0), [=] { return Java_com_dalvarin_dqkjava_DQKObj_chunk_1get(env, nullptr, tag, op, index); });
   try {
     DQKProc *node = chunkNode(env, tag);
     return node ? dqkjava::javaTransformGet(node, op, index) : kNotMade;
@@ -686,6 +737,8 @@ JNIEXPORT jboolean JNICALL Java_com_dalvarin_dqkjava_DQKObj_chunk_1set(JNIEnv *e
                                                                        jint b) {
   if (op != dqkjava::SET_INPUT_RELEASE && op != dqkjava::SET_OUTPUT_RELEASE && op != dqkjava::SET_NEXT_DONE)
     return JNI_FALSE;
+  if (!holdsLibrary(env)) [[unlikely]]  // refused: the exception reaches the Java caller
+    return outermostCall(env, jboolean(JNI_TRUE), [=] { return Java_com_dalvarin_dqkjava_DQKObj_chunk_1set(env, nullptr, tag, op, a, b); });
   try {
     DQKProc *node = chunkNode(env, tag);
     if (!node) return JNI_FALSE;
@@ -700,6 +753,10 @@ JNIEXPORT jboolean JNICALL Java_com_dalvarin_dqkjava_DQKObj_chunk_1doubles(JNIEn
                                                                            jint index, jint column, jdoubleArray x,
                                                                            jint length) {
   if (op != dqkjava::SET_READ_DOUBLES && op != dqkjava::SET_WRITE_DOUBLES) return JNI_FALSE;
+  if (!holdsLibrary(env)) [[unlikely]]  // refused: the exception reaches the Java caller
+    return outermostCall(env, jboolean(JNI_TRUE), [=] {
+      return Java_com_dalvarin_dqkjava_DQKObj_chunk_1doubles(env, nullptr, tag, op, index, column, x, length);
+    });
   DQKProc *node = chunkNode(env, tag);
   if (!node) return JNI_FALSE;
   // Counted in the depth, as Java code reached from it (a converter) may
@@ -724,11 +781,17 @@ JNIEXPORT jobject JNICALL Java_com_dalvarin_dqkjava_DQKObj_set_1global_1property
   return propertyCall(env, false, -1, name, v1, v2, v3, true);
 }
 
-JNIEXPORT jboolean JNICALL Java_com_dalvarin_dqkjava_DQKObj_is_1tag_1valid(JNIEnv *, jclass, jlong tag) {
+JNIEXPORT jboolean JNICALL Java_com_dalvarin_dqkjava_DQKObj_is_1tag_1valid(JNIEnv *env, jclass, jlong tag) {
+  if (!holdsLibrary(env))
+    return outermostCall(env, jboolean(JNI_FALSE), [=] { return Java_com_dalvarin_dqkjava_DQKObj_is_1tag_1valid(env, nullptr, tag); });
   return dqkjava::lookupTaggedObject(tag, "DQKObj") ? JNI_TRUE : JNI_FALSE;
 }
 
 JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_get_1first_1class_1from_1tag(JNIEnv *env, jclass, jlong tag) {
+  if (!holdsLibrary(env))
+    return outermostCall(env, jstring(nullptr), [=] {
+      return Java_com_dalvarin_dqkjava_DQKObj_get_1first_1class_1from_1tag(env, nullptr, tag);
+    });
   auto it = tag >= 0 ? tags.find(tag) : tags.end();
   const char *name = "";
   if (it != tags.end() && it->second.classes >= 0 && it->second.classes < static_cast<int>(class_lists.size()) &&
@@ -738,6 +801,13 @@ JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_get_1first_1class_1fr
 }
 
 JNIEXPORT void JNICALL Java_com_dalvarin_dqkjava_DQKObj_destroy_1DQKObj(JNIEnv *env, jclass, jlong tag) {
+  if (!holdsLibrary(env)) {
+    outermostCall(env, 0, [=] {
+      Java_com_dalvarin_dqkjava_DQKObj_destroy_1DQKObj(env, nullptr, tag);
+      return 0;
+    });
+    return;
+  }
   try {
     DQKObj *obj = dqkjava::lookupTaggedObject(tag, "DQKObj");
     if (!obj) return;

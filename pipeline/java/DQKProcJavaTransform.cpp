@@ -45,9 +45,11 @@ public:
     if (env && m_array.ref) env->DeleteWeakGlobalRef(m_array.ref);
   }
 
+  // An object that is not a com/dalvarin/dqkjava/DQKProcJavaTransform has
+  // no processChunk to call: the node has no Java transform object then.
   void init() override {
     DQKProc::init();
-    if (!m_object) setError("no java transform object");
+    if (!m_object || !m_process) setError("no java transform object");
   }
 
   void execute() override;
@@ -56,10 +58,11 @@ public:
   bool directCall(int code, bool set, jobject v1, jobject v2, jobject v3, jobject *answer);
 
   // The chunk description of input and output i (entries made on demand,
-  // none for a negative index: a getter then answers 0, or -1 for the next
-  // input position).
+  // none for a negative index or one above the largest slot a node can
+  // have, which names no input or output: a getter then answers 0, or -1
+  // for the next input position, and a setter does nothing).
   ChunkInfo *getChunkInfo(long i) {
-    if (i < 0) return nullptr;
+    if (i < 0 || i > DQKProc::kMaxSlot) return nullptr;
     if (i >= (long)m_chunks.size()) m_chunks.resize((size_t)i + 1);
     return &m_chunks[(size_t)i];
   }
@@ -237,6 +240,10 @@ void DQKProcJavaTransform::execute() {
 void DQKProcJavaTransform::executeChunk() {
   long r = executeRequestRows();
   if (r < 0) return;
+  if (m_object && !m_process) {  // replaced during the run by an object that is not a transform
+    setError("no java transform object");
+    return;
+  }
   long n = getNumRows(), m = getOutputNumRows();
   long nin = getNumInputs(), nout = getNumOutputs();
   // An entry for every input and output, made at once (as the entries

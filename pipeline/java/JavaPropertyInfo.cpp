@@ -368,9 +368,12 @@ DQKObj *JavaPropertyInfo::getTagged(const char *cls) {
   return dqkjava::lookupTaggedObject(tag, cls);
 }
 
-DQKBuf *JavaPropertyInfo::getPropAsDQKBuf() { return static_cast<DQKBuf *>(getTagged("DQKBuf")); }
+// The class list is what Java said the object is when it created it; the
+// object itself must be one too (a list copied from another kind's names
+// would otherwise have a node used as a buffer).
+DQKBuf *JavaPropertyInfo::getPropAsDQKBuf() { return dynamic_cast<DQKBuf *>(getTagged("DQKBuf")); }
 
-DQKProc *JavaPropertyInfo::getPropAsDQKProc() { return static_cast<DQKProc *>(getTagged("DQKProc")); }
+DQKProc *JavaPropertyInfo::getPropAsDQKProc() { return dynamic_cast<DQKProc *>(getTagged("DQKProc")); }
 
 void JavaPropertyInfo::setPropAsDQKObj(DQKObj *obj, const char *const *classes) {
   jmethodID m = getConvertMt(SET_DQKOBJ);
@@ -460,10 +463,21 @@ int copy_out(JNIEnv *env, jstring s, char *area, int size) {
 }
 }  // namespace
 
+namespace {
+// Whether an exception raised by an earlier Java call is pending: the
+// conversion then fails without a word (no Java call may be made, and the
+// exception itself reaches the Java caller).
+bool pending(JNIEnv *env) { return env && env->ExceptionCheck(); }
+}  // namespace
+
 int JavaConverter::convertDoubleToString(double *value, char *area, int size) {
   dqkjava::MarkOnExit mark;  // the Java method may raise; the exception stays pending
-  jmethodID m = getConvertMt("convertDoubleToString", "(D)Ljava/lang/String;");
   JNIEnv *env = dqkjava::getJNIEnv();
+  if (pending(env)) {
+    if (area && size > 0) area[0] = '\0';
+    return 1;
+  }
+  jmethodID m = getConvertMt("convertDoubleToString", "(D)Ljava/lang/String;");
   if (!env || !m || !value || !area || size <= 0) {
     say("JavaConverter: bad call to convertDoubleToString");
     return 1;
@@ -478,8 +492,12 @@ int JavaConverter::convertDoubleToString(double *value, char *area, int size) {
 
 int JavaConverter::convertDateToString(int64_t *value, char *area, int size) {
   dqkjava::MarkOnExit mark;  // the Java method may raise; the exception stays pending
-  jmethodID m = getConvertMt("convertDateToString", "(J)Ljava/lang/String;");
   JNIEnv *env = dqkjava::getJNIEnv();
+  if (pending(env)) {
+    if (area && size > 0) area[0] = '\0';
+    return 1;
+  }
+  jmethodID m = getConvertMt("convertDateToString", "(J)Ljava/lang/String;");
   if (!env || !m || !value || !area || size <= 0) {
     say("JavaConverter: bad call to convertDateToString");
     return 1;
@@ -494,8 +512,12 @@ int JavaConverter::convertDateToString(int64_t *value, char *area, int size) {
 
 int JavaConverter::convertStringToDouble(const char *text, double *value) {
   dqkjava::MarkOnExit mark;  // the Java method may raise; the exception stays pending
-  jmethodID m = getConvertMt("convertStringToDouble", "(Ljava/lang/String;)D");
   JNIEnv *env = dqkjava::getJNIEnv();
+  if (pending(env)) {
+    if (value) *value = DQKObj::getDoubleNA();
+    return 1;
+  }
+  jmethodID m = getConvertMt("convertStringToDouble", "(Ljava/lang/String;)D");
   if (!env || !m || !text || !value) {
     say("JavaConverter: bad call to convertStringToDouble");
     return 1;
@@ -517,8 +539,12 @@ int JavaConverter::convertStringToDouble(const char *text, double *value) {
 
 int JavaConverter::convertStringToDate(const char *text, int64_t *value) {
   dqkjava::MarkOnExit mark;  // the Java method may raise; the exception stays pending
-  jmethodID m = getConvertMt("convertStringToDate", "(Ljava/lang/String;)J");
   JNIEnv *env = dqkjava::getJNIEnv();
+  if (pending(env)) {
+    if (value) *value = DQKObj::getTimeDateNA();
+    return 1;
+  }
+  jmethodID m = getConvertMt("convertStringToDate", "(Ljava/lang/String;)J");
   if (!env || !m || !text || !value) {
     say("JavaConverter: bad call to convertStringToDate");
     return 1;

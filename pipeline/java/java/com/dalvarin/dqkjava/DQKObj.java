@@ -141,7 +141,7 @@ public class DQKObj {
     // toward zero, as intValue does).
     static int getINT32(Object o) {
         if (o instanceof Boolean) return (Boolean) o ? 1 : 0;
-        Number n = (Number) o;
+        Number n = number(o, "a 32-bit integer");
         if (n instanceof Integer || n instanceof Short || n instanceof Byte) return n.intValue();
         if (n instanceof Double || n instanceof Float) {
             double d = n.doubleValue();
@@ -153,16 +153,30 @@ public class DQKObj {
         throw new IllegalArgumentException("the value " + n + " does not fit a 32-bit integer property");
     }
     static Object setINT32(int v) { return Integer.valueOf(v); }
-    static long getINT64(Object o) { return ((Number) o).longValue(); }
+    static long getINT64(Object o) { return number(o, "a 64-bit integer").longValue(); }
     static Object setINT64(long v) { return Long.valueOf(v); }
-    static double getDouble(Object o) { return ((Number) o).doubleValue(); }
+    static double getDouble(Object o) { return number(o, "a double").doubleValue(); }
     static Object setDouble(double v) { return Double.valueOf(v); }
     static boolean getBoolean(Object o) {
         if (o instanceof Boolean) return (Boolean) o;
+        if (!(o instanceof Number)) throw refused(o, "a logical", "a Boolean or a number");
         Number n = (Number) o;
         return n instanceof Double || n instanceof Float ? n.intValue() != 0 : n.longValue() != 0;
     }
     static Object setBoolean(boolean v) { return Boolean.valueOf(v); }
+
+    // The value of a numeric property as a Number; null (a value left
+    // out) and anything else are refused, saying what the property takes
+    // and what it was given.
+    static Number number(Object o, String kind) {
+        if (o instanceof Number) return (Number) o;
+        throw refused(o, kind, "a number");
+    }
+
+    static RuntimeException refused(Object o, String kind, String wanted) {
+        if (o == null) return new NullPointerException(kind + " property was given null, not " + wanted);
+        return new ClassCastException(kind + " property was given a " + o.getClass().getName() + ", not " + wanted);
+    }
     static String getString(Object o) { return o == null ? null : o.toString(); }
     static Object setString(String s) { return s; }
     static long getDQKObj(Object o) {
