@@ -124,22 +124,7 @@ def captured(datas):
 
 def engine(build, data, text, timeout=run.TIMEOUT):
     """run.engine with a copy of a captured .Data as the working data."""
-    os.makedirs(run.OUT + "/run", exist_ok=True)
-    d = tempfile.mkdtemp(prefix="c", dir=run.OUT + "/run")
-    shutil.copytree(data, d + "/.Data")
-    env = dict(os.environ, SHOME=build + "/shome", HOME=d,
-               ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=%d:"
-               "hard_rss_limit_mb=%d" % (run.VMEM_KB // 1024, run.VMEM_KB // 1024))
-    limit = "" if run.ASAN else "ulimit -v %d; " % run.VMEM_KB
-    try:
-        p = subprocess.run(["bash", "-c", limit + "exec %s/Vorel" % build], input=text.encode(),
-                           cwd=d, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           timeout=timeout, start_new_session=True)
-        out, rc = p.stdout.decode(errors="replace"), p.returncode
-    except subprocess.TimeoutExpired as e:
-        out, rc = (e.stdout or b"").decode(errors="replace") + "\n<<TIMEOUT>>", -999
-    shutil.rmtree(d, ignore_errors=True)
-    return out, rc
+    return run.engine(build, text, timeout, data=data)
 
 
 def prelude(name):

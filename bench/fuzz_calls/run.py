@@ -75,10 +75,15 @@ FLAG = re.compile(r"Terminating|Signal:|nternal error|nternal problem|[Bb]otch|"
                   r"terminate called|std::|Assertion|Unrecoverable")
 
 
-def engine(build, text, timeout=TIMEOUT):
+def engine(build, text, timeout=TIMEOUT, data=None):
+    """Runs text through a fresh engine; data, when given, is a .Data folder
+    whose copy is the working data (else an empty one)."""
     os.makedirs(OUT + "/run", exist_ok=True)
     d = tempfile.mkdtemp(prefix="r", dir=OUT + "/run")
-    os.mkdir(d + "/.Data")
+    if data:
+        shutil.copytree(data, d + "/.Data")
+    else:
+        os.mkdir(d + "/.Data")
     env = dict(os.environ, SHOME=build + "/shome", HOME=d,
                ASAN_OPTIONS="detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=%d:"
                "hard_rss_limit_mb=%d" % (VMEM_KB // 1024, VMEM_KB // 1024))
