@@ -53,10 +53,15 @@ def through_fifo(args, name):
     reader = threading.Thread(target=lambda: got.append(open(fifo, 'rb').read()))
     reader.start()
     rc, _, err = run(args)
-    if reader.is_alive():  # dcvconv never opened it: the reader is let go
-        with open(fifo, 'wb'):
+    reader.join(timeout=10)
+    if reader.is_alive():
+        # dcvconv never opened it: the reader still waiting to open is let
+        # go (without blocking when it has gone meanwhile)
+        try:
+            os.close(os.open(fifo, os.O_WRONLY | os.O_NONBLOCK))
+        except OSError:
             pass
-    reader.join(timeout=30)
+        reader.join(timeout=30)
     os.unlink(fifo)
     return (got[0] if got else None), rc, err
 
