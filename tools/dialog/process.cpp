@@ -167,7 +167,18 @@ int cmd_shell(const char *, const char *args) {
   char *line = static_cast<char *>(process_alloc(n, 1));
   snprintf(line, n, "(%s) >&2", args);
   fflush(stderr);
+  // The command's standard input is /dev/null, not the engine's frames: a
+  // command that reads (head, read, cat) took the frames that followed, or
+  // waited for ever for bytes the engine sends only after the reply.
+  int saved = fcntl(in_fd, F_DUPFD_CLOEXEC, 3);
+  int null_fd = open("/dev/null", O_RDONLY);
+  if (saved >= 0 && null_fd >= 0) dup2(null_fd, in_fd);
+  if (null_fd >= 0) close(null_fd);
   if (system(line) == -1) Warning("Couldn't run shell command");
+  if (saved >= 0) {
+    dup2(saved, in_fd);
+    close(saved);
+  }
   process_free(line);
   return 0;
 }
