@@ -26,6 +26,9 @@ namespace {
 // engine comes near it, and a larger length is a broken stream.
 constexpr size_t kMaxFrame = 16u * 1024u * 1024u;
 
+// Seconds the X display has to answer at start-up.
+constexpr unsigned kOpenSeconds = 10;
+
 int in_fd = 0;
 int out_fd = 1;
 pid_t parent_pid = 0;
@@ -500,7 +503,18 @@ int main(int argc, char **argv) {
   signal(SIGINT, SIG_IGN);
   signal(SIGQUIT, SIG_IGN);
   parent_pid = getppid();
+  // A display that takes the connection and never answers (a frozen server)
+  // would keep the helper, and the engine waiting for its greeting, for ever.
+  signal(SIGALRM, [](int) {
+    static const char msg[] = "Fatal error : Communications error: the X display does not answer\n";
+    ssize_t r = write(2, msg, sizeof msg - 1);
+    (void)r;
+    _exit(1);
+  });
+  alarm(kOpenSeconds);
   process_initialize(&argc, argv);
+  alarm(0);
+  signal(SIGALRM, SIG_DFL);
   in_fd = fileno(stdin);
   out_fd = fileno(stdout);
   write_all(out_fd, "S", 1);
