@@ -719,5 +719,9 @@ void return_field_text(widget_info *w) {
 
 XmString label_string(const char *text) {
   std::string shown = gr_text::to_latin1(text, std::strlen(text), nullptr);
+  // A tab becomes a tab component, which a label without tab stops draws as
+  // nothing ("a\tb" showed "ab"): it is shown as a blank.
+  for (char &c : shown)
+    if (c == '\t') c = ' ';
   return XmStringCreateLocalized(const_cast<char *>(shown.c_str()));
 }

@@ -5,7 +5,8 @@ exactly where the user left it alone, a character beyond Latin-1 included;
 what the user types comes back as UTF-8 (as Latin-1 bytes in a field whose
 text was Latin-1).  Texts holding the command syntax's own quotes, blanks,
 backslashes, newlines and printf directives are shown and answered as text,
-and the text field under a list completes a typed non-ASCII beginning."""
+a tab in a label is drawn as a blank, and the text field under a list
+completes a typed non-ASCII beginning."""
 import io
 import os
 import struct
@@ -90,6 +91,21 @@ try:
         pictures[0].save(os.path.join(os.environ["MOTIF_SHOTS"], "field_utf.png"))
         pictures[1].save(os.path.join(os.environ["MOTIF_SHOTS"], "field_latin.png"))
     check("a UTF-8 field and list field drawn as their Latin-1 characters",
+          pictures[0].size == pictures[1].size and pictures[0].tobytes() == pictures[1].tobytes())
+
+    # A tab in a label, a button or a choice is drawn as a blank (it was
+    # drawn as nothing, "a\tb" showing "ab").
+    pictures = []
+    for title, sep in ((b"TabT", b"\t"), (b"TabB", b" ")):
+        frame(h, b"dialog new type form label " + title + b" buttons 1 " + quote(b"go" + sep + b"on"))
+        frame(h, b"radiobox id 1 label " + quote(b"two" + sep + b"words") + b" choices 1 " + quote(b"x" + sep + b"y"))
+        frame(h, b"dialog post")
+        win = window_by_title(x, title.decode())
+        x.run("xdotool", "windowmove", "--sync", str(win), "0", "0")
+        h.call("shell sleep 0.3")
+        pictures.append(shot(x, win))
+        frame(h, b"dialog destroy")
+    check("a tab in a label drawn as a blank",
           pictures[0].size == pictures[1].size and pictures[0].tobytes() == pictures[1].tobytes())
 
     # Texts given by the engine come back byte for byte.
