@@ -103,8 +103,12 @@ try:
     check("nine values, the \"-1\" text among them", "COUNT 9" in text)
     check("typed text reaches the engine as typed: %r" % text[-300:], "TYPEDSAME TRUE" in text)
     check("session ends", "DONE" in text and engine.returncode == 0)
-    time.sleep(0.5)
-    left = subprocess.run(["xdotool", "search", "--name", "SessionDialog"], capture_output=True, env=x.env())
+    end = time.time() + 10
+    while True:
+        left = subprocess.run(["xdotool", "search", "--name", "SessionDialog"], capture_output=True, env=x.env())
+        if left.stdout.strip() == b"" or time.time() > end:
+            break
+        time.sleep(0.1)
     check("no window left behind once the engine released the helper", left.stdout.strip() == b"")
 finally:
     if engine.poll() is None:
