@@ -153,8 +153,9 @@ TEST(DQKBufRing, RowIndexesAfterEveryStep) {
     bool all = false;  // the reader released everything
     for (int step = 0; step < 400; step++) {
       if (step % 50 == 9) {
-        ring = ring == n ? n + 3 : n;  // resized without a new layout: the mapping follows N
+        ring = ring == n ? n + 3 : n;  // laid out again with another N, the rows kept: the mapping follows N
         g.buf.setNumRows(ring);
+        g.buf.initData();
       }
       int what = (int)next(20);
       if (what < 8) {
