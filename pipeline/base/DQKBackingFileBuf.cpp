@@ -509,6 +509,13 @@ long DQKBackingFileBuf::readBlobData(char *bytes, long n) {
   if (n < 1)
     return 0;
   long got = readAll(m_blob_fd, bytes, n);
+  if (got == 0) {
+    // The file ends inside the record (a truncated blob file): an error,
+    // not the blob's end, which only its length gives.
+    setError("DQKBackingFileBuf::openReadBlob - error on reading: the blob file ends inside the record at",
+             (double)m_blob_offset);
+    return -1;
+  }
   if (got < 0) {
     setError("DQKBackingFileBuf::openReadBlob - error on reading", n);
     return -1;
