@@ -53,6 +53,10 @@ long DQKProc::executeRequestRows() {
   long in = numRows;
   bool ok = true;
   long nIn = getNumInputs(), nOut = getNumOutputs();
+  if (nOut > 0 && outputNumRows < 1) {   // the same for a chunk that can write no row
+    setError("can't run a proc with fewer than 1 output row in a chunk", outputNumRows);
+    return -1;
+  }
   for (long i = 0; i < nIn; i++) {
     DQKBufReader *r = m_inputs[i];
     if (!r) {
