@@ -144,6 +144,16 @@ void DQKBackingFileBuf::init() {
     m_blob_fd = ::open(m_blob_name, flags | O_CLOEXEC, 0600);
     if (m_blob_fd < 0)
       addMessage(failure, m_blob_name, 0);
+    // Rows and blob records written through two descriptors of one file
+    // would overwrite each other: one file (by any name) for both is refused.
+    struct stat rs, bs;
+    if (m_writing && m_blob_fd >= 0 && fstat(m_fd, &rs) == 0 && fstat(m_blob_fd, &bs) == 0 &&
+        rs.st_dev == bs.st_dev && rs.st_ino == bs.st_ino && S_ISREG(rs.st_mode)) {
+      closeBlobFile();
+      closeBackingFile();
+      setError("DQKBackingFileBuf: the blob file is the row file", m_blob_name);
+      return;
+    }
   }
   initData();
   if (hasError())

@@ -572,3 +572,25 @@ TEST(DQKBackingFileBlobs, BlobFileCutInsideARecord) {
   EXPECT_STREQ(buf.getError(),
                "DQKBackingFileBuf::openReadBlob - error on reading: the blob file ends inside the record at: 0");
 }
+
+// Rows and blob records cannot share one file, by one name or two (a
+// link): init refuses, where the two writers would overwrite each other.
+TEST(DQKBackingFileInit, BlobFileThatIsTheRowFile) {
+  const std::string dir = vorel_test::scratch_dir("dqk_samefile_");
+  const std::string rows = dir + "/rows", link = dir + "/link";
+  ASSERT_EQ(symlink(rows.c_str(), link.c_str()), 0);
+  for (const std::string &blobs : {rows, link}) {
+    DQKBackingFileBuf buf;
+    DQKProc w;
+    buf.setNumColumns(1);
+    buf.setColumnType(0, DQKBuf::BLOB);
+    buf.setBackingFileName(rows.c_str());
+    buf.setBlobFileName(blobs.c_str());
+    w.setOutputBuf(0, &buf);
+    buf.init();
+    EXPECT_EQ(std::string(buf.getError() ? buf.getError() : ""),
+              "DQKBackingFileBuf: the blob file is the row file: " + blobs);
+    EXPECT_EQ(buf.getBackingFileHandle(), -1);
+    EXPECT_EQ(buf.getBlobFileHandle(), -1);
+  }
+}
