@@ -409,6 +409,39 @@ cases = [
      1: 1
      nw rows.done = int64 100
      """),
+    ("a buffer destroyed after init stops its nodes instead of leaving them to run for ever",
+     """
+     load $BASE
+     new buf DQKMemoryBuf
+     set buf num.columns 1
+     new rd DQKProcNullReader
+     set rd total.rows 10
+     set rd outbuf buf
+     new pr DQKProcPrintf
+     set pr inbuf buf
+     new p DQKPipeline
+     set p add.proc rd
+     set p add.proc pr
+     set p add.buf buf
+     set p init
+     delete buf
+     set p execute 0
+     get p last.execution.count
+     get rd error
+     get pr error
+     get pr num.inbufs
+     get p num.messages
+     set p init
+     get pr error
+     """,
+     """
+     p last.execution.count = int64 0
+     rd error = string "the buffer of the node's output 0 was destroyed: connect another and init the node"
+     pr error = string "the buffer of the node's input 0 was destroyed: connect another and init the node"
+     pr num.inbufs = int 0
+     p num.messages = int 0
+     pr error = string "this node expects 1 inputs, but was given 0 inputs"
+     """),
 ]
 
 dqk.check(cases)
