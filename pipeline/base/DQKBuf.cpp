@@ -344,6 +344,11 @@ void DQKBuf::initData() {
     }
     m_data_size = (int64_t)size;
   }
+  if (rows < 1) {                                    // a ring of no rows has no cells to lay out
+    m_has_layout = false;
+    m_layout_ok = false;
+    return;
+  }
   bool fresh = m_data && !m_has_layout;
   for (long i = 0; i < m_num_columns; i++) {
     m_columns[i]->offset = offsets[(size_t)i];
