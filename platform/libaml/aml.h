@@ -29,7 +29,9 @@
  *    given transposed); false when R has a zero diagonal entry.
  *  - AbstractDoubleLS::rowBind(X, Y, W, flag): folds sqrt(w) * rows into R
  *    and Q'Y by Householder QR of [R; sqrt(W) X]; the first chunk fixes the
- *    column pivots (flag = 1: the first column, the intercept, stays first).
+ *    column pivots (flag = 1: the first column, the intercept, stays first);
+ *    a column whose diagonal entry of R falls to rank(1e-13)'s tolerance in
+ *    front of one that does not is moved behind the others after a fold.
  *    SCPY holds the cross-products of the residual components of every
  *    fold (Y'WY - (Q'Y)'(Q'Y) over all rows of Q'Y, never formed as that
  *    difference), ybar the weighted mean of Y; SCPE = SCPY + (Q'Y)'(Q'Y)
