@@ -154,10 +154,10 @@ std::vector<double> rowProducts(const double* t, long ldq, long from, long to, l
 }
 }  // namespace
 
-// SCPY holds the error cross-products of the fit without the restrictions'
-// rows (see aml.h): a change of rows of Q'Y moves the change of their
-// cross-products into SCPY, so the error cross-products stay the total less
-// the fitted part, as they were.
+// SCPY holds what the rows of Q'Y leave of the responses' cross-products
+// (see aml.h): a change of rows of Q'Y in place moves the change of their
+// cross-products into SCPY, so that the error cross-products stay the total
+// less the fitted part, as they were.
 void DoubleLRLS::moveIntoSCPY(const std::vector<double>& before, const std::vector<double>& after) {
   long q = (long)QTY.ncol();
   if ((long)SCPY.nrow() != q || (long)SCPY.ncol() != q) return;
