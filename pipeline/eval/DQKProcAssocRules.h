@@ -54,6 +54,8 @@ private:
   void writeRule(DQKBufWriter *w, long row, int k, const char **items, double support, double m1, double m2,
                  int64_t c1, int64_t c2, int64_t c3);
   const char *itemOf(long row, long column, bool &yields);
+  long ruleColumns() const;
+  bool outputHasColumns(long needed);
 
   void *itemSet = nullptr;
   void *itemTree = nullptr;
@@ -84,6 +86,7 @@ private:
   int64_t chunkRows = 0;
   int chunkRow = 0;
   int itemColumnPos = 0;
+  bool openingRow = false;   // transaction id format: the current row opened the transaction
   DQKProcAssocRulesStringBuf textBuf;
   std::vector<DQKProcAssocRulesStringBuf> idValues;
   int outputRuleStrings = 1, outputRuleItems = 0, outputRuleSizes = 0, outputMeasures = 1, outputCounts = 0;
