@@ -141,6 +141,15 @@ void DQKProcConvertDataFrame::execute() {
   }
   DQKBufReader *r = getInputBufReader(0);
   int64_t p = r->getChunkPosition();
+  if (r->getEOF() && r->getRowsReady() <= 0 && p <= selectedRowsEnd) {
+    // the input ended inside the selection: the rest of the list was never
+    // filled (and a step offering no rows would come again forever)
+    char msg[200];
+    std::snprintf(msg, sizeof msg, "input ended after %lld rows (selected rows %lld to %lld)",
+                  (long long)r->getTotalNumRows(), (long long)selectedRowsStart, (long long)selectedRowsEnd);
+    setError(msg);
+    return;
+  }
   if (selectedRowsStart > p) {
     r->setChunkPosition(selectedRowsStart);
     r->setRequestRows(getNumRows());
