@@ -40,6 +40,30 @@ bool firstTrue(s_object *list, const std::string &name, bool &present) {
   return objectLength(v) > 0 && v->value.Long[0] != 0 && v->value.Long[0] != kIntNA;
 }
 
+// A returned number as a whole count of rows: truncated, and held within
+// what a row count can be (1e300 or Inf is not a negative count).
+int64_t wholeRows(double x) {
+  const double limit = 4611686018427387904.0;   // 2^62
+  if (std::isnan(x))
+    return 0;
+  if (x >= limit)
+    return (int64_t)limit;
+  if (x <= -limit)
+    return -(int64_t)limit;
+  return (int64_t)x;
+}
+
+// A returned number as the warnings show it: whole numbers in full.
+std::string numberText(double x) {
+  if (std::isnan(x))
+    return "NA";
+  if (std::isinf(x))
+    return x > 0 ? "Inf" : "-Inf";
+  char t[64];
+  std::snprintf(t, sizeof t, "%.15g", x);
+  return t;
+}
+
 void setWriterRequestRows(DQKBufWriter *w, long n) {
   long m = n;
   if (w->getBuf()->getNumRows() < m)
@@ -415,7 +439,8 @@ void DQKProcTovanTransform::executeComplexTransform() {
       DQKBufReader *r = getInputBufReader(i);
       bool have;
       double rel = firstNumber(V, numbered("in%d.release", (int)i + 1), have);
-      long n = have && !std::isnan(rel) ? (long)rel : r->getRowsReady();
+      long n = have && !std::isnan(rel) ? (long)std::max<int64_t>(std::min<int64_t>(wholeRows(rel), R), 0)
+                                        : r->getRowsReady();
       if (n > R)
         n = R;
       if (n < 0)
@@ -424,7 +449,7 @@ void DQKProcTovanTransform::executeComplexTransform() {
       // a position of NA or below 1 counts as absent
       if (have && !std::isnan(pos) && pos >= 1) {
         r->setRequestRows(0);
-        r->setChunkPosition((int64_t)(pos - 1));
+        r->setChunkPosition(wholeRows(pos - 1));
         r->setRequestRows(R);
         allFinished = false;
       } else {
@@ -455,7 +480,7 @@ void DQKProcTovanTransform::executeComplexTransform() {
         setWriterRequestRows(w, O);
     }
     if (haveRowsDone && !std::isnan(rowsDone))
-      setRowsDone((int64_t)rowsDone);
+      setRowsDone(wholeRows(rowsDone));
     if (done) {
       if (anyPendingWrites())
         doneAfterPendingWrites = 1;
@@ -604,8 +629,8 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
       if (have) {
         if (std::isnan(rel) || rel < 0 || rel > n) {
           char msg[200];
-          std::snprintf(msg, sizeof msg, "bad value %s=%d (releasing %d)", relName.c_str(),
-                        std::isnan(rel) ? 0 : (int)rel, (int)n);
+          std::snprintf(msg, sizeof msg, "bad value %s=%s (releasing %ld)", relName.c_str(), numberText(rel).c_str(),
+                        n);
           addWarning(msg);
         } else {
           n = (long)rel;
@@ -619,7 +644,7 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
       if (have && !std::isnan(pos)) {   // an NA position counts as absent
         if (pos - 1 < 0) {
           char msg[200];
-          std::snprintf(msg, sizeof msg, "bad value %s=%d (ignoring)", posName.c_str(), (int)pos);
+          std::snprintf(msg, sizeof msg, "bad value %s=%s (ignoring)", posName.c_str(), numberText(pos).c_str());
           addWarning(msg);
         } else {
           validPos = true;
@@ -629,7 +654,7 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
         r->releaseAll();
       } else if (validPos) {
         r->setRequestRows(0);
-        r->setChunkPosition((int64_t)(pos - 1));
+        r->setChunkPosition(wholeRows(pos - 1));
         r->setRequestRows(R);
         allFinished = false;
       } else {
