@@ -143,3 +143,13 @@ r <- reader(b2, a, 0, 5, c(0, 2))
 for(n in list(src, tr, r)) dqk.set(n, "num.rows", 3)
 run(list(b1, b2), list(src, tr, r))
 dqk.data.value(a)
+# a selection that runs past the end of the input: its rows are copied and
+# the node says where the input ended (it asked for more rows forever)
+d <- data.frame(x = c(1, 2, 3, 4, 5))
+b1 <- newbuf("x")
+w <- writer(d, b1, 5)
+a <- dqk.data.address(list(numeric(10)))
+r <- reader(b1, a, 0, 9, 0)
+run(list(b1), list(w, r))
+dqk.data.value(a)[[1]]
+dqk.get(r, "done")
