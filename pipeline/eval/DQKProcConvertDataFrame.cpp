@@ -228,8 +228,13 @@ void DQKProcConvertDataFrame::writeDataFrameRows(long first, long count) {
       for (long k = 0; k < count; k++) {
         long row = first + k;
         int64_t t = DQKObj::getTimeDateNA();
-        if (row < days->length && row < ms->length && days->value.Long[row] != kIntNA && ms->value.Long[row] != kIntNA)
-          t = (days->value.Long[row] - kDayOffset) * kMsPerDay + ms->value.Long[row];
+        if (row < days->length && row < ms->length && days->value.Long[row] != kIntNA && ms->value.Long[row] != kIntNA) {
+          // a day beyond what a count of milliseconds can hold stays missing
+          int64_t x;
+          if (!__builtin_sub_overflow(days->value.Long[row], (int64_t)kDayOffset, &x) &&
+              !__builtin_mul_overflow(x, (int64_t)kMsPerDay, &x) && !__builtin_add_overflow(x, ms->value.Long[row], &x))
+            t = x;
+        }
         w->setTimeDate(k, c, t);
       }
       break;

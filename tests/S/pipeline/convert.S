@@ -153,3 +153,11 @@ r <- reader(b1, a, 0, 9, 0)
 run(list(b1), list(w, r))
 dqk.data.value(a)[[1]]
 dqk.get(r, "done")
+# a day too far for a count of milliseconds goes in as a missing time
+td <- new("timeDate", .Data = list(c(3653, 1e12), c(1000, 1)))
+b1 <- newbuf("t", "timeDate")
+w <- writer(data.frame(t = td), b1, 2)
+a <- dqk.data.address(list(list(integer(2), integer(2))))
+r <- reader(b1, a, 0, 1, 0)
+run(list(b1), list(w, r))
+dqk.data.value(a)[[1]]
