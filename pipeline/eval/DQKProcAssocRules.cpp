@@ -193,11 +193,16 @@ void DQKProcAssocRules::clearInitItems() {
   itemSet = lib.is_create();
   if (itemSet)
     lib.read_transaction_start(itemSet);
+  initItems.clear();
+  itemSetUsed = false;
 }
 
 void DQKProcAssocRules::addInitItem(const char *name) {
-  if (resolveLib() && itemSet)
+  if (resolveLib() && itemSet) {
     lib.add_item_to_hash(itemSet, name, 1);
+    if (name)
+      initItems.push_back(name);
+  }
 }
 
 void DQKProcAssocRules::init() {
@@ -250,9 +255,21 @@ void DQKProcAssocRules::init() {
       if (itemSet)
         lib.is_delete(itemSet);
       itemSet = lib.is_create();
+    } else if (itemSet && itemSetUsed) {
+      // an earlier run counted and recoded the given items: a new run
+      // starts from them afresh, not from the earlier run's counts
+      lib.is_delete(itemSet);
+      itemSet = lib.is_create();
+      if (itemSet) {
+        lib.read_transaction_start(itemSet);
+        for (const std::string &name : initItems)
+          lib.add_item_to_hash(itemSet, name.c_str(), 1);
+      }
     }
     if (!itemSet)
       setError("can't create item set");
+    else
+      itemSetUsed = true;
   }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "DQKProc.h"
@@ -81,6 +82,8 @@ private:
   std::vector<int64_t> idColumns;
   std::vector<int64_t> itemColumns;
   int useInitItems = 0;
+  std::vector<std::string> initItems;   // the items given beforehand, for a later run
+  bool itemSetUsed = false;             // a run has counted into itemSet
   int extractItems = 0;
   int readerState = 3;
   int64_t chunkRows = 0;
