@@ -4,6 +4,8 @@
 // frame of each) and returns one named list saying what to write, release
 // or reposition and whether the node is done.  Pending partial outputs are
 // written first in every mode, and the node finishes only after them.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -393,7 +395,7 @@ void DQKProcTovanTransform::readOutputRolesAndStringBytes(s_object *result, int 
     setOutputColumnStringBytes(j, (int)(n - 1), 0);
     for (long k = 0; k < n; k++) {
       int64_t w = widths->value.Long[k];
-      setOutputColumnStringBytes(j, (int)k, w == kIntNA ? -1 : (int)(std::max<int64_t>(w, 3) + 1));
+      setOutputColumnStringBytes(j, (int)k, w == kIntNA ? -1 : (int)(std::clamp<int64_t>(w, 3, INT_MAX - 1) + 1));
     }
   }
 }
