@@ -245,13 +245,13 @@ public:
     if (m == S_MODE_NUMERIC && std::isnan(propValue->value.Double[0])) {
       uint64_t bits;
       std::memcpy(&bits, &propValue->value.Double[0], sizeof bits);
-      return bits == 0x7fffffff7fffffffULL ? ", not NA" : ", not NaN";
+      return bits == (uint64_t)S_INT_NA ? ", not NA" : ", not NaN";   // numeric NA has the integer NA's bits
     }
     return "";
   }
   // The kit's INT32 is a 32-bit value (a Java client cannot give another):
-  // NA and numbers beyond 32 bits are
-  // refused rather than handed on as counts or indexes of billions.
+  // NA and numbers beyond 32 bits are refused rather than handed on as
+  // counts or indexes of billions.
   long getPropAsINT32() override {
     s_object *v = coerced(S_MODE_INTEGER, "integer");
     if (objectLength(v) < 1)
