@@ -43,6 +43,7 @@ public:
     int64_t longestString = 0;
     int64_t truncatedCount = 0;
     int64_t notNumberCount = 0;  // texts read into a double column that hold no number
+    int64_t notDateCount = 0;    // texts read into a timeDate column with no converter to read them
     int32_t transferOverride = -1;
   };
 
@@ -217,6 +218,7 @@ private:
   bool isDatabaseType() const;
   uint32_t fileTypeFlags() const;
   int chooseMember(const char *name, int number);
+  void choosePage();
   bool setDatabaseParameters();
   void wipePassword();
 

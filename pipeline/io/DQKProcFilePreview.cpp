@@ -123,6 +123,10 @@ int64_t DQKProcFile::previewReadTimeDate(long i) {
   case 1: return convertDoubleToTimeDate(v.x);
   case 4: case 8: case 16: return dataConvToDQKTimeDate(v.x);
   case 2: {
+    // Without a host's converter no date is read from a text: missing, not
+    // the time-date 0.
+    if (!getConverter() && !getDefaultConverter())
+      return getTimeDateNA();
     static char area[kStringArea];
     toUTF8(v.text, area, kStringArea);
     return convertStringToTimeDate(area);

@@ -137,7 +137,21 @@ void DQKProcFile::transferColumn(DQKBufWriter *writer, long row, long col, char 
     }
     case DQKBuf::FACTOR:
     case DQKBuf::STRING: setTruncateString(&mi, tooLong, writer, row, col, area); break;
-    case DQKBuf::TIMEDATE: writer->setTimeDate(row, col, convertStringToTimeDate(area)); break;
+    case DQKBuf::TIMEDATE: {
+      // Only a host's converter reads dates from texts; without one every
+      // text would be the time-date 0 (1970-01-01), so it is missing and
+      // counted instead.
+      int64_t v;
+      if (getConverter() || getDefaultConverter() || isStringNA(area)) {
+        v = convertStringToTimeDate(area);
+      } else {
+        if (*area)
+          mi.notDateCount++;
+        v = getTimeDateNA();
+      }
+      writer->setTimeDate(row, col, v);
+      break;
+    }
     default: writer->setDouble(row, col, getDoubleNA()); break;
     }
     return;
@@ -246,6 +260,16 @@ void DQKProcFile::executeRead() {
         char msg[700];
         snprintf(msg, sizeof msg, "reading column %s, %lld values that are not numbers were read as missing",
                  name ? name : "??", (long long)mi.notNumberCount);
+        addWarning(msg);
+      }
+    }
+    for (long c = 0; c < nCols; c++) {
+      const MapInfo &mi = m_columnMap[c];
+      if (mi.notDateCount > 0) {
+        const char *name = writer->getBuf()->getColumnName(c);
+        char msg[700];
+        snprintf(msg, sizeof msg, "reading column %s, %lld texts were read as missing: no converter reads dates from texts",
+                 name ? name : "??", (long long)mi.notDateCount);
         addWarning(msg);
       }
     }

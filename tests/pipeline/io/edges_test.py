@@ -1,0 +1,205 @@
+"""The file node at its edges: outputs that are links, folders, paths with
+no folder, full devices and FIFOs; the sheet of an Excel 2007 workbook
+chosen by name or number; dates of delimited text and of workbooks that
+the dictionary did not settle as dates, read into a timeDate column.
+Independent readers (pandas, openpyxl, Python's datetime) give the values."""
+import datetime
+import os
+import threading
+
+import openpyxl
+import pandas as pd
+
+import fileio as t
+from fileio import expect, q
+
+EPOCH = datetime.datetime(1970, 1, 1)
+
+
+def ms(d):
+    return round((d - EPOCH).total_seconds() * 1000)
+
+
+# --- Where the output goes ---------------------------------------------------------
+src = t.path("src.csv")
+open(src, "w").write("x,s\n1.5,abc\n-2.25,def\n,ghi\n")
+IN = [("x", "double"), ("s", "string")]
+want_rows = [(1.5, "abc"), (-2.25, "def"), (None, "ghi")]
+
+
+def write(ftype, out):
+    o = t.run(t.write_script(src, IN, {"file.type": ftype, "file.name": out}, (0, 1)))
+    return o, t.messages(o, "w")
+
+
+def csv_rows(p):
+    df = pd.read_csv(p)
+    return [(None if pd.isna(x) else float(x), s) for x, s in zip(df["x"], df["s"])]
+
+
+def stata_rows(p):
+    df = pd.read_stata(p)
+    return [(None if pd.isna(x) else float(x), s) for x, s in zip(df["x"], df["s"])]
+
+
+def xlsx_rows(p):
+    with open(p, "rb") as f:                       # openpyxl goes by the name's extension otherwise
+        ws = openpyxl.load_workbook(f).active
+    return [tuple(c.value for c in r) for r in ws.iter_rows(min_row=2)]
+
+
+readers = {"ascii": csv_rows, "stata": stata_rows, "excelx": xlsx_rows}
+for ftype, reader in readers.items():
+    # A link to a file there, a link to a file not there yet, a relative one:
+    # the file the link names is written, the link stays.
+    for case in ("existing", "missing", "relative"):
+        d = t.path(f"links_{ftype}_{case}")
+        os.makedirs(d)
+        target = os.path.join(d, "target.out")
+        if case == "existing":
+            open(target, "w").write("old contents\n")
+        link = os.path.join(d, "link.out")
+        os.symlink("target.out" if case == "relative" else target, link)
+        out, msgs = write(ftype, link)
+        ok = "w done = TRUE" in out and not msgs and os.path.islink(link) and os.path.isfile(target)
+        expect(f"{ftype}: a link ({case} target) is followed", ok and reader(target) == want_rows,
+               (msgs, os.path.islink(link), os.path.exists(target)))
+    # A folder and a path whose folder is not there: the error says why.
+    d = t.path(f"folder_{ftype}")
+    os.makedirs(d)
+    out, msgs = write(ftype, d)
+    expect(f"{ftype}: a folder is refused with its reason",
+           "w done = FALSE" in out and msgs[:2] == [q(f"can't open file: {d}"), q("Is a directory")], msgs)
+    nodir = t.path(f"nowhere_{ftype}")
+    out, msgs = write(ftype, os.path.join(nodir, "x.out"))
+    expect(f"{ftype}: a path with no folder names the missing folder",
+           "w done = FALSE" in out and msgs[:2] == [q(f"can't open file: {nodir}/x.out"),
+                                                    q(f"No such file or directory: {nodir}")], msgs)
+    expect(f"{ftype}: nothing made for the path with no folder", not os.path.exists(nodir), nodir)
+
+# A full device (made here: the system's /dev is left alone) fails the write,
+# and the device stays a device.
+full = t.path("full")
+try:
+    os.mknod(full, 0o666 | 0o020000, os.makedev(1, 7))
+except PermissionError:
+    print("skip: no permission to make a device node")
+    full = None
+if full:
+    for ftype in readers:
+        out, msgs = write(ftype, full)
+        expect(f"{ftype}: a full device is a failure, not done",
+               "w done = FALSE" in out and msgs and msgs[0].startswith(q("error writing record: ")[:-1]), msgs)
+        expect(f"{ftype}: the device stays", os.path.exists(full) and not os.path.isfile(full), full)
+
+# A FIFO with a reader gets the text, in place.
+fifo = t.path("fifo")
+os.mkfifo(fifo)
+got = []
+
+
+def drain():
+    with open(fifo, "rb") as f:
+        got.append(f.read())
+
+
+th = threading.Thread(target=drain)
+th.start()
+out, msgs = write("ascii", fifo)
+th.join(60)
+expect("ascii: a FIFO is written in place", "w done = TRUE" in out and not msgs and got and
+       got[0] == b'"x","s"\n1.5,"abc"\n-2.25,"def"\n,"ghi"\n', (msgs, got))
+
+# --- The sheet of an Excel 2007 workbook ---------------------------------------------
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "first"
+ws.append(["v"])
+ws.append([1.0])
+for k, name in enumerate(["Données été", "x&y<z>", "'quoted'"], start=2):
+    s = wb.create_sheet(name)
+    s.append(["v"])
+    s.append([float(k)])
+book = t.path("sheets.xlsx")
+wb.save(book)
+for name, settings, want, err in [
+        ("by name", {"excel.page.name": "Données été"}, [["2"]], None),
+        ("by an odd name", {"excel.page.name": "x&y<z>"}, [["3"]], None),
+        ("by number", {"excel.page.num": 3}, [["4"]], None),
+        ("number over name", {"excel.page.num": 2, "excel.page.name": "first"}, [["3"]], None),
+        ("a name no sheet has", {"excel.page.name": "nope"}, [], "Specified worksheet not found.")]:
+    s = {"file.type": "excelx", "file.name": book, "external.encoding": "UTF-8"}
+    s.update(settings)
+    out = t.run(t.read_script(s, [(None, "double")]))
+    msgs = t.messages(out)
+    expect(f"excelx sheet {name}", t.dump_rows(out) == want and (msgs[:1] == [q(err)] if err else not msgs),
+           (t.dump_rows(out), msgs))
+
+# --- Dates the dictionary did not settle, into a timeDate column -----------------------
+# One value that is not a date makes the library sense the column as text;
+# without a converter every text was the time-date 0 (1970-01-01).  The
+# dates arrive now, the rest is missing.
+dates = ["01/02/2001 03:04:05", "02/30/2001 00:00:00", "foo", "", "01/01/0001 00:00:00",
+         "12/31/9999 23:59:59", "02/29/1900 00:00:00", "02/29/2000 00:00:00", "01/01/1850 12:00:00"]
+p = t.path("dates.csv")
+open(p, "w").write("d,n\n" + "".join(f"{d},{i}\n" for i, d in enumerate(dates)))
+
+
+def py_ms(text):
+    try:
+        return str(ms(datetime.datetime.strptime(text, "%m/%d/%Y %H:%M:%S")))
+    except ValueError:
+        return "NA"
+
+
+out = t.run(t.read_script({"file.type": "ascii", "file.name": p}, [(None, "timeDate"), (None, "double")]))
+got = [r[0] for r in t.dump_rows(out)]
+expect("csv: dates among texts arrive as dates", got == [py_ms(d) for d in dates], (got, [py_ms(d) for d in dates]))
+# A file of dates only: the names row is taken for data and is missing.
+p = t.path("dates_only.csv")
+open(p, "w").write("when\n01/02/2001\n12/31/1899\n01/01/2101\n")
+got = [r[0] for r in t.dump_rows(t.run(t.read_script({"file.type": "ascii", "file.name": p}, [(None, "timeDate")])))]
+want = ["NA"] + [str(ms(datetime.datetime(*d))) for d in [(2001, 1, 2), (1899, 12, 31), (2101, 1, 1)]]
+expect("csv: a column of dates only", got == want, (got, want))
+
+wb = openpyxl.Workbook()
+ws = wb.active
+cells = [datetime.datetime(2001, 1, 2, 3, 4, 5), "not a date", datetime.datetime(1850, 1, 1), None]
+ws.append(["d", "n"])
+for i, c in enumerate(cells):
+    ws.append([c, i])
+book = t.path("dates.xlsx")
+wb.save(book)
+out = t.run(t.read_script({"file.type": "excelx", "file.name": book}, [(None, "timeDate"), (None, "double")]))
+got = [r[0] for r in t.dump_rows(out)]
+want = [str(ms(c)) if isinstance(c, datetime.datetime) else "NA" for c in cells]
+expect("excelx: date cells among texts arrive as dates", got == want, (got, want))
+
+# Texts no converter reads (dates written as text in a workbook) are missing,
+# not 1970-01-01; from an Excel sheet they are counted; previews answer NA.
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.append(["d", "n"])
+ws.append(["01/02/2001", 1])
+ws.append(["zzz", 2])
+book = t.path("text_dates.xlsx")
+wb.save(book)
+s = {"file.type": "excelx", "file.name": book}
+lines = ["new f DQKProcFile"] + t.props("f", dict(s, **{"preview.flag": 1})) + [
+    "set f init", "get f input.column.type 0", "get f preview.read.row", "get f preview.read.timeDate 0"]
+prev = t.run(lines)
+expect("excelx: a text column previews as no date",
+       'f input.column.type 0 = string "string"' in prev and "f preview.read.timeDate 0 = int64 9223372036854775807"
+       in prev, prev)
+out = t.run(t.read_script(s, [(None, "timeDate"), (None, "double")]))
+expect("excelx: texts into a timeDate column are missing", [r[0] for r in t.dump_rows(out)] == ["NA", "NA"],
+       t.dump_rows(out))
+xls = t.path("texts.xls")
+t.run(t.write_script(src, IN, {"file.type": "excel", "file.name": xls}, (1,)))
+out = t.run(t.read_script({"file.type": "excel", "file.name": xls, "vnames": 1}, [("s", "timeDate")]))
+expect("excel: texts into a timeDate column are missing and counted",
+       t.dump_rows(out) == [["NA"]] * 3 and t.messages(out) == [
+           q("reading column s, 3 texts were read as missing: no converter reads dates from texts")],
+       (t.dump_rows(out), t.messages(out)))
+
+t.finish()
