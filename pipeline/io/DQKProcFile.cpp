@@ -92,6 +92,8 @@ const DQKProcFile::FileTypeInfo *DQKProcFile::lookupFileType(const char *name) {
 DQKProcFile::DQKProcFile() { initNextRandom(); }
 
 DQKProcFile::~DQKProcFile() {
+  if (m_envHandle >= 0)
+    DCV_SetInfoCallback(m_envHandle, 0, nullptr, 0, 0, nullptr);  // nothing said to a node going away
   closeDataconvFile();
   m_columnMap.clear();
   for (char **f : {&m_fileName, &m_fileType, &m_filter, &m_delimiter, &m_dbServer, &m_dbUser, &m_dbDatabase,

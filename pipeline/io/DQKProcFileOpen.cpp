@@ -56,6 +56,24 @@ int DQKProcFile::getSeparateDelimiters() const {
   return d == ' ' || d == -1 ? 0 : 1;
 }
 
+// The library's warning as the node's, in UTF-8, without the line breaks
+// and blanks around it.
+void DQKProcFile::relayLibraryWarning(int, const char *text, int, int64_t user) {
+  DQKProcFile *node = (DQKProcFile *)(intptr_t)user;
+  if (!node || empty(text))
+    return;
+  char buf[2048];
+  node->toUTF8(text, buf, (long)sizeof buf);
+  char *s = buf;
+  while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r')
+    s++;
+  size_t n = strlen(s);
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\n' || s[n - 1] == '\r'))
+    s[--n] = 0;
+  if (*s)
+    node->addWarning(s);
+}
+
 long DQKProcFile::getInputColumnCount() {
   if (hasError() || m_envHandle < 0 || m_inputColumnCount < 0)
     return -1;
@@ -184,6 +202,12 @@ void DQKProcFile::init() {
       setError("can't open conversion environment", (long)m_envHandle);
       return;
     }
+    // What the library says while it reads or writes (a string cut to the
+    // width a format holds, a name changed, a value the format cannot hold
+    // written as missing, a field that is not a number or date read as
+    // missing) becomes the node's warning, not lost.
+    static const uint64_t kWarningsOnly[2] = {0, 16};
+    DCV_SetInfoCallback(m_envHandle, 1, kWarningsOnly, 0, (int64_t)(intptr_t)this, relayLibraryWarning);
     DCV_SetOption(m_envHandle, 9, 1, nullptr);
     DCV_SetOption(m_envHandle, 65, 0, nullptr);
     DCV_SetOption(m_envHandle, 66, 0, nullptr);

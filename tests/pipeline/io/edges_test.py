@@ -1,10 +1,14 @@
 """The file node at its edges: outputs that are links, folders, paths with
 no folder, full devices and FIFOs; the sheet of an Excel 2007 workbook
 chosen by name or number; dates of delimited text and of workbooks that
-the dictionary did not settle as dates, read into a timeDate column.
+the dictionary did not settle as dates, read into a timeDate column; the
+conversion library's warnings (strings cut to what a format holds, names
+changed, fields that are not numbers or dates) reach the node's messages.
 Independent readers (pandas, openpyxl, Python's datetime) give the values."""
+import csv
 import datetime
 import os
+import subprocess
 import threading
 
 import openpyxl
@@ -201,5 +205,49 @@ expect("excel: texts into a timeDate column are missing and counted",
        t.dump_rows(out) == [["NA"]] * 3 and t.messages(out) == [
            q("reading column s, 3 texts were read as missing: no converter reads dates from texts")],
        (t.dump_rows(out), t.messages(out)))
+
+# --- What the library says reaches the node's messages -----------------------------
+# A string column wider than the format holds is cut by the library, which
+# says so; the node passed that on to no one, and the values were cut silently.
+long_src = t.path("long.csv")
+open(long_src, "w").write("n,s\n1," + "y" * 300 + "\n")
+
+
+def por_rows(p):
+    conv = t.path("por.csv")
+    subprocess.run(["pspp-convert", p, conv], check=True, capture_output=True)
+    with open(conv, newline="") as f:
+        return list(csv.reader(f))[1:]
+
+
+for ftype, ext, limit, file, name, read in [
+        ("stata", "dta", 244, "Stata file", "s", lambda p: pd.read_stata(p)["s"][0]),
+        ("sas_tpt", "xpt", 200, "SAS transport file", "S", lambda p: pd.read_sas(p, format="xport",
+                                                                                 encoding="latin-1")["S"][0]),
+        ("spssp", "por", 255, "SPSS portable file", "s", lambda p: por_rows(p)[0][0])]:
+    out_p = t.path("long." + ext)
+    lines = t.write_script(long_src, [("n", "double"), ("s", "string")], {"file.type": ftype, "file.name": out_p},
+                           (1,))
+    lines = [ln.replace("column.string.bytes 1 64", "column.string.bytes 1 401") for ln in lines]
+    out = t.run(lines)
+    msgs = t.messages(out, "w")
+    warning = q(f"WARNING: String variable {name} is 400 characters wide; the {file} holds {limit}, "
+                f"so its values are cut to {limit} characters.")
+    value = read(out_p).strip()
+    expect(f"{ftype}: the cut string is said", "w done = TRUE" in out and warning in msgs and
+           value == "y" * limit, (msgs, len(value)))
+# A field past the lines the dictionary looked at that is not a number, or a
+# date that is not one, is missing, and the library's count is said.
+p = t.path("late_word.csv")
+open(p, "w").write("x,y\n" + "".join(f"{i},{i}\n" for i in range(40)) + "abc,40\n41,41\n")
+out = t.run(t.read_script({"file.type": "ascii", "file.name": p}, [(None, "double"), (None, "double")]))
+expect("csv: a late word in a number column is said", t.dump_rows(out)[40] == ["NA", "40"] and t.messages(out) == [
+    q("Warning: a value of variable x is not a number and is read as missing (record 41, line 42); "
+      "the column's type was set from the lines read for the dictionary")], t.messages(out))
+p = t.path("dates.csv")
+out = t.run(t.read_script({"file.type": "ascii", "file.name": p}, [(None, "timeDate"), (None, "double")]))
+expect("csv: the dates that are not dates are counted", t.messages(out) == [
+    q("Warning: 3 values of variable d are not dates and are read as missing (the first in record 2, line 3); "
+      "the column's type was set from the lines read for the dictionary")], t.messages(out))
 
 t.finish()
