@@ -219,6 +219,7 @@ private:
   uint32_t fileTypeFlags() const;
   int chooseMember(const char *name, int number);
   void choosePage();
+  void setReadError(int result, int64_t record);
   static void relayLibraryWarning(int code, const char *text, int number, int64_t user);
   bool setDatabaseParameters();
   void wipePassword();

@@ -18,6 +18,20 @@ const char *kReadError = "execute: error on read record";
 
 }  // namespace
 
+// A record the library could not read: its message, or, when it gives
+// none, which record it was.
+void DQKProcFile::setReadError(int result, int64_t record) {
+  const char *m = DCV_GetErrorMsg(m_envHandle);
+  if (m && *m) {
+    setError(kReadError, m);
+    return;
+  }
+  char why[200];
+  snprintf(why, sizeof why, "record %lld of the input could not be read (the library answered %d)",
+           (long long)record, result);
+  setError(kReadError, why);
+}
+
 void DQKProcFile::setTruncateString(MapInfo *info, int tooLong, DQKBufWriter *writer, long row, long col,
                                     const char *text) {
   int64_t before = info->truncatedCount;
@@ -197,7 +211,7 @@ void DQKProcFile::executeRead() {
         break;
       }
       if (r < 0) {
-        setError(kReadError, DCV_GetErrorMsg(m_envHandle));
+        setReadError(r, m_rowsSkipped + 1);
         return;
       }
       m_rowsSkipped++;
@@ -233,7 +247,7 @@ void DQKProcFile::executeRead() {
       break;
     }
     if (r < 0) {
-      setError(kReadError, DCV_GetErrorMsg(m_envHandle));
+      setReadError(r, m_rowsSkipped + m_recordsRead);
       return;
     }
     bool keep = mode == 1 ? getNextRandom() <= m_sampleFraction

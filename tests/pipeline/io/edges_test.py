@@ -3,7 +3,9 @@ no folder, full devices and FIFOs; the sheet of an Excel 2007 workbook
 chosen by name or number; dates of delimited text and of workbooks that
 the dictionary did not settle as dates, read into a timeDate column; the
 conversion library's warnings (strings cut to what a format holds, names
-changed, fields that are not numbers or dates) reach the node's messages.
+changed, fields that are not numbers or dates) reach the node's messages;
+files cut short end with an error that says what, not with fewer rows
+passed off as the whole file.
 Independent readers (pandas, openpyxl, Python's datetime) give the values."""
 import csv
 import datetime
@@ -249,5 +251,29 @@ out = t.run(t.read_script({"file.type": "ascii", "file.name": p}, [(None, "timeD
 expect("csv: the dates that are not dates are counted", t.messages(out) == [
     q("Warning: 3 values of variable d are not dates and are read as missing (the first in record 2, line 3); "
       "the column's type was set from the lines read for the dictionary")], t.messages(out))
+
+# --- Files cut short ------------------------------------------------------------------
+# An SPSS portable file made by PSPP and a SAS transport file, each cut part
+# way: they were read as complete files with fewer rows (the transport file
+# as none), or failed with an empty message.
+syntax = t.path("cut.sps")
+por = t.path("cut.por")
+open(syntax, "w").write("DATA LIST FREE / x (F8.2) s (A4).\nBEGIN DATA\n1.5 a\n2 bb\n3 c\nEND DATA.\n"
+                        f"EXPORT OUTFILE='{por}'.\n")
+subprocess.run(["pspp", "-b", syntax], check=True, capture_output=True, cwd=t.TMP)
+xpt = t.path("cut.xpt")
+t.run(t.write_script(src, IN, {"file.type": "sas_tpt", "file.name": xpt}, (0, 1)))
+for ftype, whole, cut, detail in [
+        ("spssp", por, 590, "SPSS portable file is damaged or cut short: variable X of record 2 cannot be read"),
+        ("sas_tpt", xpt, 1160, "SAS transport file is damaged: it ends part way through an 80-byte record"),
+        # cut in the variables' descriptions: the library answers with no message
+        ("sas_tpt", xpt, 400, "record 1 of the input could not be read")]:
+    data = open(whole, "rb").read()
+    p = t.path(f"cut_{ftype}_{cut}")
+    open(p, "wb").write(data[:cut])
+    out = t.run(t.read_script({"file.type": ftype, "file.name": p}, [(None, "double"), (None, "string")]))
+    msgs = t.messages(out)
+    expect(f"{ftype} cut at {cut}: an error that says what", "f done = FALSE" in out and len(msgs) == 1 and
+           msgs[0].startswith(q("execute: error on read record: " + detail)[:-1]), msgs)
 
 t.finish()
