@@ -4,8 +4,8 @@ chosen by name or number; dates of delimited text and of workbooks that
 the dictionary did not settle as dates, read into a timeDate column; the
 conversion library's warnings (strings cut to what a format holds, names
 changed, fields that are not numbers or dates) reach the node's messages;
-files cut short end with an error that says what, not with fewer rows
-passed off as the whole file.
+files cut short and text whose quote never closes end with an error that
+says what, not with fewer rows passed off as the whole file.
 Independent readers (pandas, openpyxl, Python's datetime) give the values."""
 import csv
 import datetime
@@ -275,5 +275,24 @@ for ftype, whole, cut, detail in [
     msgs = t.messages(out)
     expect(f"{ftype} cut at {cut}: an error that says what", "f done = FALSE" in out and len(msgs) == 1 and
            msgs[0].startswith(q("execute: error on read record: " + detail)[:-1]), msgs)
+
+# A quote that never closes took the rest of the file into one field and
+# the records after it were lost without a word; pandas refuses such a file
+# too ("EOF inside string").  In the lines the dictionary reads, and after.
+for name, text, err in [
+        ("in the dictionary's lines", 'a,b\n1,"x\n2,y\n3,z\n',
+         "A quoted field has no closing quote: the file ends inside it: {p}"),
+        ("after them", "a,b\n" + "".join(f"{i},w\n" for i in range(40)) + '40,"x\n41,y\n',
+         "execute: error on read record: A quoted field has no closing quote: the file ends inside it")]:
+    p = t.path("unbalanced.csv")
+    open(p, "w").write(text)
+    try:
+        pd.read_csv(p)
+        refused = False
+    except Exception:
+        refused = True
+    out = t.run(t.read_script({"file.type": "ascii", "file.name": p}, [(None, "double"), (None, "string")]))
+    expect(f"csv: an unclosed quote {name} is an error", refused and "f done = FALSE" in out and
+           t.messages(out)[:1] == [q(err.format(p=p))], t.messages(out))
 
 t.finish()
