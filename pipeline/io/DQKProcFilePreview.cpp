@@ -145,7 +145,9 @@ int DQKProcFile::getNumExcelPages() {
 char *DQKProcFile::getExcelPageName(int i) {
   char raw[kDcvMaxPageName] = {0}, name[512];
   name[0] = 0;
-  if (m_envHandle >= 0) {
+  // The library makes up a name for any number ("Sheet0" for -1): a sheet
+  // the workbook does not have has the empty name.
+  if (m_envHandle >= 0 && i >= 0 && i < DCV_GetWksNPages(m_envHandle)) {
     DCV_GetWksPageName(m_envHandle, i, raw);
     raw[sizeof raw - 1] = 0;
     toUTF8(raw, name, (long)sizeof name);

@@ -141,6 +141,15 @@ for name, settings, want, err in [
     expect(f"excelx sheet {name}", t.dump_rows(out) == want and (msgs[:1] == [q(err)] if err else not msgs),
            (t.dump_rows(out), msgs))
 
+lines = ["new f DQKProcFile"] + t.props("f", {"file.type": "excelx", "file.name": book, "preview.flag": 1,
+                                              "external.encoding": "UTF-8"}) + ["set f init", "get f get.num.excel.pages"]
+lines += [f"get f get.excel.page.name {i}" for i in (-1, 0, 2, 3, 4)]
+out = t.run(lines)
+expect("excelx sheet names, none for a sheet not there", [ln.split(" = ", 1)[1] for ln in out.splitlines()
+                                                          if ln.startswith("f get.")] ==
+       ["int 4", 'string ""', "string " + q("first"), "string " + q("x&y<z>"), "string " + q("'quoted'"),
+        'string ""'], out)
+
 # --- Dates the dictionary did not settle, into a timeDate column -----------------------
 # One value that is not a date makes the library sense the column as text;
 # without a converter every text was the time-date 0 (1970-01-01).  The
