@@ -280,6 +280,7 @@ private:
   int m_readSelectAll = 0;
   const FileTypeInfo *m_fileTypeEntry = nullptr;
   bool m_outputOpened = false;      // the write path has opened (or tried to open) its output
+  bool m_outputUnfinished = false;  // the output is open and its input has not ended
 };
 
 DQK_FACTORY(DQKProcFile);

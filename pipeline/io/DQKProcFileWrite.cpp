@@ -232,6 +232,7 @@ void DQKProcFile::executeWrite() {
     m_outputOpened = true;
     if (!openOutput(reader, nWritten))
       return;
+    m_outputUnfinished = true;
   }
 
   int64_t limit = m_fileTypeCode == 48 ? 65530 : (m_fileTypeCode == 0 || m_fileTypeCode == 11) ? 8190 : -1;
@@ -306,6 +307,8 @@ void DQKProcFile::executeWrite() {
     }
   }
   if (atLimit) {
+    // The rows up to the format's limit make a whole file: it is finished.
+    m_outputUnfinished = false;
     closeDataconvFile();
     setError("tried to write more than max supported rows for this output format", (long)limit);
     addInformation("wrote max supported rows into output file");
@@ -315,6 +318,7 @@ void DQKProcFile::executeWrite() {
   if (isDone()) {
     // The last buffered records reach the file only now: a failure here is
     // a failure to write them, and the node is not done.
+    m_outputUnfinished = false;
     if (DCV_CloseFiles(h) != 0) {
       const char *m = DCV_GetErrorMsg(h);
       setError("error writing record", m && *m ? m : "");

@@ -304,4 +304,24 @@ for name, text, err in [
     expect(f"csv: an unclosed quote {name} is an error", refused and "f done = FALSE" in out and
            t.messages(out)[:1] == [q(err.format(p=p))], t.messages(out))
 
+# A writer whose input never ends (the reader before it fails part way)
+# holds only some rows: the output was put in the file's place all the
+# same, a Stata file of the rows so far that read as a whole one.  Now
+# nothing takes the path, and a file there stays as it was.
+bad = t.path("fails_late.csv")
+open(bad, "w").write("x,s\n" + "".join(f"{i},w\n" for i in range(40)) + '40,"x\n41,y\n')
+for ftype in ("ascii", "stata"):
+    for existing in (False, True):
+        d = t.path(f"unfinished_{ftype}_{existing}")
+        os.makedirs(d)
+        target = os.path.join(d, "out")
+        if existing:
+            open(target, "w").write("old contents\n")
+        out = t.run(t.write_script(bad, IN, {"file.type": ftype, "file.name": target}, (0, 1), chunk=10,
+                                   extra=["delete w", "delete r"]))
+        left = sorted(os.listdir(d))
+        kept = open(target).read() == "old contents\n" if existing else not os.path.exists(target)
+        expect(f"{ftype}: an unfinished output takes no file's place (a file there before: {existing})",
+               "w done = FALSE" in out and kept and left == (["out"] if existing else []), (left, out[-300:]))
+
 t.finish()
