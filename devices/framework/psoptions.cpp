@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "framework.h"
@@ -60,6 +61,25 @@ void get_table(long &rows, long &cols, float *&values) {
   values = static_cast<float *>(my_calloc((size_t)(r * c) + 1, sizeof(float)));
   pipe_get(values, 4 * r * c);
   rows = r, cols = c;
+}
+
+/* A font name is written after a "/" and in comment lines, so it must be one
+ * PostScript name token: a byte that would end the token or the line (a
+ * blank, a control character, a delimiter, % or a byte beyond ASCII) is
+ * written as '?', and the name said to be changed, so a name cannot add
+ * code or comments to the file. */
+void make_font_name(char *name) {
+  std::string was = name;
+  bool changed = false;
+  for (char *p = name; *p; p++) {
+    unsigned char c = (unsigned char)*p;
+    if (c <= 32 || c >= 127 || std::strchr("()<>[]{}/%", c)) *p = '?', changed = true;
+  }
+  if (changed) {
+    for (char &c : was)
+      if ((unsigned char)c < 32 || (unsigned char)c == 127) c = '?';
+    dmerrof("Font name \"%s\" is not a PostScript name: written as \"%s\".", was.c_str(), name);
+  }
 }
 
 void replace(char *&field, char *value) {
@@ -128,6 +148,7 @@ void read_ps_option(void) {
     case 'd': ps_par.level = get_int(); return;
     case 'f': {
       get_list(ps_par.fonts);
+      for (long i = 0; i < ps_par.fonts.n; i++) make_font_name(ps_par.fonts.s[i]);
       std::free(ps_par.font_needed), std::free(ps_par.font_on_page);
       ps_par.font_needed = static_cast<char *>(my_calloc((size_t)ps_par.fonts.n + 1, 1));
       ps_par.font_on_page = static_cast<char *>(my_calloc((size_t)ps_par.fonts.n + 1, 1));
