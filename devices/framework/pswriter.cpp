@@ -809,8 +809,8 @@ void ps_zwrapz() {
     // a file cut short is neither printed nor reported as generated
   } else if (!command.empty() && printfiles) {
     dmstatf("Finished postscript file, executing command \"%s\".", command.c_str());
-    if (run_print_command(command.c_str(), cur.name.c_str()) != 0)
-      dmerrof("Possible error in executing that commmand (status=%d).", errno);
+    if (int status = run_print_command(command.c_str(), cur.name.c_str()); status != 0)
+      dmerrof("Possible error in executing that commmand (status=%d).", status);
   } else {
     dmstatf("Generated postscript file \"%s\".", cur.name.c_str());
   }
