@@ -9,7 +9,7 @@ import shutil
 import subprocess
 import tempfile
 
-from devlib import BUILD, Checks
+from devlib import BUILD, Checks, Device
 
 c = Checks()
 
@@ -78,5 +78,27 @@ out, err = session("tek4014(pause = 0)\nplot(1:3, pch = \"\\177\")\ndev.off()\n"
 shown, stray = terminal(err)
 c.ok("pch DEL shown as ?", "???" in shown, repr(shown[:200]))
 c.eq("pch DEL: no terminal commands", stray, [])
+
+# A menu's title and items are shown the same way on the terminal (the
+# programs' standard error): control characters as '?', UTF-8 whole.
+def menu(program, items, typed):
+    dev = Device(program, cwd=work, stdin=subprocess.PIPE)
+    dev.proc.stdin.write(typed)
+    dev.proc.stdin.close()
+    dev.start([0] if program.startswith("tek") else [])
+    items = [i + b"\0" for i in items]
+    dev.op("zm")
+    dev.long(len(items), sum(len(i) for i in items), *[len(i) for i in items])
+    dev.send(b"".join(items))
+    answer = (dev.byte(), dev.read_long(), dev.read_long())
+    rc, err = dev.finish()
+    return answer, err.encode("latin-1")
+
+
+for program in ("tek4014dev", "psfiledev"):
+    answer, err = menu(program, [b"Plot\x1b\x0c", b"a\x1d\x07b", b"\xc3\xa9\tc\x9b\x05"], b"2\n")
+    c.eq(program + " menu answer", answer, ("z", 8, 2))
+    c.ok(program + " menu shown", b"Plot??\n1: a??b\n2: \xc3\xa9 c??\n" in err, repr(err))
+    c.ok(program + " menu: no control bytes", all(b >= 32 or b == 10 for b in err), repr(err))
 
 c.close()
