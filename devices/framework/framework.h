@@ -317,6 +317,8 @@ void apply_pairs(const float *pairs, f_int n);
 void pipe_get(void *p, long n);
 /* Reads a count of elements of `size` bytes in `arrays` arrays (the program ends when it is negative or too big). */
 int64_t pipe_count(long size, long arrays = 1);
+/* Reads and drops n bytes of the command's payload. */
+void pipe_skip(int64_t n);
 /* Saves and restores the whole parameter block. */
 struct saved_block {
   float v[DEV_NPARS];
