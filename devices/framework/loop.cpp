@@ -25,6 +25,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "framework.h"
@@ -113,19 +114,36 @@ void skip(int64_t n);
  * commands), and payload_read() then ends the command with 'A'. */
 bool discarding = false;
 
+/* A payload array: n elements and one more (zeroed), from malloc, so that
+ * memory running out is an answer of null to be handled, under the address
+ * checker too, rather than an exception its operator new will not throw. */
 template <class T>
-std::vector<T> get_array(int64_t n) {
+struct payload {
+  T *p = nullptr;
+  payload() = default;
+  explicit payload(size_t n) : p(static_cast<T *>(std::calloc(n + 1, sizeof(T)))) {}
+  payload(payload &&o) noexcept : p(o.p) { o.p = nullptr; }
+  payload &operator=(payload &&o) noexcept {
+    std::swap(p, o.p);
+    return *this;
+  }
+  ~payload() { std::free(p); }
+  T *data() { return p; }
+  T &operator[](size_t i) { return p[i]; }
+};
+
+template <class T>
+payload<T> get_array(int64_t n) {
   if (!discarding) {
-    try {
-      std::vector<T> v((size_t)(n > 0 ? n : 0) + 1);
+    payload<T> v((size_t)(n > 0 ? n : 0));
+    if (v.p) {
       get(v.data(), n * (long)sizeof(T));
       return v;
-    } catch (const std::bad_alloc &) {
-      discarding = true;
     }
+    discarding = true;
   }
   skip(n * (int64_t)sizeof(T));
-  return std::vector<T>(1);
+  return payload<T>(0);
 }
 /* The payload has been read: a command that lost an array ends here, before
  * anything uses its arrays. */
@@ -246,7 +264,7 @@ void xy_command() {
 }
 
 void start_device(bool with_options) {
-  std::vector<float> v(1);
+  payload<float> v(0);
   int64_t n = 0;
   if (with_options) {
     n = get_count(4);
