@@ -512,16 +512,23 @@ int SetCanvasSColorScheme(Widget canvas, SColorScheme *s) {
 }
 
 /* ---- messages ---- */
-void show_message(const char *text, bool fatal) {
-  if (cplot && cplot->message && XtIsRealized(cplot->toplevel)) {
-    XmTextSetString(cplot->message, (char *)text);
+/* The window's message line shows the text (the standard error stream
+ * takes it while the line is not up); fatal marks it as one the next
+ * button release must not clear. */
+void set_message_line(S_Plot *base, const char *text, bool fatal) {
+  if (base && base->message && XtIsRealized(base->toplevel)) {
+    XmTextSetString(base->message, (char *)text);
     fatal_error = fatal;
-    XFlush(XtDisplay(cplot->message));
+    XFlush(XtDisplay(base->message));
   } else {
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
   }
 }
+
+void XsStatusMessage(S_Plot *base, const char *text) { set_message_line(base, text, false); }
+void XsErrorMessage(S_Plot *base, const char *text) { set_message_line(base, text, false); }
+void XsFatalErrorMessage(S_Plot *base, const char *text) { set_message_line(base, text, true); }
 
 /* ---- scales ---- */
 void get_win_size() {
@@ -753,6 +760,23 @@ void LeaveCB(Widget, XtPointer, XtPointer) { mouse_x = mouse_y = -1; }
 
 Widget quit_dialog = nullptr, prog_dialog = nullptr, menu_dialog = nullptr, menu_error = nullptr;
 XmString prog_initial = nullptr;
+
+/* The programming-error dialog shows its first text and this one, and the
+ * bell rings (the standard error stream takes it while the window is not up). */
+void XsProgrammingErrorMessage(S_Plot *base, const char *text) {
+  if (prog_dialog && base && base->toplevel && XtIsRealized(base->toplevel)) {
+    XmString add = XmStringCreateLocalized((char *)text);
+    XmString all = XmStringConcat(prog_initial, add);
+    XtVaSetValues(prog_dialog, XmNmessageString, all, nullptr);
+    XmStringFree(add), XmStringFree(all);
+    XtManageChild(prog_dialog);
+    XBell(dpy, 0);
+    return;
+  }
+  std::fprintf(stderr, "Programming error!!!\nPlease report this error to your Tovan administrator:\n%s\n", text);
+  std::fflush(stderr);
+}
+
 int redrawing = 0;
 
 S_Plot *WidgetToSPlot(Widget w) {
@@ -796,7 +820,7 @@ void replay_current() {
  * interaction (its view, reminder and brush) describing that window: the
  * main window is made current again and redrawn too, which restores the
  * interaction's picture and state together. */
-void redraw_current() {
+void redraw_current_and_active() {
   if (!Started || !cplot || redrawing) return;
   redrawing = 1;
   replay_current();
@@ -821,7 +845,7 @@ void ExposeCallback(Widget w, XtPointer, XtPointer call) {
     for (GC g : {cplot->gc_lines, cplot->gc_polygons, cplot->gc_text, cplot->gc_images}) XSetRegion(dpy, g, r);
     cplot->clipped = 1;
   }
-  redraw_current();
+  redraw_current_and_active();
   reset_clip_region();
 }
 
@@ -867,7 +891,7 @@ void GraphMenuCallback(Widget w, XtPointer name, XtPointer) {
   const char *n = (const char *)name;
   try {
     if (!std::strcmp(n, "printGraph")) to_printer(nullptr);
-    else if (!std::strcmp(n, "redrawGraph")) redraw_current();
+    else if (!std::strcmp(n, "redrawGraph")) redraw_current_and_active();
     else if (!std::strcmp(n, "copyGraph")) copy_cplot();
     else if (!std::strcmp(n, "deleteGraph")) delete_cplot();
   } catch (const dev_abort &) {
@@ -978,6 +1002,14 @@ void make_dialogs(Widget top) {
   XmAddWMProtocolCallback(shell, del, MenuClosedCB, nullptr);
 }
 
+/* Appends the suffix to the window's title (its icon name stays). */
+void set_title(Widget top, const char *suffix) {
+  char *title = nullptr;
+  XtVaGetValues(top, XtNtitle, &title, nullptr);
+  std::string t = std::string(title ? title : "") + suffix;
+  XtVaSetValues(top, XtNtitle, t.c_str(), nullptr);
+}
+
 void copy_cplot() {
   S_Plot *from = cplot;
   save_current_plot();
@@ -998,10 +1030,7 @@ void copy_cplot() {
   }
   XtRealizeWidget(p->toplevel);
   XsKillProof(p->toplevel);
-  char *title = nullptr;
-  XtVaGetValues(p->toplevel, XtNtitle, &title, nullptr);
-  std::string t = std::string(title ? title : "") + " : Copy";
-  XtVaSetValues(p->toplevel, XtNtitle, t.c_str(), nullptr);
+  set_title(p->toplevel, " : Copy");
   p->drawable = p->window = XtWindow(p->canvas);
   p->gc_lines = XCreateGC(dpy, p->window, 0, nullptr);
   p->gc_polygons = XCreateGC(dpy, p->window, 0, nullptr);
@@ -2646,22 +2675,10 @@ long my_read(int fd, void *buffer, long count) {
 
 void gopen_(void) {}
 
-void dmstat_(const char *text) { show_message(text, false); }
-void dmerro_(const char *text) { show_message(text, false); }
-void dmfatl_(const char *text) { show_message(text, true); }
-void dmprog_(const char *text) {
-  if (prog_dialog && active_plot && active_plot->toplevel && XtIsRealized(active_plot->toplevel)) {
-    XmString add = XmStringCreateLocalized((char *)text);
-    XmString all = XmStringConcat(prog_initial, add);
-    XtVaSetValues(prog_dialog, XmNmessageString, all, nullptr);
-    XmStringFree(add), XmStringFree(all);
-    XtManageChild(prog_dialog);
-    XBell(dpy, 0);
-    return;
-  }
-  std::fprintf(stderr, "Programming error!!!\nPlease report this error to your Tovan administrator:\n%s\n", text);
-  std::fflush(stderr);
-}
+void dmstat_(const char *text) { XsStatusMessage(cplot, text); }
+void dmerro_(const char *text) { XsErrorMessage(cplot, text); }
+void dmfatl_(const char *text) { XsFatalErrorMessage(cplot, text); }
+void dmprog_(const char *text) { XsProgrammingErrorMessage(active_plot, text); }
 void dmdiag_(const char *text) {
   std::fprintf(stderr, "%s\n", text);
   std::fflush(stderr);
