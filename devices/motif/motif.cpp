@@ -460,13 +460,18 @@ int range_count(const std::string &spec) {
   return (int)count;
 }
 
+// A range starts at colour number first and holds the colours its text names.
+void fill_color_range(SColorRange *r, int first) {
+  r->first = first;
+  r->count = range_count(r->spec);
+}
+
 void fill_color_scheme(SColorScheme *s) {
   s->all_colors = s->background.spec + " " + s->lines.spec + " " + s->text.spec + " " + s->polygons.spec + " " +
                   s->images.spec;
   int first = 0;
   for (SColorRange *r : {&s->background, &s->lines, &s->text, &s->polygons, &s->images}) {
-    r->first = first;
-    r->count = range_count(r->spec);
+    fill_color_range(r, first);
     first += r->count;
   }
   if (s->lines.count == 0) s->lines.first = s->background.first, s->lines.count = s->background.count;
@@ -1787,6 +1792,9 @@ bool resource_exists(const char *name, const char *cls) {
   return XrmGetResource(db, n.c_str(), c.c_str(), &type, &v) && v.addr;
 }
 
+// Orders two font entries by size, ascending.
+bool font_compare(const FontEntry &a, const FontEntry &b) { return a.size < b.size; }
+
 bool get_fonts(int *default_out) {
   std::string list = resource_string("fonts", "Fonts");
   if (list.empty()) list = "fixed";
@@ -1807,7 +1815,7 @@ bool get_fonts(int *default_out) {
   }
   XtFree(copy), XtFree((char *)tok);
   if (s_font.empty()) return false;
-  std::stable_sort(s_font.begin(), s_font.end(), [](const FontEntry &a, const FontEntry &b) { return a.size < b.size; });
+  std::stable_sort(s_font.begin(), s_font.end(), font_compare);
   std::string d = resource_string("defaultFont", "DefaultFont");
   int def = d.empty() ? 0 : std::atoi(d.c_str());
   if (def < 0 || def >= (int)s_font.size()) def = 0;
