@@ -743,7 +743,7 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     if (code == 12) return sas_xpt_open(t);
     if (code == 49) return scpr_open(t);
     if (code == 51) return rdata_open(t);
-    if (code == 57) return trpl_open(t);
+    if (code == 57) return get_trpl_members(t);
     return 0;
   });
 }

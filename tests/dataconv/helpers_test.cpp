@@ -89,6 +89,26 @@ TEST(TextHelpers, BytesNumbersAndFiles) {
   EXPECT_EQ(erase_file(path), -1);
 }
 
+TEST(DateText, DaysBeforeEachMonth) {
+  // Python: (date(y, m, 1) - date(y, 1, 1)).days for 2023 and 2024.
+  const int common[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  const int leap[12] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
+  for (int m = 1; m <= 12; m++) {
+    EXPECT_EQ(months_to_days(m, 0), common[m - 1]) << m;
+    EXPECT_EQ(months_to_days(m, 1), leap[m - 1]) << m;
+  }
+}
+
+TEST(DateText, PatternAndNameSlots) {
+  // kinds 1 to 8 hold 4, 3, 3, 7, 7, 12, 12 and 2 slots
+  const int slots[9] = {0, 4, 3, 3, 7, 7, 12, 12, 2};
+  for (int kind = -1; kind <= 9; kind++)
+    for (int slot = -1; slot <= 12; slot++) {
+      bool want = kind >= 1 && kind <= 8 && slot >= 0 && slot < slots[kind];
+      EXPECT_EQ(validate_fmt_codes(kind, slot), want ? 1 : 0) << kind << " " << slot;
+    }
+}
+
 TEST(DateText, SevenFormsBothWays) {
   struct { const char *text; int form; int count; } cases[] = {
       {"04067", 1, 731647},      {"2004067", 1, 731647},  {"3/7/04", 2, 731647},
