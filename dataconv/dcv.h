@@ -340,6 +340,8 @@ void set_rand_state(const rand_state &s);
 
 // ---------------------------------------------------------------- utilities
 int sub_fmacro(const std::string &in_path, const std::string &out_path, std::string &text);
+// sub_fmacro with the environment's input and output paths.
+int sub_macro(td *t, std::string &text);
 int lookup_macro(const std::string &in_path, const std::string &out_path, const std::string &name,
                  std::string &out);
 void get_ppart(const std::string &in_path, const std::string &out_path, int kind,

@@ -314,7 +314,7 @@ int write_sas_fmts(td *t) {
   std::string path;
   if (named) path = t->opt_str[1];
   else make_out_spec(t, t->out_path, nullptr, &path, ".sas");
-  if (t->opt_is_str[1]) sub_fmacro(t->in_path, t->out_path, path);
+  if (t->opt_is_str[1]) sub_macro(t, path);
   std::string s;
   write_formats(t, s, 3, nullptr);
   io_stream *out = io_std_create_excl(path.c_str(), 1, 8192);

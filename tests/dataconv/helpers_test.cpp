@@ -39,6 +39,24 @@ TEST(TextHelpers, BoundedCopiesAndCase) {
   EXPECT_EQ(dcv_strdupl(nullptr), nullptr);
 }
 
+TEST(TextHelpers, MacrosFromTheEnvironmentsPaths) {
+  int h = DCV_OpenEnvironment();
+  td *t = get_handle_to_td(h);
+  t->in_path = "/a/in.sav";
+  t->out_path = "/b/out.csv";
+  struct { const char *text, *want; } cases[] = {
+      {"%iname%.%oext%", "in.csv"},
+      {"%oname%_%iext%", "out_sav"},
+      {"plain", "plain"},
+  };
+  for (auto &c : cases) {
+    std::string s = c.text;
+    sub_macro(t, s);
+    EXPECT_EQ(s, c.want) << c.text;
+  }
+  DCV_CloseEnvironment(h);
+}
+
 TEST(TextHelpers, ReplaceEveryOccurrence) {
   char buf[16];
   int len = -1;
