@@ -119,6 +119,15 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
         result = 2;
         goto done;
       }
+      /* The column must hold the data set's rows before anything of nrow
+         is made: a damaged dim of 10^9 rows over columns of 25 is refused
+         here, not after billions of cells were filled. */
+      const KraterObject* col = j < krater_element(d, 0)->length ? krater_element(krater_element(d, 0), j) : NULL;
+      if (col == NULL || !KraterColumn_isValid(col) ||
+          (col->mode == KRATER_MODE_FACTOR ? krater_element(col, 0)->length : col->length) < nrow) {
+        result = 2;
+        goto done;
+      }
       t.inputToModel[j] = m;
       const KraterObject* ml = kconv_levels(mcols, m);
       const KraterObject* il = kconv_levels(icols, j);

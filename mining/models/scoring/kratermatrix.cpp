@@ -39,7 +39,11 @@ static int kmat_tableShape(const KraterObject* o) {
 int64_t KraterDoubleMatrix_isValid(const KraterObject* m) {
   if (!kmat_tableShape(m) || !KraterVector_isDouble(krater_element(m, 0))) return 0;
   int64_t nr = krater_nrow(m), nc = krater_ncol(m);
-  return nr >= 0 && nc >= 0 && nr * nc == krater_element(m, 0)->length;
+  /* nr x nc is compared without forming a product that could wrap: a
+     damaged dim such as {2^33, 2^31} holds no elements and is refused. */
+  if (nr < 0 || nc < 0) return 0;
+  if (nr == 0 || nc == 0) return krater_element(m, 0)->length == 0;
+  return nc <= INT64_MAX / nr && nr * nc == krater_element(m, 0)->length;
 }
 
 int64_t KraterModelMatrix_isValid(const KraterObject* mm) {
@@ -66,7 +70,7 @@ static KraterResult kmat_names(KraterObject* v, int64_t count, const char* const
 
 KraterResult KraterDoubleMatrix_create(KraterObject* out, int64_t nrow, int64_t ncol, const double* values,
                                        const char* const* rowNames, const char* const* colNames) {
-  if (out == NULL || nrow <= 0 || ncol <= 0) return 2;
+  if (out == NULL || nrow <= 0 || ncol <= 0 || ncol > INT64_MAX / nrow) return 2;
   KraterResult r = KraterList_create(out, 4, KRATER_MODE_MATRIX);
   if (r != 1) return r;
   int64_t dim[2];

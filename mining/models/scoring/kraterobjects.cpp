@@ -514,21 +514,26 @@ KraterResult KraterList_setAt(KraterObject* l, int64_t index, const KraterObject
   return 1;
 }
 
+/* A list is released by its structure, whatever its elements hold: a read
+   that failed half-way, or a file whose matrix has the wrong dim, leaves a
+   tree that is no valid object, and the caller must still be able to
+   release it.  Only a list without its pointer array is refused. */
 KraterResult KraterList_destroy(KraterObject* l) {
-  if (!KraterList_isValid(l)) return 2;
+  if (l == NULL || kobj_isVectorMode(l->mode) || l->length < 0 || (l->length > 0 && l->data == NULL)) return 2;
   if (l->length == 0) return 1;
   KraterObject** slots = (KraterObject**)l->data;
   int64_t n = l->length;
+  KraterResult result = 1;
   for (int64_t i = 0; i <= n; ++i) {
-    if (slots[i] == NULL) return 2;
+    if (slots[i] == NULL) continue;
     KraterResult r = KraterObject_destroy(slots[i]);
-    if (r != 1) return r;
+    if (r != 1 && result == 1) result = r;
   }
   for (int64_t i = 0; i <= n; ++i) free(slots[i]);
   free(slots);
   l->data = NULL;
   l->length = 0;
-  return 1;
+  return result;
 }
 
 KraterResult KraterList_printElement(const KraterObject* l, int64_t index) {

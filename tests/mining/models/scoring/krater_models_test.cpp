@@ -2,6 +2,8 @@
 // values are worked out by hand from the models' formulas.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -413,4 +415,38 @@ TEST(KraterModels, KMeansAndLinearScoreManyRowsAsTheRowFormulas) {
       ASSERT_EQ(cell(&o2, 0, i), f) << i;
   }
   EXPECT_GT(ties, 400);  // the tied rows went to the first of the two
+}
+
+// A data set whose dim claims more rows than its columns hold (a damaged
+// input file) is refused before anything of that many rows is made: 2.5
+// 10^7 claimed rows over columns of 3 filled 200 MB before the conversion
+// noticed.
+TEST(KraterConvert, ColumnsShorterThanTheDimAreRefusedBeforeAnyRowIsMade) {
+  for (bool factor : {false, true}) {
+    KObj md, d, x;
+    ASSERT_EQ(makeMeta(&md, {{"g", factor ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{}, 1}}), 1);
+    if (factor) ASSERT_EQ(makeDataSet(&d, {{"g", {}, {"a", "b", "a"}}}), 1);
+    else ASSERT_EQ(makeDataSet(&d, {{"g", {1, 2, 3}, {}}}), 1);
+    ((int64_t*)krater_element(&d, 1)->data)[0] = 25000000;
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_EQ(KraterMetaData_InputConvert(&x, &md, &d, nullptr), 2) << factor;
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 40 * 1024) << factor << ": KB more at the peak";
+  }
+}
+
+// A model's level count whose product with the class count wraps 64 bits
+// passed the check of the probability table: codes beyond its rows were
+// read from past its end.
+TEST(KraterModels, NaiveBayesLevelCountsBeyondTheTableAreRefused) {
+  KObj md, d, m, out;
+  ASSERT_EQ(makeMeta(&md, {{"g", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"g", {}, {"a", "j"}}}), 1);
+  int64_t nl[] = {2};
+  double prior[] = {0.25, 0.25, 0.25, 0.25}, p[] = {0.1, 0.2, 0.3, 0.4, 0.9, 0.8, 0.7, 0.6};
+  const char* classes[] = {"k1", "k2", "k3", "k4"};
+  ASSERT_EQ(KraterNaiveBayesModel_create(&m, &md, 1, 4, nl, prior, p, classes), 1);
+  ((int64_t*)krater_element(&m, 2)->data)[0] = (int64_t)1 << 62;  // x 4 classes wraps to 0
+  EXPECT_EQ(KraterNaiveBayesModel_predict(&out, &d, nullptr, &m), 2);
 }
