@@ -450,3 +450,23 @@ TEST(KraterModels, NaiveBayesLevelCountsBeyondTheTableAreRefused) {
   ((int64_t*)krater_element(&m, 2)->data)[0] = (int64_t)1 << 62;  // x 4 classes wraps to 0
   EXPECT_EQ(KraterNaiveBayesModel_predict(&out, &d, nullptr, &m), 2);
 }
+
+// A network read from a damaged file whose "classification" flag is an
+// empty vector (its length line made -2147483649) is still a valid list of
+// valid parts: predict read the flag through a null pointer and crashed.
+TEST(KraterModels, NeuralNetworkWithoutItsFlagIsRefused) {
+  KObj md, d, m, out, outDouble;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"x", {0, 1, 2}, {}}}), 1);
+  int64_t numeric[] = {0};
+  double range[] = {0, 2, 0, 1}, in[] = {0, 0}, outW[] = {0, 0};
+  ASSERT_EQ(KraterNeuralNetworkModel_create(&m, &md, 1, 1, 1, 1, 0, numeric, range, in, nullptr, outW, nullptr), 1);
+  KraterObject* flag = krater_element(&m, 1);
+  ASSERT_EQ(KraterObject_destroy(flag), 1);  // an empty long vector
+  flag->mode = KRATER_MODE_LONG;
+  ASSERT_TRUE(KraterNeuralNetworkModel_isValid(&m));
+  EXPECT_EQ(KraterNeuralNetworkModel_predict(&out, &d, nullptr, &m), 2);
+  double one = 1;  // a flag of another kind
+  ASSERT_EQ(KraterVector_create(flag, 1, KRATER_MODE_DOUBLE, &one), 1);
+  EXPECT_EQ(KraterNeuralNetworkModel_predict(&outDouble, &d, nullptr, &m), 2);
+}
