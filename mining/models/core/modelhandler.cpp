@@ -121,15 +121,25 @@ bool ModelHandler::getAttribute(AttributeList& attrs, const char* name) {
   if (len == 0) return false;
   XMLSize_t eaten = 0;
   XMLSize_t n = 0;
+  bool whole = true;
   if (transcoder) {
-    n = transcoder->transcodeTo(v, len, reinterpret_cast<XMLByte*>(attributeValue), 512, eaten,
+    n = transcoder->transcodeTo(v, len, reinterpret_cast<XMLByte*>(attributeValue), kAttributeBytes, eaten,
                                 XMLTranscoder::UnRep_RepChar);
+    whole = eaten >= len;
   } else {
     std::string s = transcodeMessage(v);
-    n = s.size() > 512 ? 512 : s.size();
+    whole = s.size() <= kAttributeBytes;
+    n = whole ? s.size() : kAttributeBytes;
     std::memcpy(attributeValue, s.data(), n);
   }
   attributeValue[n] = 0;
+  // A value cut to the buffer would be another name: two columns sharing
+  // their first bytes would become one.  Refused instead.
+  if (!whole) {
+    attributeValue[0] = 0;
+    DQK_ThrowException("the %s attribute of the %s element is longer than %lu bytes", name, elementName,
+                       kAttributeBytes);
+  }
   return n > 0;
 }
 
@@ -480,6 +490,10 @@ void runParse(ModelHandler& h, const InputSource* source, const char* path) {
   } catch (const DQKException& e) {
     throw DQKException(e);
   } catch (const XMLException& e) {
+    // After a fatal error (bytes that are no UTF-8, say) the parser has
+    // reported the line, and its next step only complains that it cannot
+    // go on: the report is the one the user needs.
+    if (!h.errorText.empty()) throw DQKException(h.errorText.c_str());
     throw DQKException(transcodeMessage(e.getMessage()).c_str());
   } catch (const SAXException& e) {
     throw DQKException(transcodeMessage(e.getMessage()).c_str());

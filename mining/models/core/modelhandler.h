@@ -70,7 +70,10 @@ public:
 
   ModelTerms* model;
   char elementName[513];
-  char attributeValue[513];
+  // Holds any value the document writer can write (its quoted texts are
+  // capped at 5094 characters); a longer value is refused, never cut.
+  static const unsigned long kAttributeBytes = 8192;
+  char attributeValue[kAttributeBytes + 1];
   bool done;
   factVector columns;
   long columnIndex;
