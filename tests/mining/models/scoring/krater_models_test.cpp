@@ -470,3 +470,21 @@ TEST(KraterModels, NeuralNetworkWithoutItsFlagIsRefused) {
   ASSERT_EQ(KraterVector_create(flag, 1, KRATER_MODE_DOUBLE, &one), 1);
   EXPECT_EQ(KraterNeuralNetworkModel_predict(&outDouble, &d, nullptr, &m), 2);
 }
+
+// Level and comparison counts that a damaged model file makes huge are
+// refused before any storage is sized by them (an address-checked build
+// stopped at a calloc of 2^40 names; a comparison count near 2^63 made the
+// column count wrap).
+TEST(KraterModels, TreeCountsTheModelDoesNotHoldAreRefused) {
+  KObj md, d;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"x", {5, 6}, {}}}), 1);
+  for (int which : {2, 3}) {
+    KObj m, out;
+    int64_t counts[] = {1};
+    double ids[] = {1}, split[] = {-1}, ops[] = {0}, cv[] = {0}, fitted[] = {1};
+    ASSERT_EQ(KraterTreeModel_create(&m, &md, 1, 0, 1, counts, ids, split, ops, cv, nullptr, fitted, nullptr), 1);
+    ((int64_t*)krater_element(&m, which)->data)[0] = which == 2 ? (int64_t)1 << 40 : INT64_MAX - 2;
+    EXPECT_EQ(KraterTreeModel_predict(&out, &d, nullptr, &m), 2) << which;
+  }
+}
