@@ -32,12 +32,16 @@ struct TextFile {
 };
 
 // Reads one line without its line break; 0 at the end of the file, -1 for
-// a line longer than 7998 characters.
+// a line longer than 7998 characters.  A line break may be "\r\n": its
+// carriage return does not count against the 7998.
 int readLine(FILE* f, std::string& line) {
   char buf[kLineBuffer];
   if (!fgets(buf, sizeof buf, f)) return 0;
   size_t n = strlen(buf);
-  if (n == kLineBuffer - 1 && buf[n - 1] != '\n') return -1;
+  if (n == kLineBuffer - 1 && buf[n - 1] != '\n') {
+    int c = buf[n - 1] == '\r' ? getc(f) : EOF;
+    if (c != '\n') return -1;
+  }
   while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) --n;
   line.assign(buf, n);
   return 1;
