@@ -35,11 +35,6 @@ static void kconv_free(KconvTables* t) {
   free(t->levelToModel);
 }
 
-/* The position of a name among a string vector's entries, or -1. */
-static int64_t kconv_find(const KraterObject* names, const char* name) {
-  return find_level(name, names, names->length);
-}
-
 /* The split value of model column m. */
 static int64_t kconv_split(const KraterObject* mcols, int64_t m) {
   const KraterObject* s = krater_element(krater_element(mcols, m), 1);
@@ -76,6 +71,8 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
   const KraterObject* icols = krater_element(inputMd, 0);
   int64_t *termColumn = NULL, *termLevels = NULL, *counter = NULL, *termStart = NULL, *termSize = NULL;
   double* v = NULL;
+  KraterNameIndex columnIndex, levelIndex;
+  columnIndex.slot = levelIndex.slot = NULL;
   if (!KraterMetaData_isValid(inputMd) || icols->length != ncol) {
     result = 0;
     goto done;
@@ -110,10 +107,16 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
       goto done;
     }
     for (int64_t l = 0; l < nlevels; ++l) t.levelToModel[l] = -1;
-    /* Column and level matching by name. */
+    /* Column and level matching by name, through indexes of the input's
+       names, so that wide data and factors of many levels match in linear
+       time. */
+    if (krater_nameIndexOpen(&columnIndex, inames) != 1) {
+      result = 3;
+      goto done;
+    }
     for (int64_t m = 0; m < nm; ++m) {
       const char* name = m < mnames->length ? ((char* const*)mnames->data)[m] : "";
-      int64_t j = kconv_find(inames, name);
+      int64_t j = krater_nameIndexFind(&columnIndex, name);
       if (j < 0 || j >= ncol) {
         Krater_error("Column required by model not found: %s\n", name);
         result = 2;
@@ -131,9 +134,16 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
       t.inputToModel[j] = m;
       const KraterObject* ml = kconv_levels(mcols, m);
       const KraterObject* il = kconv_levels(icols, j);
-      for (int64_t k = 0; k < ml->length; ++k) {
-        int64_t l = kconv_find(il, ((char* const*)ml->data)[k]);
-        if (l >= 0) t.levelToModel[t.levelStart[j] + l] = k;
+      if (ml->length > 0 && il->length > 0) {
+        if (krater_nameIndexOpen(&levelIndex, il) != 1) {
+          result = 3;
+          goto done;
+        }
+        for (int64_t k = 0; k < ml->length; ++k) {
+          int64_t l = krater_nameIndexFind(&levelIndex, ((char* const*)ml->data)[k]);
+          if (l >= 0) t.levelToModel[t.levelStart[j] + l] = k;
+        }
+        krater_nameIndexClose(&levelIndex);
       }
     }
     /* Terms: their input columns, level counts and sizes. */
@@ -162,7 +172,7 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
       int64_t size = 1;
       for (int64_t c = 0; c < cols->length; ++c) {
         const char* name = ((char* const*)cols->data)[c];
-        int64_t j = kconv_find(inames, name);
+        int64_t j = krater_nameIndexFind(&columnIndex, name);
         if (j < 0 || j >= ncol || t.inputToModel[j] < 0) { /* a term column that is no model column */
           Krater_error("Column required by model not found: %s\n", name);
           result = 2;
@@ -197,11 +207,13 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
           int64_t j = termColumn[first + c], k = counter[first + c], mode = 0;
           int64_t m = t.inputToModel[j];
           int indicator = kconv_split(mcols, m) > 0; /* decided by the model column's split value */
-          if (KraterDataSet_getColumnMode(&mode, d, j) != 1) {
+          /* d was found valid at the start: its column j is read directly */
+          const KraterObject* col = krater_column(d, j);
+          if (col == NULL || !KraterColumn_isValid(col)) {
             result = 2;
             goto done;
           }
-          const KraterObject* col = krater_element(krater_element(d, 0), j);
+          mode = col->mode;
           if (mode == KRATER_MODE_FACTOR) {
             const KraterObject* codes = krater_element(col, 0);
             if (codes->length < nrow) {
@@ -260,6 +272,8 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
     }
   }
 done:
+  krater_nameIndexClose(&columnIndex);
+  krater_nameIndexClose(&levelIndex);
   free(v);
   free(termColumn);
   free(termLevels);

@@ -341,8 +341,21 @@ KraterResult KraterDataSet_setColumnAt(KraterObject* d, int64_t index, const Kra
   return 1;
 }
 
+const KraterObject* krater_column(const KraterObject* d, int64_t j) {
+  if (d == NULL || (uint64_t)d->mode <= 5 || d->length <= 3 || d->data == NULL) return NULL;
+  const KraterObject* cols = krater_element(d, 0);
+  const KraterObject* dim = krater_element(d, 1);
+  if (cols == NULL || dim == NULL || dim->mode != KRATER_MODE_LONG || dim->length != 2 || dim->data == NULL)
+    return NULL;
+  if ((uint64_t)cols->mode <= 5 || cols->data == NULL || j < 0 || j >= cols->length || j >= krater_ncol(d))
+    return NULL;
+  return krater_element(cols, j);
+}
+
+/* The setter of the predict functions' own data sets, which they built
+   whole: only the shape is checked, not every other column again. */
 KraterResult krater_setDoubleColumn(KraterObject* d, int64_t j, double* values) {
-  if (!kmat_hasColumn(d, j)) {
+  if (krater_column(d, j) == NULL || krater_nrow(d) <= 0) {
     free(values);
     return 2;
   }
@@ -421,10 +434,9 @@ KraterResult KraterDataSet_print(const KraterObject* d) {
 }
 
 KraterResult krater_columnAsDoubles(const KraterObject* d, int64_t j, double* out) {
-  if (!kmat_hasColumn(d, j)) return 2;
-  const KraterObject* c = krater_element(krater_element(d, 0), j);
+  const KraterObject* c = krater_column(d, j);
   int64_t nrow = krater_nrow(d);
-  if (!KraterColumn_isValid(c) || kmat_columnLength(c) < nrow) return 2;
+  if (c == NULL || nrow <= 0 || !KraterColumn_isValid(c) || kmat_columnLength(c) < nrow) return 2;
   if (c->mode == KRATER_MODE_FACTOR) c = krater_element(c, 0);
   switch (c->mode) {
     case 1: case 2: for (int64_t i = 0; i < nrow; ++i) out[i] = (double)((const int64_t*)c->data)[i]; return 1;

@@ -662,6 +662,46 @@ KraterResult KraterFactor_print(const KraterObject* f) {
 /* ---- hash table --------------------------------------------------------- */
 
 /* djb2 over the characters taken as signed bytes. */
+/* FNV-1a over the bytes of a name. */
+static uint64_t kobj_nameHash(const char* s) {
+  uint64_t h = 14695981039346656037ull;
+  for (; *s; ++s) h = (h ^ (unsigned char)*s) * 1099511628211ull;
+  return h;
+}
+
+KraterResult krater_nameIndexOpen(KraterNameIndex* x, const KraterObject* names) {
+  int64_t n = KraterVector_isString(names) ? names->length : 0;
+  x->names = names;
+  x->capacity = 16;
+  while (x->capacity < 2 * n) x->capacity *= 2;
+  x->slot = (int64_t*)malloc((size_t)x->capacity * sizeof(int64_t));
+  if (x->slot == NULL) return 3;
+  for (int64_t s = 0; s < x->capacity; ++s) x->slot[s] = -1;
+  for (int64_t i = 0; i < n; ++i) {
+    const char* name = ((char* const*)names->data)[i];
+    uint64_t s = kobj_nameHash(name) & (uint64_t)(x->capacity - 1);
+    while (x->slot[s] >= 0 && strcmp(((char* const*)names->data)[x->slot[s]], name) != 0)
+      s = (s + 1) & (uint64_t)(x->capacity - 1);
+    if (x->slot[s] < 0) x->slot[s] = i; /* the first of equal names holds the slot */
+  }
+  return 1;
+}
+
+int64_t krater_nameIndexFind(const KraterNameIndex* x, const char* name) {
+  if (name == NULL || x->slot == NULL) return -1;
+  uint64_t s = kobj_nameHash(name) & (uint64_t)(x->capacity - 1);
+  while (x->slot[s] >= 0) {
+    if (strcmp(((char* const*)x->names->data)[x->slot[s]], name) == 0) return x->slot[s];
+    s = (s + 1) & (uint64_t)(x->capacity - 1);
+  }
+  return -1;
+}
+
+void krater_nameIndexClose(KraterNameIndex* x) {
+  free(x->slot);
+  x->slot = NULL;
+}
+
 static uint32_t KraterHashTable_hashString(const char* s) {
   uint32_t h = 5381;
   for (; *s; ++s) h = h * 33u + (uint32_t)(int32_t)(signed char)*s;

@@ -257,9 +257,16 @@ static KraterResult fromInput(KraterObject* out, int64_t nrow, int64_t ncol, con
       r = KraterFactor_createFromStrings(&c, nrow, (const char* const*)values[j]);
     else
       r = KraterVector_create(&c, nrow, KRATER_MODE_DOUBLE, values[j]);
-    if (r == 1) r = KraterDataSet_setColumnAt(out, j, &c);
-    KraterObject_destroy(&c);
-    if (r != 1) return r;
+    // The column goes into the data set made above as it is: setting it
+    // through KraterDataSet_setColumnAt would check every column made so
+    // far again, which is quadratic in their number.
+    KraterObject* slot = r == 1 ? const_cast<KraterObject*>(krater_column(out, j)) : nullptr;
+    if (slot == nullptr) {
+      KraterObject_destroy(&c);
+      return r == 1 ? 2 : r;
+    }
+    KraterObject_destroy(slot);
+    *slot = c;
   }
   return 1;
 }

@@ -4,6 +4,7 @@
 
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -487,4 +488,27 @@ TEST(KraterModels, TreeCountsTheModelDoesNotHoldAreRefused) {
     ((int64_t*)krater_element(&m, which)->data)[0] = which == 2 ? (int64_t)1 << 40 : INT64_MAX - 2;
     EXPECT_EQ(KraterTreeModel_predict(&out, &d, nullptr, &m), 2) << which;
   }
+}
+
+// Levels were matched by scanning the input's level list for each model
+// level, and every output column set checked the whole output again: a
+// factor of 50000 levels in indicator coding took 19 s to convert two
+// rows.  It is linear now (well under a second; the bound leaves room for
+// an address-checked build).
+TEST(KraterConvert, ManyLevelsConvertInLinearTime) {
+  const int L = 50000;
+  std::vector<std::string> levels;
+  for (int i = 0; i < L; ++i) levels.push_back("l" + std::to_string(i));
+  KObj md, d, x;
+  ASSERT_EQ(makeMeta(&md, {{"g", levels, 1}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"g", {}, {"l49999", "l7"}}}), 1);
+  auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(KraterMetaData_InputConvert(&x, &md, &d, nullptr), 1);
+  double s1 = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_EQ(krater_ncol(&x), L);
+  EXPECT_EQ(cell(&x, L - 1, 0), 1.0);
+  EXPECT_EQ(cell(&x, 7, 1), 1.0);
+  EXPECT_EQ(cell(&x, 7, 0), 0.0);
+  EXPECT_LT(s1, 5.0);
+
 }
