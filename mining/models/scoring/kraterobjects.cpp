@@ -589,6 +589,13 @@ KraterResult KraterFactor_create(KraterObject* out, int64_t ncodes, const int64_
   return KraterList_setNamesFromStrings(out, names);
 }
 
+/* FNV-1a over the bytes of a name. */
+static uint64_t kobj_nameHash(const char* s) {
+  uint64_t h = 14695981039346656037ull;
+  for (; *s; ++s) h = (h ^ (unsigned char)*s) * 1099511628211ull;
+  return h;
+}
+
 KraterResult KraterFactor_createFromStrings(KraterObject* out, int64_t count, const char* const* strings) {
   if (out == NULL || count < 1 || strings == NULL) return 2;
   for (int64_t i = 0; i < count; ++i)
@@ -597,35 +604,32 @@ KraterResult KraterFactor_createFromStrings(KraterObject* out, int64_t count, co
   if (r != 1) return r;
   if ((r = KraterVector_create(krater_element(out, 0), count, KRATER_MODE_LONG, NULL)) != 1) return r;
   int64_t* codes = (int64_t*)krater_element(out, 0)->data;
-  int64_t* first = (int64_t*)malloc((size_t)count * sizeof(int64_t));
+  /* Strings to level numbers through an open-addressing table that grows
+     with the strings (sized once for all of them): a column of a million
+     distinct values takes linear time. */
+  int64_t capacity = 16;
+  while (capacity < 2 * count) capacity *= 2;
   const char** levels = (const char**)malloc((size_t)count * sizeof(char*));
-  KraterHashTable* table = KraterHashTable_createHash();
-  if (first == NULL || levels == NULL || table == NULL) {
-    free(first);
+  int64_t* slot = (int64_t*)malloc((size_t)capacity * sizeof(int64_t));
+  if (levels == NULL || slot == NULL) {
     free(levels);
-    KraterHashTable_freeHash(table);
+    free(slot);
     return 3;
   }
-  const char* s0 = strings[0] ? strings[0] : "";
-  int64_t nlevels = 1;
-  first[0] = 0;
-  r = KraterHashTable_put(table, s0, 0) < 0 ? 3 : 1;
-  for (int64_t i = 1; i < count && r == 1; ++i) {
-    const char* s = strings[i] ? strings[i] : "";
-    int32_t level = KraterHashTable_get(table, s);
-    if (level < 0) {
-      level = (int32_t)nlevels;
-      first[nlevels++] = i;
-      if (KraterHashTable_put(table, s, level) < 0) r = 3;
+  for (int64_t k = 0; k < capacity; ++k) slot[k] = -1;
+  int64_t nlevels = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    const char* str = strings[i] ? strings[i] : "";
+    uint64_t h = kobj_nameHash(str) & (uint64_t)(capacity - 1);
+    while (slot[h] >= 0 && strcmp(levels[slot[h]], str) != 0) h = (h + 1) & (uint64_t)(capacity - 1);
+    if (slot[h] < 0) { /* a new level, at its first position */
+      slot[h] = nlevels;
+      levels[nlevels++] = str;
     }
-    codes[i] = level;
+    codes[i] = slot[h];
   }
-  if (r == 1) {
-    for (int64_t k = 0; k < nlevels; ++k) levels[k] = strings[first[k]];
-    r = KraterVector_create(krater_element(out, 1), nlevels, KRATER_MODE_STRING, levels);
-  }
-  KraterHashTable_freeHash(table);
-  free(first);
+  r = KraterVector_create(krater_element(out, 1), nlevels, KRATER_MODE_STRING, levels);
+  free(slot);
   free(levels);
   return r;
 }
@@ -662,13 +666,6 @@ KraterResult KraterFactor_print(const KraterObject* f) {
 /* ---- hash table --------------------------------------------------------- */
 
 /* djb2 over the characters taken as signed bytes. */
-/* FNV-1a over the bytes of a name. */
-static uint64_t kobj_nameHash(const char* s) {
-  uint64_t h = 14695981039346656037ull;
-  for (; *s; ++s) h = (h ^ (unsigned char)*s) * 1099511628211ull;
-  return h;
-}
-
 KraterResult krater_nameIndexOpen(KraterNameIndex* x, const KraterObject* names) {
   int64_t n = KraterVector_isString(names) ? names->length : 0;
   x->names = names;
