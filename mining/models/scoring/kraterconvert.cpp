@@ -20,6 +20,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+/* Output columns a conversion may make: the cells of a data set are
+   addressed with 32-bit column numbers. */
+#define KCONV_MAX_COLUMNS ((int64_t)INT32_MAX)
+
 /* The working tables of one conversion. */
 typedef struct KconvTables {
   int64_t* inputToModel;  /* per input column: the model column it carries, or -1 */
@@ -180,7 +184,8 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
         }
         termColumn[termStart[tt] + c] = j;
         termLevels[termStart[tt] + c] = kconv_levels(mcols, t.inputToModel[j])->length;
-        if (termLevels[termStart[tt] + c] > 0) size *= termLevels[termStart[tt] + c];
+        int64_t nl = termLevels[termStart[tt] + c];
+        if (nl > 0) size = size <= KCONV_MAX_COLUMNS / nl ? size * nl : KCONV_MAX_COLUMNS + 1;
       }
       if (cols->length == 1) {
         int64_t m = t.inputToModel[termColumn[termStart[tt]]];
@@ -188,6 +193,14 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
       }
       termSize[tt] = size;
       total += size;
+      /* An interaction of factors of many levels expands into the product
+         of their counts: beyond what the cell accessor can address the
+         output could not be used, and the product would wrap. */
+      if (size > KCONV_MAX_COLUMNS || total > KCONV_MAX_COLUMNS) {
+        Krater_error("The model's terms expand into more than %ld columns\n", (long)KCONV_MAX_COLUMNS);
+        result = 2;
+        goto done;
+      }
     }
     if ((result = KraterDataSet_create(out, nrow, total, NULL)) != 1) goto done;
     /* The output columns, term by term, combination by combination. */

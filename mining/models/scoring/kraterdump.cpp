@@ -25,6 +25,7 @@
 #include <inttypes.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #define KDUMP_LINE 256 /* header lines: at most 254 characters and the break */
 
@@ -194,13 +195,34 @@ KraterResult KraterObject_writeToStream(FILE* file, const KraterObject* o) {
   return KraterVector_writeToStream(file, o);
 }
 
+/* Whether every string of a tree can be written as a word (lists checked
+   to the depth the reader takes). */
+static int kdump_treeWritable(const KraterObject* o, int depth) {
+  if (o == NULL || depth > KDUMP_MAX_DEPTH) return 0;
+  if (o->mode == KRATER_MODE_STRING) {
+    for (int64_t i = 0; i < o->length; ++i)
+      if (!kdump_isWord(((char* const*)o->data)[i])) return 0;
+    return 1;
+  }
+  if ((uint64_t)o->mode <= 5 || o->length <= 0) return 1;
+  for (int64_t i = 0; i <= o->length; ++i)
+    if (!kdump_treeWritable(krater_element(o, i), depth + 1)) return 0;
+  return 1;
+}
+
 KraterResult KraterObject_writeToFile(const char* path, const KraterObject* o) {
   FILE* file = NULL;
+  struct stat st;
+  /* An object the format cannot hold is refused before the file is
+     opened, so that a file already there is not truncated for nothing. */
+  if (path == NULL || !KraterObject_isValid(o) || !kdump_treeWritable(o, 0)) return 2;
   KraterResult r = KraterDataFile_openForWrite(&file, path);
   if (r != 1) return r;
   r = KraterObject_writeToStream(file, o);
   if (fclose(file) != 0 && r == 1) r = 2;
-  if (r != 1) remove(path); /* no partial dump passes for a complete one */
+  /* No partial dump passes for a complete one; but only a plain file is
+     removed (a device such as /dev/full or a pipe stays). */
+  if (r != 1 && stat(path, &st) == 0 && S_ISREG(st.st_mode)) remove(path);
   return r;
 }
 

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -317,4 +319,32 @@ TEST(KraterDump, ListsNestedBeyondTheLimitAreRefused) {
   NestedRead fifty = readOnSmallStack(nestedLists(50));
   EXPECT_EQ(fifty.read, 1);
   EXPECT_EQ(fifty.destroyed, 1);
+}
+
+// A tree the format cannot hold (a string with a blank) truncated the file
+// it was written over, then removed it: a file already there was lost.
+// It is refused before the file is opened now.  A write that fails on a
+// device (a "full" device made in the test's folder) removed the device
+// node; only a plain file is removed.
+TEST(KraterDump, RefusedWritesLeaveWhatWasThere) {
+  std::string p = tempPath("kept");
+  writeText(p, "kept\n");
+  const char* s[] = {"two words"};
+  KObj v, l;
+  ASSERT_EQ(KraterVector_create(&v, 1, KRATER_MODE_STRING, s), 1);
+  ASSERT_EQ(KraterList_add(&l, &v, "inner"), 1);
+  EXPECT_EQ(KraterObject_writeToFile(p.c_str(), &l), 2);
+  EXPECT_EQ(readText(p), "kept\n");
+  remove(p.c_str());
+
+  std::string dev = tempPath("full");
+  if (mknod(dev.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) GTEST_SKIP() << "no device node can be made here";
+  double x[] = {1, 2};
+  KObj d;
+  ASSERT_EQ(KraterVector_create(&d, 2, KRATER_MODE_DOUBLE, x), 1);
+  EXPECT_EQ(KraterObject_writeToFile(dev.c_str(), &d), 2);
+  struct stat st;
+  EXPECT_EQ(stat(dev.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  remove(dev.c_str());
 }

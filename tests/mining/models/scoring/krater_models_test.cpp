@@ -512,3 +512,28 @@ TEST(KraterConvert, ManyLevelsConvertInLinearTime) {
   EXPECT_LT(s1, 5.0);
 
 }
+
+// An interaction of eight factors of 256 levels expands into 2^64
+// columns: the product wrapped to 0 and the conversion went on without the
+// term (one column, for x only).  Terms beyond 2^31 - 1 columns are
+// refused with a message.
+TEST(KraterConvert, TermsBeyondAddressableColumnsAreRefused) {
+  std::vector<std::string> levels;
+  for (int i = 0; i < 256; ++i) levels.push_back("l" + std::to_string(i));
+  std::vector<KMetaCol> mcols;
+  std::vector<KCol> dcols;
+  std::vector<int> all;
+  for (int f = 0; f < 8; ++f) {
+    mcols.push_back({"f" + std::to_string(f), levels, 1});
+    dcols.push_back({"f" + std::to_string(f), {}, {"l3"}});
+    all.push_back(f);
+  }
+  mcols.push_back({"x", {}, 0});
+  dcols.push_back({"x", {2.5}, {}});
+  KObj md, d, x;
+  ASSERT_EQ(makeMeta(&md, mcols, {all, {8}}), 1);
+  ASSERT_EQ(makeDataSet(&d, dcols), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(KraterMetaData_InputConvert(&x, &md, &d, nullptr), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "The model's terms expand into more than 2147483647 columns\n");
+}
