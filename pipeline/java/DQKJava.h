@@ -146,7 +146,10 @@ private:
     m_set = 1;
   }
   void setPropAsDQKObj(DQKObj *obj, const char *const *classes);
-  DQKObj *getTagged(const char *cls);
+  // The kit object of kind T (class-list name cls) that the value names:
+  // null for a null value, a refusal for a value that names none.
+  template <class T> T *getTagged(const char *cls);
+  [[noreturn]] void refuseTagged(jlong tag, const char *cls);
 
   // The name belongs to the library's name cache; the cached text is kept
   // in a buffer reused from call to call (cleared, not freed, between calls).
@@ -168,6 +171,11 @@ public:
   int convertStringToDouble(const char *text, double *value) override;
   int convertDateToString(int64_t *value, char *area, int size) override;
   int convertStringToDate(const char *text, int64_t *value) override;
+
+  // Refuses, with an IllegalArgumentException, an object that lacks one
+  // of the four conversion methods (a text given for a converter, say):
+  // one clear error instead of a failed conversion for every value.
+  static void checkConverter(JNIEnv *env, jobject obj);
 
 private:
   jmethodID getConvertMt(const char *name, const char *sig);
@@ -193,6 +201,11 @@ struct MarkOnExit {
 };
 // Throws JavaExceptionPending when a marked exception is pending.
 void checkMarked(JNIEnv *env);
+// Raises a Java exception of the class (a java/lang one) with the text
+// and throws JavaExceptionPending: the property call ends with it.
+[[noreturn]] void refuse(JNIEnv *env, const char *cls, const std::string &text);
+// The name of the object's Java class ("" when it cannot be had).
+std::string javaClassName(JNIEnv *env, jobject obj);
 // The JNI environment of the latest property call, or null.
 inline JNIEnv *getJNIEnv() { return JavaPropertyInfo::m_env; }
 // The tag of an object handed to Java by a visitor: its tag, or a new,

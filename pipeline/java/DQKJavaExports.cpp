@@ -241,11 +241,23 @@ void forwardNodeCallback(int value) {
   env->DeleteLocalRef(cls);
 }
 
-JavaPropertyInfo *pushPropertyLevel() {
+// A call nested deeper than the levels of visitors answers null without
+// reaching any object; as null is also a set call's answer when it went
+// well, the call raises an IllegalStateException too, which reaches the
+// outermost Java caller (each level between ends with it pending).
+JavaPropertyInfo *pushPropertyLevel(JNIEnv *env) {
   depth++;
   if (depth > kMaxDepth) {
     std::printf("prop_info_stack_overflow: %d\n", depth);
     std::fflush(stdout);
+    if (!env->ExceptionCheck()) {
+      jclass c = env->FindClass("java/lang/IllegalStateException");
+      if (c) {
+        env->ThrowNew(c, "property calls nested deeper than 25 levels");
+        env->DeleteLocalRef(c);
+      }
+    }
+    dqkjava::markUnchecked();
     return nullptr;
   }
   if (depth > deepest) {
@@ -303,6 +315,7 @@ void dispatchGetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
 void dispatchSetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
   if (obj) {
     if (info->nameIs("converter", 9)) {
+      JavaConverter::checkConverter(dqkjava::getJNIEnv(), info->value());  // refused: the old one stays
       deleteObjectConverter(obj);
       if (info->value()) obj->setConverter(newConverter(info->value()));
     } else {
@@ -311,6 +324,7 @@ void dispatchSetProperty(DQKObj *obj, JavaPropertyInfo *info, bool global) {
   } else if (!global) {
     info->setPropAsString("unknown.object.error.flag");
   } else if (info->isPropName("converter")) {
+    JavaConverter::checkConverter(dqkjava::getJNIEnv(), info->value());  // refused: the old one stays
     DQKConverter *old = DQKObj::getDefaultConverter();
     DQKObj::setDefaultConverter(nullptr);
     for (JavaConverter *j : converters)
@@ -490,7 +504,7 @@ jobject propertyCall(JNIEnv *env, bool has_tag, jlong tag, jstring name, jobject
     if (dqkjava::exception_unchecked && env->ExceptionCheck()) return nullptr;  // pending for the Java caller
     return answer;
   }
-  JavaPropertyInfo *first = pushPropertyLevel();
+  JavaPropertyInfo *first = pushPropertyLevel(env);
   if (first) {
     NamePin pin;
     try {
@@ -573,11 +587,11 @@ JNIEXPORT jstring JNICALL Java_com_dalvarin_dqkjava_DQKObj_register_1library_1fi
     });
   try {
     if (verbose) say("calling register library\n");
-    std::string utf = utf_text(env, file);
+    // The path as the file system names it: UTF-8, as Linux file names
+    // are (a conversion to a single-byte code page would name another
+    // file, or none, for any character beyond ASCII).
+    std::string name = utf_text(env, file);
     if (env->ExceptionCheck()) return nullptr;
-    std::vector<char> plain(utf.size() + 10);
-    DQKObj::copyUTFToPlainString(utf.c_str(), plain.data(), static_cast<long>(plain.size()));
-    std::string name(plain.data());
     if (name.empty()) {
       if (verbose) say("null library string\n");
       return env->NewStringUTF("null library string");
@@ -809,7 +823,9 @@ JNIEXPORT void JNICALL Java_com_dalvarin_dqkjava_DQKObj_destroy_1DQKObj(JNIEnv *
     return;
   }
   try {
-    DQKObj *obj = dqkjava::lookupTaggedObject(tag, "DQKObj");
+    // Any object Java made, whatever its class list: one whose list lacks
+    // "DQKObj" is no valid tag for property calls, but Java still owns it.
+    DQKObj *obj = dqkjava::lookupTaggedObject(tag, nullptr);
     if (!obj) return;
     if (!tags[tag].owned) {
       // The kit owns it (a node's buffer, a pipeline's node): destroying it

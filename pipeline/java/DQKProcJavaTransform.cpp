@@ -10,6 +10,7 @@
 // chunk and is done.
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -137,6 +138,7 @@ public:
   int closeWriteBlob();
   int openBatchReadBlob(long input, long column);
   long readBatchBlobData(jobject array, long offset, long length);
+  long batchReadFailed(const char *what, long row);
   int closeBatchReadBlob() { return 1; }
   int openBatchWriteBlob(long output);
   long writeBatchBlobData(jobject array, long offset, long length);
@@ -890,30 +892,40 @@ long DQKProcJavaTransform::readBatchBlobData(jobject array, long offset, long le
     }
     if (m_batch_done == 0 && rd->openBlob(row, col) <= 0) {
       rd->closeBlob();
-      placed = 0;
+      placed = batchReadFailed("open", row);
       break;
     }
     long want = (long)std::min<int64_t>(blen - m_batch_done, length - placed);
     long got = rd->readBlobData(reinterpret_cast<char *>(e) + offset + placed, want);
-    if (got < 0) {
-      placed = 0;
+    // No bytes before the blob's length is reached: its file ends early.
+    if (got < 0 || (got == 0 && want > 0)) {
+      placed = batchReadFailed("read", row);
       break;
     }
     placed += got;
     m_batch_done += got;
     if (m_batch_done >= blen) {
       if (rd->closeBlob() <= 0) {
-        placed = 0;
+        placed = batchReadFailed("close", row);
         break;
       }
       m_batch_row++;
       m_batch_done = 0;
-    } else if (got == 0) {
-      break;  // the blob gives no more bytes: no endless loop
     }
   }
   env->ReleaseByteArrayElements(a, e, 0);
   return placed;
+}
+
+// A batch read that cannot open, read or close a blob answers 0, which is
+// also what the end of the column answers: the node's error says which
+// blob failed, so the run stops there instead of the stream looking ended.
+long DQKProcJavaTransform::batchReadFailed(const char *what, long row) {
+  char text[160];
+  std::snprintf(text, sizeof text, "read.batch.blob.data could not %s the blob of input %lld, column %lld, row %ld",
+                what, (long long)m_batch_input, (long long)m_batch_column, row);
+  setError(text);
+  return 0;
 }
 
 // ---- the blob operations ----------------------------------------------------

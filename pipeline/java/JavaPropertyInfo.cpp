@@ -24,6 +24,31 @@ void dqkjava::checkMarked(JNIEnv *env) {
   exception_unchecked = false;
 }
 
+void dqkjava::refuse(JNIEnv *env, const char *cls, const std::string &text) {
+  if (!env->ExceptionCheck()) {
+    jclass c = env->FindClass(cls);
+    if (c) {  // else the VM's own exception is pending instead
+      env->ThrowNew(c, text.c_str());
+      env->DeleteLocalRef(c);
+    }
+  }
+  throw JavaExceptionPending();
+}
+
+std::string dqkjava::javaClassName(JNIEnv *env, jobject obj) {
+  std::string name;
+  if (!obj || env->ExceptionCheck()) return name;
+  jclass own = env->GetObjectClass(obj);
+  jclass meta = own ? env->GetObjectClass(own) : nullptr;
+  jmethodID get = meta ? env->GetMethodID(meta, "getName", "()Ljava/lang/String;") : nullptr;
+  auto s = get ? static_cast<jstring>(env->CallObjectMethod(own, get)) : nullptr;
+  if (s && !env->ExceptionCheck()) java_text::string_text(env, s, &name);
+  if (env->ExceptionCheck()) throw JavaExceptionPending();
+  for (jobject r : {(jobject)s, (jobject)meta, (jobject)own})
+    if (r) env->DeleteLocalRef(r);
+  return name;
+}
+
 namespace {
 void say(const char *text) {
   std::fputs(text, stdout);
@@ -360,20 +385,40 @@ void JavaPropertyInfo::setPropAsString(const char *value) {
   store(r);
 }
 
-DQKObj *JavaPropertyInfo::getTagged(const char *cls) {
+// The class list is what Java said the object is when it created it; the
+// object itself must be one too (a list copied from another kind's names
+// would otherwise have a node used as a buffer).  Null stands for no
+// object (a node's slot emptied); any other value must name one of the
+// kind, else the call is refused before the kit object acts on it, which
+// keeps a slot or list as it was.
+template <class T> T *JavaPropertyInfo::getTagged(const char *cls) {
+  if (!m_value) return nullptr;
   jmethodID m = getConvertMt(GET_DQKOBJ);
   if (!m) return nullptr;
   jlong tag = m_env->CallStaticLongMethod(m_cl, m, m_value);
   if (failed(m_env)) return nullptr;
-  return dqkjava::lookupTaggedObject(tag, cls);
+  T *obj = dynamic_cast<T *>(dqkjava::lookupTaggedObject(tag, cls));
+  if (!obj) refuseTagged(tag, cls);
+  return obj;
 }
 
-// The class list is what Java said the object is when it created it; the
-// object itself must be one too (a list copied from another kind's names
-// would otherwise have a node used as a buffer).
-DQKBuf *JavaPropertyInfo::getPropAsDQKBuf() { return dynamic_cast<DQKBuf *>(getTagged("DQKBuf")); }
+void JavaPropertyInfo::refuseTagged(jlong tag, const char *cls) {
+  jclass number = m_env->FindClass("java/lang/Number");
+  if (!number) throw dqkjava::JavaExceptionPending();
+  bool tagged = m_env->IsInstanceOf(m_value, m_cl) || m_env->IsInstanceOf(m_value, number);
+  m_env->DeleteLocalRef(number);
+  std::string text;
+  if (tagged)
+    text = "tag " + std::to_string(static_cast<long long>(tag)) + " names no " + cls;
+  else
+    text = std::string("a ") + cls + " property was given a " + dqkjava::javaClassName(m_env, m_value) +
+           ", not a DQKObj or a tag";
+  dqkjava::refuse(m_env, "java/lang/IllegalArgumentException", text);
+}
 
-DQKProc *JavaPropertyInfo::getPropAsDQKProc() { return dynamic_cast<DQKProc *>(getTagged("DQKProc")); }
+DQKBuf *JavaPropertyInfo::getPropAsDQKBuf() { return getTagged<DQKBuf>("DQKBuf"); }
+
+DQKProc *JavaPropertyInfo::getPropAsDQKProc() { return getTagged<DQKProc>("DQKProc"); }
 
 void JavaPropertyInfo::setPropAsDQKObj(DQKObj *obj, const char *const *classes) {
   jmethodID m = getConvertMt(SET_DQKOBJ);
@@ -411,6 +456,25 @@ JavaConverter::JavaConverter(jobject obj) {
   jclass local = env->GetObjectClass(obj);
   m_cls = local ? static_cast<jclass>(env->NewGlobalRef(local)) : nullptr;
   if (local) env->DeleteLocalRef(local);
+}
+
+void JavaConverter::checkConverter(JNIEnv *env, jobject obj) {
+  static const char *const methods[4][3] = {
+      {"convertDoubleToString", "(D)Ljava/lang/String;", "String convertDoubleToString(double)"},
+      {"convertStringToDouble", "(Ljava/lang/String;)D", "double convertStringToDouble(String)"},
+      {"convertDateToString", "(J)Ljava/lang/String;", "String convertDateToString(long)"},
+      {"convertStringToDate", "(Ljava/lang/String;)J", "long convertStringToDate(String)"}};
+  if (!env || !obj) return;
+  jclass cls = env->GetObjectClass(obj);
+  if (!cls) throw dqkjava::JavaExceptionPending();
+  for (const auto &m : methods) {
+    if (env->GetMethodID(cls, m[0], m[1])) continue;
+    env->ExceptionClear();  // NoSuchMethodError: said below
+    env->DeleteLocalRef(cls);
+    dqkjava::refuse(env, "java/lang/IllegalArgumentException",
+                    dqkjava::javaClassName(env, obj) + " has no method " + m[2] + ": it is not a converter");
+  }
+  env->DeleteLocalRef(cls);
 }
 
 JavaConverter::~JavaConverter() {

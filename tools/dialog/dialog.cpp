@@ -23,7 +23,12 @@ namespace {
 const char *const dialog_type_names[] = {"UNSET", "yesno", "form", "rowcol"};
 const char *const default_buttons[] = {"OK", "Cancel"};
 
-unsigned long handle_of(dialog_info *d) { return reinterpret_cast<unsigned long>(d); }
+// Handles count up from 1 and are never given twice, so a handle the engine
+// kept for a dialog it destroyed names no dialog afterwards, even when the
+// record of a newer dialog lies where the old one did.
+unsigned long last_handle = 0;
+
+unsigned long handle_of(dialog_info *d) { return d ? d->handle : 0; }
 
 void return_handle(unsigned long h) {
   char t[32];
@@ -68,6 +73,7 @@ void cb_wm_delete(Widget, XtPointer client, XtPointer) {
 
 dialog_info *new_dialog_info() {
   dialog_info *d = new dialog_info;
+  d->handle = ++last_handle;
   d->inuse = true;
   d->next = global_info.head;
   if (global_info.head) global_info.head->prev = d;
@@ -177,12 +183,9 @@ widget_info *find_widget_info(int id) {
 
 void return_widget_value(widget_info *w) {
   switch (w->kind) {
-    case W_TEXTFIELD: {
-      char *t = XmTextFieldGetString(w->widget);
-      S_process_returnstr(t);
-      XtFree(t);
+    case W_TEXTFIELD:
+      return_field_text(w);
       break;
-    }
     case W_SLIDER: {
       int v = 0;
       XmScaleGetValue(w->widget, &v);
@@ -242,7 +245,7 @@ int process_cmd_dialog(const char *, const char *argtext) {
       }
     } else if (creating && strcmp(t, "buttons") == 0) {
       if (last) { Warning("Args required for 'dialog buttons' command."); failed = true; break; }
-      int n = atoi(tok[++i]);
+      int n = S_int_of(tok[++i]);
       if (n < 0) {
         Warning("Bad value for 'dialog buttons' count.");
         continue;
@@ -320,7 +323,7 @@ int process_cmd_dialog(const char *, const char *argtext) {
       if (!c) { Error("No dialog selected."); S_process_returnstr("-1"); failed = true; break; }
       if (last) { Error("Arg required for 'dialog getvalue' command."); S_process_returnstr("-1"); failed = true; break; }
       const char *idt = tok[++i];
-      int id = atoi(idt);
+      int id = S_int_of(idt);
       if (id < 1) { Error("Bad widget id '%s'", idt); failed = true; break; }
       dump_dialog_info(c);
       widget_info *found = nullptr;

@@ -6,10 +6,12 @@
 #include <Xm/Xm.h>
 
 #include <cstddef>
+#include <string>
 
 struct widget_info;
 
 struct dialog_info {
+  unsigned long handle = 0;  // the engine's name for the dialog; never reused
   int type = 3;         // index in dialog_type_names, -1 for an unknown name
   bool inuse = false;
   int trigger = 0;      // 0 at rest, -1 while getbutton waits, 1 answered
@@ -38,6 +40,7 @@ struct widget_info {
   int selected = 0;
   char **items = nullptr;
   int nitems = 0;
+  char *given = nullptr;  // a text field's text as the engine last gave it
   widget_info *next = nullptr;
   widget_info *prev = nullptr;
 };
@@ -81,6 +84,12 @@ int S_process_tokenize(const char *text, int *count, char ***tokens);
 void S_process_tokenize_free(int count, char **tokens);
 char *S_process_xize_name(const char *text);
 bool S_isyes(const char *text);
+// A decimal integer at the start of the text, read as "%d" reads it (blanks,
+// a sign, digits; what follows is left).  One beyond the int range is held at
+// the nearest end, with *in_range (when asked for) false.  False when the
+// text starts with no number (*v is then 0).
+bool S_read_int(const char *text, int *v, bool *in_range = nullptr);
+int S_int_of(const char *text);  // the same, 0 for no number
 
 // Debugging dump.
 void dump_dialog_info(dialog_info *d);
@@ -92,6 +101,10 @@ int process_cmd_widget(const char *cmd, const char *args);
 int process_cmd_setval(const char *cmd, const char *args);
 widget_info *find_widget_info(int id);
 void return_widget_value(widget_info *w);
+// A text field's text for the engine: as the engine gave it where the user
+// left it alone, typed characters as UTF-8 (Latin-1 in a Latin-1 text).
+std::string field_reply(const char *given, const char *field);
+void return_field_text(widget_info *w);
 void free_widget_info(widget_info *w);
 void process_shutdown();
 

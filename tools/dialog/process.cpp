@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,9 @@ namespace {
 // Frames above this many data bytes are refused: no command line of the
 // engine comes near it, and a larger length is a broken stream.
 constexpr size_t kMaxFrame = 16u * 1024u * 1024u;
+
+// Seconds the X display has to answer at start-up.
+constexpr unsigned kOpenSeconds = 10;
 
 int in_fd = 0;
 int out_fd = 1;
@@ -166,7 +170,18 @@ int cmd_shell(const char *, const char *args) {
   char *line = static_cast<char *>(process_alloc(n, 1));
   snprintf(line, n, "(%s) >&2", args);
   fflush(stderr);
+  // The command's standard input is /dev/null, not the engine's frames: a
+  // command that reads (head, read, cat) took the frames that followed, or
+  // waited for ever for bytes the engine sends only after the reply.
+  int saved = fcntl(in_fd, F_DUPFD_CLOEXEC, 3);
+  int null_fd = open("/dev/null", O_RDONLY);
+  if (saved >= 0 && null_fd >= 0) dup2(null_fd, in_fd);
+  if (null_fd >= 0) close(null_fd);
   if (system(line) == -1) Warning("Couldn't run shell command");
+  if (saved >= 0) {
+    dup2(saved, in_fd);
+    close(saved);
+  }
   process_free(line);
   return 0;
 }
@@ -176,14 +191,14 @@ int cmd_args(const char *cmd, const char *args) {
     return_int(saved_argc);
     return 0;
   }
-  int i = atoi(args);
+  int i = S_int_of(args);
   if (i < 0 || i >= saved_argc) S_process_returnbuf(nullptr, 0);
   else S_process_returnstr(saved_argv[i]);
   return 0;
 }
 
 int cmd_warn(const char *, const char *args) {
-  warning_level = atoi(args);
+  warning_level = S_int_of(args);
   return 0;
 }
 
@@ -416,6 +431,34 @@ char *S_process_xize_name(const char *text) {
   return s;
 }
 
+bool S_read_int(const char *text, int *v, bool *in_range) {
+  *v = 0;
+  if (in_range) *in_range = true;
+  if (!text) return false;
+  const char *p = text;
+  while (isspace(static_cast<unsigned char>(*p))) ++p;
+  bool neg = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (!isdigit(static_cast<unsigned char>(*p))) return false;
+  // Digits are taken one by one up to the limit: a longer number is held
+  // there rather than wrapped (4294967297 is not 1).
+  long long n = 0, limit = neg ? -static_cast<long long>(INT_MIN) : INT_MAX;
+  bool over = false;
+  for (; isdigit(static_cast<unsigned char>(*p)); ++p) {
+    n = n * 10 + (*p - '0');
+    if (n > limit) n = limit, over = true;
+  }
+  *v = static_cast<int>(neg ? -n : n);
+  if (in_range) *in_range = !over;
+  return true;
+}
+
+int S_int_of(const char *text) {
+  int v;
+  S_read_int(text, &v);
+  return v;
+}
+
 bool S_isyes(const char *text) {
   static const char *const yes[] = {"y", "yes", "t", "true", "on", "1"};
   if (!text) return false;
@@ -426,8 +469,8 @@ bool S_isyes(const char *text) {
 
 void dump_dialog_info(dialog_info *d) {
   if (warning_level > -1 || !d) return;
-  fprintf(stderr, "dump_dialog_info (%lu) next=%lu; prev=%lu;\n", reinterpret_cast<unsigned long>(d),
-          reinterpret_cast<unsigned long>(d->next), reinterpret_cast<unsigned long>(d->prev));
+  fprintf(stderr, "dump_dialog_info (%lu) next=%lu; prev=%lu;\n", d->handle, d->next ? d->next->handle : 0UL,
+          d->prev ? d->prev->handle : 0UL);
   fprintf(stderr, "   widget=0x%08lx; type=%d; inuse=%c; trigger=%d;\n", reinterpret_cast<unsigned long>(d->work_area),
           d->type, d->inuse ? 'T' : 'F', d->trigger);
   fprintf(stderr, "   child_first=0x%08lx; child_last=0x%08lx;\n", reinterpret_cast<unsigned long>(d->child_first),
@@ -460,7 +503,18 @@ int main(int argc, char **argv) {
   signal(SIGINT, SIG_IGN);
   signal(SIGQUIT, SIG_IGN);
   parent_pid = getppid();
+  // A display that takes the connection and never answers (a frozen server)
+  // would keep the helper, and the engine waiting for its greeting, for ever.
+  signal(SIGALRM, [](int) {
+    static const char msg[] = "Fatal error : Communications error: the X display does not answer\n";
+    ssize_t r = write(2, msg, sizeof msg - 1);
+    (void)r;
+    _exit(1);
+  });
+  alarm(kOpenSeconds);
   process_initialize(&argc, argv);
+  alarm(0);
+  signal(SIGALRM, SIG_DFL);
   in_fd = fileno(stdin);
   out_fd = fileno(stdout);
   write_all(out_fd, "S", 1);

@@ -3,6 +3,8 @@
 // record's selected position in step with the user.
 #include "pelmo.h"
 
+#include <X11/IntrinsicP.h>
+#include <X11/CompositeP.h>
 #include <Xm/Frame.h>
 #include <Xm/LabelG.h>
 #include <Xm/List.h>
@@ -12,6 +14,8 @@
 #include <Xm/TextF.h>
 #include <Xm/ToggleBG.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,23 +45,43 @@ struct settings {
   bool frame = false;
 };
 
-int to_int(const char *s) { return static_cast<int>(strtol(s, nullptr, 10)); }
+int to_int(const char *s) { return S_int_of(s); }
 
-// True when the whole text is a decimal integer.
+// True when the whole text is a decimal integer within the int range.
 bool is_number(const char *s, int *v) {
-  char *end;
-  long x = strtol(s, &end, 10);
-  if (end == s || *end) return false;
-  *v = static_cast<int>(x);
-  return true;
+  bool in_range;
+  if (!S_read_int(s, v, &in_range) || !in_range) return false;
+  const char *p = s;
+  while (isspace(static_cast<unsigned char>(*p))) ++p;
+  if (*p == '-' || *p == '+') ++p;
+  while (isdigit(static_cast<unsigned char>(*p))) ++p;
+  return *p == '\0';
+}
+
+// The choice a value K names among count choices: K - 1 held within 0 to
+// count - 1 (a K beyond the int range is held at its end first).
+int position_of(const char *value, int count) {
+  long long p = static_cast<long long>(to_int(value)) - 1;
+  return static_cast<int>(p < 0 ? 0 : p >= count ? count - 1 : p);
+}
+
+std::string shown(const char *text) { return gr_text::to_latin1(text, strlen(text), nullptr); }
+
+// A text field shows the Latin-1 form of the engine's text (its fonts are
+// single-byte); the record keeps the text as given, so that it can be
+// answered as it came.
+void set_field_text(widget_info *r, Widget tf, const char *given) {
+  process_free(r->given);
+  r->given = process_strdup(given);
+  XmTextFieldSetString(tf, const_cast<char *>(shown(given).c_str()));
 }
 
 void update_list(widget_info *w) {
   if (w->selected < 0 || w->selected >= w->nitems || w->nchildren < 2) return;
   Widget tf = w->children[1];
-  const char *item = w->items[w->selected];
-  XmTextFieldSetString(tf, const_cast<char *>(item));
-  XmTextPosition end = static_cast<XmTextPosition>(strlen(item));
+  std::string item = shown(w->items[w->selected]);
+  XmTextFieldSetString(tf, const_cast<char *>(item.c_str()));
+  XmTextPosition end = static_cast<XmTextPosition>(item.size());
   XmTextFieldSetCursorPosition(tf, end);
   XmTextFieldSetInsertionPosition(tf, end);
   XmTextFieldShowPosition(tf, end);
@@ -93,13 +117,17 @@ void cb_list(Widget, XtPointer client, XtPointer call) {
   }
 }
 
+// The field holds what the list shows (the items' Latin-1 form), so typing
+// is matched against that form.
 void find_list_match(widget_info *r, const char *text) {
   int found = -1;
+  std::vector<std::string> items;
+  for (int i = 0; i < r->nitems; ++i) items.push_back(shown(r->items[i]));
   for (int i = 0; i < r->nitems && found < 0; ++i)
-    if (strcmp(r->items[i], text) == 0) found = i;
+    if (items[i] == text) found = i;
   size_t n = strlen(text);
   for (int i = 0; i < r->nitems && found < 0; ++i)
-    if (strncmp(r->items[i], text, n) == 0) found = i;
+    if (items[i].compare(0, n, text) == 0) found = i;
   if (found < 0) return;
   r->selected = found;
   XmListSelectPos(r->children[0], found + 1, True);
@@ -129,10 +157,88 @@ widget_info *new_widget_record(dialog_info *d, int kind) {
 
 XmString xms(const char *s) { return label_string(s); }
 
+// In a form the record after r hangs below r's widget, or below the last
+// widget before r when r has none (or at the top of the form).
+void reattach_next(widget_info *r) {
+  widget_info *next = r->next;
+  while (next && !next->outer) next = next->next;
+  if (!next) return;
+  Widget above = r->outer;
+  for (widget_info *p = r->prev; !above && p; p = p->prev) above = p->outer;
+  if (above)
+    XtVaSetValues(next->outer, XmNtopAttachment, XmATTACH_WIDGET, XmNtopWidget, above, nullptr);
+  else
+    XtVaSetValues(next->outer, XmNtopAttachment, XmATTACH_FORM, nullptr);
+}
+
+// A record given a new widget with the id it already has: its widgets are
+// destroyed (so the dialog shows one widget for the id, not the old one under
+// the new) and it starts again as a record of the new kind, its values read
+// from the new widget.  Answers where the old widgets stood among the work
+// area's children, -1 when they had none.
+// While a record's widgets are made again, the work area puts its new
+// children where the old ones stood: a form lays its children out in their
+// order, so one hanging below a widget that comes after it is misplaced.
+int insert_at = -1;
+
+Cardinal order_at(Widget w) {
+  CompositeWidget p = reinterpret_cast<CompositeWidget>(XtParent(w));
+  Cardinal n = p->composite.num_children;
+  if (insert_at < 0 || static_cast<Cardinal>(insert_at) > n) return n;
+  return static_cast<Cardinal>(insert_at++);
+}
+
+int clear_record(dialog_info *d, widget_info *r, int k) {
+  int at = -1;
+  Widget first = r->label ? r->label : r->outer;
+  CompositeWidget wa = reinterpret_cast<CompositeWidget>(d->work_area);
+  for (Cardinal i = 0; first && i < wa->composite.num_children; ++i)
+    if (wa->composite.children[i] == first) at = static_cast<int>(i);
+  // An option menu's pull-down menu hangs in a menu shell of the work area
+  // (a pop-up child, not destroyed with the menu unless it sits in a frame).
+  if (r->kind == W_PULLDOWN && r->widget) {
+    Widget menu = nullptr;
+    XtVaGetValues(r->widget, XmNsubMenuId, &menu, nullptr);
+    if (menu && XtParent(menu) && XtParent(XtParent(menu)) != r->outer) XtDestroyWidget(XtParent(menu));
+  }
+  Widget label = r->label, outer = r->outer;
+  r->label = r->widget = r->outer = nullptr;
+  // In a form nothing may stay attached to a widget that goes: the record
+  // below hangs from the one above until the new widget is made.
+  if (d->type == 2) reattach_next(r);
+  if (label) XtDestroyWidget(label);
+  if (outer) XtDestroyWidget(outer);
+  delete[] r->children;
+  r->children = nullptr;
+  r->nchildren = 0;
+  for (int i = 0; i < r->nitems; ++i) process_free(r->items[i]);
+  delete[] r->items;
+  r->items = nullptr;
+  r->nitems = 0;
+  process_free(r->given);
+  r->given = nullptr;
+  r->selected = 0;
+  r->kind = k;
+  return at;
+}
+
 void make_widget(dialog_info *d, int k, const char *cmd, settings &s) {
   widget_info *r = nullptr;
+  int at = -1;
+  bool reused = false;
   if (s.id > 0) r = find_widget_info(s.id);
-  if (!r) r = new_widget_record(d, k);
+  XtOrderProc order = nullptr;
+  if (r) {
+    at = clear_record(d, r, k);
+    reused = true;
+    if (at >= 0 && d->type == 2) {
+      XtVaGetValues(d->work_area, XmNinsertPosition, &order, nullptr);
+      insert_at = at;
+      XtVaSetValues(d->work_area, XmNinsertPosition, order_at, nullptr);
+    }
+  } else {
+    r = new_widget_record(d, k);
+  }
   r->id = s.id;
   char ident[40];
   Widget wa = d->work_area;
@@ -212,9 +318,12 @@ void make_widget(dialog_info *d, int k, const char *cmd, settings &s) {
       int kk;
       if (s.nchoices > 0 && s.value && is_number(s.value, &kk) && kk >= 1 && kk <= s.nchoices) init = s.choices[kk - 1];
       std::vector<Arg> a;
-      if (init) a.push_back(arg(XmNvalue, reinterpret_cast<XtArgVal>(init)));
+      std::string init_shown = init ? shown(init) : std::string();
+      if (init) a.push_back(arg(XmNvalue, reinterpret_cast<XtArgVal>(init_shown.c_str())));
       a = args_with(a);
       main = XmCreateTextField(parent, r->name, a.data(), a.size());
+      process_free(r->given);
+      r->given = init ? process_strdup(init) : nullptr;
       XtAddCallback(main, XmNactivateCallback, frame ? cb_traverse_tab : cb_traverse_next, nullptr);
       XtManageChild(main);
       break;
@@ -226,7 +335,7 @@ void make_widget(dialog_info *d, int k, const char *cmd, settings &s) {
         else lo = lo / 10 * 10, hi = lo + 10;
       }
       int v;
-      if (!s.value || !is_number(s.value, &v)) v = lo;
+      if (!s.value || !S_read_int(s.value, &v)) v = lo;
       if (lo < hi) v = v < lo ? lo : v > hi ? hi : v;
       std::vector<Arg> a = {arg(XmNminimum, lo), arg(XmNmaximum, hi), arg(XmNvalue, v),
                             arg(XmNorientation, s.vertical ? XmVERTICAL : XmHORIZONTAL),
@@ -265,8 +374,7 @@ void make_widget(dialog_info *d, int k, const char *cmd, settings &s) {
         break;
       }
       if (k != W_CHECK && s.value) {
-        int kk = to_int(s.value) - 1;
-        r->selected = kk < 0 ? 0 : kk >= s.nchoices ? s.nchoices - 1 : kk;
+        r->selected = position_of(s.value, s.nchoices);
       }
       Widget box;
       if (k == W_PULLDOWN) {
@@ -314,8 +422,7 @@ void make_widget(dialog_info *d, int k, const char *cmd, settings &s) {
         Warning("No 'choices' specified for '%s' command.", cmd);
         break;
       }
-      int sel = s.value ? to_int(s.value) - 1 : 0;
-      r->selected = sel < 0 ? 0 : sel >= s.nchoices ? s.nchoices - 1 : sel;
+      r->selected = s.value ? position_of(s.value, s.nchoices) : 0;
       std::vector<Arg> a = args_with({arg(XmNresizeHeight, True), arg(XmNresizeWidth, True)});
       main = XmCreateWorkArea(parent, r->name, a.data(), a.size());
       XtManageChild(main);
@@ -338,8 +445,8 @@ void make_widget(dialog_info *d, int k, const char *cmd, settings &s) {
       XtAddCallback(list, XmNsingleSelectionCallback, cb_list, r);
       XtManageChild(list);
       for (XmString x : xs) XmStringFree(x);
-      Widget tf = XtVaCreateManagedWidget(r->name, xmTextFieldWidgetClass, main, XmNvalue, r->items[r->selected],
-                                          nullptr);
+      std::string item = shown(r->items[r->selected]);
+      Widget tf = XtVaCreateManagedWidget(r->name, xmTextFieldWidgetClass, main, XmNvalue, item.c_str(), nullptr);
       XtAddCallback(tf, XmNactivateCallback, cb_listtext, r);
       XtAddCallback(tf, XmNactivateCallback, cb_traverse_tab, nullptr);
       delete[] r->children;
@@ -350,18 +457,32 @@ void make_widget(dialog_info *d, int k, const char *cmd, settings &s) {
       break;
     }
   }
-  if (!main) return;
-  r->widget = main;
-  r->outer = frame ? frame : main;
-  if (label && form)
-    XtVaSetValues(label, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, r->outer, XmNbottomAttachment,
-                  XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, r->outer, nullptr);
+  if (main) {
+    r->widget = main;
+    r->outer = frame ? frame : main;
+    if (label && form)
+      XtVaSetValues(label, XmNtopAttachment, XmATTACH_OPPOSITE_WIDGET, XmNtopWidget, r->outer, XmNbottomAttachment,
+                    XmATTACH_OPPOSITE_WIDGET, XmNbottomWidget, r->outer, nullptr);
+  } else if (frame) {
+    XtDestroyWidget(frame);  // an empty frame left for a widget that could not be made
+  }
+  if (!reused) return;
+  if (form) {
+    if (order) XtVaSetValues(d->work_area, XmNinsertPosition, order, nullptr);
+    insert_at = -1;
+    reattach_next(r);
+  } else if (at >= 0) {
+    // back where the old widgets stood in the row-column work area
+    if (label) XtVaSetValues(label, XmNpositionIndex, at++, nullptr);
+    if (r->outer) XtVaSetValues(r->outer, XmNpositionIndex, at, nullptr);
+  }
 }
 
 }  // namespace
 
 void free_widget_info(widget_info *w) {
   process_free(w->name);
+  process_free(w->given);
   delete[] w->children;
   for (int i = 0; i < w->nitems; ++i) process_free(w->items[i]);
   delete[] w->items;
@@ -398,7 +519,15 @@ int process_cmd_widget(const char *cmd, const char *argtext) {
     else if (strcmp(t, "name") == 0) {
       if (const char *v = need_arg()) { process_free(s.name); s.name = S_process_xize_name(v); }
     }
-    else if (strcmp(t, "id") == 0) { if (const char *v = need_arg()) s.id = to_int(v); }
+    else if (strcmp(t, "id") == 0) {
+      if (const char *v = need_arg()) {
+        bool in_range;
+        S_read_int(v, &s.id, &in_range);
+        // Held at the end, an id beyond the range would name another widget
+        // (4294967297 wrapped to 1 and replaced widget 1).
+        if (!in_range) { Error("Bad widget id '%s'", v); bad = true; }
+      }
+    }
     else if (strcmp(t, "min") == 0) { if (const char *v = need_arg()) s.min = to_int(v); }
     else if (strcmp(t, "max") == 0) { if (const char *v = need_arg()) s.max = to_int(v); }
     else if (strcmp(t, "noframe") == 0) s.frame = false;
@@ -451,7 +580,13 @@ int process_cmd_setval(const char *cmd, const char *argtext) {
         return 0;
       }
     } else if (strcmp(t, "id") == 0 && i + 1 < count) {
-      id = to_int(tok[++i]);
+      bool in_range;
+      S_read_int(tok[++i], &id, &in_range);
+      if (!in_range) {  // no widget has it; held at the end it would name another
+        Error("Bad widget id '%s'", tok[i]);
+        S_process_tokenize_free(count, tok);
+        return 1;
+      }
     } else {
       Error("Bad command: \"%s %s\"", cmd, t);
       bad = true;
@@ -468,16 +603,25 @@ int process_cmd_setval(const char *cmd, const char *argtext) {
       result = 1;
     } else if (w->widget || w->kind == W_SEPARATOR) {
       bool has = value && *value;
+      int number = 0;
+      // Sliders, radio boxes, option menus and lists take a number; a value
+      // that is none (NA, a word) changes nothing rather than moving to the
+      // first choice.
+      bool numeric = w->kind == W_SLIDER || w->kind == W_RADIOBOX || w->kind == W_PULLDOWN || w->kind == W_LIST;
+      if (numeric && has && !S_read_int(value, &number)) {
+        Warning("Widget %d(%s) takes a number, not '%s'.", id, widget_type_names[w->kind], value);
+        has = false;
+        result = 1;
+      }
       switch (w->kind) {
         case W_TEXTFIELD:
-          if (value) XmTextFieldSetString(w->widget, const_cast<char *>(value));
+          if (value) set_field_text(w, w->widget, value);
           break;
         case W_SLIDER:
           if (has) {
             int lo = 0, hi = 0;
             XtVaGetValues(w->widget, XmNminimum, &lo, XmNmaximum, &hi, nullptr);
-            int v = to_int(value);
-            XmScaleSetValue(w->widget, v < lo ? lo : v > hi ? hi : v);
+            XmScaleSetValue(w->widget, number < lo ? lo : number > hi ? hi : number);
           }
           break;
         case W_CHECK: {
@@ -492,8 +636,7 @@ int process_cmd_setval(const char *cmd, const char *argtext) {
         case W_RADIOBOX:
         case W_PULLDOWN:
           if (has && w->nchildren > 0) {
-            int p = to_int(value) - 1;
-            p = p < 0 ? 0 : p >= w->nchildren ? w->nchildren - 1 : p;
+            int p = position_of(value, w->nchildren);
             if (p != w->selected) {
               XmToggleButtonGadgetSetState(w->children[p], True, False);
               if (w->selected >= 0 && w->selected < w->nchildren)
@@ -506,8 +649,7 @@ int process_cmd_setval(const char *cmd, const char *argtext) {
           break;
         case W_LIST:
           if (has && w->nitems > 0) {
-            int p = to_int(value) - 1;
-            p = p < 0 ? 0 : p >= w->nitems ? w->nitems - 1 : p;
+            int p = position_of(value, w->nitems);
             if (p != w->selected) {
               w->selected = p;
               XmListSelectPos(w->children[0], p + 1, False);
@@ -523,7 +665,63 @@ int process_cmd_setval(const char *cmd, const char *argtext) {
   return result;
 }
 
+std::string field_reply(const char *given, const char *field) {
+  if (!given) given = "";
+  // The given text character by character: where each begins, and what the
+  // field shows for it.
+  const unsigned char *b = reinterpret_cast<const unsigned char *>(given);
+  size_t n = strlen(given);
+  std::vector<size_t> start;
+  std::string show;
+  bool latin1 = false;  // bytes that are no UTF-8: the engine's text is Latin-1
+  for (size_t i = 0; i < n;) {
+    uint32_t cp;
+    size_t len = utf8::next_char(b + i, n - i, &cp);
+    start.push_back(i);
+    if (len == 0) {
+      show += static_cast<char>(b[i]);
+      latin1 = true;
+      len = 1;
+    } else {
+      show += cp <= 0xFF ? static_cast<char>(cp) : '?';
+    }
+    i += len;
+  }
+  start.push_back(n);
+  std::string now(field);
+  if (now == show) return given;
+  // The characters the user left at either end keep their given bytes (a
+  // character beyond Latin-1 shows as '?' but comes back as itself); what
+  // was typed in between comes as UTF-8, or as Latin-1 bytes in a text
+  // that was Latin-1.
+  size_t most = std::min(show.size(), now.size()), pre = 0, post = 0;
+  while (pre < most && show[pre] == now[pre]) ++pre;
+  while (post < most - pre && show[show.size() - 1 - post] == now[now.size() - 1 - post]) ++post;
+  std::string out(given, start[pre]);
+  for (size_t i = pre; i < now.size() - post; ++i) {
+    unsigned char c = static_cast<unsigned char>(now[i]);
+    if (c < 0x80 || latin1) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  out.append(given + start[show.size() - post], n - start[show.size() - post]);
+  return out;
+}
+
+void return_field_text(widget_info *w) {
+  char *t = XmTextFieldGetString(w->widget);
+  S_process_returnstr(field_reply(w->given, t ? t : "").c_str());
+  XtFree(t);
+}
+
 XmString label_string(const char *text) {
   std::string shown = gr_text::to_latin1(text, std::strlen(text), nullptr);
+  // A tab becomes a tab component, which a label without tab stops draws as
+  // nothing ("a\tb" showed "ab"): it is shown as a blank.
+  for (char &c : shown)
+    if (c == '\t') c = ' ';
   return XmStringCreateLocalized(const_cast<char *>(shown.c_str()));
 }

@@ -8,7 +8,9 @@ import java.util.Arrays;
 import java.util.List;
 import java.util.function.LongConsumer;
 import org.junit.BeforeClass;
+import org.junit.Rule;
 import org.junit.Test;
+import org.junit.rules.TemporaryFolder;
 
 /**
  * What a Java transform is told about each chunk and what it may ask for:
@@ -21,6 +23,9 @@ import org.junit.Test;
 public class ChunkTest {
     static final String[] BUF = {"DQKMemoryBuf", "DQKBuf", "DQKObj"};
     static final String KIT_NA = "\uFFFF";
+
+    /** Scratch folders, removed after each test however it ends. */
+    @Rule public final TemporaryFolder scratch = new TemporaryFolder();
 
     @BeforeClass
     public static void register() {
@@ -205,7 +210,7 @@ public class ChunkTest {
     public void textsFromJavaReachTheKitAsUtf8() throws Exception {
         String[] texts = {"\uD83D\uDE00 x", "\u00e9t\u00e9", "\u6f22\u5b57", "a\uD840\uDC00b"};
         DQKObj.register_library_file(System.getenv("DQK_IO"));
-        java.io.File dir = java.nio.file.Files.createTempDirectory("dqktext").toFile();
+        java.io.File dir = scratch.newFolder("dqktext");
         java.io.File in = new java.io.File(dir, "in.csv"), out = new java.io.File(dir, "out.csv");
         StringBuilder file = new StringBuilder("t,v\n");
         for (int k = 0; k < texts.length; k++) file.append(texts[k]).append(',').append(k).append('\n');
@@ -252,9 +257,6 @@ public class ChunkTest {
         String written = new String(java.nio.file.Files.readAllBytes(out.toPath()), StandardCharsets.UTF_8);
         assertEquals("\"t\",\"v\"\n\" x| x\",0\n\"\u00e9t\u00e9|\u00e9t\u00e9\",1\n\"\u6f22\u5b57|\u6f22\u5b57\",2\n\"ab|ab\",3\n",
                      written);
-        in.delete();
-        out.delete();
-        dir.delete();
     }
 
     static long timeBuffer() {
@@ -374,7 +376,7 @@ public class ChunkTest {
      */
     @Test
     public void blobOffsetsLengthsAndTheStream() throws Exception {
-        java.io.File dir = java.nio.file.Files.createTempDirectory("dqkbatch").toFile();
+        java.io.File dir = scratch.newFolder("dqkbatch");
         byte[] bytes = "abcdefgh".getBytes(StandardCharsets.US_ASCII);
         List<Object> wrote = new ArrayList<>();
         long[] at = new long[3];
@@ -435,8 +437,6 @@ public class ChunkTest {
         assertEquals(List.of("abc", "defgh", "abc"), cells);
         assertEquals(List.of(true, 0, 0, 3, true, true, 5, true, true, 3, true, false, false), answers);
         for (long k : new long[] {w, r, out, in}) DQKObj.destroy_DQKObj(k);
-        for (java.io.File f : dir.listFiles()) f.delete();
-        dir.delete();
     }
 
     /** Reads every cell of the chunk of input 0's blob column, one at a time. */
@@ -463,7 +463,7 @@ public class ChunkTest {
      */
     @Test
     public void batchWrittenBlobsReadBackEveryWay() throws Exception {
-        java.io.File dir = java.nio.file.Files.createTempDirectory("dqkbatch2").toFile();
+        java.io.File dir = scratch.newFolder("dqkbatch2");
         java.io.File copyDir = new java.io.File(dir, "copy");
         assertTrue(copyDir.mkdir());
         String[] texts = {"first", "", "third cell", "4", "fifth!"};
@@ -533,10 +533,83 @@ public class ChunkTest {
         TransformTest.runOne(r2, in2, true);
         assertEquals(List.of(texts), again);
         for (long k : new long[] {w, r, r2, out, in, copied, in2}) DQKObj.destroy_DQKObj(k);
-        for (java.io.File f : copyDir.listFiles()) f.delete();
-        copyDir.delete();
-        for (java.io.File f : dir.listFiles()) f.delete();
-        dir.delete();
+    }
+
+    /**
+     * A batch read that meets a blob it cannot open (its cell's offset names
+     * no record) or read to its length (the blob file cut short): the call
+     * answers 0 as a failed read does (the bytes it had placed before are
+     * not counted), and the node's error names the blob,
+     * so the run ends with that error instead of the stream looking ended
+     * after the blobs before it.  The chunk is not consumed.
+     */
+    @Test
+    public void aBatchReadThatMeetsABadBlobFailsAndSaysWhich() throws Exception {
+        String[] texts = {"first", "second", "third cell"};
+        Object[][] cases = {
+            // the offset of row 1 moved off its record; the blob file cut inside row 2's bytes
+            {1, 0, "read.batch.blob.data could not open the blob of input 0, column 0, row 1", List.of(4, 0), "firs"},
+            {2, 1, "read.batch.blob.data could not read the blob of input 0, column 0, row 2", List.of(4, 4, 4, 0), "firstsecondt"},
+        };
+        for (Object[] c : cases) {
+            int bad = (Integer) c[0];
+            boolean cut = (Integer) c[1] == 1;
+            java.io.File dir = scratch.newFolder("dqkbadblob" + bad);
+            long[] offsets = new long[3], lengths = new long[3];
+            long w = node(n -> {
+                get(n, "open.batch.write.blob", 0);
+                for (int row = 0; row < 3; row++) {
+                    byte[] b = texts[row].getBytes(StandardCharsets.US_ASCII);
+                    offsets[row] = (Long) get(n, "batch.write.blob.offset", null);
+                    get3(n, "write.batch.blob.data", b, 0, b.length);
+                    lengths[row] = b.length;
+                }
+                get(n, "close.batch.write.blob", null);
+                if (!cut) offsets[bad] += 3;
+                set(n, "write.output.blob.offsets", 0, 0, offsets);
+                set(n, "write.output.blob.lengths", 0, 0, lengths);
+                set(n, "chunk.output.release", 0, 3, null);
+            });
+            set(w, "num.rows", 3, null, null);
+            long out = TransformTest.blobBuffer(dir);
+            TransformTest.runOne(w, out, false);
+            if (cut) {  // row 2's record: its header, then 3 of its 10 bytes
+                try (java.io.RandomAccessFile f = new java.io.RandomAccessFile(new java.io.File(dir, "blobs"), "rw")) {
+                    f.setLength(offsets[2] + 12 + 3);
+                }
+            }
+            List<Object> got = new ArrayList<>();
+            StringBuilder stream = new StringBuilder();
+            int[] chunks = {0};
+            long r = node(n -> {
+                chunks[0]++;
+                get3(n, "open.batch.read.blob", 0, 0, null);
+                byte[] piece = new byte[4];
+                for (int k = 0; k < 8; k++) {
+                    int g = (Integer) get3(n, "read.batch.blob.data", piece, 0, 4);
+                    got.add(g);
+                    if (g == 0) break;
+                    stream.append(new String(piece, 0, g, StandardCharsets.US_ASCII));
+                }
+            });
+            set(r, "num.rows", 3, null, null);
+            long in = TransformTest.blobBuffer(dir);
+            set(in, "backing.file.total.rows", 3L, null, null);
+            set(r, "inbuf", new DQKObj(in, "DQKBuf"), null, null);
+            long pipe = DQKObj.create_dqk_object(new String[] {"DQKPipeline", "DQKObj"});
+            set(pipe, "add.proc", new DQKObj(r, "DQKProc"), null, null);
+            set(pipe, "add.buf", new DQKObj(in, "DQKBuf"), null, null);
+            set(pipe, "init", null, null, null);
+            set(pipe, "execute", 0, null, null);
+            assertEquals(c[3], got);
+            assertEquals(c[4], stream.toString());
+            assertEquals(1, chunks[0]);
+            assertEquals(true, get(r, "has.error", null));
+            assertEquals(c[2], get(r, "error", null));
+            assertEquals(false, get(r, "done", null));
+            assertEquals(0L, get(r, "rows.done", null));
+            destroy(pipe, w, r, out, in);
+        }
     }
 
     static long doubleBuffer(int rows, int columns) {

@@ -5,7 +5,9 @@ import com.dalvarin.dqkjava.DQKProc;
 import java.util.ArrayList;
 import java.util.List;
 import org.junit.BeforeClass;
+import org.junit.Rule;
 import org.junit.Test;
+import org.junit.rules.TemporaryFolder;
 
 /** libdqkjava: libraries, tags, properties, converters and callbacks. */
 public class KitTest {
@@ -13,6 +15,9 @@ public class KitTest {
     static final String BASE = System.getenv("DQK_BASE");
     static final String[] CALLBACK_NODE = {"DQKProcCallbackTest", "DQKProc", "DQKObj"};
     static final String[] MEMORY_BUF = {"DQKMemoryBuf", "DQKBuf", "DQKObj"};
+
+    /** Scratch folders, removed after each test however it ends. */
+    @Rule public final TemporaryFolder scratch = new TemporaryFolder();
 
     @BeforeClass
     public static void register() {
@@ -41,6 +46,55 @@ public class KitTest {
         assertEquals(-1, DQKObj.get_data_storage());
     }
 
+    /**
+     * Library files whose paths hold characters beyond ASCII, as a UTF-8
+     * system names them: each is loaded from the path Java gave, and two
+     * paths that differ only in characters beyond Latin-1 are two
+     * libraries.  (The test runs in a UTF-8 locale, so that Java writes
+     * the file names in UTF-8 too.)
+     */
+    @Test
+    public void librariesAtPathsBeyondAscii() throws Exception {
+        java.io.File dir = scratch.newFolder("biblioth\u00e8que \u2603");
+        for (String name : new String[] {"libn\u0153uds-\u6f22.so", "libn\u0153uds-\u5b57.so", "lib\u00e9t\u00e9.so"}) {
+            java.io.File lib = new java.io.File(dir, name);
+            java.nio.file.Files.copy(java.nio.file.Paths.get(NODES), lib.toPath());
+            assertEquals(name, "", DQKObj.register_library_file_get_status(lib.getPath()));
+            assertEquals(name, "library already registered", DQKObj.register_library_file_get_status(lib.getPath()));
+        }
+        assertEquals("error loading library",
+                     DQKObj.register_library_file_get_status(new java.io.File(dir, "libn\u0153uds-\u4e00.so").getPath()));
+    }
+
+    /**
+     * Property calls nested deeper than the 25 levels of visitors (a
+     * callback handler that calls back into the node without end): the
+     * 26th call is refused with an exception that reaches the outermost
+     * caller, instead of answering null as a call that set nothing; the
+     * library then serves calls as before.
+     */
+    @Test
+    public void nestingDeeperThan25LevelsIsRefused() {
+        long node = DQKObj.create_dqk_object(CALLBACK_NODE);
+        int[] handled = {0};
+        DQKProc.setHandler(v -> {
+            handled[0]++;
+            if (handled[0] < 40) DQKObj.get_property(node, "probe", null, null, null);
+        });
+        try {
+            IllegalStateException e = assertThrows(IllegalStateException.class,
+                                                   () -> DQKObj.get_property(node, "probe", null, null, null));
+            assertEquals("property calls nested deeper than 25 levels", e.getMessage());
+            assertEquals(25, handled[0]);
+            handled[0] = 100;
+            assertEquals(77, DQKObj.get_property(node, "probe", null, null, null));
+            assertEquals(101, handled[0]);
+        } finally {
+            DQKProc.setHandler(null);
+        }
+        DQKObj.destroy_DQKObj(node);
+    }
+
     @Test
     public void tagsAndClassLists() {
         long a = DQKObj.create_dqk_object(MEMORY_BUF);
@@ -55,6 +109,7 @@ public class KitTest {
         assertEquals("", DQKObj.get_first_class_from_tag(-1));
         long plain = DQKObj.create_dqk_object(new String[] {"DQKMemoryBuf"});  // a list without "DQKObj"
         assertFalse(DQKObj.is_tag_valid(plain));
+        DQKObj.destroy_DQKObj(plain);
         DQKObj.destroy_DQKObj(a);
         assertFalse(DQKObj.is_tag_valid(a));
         assertEquals("unknown.object.error.flag", DQKObj.get_property(a, "num.columns", null, null, null));

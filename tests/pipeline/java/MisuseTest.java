@@ -65,13 +65,159 @@ public class MisuseTest {
         };
         for (Object[] c : table) {
             long target = (Long) c[0];
-            set(target, (String) c[1], c[2], c[3], null);
+            assertThrows((String) c[1], IllegalArgumentException.class, () -> set(target, (String) c[1], c[2], c[3], null));
             assertEquals(c[1] + " then " + c[4], 0, get(target, (String) c[4], null, null, null));
         }
         set(pipe, "init", null, null, null);
         set(pipe, "execute", 0, null, null);
         assertEquals(0L, get(pipe, "last.execution.count", null, null, null));
         destroy(pipe, node, fakeBuf, fakeNode);
+    }
+
+    /**
+     * A buffer or node property given a value that names none (a tag never
+     * made, a destroyed tag, a node's tag for a buffer, a text): refused
+     * with an exception that says so, and the slot or list keeps what it
+     * had; null still empties a slot.
+     */
+    @Test
+    public void aValueNamingNoBufferIsRefusedAndTheSlotKept() {
+        long node = DQKObj.create_dqk_object(new String[] {"DQKProcCount", "DQKProc", "DQKObj"});
+        long buf = DQKObj.create_dqk_object(BUF), other = DQKObj.create_dqk_object(BUF);
+        long gone = DQKObj.create_dqk_object(BUF);
+        DQKObj.destroy_DQKObj(gone);
+        long pipe = DQKObj.create_dqk_object(PIPE);
+        set(node, "inbuf", new DQKObj(buf, "DQKBuf"), null, null);
+        set(node, "outbuf", new DQKObj(other, "DQKBuf"), null, null);
+        set(node, "inbuf.list", 1, new DQKObj(other, "DQKBuf"), null);
+        set(pipe, "add.proc", new DQKObj(node, "DQKProc"), null, null);
+        set(pipe, "add.buf", new DQKObj(buf, "DQKBuf"), null, null);
+        Object[][] values = {
+            {new DQKObj(1L << 40, "DQKBuf"), "tag " + (1L << 40) + " names no DQKBuf"},
+            {new DQKObj(gone, "DQKBuf"), "tag " + gone + " names no DQKBuf"},
+            {new DQKObj(-1, "DQKBuf"), "tag -1 names no DQKBuf"},
+            {new DQKObj(node, "DQKBuf"), "tag " + node + " names no DQKBuf"},
+            {"a buffer", "a DQKBuf property was given a java.lang.String, not a DQKObj or a tag"},
+        };
+        for (Object[] v : values) {
+            Object[][] calls = {
+                {node, "inbuf", v[0], null}, {node, "outbuf", v[0], null},
+                {node, "inbuf.list", 1, v[0]}, {node, "outbuf.list", 0, v[0]},
+                {pipe, "add.buf", v[0], null}, {pipe, "remove.buf", v[0], null},
+            };
+            for (Object[] c : calls) {
+                long t = (Long) c[0];
+                IllegalArgumentException e = assertThrows(c[1] + " " + v[0], IllegalArgumentException.class,
+                                                          () -> set(t, (String) c[1], c[2], c[3], null));
+                assertEquals(c[1].toString(), v[1], e.getMessage());
+            }
+            assertEquals(buf, ((DQKObj) get(node, "inbuf.list", 0, null, null)).tag);
+            assertEquals(other, ((DQKObj) get(node, "inbuf.list", 1, null, null)).tag);
+            assertEquals(other, ((DQKObj) get(node, "outbuf.list", 0, null, null)).tag);
+            assertEquals(1, get(pipe, "get.num.bufs", null, null, null));
+        }
+        IllegalArgumentException e = assertThrows(IllegalArgumentException.class,
+                                                  () -> set(pipe, "add.proc", new DQKObj(buf, "DQKProc"), null, null));
+        assertEquals("tag " + buf + " names no DQKProc", e.getMessage());
+        assertEquals(1, get(pipe, "get.num.procs", null, null, null));
+        // null empties the slot, as before
+        set(node, "inbuf.list", 1, null, null);
+        assertEquals(1, get(node, "num.inbufs", null, null, null));
+        set(node, "inbuf", null, null, null);
+        assertEquals(0, get(node, "num.inbufs", null, null, null));
+        destroy(pipe, node, buf, other);
+    }
+
+    /**
+     * An object that is no converter (a text, an object without the four
+     * conversion methods or with one of them missing) given as "converter":
+     * one exception naming what it lacks, instead of a printed line for
+     * every value converted; the converter set before stays.
+     */
+    @Test
+    public void aConverterThatIsNotOneIsRefused() {
+        Object good = new Object() {
+            public String convertDoubleToString(double d) { return "<" + d + ">"; }
+            public double convertStringToDouble(String s) { return 0; }
+            public String convertDateToString(long t) { return null; }
+            public long convertStringToDate(String s) { return 0; }
+        };
+        Object partial = new Object() {
+            public String convertDoubleToString(double d) { return "?"; }
+            public double convertStringToDouble(String s) { return 0; }
+            public String convertDateToString(long t) { return null; }
+            public long convertStringToDate(int wrongArgument) { return 0; }
+        };
+        long buf = DQKObj.create_dqk_object(BUF);
+        set(buf, "num.rows", 4, null, null);
+        set(buf, "num.columns", 1, null, null);
+        set(buf, "column.type", 0, "string", null);
+        assertNull(set(buf, "converter", good, null, null));
+        Object[][] table = {
+            {"not a converter", "java.lang.String has no method String convertDoubleToString(double): it is not a converter"},
+            {42, "java.lang.Integer has no method String convertDoubleToString(double): it is not a converter"},
+            {partial, partial.getClass().getName() + " has no method long convertStringToDate(String): it is not a converter"},
+        };
+        for (Object[] c : table) {
+            IllegalArgumentException e = assertThrows(IllegalArgumentException.class, () -> set(buf, "converter", c[0], null, null));
+            assertEquals(c[1], e.getMessage());
+            e = assertThrows(IllegalArgumentException.class, () -> DQKObj.set_global_property("converter", c[0], null, null));
+            assertEquals(c[1], e.getMessage());
+        }
+        // the good converter still turns doubles into this buffer's texts
+        List<String> texts = new ArrayList<>();
+        long[] k = new long[2];
+        for (int j = 0; j < 2; j++) {
+            final int me = j;
+            k[j] = DQKObj.create_dqk_object(new String[] {"DQKProcJavaTransform", "DQKProc", "DQKObj"});
+            set(k[j], "num.rows", 2, null, null);
+            set(k[j], "java.transform.object", new DQKProcJavaTransform() {
+                @Override public void processChunk() {
+                    if (me == 0) {
+                        set(k[0], "write.output.doubles", 0, 0, new double[] {1.5, -2});
+                        set(k[0], "chunk.output.release", 0, 2, null);
+                    } else {
+                        String[] s = new String[2];
+                        set(k[1], "read.input.strings", 0, 0, s);
+                        texts.addAll(List.of(s));
+                    }
+                }
+            }, null, null);
+        }
+        set(k[0], "outbuf", new DQKObj(buf, "DQKBuf"), null, null);
+        set(k[1], "inbuf", new DQKObj(buf, "DQKBuf"), null, null);
+        long pipe = pipeline(k, new long[] {buf});
+        set(pipe, "execute", 0, null, null);
+        assertEquals(List.of("<1.5>", "<-2.0>"), texts);
+        assertNull(set(buf, "converter", null, null, null));  // null still removes it
+        destroy(pipe, k[0], k[1], buf);
+    }
+
+    /**
+     * An object created with a class list that lacks "DQKObj" is no valid
+     * tag for property calls, but Java made it and can destroy it: its tag
+     * then goes.  A kit-owned object stays the kit's.
+     */
+    @Test
+    public void anObjectWhoseListLacksDQKObjCanBeDestroyed() {
+        for (String[] list : new String[][] {{"DQKMemoryBuf"}, {"DQKMemoryBuf", "DQKBuf"}, {"DQKPipeline"}}) {
+            long t = DQKObj.create_dqk_object(list);
+            assertTrue(t >= 0);
+            assertFalse(DQKObj.is_tag_valid(t));
+            assertEquals(list[0], DQKObj.get_first_class_from_tag(t));
+            DQKObj.destroy_DQKObj(t);
+            assertEquals("", DQKObj.get_first_class_from_tag(t));
+            DQKObj.destroy_DQKObj(t);  // a second time: nothing
+        }
+        // linked to a node as its buffer (its list names DQKBuf): destroyed, the node lets go of it
+        long node = DQKObj.create_dqk_object(new String[] {"DQKProcCount", "DQKProc", "DQKObj"});
+        long buf = DQKObj.create_dqk_object(new String[] {"DQKMemoryBuf", "DQKBuf"});
+        set(node, "inbuf", new DQKObj(buf, "DQKBuf"), null, null);
+        assertEquals(1, get(node, "num.inbufs", null, null, null));
+        DQKObj.destroy_DQKObj(buf);
+        assertEquals("", DQKObj.get_first_class_from_tag(buf));
+        assertEquals(0, get(node, "num.inbufs", null, null, null));
+        destroy(node);
     }
 
     static final class Counting extends DQKProcJavaTransform {

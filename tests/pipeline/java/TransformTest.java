@@ -5,7 +5,9 @@ import com.dalvarin.dqkjava.DQKProcJavaTransform;
 import java.util.ArrayList;
 import java.util.List;
 import org.junit.BeforeClass;
+import org.junit.Rule;
 import org.junit.Test;
+import org.junit.rules.TemporaryFolder;
 
 /** Pipelines whose nodes are Java transforms. */
 public class TransformTest {
@@ -13,6 +15,9 @@ public class TransformTest {
     static final String[] BUF = {"DQKMemoryBuf", "DQKBuf", "DQKObj"};
     static final int TOTAL = 10, CHUNK = 4;
     static final String[] LEVELS = {"lo", "mid", "hi"};
+
+    /** Scratch folders, removed after each test however it ends. */
+    @Rule public final TemporaryFolder scratch = new TemporaryFolder();
 
     @BeforeClass
     public static void register() {
@@ -210,7 +215,7 @@ public class TransformTest {
      */
     @Test
     public void blobsWrittenThenReadBack() throws Exception {
-        java.io.File dir = java.nio.file.Files.createTempDirectory("dqkblob").toFile();
+        java.io.File dir = scratch.newFolder("dqkblob");
         List<Object> wrote = new ArrayList<>(), read = new ArrayList<>();
         List<String> bytes = new ArrayList<>();
         long[] w = new long[1], r = new long[1];
@@ -284,8 +289,6 @@ public class TransformTest {
                              true, 0, 8, false), read);
         assertEquals(List.of("defgh", "abcdef", "gh", "abcdefgh"), bytes);
         for (long k : new long[] {w[0], r[0], out, in}) DQKObj.destroy_DQKObj(k);
-        for (java.io.File f : dir.listFiles()) f.delete();
-        dir.delete();
     }
 
     /** A converter whose number for a text is its length. */

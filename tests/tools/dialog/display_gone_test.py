@@ -1,8 +1,11 @@
 """pelmoMotif whose X server goes away (the user logs out, an ssh display is
 lost), idle and while a dialog waits for its button: the helper ends at once
 with status 1 (a fatal error), neither waiting nor spinning, so the engine
-sees the end of its replies."""
+sees the end of its replies; one that never answers at start is given up
+after ten seconds."""
 import os
+import socket
+import subprocess
 import sys
 import time
 
@@ -43,5 +46,28 @@ for waiting in (False, True):
         check("%s: the replies end" % what, os.read(h.out, 100) == b"")
     finally:
         h.close()
+# A display that takes the connection and never answers (a frozen server):
+# the helper gives up after ten seconds with status 1 and no greeting, so the
+# engine's start reports that the process could not start.
+silent = socket.socket()
+for n in range(150, 250):
+    try:
+        silent.bind(("127.0.0.1", 6000 + n))
+        break
+    except OSError:
+        continue
+silent.listen(1)
+start = time.time()
+try:
+    r = subprocess.run([prog, "-display", "localhost:%d" % n], stdin=subprocess.PIPE, capture_output=True,
+                       timeout=30)
+    check("a display that does not answer: status 1, no greeting (%r)" % r, r.returncode == 1 and r.stdout == b"")
+    check("a display that does not answer: the reason on standard error",
+          b"the X display does not answer" in r.stderr)
+    check("a display that does not answer: given up within 18 s", time.time() - start < 18)
+except subprocess.TimeoutExpired:
+    check("a display that does not answer: still waiting after 30 s", False)
+finally:
+    silent.close()
 print("%d failure(s)" % len(failures))
 sys.exit(1 if failures else 0)

@@ -1,5 +1,6 @@
 """pelmoMotif's frames: greeting, acknowledgements, the dispatcher's error,
-argv, frame sizes around the buffer step, and the fatal stream errors."""
+argv, frame sizes around the buffer step, a shell command that reads its
+input, and the fatal stream errors."""
 import struct
 import sys
 
@@ -44,6 +45,12 @@ try:
         assert len(frame) == size
         h.send_raw(b"A" + struct.pack("=i", size) + frame)
         assert h.sync_err() == [word], size
+
+    # A shell command reads no frames: its standard input is /dev/null (one
+    # reading the engine's pipe took the frames after it, or waited for ever).
+    h.call("shell head -c 20 >/dev/null; read line; echo read:$?")
+    assert h.call("argc", 1) == ["2"]
+    assert h.sync_err() == ["read:1"]
 
     # Warnings are silent at the default level and shown at level 1.
     h.call("dump nonsense")

@@ -1,5 +1,6 @@
-"""tarnex: "T" for a display that opens, "F" for one that does not, the
-two syntax lines on standard output for bad arguments; status always 0."""
+"""tarnex: "T" for a display that opens, "F" for one that does not or does
+not answer, the two syntax lines on standard output for bad arguments;
+status always 0."""
 import os
 import subprocess
 import sys
@@ -35,6 +36,25 @@ try:
     for args, display, want in cases:
         got = run(args, display)
         assert got == want, (args, display, got)
+
+    # A display that takes the connection and never answers (a frozen server)
+    # gets "F" after the probe's ten seconds, not a probe waiting for ever.
+    import socket
+    import time
+    silent = socket.socket()
+    for n in range(150, 250):
+        try:
+            silent.bind(("127.0.0.1", 6000 + n))
+            break
+        except OSError:
+            continue
+    silent.listen(1)
+    start = time.time()
+    try:
+        got = run(["-display", "localhost:%d" % n])
+    finally:
+        silent.close()
+    assert got == "F\n" and time.time() - start < 18, (got, time.time() - start)
     print("ok")
 finally:
     x.close()
