@@ -126,8 +126,8 @@ void DQKBackingFileBuf::init() {
     setError("DQKBackingFileBuf: null file name");
     return;
   }
-  if (m_num_rows < 1) {                              // the ring mapping needs a row
-    setError("can't make buf with fewer than 1 row", m_num_rows);
+  if (m_rows_set < 1) {                              // the ring mapping needs a row
+    setError("can't make buf with fewer than 1 row", m_rows_set);
     return;
   }
   int flags = m_writing ? (O_WRONLY | O_CREAT | O_TRUNC) : O_RDONLY;
@@ -144,6 +144,16 @@ void DQKBackingFileBuf::init() {
     m_blob_fd = ::open(m_blob_name, flags | O_CLOEXEC, 0600);
     if (m_blob_fd < 0)
       addMessage(failure, m_blob_name, 0);
+    // Rows and blob records written through two descriptors of one file
+    // would overwrite each other: one file (by any name) for both is refused.
+    struct stat rs, bs;
+    if (m_writing && m_blob_fd >= 0 && fstat(m_fd, &rs) == 0 && fstat(m_blob_fd, &bs) == 0 &&
+        rs.st_dev == bs.st_dev && rs.st_ino == bs.st_ino && S_ISREG(rs.st_mode)) {
+      closeBlobFile();
+      closeBackingFile();
+      setError("DQKBackingFileBuf: the blob file is the row file", m_blob_name);
+      return;
+    }
   }
   initData();
   if (hasError())
@@ -290,7 +300,41 @@ bool DQKBackingFileBuf::readRows(int64_t first, long count) {
   if (m_bytes_per_row > 0 && count - f > 0 && !readPiece(0, count - f, first, count, "second"))
     return false;
   byteSwapBufNumbers(first, count);
-  return true;
+  return checkTextCells(first, count);
+}
+
+// A text cell read from the row file ends in NUL when the file holds rows
+// of this buffer's layout; one that does not (a damaged file, or columns
+// configured unlike the ones that wrote it) is cut at its last byte, so
+// that no text runs on past its cell, and the buffer takes an error.
+bool DQKBackingFileBuf::checkTextCells(int64_t first, long count) {
+  int64_t bad = -1;
+  long badColumn = -1;
+  for (long c = 0; c < m_num_columns; c++) {
+    if (m_columns[c]->type != STRING)
+      continue;
+    const long w = getColumnWidthBytes(c);
+    long r = ringRow(first);
+    for (long k = 0; k < count; k++) {
+      char *last = getDataPtr(r, c) + w - 1;
+      if (*last) {
+        *last = 0;
+        if (bad < 0 || first + k < bad)
+          bad = first + k, badColumn = c;
+      }
+      if (++r == m_num_rows)
+        r = 0;
+    }
+  }
+  if (bad < 0)
+    return true;
+  char msg[700];
+  snprintf(msg, sizeof msg,
+           "DQKBackingFileBuf: file %.400s does not hold rows of this buffer's columns: the text of row %ld, "
+           "column %ld does not end within its %ld bytes",
+           m_file_name, (long)bad, badColumn, getColumnWidthBytes(badColumn));
+  addError(msg);
+  return false;
 }
 
 // Blob records, write side.
@@ -475,6 +519,13 @@ long DQKBackingFileBuf::readBlobData(char *bytes, long n) {
   if (n < 1)
     return 0;
   long got = readAll(m_blob_fd, bytes, n);
+  if (got == 0) {
+    // The file ends inside the record (a truncated blob file): an error,
+    // not the blob's end, which only its length gives.
+    setError("DQKBackingFileBuf::openReadBlob - error on reading: the blob file ends inside the record at",
+             (double)m_blob_offset);
+    return -1;
+  }
   if (got < 0) {
     setError("DQKBackingFileBuf::openReadBlob - error on reading", n);
     return -1;

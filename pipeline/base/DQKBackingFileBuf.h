@@ -60,6 +60,7 @@ public:
   // Moves ring rows to and from the row file; the reader's window loads
   // come through readRows.  Both answer false after adding their errors.
   bool readRows(int64_t first, long count);
+  bool checkTextCells(int64_t first, long count);
 
 private:
   bool writePiece(long ringRow, long rows, int64_t position, long total, const char *which);

@@ -98,7 +98,7 @@ void DQKBackingFileBufReader::setChunkPosition(int64_t p) {
       setError("DQKBackingFileBufReader::setChunkPosition: file closed!");
     return;
   }
-  const int64_t N = b->getNumRows(), R = b->getBytesPerRow(), T = getTotalNumRows();
+  const int64_t N = b->getRingRows(), R = b->getBytesPerRow(), T = getTotalNumRows();
   const int64_t S = m_window_start, E = S + m_window_rows;
   if (p >= S && (p + q <= E || E >= T))
     return;                                          // held already, or nothing more exists

@@ -64,6 +64,8 @@ void DQKBuf::setNumColumns(long n) {
       destroyColumn(m_columns[i]);
     m_columns.resize(n);
   }
+  if (n != m_num_columns)
+    m_layout_dirty = true;
   m_num_columns = n;
 }
 
@@ -86,13 +88,17 @@ long DQKBuf::getColumnIndex(const char *name) const {
 }
 
 void DQKBuf::setColumnType(long i, long code) {
-  if (ColumnInfo *c = col(i))
+  if (ColumnInfo *c = col(i)) {
     c->type = (code >= 0 && code <= 4) ? code : (long)DOUBLE;
+    m_layout_dirty = true;
+  }
 }
 
 void DQKBuf::setColumnStringBytes(long i, long n) {
-  if (ColumnInfo *c = col(i))
+  if (ColumnInfo *c = col(i)) {
     c->string_bytes = n < 4 ? 4 : n;
+    m_layout_dirty = true;
+  }
 }
 
 long DQKBuf::getColumnStringBytes(long i) const { return col(i) ? (long)col(i)->string_bytes : 0; }
@@ -299,39 +305,89 @@ void DQKBuf::fillNA(char *block, long rows) {
     memcpy(block + r * m_bytes_per_row, row.data(), m_bytes_per_row);
 }
 
+// Lays the configured columns and ring size out in the block.  The new
+// layout is taken only when its block is had: a layout refused for its
+// size keeps the old block with the old layout, so that no cell is ever
+// looked for outside the block it was laid out in.
 void DQKBuf::initData() {
   initOverflowCounts();
+  std::vector<int64_t> offsets((size_t)m_num_columns);
   long total = 0;
   for (long i = 0; i < m_num_columns; i++) {
-    m_columns[i]->offset = total;
+    offsets[(size_t)i] = total;
     total += getColumnWidthBytes(i);
   }
-  m_bytes_per_row = total;
+  const long rows = m_rows_set < 0 ? 0 : m_rows_set;
   const __int128 limit = (__int128)1 << 31;
-  __int128 size = (__int128)total * (m_num_rows < 0 ? 0 : m_num_rows);
+  __int128 size = (__int128)total * rows;
   if (size >= limit) {
     char msg[200];
-    snprintf(msg, sizeof msg, "can't allocate buf larger than 2GB (%ld columns, %ld rows)", m_num_columns, m_num_rows);
+    snprintf(msg, sizeof msg, "can't allocate buf larger than 2GB (%ld columns, %ld rows)", m_num_columns, m_rows_set);
     addError(msg);
     return;
   }
-  if (m_data && m_data_size == (int64_t)size)
-    return;                                          // reused with its contents
-  delete[] m_data;
-  m_data = nullptr;
-  m_data_size = 0;
-  if (size == 0)
-    return;
-  m_data = new (std::nothrow) char[(size_t)size];
-  if (!m_data) {
-    char msg[200];
-    snprintf(msg, sizeof msg, "can't allocate buf with %ld bytes (%ld columns, %ld rows)", (long)size, m_num_columns,
-             m_num_rows);
-    addError(msg);
+  if (!(m_data && m_data_size == (int64_t)size)) {   // else reused with its contents
+    delete[] m_data;
+    m_data = nullptr;
+    m_data_size = 0;
+    m_has_layout = false;
+    m_layout_ok = false;
+    if (size > 0) {
+      m_data = new (std::nothrow) char[(size_t)size];
+      if (!m_data) {
+        char msg[200];
+        snprintf(msg, sizeof msg, "can't allocate buf with %ld bytes (%ld columns, %ld rows)", (long)size,
+                 m_num_columns, m_rows_set);
+        addError(msg);
+        return;
+      }
+    }
+    m_data_size = (int64_t)size;
+  }
+  if (rows < 1) {                                    // a ring of no rows has no cells to lay out
+    m_has_layout = false;
+    m_layout_ok = false;
     return;
   }
-  m_data_size = (int64_t)size;
-  fillNA(m_data, m_num_rows);                       // no row reads back stale heap bytes
+  bool fresh = m_data && !m_has_layout;
+  for (long i = 0; i < m_num_columns; i++) {
+    m_columns[i]->offset = offsets[(size_t)i];
+    m_columns[i]->laid_type = m_columns[i]->type;
+    m_columns[i]->laid_width = getColumnWidthBytes(i);
+  }
+  m_bytes_per_row = total;
+  m_num_rows = m_rows_set;
+  m_laid_columns = m_num_columns;
+  m_has_layout = true;
+  m_layout_ok = true;
+  m_layout_dirty = false;
+  if (fresh)
+    fillNA(m_data, m_num_rows);                     // no row reads back stale heap bytes
+}
+
+bool DQKBuf::checkLayout() const {
+  bool ok = m_has_layout && m_rows_set == m_num_rows && m_laid_columns == m_num_columns;
+  for (long i = 0; ok && i < m_num_columns; i++)
+    ok = m_columns[i]->type == m_columns[i]->laid_type && getColumnWidthBytes(i) == m_columns[i]->laid_width;
+  m_layout_ok = ok;
+  m_layout_dirty = false;
+  return ok;
+}
+
+void DQKBuf::layoutProblem(const char *side, char *text, long size) const {
+  char which[300];
+  if (getName() && *getName())
+    snprintf(which, sizeof which, "%s buffer \"%.200s\"", side, getName());
+  else
+    snprintf(which, sizeof which, "%s buffer", side);
+  if (!m_has_layout)
+    snprintf(text, (size_t)size,
+             "the node's %s has not been initialised: add it to the pipeline (\"add.buf\") or set its \"init\"",
+             which);
+  else
+    snprintf(text, (size_t)size,
+             "the columns or rows of the node's %s changed after its init: they take effect at its next \"init\"",
+             which);
 }
 
 void DQKBuf::init() {
@@ -344,8 +400,8 @@ void DQKBuf::init() {
     setError("more than one writer");
     return;
   }
-  if (m_num_rows < 1) {                              // the ring mapping needs a row
-    setError("can't make buf with fewer than 1 row", m_num_rows);
+  if (m_rows_set < 1) {                              // the ring mapping needs a row
+    setError("can't make buf with fewer than 1 row", m_rows_set);
     return;
   }
   initData();

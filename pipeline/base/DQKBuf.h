@@ -34,6 +34,10 @@ public:
     int64_t overflow_count = 0;
     char *blob_class_name = nullptr;
     std::vector<char *> levels;
+    // The type and width the block was laid out with at the last init (-1:
+    // the column was added since, and has no cells yet).
+    long laid_type = -1;
+    int64_t laid_width = 0;
   };
 
   // The most levels a factor cell can hold a number for (0 to 65534).
@@ -105,9 +109,29 @@ public:
   long calcBytesPerRow() const;
   long getBytesPerRow() const { return m_bytes_per_row; }
   ColumnInfo *getColumnInfo(long i) const { return col(i); }
-  void setNumRows(long n) { m_num_rows = n; }
-  long getNumRows() const { return m_num_rows; }
+  // The ring size asked for; it takes effect at the next init (until then
+  // the ring keeps the rows it was laid out with, getRingRows).
+  void setNumRows(long n) {
+    m_rows_set = n;
+    if (!m_has_layout)
+      m_num_rows = n;
+    m_layout_dirty = true;
+  }
+  long getNumRows() const { return m_rows_set; }
+  long getRingRows() const { return m_num_rows; }
   void initData();
+  // True when the block is laid out as the buffer is configured now: it was
+  // laid out by an init, and no column, type, text width or ring size has
+  // changed since.  Cells are reached only then; a change takes effect at
+  // the next init.
+  bool isLaidOut() const { return m_layout_dirty ? checkLayout() : m_layout_ok; }
+  // The type of column i's cells, or -1 when the column has none to reach
+  // (no such column, or the buffer is not laid out as configured).
+  long cellType(long i) const { return (i >= 0 && i < m_num_columns && isLaidOut()) ? m_columns[i]->type : -1L; }
+  bool hasLayout() const { return m_has_layout; }
+  // Why the cells cannot be reached (the buffer not laid out, or changed
+  // since), for the error of a node that asks for rows of it.
+  void layoutProblem(const char *side, char *text, long size) const;
 
   // Ring and counters.
   long getInputRowIndex(long row) const {
@@ -208,11 +232,17 @@ protected:
     return (long)(r < 0 ? r + m_num_rows : r);
   }
   void fillNA(char *block, long rows);
+  bool checkLayout() const;
   template <class F> void stepColumn(long row, long column, long n, F f) const;
 
   std::vector<ColumnInfo *> m_columns;
-  long m_num_rows = 3000;
+  long m_num_rows = 3000;          // the ring's rows as laid out
+  long m_rows_set = 3000;          // the ring size asked for (setNumRows)
   long m_num_columns = 0;
+  long m_laid_columns = 0;         // the columns the block was laid out with
+  bool m_has_layout = false;       // an init laid the block out
+  mutable bool m_layout_dirty = false;
+  mutable bool m_layout_ok = false;
   char *m_data = nullptr;
   int64_t m_data_size = 0;
   long m_bytes_per_row = 0;
@@ -268,7 +298,7 @@ public:
   long getBufferRowNum(long row) const {
     if (m_position < 0)
       return 0;
-    long n = m_buf->getNumRows();
+    long n = m_buf->getRingRows();
     if (n < 1)
       return 0;
     if (m_base_key_position != m_position || m_base_key_n != n) {
@@ -292,6 +322,7 @@ public:
 
 protected:
   void nodeError(const char *text, long value);
+  void layoutError();
 
   DQKBuf *m_buf;
   DQKProc *m_proc;

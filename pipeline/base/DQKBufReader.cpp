@@ -20,7 +20,7 @@ void DQKBufReader::init() {
 }
 
 void DQKBufReader::setRequestRows(long n) {
-  if (n > m_buf->getNumRows())
+  if (n > m_buf->getRingRows())
     nodeError("DQKBufReader::setRequestRows asked for more rows than DQKBuf::getNumRows()", n);
   else if (m_proc && n > m_proc->getNumRows() && n >= 2)
     nodeError("DQKBufReader::setRequestRows asked for more rows than DQKProc::getNumRows()", n);
@@ -35,9 +35,24 @@ long DQKBufReader::getRowsReady() {
   return r > 0 ? (long)r : 0;
 }
 
+// A buffer not laid out as configured (never initialised, or changed
+// since its init) has no rows to give: the node is told why.
+void DQKBufReader::layoutError() {
+  char msg[500];
+  m_buf->layoutProblem("input", msg, sizeof msg);
+  if (m_proc)
+    m_proc->setError(msg);
+  else
+    setError(msg);
+}
+
 bool DQKBufReader::isReady() {
   if (m_buf->hasError())
     return false;
+  if (!m_buf->isLaidOut()) {
+    layoutError();
+    return false;
+  }
   if (getEOF())
     return true;
   return getRowsReady() >= m_request_rows;
@@ -45,7 +60,7 @@ bool DQKBufReader::isReady() {
 
 double DQKBufReader::getDouble(long row, long column) {
   long r = getBufferRowNum(row);
-  switch (m_buf->getColumnInfo(column) ? m_buf->getColumnType(column) : -1) {
+  switch (m_buf->cellType(column)) {
   case DQKBuf::DOUBLE: return m_buf->getRawDouble(r, column);
   case DQKBuf::FACTOR: return DQKObj::convertLevelNumToDouble(m_buf->getRawLevelNum(r, column));
   case DQKBuf::STRING: return m_buf->convertStringToDouble(m_buf->getRawString(r, column));
@@ -57,7 +72,7 @@ double DQKBufReader::getDouble(long row, long column) {
 void DQKBufReader::getDoubleArray(long row, long column, long n, double *array) {
   if (n < 1)
     return;
-  long t = m_buf->getColumnInfo(column) ? m_buf->getColumnType(column) : -1;
+  long t = m_buf->cellType(column);
   if (t == DQKBuf::DOUBLE) {
     m_buf->getRawDoubleArray(getBufferRowNum(row), column, n, array);
     return;
@@ -79,7 +94,7 @@ void DQKBufReader::getDoubleArrays(long row, const long *columns, long k, long n
     return;
   bool doubles = true;
   for (long j = 0; doubles && j < k; j++)
-    doubles = m_buf->getColumnInfo(columns[j]) && m_buf->getColumnType(columns[j]) == DQKBuf::DOUBLE;
+    doubles = m_buf->cellType(columns[j]) == DQKBuf::DOUBLE;
   if (doubles) {
     m_buf->getRawDoubleColumns(getBufferRowNum(row), columns, k, n, arrays);
     return;
@@ -90,7 +105,7 @@ void DQKBufReader::getDoubleArrays(long row, const long *columns, long k, long n
 
 long DQKBufReader::getLevelNum(long row, long column) {
   long r = getBufferRowNum(row);
-  switch (m_buf->getColumnInfo(column) ? m_buf->getColumnType(column) : -1) {
+  switch (m_buf->cellType(column)) {
   case DQKBuf::DOUBLE: return DQKObj::convertDoubleToLevelNum(m_buf->getRawDouble(r, column));
   case DQKBuf::FACTOR: return m_buf->getRawLevelNum(r, column);
   case DQKBuf::STRING: return DQKObj::convertStringToLevelNum(m_buf->getRawString(r, column));
@@ -101,7 +116,7 @@ long DQKBufReader::getLevelNum(long row, long column) {
 
 const char *DQKBufReader::getString(long row, long column) {
   long r = getBufferRowNum(row);
-  switch (m_buf->getColumnInfo(column) ? m_buf->getColumnType(column) : -1) {
+  switch (m_buf->cellType(column)) {
   case DQKBuf::DOUBLE: return m_buf->convertDoubleToString(m_buf->getRawDouble(r, column));
   case DQKBuf::FACTOR: {
     long v = m_buf->getRawLevelNum(r, column);
@@ -115,7 +130,7 @@ const char *DQKBufReader::getString(long row, long column) {
 
 int64_t DQKBufReader::getTimeDate(long row, long column) {
   long r = getBufferRowNum(row);
-  switch (m_buf->getColumnInfo(column) ? m_buf->getColumnType(column) : -1) {
+  switch (m_buf->cellType(column)) {
   case DQKBuf::DOUBLE: return DQKObj::convertDoubleToTimeDate(m_buf->getRawDouble(r, column));
   case DQKBuf::FACTOR: return DQKObj::convertLevelNumToTimeDate(m_buf->getRawLevelNum(r, column));
   case DQKBuf::STRING: return m_buf->convertStringToTimeDate(m_buf->getRawString(r, column));
@@ -127,13 +142,13 @@ int64_t DQKBufReader::getTimeDate(long row, long column) {
 bool DQKBufReader::isBlobNA(long row, long column) { return getBlobLength(row, column) < 0; }
 
 int64_t DQKBufReader::getBlobLength(long row, long column) {
-  if (!m_buf->columnTypeIsBlob(column))
+  if (m_buf->cellType(column) != DQKBuf::BLOB)
     return -1;
   return m_buf->getRawBlobLength(getBufferRowNum(row), column);
 }
 
 int64_t DQKBufReader::getBlobOffset(long row, long column) {
-  if (!m_buf->columnTypeIsBlob(column))
+  if (m_buf->cellType(column) != DQKBuf::BLOB)
     return -1;
   return m_buf->getRawBlobOffset(getBufferRowNum(row), column);
 }

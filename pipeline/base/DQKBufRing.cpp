@@ -112,7 +112,7 @@ long DQKBuf::getMinRowsToAvoidDeadlock() {
   return w + r;
 }
 
-bool DQKBuf::isDeadlockPossible() { return getMinRowsToAvoidDeadlock() > m_num_rows; }
+bool DQKBuf::isDeadlockPossible() { return getMinRowsToAvoidDeadlock() > getNumRows(); }
 
 DQKBufWriter *DQKBuf::newBufWriter(DQKProc *) {
   setError("DQKBuf::newBufWriter called: shouldn't happen");
@@ -404,7 +404,7 @@ namespace {
 // through its own ring.
 template <class F>
 void copyColumn(DQKBuf *dst, long wrow, long wcol, DQKBuf *src, long rrow, long rcol, long n, F f) {
-  long dr = wrow, sr = rrow, dn = dst->getNumRows(), sn = src->getNumRows();
+  long dr = wrow, sr = rrow, dn = dst->getRingRows(), sn = src->getRingRows();
   for (long k = 0; k < n; k++) {
     f(dst->getDataPtr(dr, wcol), src->getDataPtr(sr, rcol));
     if (++dr == dn)
@@ -415,9 +415,8 @@ void copyColumn(DQKBuf *dst, long wrow, long wcol, DQKBuf *src, long rrow, long 
 }
 
 bool copyApplies(DQKBuf *dst, long wcol, DQKBuf *src, long rcol, long n, long type) {
-  return dst && src && n >= 1 && dst->getNumRows() >= 1 && src->getNumRows() >= 1 &&
-         wcol >= 0 && wcol < dst->getNumColumns() && rcol >= 0 && rcol < src->getNumColumns() &&
-         dst->getColumnType(wcol) == type && src->getColumnType(rcol) == type;
+  return dst && src && n >= 1 && dst->getRingRows() >= 1 && src->getRingRows() >= 1 &&
+         dst->cellType(wcol) == type && src->cellType(rcol) == type;
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ void DQKBufWriter::nodeError(const char *text) {
 void DQKBufWriter::init() { m_request_rows = 0; }
 
 void DQKBufWriter::setRequestRows(long n) {
-  if (n > m_buf->getNumRows())
+  if (n > m_buf->getRingRows())
     nodeError("DQKBufWriter::setRequestRows asked for more rows than DQKBuf::getNumRows()", n);
   else if (m_proc && n > m_proc->getOutputNumRows() && n >= 2)
     nodeError("DQKBufWriter::setRequestRows asked for more rows than DQKProc::getNumRows()", n);
@@ -36,11 +36,23 @@ void DQKBufWriter::setRequestRows(long n) {
 
 long DQKBufWriter::getRowsReady() { return (long)m_buf->getInputLockedRows(); }
 
-bool DQKBufWriter::isReady() { return !m_buf->hasError() && getRowsReady() >= m_request_rows; }
+// A buffer not laid out as configured (never initialised, or changed
+// since its init) has no room to give: the node is told why.
+bool DQKBufWriter::isReady() {
+  if (m_buf->hasError())
+    return false;
+  if (!m_buf->isLaidOut()) {
+    char msg[500];
+    m_buf->layoutProblem("output", msg, sizeof msg);
+    nodeError(msg);
+    return false;
+  }
+  return getRowsReady() >= m_request_rows;
+}
 
 void DQKBufWriter::setDouble(long row, long column, double x) {
   long r = getBufferRowNum(row);
-  switch (m_buf->getColumnType(column)) {
+  switch (m_buf->cellType(column)) {
   case DQKBuf::DOUBLE: m_buf->setRawDouble(r, column, x); break;
   case DQKBuf::FACTOR: m_buf->setRawLevelNum(r, column, DQKObj::convertDoubleToLevelNum(x)); break;
   case DQKBuf::STRING: m_buf->setRawString(r, column, m_buf->convertDoubleToString(x)); break;
@@ -52,7 +64,7 @@ void DQKBufWriter::setDouble(long row, long column, double x) {
 void DQKBufWriter::setDoubleArray(long row, long column, long n, const double *values) {
   if (n < 1)
     return;
-  long t = m_buf->getColumnType(column);
+  long t = m_buf->cellType(column);
   if (t == DQKBuf::DOUBLE) {
     m_buf->setRawDoubleArray(getBufferRowNum(row), column, n, values);
     return;
@@ -64,14 +76,14 @@ void DQKBufWriter::setDoubleArray(long row, long column, long n, const double *v
       setString(row + k, column, m_buf->convertDoubleToString(values[k]));
     else if (t == DQKBuf::TIMEDATE)
       setTimeDate(row + k, column, DQKObj::convertDoubleToTimeDate(values[k]));
-    else
+    else if (t == DQKBuf::BLOB)
       setDouble(row + k, column, DQKObj::getDoubleNA());
   }
 }
 
 void DQKBufWriter::setLevelNum(long row, long column, long n) {
   long r = getBufferRowNum(row);
-  switch (m_buf->getColumnType(column)) {
+  switch (m_buf->cellType(column)) {
   case DQKBuf::DOUBLE: m_buf->setRawDouble(r, column, DQKObj::convertLevelNumToDouble(n)); break;
   case DQKBuf::FACTOR: m_buf->setRawLevelNum(r, column, n); break;
   case DQKBuf::STRING: m_buf->setRawString(r, column, DQKObj::convertLevelNumToString(n)); break;
@@ -82,7 +94,7 @@ void DQKBufWriter::setLevelNum(long row, long column, long n) {
 
 void DQKBufWriter::setString(long row, long column, const char *text) {
   long r = getBufferRowNum(row);
-  switch (m_buf->getColumnType(column)) {
+  switch (m_buf->cellType(column)) {
   case DQKBuf::DOUBLE: m_buf->setRawDouble(r, column, m_buf->convertStringToDouble(text)); break;
   case DQKBuf::FACTOR: m_buf->setRawLevelNum(r, column, m_buf->mapStringToLevelNum(column, text)); break;
   case DQKBuf::STRING: m_buf->setRawString(r, column, text); break;
@@ -93,7 +105,7 @@ void DQKBufWriter::setString(long row, long column, const char *text) {
 
 void DQKBufWriter::setTimeDate(long row, long column, int64_t t) {
   long r = getBufferRowNum(row);
-  switch (m_buf->getColumnType(column)) {
+  switch (m_buf->cellType(column)) {
   case DQKBuf::DOUBLE: m_buf->setRawDouble(r, column, DQKObj::convertTimeDateToDouble(t)); break;
   case DQKBuf::FACTOR:
   case DQKBuf::STRING: setString(row, column, m_buf->convertTimeDateToString(t)); break;
@@ -103,7 +115,7 @@ void DQKBufWriter::setTimeDate(long row, long column, int64_t t) {
 }
 
 void DQKBufWriter::setBlobNA(long row, long column) {
-  if (!m_buf->columnTypeIsBlob(column)) {
+  if (m_buf->cellType(column) != DQKBuf::BLOB) {
     setDouble(row, column, DQKObj::getDoubleNA());
     return;
   }
@@ -113,14 +125,14 @@ void DQKBufWriter::setBlobNA(long row, long column) {
 }
 
 void DQKBufWriter::setBlobOffset(long row, long column, int64_t offset) {
-  if (!m_buf->columnTypeIsBlob(column))
+  if (m_buf->cellType(column) != DQKBuf::BLOB)
     setDouble(row, column, DQKObj::getDoubleNA());
   else
     m_buf->setRawBlobOffset(getBufferRowNum(row), column, offset);
 }
 
 void DQKBufWriter::setBlobLength(long row, long column, int64_t length) {
-  if (!m_buf->columnTypeIsBlob(column))
+  if (m_buf->cellType(column) != DQKBuf::BLOB)
     setDouble(row, column, DQKObj::getDoubleNA());
   else
     m_buf->setRawBlobLength(getBufferRowNum(row), column, length);
@@ -190,7 +202,7 @@ void DQKBufWriter::setEOF() { m_buf->setEOF(1); }
 int64_t DQKBufWriter::getChunkPosition() { return m_buf->getInputRowsReleased(); }
 
 void DQKBufWriter::setConvertDouble(long row, long column, double x) {
-  switch (m_buf->getColumnType(column)) {
+  switch (m_buf->cellType(column)) {
   case DQKBuf::FACTOR:
   case DQKBuf::STRING: setString(row, column, DQKObj::isDoubleNA(x) ? nullptr : m_buf->convertDoubleToString(x)); break;
   case DQKBuf::DOUBLE: setDouble(row, column, x); break;
@@ -204,7 +216,7 @@ void DQKBufWriter::setConvertString(long row, long column, const char *text) {
     setString(row, column, DQKObj::getStringNA());
     return;
   }
-  switch (m_buf->getColumnType(column)) {
+  switch (m_buf->cellType(column)) {
   case DQKBuf::FACTOR: setLevelNum(row, column, m_buf->mapStringToLevelNum(column, text)); break;
   case DQKBuf::STRING: setString(row, column, text); break;
   case DQKBuf::TIMEDATE: setTimeDate(row, column, m_buf->convertStringToTimeDate(text)); break;
@@ -222,8 +234,10 @@ void DQKBufWriter::copyBufData(DQKBufReader *reader, long rrow, long rcol, long 
   DQKBuf *src = reader->getBuf();
   for (long k = 0; k < columns; k++) {
     long rc = rcol + k, wc = wcol + k;
-    long dt = m_buf->getColumnType(wc);
-    switch (src->getColumnType(rc)) {
+    long dt = m_buf->cellType(wc), st = src->cellType(rc);
+    if (dt < 0)
+      continue;                                      // no cells to write
+    switch (st < 0 ? (long)DQKBuf::DOUBLE : st) {    // no cells to read: NA
     case DQKBuf::DOUBLE:
       if (dt == DQKBuf::DOUBLE && rows >= 11) {
         // Adjacent double columns on both sides move as one piece per row.
@@ -275,7 +289,7 @@ void DQKBufWriter::copyBufData(DQKBufReader *reader, long rrow, long rcol, long 
 }
 
 int DQKBufWriter::copyBlob(DQKBufReader *reader, long rrow, long rcol, long wrow, long wcol) {
-  if (!reader || !reader->getBuf()->columnTypeIsBlob(rcol) || !m_buf->columnTypeIsBlob(wcol))
+  if (!reader || reader->getBuf()->cellType(rcol) != DQKBuf::BLOB || m_buf->cellType(wcol) != DQKBuf::BLOB)
     return 0;
   if (reader->isBlobNA(rrow, rcol)) {
     setBlobNA(wrow, wcol);
@@ -331,7 +345,7 @@ int DQKBufWriter::copyBlobData(DQKBufReader *reader, int64_t offset, int64_t len
 void DQKBufWriter::setRectNA(long row, long column, long rows, long columns) {
   for (long c = column; c < column + columns; c++) {
     long r = getBufferRowNum(row);
-    switch (m_buf->getColumnType(c)) {
+    switch (m_buf->cellType(c)) {
     case DQKBuf::DOUBLE: m_buf->setRawDoubleColumnNA(r, c, rows); break;
     case DQKBuf::FACTOR: m_buf->setRawFactorColumnNA(r, c, rows); break;
     case DQKBuf::STRING: m_buf->setRawStringColumnNA(r, c, rows); break;

@@ -102,13 +102,17 @@ void DQKObj::setError(const char *text, double detail) {
 }
 
 // Keeps at most the maximum of messages per severity; a dropped message
-// still counts as added.
+// still counts as added.  An error is kept whatever the maximum while the
+// object has none: the error is what stops an object that must not run (a
+// maximum of 0 would otherwise let a node whose slots are wrong run for
+// ever, its error dropped).
 void DQKObj::addMessage(const char *text, int severity) {
   if (!text)
     return;
   if (m_messages_added < INT64_MAX)
     m_messages_added++;
-  if ((long)m_messages.size() >= m_max_messages && getNumMessagesAtLevel(severity) >= m_max_messages)
+  if ((long)m_messages.size() >= m_max_messages && getNumMessagesAtLevel(severity) >= m_max_messages &&
+      !(severity == 4 && !m_error))
     return;
   DQKObjMessageInfo m{severity, copyString(text, (long)m_max_message_length)};
   m_messages.push_back(m);

@@ -161,10 +161,34 @@ void DQKPipeline::reportStall() {
   }
   if (!waiting)
     return;
-  std::string which = waiting->getName() && waiting->getName()[0]
-                          ? std::string("\"") + waiting->getName() + "\""
-                          : "number " + std::to_string(at + 1);
-  addError(("the pipeline has stalled: no node can run, and node " + which +
+  auto nodeName = [&](DQKProc *p, long i) {
+    return p->getName() && p->getName()[0] ? std::string("\"") + p->getName() + "\""
+                                           : "number " + std::to_string(i + 1);
+  };
+  // A buffer in error (a full disk, a file that cannot be read, a block
+  // that cannot be had) stops the nodes beside it: the pipeline names it
+  // and its error rather than a wait.  (An input that no node writes is
+  // the wait the stall names.)
+  for (long i = 0; i < (long)m_procs.size(); i++) {
+    DQKProc *p = m_procs[i];
+    if (!p || p->isDone() || p->isDestroyPending())
+      continue;
+    for (int side = 0; side < 2; side++)
+      for (long k = 0; k < (side ? p->getNumOutputs() : p->getNumInputs()); k++) {
+        DQKBuf *b = side ? p->getOutputBuf(k) : p->getInputBuf(k);
+        if (!b || !b->hasError() || (b->getNumWriters() == 0 && !b->isDQKBackingFileBuf()))
+          continue;
+        std::string which = std::string(side ? "output " : "input ") + std::to_string(k);
+        if (b->getName() && b->getName()[0])
+          which += std::string(" (buffer \"") + b->getName() + "\")";
+        addError(("the pipeline has stopped: node " + nodeName(p, i) + " is not done, and its " + which +
+                  " has the error: " + b->getError())
+                     .c_str());
+        m_stall_reported = true;
+        return;
+      }
+  }
+  addError(("the pipeline has stalled: no node can run, and node " + nodeName(waiting, at) +
             " is not done (its nodes wait for one another, or for an input that no node writes)")
                .c_str());
   m_stall_reported = true;

@@ -53,6 +53,10 @@ long DQKProc::executeRequestRows() {
   long in = numRows;
   bool ok = true;
   long nIn = getNumInputs(), nOut = getNumOutputs();
+  if (nOut > 0 && outputNumRows < 1) {   // the same for a chunk that can write no row
+    setError("can't run a proc with fewer than 1 output row in a chunk", outputNumRows);
+    return -1;
+  }
   for (long i = 0; i < nIn; i++) {
     DQKBufReader *r = m_inputs[i];
     if (!r) {
@@ -214,12 +218,26 @@ void DQKProc::setOutputBuf(long slot, DQKBuf *buf) {
   trimOutputs();
 }
 
+// A reader or writer taken from a slot the node still holds it in (its
+// buffer destroyed, or the reader deleted by its buffer) leaves the node
+// short of a slot it was set up with: the node takes an error, so that it
+// does not run on without it (a node whose input is gone never sees the end
+// of its data) until it is connected again and initialised.
+void DQKProc::lostSlot(const char *side, long slot) {
+  char msg[200];
+  snprintf(msg, sizeof msg, "the buffer of the node's %s %ld was destroyed: connect another and init the node", side,
+           slot);
+  setError(msg);
+}
+
 void DQKProc::unlinkBufReader(DQKBufReader *reader) {
   if (!reader)
     return;
-  for (auto &r : m_inputs)
-    if (r == reader)
-      r = nullptr;
+  for (size_t i = 0; i < m_inputs.size(); i++)
+    if (m_inputs[i] == reader) {
+      m_inputs[i] = nullptr;
+      lostSlot("input", (long)i);
+    }
   trimInputs();
   reader->getBuf()->unlinkBufReader(reader);
 }
@@ -227,9 +245,11 @@ void DQKProc::unlinkBufReader(DQKBufReader *reader) {
 void DQKProc::unlinkBufWriter(DQKBufWriter *writer) {
   if (!writer)
     return;
-  for (auto &w : m_outputs)
-    if (w == writer)
-      w = nullptr;
+  for (size_t i = 0; i < m_outputs.size(); i++)
+    if (m_outputs[i] == writer) {
+      m_outputs[i] = nullptr;
+      lostSlot("output", (long)i);
+    }
   trimOutputs();
   writer->getBuf()->unlinkBufWriter(writer);
 }

@@ -73,6 +73,7 @@ public:
 
 private:
   void trimInputs();
+  void lostSlot(const char *side, long slot);
   void trimOutputs();
 
   int m_done = 0;

@@ -84,7 +84,15 @@ void DQKProcIdentity::execute() {
     return;
   DQKBufReader *reader = getInputBufReader(0);
   if (!reader) {
-    executeReleaseRows(n);
+    // No input is an empty one: nothing is passed on and the node ends at
+    // once, with end of data on every output (releasing the outputs' free
+    // rows unwritten would send rows of nothing on, and a node that never
+    // ends keeps its pipeline running for ever).
+    executeReleaseRows(0);
+    for (long o = 0; o < getNumOutputs(); o++)
+      if (DQKBufWriter *w = getOutputBufWriter(o))
+        w->setEOF();
+    setDone(1);
     return;
   }
   printChunk("DQKProcIdentity", reader, n, m_num_to_print, false);

@@ -20,7 +20,7 @@ const char *const kTextNames[] = {"string-one", "string-two", "string-three", "s
 // rows); their byte offsets in a row then go to *offsets.
 bool allDoubleColumns(DQKBuf *buf, std::vector<long> *offsets) {
   long nc = buf->getNumColumns();
-  if (nc < 1 || buf->getNumRows() < 1)
+  if (nc < 1 || buf->getRingRows() < 1)
     return false;
   offsets->resize(nc);
   for (long c = 0; c < nc; c++) {
@@ -70,7 +70,7 @@ void DQKProcNullReader::execute() {
       const double *cd = m_scratch.data();
       for (long r = 0; r < n;) {
         const long first = w->getBufferRowNum(r);
-        long run = std::min(n - r, buf->getNumRows() - first);
+        long run = std::min(n - r, buf->getRingRows() - first);
         double *cell = reinterpret_cast<double *>(buf->getDataPtr(first, 0) - off[0]);
         for (long k = 0; k < run; k++, cell += nc) {
           const double b = (double)(done + r + k);

@@ -33,6 +33,33 @@ cases = [
      o num.messages.added = int 0
      o has.error = FALSE
      """),
+    ("with a maximum of 0 messages an object still keeps its first error, so a wrong node stays stopped",
+     """
+     load $BASE
+     new o DQKPipeline
+     set o max.messages 0
+     set o warning w
+     set o error first
+     set o error second
+     get o num.messages
+     get o error
+     new rd DQKProcNullReader
+     set rd total.rows 10
+     set o add.proc rd
+     set o init
+     set o execute 0
+     get rd ready
+     get rd error
+     get o last.execution.count
+     set o max.messages 50
+     """,
+     """
+     o num.messages = int 1
+     o error = string "first"
+     rd ready = FALSE
+     rd error = string "this node expects 1 outputs, but was given 0 outputs"
+     o last.execution.count = int64 0
+     """),
     ("a message is cut to the maximum length",
      HEAD + """
      set o max.message.length 5

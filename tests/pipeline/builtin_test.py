@@ -207,6 +207,40 @@ get pr rows.done
 """
 
 cases += [
+    ("an identity node without input ends at once, its outputs at end of data with no rows",
+     """
+     load $BASE
+     new pipe DQKPipeline
+     new alone DQKProcIdentity
+     set pipe add.proc alone
+     new id DQKProcIdentity
+     new out DQKMemoryBuf
+     set out num.columns 1
+     set id outbuf out
+     new nw DQKProcNullWriter
+     set nw inbuf out
+     set pipe add.proc id
+     set pipe add.proc nw
+     set pipe add.buf out
+     set pipe init
+     set pipe execute 0
+     get alone done
+     get id done
+     get out eof
+     get out total.num.rows
+     get nw done
+     get nw rows.done
+     get pipe num.messages
+     """,
+     """
+     alone done = TRUE
+     id done = TRUE
+     out eof = TRUE
+     out total.num.rows = int64 0
+     nw done = TRUE
+     nw rows.done = int64 0
+     pipe num.messages = int 0
+     """),
     ("the printf node prints the header and two rows",
      PRINT.format(node="DQKProcPrintf"),
      """

@@ -366,6 +366,82 @@ cases = [
      pipe message 0 [error] "the pipeline has stalled: no node can run, and node number 3 is not done (its nodes wait for one another, or for an input that no node writes)"
      p2 num.messages = int 0
      """),
+    ("a node whose output chunk is 0 rows stops with an error instead of running for ever",
+     """
+     load $BASE
+     new a DQKMemoryBuf
+     set a num.columns 1
+     new b DQKMemoryBuf
+     set b num.columns 1
+     new rd DQKProcNullReader
+     set rd total.rows 100
+     set rd outbuf a
+     new id DQKProcIdentity
+     set id inbuf a
+     set id outbuf b
+     set id output.num.rows 0
+     new nw DQKProcNullWriter
+     set nw inbuf b
+     new p DQKPipeline
+     set p add.proc rd
+     set p add.proc id
+     set p add.proc nw
+     set p add.buf a
+     set p add.buf b
+     set p init
+     set p execute 0
+     get id done
+     get id error
+     get rd done
+     get p num.messages
+     set id output.num.rows -1
+     set p init
+     set p execute 0
+     get nw rows.done
+     """,
+     """
+     id done = FALSE
+     id error = string "can't run a proc with fewer than 1 output row in a chunk: 0"
+     rd done = TRUE
+     p num.messages = int 0
+     DQKProcIdentity chunk pos=0, rows=100, cols=1
+     0: 0
+     1: 1
+     nw rows.done = int64 100
+     """),
+    ("a buffer destroyed after init stops its nodes instead of leaving them to run for ever",
+     """
+     load $BASE
+     new buf DQKMemoryBuf
+     set buf num.columns 1
+     new rd DQKProcNullReader
+     set rd total.rows 10
+     set rd outbuf buf
+     new pr DQKProcPrintf
+     set pr inbuf buf
+     new p DQKPipeline
+     set p add.proc rd
+     set p add.proc pr
+     set p add.buf buf
+     set p init
+     delete buf
+     set p execute 0
+     get p last.execution.count
+     get rd error
+     get pr error
+     get pr num.inbufs
+     get p num.messages
+     set p init
+     get pr error
+     """,
+     """
+     p last.execution.count = int64 0
+     rd error = string "the buffer of the node's output 0 was destroyed: connect another and init the node"
+     pr error = string "the buffer of the node's input 0 was destroyed: connect another and init the node"
+     pr num.inbufs = int 0
+     p num.messages = int 0
+     pr error = string "this node expects 1 inputs, but was given 0 inputs"
+     """),
 ]
 
 dqk.check(cases)

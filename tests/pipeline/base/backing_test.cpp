@@ -13,6 +13,7 @@
 
 #include "DQKBackingFileBuf.h"
 #include "DQKProc.h"
+#include "../../common/scratch_dir.h"
 
 namespace {
 
@@ -518,3 +519,78 @@ TEST(DQKBackingFileWriter, FileThatCannotReserve) {
 }
 
 }  // namespace
+
+// A blob file cut inside a record: the bytes that are there are read, and
+// then the read fails with an error rather than answering the blob's end
+// (which only its length, from the row cell, gives).
+TEST(DQKBackingFileBlobs, BlobFileCutInsideARecord) {
+  const std::string dir = vorel_test::scratch_dir("dqk_blobcut_");
+  const std::string rows = dir + "/rows", blobs = dir + "/blobs";
+  {
+    DQKBackingFileBuf buf;
+    DQKProc w;
+    buf.setNumRows(10);
+    buf.setNumColumns(1);
+    buf.setColumnType(0, DQKBuf::BLOB);
+    buf.setBackingFileName(rows.c_str());
+    buf.setBlobFileName(blobs.c_str());
+    w.setOutputBuf(0, &buf);
+    buf.init();
+    w.init();
+    DQKBufWriter *wr = w.getOutputBufWriter(0);
+    wr->setRequestRows(1);
+    std::string data(100, 'x');
+    ASSERT_EQ(wr->openBlob(0, 0), 1);
+    ASSERT_EQ(wr->writeBlobData(data.data(), 100), 100);
+    ASSERT_EQ(wr->closeBlob(), 1);
+    wr->releaseRows(1);
+    wr->setEOF();
+    ASSERT_FALSE(buf.hasError()) << buf.getError();
+  }
+  ASSERT_EQ(truncate(blobs.c_str(), 12 + 60), 0);   // the header and 60 of the 100 bytes
+  DQKBackingFileBuf buf;
+  DQKProc node;
+  buf.setNumRows(10);
+  buf.setNumColumns(1);
+  buf.setColumnType(0, DQKBuf::BLOB);
+  buf.setBackingFileName(rows.c_str());
+  buf.setBlobFileName(blobs.c_str());
+  buf.setBackingFileTotalRows(1);
+  node.setInputBuf(0, &buf);
+  buf.init();
+  node.init();
+  DQKBufReader *rd = node.getInputBufReader(0);
+  rd->setRequestRows(1);
+  ASSERT_EQ(rd->getBlobLength(0, 0), 100);
+  ASSERT_EQ(rd->openBlob(0, 0), 1);
+  char got[200];
+  long total = 0, n;
+  while ((n = rd->readBlobData(got, 40)) > 0)
+    total += n;
+  EXPECT_EQ(total, 60);
+  EXPECT_EQ(n, -1);
+  EXPECT_STREQ(buf.getError(),
+               "DQKBackingFileBuf::openReadBlob - error on reading: the blob file ends inside the record at: 0");
+}
+
+// Rows and blob records cannot share one file, by one name or two (a
+// link): init refuses, where the two writers would overwrite each other.
+TEST(DQKBackingFileInit, BlobFileThatIsTheRowFile) {
+  const std::string dir = vorel_test::scratch_dir("dqk_samefile_");
+  const std::string rows = dir + "/rows", link = dir + "/link";
+  ASSERT_EQ(symlink(rows.c_str(), link.c_str()), 0);
+  for (const std::string &blobs : {rows, link}) {
+    DQKBackingFileBuf buf;
+    DQKProc w;
+    buf.setNumColumns(1);
+    buf.setColumnType(0, DQKBuf::BLOB);
+    buf.setBackingFileName(rows.c_str());
+    buf.setBlobFileName(blobs.c_str());
+    w.setOutputBuf(0, &buf);
+    buf.init();
+    EXPECT_EQ(std::string(buf.getError() ? buf.getError() : ""),
+              "DQKBackingFileBuf: the blob file is the row file: " + blobs);
+    EXPECT_EQ(buf.getBackingFileHandle(), -1);
+    EXPECT_EQ(buf.getBlobFileHandle(), -1);
+  }
+}

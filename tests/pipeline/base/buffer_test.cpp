@@ -153,8 +153,9 @@ TEST(DQKBufRing, RowIndexesAfterEveryStep) {
     bool all = false;  // the reader released everything
     for (int step = 0; step < 400; step++) {
       if (step % 50 == 9) {
-        ring = ring == n ? n + 3 : n;  // resized without a new layout: the mapping follows N
+        ring = ring == n ? n + 3 : n;  // laid out again with another N, the rows kept: the mapping follows N
         g.buf.setNumRows(ring);
+        g.buf.initData();
       }
       int what = (int)next(20);
       if (what < 8) {
@@ -717,4 +718,57 @@ TEST(DQKBufRing, ChunksThroughRingsAgainstAModel) {
       EXPECT_EQ(dchecked, total) << n << " " << m << " " << only;
       EXPECT_EQ(copied, total);
     }
+}
+
+// Cells are reached only through the layout the block was made with: after
+// a change of rows, columns, type or text width the typed setters write
+// nothing (a text in a column laid out as 2 bytes would run past the block)
+// and the getters answer NA, until the next init lays the block out again.
+TEST(DQKBufLayout, ChangesWaitForTheNextInit) {
+  struct Change {
+    const char *what;
+    void (*apply)(DQKBuf &);
+  } changes[] = {
+      {"rows", [](DQKBuf &b) { b.setNumRows(40); }},
+      {"columns", [](DQKBuf &b) { b.setNumColumns(3); }},
+      {"type", [](DQKBuf &b) { b.setColumnType(1, DQKBuf::STRING); }},
+      {"text width", [](DQKBuf &b) { b.setColumnStringBytes(0, 64); }},
+  };
+  for (const Change &c : changes) {
+    Rig g(4, 1, {DQKBuf::STRING, DQKBuf::FACTOR});
+    g.buf.setColumnStringBytes(0, 4);
+    g.buf.init();
+    g.wr()->setString(0, 0, "ab");
+    g.wr()->releaseRows(1);
+    ASSERT_TRUE(g.buf.isLaidOut());
+    c.apply(g.buf);
+    EXPECT_FALSE(g.buf.isLaidOut()) << c.what;
+    const std::string longText(100, 'x');
+    for (long row = 0; row < 4; row++)
+      for (long col = 0; col < 3; col++)
+        g.wr()->setString(row, col, longText.c_str());
+    EXPECT_TRUE(DQKObj::isStringNA(g.rd()->getString(0, 0))) << c.what;
+    EXPECT_FALSE(g.wr()->isReady()) << c.what;
+    EXPECT_STREQ(g.w.getError(), "the columns or rows of the node's output buffer changed after its init: they take "
+                                 "effect at its next \"init\"")
+        << c.what;
+    g.buf.init();
+    g.w.init();
+    g.r[0].init();
+    EXPECT_TRUE(g.buf.isLaidOut()) << c.what;
+    g.wr()->setString(0, 0, "cd");
+    g.wr()->releaseRows(1);
+    EXPECT_STREQ(g.rd()->getString(0, 0), "cd") << c.what;
+  }
+  // A ring of no rows laid out directly has no cells: nothing is written.
+  for (long rows : {0L, -3L}) {
+    DQKMemoryBuf buf;
+    DQKProc w;
+    buf.setNumColumns(1);
+    w.setOutputBuf(0, &buf);
+    buf.setNumRows(rows);
+    buf.initData();
+    EXPECT_FALSE(buf.isLaidOut());
+    w.getOutputBufWriter(0)->setDouble(0, 0, 1.0);
+  }
 }
