@@ -233,6 +233,10 @@ void ModelHandler::endElement(const XMLCh* name) {
   }
 }
 
+// Whether the statistics being read still name a column: column
+// definitions opened inside them empty the columns.
+bool ModelHandler::statsColumn() const { return statsIndex >= 0 && (size_t)statsIndex < columns.size(); }
+
 void ModelHandler::handleStart(AttributeList& attrs) {
   const char* el = elementName;
   if (isElement("XTMetaData")) {
@@ -244,6 +248,7 @@ void ModelHandler::handleStart(AttributeList& attrs) {
     columns.clear();
     columnLookup.reset();
     columnIndex = -1;
+    statsIndex = -1;  // statistics opened before no longer name a column
     bool have = getAttribute(attrs, "fieldCount") || getAttribute(attrs, "numberOfFields");
     if (have) {
       long long count = 0;
@@ -284,7 +289,7 @@ void ModelHandler::handleStart(AttributeList& attrs) {
           "variable name %s in UnivariateStats element not defined in the ColumnDefinitions or DataDictionary",
           attributeValue);
   } else if (isElement("NumericInfo")) {
-    if (!(elementState & XML_univariateStats)) DQK_ThrowException("unexpected NumericInfo element");
+    if (!(elementState & XML_univariateStats) || !statsColumn()) DQK_ThrowException("unexpected NumericInfo element");
     const char* var = columns[(size_t)statsIndex].name.c_str();
     static const struct {
       const char* attr;
@@ -301,14 +306,14 @@ void ModelHandler::handleStart(AttributeList& attrs) {
       univariateStats((unsigned long)statsIndex, f.column) = parseDouble(attributeValue);
     }
   } else if (isElement("Counts")) {
-    if (!(elementState & XML_univariateStats)) DQK_ThrowException("unexpected Counts element");
+    if (!(elementState & XML_univariateStats) || !statsColumn()) DQK_ThrowException("unexpected Counts element");
     FactorInfo& v = columns[(size_t)statsIndex];
     if (!getAttribute(attrs, "totalFreq"))
       DQK_ThrowException("no totalFreq for variable %s in Counts element", v.name.c_str());
     univariateStats((unsigned long)statsIndex, 4) = parseDouble(attributeValue);
     if (!v.levels.empty()) elementState |= XML_counts;
   } else if (isElement("Category")) {
-    if (!(elementState & XML_counts)) DQK_ThrowException("Unexpected Category element");
+    if (!(elementState & XML_counts) || !statsColumn()) DQK_ThrowException("Unexpected Category element");
     FactorInfo& v = columns[(size_t)statsIndex];
     if (!getAttribute(attrs, "value"))
       DQK_ThrowException("no value attribute for variable %s in Category element", v.name.c_str());

@@ -59,6 +59,7 @@ public:
   bool isElement(const char* name) const;
   bool getAttribute(xercesc::AttributeList& attrs, const char* name);
   bool getAttribute(xercesc::AttributeList& attrs, const char* name, String& value);
+  bool statsColumn() const;
 
   void startDocument() override;
   void endDocument() override;

@@ -541,3 +541,30 @@ TEST(ModelHandler, BytesThatAreNoUtf8ReportTheParsersFatalError) {
     EXPECT_EQ(m.termMatrix.nrow(), 0UL);
   }
 }
+
+// Column definitions may open inside the statistics (both are allowed
+// inside XTMetaData); they emptied the columns while the statistics still
+// named one by its position, and the next Category read a freed record.
+// Statistics elements that no longer name a column are refused now.
+TEST(ModelHandler, StatisticsWhoseColumnsWereRedefinedAreRefused) {
+  const std::string head =
+      "<?xml version=\"1.0\"?>\n<KRML><XTMetaData><ColumnDefinitions>"
+      "<ColumnInfo name=\"x\" role=\"independent\"/>"
+      "<ColumnInfo name=\"f\" role=\"independent\"><Level value=\"a\"/><Level value=\"b\"/></ColumnInfo>"
+      "</ColumnDefinitions><UnivariateStats field=\"f\"><Counts totalFreq=\"10\">";
+  struct {
+    const char* inside;
+    const char* error;
+  } cases[] = {
+      {"<ColumnDefinitions/><Category value=\"a\" freq=\"4\"/>", "Unexpected Category element"},
+      {"<ColumnDefinitions><ColumnInfo name=\"z\"/></ColumnDefinitions><Category value=\"a\" freq=\"4\"/>",
+       "Unexpected Category element"},
+      {"<ColumnDefinitions/><Counts totalFreq=\"3\"/>", "unexpected Counts element"},
+      {"<ColumnDefinitions/><NumericInfo mean=\"1\" minimum=\"0\" maximum=\"2\" standardDeviation=\"1\"/>",
+       "unexpected NumericInfo element"},
+  };
+  for (auto& c : cases) {
+    ModelTerms m;
+    EXPECT_EQ(readInto(m, head + c.inside + "</Counts></UnivariateStats></XTMetaData></KRML>"), c.error) << c.inside;
+  }
+}
