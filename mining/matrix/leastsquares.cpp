@@ -144,7 +144,26 @@ void rotg(double& a, double& b, double& c, double& s) { vorel::scaled_drotg(a, b
 bool contains(const Index& idx, unsigned long k) {
   return std::find(idx.begin(), idx.end(), k) != idx.end();
 }
+// The q x q cross-products of rows [from, to) of Q'Y (leading dimension ldq).
+std::vector<double> rowProducts(const double* t, long ldq, long from, long to, long q) {
+  std::vector<double> g((size_t)(q * q), 0.0);
+  for (long j = 0; j < q; ++j)
+    for (long i = 0; i < q; ++i)
+      for (long r = from; r < to; ++r) g[i + j * q] += t[r + i * ldq] * t[r + j * ldq];
+  return g;
+}
 }  // namespace
+
+// SCPY holds what the rows of Q'Y leave of the responses' cross-products
+// (see aml.h): a change of rows of Q'Y in place moves the change of their
+// cross-products into SCPY, so that the error cross-products stay the total
+// less the fitted part, as they were.
+void DoubleLRLS::moveIntoSCPY(const std::vector<double>& before, const std::vector<double>& after) {
+  long q = (long)QTY.ncol();
+  if ((long)SCPY.nrow() != q || (long)SCPY.ncol() != q) return;
+  double* s = SCPY.getPtr(0, 0);
+  for (long k = 0; k < q * q; ++k) s[k] += before[(size_t)k] - after[(size_t)k];
+}
 
 void DoubleLRLS::resize(long nRow, long nCoef, long nResp) {
   if (nRow == 0 || nCoef == 0 || nResp == 0) {
@@ -201,6 +220,7 @@ bool DoubleLRLS::addRestriction(dVector H, dVector G) {
   }
   if (k == p) return false;
   restrictionRows.push_back(k);
+  const std::vector<double> before = rowProducts(t, ldq, k, p, q);
   double a = -r[k + k * ld] / h[k];
   axpy(p - k, a, h.data() + k, 1, r + k + k * ld, ld);
   swap(p - k, h.data() + k, 1, r + k + k * ld, ld);
@@ -220,6 +240,7 @@ bool DoubleLRLS::addRestriction(dVector H, dVector G) {
       rot(q, t + i, ldq, G.data(), 1, c, s);
     }
   }
+  moveIntoSCPY(before, rowProducts(t, ldq, k, p, q));
   return true;
 }
 
@@ -238,7 +259,17 @@ void DoubleLRLS::endRestrictions() {
       if (j < e) continue;
       double a = -r[i + k * ld] / r[k + k * ld];
       axpy(p - k, a, r + k + k * ld, ld, r + i + k * ld, ld);
+      // Row i becomes u + a v (u its old value, v row k): its cross-products
+      // change by a (u v' + v u') + a^2 v v', taken as that change so that a
+      // large row loses nothing to cancellation.
+      std::vector<double> change((size_t)(q * q)), none((size_t)(q * q), 0.0);
+      for (long cj = 0; cj < q; ++cj)
+        for (long ci = 0; ci < q; ++ci) {
+          const double ui = t[i + ci * ldq], uj = t[i + cj * ldq], vi = t[k + ci * ldq], vj = t[k + cj * ldq];
+          change[(size_t)(ci + cj * q)] = a * (ui * vj + vi * uj) + a * a * vi * vj;
+        }
       axpy(q, a, t + k, ldq, t + i, ldq);
+      moveIntoSCPY(none, change);
     }
   }
 }

@@ -79,6 +79,7 @@ public:
   const Index& getRestrictionRows() const { return restrictionRows; }
 
 private:
+  void moveIntoSCPY(const std::vector<double>& before, const std::vector<double>& after);
   Index restrictionRows;
   long savedRank = 0;
 };

@@ -65,7 +65,21 @@ void DQKProbQuantile::collapse() {
     for (int i = 0; i < nBuffers; ++i)
       if (levels[i] == currentLevel) { a = i; break; }
     if (a != nBuffers - 1) break;
-    currentLevel = ++levels[a];
+    // Only the last buffer is at the current level: it climbs level by level
+    // until another buffer holds its level, that is to the lowest level above
+    // the current one that another buffer holds (there is one: no other
+    // buffer is at the current level, and none is below it).  Taken in one
+    // step: with two buffers the first one's level grows with every
+    // collapse, and climbing one level a round made 10^6 values take
+    // minutes.
+    int next = levels[a] + 1;
+    bool found = false;
+    for (int i = 0; i < nBuffers - 1; ++i)
+      if (levels[i] > currentLevel && (!found || levels[i] < next)) {
+        next = levels[i];
+        found = true;
+      }
+    currentLevel = levels[a] = next;
   }
   long W = 0;
   for (int i = a; i < nBuffers; ++i) W += buffers[i][0].weight;

@@ -122,6 +122,45 @@ int32_t DQKProcCount::listElement(int32_t head, long k) const {
   return i;
 }
 
+// One value into the running mean and sum of squared deviations:
+// mean' = mean + (x - mean) / (m + 1), sum += (x - mean) (x - mean').  The
+// mean is held as the pair (mean, mean_low), twice a double's precision:
+// held in one double, a mean of 1e12 stops moving once (x - mean) / (m + 1)
+// falls below half its last digit, and a spread of 1e-2 came out 0.3 % too
+// large after 10^5 values.  A deviation too large for a double (values of
+// both signs near 1e308) is divided before it is formed; an infinite value
+// makes the mean infinite (NaN for both infinities) and the deviations
+// undefined.
+void DQKProcCount::addToMean(DQKProcCountColumnInfo &ci, double x, int64_t m) {
+  const double n1 = (double)(m + 1);
+  if (std::isinf(x) || std::isinf(ci.mean)) {
+    if (!std::isinf(ci.mean))
+      ci.mean = x;
+    else if (std::isinf(x) && x != ci.mean)
+      ci.mean = getDoubleNaN();
+    ci.mean_low = 0.0;
+    ci.sum_sq = getDoubleNaN();
+    return;
+  }
+  double d = (x - ci.mean) - ci.mean_low, inc;
+  if (std::isinf(d)) {
+    inc = x / n1 - ci.mean / n1;
+  } else {
+    inc = d / n1;
+  }
+  // (mean, mean_low) + inc, exactly up to the last rounding.
+  double s = ci.mean + inc, bv = s - ci.mean, err = (ci.mean - (s - bv)) + (inc - bv);
+  double low = ci.mean_low + err, hi = s + low;
+  low = low - (hi - s);
+  if (std::isinf(d)) {
+    ci.sum_sq = HUGE_VAL;                             // the deviations' squares do not fit a double
+  } else {
+    ci.sum_sq += d * ((x - hi) - low);
+  }
+  ci.mean = hi;
+  ci.mean_low = low;
+}
+
 void DQKProcCount::execute() {
   DQKBufReader *r = getInputBufReader(0);
   if (!r) {
@@ -166,15 +205,14 @@ void DQKProcCount::execute() {
           int64_t m = ci.count_ok;
           if (m == 0) {
             ci.min = ci.max = ci.mean = x;
-            ci.sum_sq = 0.0;
+            ci.mean_low = 0.0;
+            ci.sum_sq = std::isinf(x) ? getDoubleNaN() : 0.0;
           } else {
             if (x < ci.min)
               ci.min = x;
             else if (x > ci.max)
               ci.max = x;
-            double mean = ci.mean + (x - ci.mean) / (double)(m + 1);
-            ci.sum_sq += (x - ci.mean) * (x - mean);
-            ci.mean = mean;
+            addToMean(ci, x, m);
           }
           ci.count_ok++;
         }

@@ -13,6 +13,7 @@ struct DQKProcCountColumnInfo {
   double min;
   double max;
   double mean;
+  double mean_low = 0.0;  // what the running mean holds beyond mean's precision
   double sum_sq;
   int64_t count_na = 0;
   int64_t count_ok = 0;
@@ -65,6 +66,7 @@ private:
   }
   int32_t find(int32_t head, double x) const;
   int32_t findOrInsert(int32_t &head, double x);
+  static void addToMean(DQKProcCountColumnInfo &ci, double x, int64_t m);
   long listLength(int32_t head) const;
   int32_t listElement(int32_t head, long k) const;
   int32_t newRecord(double x);

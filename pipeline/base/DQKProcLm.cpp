@@ -29,33 +29,40 @@ void fe_srif(double *A, const long *mp, const long *pp, const double *tolp, doub
         ak[i] = 0.0;
       continue;
     }
-    double sum = 0.0, inv = 1.0 / s;
+    // The reflection is worked with the column divided by s: the same
+    // reflection, whose products neither overflow nor underflow however
+    // large the predictor (beyond about 1e154, alpha * v overflowed, the
+    // reflection was never applied and the predictor's coefficient came out
+    // 0).  u = A(i, k) / s below row k, vs = v / s, alphas = alpha / s.
+    double sum = 0.0;
     for (long i = k; i < m; i++) {
-      double a = ak[i] * inv;
+      double a = ak[i] / s;
       sum += a * a;
     }
-    double norm = s * std::sqrt(sum);
-    double alpha = ak[k] > 0 ? -norm : norm;
-    double v = ak[k] - alpha;
-    double beta = 1.0 / (alpha * v);
+    double alphas = ak[k] > 0 ? -std::sqrt(sum) : std::sqrt(sum);
+    double alpha = s * alphas;
+    double vs = ak[k] / s - alphas;
+    for (long i = k + 1; i < m; i++)
+      ak[i] /= s;
+    double den = alphas * vs;
     for (long j = k + 1; j < p; j++) {
       double *aj = A + j * m;
-      double t = v * aj[k];
+      double t = vs * aj[k];
       for (long i = k + 1; i < m; i++)
         t += ak[i] * aj[i];
-      t *= beta;
+      t /= den;
       if (t != 0.0) {
-        aj[k] += t * v;
+        aj[k] += t * vs;
         for (long i = k + 1; i < m; i++)
           aj[i] += t * ak[i];
       }
     }
-    double t = v * b[k];
+    double t = vs * b[k];
     for (long i = k + 1; i < m; i++)
       t += ak[i] * b[i];
-    t *= beta;
+    t /= den;
     if (t != 0.0) {
-      b[k] += t * v;
+      b[k] += t * vs;
       for (long i = k + 1; i < m; i++)
         b[i] += t * ak[i];
     }
@@ -65,11 +72,26 @@ void fe_srif(double *A, const long *mp, const long *pp, const double *tolp, doub
   }
 }
 
+// A pivot is taken as zero when it is below 1e-10 of its column's length:
+// the reflections keep the length of every column, so that length is the
+// length of the predictor over all rows folded in, and a pivot that small is
+// what rounding leaves of a predictor the columns before it already hold
+// (x and 2x at 1e8 left pivots of about 1e-7, above any absolute bound, and
+// gave coefficients of -2.3e5 and 1.1e5 for the fit of x alone).
 void fe_solve(const double *R, const long *pp, const double *z, double *x, long *flag) {
   const long p = *pp;
   for (long i = p - 1; i >= 0; i--) {
-    double d = R[i + i * p];
-    if (d == 0.0) {
+    double d = R[i + i * p], scale = 0.0, sum = 1.0;
+    for (long j = 0; j <= i; j++) {                  // the column's length, scaled
+      double a = std::fabs(R[j + i * p]);
+      if (a > scale) {
+        sum = 1.0 + sum * (scale / a) * (scale / a);
+        scale = a;
+      } else if (a > 0.0) {
+        sum += (a / scale) * (a / scale);
+      }
+    }
+    if (d == 0.0 || std::fabs(d) <= 1e-10 * scale * std::sqrt(sum)) {
       *flag = 1;
       for (long j = 0; j < p; j++)
         x[j] = DQKObj::getDoubleNaN();

@@ -16,7 +16,8 @@
 // over (flag becomes 1); the reduction goes on with the next column.
 void fe_srif(double *A, const long *m, const long *p, const double *tol, double *b, long *flag);
 // Back substitution R x = z for the p x p upper-triangular R (leading
-// dimension p).  A zero pivot makes every x NaN and flag 1.
+// dimension p).  A zero pivot, or one below 1e-10 of its column's length,
+// makes every x NaN and flag 1.
 void fe_solve(const double *R, const long *p, const double *z, double *x, long *flag);
 
 class DQK_API DQKProcLm : public DQKProc {

@@ -5,10 +5,12 @@
 #include "DQKProcAssocRules.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/connections/newio.h"
 #include "core/interface/loader.h"
@@ -70,6 +72,40 @@ bool resolveLib() {
 }
 
 const char *const kFormats[] = {"item.list", "column.value", "column.flag", "transaction.id"};
+
+// The smallest count c of N transactions whose support c / N reaches the
+// minimum support, computed as the support of a rule is: N times the
+// minimum support is not exact in binary (100 * 0.07 is a little above 7),
+// and its ceiling would refuse sets whose support equals the minimum.
+int64_t leastSupportCount(int64_t n, double minSupport) {
+  if (!(minSupport > 0))
+    return 0;
+  if (minSupport > 1)
+    return n + 1;                                // no set reaches it
+  int64_t c = (int64_t)std::ceil((double)n * minSupport);
+  while (c > 0 && (double)(c - 1) / (double)n >= minSupport)
+    c--;
+  while (c <= n && (double)c / (double)n < minSupport)
+    c++;
+  return c;
+}
+
+// The smallest item frequency f with f / minSupportCount reaching the
+// minimum confidence, in the arithmetic of a rule's confidence (items
+// rarer than that give no rule).
+int leastItemFrequency(int64_t minSupportCount, double minConfidence) {
+  if (minSupportCount <= 0 || !(minConfidence > 0))
+    return 0;
+  double d = (double)minSupportCount;
+  if (minConfidence > 1)
+    return (int)std::min(std::ceil(d * minConfidence), (double)INT_MAX);
+  int64_t f = (int64_t)std::ceil(d * minConfidence);
+  while (f > 0 && (double)(f - 1) / d >= minConfidence)
+    f--;
+  while ((double)f / d < minConfidence)
+    f++;
+  return (int)std::min<int64_t>(f, INT_MAX);
+}
 
 }  // namespace
 
@@ -157,11 +193,16 @@ void DQKProcAssocRules::clearInitItems() {
   itemSet = lib.is_create();
   if (itemSet)
     lib.read_transaction_start(itemSet);
+  initItems.clear();
+  itemSetUsed = false;
 }
 
 void DQKProcAssocRules::addInitItem(const char *name) {
-  if (resolveLib() && itemSet)
+  if (resolveLib() && itemSet) {
     lib.add_item_to_hash(itemSet, name, 1);
+    if (name)
+      initItems.push_back(name);
+  }
 }
 
 void DQKProcAssocRules::init() {
@@ -185,6 +226,7 @@ void DQKProcAssocRules::init() {
   itemCount = 0;
   readerState = extractItems ? 0 : 3;
   chunkRow = itemColumnPos = 0;
+  openingRow = false;
   if (!resolveLib()) {
     setError("unable to access apriori library functions");
     return;
@@ -197,15 +239,37 @@ void DQKProcAssocRules::init() {
     setError("at least one ID column must be specified for input format: transaction.id");
     return;
   }
+  // NA or an infinite threshold would leave every count below or above it
+  // by accident of the arithmetic: no rules, or every rule
+  if (!std::isfinite(minSupport)) {
+    setError("min.support must be a finite number");
+    return;
+  }
+  if (!std::isfinite(minConfidence)) {
+    setError("min.confidence must be a finite number");
+    return;
+  }
   idValues.assign(idColumns.size(), DQKProcAssocRulesStringBuf());
   if (!extractItems) {
     if (!useInitItems) {
       if (itemSet)
         lib.is_delete(itemSet);
       itemSet = lib.is_create();
+    } else if (itemSet && itemSetUsed) {
+      // an earlier run counted and recoded the given items: a new run
+      // starts from them afresh, not from the earlier run's counts
+      lib.is_delete(itemSet);
+      itemSet = lib.is_create();
+      if (itemSet) {
+        lib.read_transaction_start(itemSet);
+        for (const std::string &name : initItems)
+          lib.add_item_to_hash(itemSet, name.c_str(), 1);
+      }
     }
     if (!itemSet)
       setError("can't create item set");
+    else
+      itemSetUsed = true;
   }
 }
 
@@ -292,11 +356,15 @@ bool DQKProcAssocRules::readNextItem(read_state_enum *state, const char **item) 
     *state = TRANSACTION_START;
     readerState = 2;
     itemColumnPos = 0;
+    openingRow = true;
     return true;
   }
   if (readerState == 2) {
     while (chunkRow < chunkRows) {
-      if (itemColumnPos == 0) {
+      // the row that opened the transaction belongs to it, also when its
+      // ID equals nothing (a NaN): compared with itself it would open the
+      // next transaction again and again without being read
+      if (itemColumnPos == 0 && !openingRow) {
         for (size_t k = 0; k < idColumns.size(); k++) {
           long c = (long)idColumns[k];
           if (c < 0 || c >= buf->getNumColumns())
@@ -327,6 +395,7 @@ bool DQKProcAssocRules::readNextItem(read_state_enum *state, const char **item) 
       }
       chunkRow++;
       itemColumnPos = 0;
+      openingRow = false;
     }
     return false;
   }
@@ -404,6 +473,8 @@ void DQKProcAssocRules::executeExtractItems(long rows) {
     w->setRequestRows(getOutputNumRows());
     return;
   }
+  if (!outputHasColumns(2))
+    return;
   long written = 0;
   read_state_enum state;
   const char *item;
@@ -429,6 +500,34 @@ void DQKProcAssocRules::executeExtractItems(long rows) {
     setDone(1);
     w->setEOF();
   }
+}
+
+// The columns of a rule row: one per group the output flags ask for.
+long DQKProcAssocRules::ruleColumns() const {
+  long n = 0;
+  if (outputRuleStrings)
+    n += 1;
+  if (outputRuleItems && maxRuleItems > 0)
+    n += maxRuleItems;
+  if (outputRuleSizes)
+    n += 3;
+  if (outputMeasures)
+    n += 3;
+  if (outputCounts)
+    n += 5;
+  return n;
+}
+
+// Rows are written cell by cell into the output buffer's columns: a buffer
+// with fewer columns than a row has is an error, not a write past its end.
+bool DQKProcAssocRules::outputHasColumns(long needed) {
+  long have = getOutputBufWriter(0)->getBuf()->getNumColumns();
+  if (have >= needed)
+    return true;
+  char msg[200];
+  std::snprintf(msg, sizeof msg, "output buffer has %ld columns (%ld needed)", have, needed);
+  setError(msg);
+  return false;
 }
 
 void DQKProcAssocRules::writeRule(DQKBufWriter *w, long row, int k, const char **items, double support, double m1,
@@ -513,8 +612,8 @@ void DQKProcAssocRules::execute() {
       w->setEOF();
       return;
     }
-    minSupportCount = (int64_t)std::ceil((double)transactionCount * minSupport);
-    int minFreq = (int)std::ceil((double)minSupportCount * minConfidence);
+    minSupportCount = leastSupportCount(transactionCount, minSupport);
+    int minFreq = leastItemFrequency(minSupportCount, minConfidence);
     itemCount = 0;
     if (lib.is_cnt(itemSet) > 0)
       itemCount = lib.is_recode(itemSet, minFreq, recodeMode);
@@ -529,10 +628,15 @@ void DQKProcAssocRules::execute() {
       w->setEOF();
       return;
     }
-    itemFlags = new char[itemCount];
+    itemFlags = new (std::nothrow) char[itemCount];
+    if (!itemFlags) {
+      setError("can't allocate apps vector");
+      return;
+    }
     for (int i = itemCount - 1; i >= 0; i--)
       itemFlags[i] = lib.is_getapp(itemSet, i);
-    itemTree = lib.ist_create(ruleSupportBoth, itemCount, (int)minSupportCount, itemFlags, minConfidence);
+    itemTree = lib.ist_create(ruleSupportBoth, itemCount, (int)std::min<int64_t>(minSupportCount, INT_MAX), itemFlags,
+                              minConfidence);
     if (!itemTree) {
       setError("can't allocate m_istree");
       return;
@@ -578,6 +682,10 @@ void DQKProcAssocRules::execute() {
     scanItems(1);
     if (hasError())
       return;
+    if (lib.ist_check(itemTree) < 0) {
+      setError("can't allocate new rule tree level");   // memory ran out while counting this level
+      return;
+    }
     scanCount++;
     if (scanCount > maxRuleSize - 1 || lib.ist_height(itemTree) >= maxRuleSize) {
       phase = 2;
@@ -595,6 +703,8 @@ void DQKProcAssocRules::execute() {
       w->setRequestRows(getOutputNumRows());
       return;
     }
+    if (!outputHasColumns(ruleColumns()))
+      return;
     if (rulesWritten < 0) {
       lib.ist_init(itemTree, minRuleItems, istInitCode, istInitValue);
       rulesWritten = 0;
@@ -610,11 +720,8 @@ void DQKProcAssocRules::execute() {
         break;
       if (supp > transactionCount)
         continue;
-      if (k > maxRuleSize) {
-        // more items than the rule rows have room for: never past the array
-        addWarning("rule with more items than max.rule.items skipped");
-        continue;
-      }
+      if (k > maxRuleSize)
+        continue;   // longer than max.rule.items asks for (a rule of one item when it is 0)
       for (int j = 0; j < k; j++)
         items[j] = lib.extract_rule_item(itemSet, j);
       if (k > 2)

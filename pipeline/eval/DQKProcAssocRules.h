@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "DQKProc.h"
@@ -54,6 +55,8 @@ private:
   void writeRule(DQKBufWriter *w, long row, int k, const char **items, double support, double m1, double m2,
                  int64_t c1, int64_t c2, int64_t c3);
   const char *itemOf(long row, long column, bool &yields);
+  long ruleColumns() const;
+  bool outputHasColumns(long needed);
 
   void *itemSet = nullptr;
   void *itemTree = nullptr;
@@ -79,11 +82,14 @@ private:
   std::vector<int64_t> idColumns;
   std::vector<int64_t> itemColumns;
   int useInitItems = 0;
+  std::vector<std::string> initItems;   // the items given beforehand, for a later run
+  bool itemSetUsed = false;             // a run has counted into itemSet
   int extractItems = 0;
   int readerState = 3;
   int64_t chunkRows = 0;
   int chunkRow = 0;
   int itemColumnPos = 0;
+  bool openingRow = false;   // transaction id format: the current row opened the transaction
   DQKProcAssocRulesStringBuf textBuf;
   std::vector<DQKProcAssocRulesStringBuf> idValues;
   int outputRuleStrings = 1, outputRuleItems = 0, outputRuleSizes = 0, outputMeasures = 1, outputCounts = 0;

@@ -141,6 +141,15 @@ void DQKProcConvertDataFrame::execute() {
   }
   DQKBufReader *r = getInputBufReader(0);
   int64_t p = r->getChunkPosition();
+  if (r->getEOF() && r->getRowsReady() <= 0 && p <= selectedRowsEnd) {
+    // the input ended inside the selection: the rest of the list was never
+    // filled (and a step offering no rows would come again forever)
+    char msg[200];
+    std::snprintf(msg, sizeof msg, "input ended after %lld rows (selected rows %lld to %lld)",
+                  (long long)r->getTotalNumRows(), (long long)selectedRowsStart, (long long)selectedRowsEnd);
+    setError(msg);
+    return;
+  }
   if (selectedRowsStart > p) {
     r->setChunkPosition(selectedRowsStart);
     r->setRequestRows(getNumRows());
@@ -219,8 +228,13 @@ void DQKProcConvertDataFrame::writeDataFrameRows(long first, long count) {
       for (long k = 0; k < count; k++) {
         long row = first + k;
         int64_t t = DQKObj::getTimeDateNA();
-        if (row < days->length && row < ms->length && days->value.Long[row] != kIntNA && ms->value.Long[row] != kIntNA)
-          t = (days->value.Long[row] - kDayOffset) * kMsPerDay + ms->value.Long[row];
+        if (row < days->length && row < ms->length && days->value.Long[row] != kIntNA && ms->value.Long[row] != kIntNA) {
+          // a day beyond what a count of milliseconds can hold stays missing
+          int64_t x;
+          if (!__builtin_sub_overflow(days->value.Long[row], (int64_t)kDayOffset, &x) &&
+              !__builtin_mul_overflow(x, (int64_t)kMsPerDay, &x) && !__builtin_add_overflow(x, ms->value.Long[row], &x))
+            t = x;
+        }
         w->setTimeDate(k, c, t);
       }
       break;

@@ -6,6 +6,7 @@
 // live kit objects are registered.
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -187,6 +188,17 @@ void destroyPipelineObject(DQKPipeline *p, long deep) {
   destroyObject(p);
 }
 
+// The kit kind of an object, as a handle's class names give it.
+const char *kindOf(DQKObj *obj) {
+  if (dynamic_cast<DQKBuf *>(obj))
+    return "DQKBuf";
+  if (dynamic_cast<DQKProc *>(obj))
+    return "DQKProc";
+  if (dynamic_cast<DQKPipeline *>(obj))
+    return "DQKPipeline";
+  return "DQKObj";
+}
+
 // The property visitor over S values.
 class TovanPropertyInfo : public DQKPropertyInfo {
 public:
@@ -196,6 +208,11 @@ public:
 
   const char *getPropName() override { return propName; }
   bool isPropName(const char *name) override { return name && propName && !std::strcmp(name, propName); }
+  // Refuses the value: an error of the call naming the property.  Thrown
+  // before the kit object acts on the value, so what it had stays.
+  [[noreturn]] void refuse(const std::string &what) const {
+    throw std::invalid_argument(std::string("the value of property \"") + (propName ? propName : "") + "\" " + what);
+  }
   // The value coerced to a mode.  Only data (or NULL) is coerced: the
   // coercion of a function or a list of such would stop with an engine
   // error, and that error's unwinding must not pass through the kit's own
@@ -206,19 +223,53 @@ public:
       const long m = propValue->mode;
       if (!(m == S_MODE_NULL || m == S_MODE_LOGICAL || m == S_MODE_INTEGER || m == S_MODE_SINGLE ||
             m == S_MODE_NUMERIC || m == S_MODE_CHARACTER || m == S_MODE_COMPLEX))
-        throw std::invalid_argument(std::string("the value of property \"") + (propName ? propName : "") +
-                                    "\" must be " + what);
+        refuse(std::string("must be ") + what);
     }
-    return asMode(propValue, mode, what);
+    s_object *v = asMode(propValue, mode, what);
+    // A text that reads as no number (or no logical value) is a value of
+    // the wrong kind, not a missing one: refused rather than handed on as NA.
+    if (propValue && propValue->mode == S_MODE_CHARACTER && mode != S_MODE_CHARACTER && objectLength(v) > 0 &&
+        (mode == S_MODE_NUMERIC ? std::isnan(v->value.Double[0]) : v->value.Long[0] == S_INT_NA))
+      refuse(std::string("must be ") + what + " (a text that is no " +
+             (mode == S_MODE_LOGICAL ? "logical value" : "number") + " was given)");
+    return v;
   }
+  // ", not NA" or ", not NaN" when the value given is one, else nothing:
+  // what a refused number is named by.
+  std::string givenMissing() const {
+    if (!propValue || objectLength(propValue) < 1)
+      return "";
+    const long m = propValue->mode;
+    if ((m == S_MODE_INTEGER || m == S_MODE_LOGICAL) && propValue->value.Long[0] == S_INT_NA)
+      return ", not NA";
+    if (m == S_MODE_NUMERIC && std::isnan(propValue->value.Double[0])) {
+      uint64_t bits;
+      std::memcpy(&bits, &propValue->value.Double[0], sizeof bits);
+      return bits == (uint64_t)S_INT_NA ? ", not NA" : ", not NaN";   // numeric NA has the integer NA's bits
+    }
+    return "";
+  }
+  // The kit's INT32 is a 32-bit value (a Java client cannot give another):
+  // NA and numbers beyond 32 bits are refused rather than handed on as
+  // counts or indexes of billions.
   long getPropAsINT32() override {
     s_object *v = coerced(S_MODE_INTEGER, "integer");
-    return objectLength(v) > 0 ? (long)v->value.Long[0] : 0;
+    if (objectLength(v) < 1)
+      return 0;
+    const long x = (long)v->value.Long[0];
+    if (x == (long)S_INT_NA || x < INT32_MIN || x > INT32_MAX)
+      refuse("must be an integer from -2147483648 to 2147483647" + givenMissing());
+    return x;
   }
   void setPropAsINT32(long value) override { propValue = newIntegerScalar(value); }
+  // NA, NaN and infinite values have no whole number, nor do numbers beyond
+  // 64 bits: refused (they read as 0 before, and an "execute" of 0 runs a
+  // pipeline to its end).
   int64_t getPropAsINT64() override {
-    double d = getPropAsDouble();
-    return std::isfinite(d) ? (int64_t)std::trunc(d) : 0;
+    const double d = getPropAsDouble();
+    if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+      refuse("must be a whole number from -2^63 to 2^63" + givenMissing());
+    return (int64_t)std::trunc(d);
   }
   void setPropAsINT64(int64_t value) override { setPropAsDouble((double)value); }
   double getPropAsDouble() override {
@@ -236,9 +287,26 @@ public:
     return objectLength(v) > 0 ? v->value.Char[0] : nullptr;
   }
   void setPropAsString(const char *value) override { propValue = chr(value ? value : ""); }
-  DQKBuf *getPropAsDQKBuf() override { return dynamic_cast<DQKBuf *>(lookupHandle(propValue)); }
+  // The kit object of the kind that the value designates.  NULL stands for
+  // none (a node's slot emptied); anything else must be a handle on a live
+  // object of the kind, else the call is refused, so that a slot or list
+  // keeps what it had instead of being emptied.
+  template <class T> T *handleValue(const char *kind) const {
+    if (!propValue || propValue->mode == S_MODE_NULL)
+      return nullptr;
+    if (!KVRchkHandle(propValue, 0).IsValid())
+      refuse(std::string("must be a handle on a ") + kind + " or NULL");
+    DQKObj *obj = lookupHandle(propValue);
+    if (!obj)
+      refuse(std::string("is a handle whose object no longer exists (a ") + kind + " was wanted)");
+    T *t = dynamic_cast<T *>(obj);
+    if (!t)
+      refuse(std::string("must be a handle on a ") + kind + ", not on a " + kindOf(obj));
+    return t;
+  }
+  DQKBuf *getPropAsDQKBuf() override { return handleValue<DQKBuf>("DQKBuf"); }
   void setPropAsDQKBuf(DQKBuf *value) override { propValue = makeHandleForObject(value, {"DQKBuf", "DQKObj"}); }
-  DQKProc *getPropAsDQKProc() override { return dynamic_cast<DQKProc *>(lookupHandle(propValue)); }
+  DQKProc *getPropAsDQKProc() override { return handleValue<DQKProc>("DQKProc"); }
   void setPropAsDQKProc(DQKProc *value) override { propValue = makeHandleForObject(value, {"DQKProc", "DQKObj"}); }
   DQKPropertyInfo *getNextProp() override { return nextProp; }
   void setPropToUnknownPropertyFlag() override { setPropAsString("unknown.property.error.flag"); }

@@ -8,6 +8,7 @@
 // evaluation with 0 and leaves its exception to the Java caller.
 #include <jni.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -126,7 +127,8 @@ int DQKProcTovanTransform::tovyEval(int kind, DQKProc *proc, void *array, void *
 const char *DQKProcTovanTransform::tovyReadAndEval(DQKProc *proc, int rows, s_object **value) {
   *value = nullptr;
   s_object *df = nullptr;
-  bool ok = guarded([&] { df = readDataframeFromInbuf(proc->getInputBufReader(0), rows); });
+  DQKBufReader *reader = proc->getInputBufReader(0);
+  bool ok = guarded([&] { df = readDataframeFromInbuf(reader, rows); });
   if ((!ok || !df) && !hasError())
     setError("error copying input to data frame");
   if (hasError())
@@ -145,6 +147,13 @@ int DQKProcTovanTransform::tovyEvalAux(int kind, DQKProc *proc, void *array, voi
     setError("bad tovyEval inputs");
     return 0;
   }
+  // only the rows the input holds: a row beyond them is no row of the input
+  // (reading it would give whatever the buffer held there before)
+  DQKBufReader *reader = proc->getInputBufReader(0);
+  if (reader && rows > reader->getRowsReady())
+    rows = (int)std::max(0L, reader->getRowsReady());
+  if (rows < 0)
+    rows = 0;
   s_object *value = nullptr;
   tovyReadAndEval(proc, rows, &value);
   if (hasError())
@@ -210,7 +219,12 @@ int DQKProcTovanTransform::tovyEvalAux(int kind, DQKProc *proc, void *array, voi
       return 0;
     for (long k = 0; k < n; k++) {
       int64_t d = v->value.Long[k % len], m = k % len < objectLength(ms) ? ms->value.Long[k % len] : kIntNA;
-      a[k] = (d == kIntNA || m == kIntNA) ? DQKObj::getTimeDateNA() : (d - kDayOffset) * kMsPerDay + m;
+      int64_t t;
+      // a day beyond what a count of milliseconds can hold is no time either
+      if (d == kIntNA || m == kIntNA || __builtin_sub_overflow(d, (int64_t)kDayOffset, &t) ||
+          __builtin_mul_overflow(t, (int64_t)kMsPerDay, &t) || __builtin_add_overflow(t, m, &t))
+        t = DQKObj::getTimeDateNA();
+      a[k] = t;
     }
     jenv->ReleaseLongArrayElements(static_cast<jlongArray>(jarr), a, 0);
     break;

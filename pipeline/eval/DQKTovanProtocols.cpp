@@ -4,6 +4,8 @@
 // frame of each) and returns one named list saying what to write, release
 // or reposition and whether the node is done.  Pending partial outputs are
 // written first in every mode, and the node finishes only after them.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +40,30 @@ bool firstTrue(s_object *list, const std::string &name, bool &present) {
   present = e && !isNullObject(e);
   s_object *v = asMode(e, S_MODE_LOGICAL, "logical");
   return objectLength(v) > 0 && v->value.Long[0] != 0 && v->value.Long[0] != kIntNA;
+}
+
+// A returned number as a whole count of rows: truncated, and held within
+// what a row count can be (1e300 or Inf is not a negative count).
+int64_t wholeRows(double x) {
+  const double limit = 4611686018427387904.0;   // 2^62
+  if (std::isnan(x))
+    return 0;
+  if (x >= limit)
+    return (int64_t)limit;
+  if (x <= -limit)
+    return -(int64_t)limit;
+  return (int64_t)x;
+}
+
+// A returned number as the warnings show it: whole numbers in full.
+std::string numberText(double x) {
+  if (std::isnan(x))
+    return "NA";
+  if (std::isinf(x))
+    return x > 0 ? "Inf" : "-Inf";
+  char t[64];
+  std::snprintf(t, sizeof t, "%.15g", x);
+  return t;
 }
 
 void setWriterRequestRows(DQKBufWriter *w, long n) {
@@ -369,7 +395,7 @@ void DQKProcTovanTransform::readOutputRolesAndStringBytes(s_object *result, int 
     setOutputColumnStringBytes(j, (int)(n - 1), 0);
     for (long k = 0; k < n; k++) {
       int64_t w = widths->value.Long[k];
-      setOutputColumnStringBytes(j, (int)k, w == kIntNA ? -1 : (int)(std::max<int64_t>(w, 3) + 1));
+      setOutputColumnStringBytes(j, (int)k, w == kIntNA ? -1 : (int)(std::clamp<int64_t>(w, 3, INT_MAX - 1) + 1));
     }
   }
 }
@@ -415,7 +441,8 @@ void DQKProcTovanTransform::executeComplexTransform() {
       DQKBufReader *r = getInputBufReader(i);
       bool have;
       double rel = firstNumber(V, numbered("in%d.release", (int)i + 1), have);
-      long n = have && !std::isnan(rel) ? (long)rel : r->getRowsReady();
+      long n = have && !std::isnan(rel) ? (long)std::max<int64_t>(std::min<int64_t>(wholeRows(rel), R), 0)
+                                        : r->getRowsReady();
       if (n > R)
         n = R;
       if (n < 0)
@@ -424,7 +451,7 @@ void DQKProcTovanTransform::executeComplexTransform() {
       // a position of NA or below 1 counts as absent
       if (have && !std::isnan(pos) && pos >= 1) {
         r->setRequestRows(0);
-        r->setChunkPosition((int64_t)(pos - 1));
+        r->setChunkPosition(wholeRows(pos - 1));
         r->setRequestRows(R);
         allFinished = false;
       } else {
@@ -455,7 +482,7 @@ void DQKProcTovanTransform::executeComplexTransform() {
         setWriterRequestRows(w, O);
     }
     if (haveRowsDone && !std::isnan(rowsDone))
-      setRowsDone((int64_t)rowsDone);
+      setRowsDone(wholeRows(rowsDone));
     if (done) {
       if (anyPendingWrites())
         doneAfterPendingWrites = 1;
@@ -604,8 +631,8 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
       if (have) {
         if (std::isnan(rel) || rel < 0 || rel > n) {
           char msg[200];
-          std::snprintf(msg, sizeof msg, "bad value %s=%d (releasing %d)", relName.c_str(),
-                        std::isnan(rel) ? 0 : (int)rel, (int)n);
+          std::snprintf(msg, sizeof msg, "bad value %s=%s (releasing %ld)", relName.c_str(), numberText(rel).c_str(),
+                        n);
           addWarning(msg);
         } else {
           n = (long)rel;
@@ -619,7 +646,7 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
       if (have && !std::isnan(pos)) {   // an NA position counts as absent
         if (pos - 1 < 0) {
           char msg[200];
-          std::snprintf(msg, sizeof msg, "bad value %s=%d (ignoring)", posName.c_str(), (int)pos);
+          std::snprintf(msg, sizeof msg, "bad value %s=%s (ignoring)", posName.c_str(), numberText(pos).c_str());
           addWarning(msg);
         } else {
           validPos = true;
@@ -629,7 +656,7 @@ void DQKProcTovanTransform::executeFlexibleTransform() {
         r->releaseAll();
       } else if (validPos) {
         r->setRequestRows(0);
-        r->setChunkPosition((int64_t)(pos - 1));
+        r->setChunkPosition(wholeRows(pos - 1));
         r->setRequestRows(R);
         allFinished = false;
       } else {

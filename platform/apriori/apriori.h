@@ -3,20 +3,24 @@
  * association-rules node of the pipeline bridge looks up by name.
  *
  * Item sets.  An item set numbers the item texts it meets and counts in
- * how many transactions each item occurs; it keeps every transaction read
- * (its items, without repeats).  `apriori_is_recode(is, minfreq, mode)`
+ * how many transactions each item occurs; it keeps the transaction read
+ * last (its items, without repeats).  `apriori_is_recode(is, minfreq, mode)`
  * keeps the items that occur in at least `minfreq` transactions, numbers
  * them 0, 1, ... in ascending byte order of their texts (`mode` is not
  * used), and from then on a transaction keeps only such items.
  *
- * Item-set trees.  A tree counts item sets level by level (plain
- * level-wise apriori): level 1 holds the items with their counts
- * (`apriori_ist_setcnt`); `apriori_ist_addlvl` adds the candidates of
- * size h + 1 whose every subset of size h is frequent, and the
- * transactions added afterwards (`apriori_add_transaction_to_tree`) are
- * counted into that level.  A set is frequent when its count reaches the
- * tree's minimum support count (with "rule support both" on) or is at
- * least 1 (off).
+ * Item-set trees.  A tree counts item sets level by level (level-wise
+ * apriori): level 1 holds the items with their counts
+ * (`apriori_ist_setcnt`); `apriori_ist_addlvl` opens level h + 1 when two
+ * frequent sets of level h share all but their last item, and the
+ * transactions added afterwards (`apriori_add_transaction_to_tree`) count
+ * into it each of their sets of h + 1 items whose every subset of h items
+ * is frequent.  Only sets that occur in a transaction are held, so the
+ * tree grows with the data and not with the square of the item count.  A
+ * set is frequent when it occurs in at least one transaction and its
+ * count reaches the tree's minimum support count (with "rule support
+ * both" on) or, off, the smallest count that can still give a rule of
+ * the minimum confidence from a body of the minimum support count.
  *
  * Rules.  For every frequent set S of at least `minlen` items (given to
  * `apriori_ist_init`) and every item h of S, the rule h <- S \ {h} is
@@ -32,7 +36,9 @@
  * `apriori_extract_rule` answers, for the next rule, its number of items
  * (head and body) and stores the support count, confidence, lift, and as
  * the first, second and third counts the head count, the body count and
- * the rule count; it answers -1 when no rule is left.
+ * the rule count; it answers -1 when no rule is left.  Rules are made as
+ * they are asked for, so a caller that takes them a few at a time holds
+ * only the tree.
  * `apriori_extract_rule_item(is, j)` is the text of item j of that rule:
  * 0 the head, then the body in ascending item number.
  */

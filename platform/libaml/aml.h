@@ -29,9 +29,15 @@
  *    given transposed); false when R has a zero diagonal entry.
  *  - AbstractDoubleLS::rowBind(X, Y, W, flag): folds sqrt(w) * rows into R
  *    and Q'Y by Householder QR of [R; sqrt(W) X]; the first chunk fixes the
- *    column pivots (flag = 1: the first column, the intercept, stays first).
- *    SCPY holds the weighted cross-products of Y about its weighted mean
- *    ybar; SCPE = Y'WY - (Q'Y)'(Q'Y) over the first rank(1e-13) rows.
+ *    column pivots (flag = 1: the first column, the intercept, stays first);
+ *    a column whose diagonal entry of R falls to rank(1e-13)'s tolerance in
+ *    front of one that does not is moved behind the others after a fold.
+ *    SCPY holds the cross-products of the residual components of every
+ *    fold (Y'WY - (Q'Y)'(Q'Y) over all rows of Q'Y, never formed as that
+ *    difference), ybar the weighted mean of Y; SCPE = SCPY + (Q'Y)'(Q'Y)
+ *    over the rows from rank(1e-13) on, which is Y'WY - (Q'Y)'(Q'Y) over
+ *    the first rank(1e-13) rows.  Whoever changes rows of Q'Y in place
+ *    (the restrictions) moves the change of their cross-products into SCPY.
  *  - AbstractCovariance::rowBind: the weighted cross-products about the
  *    running weighted mean (centre), merged chunk by chunk.
  *  - eigen(values, vectors): LAPACK's symmetric eigen solver, ascending.

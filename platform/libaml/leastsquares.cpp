@@ -29,26 +29,44 @@ std::vector<double> weightsOf(const AbstractDoubleMatrix& W, long n) {
   return w;
 }
 
-// d[i] = r[i] * (y[i] - m) for i < n, four rows to a vector.
+// d[i] = r[i] * (y[i] - m) for i < n, four rows to a vector; answers the sum
+// of r[i] * d[i], the weighted sum of the deviations from m.
 typedef double V4u __attribute__((vector_size(32), aligned(8), may_alias));
-__attribute__((target_clones("avx2", "default"))) void centreColumn(double* __restrict d, const double* __restrict y,
-                                                                     const double* __restrict r, double m, long n) {
+__attribute__((target_clones("avx2", "default"))) double centreColumn(double* __restrict d, const double* __restrict y,
+                                                                       const double* __restrict r, double m, long n) {
   long i = 0;
-  for (; i + 4 <= n; i += 4)
-    *reinterpret_cast<V4u*>(d + i) =
-        *reinterpret_cast<const V4u*>(r + i) * (*reinterpret_cast<const V4u*>(y + i) - m);
-  for (; i < n; ++i) d[i] = r[i] * (y[i] - m);
+  V4u s = {0.0, 0.0, 0.0, 0.0};
+  for (; i + 4 <= n; i += 4) {
+    const V4u ri = *reinterpret_cast<const V4u*>(r + i);
+    const V4u di = ri * (*reinterpret_cast<const V4u*>(y + i) - m);
+    *reinterpret_cast<V4u*>(d + i) = di;
+    s += ri * di;
+  }
+  double t = (s[0] + s[1]) + (s[2] + s[3]);
+  for (; i < n; ++i) {
+    d[i] = r[i] * (y[i] - m);
+    t += r[i] * d[i];
+  }
+  return t;
 }
 
 // Weighted mean and cross-products about it of the n x q block y; merged into
 // (mean, scp, wsum) about the running mean.
-
+//
+// The block is centred on a first estimate m0 of its mean (a column whose
+// values are all equal is centred on that value, so it contributes exactly
+// nothing), and the cross-products of the deviations are corrected by the
+// deviations' own weighted sums s: C = D'D - s s' / wc.  So the rounding of
+// m0 costs nothing, however large the mean is against the spread (a column
+// of 1e9 plus noise of 1e-3 in one block keeps its variance to 1e-15, where
+// cross-products about the rounded mean lost it to 1e-5).  Across blocks
+// what remains is the rounding of the running mean itself.
 void mergeMoments(const double* y, long n, long q, const std::vector<double>& w, double* mean,
                   double* scp, long ldscp, double& wsum) {
   double wc = 0.0;
   for (long i = 0; i < n; ++i) wc += w[i];
   if (wc == 0.0 || q == 0) return;
-  // The weighted means, four columns at a time: each column's sum runs
+  // The first estimates, four columns at a time: each column's sum runs
   // over the rows in order, the four sums side by side.
   std::vector<double> mc(q, 0.0);
   long j0 = 0;
@@ -69,25 +87,35 @@ void mergeMoments(const double* y, long n, long q, const std::vector<double>& w,
     for (long i = 0; i < n; ++i) s += w[i] * y[i + j * n];
     mc[j] = s / wc;
   }
+  for (long j = 0; j < q; ++j) {
+    const double* c = y + j * n;
+    long i = 1;
+    while (i < n && c[i] == c[0]) ++i;
+    if (i == n) mc[j] = c[0];
+  }
   // The centred rows times the square roots of their weights (each root
-  // taken once).
+  // taken once), and their weighted sums.
   std::unique_ptr<double[]> root(new double[(size_t)n]), d(new double[(size_t)(n * q)]);
   for (long i = 0; i < n; ++i) root[i] = std::sqrt(w[i]);
-  for (long j = 0; j < q; ++j) centreColumn(d.get() + j * n, y + j * n, root.get(), mc[j], n);
+  std::vector<double> sd(q);
+  for (long j = 0; j < q; ++j) sd[j] = centreColumn(d.get() + j * n, y + j * n, root.get(), mc[j], n);
   std::vector<double> c(q * q, 0.0);
   f_int fq = q, fn = n;
   double one = 1.0, zero = 0.0;
   dsyrk_("U", "T", &fq, &fn, &one, d.get(), &fn, &zero, c.data(), &fq, 1, 1);
   double w0 = wsum, f = w0 > 0 ? w0 * wc / (w0 + wc) : 0.0;
+  // dm: the block's mean minus the running mean (the block's mean itself
+  // before any block).
+  std::vector<double> dm(q);
+  for (long j = 0; j < q; ++j) dm[j] = w0 > 0 ? (mc[j] + sd[j] / wc) - mean[j] : sd[j] / wc;
   for (long j = 0; j < q; ++j)
     for (long i = 0; i <= j; ++i) {
-      double v = c[i + j * q];
-      if (w0 > 0) v += f * (mc[i] - mean[i]) * (mc[j] - mean[j]);
+      double v = c[i + j * q] - sd[i] * (sd[j] / wc);
+      if (w0 > 0) v += f * dm[i] * dm[j];
       scp[i + j * ldscp] += v;
       if (i != j) scp[j + i * ldscp] = scp[i + j * ldscp];
     }
-  for (long j = 0; j < q; ++j) mean[j] = w0 > 0 ? mean[j] + wc / (w0 + wc) * (mc[j] - mean[j])
-                                                : mc[j];
+  for (long j = 0; j < q; ++j) mean[j] = w0 > 0 ? mean[j] + wc / (w0 + wc) * dm[j] : mc[j] + dm[j];
   wsum = w0 + wc;
 }
 
@@ -109,6 +137,64 @@ std::vector<double> leadingInverse(AbstractDoubleLS& ls, long r) {
   f_int fr = r, info = 0;
   if (r > 0) dtrtri_("U", "N", &fr, t.data(), &fr, &info, 1, 1);
   return t;
+}
+
+// The first chunk fixes the pivots, so a column that turns out to depend on
+// the columns before it can sit in front of independent ones (a first chunk
+// of fewer rows than columns orders them as they come).  The fit reads the
+// rank from the leading diagonal of R, which would then drop every column
+// after the dependent one.  Such columns are moved behind the others: R's
+// columns are taken in the new order, R is made triangular again by a QR of
+// its own p x p block, and Q'Y is rotated with it (an orthogonal change, so
+// the residual cross-products stay as they are).  A fit whose diagonal
+// already falls in order is not touched.
+void moveDependentColumnsLast(AbstractDoubleLS& ls) {
+  const double tol = 1e-13;
+  long p = ls.getNRCol(), q = ls.getNQTYCol();
+  if (p < 2 || ls.getNRow() != p) return;
+  double r0 = std::fabs(*ls.getRPtr(0, 0));
+  if (r0 == 0.0) return;
+  std::vector<long> kept, moved;
+  kept.push_back(0);
+  bool later = false;
+  for (long k = 1; k < p; ++k) {
+    if (std::fabs(*ls.getRPtr(k, k)) > tol * r0) {
+      kept.push_back(k);
+      if (!moved.empty()) later = true;
+    } else {
+      moved.push_back(k);
+    }
+  }
+  if (!later) return;
+  std::vector<long> order(kept);
+  order.insert(order.end(), moved.begin(), moved.end());
+  f_int fp = p, fq = q, info = 0;
+  std::vector<double> S((size_t)(p * p), 0.0), T((size_t)(p * q));
+  std::vector<long> piv(p);
+  for (long c = 0; c < p; ++c) {
+    for (long i = 0; i <= order[c]; ++i) S[i + c * p] = *ls.getRPtr(i, order[c]);
+    piv[c] = *ls.getPivotPtr(order[c]);
+  }
+  for (long j = 0; j < q; ++j)
+    for (long i = 0; i < p; ++i) T[i + j * p] = *ls.getQTYPtr(i, j);
+  std::vector<double> tau(p);
+  double qw = 0;
+  f_int lwork = -1;
+  dgeqrf_(&fp, &fp, S.data(), &fp, tau.data(), &qw, &lwork, &info);
+  lwork = std::max<f_int>(1, (f_int)qw);
+  std::vector<double> work(lwork);
+  dgeqrf_(&fp, &fp, S.data(), &fp, tau.data(), work.data(), &lwork, &info);
+  lwork = -1;
+  dormqr_("L", "T", &fp, &fq, &fp, S.data(), &fp, tau.data(), T.data(), &fp, &qw, &lwork, &info, 1, 1);
+  lwork = std::max<f_int>(1, (f_int)qw);
+  work.assign(lwork, 0.0);
+  dormqr_("L", "T", &fp, &fq, &fp, S.data(), &fp, tau.data(), T.data(), &fp, work.data(), &lwork, &info, 1, 1);
+  for (long k = 0; k < p; ++k) {
+    *ls.getPivotPtr(k) = piv[k];
+    for (long i = 0; i < p; ++i) *ls.getRPtr(i, k) = i <= k ? S[i + k * p] : 0.0;
+  }
+  for (long j = 0; j < q; ++j)
+    for (long i = 0; i < p; ++i) *ls.getQTYPtr(i, j) = T[i + j * p];
 }
 
 }  // namespace
@@ -167,8 +253,21 @@ void AbstractDoubleLS::rowBind(const AbstractDoubleMatrix& X, const AbstractDoub
   }
   for (long j = 0; j < q; ++j)
     for (long i = 0; i < p; ++i) *getQTYPtr(i, j) = T[i + j * m];
-  mergeMoments(y, nx, q, w, getYbarPtr(0), getSCPYPtr(0, 0), q, getSumWtRef());
+  // The rows of Q'[Q'Y; sqrt(w) Y] below the factor are the chunk's residual
+  // components: their cross-products add up to the error cross-products of
+  // the full fit, kept in SCPY without ever forming Y'WY (which, for a
+  // response far from 0, cancels against (Q'Y)'(Q'Y) to nothing).
+  for (long j = 0; j < q; ++j)
+    for (long i = 0; i <= j; ++i) {
+      double v = 0.0;
+      for (long r = p; r < m; ++r) v += T[r + i * m] * T[r + j * m];
+      *getSCPYPtr(i, j) += v;
+      if (i != j) *getSCPYPtr(j, i) = *getSCPYPtr(i, j);
+    }
+  std::vector<double> unused((size_t)(q * q), 0.0);
+  mergeMoments(y, nx, q, w, getYbarPtr(0), unused.data(), q, getSumWtRef());
   getNRef() += nx;
+  moveDependentColumnsLast(*this);
 }
 
 void AbstractDoubleLS::coef(AbstractDoubleMatrix& result, double tol) {
@@ -220,14 +319,13 @@ void AbstractDoubleLS::XtXinv(AbstractDoubleMatrix& result, double tol) {
 void AbstractDoubleLS::SCPE(AbstractDoubleMatrix& result) {
   long q = getNQTYCol();
   if (q <= 0) return;
-  long r = rankR(*this, 1e-13);
+  long r = rankR(*this, 1e-13), p = getNRow();
   result.resize(q, q);
   double* o = result.getPtr(0, 0);
-  double sw = getSumWtRef();
   for (long j = 0; j < q; ++j)
     for (long i = 0; i < q; ++i) {
-      double s = *getSCPYPtr(i, j) + sw * *getYbarPtr(i) * *getYbarPtr(j);
-      for (long k = 0; k < r; ++k) s -= *getQTYPtr(k, i) * *getQTYPtr(k, j);
+      double s = *getSCPYPtr(i, j);
+      for (long k = r; k < p; ++k) s += *getQTYPtr(k, i) * *getQTYPtr(k, j);
       o[i + j * q] = s;
     }
 }

@@ -1,7 +1,8 @@
 """The count node over row files made here with struct and read by a
 file-backed buffer: summaries of double, text and factor columns, level
 lists, cross counts, its errors, queries about columns it never saw, a
-second run, and random chunked data against NumPy."""
+second run, random chunked data against NumPy, and columns far from 0,
+near the ends of the double range or with infinite values against mpmath."""
 import atexit
 import shutil
 import math
@@ -160,6 +161,48 @@ expect("random chunked data: level counts as NumPy's",
        [(int(first[f"cnt col.level.int 1 {k}"]), int(first[f"cnt col.level.count 1 {k}"])) for k in range(7)]
        == want_levels, first)
 expect("a second run after init gives the same results", first == second, (first, second))
+
+# Columns far from 0, near the ends of the double range, and with infinite
+# values, against mpmath at 40 digits.  Before, a mean of 1e12 held in one
+# double stopped moving once each value's share fell below half its last
+# digit, and the standard deviation of 1e12 plus noise of 1e-2 came out
+# 0.3 % too large; values of both signs near 1e308 and an infinite value gave
+# the mean NaN.
+import mpmath as mp
+mp.mp.dps = 40
+
+
+def exact(vals):
+    v = [mp.mpf(float(a)) for a in vals]
+    m = sum(v) / len(v)
+    return float(m), float(mp.sqrt(sum((a - m) ** 2 for a in v) / (len(v) - 1)))
+
+
+far = np.random.default_rng(4)
+cases = [
+    ("1e12 plus noise of 1e-2", 1e12 + far.normal(size=20000) * 1e-2, 1e-9),
+    ("-3e9 plus noise of 1e-4, decreasing", np.sort(-3e9 + far.normal(size=20000) * 1e-4)[::-1], 1e-9),
+    ("1e9 plus noise of 1e-3", 1e9 + far.normal(size=20000) * 1e-3, 1e-9),
+]
+for name, vals, tol in cases:
+    got = answers(dqk.run(script("d", [(float(v),) for v in vals], after="get cnt col.mean 0\nget cnt col.stddev 0\n")))
+    m, sd = exact(vals)
+    expect(f"{name}: mean and standard deviation as mpmath's (relative {tol:g})",
+           abs(float(got["cnt col.mean 0"]) - m) <= 1e-16 * abs(m)
+           and abs(float(got["cnt col.stddev 0"]) - sd) <= tol * sd, (got, m, sd))
+edge = [
+    ("values of both signs near 1e308", [1e308, -1e308, 1e308, -1e308], 0.0, math.inf),
+    ("an infinite value", [1.0, 2.0, math.inf, 3.0], math.inf, None),
+    ("a value of -Inf first", [-math.inf, 1.0, 2.0], -math.inf, None),
+    ("both infinities", [math.inf, 1.0, -math.inf], None, None),
+]
+for name, vals, mean, sd in edge:
+    got = answers(dqk.run(script("d", [(v,) for v in vals], after="get cnt col.mean 0\nget cnt col.stddev 0\n"
+                                 "get cnt col.min 0\nget cnt col.max 0\n")))
+    gm, gs = float(got["cnt col.mean 0"]), float(got["cnt col.stddev 0"])
+    expect(f"{name}: mean {mean}, standard deviation {sd}, min and max",
+           (math.isnan(gm) if mean is None else gm == mean) and (math.isnan(gs) if sd is None else gs == sd)
+           and float(got["cnt col.min 0"]) == min(vals) and float(got["cnt col.max 0"]) == max(vals), got)
 
 for p in made:
     os.unlink(p)

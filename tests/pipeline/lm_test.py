@@ -4,7 +4,8 @@ chunks, results before a fit and out of range, an intercept-only model,
 NA, and random data in chunks of many sizes against statsmodels' OLS and
 numpy.linalg.lstsq; first chunks with fewer rows than coefficients, a
 predictor constant in the first chunk only, a constant predictor, and
-chunk sizes raised after init."""
+chunk sizes raised after init; predictors beyond 1e154, predictors that
+are multiples of others at a large scale, and one of 1e9 plus noise."""
 import atexit
 import shutil
 import math
@@ -118,6 +119,34 @@ expect("num.rows raised after init: the arrays follow and the fit is right", nea
        (coef, want, msgs))
 coef, msgs, out = fit(data, 1000, after="set pipe init\nset pipe execute 0\n")
 expect("a second run after init fits afresh", near(coef, want) and not msgs, (coef, want, msgs))
+
+# A predictor beyond about 1e154 and predictors that are multiples of each
+# other at a large scale.  Before, the first got the coefficient 0 (the
+# reflection's alpha * v overflowed, so it was never applied) and the fit of
+# the others without it; the second gave coefficients of -2.3e5 and 1.1e5
+# without a word, the pivot left by rounding being above the absolute bound.
+for scale in (1e160, 1e200, 1e300):
+    big = data.copy()
+    big[:, 1] *= scale
+    coef, msgs, out = fit(big, 1000)
+    expect(f"a predictor at {scale:g}: statsmodels' coefficients of the unscaled fit",
+           near(coef * [1, scale, 1, 1], want) and not msgs, (coef, want, msgs))
+for name, col in (("2 x1 at 1e8", 2e8 * data[:, 1]), ("x1 + x2 at 1e8", 1e8 * (data[:, 1] + data[:, 2])),
+                  ("x1 - 1e7", data[:, 1] - 1e7)):
+    dep = data.copy()
+    dep[:, 1] *= 1e8 if name != "x1 - 1e7" else 1.0
+    dep[:, 2] *= 1e8 if name != "x1 - 1e7" else 1.0
+    dep[:, 3] = col
+    coef, msgs, out = fit(dep, 700)
+    expect(f"predictors {name} of the others: NaN coefficients and \"rank deficient\"",
+           coef.size == 4 and all(math.isnan(c) for c in coef)
+           and msgs == ['lm message 0 [error] "rank deficient"'], (coef, msgs))
+# Far from dependent: a predictor of 1e9 plus noise is fitted.
+far = data.copy()
+far[:, 1] += 1e9
+coef, msgs, out = fit(far, 1000)
+expect("a predictor of 1e9 plus noise is no dependent column",
+       not msgs and near(coef[1:], want[1:], 1e-6), (coef, msgs))
 
 for p in made:
     os.unlink(p)

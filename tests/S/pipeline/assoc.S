@@ -64,3 +64,50 @@ for(n in list(w, ar, r)) { dqk.set(n, "init"); dqk.set(p, "add.proc", n) }
 dqk.set(p, "execute", 100)
 for(n in list(w, ar, r)) print(dqk.get(n, "error"))
 dqk.data.value(a)
+# a node run again with items given beforehand counts the new input from
+# scratch: a in 5 of 5 transactions, b in 1 (the second run showed the
+# first run's counts, a and b in 3 of 5)
+stored <- function(d) {
+	b <- dqk.create("DQKBackingFileBuf", c("DQKBuf", "DQKObj"))
+	dqk.set(b, "num.columns", 2)
+	for(i in 1:2) { dqk.set(b, "column.name", i - 1, names(d)[i]); dqk.set(b, "column.type", i - 1, "string") }
+	dqk.set(b, "backing.file.name", "tx.rows")
+	w <- node("DQKProcConvertDataFrame")
+	dqk.set(w, "outbuf", b)
+	dqk.set(w, "data.address", dqk.data.address(d))
+	dqk.set(w, "total.rows", length(d[[1]]))
+	p <- dqk.create("DQKPipeline", c("DQKPipeline", "DQKObj"))
+	dqk.set(b, "init"); dqk.set(w, "init"); dqk.set(p, "add.proc", w)
+	dqk.set(p, "execute", 100)
+	dqk.set(b, "close.backing.file")
+	b <- dqk.create("DQKBackingFileBuf", c("DQKBuf", "DQKObj"))
+	dqk.set(b, "num.columns", 2)
+	for(i in 1:2) { dqk.set(b, "column.name", i - 1, names(d)[i]); dqk.set(b, "column.type", i - 1, "string") }
+	dqk.set(b, "backing.file.name", "tx.rows")
+	dqk.set(b, "backing.file.total.rows", length(d[[1]]))
+	b
+}
+ar <- node("DQKProcAssocRules")
+dqk.set(ar, "clear.init.items")
+dqk.set(ar, "add.init.item", "a")
+dqk.set(ar, "add.init.item", "b")
+dqk.set(ar, "use.init.items", T)
+dqk.set(ar, "add.item.column", 0)
+dqk.set(ar, "add.item.column", 1)
+dqk.set(ar, "min.support", 0.2)
+dqk.set(ar, "min.confidence", 0)
+for(d in list(data.frame(i1 = c("a", "a", "b", "c", "a"), i2 = c("b", "c", "c", "d", "b")),
+	data.frame(i1 = c("a", "a", "a", "a", "a"), i2 = c("b", "c", "c", "d", "c")))) {
+	b2 <- stored(d)
+	b3 <- newbuf(c("rule", "support", "confidence", "lift"), c("string", "double", "double", "double"))
+	dqk.set(ar, "inbuf", b2)
+	dqk.set(ar, "outbuf", b3)
+	pr <- node("DQKProcPrintf")
+	dqk.set(pr, "inbuf", b3)
+	dqk.set(pr, "num.to.print", 10)
+	p <- dqk.create("DQKPipeline", c("DQKPipeline", "DQKObj"))
+	for(b in list(b2, b3)) dqk.set(b, "init")
+	for(n in list(ar, pr)) { dqk.set(n, "init"); dqk.set(p, "add.proc", n) }
+	dqk.set(p, "execute", 100)
+	print(dqk.get(ar, "error"))
+}

@@ -1,6 +1,6 @@
 # A buffer's column count set to NA, Inf or a count no buffer can hold:
-# the count is refused with the buffer's error and the columns stay as
-# they were.  Before, the session ended ("terminate called after throwing
+# the count is refused (NA and counts beyond 32 bits by the property call,
+# others with the buffer's error) and the columns stay as they were.  Before, the session ended ("terminate called after throwing
 # an instance of 'std::bad_alloc'") or ate all the memory until the system
 # killed it, making a column record for each of the 2^63 - 1 columns an NA
 # count reads as.
@@ -8,11 +8,13 @@ z <- dyn.load("../../libdqkeval.so")
 b <- dqk.create("DQKMemoryBuf", c("DQKBuf", "DQKObj"))
 dqk.set(b, "num.columns", 2)
 dqk.set(b, "column.name", 1, "y")
-for(n in list(NA, Inf, 1e18, 1048577)) {
-	dqk.set(b, "num.columns", n)
-	print(dqk.get(b, "num.columns"))
-	print(dqk.get(b, "error"))
-}
+dqk.set(b, "num.columns", NA)
+dqk.set(b, "num.columns", Inf)
+dqk.set(b, "num.columns", 1e18)
+dqk.get(b, "num.columns")
+dqk.set(b, "num.columns", 1048577)
+dqk.get(b, "num.columns")
+dqk.get(b, "error")
 dqk.get(b, "column.name", 1)
 # the buffer still runs with its two columns
 src <- dqk.create("DQKProcNullReader", c("DQKProc", "DQKObj"))

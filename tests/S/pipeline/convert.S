@@ -143,3 +143,21 @@ r <- reader(b2, a, 0, 5, c(0, 2))
 for(n in list(src, tr, r)) dqk.set(n, "num.rows", 3)
 run(list(b1, b2), list(src, tr, r))
 dqk.data.value(a)
+# a selection that runs past the end of the input: its rows are copied and
+# the node says where the input ended (it asked for more rows forever)
+d <- data.frame(x = c(1, 2, 3, 4, 5))
+b1 <- newbuf("x")
+w <- writer(d, b1, 5)
+a <- dqk.data.address(list(numeric(10)))
+r <- reader(b1, a, 0, 9, 0)
+run(list(b1), list(w, r))
+dqk.data.value(a)[[1]]
+dqk.get(r, "done")
+# a day too far for a count of milliseconds goes in as a missing time
+td <- new("timeDate", .Data = list(c(3653, 1e12), c(1000, 1)))
+b1 <- newbuf("t", "timeDate")
+w <- writer(data.frame(t = td), b1, 2)
+a <- dqk.data.address(list(list(integer(2), integer(2))))
+r <- reader(b1, a, 0, 1, 0)
+run(list(b1), list(w, r))
+dqk.data.value(a)[[1]]

@@ -43,3 +43,8 @@ ask("function(df) stop(\"no\")", 0, 3, 3)
 # through the S property visitor there is no JNI environment
 dqk.get(tr$h, "tovy.eval.to.doubles", sink$h, NULL, 3)
 dqk.get(tr$h, "error")
+# rows beyond the 12 the input holds are no rows: the array keeps its zeros
+# there (it got whatever the buffer held before)
+ask("function(df) df$x", 0, 15, 100)
+# a day too far for a count of milliseconds is a missing time, not a wrapped one
+ask("function(df) new(\"timeDate\", .Data = list(c(3653, 1e12), c(1000, 1)))", 3, 2, 2)

@@ -126,3 +126,11 @@ dqk.set(s$tr, "dynamic.outputs", T)
 state(run(s))$messages
 b <- s$bufs[[2]]
 c(dqk.get(b, "num.columns"), dqk.get(b, "column.type", 1), dqk.get(b, "column.string.bytes", 1))
+# release and position values beyond any row count: 1e300 rows released is
+# the whole chunk, and the warnings show the numbers returned
+s <- setup("function(l) list(in1.release = 1e300, done = T)", "complex")
+dqk.set(s$tr, "num.rows", 3)
+state(run(s))[c("rows.done", "messages")]
+state(run(setup("function(l) list(in1.pos = 1e300, done = T)", "complex")))$messages
+state(run(setup("function(l) list(in1.release = 1e10, done = T)", "flexible")))$messages
+state(run(setup("function(l) list(in1.pos = -1e10, done = T)", "flexible")))$messages

@@ -240,3 +240,155 @@ print(" ".join(repr(float(v)) for v in list(a["sum_sq"].values[:3]) + list(s[:4]
     for (int j = 0; j < 4; ++j) EXPECT_REL(b.get(j) * s, want[3 + j], 1e-10) << "s " << s << " b " << j;
   }
 }
+
+namespace {
+// mpmath at 40 digits: the weighted residual sum of squares and the fitted
+// values of the least-squares fit of y on the columns of X, by Gram-Schmidt
+// that leaves out a column the ones before it hold.  Input: n, p, X by rows,
+// y, w.
+const char* GRAM = R"(
+import mpmath as mp
+mp.mp.dps = 40
+n, p = int(x[0]), int(x[1])
+X = [[mp.mpf(float(v)) for v in x[2 + i * p:2 + (i + 1) * p]] for i in range(n)]
+y = [mp.mpf(float(v)) for v in x[2 + n * p:2 + n * p + n]]
+r = [mp.sqrt(mp.mpf(float(v))) for v in x[2 + n * p + n:]]
+basis = []
+for j in range(p):
+    c = [X[i][j] * r[i] for i in range(n)]
+    size = mp.sqrt(sum(v * v for v in c))
+    for q in basis:
+        d = sum(a * b for a, b in zip(q, c))
+        c = [a - d * b for a, b in zip(c, q)]
+    s = mp.sqrt(sum(v * v for v in c))
+    if s > mp.mpf(10) ** -25 * size:
+        basis.append([v / s for v in c])
+wy = [a * b for a, b in zip(y, r)]
+fit = [mp.mpf(0)] * n
+for q in basis:
+    d = sum(a * b for a, b in zip(q, wy))
+    fit = [a + d * b for a, b in zip(fit, q)]
+rss = sum((a - b) ** 2 for a, b in zip(wy, fit))
+print(len(basis), mp.nstr(rss, 25), " ".join(mp.nstr(f / ri, 25) if ri != 0 else "0" for f, ri in zip(fit, r)))
+)";
+}  // namespace
+
+// The error sum of squares of a response far from 0, a column that depends on
+// the ones before it found only after a first chunk of one row, and zero
+// weights, against mpmath.  Before, the error sum of squares was the total
+// sum of squares less the fitted one, which for a response of 1e9 plus noise
+// of 0.3 cancelled to 4.7e6 for 54 (or to a negative number); and the first
+// chunk's pivots kept the dependent column in front of an independent one,
+// whose coefficient the fit then dropped (fitted values off by 0.8).
+TEST(DoubleLLS, FarResponsesAndLateDependentColumns) {
+  const struct Case {
+    const char* name;
+    double shift;      // added to the response
+    bool dependent;    // column 2 is twice column 1
+    long first, chunk; // rows of the first chunk, then of each chunk
+    int weights;       // 0 unit, 1 some zero, 2 random
+    long rank;
+    double tol;
+  } cases[] = {
+      {"response 1e9 + noise, one chunk", 1e9, false, 600, 600, 0, 4, 1e-8},
+      {"response 1e9 + noise, chunks of 50", 1e9, false, 50, 50, 0, 4, 1e-6},
+      {"response -4e7 + noise, chunks of 7, weighted", -4e7, false, 7, 7, 2, 4, 1e-7},
+      {"2 x1 after x1, first chunk of 1 row", 0, true, 1, 50, 0, 3, 1e-10},
+      {"2 x1 after x1, first chunk of 2 rows, chunks of 3", 0, true, 2, 3, 0, 3, 1e-10},
+      {"2 x1 after x1, first chunk of 1 row, zero weights", 5e6, true, 1, 20, 1, 3, 1e-7},
+  };
+  const long n = 600;
+  for (const Case& c : cases) {
+    TestRng g(91);
+    std::vector<double> X, y, w;
+    for (long i = 0; i < n; ++i) {
+      double x1 = g.next() * 4, x2 = g.next() - 0.5, x3 = g.next();
+      double row[4] = {1.0, x1, c.dependent ? 2 * x1 : x2, x3};
+      X.insert(X.end(), row, row + 4);
+      y.push_back(c.shift + 1 + 2 * x1 - x2 + 0.5 * x3 + (g.next() - 0.5));
+      w.push_back(c.weights == 0 ? 1.0 : c.weights == 1 ? (i % 3 == 0 ? 0.0 : 1.0) : g.next() * 3);
+    }
+    std::vector<double> in{(double)n, 4.0};
+    in.insert(in.end(), X.begin(), X.end());
+    in.insert(in.end(), y.begin(), y.end());
+    in.insert(in.end(), w.begin(), w.end());
+    std::vector<double> want = oracle(GRAM, in);
+    ASSERT_EQ(want.size(), (size_t)n + 2) << "mpmath oracle did not run";
+    DoubleLLS ls;
+    for (long s = 0; s < n;) {
+      long m = std::min(n - s, s == 0 ? c.first : c.chunk);
+      DoubleMatrix Xc(m, 4L), Yc(m, 1L), Wc(m, 1L);
+      for (long i = 0; i < m; ++i) {
+        for (long j = 0; j < 4; ++j) Xc(i, j) = X[(s + i) * 4 + j];
+        Yc(i, 0) = y[s + i];
+        Wc(i, 0) = w[s + i];
+      }
+      ls.rowBind(Xc, Yc, c.weights ? Wc : DoubleMatrix(), 1);
+      s += m;
+    }
+    EXPECT_EQ(want[0], (double)c.rank) << c.name;
+    EXPECT_EQ(ls.rank(1e-13, true), c.rank) << c.name;
+    EXPECT_REL(ls.SCPE(true).get(0, 0), want[1], c.tol) << c.name;
+    DoubleMatrix b = ls.coef(1e-13, true);
+    double worst = 0;
+    for (long i = 0; i < n; ++i) {
+      if (w[i] == 0) continue;
+      double f = 0;
+      for (long j = 0; j < 4; ++j) f += X[i * 4 + j] * b.get(j, 0);
+      worst = std::max(worst, std::fabs(f - want[2 + i]) / (1.0 + std::fabs(want[2 + i])));
+    }
+    EXPECT_LT(worst, 1e-12) << c.name;
+  }
+}
+
+// Restrictions with a zero right-hand side on a response far from 0: the
+// error sum of squares is the restricted fit's, from the Lagrange system in
+// mpmath (before: 469.46 for 468.82 at 1e6).
+TEST(DoubleLRLS, ErrorSumOfSquaresOfAFarResponseUnderRestrictions) {
+  const long n = 300;
+  TestRng g(12);
+  std::vector<double> X, y;
+  for (long i = 0; i < n; ++i) {
+    double row[4] = {1.0, g.next() * 2 - 1, g.next() * 2 - 1, g.next() * 2 - 1};
+    X.insert(X.end(), row, row + 4);
+    y.push_back(1e6 + 1 + 2 * row[1] - row[2] + 0.5 * row[3] + (g.next() - 0.5));
+  }
+  const double H[2][4] = {{0, 1, 1, 0}, {0, 0, 1, -2}};
+  std::vector<double> in{(double)n};
+  in.insert(in.end(), X.begin(), X.end());
+  in.insert(in.end(), y.begin(), y.end());
+  std::vector<double> want = oracle(R"(
+import mpmath as mp
+mp.mp.dps = 40
+n = int(x[0])
+X = mp.matrix([[mp.mpf(float(v)) for v in x[1 + i * 4:5 + i * 4]] for i in range(n)])
+y = mp.matrix([mp.mpf(float(v)) for v in x[1 + 4 * n:]])
+H = mp.matrix([[0, 1, 1, 0], [0, 0, 1, -2]])
+A = mp.zeros(6, 6); rhs = mp.zeros(6, 1)
+XtX = X.T * X; Xty = X.T * y
+for i in range(4):
+    for j in range(4): A[i, j] = XtX[i, j]
+    rhs[i] = Xty[i]
+    for k in range(2): A[i, 4 + k] = H[k, i]; A[4 + k, i] = H[k, i]
+s = mp.lu_solve(A, rhs)
+b = mp.matrix([s[i] for i in range(4)])
+e = y - X * b
+print(mp.nstr(sum(v * v for v in e), 25), " ".join(mp.nstr(v, 25) for v in b))
+)", in);
+  ASSERT_EQ(want.size(), 5u) << "mpmath oracle did not run";
+  DoubleLRLS ls;
+  for (long s = 0; s < n; s += 50) {
+    DoubleMatrix Xc(50L, 4L), Yc(50L, 1L);
+    for (long i = 0; i < 50; ++i) {
+      for (long j = 0; j < 4; ++j) Xc(i, j) = X[(s + i) * 4 + j];
+      Yc(i, 0) = y[s + i];
+    }
+    ls.rowBind(Xc, Yc, DoubleMatrix(), 1);
+  }
+  ls.beginRestrictions();
+  for (const auto& h : H) EXPECT_TRUE(ls.addRestriction(dVector{h[0], h[1], h[2], h[3]}, dVector{0.0}));
+  ls.endRestrictions();
+  EXPECT_REL(ls.SCPE(true).get(0, 0), want[0], 1e-8);
+  DoubleMatrix b = ls.coef(1e-13, true);
+  for (long j = 1; j < 4; ++j) EXPECT_NEAR(b.get(j, 0), want[1 + j], 1e-8) << j;
+}

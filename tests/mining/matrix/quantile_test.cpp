@@ -68,6 +68,27 @@ TEST(ProbQuantile, Outputs) {
   for (double v : s) EXPECT_EQ(v, 2.5);
 }
 
+// Two buffers: the first one's level grows with every collapse, and the last
+// one climbed to it a level at a time, so 10^6 values took minutes (10^5
+// about 20 s); it now climbs in one step, with the same buffers.  After the
+// values the weights still add up to the count, and with 50 values a buffer
+// the quartiles of a uniform stream lie near 1/4, 1/2 and 3/4.
+TEST(ProbQuantile, TwoBuffersTakeAMillionValues) {
+  for (int k : {3, 50}) {
+    DQKProbQuantile q(2, k);
+    TestRng g(8);
+    const long n = 1000000;
+    for (long i = 0; i < n; ++i) q.add(g.next());
+    EXPECT_EQ(q.storedWeight(), n) << k;
+    double p[] = {0.25, 0.5, 0.75};
+    q.output(p, 3);
+    EXPECT_LE(p[0], p[1]);
+    EXPECT_LE(p[1], p[2]);
+    if (k == 50)  // three values a buffer keep too little to say more
+      for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], 0.25 * (i + 1), 0.1) << i;
+  }
+}
+
 TEST(QuadCov, EqualsAnIndependentImplementation) {
   const int p = 3, n = 200, chunk = 64;
   TestRng g(200);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -102,7 +103,7 @@ std::multiset<Row> bruteForce(const Tx &txs, double minSupport, double minConf, 
     if (s.size() > top)
       continue;
     long ns = count(s);
-    if (ns < minCount)
+    if (ns < minCount || ns == 0)   // a set no transaction holds is no item set of the data
       continue;
     for (size_t h = 0; h < s.size(); h++) {
       std::vector<std::string> body;
@@ -146,5 +147,71 @@ TEST(Apriori, RecodeKeepsFrequentItemsInTextOrder) {
   EXPECT_EQ(apriori_is_cnt(is), 3);
   EXPECT_EQ(apriori_is_recode(is, 2, 2), 1);   // only z occurs twice
   EXPECT_EQ(apriori_is_getfrq(is, 0), 3);
+  apriori_is_delete(is);
+}
+
+// Support 0 asks for every set that occurs: not for every combination of
+// the items, which no transaction holds (and which grows as 2^items).
+TEST(Apriori, ZeroSupportGivesOnlySetsThatOccur) {
+  Tx txs;
+  for (int t = 0; t < 6; t++) {
+    std::set<std::string> tx;
+    for (int i = 0; i < 12; i++)
+      if ((t * 7 + i * 3) % 5 < 2)
+        tx.insert(std::string(1, (char)('a' + i)));
+    txs.push_back(tx);
+  }
+  std::multiset<Row> rows = library(txs, 0.0, 0.0, 12);
+  for (const Row &r : rows)
+    EXPECT_GE(std::get<4>(r), 1) << std::get<0>(r);
+  EXPECT_EQ(rows, bruteForce(txs, 0.0, 0.0, 12));
+}
+
+// 3000 items, each pair of which could be a candidate: the library counts
+// the pairs the transactions hold (a few thousand), not the 4.5 million
+// pairs of frequent items.  Every pair of a transaction occurs once.
+TEST(Apriori, ManyDistinctItemsCountTheSetsThatOccur) {
+  const int items = 3000, transactions = 3000;
+  Tx txs;
+  for (int t = 0; t < transactions; t++) {
+    char a[16], b[16];
+    std::snprintf(a, sizeof a, "i%04d", t % items);
+    std::snprintf(b, sizeof b, "i%04d", (t * 7 + 1) % items);
+    txs.push_back({a, b});
+  }
+  void *is = apriori_is_create();
+  auto read = [&](bool tree, void *t) {
+    for (auto &tx : txs) {
+      apriori_read_transaction_start(is);
+      for (auto &i : tx)
+        apriori_read_transaction_add_item(is, i.c_str(), 1);
+      apriori_read_transaction_end(is);
+      if (tree)
+        apriori_add_transaction_to_tree(is, t);
+    }
+  };
+  read(false, nullptr);
+  int n = apriori_is_recode(is, 1, 2);
+  ASSERT_EQ(n, items);
+  std::vector<char> apps(n, 3);
+  void *tree = apriori_ist_create(1, n, 1, apps.data(), 0.0);
+  for (int i = 0; i < n; i++)
+    apriori_ist_setcnt(tree, i, apriori_is_getfrq(is, i));
+  apriori_ist_settac(tree, transactions);
+  ASSERT_EQ(apriori_ist_addlvl(tree), 0);
+  read(true, tree);
+  EXPECT_EQ(apriori_ist_check(tree), 0);
+  apriori_ist_init(tree, 2, 0, 0.1);
+  long supp, hc, bc, rc, rules = 0;
+  double conf, lift, value = 0.1;
+  while (apriori_extract_rule(tree, is, &supp, &conf, &lift, &value, &hc, &bc, &rc) >= 1) {
+    rules++;
+    EXPECT_EQ(rc, 1);
+    EXPECT_EQ(supp, 1);
+  }
+  // t and 7t + 1 differ modulo 3000 (6t + 1 is odd), and no two
+  // transactions hold the same pair: each gives two rules
+  EXPECT_EQ(rules, 2L * transactions);
+  apriori_ist_delete(tree);
   apriori_is_delete(is);
 }
