@@ -312,17 +312,15 @@ void ModelHandler::handleStart(AttributeList& attrs) {
       DQK_ThrowException("no totalFreq for variable %s in Counts element", v.name.c_str());
     univariateStats((unsigned long)statsIndex, 4) = parseDouble(attributeValue);
     if (!v.levels.empty()) elementState |= XML_counts;
+    levelLookup.reset();
   } else if (isElement("Category")) {
     if (!(elementState & XML_counts) || !statsColumn()) DQK_ThrowException("Unexpected Category element");
     FactorInfo& v = columns[(size_t)statsIndex];
     if (!getAttribute(attrs, "value"))
       DQK_ThrowException("no value attribute for variable %s in Category element", v.name.c_str());
-    long level = -1;
-    for (size_t i = 0; i < v.levels.size(); ++i)
-      if (v.levels[i] == attributeValue) {
-        level = (long)i;
-        break;
-      }
+    // the first level of that name, through an index of the column's levels
+    // (a scan per Category made a column of 10^6 categories quadratic)
+    long level = levelLookup.find(v.levels, attributeValue);
     if (level < 0)
       DQK_ThrowException(
           "factor level %s was not specifed for variable %s in the ColumnDefinitions or DataDictionary",

@@ -102,6 +102,7 @@ protected:
   void addTerm(const String& name);
 
   mutable NameIndex columnLookup, independentLookup, termLookup;
+  NameIndex levelLookup;  // the levels of the column whose Counts are being read
 
 private:
   void handleStart(xercesc::AttributeList& attrs);

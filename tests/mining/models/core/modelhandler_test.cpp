@@ -568,3 +568,28 @@ TEST(ModelHandler, StatisticsWhoseColumnsWereRedefinedAreRefused) {
     EXPECT_EQ(readInto(m, head + c.inside + "</Counts></UnivariateStats></XTMetaData></KRML>"), c.error) << c.inside;
   }
 }
+
+// Each Category looked its level up by scanning the column's levels: a
+// column of 100000 levels with a count for each took minutes to read.  It
+// is linear now (well under a second; the bound leaves room for an
+// address-checked build).
+TEST(ModelHandler, CountsOfManyLevelsReadInLinearTime) {
+  const int n = 100000;
+  std::string d =
+      "<?xml version=\"1.0\"?>\n<KRML><XTMetaData><ColumnDefinitions>"
+      "<ColumnInfo name=\"f\" role=\"independent\">";
+  for (int i = 0; i < n; ++i) d += "<Level value=\"l" + std::to_string(i) + "\"/>";
+  d += "</ColumnInfo></ColumnDefinitions><UnivariateStats field=\"f\"><Counts totalFreq=\"5\">";
+  for (int i = n - 1; i >= 0; --i) d += "<Category value=\"l" + std::to_string(i) + "\" freq=\"" + std::to_string(i) + "\"/>";
+  d += "</Counts></UnivariateStats></XTMetaData></KRML>\n";
+  ModelTerms m;
+  ModelHandler h(m);
+  const auto t0 = std::chrono::steady_clock::now();
+  ModelParseXMLString(h, d.c_str());
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_EQ(h.columns.size(), 1UL);
+  ASSERT_EQ(h.columns[0].counts.size(), (size_t)n);
+  EXPECT_EQ(h.columns[0].counts[n - 1], n - 1);
+  EXPECT_EQ(h.columns[0].counts[12345], 12345);
+  EXPECT_LT(s, 10.0);
+}

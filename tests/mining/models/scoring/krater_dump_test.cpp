@@ -250,9 +250,10 @@ TEST(KraterDump, StringCountsBeyondTheirLineAreRefusedBeforeStorage) {
   // A line that holds its words reads.
   writeText(p, dumpHead() + "\n$class\nVector\n$mode\n5\n$length\n3\n$data\n a b c \n");
   KObj s;
-  ASSERT_EQ(KraterObject_createFromFile(&s, p.c_str()), 1);
-  EXPECT_STREQ(((char**)s->data)[2], "c");
+  KraterResult r = KraterObject_createFromFile(&s, p.c_str());
   remove(p.c_str());
+  ASSERT_EQ(r, 1);
+  EXPECT_STREQ(((char**)s->data)[2], "c");
 }
 
 // The older boolean line holds no elements: a long vector of it reads at
@@ -262,10 +263,11 @@ TEST(KraterDump, OldBooleanLineOfManyElementsReads) {
   std::string p = tempPath("oldbool2");
   writeText(p, dumpHead() + "\n$class\nVector\n$mode\n1\n$length\n1000\n$data\n \n");
   KObj o;
-  ASSERT_EQ(KraterObject_createFromFile(&o, p.c_str()), 1);
+  KraterResult r = KraterObject_createFromFile(&o, p.c_str());
+  remove(p.c_str());
+  ASSERT_EQ(r, 1);
   ASSERT_EQ(o->length, 1000);
   EXPECT_EQ(((int64_t*)o->data)[999], 0);
-  remove(p.c_str());
 }
 
 namespace {
@@ -337,11 +339,11 @@ TEST(KraterDump, RefusedWritesLeaveWhatWasThere) {
   EXPECT_EQ(readText(p), "kept\n");
   remove(p.c_str());
 
-  std::string dev = tempPath("full");
-  if (mknod(dev.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) GTEST_SKIP() << "no device node can be made here";
   double x[] = {1, 2};
   KObj d;
   ASSERT_EQ(KraterVector_create(&d, 2, KRATER_MODE_DOUBLE, x), 1);
+  std::string dev = tempPath("full");
+  if (mknod(dev.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) GTEST_SKIP() << "no device node can be made here";
   EXPECT_EQ(KraterObject_writeToFile(dev.c_str(), &d), 2);
   struct stat st;
   EXPECT_EQ(stat(dev.c_str(), &st), 0);
