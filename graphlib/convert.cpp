@@ -79,11 +79,23 @@ long setlwd(s_object *obj, long i, long n) {
   if (n == 0) return 1;
   s_object *x = own_mode(obj);
   if (!x) return 1;
-  long k = pick(i, n), w;
-  if (x->mode == S_MODE_INTEGER) w = x->value.Long[k];
-  else if (x->mode == S_MODE_SINGLE) w = (long)x->value.Float[k];
-  else if (x->mode == S_MODE_NUMERIC) w = (long)x->value.Double[k];
-  else {
+  long k = pick(i, n), w = 1;
+  // A missing or infinite width has no truncation (converting it is
+  // undefined, and came out as -2^63: a page painted black); it is taken
+  // as not valid, like a width of another mode.  Finite widths beyond any
+  // device's reach are held at a billion so the conversion stays defined.
+  bool valid = true;
+  if (x->mode == S_MODE_INTEGER) {
+    if (x->value.Long[k] == S_integer_NA) valid = false;
+    else w = x->value.Long[k];
+  } else if (x->mode == S_MODE_SINGLE || x->mode == S_MODE_NUMERIC) {
+    double d = x->mode == S_MODE_SINGLE ? (double)x->value.Float[k] : x->value.Double[k];
+    if (!std::isfinite(d)) valid = false;
+    else w = (long)std::fmax(-1e9, std::fmin(1e9, d));
+  } else {
+    valid = false;
+  }
+  if (!valid) {
     S_warning("Not valid lwd value, setting lwd to 1.");
     w = 1;
   }

@@ -88,6 +88,15 @@ plot(1:3)
 mtext("m", outer = NA)
 dev.off()
 same("b.ps", "c.ps")
+# a missing or infinite line width in a call is not valid: a warning, and no
+# width of -2^63 (its conversion once gave that: a page painted black, or a
+# width of -1e30 where the device holds values in range)
+postscript(file = "w.ps")
+plot(1:3, type = "l", lwd = NaN)
+plot(1:3, type = "l", lwd = -Inf)
+dev.off()
+sh("grep -c 'e+[0-9]* Sw' w.ps || true")
+sh(paste(gs, "w.ps 2>&1; echo $?"))
 # PostScript takes a colour number too large for %g's integers as the entry
 # of /Colors it stands for (7 entries: 1e10 is entry 4), one below 1 as the
 # background
