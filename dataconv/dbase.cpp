@@ -280,8 +280,8 @@ void today(unsigned char *out) {
 
 int wdb3hdr(td *t) {
   auto &fp = t->fp;
-  // The record count is patched into the header at the end: an output that cannot be positioned (a FIFO, a pipe) is
-  // gathered and sent whole.
+  // The record count is patched into the header at the end: an output that
+  // cannot be positioned (a FIFO, a pipe) is gathered and sent whole.
   if (io_spool_unseekable(fp.out) != 0)
     put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the dBASE table in "
                 "could be made: %s", fp.out->name.c_str(), strerror(errno));
@@ -320,8 +320,8 @@ int wdb3hdr(td *t) {
 
 int wdb2hdr(td *t) {
   auto &fp = t->fp;
-  // The record count is patched into the header at the end: an output that cannot be positioned (a FIFO, a pipe) is
-  // gathered and sent whole.
+  // The record count is patched into the header at the end: an output that
+  // cannot be positioned (a FIFO, a pipe) is gathered and sent whole.
   if (io_spool_unseekable(fp.out) != 0)
     put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the dBASE table in "
                 "could be made: %s", fp.out->name.c_str(), strerror(errno));

@@ -260,8 +260,8 @@ int set_sas_style(td *, int style) {
 }
 
 int wr_saswdict(td *t) {
-  // The header and the first page are written last: an output that cannot be positioned (a FIFO, a pipe) is
-  // gathered and sent whole.
+  // The header and the first page are written last: an output that cannot be
+  // positioned (a FIFO, a pipe) is gathered and sent whole.
   if (io_spool_unseekable(t->fp.out) != 0)
     put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the SAS data set in "
                 "could be made: %s", t->fp.out->name.c_str(), strerror(errno));

@@ -265,8 +265,8 @@ int string_missing(const dict_var *v, int nslots, double out[3]) {
 
 int wr_spsswdict(td *t) {
   auto &fp = t->fp;
-  // The case count is patched into the header at the end: an output that cannot be positioned (a FIFO, a pipe) is
-  // gathered and sent whole.
+  // The case count is patched into the header at the end: an output that cannot
+  // be positioned (a FIFO, a pipe) is gathered and sent whole.
   if (io_spool_unseekable(fp.out) != 0)
     put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the SPSS system file in "
                 "could be made: %s", fp.out->name.c_str(), strerror(errno));
