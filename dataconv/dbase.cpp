@@ -280,6 +280,11 @@ void today(unsigned char *out) {
 
 int wdb3hdr(td *t) {
   auto &fp = t->fp;
+  // The record count is patched into the header at the end: an output that
+  // cannot be positioned (a FIFO, a pipe) is gathered and sent whole.
+  if (io_spool_unseekable(fp.out) != 0)
+    put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the dBASE table in "
+                "could be made: %s", fp.out->name.c_str(), strerror(errno));
   int n = 0;
   for (dict_var *v = fp.dict; v; v = v->next) n += v->selected ? 1 : 0;
   // the header gives its own length and the record's in 16 bits
@@ -315,6 +320,11 @@ int wdb3hdr(td *t) {
 
 int wdb2hdr(td *t) {
   auto &fp = t->fp;
+  // The record count is patched into the header at the end: an output that
+  // cannot be positioned (a FIFO, a pipe) is gathered and sent whole.
+  if (io_spool_unseekable(fp.out) != 0)
+    put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the dBASE table in "
+                "could be made: %s", fp.out->name.c_str(), strerror(errno));
   int n = 0;
   for (dict_var *v = fp.dict; v; v = v->next) n += v->selected ? 1 : 0;
   if (n > 32) put_err_ext(t, "A dBASE II table holds at most 32 variables; %d are selected", n);

@@ -196,6 +196,11 @@ void put4(unsigned char *p, uint32_t v) { memcpy(p, &v, 4); }
 
 int wgshdr(td *t) {
   auto &fp = t->fp;
+  // The observation count is patched into the header at the end: an output that
+  // cannot be positioned (a FIFO, a pipe) is gathered and sent whole.
+  if (io_spool_unseekable(fp.out) != 0)
+    put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the Gauss data set in "
+                "could be made: %s", fp.out->name.c_str(), strerror(errno));
   int n = 0;
   for (dict_var *v = fp.dict; v; v = v->next) n += v->selected ? 1 : 0;
   unsigned char h[128] = {0};

@@ -461,6 +461,11 @@ const char *product_text(td *t, std::string &out) {
 
 int write_jmp_dict(td *t) {
   auto &fp = t->fp;
+  // The column offsets are patched into the table at the end: an output that
+  // cannot be positioned (a FIFO, a pipe) is gathered and sent whole.
+  if (io_spool_unseekable(fp.out) != 0)
+    put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the JMP data table in "
+                "could be made: %s", fp.out->name.c_str(), strerror(errno));
   auto *w = static_cast<jmp_writer *>(Pool_alloc(t, sizeof(jmp_writer), 1, 35));
   fp.fmt_wstate = w;
   w->data_swap = t->old_version == 1 ? 0 : 1;

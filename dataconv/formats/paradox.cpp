@@ -922,7 +922,14 @@ int px_write_fields_info_into_db(td *t, const char *path) {
   return 0;
 }
 
-int px_wdict(td *t) { return px_write_fields_info_into_db(t, t->out_path.c_str()); }
+int px_wdict(td *t) {
+  // The header and the blocks are written in place: an output that cannot be
+  // positioned (a FIFO, a pipe) is gathered and sent whole.
+  if (io_spool_unseekable(t->fp.out) != 0)
+    put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the Paradox table in "
+                "could be made: %s", t->fp.out->name.c_str(), strerror(errno));
+  return px_write_fields_info_into_db(t, t->out_path.c_str());
+}
 
 int px_write_fields_data_into_db(td *t) {
   auto &fp = t->fp;

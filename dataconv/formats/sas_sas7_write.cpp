@@ -632,6 +632,11 @@ double sas_convert_double(double x) {
 }
 
 int sas_v8_write_dict(td *t) {
+  // The header and the first page are written last: an output that cannot be
+  // positioned (a FIFO, a pipe) is gathered and sent whole.
+  if (io_spool_unseekable(t->fp.out) != 0)
+    put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the SAS data set in "
+                "could be made: %s", t->fp.out->name.c_str(), strerror(errno));
   auto *o = static_cast<writer *>(Pool_alloc(t, sizeof(writer), 1, -1));
   new (o) writer();
   t->fp.fmt_wstate = o;

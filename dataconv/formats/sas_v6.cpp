@@ -268,6 +268,11 @@ int set_sas_style(td *, int style) {
 }
 
 int wr_saswdict(td *t) {
+  // The header and the first page are written last: an output that cannot be
+  // positioned (a FIFO, a pipe) is gathered and sent whole.
+  if (io_spool_unseekable(t->fp.out) != 0)
+    put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the SAS data set in "
+                "could be made: %s", t->fp.out->name.c_str(), strerror(errno));
   auto *o = static_cast<v6_writer *>(Pool_alloc(t, sizeof(v6_writer), 1, -1));
   t->fp.fmt_wstate = o;
   o->style = v6_style ? v6_style : 2;

@@ -99,6 +99,11 @@ int check_sas_name(td *t) {
 }
 
 int wr_sasdict(td *t) {
+  // Records are padded to 80 bytes by the position written: an output that
+  // cannot be positioned (a FIFO, a pipe) is gathered and sent whole.
+  if (io_spool_unseekable(t->fp.out) != 0)
+    put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the SAS transport "
+                "file in could be made: %s", t->fp.out->name.c_str(), strerror(errno));
   std::string stamp = sas_time();
   std::string member;
   {

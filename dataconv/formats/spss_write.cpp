@@ -265,6 +265,11 @@ int string_missing(const dict_var *v, int nslots, double out[3]) {
 
 int wr_spsswdict(td *t) {
   auto &fp = t->fp;
+  // The case count is patched into the header at the end: an output that cannot
+  // be positioned (a FIFO, a pipe) is gathered and sent whole.
+  if (io_spool_unseekable(fp.out) != 0)
+    put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the SPSS system file in "
+                "could be made: %s", fp.out->name.c_str(), strerror(errno));
   auto *s = static_cast<sav_wstate *>(Pool_alloc(t, sizeof(sav_wstate), 1, 22));
   fp.fmt_wstate = s;
   s->swap = t->out_byte_order == 0 || t->out_byte_order == 2 ? 0 : 1;

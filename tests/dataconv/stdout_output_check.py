@@ -2,8 +2,8 @@
 dcvconv -x 18:stdout writes the converted text there and nothing else (its
 own lines go to standard error), makes no file of that name and leaves one
 that exists alone; through a pipe, a format whose writer goes back to patch
-its header fails with a message instead of passing off a wrong file, and the
-same format into a regular file is read back by pandas.
+its header is gathered and sent whole (pandas reads it back), and the same
+format into a regular file is read back by pandas.
 Usage: stdout_output_check.py DCVCONV"""
 import io
 import os
@@ -45,12 +45,16 @@ with tempfile.TemporaryDirectory() as tmp:
     check('with a file named stdout: the data on standard output', p.stdout.splitlines()[:1], ['"a","b"'])
     check('the file named stdout kept', open(os.path.join(tmp, 'stdout')).read(), 'kept\n')
 
-    # SAS 7 patches its header at the end: into a pipe that is an error, said
+    # SAS 7 patches its header at the end: into a pipe it is gathered and
+    # sent whole, and said written
     p = subprocess.run([DCVCONV, '-x', '38:stdout', '18', 'in.csv'], cwd=tmp, capture_output=True)
     err = p.stderr.decode(errors='replace')
-    check('SAS into a pipe fails', p.returncode, 1)
-    check('SAS into a pipe: the reason', 'error close' in err and 'Illegal seek' in err, True)
-    check('SAS into a pipe: not said written', 'wrote' in err, False)
+    check('SAS into a pipe: status and message', (p.returncode, 'wrote 2' in err, 'error' in err), (0, True, False))
+    try:
+        sas = pd.read_sas(io.BytesIO(p.stdout), format='sas7bdat', encoding='latin-1')
+        check('SAS from a pipe read back', (list(sas['A']), [s.strip() for s in sas['B']]), ([1.0, 2.5], ['x', 'y z']))
+    except Exception as e:  # noqa: BLE001 - a broken file is the finding
+        check('SAS from a pipe read back', type(e).__name__, None)
 
     # into a regular file (standard output redirected) it is a whole data set
     with open(os.path.join(tmp, 'o.sas7bdat'), 'wb') as out:

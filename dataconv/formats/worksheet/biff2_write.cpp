@@ -106,6 +106,11 @@ bool text_cell(td *t, int row, int col, const char *text, int align) {
 }
 
 int wrxclhdr(td *t) {
+  // The row count is patched into the header at the end: an output that cannot
+  // be positioned (a FIFO, a pipe) is gathered and sent whole.
+  if (io_spool_unseekable(t->fp.out) != 0)
+    put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the Excel worksheet in "
+                "could be made: %s", t->fp.out->name.c_str(), strerror(errno));
   uint8_t b[16];
   wle_uint2(4, b);
   wle_uint2(0x0010, b + 2);

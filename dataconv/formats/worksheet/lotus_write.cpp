@@ -110,6 +110,11 @@ int wr_lot_vnames(td *t) {
 namespace {
 
 int wrlotdbhdr(td *t) {
+  // The row count is patched into the header at the end: an output that cannot
+  // be positioned (a FIFO, a pipe) is gathered and sent whole.
+  if (io_spool_unseekable(t->fp.out) != 0)
+    put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the worksheet in "
+                "could be made: %s", t->fp.out->name.c_str(), strerror(errno));
   lotus_out &o = out_state(t);
   set_wks_mode(t, t->fp.out_type);
   uint8_t b[16];

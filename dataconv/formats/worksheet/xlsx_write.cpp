@@ -282,6 +282,11 @@ void start_row(xlsx_writer *w) {
 }
 
 int init_xlsx_write(td *t) {
+  // The zip archive's headers are patched as its members are finished: an output
+  // that cannot be positioned (a FIFO, a pipe) is gathered and sent whole.
+  if (io_spool_unseekable(t->fp.out) != 0)
+    put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the Excel workbook in "
+                "could be made: %s", t->fp.out->name.c_str(), strerror(errno));
   wks_env &we = wks_of(t);
   auto w = std::make_shared<xlsx_writer>();
   we.writer = w;
