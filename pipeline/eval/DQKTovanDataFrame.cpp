@@ -205,12 +205,16 @@ void storeLevel(char *cell, long level) {
 // ring size since then (made by S code the transform runs, or before an
 // evaluation is asked for) takes effect only at its next init; until then
 // the node stops with the reason, and no cell is read or written by a
-// layout the block does not have.
+// layout the block does not have.  An init that failed (a block too large
+// to allocate) leaves the buffer so too: its own error is the reason then.
 bool cellsReachable(DQKObj *node, DQKBuf *buf, const char *side) {
   if (buf->isLaidOut())
     return true;
   char msg[500];
-  buf->layoutProblem(side, msg, sizeof msg);
+  if (buf->hasError())
+    std::snprintf(msg, sizeof msg, "%s", buf->getError());
+  else
+    buf->layoutProblem(side, msg, sizeof msg);
   node->setError(msg);
   return false;
 }
