@@ -73,6 +73,11 @@ struct io_stream {
   } iobuf;
   std::vector<unsigned char> scratch;
   std::string name;
+  // An output that cannot be positioned, gathered in a temporary file (fp)
+  // and sent here whole when the stream closes (io_spool_unseekable).
+  FILE *spool_to = nullptr;
+  bool spool_own = true;
+  raw_buffer spool_buf;  // the buffer spool_to was given
 };
 io_stream *io_std_open(td *env, const char *path, const char *mode, int bufsize);
 io_stream *io_std_create_excl(const char *path, int replace, int bufsize);
@@ -97,6 +102,15 @@ io_stream *io_std_from_file(FILE *fp, const char *name, int bufsize);
 int io_close(io_stream *s);
 // Pushes buffered output to the file; -1 (and write_errno set) on failure.
 int io_flush(io_stream *s);
+// For a writer that goes back to patch what it wrote, called before its
+// first byte: an output that cannot be positioned (a FIFO, a pipe, a
+// socket) is gathered in an unnamed temporary file and sent on whole when
+// the stream closes.  0 when the stream can be positioned or is now
+// gathered; -1 (errno set) when no temporary file could be made.
+int io_spool_unseekable(io_stream *s);
+// Drops what a gathered output holds (a failed conversion), so that its
+// reader gets nothing rather than part of a file.
+void io_drop_spool(io_stream *s);
 // 1 when a write, flush or close of the stream has failed.
 inline int io_write_failed(const io_stream *s) { return s && s->write_errno != 0; }
 int64_t io_read_any(io_stream *s, void *dst, int64_t n);

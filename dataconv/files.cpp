@@ -544,6 +544,7 @@ int close_files(td *t) {
     // (the stream's own name: the data file beside a generated program is
     // not the path given)
     const std::string path = fp.out->name.empty() ? t->out_path : fp.out->name;
+    if (result < 0) io_drop_spool(fp.out);  // a gathered output that failed: none of it is sent
     io_flush(fp.out);
     int bad_errno = fp.out->write_errno;
     bool bad = bad_errno != 0 || (fp.out->error & 1);

@@ -552,10 +552,77 @@ int io_flush(io_stream *s) {
   return s->write_errno ? -1 : 0;
 }
 
+// An unnamed file in the temporary folder, open for reading and writing;
+// null (errno set) when none can be made.
+static FILE *unnamed_temp() {
+  const char *env = getenv("TMPDIR");
+  std::string dir = env && *env ? env : "/tmp";
+  int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd < 0) {  // a file system without unnamed files: one made and unlinked at once
+    std::string name = dir + "/.dcvspoolXXXXXX";
+    fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    unlink(name.c_str());
+  }
+  FILE *f = fdopen(fd, "w+b");
+  if (!f) {
+    int e = errno;
+    close(fd);
+    errno = e;
+  }
+  return f;
+}
+
+int io_spool_unseekable(io_stream *s) {
+  if (!s || s->kind != 1 || !s->fp || s->spool_to) return 0;
+  errno = 0;
+  if (lseek(fileno(s->fp), 0, SEEK_CUR) >= 0 || errno != ESPIPE) return 0;
+  FILE *tmp = unnamed_temp();
+  if (!tmp) return -1;
+  const size_t n = s->iobuf.size() ? s->iobuf.size() : 8192;
+  s->spool_to = s->fp;
+  s->spool_own = s->own_fp;
+  s->spool_buf = std::move(s->iobuf);
+  s->fp = tmp;
+  s->own_fp = true;
+  give_buffer(s, n);
+  return 0;
+}
+
+void io_drop_spool(io_stream *s) {
+  if (!s || !s->spool_to) return;
+  fclose(s->fp);
+  s->fp = s->spool_to;
+  s->own_fp = s->spool_own;
+  s->iobuf = std::move(s->spool_buf);
+  s->spool_to = nullptr;
+}
+
+// Sends a gathered output on to its real file and closes the temporary.
+static void send_spool(io_stream *s) {
+  errno = 0;
+  if (fflush(s->fp) != 0 || fseeko(s->fp, 0, SEEK_SET) != 0) note_write_failure(s);
+  std::vector<char> chunk(size_t(1) << 16);
+  while (!s->write_errno) {
+    size_t k = fread_unlocked(chunk.data(), 1, chunk.size(), s->fp);
+    if (k == 0) {
+      if (ferror(s->fp)) note_write_failure(s);
+      break;
+    }
+    errno = 0;
+    if (fwrite_unlocked(chunk.data(), 1, k, s->spool_to) < k) note_write_failure(s);
+  }
+  fclose(s->fp);
+  s->fp = s->spool_to;
+  s->own_fp = s->spool_own;
+  s->spool_to = nullptr;
+}
+
 int io_close(io_stream *s) {
   if (!s) return 0;
   switch (s->kind) {
     case 1:
+      if (s->spool_to) send_spool(s);
       if (s->fp) {
         errno = 0;
         // Standard output stays open for the process; its buffer is pushed.

@@ -502,7 +502,17 @@ GRZ_EXPORT void S_name2ulrgb(char **names, s_int *n, s_int *out) {
   }
 }
 
+/* One colour from n components (three, or four with alpha): the values the
+ * routine reads must be there. */
+static void check_components(const char *routine, char **out, s_int *n, double *v) {
+  const s_arg_check check(routine);
+  const long k = check.known(n, "n");
+  check(out, 1, "out");
+  check(v, k <= 2 ? 0 : k >= 4 ? 4 : 3, "v");
+}
+
 GRZ_EXPORT void S_rgb(char **out, s_int *n, double *v) {
+  check_components("S_rgb", out, n, v);
   std::string s;
   if (*n <= 2) s = "#FFFFFF00";
   else s = colour_string(comp255(v[0]), comp255(v[1]), comp255(v[2]), *n >= 4 ? comp255(v[3]) : 255, *n >= 4);
@@ -567,6 +577,7 @@ GRZ_EXPORT void S_hsv(double *h, double *s, double *v, double *gamma, double *al
 }
 
 GRZ_EXPORT void S_hcl(char **out, s_int *n, double *v) {
+  check_components("S_hcl", out, n, v);
   if (*n <= 2) {
     out[0] = c_s_cpy("#FFFFFF00", S_evaluator);
     return;

@@ -269,6 +269,11 @@ double tc_millis(double d) {
 
 int wrstfront(td *t) {
   auto &fp = t->fp;
+  // The observation count is patched into the header at the end: an output
+  // that cannot be positioned (a FIFO, a pipe) is gathered and sent whole.
+  if (io_spool_unseekable(fp.out) != 0)
+    put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the Stata file in "
+                "could be made: %s", fp.out->name.c_str(), strerror(errno));
   auto *s = static_cast<stw_state *>(Pool_alloc(t, sizeof(stw_state), 1, 14));
   fp.fmt_wstate = s;
   set_version(t, s);

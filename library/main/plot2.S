@@ -9,10 +9,27 @@ boxplot <- function(..., style = boxplot.style) .S(boxplot(..., style = style), 
 bxp <- function(z, style = boxplot.style, ...) .S(bxp(z = z, style = style, ...), "bxp")
 barplot.style <- list(space = 0.2, inside = T, beside = F, horiz = F, angle = 45, density = 5,
 	col = 0, blocks = T, histo = F, axes = T, erase = T)
+# Slice values and bar heights reach the routines in single precision: a
+# finite value beyond its range would read as Inf (which they take for a
+# missing value), and slices all below it as 0.  The message, or NULL.
+.single.values <- function(v, label, small = F)
+{
+	if(!is.numeric(v) || is.list(v)) return(NULL)
+	v <- abs(as.vector(v))
+	v <- v[!is.na(v) & v != Inf]
+	if(length(v) == 0) return(NULL)
+	if(max(v) > 3.4028234663852886e+38)
+		return(paste(label, "outside the single-precision range of the plotting layer (magnitudes to 3.4e38)"))
+	if(small && any(v != 0) && max(v) < 1.1754943508222875e-38)
+		return(paste(label, "too small for the single precision of the plotting layer (magnitudes from 1.2e-38)"))
+	NULL
+}
 barplot <- function(height, width = 1, names = NULL, legend = NULL, space = 0.2, inside = T,
 	beside = F, horiz = F, angle = 45, density = 5, col = 0, blocks = T, histo = F,
 	axes = T, erase = T, ...)
 {
+	if(!missing(height) && length(problem <- .single.values(height, "bar heights")))
+		stop(problem)
 	opt <- list(width = width)
 	if(!is.null(names)) opt$names <- as.character(names)
 	if(!is.null(legend)) opt$legend <- as.character(legend)
@@ -86,7 +103,16 @@ labclust <- function(...) .S(labclust(...), "labclust")
 # Pie charts (the style list sets the size, the label placement and each
 # slice's shading), tables of bars, and star plots.
 pie.style <- list(size = 0.75, inner = 0.3, outer = 1.1, angle = 45, density = 0, col = 0, rotate = T)
-pie <- function(..., style = pie.style) .S(pie(..., style = style), "pie")
+pie <- function(..., style = pie.style)
+{
+	a <- list(...)
+	nm <- names(a)
+	if(is.null(nm)) nm <- rep("", length(a))
+	x <- if(any(nm == "x")) a[nm == "x"] else a[nm == ""]
+	if(length(x) && length(problem <- .single.values(x[[1]], "pie values", T)))
+		stop(problem)
+	.S(pie(..., style = style), "pie")
+}
 mulbar <- function(...) .S(mulbar(...), "mulbar")
 stars <- function(...) .S(stars(...), "stars")
 xstars <- function(...) .S(xstars(...), "xstars")

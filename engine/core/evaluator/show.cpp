@@ -18,6 +18,8 @@
 
 #include "core/connections/connection.h"
 #include "core/connections/newio.h"
+#include "core/builtins/object_util.h"
+#include "core/evaluator/classes/old_dispatch.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
 #include "core/evaluator/frames.h"
@@ -96,6 +98,39 @@ std::string cell_summary(s_object *c, const print_settings &ps, s_evaluator *ev)
   return std::string(token_name(c->mode, ev)) + ", " + std::to_string(c->length);
 }
 
+/* A component with a class that has a print method of its own (a factor, a
+ * fitted model) prints through that method, as it prints alone: print(c),
+ * a call or a name quoted so that it is not evaluated.  False,
+ * with nothing printed, for a component the default printing shows. */
+bool print_by_method(s_object *c, s_evaluator *ev) {
+  if (!c || c->mode == S_MODE_NULL || is_string_object(c, ev)) return false;
+  s_object *cls = s_old_class(c);
+  if (!cls || cls->mode != S_MODE_CHARACTER || cls->length == 0) return false;
+  s_object *generic = alcvec(S_MODE_CHARACTER, 1, ev);
+  generic->value.Char[0] = c_s_cpy("print", ev);
+  s_object *m = s_old_method_class(generic, cls);
+  if (!m || m->mode != S_MODE_CHARACTER || m->length == 0 || std::strcmp(m->value.Char[0], "print.default") == 0)
+    return false;
+  s_object *h = vsub::share_header(c, ev);  // the argument has no name (the component's is not a tag)
+  h->name = nullptr;
+  // data stand for themselves in the call; a call or a name (a formula) is quoted
+  s_object *d = c;
+  while (d && d->mode == S_MODE_STRUCTURE && d->length > 0) d = d->value.tree[0];
+  s_object *arg = h;
+  if (!d || !(s_is_atomic_mode(d->mode) || d->mode == S_MODE_LIST)) {
+    arg = alcvec(S_MODE_CALL, 2, ev);
+    arg->value.tree[0] = make_name_object(make_name("quote", ev), ev);
+    arg->value.tree[1] = h;
+  }
+  s_object *call = alcvec(S_MODE_CALL, 2, ev);
+  call->value.tree[0] = make_name_object(make_name("print", ev), ev);
+  call->value.tree[1] = arg;
+  ok_flush(S_newio_stdout, ev);  // the heading before what the method prints
+  Eval(call, ev->_Nframe, ev);
+  S_newio_initialize();
+  return true;
+}
+
 /* A list component by component, each under "$name" when it has a name (from
  * `names` when given, else its own tag) and "[[i]]" otherwise. */
 void print_list(s_object *x, s_object *names, const std::string &tag, const print_settings &ps, s_evaluator *ev) {
@@ -111,7 +146,7 @@ void print_list(s_object *x, s_object *names, const std::string &tag, const prin
     const char *nm = names ? names->value.Char[i] : c->name;
     std::string t = nm && nm[0] && nm != s_na_string ? tag + "$" + nm : tag + "[[" + std::to_string(i + 1) + "]]";
     out(t + ":\n");
-    print_value(c, t, ps, ev);
+    if (!print_by_method(c, ev)) print_value(c, t, ps, ev);
     out("\n");
   }
 }

@@ -410,6 +410,11 @@ void var2(long n, long px, double *x, long py, double *y, const double *w, s_int
 }  // namespace
 
 void S_SweepMeans(s_int *n, s_int *p, double *x) {
+  {
+    const s_arg_check check("S_SweepMeans");
+    const double nn = check.size(n, "n"), pp = check.size(p, "p");
+    check(x, nn * pp, "x");
+  }
   const long nn = *n;
   for (long i = 0; i < *p; ++i) {
     double *c = x + nn * i;
@@ -419,10 +424,22 @@ void S_SweepMeans(s_int *n, s_int *p, double *x) {
 }
 
 void S_SweepMeans_NA(s_int *n, s_int *p, double *x, s_int *counts) {
+  {
+    const s_arg_check check("S_SweepMeans_NA");
+    const double nn = check.size(n, "n"), pp = check.size(p, "p");
+    check(x, nn * pp, "x");
+    check(counts, pp, "counts");
+  }
   sweep_na(*n, *p, x, nullptr, counts, nullptr);
 }
 
 void S_SweepMeans_weights(s_int *n, s_int *p, double *x, double *w) {
+  {
+    const s_arg_check check("S_SweepMeans_weights");
+    const double nn = check.size(n, "n"), pp = check.size(p, "p");
+    check(x, nn * pp, "x");
+    check(w, nn, "w");
+  }
   const long nn = *n;
   for (long i = 0; i < *p; ++i) {
     double *c = x + nn * i;
@@ -432,26 +449,69 @@ void S_SweepMeans_weights(s_int *n, s_int *p, double *x, double *w) {
 }
 
 void S_SweepMeans_NA_weights(s_int *n, s_int *p, double *x, double *w, s_int *counts) {
+  {
+    const s_arg_check check("S_SweepMeans_NA_weights");
+    const double nn = check.size(n, "n"), pp = check.size(p, "p");
+    check(x, nn * pp, "x");
+    check(w, nn, "w");
+    check(counts, pp, "counts");
+  }
   sweep_na(*n, *p, x, w, counts, nullptr);
 }
 
 void S_PairwiseNotmissing1_NA(s_int *n, s_int *p, double *x, s_int *counts, s_int *pcounts) {
+  {
+    const s_arg_check check("S_PairwiseNotmissing1_NA");
+    const double nn = check.size(n, "n"), pp = check.size(p, "p");
+    check(x, nn * pp, "x");
+    check(counts, pp, "counts");
+    check(pcounts, pp * pp, "pcounts");
+  }
   pairwise1(*n, *p, x, nullptr, counts, pcounts, nullptr);
 }
 
 void S_PairwiseNotmissing2_NA(s_int *n, s_int *px, double *x, s_int *py, double *y,
                               s_int *xcounts, s_int *ycounts, s_int *pcounts) {
+  {
+    const s_arg_check check("S_PairwiseNotmissing2_NA");
+    const double nn = check.size(n, "n"), nx = check.size(px, "px"), ny = check.size(py, "py");
+    check(x, nn * nx, "x");
+    check(y, nn * ny, "y");
+    check(xcounts, nx, "xcounts");
+    check(ycounts, ny, "ycounts");
+    check(pcounts, nx * ny, "pcounts");
+  }
   pairwise2(*n, *px, x, *py, y, nullptr, xcounts, ycounts, pcounts, nullptr);
 }
 
 void S_PairwiseNotmissing1_NA_weights(s_int *n, s_int *p, double *x, double *w, s_int *counts,
                                       s_int *pcounts, double *pweights) {
+  {
+    const s_arg_check check("S_PairwiseNotmissing1_NA_weights");
+    const double nn = check.size(n, "n"), pp = check.size(p, "p");
+    check(x, nn * pp, "x");
+    check(w, nn, "w");
+    check(counts, pp, "counts");
+    check(pcounts, pp * pp, "pcounts");
+    check(pweights, pp * pp, "pweights");
+  }
   pairwise1(*n, *p, x, w, counts, pcounts, pweights);
 }
 
 void S_PairwiseNotmissing2_NA_weights(s_int *n, s_int *px, double *x, s_int *py, double *y,
                                       double *w, s_int *xcounts, s_int *ycounts, s_int *pcounts,
                                       double *pweights) {
+  {
+    const s_arg_check check("S_PairwiseNotmissing2_NA_weights");
+    const double nn = check.size(n, "n"), nx = check.size(px, "px"), ny = check.size(py, "py");
+    check(x, nn * nx, "x");
+    check(y, nn * ny, "y");
+    check(w, nn, "w");
+    check(xcounts, nx, "xcounts");
+    check(ycounts, ny, "ycounts");
+    check(pcounts, nx * ny, "pcounts");
+    check(pweights, nx * ny, "pweights");
+  }
   pairwise2(*n, *px, x, *py, y, w, xcounts, ycounts, pcounts, pweights);
 }
 

@@ -33,3 +33,25 @@ max(abs(d - c(25/9, 1/9, 34/9))) < 1e-14
 # Pearson's, 0.9819805060619659
 r <- .Fortran("dcormts1", x, 3:3, 2:2, as.double(0), r = double(4), double(6))$r
 max(abs(r - c(1, 0.9819805060619659, 0.9819805060619659, 1))) < 1e-14
+
+# the pairwise counts of present values and the mean sweeps
+y <- as.double(c(1, NA, 3, 4, 5, 6))
+w <- c(0.5, 0.25, 0.25)
+.C("S_PairwiseNotmissing1_NA", 3:3, 2:2, y, integer(2), integer(3), NAOK = T)
+.C("S_PairwiseNotmissing1_NA", 40000:40000, 2:2, y, integer(2), integer(4), NAOK = T)
+.C("S_PairwiseNotmissing2_NA", 3:3, 1:1, y[1:3], 2:2, y[4:6], integer(1), integer(2), integer(2), NAOK = T)
+.C("S_PairwiseNotmissing1_NA_weights", 3:3, 2:2, y, w[1:2], integer(2), integer(4), double(4), NAOK = T)
+.C("S_PairwiseNotmissing1_NA_weights", 3:3, 2:2, y, w, integer(2), integer(4), double(1), NAOK = T)
+.C("S_PairwiseNotmissing2_NA_weights", 3:3, 1:1, y[1:3], 1:1, y[4:6], w[1:2], integer(1), integer(1), integer(1), double(1), NAOK = T)
+.C("S_PairwiseNotmissing2_NA_weights", 3:3, 1:1, y[1:3], as.integer(NA), y[4:6], w, integer(1), integer(1), integer(1), double(1), NAOK = T)
+.C("S_SweepMeans", 3:3, 2:2, x[1:5])
+.C("S_SweepMeans_NA", 3:3, 2:2, y, integer(1), NAOK = T)
+.C("S_SweepMeans_weights", 3:3, 2:2, x, w[1:2])
+.C("S_SweepMeans_NA_weights", -1:-1, 2:2, y, w, integer(2), NAOK = T)
+# right sizes: column (1, NA, 3) has 2 values, (4, 5, 6) 3, both 2 rows
+# with weights 0.5 + 0.25; the sweep leaves the deviations from 2 and 5
+z <- .C("S_PairwiseNotmissing1_NA_weights", 3:3, 2:2, y, w, c = integer(2), pc = integer(4), pw = double(4), NAOK = T)
+unlist(z[c("c", "pc", "pw")])
+z <- .C("S_PairwiseNotmissing2_NA_weights", 3:3, 1:1, y[1:3], 1:1, y[4:6], w, xc = integer(1), yc = integer(1), pc = integer(1), pw = double(1), NAOK = T)
+unlist(z[c("xc", "yc", "pc", "pw")])
+.C("S_SweepMeans", 3:3, 2:2, r = as.double(1:6))$r

@@ -11,3 +11,12 @@
 # 1/2 at full saturation too
 .C("S_hsv", 0.0, 1.0, 1.0, 1.0, 1.0, 1L, out = character(1))$out
 .C("S_hsl", 0.0, 1.0, 0.5, 1.0, 1.0, 1L, out = character(1))$out
+# one colour from three or four components: the components the count asks
+# for must be there (two or fewer give the empty colour and read none)
+.C("S_rgb", out = "", 4L, c(1, 0.5))$out
+.C("S_rgb", out = "", 4L, c(1, 0.5, 0))$out
+.C("S_hcl", out = "", 3L, as.double(c(50, 10)))$out
+.C("S_hcl", out = character(0), 3L, as.double(c(50, 10, 10)))$out
+.C("S_rgb", out = "", 2L, double(0))$out
+# right sizes: full red, half green, no blue, half alpha
+.C("S_rgb", out = "", 4L, c(1, 0.5, 0, 0.5))$out

@@ -22,6 +22,13 @@ par(csi = Inf)
 plot(1:10, cex = NA)
 query("cex", "mex", "csi")
 plot(1:10, main = "after")
+# pie values and bar heights beyond single precision are named as such, not
+# as missing values
+pie(c(1e39, 1))
+pie(x = c(1, -1e39))
+pie(c(1e-46, 1e-46))
+barplot(c(1e39, 1))
+barplot(matrix(c(1, 2, 3, 4e39), 2))
 dev.off()
 # every page finite, with its axes and titles
 system("grep -a -c -w -E 'nan|inf' l.pdf; qpdf --check l.pdf > /dev/null; echo $?", intern = T)
