@@ -291,6 +291,12 @@ int rd_line(td *t, char *&buf, int *len, bool quoted) {
         settle();
         return -1;
       }
+      // A quote that never closes took every line after it into one field:
+      // the records it swallowed would be lost without a word.
+      if (in_q) {
+        settle();
+        Put_err(t, "A quoted field has no closing quote: the file ends inside it", nullptr);
+      }
       break;
     }
     any = true;

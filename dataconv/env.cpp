@@ -269,9 +269,12 @@ DCV_API int DCV_CloseEnvironment(int h) {
   if (env_realloc_lock) return -2;
   td *t = get_handle_to_td(h);
   if (!t) return -1;
-  // A pair left open is released here rather than leaked.
+  // A pair left open is released here rather than leaked.  Its output was
+  // never finished (the client finishes a pair with DCV_CloseFiles), so it
+  // is an incomplete file: removed, and a file it was to replace kept.
   try {
     output_stage_scope outputs(&t->fp.stage);
+    if (t->fp.out_open && t->fp.mode != 1) t->fp.transfer_failed = true;
     close_files(t);
   } catch (const Jump &) {
   }

@@ -63,7 +63,13 @@ int take(td *t, xpt_state *s, char *dst, int n) {
   int got = 0;
   while (got < n) {
     if (s->pos >= REC) {
-      if (io_read(t->fp.in, s->buf, REC) != REC) return got;
+      int64_t r = io_read(t->fp.in, s->buf, REC);
+      // The file is whole 80-byte records: one that ends part way through
+      // is a file cut short, not the end of the data.
+      if (r > 0 && r < REC)
+        put_err_ext(t, "SAS transport file is damaged: it ends part way through an 80-byte record (%s)",
+                    t->in_path.c_str());
+      if (r != REC) return got;
       s->pos = 0;
       if (memcmp(s->buf, "HEADER ", 7) == 0) s->next_hdr = 1;
     }
@@ -250,6 +256,9 @@ static bool at_fill(td *t, xpt_state *s) {
   int64_t here = io_tell(t->fp.in);
   char next[REC];
   int64_t got = io_read(t->fp.in, next, REC);
+  if (got > 0 && got < REC)
+    put_err_ext(t, "SAS transport file is damaged: it ends part way through an 80-byte record (%s)",
+                t->in_path.c_str());
   if (got == REC && memcmp(next, "HEADER ", 7) != 0) {
     io_seek(t->fp.in, here, 0);
     return false;

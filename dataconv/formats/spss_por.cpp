@@ -406,22 +406,31 @@ int get_xpt_dict(td *t) {
   }
 }
 
+[[noreturn]] static void damaged_record(td *t, const dict_var *v) {
+  put_err_ext(t, "SPSS portable file is damaged or cut short: variable %s of record %lld cannot be read (%s)", v->name,
+              static_cast<long long>(t->fp.n_read + 1), t->in_path.c_str());
+}
+
 int read_xpt_dat(td *t) {
   auto &fp = t->fp;
   if (!state(t)) return -1;
   for (dict_var *v = fp.dict; v; v = v->next) {
     double d = 0;
     int r = xgetnumb(t, &d, v->stype == 1);
-    if (r == NUM_END || r == NUM_EOF) return -1;
+    // The data end with the end mark 'Z' where a record would start; the
+    // file ending without it, or within a record, is a file cut short or
+    // damaged, not the end of the data.
+    if (r == NUM_END && v == fp.dict) return -1;
+    if (r == NUM_END || r == NUM_EOF) damaged_record(t, v);
     if (v->stype == 1) {
-      if (r != NUM_OK || d < 0) return -1;
+      if (r != NUM_OK || d < 0) damaged_record(t, v);
       int64_t len = static_cast<int64_t>(d);
       char *slot = v->selected ? fp.rec + v->offset : nullptr;
       int room = v->print_width;
       int k = 0;
       for (int64_t i = 0; i < len; i++) {
         int c = getcs(t);
-        if (c < 0) break;
+        if (c < 0) damaged_record(t, v);
         if (slot && k < room) slot[k++] = static_cast<char>(c);
       }
       if (slot) {

@@ -307,7 +307,9 @@ std::string next_template_name(const char *templ, long *counter);
  * first free numbered name from n on, created empty and exclusively.  The
  * empty string, with a message, when every number is taken. */
 std::string claim_page_file(const std::string &name, long n, bool empty_first);
-/* Runs `command "file"` in the background; 0 when it started, else -1 (errno set). */
+/* Runs `command "file"` in the background: its nonzero exit status when it
+ * ended within a second, the error number when the shell could not start,
+ * else 0. */
 int run_print_command(const char *command, const char *file);
 /* Applies pairs (slot, value) to bgrp_, skipping pairs whose slot is not a whole number 1 to 200. */
 void apply_pairs(const float *pairs, f_int n);
@@ -315,6 +317,8 @@ void apply_pairs(const float *pairs, f_int n);
 void pipe_get(void *p, long n);
 /* Reads a count of elements of `size` bytes in `arrays` arrays (the program ends when it is negative or too big). */
 int64_t pipe_count(long size, long arrays = 1);
+/* Reads and drops n bytes of the command's payload. */
+void pipe_skip(int64_t n);
 /* Saves and restores the whole parameter block. */
 struct saved_block {
   float v[DEV_NPARS];

@@ -578,8 +578,8 @@ void hplj_zwrapz() {
       if (printfiles) {
         const char *cmd = PrGetLaserJetCommand();
         dmstatf("Finished laserjet file, executing command \"%s\".", cmd);
-        if (run_print_command(cmd, file_name.c_str()) != 0)
-          dmerrof("Possible error in executing print command (status=%d).", errno);
+        if (int status = run_print_command(cmd, file_name.c_str()); status != 0)
+          dmerrof("Possible error in executing print command (status=%d).", status);
       } else {
         dmstatf("Generated output file \"%s\".", file_name.c_str());
       }

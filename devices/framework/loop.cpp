@@ -25,6 +25,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "framework.h"
@@ -105,11 +106,52 @@ int64_t get_count(long size, long arrays = 1) {
   }
   return n;
 }
+void skip(int64_t n);
+
+/* Set while the current command's payload is read when one of its arrays
+ * could not be held: that array and every later one are read and dropped,
+ * so the stream stays in step (bytes of a label are never taken for
+ * commands), and payload_read() then ends the command with 'A'. */
+bool discarding = false;
+
+/* A payload array: n elements and one more (zeroed), from malloc, so that
+ * memory running out is an answer of null to be handled, under the address
+ * checker too, rather than an exception its operator new will not throw. */
 template <class T>
-std::vector<T> get_array(int64_t n) {
-  std::vector<T> v((size_t)(n > 0 ? n : 0) + 1);
-  get(v.data(), n * (long)sizeof(T));
-  return v;
+struct payload {
+  T *p = nullptr;
+  payload() = default;
+  explicit payload(size_t n) : p(static_cast<T *>(std::calloc(n + 1, sizeof(T)))) {}
+  payload(payload &&o) noexcept : p(o.p) { o.p = nullptr; }
+  payload &operator=(payload &&o) noexcept {
+    std::swap(p, o.p);
+    return *this;
+  }
+  ~payload() { std::free(p); }
+  T *data() { return p; }
+  T &operator[](size_t i) { return p[i]; }
+};
+
+template <class T>
+payload<T> get_array(int64_t n) {
+  if (!discarding) {
+    payload<T> v((size_t)(n > 0 ? n : 0));
+    if (v.p) {
+      get(v.data(), n * (long)sizeof(T));
+      return v;
+    }
+    discarding = true;
+  }
+  skip(n * (int64_t)sizeof(T));
+  return payload<T>(0);
+}
+/* The payload has been read: a command that lost an array ends here, before
+ * anything uses its arrays. */
+void payload_read() {
+  if (discarding) {
+    discarding = false;
+    throw std::bad_alloc();
+  }
 }
 
 /* A label block: the total, then for each of `count` labels its length and bytes. */
@@ -121,13 +163,29 @@ struct labels {
 labels get_labels(int64_t count) {
   labels l;
   l.total = get_count(1);
-  l.pos.assign((size_t)count + 1, 0);
-  l.text.reserve((size_t)l.total + 1);
+  if (!discarding) {
+    try {
+      l.pos.assign((size_t)count + 1, 0);
+      l.text.reserve((size_t)l.total + 1);
+    } catch (const std::bad_alloc &) {
+      discarding = true;
+    }
+  }
   for (int64_t i = 0; i < count; i++) {
     int64_t len = get_count(1);
+    if (discarding) {
+      skip(len);
+      continue;
+    }
     l.pos[(size_t)i] = (int64_t)l.text.size();
     size_t at = l.text.size();
-    l.text.resize(at + (size_t)len);
+    try {
+      l.text.resize(at + (size_t)len);
+    } catch (const std::bad_alloc &) {
+      discarding = true;
+      skip(len);
+      continue;
+    }
     get(l.text.data() + at, len);
     if (len == 0 || l.text.back() != '\0') l.text.push_back('\0');
   }
@@ -206,11 +264,12 @@ void xy_command() {
 }
 
 void start_device(bool with_options) {
-  std::vector<float> v(1);
+  payload<float> v(0);
   int64_t n = 0;
   if (with_options) {
     n = get_count(4);
     v = get_array<float>(n);
+    payload_read();
   }
   if (!first_command) {  // a later start: the options were read and are ignored
     answer(bgrp_, sizeof bgrp_);
@@ -232,6 +291,7 @@ void menu() {
   int64_t total = get_count(1);
   auto lengths = get_array<int64_t>(count);
   auto text = get_array<char>(total);
+  payload_read();
   text[(size_t)total] = '\0';
   std::vector<char *> items((size_t)count + 1, nullptr);
   int64_t at = 0;
@@ -256,6 +316,7 @@ void command() {
     case 'D': {
       int64_t m = get_count(4);
       auto p = get_array<float>(m);
+      payload_read();
       f_int mm = m;
       amdiff_(p.data(), &mm);
       ddiffz_(p.data(), m);
@@ -275,6 +336,7 @@ void command() {
     case 'S': {
       int64_t n = get_count(4, 4);
       auto x0 = get_array<float>(n), y0 = get_array<float>(n), x1 = get_array<float>(n), y1 = get_array<float>(n);
+      payload_read();
       f_int nn = n;
       install();
       if (drawing_on) zsegsz_(x0.data(), y0.data(), x1.data(), y1.data(), &nn);
@@ -288,6 +350,7 @@ void command() {
       float xya[3];
       get(xya, 12);
       auto text = get_array<char>(n);
+      payload_read();
       text[(size_t)n] = '\0';
       f_int nn = n;
       install();
@@ -308,6 +371,7 @@ void command() {
       get(lhm, 12);
       int64_t k = get_count(8, 4);
       auto r = get_array<int64_t>(k), g = get_array<int64_t>(k), b = get_array<int64_t>(k), a = get_array<int64_t>(k);
+      payload_read();
       dl_entry *e = dimazz_(x.data(), nx, y.data(), ny, z.data(), nz, lhm[0], lhm[1], lhm[2], k, r.data(), g.data(),
                             b.data(), a.data());
       zimazz_(e->a, e->b, e->c, &e->nx, &e->ny, &e->nz, &e->low, &e->high, &e->missing, &e->k, e->ia, e->ib, e->ic,
@@ -358,6 +422,7 @@ void command() {
       int64_t hist = get_long(), spin = get_long();
       labels cl = get_labels(cols), rl = get_labels(rows);
       auto high = get_array<int64_t>(rows);
+      payload_read();
       if (!drawing_on) no_input_in_batch();
       install();
       brushing = 1;
@@ -385,6 +450,7 @@ void command() {
       char type = 0;
       get(&type, 1);
       auto high = get_array<int64_t>(points);
+      payload_read();
       if (!drawing_on) no_input_in_batch();
       install();
       spinning = 1;
@@ -401,6 +467,7 @@ void command() {
       if (n > 0) {
         auto a = get_array<int64_t>(n), b = get_array<int64_t>(n), c = get_array<int64_t>(n),
              d = get_array<int64_t>(n);
+        payload_read();
         f_int nn = n;
         zscolz_(&nn, a.data(), b.data(), c.data(), d.data());
       }
@@ -412,6 +479,7 @@ void command() {
       get(id, 8);
       int64_t n = get_count(1);
       auto text = get_array<char>(n);
+      payload_read();
       answer_byte('C');
       return;
     }
@@ -428,6 +496,7 @@ void command() {
       int64_t m = get_long();
       if (m > MAX_BYTES / 4) broken_pipe();
       auto y = get_array<float>(m > 0 ? m : 0);
+      payload_read();
       f_int t = type, nn = n, mm = m;
       zhookz_(&t, x.data(), &nn, y.data(), &mm);
       if (nn > n) nn = n;
@@ -454,6 +523,7 @@ void command() {
     case 's': {
       int64_t n = get_count(1);
       auto text = get_array<char>(n);
+      payload_read();
       text[(size_t)n] = '\0';
       f_int len = n;
       zsavez_(text.data(), &len, (f_charlen)n);
@@ -476,7 +546,7 @@ void command() {
         answer_byte('z');
       } else {
         int64_t n = get_count(1);
-        auto skip = get_array<char>(n);
+        skip(n);
         answer_byte('z');
         answer_byte(0);
       }
@@ -537,6 +607,7 @@ void dminfo_(const char *text) { std::fprintf(stderr, "%s\n", text); }
 
 void pipe_get(void *p, long n) { get(p, n); }
 int64_t pipe_count(long size, long arrays) { return get_count(size, arrays); }
+void pipe_skip(int64_t n) { skip(n); }
 
 void apply_pairs(const float *pairs, f_int n) {
   for (f_int i = 0; i + 1 < n; i += 2) {
@@ -606,6 +677,7 @@ int main() {
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return r < 0 ? 1 : 0;
     which = c;
+    discarding = false;
     try {
       command();
     } catch (const dev_abort &) {

@@ -6,7 +6,8 @@
  * exists, so nobody can slip a file or a link in between the choice and
  * the use.  A print command runs in the background as
  * /bin/sh -c '<command> "$1"' sh <file>, so the file name reaches the
- * command as one word whatever it holds, and a name that begins with '-'
+ * command as one word whatever it holds (its exit status is reported when
+ * it ends within a second), and a name that begins with '-'
  * goes as "./-..." so that the command cannot take it for an option.  A
  * device whose pages are named by the user gets one file per page by the
  * numbered-page rule of the metafile devices: page 1 the name itself, later pages (or every page of
@@ -25,6 +26,7 @@
 #include <ctime>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "framework.h"
 #include "graphics/grz/pagefile.h"
@@ -90,22 +92,33 @@ std::string claim_page_file(const std::string &name, long n, bool empty_first) {
   return "";
 }
 
+namespace {
+std::vector<pid_t> running_commands;  // print commands still running when last looked at
+
+/* Collects the print commands that ended since, so none stays a zombie. */
+void reap_commands() {
+  std::vector<pid_t> still;
+  for (pid_t p : running_commands)
+    if (waitpid(p, nullptr, WNOHANG) == 0) still.push_back(p);
+  running_commands.swap(still);
+}
+}  // namespace
+
 int run_print_command(const char *command, const char *file) {
   std::string script = std::string(command) + " \"$1\"";
   std::string word = file[0] == '-' ? std::string("./") + file : std::string(file);
-  signal(SIGCHLD, SIG_IGN);  // children are not waited for: the system reaps them
+  reap_commands();
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return -1;
   std::fflush(nullptr);
   pid_t pid = fork();
   if (pid < 0) {
-    int e = errno;
     close(report[0]), close(report[1]);
-    errno = e;
     return -1;
   }
   if (pid == 0) {
     close(report[0]);
+    signal(SIGCHLD, SIG_DFL);
     int devnull = open("/dev/null", O_RDONLY);
     if (devnull >= 0) dup2(devnull, 0);
     for (int fd = 3; fd < 64; fd++)
@@ -121,9 +134,26 @@ int run_print_command(const char *command, const char *file) {
   while ((r = read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
   }
   close(report[0]);
-  if (r == (ssize_t)sizeof e) {
-    errno = e;
-    return -1;
+  if (r == (ssize_t)sizeof e) {  // the shell could not be started
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return e ? e : -1;
   }
+  // The command goes on in the background; one that ends within a second,
+  // as a print spooler does, is waited for so that its failure is reported.
+  struct timespec now, until;
+  clock_gettime(CLOCK_MONOTONIC, &until);
+  until.tv_sec += 1;
+  for (;;) {
+    int status = 0;
+    pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (w < 0 && errno != EINTR) return 0;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec > until.tv_sec || (now.tv_sec == until.tv_sec && now.tv_nsec >= until.tv_nsec)) break;
+    struct timespec ten_ms = {0, 10000000};
+    nanosleep(&ten_ms, nullptr);
+  }
+  running_commands.push_back(pid);
   return 0;
 }

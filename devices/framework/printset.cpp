@@ -290,7 +290,13 @@ void to_printer(const char *options) {
   if (options) pparms(options);
   if (std::getenv("VOREL_DEVICE_DUMP")) print_pparms();
   const char *m = PrGetMethod();
-  if (!std::strcmp(m, "laserjet")) to_laserjet();
+  int code;
+  if (!std::strcmp(m, "laserjet") && current.paper_name[0] && !paper_to_ljcode(current.paper_name, &code))
+    // a paper the printer has no code for would come out on letter paper unsaid
+    dmerrof("Cannot print on paper \"%s\": the LaserJet papers are executive, letter, legal, A4, monarch, com10, "
+            "DL and C5.",
+            current.paper_name);
+  else if (!std::strcmp(m, "laserjet")) to_laserjet();
   else if (!std::strcmp(m, "postscript")) to_postscript();
   else dmerrof("Cannot use printgraph method \"%s\".", m);
   restore_pparms();

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "framework.h"
@@ -21,9 +23,20 @@ void free_list(str_list &l) {
   l.n = 0;
 }
 
+/* Set when a text or table of the option could not be held: its bytes are
+ * read and dropped, so the stream stays in step (a prolog line is never
+ * taken for commands), and the option ends with 'A' (read_ps_option). */
+bool lost = false;
+
+/* A text of the payload, or null (lost set) when it cannot be held. */
 char *get_string() {
   int64_t n = pipe_count(1);
-  char *s = static_cast<char *>(my_calloc((size_t)n + 1, 1));
+  char *s = lost ? nullptr : static_cast<char *>(std::malloc((size_t)n + 1));
+  if (!s) {
+    lost = true;
+    pipe_skip(n);
+    return nullptr;
+  }
   pipe_get(s, n);
   s[n] = '\0';
   return s;
@@ -32,11 +45,18 @@ char *get_string() {
 void get_list(str_list &l) {
   int64_t n = pipe_count(16);
   free_list(l);
-  l.s = static_cast<char **>(my_calloc((size_t)n + 1, sizeof(char *)));
+  l.s = static_cast<char **>(std::calloc((size_t)n + 1, sizeof(char *)));
+  if (!l.s) lost = true;
   for (int64_t i = 0; i < n; i++) {
-    l.s[i] = get_string();
+    char *t = get_string();
+    if (lost) {
+      std::free(t);
+      continue;
+    }
+    l.s[i] = t;
     l.n = i + 1;
   }
+  if (lost) free_list(l);  // no list rather than a list with holes
 }
 
 int64_t get_int() {
@@ -56,18 +76,46 @@ void get_table(long &rows, long &cols, float *&values) {
     dmfatl_("Pipe error.");
     std::exit(1);
   }
+  float *v = static_cast<float *>(std::calloc((size_t)(r * c) + 1, sizeof(float)));
+  if (!v) {
+    lost = true;
+    pipe_skip(4 * r * c);
+    return;  // the table stays as it was
+  }
   std::free(values);
-  values = static_cast<float *>(my_calloc((size_t)(r * c) + 1, sizeof(float)));
+  values = v;
   pipe_get(values, 4 * r * c);
   rows = r, cols = c;
 }
 
+/* A font name is written after a "/" and in comment lines, so it must be one
+ * PostScript name token: a byte that would end the token or the line (a
+ * blank, a control character, a delimiter, % or a byte beyond ASCII) is
+ * written as '?', and the name said to be changed, so a name cannot add
+ * code or comments to the file. */
+void make_font_name(char *name) {
+  std::string was = name;
+  bool changed = false;
+  for (char *p = name; *p; p++) {
+    unsigned char c = (unsigned char)*p;
+    if (c <= 32 || c >= 127 || std::strchr("()<>[]{}/%", c)) *p = '?', changed = true;
+  }
+  if (changed) {
+    for (char &c : was)
+      if ((unsigned char)c < 32 || (unsigned char)c == 127) c = '?';
+    dmerrof("Font name \"%s\" is not a PostScript name: written as \"%s\".", was.c_str(), name);
+  }
+}
+
 void replace(char *&field, char *value) {
+  if (!value) return;  // a text that could not be held leaves the field as it was
   std::free(field);
   field = value;
 }
 
 }  // namespace
+
+void read_one_option(void);
 
 void init_ps_par(void) {
   free_list(ps_par.prolog), free_list(ps_par.fonts), free_list(ps_par.symbol_lines);
@@ -79,6 +127,15 @@ void init_ps_par(void) {
 }
 
 void read_ps_option(void) {
+  lost = false;
+  read_one_option();
+  if (lost) {
+    lost = false;
+    throw std::bad_alloc();  // answered 'A' with the out-of-memory message
+  }
+}
+
+void read_one_option(void) {
   char c;
   pipe_get(&c, 1);
   switch (c) {
@@ -128,6 +185,7 @@ void read_ps_option(void) {
     case 'd': ps_par.level = get_int(); return;
     case 'f': {
       get_list(ps_par.fonts);
+      for (long i = 0; i < ps_par.fonts.n; i++) make_font_name(ps_par.fonts.s[i]);
       std::free(ps_par.font_needed), std::free(ps_par.font_on_page);
       ps_par.font_needed = static_cast<char *>(my_calloc((size_t)ps_par.fonts.n + 1, 1));
       ps_par.font_on_page = static_cast<char *>(my_calloc((size_t)ps_par.fonts.n + 1, 1));

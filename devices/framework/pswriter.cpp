@@ -95,8 +95,16 @@ float grey_of(float r, float g, float b) {
 bool colour_mode() { return AM(133) >= 0.5f; }
 bool transparent() { return colour_mode() && AM(137) < 0.5f; }
 
-long conv_x(float x) { return (long)((x - xmin) / dwidth * pic_w + 0.5); }
-long conv_y(float y) { return (long)((y - ymin) / dheight * pic_h + 0.5); }
+/* An output coordinate held within +-1e9 units (miles beyond any page), so
+ * that it and the difference of two are integers PostScript reads; a point
+ * that is not a number lies at the far lower left. */
+long output_unit(double u) {
+  if (!(u >= -1e9)) return -1000000000L;  // also NaN
+  if (u > 1e9) return 1000000000L;
+  return (long)u;
+}
+long conv_x(float x) { return output_unit((x - xmin) / dwidth * pic_w + 0.5); }
+long conv_y(float y) { return output_unit((y - ymin) / dheight * pic_h + 0.5); }
 float dev_x(float u) { return AM(36) + AM(37) * u; }
 float dev_y(float u) { return AM(38) + AM(39) * u; }
 
@@ -160,15 +168,33 @@ struct param_row {
 const param_row rows[] = {{8, 1, "St"},  {9, 1, "Sw"},  {10, 1, "SC"}, {14, 1, "Sr"}, {15, 1, "Sp"}, {18, 1, "Sx"},
                           {40, 4, "So"}, {44, 4, "Sg"}, {48, 1, "Sh"}, {65, 1, "Sd"}, {79, 1, "Sf"}};
 
+/* Slot `slot` as the file holds it: a number PostScript reads and can scale
+ * by the rasters per inch without overflow, so within +-1e30; a value that
+ * is not a number as the parameter's default (line type, width, colour,
+ * size and font 1, angles and xpd 0, the regions the whole figure). */
+double param_value(int slot) {
+  float v = AM(slot);
+  if (v != v) {
+    if (slot >= 40 && slot <= 47) return slot % 2;
+    return slot == 14 || slot == 48 || slot == 65 ? 0 : slot == 15 ? ' ' : 1;
+  }
+  return v > 1e30f ? 1e30 : v < -1e30f ? -1e30 : (double)v;
+}
+/* True when the slot holds what was last written for it (NaN as NaN). */
+bool unchanged(int slot) {
+  float a = AM(slot), b = current_am[slot];
+  return a == b || (a != a && b != b);
+}
+
 void setparam(int only_changed) {
   bool first = true;
   for (const param_row &r : rows) {
     bool changed = !only_changed;
     for (int i = 0; i < r.count; i++)
-      if (AM(r.slot + i) != current_am[r.slot + i]) changed = true;
+      if (!unchanged(r.slot + i)) changed = true;
     if (r.slot == 10)
       for (int s = 133; s <= 136; s++)
-        if (AM(s) != current_am[s]) changed = true;
+        if (!unchanged(s)) changed = true;
     if (!changed) continue;
     if (first) {
       check_strokes(0);
@@ -178,15 +204,15 @@ void setparam(int only_changed) {
     if (r.slot == 10) {
       if (!colour_mode()) {
         if (current_am[133] >= 0.5f) out("/SC /OrigSC load def\n");
-        float v = AM(10);
-        if (std::fabs(v) >= 1e6f && ps_par.g_rows > 0) {
+        double v = param_value(10);
+        if (std::fabs(v) >= 1e6 && ps_par.g_rows > 0) {
           /* a colour number that %g would write with an exponent (1e+10)
              goes out as the number of the same entry of the colour table,
              which every interpreter reads as an integer: 0 below 1 */
-          long long n = ps_par.g_rows, r = (long long)std::fmod(std::trunc((double)v), (double)n);  // exact
+          long long n = ps_par.g_rows, r = (long long)std::fmod(std::trunc(v), (double)n);  // exact
           outf("%lld SC\n", v < 1 ? 0LL : (r - 1 + n) % n + 1);
         } else {
-          outf("%g SC\n", (double)v);
+          outf("%g SC\n", v);
         }
       } else if (ps_par.g_cols == 1) {
         outf("/SC {pop %g setgray} def 1 SC\n", (double)grey_of(AM(134), AM(135), AM(136)));
@@ -197,7 +223,8 @@ void setparam(int only_changed) {
       for (int s = 133; s <= 136; s++) current_am[s] = AM(s);
     } else {
       if (r.slot == 79 && ps_par.fonts.n > 0) {
-        long f = ((long)(AM(79) - 0.5f)) % ps_par.fonts.n;
+        float t = (float)param_value(79) - 0.5f;
+        long f = (long)std::fmod(std::trunc((double)t), (double)ps_par.fonts.n);
         if (f < 0) f += ps_par.fonts.n;
         ps_par.font_needed[f] = 1;
         if (!ps_par.font_on_page[f]) {
@@ -206,7 +233,7 @@ void setparam(int only_changed) {
           else if (ps_par.level >= 210) outf("%%%%IncludeFont: %s\n", ps_par.fonts.s[f]);
         }
       }
-      for (int i = 0; i < r.count; i++) outf("%g ", (double)AM(r.slot + i));
+      for (int i = 0; i < r.count; i++) outf("%g ", param_value(r.slot + i));
       outf("%s\n", r.name);
     }
     for (int i = 0; i < r.count; i++) current_am[r.slot + i] = AM(r.slot + i);
@@ -782,8 +809,8 @@ void ps_zwrapz() {
     // a file cut short is neither printed nor reported as generated
   } else if (!command.empty() && printfiles) {
     dmstatf("Finished postscript file, executing command \"%s\".", command.c_str());
-    if (run_print_command(command.c_str(), cur.name.c_str()) != 0)
-      dmerrof("Possible error in executing that commmand (status=%d).", errno);
+    if (int status = run_print_command(command.c_str(), cur.name.c_str()); status != 0)
+      dmerrof("Possible error in executing that commmand (status=%d).", status);
   } else {
     dmstatf("Generated postscript file \"%s\".", cur.name.c_str());
   }

@@ -8,13 +8,35 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "../framework/framework.h"
+#include "core/utf8.h"
 
 namespace {
 void line(const char *text) {
   std::fprintf(stderr, "%s\n", text);
   std::fflush(stderr);
+}
+
+/* A menu text as the terminal is to show it: a control character (C0, DEL,
+ * C1, or a lone byte that a terminal would take for one) is written as '?'
+ * and a tab as a blank, so that an item cannot erase the screen, switch the
+ * terminal's mode or make it answer; UTF-8 characters stay whole. */
+std::string shown(const char *text) {
+  std::string out;
+  const unsigned char *b = reinterpret_cast<const unsigned char *>(text ? text : "");
+  size_t n = std::strlen(reinterpret_cast<const char *>(b));
+  for (size_t i = 0; i < n;) {
+    uint32_t cp;
+    size_t len = utf8::next_char(b + i, n - i, &cp);
+    if (len == 0) cp = b[i], len = 1;  // a lone byte: Latin-1
+    if (cp == '\t') out += ' ';
+    else if (cp < 32 || (cp >= 127 && cp < 160)) out += '?';
+    else out.append(reinterpret_cast<const char *>(b + i), len);
+    i += len;
+  }
+  return out;
 }
 }  // namespace
 
@@ -25,8 +47,8 @@ long my_read(int fd, void *buffer, long count) { return (long)read(fd, buffer, (
 f_int zmenuz(char **items, f_int count) {
   FILE *tty = std::fopen("/dev/tty", "r");
   FILE *in = tty ? tty : stdin;
-  std::fprintf(stderr, "%s\n", items[0] ? items[0] : "");
-  for (f_int i = 1; i < count; i++) std::fprintf(stderr, "%ld: %s\n", (long)i, items[i] ? items[i] : "");
+  std::fprintf(stderr, "%s\n", shown(items[0]).c_str());
+  for (f_int i = 1; i < count; i++) std::fprintf(stderr, "%ld: %s\n", (long)i, shown(items[i]).c_str());
   f_int choice = 0;
   for (;;) {
     std::fputs("Selection: ", stderr);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../framework/framework.h"
+#include "graphics/device/latin1.h"
 
 namespace {
 
@@ -84,6 +85,20 @@ void alpha_home() {
 
 bool warned_nw = false;
 
+/* A character the terminal shows as itself: printable ASCII.  Any other
+ * byte is a command to the terminal (GS enters graph mode, ESC FF erases
+ * the screen, BEL rings, ESC ENQ makes it answer on the input) or, on a
+ * seven-bit line, becomes one; it is shown as '?'. */
+char shown_char(unsigned char c) { return c >= 32 && c <= 126 ? (char)c : c == '\t' ? ' ' : '?'; }
+
+/* The characters of a label as the terminal shows them: one per character
+ * of the label (a UTF-8 sequence is one character), each as shown_char. */
+std::string shown_text(const char *text, f_int n) {
+  std::string s = gr_text::to_latin1(text, (size_t)n, nullptr);
+  for (char &c : s) c = shown_char((unsigned char)c);
+  return s;
+}
+
 }  // namespace
 
 extern "C" {
@@ -132,7 +147,7 @@ void zlinez_(f_int *x, f_int *y) {
 
 void zptchz_(char *c, float *, f_charlen) {
   char_size();
-  char ch = *c;
+  char ch = shown_char((unsigned char)*c);
   if ((int)AM(78) == 1 && ch >= 'a' && ch <= 'z') ch = (char)(ch - 'a' + 'A');
   else if ((int)AM(78) == 2 && ch >= 'A' && ch <= 'Z') ch = (char)(ch - 'A' + 'a');
   put(US), put(ch);
@@ -228,6 +243,9 @@ void ztextz_(float *xp, float *yp, char *text, f_int *np, float *adjp, f_charlen
     zerrpz_("ztextz", "Number of characters not positive", 6, 33);
     return;
   }
+  std::string shown = shown_text(text, n);
+  text = shown.data();
+  n = (f_int)shown.size();
   float x = *xp, y = *yp, a = *adjp;
   float mx, my, s, gx, gy;
   f_int rot;

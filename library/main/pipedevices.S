@@ -144,6 +144,16 @@ tek4010 <- function(pause = 1)
 	NULL
 }
 
+# True when text is a PostScript name: written after a "/" in the file, it
+# must be one token, so a font name like "Times-Roman showpage" cannot add
+# code to the page.
+.ps.name <- function(text)
+{
+	if(is.na(text) || nchar(text) == 0) return(F)
+	codes <- ichar(text)
+	!any(codes <= 32 | codes >= 127 | match(codes, c(37, 40, 41, 47, 60, 62, 91, 93, 123, 125), 0) > 0)
+}
+
 ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, height = 0, pointsize = 0,
 	region = NULL, print = F, command = "", onefile = F, title = "", fonts = .PostScript.fonts,
 	colors = .PostScript.colors, prolog = .Device.prolog)
@@ -161,6 +171,10 @@ ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, heig
 	# what the program's PostScript needs, checked before it is started
 	if(length(fonts) < 1)
 		stop("ps.file: fonts must name at least one font")
+	for(i in seq(along = fonts))
+		if(!.ps.name(fonts[i]))
+			stop(paste("ps.file: font ", i, " is not a PostScript font name (blanks, control characters, ",
+				"characters beyond ASCII and ( ) < > [ ] { } / % have no place in one)", sep = ""))
 	if(length(colors) < 1 || any(is.na(colors)))
 		stop("ps.file: colors must give at least one colour, and no NA")
 	if(length(dim(colors)) == 2 && ncol(colors) != 3)

@@ -92,6 +92,8 @@ const DQKProcFile::FileTypeInfo *DQKProcFile::lookupFileType(const char *name) {
 DQKProcFile::DQKProcFile() { initNextRandom(); }
 
 DQKProcFile::~DQKProcFile() {
+  if (m_envHandle >= 0)
+    DCV_SetInfoCallback(m_envHandle, 0, nullptr, 0, 0, nullptr);  // nothing said to a node going away
   closeDataconvFile();
   m_columnMap.clear();
   for (char **f : {&m_fileName, &m_fileType, &m_filter, &m_delimiter, &m_dbServer, &m_dbUser, &m_dbDatabase,
@@ -109,7 +111,14 @@ DQKProcFile::~DQKProcFile() {
 void DQKProcFile::closeDataconvFile() {
   if (m_envHandle >= 0) {
     try {
-      if (DCV_CloseFiles(m_envHandle) != 0) {
+      // An output whose input never ended (the reader before it failed, or
+      // the pipeline was given up) holds only some of the rows: it is not
+      // finished, and the library removes it on closing the environment,
+      // keeping a file it was to replace, rather than leaving a part of the
+      // data in the file's place as if it were all.
+      if (m_outputUnfinished) {
+        m_outputUnfinished = false;
+      } else if (DCV_CloseFiles(m_envHandle) != 0) {
         const char *m = DCV_GetErrorMsg(m_envHandle);
         addError(m && *m ? m : "Error closing connection");
       }

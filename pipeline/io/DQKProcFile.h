@@ -43,6 +43,7 @@ public:
     int64_t longestString = 0;
     int64_t truncatedCount = 0;
     int64_t notNumberCount = 0;  // texts read into a double column that hold no number
+    int64_t notDateCount = 0;    // texts read into a timeDate column with no converter to read them
     int32_t transferOverride = -1;
   };
 
@@ -217,6 +218,9 @@ private:
   bool isDatabaseType() const;
   uint32_t fileTypeFlags() const;
   int chooseMember(const char *name, int number);
+  void choosePage();
+  void setReadError(int result, int64_t record);
+  static void relayLibraryWarning(int code, const char *text, int number, int64_t user);
   bool setDatabaseParameters();
   void wipePassword();
 
@@ -276,6 +280,7 @@ private:
   int m_readSelectAll = 0;
   const FileTypeInfo *m_fileTypeEntry = nullptr;
   bool m_outputOpened = false;      // the write path has opened (or tried to open) its output
+  bool m_outputUnfinished = false;  // the output is open and its input has not ended
 };
 
 DQK_FACTORY(DQKProcFile);

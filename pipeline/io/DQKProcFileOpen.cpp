@@ -56,6 +56,24 @@ int DQKProcFile::getSeparateDelimiters() const {
   return d == ' ' || d == -1 ? 0 : 1;
 }
 
+// The library's warning as the node's, in UTF-8, without the line breaks
+// and blanks around it.
+void DQKProcFile::relayLibraryWarning(int, const char *text, int, int64_t user) {
+  DQKProcFile *node = (DQKProcFile *)(intptr_t)user;
+  if (!node || empty(text))
+    return;
+  char buf[2048];
+  node->toUTF8(text, buf, (long)sizeof buf);
+  char *s = buf;
+  while (*s == ' ' || *s == '\t' || *s == '\n' || *s == '\r')
+    s++;
+  size_t n = strlen(s);
+  while (n > 0 && (s[n - 1] == ' ' || s[n - 1] == '\t' || s[n - 1] == '\n' || s[n - 1] == '\r'))
+    s[--n] = 0;
+  if (*s)
+    node->addWarning(s);
+}
+
 long DQKProcFile::getInputColumnCount() {
   if (hasError() || m_envHandle < 0 || m_inputColumnCount < 0)
     return -1;
@@ -184,6 +202,12 @@ void DQKProcFile::init() {
       setError("can't open conversion environment", (long)m_envHandle);
       return;
     }
+    // What the library says while it reads or writes (a string cut to the
+    // width a format holds, a name changed, a value the format cannot hold
+    // written as missing, a field that is not a number or date read as
+    // missing) becomes the node's warning, not lost.
+    static const uint64_t kWarningsOnly[2] = {0, 16};
+    DCV_SetInfoCallback(m_envHandle, 1, kWarningsOnly, 0, (int64_t)(intptr_t)this, relayLibraryWarning);
     DCV_SetOption(m_envHandle, 9, 1, nullptr);
     DCV_SetOption(m_envHandle, 65, 0, nullptr);
     DCV_SetOption(m_envHandle, 66, 0, nullptr);
@@ -277,26 +301,11 @@ void DQKProcFile::initRead() {
       DCV_SetWksNameRow(m_envHandle, 1, 0);
     else
       DCV_SetWksNameRow(m_envHandle, 0, 0);
-    if (!empty(m_excelPageName) || m_excelPageNum >= 0) {
-      int pages = DCV_GetWksNPages(m_envHandle);
-      int page = m_excelPageNum;
-      if (page < 0) {
-        page = -1;
-        for (int k = 0; k < pages && page < 0; k++) {
-          char raw[kDcvMaxPageName] = {0}, name[3 * kDcvMaxPageName];
-          DCV_GetWksPageName(m_envHandle, k, raw);
-          raw[sizeof raw - 1] = 0;
-          toUTF8(raw, name, (long)sizeof name);
-          if (!strcmp(name, m_excelPageName))
-            page = k;
-        }
-        if (page < 0) {
-          setError("Specified worksheet not found.");
-          page = pages;
-        }
-      }
-      DCV_SetWksPage(m_envHandle, page);
-    }
+    choosePage();
+  } else if (m_fileTypeCode == 54) {
+    // An Excel 2007 workbook has its sheets too: the sheet asked for by
+    // name or number is the one read, not silently the first.
+    choosePage();
   } else if (m_fileTypeCode == 20 || m_fileTypeCode == 38) {
     if (!m_valueLabelAsNumber) {
       DCV_SetOption(m_envHandle, 2, 1, nullptr);
@@ -393,6 +402,32 @@ void DQKProcFile::initRead() {
   }
 }
 
+// The worksheet page asked for by "excel.page.num" or, when that is not
+// set, by "excel.page.name"; a name no sheet has is an error, after which
+// init goes on.
+void DQKProcFile::choosePage() {
+  if (empty(m_excelPageName) && m_excelPageNum < 0)
+    return;
+  int pages = DCV_GetWksNPages(m_envHandle);
+  int page = m_excelPageNum;
+  if (page < 0) {
+    page = -1;
+    for (int k = 0; k < pages && page < 0; k++) {
+      char raw[kDcvMaxPageName] = {0}, name[3 * kDcvMaxPageName];
+      DCV_GetWksPageName(m_envHandle, k, raw);
+      raw[sizeof raw - 1] = 0;
+      toUTF8(raw, name, (long)sizeof name);
+      if (!strcmp(name, m_excelPageName))
+        page = k;
+    }
+    if (page < 0) {
+      setError("Specified worksheet not found.");
+      page = pages;
+    }
+  }
+  DCV_SetWksPage(m_envHandle, page);
+}
+
 // One MapInfo per output column: its source variable and how it travels.
 void DQKProcFile::initMapColumns() {
   m_columnMap.clear();
@@ -442,7 +477,17 @@ void DQKProcFile::initMapColumns() {
     long target = out->getColumnType(l);
     if (v >= 0) {
       DCV_SetVarSelect(m_envHandle, (int)v, 1);
-      if (m_fileTypeCode == 18 || isWorksheetType()) {
+      bool textDates = (m_fileTypeCode == 18 || m_fileTypeCode == 54) && target == DQKBuf::TIMEDATE &&
+                       getInputColumnType((long)v) == DQKBuf::STRING && !getConverter() && !getDefaultConverter();
+      if (textDates) {
+        // Dates the dictionary did not settle as dates (one value of them is
+        // not a date, or the names row was taken for data): without a host's
+        // converter a text becomes the time-date 0, so every value would read
+        // as 1970-01-01.  The library reads the field as a date-time instead
+        // (delimited text with the node's date patterns, a workbook's date
+        // cells as they are), and a value that is not a date is missing.
+        DCV_SetTType(m_envHandle, (int)v, 8);
+      } else if (m_fileTypeCode == 18 || isWorksheetType()) {
         if (target == DQKBuf::FACTOR || target == DQKBuf::STRING || target != getInputColumnType((long)v))
           mi.transferOverride = 0;
         if (mi.transferOverride == 0) {

@@ -123,6 +123,10 @@ int64_t DQKProcFile::previewReadTimeDate(long i) {
   case 1: return convertDoubleToTimeDate(v.x);
   case 4: case 8: case 16: return dataConvToDQKTimeDate(v.x);
   case 2: {
+    // Without a host's converter no date is read from a text: missing, not
+    // the time-date 0.
+    if (!getConverter() && !getDefaultConverter())
+      return getTimeDateNA();
     static char area[kStringArea];
     toUTF8(v.text, area, kStringArea);
     return convertStringToTimeDate(area);
@@ -141,7 +145,9 @@ int DQKProcFile::getNumExcelPages() {
 char *DQKProcFile::getExcelPageName(int i) {
   char raw[kDcvMaxPageName] = {0}, name[512];
   name[0] = 0;
-  if (m_envHandle >= 0) {
+  // The library makes up a name for any number ("Sheet0" for -1): a sheet
+  // the workbook does not have has the empty name.
+  if (m_envHandle >= 0 && i >= 0 && i < DCV_GetWksNPages(m_envHandle)) {
     DCV_GetWksPageName(m_envHandle, i, raw);
     raw[sizeof raw - 1] = 0;
     toUTF8(raw, name, (long)sizeof name);

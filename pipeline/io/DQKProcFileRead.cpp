@@ -18,6 +18,20 @@ const char *kReadError = "execute: error on read record";
 
 }  // namespace
 
+// A record the library could not read: its message, or, when it gives
+// none, which record it was.
+void DQKProcFile::setReadError(int result, int64_t record) {
+  const char *m = DCV_GetErrorMsg(m_envHandle);
+  if (m && *m) {
+    setError(kReadError, m);
+    return;
+  }
+  char why[200];
+  snprintf(why, sizeof why, "record %lld of the input could not be read (the library answered %d)",
+           (long long)record, result);
+  setError(kReadError, why);
+}
+
 void DQKProcFile::setTruncateString(MapInfo *info, int tooLong, DQKBufWriter *writer, long row, long col,
                                     const char *text) {
   int64_t before = info->truncatedCount;
@@ -137,7 +151,21 @@ void DQKProcFile::transferColumn(DQKBufWriter *writer, long row, long col, char 
     }
     case DQKBuf::FACTOR:
     case DQKBuf::STRING: setTruncateString(&mi, tooLong, writer, row, col, area); break;
-    case DQKBuf::TIMEDATE: writer->setTimeDate(row, col, convertStringToTimeDate(area)); break;
+    case DQKBuf::TIMEDATE: {
+      // Only a host's converter reads dates from texts; without one every
+      // text would be the time-date 0 (1970-01-01), so it is missing and
+      // counted instead.
+      int64_t v;
+      if (getConverter() || getDefaultConverter() || isStringNA(area)) {
+        v = convertStringToTimeDate(area);
+      } else {
+        if (*area)
+          mi.notDateCount++;
+        v = getTimeDateNA();
+      }
+      writer->setTimeDate(row, col, v);
+      break;
+    }
     default: writer->setDouble(row, col, getDoubleNA()); break;
     }
     return;
@@ -183,7 +211,7 @@ void DQKProcFile::executeRead() {
         break;
       }
       if (r < 0) {
-        setError(kReadError, DCV_GetErrorMsg(m_envHandle));
+        setReadError(r, m_rowsSkipped + 1);
         return;
       }
       m_rowsSkipped++;
@@ -219,7 +247,7 @@ void DQKProcFile::executeRead() {
       break;
     }
     if (r < 0) {
-      setError(kReadError, DCV_GetErrorMsg(m_envHandle));
+      setReadError(r, m_rowsSkipped + m_recordsRead);
       return;
     }
     bool keep = mode == 1 ? getNextRandom() <= m_sampleFraction
@@ -246,6 +274,16 @@ void DQKProcFile::executeRead() {
         char msg[700];
         snprintf(msg, sizeof msg, "reading column %s, %lld values that are not numbers were read as missing",
                  name ? name : "??", (long long)mi.notNumberCount);
+        addWarning(msg);
+      }
+    }
+    for (long c = 0; c < nCols; c++) {
+      const MapInfo &mi = m_columnMap[c];
+      if (mi.notDateCount > 0) {
+        const char *name = writer->getBuf()->getColumnName(c);
+        char msg[700];
+        snprintf(msg, sizeof msg, "reading column %s, %lld texts were read as missing: no converter reads dates from texts",
+                 name ? name : "??", (long long)mi.notDateCount);
         addWarning(msg);
       }
     }

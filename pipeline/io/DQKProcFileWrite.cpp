@@ -5,13 +5,18 @@
 // call into the library that can fail is checked: a record the library
 // cannot write ends the node with "error writing record" and the library's
 // message, never with a node that reports itself done.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "DQKDataconv.h"
 #include "DQKProcFile.h"
+#include "platform/outfile/outfile.h"
 
 namespace {
 
@@ -30,6 +35,19 @@ int overwriteNo(int, const char *, int, int64_t) {
 }
 
 bool empty(const char *s) { return !s || !*s; }
+
+// Why a file cannot be made at `target`, as the system puts it: its folder
+// missing or not a folder; empty when nothing is seen wrong.
+std::string folderProblem(const std::string &target) {
+  size_t slash = target.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  struct stat st;
+  if (stat(dir.c_str(), &st) != 0)
+    return std::string(strerror(errno)) + ": " + dir;
+  if (!S_ISDIR(st.st_mode))
+    return std::string(strerror(ENOTDIR)) + ": " + dir;
+  return "";
+}
 
 }  // namespace
 
@@ -158,12 +176,32 @@ bool DQKProcFile::openOutput(DQKBufReader *reader, long nWritten) {
     DCV_SetOption(h, 16, m_seed < 1 ? 1 : (int)m_seed, nullptr);
     DCV_ParseWhere(h, m_filter, 1);
   }
+  // A file output goes where the path leads: a symbolic link is followed
+  // to the file it names (which the library then replaces, the link kept),
+  // as every other writer of the system does; the library itself never
+  // writes through a link.  A folder or a loop of links is refused here,
+  // with the system's reason.
+  std::string path = m_fileName ? m_fileName : "";
+  if (!isDatabaseType()) {
+    std::string target;
+    bool inPlace = false;
+    if (int e = outfile::resolve(path.c_str(), target, inPlace)) {
+      setError("can't open file", m_fileName);
+      addError(strerror(e));
+      closeDataconvFile();
+      return false;
+    }
+    path = target;
+  }
   g_overwriteAsked = 0;
-  int opened = DCV_OpenOutFile(h, m_fileTypeCode, m_fileName ? m_fileName : "");
+  int opened = DCV_OpenOutFile(h, m_fileTypeCode, path.c_str());
   bool refused = g_overwriteAsked && m_dbWriteOption == create && isDatabaseType();
   if (opened != 0 || refused) {
     if (!isDatabaseType()) {
       setError("can't open file", m_fileName);
+      std::string why = folderProblem(path);
+      if (!why.empty())
+        addError(why.c_str());
     } else if (refused) {
       setError("can't create new table; table already exists", m_dbTable);
     } else {
@@ -194,6 +232,7 @@ void DQKProcFile::executeWrite() {
     m_outputOpened = true;
     if (!openOutput(reader, nWritten))
       return;
+    m_outputUnfinished = true;
   }
 
   int64_t limit = m_fileTypeCode == 48 ? 65530 : (m_fileTypeCode == 0 || m_fileTypeCode == 11) ? 8190 : -1;
@@ -268,6 +307,8 @@ void DQKProcFile::executeWrite() {
     }
   }
   if (atLimit) {
+    // The rows up to the format's limit make a whole file: it is finished.
+    m_outputUnfinished = false;
     closeDataconvFile();
     setError("tried to write more than max supported rows for this output format", (long)limit);
     addInformation("wrote max supported rows into output file");
@@ -277,6 +318,7 @@ void DQKProcFile::executeWrite() {
   if (isDone()) {
     // The last buffered records reach the file only now: a failure here is
     // a failure to write them, and the node is not done.
+    m_outputUnfinished = false;
     if (DCV_CloseFiles(h) != 0) {
       const char *m = DCV_GetErrorMsg(h);
       setError("error writing record", m && *m ? m : "");

@@ -499,8 +499,9 @@ TEST_F(Interface, AFailedPairKeepsTheFileItWasToReplace) {
   EXPECT_EQ(std::string(DCV_GetErrorMsg(h)), "Error writing output file: " + out + ": " + strerror(EISDIR));
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"n.csv", "old.txt"}));
   rmdir(out.c_str());
-  // A pair that succeeds replaces it, and a pair left open is finished by
-  // the environment's close.
+  // A pair that succeeds replaces it; a pair its client never finished
+  // (left open when the environment closes) is an incomplete output: it is
+  // removed, and the file it was to replace is kept.
   EXPECT_EQ(DCV_TransferData(h, 18, p.c_str(), TEST_OUT, out.c_str()), 3);
   EXPECT_EQ(slurp(out), "H\nR\nR\nR\nT\n");
   write_file(dir, "old.txt", "the user's file\n");
@@ -509,7 +510,7 @@ TEST_F(Interface, AFailedPairKeepsTheFileItWasToReplace) {
   EXPECT_EQ(DCV_TransferAllRecords(h), 3);
   DCV_CloseEnvironment(h);
   h = DCV_OpenEnvironment();
-  EXPECT_EQ(slurp(out), "H\nR\nR\nR\nT\n");
+  EXPECT_EQ(slurp(out), "the user's file\n");
   EXPECT_EQ(listing(dir), (std::vector<std::string>{"n.csv", "old.txt"}));
 }
 

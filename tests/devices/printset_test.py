@@ -78,6 +78,22 @@ printgraph(dev, '-1 -1 -1 -1 -1 0 -1 -1 "pdf" "" "" "" ""')
 rc, err = dev.finish()
 c.ok("pdf refused", 'Cannot use printgraph method "pdf".\n' in err, err)
 
+# A paper the LaserJet has no code for is refused, not printed on letter;
+# the names it knows, in any case, print on their own code.
+for paper, code in (("A3", None), ("B", None), ("a4x", None), ("legal", 3), ("A4", 26), ("Com10", 81)):
+    d = tempdir()
+    dev = tek(d)
+    printgraph(dev, '-1 -1 0 -1 -1 0 -1 -1 "laserjet" "" "paper.pcl" "" "%s"' % paper)
+    rc, err = dev.finish()
+    path = os.path.join(d, "paper.pcl")
+    data = open(path, "rb").read() if os.path.exists(path) else b""
+    if code is None:
+        c.ok("paper %s refused" % paper, ('Cannot print on paper "%s": the LaserJet papers are executive, letter, '
+                                          'legal, A4, monarch, com10, DL and C5.\n' % paper) in err, err)
+        c.eq("paper %s: nothing printed (bytes)" % paper, len(data), 0)
+    else:
+        c.ok("paper %s: code %d" % (paper, code), (b"\x1b&l%dA" % code) in data, repr(data[:40]))
+
 # S_LASERJET_DPI must be one of the four resolutions.
 d = tempdir()
 dev = tek(d, {"S_LASERJET_DPI": "120"})

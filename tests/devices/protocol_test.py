@@ -98,4 +98,34 @@ c.eq("a polyline after it", dev.xy("L", [0.25, 0.75], [0.5, 0.5]), [0.75, 0.5])
 rc, err = dev.finish()
 c.eq("clean end after no memory", rc, 0)
 
+# The other commands whose payload may be too big for the memory left: the
+# array that cannot be held and the rest of the payload are read and
+# dropped, so their bytes (here a text of commands "XWEX...") are never
+# carried out; the command gets 'A' and the next one is read in step.
+n = 1 << 25  # 32 MB
+big = b"XWEX" * (n // 4)
+payloads = {
+    "text": b"T" + struct.pack("=q3f", n, 0.5, 0.5, 0.5) + big,
+    "segments": b"S" + struct.pack("=q", n // 16) + big,
+    "image": b"i" + struct.pack("=q2fq2fq", 2, 0, 1, 2, 0, 1, n // 4) + big + struct.pack("=3fq", 0, 1, -1, 0),
+    "printgraph": b"s" + struct.pack("=q", n) + big,
+    "hook": b"h" + struct.pack("=qq", 101, n // 4) + big + struct.pack("=q", 2) + struct.pack("=2f", 1, 2),
+    "prolog": b"zpAp" + struct.pack("=qq", 2, n) + big + struct.pack("=q", 4) + b"/a\0\0",
+    "title": b"zpt" + struct.pack("=q", n) + big,
+    "colours": b"zpcg" + struct.pack("=qq", n // 4, 1) + big,
+}
+for what, payload in payloads.items():
+    dev = Device("psfiledev", cwd=d, data_limit=24 << 20)
+    dev.start([])
+    import threading
+    sender = threading.Thread(target=dev.send, args=(payload,), daemon=True)
+    sender.start()
+    c.eq(what + ": no memory", dev.read(1, timeout=30), b"A")
+    sender.join(30)
+    c.eq(what + ": the next command in step", dev.simple("W"), "W")
+    c.eq(what + ": a polyline after it", dev.xy("L", [0.25, 0.75], [0.5, 0.5]), [0.75, 0.5])
+    rc, err = dev.finish()
+    c.ok(what + ": the message", "Out of memory. Restart Tovan." in err, err)
+    c.eq(what + ": clean end", rc, 0)
+
 c.close()
