@@ -460,13 +460,18 @@ int range_count(const std::string &spec) {
   return (int)count;
 }
 
+// A range starts at colour number first and holds the colours its text names.
+void fill_color_range(SColorRange *r, int first) {
+  r->first = first;
+  r->count = range_count(r->spec);
+}
+
 void fill_color_scheme(SColorScheme *s) {
   s->all_colors = s->background.spec + " " + s->lines.spec + " " + s->text.spec + " " + s->polygons.spec + " " +
                   s->images.spec;
   int first = 0;
   for (SColorRange *r : {&s->background, &s->lines, &s->text, &s->polygons, &s->images}) {
-    r->first = first;
-    r->count = range_count(r->spec);
+    fill_color_range(r, first);
     first += r->count;
   }
   if (s->lines.count == 0) s->lines.first = s->background.first, s->lines.count = s->background.count;
@@ -512,16 +517,23 @@ int SetCanvasSColorScheme(Widget canvas, SColorScheme *s) {
 }
 
 /* ---- messages ---- */
-void show_message(const char *text, bool fatal) {
-  if (cplot && cplot->message && XtIsRealized(cplot->toplevel)) {
-    XmTextSetString(cplot->message, (char *)text);
+/* The window's message line shows the text (the standard error stream
+ * takes it while the line is not up); fatal marks it as one the next
+ * button release must not clear. */
+void set_message_line(S_Plot *base, const char *text, bool fatal) {
+  if (base && base->message && XtIsRealized(base->toplevel)) {
+    XmTextSetString(base->message, (char *)text);
     fatal_error = fatal;
-    XFlush(XtDisplay(cplot->message));
+    XFlush(XtDisplay(base->message));
   } else {
     std::fprintf(stderr, "%s\n", text);
     std::fflush(stderr);
   }
 }
+
+void XsStatusMessage(S_Plot *base, const char *text) { set_message_line(base, text, false); }
+void XsErrorMessage(S_Plot *base, const char *text) { set_message_line(base, text, false); }
+void XsFatalErrorMessage(S_Plot *base, const char *text) { set_message_line(base, text, true); }
 
 /* ---- scales ---- */
 void get_win_size() {
@@ -753,6 +765,23 @@ void LeaveCB(Widget, XtPointer, XtPointer) { mouse_x = mouse_y = -1; }
 
 Widget quit_dialog = nullptr, prog_dialog = nullptr, menu_dialog = nullptr, menu_error = nullptr;
 XmString prog_initial = nullptr;
+
+/* The programming-error dialog shows its first text and this one, and the
+ * bell rings (the standard error stream takes it while the window is not up). */
+void XsProgrammingErrorMessage(S_Plot *base, const char *text) {
+  if (prog_dialog && base && base->toplevel && XtIsRealized(base->toplevel)) {
+    XmString add = XmStringCreateLocalized((char *)text);
+    XmString all = XmStringConcat(prog_initial, add);
+    XtVaSetValues(prog_dialog, XmNmessageString, all, nullptr);
+    XmStringFree(add), XmStringFree(all);
+    XtManageChild(prog_dialog);
+    XBell(dpy, 0);
+    return;
+  }
+  std::fprintf(stderr, "Programming error!!!\nPlease report this error to your Tovan administrator:\n%s\n", text);
+  std::fflush(stderr);
+}
+
 int redrawing = 0;
 
 S_Plot *WidgetToSPlot(Widget w) {
@@ -796,7 +825,7 @@ void replay_current() {
  * interaction (its view, reminder and brush) describing that window: the
  * main window is made current again and redrawn too, which restores the
  * interaction's picture and state together. */
-void redraw_current() {
+void redraw_current_and_active() {
   if (!Started || !cplot || redrawing) return;
   redrawing = 1;
   replay_current();
@@ -821,7 +850,7 @@ void ExposeCallback(Widget w, XtPointer, XtPointer call) {
     for (GC g : {cplot->gc_lines, cplot->gc_polygons, cplot->gc_text, cplot->gc_images}) XSetRegion(dpy, g, r);
     cplot->clipped = 1;
   }
-  redraw_current();
+  redraw_current_and_active();
   reset_clip_region();
 }
 
@@ -867,7 +896,7 @@ void GraphMenuCallback(Widget w, XtPointer name, XtPointer) {
   const char *n = (const char *)name;
   try {
     if (!std::strcmp(n, "printGraph")) to_printer(nullptr);
-    else if (!std::strcmp(n, "redrawGraph")) redraw_current();
+    else if (!std::strcmp(n, "redrawGraph")) redraw_current_and_active();
     else if (!std::strcmp(n, "copyGraph")) copy_cplot();
     else if (!std::strcmp(n, "deleteGraph")) delete_cplot();
   } catch (const dev_abort &) {
@@ -978,6 +1007,14 @@ void make_dialogs(Widget top) {
   XmAddWMProtocolCallback(shell, del, MenuClosedCB, nullptr);
 }
 
+/* Appends the suffix to the window's title (its icon name stays). */
+void set_title(Widget top, const char *suffix) {
+  char *title = nullptr;
+  XtVaGetValues(top, XtNtitle, &title, nullptr);
+  std::string t = std::string(title ? title : "") + suffix;
+  XtVaSetValues(top, XtNtitle, t.c_str(), nullptr);
+}
+
 void copy_cplot() {
   S_Plot *from = cplot;
   save_current_plot();
@@ -998,10 +1035,7 @@ void copy_cplot() {
   }
   XtRealizeWidget(p->toplevel);
   XsKillProof(p->toplevel);
-  char *title = nullptr;
-  XtVaGetValues(p->toplevel, XtNtitle, &title, nullptr);
-  std::string t = std::string(title ? title : "") + " : Copy";
-  XtVaSetValues(p->toplevel, XtNtitle, t.c_str(), nullptr);
+  set_title(p->toplevel, " : Copy");
   p->drawable = p->window = XtWindow(p->canvas);
   p->gc_lines = XCreateGC(dpy, p->window, 0, nullptr);
   p->gc_polygons = XCreateGC(dpy, p->window, 0, nullptr);
@@ -1758,6 +1792,9 @@ bool resource_exists(const char *name, const char *cls) {
   return XrmGetResource(db, n.c_str(), c.c_str(), &type, &v) && v.addr;
 }
 
+// Orders two font entries by size, ascending.
+bool font_compare(const FontEntry &a, const FontEntry &b) { return a.size < b.size; }
+
 bool get_fonts(int *default_out) {
   std::string list = resource_string("fonts", "Fonts");
   if (list.empty()) list = "fixed";
@@ -1778,7 +1815,7 @@ bool get_fonts(int *default_out) {
   }
   XtFree(copy), XtFree((char *)tok);
   if (s_font.empty()) return false;
-  std::stable_sort(s_font.begin(), s_font.end(), [](const FontEntry &a, const FontEntry &b) { return a.size < b.size; });
+  std::stable_sort(s_font.begin(), s_font.end(), font_compare);
   std::string d = resource_string("defaultFont", "DefaultFont");
   int def = d.empty() ? 0 : std::atoi(d.c_str());
   if (def < 0 || def >= (int)s_font.size()) def = 0;
@@ -2646,22 +2683,10 @@ long my_read(int fd, void *buffer, long count) {
 
 void gopen_(void) {}
 
-void dmstat_(const char *text) { show_message(text, false); }
-void dmerro_(const char *text) { show_message(text, false); }
-void dmfatl_(const char *text) { show_message(text, true); }
-void dmprog_(const char *text) {
-  if (prog_dialog && active_plot && active_plot->toplevel && XtIsRealized(active_plot->toplevel)) {
-    XmString add = XmStringCreateLocalized((char *)text);
-    XmString all = XmStringConcat(prog_initial, add);
-    XtVaSetValues(prog_dialog, XmNmessageString, all, nullptr);
-    XmStringFree(add), XmStringFree(all);
-    XtManageChild(prog_dialog);
-    XBell(dpy, 0);
-    return;
-  }
-  std::fprintf(stderr, "Programming error!!!\nPlease report this error to your Tovan administrator:\n%s\n", text);
-  std::fflush(stderr);
-}
+void dmstat_(const char *text) { XsStatusMessage(cplot, text); }
+void dmerro_(const char *text) { XsErrorMessage(cplot, text); }
+void dmfatl_(const char *text) { XsFatalErrorMessage(cplot, text); }
+void dmprog_(const char *text) { XsProgrammingErrorMessage(active_plot, text); }
 void dmdiag_(const char *text) {
   std::fprintf(stderr, "%s\n", text);
   std::fflush(stderr);

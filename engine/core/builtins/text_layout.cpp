@@ -285,15 +285,14 @@ s_object *S_indentSections(s_object *sections, s_object *labels, s_object *first
   return int_result(lines, ev);
 }
 
-s_object *s_fill_strings(s_object *x, s_object *width_arg) {
-  s_evaluator *ev = S_evaluator;
-  long width = long_value(width_arg, nullptr, ev);
-  if (width < 1) S_error("need a positive width for breaking strings; got %ld", width);
-  s_object *s = as_char(x, ev);
+namespace {
+/* The strings one after another in one new string, with line breaks put in
+ * near the width where copy_line finds them. */
+char *string_with_breaks(char **strings, long n, long width, s_evaluator *ev) {
   std::string out;
   long remaining = width;
-  for (long i = 0; i < s->length; i++) {
-    const char *p = s->value.Char[i] ? s->value.Char[i] : "";
+  for (long i = 0; i < n; i++) {
+    const char *p = strings[i] ? strings[i] : "";
     while (*p) {
       long r = copy_line(p, out, remaining);
       if (r < 0) {
@@ -305,8 +304,18 @@ s_object *s_fill_strings(s_object *x, s_object *width_arg) {
       }
     }
   }
+  return c_s_cpy(out.c_str(), ev);
+}
+}  // namespace
+
+s_object *s_fill_strings(s_object *x, s_object *width_arg) {
+  s_evaluator *ev = S_evaluator;
+  long width = long_value(width_arg, nullptr, ev);
+  if (width < 1) S_error("need a positive width for breaking strings; got %ld", width);
+  s_object *s = as_char(x, ev);
+  char *text = string_with_breaks(s->value.Char, s->length, width, ev);
   s_object *r = alcvec(S_MODE_CHARACTER, 1, ev);
-  r->value.Char[0] = c_s_cpy(out.c_str(), ev);
+  r->value.Char[0] = text;
   return r;
 }
 

@@ -81,7 +81,7 @@ long lookup(const std::string &name) {
 }
 
 // Loads a table; input tables are keyed by row 2, output tables by row 1.
-void set_table(s_object *table, bool input, s_evaluator *ev) {
+void load_table(s_object *table, bool input, s_evaluator *ev) {
   s_object *t = table && table->mode == S_MODE_CHARACTER ? table : coevec(table, S_MODE_CHARACTER, 0, 63, ev);
   long len = t ? t->length : 0;
   if (len % 4 != 0)
@@ -117,6 +117,10 @@ void set_table(s_object *table, bool input, s_evaluator *ev) {
   newlineCmd = lookup("\\newline");
 }
 
+// The output table of a writer and the input table of the reader.
+void set_output_table(s_object *table, s_evaluator *ev) { load_table(table, false, ev); }
+void set_input_table(s_object *table, s_evaluator *ev) { load_table(table, true, ev); }
+
 // Ends a run: the table goes, the state starts afresh, and a connection
 // the run opened is closed (once).
 void clear_output_table(s_evaluator *ev) {
@@ -141,7 +145,10 @@ void clear_output_table(s_evaluator *ev) {
 
 void start_run(s_object *table, bool input, s_evaluator *ev) {
   clear_output_table(ev);
-  set_table(table, input, ev);
+  if (input)
+    set_input_table(table, ev);
+  else
+    set_output_table(table, ev);
   add_error(clear_output_table, ev);
 }
 
@@ -368,6 +375,13 @@ void blanks_to_indent() {
 }
 
 // Plain text, in break mode as it is, in fill mode a word at a time.
+// The end of the word (a run of characters that are not white space)
+// beginning at from.
+long wordbreak(const char *text, long from, long len) {
+  while (from < len && !is_space(static_cast<unsigned char>(text[from]))) from++;
+  return from;
+}
+
 void output_text(const char *text, long len) {
   blanks_to_indent();
   if (current_mode == BREAK) {
@@ -387,8 +401,7 @@ void output_text(const char *text, long len) {
   long width = width_option();
   long i = 0;
   while (i < len) {
-    long w = i;
-    while (w < len && !is_space(static_cast<unsigned char>(text[w]))) w++;
+    long w = wordbreak(text, i, len);
     long wl = w - i;
     if (wl > 0) {
       if (output_column + wl >= width && wl < width - output_indent && output_column > output_indent) {
@@ -441,10 +454,15 @@ void output_filter(long col, const char *text, long len) {
   flush_out();
 }
 
+// Plain text in LaTeX output: written unchanged, the column advanced by its length.
+void latex_text(const char *text, long len) {
+  put(std::string(text, static_cast<size_t>(len)));
+  output_column += len;
+}
+
 void latex_filter(long col, const char *text, long len) {
   if (col == 0) {
-    put(std::string(text, static_cast<size_t>(len)));
-    output_column += len;
+    latex_text(text, len);
   } else if (col == newlineCmd) {
     put("\n");
     flush_out();

@@ -331,6 +331,10 @@ long set_new_db(s_object *object, const char *name, int purpose, long slot, s_db
     r->id_name = make_name(b, ev);
   }
   r->object = object;
+  return set_new_db_table(r, slot, ev);
+}
+
+long set_new_db_table(s_db_entry *r, long slot, s_evaluator *ev) {
   /* choose the slot: the given one when free, else the highest free one */
   if (slot < -1 || slot >= n_db_alloc || db_entry(slot)) {
     slot = S_DB_NONE;
@@ -873,6 +877,10 @@ void reload_search(s_evaluator *ev) {
 void compact_frame0(void) {
   S_warning_ev(S_evaluator, "internal problem:  calling the defunct routine compact_frame0");
 }
+
+void DB_UnLock(void) {}
+
+void re_set_precious(s_object *, int) {}
 
 void init_search(s_evaluator *ev) {
   init_object_headers();

@@ -83,6 +83,10 @@ S_EXPORT s_db_entry *new_d_b(int full, s_evaluator *ev);
 /* Completes a record and enters it in the table; returns the slot. */
 S_EXPORT long set_new_db(s_object *object, const char *name, int purpose, long slot,
                          s_db_entry *record, long table_size, s_evaluator *ev);
+/* Puts a completed heap record (the table keeps it) into a slot: the given
+ * one when it is free, else the highest free one or a new one; registers it
+ * in the look-up tables and returns the slot. */
+S_EXPORT long set_new_db_table(s_db_entry *record, long slot, s_evaluator *ev);
 /* The process-wide look-up tables of records (slot + 2 by attach tag, by
  * identity name and by name): entering a record, taking it out, and the
  * slot of a database name (checked against the record), or S_DB_NONE. */
@@ -100,6 +104,9 @@ S_EXPORT void delete_d_b(long slot, s_evaluator *ev);
 /* A retired routine kept for callers that still name it: it only warns
  * that it was called. */
 S_EXPORT void compact_frame0(void);
+/* Kept for compiled code that still calls them: they do nothing. */
+S_EXPORT void DB_UnLock(void);
+S_EXPORT void re_set_precious(s_object *obj, int flag);
 /* Start-up: the table, the session databases and the standard search list. */
 S_EXPORT void init_search(s_evaluator *ev);
 S_EXPORT void init_session_db(s_evaluator *ev);

@@ -177,13 +177,18 @@ void read_32(rfile *r, const char *src, s_int *dst, long n) {
   }
 }
 
+/* Reads n 8-byte longs, swapped when the file's byte order is not ours. */
+void read_native_size(rfile *r, long n, s_int *dst, const char *label) {
+  read_bytes(r, dst, n * 8, label);
+  if (r->swap) swap_bytes(dst, 8, n);
+}
+
 void read_longs(rfile *r, long n, s_int *dst, const char *label) {
   if (r->width != 4 && r->width != 8)
     S_error_ev(S_evaluator, "Internal error in read_longs: sizeofLongInFile=%ld", (long)r->width);
   if (n < 0 || n > remaining(r) / r->width) badread(label);
   if (r->width == 8) {
-    read_bytes(r, dst, n * 8, label);
-    if (r->swap) swap_bytes(dst, 8, n);
+    read_native_size(r, n, dst, label);
     return;
   }
   char *half = reinterpret_cast<char *>(dst) + 4 * n; /* read into the upper half, widen in place */

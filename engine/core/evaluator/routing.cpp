@@ -117,3 +117,5 @@ int tovanunixSetupTextOutputRouting(int *out, int *err) {
   *err = p4[0];
   return 1;
 }
+
+int TovSetupTextOutputRouting(int *out, int *err) { return tovanunixSetupTextOutputRouting(out, err); }

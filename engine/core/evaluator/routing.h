@@ -15,6 +15,8 @@ extern "C" {
  * `err` is given) into pipes; stores in each the descriptor the client reads
  * from and answers 1.  Failures end the process with status 1. */
 S_EXPORT int tovanunixSetupTextOutputRouting(int *out, int *err);
+/* The same under the name embedding clients call. */
+S_EXPORT int TovSetupTextOutputRouting(int *out, int *err);
 
 #ifdef __cplusplus
 }

@@ -79,6 +79,7 @@
 #include "core/evaluator/startup.h"
 #include "core/evaluator/tasks.h"
 #include "core/databases/db_mmap.h"
+#include "core/memory/alloc.h"
 #include "core/memory/mmap.h"
 
 namespace {
@@ -601,6 +602,12 @@ void S_get_signal_pending_count_enabled(s_int *value) {
 }
 
 int is_nPending_enabled(void) { return nPending_enabled; }
+
+s_object *s_last_signal(void) {
+  s_object *v = alcvec(S_MODE_INTEGER, 1, S_evaluator);
+  v->value.Long[0] = last_signal;
+  return v;
+}
 
 // The signals recorded since the last was processed (read by the Java call watcher).
 int s_signals_recorded(void) { return pending_count; }

@@ -45,6 +45,8 @@ S_EXPORT void set_client_signal(int sig);
 S_EXPORT void S_get_signal_pending(s_int *value);
 S_EXPORT void S_get_signal_pending_count_enabled(s_int *value);
 S_EXPORT int is_nPending_enabled(void);
+/* The last signal processed (0 before any), as an integer vector. */
+S_EXPORT struct s_object *s_last_signal(void);
 S_EXPORT void send_self(int sig);
 /* Forgets sig when it is the signal pending (a failure reported otherwise). */
 S_EXPORT void drop_pending_signal(int sig);

@@ -387,6 +387,17 @@ static std::string escaped(const char *t, s_int n) {
   return r;
 }
 
+/* Where the next character of a text goes after n characters drawn at (x, y)
+ * with adjustment adj: the plotting layer's current position. */
+static void next_character_position(s_int n, float x, float y, float adj) {
+  float dx, dy, cw, ux, uy;
+  f_int rot;
+  zcposz_(&dx, &dy, &cw, &ux, &uy, &rot);
+  float m = (float)n * adj * cw - cw / 2;
+  bgrp_[G_NCP - 1] = x - m * ux + (float)n * dx - dx / 2;
+  bgrp_[G_NCP] = y - m * uy + (float)n * dy - dy / 2;
+}
+
 void text(float *x, float *y, char *label, s_int *np, float *adj, gr_device *) {
   doc *d = current();
   if (!d) return;
@@ -415,12 +426,7 @@ void text(float *x, float *y, char *label, s_int *np, float *adj, gr_device *) {
     out_bytes(d, body.data(), body.size());
     output_bytes(d, ") Tj\n");
   }
-  float dx, dy, cw, ux, uy;
-  f_int rot;
-  zcposz_(&dx, &dy, &cw, &ux, &uy, &rot);
-  float m = (float)n * *adj * cw - cw / 2;
-  bgrp_[G_NCP - 1] = *x - m * ux + (float)n * dx - dx / 2;
-  bgrp_[G_NCP] = *y - m * uy + (float)n * dy - dy / 2;
+  next_character_position(n, *x, *y, *adj);
 }
 
 static void draw_marks(float *x, float *y, s_int *n, int code, gr_device *dev);

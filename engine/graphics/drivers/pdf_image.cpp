@@ -31,7 +31,8 @@ struct a85 {
   int in_group = 0;
   int line = 0;
 
-  void reserve(size_t bytes) { out.resize(bytes / 4 * 5 + bytes / 52 + 64); }
+  // begins the stream with room for an image of this many bytes
+  void start_stream(size_t bytes) { out.resize(bytes / 4 * 5 + bytes / 52 + 64); }
   void room(size_t n) {
     if (used + n > out.size()) out.resize((used + n) * 2);
   }
@@ -165,7 +166,7 @@ void fast_image(doc *d, float *x, float *y, float *z, s_int nx, s_int ny, float 
     }
     a85 enc;
     int bytes = d->color ? 3 : 1;
-    enc.reserve((size_t)((nx - 1) * (ny - 1) * bytes));
+    enc.start_stream((size_t)((nx - 1) * (ny - 1) * bytes));
     for (s_int i = ny - 2; i >= 0; i--) {
       const float *row = z + i * (nx - 1);
       for (s_int j = 0; j < nx - 1; j++) {

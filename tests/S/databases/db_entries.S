@@ -31,6 +31,8 @@ c(length(d), d[2000])
 .Call("get_direct", "not.there", NULL)
 # A retired routine of the database table only warns that it was called.
 invisible(.C("compact_frame0"))
+# Two others are kept for compiled code that calls them, and do nothing.
+length(.C("DB_UnLock"))
 # The switch that cleans the scan reader's state before a mapping file is
 # read is on at first; the mapped name is read the same with it off.
 .C("s_set_fix_bug_26084", 0L)[[1]]

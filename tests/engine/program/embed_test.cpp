@@ -65,7 +65,7 @@ const char *routing_source = R"C(
 extern int Vorel(int, char **);
 extern void TovSetEventLoopFlag(int);
 extern int VorelEvalText(const char *);
-extern int tovanunixSetupTextOutputRouting(int *, int *);
+extern int TovSetupTextOutputRouting(int *, int *);
 extern void *S_newio_stderr;
 extern int S_newio_fputs(const char *, void *);
 extern int S_newio_fflush(void *);
@@ -73,7 +73,7 @@ int main(int argc, char **argv) {
   TovSetEventLoopFlag(0);
   Vorel(argc, argv);
   int fd[2] = {-1, -1};
-  int r = tovanunixSetupTextOutputRouting(&fd[0], &fd[1]);
+  int r = TovSetupTextOutputRouting(&fd[0], &fd[1]);
   VorelEvalText("print(3)");
   VorelEvalText("stop(\"bad\")");
   S_newio_fputs("bad news\n", S_newio_stderr);

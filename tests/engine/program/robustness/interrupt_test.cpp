@@ -42,6 +42,31 @@ TEST(Interrupts, LongFftStopsAtAnInterrupt) {
   interrupt_long_line("fft", "cat(\"fft\\n\"); x <- fft(1:1000003)\n", "fft\n");
 }
 
+// The last signal processed is asked for by name: an interrupt of a
+// function that restarts after errors leaves 2 (an error 1000).
+TEST(Interrupts, LastSignalIsTheInterrupt) {
+  fs::path d = scratch("last");
+  fs::create_directories(d / ".Data");
+  engine e = start(d, {}, {},
+                   "f <- function(long, tag) { restart(T)\n"
+                   "  if (exists(tag, frame = 1)) return(.Call(\"s_last_signal\"))\n"
+                   "  assign(tag, T, frame = 1)\n"
+                   "  if (long) { cat(\"fft\\n\"); fft(1:1000003) } else stop(\"boom\") }\n"
+                   "cat(\"ready\\n\")\n");
+  ASSERT_TRUE(e.wait_for("ready\n"));
+  e.send("cat(\"before\", .Call(\"s_last_signal\"), \"\\n\"); cat(\"got\", f(TRUE, \"a\"), \"\\n\")\n");
+  ASSERT_TRUE(e.wait_for("fft\n"));
+  usleep(500 * 1000);
+  e.signal(SIGINT);
+  e.send("cat(\"error\", f(FALSE, \"b\"), \"\\n\")\n");
+  result r = e.finish(60);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("before 0 \n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("got 2 \n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("error 1000 \n"), std::string::npos) << r.out;
+  fs::remove_all(d);
+}
+
 // The older pattern engine backtracks, so some patterns take time
 // exponential in the text ("(a*)*$" against thirty a's and a "b": minutes);
 // its matcher takes an interrupt and the session goes on.
