@@ -438,6 +438,8 @@ void DQKBuf::copyDoubleColumn(DQKBufWriter *w, long wrow, long wcol, DQKBufReade
 // cells copy as one piece of each row.
 long DQKBuf::contiguousDoubleColumns(long wcol, const DQKBuf *src, long rcol, long most) const {
   long m = 0;
+  if (wcol < 0 || rcol < 0 || !src)
+    return 0;
   while (m < most && wcol + m < m_num_columns && rcol + m < src->m_num_columns &&
          m_columns[wcol + m]->type == DOUBLE && src->m_columns[rcol + m]->type == DOUBLE &&
          m_columns[wcol + m]->offset == m_columns[wcol]->offset + 8 * m &&

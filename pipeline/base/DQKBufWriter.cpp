@@ -239,7 +239,7 @@ void DQKBufWriter::copyBufData(DQKBufReader *reader, long rrow, long rcol, long 
       continue;                                      // no cells to write
     switch (st < 0 ? (long)DQKBuf::DOUBLE : st) {    // no cells to read: NA
     case DQKBuf::DOUBLE:
-      if (dt == DQKBuf::DOUBLE && rows >= 11) {
+      if (dt == DQKBuf::DOUBLE && st == DQKBuf::DOUBLE && rows >= 11) {
         // Adjacent double columns on both sides move as one piece per row.
         long m = m_buf->contiguousDoubleColumns(wc, src, rc, columns - k);
         if (m > 1) {

@@ -261,6 +261,12 @@ void DQKProcConvertDataFrame::readDataFrameRows(long first, long count) {
   DQKBufReader *r = getInputBufReader(0);
   DQKBuf *buf = r->getBuf();
   s_evaluator *ev = evaluator();
+  if (objectLength(data) != (long)selectedColumns.size()) {
+    // the selection was changed since init: it no longer names a column
+    // for each element of the list
+    setError("bad data list");
+    return;
+  }
   for (long k = 0; k < objectLength(data); k++) {
     s_object *v = element(data, k);
     long b = (long)selectedColumns[k];

@@ -136,7 +136,7 @@ std::vector<s_object *> allocColumns(DQKBuf *buf, long rows, bool missing = true
 // apart, so a whole column moves with one pointer step per row, the ring's
 // wrap taken once.
 template <class F> void eachCell(DQKBuf *buf, long ring, long column, long n, F f) {
-  long total = buf->getNumRows(), width = buf->getBytesPerRow();
+  long total = buf->getRingRows(), width = buf->getBytesPerRow();
   if (n < 1 || total < 1)
     return;
   long k = 0;
@@ -166,7 +166,7 @@ struct DoubleMove {
 const long kTileRows = 128;
 
 void moveDoubles(DQKBuf *buf, long ring, const std::vector<DoubleMove> &moves, bool toBuf) {
-  long total = buf->getNumRows(), width = buf->getBytesPerRow(), most = 0;
+  long total = buf->getRingRows(), width = buf->getBytesPerRow(), most = 0;
   if (total < 1)
     return;
   for (const DoubleMove &d : moves)
@@ -198,6 +198,25 @@ void storeLevel(char *cell, long level) {
   unsigned char *p = (unsigned char *)cell;
   p[0] = (unsigned char)(level >> 8);
   p[1] = (unsigned char)(level & 0xFF);
+}
+
+// The cells of a buffer are reached here straight through its block, by the
+// layout of its last init.  A change of its columns, types, text widths or
+// ring size since then (made by S code the transform runs, or before an
+// evaluation is asked for) takes effect only at its next init; until then
+// the node stops with the reason, and no cell is read or written by a
+// layout the block does not have.  An init that failed (a block too large
+// to allocate) leaves the buffer so too: its own error is the reason then.
+bool cellsReachable(DQKObj *node, DQKBuf *buf, const char *side) {
+  if (buf->isLaidOut())
+    return true;
+  char msg[500];
+  if (buf->hasError())
+    std::snprintf(msg, sizeof msg, "%s", buf->getError());
+  else
+    buf->layoutProblem(side, msg, sizeof msg);
+  node->setError(msg);
+  return false;
 }
 
 // Copies `rows` rows of the reader's chunk into rows `first` on of the columns.
@@ -444,6 +463,8 @@ s_object *DQKProcTovanTransform::readDataframeFromInbuf(DQKBufReader *reader, lo
         }
       }
   } else {
+    if (!cellsReachable(this, buf, "input"))
+      return nullptr;
     fillColumns(cols, reader, 0, rows);
   }
   return frameFromParts(buf, cols, rows);
@@ -506,6 +527,8 @@ void DQKProcTovanTransform::fillDataFrame(s_object *frame, int i, long first, lo
   DQKBufReader *reader = getInputBufReader(i);
   if (!frame || !reader || first < 0 || rows < 1 || rows > reader->getRowsReady())
     return;
+  if (!cellsReachable(this, reader->getBuf(), "input"))
+    return;
   std::vector<s_object *> cols = frameColumns(frame, reader->getBuf(), first + rows);
   fillColumns(cols, reader, first, rows);
 }
@@ -546,6 +569,8 @@ s_object *DQKProcTovanTransform::getOneBlockData(int i) {
       return nullptr;
     }
     fillDataFrame(frame, i, (long)pos, n);
+    if (hasError())
+      return nullptr;
     pos += n;
     reader->releaseRows(n);
   }
@@ -667,6 +692,8 @@ long DQKProcTovanTransform::writeDataframeToOutbuf(s_object *value, int j, long 
     }
     expected = ncol;
   }
+  if (!cellsReachable(this, buf, "output"))
+    return 0;
   long nrow = ncol == 0 ? 0 : (long)(modeOf(nrowObj) == S_MODE_NUMERIC ? nrowObj->value.Double[0] : 0);
   long n = std::min(nrow, capacity);
   if (nrow > capacity) {

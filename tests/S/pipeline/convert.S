@@ -161,3 +161,18 @@ a <- dqk.data.address(list(list(integer(2), integer(2))))
 r <- reader(b1, a, 0, 1, 0)
 run(list(b1), list(w, r))
 dqk.data.value(a)[[1]]
+# the selection cut to fewer columns than the list has after init: the node
+# refuses, reading no column for the list's later elements (the columns it
+# would have used lay past the end of the selection)
+d <- data.frame(x = c(1, 2, 3), y = c(10, 20, 30))
+b1 <- newbuf(c("x", "y"))
+w <- writer(d, b1, 3)
+a <- dqk.data.address(list(numeric(3), numeric(3)))
+r <- reader(b1, a, 0, 2, 0:1)
+p <- dqk.create("DQKPipeline", c("DQKPipeline", "DQKObj"))
+dqk.set(b1, "init")
+for(n in list(w, r)) { dqk.set(n, "init"); dqk.set(p, "add.proc", n) }
+dqk.set(r, "num.selected.columns", 1)
+dqk.set(p, "execute", 1000)
+dqk.get(r, "error")
+dqk.data.value(a)

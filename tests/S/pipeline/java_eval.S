@@ -48,3 +48,10 @@ dqk.get(tr$h, "error")
 ask("function(df) df$x", 0, 15, 100)
 # a day too far for a count of milliseconds is a missing time, not a wrapped one
 ask("function(df) new(\"timeDate\", .Data = list(c(3653, 1e12), c(1000, 1)))", 3, 2, 2)
+# the input buffer's column type changed since its init: its cells are not
+# read by a layout the block does not have (a text read from number cells
+# ran past the block); the node says why and the array keeps its zeros
+dqk.set(b$h, "column.type", 0, "string")
+ask("function(df) nchar(df$x)", 0, 3, 3)
+dqk.set(b$h, "column.type", 0, "double")
+ask("function(df) df$x", 0, 3, 3)

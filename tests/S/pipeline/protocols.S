@@ -126,6 +126,15 @@ dqk.set(s$tr, "dynamic.outputs", T)
 state(run(s))$messages
 b <- s$bufs[[2]]
 c(dqk.get(b, "num.columns"), dqk.get(b, "column.type", 1), dqk.get(b, "column.string.bytes", 1))
+# a dynamic output too large for a buffer (texts of 800000 bytes in 3000
+# rows, with no limit on its size): the buffer's error stops the node and
+# nothing is written (the texts went past the block it kept)
+big <- paste(rep("a", 800000), collapse = "")
+s <- setup("function(df) data.frame(x = df$x, s = rep(big, length(df$x)))", "simple", outnames = character(0))
+dqk.set(s$tr, "dynamic.outputs", T)
+dqk.set(s$tr, "max.dynamic.buf.bytes", 0)
+state(run(s))[c("rows.done", "messages")]
+dqk.get(s$bufs[[2]], "error")
 # release and position values beyond any row count: 1e300 rows released is
 # the whole chunk, and the warnings show the numbers returned
 s <- setup("function(l) list(in1.release = 1e300, done = T)", "complex")

@@ -111,3 +111,34 @@ dqk.get(fx, "error")
 exists("dqk.temp.t9.fn", where = 1)
 dqk.destroy.proc(fx)
 exists("dqk.temp.t9.fn", where = 1)
+# The function changes the rows or a column type of the node's output buffer
+# during the run (the second chunk of a 40-row ring): the change waits for
+# the buffer's next init, so the node stops with the reason and writes no
+# cell by a layout the block does not have (a ring of 100000 rows, a text
+# cell of 16 bytes where 8 were laid out, ran past the block).
+for(change in list(list("num.rows", 100000), list("column.type", 2, "string"))) {
+	calls <- 0
+	ob <- newbuf(c("x", "y", "z"))
+	ib <- newbuf(c("x", "y"))
+	dqk.set(ob, "num.rows", 40)
+	dqk.set(ib, "num.rows", 40)
+	gen <- dqk.create("DQKProcNullReader", c("DQKProc", "DQKObj"))
+	dqk.set(gen, "total.rows", 60)
+	dqk.set(gen, "num.rows", 30)
+	dqk.set(gen, "outbuf", ib)
+	ch <- dqk.create("DQKProcTovanTransform", c("DQKProc", "DQKObj"))
+	dqk.set(ch, "num.rows", 30)
+	dqk.set(ch, "inbuf", ib)
+	dqk.set(ch, "outbuf", ob)
+	assign("change", change, where = 1)
+	dqk.set(ch, "transform", paste("function(df) { assign(\"calls\", calls + 1, where = 1);",
+		"if(calls == 2) { if(length(change) == 2) dqk.set(ob, change[[1]], change[[2]])",
+		"else dqk.set(ob, change[[1]], change[[2]], change[[3]]) };",
+		"df$z <- rep(paste(rep(\"abcdefghij\", 4), collapse = \"\"), length(df$x)); df }"))
+	pc <- dqk.create("DQKPipeline", c("DQKPipeline", "DQKObj"))
+	for(n in list(ib, ob)) dqk.set(n, "init")
+	for(n in list(gen, ch)) { dqk.set(n, "init"); dqk.set(pc, "add.proc", n) }
+	dqk.set(pc, "execute", 100)
+	print(c(calls, dqk.get(ch, "rows.done")))
+	print(dqk.get(ch, "error"))
+}

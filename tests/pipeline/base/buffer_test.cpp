@@ -569,6 +569,36 @@ TEST(DQKBufWriter, CopyAdjacentDoubleColumns) {
   }
 }
 
+// A source column the reader's buffer does not have reads as NA, so a copy
+// from it stores NA in the destination's double columns, in runs of 11 rows
+// or more as in shorter ones; neither looks at a column before the first or
+// past the last.
+TEST(DQKBufWriter, CopyFromAMissingColumnStoresNA) {
+  Rig src(16, 1, {DQKBuf::DOUBLE, DQKBuf::DOUBLE});
+  for (long i = 0; i < 12; i++)
+    src.wr()->setDouble(i, 0, 1.0 + i);
+  src.wr()->releaseRows(12);
+  for (long column : {-1L, 2L, 1L << 31})
+    for (long rows : {10L, 12L}) {
+      Rig dst(16, 0, {DQKBuf::DOUBLE, DQKBuf::DOUBLE});
+      for (long i = 0; i < 16; i++)
+        for (long c = 0; c < 2; c++)
+          dst.wr()->setDouble(i, c, 5.0);
+      dst.wr()->copyBufData(src.rd(), 0, column, 0, 0, rows, 2);
+      for (long i = 0; i < 16; i++)
+        for (long c = 0; c < 2; c++) {
+          bool copied = i < rows && (column == -1 ? c == 0 : true);
+          double x = dst.buf.getRawDouble(i, c);
+          if (column == -1 && c == 1 && i < rows)   // source column 0
+            EXPECT_EQ(x, 1.0 + i) << column << " " << rows << " " << i;
+          else if (copied)
+            EXPECT_TRUE(DQKObj::isDoubleNA(x)) << column << " " << rows << " " << i << " " << c;
+          else
+            EXPECT_EQ(x, 5.0) << column << " " << rows << " " << i << " " << c;
+        }
+    }
+}
+
 TEST(DQKBufConnections, UnlinkAndDelete) {
   DQKMemoryBuf buf;
   DQKProc a, b;
