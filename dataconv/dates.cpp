@@ -26,6 +26,11 @@ int years_to_days(int y) {
   return 365 * n + n / 4 + n / 400 - n / 100;
 }
 
+int months_to_days(int m, int leap) {
+  if (m < 1 || m > 12) return 0;
+  return month_days[m - 1] + (m > 2 ? leap : 0);
+}
+
 static int mlen(int m, int leap) { return month_len[m] + (m == 1 ? leap : 0); }
 
 int mkdate(date_parts *p) {
@@ -38,7 +43,7 @@ int mkdate(date_parts *p) {
   } else {
     if (p->month < 0 || p->month > 11) return -1;
     if (p->day < 1 || p->day > mlen(p->month, leap)) return -1;
-    yd = month_days[p->month] + (p->month > 1 ? leap : 0) + p->day - 1;
+    yd = months_to_days(p->month + 1, leap) + p->day - 1;
   }
   int c = years_to_days(p->year) + yd + 1;
   if (c < 1 || c > 3652059) return -1;
@@ -517,9 +522,13 @@ int compute_date(int count, int years, int months, int weeks, int days) {
   return c + 7 * weeks + days;
 }
 
-int set_date_fmt(td *t, int kind, int slot, const char *text) {
+int validate_fmt_codes(int kind, int slot) {
   static const int slots[9] = {0, 4, 3, 3, 7, 7, 12, 12, 2};
-  if (kind < 1 || kind > 8 || slot < 0 || slot >= slots[kind] || !text) return -1;
+  return kind >= 1 && kind <= 8 && slot >= 0 && slot < slots[kind];
+}
+
+int set_date_fmt(td *t, int kind, int slot, const char *text) {
+  if (!validate_fmt_codes(kind, slot) || !text) return -1;
   t->date_name_ptrs_ready = false;
   switch (kind) {
     case 1: t->date_pat[slot] = text; break;

@@ -302,9 +302,13 @@ int mdy_tolot(int month, int day, int year, double *out);
 int lot_tomdy(int *month, int *day, int *year, double value);
 int is_it_a_leap_year(int y);
 int years_to_days(int y);
+// Days before month m (1 to 12) of a year, one more after February of a leap year.
+int months_to_days(int m, int leap);
 int compute_date(int count, int years, int months, int weeks, int days);
 extern const char *const builtin_date_names[40];
 int set_date_fmt(td *t, int kind, int slot, const char *text);
+// 1 when kind (1 to 8) has a pattern or name slot numbered slot, else 0.
+int validate_fmt_codes(int kind, int slot);
 int next_day_of_week(int count, int wday);
 int previous_day_of_week(int count, int wday);
 int first_day_of_month(int count);
@@ -350,6 +354,8 @@ void set_rand_state(const rand_state &s);
 
 // ---------------------------------------------------------------- utilities
 int sub_fmacro(const std::string &in_path, const std::string &out_path, std::string &text);
+// sub_fmacro with the environment's input and output paths.
+int sub_macro(td *t, std::string &text);
 int lookup_macro(const std::string &in_path, const std::string &out_path, const std::string &name,
                  std::string &out);
 void get_ppart(const std::string &in_path, const std::string &out_path, int kind,

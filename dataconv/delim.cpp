@@ -746,28 +746,36 @@ static char *find_pair(char *p, char *end, char c) {
   return nullptr;
 }
 
+// Tabs become spaces.
+static void zap_tabs(char *line, int len) {
+  for (int i = 0; i < len; i++)
+    if (line[i] == '\t') line[i] = ' ';
+}
+
+// Runs of two or more delimiters d become one (quotes are not looked at);
+// the rest of the buffer up to the old length is cleared.  Returns the new
+// end of the line.
+static char *combine_delim(char d, char *line, int len) {
+  // Up to the first pair of delimiters the line stays as it is.
+  char *end = line + len, *p = find_pair(line, end, d);
+  if (!p) return end;
+  int w = static_cast<int>(p + 1 - line);
+  for (int r = w; r < len; r++) {
+    if (line[r] == d && w > 0 && line[w - 1] == d) continue;
+    line[w++] = line[r];
+  }
+  memset(line + w, 0, static_cast<size_t>(len - w));
+  return line + w;
+}
+
 // Option 11: tabs become spaces (2) and runs of delimiters count as one.
 // A blank sensed as the delimiter combines its runs too: text whose fields
 // line up with blanks would otherwise read a missing value between every
 // two of them.
 static char *prepare_line(td *t, char *line, int len) {
   int o11 = opt_int(t, 11);
-  if (o11 == 2)
-    for (int i = 0; i < len; i++)
-      if (line[i] == '\t') line[i] = ' ';
-  if (o11 || t->fp.sensed_blank) {
-    char d = t->txt.delimiter;
-    // Up to the first pair of delimiters the line stays as it is.
-    char *end = line + len, *p = find_pair(line, end, d);
-    if (!p) return end;
-    int w = static_cast<int>(p + 1 - line);
-    for (int r = w; r < len; r++) {
-      if (line[r] == d && w > 0 && line[w - 1] == d) continue;
-      line[w++] = line[r];
-    }
-    memset(line + w, 0, static_cast<size_t>(len - w));
-    return line + w;
-  }
+  if (o11 == 2) zap_tabs(line, len);
+  if (o11 || t->fp.sensed_blank) return combine_delim(t->txt.delimiter, line, len);
   return line + len;
 }
 

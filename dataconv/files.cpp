@@ -702,7 +702,7 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     if (t->fp.dict || t->fp.in_open) close_files(t);
     if (!path) path = "";
     std::string p = path;
-    if (code == 12 || code == 49) sub_fmacro(t->in_path, t->out_path, p);
+    if (code == 12 || code == 49) sub_macro(t, p);
     t->in_path = p;
     if (Tpool_init(t) < 0) Put_err(t, "Out of memory at position %s", "0");
     t->fp.pools_open = 1;
@@ -744,7 +744,7 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     if (code == 12) return sas_xpt_open(t);
     if (code == 49) return scpr_open(t);
     if (code == 51) return rdata_open(t);
-    if (code == 57) return trpl_open(t);
+    if (code == 57) return get_trpl_members(t);
     return 0;
   });
 }

@@ -188,25 +188,30 @@ int write_delim(td *t) {
 // The document is complete from the start: the table head is written when the
 // file opens and the trailer when it closes, so an output without records is
 // still a whole table.
+// The heading row, the names of the selected variables, appended to s; a
+// cell starts a new line once the line holds more than 80 characters, count
+// being those already on it.
+static void html_write_vname_row(td *t, std::string &s, size_t count) {
+  s += "<TR ALIGN=RIGHT> ";
+  count += 17;
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    std::string cell = v->stype == 1 ? "<TH ALIGN=LEFT> " : "<TH> ";
+    html_escape(cell, v->name);
+    cell += " </TH>";
+    if (count > 80) {
+      s += "\n     ";
+      count = 6;
+    }
+    s += cell;
+    count += cell.size();
+  }
+  s += "</TR>\n";
+}
+
 int open_html_out(td *t) {
   std::string s = "<HTML>\n<TABLE BORDER=4 CELLPADDING=5 CELLSPACING=1>\n";
-  if (t->txt.write_vnames) {
-    s += "<TR ALIGN=RIGHT> ";
-    size_t count = 17;
-    for (dict_var *v = t->fp.dict; v; v = v->next) {
-      if (!v->selected) continue;
-      std::string cell = v->stype == 1 ? "<TH ALIGN=LEFT> " : "<TH> ";
-      html_escape(cell, v->name);
-      cell += " </TH>";
-      if (count > 80) {
-        s += "\n     ";
-        count = 6;
-      }
-      s += cell;
-      count += cell.size();
-    }
-    s += "</TR>\n";
-  }
+  if (t->txt.write_vnames) html_write_vname_row(t, s, 0);
   out_str(t, s);
   return (t->fp.out->error & 1) ? -1 : 0;
 }

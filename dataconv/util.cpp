@@ -160,6 +160,8 @@ int sub_fmacro(const std::string &in_path, const std::string &out_path, std::str
   return last_replaced;
 }
 
+int sub_macro(td *t, std::string &text) { return sub_fmacro(t->in_path, t->out_path, text); }
+
 int strcmpi(const char *a, const char *b) {
   for (;; a++, b++) {
     int ca = tolower(static_cast<unsigned char>(*a)), cb = tolower(static_cast<unsigned char>(*b));

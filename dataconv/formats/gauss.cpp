@@ -177,7 +177,7 @@ int rdgsdata(td *t) {
       d = i;
     }
     // the missing patterns are NaNs
-    if (std::isnan(d)) {
+    if ((s->kind == 1 && chkgsfmiss(b)) || (s->kind == 2 && chkgsdmiss(b))) {
       v->miss = 1;
       continue;
     }
@@ -284,3 +284,15 @@ const bool registered = (register_format_writer(9, wgshdr, wgauss, close_gauss),
 }
 
 }  // namespace dcv
+
+extern "C" DCV_API int chkgsdmiss(const void *bytes) {
+  double d;
+  memcpy(&d, bytes, 8);
+  return std::isnan(d) ? 1 : 0;
+}
+
+extern "C" DCV_API int chkgsfmiss(const void *bytes) {
+  float f;
+  memcpy(&f, bytes, 4);
+  return std::isnan(f) ? 1 : 0;
+}

@@ -444,6 +444,14 @@ struct out_bytes {
   void text(const std::string &s) { b += s; }
 };
 
+// A text as JMP stores it in a fixed room: a length byte, the n bytes of
+// the text, blanks up to the room.
+void jmp_wr_string(unsigned char *out, const char *text, int n, int room) {
+  out[0] = static_cast<unsigned char>(n);
+  memcpy(out + 1, text, static_cast<size_t>(n));
+  memset(out + 1 + n, ' ', static_cast<size_t>(room - n));
+}
+
 const char *product_text(td *t, std::string &out) {
   out = opt_int(t, 86) == 1 ? std::string(" Table written by DataConv Ver.") + DCV_GetDLLVersion() : "Written by JMP";
   return out.c_str();
@@ -492,9 +500,7 @@ int write_jmp_data(td *t) {
       int room = std::min<int>(v->print_width, 255);
       const size_t full = v->miss ? 0 : strnlen(slot, std::max<size_t>(v->slot_width, static_cast<size_t>(room)));
       int n = static_cast<int>(whole_chars(slot, std::min(full, static_cast<size_t>(room)), full));
-      b[0] = static_cast<unsigned char>(n);
-      memcpy(b + 1, slot, static_cast<size_t>(n));
-      memset(b + 1 + n, ' ', static_cast<size_t>(room - n));
+      jmp_wr_string(b, slot, n, room);
       jmp_write_sbytes(t, c, b, room + 1);
       continue;
     }
@@ -594,10 +600,7 @@ int close_jmp_write(td *t) {
     offsets.push_back(static_cast<uint32_t>(written + static_cast<int64_t>(o.b.size())));
     col_buf &c = w->cols[k++];
     unsigned char name[32];
-    memset(name, ' ', 32);
-    int nl = static_cast<int>(std::min<size_t>(strlen(v->name), 31));
-    name[0] = static_cast<unsigned char>(nl);
-    memcpy(name + 1, v->name, static_cast<size_t>(nl));
+    jmp_wr_string(name, v->name, static_cast<int>(std::min<size_t>(strlen(v->name), 31)), 31);
     o.b.append(reinterpret_cast<const char *>(name), 32);
     o.u8(v->stype == 1 ? 2 : v->stype >= 2 && v->stype <= 4 ? 255 : 1);
     o.u8(0);

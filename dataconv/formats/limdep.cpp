@@ -282,13 +282,18 @@ void wr_limdep_dict(td *t, int32_t nv, int32_t n) {
 
 }  // namespace
 
+// The rows kept, in order, after the header.
+static void really_write_recs(td *t, const ld_state *s) {
+  for (const ld_row *row = s->first; row; row = row->next)
+    io_write(t->fp.out, row->values, static_cast<int64_t>(sizeof(double)) * s->n_out);
+}
+
 int close_limdep(td *t) {
   ld_state *s = wstate(t);
   if (!s) return -1;
   check_vnames(t);
   wr_limdep_dict(t, s->n_out, static_cast<int32_t>(t->fp.n_moved));
-  for (ld_row *row = s->first; row; row = row->next)
-    io_write(t->fp.out, row->values, static_cast<int64_t>(sizeof(double)) * s->n_out);
+  really_write_recs(t, s);
   return t->fp.out->error ? -1 : 0;
 }
 

@@ -52,6 +52,10 @@ std::string with_ext(const std::string &path, const char *ext) {
 }
 
 // The file name without directory or extension.
+// The data file beside the schema: the input's path with the extension
+// ".data".
+std::string make_spec(const td *t) { return with_ext(t->in_path, ".data"); }
+
 std::string base_name(const std::string &path) {
   std::string b = with_ext(path, "");
   size_t slash = b.find_last_of('/');
@@ -139,7 +143,7 @@ int read_mineset_schema(td *t) {
   }
   if (named == 0) Put_err(t, "The MineSet schema declares no fields: %s", t->in_path.c_str());
   fp.n_vars = named;
-  std::string data = with_ext(t->in_path, ".data");
+  std::string data = make_spec(t);
   io_stream *in = io_std_open(t, data.c_str(), "rb", 8192);
   if (!in) put_err_ext(t, "Cannot open data file: %s", data.c_str());
   io_close(fp.in);

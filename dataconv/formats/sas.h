@@ -99,6 +99,8 @@ namespace dcv {
 // ---------------------------------------------------------------- generated SAS programs
 int write_sas_prog(td *t);
 int write_sas_fmts(td *t);
+// The format program, created for writing (null when it cannot be made).
+io_stream *open_cmd_file(td *t);
 // The SAS format name of a variable's value-label set (kept as its set name).
 const char *sl_clean_up_tag(td *t, dict_var *v);
 }  // namespace dcv

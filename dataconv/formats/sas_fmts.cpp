@@ -467,7 +467,7 @@ int get_sas_fmts(td *t) {
   if (!opt_is_set(t, 3)) path = here + "formats.sas7bcat";
   else if (!opt_text(t, 3).empty()) {
     path = opt_text(t, 3);
-    sub_fmacro(t->in_path, t->out_path, path);
+    sub_macro(t, path);
   } else {
     path = here + "sas_fmts" + ext;
   }

@@ -304,6 +304,20 @@ int write_sas_prog(td *t) {
   return 0;
 }
 
+// Creates the format program: at option 1's path (file-name macros
+// expanded) or at the output's path with the extension ".sas"; null when
+// it cannot be made, or when it would go beside an output that is not a
+// regular file.
+io_stream *open_cmd_file(td *t) {
+  bool named = t->opt_is_str[1] && t->opt_str[1];
+  if (!named && !t->fp.out_beside_ok) return nullptr;
+  std::string path;
+  if (named) path = t->opt_str[1];
+  else make_out_spec(t, t->out_path, nullptr, &path, ".sas");
+  if (t->opt_is_str[1]) sub_macro(t, path);
+  return io_std_create_excl(path.c_str(), 1, 8192);
+}
+
 int write_sas_fmts(td *t) {
   bool any = false;
   for (dict_var *v = t->fp.dict; v; v = v->next) any |= v->selected && v->n_vlabels;
@@ -311,13 +325,9 @@ int write_sas_fmts(td *t) {
   bool named = t->opt_is_str[1] && t->opt_str[1];
   // A program beside the data set is made only beside a regular file.
   if (!named && !t->fp.out_beside_ok) return -1;
-  std::string path;
-  if (named) path = t->opt_str[1];
-  else make_out_spec(t, t->out_path, nullptr, &path, ".sas");
-  if (t->opt_is_str[1]) sub_fmacro(t->in_path, t->out_path, path);
   std::string s;
   write_formats(t, s, 3, nullptr);
-  io_stream *out = io_std_create_excl(path.c_str(), 1, 8192);
+  io_stream *out = open_cmd_file(t);
   if (!out) return -1;
   io_write(out, s.data(), static_cast<int64_t>(s.size()));
   bool bad = (out->error & 1) != 0;

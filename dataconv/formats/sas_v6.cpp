@@ -178,7 +178,9 @@ void wr_sas_ftr(v6_writer *o, unsigned char *x) {
 int type_at(const v6_writer *o) { return o->b64 ? 19 : o->be ? 10 : 11; }
 
 // Finishes the current page: its header, bookkeeping, the write, a new page.
-void write_block(td *t, v6_writer *o) {
+// Finishes the page's header: its entry count and type, and on page 1 the
+// room and offsets of the descriptors, whose XOEH copy is kept.
+void write_block_hdr(v6_writer *o) {
   unsigned char *p = o->page;
   o->L = o->page_no;
   int type = o->descs && o->recs ? 2 : o->descs ? 0 : 1;
@@ -205,6 +207,12 @@ void write_block(td *t, v6_writer *o) {
     }
     memcpy(o->xoeh, p + o->psize - o->xsize, static_cast<size_t>(o->xsize));
   }
+}
+
+// Writes the page and starts the next one empty.
+void write_block(td *t, v6_writer *o) {
+  write_block_hdr(o);
+  unsigned char *p = o->page;
   if (io_write(t->fp.out, p, o->psize) != o->psize || (t->fp.out->error & 1)) throw wfail{-1};
   o->any_written = true;
   // F: the first page that holds records (the last page written while none does).

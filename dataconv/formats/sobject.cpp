@@ -837,6 +837,31 @@ void compose(td *t, int code, int step) {
   set_msg(t, "%s", buf);
 }
 
+// The file's first eight bytes: the form (old, or a new form's version)
+// and the integer width.
+void tov_read_shdr(td *t, sreader *r) {
+  unsigned char h[8];
+  read_exact(t, h, 8, 49);
+  int width = 4;
+  int version = s_objhdr_version(h, &width);
+  if (version == 0) throw fail{50};
+  r->width = width;
+  r->version = version < 0 ? 0 : version;
+}
+
+// The new form's class name, which names the top object and its class:
+// its 32-bit length (whose byte order tells the file's) and its bytes.
+void tov_chew_header(td *t, sreader *r, snode *top) {
+  uint32_t l;
+  read_exact(t, &l, 4, 2);
+  if (s_objhdr_reversed(l)) r->rev = true, l = __builtin_bswap32(l);
+  if (l > static_cast<uint32_t>(remaining(t, r))) throw fail{15};
+  std::string cls(l, '\0');
+  read_exact(t, cls.data(), l, 17);
+  cls.resize(strnlen(cls.c_str(), cls.size()));
+  top->cls = top->name = cls;
+}
+
 }  // namespace
 
 int read_sdict(td *t) {
@@ -846,24 +871,9 @@ int read_sdict(td *t) {
     int64_t here = io_tell(in);
     if (io_seek(in, 0, 2) == 0) r->size = io_tell(in);
     io_seek(in, here < 0 ? 0 : here, 0);
-    unsigned char h[8];
-    read_exact(t, h, 8, 49);
-    int width = 4;
-    int version = s_objhdr_version(h, &width);
-    if (version == 0) throw fail{50};
-    r->width = width;
-    r->version = version < 0 ? 0 : version;
+    tov_read_shdr(t, r);
     r->top = new_node(r);
-    if (r->version >= 1) {
-      uint32_t l;
-      read_exact(t, &l, 4, 2);
-      if (s_objhdr_reversed(l)) r->rev = true, l = __builtin_bswap32(l);
-      if (l > static_cast<uint32_t>(remaining(t, r))) throw fail{15};
-      std::string cls(l, '\0');
-      read_exact(t, cls.data(), l, 17);
-      cls.resize(strnlen(cls.c_str(), cls.size()));
-      r->top->cls = r->top->name = cls;
-    }
+    if (r->version >= 1) tov_chew_header(t, r, r->top);
     int64_t mode;
     if (r->version <= 2) {
       uint32_t m;

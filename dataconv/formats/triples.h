@@ -9,7 +9,7 @@ namespace dcv {
 // Reader: the open (definition parsed, data file opened, dictionary built),
 // its members (the text modes), the dictionary texts of the selected mode
 // and the records; the state is released by the close of the file pair.
-int trpl_open(td *t);
+int get_trpl_members(td *t);
 int get_trpl_nmembers(td *t);
 int get_trpl_name_by_num(td *t, int n, char *buffer);
 int select_trpl_member_by_name(td *t, const char *name);

@@ -743,7 +743,7 @@ void close_trpl(td *t) {
   if (t->fp.in_type == 57) t->fp.fmt_state = nullptr;
 }
 
-int trpl_open(td *t) {
+int get_trpl_members(td *t) {
   close_trpl(t);
   auto *r = new trpl_reader;
   t->fp.fmt_state = r;

@@ -243,6 +243,11 @@ DCV_API int dcvi_hs_mangle_names_uni(void *env, int limit, int *total_out, const
                                      const char *other_set, const char *last_set,
                                      const char *suffix_set);
 DCV_API void Split_Path(const char *path, char *buf, size_t room);
+/* Gauss missing-value tests on an element in the machine's byte order: 1 when
+   the eight bytes of a double, or the four of a float, hold a missing value
+   (a NaN, as the Gauss reader takes it), else 0. */
+DCV_API int chkgsdmiss(const void *bytes);
+DCV_API int chkgsfmiss(const void *bytes);
 /* Removes the temporaries of outputs not yet finished (a program's handler of
    a terminating signal calls it; it only unlinks, which a handler may do). */
 DCV_API void dcvi_remove_unfinished_outputs(void);

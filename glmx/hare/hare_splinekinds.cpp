@@ -81,6 +81,34 @@ bool dependentInModel(const HareBasisFun *basis) {
   return false;
 }
 
+// Score statistic of a covariate with fixed values x for the spline on
+// the first k knots; 0 when the knots give no coefficients.
+double getRao(HareModel *model, const double *knots, long k, int tail, double *coefWork, long n,
+              const double *x, double *column, const long *status, const long *truncStatus,
+              int truncated) {
+  getPSCoefs(k, knots, tail, coefWork);
+  if (std::isnan(coefWork[0])) return 0;
+  getPSVector(n, k, coefWork, tail, knots, x, column);
+  getG2(n, status, truncStatus, column, model, truncated);
+  return computeTestUp(model);
+}
+
+// The same along time: the first k - 2 knots (one more with a tail of
+// kind 1) are sorted in place first, and x holds the time values.
+double getRaoTime(HareModel *model, HareData *data, HareBasisFun *basis, double *knots, long nKnots,
+                  long k, long count, int tail, double *coefWork, long n, const double *x,
+                  double *column) {
+  if (k > 2) {
+    const long m = std::min<long>(nKnots, k - 2 + (tail == 1 ? 1 : 0));
+    std::sort(knots, knots + m);
+  }
+  getPSCoefs(k, knots, tail, coefWork);
+  if (std::isnan(coefWork[0])) return 0;
+  getPSVector(n, k, coefWork, tail, knots, x, column);
+  computeTimeDerivOne(data, model, basis, count, knots, coefWork, column);
+  return computeTestUp(model);
+}
+
 // Rating of a knot set for a covariate with fixed values (x) or along
 // time (timeAxis: the time values; the series otherwise).
 struct Rater {
@@ -96,22 +124,11 @@ struct Rater {
     double coef[kMaxSplineOrder + 1] = {0};
     HareSurvData *s = data->survData;
     double *z = s->workColumn;
-    if (!alongTime) {
-      getPSCoefs(k, set.data(), v->tail, coef);
-      if (std::isnan(coef[0])) return 0;
-      getPSVector(data->n, k, coef, v->tail, set.data(), x, z);
-      getG2(data->n, s->status, s->truncStatus, z, model, s->truncated);
-      return computeTestUp(model);
-    }
-    if (k > 2) {
-      const long m = std::min<long>(static_cast<long>(set.size()), k - 2 + (v->tail == 1 ? 1 : 0));
-      std::sort(set.begin(), set.begin() + m);
-    }
-    getPSCoefs(k, set.data(), v->tail, coef);
-    if (std::isnan(coef[0])) return 0;
-    getPSVector(data->n, k, coef, v->tail, set.data(), x, z);
-    computeTimeDerivOne(data, model, basis, count, set.data(), coef, z);
-    return computeTestUp(model);
+    if (!alongTime)
+      return getRao(model, set.data(), k, v->tail, coef, data->n, x, z, s->status, s->truncStatus,
+                    s->truncated);
+    return getRaoTime(model, data, basis, set.data(), static_cast<long>(set.size()), k, count, v->tail,
+                      coef, data->n, x, z);
   }
 };
 

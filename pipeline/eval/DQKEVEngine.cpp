@@ -30,6 +30,7 @@
 #include "core/memory/append.h"
 #include "core/memory/names.h"
 #include "core/memory/object.h"
+#include "core/memory/refcount.h"
 
 namespace dqkev {
 
@@ -371,6 +372,50 @@ bool listNamesContained(s_object *a, s_object *b) {
       return false;
   }
   return named || va.data->length == 0;
+}
+
+long dataFrameRowCount(s_object *frame) {
+  if (isNullObject(frame))
+    return 0;
+  long n = 0;
+  guarded([&] {
+    s_object *v = asMode(evalHere(makeCall("nrow", {{nullptr, frame}})), S_MODE_NUMERIC, "numeric");
+    if (modeOf(v) == S_MODE_NUMERIC && v->length > 0) {
+      if (std::isfinite(v->value.Double[0]))
+        n = (long)v->value.Double[0];
+      return;
+    }
+    // A data frame carries no dim attribute, so nrow gives nothing: its
+    // rows are its row names.
+    s_object *rn = evalHere(makeCall("attr", {{nullptr, frame}, {nullptr, chr("row.names")}}));
+    n = objectLength(rn);
+  });
+  return n;
+}
+
+s_object *dataFrameColumnNames(s_object *frame) {
+  if (isNullObject(frame))
+    return nullptr;
+  s_object *names = nullptr;
+  bool ok = guarded([&] {
+    s_object *v = coerceToClass(evalHere(makeCall("names", {{"x", frame}})), "character");
+    if (modeOf(v) == S_MODE_CHARACTER)
+      names = v;
+  });
+  return ok ? names : nullptr;
+}
+
+void appendListElement(s_object *list, s_object *obj, const char *name) {
+  if (!list || list->mode != S_MODE_LIST)
+    return;
+  s_evaluator *ev = evaluator();
+  s_object *h = New_vector(ev);
+  *h = *(obj ? obj : blt_in_NULL);
+  h->Type = S_HDR_ORDINARY;
+  h->frame = nullptr;
+  h->name = name && *name ? const_cast<char *>(internName(name)) : nullptr;
+  incr_ref_count(h, 0, nullptr, ev);
+  append_data(list, list->length, 1, &h, ev);
 }
 
 }  // namespace dqkev

@@ -95,4 +95,17 @@ bool hasListElement(s_object *list, const char *name);
 // have no names: false).
 bool listNamesContained(s_object *a, s_object *b);
 
+// Accessors for nodes and for C++ code linking the bridge: C++ functions
+// exported from the library, not routines for S's .Call (so they stay out
+// of the engine's table of compiled routines).  The number of
+// rows of a data frame (S's nrow as a whole number, else the number of its
+// row names): 0 for a null frame or an engine error.  Guarded.
+[[gnu::visibility("default")]] long dataFrameRowCount(s_object *frame);
+// The column names of a data frame (S's names, as character): null for a
+// null frame or an engine error.  Guarded.
+[[gnu::visibility("default")]] s_object *dataFrameColumnNames(s_object *frame);
+// Grows the list by one element: a new header sharing obj's data (counted
+// as one more reference), named `name` when that is not empty.
+[[gnu::visibility("default")]] void appendListElement(s_object *list, s_object *obj, const char *name);
+
 }  // namespace dqkev

@@ -3,6 +3,7 @@ dates and missing values and holds the header layout; hand-built files of the
 three forms (a .dht header beside the data, Gauss 92 in the other byte order,
 Gauss 96 with floats) read with their values.  Usage: gauss_check.py DCVCONV"""
 import atexit
+import ctypes
 import shutil
 import os
 import struct
@@ -114,6 +115,23 @@ for label, body, dht, want in CASES:
     check(label, got, want)
 check('dht names and types', run(os.path.join(tmp, 'case.dat'))[0], [('AGE', 1), ('nstr', 2)])
 check('not a gauss file', run(write('bad.dat', bytes([1]) + bytes(127)))[2][0], 'error')
+
+# The exported missing-value tests, called by name from the shared library:
+# the two patterns of the format and other NaNs are missing; numbers, the
+# largest double and float among them, are not.
+lib = ctypes.CDLL(os.path.join(os.path.dirname(os.path.abspath(DCVCONV)), 'libdataconv.so'))
+for label, raw, want in [('double pattern', bytes.fromhex('00000000ffffff7f'), 1),
+                         ('double NaN', struct.pack('<d', float('nan')), 1),
+                         ('double 1.0', struct.pack('<d', 1.0), 0),
+                         ('double max', struct.pack('<d', 1.7976931348623157e308), 0),
+                         ('double -max', struct.pack('<d', -1.7976931348623157e308), 0),
+                         ('double -Inf', struct.pack('<d', float('-inf')), 0)]:
+    check('chkgsdmiss ' + label, lib.chkgsdmiss(ctypes.c_char_p(raw)), want)
+for label, raw, want in [('float pattern', bytes.fromhex('f8ffff7f'), 1),
+                         ('float 2.5', struct.pack('<f', 2.5), 0),
+                         ('float max', struct.pack('<f', 3.4028234663852886e38), 0),
+                         ('float -max', struct.pack('<f', -3.4028234663852886e38), 0)]:
+    check('chkgsfmiss ' + label, lib.chkgsfmiss(ctypes.c_char_p(raw)), want)
 
 for f in failures:
     print(f)

@@ -39,6 +39,24 @@ TEST(TextHelpers, BoundedCopiesAndCase) {
   EXPECT_EQ(dcv_strdupl(nullptr), nullptr);
 }
 
+TEST(TextHelpers, MacrosFromTheEnvironmentsPaths) {
+  int h = DCV_OpenEnvironment();
+  td *t = get_handle_to_td(h);
+  t->in_path = "/a/in.sav";
+  t->out_path = "/b/out.csv";
+  struct { const char *text, *want; } cases[] = {
+      {"%iname%.%oext%", "in.csv"},
+      {"%oname%_%iext%", "out_sav"},
+      {"plain", "plain"},
+  };
+  for (auto &c : cases) {
+    std::string s = c.text;
+    sub_macro(t, s);
+    EXPECT_EQ(s, c.want) << c.text;
+  }
+  DCV_CloseEnvironment(h);
+}
+
 TEST(TextHelpers, ReplaceEveryOccurrence) {
   char buf[16];
   int len = -1;
@@ -87,6 +105,26 @@ TEST(TextHelpers, BytesNumbersAndFiles) {
   EXPECT_EQ(erase_file(path), 0);
   EXPECT_NE(access(path, F_OK), 0);
   EXPECT_EQ(erase_file(path), -1);
+}
+
+TEST(DateText, DaysBeforeEachMonth) {
+  // Python: (date(y, m, 1) - date(y, 1, 1)).days for 2023 and 2024.
+  const int common[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+  const int leap[12] = {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335};
+  for (int m = 1; m <= 12; m++) {
+    EXPECT_EQ(months_to_days(m, 0), common[m - 1]) << m;
+    EXPECT_EQ(months_to_days(m, 1), leap[m - 1]) << m;
+  }
+}
+
+TEST(DateText, PatternAndNameSlots) {
+  // kinds 1 to 8 hold 4, 3, 3, 7, 7, 12, 12 and 2 slots
+  const int slots[9] = {0, 4, 3, 3, 7, 7, 12, 12, 2};
+  for (int kind = -1; kind <= 9; kind++)
+    for (int slot = -1; slot <= 12; slot++) {
+      bool want = kind >= 1 && kind <= 8 && slot >= 0 && slot < slots[kind];
+      EXPECT_EQ(validate_fmt_codes(kind, slot), want ? 1 : 0) << kind << " " << slot;
+    }
 }
 
 TEST(DateText, SevenFormsBothWays) {

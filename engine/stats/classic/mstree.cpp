@@ -177,6 +177,22 @@ std::vector<f_int> by_level(const tree &t, const std::vector<f_int> &level,
   return pts;
 }
 
+/* Radial order: the points by level from the centre, those of one level
+ * by squared distance to the centre. */
+void radlin_(const tree &t, f_int centre, f_int *rorder) {
+  std::vector<f_int> level, parent;
+  levels(t, centre, level, parent);
+  std::vector<f_int> radial = by_level(t, level, [&](f_int p) { return t.dist2(p, centre); });
+  std::copy(radial.begin(), radial.end(), rorder);
+}
+
+/* The parent of every point in the tree rooted at point n. */
+void restor_(const tree &t, f_int *link) {
+  std::vector<f_int> level, parent;
+  levels(t, t.n, level, parent);
+  for (f_int k = 1; k <= t.n; ++k) link[k - 1] = parent[k];
+}
+
 /* A point at distance ra from pa and rb from pb; pc and rc choose between two. */
 void plt2_(const double *pa, const double *pb, const double *pc, double ra, double rb, double rc,
           double *out) {
@@ -318,14 +334,10 @@ void mstree_(f_int *ndim, f_int *n_, float *x, float *fwork, f_int *iwork, f_int
   tag = maxtag_(t, end1);
   msline_(t, tag, end1, order);
   const f_int centre = diaend_(t, tag, end1, (f_int)(0.5f * (float)tag[end1] + 1));
-  std::vector<f_int> level, parent;
-  levels(t, centre, level, parent);
-  std::vector<f_int> radial = by_level(t, level, [&](f_int p) { return t.dist2(p, centre); });
-  std::copy(radial.begin(), radial.end(), order + n);
+  radlin_(t, centre, order + n);
   planit_(t, centre, xy);
-  // the parent of every point in the tree rooted at point n; the layout of the work areas
-  levels(t, n, level, parent);
-  for (f_int k = 1; k <= n; ++k) iwork[k - 1] = parent[k];
+  // the layout of the work areas
+  restor_(t, iwork);
   for (f_int k = 0; k < 2 * (n - 1); ++k) iwork[n + k] = t.nbrs[k];
   for (f_int k = 0; k < n; ++k) iwork[3 * n + k] = t.off[k];
   for (f_int k = 0; k < n; ++k) fwork[k] = (float)t.deg[k];

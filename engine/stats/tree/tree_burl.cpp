@@ -100,7 +100,7 @@ void allsplits(double *x, double *y, double *w, s_int *nlevels, s_int *nclass, s
     if (L > 0) {
       vtree::factor_class_walk(*s, [&](unsigned long st, double v) {
         improve[count] = 2 * (H - v);
-        vtree::gray_assign(*s, st, assign);
+        vtree::grayrep(*s, st, assign);
         long nl = 0;
         for (long k = 0; k < K; ++k)
           if (assign[k] == 1) nl += s->lcount[k];

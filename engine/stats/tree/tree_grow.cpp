@@ -59,7 +59,7 @@ double vsplit(SplitData &s, double *cut, long *assign) {
         }
       });
       if (any && !saved) vtree::fail("isave used before set");
-      if (any) vtree::gray_assign(s, bs, assign);
+      if (any) vtree::grayrep(s, bs, assign);
     } else {
       long bt = 0;
       vtree::factor_reg_walk(s, [&](long t, double sd, double sw) {

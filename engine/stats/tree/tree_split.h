@@ -173,15 +173,21 @@ inline long factor_levels(SplitData &s) {
   return s.nplev;
 }
 
+/* The 0-based levels in s.ordered by increasing mean response; levels
+ * absent from the node come last. */
+inline void orderd(SplitData &s) {
+  double key[kMaxLevels];
+  for (long k = 0; k < s.K; ++k) key[k] = s.lcount[k] > 0 ? s.lmean[k] : HUGE_VAL;
+  indexx(s.K, key, s.ordered);
+  for (long k = 0; k < s.K; ++k) --s.ordered[k];
+}
+
 /* Regression factor: levels by mean response, moved left one at a time.
  * cb(t, sumdev, sumW) after t moves (1..P-1); s.ordered holds the 0-based
  * levels in order. */
 template <class F>
 void factor_reg_walk(SplitData &s, F cb) {
-  double key[kMaxLevels];
-  for (long k = 0; k < s.K; ++k) key[k] = s.lcount[k] > 0 ? s.lmean[k] : HUGE_VAL;
-  indexx(s.K, key, s.ordered);
-  for (long k = 0; k < s.K; ++k) --s.ordered[k];
+  orderd(s);
   RegSide left, right = s.node;
   right.n = s.n;
   const long P = s.nplev;
@@ -244,7 +250,7 @@ void factor_class_walk(SplitData &s, F cb) {
 }
 
 /* Level assignment (1 left, 0 right, 2 absent) of a classification step. */
-inline void gray_assign(const SplitData &s, unsigned long step, long *assign) {
+inline void grayrep(const SplitData &s, unsigned long step, long *assign) {
   for (long k = 0; k < s.K; ++k) assign[k] = 2;
   const unsigned long g = step ^ (step >> 1);
   for (long p = 0; p < s.nplev; ++p)

@@ -277,6 +277,13 @@ void DQKProcCoxReg::removeStarted(double t) {
   }
 }
 
+// The centre of the design columns, the means over the first chunk of
+// the first pass, which every later pass keeps.
+void DQKProcCoxReg::computeCenter(unsigned long rows) {
+  center.assign(p, 0.0);
+  for (unsigned long j = 0; j < p; ++j) center[j] = columnSums[j] / (double)rows;
+}
+
 long DQKProcCoxReg::processChunk() {
   const long n = getDataChunk();
   if (n <= 0) return 0;
@@ -284,10 +291,7 @@ long DQKProcCoxReg::processChunk() {
   if (iteration == 0 && !finalPass) {
     for (unsigned long j = 0; j < p; ++j)
       for (unsigned long i = 0; i < N; ++i) columnSums[j] += modelMatrix(i, j);
-    if (center.empty()) {
-      center.assign(p, 0.0);
-      for (unsigned long j = 0; j < p; ++j) center[j] = columnSums[j] / (double)N;
-    }
+    if (center.empty()) computeCenter(N);
   }
   const double failure = fit.failureCode, censor = fit.rightCensorCode;
   std::vector<double> x(p);

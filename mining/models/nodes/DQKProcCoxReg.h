@@ -57,6 +57,7 @@ private:
   void closeGroup();
   void endOfPass();
   void buildSurvival();
+  void computeCenter(unsigned long rows);
   unsigned long getDataStartChunk();
   void rewindStart();
   void checkStartOrder();

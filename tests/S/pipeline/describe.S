@@ -238,3 +238,13 @@ fix("stringBytes", 0, 0)
 fix("stringBytes", 0, 1)
 dqk.set(h, "default.string.bytes", 12)
 fix("stringBytes", 0, 1)
+# the bridge's data-frame accessors: rows and column names of a frame
+# (none of a null frame), and a list grown one named element at a time
+fix("rowCount", data.frame(x = 1:4, y = c("a", "b", "c", "d")))
+fix("rowCount", data.frame(x = numeric(0)))
+fix("rowCount", NULL)
+fix("columnNames", data.frame(a = 1, b.c = 2))
+fix("columnNames", NULL)
+fix("append", 1:3, "first", "x")
+fix("append", NULL, NULL, 2.5)
+fix("rowCount", matrix(1:6, 3))
