@@ -121,15 +121,25 @@ bool ModelHandler::getAttribute(AttributeList& attrs, const char* name) {
   if (len == 0) return false;
   XMLSize_t eaten = 0;
   XMLSize_t n = 0;
+  bool whole = true;
   if (transcoder) {
-    n = transcoder->transcodeTo(v, len, reinterpret_cast<XMLByte*>(attributeValue), 512, eaten,
+    n = transcoder->transcodeTo(v, len, reinterpret_cast<XMLByte*>(attributeValue), kAttributeBytes, eaten,
                                 XMLTranscoder::UnRep_RepChar);
+    whole = eaten >= len;
   } else {
     std::string s = transcodeMessage(v);
-    n = s.size() > 512 ? 512 : s.size();
+    whole = s.size() <= kAttributeBytes;
+    n = whole ? s.size() : kAttributeBytes;
     std::memcpy(attributeValue, s.data(), n);
   }
   attributeValue[n] = 0;
+  // A value cut to the buffer would be another name: two columns sharing
+  // their first bytes would become one.  Refused instead.
+  if (!whole) {
+    attributeValue[0] = 0;
+    DQK_ThrowException("the %s attribute of the %s element is longer than %lu bytes", name, elementName,
+                       kAttributeBytes);
+  }
   return n > 0;
 }
 
@@ -223,6 +233,10 @@ void ModelHandler::endElement(const XMLCh* name) {
   }
 }
 
+// Whether the statistics being read still name a column: column
+// definitions opened inside them empty the columns.
+bool ModelHandler::statsColumn() const { return statsIndex >= 0 && (size_t)statsIndex < columns.size(); }
+
 void ModelHandler::handleStart(AttributeList& attrs) {
   const char* el = elementName;
   if (isElement("XTMetaData")) {
@@ -234,6 +248,7 @@ void ModelHandler::handleStart(AttributeList& attrs) {
     columns.clear();
     columnLookup.reset();
     columnIndex = -1;
+    statsIndex = -1;  // statistics opened before no longer name a column
     bool have = getAttribute(attrs, "fieldCount") || getAttribute(attrs, "numberOfFields");
     if (have) {
       long long count = 0;
@@ -274,7 +289,7 @@ void ModelHandler::handleStart(AttributeList& attrs) {
           "variable name %s in UnivariateStats element not defined in the ColumnDefinitions or DataDictionary",
           attributeValue);
   } else if (isElement("NumericInfo")) {
-    if (!(elementState & XML_univariateStats)) DQK_ThrowException("unexpected NumericInfo element");
+    if (!(elementState & XML_univariateStats) || !statsColumn()) DQK_ThrowException("unexpected NumericInfo element");
     const char* var = columns[(size_t)statsIndex].name.c_str();
     static const struct {
       const char* attr;
@@ -291,23 +306,21 @@ void ModelHandler::handleStart(AttributeList& attrs) {
       univariateStats((unsigned long)statsIndex, f.column) = parseDouble(attributeValue);
     }
   } else if (isElement("Counts")) {
-    if (!(elementState & XML_univariateStats)) DQK_ThrowException("unexpected Counts element");
+    if (!(elementState & XML_univariateStats) || !statsColumn()) DQK_ThrowException("unexpected Counts element");
     FactorInfo& v = columns[(size_t)statsIndex];
     if (!getAttribute(attrs, "totalFreq"))
       DQK_ThrowException("no totalFreq for variable %s in Counts element", v.name.c_str());
     univariateStats((unsigned long)statsIndex, 4) = parseDouble(attributeValue);
     if (!v.levels.empty()) elementState |= XML_counts;
+    levelLookup.reset();
   } else if (isElement("Category")) {
-    if (!(elementState & XML_counts)) DQK_ThrowException("Unexpected Category element");
+    if (!(elementState & XML_counts) || !statsColumn()) DQK_ThrowException("Unexpected Category element");
     FactorInfo& v = columns[(size_t)statsIndex];
     if (!getAttribute(attrs, "value"))
       DQK_ThrowException("no value attribute for variable %s in Category element", v.name.c_str());
-    long level = -1;
-    for (size_t i = 0; i < v.levels.size(); ++i)
-      if (v.levels[i] == attributeValue) {
-        level = (long)i;
-        break;
-      }
+    // the first level of that name, through an index of the column's levels
+    // (a scan per Category made a column of 10^6 categories quadratic)
+    long level = levelLookup.find(v.levels, attributeValue);
     if (level < 0)
       DQK_ThrowException(
           "factor level %s was not specifed for variable %s in the ColumnDefinitions or DataDictionary",
@@ -480,6 +493,10 @@ void runParse(ModelHandler& h, const InputSource* source, const char* path) {
   } catch (const DQKException& e) {
     throw DQKException(e);
   } catch (const XMLException& e) {
+    // After a fatal error (bytes that are no UTF-8, say) the parser has
+    // reported the line, and its next step only complains that it cannot
+    // go on: the report is the one the user needs.
+    if (!h.errorText.empty()) throw DQKException(h.errorText.c_str());
     throw DQKException(transcodeMessage(e.getMessage()).c_str());
   } catch (const SAXException& e) {
     throw DQKException(transcodeMessage(e.getMessage()).c_str());

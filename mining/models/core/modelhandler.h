@@ -59,6 +59,7 @@ public:
   bool isElement(const char* name) const;
   bool getAttribute(xercesc::AttributeList& attrs, const char* name);
   bool getAttribute(xercesc::AttributeList& attrs, const char* name, String& value);
+  bool statsColumn() const;
 
   void startDocument() override;
   void endDocument() override;
@@ -70,7 +71,10 @@ public:
 
   ModelTerms* model;
   char elementName[513];
-  char attributeValue[513];
+  // Holds any value the document writer can write (its quoted texts are
+  // capped at 5094 characters); a longer value is refused, never cut.
+  static const unsigned long kAttributeBytes = 8192;
+  char attributeValue[kAttributeBytes + 1];
   bool done;
   factVector columns;
   long columnIndex;
@@ -98,6 +102,7 @@ protected:
   void addTerm(const String& name);
 
   mutable NameIndex columnLookup, independentLookup, termLookup;
+  NameIndex levelLookup;  // the levels of the column whose Counts are being read
 
 private:
   void handleStart(xercesc::AttributeList& attrs);

@@ -164,10 +164,57 @@ const char* ModelTerms::QFormat(long long v) { return formatInteger(v, false); }
 const char* ModelTerms::QFormat(double v) { return formatDouble(v, true); }
 const char* ModelTerms::Format(double v) { return formatDouble(v, false); }
 
+namespace {
+// The length of the UTF-8 character at p that XML 1.0 can hold, or 0: a
+// byte that begins no character, a sequence cut short, overlong or a
+// surrogate, a control character other than tab, line feed and carriage
+// return, and U+FFFE and U+FFFF cannot stand in a document at all.
+int xmlCharLength(const unsigned char* p) {
+  const unsigned c = p[0];
+  if (c < 0x80) return c >= 0x20 || c == '\t' || c == '\n' || c == '\r' ? 1 : 0;
+  int n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0) return 0;
+  unsigned long cp = c & (0x7F >> n);
+  for (int i = 1; i < n; ++i) {
+    if ((p[i] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (p[i] & 0x3F);
+  }
+  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF) return 0;
+  return n;
+}
+
+// The start of a text for a message: bytes outside printable ASCII as \xHH.
+std::string shownText(const char* text) {
+  std::string t;
+  for (const char* p = text; *p && t.size() < 80; ++p) {
+    const unsigned char c = (unsigned char)*p;
+    if (c >= 0x20 && c < 0x7F) {
+      t += (char)c;
+    } else {
+      char b[8];
+      std::snprintf(b, sizeof b, "\\x%02X", c);
+      t += b;
+    }
+  }
+  return t;
+}
+}  // namespace
+
 const char* ModelTerms::QFormat(const char* text) {
   if (!text) {
     textBuffer[0] = 0;
     return textBuffer;
+  }
+  // A text the reader cannot take back (a Latin-1 byte, a control
+  // character) would make the whole document unreadable: refused here, so
+  // that no model is saved that cannot be loaded.
+  for (const unsigned char* p = (const unsigned char*)text; *p;) {
+    const int n = xmlCharLength(p);
+    if (n == 0)
+      DQK_ThrowException("cannot write \"%s\" into a model document: it is not UTF-8 text or holds a control character",
+                         shownText(text).c_str());
+    p += n;
   }
   long n = 0;
   auto append = [&n](const char* piece, long len) {

@@ -283,6 +283,22 @@ const double* krater_matrixData(const KraterObject* m);                 /* the d
 KraterResult krater_columnAsDoubles(const KraterObject* d, int64_t j, double* out); /* a column's cells */
 KraterResult krater_setDoubleColumn(KraterObject* d, int64_t j, double* values); /* takes ownership of values */
 void* krater_columnData(const KraterObject* d, int64_t j);              /* the storage of column j */
+/* Column j of a data set whose shape the caller has checked, or NULL when
+   the data set has no such column.  The other columns are not examined,
+   so a loop over the columns stays linear in their number. */
+const KraterObject* krater_column(const KraterObject* d, int64_t j);
+
+/* The positions of the names of a string vector, found by hashing: the
+   first of equal names is the one found, as find_level finds it, in time
+   that does not grow with the number of names. */
+typedef struct KraterNameIndex {
+  int64_t capacity; /* a power of two */
+  int64_t* slot;    /* positions, -1 for a free slot */
+  const KraterObject* names;
+} KraterNameIndex;
+KraterResult krater_nameIndexOpen(KraterNameIndex* x, const KraterObject* names); /* 1, or 3 out of memory */
+int64_t krater_nameIndexFind(const KraterNameIndex* x, const char* name);          /* the position, or -1 */
+void krater_nameIndexClose(KraterNameIndex* x);
 
 /* The common start of every predict: checks, then the input conversion
    into X; 1, or the result the predict function returns. */

@@ -20,6 +20,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+/* Output columns a conversion may make: the cells of a data set are
+   addressed with 32-bit column numbers. */
+#define KCONV_MAX_COLUMNS ((int64_t)INT32_MAX)
+
 /* The working tables of one conversion. */
 typedef struct KconvTables {
   int64_t* inputToModel;  /* per input column: the model column it carries, or -1 */
@@ -33,11 +37,6 @@ static void kconv_free(KconvTables* t) {
   free(t->levelStart);
   free(t->nInputLevels);
   free(t->levelToModel);
-}
-
-/* The position of a name among a string vector's entries, or -1. */
-static int64_t kconv_find(const KraterObject* names, const char* name) {
-  return find_level(name, names, names->length);
 }
 
 /* The split value of model column m. */
@@ -76,6 +75,8 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
   const KraterObject* icols = krater_element(inputMd, 0);
   int64_t *termColumn = NULL, *termLevels = NULL, *counter = NULL, *termStart = NULL, *termSize = NULL;
   double* v = NULL;
+  KraterNameIndex columnIndex, levelIndex;
+  columnIndex.slot = levelIndex.slot = NULL;
   if (!KraterMetaData_isValid(inputMd) || icols->length != ncol) {
     result = 0;
     goto done;
@@ -110,21 +111,43 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
       goto done;
     }
     for (int64_t l = 0; l < nlevels; ++l) t.levelToModel[l] = -1;
-    /* Column and level matching by name. */
+    /* Column and level matching by name, through indexes of the input's
+       names, so that wide data and factors of many levels match in linear
+       time. */
+    if (krater_nameIndexOpen(&columnIndex, inames) != 1) {
+      result = 3;
+      goto done;
+    }
     for (int64_t m = 0; m < nm; ++m) {
       const char* name = m < mnames->length ? ((char* const*)mnames->data)[m] : "";
-      int64_t j = kconv_find(inames, name);
+      int64_t j = krater_nameIndexFind(&columnIndex, name);
       if (j < 0 || j >= ncol) {
         Krater_error("Column required by model not found: %s\n", name);
+        result = 2;
+        goto done;
+      }
+      /* The column must hold the data set's rows before anything of nrow
+         is made: a damaged dim of 10^9 rows over columns of 25 is refused
+         here, not after billions of cells were filled. */
+      const KraterObject* col = j < krater_element(d, 0)->length ? krater_element(krater_element(d, 0), j) : NULL;
+      if (col == NULL || !KraterColumn_isValid(col) ||
+          (col->mode == KRATER_MODE_FACTOR ? krater_element(col, 0)->length : col->length) < nrow) {
         result = 2;
         goto done;
       }
       t.inputToModel[j] = m;
       const KraterObject* ml = kconv_levels(mcols, m);
       const KraterObject* il = kconv_levels(icols, j);
-      for (int64_t k = 0; k < ml->length; ++k) {
-        int64_t l = kconv_find(il, ((char* const*)ml->data)[k]);
-        if (l >= 0) t.levelToModel[t.levelStart[j] + l] = k;
+      if (ml->length > 0 && il->length > 0) {
+        if (krater_nameIndexOpen(&levelIndex, il) != 1) {
+          result = 3;
+          goto done;
+        }
+        for (int64_t k = 0; k < ml->length; ++k) {
+          int64_t l = krater_nameIndexFind(&levelIndex, ((char* const*)ml->data)[k]);
+          if (l >= 0) t.levelToModel[t.levelStart[j] + l] = k;
+        }
+        krater_nameIndexClose(&levelIndex);
       }
     }
     /* Terms: their input columns, level counts and sizes. */
@@ -153,7 +176,7 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
       int64_t size = 1;
       for (int64_t c = 0; c < cols->length; ++c) {
         const char* name = ((char* const*)cols->data)[c];
-        int64_t j = kconv_find(inames, name);
+        int64_t j = krater_nameIndexFind(&columnIndex, name);
         if (j < 0 || j >= ncol || t.inputToModel[j] < 0) { /* a term column that is no model column */
           Krater_error("Column required by model not found: %s\n", name);
           result = 2;
@@ -161,7 +184,8 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
         }
         termColumn[termStart[tt] + c] = j;
         termLevels[termStart[tt] + c] = kconv_levels(mcols, t.inputToModel[j])->length;
-        if (termLevels[termStart[tt] + c] > 0) size *= termLevels[termStart[tt] + c];
+        int64_t nl = termLevels[termStart[tt] + c];
+        if (nl > 0) size = size <= KCONV_MAX_COLUMNS / nl ? size * nl : KCONV_MAX_COLUMNS + 1;
       }
       if (cols->length == 1) {
         int64_t m = t.inputToModel[termColumn[termStart[tt]]];
@@ -169,6 +193,14 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
       }
       termSize[tt] = size;
       total += size;
+      /* An interaction of factors of many levels expands into the product
+         of their counts: beyond what the cell accessor can address the
+         output could not be used, and the product would wrap. */
+      if (size > KCONV_MAX_COLUMNS || total > KCONV_MAX_COLUMNS) {
+        Krater_error("The model's terms expand into more than %ld columns\n", (long)KCONV_MAX_COLUMNS);
+        result = 2;
+        goto done;
+      }
     }
     if ((result = KraterDataSet_create(out, nrow, total, NULL)) != 1) goto done;
     /* The output columns, term by term, combination by combination. */
@@ -188,11 +220,13 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
           int64_t j = termColumn[first + c], k = counter[first + c], mode = 0;
           int64_t m = t.inputToModel[j];
           int indicator = kconv_split(mcols, m) > 0; /* decided by the model column's split value */
-          if (KraterDataSet_getColumnMode(&mode, d, j) != 1) {
+          /* d was found valid at the start: its column j is read directly */
+          const KraterObject* col = krater_column(d, j);
+          if (col == NULL || !KraterColumn_isValid(col)) {
             result = 2;
             goto done;
           }
-          const KraterObject* col = krater_element(krater_element(d, 0), j);
+          mode = col->mode;
           if (mode == KRATER_MODE_FACTOR) {
             const KraterObject* codes = krater_element(col, 0);
             if (codes->length < nrow) {
@@ -251,6 +285,8 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
     }
   }
 done:
+  krater_nameIndexClose(&columnIndex);
+  krater_nameIndexClose(&levelIndex);
   free(v);
   free(termColumn);
   free(termLevels);

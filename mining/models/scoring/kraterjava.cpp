@@ -13,6 +13,7 @@
 // reference is deleted only after its text has been released.
 #include <jni.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -149,10 +150,19 @@ int createMetaDataFromJava(JNIEnv* env, jlong ncol, jlong maxLevels, jobjectArra
 }
 
 // Exports a model through a generator; 0 unless the project was written.
+// Why an export failed goes to the standard output, where the generator
+// writes its other messages: Java sees only the 0.
 jint exportModel(const char* outputDir, const char* templateDir, const KraterObject* model, const char* kind) {
   CGenerator gen(outputDir, templateDir);
-  if (!gen.isValid()) return 0;
-  return gen.writeModelAndC(model, kind) == 1 ? 1 : 0;
+  if (!gen.isValid()) {
+    printf("cannot access one of directories: %s, %s\n", outputDir, templateDir);
+    fflush(stdout);
+    return 0;
+  }
+  if (gen.writeModelAndC(model, kind) == 1) return 1;
+  if (gen.failure()[0]) printf("%s\n", gen.failure());
+  fflush(stdout);
+  return 0;
 }
 
 }  // namespace

@@ -39,7 +39,11 @@ static int kmat_tableShape(const KraterObject* o) {
 int64_t KraterDoubleMatrix_isValid(const KraterObject* m) {
   if (!kmat_tableShape(m) || !KraterVector_isDouble(krater_element(m, 0))) return 0;
   int64_t nr = krater_nrow(m), nc = krater_ncol(m);
-  return nr >= 0 && nc >= 0 && nr * nc == krater_element(m, 0)->length;
+  /* nr x nc is compared without forming a product that could wrap: a
+     damaged dim such as {2^33, 2^31} holds no elements and is refused. */
+  if (nr < 0 || nc < 0) return 0;
+  if (nr == 0 || nc == 0) return krater_element(m, 0)->length == 0;
+  return nc <= INT64_MAX / nr && nr * nc == krater_element(m, 0)->length;
 }
 
 int64_t KraterModelMatrix_isValid(const KraterObject* mm) {
@@ -66,7 +70,7 @@ static KraterResult kmat_names(KraterObject* v, int64_t count, const char* const
 
 KraterResult KraterDoubleMatrix_create(KraterObject* out, int64_t nrow, int64_t ncol, const double* values,
                                        const char* const* rowNames, const char* const* colNames) {
-  if (out == NULL || nrow <= 0 || ncol <= 0) return 2;
+  if (out == NULL || nrow <= 0 || ncol <= 0 || ncol > INT64_MAX / nrow) return 2;
   KraterResult r = KraterList_create(out, 4, KRATER_MODE_MATRIX);
   if (r != 1) return r;
   int64_t dim[2];
@@ -337,8 +341,21 @@ KraterResult KraterDataSet_setColumnAt(KraterObject* d, int64_t index, const Kra
   return 1;
 }
 
+const KraterObject* krater_column(const KraterObject* d, int64_t j) {
+  if (d == NULL || (uint64_t)d->mode <= 5 || d->length <= 3 || d->data == NULL) return NULL;
+  const KraterObject* cols = krater_element(d, 0);
+  const KraterObject* dim = krater_element(d, 1);
+  if (cols == NULL || dim == NULL || dim->mode != KRATER_MODE_LONG || dim->length != 2 || dim->data == NULL)
+    return NULL;
+  if ((uint64_t)cols->mode <= 5 || cols->data == NULL || j < 0 || j >= cols->length || j >= krater_ncol(d))
+    return NULL;
+  return krater_element(cols, j);
+}
+
+/* The setter of the predict functions' own data sets, which they built
+   whole: only the shape is checked, not every other column again. */
 KraterResult krater_setDoubleColumn(KraterObject* d, int64_t j, double* values) {
-  if (!kmat_hasColumn(d, j)) {
+  if (krater_column(d, j) == NULL || krater_nrow(d) <= 0) {
     free(values);
     return 2;
   }
@@ -417,10 +434,9 @@ KraterResult KraterDataSet_print(const KraterObject* d) {
 }
 
 KraterResult krater_columnAsDoubles(const KraterObject* d, int64_t j, double* out) {
-  if (!kmat_hasColumn(d, j)) return 2;
-  const KraterObject* c = krater_element(krater_element(d, 0), j);
+  const KraterObject* c = krater_column(d, j);
   int64_t nrow = krater_nrow(d);
-  if (!KraterColumn_isValid(c) || kmat_columnLength(c) < nrow) return 2;
+  if (c == NULL || nrow <= 0 || !KraterColumn_isValid(c) || kmat_columnLength(c) < nrow) return 2;
   if (c->mode == KRATER_MODE_FACTOR) c = krater_element(c, 0);
   switch (c->mode) {
     case 1: case 2: for (int64_t i = 0; i < nrow; ++i) out[i] = (double)((const int64_t*)c->data)[i]; return 1;

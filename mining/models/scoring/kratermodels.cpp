@@ -80,29 +80,42 @@ static int kmod_passThrough(KraterColumns* c, const KraterObject* d, const Krate
     krater_columnsClose(c);
     return 0;
   }
+  KraterNameIndex modelIndex, dataIndex;
+  modelIndex.slot = dataIndex.slot = NULL;
+  if (krater_nameIndexOpen(&modelIndex, mnames) != 1 || krater_nameIndexOpen(&dataIndex, names) != 1) {
+    krater_nameIndexClose(&modelIndex);
+    krater_nameIndexClose(&dataIndex);
+    krater_columnsClose(c);
+    return 0;
+  }
   for (int64_t t = 0; t < nt; ++t) {
     const KraterObject* term = krater_element(terms, t);
     int64_t m = -1, j = -1;
     if (term->length != 1) break;
     const char* name = ((char* const*)term->data)[0];
-    m = find_level(name, mnames, nm);
-    j = find_level(name, names, ncol);
+    m = krater_nameIndexFind(&modelIndex, name);
+    j = krater_nameIndexFind(&dataIndex, name);
+    if (m >= nm) m = -1; /* positions beyond the counts find_level looks at */
+    if (j >= ncol) j = -1;
     if (m < 0 || j < 0) break;
     const KraterObject* column = krater_element(data, j);
     if (column->mode != KRATER_MODE_DOUBLE || column->length < nrow || column->data == NULL) break;
     c->col[t] = (const double*)column->data;
   }
-  for (int64_t t = 0; t < nt; ++t)
-    if (c->col[t] == NULL) {
-      krater_columnsClose(c);
-      return 0;
-    }
+  int all = 1;
+  for (int64_t t = 0; t < nt && all; ++t)
+    if (c->col[t] == NULL) all = 0;
   /* Every model column must be a column of d, as the conversion checks. */
-  for (int64_t m = 0; m < nm; ++m)
-    if (find_level(((char* const*)mnames->data)[m], names, ncol) < 0) {
-      krater_columnsClose(c);
-      return 0;
-    }
+  for (int64_t m = 0; m < nm && all; ++m) {
+    int64_t j = krater_nameIndexFind(&dataIndex, ((char* const*)mnames->data)[m]);
+    if (j < 0 || j >= ncol) all = 0;
+  }
+  krater_nameIndexClose(&modelIndex);
+  krater_nameIndexClose(&dataIndex);
+  if (!all) {
+    krater_columnsClose(c);
+    return 0;
+  }
   return 1;
 }
 
@@ -130,12 +143,13 @@ KraterResult krater_columnsOpen(KraterColumns* c, const KraterObject* X, int64_t
     return 0;
   }
   for (int64_t j = 0; j < c->p; ++j) {
-    int64_t mode = 0;
-    if (KraterDataSet_getColumnMode(&mode, X, j) != 1) {
+    /* X is the conversion's own data set: each column is checked alone */
+    const KraterObject* column = krater_column(X, j);
+    if (c->nrow <= 0 || column == NULL || !KraterColumn_isValid(column)) {
       krater_columnsClose(c);
       return checkModes ? 2 : 0;
     }
-    if (mode == KRATER_MODE_DOUBLE) {
+    if (column->mode == KRATER_MODE_DOUBLE) {
       c->col[j] = (const double*)krater_columnData(X, j);
       continue;
     }

@@ -73,9 +73,9 @@ KraterResult KraterNaiveBayesModel_predict(KraterObject* out, const KraterObject
                priors->length == nDep && KraterVector_isString(classes) && classes->length == nDep &&
                krater_ncol(pm) == nIndep;
   for (int64_t j = 0; shapes && j < nIndep; ++j) {
-    int64_t mode = 0;
-    if (KraterDataSet_getColumnMode(&mode, &X, j) != 1 || mode != KRATER_MODE_FACTOR ||
-        ((const int64_t*)counts->data)[j] * nDep > nr)
+    const KraterObject* column = krater_column(&X, j); /* the conversion's own data set */
+    if (column == NULL || !KraterFactor_isValid(column) || krater_element(column, 0)->length < nrow ||
+        ((const int64_t*)counts->data)[j] > nr / nDep) /* counts x nDep rows, without a product that wraps */
       shapes = 0; /* every input must be a factor within the table */
   }
   const int64_t** code = (const int64_t**)calloc((size_t)(p > 0 ? p : 1), sizeof(int64_t*));

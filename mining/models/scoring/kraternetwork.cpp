@@ -90,7 +90,10 @@ KraterResult KraterNeuralNetworkModel_predict(KraterObject* out, const KraterObj
   KraterColumns cols;
   KraterResult r = krater_predictInput(&X, &cols, out, d, inputMd, model, KraterNeuralNetworkModel_isValid(model), 1);
   if (r != 1) return r;
-  int64_t classification = ((const int64_t*)krater_element(model, 1)->data)[0];
+  /* the flag of a damaged model may be empty or of another kind: refused below */
+  const KraterObject* flag = krater_element(model, 1);
+  int flagged = KraterVector_isLong(flag) && flag->length > 0;
+  int64_t classification = flagged ? ((const int64_t*)flag->data)[0] : 0;
   const KraterObject* numeric = krater_element(model, 2);
   const KraterObject* range = krater_element(model, 3);
   const KraterObject* inW = krater_element(model, 4);
@@ -99,7 +102,7 @@ KraterResult KraterNeuralNetworkModel_predict(KraterObject* out, const KraterObj
   int64_t nIn = krater_nrow(inW) - 1, nHidden = krater_ncol(inW), nOut = krater_ncol(outW);
   int64_t nLayers = model->length - 6, p = cols.p, nrow = cols.nrow;
   int64_t ncolOut = classification ? nOut + 1 : nOut;
-  int shapes = p == nIn && numeric->length == nIn && KraterVector_isLong(numeric) && krater_ncol(range) == nIn + 1 &&
+  int shapes = flagged && p == nIn && numeric->length == nIn && KraterVector_isLong(numeric) && krater_ncol(range) == nIn + 1 &&
                krater_nrow(range) == 2 && krater_nrow(outW) == nHidden + 1 &&
                (!classification || (KraterVector_isString(levels) && levels->length == nOut + 1));
   for (int64_t h = 7; h < model->length; ++h)

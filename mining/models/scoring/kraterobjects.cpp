@@ -514,21 +514,26 @@ KraterResult KraterList_setAt(KraterObject* l, int64_t index, const KraterObject
   return 1;
 }
 
+/* A list is released by its structure, whatever its elements hold: a read
+   that failed half-way, or a file whose matrix has the wrong dim, leaves a
+   tree that is no valid object, and the caller must still be able to
+   release it.  Only a list without its pointer array is refused. */
 KraterResult KraterList_destroy(KraterObject* l) {
-  if (!KraterList_isValid(l)) return 2;
+  if (l == NULL || kobj_isVectorMode(l->mode) || l->length < 0 || (l->length > 0 && l->data == NULL)) return 2;
   if (l->length == 0) return 1;
   KraterObject** slots = (KraterObject**)l->data;
   int64_t n = l->length;
+  KraterResult result = 1;
   for (int64_t i = 0; i <= n; ++i) {
-    if (slots[i] == NULL) return 2;
+    if (slots[i] == NULL) continue;
     KraterResult r = KraterObject_destroy(slots[i]);
-    if (r != 1) return r;
+    if (r != 1 && result == 1) result = r;
   }
   for (int64_t i = 0; i <= n; ++i) free(slots[i]);
   free(slots);
   l->data = NULL;
   l->length = 0;
-  return 1;
+  return result;
 }
 
 KraterResult KraterList_printElement(const KraterObject* l, int64_t index) {
@@ -584,6 +589,13 @@ KraterResult KraterFactor_create(KraterObject* out, int64_t ncodes, const int64_
   return KraterList_setNamesFromStrings(out, names);
 }
 
+/* FNV-1a over the bytes of a name. */
+static uint64_t kobj_nameHash(const char* s) {
+  uint64_t h = 14695981039346656037ull;
+  for (; *s; ++s) h = (h ^ (unsigned char)*s) * 1099511628211ull;
+  return h;
+}
+
 KraterResult KraterFactor_createFromStrings(KraterObject* out, int64_t count, const char* const* strings) {
   if (out == NULL || count < 1 || strings == NULL) return 2;
   for (int64_t i = 0; i < count; ++i)
@@ -592,35 +604,32 @@ KraterResult KraterFactor_createFromStrings(KraterObject* out, int64_t count, co
   if (r != 1) return r;
   if ((r = KraterVector_create(krater_element(out, 0), count, KRATER_MODE_LONG, NULL)) != 1) return r;
   int64_t* codes = (int64_t*)krater_element(out, 0)->data;
-  int64_t* first = (int64_t*)malloc((size_t)count * sizeof(int64_t));
+  /* Strings to level numbers through an open-addressing table that grows
+     with the strings (sized once for all of them): a column of a million
+     distinct values takes linear time. */
+  int64_t capacity = 16;
+  while (capacity < 2 * count) capacity *= 2;
   const char** levels = (const char**)malloc((size_t)count * sizeof(char*));
-  KraterHashTable* table = KraterHashTable_createHash();
-  if (first == NULL || levels == NULL || table == NULL) {
-    free(first);
+  int64_t* slot = (int64_t*)malloc((size_t)capacity * sizeof(int64_t));
+  if (levels == NULL || slot == NULL) {
     free(levels);
-    KraterHashTable_freeHash(table);
+    free(slot);
     return 3;
   }
-  const char* s0 = strings[0] ? strings[0] : "";
-  int64_t nlevels = 1;
-  first[0] = 0;
-  r = KraterHashTable_put(table, s0, 0) < 0 ? 3 : 1;
-  for (int64_t i = 1; i < count && r == 1; ++i) {
-    const char* s = strings[i] ? strings[i] : "";
-    int32_t level = KraterHashTable_get(table, s);
-    if (level < 0) {
-      level = (int32_t)nlevels;
-      first[nlevels++] = i;
-      if (KraterHashTable_put(table, s, level) < 0) r = 3;
+  for (int64_t k = 0; k < capacity; ++k) slot[k] = -1;
+  int64_t nlevels = 0;
+  for (int64_t i = 0; i < count; ++i) {
+    const char* str = strings[i] ? strings[i] : "";
+    uint64_t h = kobj_nameHash(str) & (uint64_t)(capacity - 1);
+    while (slot[h] >= 0 && strcmp(levels[slot[h]], str) != 0) h = (h + 1) & (uint64_t)(capacity - 1);
+    if (slot[h] < 0) { /* a new level, at its first position */
+      slot[h] = nlevels;
+      levels[nlevels++] = str;
     }
-    codes[i] = level;
+    codes[i] = slot[h];
   }
-  if (r == 1) {
-    for (int64_t k = 0; k < nlevels; ++k) levels[k] = strings[first[k]];
-    r = KraterVector_create(krater_element(out, 1), nlevels, KRATER_MODE_STRING, levels);
-  }
-  KraterHashTable_freeHash(table);
-  free(first);
+  r = KraterVector_create(krater_element(out, 1), nlevels, KRATER_MODE_STRING, levels);
+  free(slot);
   free(levels);
   return r;
 }
@@ -657,6 +666,39 @@ KraterResult KraterFactor_print(const KraterObject* f) {
 /* ---- hash table --------------------------------------------------------- */
 
 /* djb2 over the characters taken as signed bytes. */
+KraterResult krater_nameIndexOpen(KraterNameIndex* x, const KraterObject* names) {
+  int64_t n = KraterVector_isString(names) ? names->length : 0;
+  x->names = names;
+  x->capacity = 16;
+  while (x->capacity < 2 * n) x->capacity *= 2;
+  x->slot = (int64_t*)malloc((size_t)x->capacity * sizeof(int64_t));
+  if (x->slot == NULL) return 3;
+  for (int64_t s = 0; s < x->capacity; ++s) x->slot[s] = -1;
+  for (int64_t i = 0; i < n; ++i) {
+    const char* name = ((char* const*)names->data)[i];
+    uint64_t s = kobj_nameHash(name) & (uint64_t)(x->capacity - 1);
+    while (x->slot[s] >= 0 && strcmp(((char* const*)names->data)[x->slot[s]], name) != 0)
+      s = (s + 1) & (uint64_t)(x->capacity - 1);
+    if (x->slot[s] < 0) x->slot[s] = i; /* the first of equal names holds the slot */
+  }
+  return 1;
+}
+
+int64_t krater_nameIndexFind(const KraterNameIndex* x, const char* name) {
+  if (name == NULL || x->slot == NULL) return -1;
+  uint64_t s = kobj_nameHash(name) & (uint64_t)(x->capacity - 1);
+  while (x->slot[s] >= 0) {
+    if (strcmp(((char* const*)x->names->data)[x->slot[s]], name) == 0) return x->slot[s];
+    s = (s + 1) & (uint64_t)(x->capacity - 1);
+  }
+  return -1;
+}
+
+void krater_nameIndexClose(KraterNameIndex* x) {
+  free(x->slot);
+  x->slot = NULL;
+}
+
 static uint32_t KraterHashTable_hashString(const char* s) {
   uint32_t h = 5381;
   for (; *s; ++s) h = h * 33u + (uint32_t)(int32_t)(signed char)*s;

@@ -32,12 +32,16 @@ struct TextFile {
 };
 
 // Reads one line without its line break; 0 at the end of the file, -1 for
-// a line longer than 7998 characters.
+// a line longer than 7998 characters.  A line break may be "\r\n": its
+// carriage return does not count against the 7998.
 int readLine(FILE* f, std::string& line) {
   char buf[kLineBuffer];
   if (!fgets(buf, sizeof buf, f)) return 0;
   size_t n = strlen(buf);
-  if (n == kLineBuffer - 1 && buf[n - 1] != '\n') return -1;
+  if (n == kLineBuffer - 1 && buf[n - 1] != '\n') {
+    int c = buf[n - 1] == '\r' ? getc(f) : EOF;
+    if (c != '\n') return -1;
+  }
   while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) --n;
   line.assign(buf, n);
   return 1;
@@ -253,9 +257,16 @@ static KraterResult fromInput(KraterObject* out, int64_t nrow, int64_t ncol, con
       r = KraterFactor_createFromStrings(&c, nrow, (const char* const*)values[j]);
     else
       r = KraterVector_create(&c, nrow, KRATER_MODE_DOUBLE, values[j]);
-    if (r == 1) r = KraterDataSet_setColumnAt(out, j, &c);
-    KraterObject_destroy(&c);
-    if (r != 1) return r;
+    // The column goes into the data set made above as it is: setting it
+    // through KraterDataSet_setColumnAt would check every column made so
+    // far again, which is quadratic in their number.
+    KraterObject* slot = r == 1 ? const_cast<KraterObject*>(krater_column(out, j)) : nullptr;
+    if (slot == nullptr) {
+      KraterObject_destroy(&c);
+      return r == 1 ? 2 : r;
+    }
+    KraterObject_destroy(slot);
+    *slot = c;
   }
   return 1;
 }

@@ -380,12 +380,14 @@ KraterResult KraterTreeModel_predict(KraterObject* out, const KraterObject* d, c
   unsigned char* categorical = (unsigned char*)calloc((size_t)(p > 0 ? p : 1), 1);
   unsigned char* used = (unsigned char*)calloc((size_t)(p > 0 ? p : 1), 1);
   double* rows = (double*)malloc((size_t)(KTREE_BLOCK * (p > 0 ? p : 1)) * sizeof(double));
-  char** names = (char**)calloc((size_t)nout, sizeof(char*));
-  char* text = (char*)calloc((size_t)nout, KRATER_CELL + 8);
-  double** outCol = (double**)calloc((size_t)nout, sizeof(double*));
   int shapes = L >= 0 && Q >= 0 && (L == 0 || (KraterVector_isString(levels) && levels->length == L));
   for (int64_t i = 0; i < nTrees; ++i)
-    shapes = shapes && krater_ncol(krater_element(model, 5 + i)) == L + Q + 4;
+    shapes = shapes && krater_ncol(krater_element(model, 5 + i)) - 4 - L == Q; /* no sum that could wrap */
+  /* a level count the model does not hold names no storage */
+  int64_t nmade = shapes ? nout : 1;
+  char** names = (char**)calloc((size_t)nmade, sizeof(char*));
+  char* text = (char*)calloc((size_t)nmade, KRATER_CELL + 8);
+  double** outCol = (double**)calloc((size_t)nmade, sizeof(double*));
   if (!shapes) r = 2;
   else if (index == NULL || categorical == NULL || used == NULL || rows == NULL || names == NULL || text == NULL ||
            outCol == NULL || fast == NULL || usedIndex == NULL || at == NULL)

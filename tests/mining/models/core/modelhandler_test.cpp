@@ -486,3 +486,110 @@ TEST(ModelHandler, NestingIsBounded) {
   EXPECT_EQ(readInto(m, nested(200000)), refused);
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 5.0);
 }
+
+// Names longer than 512 bytes (the writer quotes up to 5094 characters)
+// were cut to their first 512 bytes: two columns sharing those became one,
+// the second column's level went to the first.  They read back whole now;
+// a value beyond the reader's 8192 bytes is refused by name, not cut.
+TEST(ModelHandler, LongNamesReadBackWholeOrAreRefused) {
+  for (size_t len : {600UL, 5092UL, 8192UL}) {
+    std::string a(len, 'a'), b = a;
+    b[len - 3] = 'b';
+    ModelTerms w;
+    w.termMatrix = TMatrix<long>(2, 2, strVector{String(a.c_str()), String(b.c_str())},
+                                 strVector{String(a.c_str()), String(b.c_str())});
+    w.termMatrix(0, 0) = w.termMatrix(1, 1) = 1;
+    w.factors.push_back(factor(b.c_str(), {String(a.c_str()), "y"}));
+    std::string doc;
+    if (len <= 5092) {  // what the writer can write
+      std::ostringstream os;
+      ASSERT_TRUE(w.beginXMLModel(os));
+      ASSERT_TRUE(w.endXMLModel(os));
+      doc = os.str();
+    } else {
+      doc = "<?xml version=\"1.0\"?>\n<KRML><XTMetaData><ColumnDefinitions>"
+            "<ColumnInfo name=\"" + a + "\" type=\"continuous\" role=\"independent\"/>"
+            "<ColumnInfo name=\"" + b + "\" type=\"categorical\" role=\"independent\"><Level value=\"" + a +
+            "\"/><Level value=\"y\"/></ColumnInfo></ColumnDefinitions></XTMetaData></KRML>";
+    }
+    ModelTerms m;
+    ASSERT_EQ(readInto(m, doc), "") << len;
+    ASSERT_EQ(m.termMatrix.nrow(), 2UL) << len;
+    EXPECT_EQ(std::string(m.variable(0).c_str()), a) << len;
+    EXPECT_EQ(std::string(m.variable(1).c_str()), b) << len;
+    ASSERT_EQ(m.factors.size(), 1UL) << len;
+    EXPECT_EQ(std::string(m.factors[0].name.c_str()), b) << len;
+    ASSERT_EQ(m.factors[0].levels.size(), 2UL) << len;
+    EXPECT_EQ(std::string(m.factors[0].levels[0].c_str()), a) << len;
+  }
+  ModelTerms m;
+  const std::string name(8193, 'n');
+  EXPECT_EQ(readInto(m, "<?xml version=\"1.0\"?>\n<KRML><XTMetaData><ColumnDefinitions><ColumnInfo name=\"" + name +
+                            "\" role=\"independent\"/></ColumnDefinitions></XTMetaData></KRML>"),
+            "the name attribute of the ColumnInfo element is longer than 8192 bytes");
+}
+
+// Bytes that are no UTF-8 reported the parser's next step ("call to
+// scanNext is illegal at this point") instead of its fatal error.
+TEST(ModelHandler, BytesThatAreNoUtf8ReportTheParsersFatalError) {
+  const std::string head = "<?xml version=\"1.0\"?>\n<KRML>\n<XTMetaData><ColumnDefinitions>\n<ColumnInfo name=\"a";
+  const std::string tail = "\" role=\"independent\"/>\n</ColumnDefinitions></XTMetaData></KRML>\n";
+  for (const char* bytes : {"\xff", "\xc3", "\xc3\x28", "\xed\xa0\x80"}) {
+    ModelTerms m;
+    const std::string error = readInto(m, head + bytes + tail);
+    EXPECT_EQ(error.rfind("fatal error in XML parser. Line #", 0), 0UL) << error;
+    EXPECT_EQ(m.termMatrix.nrow(), 0UL);
+  }
+}
+
+// Column definitions may open inside the statistics (both are allowed
+// inside XTMetaData); they emptied the columns while the statistics still
+// named one by its position, and the next Category read a freed record.
+// Statistics elements that no longer name a column are refused now.
+TEST(ModelHandler, StatisticsWhoseColumnsWereRedefinedAreRefused) {
+  const std::string head =
+      "<?xml version=\"1.0\"?>\n<KRML><XTMetaData><ColumnDefinitions>"
+      "<ColumnInfo name=\"x\" role=\"independent\"/>"
+      "<ColumnInfo name=\"f\" role=\"independent\"><Level value=\"a\"/><Level value=\"b\"/></ColumnInfo>"
+      "</ColumnDefinitions><UnivariateStats field=\"f\"><Counts totalFreq=\"10\">";
+  struct {
+    const char* inside;
+    const char* error;
+  } cases[] = {
+      {"<ColumnDefinitions/><Category value=\"a\" freq=\"4\"/>", "Unexpected Category element"},
+      {"<ColumnDefinitions><ColumnInfo name=\"z\"/></ColumnDefinitions><Category value=\"a\" freq=\"4\"/>",
+       "Unexpected Category element"},
+      {"<ColumnDefinitions/><Counts totalFreq=\"3\"/>", "unexpected Counts element"},
+      {"<ColumnDefinitions/><NumericInfo mean=\"1\" minimum=\"0\" maximum=\"2\" standardDeviation=\"1\"/>",
+       "unexpected NumericInfo element"},
+  };
+  for (auto& c : cases) {
+    ModelTerms m;
+    EXPECT_EQ(readInto(m, head + c.inside + "</Counts></UnivariateStats></XTMetaData></KRML>"), c.error) << c.inside;
+  }
+}
+
+// Each Category looked its level up by scanning the column's levels: a
+// column of 100000 levels with a count for each took minutes to read.  It
+// is linear now (well under a second; the bound leaves room for an
+// address-checked build).
+TEST(ModelHandler, CountsOfManyLevelsReadInLinearTime) {
+  const int n = 100000;
+  std::string d =
+      "<?xml version=\"1.0\"?>\n<KRML><XTMetaData><ColumnDefinitions>"
+      "<ColumnInfo name=\"f\" role=\"independent\">";
+  for (int i = 0; i < n; ++i) d += "<Level value=\"l" + std::to_string(i) + "\"/>";
+  d += "</ColumnInfo></ColumnDefinitions><UnivariateStats field=\"f\"><Counts totalFreq=\"5\">";
+  for (int i = n - 1; i >= 0; --i) d += "<Category value=\"l" + std::to_string(i) + "\" freq=\"" + std::to_string(i) + "\"/>";
+  d += "</Counts></UnivariateStats></XTMetaData></KRML>\n";
+  ModelTerms m;
+  ModelHandler h(m);
+  const auto t0 = std::chrono::steady_clock::now();
+  ModelParseXMLString(h, d.c_str());
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_EQ(h.columns.size(), 1UL);
+  ASSERT_EQ(h.columns[0].counts.size(), (size_t)n);
+  EXPECT_EQ(h.columns[0].counts[n - 1], n - 1);
+  EXPECT_EQ(h.columns[0].counts[12345], 12345);
+  EXPECT_LT(s, 10.0);
+}

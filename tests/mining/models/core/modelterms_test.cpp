@@ -1,5 +1,6 @@
 // Model terms: invariants, lookups, copies, text helpers and the document
 // frame (checked with xmllint as an independent parser).
+#include "modelhandler.h"
 #include "modelterms.h"
 
 #include "../dqk_test_util.h"
@@ -237,4 +238,34 @@ TEST(ModelTerms, PhantomResponse) {
   Phantom p;
   std::ostringstream os;
   EXPECT_DQK(p.getXMLHeader(os), "Invalid dependent variable index 0. Model has 0 dependent variables");
+}
+
+// Texts an XML reader cannot take back were written as they stood, so a
+// model named with a Latin-1 byte or a control character was saved and
+// could never be loaded ("fatal error in XML parser").  They are refused
+// when written; every UTF-8 character a document can hold is written and
+// reads back as it was.
+TEST(ModelTerms, TextsNoDocumentCanHoldAreRefusedWhenWritten) {
+  const char* refused[] = {"caf\xe9", "a\x01" "b", "\x1f", "\xc3", "\xc0\xaf", "\xed\xa0\x80", "\xef\xbf\xbe",
+                           "\xf4\x90\x80\x80", "\xff"};
+  for (const char* t : refused) {
+    try {
+      ModelTerms::QFormat(t);
+      ADD_FAILURE() << "written: " << t;
+    } catch (const DQKException& e) {
+      EXPECT_NE(std::string(e.error).find("into a model document: it is not UTF-8 text or holds a control character"),
+                std::string::npos)
+          << e.error;
+    }
+  }
+  EXPECT_DQK(ModelTerms::QFormat("caf\xe9"),
+             "cannot write \"caf\\xE9\" into a model document: it is not UTF-8 text or holds a control character");
+  for (const char* t : {"caf\xc3\xa9", "x\x7f", "\xf0\x9f\x98\x80", "\xe2\x82\xac", "\xef\xbf\xbd", "tab\there"}) {
+    ModelTerms m, back;
+    setVariables(m, {t});
+    ModelHandler h(back);
+    ModelParseXMLString(h, document(m).c_str());
+    ASSERT_EQ(back.termMatrix.nrow(), 1UL) << t;
+    EXPECT_EQ(std::string(back.variable(0).c_str()), t);
+  }
 }

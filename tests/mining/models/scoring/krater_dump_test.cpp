@@ -1,6 +1,9 @@
 // Data-dump files: layout, round trips of every kind, refused inputs.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -169,4 +172,181 @@ TEST(KraterDump, StringsThatAreNoWordsAreRefusedAndNothingIsLeft) {
     EXPECT_EQ(KraterObject_writeToFile(p.c_str(), &l), 2);
     EXPECT_NE(access(p.c_str(), F_OK), 0);
   }
+}
+
+namespace {
+
+std::string dumpHead() { return "# KRCSRC data's dump\n$krcsrcVersion\n  1.10\n"; }
+
+std::string header(int64_t mode, const char* cls, int64_t n) {
+  return "\n$class\n" + std::string(cls) + "\n$mode\n" + std::to_string(mode) + "\n$length\n" + std::to_string(n) +
+         "\n" + (n > 0 ? "$data\n" : "");
+}
+
+std::string vectorText(int64_t mode, const std::string& elements, int64_t n) {
+  return header(mode, "Vector", n) + (n > 0 ? elements + " \n" : "");
+}
+
+}  // namespace
+
+// Damaged files: each is refused (2) or read, and whatever the reader left
+// in the record is released by KraterObject_destroy.  Before, a long of 20
+// digits came back as 9223372036854775807 and "12abc" as 12; a read that
+// failed inside a factor, or a list holding a matrix whose dim did not fit
+// its data, left a tree that destroy refused (2), so it was never
+// released.
+TEST(KraterDump, DamagedFilesAreRefusedAndWhatWasReadIsReleased) {
+  const std::string matrixNames = vectorText(5, " data dim rowNames columnNames", 4);
+  struct {
+    const char* name;
+    std::string text;
+    KraterResult read;
+    int64_t valid;
+  } cases[] = {
+      {"long beyond 64 bits", dumpHead() + vectorText(2, " 1 99999999999999999999", 2), 2, 1},
+      {"long below 64 bits", dumpHead() + vectorText(2, " -99999999999999999999", 1), 2, 1},
+      {"long with letters", dumpHead() + vectorText(2, " 12abc", 1), 2, 1},
+      {"mode beyond 64 bits", dumpHead() + "\n$class\nx\n$mode\n18446744073709551617\n$length\n0\n", 2, 1},
+      {"factor cut short in a list",
+       dumpHead() + header(21, "Vector", 2) + vectorText(4, " 1.5", 1) + header(61, "Factor", 2) +
+           vectorText(2, " 0 1", 2),
+       2, 0},
+      {"matrix whose dim does not fit its data",
+       dumpHead() + header(21, "Vector", 1) + header(1004, "Matrix", 4) + vectorText(4, " 1 2", 2) +
+           vectorText(2, " 3 3", 2) + vectorText(5, "", 0) + vectorText(5, "", 0) + matrixNames +
+           vectorText(5, " m", 1),
+       1, 0},
+  };
+  for (auto& c : cases) {
+    std::string p = tempPath("damaged");
+    writeText(p, c.text);
+    KraterObject o;
+    memset(&o, 0, sizeof o);
+    EXPECT_EQ(KraterObject_createFromFile(&o, p.c_str()), c.read) << c.name;
+    EXPECT_EQ(KraterObject_isValid(&o), c.valid) << c.name;
+    EXPECT_EQ(KraterObject_destroy(&o), 1) << c.name;
+    EXPECT_EQ(o.length, 0) << c.name;
+    memset(&o, 0, sizeof o);  // an address-checked build reports what destroy left
+    remove(p.c_str());
+  }
+}
+
+// A string vector takes a 256-byte cell per element: its count is checked
+// against the words of its line, not only against the bytes left in the
+// file (10^7 strings in a 10 MB file touched 80 MB of cell pointers and
+// made 2.5 GB of cells before the read failed).
+TEST(KraterDump, StringCountsBeyondTheirLineAreRefusedBeforeStorage) {
+  std::string text = dumpHead() + "\n$class\nVector\n$mode\n5\n$length\n10000000\n$data\n a b c \n";
+  text += std::string(10500000, '#') + "\n";
+  std::string p = tempPath("strcount");
+  writeText(p, text);
+  struct rusage before, after;
+  getrusage(RUSAGE_SELF, &before);
+  KObj o;
+  EXPECT_EQ(KraterObject_createFromFile(&o, p.c_str()), 2);
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 40 * 1024) << "KB more at the peak";
+  remove(p.c_str());
+  // A line that holds its words reads.
+  writeText(p, dumpHead() + "\n$class\nVector\n$mode\n5\n$length\n3\n$data\n a b c \n");
+  KObj s;
+  KraterResult r = KraterObject_createFromFile(&s, p.c_str());
+  remove(p.c_str());
+  ASSERT_EQ(r, 1);
+  EXPECT_STREQ(((char**)s->data)[2], "c");
+}
+
+// The older boolean line holds no elements: a long vector of it reads at
+// the end of a file, as the format writes it (refused before: its count
+// was held against the bytes left).
+TEST(KraterDump, OldBooleanLineOfManyElementsReads) {
+  std::string p = tempPath("oldbool2");
+  writeText(p, dumpHead() + "\n$class\nVector\n$mode\n1\n$length\n1000\n$data\n \n");
+  KObj o;
+  KraterResult r = KraterObject_createFromFile(&o, p.c_str());
+  remove(p.c_str());
+  ASSERT_EQ(r, 1);
+  ASSERT_EQ(o->length, 1000);
+  EXPECT_EQ(((int64_t*)o->data)[999], 0);
+}
+
+namespace {
+
+struct NestedRead {
+  std::string path;
+  KraterResult read = -1, destroyed = -1;
+};
+
+void* readNested(void* arg) {
+  NestedRead* n = static_cast<NestedRead*>(arg);
+  KraterObject o;
+  memset(&o, 0, sizeof o);
+  n->read = KraterObject_createFromFile(&o, n->path.c_str());
+  n->destroyed = KraterObject_destroy(&o);
+  return nullptr;
+}
+
+// Reads a dump on a thread of a 1 MB stack (a Java thread has about that).
+NestedRead readOnSmallStack(const std::string& text) {
+  NestedRead n;
+  n.path = tempPath("nested");
+  writeText(n.path, text);
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t t;
+  if (pthread_create(&t, &attr, readNested, &n) == 0) pthread_join(t, nullptr);
+  pthread_attr_destroy(&attr);
+  remove(n.path.c_str());
+  return n;
+}
+
+std::string nestedLists(int depth) {
+  std::string text = dumpHead();
+  for (int i = 0; i < depth; ++i) text += header(21, "Vector", 1);
+  text += vectorText(2, " 1", 1);
+  for (int i = 0; i < depth; ++i) text += vectorText(5, " a", 1);
+  return text;
+}
+
+}  // namespace
+
+// The reader recurses once per level of lists inside lists: 20000 levels
+// (a 1.4 MB file) overflowed a 1 MB stack and killed the process.  Beyond
+// a hundred levels the file is refused; fifty levels read.
+TEST(KraterDump, ListsNestedBeyondTheLimitAreRefused) {
+  NestedRead deep = readOnSmallStack(nestedLists(20000));
+  EXPECT_EQ(deep.read, 2);
+  EXPECT_EQ(deep.destroyed, 1);
+  NestedRead fifty = readOnSmallStack(nestedLists(50));
+  EXPECT_EQ(fifty.read, 1);
+  EXPECT_EQ(fifty.destroyed, 1);
+}
+
+// A tree the format cannot hold (a string with a blank) truncated the file
+// it was written over, then removed it: a file already there was lost.
+// It is refused before the file is opened now.  A write that fails on a
+// device (a "full" device made in the test's folder) removed the device
+// node; only a plain file is removed.
+TEST(KraterDump, RefusedWritesLeaveWhatWasThere) {
+  std::string p = tempPath("kept");
+  writeText(p, "kept\n");
+  const char* s[] = {"two words"};
+  KObj v, l;
+  ASSERT_EQ(KraterVector_create(&v, 1, KRATER_MODE_STRING, s), 1);
+  ASSERT_EQ(KraterList_add(&l, &v, "inner"), 1);
+  EXPECT_EQ(KraterObject_writeToFile(p.c_str(), &l), 2);
+  EXPECT_EQ(readText(p), "kept\n");
+  remove(p.c_str());
+
+  double x[] = {1, 2};
+  KObj d;
+  ASSERT_EQ(KraterVector_create(&d, 2, KRATER_MODE_DOUBLE, x), 1);
+  std::string dev = tempPath("full");
+  if (mknod(dev.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0) GTEST_SKIP() << "no device node can be made here";
+  EXPECT_EQ(KraterObject_writeToFile(dev.c_str(), &d), 2);
+  struct stat st;
+  EXPECT_EQ(stat(dev.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  remove(dev.c_str());
 }

@@ -2,6 +2,9 @@
 // values are worked out by hand from the models' formulas.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -413,4 +416,124 @@ TEST(KraterModels, KMeansAndLinearScoreManyRowsAsTheRowFormulas) {
       ASSERT_EQ(cell(&o2, 0, i), f) << i;
   }
   EXPECT_GT(ties, 400);  // the tied rows went to the first of the two
+}
+
+// A data set whose dim claims more rows than its columns hold (a damaged
+// input file) is refused before anything of that many rows is made: 2.5
+// 10^7 claimed rows over columns of 3 filled 200 MB before the conversion
+// noticed.
+TEST(KraterConvert, ColumnsShorterThanTheDimAreRefusedBeforeAnyRowIsMade) {
+  for (bool factor : {false, true}) {
+    KObj md, d, x;
+    ASSERT_EQ(makeMeta(&md, {{"g", factor ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{}, 1}}), 1);
+    if (factor) ASSERT_EQ(makeDataSet(&d, {{"g", {}, {"a", "b", "a"}}}), 1);
+    else ASSERT_EQ(makeDataSet(&d, {{"g", {1, 2, 3}, {}}}), 1);
+    ((int64_t*)krater_element(&d, 1)->data)[0] = 25000000;
+    struct rusage before, after;
+    getrusage(RUSAGE_SELF, &before);
+    EXPECT_EQ(KraterMetaData_InputConvert(&x, &md, &d, nullptr), 2) << factor;
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 40 * 1024) << factor << ": KB more at the peak";
+  }
+}
+
+// A model's level count whose product with the class count wraps 64 bits
+// passed the check of the probability table: codes beyond its rows were
+// read from past its end.
+TEST(KraterModels, NaiveBayesLevelCountsBeyondTheTableAreRefused) {
+  KObj md, d, m, out;
+  ASSERT_EQ(makeMeta(&md, {{"g", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"g", {}, {"a", "j"}}}), 1);
+  int64_t nl[] = {2};
+  double prior[] = {0.25, 0.25, 0.25, 0.25}, p[] = {0.1, 0.2, 0.3, 0.4, 0.9, 0.8, 0.7, 0.6};
+  const char* classes[] = {"k1", "k2", "k3", "k4"};
+  ASSERT_EQ(KraterNaiveBayesModel_create(&m, &md, 1, 4, nl, prior, p, classes), 1);
+  ((int64_t*)krater_element(&m, 2)->data)[0] = (int64_t)1 << 62;  // x 4 classes wraps to 0
+  EXPECT_EQ(KraterNaiveBayesModel_predict(&out, &d, nullptr, &m), 2);
+}
+
+// A network read from a damaged file whose "classification" flag is an
+// empty vector (its length line made -2147483649) is still a valid list of
+// valid parts: predict read the flag through a null pointer and crashed.
+TEST(KraterModels, NeuralNetworkWithoutItsFlagIsRefused) {
+  KObj md, d, m, out, outDouble;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"x", {0, 1, 2}, {}}}), 1);
+  int64_t numeric[] = {0};
+  double range[] = {0, 2, 0, 1}, in[] = {0, 0}, outW[] = {0, 0};
+  ASSERT_EQ(KraterNeuralNetworkModel_create(&m, &md, 1, 1, 1, 1, 0, numeric, range, in, nullptr, outW, nullptr), 1);
+  KraterObject* flag = krater_element(&m, 1);
+  ASSERT_EQ(KraterObject_destroy(flag), 1);  // an empty long vector
+  flag->mode = KRATER_MODE_LONG;
+  ASSERT_TRUE(KraterNeuralNetworkModel_isValid(&m));
+  EXPECT_EQ(KraterNeuralNetworkModel_predict(&out, &d, nullptr, &m), 2);
+  double one = 1;  // a flag of another kind
+  ASSERT_EQ(KraterVector_create(flag, 1, KRATER_MODE_DOUBLE, &one), 1);
+  EXPECT_EQ(KraterNeuralNetworkModel_predict(&outDouble, &d, nullptr, &m), 2);
+}
+
+// Level and comparison counts that a damaged model file makes huge are
+// refused before any storage is sized by them (an address-checked build
+// stopped at a calloc of 2^40 names; a comparison count near 2^63 made the
+// column count wrap).
+TEST(KraterModels, TreeCountsTheModelDoesNotHoldAreRefused) {
+  KObj md, d;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"x", {5, 6}, {}}}), 1);
+  for (int which : {2, 3}) {
+    KObj m, out;
+    int64_t counts[] = {1};
+    double ids[] = {1}, split[] = {-1}, ops[] = {0}, cv[] = {0}, fitted[] = {1};
+    ASSERT_EQ(KraterTreeModel_create(&m, &md, 1, 0, 1, counts, ids, split, ops, cv, nullptr, fitted, nullptr), 1);
+    ((int64_t*)krater_element(&m, which)->data)[0] = which == 2 ? (int64_t)1 << 40 : INT64_MAX - 2;
+    EXPECT_EQ(KraterTreeModel_predict(&out, &d, nullptr, &m), 2) << which;
+  }
+}
+
+// Levels were matched by scanning the input's level list for each model
+// level, and every output column set checked the whole output again: a
+// factor of 50000 levels in indicator coding took 19 s to convert two
+// rows.  It is linear now (well under a second; the bound leaves room for
+// an address-checked build).
+TEST(KraterConvert, ManyLevelsConvertInLinearTime) {
+  const int L = 50000;
+  std::vector<std::string> levels;
+  for (int i = 0; i < L; ++i) levels.push_back("l" + std::to_string(i));
+  KObj md, d, x;
+  ASSERT_EQ(makeMeta(&md, {{"g", levels, 1}}), 1);
+  ASSERT_EQ(makeDataSet(&d, {{"g", {}, {"l49999", "l7"}}}), 1);
+  auto t0 = std::chrono::steady_clock::now();
+  ASSERT_EQ(KraterMetaData_InputConvert(&x, &md, &d, nullptr), 1);
+  double s1 = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_EQ(krater_ncol(&x), L);
+  EXPECT_EQ(cell(&x, L - 1, 0), 1.0);
+  EXPECT_EQ(cell(&x, 7, 1), 1.0);
+  EXPECT_EQ(cell(&x, 7, 0), 0.0);
+  EXPECT_LT(s1, 5.0);
+
+}
+
+// An interaction of eight factors of 256 levels expands into 2^64
+// columns: the product wrapped to 0 and the conversion went on without the
+// term (one column, for x only).  Terms beyond 2^31 - 1 columns are
+// refused with a message.
+TEST(KraterConvert, TermsBeyondAddressableColumnsAreRefused) {
+  std::vector<std::string> levels;
+  for (int i = 0; i < 256; ++i) levels.push_back("l" + std::to_string(i));
+  std::vector<KMetaCol> mcols;
+  std::vector<KCol> dcols;
+  std::vector<int> all;
+  for (int f = 0; f < 8; ++f) {
+    mcols.push_back({"f" + std::to_string(f), levels, 1});
+    dcols.push_back({"f" + std::to_string(f), {}, {"l3"}});
+    all.push_back(f);
+  }
+  mcols.push_back({"x", {}, 0});
+  dcols.push_back({"x", {2.5}, {}});
+  KObj md, d, x;
+  ASSERT_EQ(makeMeta(&md, mcols, {all, {8}}), 1);
+  ASSERT_EQ(makeDataSet(&d, dcols), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(KraterMetaData_InputConvert(&x, &md, &d, nullptr), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "The model's terms expand into more than 2147483647 columns\n");
 }

@@ -293,3 +293,47 @@ TEST(KraterDataSet, CreatedWithModesAndNamed) {
   EXPECT_EQ(mode, KRATER_MODE_NULL);
   EXPECT_EQ(KraterDataSet_create(&plain, 0, 2, nullptr), 2);
 }
+
+// A dim whose product wraps 64 bits held "no elements": {2^33, 2^31}
+// over an empty data vector passed as a valid matrix of 2^64 cells (its
+// product wrapped to 0), and create made one; both are refused now.
+TEST(KraterMatrix, DimsWhoseProductWrapsAreRefused) {
+  const int64_t big[][2] = {{(int64_t)1 << 33, (int64_t)1 << 31}, {(int64_t)1 << 62, 4}, {3, INT64_MAX}};
+  for (auto& dim : big) {
+    KObj m;
+    EXPECT_EQ(KraterDoubleMatrix_create(&m, dim[0], dim[1], nullptr, nullptr, nullptr), 2) << dim[0];
+    ASSERT_EQ(KraterDoubleMatrix_create(&m, 1, 1, nullptr, nullptr, nullptr), 1);
+    KraterObject* data = krater_element(&m, 0);
+    ASSERT_EQ(KraterObject_destroy(data), 1);  // an empty double vector
+    int64_t* d = (int64_t*)krater_element(&m, 1)->data;
+    d[0] = dim[0];
+    d[1] = dim[1];
+    EXPECT_FALSE(KraterDoubleMatrix_isValid(&m)) << dim[0] << " x " << dim[1];
+  }
+  KObj zero;  // a dim with a zero over no elements is still a valid shape
+  ASSERT_EQ(KraterDoubleMatrix_create(&zero, 1, 1, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(KraterObject_destroy(krater_element(&zero, 0)), 1);
+  ((int64_t*)krater_element(&zero, 1)->data)[0] = 0;
+  EXPECT_TRUE(KraterDoubleMatrix_isValid(&zero));
+}
+
+// A list is released whatever its elements hold: a factor whose codes are
+// doubles, or a matrix whose dim does not fit its data, made destroy
+// answer 2 and keep (leak) the whole tree.
+TEST(KraterObjects, ListsHoldingInvalidElementsAreReleased) {
+  KObj l, f, m;
+  int64_t codes[] = {0, 1};
+  const char* levels[] = {"a", "b"};
+  ASSERT_EQ(KraterFactor_create(&f, 2, codes, 2, levels), 1);
+  ASSERT_EQ(KraterList_add(&l, &f, "f"), 1);
+  ASSERT_EQ(KraterDoubleMatrix_create(&m, 2, 2, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(KraterList_add(&l, &m, "m"), 1);
+  krater_element(krater_element(&l, 0), 0)->mode = KRATER_MODE_DOUBLE;  // codes that are no long vector
+  ((int64_t*)krater_element(krater_element(&l, 1), 1)->data)[0] = 7;     // 7 rows over 4 elements
+  EXPECT_FALSE(KraterFactor_isValid(krater_element(&l, 0)));
+  EXPECT_FALSE(KraterDoubleMatrix_isValid(krater_element(&l, 1)));
+  EXPECT_FALSE(KraterObject_isValid(&l));
+  EXPECT_EQ(KraterObject_destroy(&l), 1);
+  EXPECT_EQ(l->length, 0);
+  EXPECT_EQ(l->data, nullptr);
+}

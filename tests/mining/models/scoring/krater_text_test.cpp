@@ -68,6 +68,9 @@ TEST(KraterText, RefusedFiles) {
   struct { const char* name; std::string text; KraterResult want; } cases[] = {
       {"line7998", header + "\n" + ok + "\n", 1},
       {"line7999", header + "\n" + ok + "1\n", 2},
+      // a "\r\n" break: its carriage return is no character of the line
+      {"line7998crlf", header + "\r\n" + ok + "\r\n" + ok + "\r\n", 1},
+      {"line7999crlf", header + "\r\n" + ok + "1\r\n", 2},
       {"headeronly", "x,y\n", 2},
       {"shortheader", "x\n1,2\n", 2},
       {"field255", "x\n" + std::string(255, '7') + "\n", 1},

@@ -14,6 +14,19 @@ done
 work=$(mktemp -d) && [ -d "$work" ] || { echo "FAIL: no scratch directory" >&2; exit 1; }
 trap 'rm -rf "$work"' EXIT
 "$javac" --release 17 -nowarn -cp "$junit" -d "$work" \
-  "$here"/com/dalvarin/krater/tree/model/*.java "$here"/KraterPredictorExportTest.java
+  "$here"/com/dalvarin/krater/tree/model/*.java "$here"/KraterPredictorExportTest.java "$here"/KraterExportMessages.java
 bash "$here/../../../../java/jni_checked.sh" "$java" -cp "$work:$junit:$hamcrest" -Dkrater.lib="$lib" \
   -Dkrater.templates="$templates" org.junit.runner.JUnitCore KraterPredictorExportTest
+# A refused export says why on the standard output (Java sees only 0).
+mkdir "$work/messages"
+got=$(bash "$here/../../../../java/jni_checked.sh" "$java" -cp "$work" KraterExportMessages "$lib" "$templates" \
+  "$work/messages")
+want='cannot export a scoring project: the name or level "no class" is empty or holds white space, which the project'"'"'s model file cannot store
+blank class name: 0
+cannot access one of directories: '"$work/messages/tree, $work/messages/no-such-templates"'
+missing templates: 0'
+if [ "$got" != "$want" ]; then
+  printf 'FAIL: the refused exports printed\n%s\ninstead of\n%s\n' "$got" "$want" >&2
+  exit 1
+fi
+echo "refused exports: messages as expected"
