@@ -202,16 +202,26 @@ const char *PrGetOutputFilename();
 int PrSetOutputTempfilename(const char *name);
 const char *PrGetOutputTempfilename();
 int PrSetLandscapeFlag(int v);
+/* The flag setters by name: landscape or portrait, print the files or not,
+ * one output file or a temporary file a page, maximize or not. */
+int PrSetLandscapeMode();
+int PrSetPortraitMode();
 int PrGetLandscapeMode();
 int PrSetPrintFilesFlag(int v);
+int PrSetPrintFiles();
+int PrSetDontPrintFiles();
 int PrGetPrintFiles();
 int PrSetOnefileFlag(int v);
+int PrSetOneOutputFile();
+int PrSetTempOutputFiles();
 int PrGetOnefile();
 int PrSetRasters(int v);
 int PrGetRasters();
 int PrSetPapersize(const char *name);
 const char *PrGetPapersize();
 int PrSetMaximizeFlag(int v);
+int PrSetMaximize();
+int PrSetDontMaximize();
 int PrGetMaximize();
 void PrSetPrintgraphFlag(int v);
 int PrGetPrintgraphFlag();

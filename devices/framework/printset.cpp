@@ -159,6 +159,8 @@ int PrSetLandscapeFlag(int v) {
   current.landscape = v;
   return 1;
 }
+int PrSetLandscapeMode() { return PrSetLandscapeFlag(1); }
+int PrSetPortraitMode() { return PrSetLandscapeFlag(0); }
 int PrGetLandscapeMode() {
   if (current.landscape != -1) return current.landscape;
   if (is_postscript()) return (int)ps_par.landscape;
@@ -170,12 +172,16 @@ int PrSetPrintFilesFlag(int v) {
   current.printfiles = v;
   return 1;
 }
+int PrSetPrintFiles() { return PrSetPrintFilesFlag(1); }
+int PrSetDontPrintFiles() { return PrSetPrintFilesFlag(0); }
 int PrGetPrintFiles() { return current.printfiles; }
 int PrSetOnefileFlag(int v) {
   if (v < -1) return 0;
   current.onefile = v;
   return 1;
 }
+int PrSetOneOutputFile() { return PrSetOnefileFlag(1); }
+int PrSetTempOutputFiles() { return PrSetOnefileFlag(0); }
 int PrGetOnefile() {
   if (current.onefile == -1 && is_postscript()) return (int)ps_par.onefile;
   return current.onefile;
@@ -207,6 +213,8 @@ int PrSetMaximizeFlag(int v) {
   current.maximize = v;
   return 1;
 }
+int PrSetMaximize() { return PrSetMaximizeFlag(1); }
+int PrSetDontMaximize() { return PrSetMaximizeFlag(0); }
 int PrGetMaximize() {
   if (current.maximize == -1 && is_postscript()) return (int)ps_par.maximize;
   return current.maximize;

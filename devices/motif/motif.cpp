@@ -1437,7 +1437,8 @@ int chosen_resolution() {
 }
 void set_print_options() {
   PrSetMethod(XmToggleButtonGetState(pr_opts.ps) ? "postscript" : "laserjet");
-  PrSetLandscapeFlag(XmToggleButtonGetState(pr_opts.land) ? 1 : 0);
+  if (XmToggleButtonGetState(pr_opts.land)) PrSetLandscapeMode();
+  else PrSetPortraitMode();
   char *t = XmTextGetString(pr_opts.ps_text);
   PrSetPostScriptCommand(t ? t : "");
   XtFree(t);
