@@ -738,6 +738,7 @@ s_object *S_remove(s_object *, s_object *args, s_evaluator *ev) {
   }
   /* indices 1 and 3: an evaluation frame */
   long f = index == 1 ? long_value(s_el(args, 1), nullptr, ev)
+                      : ev->_quick_frame == ev->_Nframe ? ev->_Nframe  /* called quickly: no frame of its own */
                       : (ev->_Nframe > 1 && ev->_parent_frame ? ev->_parent_frame[ev->_Nframe] : 1);
   if (f > ev->_Nframe) S_error_ev(ev, "Invalid frame number: %ld", f);
   long mcode = index == 1 ? code : 0;
@@ -747,6 +748,26 @@ s_object *S_remove(s_object *, s_object *args, s_evaluator *ev) {
     for (long i = 0; i < names->length; i++) do_rm(names->value.Char[i], slot, 1, ev);
     return S_void;
   }
+  /* The formals of a call frame take the first slots of its name table;
+   * whether the argument was evaluated yet or not, it is not a local to
+   * remove.  Every name is checked before anything goes, so that a
+   * refused removal leaves the frame as it was. */
+  long nformals = f >= 1 && ev->_N_call_args && f <= ev->_N_call_args->length
+                      ? ev->_N_call_args->value.Long[f - 1]
+                      : 0;
+  auto is_argument = [&](s_name *nm) {
+    if (nformals <= 0) return false;
+    s_name_table *table = frame_table(f, ev);
+    if (!table) return false;
+    s_index slot = name_lookup(nm, table, nullptr);
+    return slot && static_cast<long>(slot) <= nformals;
+  };
+  if (index == 1)
+    for (long i = 0; i < names->length; i++) {
+      const char *t = names->value.Char[i];
+      if (t && *t && is_argument(make_name(t, ev)))
+        S_error_ev(ev, "can't remove an argument (%s) from the frame of a function", t);
+    }
   s_object *first = nullptr;
   for (long i = 0; i < names->length; i++) {
     const char *t = names->value.Char[i];
@@ -755,6 +776,8 @@ s_object *S_remove(s_object *, s_object *args, s_evaluator *ev) {
       continue;
     }
     s_name *nm = make_name(t, ev);
+    /* an argument not evaluated yet gets its value first (the caller takes it) */
+    if (index == 3 && is_argument(nm)) find_in_frame(nm, f, ev);
     s_object *v = frame_lookup(nm, f, ev);
     if (!v || v == unset_variable) {
       S_warning_ev(ev, "Object \"%s\" not found on frame for removal", t);
