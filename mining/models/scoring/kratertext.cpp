@@ -5,9 +5,11 @@
 // A text data file holds the column names on its first line and one row
 // on each further line, fields separated by commas.  Lines hold at most
 // 7998 characters before the line break and fields at most 255; longer
-// ones refuse the file (2).  An empty or non-numeric field of a numeric
-// column is stored as NaN, not 0.  Every reader closes its file on every
-// path and releases what it built when it fails.
+// ones refuse the file (2), as does a line holding a NUL byte.  A UTF-8
+// byte-order mark at the start of the file is skipped.  An empty or
+// non-numeric field of a numeric column is stored as NaN, not 0.  Every
+// reader closes its file on every path and releases what it built when it
+// fails.
 #include "krater.h"
 
 #include <dlfcn.h>
@@ -32,19 +34,32 @@ struct TextFile {
 };
 
 // Reads one line without its line break; 0 at the end of the file, -1 for
-// a line longer than 7998 characters.  A line break may be "\r\n": its
-// carriage return does not count against the 7998.
+// a line longer than 7998 characters, -2 for a line holding a NUL byte (a
+// NUL would otherwise end the line's text early and lose its later
+// fields).  A line break may be "\r\n": its carriage return does not count
+// against the 7998.
 int readLine(FILE* f, std::string& line) {
-  char buf[kLineBuffer];
-  if (!fgets(buf, sizeof buf, f)) return 0;
-  size_t n = strlen(buf);
-  if (n == kLineBuffer - 1 && buf[n - 1] != '\n') {
-    int c = buf[n - 1] == '\r' ? getc(f) : EOF;
-    if (c != '\n') return -1;
+  line.clear();
+  bool nul = false;
+  int c;
+  while ((c = getc_unlocked(f)) != EOF && c != '\n') {
+    if (line.size() == kLineBuffer - 1) return -1;
+    if (c == '\0') nul = true;
+    line.push_back((char)c);
   }
-  while (n > 0 && (buf[n - 1] == '\n' || buf[n - 1] == '\r')) --n;
-  line.assign(buf, n);
+  if (c == EOF && line.empty()) return 0;
+  if (line.size() == kLineBuffer - 1 && (c != '\n' || line.back() != '\r')) return -1;
+  if (nul) return -2;
+  while (!line.empty() && line.back() == '\r') line.pop_back();
   return 1;
+}
+
+// Goes to the start of the file's text: a UTF-8 byte-order mark there is
+// no part of the first column's name.
+void startOfText(FILE* f) {
+  rewind(f);
+  unsigned char bom[3];
+  if (fread(bom, 1, 3, f) != 3 || bom[0] != 0xEF || bom[1] != 0xBB || bom[2] != 0xBF) rewind(f);
 }
 
 // The comma-separated fields of a line.
@@ -80,24 +95,19 @@ double numericField(const std::string& field) {
   return *end ? NAN : x;
 }
 
-// Counts the lines from the current position to the end; -1 when one is
-// too long.
-long countLines(FILE* f) {
+// Reads the header and the first data line, counts the rows and goes back
+// to the start of the text; 2 on any problem of the file.  A line holding
+// a NUL byte is reported by its number (the header is line 1).
+KraterResult scanFile(FILE* f, const char* path, std::string& header, std::string& first, long& nrow) {
+  startOfText(f);
   std::string line;
   long n = 0;
   int r;
-  while ((r = readLine(f, line)) == 1) ++n;
-  return r < 0 ? -1 : n;
-}
-
-// Reads the header and the first data line, counts the rows and rewinds
-// to the start; 2 on any problem of the file.
-KraterResult scanFile(FILE* f, std::string& header, std::string& first, long& nrow) {
-  if (readLine(f, header) != 1 || readLine(f, first) != 1) return 2;
-  long rest = countLines(f);
-  if (rest < 0) return 2;
-  nrow = rest + 1;
-  rewind(f);
+  while ((r = readLine(f, n == 0 ? header : n == 1 ? first : line)) == 1) ++n;
+  if (r == -2) Krater_error("Line %ld of %s holds a NUL character\n", n + 1, path);
+  if (r != 0 || n < 2) return 2;
+  nrow = n - 1;
+  startOfText(f);
   return 1;
 }
 
@@ -117,7 +127,7 @@ static KraterResult fromTextFile(KraterObject* out, const char* path) {
   if (!tf.f) return 2;
   std::string header, first, line;
   long nrow = 0;
-  if (scanFile(tf.f, header, first, nrow) != 1) return 2;
+  if (scanFile(tf.f, path, header, first, nrow) != 1) return 2;
   std::vector<std::string> kinds = splitFields(first);
   int64_t ncol = (int64_t)kinds.size();
   std::vector<int64_t> modes(ncol);
@@ -188,7 +198,7 @@ static KraterResult withModel(const KraterObject* md, KraterObject* out, const c
   };
   std::string header, first, line;
   long nrow = 0;
-  if (scanFile(tf.f, header, first, nrow) != 1) return fail(2);
+  if (scanFile(tf.f, path, header, first, nrow) != 1) return fail(2);
   int64_t nfile = (int64_t)splitFields(first).size();
   readLine(tf.f, header);
   std::vector<std::string> names = headerNames(header);

@@ -116,6 +116,52 @@ TEST(KraterText, WithModelMatchesColumnsAndLevels) {
   }
 }
 
+// A byte-order mark at the start is no part of the first column's name, and
+// a NUL byte refuses the file, naming its line, rather than cutting the
+// line short.  Both readers, with "\n" and "\r\n" line breaks.
+TEST(KraterText, ByteOrderMarkAndNul) {
+  using namespace std::string_literals;
+  const std::string bom = "\xEF\xBB\xBF";
+  struct { const char* name; std::string text; KraterResult want; long nulLine; } cases[] = {
+      {"plain", "x,g\n1.5,a\n2,b\n", 1, 0},
+      {"bom", bom + "x,g\n1.5,a\n2,b\n", 1, 0},
+      {"bomcrlf", bom + "x,g\r\n1.5,a\r\n2,b\r\n", 1, 0},
+      {"nulfield", "x,g\n1.5,a"s + '\0' + "b\n2,b\n", 2, 2},
+      {"nulheader", "x"s + '\0' + ",g\n1.5,a\n2,b\n", 2, 1},
+      {"nulcrlf", bom + "x,g\r\n1.5,a\r\n2" + '\0' + ",b\r\n", 2, 3},
+  };
+  KObj md;
+  ASSERT_EQ(makeMeta(&md, {{"x", {}, 0}, {"g", {"a", "b"}, 0}}), 1);
+  for (auto& c : cases) {
+    std::string p = writeFile(c.name, c.text);
+    for (int withModel = 0; withModel < 2; ++withModel) {
+      KObj d;
+      testing::internal::CaptureStderr();
+      KraterResult r = withModel ? KraterDataSet_createWithModel(&md, &d, p.c_str())
+                                 : KraterDataSet_createFromTextFile(&d, p.c_str());
+      std::string err = testing::internal::GetCapturedStderr();
+      std::string what = std::string(c.name) + (withModel ? " with model" : "");
+      EXPECT_EQ(r, c.want) << what << ": " << err;
+      if (r != c.want) continue;
+      if (c.want != 1) {
+        EXPECT_EQ(d->length, 0) << what;
+        EXPECT_NE(err.find("Line " + std::to_string(c.nulLine) + " of " + p + " holds a NUL character"),
+                  std::string::npos) << what << ": " << err;
+        continue;
+      }
+      EXPECT_EQ(err, "") << what;
+      EXPECT_EQ(columnName(&d, 0), "x") << what;
+      EXPECT_EQ(columnName(&d, 1), "g") << what;
+      EXPECT_EQ(krater_nrow(&d), 2) << what;
+      EXPECT_EQ(cell(&d, 0, 0), 1.5) << what;
+      EXPECT_EQ(cell(&d, 0, 1), 2.0) << what;
+      EXPECT_EQ(cell(&d, 1, 0), 0.0) << what;  // factor codes: "a" then "b"
+      if (withModel) EXPECT_EQ(cell(&d, 1, 1), 1.0) << what;
+    }
+    remove(p.c_str());
+  }
+}
+
 TEST(KraterMetaData, FromDataSetAndFindLevel) {
   KObj d, md;
   ASSERT_EQ(makeDataSet(&d, {{"x", {1, 2}, {}}, {"g", {}, {"b", "a"}}}), 1);
