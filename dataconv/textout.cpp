@@ -188,6 +188,18 @@ int write_delim(td *t) {
 // The document is complete from the start: the table head is written when the
 // file opens and the trailer when it closes, so an output without records is
 // still a whole table.
+
+// Appends one cell to a table row, breaking the row's line once it has
+// passed 80 characters.
+static void html_append_cell(std::string &s, size_t &count, const std::string &cell) {
+  if (count > 80) {
+    s += "\n     ";
+    count = 6;
+  }
+  s += cell;
+  count += cell.size();
+}
+
 // The heading row, the names of the selected variables, appended to s; a
 // cell starts a new line once the line holds more than 80 characters, count
 // being those already on it.
@@ -199,12 +211,7 @@ static void html_write_vname_row(td *t, std::string &s, size_t count) {
     std::string cell = v->stype == 1 ? "<TH ALIGN=LEFT> " : "<TH> ";
     html_escape(cell, v->name);
     cell += " </TH>";
-    if (count > 80) {
-      s += "\n     ";
-      count = 6;
-    }
-    s += cell;
-    count += cell.size();
+    html_append_cell(s, count, cell);
   }
   s += "</TR>\n";
 }
@@ -244,12 +251,7 @@ int html_write(td *t) {
       }
     }
     cell += " </TD>";
-    if (count > 80) {
-      s += "\n     ";
-      count = 6;
-    }
-    s += cell;
-    count += cell.size();
+    html_append_cell(s, count, cell);
   }
   s += "</TR>\n";
   out_str(t, s);

@@ -267,23 +267,18 @@ void DQKProcFile::executeRead() {
     setDone(1);
     writer->setEOF();
     closeDataconvFile();
-    for (long c = 0; c < nCols; c++) {
-      const MapInfo &mi = m_columnMap[c];
-      if (mi.notNumberCount > 0) {
+    // What each column read as missing, numbers first and then dates.
+    for (int pass = 0; pass < 2; pass++) {
+      for (long c = 0; c < nCols; c++) {
+        const MapInfo &mi = m_columnMap[c];
+        long long missing = pass == 0 ? mi.notNumberCount : mi.notDateCount;
+        if (missing <= 0) continue;
         const char *name = writer->getBuf()->getColumnName(c);
         char msg[700];
-        snprintf(msg, sizeof msg, "reading column %s, %lld values that are not numbers were read as missing",
-                 name ? name : "??", (long long)mi.notNumberCount);
-        addWarning(msg);
-      }
-    }
-    for (long c = 0; c < nCols; c++) {
-      const MapInfo &mi = m_columnMap[c];
-      if (mi.notDateCount > 0) {
-        const char *name = writer->getBuf()->getColumnName(c);
-        char msg[700];
-        snprintf(msg, sizeof msg, "reading column %s, %lld texts were read as missing: no converter reads dates from texts",
-                 name ? name : "??", (long long)mi.notDateCount);
+        snprintf(msg, sizeof msg,
+                 pass == 0 ? "reading column %s, %lld values that are not numbers were read as missing"
+                           : "reading column %s, %lld texts were read as missing: no converter reads dates from texts",
+                 name ? name : "??", missing);
         addWarning(msg);
       }
     }
