@@ -10,16 +10,9 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xharness import Helper, Xvfb, window_by_title  # noqa: E402
+from xharness import Helper, Xvfb, check, failures, window_by_title  # noqa: E402
 
 prog = sys.argv[1]
-failures = []
-
-
-def check(what, ok):
-    if not ok:
-        failures.append(what)
-        print("FAIL", what)
 
 
 for waiting in (False, True):

@@ -14,17 +14,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xharness import Xvfb, click, tree, window_by_title  # noqa: E402
+from xharness import Xvfb, check, click, failures, tree, window_by_title  # noqa: E402
 
 prog = os.path.abspath(sys.argv[1])
 BUILD = os.path.dirname(os.path.dirname(os.path.dirname(prog)))
-failures = []
-
-
-def check(what, ok):
-    if not ok:
-        failures.append(what)
-        print("FAIL", what)
 
 
 # The S session: each text quoted for the command syntax by one function, as

@@ -14,17 +14,10 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xharness import Helper, Xvfb, click, tree, window_by_title  # noqa: E402
+from xharness import Helper, Xvfb, check, click, failures, tree, window_by_title  # noqa: E402
 from PIL import Image  # noqa: E402
 
 prog = sys.argv[1]
-failures = []
-
-
-def check(what, ok):
-    if not ok:
-        failures.append(what)
-        print("FAIL", what)
 
 
 def quote(text):

@@ -11,16 +11,9 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xharness import Helper, Xvfb, tree  # noqa: E402
+from xharness import Helper, Xvfb, check, failures, tree  # noqa: E402
 
 prog = sys.argv[1]
-failures = []
-
-
-def check(what, ok):
-    if not ok:
-        failures.append(what)
-        print("FAIL", what)
 
 
 def reply(h):

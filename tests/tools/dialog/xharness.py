@@ -17,6 +17,14 @@ import xvfb  # noqa: E402
 
 TIMEOUT = 10.0
 _helpers = []
+failures = []
+
+
+def check(what, ok):
+    """Notes a failed check (the test exits non-zero when any failed)."""
+    if not ok:
+        failures.append(what)
+        print("FAIL", what)
 
 
 @atexit.register
