@@ -4,13 +4,12 @@ with status 1 (a fatal error), neither waiting nor spinning, so the engine
 sees the end of its replies; one that never answers at start is given up
 after ten seconds."""
 import os
-import socket
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
-from xharness import Helper, Xvfb, check, failures, window_by_title  # noqa: E402
+from xharness import Helper, Xvfb, check, failures, silent_display, window_by_title  # noqa: E402
 
 prog = sys.argv[1]
 
@@ -42,14 +41,7 @@ for waiting in (False, True):
 # A display that takes the connection and never answers (a frozen server):
 # the helper gives up after ten seconds with status 1 and no greeting, so the
 # engine's start reports that the process could not start.
-silent = socket.socket()
-for n in range(150, 250):
-    try:
-        silent.bind(("127.0.0.1", 6000 + n))
-        break
-    except OSError:
-        continue
-silent.listen(1)
+silent, n = silent_display()
 start = time.time()
 try:
     r = subprocess.run([prog, "-display", "localhost:%d" % n], stdin=subprocess.PIPE, capture_output=True,

@@ -6,6 +6,7 @@ import atexit
 import os
 import re
 import select
+import socket
 import struct
 import subprocess
 import sys
@@ -25,6 +26,20 @@ def check(what, ok):
     if not ok:
         failures.append(what)
         print("FAIL", what)
+
+
+def silent_display():
+    """A listening socket on a free X display port that takes connections and
+    never answers (a frozen server): the socket and its display number."""
+    s = socket.socket()
+    for n in range(150, 250):
+        try:
+            s.bind(("127.0.0.1", 6000 + n))
+            break
+        except OSError:
+            continue
+    s.listen(1)
+    return s, n
 
 
 @atexit.register

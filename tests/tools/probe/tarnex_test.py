@@ -6,7 +6,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "dialog"))
-from xharness import Xvfb  # noqa: E402
+from xharness import Xvfb, silent_display  # noqa: E402
 
 prog = sys.argv[1]
 x = Xvfb()
@@ -39,16 +39,8 @@ try:
 
     # A display that takes the connection and never answers (a frozen server)
     # gets "F" after the probe's ten seconds, not a probe waiting for ever.
-    import socket
     import time
-    silent = socket.socket()
-    for n in range(150, 250):
-        try:
-            silent.bind(("127.0.0.1", 6000 + n))
-            break
-        except OSError:
-            continue
-    silent.listen(1)
+    silent, n = silent_display()
     start = time.time()
     try:
         got = run(["-display", "localhost:%d" % n])
