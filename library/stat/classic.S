@@ -151,6 +151,10 @@ interp <- function(x, y, z, xo = seq(min(x), max(x), length = 40),
 	n <- length(x)
 	if(length(y) != n || length(z) != n) stop("x, y and z must have the same length")
 	if(anyMissing(x) || anyMissing(y) || anyMissing(z)) stop("missing values in x, y or z")
+	if(!.one.count(ncp)) stop("ncp must be one whole number, 0 or more")
+	if(!is.numeric(xo) || length(xo) < 1 || anyMissing(xo) || any(abs(xo) == Inf) ||
+		!is.numeric(yo) || length(yo) < 1 || anyMissing(yo) || any(abs(yo) == Inf))
+		stop("xo and yo must be finite numbers, at least one each")
 	nx <- length(xo)
 	ny <- length(yo)
 	ncp <- as.integer(ncp)

@@ -156,6 +156,8 @@ leaps <- function(x, y, int = T, method = "Cp", nbest = 10, tol = 1e-6)
 	if(length(y) != n) stop("x and y must have the same number of observations")
 	ib <- match(method, c("r2", "adjr2", "Cp"))
 	if(is.na(ib)) stop("method must be \"r2\", \"adjr2\" or \"Cp\"")
+	if(!.one.count(nbest, 1)) stop("nbest must be one whole number, 1 or more")
+	if(!.one.number(tol)) stop("tol must be one number")
 	z <- cbind(x, y)
 	if(int) for(j in 1:(nv + 1)) z[, j] <- z[, j] - mean(z[, j])
 	a <- t(z) %*% z

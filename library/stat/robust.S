@@ -138,6 +138,9 @@ ltsreg <- function(x, y, intercept = T, quan = floor((nrow(as.matrix(x)) + ncol(
 	intercept + 1) / 2), popsize = 50, mutate = c(0.1, 0.2, 0.2, 0.1), nrand = 200,
 	nmar = 1000, maxsub = NULL)
 {
+	if(length(intercept) != 1 || !(is.logical(intercept) || is.numeric(intercept)) || is.na(intercept) ||
+		!any(intercept == c(0, 1)))
+		stop("intercept must be TRUE or FALSE")
 	X <- .robust.design(x, intercept)
 	y <- as.double(y)
 	if(length(m <- .robust.trouble(X, y))) stop(m)
@@ -175,6 +178,9 @@ ltsreg <- function(x, y, intercept = T, quan = floor((nrow(as.matrix(x)) + ncol(
 lmsreg <- function(x, y, intercept = T, quan = floor(nrow(as.matrix(x)) / 2) + floor((ncol(
 	as.matrix(x)) + intercept + 1) / 2), nsamp = 3000, all = F)
 {
+	if(length(intercept) != 1 || !(is.logical(intercept) || is.numeric(intercept)) || is.na(intercept) ||
+		!any(intercept == c(0, 1)))
+		stop("intercept must be TRUE or FALSE")
 	X <- .robust.design(x, intercept)
 	y <- as.double(y)
 	if(length(m <- .robust.trouble(X, y))) stop(m)
@@ -182,6 +188,7 @@ lmsreg <- function(x, y, intercept = T, quan = floor(nrow(as.matrix(x)) / 2) + f
 	p <- ncol(X)
 	if(length(y) != n) stop("x and y must have the same number of observations")
 	if(p >= n) stop("more observations than coefficients are needed")
+	if(!.one.count(quan, 1) || quan > n) stop("quan must be a whole number from 1 to n")
 	if(all) nsamp <- round(prod((n - p + 1):n) / prod(1:p))
 	z <- .Fortran("sublms", 1:1, as.integer(p), as.integer(n), as.integer(intercept),
 		as.integer(p + 1), as.double(1e-9), t(X), y, double(p + 1), rep(1.0, p + 1), 0:0,
