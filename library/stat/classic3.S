@@ -39,9 +39,26 @@ loglin <- function(table, margin, start = rep(1, length(table)), fit = F, eps = 
 	d <- dim(table)
 	if(is.null(d)) d <- length(table)
 	if(length(start) != length(table)) stop("start must have the length of table")
-	m <- integer(0)
-	for(v in margin) m <- c(m, as.integer(v), 0:0)
+	# margin: a list of vectors of dimension numbers, or a vector whose
+	# numbers are each a margin of one dimension
+	bad <- paste("margin must be a list of dimension numbers from 1 to", length(d))
+	if(length(margin) < 1) stop(bad)
+	if(is.list(margin)) {
+		m <- integer(0)
+		for(v in margin) {
+			if(length(v) < 1 || !.whole.in(v, 1, length(d))) stop(bad)
+			m <- c(m, as.integer(v), 0:0)
+		}
+	} else {
+		if(!.whole.in(margin, 1, length(d))) stop(bad)
+		m <- as.vector(rbind(as.integer(margin), 0:0))
+	}
+	# the fitting reads the margins' numbers and their ends from at most
+	# 497 places
+	if(length(m) > 497) stop("margin lists too many margins")
 	m <- c(m, 0:0, 0:0)
+	if(!.one.number(eps)) stop("eps must be one number")
+	if(!.one.count(iter, 1)) stop("iter must be one whole number, 1 or more")
 	z <- .Fortran("loglin8", as.double(table), length(d), as.integer(d), m,
 		fit = as.double(start), as.double(eps), as.integer(iter), dev = double(1),
 		nlast = integer(1))
