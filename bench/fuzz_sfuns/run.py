@@ -97,12 +97,16 @@ PRELUDE = ('zz.big <- seq(0.5, by = 1, length = 1000000)\n'
            'df <- data.frame(a = x, b = y)\n'
            'postscript(file = "zz.ps")\n')
 # The system's own documented words that read like an internal fault: which.max
-# and which.min of a mode they take no order of, and the graphics functions
-# given nothing to draw (see bench/fuzz_calls/README.md).
+# and which.min of a mode they take no order of, the graphics functions given
+# nothing to draw, the warning of a connection opened on no description (see
+# bench/fuzz_calls/README.md).
 KNOWN = re.compile(r"Internal error: cannot handle mode \S+ in \.Internal\(\"S_which_min_max\"\)|"
                    r"internal error: need to have at least one legend|"
                    r"internal error: at least one point is needed|"
-                   r"internal error: nbx = 0, need to have at least one bar")
+                   r"internal error: nbx = 0, need to have at least one bar|"
+                   r"internal error: lengths of x and y do not match|"
+                   r"internal error: Wrong number of bar names|More legends than bar components|"
+                   r"Internal problem in S_pipe: obj->length=0")
 PLAIN = ['(x)', '(x, y)', '(m)', '(s)', '(1)', '(x, 2)']
 ERROR = re.compile(r"^Problem in (.*?)(?:\(|:)")
 
