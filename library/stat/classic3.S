@@ -84,8 +84,11 @@ loglin <- function(table, margin, start = rep(1, length(table)), fit = F, eps = 
 napsack <- function(x, target, best = 10)
 {
 	n <- length(x)
+	if(!is.numeric(x) || n < 1 || any(is.na(x)) || any(abs(x) == Inf))
+		stop("x must be finite numbers, at least one")
+	if(!.one.number(target)) stop("target must be one number")
+	if(!.one.count(best, 1)) stop("best must be at least 1")
 	best <- as.integer(best)
-	if(best < 1) stop("best must be at least 1")
 	z <- .Fortran("napsak", as.single(x), n, as.single(target), best, dist = single(best),
 		integer(2 * best), nf = integer(1), m = logical(n * best))
 	k <- z$nf
@@ -100,6 +103,11 @@ rbiwt <- function(x, y, a0 = 0, b0 = 0, ct = 6, maxit = 20, tol = 1e-6)
 {
 	n <- length(x)
 	if(length(y) != n) stop("x and y must have the same length")
+	if(!.one.number(a0) || !.one.number(b0)) stop("a0 and b0 must be numbers")
+	if(!.one.positive(ct)) stop("ct must be a positive number")
+	# no iteration at all would leave the fit and its weights unset
+	if(!.one.count(maxit, 1)) stop("maxit must be one whole number, 1 or more")
+	if(!.one.number(tol)) stop("tol must be one number")
 	z <- .Fortran("rbiwt", as.single(x), as.single(y), n, a = single(1), b = single(1),
 		s = single(1), w = single(n), as.single(a0), as.single(b0), as.single(ct),
 		as.integer(maxit), as.single(tol))
