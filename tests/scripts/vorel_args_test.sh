@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # scripts/vorel's command line: -h and --help give the usage; a mistyped
-# option, -i or -r without a file name, or an -i file that cannot be read
-# stop with a message and the usage before any session starts (the
-# engine itself would pass over them and run without what was asked);
+# option, -i or -r without a file name, an -i file that cannot be read, or
+# an argument that is neither an option nor NAME=value (a file name: the
+# file is run with < file) stop with a message and the usage before any
+# session starts (the engine itself would pass over them and run without
+# what was asked);
 # the engine's own options and NAME=value still reach it; and in a folder
 # whose .Data is a file the session says so in its own words.
 #   vorel_args_test.sh <source dir> <build dir>
@@ -45,9 +47,12 @@ done <<'CASES'
 -q init.S|vorel: unknown option -q
 -i|vorel: -i needs a file name after it
 -r|vorel: -r needs a file name after it
-init.S -i|vorel: -i needs a file name after it
+ANSWER=42 -i|vorel: -i needs a file name after it
 -i nosuch.S|vorel: cannot read the file given to -i: nosuch.S
 -i /|vorel: cannot read the file given to -i: /
+init.S|vorel: unknown argument init.S: neither an option nor NAME=value (a file of S code runs with scripts/vorel < file.S)
+=x|vorel: unknown argument =x: neither an option nor NAME=value (a file of S code runs with scripts/vorel < file.S)
+ANSWER=42 init.S|vorel: unknown argument init.S: neither an option nor NAME=value (a file of S code runs with scripts/vorel < file.S)
 CASES
 run -x
 grep -q '^usage: scripts/vorel' <<< "$out" || say "-x: no usage after the message"
