@@ -75,6 +75,19 @@ grep -qx 'Warning: working data ".Data" is not a folder: objects assigned are ke
   say ".Data a file: no warning: $out"
 [[ $out == *"session ran"* ]] || say ".Data a file: no session: $out"
 [ -f .Data ] && [ ! -s .Data ] || say ".Data a file: the file changed"
+rm -f .Data
+
+# a .Data that is a link leading nowhere: said as such, not mkdir's "File
+# exists", and the link is left as it was
+ln -s "$tmp/nowhere" .Data
+run
+[ $rc = 0 ] || say ".Data a dangling link: status $rc"
+grep -qx "vorel: the working data .Data in $tmp is a link to $tmp/nowhere, which does not exist: objects assigned are kept for this session only" <<< "$out" ||
+  say ".Data a dangling link: no message: $out"
+[[ $out == *"File exists"* ]] && say ".Data a dangling link: mkdir's message: $out"
+[[ $out == *"session ran"* ]] || say ".Data a dangling link: no session: $out"
+[ -L .Data ] && [ "$(readlink .Data)" = "$tmp/nowhere" ] && [ ! -e "$tmp/nowhere" ] || say ".Data a dangling link: the link changed"
+rm -f .Data
 
 [ $fail = 0 ] && echo "all passed"
 exit $fail
