@@ -6,7 +6,8 @@
 # session starts (the engine itself would pass over them and run without
 # what was asked);
 # the engine's own options and NAME=value still reach it; and in a folder
-# whose .Data is a file the session says so in its own words.
+# whose .Data is a file the session says so in its own words, and a .Data
+# that is a link leading nowhere is named as such.
 #   vorel_args_test.sh <source dir> <build dir>
 set -u
 src=$1 build=$2
