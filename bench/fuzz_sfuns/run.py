@@ -191,12 +191,12 @@ def segments(out):
         m = re.match(r"^@@(\d+)$", line)
         if m:
             cur = int(m.group(1))
-            segs[cur] = ""
+            segs[cur] = []
         elif line == "@@end":
             cur = None
         elif cur is not None:
-            segs[cur] += line + "\n"
-    return segs
+            segs[cur].append(line)
+    return {k: "\n".join(v) + "\n" if v else "" for k, v in segs.items()}
 
 
 def misspelt(a):
