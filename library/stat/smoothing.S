@@ -79,9 +79,13 @@ approx <- function(x, y, xout, method = "linear", n = 50, rule = 1, f = 0)
 	# An infinite xout lies outside the data at either end: the compiled
 	# routine takes the finite ones, and these get what the rule gives there
 	# (NA, the end value, or the end segment's line at infinity).
+	if(!is.numeric(xout) && !is.logical(xout)) stop("xout must be numbers")
+	# no points asked for: none given back
+	if(m == 0) return(list(x = as.double(xout), y = double(0)))
 	inf <- !is.na(xout) & abs(xout) == Inf
 	xin <- as.double(xout)
-	xin[inf] <- NA
+	# a NaN is missing, as NA is
+	xin[inf | is.na(xin)] <- NA
 	z <- .Fortran("approx8", x, y, length(x), xin, m, as.integer(rule),
 		as.double(if(code == 1) -1 else f), y = double(m), integer(m), NAOK = T)
 	yout <- z$y
