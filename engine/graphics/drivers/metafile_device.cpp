@@ -15,6 +15,7 @@
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
 #include "graphics/drivers/devfile.h"
+#include "graphics/device/pch.h"
 #include "graphics/drivers/metafile.h"
 #include "graphics/grz/grz.h"
 
@@ -304,11 +305,13 @@ void points(float *x, float *y, s_int *n, gr_device *d) {
   state *s = cur();
   if (!begin(s)) return;
   float pch = slot(15);
+  int code;
+  if (!pch_code(pch, &code)) return;
   if (pch < 19) {
-    dev_marks(x, y, *n, (int)(signed char)(int)whole(pch));
+    dev_marks(x, y, *n, (int)(signed char)code);
     return;
   }
-  char c = (char)(whole(pch) & 0xff);
+  char c = (char)(code & 0xff);
   float adj = 0.5f;
   s_int one = 1;
   for (s_int i = 0; i < *n; i++) text(&x[i], &y[i], &c, &one, &adj, d);

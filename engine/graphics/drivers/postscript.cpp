@@ -27,6 +27,7 @@
 #include "graphics/device/device.h"
 #include "graphics/device/graphics.h"
 #include "graphics/device/latin1.h"
+#include "graphics/device/pch.h"
 #include "graphics/drivers/devfile.h"
 #include "graphics/grz/grz.h"
 
@@ -309,8 +310,8 @@ void ps_segments(float *x0, float *y0, float *x1, float *y1, s_int *np, gr_devic
 
 void ps_points(float *x, float *y, s_int *np, gr_device *) {
   ps_state *s = state();
-  int c = (int)bgrp_[G_PCH - 1];
-  if (transparent()) return;
+  int c;
+  if (!pch_code(bgrp_[G_PCH - 1], &c) || transparent()) return;
   if (c <= 31) {
     if (*np > 0) {
       f_int k = c;
