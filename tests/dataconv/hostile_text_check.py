@@ -291,6 +291,38 @@ with tempfile.TemporaryDirectory() as d:
                   2)
     check('no command of a label ran', sorted(glob.glob(p('lab/*pwned*')) + glob.glob(p('lab/p.sav'))), [])
 
+    # --- names in a text schema: a Field line's name ends at its first comma
+    # and the line at a line break, so such a name is written there with "_"
+    # (said once a name); pandas reads the fixed columns the schema gives and
+    # finds every value in its own column (a name holding a comma once moved
+    # the columns of its field: its values came back missing or wrong)
+    NAMES = ['a,b', 'e,Float,6,0', 'c\nd', 'q"r', 'x=y', '[s]', 'n;c', 'a\\']
+    with open(p('names.csv'), 'w', newline='') as f:
+        w = csv.writer(f)
+        w.writerow(NAMES)
+        w.writerow([str(k) if k % 2 else 't%d' % k for k in range(len(NAMES))])
+    for code, out in ((19, 'names.txt'), (18, 'names2.csv')):
+        moved, messages, error = dcvlib.convert(lib, 18, p('names.csv'), code, p(out))
+        check('code %d names moved' % code, (moved, error), (1, ''))
+        check('code %d schema name warnings' % code, [m for m in messages if 'text schema' in m],
+              ['Warning: variable name %s cannot be written in a text schema; it is written there as %s' %
+               (n, n.replace(',', '_').replace('\n', '_')) for n in NAMES[:3]])
+        schema = [l.split('=', 1)[1] for l in open(p(out.split('.')[0] + '.SCH')).read().split('\n')
+                  if l.startswith('Field')]
+        check('code %d schema names' % code, [l.split(',', 1)[0] for l in schema],
+              [n.replace(',', '_').replace('\n', '_') for n in NAMES])
+        if code == 19:
+            try:
+                spans = [tuple(int(x) for x in l.split(',')[1:][1:4:2]) for l in schema]
+            except ValueError:
+                failures.append('the fixed schema does not parse: %r' % schema)
+                continue
+            df = pd.read_fwf(p(out), colspecs=[(st, st + wd) for wd, st in spans], header=None, dtype=str)
+            check('fixed columns read by the schema', list(df.iloc[0]),
+                  [str(k) if k % 2 else 't%d' % k for k in range(len(NAMES))])
+        else:
+            check('delimited names row', list(pd.read_csv(p(out), dtype=str).columns), NAMES)
+
 for f in failures:
     print('FAIL', f)
 print('%d failures' % len(failures))
