@@ -291,6 +291,37 @@ with tempfile.TemporaryDirectory() as d:
                   2)
     check('no command of a label ran', sorted(glob.glob(p('lab/*pwned*')) + glob.glob(p('lab/p.sav'))), [])
 
+    # --- labels in a data-list schema (codes 46, 53, 55): "//" starts a
+    # comment anywhere on its lines, a variable label ends at "}" and a value
+    # label at a double quote, so such texts are written changed, each said;
+    # read back and saved, pspp finds every label in its place (a label
+    # holding "//" once lost its end, and the value labels after it were
+    # gone without a word)
+    DL_LABELS = {'x': 'see http://x.org/ {a}b', 's': 'plain'}
+    DL_VLABELS = [('1', 'one // two'), ('2', 'q "x"')]
+    DL_SLABELS = [('a', 'c//d'), ('b', "it's")]
+    os.mkdir(p('dl'))
+    with open(p('dl/mk.sps'), 'w', encoding='utf-8') as f:
+        f.write('DATA LIST LIST /x (F8.0) s (A8).\nBEGIN DATA\n1 "a"\n2 "b"\nEND DATA.\n')
+        f.write('VARIABLE LABELS %s.\n' % ' /'.join('%s %s' % (k, hexq(v)) for k, v in DL_LABELS.items()))
+        f.write('VALUE LABELS x %s.\n' % ' '.join('%s %s' % (k, hexq(v)) for k, v in DL_VLABELS))
+        f.write('VALUE LABELS s %s.\n' % ' '.join('%s %s' % (hexq(k), hexq(v)) for k, v in DL_SLABELS))
+        f.write("SAVE OUTFILE='in.sav'.\n")
+    subprocess.run(['pspp', '-o', p('dl/mk.txt'), p('dl/mk.sps')], check=True, capture_output=True, cwd=p('dl'))
+    for code in (46, 53, 55):
+        out = 'dl/o%d.sps' % code
+        moved, messages, error = dcvlib.convert(lib, 22, p('dl/in.sav'), code, p(out))
+        check('code %d labels moved' % code, (moved, error), (2, ''))
+        check('code %d changed labels said' % code, sorted(m.split(' holds')[0] for m in messages if 'data-list schema' in m),
+              ['WARNING:A value label of variable s', 'WARNING:A value label of variable x',
+               'WARNING:A value label of variable x', 'WARNING:The label of variable x'])
+        moved, messages, error = dcvlib.convert(lib, code, p(out), 22, p('lab/dl%d.sav' % code))
+        check('code %d read back' % code, (moved, error), (2, ''))
+        got_vars, got_vals = dictionary("GET FILE='dl%d.sav'." % code)
+        check('code %d labels read back' % code, (got_vars, got_vals),
+              ({'x': 'see http:/ x.org/ {a)b', 's': 'plain'},
+               [('1.00', 'one /  two'), ('2.00', "q 'x'"), ('a', 'c/ d'), ('b', "it's")]))
+
     # --- names in a text schema: a Field line's name ends at its first comma
     # and the line at a line break, so such a name is written there with "_"
     # (said once a name); pandas reads the fixed columns the schema gives and
