@@ -291,6 +291,31 @@ with tempfile.TemporaryDirectory() as d:
                   2)
     check('no command of a label ran', sorted(glob.glob(p('lab/*pwned*')) + glob.glob(p('lab/p.sav'))), [])
 
+    # --- XLSX texts that read as the spreadsheet's own escape _xHHHH_: the
+    # writer escapes their underscore (_x005F_), so LibreOffice and openpyxl
+    # read the text as written, not the character (a_x000D_b once came back
+    # holding a line break); the library's reader takes the escapes back
+    XTEXTS = ['_x0041_', 'a_x000D_b', '_x005F_', '_x00e9_', 'x_x', '_x12_', '__x0041__', '_X0041_']
+    with open(p('x.csv'), 'w', newline='', encoding='utf-8') as f:
+        w = csv.writer(f)
+        w.writerow(['id', 's'])
+        for k, t in enumerate(XTEXTS):
+            w.writerow([k + 1, t])
+    moved, messages, error = dcvlib.convert(lib, 18, p('x.csv'), 54, p('x.xlsx'))
+    check('XLSX escapes moved', (moved, error), (len(XTEXTS), ''))
+    ws = openpyxl.load_workbook(p('x.xlsx')).active
+    # (openpyxl reads any _x005F_ as "_", even one that is itself escaped)
+    check('XLSX escapes (openpyxl)', [r[1] for r in ws.iter_rows(min_row=2, values_only=True) if r[1] != '_'],
+          [t for t in XTEXTS if t != '_x005F_'])
+    if shutil.which('soffice'):
+        subprocess.run(['soffice', '-env:UserInstallation=file://' + p('lo'), '--headless', '--convert-to',
+                        'csv:Text - txt - csv (StarCalc):44,34,76', '--outdir', p('lo'), p('x.xlsx')],
+                       capture_output=True, timeout=120)
+        check('XLSX escapes (LibreOffice)', list(pd.read_csv(p('lo/x.csv'), dtype=str, keep_default_na=False).iloc[:, 1]),
+              XTEXTS)
+    names, rows, _ = dcvlib.records(DCVCONV, 54, p('x.xlsx'))
+    check('XLSX escapes read back', [r[1][1] for r in rows], XTEXTS)
+
     # --- labels in a data-list schema (codes 46, 53, 55): "//" starts a
     # comment anywhere on its lines, a variable label ends at "}" and a value
     # label at a double quote, so such texts are written changed, each said;
