@@ -500,6 +500,17 @@ std::string comment_safe(const char *s) {
   return r;
 }
 
+/* A PostScript name: printable ASCII without blanks and without the
+ * characters that end a name (the delimiters and "%"). */
+bool ps_font_name(const char *s) {
+  if (!s || !*s) return false;
+  for (; *s; s++) {
+    unsigned char c = (unsigned char)*s;
+    if (c <= 32 || c >= 127 || std::strchr("()<>[]{}/%", c)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" const gr_device d_postscript = make_template();
@@ -523,6 +534,13 @@ s_object *postscript(char **output, s_int *is_command, s_int *landscape, float *
     S_error("Illegal imageable region: %g %g %g %g", (double)region[0], (double)region[1],
             (double)region[2], (double)region[3]);
   if (*nfonts < 1) S_error("postscript: fonts must name at least one font");
+  // Each name is written after a "/" in the prolog's font array: a character
+  // that ends a PostScript name there would make the rest of it PostScript.
+  for (s_int i = 0; i < *nfonts; i++)
+    if (!ps_font_name(fonts[i]))
+      S_error("postscript: font %ld is not a PostScript font name (blanks, control characters, characters "
+              "beyond ASCII and ( ) < > [ ] { } / %% have no place in one)",
+              (long)(i + 1));
   if (*ncolors < 1) S_error("postscript: colors must give at least one colour");
   const char *name = output && *output ? *output : "";
   gr_file_room(std::string(*is_command ? "Cannot exec " : "Cannot open ") + name + " for postscript output",
