@@ -328,7 +328,8 @@ std::string denseMetaData(const ModelTerms& m, FactorInfo::MatrixCoding coding) 
 // A model's scoring meta data is made from its terms' own variables: the
 // same bytes as from a table of every term by every variable, for factors,
 // interactions, squared terms, a categorical response and each coding; and
-// 30000 main effects take a few megabytes (the table took 7.2 GB).
+// 30000 main effects take a few megabytes (the table took 7.2 GB; the
+// bound leaves room for an address-checked build's quarantine).
 TEST(ModelTerms, ScoringMetaDataFromTheTermsOwnVariables) {
   ModelTerms m;
   strVector vars{"x", "g", "h", "y", "z"}, terms{"x", "g", "x:g", "g:h", "z^2", "h"};
@@ -367,7 +368,7 @@ TEST(ModelTerms, ScoringMetaDataFromTheTermsOwnVariables) {
   memset(&meta, 0, sizeof meta);
   ASSERT_EQ(wide.createCModelMetaData(&meta, FactorInfo::Indicator), 1);
   getrusage(RUSAGE_SELF, &after);
-  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 512L * 1024) << "kilobytes more at the peak";
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 1024L * 1024) << "kilobytes more at the peak";
   const KraterObject* termInfo = krater_element(&meta, 1);
   ASSERT_EQ(termInfo->length, n);
   const KraterObject* last = krater_element(termInfo, n - 1);
