@@ -1,0 +1,36 @@
+# Replacements in a loop whose value is a fresh result or goes through a
+# nested target give back, pass by pass, the headers they made: l$a <- i + 0.5,
+# l$a <- c(i, i) and attr(y, "u") <- i + 0.5 kept the result's header (about
+# 89 bytes a pass until the function returned), l$a[3] <- v the header of
+# the value's holder and the one the component's own data was offered under
+# (177), l[["a"]][3] <- i one (89), l$s[3] <- "a" both and what x[3] <- "a"
+# keeps (282).  What the tally counts grows by less than a header a pass
+# (the string case by what a plain character vector's x[3] <- "a" keeps:
+# the old string, which other vectors may still point at, and its carrier).
+tally <- function() .C("S_tle_mem_tally_report", integer(2), integer(2), as.integer(2))[[1]][1]
+v1 <- function(n, size) { l <- list(a = 1, b = 2); s <- size(); for (i in 1:n) l$a <- i + 0.5; size() - s }
+v2 <- function(n, size) { l <- list(a = 1, b = 2); s <- size(); for (i in 1:n) l$a <- c(i, i); size() - s }
+v3 <- function(n, size) { y <- c(1, 2); s <- size(); for (i in 1:n) attr(y, "u") <- i + 0.5; size() - s }
+v4 <- function(n, size) { l <- list(a = c(1, 2, 3)); s <- size(); for (i in 1:n) l$a[3] <- i; size() - s }
+v5 <- function(n, size) { l <- list(a = c(1, 2, 3)); s <- size(); for (i in 1:n) l$a[3] <- 5; size() - s }
+v6 <- function(n, size) { l <- list(a = c(1, 2, 3)); s <- size(); for (i in 1:n) l$a[2] <- i * 2; size() - s }
+v7 <- function(n, size) { l <- list(a = c(1, 2, 3)); s <- size(); for (i in 1:n) l[["a"]][3] <- i; size() - s }
+v8 <- function(n, size) { l <- list(s = c("x", "y", "z")); s <- size(); for (i in 1:n) l$s[3] <- "a"; size() - s }
+invisible(.C("S_tle_mem_tally_reset"))
+grown <- function(f) { f(100, tally); (f(100000, tally) - f(10000, tally)) / 90000 }
+c(grown(v1) < 40, grown(v2) < 40, grown(v3) < 40, grown(v4) < 40, grown(v5) < 40, grown(v6) < 40,
+  grown(v7) < 40, grown(v8) < 150)
+# the values the assignments give, the values written, and the copies
+# taken before and part way keep theirs
+f <- function() {
+    l <- list(a = c(1, 2, 3), s = c("x", "y", "z")); y <- c(1, 2); k <- l; ky <- y
+    r <- list()
+    for (i in 1:3) {
+        r[[i]] <- list(l$a <- i + 0.5, attr(y, "u") <- i + 0.25, l$a[2] <- i * 10, l$s[3] <- "w", l$b <- c(i, i))
+        if (i == 2) { mid <- l; midy <- y; mida <- l$a }
+    }
+    x <- (l$a <- 7.5)
+    z <- (l$a[1] <- -1)
+    list(r[[3]], l, attr(y, "u"), k, attributes(ky), mid, attr(midy, "u"), mida, x, z)
+}
+f()
