@@ -4,7 +4,8 @@
 # 89 bytes a pass until the function returned), l$a[3] <- v the header of
 # the value's holder and the one the component's own data was offered under
 # (177), l[["a"]][3] <- i one (89), l$s[3] <- "a" both and what x[3] <- "a"
-# keeps (282).  What the tally counts grows by less than a header a pass
+# keeps (282); d$a <- i on a data frame new headers for the frame's data
+# part and row names (177).  What the tally counts grows by less than a header a pass
 # (the string case by what a plain character vector's x[3] <- "a" keeps:
 # the old string, which other vectors may still point at, and its carrier).
 tally <- function() .C("S_tle_mem_tally_report", integer(2), integer(2), as.integer(2))[[1]][1]
@@ -16,10 +17,11 @@ v5 <- function(n, size) { l <- list(a = c(1, 2, 3)); s <- size(); for (i in 1:n)
 v6 <- function(n, size) { l <- list(a = c(1, 2, 3)); s <- size(); for (i in 1:n) l$a[2] <- i * 2; size() - s }
 v7 <- function(n, size) { l <- list(a = c(1, 2, 3)); s <- size(); for (i in 1:n) l[["a"]][3] <- i; size() - s }
 v8 <- function(n, size) { l <- list(s = c("x", "y", "z")); s <- size(); for (i in 1:n) l$s[3] <- "a"; size() - s }
+v9 <- function(n, size) { d <- data.frame(a = c(1, 2), b = c(3, 4)); s <- size(); for (i in 1:n) d$a <- i; size() - s }
 invisible(.C("S_tle_mem_tally_reset"))
 grown <- function(f) { f(100, tally); (f(100000, tally) - f(10000, tally)) / 90000 }
 c(grown(v1) < 40, grown(v2) < 40, grown(v3) < 40, grown(v4) < 40, grown(v5) < 40, grown(v6) < 40,
-  grown(v7) < 40, grown(v8) < 150)
+  grown(v7) < 40, grown(v8) < 150, grown(v9) < 40)
 # the values the assignments give, the values written, and the copies
 # taken before and part way keep theirs
 f <- function() {
@@ -34,3 +36,16 @@ f <- function() {
     list(r[[3]], l, attr(y, "u"), k, attributes(ky), mid, attr(midy, "u"), mida, x, z)
 }
 f()
+# a data frame's columns replaced in a loop, with copies taken before,
+# part way and after
+g <- function() {
+    d <- data.frame(a = c(1, 2), b = c(3, 4)); k <- d
+    for (i in 1:4) {
+        d$a <- i * c(1, 10)
+        if (i == 2) { mid <- d; mida <- d$a }
+        d$b[2] <- -i
+    }
+    e <- d; e$a <- 0; d$b <- c(7, 8)
+    list(d$a, d$b, k$a, k$b, mid$a, mid$b, mida, e$a, e$b, names(d), class(d))
+}
+g()
