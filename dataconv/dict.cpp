@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "dcv.h"
+#include "formats/formats.h"
 
 namespace dcv {
 
@@ -200,7 +201,7 @@ int over_var_limit(td *t) {
     case 6: lim = t->old_version ? 128 : 255; break;
     case 12: lim = 9999; break;
     // Stata/SE holds 32767 variables (the file's count is 16-bit)
-    case 14: lim = (opt_int(t, 77) & 256) ? 32767 : 2047; break;
+    case 14: lim = is_stata_SE(t) ? 32767 : 2047; break;
     case 33: lim = 900; break;
     default: lim = 0;
   }

@@ -24,6 +24,8 @@ int rdstdata(td *t);
 int wrstfront(td *t);
 int wrstdata(td *t);
 int close_stata(td *t);
+// The Stata/SE flag of the output as option 77 sets it (the variable limit's test).
+int is_stata_SE(td *t);
 
 // SPSS portable files (.por), input code 13; the position helpers keep the
 // line state with the stream position.

@@ -267,6 +267,14 @@ double tc_millis(double d) {
 
 }  // namespace
 
+// The release option decides the flag here as it will for the header: an
+// old release clears it whatever bit 0x100 asked.
+int is_stata_SE(td *t) {
+  stw_state s{};
+  set_version(t, &s);
+  return s.se;
+}
+
 int wrstfront(td *t) {
   auto &fp = t->fp;
   // The observation count is patched into the header at the end: an output

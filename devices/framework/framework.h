@@ -45,6 +45,10 @@ void zsegsz_(float *x0, float *y0, float *x1, float *y1, f_int *n);
 void zrdpnz_(float *x, float *y, f_int *count, f_int *nmax);
 void *my_calloc(size_t count, size_t size);
 void *my_malloc(size_t size);
+/* Byte-wise order of two zero-terminated strings (strcmp's sign), and of
+ * the strings at two 1-based positions of the character stack. */
+f_int ichcom_(const char *a, const char *b);
+f_int chcomp_(const f_int *i, const f_int *j);
 void zsmodz_(char *mode, f_charlen len);
 void zscolz_(f_int *n, int64_t *a, int64_t *b, int64_t *c, int64_t *d);
 void dminfo_(const char *text);

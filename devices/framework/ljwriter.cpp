@@ -123,12 +123,14 @@ double pix_yf(double y) { return (y - AM(24)) / (AM(25) - AM(24)) * pic_h + (hig
 long pix_x(double x) { return (long)pix_xf(x); }
 long pix_y(double y) { return high - (long)pix_yf(y); }
 
-void seek(double x, double y) {
+/* The pen in device units: a move (the line type's pattern set anew when
+ * it changed) and a line from the pen's pixel. */
+void hplj_zseekz(double x, double y) {
   pen_px = pix_x(x), pen_py = pix_y(y);
   page_empty = false;
   if (AM(8) != cur_lty) set_pattern(AM(8));
 }
-void line(double x, double y) { draw_to(pix_x(x), pix_y(y)); }
+void hplj_zlinez(double x, double y) { draw_to(pix_x(x), pix_y(y)); }
 
 float dev_x(float u) { return AM(36) + AM(37) * u; }
 float dev_y(float u) { return AM(38) + AM(39) * u; }
@@ -363,8 +365,8 @@ void hplj_zlinsz(const float *x, const float *y, f_int n) {
   for (f_int i = 1; i < n; i++) {
     float ox[2], oy[2];
     f_int code = clip(dev_x(x[i - 1]), dev_y(y[i - 1]), dev_x(x[i]), dev_y(y[i]), ox, oy);
-    if (code > 0 || (i == 1 && code == 0)) seek(ox[0], oy[0]);
-    if (code >= 0) line(ox[1], oy[1]);
+    if (code > 0 || (i == 1 && code == 0)) hplj_zseekz(ox[0], oy[0]);
+    if (code >= 0) hplj_zlinez(ox[1], oy[1]);
   }
 }
 void ljlins_(const float *x, const float *y, f_int n) { hplj_zlinsz(x, y, n); }
@@ -374,7 +376,7 @@ void hplj_zsegsz(const float *x0, const float *y0, const float *x1, const float 
     float ox[2], oy[2];
     f_int code = clip(dev_x(x0[i]), dev_y(y0[i]), dev_x(x1[i]), dev_y(y1[i]), ox, oy);
     if (code != 0) hplj_zflshz();
-    if (code >= 0) seek(ox[0], oy[0]), line(ox[1], oy[1]);
+    if (code >= 0) hplj_zseekz(ox[0], oy[0]), hplj_zlinez(ox[1], oy[1]);
   }
 }
 
@@ -387,8 +389,8 @@ void hplj_zpntsz(const float *x, const float *y, f_int n) {
   for (f_int i = 0; i < n; i++) {
     float dx = dev_x(x[i]), dy = dev_y(y[i]);
     if (dx < AM(32) || dx > AM(33) || dy < AM(34) || dy > AM(35)) continue;
-    seek(dx, dy);
-    if (c == '.') line(dx, dy);
+    hplj_zseekz(dx, dy);
+    if (c == '.') hplj_zlinez(dx, dy);
     else draw_char(c, 0);
   }
 }
@@ -398,7 +400,7 @@ void hplj_ztextz(float x, float y, const char *text, f_int n, float adj) {
     zerrpz_("ztextz", "Number of characters not positive", 6, 33);
     return;
   }
-  seek(dev_x(x), dev_y(y));
+  hplj_zseekz(dev_x(x), dev_y(y));
   double scale = AM(18) * char_height / 28, c, s;
   if (!drawable_scale(scale)) return;
   direction(AM(14), c, s);
@@ -495,7 +497,7 @@ void hplj_zpolyz(const float *x, const float *y, f_int n) {
     X[(size_t)i] = (long)std::clamp(px, -FAR_RASTERS, FAR_RASTERS);
     Y[(size_t)i] = high - (long)std::clamp(py, -FAR_RASTERS, FAR_RASTERS);
   }
-  seek(0, 0);
+  hplj_zseekz(0, 0);
   fill_polygon(X, Y);
 }
 void ljpoly_(const float *x, const float *y, f_int n) { hplj_zpolyz(x, y, n); }

@@ -15,6 +15,7 @@
 
 #include "framework.h"
 #include "graphics/grz/clipbox.h"
+#include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran/hooks.h"
 
 namespace {
@@ -249,6 +250,13 @@ void *my_malloc(size_t size) {
   }
   return p;
 }
+
+/* String order as the engine's routines of these names give it: two
+ * zero-terminated strings byte by byte, and two strings of the character
+ * stack by their 1-based positions (one position is one string, equal to
+ * itself without being read). */
+f_int ichcom_(const char *a, const char *b) { return std::strcmp(a, b); }
+f_int chcomp_(const f_int *i, const f_int *j) { return *i == *j ? 0 : ichcom_(fort_char(*i), fort_char(*j)); }
 
 void zsmodz_(char *, f_charlen) {}
 void zscolz_(f_int *, int64_t *, int64_t *, int64_t *, int64_t *) {

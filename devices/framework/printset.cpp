@@ -53,7 +53,7 @@ int env_dpi() {
   const char *v = std::getenv("S_LASERJET_DPI");
   if (!v) return -1;
   for (const char *ok : {"75", "100", "150", "300"})
-    if (!std::strcmp(v, ok)) return std::atoi(v);
+    if (!ichcom_(v, ok)) return std::atoi(v);
   dmerrof("Environment variable S_LASERJET_DPI is set to \"%s\".  It should be set to \"75\", \"100\", \"150\", or "
           "\"300\".",
           v);
@@ -107,10 +107,10 @@ const char *PrGetMethod() {
 
 const char *PrGetPrinterType() {
   const char *m = PrGetMethod();
-  return !std::strcmp(m, "laserjet") || !std::strcmp(m, "postscript") ? m : nullptr;
+  return !ichcom_(m, "laserjet") || !ichcom_(m, "postscript") ? m : nullptr;
 }
 
-static bool is_postscript() { return !std::strcmp(current.method, "postscript"); }
+static bool is_postscript() { return !ichcom_(current.method, "postscript"); }
 
 int PrSetCommand(const char *text) {
   if (!text) return 0;
@@ -299,13 +299,13 @@ void to_printer(const char *options) {
   if (std::getenv("VOREL_DEVICE_DUMP")) print_pparms();
   const char *m = PrGetMethod();
   int code;
-  if (!std::strcmp(m, "laserjet") && current.paper_name[0] && !paper_to_ljcode(current.paper_name, &code))
+  if (!ichcom_(m, "laserjet") && current.paper_name[0] && !paper_to_ljcode(current.paper_name, &code))
     // a paper the printer has no code for would come out on letter paper unsaid
     dmerrof("Cannot print on paper \"%s\": the LaserJet papers are executive, letter, legal, A4, monarch, com10, "
             "DL and C5.",
             current.paper_name);
-  else if (!std::strcmp(m, "laserjet")) to_laserjet();
-  else if (!std::strcmp(m, "postscript")) to_postscript();
+  else if (!ichcom_(m, "laserjet")) to_laserjet();
+  else if (!ichcom_(m, "postscript")) to_postscript();
   else dmerrof("Cannot use printgraph method \"%s\".", m);
   restore_pparms();
 }

@@ -240,7 +240,9 @@ void setparam(int only_changed) {
   }
 }
 
-void seek_dev(float x, float y) {
+/* The pen in device units: a move and a line from the pen; each step
+ * written counts towards the path's length. */
+void ps_zseekz(float x, float y) {
   if (transparent()) return;
   check();
   long ox = conv_x(x), oy = conv_y(y);
@@ -259,7 +261,7 @@ void seek_dev(float x, float y) {
   just_moved = 1;
 }
 
-void line_dev(float x, float y) {
+void ps_zlinez(float x, float y) {
   if (transparent()) return;
   check();
   if (must_move) {
@@ -303,8 +305,8 @@ void path(const float *x, const float *y, f_int n, bool polygon) {
   if (n < 2) return;
   out("B\n");
   check_strokes(0);
-  seek_dev(dev_x(x[0]), dev_y(y[0]));
-  for (f_int i = 1; i < n; i++) line_dev(dev_x(x[i]), dev_y(y[i]));
+  ps_zseekz(dev_x(x[0]), dev_y(y[0]));
+  for (f_int i = 1; i < n; i++) ps_zlinez(dev_x(x[i]), dev_y(y[i]));
   out(polygon ? "F\n" : "E\n");
   elements = 0;
   must_move = 1;
@@ -660,8 +662,8 @@ void ps_zsegsz(const float *x0, const float *y0, const float *x1, const float *y
   if (transparent()) return;
   check();
   for (f_int i = 0; i < n; i++) {
-    seek_dev(dev_x(x0[i]), dev_y(y0[i]));
-    line_dev(dev_x(x1[i]), dev_y(y1[i]));
+    ps_zseekz(dev_x(x0[i]), dev_y(y0[i]));
+    ps_zlinez(dev_x(x1[i]), dev_y(y1[i]));
   }
   ps_zflshz();
 }
@@ -675,7 +677,7 @@ void ps_zpntsz(const float *x, const float *y, f_int n) {
     pen_up = 1;
     out((int)AM(15) == '*' ? "/Bu Pu B\n" : "/Pc Pu B\n");
     must_move = 1;  // the path is new: the first point is an absolute move
-    for (f_int i = 0; i < n; i++) seek_dev(dev_x(x[i]), dev_y(y[i]));
+    for (f_int i = 0; i < n; i++) ps_zseekz(dev_x(x[i]), dev_y(y[i]));
     pen_up = 0;
     out("Pd\n");
     must_move = 1;

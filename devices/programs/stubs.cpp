@@ -71,7 +71,7 @@ f_int zmenuz(char **items, f_int count) {
     buf[std::strcspn(buf, "\n")] = '\0';
     f_int found = 0;
     for (f_int i = 1; i < count && !found; i++)
-      if (items[i] && !std::strcmp(buf, items[i])) found = i;
+      if (items[i] && !ichcom_(buf, items[i])) found = i;
     if (found) {
       choice = found;
       break;

@@ -368,6 +368,9 @@ data.frame <- function(..., row.names = NULL)
 	oldClass(x) <- "data.frame"
 	x
 }
+# A data frame's dimensions: its rows (counted by its row names) and its
+# variables, so that nrow() and ncol() answer for frames as for matrices.
+dim.data.frame <- function(x) c(length(attr(x, "row.names")), length(x))
 as.matrix <- function(x) UseMethod("as.matrix")
 as.matrix.default <- function(x)
 {

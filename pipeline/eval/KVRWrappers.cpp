@@ -183,15 +183,23 @@ int KVRchkHandle::setValidation(const char *text, bool validate) {
   return setSlot("dqk.validation", KVRcharacter(&text, 1).Object());
 }
 
+namespace {
+// A character vector of a class-name list's texts (the list ends at its
+// null entry).
+KVRcharacter classListToVector(const char *const *names) {
+  long n = 0;
+  while (names[n])
+    n++;
+  return KVRcharacter(names, n);
+}
+}  // namespace
+
 int KVRchkHandle::setDQKClass(const char *const *names, bool validate) {
   if (validate)
     Validate();
   if (!names)
     return 0;
-  long n = 0;
-  while (names[n])
-    n++;
-  return setSlot("dqk.obj.class", KVRcharacter(names, n).Object());
+  return setSlot("dqk.obj.class", classListToVector(names).Object());
 }
 
 int KVRchkHandle::setTag(long tag, bool validate) {

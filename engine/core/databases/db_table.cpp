@@ -144,9 +144,10 @@ long dir_attach(const std::string &dir, const std::string &name, int purpose, lo
   std::string packed = dir + "/__Objects";
   if (access(packed.c_str(), F_OK) == 0) {
     r->object_map = db_objects_map(r, packed.c_str(), ev);
-    objects_map_names(static_cast<s_objects_map *>(r->object_map),
-                      [](const char *nm, void *v) { static_cast<std::vector<std::string> *>(v)->push_back(nm); },
-                      &names);
+    r->name = const_cast<char *>(name.c_str());  // for the listing's warning; set_new_db keeps a copy
+    s_object *mapped = object_table_strings(r, ev);
+    r->name = nullptr;
+    for (long k = 0; k < mapped->length; k++) names.push_back(mapped->value.Char[k]);
   }
   auto *pairs = new std::vector<std::string>();
   vorel_db::get_non_files(dir, r->fs_type, *pairs, ev);

@@ -38,6 +38,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
+#include "core/memory/append.h"
 #include "core/memory/coerce.h"
 #include "core/memory/names.h"
 
@@ -60,7 +61,7 @@ S_EXPORT s_object *db_obj_from_map(s_objects_map *map, long image_offset, int fu
 S_EXPORT void db_rm_from_map(const char *name, s_objects_map *map, long slot, s_evaluator *ev);
 S_EXPORT void s_set_db_rm_from_map_flag(s_int *value);
 S_EXPORT void objects_map_release(s_objects_map *map);
-S_EXPORT void objects_map_names(s_objects_map *map, void (*each)(const char *, void *), void *data);
+S_EXPORT s_object *object_table_strings(s_db_entry *db, s_evaluator *ev);
 S_EXPORT void set_db_file_position(long pos);
 }
 
@@ -257,15 +258,27 @@ long object_lookup(const char *name, long probe, s_objects_map *m, long *slot) {
   return 0;
 }
 
-void objects_map_names(s_objects_map *m, void (*each)(const char *, void *), void *data) {
-  if (!m) return;
-  for (long k = 0; k < m->nslots; k++) {
-    long e = get_long(m, m->slots_at + 8 * k);
-    if (!entry_ok(m, e) || get_long(m, e) == 0) continue;
-    const char *nm = reinterpret_cast<const char *>(m->base + e + 16);
-    size_t room = m->size - static_cast<size_t>(e) - 16;
-    if (strnlen(nm, room) < room) each(nm, data);
-  }
+s_object *object_table_strings(s_db_entry *db, s_evaluator *ev) {
+  auto *m = db ? static_cast<s_objects_map *>(db->object_map) : nullptr;
+  std::vector<const char *> found;
+  if (m)
+    for (long k = 0; k < m->nslots; k++) {
+      long e = get_long(m, m->slots_at + 8 * k);
+      if (!entry_ok(m, e) || get_long(m, e) == 0) continue;
+      const char *nm = reinterpret_cast<const char *>(m->base + e + 16);
+      size_t room = m->size - static_cast<size_t>(e) - 16;
+      if (strnlen(nm, room) < room) found.push_back(nm);
+    }
+  long n = static_cast<long>(found.size());
+  // the file's count of live entries is what its writer and removals kept;
+  // a file whose slots say otherwise is damaged (or was written with one
+  // name twice), and its names are those the slots hold
+  if (m && n != m->live)
+    S_warning_ev(ev, "inconsistent objects table for database %s: expected %ld entries in data table, found %ld",
+                 db->name && *db->name ? db->name : db->path, m->live, n);
+  s_object *r = alcvec(S_MODE_CHARACTER, n, ev);
+  for (long k = 0; k < n; k++) r->value.Char[k] = c_s_cpy(found[static_cast<size_t>(k)], ev);
+  return r;
 }
 
 s_object *db_obj_from_map(s_objects_map *m, long image_offset, int full, s_evaluator *ev) {

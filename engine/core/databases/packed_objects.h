@@ -28,8 +28,10 @@ S_EXPORT void db_rm_from_map(const char *name, struct s_objects_map *map, long s
 /* True when an object of a directory database has an object file of its own. */
 S_EXPORT int has_own_file(const char *name, long slot, s_db_entry *d, s_evaluator *ev);
 S_EXPORT void objects_map_release(struct s_objects_map *map);
-/* Calls each(name, data) for every live entry. */
-S_EXPORT void objects_map_names(struct s_objects_map *map, void (*each)(const char *, void *), void *data);
+/* The names of the live entries of a database's map, in slot order, as a
+ * character vector (length 0 without a map); a count of live entries that
+ * the slots do not bear out is warned of. */
+S_EXPORT s_object *object_table_strings(s_db_entry *db, s_evaluator *ev);
 
 #ifdef __cplusplus
 }

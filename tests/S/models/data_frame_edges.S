@@ -44,3 +44,11 @@ mf <- model.frame(y ~ x, data.frame(y = c(1, 2, NA, 4), x = 1:4), na.action = na
 oldClass(mf)
 attr(mf, "row.names")
 inherits(attr(mf, "terms"), "terms")
+# A frame's dimensions are its rows and its variables (as pandas' shape):
+# 3 rows and 2 variables; a model frame and an empty frame likewise.
+d <- data.frame(a = 1:3, b = c("x", "y", "z"))
+dim(d)
+c(nrow(d), ncol(d))
+dim(model.frame(~ a, data = d))
+dim(data.frame())
+dim(na.omit(data.frame(a = c(1, NA, 3), b = 4:6)))

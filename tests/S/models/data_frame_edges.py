@@ -15,3 +15,6 @@ m = pd.DataFrame([[1, 4], [np.nan, 5], [3, 6]]).dropna()
 print(m.to_numpy())
 print(list(pd.DataFrame({"y": [1, 2, np.nan, 4], "x": [1, 2, 3, 4]}, index=["1", "2", "3", "4"]).dropna().index))
 print(np.resize([1, 2], 6))                     # recycling of a length that divides
+d = pd.DataFrame({"a": [1, 2, 3], "b": ["x", "y", "z"]})
+print(d.shape, d[["a"]].shape, pd.DataFrame().shape,
+      pd.DataFrame({"a": [1, np.nan, 3], "b": [4, 5, 6]}).dropna().shape)

@@ -3,6 +3,7 @@
 // (packed.py, written from the file layout).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
@@ -147,4 +148,49 @@ TEST(PackedObjects, FifoInItsPlaceIsRefusedWithoutWaiting) {
   std::string err = testing::internal::GetCapturedStderr();
   alarm(0);
   EXPECT_NE(err.find("Not an S object (not a regular file)"), std::string::npos) << err;
+}
+
+// The live count at the file's start is what attaching trusts; slots that
+// hold fewer names (a name given twice is written to one slot, the count
+// still counts it twice) are warned of, and the names are those the slots
+// hold.  A file whose count and slots agree gives no warning.
+TEST(PackedObjects, CountTheSlotsDoNotBearOutIsWarnedOf) {
+  s_evaluator *ev = dbtest::engine();
+  struct packed_case {
+    std::vector<const char *> names;
+    const char *table;    // "S live" by the independent reader
+    const char *warning;  // expected text, or null for none
+  };
+  const packed_case cases[] = {
+      {{"a", "b", "a", "c"}, "17 4",
+       "inconsistent objects table for database twice: expected 4 entries in data table, found 3"},
+      {{"a", "b", "c"}, "17 3", nullptr},
+  };
+  for (const packed_case &pc : cases) {
+    std::string dir = dbtest::scratch_dir();
+    mkdir((dir + "/.Data").c_str(), 0777);
+    mkdir((dir + "/.Data/__Meta").c_str(), 0777);
+    std::string path = dir + "/.Data/__Objects";
+    s_object *objs = alcvec(S_MODE_LIST, static_cast<long>(pc.names.size()), ev);
+    for (size_t i = 0; i < pc.names.size(); i++) objs->value.tree[i] = named(NUMERIC_VECTOR(ev, 1.0 * i), pc.names[i]);
+    put_objects(chars(pc.names, ev), nullptr, objs, path.c_str(), ev);
+    EXPECT_EQ(packed_py("table " + path), pc.table);
+    EXPECT_EQ(packed_py("names " + path), "a\nb\nc");
+    long warnings = n_session_warnings;
+    testing::internal::CaptureStderr();
+    long slot = attach_directory(dir.c_str(), pc.warning ? "twice" : "once", 2, ev);
+    std::string err = testing::internal::GetCapturedStderr();
+    if (pc.warning) {
+      EXPECT_EQ(n_session_warnings, warnings + 1);
+      EXPECT_NE(err.find(pc.warning), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(n_session_warnings, warnings);
+      EXPECT_EQ(err.find("inconsistent"), std::string::npos) << err;
+    }
+    s_object *on = db_names(slot, ev);
+    std::vector<std::string> got(on->value.Char, on->value.Char + on->length);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c"}));
+    detach_slot(slot, ev);
+  }
 }
