@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # scripts/vorel's command line: -h and --help give the usage; a mistyped
-# option, -i or -r without a file name, or an -i file that cannot be read
-# stop with a message and the usage before any session starts (the
-# engine itself would pass over them and run without what was asked);
+# option, -i or -r without a file name, an -i file that cannot be read, or
+# an argument that is neither an option nor NAME=value (a file name: the
+# file is run with < file) stop with a message and the usage before any
+# session starts (the engine itself would pass over them and run without
+# what was asked);
 # the engine's own options and NAME=value still reach it; and in a folder
-# whose .Data is a file the session says so in its own words.
+# whose .Data is a file the session says so in its own words, and a .Data
+# that is a link leading nowhere is named as such.
 #   vorel_args_test.sh <source dir> <build dir>
 set -u
 src=$1 build=$2
@@ -45,9 +48,12 @@ done <<'CASES'
 -q init.S|vorel: unknown option -q
 -i|vorel: -i needs a file name after it
 -r|vorel: -r needs a file name after it
-init.S -i|vorel: -i needs a file name after it
+ANSWER=42 -i|vorel: -i needs a file name after it
 -i nosuch.S|vorel: cannot read the file given to -i: nosuch.S
 -i /|vorel: cannot read the file given to -i: /
+init.S|vorel: unknown argument init.S: neither an option nor NAME=value (a file of S code runs with scripts/vorel < file.S)
+=x|vorel: unknown argument =x: neither an option nor NAME=value (a file of S code runs with scripts/vorel < file.S)
+ANSWER=42 init.S|vorel: unknown argument init.S: neither an option nor NAME=value (a file of S code runs with scripts/vorel < file.S)
 CASES
 run -x
 grep -q '^usage: scripts/vorel' <<< "$out" || say "-x: no usage after the message"
@@ -70,6 +76,19 @@ grep -qx 'Warning: working data ".Data" is not a folder: objects assigned are ke
   say ".Data a file: no warning: $out"
 [[ $out == *"session ran"* ]] || say ".Data a file: no session: $out"
 [ -f .Data ] && [ ! -s .Data ] || say ".Data a file: the file changed"
+rm -f .Data
+
+# a .Data that is a link leading nowhere: said as such, not mkdir's "File
+# exists", and the link is left as it was
+ln -s "$tmp/nowhere" .Data
+run
+[ $rc = 0 ] || say ".Data a dangling link: status $rc"
+grep -qx "vorel: the working data .Data in $tmp is a link to $tmp/nowhere, which does not exist: objects assigned are kept for this session only" <<< "$out" ||
+  say ".Data a dangling link: no message: $out"
+[[ $out == *"File exists"* ]] && say ".Data a dangling link: mkdir's message: $out"
+[[ $out == *"session ran"* ]] || say ".Data a dangling link: no session: $out"
+[ -L .Data ] && [ "$(readlink .Data)" = "$tmp/nowhere" ] && [ ! -e "$tmp/nowhere" ] || say ".Data a dangling link: the link changed"
+rm -f .Data
 
 [ $fail = 0 ] && echo "all passed"
 exit $fail
