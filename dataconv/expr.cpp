@@ -667,6 +667,20 @@ struct Compiler {
     }
   }
 
+  // The THEN part of an IF statement, which runs from p to its ELSE: the
+  // ELSE is left at *else_at, its length in *else_len.
+  std::string copy_to_temp(const char *p, const char **else_at, int *else_len) {
+    const char *r = p;
+    int bl = 0;
+    while (*r && bool_token(r, &bl) != 20) r++;
+    if (!*r) fail("else expected ");
+    std::string part(p, r);
+    if (part.size() > 255) fail("Expression too long");
+    *else_at = r;
+    *else_len = bl;
+    return part;
+  }
+
   // A compute statement: an expression, or IF filter THEN expression ELSE
   // statement.
   Node *parse_if_str(const char *&p) {
@@ -679,14 +693,9 @@ struct Compiler {
       p = skip(p);
       if (bool_token(p, &len) != 18) fail("end expected ");
       p += len;
-      // the THEN part runs to ELSE
-      const char *s = p;
-      const char *r = p;
-      int bl = 0;
-      while (*r && bool_token(r, &bl) != 20) r++;
-      if (!*r) fail("else expected ");
-      std::string part(s, r);
-      if (part.size() > 255) fail("Expression too long");
+      const char *r;
+      int bl;
+      std::string part = copy_to_temp(p, &r, &bl);
       const char *pp = part.c_str();
       Node *a = ParseExpression(pp);
       p = r + bl;
