@@ -162,6 +162,27 @@ const char *sl_clean_up_tag(td *t, dict_var *v) {
   return v->vlab_name;
 }
 
+namespace {
+// A FORMAT statement, three items to a line: without value-label sets the
+// date format of each selected date variable, with them each variable's
+// set.
+void write_txt_fmts(td *t, std::string &s, const std::vector<std::pair<dict_var *, std::string>> *sets) {
+  s += std::string("FORMAT") + line_end(t);
+  wa_list f;
+  wa_open(t, s, 3, 25, 80, &f);
+  if (!sets) {
+    for (dict_var *v = t->fp.dict; v; v = v->next)
+      if (v->selected && is_date_type(v))
+        wa_write(&f, "   " + std::string(v->name) + " " + (v->stype == 7 ? "DATE9." : v->stype == 9 ? "DATETIME20." : "TIME."));
+  } else {
+    for (auto &p : *sets)
+      wa_write(&f, "   " + std::string(p.first->name) + " " + (p.first->stype == 1 ? "$" : "") + p.second + ".");
+  }
+  wa_write(&f, " ;");
+  wa_close(&f);
+}
+}  // namespace
+
 int write_sas_prog(td *t) {
   auto &fp = t->fp;
   const char *e = line_end(t);
@@ -259,25 +280,10 @@ int write_sas_prog(td *t) {
     }
     if (o69) s += std::string(" Remove this line to include user missing values */") + e;
   }
-  if (dates) {
-    s += std::string("FORMAT") + e;
-    wa_list f;
-    wa_open(t, s, 3, 25, 80, &f);
-    for (dict_var *v = fp.dict; v; v = v->next)
-      if (v->selected && is_date_type(v))
-        wa_write(&f, "   " + std::string(v->name) + " " + (v->stype == 7 ? "DATE9." : v->stype == 9 ? "DATETIME20." : "TIME."));
-    wa_write(&f, " ;");
-    wa_close(&f);
-  }
+  if (dates) write_txt_fmts(t, s, nullptr);
   if (vlabels) {
     if (o69) s += std::string(" /* Remove this line and the one at the end of this block to include value labels ") + e;
-    s += std::string("FORMAT") + e;
-    wa_list f;
-    wa_open(t, s, 3, 25, 80, &f);
-    for (auto &p : sets)
-      wa_write(&f, "   " + std::string(p.first->name) + " " + (p.first->stype == 1 ? "$" : "") + p.second + ".");
-    wa_write(&f, " ;");
-    wa_close(&f);
+    write_txt_fmts(t, s, &sets);
     if (o69) s += std::string(" Remove this line to include value labels */") + e;
   }
   if (ints) {
