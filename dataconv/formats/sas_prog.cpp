@@ -139,17 +139,20 @@ int alloc_out_text(td *t) {
   return 0;
 }
 
+// Whether a variable other than v has the value-label set name c.
+bool already_there(td *t, const dict_var *v, const std::string &c) {
+  for (dict_var *u = t->fp.dict; u; u = u->next)
+    if (u != v && u->vlab_name && c == u->vlab_name) return true;
+  return false;
+}
+
 }  // namespace
 
 const char *sl_clean_up_tag(td *t, dict_var *v) {
   if (v->vlab_name && *v->vlab_name) return v->vlab_name;
   std::string n = (v->stype == 1 ? "$" : "") + std::string(v->name);
   if (n.size() > 8) n.resize(8);
-  auto used = [&](const std::string &c) {
-    for (dict_var *u = t->fp.dict; u; u = u->next)
-      if (u != v && u->vlab_name && c == u->vlab_name) return true;
-    return false;
-  };
+  auto used = [&](const std::string &c) { return already_there(t, v, c); };
   const char *bare = n.c_str() + (n[0] == '$' ? 1 : 0);
   if (isdigit(static_cast<unsigned char>(n.back())) || is_sas_nfmt(bare) || is_sas_date_fmt(bare) || used(n)) {
     std::string base = n;
