@@ -233,6 +233,47 @@ struct Fit {
   }
 };
 
+// The per-observation terms at gam, sigma its last element: for each
+// observation with a code, fvdev(N+i) its weighted log-likelihood term (the
+// Jacobian of the logarithm added for exact values of even kdist), fvdev(2N+i)
+// and fvdev(3N+i) its weighted derivatives; returns the terms' sum.
+double gtdev_(Fit &F, f_int N, double sigma, const float *y, const float *cewtgm, const float *ty,
+              const float *tcodes, float *fvdev) {
+  double logsig = std::log(sigma), total = 0;
+  for (f_int i = 1; i <= N; ++i) {
+    f_int code = ld_code(cewtgm[i - 1]);
+    if (code == 0) continue;
+    const double ee = code == 5 ? 1e-4 : 0;
+    const double J = (F.kdist % 2 == 0 && code == 1) ? -(double)y[i - 1] : 0;
+    const double m = F.mu(i);
+    double z1 = ((double)y[i - 1] - m - ee) / sigma, z2 = 0, t1 = 0, t2 = 0;
+    z1 = ztran_(&z1, &F.kdist);
+    if (code == 4 || code == 5) {
+      z2 = ((double)y[(i - 1) + (F.ny - 1) * N] - m + ee) / sigma;
+      z2 = ztran_(&z2, &F.kdist);
+    }
+    f_int tcode = 1;
+    if (F.nty > 0) {
+      t1 = ((double)ty[i - 1] - m) / sigma;
+      t1 = ztran_(&t1, &F.kdist);
+      tcode = ld_code(tcodes[i - 1]);
+      if (tcode == 4) {
+        t2 = ((double)ty[(i - 1) + N] - m) / sigma;
+        t2 = ztran_(&t2, &F.kdist);
+      }
+    }
+    const double wi = cewtgm[N + i - 1];
+    const double term = fliket_(&code, &z1, &z2, &logsig, &F.nty, &tcode, &t1, &t2, &F.kdist) + J;
+    double dv[5];
+    derivt_(dv, &code, &z1, &z2, &F.nty, &tcode, &t1, &t2, &F.kdist);
+    fvdev[N + i - 1] = (float)(wi * term);
+    fvdev[2 * N + i - 1] = (float)(wi * dv[0]);
+    fvdev[3 * N + i - 1] = (float)(wi * dv[2]);
+    total += wi * term;
+  }
+  return total;
+}
+
 }  // namespace
 
 void mlesss_(f_int *ivec, float *rvec, f_int *nrow, f_int *nparm, float *x, float *y,
@@ -367,38 +408,7 @@ void mlesss_(f_int *ivec, float *rvec, f_int *nrow, f_int *nparm, float *x, floa
       }
     }
     // 5. per-observation terms
-    double logsig = std::log(sigma), total = 0;
-    for (f_int i = 1; i <= N; ++i) {
-      f_int code = ld_code(cewtgm[i - 1]);
-      if (code == 0) continue;
-      const double ee = code == 5 ? 1e-4 : 0;
-      const double J = (F.kdist % 2 == 0 && code == 1) ? -(double)y[i - 1] : 0;
-      const double m = F.mu(i);
-      double z1 = ((double)y[i - 1] - m - ee) / sigma, z2 = 0, t1 = 0, t2 = 0;
-      z1 = ztran_(&z1, &F.kdist);
-      if (code == 4 || code == 5) {
-        z2 = ((double)y[(i - 1) + (F.ny - 1) * N] - m + ee) / sigma;
-        z2 = ztran_(&z2, &F.kdist);
-      }
-      f_int tcode = 1;
-      if (F.nty > 0) {
-        t1 = ((double)ty[i - 1] - m) / sigma;
-        t1 = ztran_(&t1, &F.kdist);
-        tcode = ld_code(tcodes[i - 1]);
-        if (tcode == 4) {
-          t2 = ((double)ty[(i - 1) + N] - m) / sigma;
-          t2 = ztran_(&t2, &F.kdist);
-        }
-      }
-      const double wi = cewtgm[N + i - 1];
-      const double term = fliket_(&code, &z1, &z2, &logsig, &F.nty, &tcode, &t1, &t2, &F.kdist) + J;
-      double dv[5];
-      derivt_(dv, &code, &z1, &z2, &F.nty, &tcode, &t1, &t2, &F.kdist);
-      fvdev[N + i - 1] = (float)(wi * term);
-      fvdev[2 * N + i - 1] = (float)(wi * dv[0]);
-      fvdev[3 * N + i - 1] = (float)(wi * dv[2]);
-      total += wi * term;
-    }
+    const double total = gtdev_(F, N, sigma, y, cewtgm, ty, tcodes, fvdev);
     if (ierfit == 4) xlike = (float)total;  // no search: the log-likelihood at the start values
     // 6. back to the unscaled coefficients, without the quantile shift
     F.combet_();
