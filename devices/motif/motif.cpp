@@ -1023,6 +1023,13 @@ void set_title(Widget top, const char *suffix) {
   XtVaSetValues(top, XtNtitle, t.c_str(), nullptr);
 }
 
+/* A copy's own top-level on the program's display, with its main window
+   (no options menu, its canvas at the given scale). */
+void XsCreateCopyWindow(S_Plot *p, float scale) {
+  p->toplevel = XtVaAppCreateShell(MyName, MyClass, topLevelShellWidgetClass, dpy, nullptr);
+  add_main_window(p, false, scale);
+}
+
 void copy_cplot() {
   S_Plot *from = cplot;
   save_current_plot();
@@ -1031,9 +1038,8 @@ void copy_cplot() {
     dmstatf("%s resource is set to 0. Resetting to 1.", "copyScale");
     p->copy_scale = 1;
   }
-  p->toplevel = XtVaAppCreateShell(MyName, MyClass, topLevelShellWidgetClass, dpy, nullptr);
   p->pixmap = 0, p->buffered = 0;
-  add_main_window(p, false, p->copy_scale);
+  XsCreateCopyWindow(p, p->copy_scale);
   XtOverrideTranslations(p->toplevel, XtParseTranslationTable("\t<Enter>:\tEnterSWindow()\n"));
   if (!SetCanvasSColorScheme(p->canvas, p->color_scheme)) {
     dmerro_("Cannot set color scheme in copied plot.");
