@@ -705,17 +705,38 @@ void check_stata_name(td *t) {
 
 namespace {
 
-// Text of a schema token: no line ends or control characters, and none of
-// the characters that would end the token early.
-std::string clean(const char *s, const char *refused) {
+// Text of a schema token: no line ends or control characters, none of the
+// characters that would end the token early, and no "//", which starts a
+// comment anywhere on a line (the rest of the line, the token's end and what
+// follows it, would be lost): the second "/" of each pair becomes a space.
+std::string clean(const char *s, const char *refused, bool comment_ok = false, bool *changed = nullptr) {
   std::string out;
   for (; *s; s++) {
     unsigned char c = static_cast<unsigned char>(*s);
+    std::string::size_type before = out.size();
     if (c < 32 || c == 127) out += ' ';
     else if (strchr(refused, c)) out += c == '"' ? '\'' : c == '}' ? ')' : c == ']' ? ')' : ' ';
+    else if (c == '/' && !comment_ok && !out.empty() && out.back() == '/') out += ' ';
     else out += static_cast<char>(c);
+    if (changed && out[before] != static_cast<char>(c)) *changed = true;
   }
   while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// clean() for a label or value, saying when the text had to change.
+std::string clean_said(td *t, const char *s, const char *refused, const char *what, const dict_var *v) {
+  bool changed = false;
+  std::string out = clean(s, refused, false, &changed);
+  if (changed) {
+    char w[900];
+    snprintf(w, sizeof w,
+             "%s of variable %s holds what a data-list schema cannot hold (a line break, a control character, "
+             "\"//\" or %s); it is written as %s",
+             what, v->name, *refused == '}' ? "\"}\"" : *refused == '"' ? "a double quote" : "a single quote",
+             out.c_str());
+    info_msg(t, 0xffffff0u, "WARNING:", w);
+  }
   return out;
 }
 
@@ -885,7 +906,7 @@ int write_dcv_schema(td *t, int mode) {
       t->opt_val[4] = 2;
       s += "\t" + miss_list(t, v) + " ";
     }
-    if (v->label && *v->label) s += "\t{" + clean(v->label, "}") + "} ";
+    if (v->label && *v->label) s += "\t{" + clean_said(t, v->label, "}", "The label", v) + "} ";
     if (v->n_vlabels) {
       const char *set = opt_int(t, 96) && v->vlab_name ? v->vlab_name : v->name;
       s += std::string("\t\\") + set;
@@ -902,13 +923,13 @@ int write_dcv_schema(td *t, int mode) {
       first = false;
       const char *set = opt_int(t, 96) && v->vlab_name ? v->vlab_name : v->name;
       s += std::string("  \\") + set;
-      if (v->label && *v->label && !opt_int(t, 96)) s += "\t\t\t// " + clean(v->label, "");
+      if (v->label && *v->label && !opt_int(t, 96)) s += "\t\t\t// " + clean(v->label, "", true);
       s += le;
       for (int k = 0; k < v->n_vlabels; k++) {
         const value_label &e = v->vlabels[k];
-        std::string text = clean(e.text ? e.text : "", "\"");
+        std::string text = clean_said(t, e.text ? e.text : "", "\"", "A value label", v);
         if (v->stype == 1) {
-          std::string val = clean(e.svalue ? e.svalue : "", "'");
+          std::string val = clean_said(t, e.svalue ? e.svalue : "", "'", "A labelled value", v);
           if (!opt_int(t, 95) && val.size() > 8) val.resize(8);
           s += "     '" + val + "' \"" + text + "\"" + le;
         } else {

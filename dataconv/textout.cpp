@@ -380,6 +380,27 @@ const char *get_date_fmt_read(td *t, int kind) {
 
 namespace {
 
+// A variable's name as a schema's Field line holds it.  The line's name ends
+// at its first comma and the line at a line break: each of them (and any
+// other control character) becomes "_" there, said once a name, so that the
+// fields after it keep their columns when the file is read back.  The name
+// in the data file itself is left as it is.
+std::string schema_name(td *t, const dict_var *v) {
+  std::string name = v->name;
+  bool changed = false;
+  for (char &c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u == ',' || u < 0x20 || u == 0x7f) c = '_', changed = true;
+  }
+  if (changed) {
+    char m[700];
+    snprintf(m, sizeof m, "Warning: variable name %s cannot be written in a text schema; it is written there as %s",
+             v->name, name.c_str());
+    info_msg(t, 0xffffff0u, "", m);
+  }
+  return name;
+}
+
 // The reading patterns of a schema: one line per kind.
 void write_schema_patterns(FILE *f, td *t) {
   static const char *keys[] = {"Date-Format", "Time-Format", "DateTime-Format"};
@@ -448,7 +469,7 @@ int write_schema(td *t, const char *path, int type) {
       delim_width(t, v, &width, &dec);
       v->out_width = static_cast<uint16_t>(width);
     }
-    fprintf(f, "Field%d=%s,%s,%d,%d", ++n, v->name, type_word(v->stype), width, dec);
+    fprintf(f, "Field%d=%s,%s,%d,%d", ++n, schema_name(t, v).c_str(), type_word(v->stype), width, dec);
     if (type == 19) fprintf(f, ",%u", v->out_pos);
     fputc('\n', f);
   }
@@ -477,7 +498,7 @@ int write_fixed_schema(td *t, const char *path, int type) {
   for (dict_var *v = t->fp.dict; v; v = v->next) {
     if (!v->selected) continue;
     int width = v->stype == 7 ? 10 : v->stype == 8 ? 8 : v->stype == 9 ? 19 : v->out_width;
-    fprintf(f, "Field%d=%s,%s,%d,0", ++n, v->name, type_word(v->stype), width);
+    fprintf(f, "Field%d=%s,%s,%d,0", ++n, schema_name(t, v).c_str(), type_word(v->stype), width);
     if (type == 19) fprintf(f, ",%u", start);
     fputc('\n', f);
     start += static_cast<unsigned>(width);

@@ -56,19 +56,30 @@ long setpch(s_object *obj, long i, long n) {
   if (n == 0) return ' ';
   s_object *x = own_mode(obj);
   if (!x) return ' ';
-  long k = pick(i, n), code;
+  long k = pick(i, n), code = ' ';
+  bool valid = true;
   switch (x->mode) {
     case S_MODE_CHARACTER: {
       bool more;
       code = x->value.Char[k] ? first_char_code(x->value.Char[k], &more) : 0;
       break;
     }
-    case S_MODE_SINGLE: code = (long)x->value.Float[k]; break;
-    case S_MODE_NUMERIC: code = (long)x->value.Double[k]; break;
+    case S_MODE_SINGLE:
+    case S_MODE_NUMERIC: {
+      // Only the low byte of the truncated value is kept, and it is taken
+      // exactly whatever the size.  A missing or infinite value has no
+      // truncation: it is not valid, like a value of another mode.
+      double d = x->mode == S_MODE_SINGLE ? (double)x->value.Float[k] : x->value.Double[k];
+      if (std::isfinite(d)) code = (long)std::fmod(std::trunc(d), 256.0);
+      else valid = false;
+      break;
+    }
     case S_MODE_INTEGER: code = x->value.Long[k] & 255; break;
-    default:
-      S_warning("Not valid pch value, setting pch to ' '");
-      code = ' ';
+    default: valid = false;
+  }
+  if (!valid) {
+    S_warning("Not valid pch value, setting pch to ' '");
+    code = ' ';
   }
   code = (signed char)(code & 255);
   set_pch((double)code);
@@ -179,9 +190,13 @@ s_object *s_pch_to_single_vector(s_object *obj, s_evaluator *ev) {
     for (long k = 0; k < v->length; k++) {
       float f = v->value.Float[k];
       if (isna_f(f)) continue;
-      long c = (long)f % 256;
+      if (!std::isfinite(f)) {  // no truncation: missing, like NA
+        set_na3(&v->value.Float[k], S_MODE_SINGLE, 0, ev);
+        continue;
+      }
+      double c = std::fmod(std::trunc((double)f), 256.0);  // exact, whatever the size
       if (c < 0) c += 256;
-      v->value.Float[k] = (float)c;
+      v->value.Float[k] = (float)(c + 0.0);  // -0 (from -0.5) as 0
     }
     return v;
   }

@@ -26,6 +26,7 @@
 
 #include "framework.h"
 #include "strokefont.h"
+#include "graphics/device/pch.h"
 
 namespace {
 
@@ -381,11 +382,13 @@ void hplj_zsegsz(const float *x0, const float *y0, const float *x1, const float 
 }
 
 void hplj_zpntsz(const float *x, const float *y, f_int n) {
+  int code;
+  if (!pch_code(AM(15), &code)) return;
   if (AM(15) < 32) {
-    ljmark_(x, y, n, (int)AM(15));
+    ljmark_(x, y, n, code);
     return;
   }
-  char c = (char)(int)AM(15);
+  char c = (char)code;
   for (f_int i = 0; i < n; i++) {
     float dx = dev_x(x[i]), dy = dev_y(y[i]);
     if (dx < AM(32) || dx > AM(33) || dy < AM(34) || dy > AM(35)) continue;

@@ -18,6 +18,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -154,32 +155,38 @@ void payload_read() {
   }
 }
 
-/* A label block: the total, then for each of `count` labels its length and bytes. */
+/* A label block: the total, then for each of `count` labels its length and
+ * bytes.  Every label carries at least its terminating zero and the lengths
+ * add up to the total, so a count above the total, or a length beyond what
+ * the total has left, is a frame out of step: the program ends as for a bad
+ * count.  What is kept grows with the bytes that arrive, never with what a
+ * count claims, so a hostile count costs no memory before it is refused. */
 struct labels {
   std::vector<int64_t> pos;
   std::vector<char> text;
   int64_t total = 0;
 };
+[[noreturn]] void bad_labels(const char *what, int64_t n, int64_t total) {
+  dmfatl_("Pipe error.");
+  dmdiagf("Bad label block for '%c' from the engine: %s %ld, %ld bytes.", which, what, (long)n, (long)total);
+  std::exit(1);
+}
 labels get_labels(int64_t count) {
   labels l;
   l.total = get_count(1);
-  if (!discarding) {
-    try {
-      l.pos.assign((size_t)count + 1, 0);
-      l.text.reserve((size_t)l.total + 1);
-    } catch (const std::bad_alloc &) {
-      discarding = true;
-    }
-  }
+  if (count > l.total) bad_labels("count", count, l.total);
+  int64_t left = l.total;
   for (int64_t i = 0; i < count; i++) {
     int64_t len = get_count(1);
+    if (len > left) bad_labels("length", len, left);
+    left -= len;
     if (discarding) {
       skip(len);
       continue;
     }
-    l.pos[(size_t)i] = (int64_t)l.text.size();
     size_t at = l.text.size();
     try {
+      l.pos.push_back((int64_t)at);
       l.text.resize(at + (size_t)len);
     } catch (const std::bad_alloc &) {
       discarding = true;
@@ -189,7 +196,15 @@ labels get_labels(int64_t count) {
     get(l.text.data() + at, len);
     if (len == 0 || l.text.back() != '\0') l.text.push_back('\0');
   }
-  if (l.text.empty()) l.text.push_back('\0');
+  if (left != 0) bad_labels("total", l.total, l.total - left);
+  if (!discarding) {
+    try {
+      l.pos.push_back(0);  // the entry after the last label, as the display list copies it
+      if (l.text.empty()) l.text.push_back('\0');
+    } catch (const std::bad_alloc &) {
+      discarding = true;
+    }
+  }
   return l;
 }
 
@@ -382,13 +397,24 @@ void command() {
     case 'Q': {
       int64_t nmax = get_count(4, 2);
       if (!drawing_on) no_input_in_batch();
-      std::vector<float> x((size_t)nmax + 1), y((size_t)nmax + 1);
-      f_int count = 0, m = nmax;
+      // The maximum is only what the engine will take: the points are read
+      // a block at a time into arrays that grow as they come, so a maximum
+      // of a hundred million costs nothing until the user marks the points.
+      // A block read short (the user ended the input) ends the reading.
+      const int64_t block = 4096;
+      std::vector<float> x(1), y(1);
+      f_int count = 0;
       install();
-      zrdpnz_(x.data(), y.data(), &count, &m);
+      do {  // at least once: a maximum of 0 still flushes the device, as before
+        f_int m = std::min<int64_t>(block, nmax - count), got = 0;
+        x.resize((size_t)(count + m)), y.resize((size_t)(count + m));
+        zrdpnz_(x.data() + count, y.data() + count, &got, &m);
+        if (got < 0) got = 0;
+        if (got > m) got = m;
+        count += got;
+        if (got < m) break;
+      } while (count < nmax);
       remove_handler();
-      if (count < 0) count = 0;
-      if (count > nmax) count = nmax;
       answer_byte('Q');
       answer_long(count);
       answer(x.data(), 4 * count);

@@ -15,6 +15,7 @@
 
 #include "framework.h"
 #include "graphics/grz/clipbox.h"
+#include "graphics/device/pch.h"
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran/hooks.h"
 
@@ -178,10 +179,12 @@ void zpntsz_(float *x, float *y, f_int *np) {
     return;
   }
   float pch = AM(15);
-  if (pch < 32) {
-    f_int k = (f_int)pch;
+  int code;
+  bool known = pch_code(pch, &code);
+  if (!known || pch < 32) {
+    f_int k = known ? code : -1;  // no whole number: a symbol no table has, nothing drawn
     dmarkz_(x, y, np, &k);
-  } else if ((int)pch == '.') {
+  } else if (code == '.') {
     float lty = AM(8);
     AM(8) = 1;
     for (f_int i = 0; i < n; i++) {
@@ -191,7 +194,7 @@ void zpntsz_(float *x, float *y, f_int *np) {
     }
     AM(8) = lty;
   } else {
-    char c = (char)(int)pch;
+    char c = (char)code;
     float cex = AM(18), crt = AM(48) * 0.017453293f;
     float a = (0.5f - AM(26)) * cex * AM(20) * AM(28), b = (0.5f - AM(27)) * cex * AM(21) * AM(29);
     float offx = (a * std::cos(crt) - b * std::sin(crt)) / AM(28);

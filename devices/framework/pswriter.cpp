@@ -28,6 +28,7 @@
 #include "framework.h"
 #include "platform/outfile/outfile.h"
 #include "graphics/device/latin1.h"
+#include "graphics/device/pch.h"
 
 namespace {
 
@@ -670,19 +671,21 @@ void ps_zsegsz(const float *x0, const float *y0, const float *x1, const float *y
 
 void ps_zpntsz(const float *x, const float *y, f_int n) {
   if (transparent()) return;
+  int code;
+  if (!pch_code(AM(15), &code)) return;
   check();
   if (AM(15) > 31) {
     // the prolog shows pch as a character of the font (its low byte)
-    if (((int)AM(15) & 255) >= 128) latin1_fonts();
+    if ((code & 255) >= 128) latin1_fonts();
     pen_up = 1;
-    out((int)AM(15) == '*' ? "/Bu Pu B\n" : "/Pc Pu B\n");
+    out(code == '*' ? "/Bu Pu B\n" : "/Pc Pu B\n");
     must_move = 1;  // the path is new: the first point is an absolute move
     for (f_int i = 0; i < n; i++) ps_zseekz(dev_x(x[i]), dev_y(y[i]));
     pen_up = 0;
     out("Pd\n");
     must_move = 1;
   } else {
-    psmark_(x, y, n, (int)AM(15));
+    psmark_(x, y, n, code);
   }
 }
 

@@ -83,6 +83,10 @@ postscript <- function(file = "S.ps", command = "", horizontal = F, width = 0, h
 	output <- if(is.command) command else file
 	if(length(fonts) < 1)
 		stop("postscript: fonts must name at least one font")
+	for(i in seq(along = fonts))
+		if(!.ps.name(fonts[i]))
+			stop(paste("postscript: font ", i, " is not a PostScript font name (blanks, control characters, ",
+				"characters beyond ASCII and ( ) < > [ ] { } / % have no place in one)", sep = ""))
 	if(length(colors) < 1)
 		stop("postscript: colors must give at least one colour")
 	if(length(region) != 4)

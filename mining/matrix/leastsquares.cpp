@@ -154,10 +154,10 @@ std::vector<double> rowProducts(const double* t, long ldq, long from, long to, l
 }
 }  // namespace
 
-// SCPY holds what the rows of Q'Y leave of the responses' cross-products
-// (see aml.h): a change of rows of Q'Y in place moves the change of their
-// cross-products into SCPY, so that the error cross-products stay the total
-// less the fitted part, as they were.
+// SCPY holds the cross-products of the residual parts that no coefficient
+// can take away (see aml.h): a restriction adds those of the row it
+// displaces, what the rotations leave of it, so that the error
+// cross-products are the restricted fit's.
 void DoubleLRLS::moveIntoSCPY(const std::vector<double>& before, const std::vector<double>& after) {
   long q = (long)QTY.ncol();
   if ((long)SCPY.nrow() != q || (long)SCPY.ncol() != q) return;
@@ -220,17 +220,35 @@ bool DoubleLRLS::addRestriction(dVector H, dVector G) {
   }
   if (k == p) return false;
   restrictionRows.push_back(k);
-  const std::vector<double> before = rowProducts(t, ldq, k, p, q);
+  // Row k becomes the restriction, which the restricted fit meets exactly;
+  // the row it displaces (row k less a times the restriction: the same
+  // residual wherever the restriction holds) is rotated into the rows
+  // below.  What is left of the displaced row's right-hand side after that
+  // is a residual no coefficient can take away: the change of the
+  // cross-products of the displaced row and the rows below, which the
+  // rotations only move between them.
   double a = -r[k + k * ld] / h[k];
   axpy(p - k, a, h.data() + k, 1, r + k + k * ld, ld);
   swap(p - k, h.data() + k, 1, r + k + k * ld, ld);
   axpy(q, a, G.data(), 1, t + k, ldq);
+  const std::vector<double> before = rowProducts(t, ldq, k, p, q);
   swap(q, G.data(), 1, t + k, ldq);
+  // An earlier restriction's row below k is taken out of the displaced
+  // row by subtraction, not by a rotation: the change of the displaced
+  // row's cross-products (G becomes u + b v, u its old value, v that row's
+  // right-hand side) is kept as that change, b (u v' + v u') + b^2 v v',
+  // so that a large row loses nothing to cancellation.
+  std::vector<double> change((size_t)(q * q), 0.0);
   for (long i = k + 1; i < p; ++i) {
     if (contains(earlier, i)) {
       if (h[i] != 0.0) {
         double b = -h[i] / r[i + i * ld];
         axpy(p - i, b, r + i + i * ld, ld, h.data() + i, 1);
+        for (long cj = 0; cj < q; ++cj)
+          for (long ci = 0; ci < q; ++ci) {
+            const double ui = G[ci], uj = G[cj], vi = t[i + ci * ldq], vj = t[i + cj * ldq];
+            change[(size_t)(ci + cj * q)] += b * (ui * vj + vi * uj) + b * b * vi * vj;
+          }
         axpy(q, b, t + i, ldq, G.data(), 1);
       }
     } else {
@@ -240,7 +258,9 @@ bool DoubleLRLS::addRestriction(dVector H, dVector G) {
       rot(q, t + i, ldq, G.data(), 1, c, s);
     }
   }
-  moveIntoSCPY(before, rowProducts(t, ldq, k, p, q));
+  std::vector<double> after = rowProducts(t, ldq, k + 1, p, q);
+  for (size_t e = 0; e < after.size(); ++e) after[e] -= change[e];
+  moveIntoSCPY(before, after);
   return true;
 }
 
@@ -257,19 +277,12 @@ void DoubleLRLS::endRestrictions() {
       size_t j = std::find(restrictionRows.begin(), restrictionRows.end(), (unsigned long)i) -
                  restrictionRows.begin();
       if (j < e) continue;
+      // Row i takes a multiple of restriction row k: wherever the
+      // restrictions hold its residual is what it was, so the error
+      // cross-products stay as they are.
       double a = -r[i + k * ld] / r[k + k * ld];
       axpy(p - k, a, r + k + k * ld, ld, r + i + k * ld, ld);
-      // Row i becomes u + a v (u its old value, v row k): its cross-products
-      // change by a (u v' + v u') + a^2 v v', taken as that change so that a
-      // large row loses nothing to cancellation.
-      std::vector<double> change((size_t)(q * q)), none((size_t)(q * q), 0.0);
-      for (long cj = 0; cj < q; ++cj)
-        for (long ci = 0; ci < q; ++ci) {
-          const double ui = t[i + ci * ldq], uj = t[i + cj * ldq], vi = t[k + ci * ldq], vj = t[k + cj * ldq];
-          change[(size_t)(ci + cj * q)] = a * (ui * vj + vi * uj) + a * a * vi * vj;
-        }
       axpy(q, a, t + k, ldq, t + i, ldq);
-      moveIntoSCPY(none, change);
     }
   }
 }

@@ -62,10 +62,16 @@ long readAll(int fd, char *p, long n) {
   return done;
 }
 
-void closeFd(int &fd) {
-  if (fd >= 0)
-    ::close(fd);
+// Closes fd when open; answers 0, or the system error number of a close
+// that failed (a file system that writes at the close, as network ones do,
+// reports there that the rows did not all reach the disk).  The descriptor
+// is gone either way: a close is never repeated.
+int closeFd(int &fd) {
+  int err = 0;
+  if (fd >= 0 && ::close(fd) != 0)
+    err = errno == EINTR ? 0 : errno;   // an interrupted close has still closed
   fd = -1;
+  return err;
 }
 
 }  // namespace
@@ -104,15 +110,36 @@ void DQKBackingFileBuf::closeBackingFile() {
   }
   m_reserved_end = 0;
   m_file_bytes = 0;
-  closeFd(m_fd);
+  closeWritten(m_fd, m_file_name);
 }
 
-void DQKBackingFileBuf::closeBlobFile() { closeFd(m_blob_fd); }
+void DQKBackingFileBuf::closeBlobFile() { closeWritten(m_blob_fd, m_blob_name); }
+
+// A file written here whose close fails may not hold what was written to
+// it: that is the buffer's error, as a failed write is.
+void DQKBackingFileBuf::closeWritten(int &fd, const char *name) {
+  const bool written = fd >= 0 && m_writing;
+  const int err = closeFd(fd);
+  if (!err || !written)
+    return;
+  char msg[600];
+  if (err == ENOSPC || err == EDQUOT) {
+    snprintf(msg, sizeof msg, "output device full while writing to %s", name ? name : "");
+    addError(msg);
+    return;
+  }
+  snprintf(msg, sizeof msg, "DQKBackingFileBuf error writing to file %s", name ? name : "");
+  addError(msg);
+  snprintf(msg, sizeof msg, "  the file's close failed: %s, errno=%d", strerror(err), err);
+  addError(msg);
+}
 
 void DQKBackingFileBuf::init() {
-  DQKObj::init();
+  // The files of a run that never reached its end are closed before the
+  // messages are cleared: that run's rows are not this run's concern.
   closeBackingFile();
   closeBlobFile();
+  DQKObj::init();
   m_writing = m_writers.empty() ? 0 : 1;
   if (m_writers.size() > 1) {
     setError("more than one writer");

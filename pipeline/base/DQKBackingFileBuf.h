@@ -67,6 +67,7 @@ private:
   void reserveAhead(int64_t end);
   bool readPiece(long ringRow, long rows, int64_t position, long total, const char *which);
   long writeWholeRecord(const char *bytes, long n);
+  void closeWritten(int &fd, const char *name);
 
   static constexpr long kStageBytes = 128 * 1024;   // the writer's staging block
   // The row file's blocks are reserved this far ahead of the rows written

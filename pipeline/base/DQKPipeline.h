@@ -38,6 +38,9 @@ public:
   // A check the host installs (null: none) that says, before each node's
   // execution, whether a run must end now (an interrupt at its prompt).
   static void setStopCheck(bool (*check)());
+  // The check's answer now (false with none installed), for work inside
+  // one node's execution that would otherwise run on for long.
+  static bool stopRequested() { return s_stop_check && s_stop_check(); }
 
 private:
   std::vector<DQKBuf *> m_bufs;

@@ -14,6 +14,7 @@
 
 #include "core/connections/newio.h"
 #include "core/interface/loader.h"
+#include "DQKPipeline.h"
 #include "core/memory/object.h"
 
 namespace {
@@ -67,6 +68,11 @@ bool resolveLib() {
   static_assert(sizeof(AprioriLib) == 21 * sizeof(void *), "one slot per function");
   for (int i = 0; i < 21; i++)
     slots[i] = found[i];
+  // A library that can be stopped inside a long count is told the
+  // pipeline's stop check: an interrupt then ends one transaction's count
+  // of C(n, h) sets instead of waiting for all of them.
+  if (void *set = get_entry("apriori_set_stop_check", S_evaluator))
+    reinterpret_cast<void (*)(int (*)(void))>(set)([]() -> int { return DQKPipeline::stopRequested() ? 1 : 0; });
   libResolved = true;
   return true;
 }
@@ -449,6 +455,10 @@ void DQKProcAssocRules::scanItems(int toTree) {
         maxTransactionSize = size;
       if (toTree) {
         lib.add_transaction_to_tree(itemSet, itemTree);
+        if (lib.ist_check(itemTree) == -2) {   // the count was stopped part way: this level's counts are short
+          setError("interrupted while counting item sets: init the node to mine again");
+          return;
+        }
         if (maxTransactionSize < maxRuleSize)
           maxRuleSize = (int)maxTransactionSize;
       }

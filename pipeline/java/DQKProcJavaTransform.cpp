@@ -187,6 +187,7 @@ private:
   int64_t m_next_rows_done = 0;
   int m_next_done = 0;
   int m_dynamic_outputs_reset = 0;
+  bool m_in_chunk = false;  // processChunk is running
   // Block copies: unset (-1) until "copy.data.input" and "copy.data.output".
   int64_t m_copy_in = -1, m_copy_in_col = -1, m_copy_in_row = -1;
   int64_t m_copy_out = -1, m_copy_out_col = -1, m_copy_out_row = -1;
@@ -276,10 +277,17 @@ void DQKProcJavaTransform::executeChunk() {
   JNIEnv *env = dqkjava::getJNIEnv();
   if (m_object && m_process && env) {
     dqkjava::checkMarked(env);  // no Java call with an exception pending
-    if (m_process_own)  // no arguments: no list to walk
-      env->CallNonvirtualVoidMethodA(m_object, m_object_class, m_process_own, nullptr);
-    else
-      env->CallVoidMethodA(m_object, m_process, nullptr);
+    {
+      struct InChunk {
+        bool &flag;
+        explicit InChunk(bool &f) : flag(f) { flag = true; }
+        ~InChunk() { flag = false; }
+      } running(m_in_chunk);
+      if (m_process_own)  // no arguments: no list to walk
+        env->CallNonvirtualVoidMethodA(m_object, m_object_class, m_process_own, nullptr);
+      else
+        env->CallVoidMethodA(m_object, m_process, nullptr);
+    }
     if (env->ExceptionCheck()) {
       dqkjava::markUnchecked();
       addError("exception executing java transform");
@@ -828,7 +836,23 @@ void DQKProcJavaTransform::setProperty(DQKPropertyInfo *info) {
     setBlobNA(j, col, row);
     break;
   }
-  default: DQKProc::setProperty(info);
+  default:
+    // The chunk's rows were asked of the buffers the node had when it
+    // started: a buffer set in their place while the chunk runs would take
+    // the rows written so far away from where they belong (they were lost)
+    // or get rows released that it never held (garbage rows, or NaN read
+    // from an empty input and passed on).  The change is refused at once,
+    // the slots keep their buffers, and the node ends its chunk with the
+    // error, releasing nothing.
+    if (m_in_chunk && (info->isPropName("inbuf") || info->isPropName("outbuf") || info->isPropName("inbuf.list") ||
+                       info->isPropName("outbuf.list"))) {
+      char msg[200];
+      snprintf(msg, sizeof msg, "DQKProcJavaTransform: \"%s\" can't change a buffer while the node runs its chunk",
+               info->getPropName());
+      setError(msg);
+      return;
+    }
+    DQKProc::setProperty(info);
   }
 }
 

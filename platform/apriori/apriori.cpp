@@ -44,6 +44,8 @@ struct Tree {
   long minCount = 1;                             // count a frequent set reaches
   long transactions = 0;
   bool failed = false;                           // memory ran out while counting
+  bool stopped = false;                          // the caller's stop check ended a count
+  unsigned long steps = 0;                       // counting steps since the last stop check
   std::vector<long> itemCounts;                  // level 1
   std::vector<Level> upper;                      // upper[h - 2]: the sets of h >= 2 items
   // scratch of the counting
@@ -87,10 +89,25 @@ long smallestReaching(long d, double c) {
   return n;
 }
 
+int (*stopCheck)(void) = nullptr;
+
+// Every 2^16 steps of a count the caller's stop check is asked whether to
+// end it: one long transaction has C(n, h) sets of h items (10^6 items,
+// 5 x 10^11 pairs), too many to wait for.
+bool stopNow(Tree *t) {
+  if (t->stopped)
+    return true;
+  if ((++t->steps & 0xFFFF) == 0 && stopCheck && stopCheck())
+    t->stopped = true;
+  return t->stopped;
+}
+
 // Counts into the top level h the sets of h items of the transaction whose
 // every subset of h - 1 items is frequent; the items of `cand` are the
 // transaction's frequent items, in ascending order.
 void countSets(Tree *t, size_t start, long h) {
+  if (stopNow(t))
+    return;
   size_t j = t->prefix.size();
   if ((long)j == h) {
     // dropping the last item gives the prefix, frequent already
@@ -105,7 +122,7 @@ void countSets(Tree *t, size_t start, long h) {
     t->upper[h - 2][t->prefix]++;
     return;
   }
-  for (size_t i = start; i + (size_t)(h - (long)j) <= t->cand.size(); i++) {
+  for (size_t i = start; i + (size_t)(h - (long)j) <= t->cand.size() && !t->stopped; i++) {
     t->prefix.push_back(t->cand[i]);
     if (j + 1 == 1 || (long)(j + 1) == h || frequent(t, countOf(t, t->prefix)))
       countSets(t, i + 1, h);
@@ -193,7 +210,7 @@ int apriori_read_transaction_end(void *is) {
 void apriori_add_transaction_to_tree(void *is, void *tree) {
   ItemSet *s = static_cast<ItemSet *>(is);
   Tree *t = static_cast<Tree *>(tree);
-  if (!s || !t || t->failed)
+  if (!s || !t || t->failed || t->stopped)
     return;
   long h = height(t);
   if (h == 1) {
@@ -293,8 +310,10 @@ void apriori_ist_settac(void *tree, long transactions) {
 
 int apriori_ist_check(void *tree) {
   Tree *t = static_cast<Tree *>(tree);
-  return t && !t->failed ? 0 : -1;
+  return !t || t->failed ? -1 : t->stopped ? -2 : 0;
 }
+
+void apriori_set_stop_check(int (*check)(void)) { stopCheck = check; }
 
 long apriori_ist_height(void *tree) { return tree ? height(static_cast<Tree *>(tree)) : 0; }
 

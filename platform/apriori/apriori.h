@@ -1,6 +1,10 @@
 /*
  * apriori.h — a small item-set library with the 21 functions the
- * association-rules node of the pipeline bridge looks up by name.
+ * association-rules node of the pipeline bridge looks up by name, and a
+ * 22nd it uses when it finds it, `apriori_set_stop_check(check)`: a count
+ * asks `check` every 2^16 steps whether to end (nonzero: end now); a tree
+ * whose count was ended counts nothing more, and `apriori_ist_check`
+ * answers -2 for it (-1 when memory ran out, 0 otherwise).
  *
  * Item sets.  An item set numbers the item texts it meets and counts in
  * how many transactions each item occurs; it keeps the transaction read
@@ -68,6 +72,7 @@ APRIORI_API void apriori_ist_setcnt(void *tree, int item, long count);
 APRIORI_API long apriori_is_getfrq(void *is, int item);
 APRIORI_API void apriori_ist_settac(void *tree, long transactions);
 APRIORI_API int apriori_ist_check(void *tree);
+APRIORI_API void apriori_set_stop_check(int (*check)(void));
 APRIORI_API long apriori_ist_height(void *tree);
 APRIORI_API int apriori_ist_addlvl(void *tree);
 APRIORI_API void apriori_ist_init(void *tree, int minlen, int code, double value);

@@ -37,7 +37,9 @@
  *    difference), ybar the weighted mean of Y; SCPE = SCPY + (Q'Y)'(Q'Y)
  *    over the rows from rank(1e-13) on, which is Y'WY - (Q'Y)'(Q'Y) over
  *    the first rank(1e-13) rows.  Whoever changes rows of Q'Y in place
- *    (the restrictions) moves the change of their cross-products into SCPY.
+ *    (the restrictions) keeps SCPE the error cross-products of the fit it
+ *    makes: a restriction's row, met exactly, adds what it displaces and
+ *    cannot be fitted to SCPY.
  *  - AbstractCovariance::rowBind: the weighted cross-products about the
  *    running weighted mean (centre), merged chunk by chunk.
  *  - eigen(values, vectors): LAPACK's symmetric eigen solver, ascending.

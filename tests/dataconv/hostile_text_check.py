@@ -291,6 +291,94 @@ with tempfile.TemporaryDirectory() as d:
                   2)
     check('no command of a label ran', sorted(glob.glob(p('lab/*pwned*')) + glob.glob(p('lab/p.sav'))), [])
 
+    # --- XLSX texts that read as the spreadsheet's own escape _xHHHH_: the
+    # writer escapes their underscore (_x005F_), so LibreOffice and openpyxl
+    # read the text as written, not the character (a_x000D_b once came back
+    # holding a line break); the library's reader takes the escapes back
+    XTEXTS = ['_x0041_', 'a_x000D_b', '_x005F_', '_x00e9_', 'x_x', '_x12_', '__x0041__', '_X0041_']
+    with open(p('x.csv'), 'w', newline='', encoding='utf-8') as f:
+        w = csv.writer(f)
+        w.writerow(['id', 's'])
+        for k, t in enumerate(XTEXTS):
+            w.writerow([k + 1, t])
+    moved, messages, error = dcvlib.convert(lib, 18, p('x.csv'), 54, p('x.xlsx'))
+    check('XLSX escapes moved', (moved, error), (len(XTEXTS), ''))
+    ws = openpyxl.load_workbook(p('x.xlsx')).active
+    # (openpyxl reads any _x005F_ as "_", even one that is itself escaped)
+    check('XLSX escapes (openpyxl)', [r[1] for r in ws.iter_rows(min_row=2, values_only=True) if r[1] != '_'],
+          [t for t in XTEXTS if t != '_x005F_'])
+    if shutil.which('soffice'):
+        subprocess.run(['soffice', '-env:UserInstallation=file://' + p('lo'), '--headless', '--convert-to',
+                        'csv:Text - txt - csv (StarCalc):44,34,76', '--outdir', p('lo'), p('x.xlsx')],
+                       capture_output=True, timeout=120)
+        check('XLSX escapes (LibreOffice)', list(pd.read_csv(p('lo/x.csv'), dtype=str, keep_default_na=False).iloc[:, 1]),
+              XTEXTS)
+    names, rows, _ = dcvlib.records(DCVCONV, 54, p('x.xlsx'))
+    check('XLSX escapes read back', [r[1][1] for r in rows], XTEXTS)
+
+    # --- labels in a data-list schema (codes 46, 53, 55): "//" starts a
+    # comment anywhere on its lines, a variable label ends at "}" and a value
+    # label at a double quote, so such texts are written changed, each said;
+    # read back and saved, pspp finds every label in its place (a label
+    # holding "//" once lost its end, and the value labels after it were
+    # gone without a word)
+    DL_LABELS = {'x': 'see http://x.org/ {a}b', 's': 'plain'}
+    DL_VLABELS = [('1', 'one // two'), ('2', 'q "x"')]
+    DL_SLABELS = [('a', 'c//d'), ('b', "it's")]
+    os.mkdir(p('dl'))
+    with open(p('dl/mk.sps'), 'w', encoding='utf-8') as f:
+        f.write('DATA LIST LIST /x (F8.0) s (A8).\nBEGIN DATA\n1 "a"\n2 "b"\nEND DATA.\n')
+        f.write('VARIABLE LABELS %s.\n' % ' /'.join('%s %s' % (k, hexq(v)) for k, v in DL_LABELS.items()))
+        f.write('VALUE LABELS x %s.\n' % ' '.join('%s %s' % (k, hexq(v)) for k, v in DL_VLABELS))
+        f.write('VALUE LABELS s %s.\n' % ' '.join('%s %s' % (hexq(k), hexq(v)) for k, v in DL_SLABELS))
+        f.write("SAVE OUTFILE='in.sav'.\n")
+    subprocess.run(['pspp', '-o', p('dl/mk.txt'), p('dl/mk.sps')], check=True, capture_output=True, cwd=p('dl'))
+    for code in (46, 53, 55):
+        out = 'dl/o%d.sps' % code
+        moved, messages, error = dcvlib.convert(lib, 22, p('dl/in.sav'), code, p(out))
+        check('code %d labels moved' % code, (moved, error), (2, ''))
+        check('code %d changed labels said' % code, sorted(m.split(' holds')[0] for m in messages if 'data-list schema' in m),
+              ['WARNING:A value label of variable s', 'WARNING:A value label of variable x',
+               'WARNING:A value label of variable x', 'WARNING:The label of variable x'])
+        moved, messages, error = dcvlib.convert(lib, code, p(out), 22, p('lab/dl%d.sav' % code))
+        check('code %d read back' % code, (moved, error), (2, ''))
+        got_vars, got_vals = dictionary("GET FILE='dl%d.sav'." % code)
+        check('code %d labels read back' % code, (got_vars, got_vals),
+              ({'x': 'see http:/ x.org/ {a)b', 's': 'plain'},
+               [('1.00', 'one /  two'), ('2.00', "q 'x'"), ('a', 'c/ d'), ('b', "it's")]))
+
+    # --- names in a text schema: a Field line's name ends at its first comma
+    # and the line at a line break, so such a name is written there with "_"
+    # (said once a name); pandas reads the fixed columns the schema gives and
+    # finds every value in its own column (a name holding a comma once moved
+    # the columns of its field: its values came back missing or wrong)
+    NAMES = ['a,b', 'e,Float,6,0', 'c\nd', 'q"r', 'x=y', '[s]', 'n;c', 'a\\']
+    with open(p('names.csv'), 'w', newline='') as f:
+        w = csv.writer(f)
+        w.writerow(NAMES)
+        w.writerow([str(k) if k % 2 else 't%d' % k for k in range(len(NAMES))])
+    for code, out in ((19, 'names.txt'), (18, 'names2.csv')):
+        moved, messages, error = dcvlib.convert(lib, 18, p('names.csv'), code, p(out))
+        check('code %d names moved' % code, (moved, error), (1, ''))
+        check('code %d schema name warnings' % code, [m for m in messages if 'text schema' in m],
+              ['Warning: variable name %s cannot be written in a text schema; it is written there as %s' %
+               (n, n.replace(',', '_').replace('\n', '_')) for n in NAMES[:3]])
+        schema = [l.split('=', 1)[1] for l in open(p(out.split('.')[0] + '.SCH')).read().split('\n')
+                  if l.startswith('Field')]
+        check('code %d schema names' % code, [l.split(',', 1)[0] for l in schema],
+              [n.replace(',', '_').replace('\n', '_') for n in NAMES])
+        if code == 19:
+            try:
+                spans = [tuple(int(x) for x in l.split(',')[1:][1:4:2]) for l in schema]
+            except ValueError:
+                failures.append('the fixed schema does not parse: %r' % schema)
+                continue
+            df = pd.read_fwf(p(out), colspecs=[(st, st + wd) for wd, st in spans], header=None, dtype=str)
+            check('fixed columns read by the schema', list(df.iloc[0]),
+                  [str(k) if k % 2 else 't%d' % k for k in range(len(NAMES))])
+        else:
+            check('delimited names row', list(pd.read_csv(p(out), dtype=str).columns), NAMES)
+
 for f in failures:
     print('FAIL', f)
 print('%d failures' % len(failures))

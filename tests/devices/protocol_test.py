@@ -3,6 +3,7 @@ tek4014dev: answers, error answers, the display list after a new page, and
 what the loop does with bad input from the pipe."""
 import math
 import struct
+import subprocess
 
 from devlib import Device, Checks, tempdir
 
@@ -127,5 +128,56 @@ for what, payload in payloads.items():
     rc, err = dev.finish()
     c.ok(what + ": the message", "Out of memory. Restart Tovan." in err, err)
     c.eq(what + ": clean end", rc, 0)
+
+# A locator maximum is only what the engine will take: psfiledev asked for
+# 2^27 points (as many as a frame may announce) with 24 MB of memory reads
+# the points typed and answers, where it used to ask for 1 GiB at once.
+# Typed points far off the page are held there (a billion rasters), and
+# "nan" ends the input like a line that is not two numbers.
+dev = Device("psfiledev", cwd=d, data_limit=24 << 20, stdin=subprocess.PIPE)
+dev.proc.stdin.write(b"1e30,0.5\n0.5,0.25\nnan,1\n0.75,0.75\n")
+dev.proc.stdin.close()
+blk = dev.start([])
+dev.op("Q"); dev.long((1 << 30) // 8)
+c.eq("'Q' of 2^27 points answered", dev.byte(), "Q")
+k = dev.read_long()
+xs, ys = dev.read_floats(k), dev.read_floats(k)
+c.eq("'Q' points before the nan", k, 2)
+if k == 2:
+    c.ok("a far point is held on the right, not wrapped round", xs[0] > 0 and math.isfinite(xs[0]), repr(xs))
+    c.ok("the point after it", abs(xs[1] - 0.5) < 0.01 and abs(ys[1] - 0.25) < 0.01, repr((xs, ys)))
+c.eq("'Q': the next command in step", dev.simple("W"), "W")
+rc, err = dev.finish()
+c.eq("'Q': clean end", rc, 0)
+
+# Label blocks ('b' brushing): a label count the block's bytes cannot hold
+# (each label has at least its zero byte), a length beyond what the total
+# has left, or lengths that do not add up to the total: "Pipe error." and
+# the program ends, without keeping memory for what the count claims.
+def brush(cols, blocks):
+    return b"b" + struct.pack("=qqqq", 0, cols, 0, 0) + blocks
+bad_blocks = {
+    "count beyond the bytes": (brush(1 << 26, struct.pack("=q", 0)), b"count 67108864, 0 bytes"),
+    "length beyond the total": (brush(2, struct.pack("=qq", 3, 2) + b"a\0" + struct.pack("=q", 5)), b"length 5, 1 bytes"),
+    "lengths short of the total": (brush(1, struct.pack("=qq", 9, 2) + b"a\0"), b"total 9, 2 bytes"),
+}
+for what, (frame, diag) in bad_blocks.items():
+    dev = Device("psfiledev", cwd=d, data_limit=24 << 20)
+    dev.start([])
+    dev.send(frame)
+    c.eq(what + ": no answer", dev.read(1), b"")
+    rc, err = dev.finish()
+    c.ok(what + ": the program ends", rc != 0, str(rc))
+    c.ok(what + ": the messages", "Pipe error.\nBad label block for 'b' from the engine: " in err and diag.decode() in err, err)
+# A good block is read as before: the brushing refusal, 'b', no rows.
+dev = Device("psfiledev", cwd=d)
+dev.start([])
+dev.send(b"b" + struct.pack("=qq", 1, 2) + struct.pack("=2f", 1, 2) + struct.pack("=qq", 0, 0)
+         + struct.pack("=qq", 5, 2) + b"a\0" + struct.pack("=q", 3) + b"bc\0"
+         + struct.pack("=qq", 2, 2) + b"r\0" + struct.pack("=q", 0))
+c.eq("good label blocks: answer", dev.byte(), "b")
+c.eq("good label blocks: no rows chosen", dev.read_long(), 0)
+rc, err = dev.finish()
+c.eq("good label blocks: clean end", rc, 0)
 
 c.close()

@@ -151,12 +151,30 @@ void build_dialog(dialog_info *d, const char *title, char **labels, int nlabels)
   }
 }
 
+// Wakes the wait for a button once a second, so that the display is asked
+// to answer (the XSync of the loop) even when nothing happens.
+void ask_display(XtPointer flag, XtIntervalId *) {
+  *static_cast<bool *>(flag) = false;
+}
+
 void wait_for_trigger(dialog_info *d) {
   d->trigger = -1;
+  // The user may take as long as they like: the wait itself has no limit,
+  // but each look at the display has the ten seconds a frozen server
+  // does not meet.
+  server_deadline_off unlimited;
+  bool timer_set = false;
+  XtIntervalId timer = 0;
   while (d->trigger == -1) {
+    if (!timer_set) {
+      timer = XtAppAddTimeOut(global_info.app, 1000, ask_display, &timer_set);
+      timer_set = true;
+    }
     XtAppProcessEvent(global_info.app, XtIMAll);
+    server_deadline deadline;
     XSync(XtDisplay(global_info.top), False);
   }
+  if (timer_set) XtRemoveTimeOut(timer);
   d->trigger = 0;
 }
 

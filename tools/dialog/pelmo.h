@@ -91,6 +91,25 @@ bool S_isyes(const char *text);
 bool S_read_int(const char *text, int *v, bool *in_range = nullptr);
 int S_int_of(const char *text);  // the same, 0 for no number
 
+// The X display has ten seconds to answer whenever the helper waits on it:
+// at start, while it carries out a command, and while a dialog waits for
+// its button (where the display is asked to answer once a second).  A
+// display that does not answer in time (a frozen server) ends the helper
+// with "Communications error: the X display does not answer", so the engine
+// sees the end of its replies instead of waiting for ever.  What the helper
+// waits for that is not the display (the user's button, a shell command)
+// has no limit: server_deadline_off lifts it for that while.
+struct server_deadline {
+  unsigned saved;
+  server_deadline();
+  ~server_deadline();
+};
+struct server_deadline_off {
+  unsigned saved;
+  server_deadline_off();
+  ~server_deadline_off();
+};
+
 // Debugging dump.
 void dump_dialog_info(dialog_info *d);
 void WidgetTree(Widget w, int depth, void (*fn)(Widget, int) = nullptr);

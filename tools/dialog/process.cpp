@@ -26,8 +26,16 @@ namespace {
 // engine comes near it, and a larger length is a broken stream.
 constexpr size_t kMaxFrame = 16u * 1024u * 1024u;
 
-// Seconds the X display has to answer at start-up.
+// Seconds the X display has to answer, at start-up and whenever the helper
+// waits on it.
 constexpr unsigned kOpenSeconds = 10;
+
+void display_does_not_answer(int) {
+  static const char msg[] = "Fatal error : Communications error: the X display does not answer\n";
+  ssize_t r = write(2, msg, sizeof msg - 1);
+  (void)r;
+  _exit(1);
+}
 
 int in_fd = 0;
 int out_fd = 1;
@@ -153,7 +161,10 @@ void input_handler(XtPointer, int *, XtInputId *) {
   if (!read_all(in_fd, buf, n)) { S_process_Tovan_gone(); return; }
   int flags = type - 'A';
   ++input_depth;
-  process_inbuf(buf, n, flags & 1, flags & 2, flags & 4);
+  {
+    server_deadline deadline;  // the command talks to the display
+    process_inbuf(buf, n, flags & 1, flags & 2, flags & 4);
+  }
   --input_depth;
   if (buf != inbuf) process_free(buf);
 }
@@ -177,7 +188,10 @@ int cmd_shell(const char *, const char *args) {
   int null_fd = open("/dev/null", O_RDONLY);
   if (saved >= 0 && null_fd >= 0) dup2(null_fd, in_fd);
   if (null_fd >= 0) close(null_fd);
-  if (system(line) == -1) Warning("Couldn't run shell command");
+  {
+    server_deadline_off unlimited;  // a shell command may take as long as it likes
+    if (system(line) == -1) Warning("Couldn't run shell command");
+  }
   if (saved >= 0) {
     dup2(saved, in_fd);
     close(saved);
@@ -485,6 +499,14 @@ void dump_dialog_info(dialog_info *d) {
   fflush(stderr);
 }
 
+// The deadline is the process's one alarm: set on entry, and what was left
+// of an outer one given back on exit (a command handled while a dialog
+// waits for its button returns to the wait's state).
+server_deadline::server_deadline() : saved(alarm(kOpenSeconds)) {}
+server_deadline::~server_deadline() { alarm(saved); }
+server_deadline_off::server_deadline_off() : saved(alarm(0)) {}
+server_deadline_off::~server_deadline_off() { alarm(saved); }
+
 void process_shutdown() {
   if (global_info.top) XtDestroyWidget(global_info.top);
   exit(0);
@@ -505,16 +527,10 @@ int main(int argc, char **argv) {
   parent_pid = getppid();
   // A display that takes the connection and never answers (a frozen server)
   // would keep the helper, and the engine waiting for its greeting, for ever.
-  signal(SIGALRM, [](int) {
-    static const char msg[] = "Fatal error : Communications error: the X display does not answer\n";
-    ssize_t r = write(2, msg, sizeof msg - 1);
-    (void)r;
-    _exit(1);
-  });
+  signal(SIGALRM, display_does_not_answer);
   alarm(kOpenSeconds);
   process_initialize(&argc, argv);
   alarm(0);
-  signal(SIGALRM, SIG_DFL);
   in_fd = fileno(stdin);
   out_fd = fileno(stdout);
   write_all(out_fd, "S", 1);

@@ -31,6 +31,41 @@ struct xlx_style { uint8_t kind, dec, flags; };
 // Text of the parser, which is UTF-8 like the library's, appended unchanged.
 void take_utf8(const unsigned char *s, std::string &out) { out += reinterpret_cast<const char *>(s); }
 
+// A shared string's text with the spreadsheet escapes _xHHHH_ (a character
+// XML cannot hold, such as a control character, or, as _x005F_, an
+// underscore that would otherwise begin one) as the characters they stand
+// for; _x0000_ and the surrogate halves, no characters of a text, stay.
+std::string unescape_xstring(const std::string &s) {
+  if (s.find("_x") == std::string::npos) return s;
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); i++) {
+    if (s[i] == '_' && i + 6 < s.size() && s[i + 1] == 'x' && s[i + 6] == '_' &&
+        isxdigit(static_cast<unsigned char>(s[i + 2])) && isxdigit(static_cast<unsigned char>(s[i + 3])) &&
+        isxdigit(static_cast<unsigned char>(s[i + 4])) && isxdigit(static_cast<unsigned char>(s[i + 5]))) {
+      unsigned cp = static_cast<unsigned>(strtoul(s.substr(i + 2, 4).c_str(), nullptr, 16));
+      if (cp == 0 || (cp >= 0xD800 && cp <= 0xDFFF)) {  // no character of a text: kept as written
+        out += s[i];
+        continue;
+      }
+      if (cp < 0x80) {
+        out += static_cast<char>(cp);
+      } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+      }
+      i += 6;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
 struct xlx_reader {
   td *t;
   unzFile zf = nullptr;
@@ -142,6 +177,7 @@ void read_shared_strings(xlx_reader &x, wks_reader *r) {
     } else if (ty == XML_READER_TYPE_END_ELEMENT) {
       if (!strcmp(n, "t")) in_t = false;
       else if (!strcmp(n, "si") && in_si) {
+        text = unescape_xstring(text);
         if (text.size() > 32767) text.resize(32767);
         x.sst.push_back(r->arena.dup(text.data(), text.size()));
         x.sst_len.push_back(static_cast<uint32_t>(text.size()));

@@ -75,6 +75,16 @@ void put_text(std::string &out, const char *s, size_t n) {
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\r': out += "&#13;"; break;  // a bare one is read back as a line feed
+      case '_': {
+        // A text that reads as the spreadsheet escape _xHHHH_ (which some
+        // readers take with fewer digits too) has its underscore escaped,
+        // or a reader would take it for the character
+        size_t k = i + 1, h = 0;
+        if (i < n && s[i] == 'x')
+          while (k < n && h < 4 && isxdigit(static_cast<unsigned char>(s[k]))) k++, h++;
+        out += h > 0 && k < n && s[k] == '_' ? "_x005F_" : "_";
+        break;
+      }
       default:
         if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
           char e[12];

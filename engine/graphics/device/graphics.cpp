@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/builtins/na.h"
 #include "core/connections/newio.h"
 #include "core/databases/lookup.h"
 #include "core/evaluator/errors.h"
@@ -32,6 +33,7 @@
 #include "core/memory/object.h"
 #include "graphics/device/displaylist.h"
 #include "graphics/device/finite.h"
+#include "graphics/device/pch.h"
 #include "graphics/device/grz_imports.h"
 
 int in_graphics = 0;
@@ -112,7 +114,9 @@ void zpntsz_c(float *x, float *y, s_int *n) {
   if (!gr_show_mode()) {
     check_pic();
     s_object *call = alc_pic_fun(".Marks", 3, x, y, *n);
-    s_int pch = (s_int)bgrp_[14];
+    // A pch with no whole number is recorded as NA, which draws nothing when replayed.
+    int code;
+    s_int pch = pch_code(bgrp_[14], &code) ? (s_int)code : S_integer_NA;
     set_ints(call, 3, &pch, 1, S_evaluator);
     return append_pic(call);
   }

@@ -29,6 +29,7 @@
 #include "core/memory/names.h"
 #include "core/memory/object.h"
 #include "graphics/device/finite.h"
+#include "graphics/device/pch.h"
 #include "graphics/device/graphics.h"
 #include "graphics/device/grz_imports.h"
 
@@ -149,7 +150,8 @@ s_object *do_primitive(int code, s_object **a, long n, s_evaluator *ev) {
           else gr_draw_points(d, &px, &py, &one);
         }
       }
-      bgrp_[14] = (float)(s_int)old;
+      int code;
+      bgrp_[14] = pch_code(old, &code) ? (float)code : old;
       return S_void;
     }
     case 5: case 6: {

@@ -98,6 +98,7 @@ struct state {
   int32_t polydash_isDashed, polydash_lineWidth, polydash_joinType, polydash_lineDash;
   point polydash_curPoint, polydash_prevPoint;
   int32_t polydash_connected, polydash_dashOffset;
+  int32_t outside_warned;  // a WMF label's characters beyond Latin-1 were reported
 };
 
 /* The current device's state. */
@@ -119,7 +120,9 @@ void SetWindowOrg(hdc *dc, int32_t x, int32_t y);
 void SetViewportExt(hdc *dc, int32_t x, int32_t y);
 void SetTextColor(hdc *dc, uint32_t color);
 void SetTextAlign(hdc *dc, int align);
-void TextOut(hdc *dc, int32_t x, int32_t y, const char *chars, int64_t n);
+/* A text of n characters: WMF writes each as one byte of the font's character
+ * set (the caller gives codes below 256), EMF as one 16-bit UTF-16 unit. */
+void TextOut(hdc *dc, int32_t x, int32_t y, const uint16_t *chars, int64_t n);
 void PolylineRecord(hdc *dc, const point *p, int64_t n);
 void PolygonRecord(hdc *dc, const point *p, int64_t n);
 void Rectangle(hdc *dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2);

@@ -14,7 +14,9 @@
 
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
+#include "core/utf8.h"
 #include "graphics/drivers/devfile.h"
+#include "graphics/device/pch.h"
 #include "graphics/drivers/metafile.h"
 #include "graphics/grz/grz.h"
 
@@ -287,6 +289,42 @@ void polygon(float *x, float *y, s_int *n, gr_device *) {
   SetPixel(s->dc, p.back().x, p.back().y, RGBi(s, s->brush_color));
 }
 
+/* The characters of a label as the text record holds them.  A well-formed
+ * UTF-8 sequence is one character and any other byte a Latin-1 character of
+ * its own, as on the other file devices.  EMF text is UTF-16 and holds every
+ * character (those beyond 16 bits as a surrogate pair); WMF text is one byte
+ * a character in the font's ANSI character set, which holds Latin-1, and a
+ * character beyond it is written as '?', said once a device. */
+std::vector<uint16_t> label_codes(state *s, const char *chars, s_int n) {
+  std::vector<uint16_t> codes;
+  const unsigned char *b = reinterpret_cast<const unsigned char *>(chars);
+  size_t len = n > 0 ? (size_t)n : 0;
+  codes.reserve(len);
+  bool outside = false;
+  for (size_t i = 0; i < len;) {
+    uint32_t cp;
+    size_t k = utf8::next_char(b + i, len - i, &cp);
+    if (k == 0) cp = b[i], k = 1;
+    i += k;
+    if (cp <= 0xFF || (s->fmt == EMF && cp <= 0xFFFF)) {
+      codes.push_back((uint16_t)cp);
+    } else if (s->fmt == EMF) {
+      cp -= 0x10000;
+      codes.push_back((uint16_t)(0xD800 + (cp >> 10)));
+      codes.push_back((uint16_t)(0xDC00 + (cp & 0x3FF)));
+    } else {
+      codes.push_back('?');
+      outside = true;
+    }
+  }
+  if (outside && !s->outside_warned) {
+    s->outside_warned = 1;
+    S_warning("wmf.graph: a label holds characters beyond Latin-1, which the metafile's fonts cannot show: "
+              "they are written as ?");
+  }
+  return codes;
+}
+
 void text(float *x, float *y, char *chars, s_int *n, float *adj, gr_device *) {
   state *s = cur();
   if (!begin(s)) return;
@@ -297,18 +335,21 @@ void text(float *x, float *y, char *chars, s_int *n, float *adj, gr_device *) {
   if (!(ax >= x1 && ax <= x2 && ay >= y1 && ay <= y2)) return;
   double h = (double)s->font_height, th = slot(14) * 3.141592653589793 / 180;
   double tx = ax + h * std::sin(th) * 0.65 * 0.5, ty = ay - h * std::cos(th) * 0.65 * 0.5;
-  TextOut(s->dc, coord(s, (float)tx), coord(s, (float)ty), chars, *n);
+  std::vector<uint16_t> codes = label_codes(s, chars, *n);
+  TextOut(s->dc, coord(s, (float)tx), coord(s, (float)ty), codes.data(), (int64_t)codes.size());
 }
 
 void points(float *x, float *y, s_int *n, gr_device *d) {
   state *s = cur();
   if (!begin(s)) return;
   float pch = slot(15);
+  int code;
+  if (!pch_code(pch, &code)) return;
   if (pch < 19) {
-    dev_marks(x, y, *n, (int)(signed char)(int)whole(pch));
+    dev_marks(x, y, *n, (int)(signed char)code);
     return;
   }
-  char c = (char)(whole(pch) & 0xff);
+  char c = (char)(code & 0xff);
   float adj = 0.5f;
   s_int one = 1;
   for (s_int i = 0; i < *n; i++) text(&x[i], &y[i], &c, &one, &adj, d);

@@ -390,7 +390,7 @@ void SetTextAlign(hdc *dc, int align) {
   dc->fmt == WMF ? wmf_record(dc, 0x012E, {(uint32_t)align}) : wmf_write_record(dc, 22, {(uint32_t)align});
 }
 
-void TextOut(hdc *dc, int32_t x, int32_t y, const char *chars, int64_t n) {
+void TextOut(hdc *dc, int32_t x, int32_t y, const uint16_t *chars, int64_t n) {
   if (dc->failed || n < 0) return;
   if (dc->fmt == WMF && n > 32767) n = 32767;  // a WMF record counts its characters in one word
   if (dc->fmt == WMF) {
@@ -429,7 +429,7 @@ void TextOut(hdc *dc, int32_t x, int32_t y, const char *chars, int64_t n) {
     put32(dc->buf, 0xffffffffu);
     put32(dc->buf, 0xffffffffu);
     put32(dc->buf, 0);
-    for (int64_t i = 0; i < n; i++) put16(dc->buf, (uint8_t)chars[i]);
+    for (int64_t i = 0; i < n; i++) put16(dc->buf, chars[i]);
     dc->buf.resize(start + size, 0);
     count_record(dc, size);
   }

@@ -19,6 +19,7 @@
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
 #include "graphics/device/latin1.h"
+#include "graphics/device/pch.h"
 #include "graphics/drivers/pdf.h"
 #include "graphics/grz/grz.h"
 
@@ -434,8 +435,8 @@ static void draw_marks(float *x, float *y, s_int *n, int code, gr_device *dev);
 void points(float *x, float *y, s_int *np, gr_device *dev) {
   doc *d = current();
   s_int n = *np;
-  if (!d || n < 1) return;
-  int c = (int)S(G_PCH);
+  int c;
+  if (!d || n < 1 || !pch_code(S(G_PCH), &c)) return;
   if (c <= 31 || c == '.') {
     draw_marks(x, y, np, c, dev);
     return;

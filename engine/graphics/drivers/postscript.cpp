@@ -27,6 +27,7 @@
 #include "graphics/device/device.h"
 #include "graphics/device/graphics.h"
 #include "graphics/device/latin1.h"
+#include "graphics/device/pch.h"
 #include "graphics/drivers/devfile.h"
 #include "graphics/grz/grz.h"
 
@@ -309,8 +310,8 @@ void ps_segments(float *x0, float *y0, float *x1, float *y1, s_int *np, gr_devic
 
 void ps_points(float *x, float *y, s_int *np, gr_device *) {
   ps_state *s = state();
-  int c = (int)bgrp_[G_PCH - 1];
-  if (transparent()) return;
+  int c;
+  if (!pch_code(bgrp_[G_PCH - 1], &c) || transparent()) return;
   if (c <= 31) {
     if (*np > 0) {
       f_int k = c;
@@ -499,6 +500,17 @@ std::string comment_safe(const char *s) {
   return r;
 }
 
+/* A PostScript name: printable ASCII without blanks and without the
+ * characters that end a name (the delimiters and "%"). */
+bool ps_font_name(const char *s) {
+  if (!s || !*s) return false;
+  for (; *s; s++) {
+    unsigned char c = (unsigned char)*s;
+    if (c <= 32 || c >= 127 || std::strchr("()<>[]{}/%", c)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" const gr_device d_postscript = make_template();
@@ -522,6 +534,13 @@ s_object *postscript(char **output, s_int *is_command, s_int *landscape, float *
     S_error("Illegal imageable region: %g %g %g %g", (double)region[0], (double)region[1],
             (double)region[2], (double)region[3]);
   if (*nfonts < 1) S_error("postscript: fonts must name at least one font");
+  // Each name is written after a "/" in the prolog's font array: a character
+  // that ends a PostScript name there would make the rest of it PostScript.
+  for (s_int i = 0; i < *nfonts; i++)
+    if (!ps_font_name(fonts[i]))
+      S_error("postscript: font %ld is not a PostScript font name (blanks, control characters, characters "
+              "beyond ASCII and ( ) < > [ ] { } / %% have no place in one)",
+              (long)(i + 1));
   if (*ncolors < 1) S_error("postscript: colors must give at least one colour");
   const char *name = output && *output ? *output : "";
   gr_file_room(std::string(*is_command ? "Cannot exec " : "Cannot open ") + name + " for postscript output",

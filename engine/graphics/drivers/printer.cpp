@@ -22,6 +22,7 @@
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
 #include "core/memory/object.h"
+#include "core/utf8.h"
 #include "graphics/device/device.h"
 #include "graphics/drivers/devfile.h"
 #include "graphics/grz/grz.h"
@@ -123,9 +124,15 @@ void printer_seek(s_int *x, s_int *y, gr_device *) {
   s->cur_y = *y;
 }
 
+/* A byte the page shows as itself.  A control byte would act on the
+ * terminal or printer the page goes to (a form feed starts a page, ESC
+ * begins a command, a carriage return or backspace moves the head), so it
+ * is placed as '?'. */
+char shown(unsigned char c) { return c < 32 || c == 127 ? '?' : (char)c; }
+
 void printer_point(char *ch, float *, gr_device *) {
   printer_state *s = state();
-  if (inside(s, s->cur_x, s->cur_y)) s->grid[s->cur_y * s->columns + s->cur_x] = *ch;
+  if (inside(s, s->cur_x, s->cur_y)) s->grid[s->cur_y * s->columns + s->cur_x] = shown((unsigned char)*ch);
 }
 
 /* Cuts a line to the cells around the page (one beyond each edge), so that
@@ -279,8 +286,26 @@ void printer_polygon(float *x, float *y, s_int *n, gr_device *) { bpolyz_(x, y, 
 void printer_segments(float *x0, float *y0, float *x1, float *y1, s_int *n, gr_device *) {
   bsegsz_(x0, y0, x1, y1, n);
 }
+/* The software text of a label whose C1 control characters are '?': those
+ * of the label's UTF-8 (U+0080 to U+009F) and the lone bytes 0x80 to 0x9F,
+ * which a terminal also takes as commands (0x9B begins one as ESC [ does).
+ * Other bytes stay as they are; the control bytes below 32 are left to the
+ * character operation. */
 void printer_text(float *x, float *y, char *chars, s_int *n, float *adj, gr_device *) {
-  btextz_(x, y, chars, n, adj, (f_charlen)(*n > 0 ? *n : 0));
+  std::string t(chars, (size_t)(*n > 0 ? *n : 0));
+  const unsigned char *b = reinterpret_cast<const unsigned char *>(t.data());
+  for (size_t i = 0; i < t.size();) {
+    uint32_t cp;
+    size_t k = utf8::next_char(b + i, t.size() - i, &cp);
+    if (k == 0) {
+      if (b[i] >= 0x80 && b[i] < 0xA0) t[i] = '?';
+      i++;
+    } else {
+      if (cp >= 0x80 && cp < 0xA0) t[i] = t[i + 1] = '?';
+      i += k;
+    }
+  }
+  btextz_(x, y, t.data(), n, adj, (f_charlen)t.size());
 }
 void printer_readpen(float *x, float *y, s_int *count, s_int *m, gr_device *) { brdpnz_(x, y, count, m); }
 void printer_getxy(s_int *x, s_int *y, s_int *status) { bquxyz_(x, y, status); }

@@ -15,6 +15,7 @@
 
 #include "core/interface/fortran/fortran.h"
 #include "graphics/grz/grz.h"
+#include "graphics/device/pch.h"
 
 using grz::devx;
 using grz::devy;
@@ -65,12 +66,14 @@ void bpntsz_(const float *x, const float *y, const f_int *n) {
     report("zpntsz", "Number of points not positive");
     return;
   }
+  int code;
+  if (!pch_code(AM(G_PCH), &code)) return;
   if (AM(G_PCH) < 32) {
-    f_int k = (f_int)AM(G_PCH);
+    f_int k = code;
     dmarkz_(x, y, n, &k);
     return;
   }
-  char c = (char)(int)AM(G_PCH);
+  char c = (char)code;
   bool dot = c == '.';
   float ex = 0, ey = 0, lty = AM(G_LTY);
   if (dot) AM(G_LTY) = 1;

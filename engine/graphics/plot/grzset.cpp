@@ -13,6 +13,7 @@
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/interface.h"
 #include "core/interface/olds.h"
+#include "graphics/device/pch.h"
 #include "graphics/grz/grz.h"
 
 namespace {
@@ -108,10 +109,13 @@ extern "C" S_EXPORT f_int grzset_(const f_int *list, const f_int *return_old) {
       long from = slot ? slot : saved_slot[action];
       f_int h;
       const f_int n = len, one = 1;
-      bool as_char = character || (action == 6 && AM(15) >= 32);
+      int whole;
+      // A pch with no whole number (NaN, infinite, beyond the int range) is
+      // given back as the number it is, not as a character.
+      bool as_char = character || (action == 6 && AM(15) >= 32 && pch_code(AM(15), &whole));
       if (as_char) {
         std::string chars;
-        for (long i = 0; i < len; i++) chars += (char)(int)AM(from + i);
+        for (long i = 0; i < len; i++) chars += pch_code(AM(from + i), &whole) ? (char)whole : ' ';
         std::vector<f_int> pos((size_t)len);
         for (long i = 0; i < len; i++) {
           char c[2] = {chars[(size_t)i], 0};

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/builtins/na.h"
+#include "graphics/device/pch.h"
 #include "graphics/plot/frame.h"
 
 extern "C" {
@@ -218,8 +220,9 @@ f_int query_(const f_int *name, f_int *res, f_int *count) {
   } else if (nm == "omi") {
     quomiz_(&v[0], &v[1], &v[2], &v[3]);
   } else if (nm == "pch") {
-    long code = (long)AM(G_PCH);
-    if (code > 31) h = plot::char_vector({std::string(1, (char)code)});
+    int whole;
+    long code = pch_code(AM(G_PCH), &whole) ? whole : S_integer_NA;  // NA: no symbol and no character
+    if (code != S_integer_NA && code > 31) h = plot::char_vector({std::string(1, (char)code)});
     else h = plot::int_vector(&code, 1);
   }
   if (!h) {

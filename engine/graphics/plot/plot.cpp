@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/interface/fortran_util.h"
+#include "graphics/device/pch.h"
 #include "graphics/plot/frame.h"
 
 extern "C" {
@@ -121,7 +122,8 @@ f_int zlines_(f_int *w) {
   if (e_mark) AM(G_PCH) = (float)mark;
   f_int n = (f_int)x.n();
   typlot_(x.data(), y.data(), &n, &t, 1);
-  if (e_mark) AM(G_PCH) = (float)((long)pch & 255);
+  int code;
+  if (e_mark) AM(G_PCH) = pch_code(pch, &code) ? (float)(code & 255) : pch;
   return f.finish();
 }
 
@@ -203,7 +205,8 @@ f_int zmatpl_(f_int *w) {
     const float *px = X.data() + (k % xc) * xr, *py = Y.data() + (k % yc) * yr;
     typlot_(px, py, &nr, &t, 1);
   }
-  AM(G_PCH) = (float)((long)pch0 & 255);
+  int code0;
+  AM(G_PCH) = pch_code(pch0, &code0) ? (float)(code0 & 255) : pch0;
   AM(G_LTY) = lty0;
   AM(G_COL) = col0;
   if (matplot) return f.chain("axes");

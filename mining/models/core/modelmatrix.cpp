@@ -11,13 +11,57 @@
 #include "factorinfo.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 const unsigned long kUnbound = ~0UL;
+
+// Bytes of memory the process may still take: the system's available memory,
+// and within a control group with a limit, what is left of that limit.
+// Infinite when neither can be read.
+double availableMemory() {
+  double avail = INFINITY;
+  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+      if (std::sscanf(line, "MemAvailable: %lf kB", &kb) == 1) {
+        avail = kb * 1024;
+        break;
+      }
+    std::fclose(f);
+  }
+  double limit = NAN, current = NAN;
+  if (FILE* f = std::fopen("/sys/fs/cgroup/memory.max", "r")) {
+    if (std::fscanf(f, "%lf", &limit) != 1) limit = NAN;  // "max": no limit
+    std::fclose(f);
+  }
+  if (FILE* f = std::fopen("/sys/fs/cgroup/memory.current", "r")) {
+    if (std::fscanf(f, "%lf", &current) != 1) current = NAN;
+    std::fclose(f);
+  }
+  if (std::isfinite(limit) && std::isfinite(current)) avail = std::min(avail, std::max(0.0, limit - current));
+  return avail;
 }
+
+// The design of `rows` rows (its numbers and its column names) refused
+// before it is made when memory cannot hold it: an interaction of factors
+// of many levels expands into the product of their counts, and a block the
+// system lends but cannot give has the process killed as it is written.
+void checkDesignFits(double columns, double rows) {
+  const double need = columns * (rows * sizeof(double) + sizeof(std::string));
+  if (need <= 256e6) return;   // any machine that runs a model holds it: the system is not asked
+  const double avail = availableMemory();
+  if (need > avail)
+    DQK_ThrowException("the model's terms expand into %.0f design columns: %.0f rows of them need %.3g GB, %.3g GB "
+                       "are available",
+                       columns, rows, need / 1e9, avail / 1e9);
+}
+}  // namespace
 
 // A block of columns over the rows of a chunk, column-major.
 struct ModelMatrix::Block {
@@ -101,10 +145,14 @@ void ModelMatrix::init(DQKBuf& buf) {
   if (!missing.empty())
     DQK_ThrowException("variable(s) specified in the model are not in the data buffer: %s", missing.c_str());
 
+  // The column count is also summed in doubles, which do not wrap: a
+  // product of level counts beyond the long range is refused by size.
   long cols = terms.intercept ? 1 : 0;
+  double wide = (double)cols;
   const TermMatrix& tm = terms.termMatrix;
   for (unsigned long t = 0; t < tm.ncol(); ++t) {
     long product = 1;
+    double exact = 1;
     for (const TermMatrix::Entry& e : tm.column(t)) {
       const unsigned long v = e.row;
       if (e.value <= 0 || v >= nv) continue;
@@ -112,15 +160,17 @@ void ModelMatrix::init(DQKBuf& buf) {
       const FactorInfo& f = terms.factorInfo(vars[v]);
       long L = (long)f.levels.size();
       switch (f.coding) {
-        case FactorInfo::Indicator: product *= L; break;
+        case FactorInfo::Indicator: product *= L, exact *= (double)L; break;
         case FactorInfo::SumToMinusOne:
         case FactorInfo::Reference:
-        case FactorInfo::OrthogonalPolynomial: product *= L - 1; break;
+        case FactorInfo::OrthogonalPolynomial: product *= L - 1, exact *= (double)(L - 1); break;
         default: break;  // coding 0: one column
       }
     }
     cols += product;
+    wide += exact;
   }
+  checkDesignFits(wide, 1.0);   // not even one row
   designColumns = cols;
 }
 
@@ -157,6 +207,7 @@ unsigned long ModelMatrix::construct(DQKFilterBufReader& reader) {
   erase(true);
   const unsigned long n = reader.rowsReady();
   if (n == 0) return 0;
+  checkDesignFits((double)designColumns, (double)n);
   resize(n, (unsigned long)designColumns);
   if (designColumns > 0) (*this)(0, 0) = 0.0;  // a block of our own, not one shared with a copy
   const TermMatrix& tm = terms.termMatrix;

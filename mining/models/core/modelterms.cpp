@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -356,37 +357,51 @@ long ModelTerms::createCModelMetaData(KraterObject* meta, FactorInfo::MatrixCodi
   std::vector<const char*> names((size_t)n);
   std::vector<int64_t> levelCount((size_t)n, 0), codingCode((size_t)n, 0);
   std::vector<const FactorInfo*> info((size_t)n, nullptr);
-  int64_t maxLevels = 0;
+  // The categorical variables by name, as isFactor and factorInfo find
+  // them (categorical: a factor, or a response with levels; its record:
+  // the first factor of the name, else the first response), without a
+  // walk of every factor for every variable.
+  std::unordered_map<std::string, const FactorInfo*> firstFactor, firstResponse;
+  std::unordered_set<std::string> responseWithLevels;
+  for (const FactorInfo& f : factors) firstFactor.emplace(f.name.c_str(), &f);
+  for (const FactorInfo& f : responses) {
+    firstResponse.emplace(f.name.c_str(), &f);
+    if (!f.levels.empty()) responseWithLevels.insert(f.name.c_str());
+  }
   for (long v = 0; v < n; ++v) {
     const String& name = variable(v);
     if (name.empty()) DQK_ThrowException("Bad variable name");
     names[(size_t)v] = name.c_str();
-    if (isFactor(name)) {
-      const FactorInfo& f = const_cast<ModelTerms*>(this)->factorInfo(name);
+    auto fac = firstFactor.find(name.c_str());
+    if (fac != firstFactor.end() || responseWithLevels.count(name.c_str())) {
+      const FactorInfo& f = fac != firstFactor.end() ? *fac->second : *firstResponse.at(name.c_str());
       info[(size_t)v] = &f;
       int64_t k = (int64_t)f.levels.size();
       if (coding == FactorInfo::Reference && k > 0) k -= 1;
       levelCount[(size_t)v] = k;
       if (k > 0) codingCode[(size_t)v] = coding == FactorInfo::Indicator ? 1 : coding == FactorInfo::Reference ? 2 : 0;
     }
-    if (v == 0 || levelCount[(size_t)v] > maxLevels) maxLevels = levelCount[(size_t)v];
   }
+  // The terms by their variables, as the term table holds them (a table
+  // of every term by every variable took 7 GB for 30000 main effects).
   std::vector<const char*> termNames((size_t)t);
-  std::vector<std::vector<int64_t>> rows((size_t)t, std::vector<int64_t>((size_t)n));
-  std::vector<const int64_t*> rowPtrs((size_t)t);
+  std::vector<KraterTermEntry> entries;
+  std::vector<int64_t> termStart((size_t)t + 1, 0);
   for (long k = 0; k < t; ++k) {
     termNames[(size_t)k] = (size_t)k < termMatrix.colNames().size() ? termMatrix.colNames()[(size_t)k].c_str() : "";
-    for (long v = 0; v < n; ++v) rows[(size_t)k][(size_t)v] = termMatrix((unsigned long)v, (unsigned long)k);
-    rowPtrs[(size_t)k] = rows[(size_t)k].data();
+    for (const TermMatrix::Entry& e : termMatrix.column((unsigned long)k))
+      if (e.value > 0) entries.push_back(KraterTermEntry{(int64_t)e.row, (int64_t)e.value});
+    termStart[(size_t)k + 1] = (int64_t)entries.size();
   }
-  static const char empty[] = "";
-  std::vector<std::vector<const char*>> levels((size_t)n, std::vector<const char*>((size_t)maxLevels, empty));
-  std::vector<const char* const*> levelPtrs((size_t)n);
+  // Each variable's level names, as many as it has.
+  std::vector<std::vector<const char*>> levels((size_t)n);
+  std::vector<const char* const*> levelPtrs((size_t)n, nullptr);
   for (long v = 0; v < n; ++v) {
-    if (info[(size_t)v])
-      for (int64_t k = 0; k < levelCount[(size_t)v]; ++k) levels[(size_t)v][(size_t)k] = info[(size_t)v]->levels[(size_t)k].c_str();
+    if (!info[(size_t)v] || levelCount[(size_t)v] <= 0) continue;
+    levels[(size_t)v].resize((size_t)levelCount[(size_t)v]);
+    for (int64_t k = 0; k < levelCount[(size_t)v]; ++k) levels[(size_t)v][(size_t)k] = info[(size_t)v]->levels[(size_t)k].c_str();
     levelPtrs[(size_t)v] = levels[(size_t)v].data();
   }
-  return (long)KraterMetaData_createTerms(meta, n, t, names.data(), levelCount.data(), termNames.data(), rowPtrs.data(),
-                                          codingCode.data(), maxLevels, levelPtrs.data());
+  return (long)krater_metaDataCreateTermList(meta, n, t, names.data(), levelCount.data(), termNames.data(),
+                                             entries.data(), termStart.data(), codingCode.data(), levelPtrs.data());
 }

@@ -288,6 +288,19 @@ void* krater_columnData(const KraterObject* d, int64_t j);              /* the s
    so a loop over the columns stays linear in their number. */
 const KraterObject* krater_column(const KraterObject* d, int64_t j);
 
+/* Meta data as KraterMetaData_createTerms makes it, the terms given by
+   their columns: term t holds entries termStart[t] to termStart[t + 1] - 1,
+   each a column (ascending) and the count with which it enters.  A model
+   of many columns then needs no table of every term by every column. */
+typedef struct KraterTermEntry {
+  int64_t column;
+  int64_t count;
+} KraterTermEntry;
+KraterResult krater_metaDataCreateTermList(KraterObject* out, int64_t ncol, int64_t nterm, const char* const* names,
+                                           const int64_t* levelCounts, const char* const* termNames,
+                                           const KraterTermEntry* entries, const int64_t* termStart,
+                                           const int64_t* splits, const char* const* const* levels);
+
 /* The positions of the names of a string vector, found by hashing: the
    first of equal names is the one found, as find_level finds it, in time
    that does not grow with the number of names. */

@@ -17,12 +17,40 @@
 #include "krater.h"
 
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 /* Output columns a conversion may make: the cells of a data set are
    addressed with 32-bit column numbers. */
 #define KCONV_MAX_COLUMNS ((int64_t)INT32_MAX)
+
+/* Bytes of memory the process may still take: the system's available
+   memory and, within a control group with a limit, what is left of it.
+   Infinite when neither can be read. */
+static double kconv_availableMemory(void) {
+  double avail = INFINITY, limit = NAN, current = NAN, kb = 0;
+  char line[256];
+  FILE* f = fopen("/proc/meminfo", "r");
+  if (f != NULL) {
+    while (fgets(line, sizeof line, f) != NULL)
+      if (sscanf(line, "MemAvailable: %lf kB", &kb) == 1) {
+        avail = kb * 1024;
+        break;
+      }
+    fclose(f);
+  }
+  if ((f = fopen("/sys/fs/cgroup/memory.max", "r")) != NULL) {
+    if (fscanf(f, "%lf", &limit) != 1) limit = NAN; /* "max": no limit */
+    fclose(f);
+  }
+  if ((f = fopen("/sys/fs/cgroup/memory.current", "r")) != NULL) {
+    if (fscanf(f, "%lf", &current) != 1) current = NAN;
+    fclose(f);
+  }
+  if (isfinite(limit) && isfinite(current) && limit - current < avail) avail = limit > current ? limit - current : 0;
+  return avail;
+}
 
 /* The working tables of one conversion. */
 typedef struct KconvTables {
@@ -199,6 +227,21 @@ KraterResult KraterMetaData_InputConvert(KraterObject* out, const KraterObject* 
       if (size > KCONV_MAX_COLUMNS || total > KCONV_MAX_COLUMNS) {
         Krater_error("The model's terms expand into more than %ld columns\n", (long)KCONV_MAX_COLUMNS);
         result = 2;
+        goto done;
+      }
+    }
+    /* Every output column is a record and nrow numbers: an expansion the
+       memory cannot hold is refused before any of it is made (the pages
+       of one that the system lends but cannot give had the process
+       killed as they were written). */
+    {
+      const double need = (double)total * ((double)sizeof(KraterObject) + (double)nrow * sizeof(double));
+      const double avail = kconv_availableMemory();
+      if (need > avail) {
+        Krater_error("The model's terms expand into %ld columns of %ld rows, which need %.3g GB; %.3g GB of memory "
+                     "are available\n",
+                     (long)total, (long)nrow, need / 1e9, avail / 1e9);
+        result = 3;
         goto done;
       }
     }

@@ -130,8 +130,10 @@ int createMetaDataFromJava(JNIEnv* env, jlong ncol, jlong maxLevels, jobjectArra
   std::vector<std::vector<const char*>> levelPtr(ncol);
   std::vector<const char* const*> levelArrays(ncol, nullptr);
   std::vector<int64_t> nlevels(ncol), splits(ncol, 0);
-  std::vector<std::vector<int64_t>> table(ncol, std::vector<int64_t>(ncol, 0));
-  std::vector<const int64_t*> rows(ncol);
+  // Term j is column j alone: one entry a term (a table of every term by
+  // every column took ncol^2 numbers).
+  std::vector<KraterTermEntry> entries(ncol);
+  std::vector<int64_t> termStart(ncol + 1);
   for (jlong j = 0; j < ncol; ++j) {
     nlevels[j] = counts.data[j];
     if (nlevels[j] < 0 || nlevels[j] > maxLevels) return 0;
@@ -139,12 +141,12 @@ int createMetaDataFromJava(JNIEnv* env, jlong ncol, jlong maxLevels, jobjectArra
       if (!readString(env, levelNames, (jsize)(j * maxLevels + k), levels[j])) return 0;
     levelPtr[j] = pointers(levels[j]);
     levelArrays[j] = levelPtr[j].data();
-    table[j][j] = 1;
-    rows[j] = table[j].data();
+    entries[j] = KraterTermEntry{(int64_t)j, 1};
+    termStart[j + 1] = j + 1;
   }
   std::vector<const char*> namePtr = pointers(names);
-  return KraterMetaData_createTerms(out, ncol, ncol, namePtr.data(), nlevels.data(), namePtr.data(), rows.data(),
-                                    splits.data(), maxLevels, levelArrays.data()) == 1
+  return krater_metaDataCreateTermList(out, ncol, ncol, namePtr.data(), nlevels.data(), namePtr.data(), entries.data(),
+                                       termStart.data(), splits.data(), levelArrays.data()) == 1
              ? 1
              : 0;
 }

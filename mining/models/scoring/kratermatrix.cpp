@@ -306,10 +306,17 @@ KraterResult KraterDataSet_create(KraterObject* out, int64_t nrow, int64_t ncol,
   return 1;
 }
 
-/* Whether d is a data set with rows and columns and j one of its columns. */
+/* Whether d is a data set with rows and columns and j one of its columns.
+   The shape and column j are checked, which is all a column's accessor
+   reads: the other columns are not examined again at every call, so a
+   loop over the columns of a wide data set stays linear in their number
+   (a damaged column is refused by the calls that reach it). */
 static int kmat_hasColumn(const KraterObject* d, int64_t j) {
-  return KraterDataSet_isValid(d) && krater_nrow(d) > 0 && krater_ncol(d) > 0 && j >= 0 && j < krater_ncol(d) &&
-         j < krater_element(d, 0)->length;
+  const KraterObject* c = krater_column(d, j);
+  if (c == NULL || !KraterObject_isValid(c)) return 0; /* krater_column checked d is a list of four */
+  const KraterObject* dim = krater_element(d, 1);
+  return KraterVector_isLong(dim) && dim->length == 2 && krater_nrow(d) > 0 && krater_ncol(d) > 0 &&
+         KraterVector_isString(krater_element(d, 2)) && KraterVector_isString(krater_element(d, 3));
 }
 
 KraterResult KraterDataSet_getColumnMode(int64_t* mode, const KraterObject* d, int64_t index) {

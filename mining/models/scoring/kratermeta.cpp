@@ -15,13 +15,18 @@
 
 static const char* const kmeta_names[2] = {"columnInfo", "termInfo"};
 
-KraterResult KraterMetaData_createTerms(KraterObject* out, int64_t ncol, int64_t nterm, const char* const* names,
-                                        const int64_t* levelCounts, const char* const* termNames,
-                                        const int64_t* const* termCounts, const int64_t* splits, int64_t maxLevels,
-                                        const char* const* const* levels) {
-  (void)maxLevels;
+/* Meta data of ncol columns and nterm terms; each term's columns come
+   either from a dense table (termCounts[t][i], the count of column i in
+   term t) or from a list by terms (entries termStart[t] to
+   termStart[t + 1] - 1, columns ascending), which takes memory by the
+   terms' own columns only. */
+static KraterResult kmeta_create(KraterObject* out, int64_t ncol, int64_t nterm, const char* const* names,
+                                 const int64_t* levelCounts, const char* const* termNames,
+                                 const int64_t* const* termCounts, const KraterTermEntry* entries,
+                                 const int64_t* termStart, const int64_t* splits, const char* const* const* levels) {
   if (out == NULL || ncol <= 0 || names == NULL || levelCounts == NULL || splits == NULL) return 2;
-  if (nterm < 0 || (nterm > 0 && (termNames == NULL || termCounts == NULL))) return 2;
+  if (nterm < 0 || (nterm > 0 && (termNames == NULL || (termCounts == NULL && (entries == NULL || termStart == NULL)))))
+    return 2;
   KraterResult r = KraterList_create(out, 2, KRATER_MODE_LIST);
   if (r != 1) return r;
   KraterObject* columns = krater_element(out, 0);
@@ -41,14 +46,40 @@ KraterResult KraterMetaData_createTerms(KraterObject* out, int64_t ncol, int64_t
   for (int64_t t = 0; t < nterm; ++t) {
     KraterObject* entry = krater_element(terms, t);
     entry->mode = KRATER_MODE_STRING;
-    for (int64_t i = 0; i < ncol; ++i)
-      for (int64_t k = 0; k < termCounts[t][i]; ++k)
+    if (termCounts != NULL) {
+      for (int64_t i = 0; i < ncol; ++i)
+        for (int64_t k = 0; k < termCounts[t][i]; ++k)
+          if ((r = KraterVector_addString(entry, names[i])) != 1) return r;
+      continue;
+    }
+    for (int64_t e = termStart[t]; e < termStart[t + 1]; ++e) {
+      const int64_t i = entries[e].column;
+      if (i < 0 || i >= ncol) return 2;
+      for (int64_t k = 0; k < entries[e].count; ++k)
         if ((r = KraterVector_addString(entry, names[i])) != 1) return r;
+    }
   }
   if (nterm > 0 && (r = KraterList_setNamesFromStrings(terms, termNames)) != 1) return r;
   r = KraterList_setNamesFromStrings(out, kmeta_names);
   out->mode = KRATER_MODE_NAMEDLIST;
   return r;
+}
+
+KraterResult KraterMetaData_createTerms(KraterObject* out, int64_t ncol, int64_t nterm, const char* const* names,
+                                        const int64_t* levelCounts, const char* const* termNames,
+                                        const int64_t* const* termCounts, const int64_t* splits, int64_t maxLevels,
+                                        const char* const* const* levels) {
+  (void)maxLevels;
+  if (nterm > 0 && termCounts == NULL) return 2;
+  return kmeta_create(out, ncol, nterm, names, levelCounts, termNames, termCounts, NULL, NULL, splits, levels);
+}
+
+KraterResult krater_metaDataCreateTermList(KraterObject* out, int64_t ncol, int64_t nterm, const char* const* names,
+                                           const int64_t* levelCounts, const char* const* termNames,
+                                           const KraterTermEntry* entries, const int64_t* termStart,
+                                           const int64_t* splits, const char* const* const* levels) {
+  if (nterm > 0 && (entries == NULL || termStart == NULL)) return 2;
+  return kmeta_create(out, ncol, nterm, names, levelCounts, termNames, NULL, entries, termStart, splits, levels);
 }
 
 KraterResult KraterMetaData_create(KraterObject* out, int64_t ncol, const char* const* names,

@@ -104,3 +104,51 @@ sh("qpdf --check l.pdf > /dev/null 2>&1; echo $?")
 found(sh("pdftotext -f 2 -l 2 l.pdf -"))[1:3]
 accents(pic, "l.pic")
 found(sh("groff -p -Tutf8 l.pic 2> /dev/null"))[1:3]
+# Windows metafiles, one file a page: every file walks cleanly, one file a
+# label, and the enhanced metafile's text as emf2svg-conv reads it gives the
+# printable labels back
+walk <- function(...) system(paste("/usr/bin/python3", paste(getenv("VOREL_TEST_DIR"),
+	"/../metafiles/check_metafile.py", sep = ""), ...), intern = T)
+one(wmf.graph, "w##.wmf")
+one(emf.graph, "e##.emf")
+w <- sh("ls w*.wmf")
+e <- sh("ls e*.emf")
+c(length(w), length(e))
+unique(substring(walk("check", paste(c(w, e), collapse = " ")), 1, 3))
+shown(each(function(i) sh(paste("emf2svg-conv -i", e[i], "-o e.svg && xmllint --noout e.svg &&",
+	"/usr/bin/python3 -c \"import xml.etree.ElementTree as T; [print(x.text) for x in",
+	"T.parse('e.svg').iter() if x.tag.endswith('text')]\""))))
+# A label's UTF-8 characters are one character each in both metafiles (the
+# enhanced metafile once held each byte of them as a Latin-1 character of
+# its own: "été" as "Ã©tÃ©"): the enhanced metafile's UTF-16 holds every
+# character, the Windows metafile's text the Latin-1 bytes of its font's
+# ANSI character set, a character beyond them "?" with one warning.
+accents(emf.graph, "l#.emf")
+found(sh("emf2svg-conv -i l2.emf -o l.svg && grep -o 'CDATA\\[[^]]*' l.svg"))[1:2]
+length(grep("CDATA[\342\202\254 \303\251t\303\251", sh("grep -o 'CDATA\\[[^]]*' l.svg"), fixed = T))
+accents(wmf.graph, "l#.wmf")
+walk("texts l2.wmf | grep -E '(e9|3f) '")
+# The character printer places a label's bytes in its cells: a control
+# byte shows as "?" and acts on nothing (a form feed in a label once added
+# a page to the file, ESC sequences reached the terminal), nor do the C1
+# controls, a lone byte or in UTF-8; Latin-1 and UTF-8 text stays
+one(printer, "a.prt")
+sh("tr -d -c '\\f' < a.prt | wc -c")
+sh("tr -d '\\n\\f' < a.prt | LC_ALL=C tr -d '[:print:]\\240-\\377' | wc -c")
+pages <- sh(paste("/usr/bin/python3 -c \"[print(p.decode('latin-1').replace('\\n', ' '))",
+	"for p in open('a.prt', 'rb').read().split(b'\\f')[1:-1]]\""))
+length(pages)
+shown(as.list(pages))
+printer(file = "c.prt", width = 60, height = 20)
+plot(1:3, main = "a\014b\033[2J\233[1m\302\233[4m caf\351 \303\251t\303\251")
+dev.off()
+sh("tr -d -c '\\f' < c.prt | wc -c")
+sh("grep -a -c -F 'a?b?[2J?[1m??[4m caf'  c.prt")
+sh("LC_ALL=C grep -a -c \"caf$(printf '\\351') $(printf '\\303\\251t\\303\\251')\" c.prt")
+# PostScript font names are written into the prolog as PostScript names: a
+# name that would end there is refused before a file is made (one once
+# added a page, another broke the file)
+postscript(file = "f.ps", fonts = c("Helvetica", "Times-Roman\nshowpage"))
+postscript(file = "f.ps", fonts = "Helvetica) showpage (")
+postscript(file = "f.ps", fonts = c("Helvetica", "Symbol", "Courier-Bold", "Bad/Name"))
+sh("ls f.ps 2> /dev/null | wc -l")

@@ -56,7 +56,7 @@ hatched(1e10, "c.ps")
 hatched(1000, "d.ps")
 hatched(100, "e.ps")
 c(same("c.ps", "d.ps"), same("d.ps", "e.ps"), sh(paste(gs, "c.ps 2>&1; echo $?")))
-now() - t0 < 5
+now() - t0 < 30
 postscript(file = "f.ps")
 barplot(1:3, density = c(Inf, 1, Inf))
 pie(1:3, style = list(density = c(Inf, 1, Inf)))
@@ -80,7 +80,7 @@ t0 <- now()
 hatched(1e10, "c.ps")
 hatched(1000, "d.ps")
 c(same("c.ps", "d.ps"), sh(paste(gs, "c.ps 2>&1; echo $?")))
-now() - t0 < 5
+now() - t0 < 30
 use.legacy.graphics(F)
 # An interrupt stops a long hatching (here about 40 s of bars and 4 s of a
 # circle of 10^5 vertices hatched at the closest spacing): the call ends

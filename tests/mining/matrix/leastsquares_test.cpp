@@ -392,3 +392,57 @@ print(mp.nstr(sum(v * v for v in e), 25), " ".join(mp.nstr(v, 25) for v in b))
   DoubleMatrix b = ls.coef(1e-13, true);
   for (long j = 1; j < 4; ++j) EXPECT_NEAR(b.get(j, 0), want[1 + j], 1e-8) << j;
 }
+
+// Restrictions whose right-hand sides are not 0, on two responses fitted in
+// chunks: the error cross-products are those of the restricted fit's
+// residuals, from the Lagrange system in NumPy, with the restrictions added
+// in either order (the second reduced by the first's row when it comes
+// after it).  Before, the right-hand sides entered them as if fitted (b1 +
+// b2 = 1, and 3 for the second response, alone: 1332.7 for 4.52 and
+// -5485.1 for 24.7).
+TEST(DoubleLRLS, ErrorCrossProductsWithNonZeroRightHandSides) {
+  const long n = 60;
+  Data d(21, n);
+  struct Case {
+    const char* name;
+    std::vector<dVector> H, G;  // per restriction: H (P), G (Q)
+  };
+  const Case cases[] = {
+      {"one", {{0, 1, 1, 0}}, {{1, 3}}},
+      {"two", {{0, 1, 1, 0}, {0, 0, 0, 1}}, {{1, 3}, {0.5, -2}}},
+      {"two the other way", {{0, 0, 0, 1}, {0, 1, 1, 0}}, {{0.5, -2}, {1, 3}}},
+      {"overlapping", {{1, 0, 1, 0}, {0, 0, 1, 1}}, {{-4, 2}, {7, 0}}},
+      {"zero and not", {{0, 1, -1, 0}, {1, 0, 0, 0}}, {{0, 0}, {2, -1}}},
+  };
+  for (const Case& c : cases) {
+    DoubleLRLS ls;
+    for (long s = 0; s < n; s += 20) ls.rowBind(d.chunk(d.X, P, s, 20), d.chunk(d.Y, Q, s, 20), DoubleMatrix(), 1);
+    ls.beginRestrictions();
+    for (size_t k = 0; k < c.H.size(); ++k) EXPECT_TRUE(ls.addRestriction(c.H[k], c.G[k])) << c.name;
+    ls.endRestrictions();
+    std::vector<double> in = d.X;
+    in.insert(in.end(), d.Y.begin(), d.Y.end());
+    in.push_back((double)c.H.size());
+    for (size_t k = 0; k < c.H.size(); ++k) in.insert(in.end(), c.H[k].begin(), c.H[k].end());
+    for (size_t k = 0; k < c.H.size(); ++k) in.insert(in.end(), c.G[k].begin(), c.G[k].end());
+    std::vector<double> want = oracle(R"(
+n = 60
+X = x[:4*n].reshape((n, 4)); Y = x[4*n:6*n].reshape((n, 2)); m = int(x[6*n])
+H = x[6*n+1:6*n+1+4*m].reshape((m, 4)).T; G = x[6*n+1+4*m:].reshape((m, 2))
+K = np.block([[X.T @ X, H], [H.T, np.zeros((m, m))]])
+s = np.linalg.solve(K, np.vstack([X.T @ Y, G]))
+b = s[:4]; e = Y - X @ b
+# the null-space way as a second check: b = b0 + N z
+b0 = np.linalg.lstsq(H.T, G, rcond=None)[0]
+N = np.linalg.svd(H.T)[2][m:].T
+z = np.linalg.lstsq(X @ N, Y - X @ b0, rcond=None)[0]
+e2 = Y - X @ (b0 + N @ z)
+assert np.allclose(e.T @ e, e2.T @ e2, rtol=1e-12, atol=0)
+print(" ".join(repr(float(v)) for v in list((e.T @ e).T.ravel()) + list(b.T.ravel())))
+)", in);
+    ASSERT_EQ(want.size(), 12u) << c.name << ": NumPy oracle did not run";
+    DoubleMatrix E = ls.SCPE(true), b = ls.coef(1e-13, true);
+    for (long k = 0; k < 4; ++k) EXPECT_REL(E.get(k), want[k], 1e-10) << c.name << " SCPE " << k;
+    for (long k = 0; k < 8; ++k) EXPECT_NEAR(b.get(k), want[4 + k], 1e-10) << c.name << " coefficient " << k;
+  }
+}

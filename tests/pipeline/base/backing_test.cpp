@@ -2,7 +2,9 @@
 // read back, the mode and connection checks of init, and the read-mode
 // reader's windows over a row file made here (numbers big-endian).
 #include <gtest/gtest.h>
+#include <errno.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -592,5 +594,101 @@ TEST(DQKBackingFileInit, BlobFileThatIsTheRowFile) {
               "DQKBackingFileBuf: the blob file is the row file: " + blobs);
     EXPECT_EQ(buf.getBackingFileHandle(), -1);
     EXPECT_EQ(buf.getBlobFileHandle(), -1);
+  }
+}
+
+// The close of one named file made to fail as on a file system that writes
+// at the close (a network one, or one full at that moment): the descriptor
+// is closed and the call answers the error set here.  Every close in this
+// program comes here; the others pass straight through.
+namespace {
+char g_failing_close[4096];
+int g_close_errno = 0;
+}  // namespace
+
+extern "C" int close(int fd) {
+  bool fail = false;
+  if (g_failing_close[0]) {
+    char link[64], target[4096];
+    snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    ssize_t k = readlink(link, target, sizeof target - 1);
+    if (k > 0) {
+      target[k] = 0;
+      fail = strcmp(target, g_failing_close) == 0;
+    }
+  }
+  long rc = syscall(SYS_close, fd);
+  if (fail) {
+    errno = g_close_errno;
+    return -1;
+  }
+  return (int)rc;
+}
+
+// The end of a written run whose row file or blob file does not close is
+// the buffer's error: the device-full message for a full disk, the write
+// error and the system's reason otherwise (it was a success).  The close of
+// a file only read is no concern of its rows.
+TEST(DQKBackingFileWriter, CloseThatFailsIsTheBuffersError) {
+  const std::string dir = vorel_test::scratch_dir("dqk_close_");
+  const std::string rows = dir + "/rows", blobs = dir + "/blobs";
+  struct Case {
+    const std::string *file;
+    int err;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {&rows, ENOSPC, {"output device full while writing to " + rows}},
+      {&blobs, ENOSPC, {"output device full while writing to " + blobs}},
+      {&rows, EIO,
+       {"DQKBackingFileBuf error writing to file " + rows, "  the file's close failed: " + std::string(strerror(EIO)) +
+                                                             ", errno=" + std::to_string(EIO)}},
+      {&blobs, EDQUOT, {"output device full while writing to " + blobs}},
+  };
+  for (const Case &c : cases) {
+    DQKBackingFileBuf buf;
+    DQKProc w;
+    buf.setNumRows(10);
+    buf.setNumColumns(1);
+    buf.setColumnType(0, DQKBuf::BLOB);
+    buf.setBackingFileName(rows.c_str());
+    buf.setBlobFileName(blobs.c_str());
+    w.setOutputBuf(0, &buf);
+    buf.init();
+    w.init();
+    ASSERT_FALSE(buf.hasError()) << buf.getError();
+    DQKBufWriter *wr = w.getOutputBufWriter(0);
+    wr->setRequestRows(3);
+    ASSERT_EQ(wr->openBlob(0, 0), 1);
+    EXPECT_EQ(wr->writeBlobData("hello", 5), 5);
+    ASSERT_EQ(wr->closeBlob(), 1);
+    wr->releaseRows(3);
+    snprintf(g_failing_close, sizeof g_failing_close, "%s", c.file->c_str());
+    g_close_errno = c.err;
+    wr->setEOF();
+    g_failing_close[0] = 0;
+    EXPECT_TRUE(buf.hasError()) << *c.file << " " << c.err;
+    EXPECT_EQ(buf.getBackingFileHandle(), -1);
+    EXPECT_EQ(buf.getBlobFileHandle(), -1);
+    ASSERT_EQ(buf.getNumMessages(), (int)c.messages.size()) << *c.file << " " << c.err;
+    for (size_t k = 0; k < c.messages.size(); k++)
+      EXPECT_EQ(std::string(buf.getMessage((long)k)), c.messages[k]);
+    // The next run starts clean, and reading the file back is no write.
+    DQKBackingFileBuf back;
+    DQKProc r;
+    back.setNumRows(10);
+    back.setNumColumns(1);
+    back.setColumnType(0, DQKBuf::BLOB);
+    back.setBackingFileName(rows.c_str());
+    back.setBlobFileName(blobs.c_str());
+    back.setBackingFileTotalRows(3);
+    r.setInputBuf(0, &back);
+    back.init();
+    r.init();
+    ASSERT_FALSE(back.hasError()) << back.getError();
+    snprintf(g_failing_close, sizeof g_failing_close, "%s", c.file->c_str());
+    back.closeBackingFile();
+    back.closeBlobFile();
+    g_failing_close[0] = 0;
+    EXPECT_FALSE(back.hasError()) << back.getError();
   }
 }

@@ -461,4 +461,64 @@ public class TransformTest {
         assertEquals(false, get(bad, "done", null));
         for (long t : new long[] {pipe, badPipe, n, bad}) DQKObj.destroy_DQKObj(t);
     }
+
+    /**
+     * A transform that sets its own input or output buffer while its chunk
+     * runs, before or after moving the chunk's rows, is refused at once: the
+     * slots keep their buffers and the chunk ends with the error, releasing
+     * nothing.  (The written rows went to the new output buffer or were lost
+     * with the old one, the new output got rows released that nobody wrote,
+     * and a new input's missing rows were read as NaN and passed on.)
+     */
+    @Test
+    public void buffersChangedDuringTheChunkAreRefused() {
+        String[][] cases = {{"outbuf", "before"}, {"inbuf", "before"}, {"outbuf", "after"}, {"inbuf", "after"},
+                            {"outbuf.list", "after"}, {"inbuf.list", "before"}};
+        for (String[] c : cases) {
+            final String what = c[0];
+            final boolean before = c[1].equals("before");
+            long a = buffer(), b = buffer(), other = buffer();
+            Source src = new Source();
+            src.node = transform(src);
+            long node = DQKObj.create_dqk_object(TRANSFORM);
+            set(node, "num.rows", CHUNK, null, null);
+            final List<Double> seen = new ArrayList<>();
+            DQKProcJavaTransform t = new DQKProcJavaTransform() {
+                void change() {
+                    DQKObj o = new DQKObj(other, "DQKBuf");
+                    if (what.endsWith(".list")) set(node, what, 0, o, null);
+                    else set(node, what, o, null, null);
+                }
+                @Override public void processChunk() {
+                    int n = (Integer) get(node, "chunk.input.rows", 0);
+                    double[] x = new double[n];
+                    if (before) change();
+                    set(node, "read.input.doubles", 0, 0, x);
+                    for (double v : x) seen.add(v);
+                    set(node, "write.output.doubles", 0, 0, x);
+                    if (!before) change();
+                    set(node, "chunk.output.release", 0, n, null);
+                    set(node, "chunk.next.done", get(node, "chunk.input.last", 0), null, null);
+                }
+            };
+            set(node, "java.transform.object", t, null, null);
+            set(src.node, "outbuf", new DQKObj(a, "DQKBuf"), null, null);
+            set(node, "inbuf", new DQKObj(a, "DQKBuf"), null, null);
+            set(node, "outbuf", new DQKObj(b, "DQKBuf"), null, null);
+            long pipe = DQKObj.create_dqk_object(new String[] {"DQKPipeline", "DQKObj"});
+            set(pipe, "add.proc", new DQKObj(src.node, "DQKProc"), null, null);
+            set(pipe, "add.proc", new DQKObj(node, "DQKProc"), null, null);
+            for (long x : new long[] {a, b, other}) set(pipe, "add.buf", new DQKObj(x, "DQKBuf"), null, null);
+            set(pipe, "init", null, null, null);
+            set(pipe, "execute", 0, null, null);
+            String name = what + " " + c[1];
+            assertEquals(name, "DQKProcJavaTransform: \"" + what + "\" can't change a buffer while the node runs its chunk",
+                         get(node, "error", null));
+            assertEquals(name, List.of(0.0, 1.5, 3.0, 4.5), seen);   // the first chunk, from the input it had
+            assertEquals(name, 0L, get(b, "input.rows.released", null));
+            assertEquals(name, 0L, get(other, "input.rows.released", null));
+            DQKObj.destroy_DQKObj(pipe);
+            for (long x : new long[] {src.node, node, a, b, other}) DQKObj.destroy_DQKObj(x);
+        }
+    }
 }

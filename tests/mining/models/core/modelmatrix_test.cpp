@@ -348,3 +348,32 @@ TEST(ModelMatrix, BufferChecks) {
     EXPECT_DQK(m.construct(v), "order > 1 for categorical variables (nested effect) is not implemented yet");
   }
 }
+
+// An interaction of two factors of 10^6 levels each expands into 10^12
+// design columns, 40 TB for one row: init refuses it with the sizes, before
+// any chunk's design is made (the first chunk's allocation failed, or
+// memory lent by the system had the process killed as it was written).
+TEST(ModelMatrix, InteractionsBeyondMemoryAreRefusedAtInit) {
+  Rig g(kRows);
+  ModelTerms t = terms(strVector{String("f"), String("g")}, {{1, 1}}, false);
+  strVector many;
+  for (int i = 0; i < 1000000; ++i) many.push_back(String(("l" + std::to_string(i)).c_str()));
+  FactorInfo f = factor("f", {}, FactorInfo::Indicator), h = factor("g", {}, FactorInfo::Indicator);
+  f.levels = many;
+  f.levels[0] = "a", f.levels[1] = "b", f.levels[2] = "c";
+  h.levels = many;
+  h.levels[0] = "u", h.levels[1] = "v";
+  t.factors.push_back(f);
+  t.factors.push_back(h);
+  ModelMatrix m(t);
+  recode(m, t);
+  try {
+    m.init(g.buf);
+    ADD_FAILURE() << "init took " << m.designColumns << " design columns";
+  } catch (const DQKException& e) {
+    const std::string what = e.error;
+    EXPECT_EQ(what.rfind("the model's terms expand into 1000000000000 design columns: 1 rows of them need 4e+04 GB, ", 0),
+              0u)
+        << what;
+  }
+}

@@ -1,5 +1,6 @@
 // Model terms: invariants, lookups, copies, text helpers and the document
 // frame (checked with xmllint as an independent parser).
+#include "krater.h"
 #include "modelhandler.h"
 #include "modelterms.h"
 
@@ -13,6 +14,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -268,4 +270,110 @@ TEST(ModelTerms, TextsNoDocumentCanHoldAreRefusedWhenWritten) {
     ASSERT_EQ(back.termMatrix.nrow(), 1UL) << t;
     EXPECT_EQ(std::string(back.variable(0).c_str()), t);
   }
+}
+
+namespace {
+// The bytes of a scoring object as its stream writer gives them.
+std::string streamed(const KraterObject* o) {
+  char* buf = nullptr;
+  size_t len = 0;
+  FILE* f = open_memstream(&buf, &len);
+  EXPECT_EQ(KraterObject_writeToStream(f, o), 1);
+  fclose(f);
+  std::string s(buf, len);
+  free(buf);
+  return s;
+}
+
+// Meta data made the table way, from every term by every variable: the
+// second way the model's meta data is checked against.
+std::string denseMetaData(const ModelTerms& m, FactorInfo::MatrixCoding coding) {
+  const strVector& vars = m.termMatrix.rowNames();
+  const long n = (long)vars.size(), t = (long)m.termMatrix.ncol();
+  std::vector<const char*> names, termNames;
+  std::vector<int64_t> counts, splits;
+  std::vector<std::vector<const char*>> levels((size_t)n);
+  std::vector<const char* const*> levelPtrs;
+  for (long v = 0; v < n; ++v) {
+    names.push_back(vars[(size_t)v].c_str());
+    int64_t k = 0, code = 0;
+    if (m.isFactor(vars[(size_t)v])) {
+      const FactorInfo& f = const_cast<ModelTerms&>(m).factorInfo(vars[(size_t)v]);
+      k = (int64_t)f.levels.size() - (coding == FactorInfo::Reference && !f.levels.empty() ? 1 : 0);
+      for (int64_t j = 0; j < k; ++j) levels[(size_t)v].push_back(f.levels[(size_t)j].c_str());
+      if (k > 0) code = coding == FactorInfo::Indicator ? 1 : coding == FactorInfo::Reference ? 2 : 0;
+    }
+    counts.push_back(k);
+    splits.push_back(code);
+    levelPtrs.push_back(levels[(size_t)v].data());
+  }
+  std::vector<std::vector<int64_t>> table((size_t)t, std::vector<int64_t>((size_t)n));
+  std::vector<const int64_t*> rows;
+  for (long k = 0; k < t; ++k) {
+    termNames.push_back(m.termMatrix.colNames()[(size_t)k].c_str());
+    for (long v = 0; v < n; ++v) table[(size_t)k][(size_t)v] = m.termMatrix((unsigned long)v, (unsigned long)k);
+    rows.push_back(table[(size_t)k].data());
+  }
+  KraterObject meta;
+  memset(&meta, 0, sizeof meta);
+  EXPECT_EQ(KraterMetaData_createTerms(&meta, n, t, names.data(), counts.data(), termNames.data(), rows.data(),
+                                       splits.data(), 0, levelPtrs.data()),
+            1);
+  std::string s = streamed(&meta);
+  KraterObject_destroy(&meta);
+  return s;
+}
+}  // namespace
+
+// A model's scoring meta data is made from its terms' own variables: the
+// same bytes as from a table of every term by every variable, for factors,
+// interactions, squared terms, a categorical response and each coding; and
+// 30000 main effects take a few megabytes (the table took 7.2 GB; the
+// bound leaves room for an address-checked build's quarantine).
+TEST(ModelTerms, ScoringMetaDataFromTheTermsOwnVariables) {
+  ModelTerms m;
+  strVector vars{"x", "g", "h", "y", "z"}, terms{"x", "g", "x:g", "g:h", "z^2", "h"};
+  m.termMatrix = TMatrix<long>(vars.size(), terms.size(), vars, terms);
+  m.termMatrix(0, 0) = 1;
+  m.termMatrix(1, 1) = 1;
+  m.termMatrix(0, 2) = 1, m.termMatrix(1, 2) = 1;
+  m.termMatrix(1, 3) = 1, m.termMatrix(2, 3) = 1;
+  m.termMatrix(4, 4) = 2;
+  m.termMatrix(2, 5) = 1;
+  factVector two;
+  two.push_back(factor("g", {"a", "b", "c"}));
+  two.push_back(factor("h", {"u", "v"}));
+  m.setFactors(two);
+  m.responses.push_back(factor("y", {"no", "yes"}));
+  for (FactorInfo::MatrixCoding coding : {FactorInfo::Indicator, FactorInfo::Reference, FactorInfo::SumToMinusOne}) {
+    KraterObject meta;
+    memset(&meta, 0, sizeof meta);
+    ASSERT_EQ(m.createCModelMetaData(&meta, coding), 1);
+    EXPECT_EQ(streamed(&meta), denseMetaData(m, coding)) << (int)coding;
+    KraterObject_destroy(&meta);
+  }
+
+  const long n = 30000;
+  ModelTerms wide;
+  strVector names;
+  for (long v = 0; v < n; ++v) names.push_back(String(("v" + std::to_string(v)).c_str()));
+  wide.termMatrix = TermMatrix(n, n, names, names);
+  for (long v = 0; v < n; ++v) wide.termMatrix(v, v) = 1;
+  factVector fs;
+  for (long v = 0; v < n; v += 1000) fs.push_back(factor(names[(size_t)v].c_str(), {"p", "q"}));
+  wide.setFactors(fs);
+  struct rusage before, after;
+  getrusage(RUSAGE_SELF, &before);
+  KraterObject meta;
+  memset(&meta, 0, sizeof meta);
+  ASSERT_EQ(wide.createCModelMetaData(&meta, FactorInfo::Indicator), 1);
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 1024L * 1024) << "kilobytes more at the peak";
+  const KraterObject* termInfo = krater_element(&meta, 1);
+  ASSERT_EQ(termInfo->length, n);
+  const KraterObject* last = krater_element(termInfo, n - 1);
+  ASSERT_EQ(last->length, 1);
+  EXPECT_STREQ(((char* const*)last->data)[0], "v29999");
+  EXPECT_EQ(krater_element(krater_element(krater_element(&meta, 0), 1000), 0)->length, 2);
+  KraterObject_destroy(&meta);
 }

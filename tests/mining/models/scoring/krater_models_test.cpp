@@ -537,3 +537,28 @@ TEST(KraterConvert, TermsBeyondAddressableColumnsAreRefused) {
   EXPECT_EQ(KraterMetaData_InputConvert(&x, &md, &d, nullptr), 2);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "The model's terms expand into more than 2147483647 columns\n");
 }
+
+// An interaction within the addressable columns but beyond memory: three
+// factors of 1000 levels over 100 rows expand into 10^9 columns, 888 GB.
+// The conversion is refused with the sizes before any of it is made (the
+// system lent the records' block and the process was killed as its pages
+// were written, or the conversion failed without a word).
+TEST(KraterConvert, TermsBeyondMemoryAreRefusedBeforeAllocating) {
+  std::vector<std::string> levels;
+  for (int i = 0; i < 1000; ++i) levels.push_back("l" + std::to_string(i));
+  std::vector<KMetaCol> mcols;
+  std::vector<KCol> dcols;
+  for (int f = 0; f < 3; ++f) {
+    mcols.push_back({"f" + std::to_string(f), levels, 1});
+    dcols.push_back({"f" + std::to_string(f), {}, std::vector<std::string>(100, "l3")});
+  }
+  KObj md, d, x;
+  ASSERT_EQ(makeMeta(&md, mcols, {{0, 1, 2}}), 1);
+  ASSERT_EQ(makeDataSet(&d, dcols), 1);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(KraterMetaData_InputConvert(&x, &md, &d, nullptr), 3);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.rfind("The model's terms expand into 1000000000 columns of 100 rows, which need 888 GB; ", 0), 0u)
+      << err;
+  EXPECT_NE(err.find(" GB of memory are available\n"), std::string::npos) << err;
+}

@@ -337,3 +337,35 @@ TEST(KraterObjects, ListsHoldingInvalidElementsAreReleased) {
   EXPECT_EQ(l->length, 0);
   EXPECT_EQ(l->data, nullptr);
 }
+
+// A column's accessors check the data set's shape and that column only:
+// every column of a data set of 60000 read, set and read again takes a
+// moment (each call examined every column first: 1.1e10 checks, about 40
+// s), and a damaged column is refused by the calls that reach it.
+TEST(KraterDataSet, ColumnAccessorsCheckTheirColumnOnly) {
+  const int64_t ncol = 60000;
+  std::vector<int64_t> modes((size_t)ncol, KRATER_MODE_DOUBLE);
+  KObj d, col;
+  ASSERT_EQ(KraterDataSet_create(&d, 1, ncol, modes.data()), 1);
+  const double two = 2.0;
+  ASSERT_EQ(KraterVector_create(&col, 1, KRATER_MODE_DOUBLE, &two), 1);
+  int64_t wrong = 0;
+  for (int64_t j = 0; j < ncol; ++j) {
+    int64_t mode = -9;
+    if (KraterDataSet_getColumnMode(&mode, &d, j) != 1 || mode != KRATER_MODE_DOUBLE) ++wrong;
+    if (KraterDataSet_setColumnAt(&d, j, &col) != 1) ++wrong;
+    if (KraterDataSet_getNonStringValue(&d, (int32_t)j, 0) != 2.0) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  KraterObject* damaged = krater_element(krater_element(&d, 0), 5);
+  const int64_t length = damaged->length;
+  damaged->length = -1;
+  int64_t mode = -9;
+  EXPECT_FALSE(KraterDataSet_isValid(&d));
+  EXPECT_EQ(KraterDataSet_getColumnMode(&mode, &d, 5), 2);
+  EXPECT_TRUE(std::isnan(KraterDataSet_getNonStringValue(&d, 5, 0)));
+  EXPECT_EQ(KraterDataSet_setColumnAt(&d, 5, &col), 2);
+  EXPECT_EQ(KraterDataSet_getColumnMode(&mode, &d, 6), 1);
+  EXPECT_EQ(KraterDataSet_getNonStringValue(&d, 6, 0), 2.0);
+  damaged->length = length;
+}
