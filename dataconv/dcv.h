@@ -367,7 +367,7 @@ void get_ppart(const std::string &in_path, const std::string &out_path, int kind
 int find_free_file(const std::string &pattern, const std::string &counter, std::string &out);
 void splitpath(const std::string &path, std::string *drive, std::string *dir, std::string *name,
                std::string *ext);
-std::string makepath(const std::string &drive, const std::string &dir, const std::string &name,
+std::string _makepath(const std::string &drive, const std::string &dir, const std::string &name,
                      const std::string &ext);
 int strcmpi(const char *a, const char *b);
 int strnicmp(const char *a, const char *b, size_t n);
