@@ -17,8 +17,11 @@
 #include "core/evaluator/signals.h"
 #include "core/evaluator/classes/class.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "core/builtins/attributes.h"
@@ -35,6 +38,7 @@
 #include "core/evaluator/classes/verify.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/eval.h"
+#include "core/evaluator/hooks.h"
 #include "core/evaluator/startup.h"
 #include "core/memory/coerce.h"
 #include "core/memory/heap.h"
@@ -350,17 +354,61 @@ std::string short_deparse(const std::vector<const char *> &v) {
   return r;
 }
 
-void make_old_contains(s_class *c, const std::vector<s_class *> &supers, s_evaluator *ev) {
-  if (supers.empty()) return;
-  long prev = set_alloc(S_FRAME_PERMANENT, ev);
-  s_object *l = alcvec(S_MODE_LIST, static_cast<long>(supers.size()), ev);
-  for (size_t i = 0; i < supers.size(); i++) {
-    s_object *e = alcvec(S_MODE_INTEGER, 0, ev);
-    e->name = supers[i]->name;
-    l->value.tree[i] = e;
+/* Refuses, before any class is made, a vector whose paths the class tables
+ * could not hold: each distinct name that has neither a definition nor
+ * paths yet will extend every distinct name after it. */
+void check_old_paths_room(s_object *v, s_evaluator *ev) {
+  std::unordered_set<std::string_view> names;
+  std::vector<const char *> order;
+  names.reserve(static_cast<size_t>(std::min<long>(v->length, 1L << 20)));
+  for (long i = 0; i < v->length; i++) {
+    const char *t = v->value.Char[i] ? v->value.Char[i] : "";
+    if (names.insert(std::string_view(t)).second) order.push_back(t);
   }
-  set_perm_ref(l, cons_frame, ev);
-  set_alloc(prev, ev);
+  long n = static_cast<long>(order.size()), need = 0;
+  for (long i = 0; i < n; i++) {
+    s_class *c = get_s_class(order[static_cast<size_t>(i)], ev);
+    if (!c || !(c->prototype || c->contains)) need += n - 1 - i;
+  }
+  long room = s_class_paths_room();
+  if (need <= room) return;
+  if (room == S_MAX_CLASS_PATHS || need > S_MAX_CLASS_PATHS)
+    S_error_ev(ev, "old-style class vector too long: its %ld classes would need %ld inheritance paths; the class tables hold at most %ld",
+               n, need, static_cast<long>(S_MAX_CLASS_PATHS));
+  S_error_ev(ev, "old-style class vector too long: its %ld classes would need %ld inheritance paths; the class tables hold at most %ld and %ld are in use",
+             n, need, static_cast<long>(S_MAX_CLASS_PATHS), static_cast<long>(S_MAX_CLASS_PATHS) - room);
+}
+
+/* The contains lists that give old-style classes their paths: for the
+ * classes of one vector, class i's list holds one empty integer element
+ * per class after it, named by it, so each is a plain inclusion at the base
+ * distance in the order of the vector.  The lists are read once, when the
+ * paths are made, and kept by nothing: one set of elements, one per class
+ * of the vector, serves the lists of all its classes, in the current
+ * storage frame (not one element per pair, for ever). */
+struct old_contains_lists {
+  s_object *list = nullptr;                // the list of the class asked last
+  std::vector<s_object *> elements;        // element j is named by class j
+};
+
+void make_old_contains(s_class *c, const std::vector<s_class *> &cls, size_t i, old_contains_lists &lists,
+                       s_evaluator *ev) {
+  if (i + 1 >= cls.size()) return;
+  if (!lists.list) {
+    lists.list = alcvec(S_MODE_LIST, static_cast<long>(cls.size()), ev);
+    lists.elements.assign(cls.size(), nullptr);
+  }
+  s_object *l = lists.list;
+  long n = 0;
+  for (size_t j = i + 1; j < cls.size(); j++) {
+    s_object *&e = lists.elements[j];
+    if (!e) {
+      e = alcvec(S_MODE_INTEGER, 0, ev);
+      e->name = cls[j]->name;
+    }
+    l->value.tree[n++] = e;
+  }
+  l->length = n;
   add_contained_paths(c, l, S_FRAME_PERMANENT, ev);
 }
 
@@ -481,23 +529,29 @@ void do_old_classes(s_object *v) {
   s_class *first = make_s_class(v->value.Char[0], 1, ev);
   s_object *had = oldAsChar[first->index - 1];
   if (had && had->length >= v->length) return;
+  check_old_paths_room(v, ev);
   // A site may watch old-style classes through an S function of this name.
   s_object *check = get_data("checkOldClass", ev);
   if (check && check->mode == S_MODE_FUNCTION) Eval(CALL_1_F(check, copy_data(v, nullptr, ev)), ev->_Nframe, ev);
   std::vector<s_class *> cls;
+  std::unordered_set<s_class *> seen;
   for (long i = 0; i < v->length; i++) {
     s_class *c = make_s_class(v->value.Char[i], 1, ev);
-    bool dup = false;
-    for (s_class *d : cls) dup = dup || d == c;
-    if (dup) {
+    if (!seen.insert(c).second) {
       S_warning_ev(ev, "Duplicate old-style class, \"%s\", ignored in inheritance", c->name);
       continue;
     }
     cls.push_back(c);
   }
-  for (s_class *c : cls)
+  for (s_class *c : cls) {
+    if (SignalPending) process_signal();  // no class is half read here
     if (!c->meta_name) find_class_rep(c);
+  }
+  old_contains_lists lists;
   for (size_t i = 0; i < cls.size(); i++) {
+    // Each class is registered whole (its superclasses, then its paths), so
+    // an interrupt between two leaves every class registered so far sound.
+    if (SignalPending) process_signal();
     s_class *c = cls[i];
     if (c->prototype) continue;
     std::vector<s_class *> supers(cls.begin() + static_cast<long>(i) + 1, cls.end());
@@ -524,7 +578,7 @@ void do_old_classes(s_object *v) {
     oldInheritance[c->index - 1] = arr;
     std::vector<s_class *> full(cls.begin() + static_cast<long>(i), cls.end());
     oldAsChar[c->index - 1] = perm_strings(full, ev);
-    if (!c->contains) make_old_contains(c, supers, ev);
+    if (!c->contains) make_old_contains(c, cls, i, lists, ev);
   }
 }
 

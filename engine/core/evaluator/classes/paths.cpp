@@ -17,6 +17,7 @@
 
 #include "core/evaluator/classes/verify.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -49,23 +50,59 @@ long warn_if_class_unknown = 0;
 namespace {
 
 long path_data_alloc = 0;
+long free_path_count = 0;  // records on the free list
 const double base_dist = 4;
+
+/* Per class index: the last record of the class's chain (-1 for none) and
+ * the chain's length, so that a path going to the end of a chain (the
+ * usual case: the superclasses of an old-style vector arrive in order) is
+ * appended without walking the chain.  Kept by insert_path, unlink_path and
+ * unset_paths, the only places that relink chains. */
+std::vector<long> chain_tail_of, chain_len_of;
+
+void chain_aux_room(const s_class *c) {
+  size_t need = static_cast<size_t>(c->index) + 1;
+  if (chain_tail_of.size() < need) {
+    size_t n = std::max(need, 2 * chain_tail_of.size());
+    chain_tail_of.resize(n, -1);
+    chain_len_of.resize(n, 0);
+  }
+}
+long &chain_tail(const s_class *c) {
+  chain_aux_room(c);
+  return chain_tail_of[static_cast<size_t>(c->index)];
+}
+long &chain_len(const s_class *c) {
+  chain_aux_room(c);
+  return chain_len_of[static_cast<size_t>(c->index)];
+}
 
 s_evaluator *EV() { return S_evaluator; }
 
-/* The key of a (subclass, superclass) pair: the superclass index in the
- * high half of the word and the subclass index in the low half, so that no
- * two pairs share a key however many classes there are (class indices are
- * below 2^31, and the subclass index is at least 1, so the key is never 0). */
+/* The key of a (subclass, superclass) pair: the two class indices (each
+ * below 2^31) side by side in 62 bits, scrambled one-to-one within those
+ * 62 bits and moved up by one, so that no two pairs share a key, no key is
+ * 0 and none is the table's removed-slot marker.  The scrambling spreads
+ * the keys of neighbouring pairs over the table: the table probes from key
+ * mod its length, and unscrambled keys of the pairs of an old-style vector
+ * (consecutive indices) fill long runs of adjacent slots, which every
+ * lookup of an absent pair must then walk. */
 s_index pair_key(s_class *sub, s_class *super) {
-  return static_cast<s_index>((static_cast<uint64_t>(static_cast<uint32_t>(super->index - 1)) << 32) |
-                              static_cast<uint32_t>(sub->index));
+  const uint64_t mask = (uint64_t{1} << 62) - 1;
+  uint64_t k = (static_cast<uint64_t>(static_cast<uint32_t>(super->index - 1)) << 31) |
+               static_cast<uint32_t>(sub->index);
+  k = (k * 0x9e3779b97f4a7c15ULL) & mask;  // odd multiplier: one-to-one modulo 2^62
+  k ^= k >> 29;                            // one-to-one: the high bits stay as they are
+  k = (k * 0xbf58476d1ce4e5b9ULL) & mask;
+  return static_cast<s_index>(k + 1);
 }
 
 // Room for `n` more records.
 void path_info_alloc(long n) {
   if (path_data_size + n <= path_data_alloc) return;
-  long want = path_data_size + n + 100;
+  // At least 100 records more than needed, and half again as many as held,
+  // so that a long run of new paths is not copied over and over.
+  long want = std::max(path_data_size + n + 100, path_data_alloc + path_data_alloc / 2);
   auto *fresh = static_cast<s_path_info *>(std::realloc(path_data, sizeof(s_path_info) * want));
   if (!fresh) S_error_ev(EV(), "Unable to allocate space for class path data");
   path_data = fresh;
@@ -79,7 +116,11 @@ long new_path_record() {
     pos = free_path_pos;
     if (pos >= path_data_size) S_error_ev(EV(), "Internal error: invalid freed path data");
     free_path_pos = path_data[pos].next;
+    free_path_count--;
   } else {
+    if (path_data_size >= S_MAX_CLASS_PATHS)
+      S_error_ev(EV(), "too many class inheritance paths: the class tables hold at most %ld",
+                 static_cast<long>(S_MAX_CLASS_PATHS));
     path_info_alloc(1);
     pos = path_data_size++;
   }
@@ -88,12 +129,28 @@ long new_path_record() {
   return pos;
 }
 
-void enter_pair(s_class *sub, s_class *super, long pos) {
+/* The path of a pair as find_path gives it, with the slot of path_table
+ * where the pair is or would go (-1 without a table). */
+struct pair_probe {
+  s_index have = 0;
+  int slot = -1;
+};
+
+pair_probe probe_pair(s_class *sub, s_class *super) {
+  pair_probe r;
+  if (path_table && sub && super && sub->index && super->index)
+    r.have = index_lookup(pair_key(sub, super), path_table, &r.slot);
+  return r;
+}
+
+// Enters a pair that has no path (the probe says where it goes).
+void enter_pair(s_class *sub, s_class *super, long pos, int slot) {
   s_evaluator *ev = EV();
-  if (!path_table) path_table = index_table_alloc(100, S_FRAME_PERMANENT, ev, 2.0);
-  s_index key = pair_key(sub, super);
-  index_unhash(key, path_table, ev);
-  index_enter(key, path_table, -1, pos + 1, ev);
+  if (!path_table) {
+    path_table = index_table_alloc(100, S_FRAME_PERMANENT, ev, 2.0);
+    slot = -1;
+  }
+  index_enter(pair_key(sub, super), path_table, slot, pos + 1, ev);
 }
 
 // Takes the record at pos out of sub's chain (the record itself stays).
@@ -105,6 +162,8 @@ void unlink_path(s_class *sub, long pos) {
         sub->contains = path_data[p].next + 1;
       else
         path_data[prev].next = path_data[p].next;
+      if (path_data[p].next < 0) chain_tail(sub) = prev;
+      chain_len(sub)--;
       path_data[p].next = -1;
       return;
     }
@@ -121,38 +180,90 @@ bool extends_strictly(s_class *a, s_class *b) {
          isClassIndex(b->index, a->index, 0, nullptr) != 1;
 }
 
-// Inserts the record at pos into sub's chain by distance.
+/* Whether some record of sub's chain at the distance of the record at pos
+ * has a To that the new record's To extends strictly: 1 yes, 0 no, -1 when
+ * asking would cost more than walking the chain.  Only a class that t
+ * statically extends can be such a To: "ANY", the classes of t's own chain
+ * and t's old-style superclasses ("UNSET" extends every class, so for it
+ * the chain is walked).  Asking through them costs one lookup each,
+ * however long sub's chain is. */
+int equal_distance_subclass(s_class *sub, long pos) {
+  s_class *t = path_data[pos].To;
+  double dist = path_data[pos].Dist;
+  if (!t || !t->index || t->index == 2) return -1;
+  s_class **old = get_old_inheritance(t->index);
+  long nold = 0;
+  while (old && old[nold]) nold++;
+  long asks = 1 + (t->contains ? chain_len(t) : 0) + nold;
+  if (asks > chain_len(sub)) return -1;
+  auto candidate = [&](s_class *c) {
+    s_index have = find_path(sub, c);
+    if (!have || static_cast<long>(have) - 1 == pos || path_data[have - 1].Dist != dist) return false;
+    return extends_strictly(t, c);
+  };
+  if (candidate(s_ANY_class)) return 1;
+  for (long p = t->contains - 1; p >= 0; p = path_data[p].next)
+    if (candidate(path_data[p].To)) return 1;
+  for (long i = 0; i < nold; i++)
+    if (candidate(old[i])) return 1;
+  return 0;
+}
+
+/* Inserts the record at pos into sub's chain by distance: before the first
+ * record that is farther, or at the same distance, whose To the new To
+ * extends and not conversely; ties between unrelated classes keep the
+ * order of arrival.  When no record at the same distance can stop it, only
+ * the distances decide: a path farther than the chain's last goes to the
+ * end at once, else the chain is walked by distance alone. */
 void insert_path(s_class *sub, long pos) {
-  s_path_info *r = &path_data[pos];
   long prev = -1;
   long p = sub->contains - 1;
-  while (p >= 0) {
-    s_path_info *q = &path_data[p];
-    if (r->Dist < q->Dist) break;
-    if (r->Dist == q->Dist && extends_strictly(r->To, q->To)) break;
-    prev = p;
-    p = q->next;
+  double dist = path_data[pos].Dist;
+  int stop = p < 0 ? 0 : equal_distance_subclass(sub, pos);
+  if (stop == 0) {
+    long tail = chain_tail(sub);
+    if (tail >= 0 && path_data[tail].Dist <= dist) {
+      prev = tail;
+      p = -1;
+    } else {
+      while (p >= 0 && path_data[p].Dist <= dist) {
+        prev = p;
+        p = path_data[p].next;
+      }
+    }
+  } else {
+    s_path_info *r = &path_data[pos];
+    while (p >= 0) {
+      s_path_info *q = &path_data[p];
+      if (r->Dist < q->Dist) break;
+      if (r->Dist == q->Dist && extends_strictly(r->To, q->To)) break;
+      prev = p;
+      p = q->next;
+    }
   }
-  r->next = p;
+  path_data[pos].next = p;
   if (prev < 0)
     sub->contains = pos + 1;
   else
     path_data[prev].next = pos;
+  if (p < 0) chain_tail(sub) = pos;
+  chain_len(sub)++;
 }
 
 // The record for (sub, super) takes the candidate's fields when the
 // candidate is closer than the existing path (or none exists); returns its
 // position, or -1 when the existing path stays.
-long put_candidate(s_class *sub, const s_path_info &cand) {
-  s_index have = find_path(sub, cand.To);
+// `probe`: the pair's probe, when the caller has just made it.
+long put_candidate(s_class *sub, const s_path_info &cand, const pair_probe *probe = nullptr) {
+  pair_probe pr = probe ? *probe : probe_pair(sub, cand.To);
   long pos;
-  if (have) {
-    pos = have - 1;
+  if (pr.have) {
+    pos = pr.have - 1;
     if (path_data[pos].Dist <= cand.Dist) return -1;
     unlink_path(sub, pos);
   } else {
     pos = new_path_record();
-    enter_pair(sub, cand.To, pos);
+    enter_pair(sub, cand.To, pos, pr.slot);
   }
   path_data[pos] = cand;
   path_data[pos].next = -1;
@@ -328,8 +439,8 @@ void add_contained_paths(s_class *s, s_object *list, long, s_evaluator *ev) {
     if (is_structure(e)) e = x_data_slot(e, nullptr, ev);
     s_class *t = make_s_class(names->value.Char[i], 1, ev);
     if (!t->meta_name) find_class_rep(t);
-    s_index have = find_path(s, t);
-    if (have && path_data[have - 1].Dist < 0) continue;
+    pair_probe pr = probe_pair(s, t);
+    if (pr.have && path_data[pr.have - 1].Dist < 0) continue;
     s_path_info c{};
     c.To = c.First = t;
     c.Last = s;
@@ -394,14 +505,14 @@ void add_contained_paths(s_class *s, s_object *list, long, s_evaluator *ev) {
     } else {
       c.Dist = level;
     }
-    long pos = put_candidate(s, c);
+    long pos = put_candidate(s, c, &pr);
     if (pos < 0) continue;
-    if (forward) {
+    if (forward && (path_data[pos].To->contains || reverse)) {
       if (path_data[pos].To->contains) add_forward_paths(s, pos);
       if (reverse && !find_path(t, s)) add_reverse_path(s, t, reverse);
+      pos = find_path(s, t) - 1;  // the paths added since may have replaced it
     }
-    pos = find_path(s, t) - 1;
-    if (pos >= 0) add_back_paths(s, pos, back);
+    if (pos >= 0 && !back.empty()) add_back_paths(s, pos, back);
   }
 }
 
@@ -412,13 +523,20 @@ void unset_paths(s_class *cls, s_index first) {
   for (; p >= 0; p = path_data[p].next) {
     if (path_table && path_data[p].To) index_unhash(pair_key(cls, path_data[p].To), path_table, EV());
     last = p;
+    free_path_count++;
   }
   if (last >= 0) {
     path_data[last].next = free_path_pos;
     free_path_pos = first - 1;
   }
   cls->contains = 0;
+  if (cls->index) {
+    chain_tail(cls) = -1;
+    chain_len(cls) = 0;
+  }
 }
+
+long s_class_paths_room(void) { return S_MAX_CLASS_PATHS - (path_data_size - free_path_count); }
 
 s_index classes_index(const char *sub, const char *super) {
   s_evaluator *ev = EV();
@@ -679,6 +797,9 @@ void path_infoCleanup(void) {
   path_data = nullptr;
   path_data_size = path_data_alloc = 0;
   free_path_pos = -1;
+  free_path_count = 0;
+  chain_tail_of.clear();
+  chain_len_of.clear();
 }
 
 void s_set_is_obj_shortcut(s_int *value) {

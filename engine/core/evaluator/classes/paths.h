@@ -5,8 +5,8 @@
  * growable array path_data.  The records of one subclass form a chain
  * (starting at the class's `contains` member, position + 1) sorted by
  * increasing distance; path_table maps the pair key
- * of T and S (the index of T - 1 in the high half of the word, the index of S
- * in the low half) to position + 1.
+ * of T and S (the index of T - 1 and the index of S side by side, scrambled
+ * one-to-one) to position + 1.
  * Direct paths come from a class's contains list; forward, back and
  * reverse paths are derived from them as definitions are read.
  */
@@ -31,6 +31,15 @@ typedef struct s_path_info {
   long next;           /* next record of the chain (0-based), -1 at the end */
 } s_path_info;
 
+/* The most path records the store holds.  A class extends every class of
+ * its old-style vector after it, so a vector of n new names takes
+ * n(n-1)/2 records, each some 230 bytes at the peak with its table slots
+ * and the superclass arrays: this bound, about a gigabyte, admits vectors
+ * of up to 2896 new names and stops a mistake such as class(x) <- x on a
+ * long x with an error, where the tables would otherwise grow until the
+ * memory ran out (10^6 names would need some 100 terabytes). */
+#define S_MAX_CLASS_PATHS (1L << 22)
+
 extern s_path_info *path_data;
 extern long path_data_size;       /* records in use (including freed ones) */
 extern long free_path_pos;        /* head of the free list, -1 when empty */
@@ -45,6 +54,8 @@ S_EXPORT s_path_info *path_at(s_index pos1);
 S_EXPORT void add_contained_paths(s_class *cls, s_object *contains, long frame,
                                   struct s_evaluator *ev);
 S_EXPORT void unset_paths(s_class *cls, s_index first);
+/* How many more path records the store can take. */
+S_EXPORT long s_class_paths_room(void);
 S_EXPORT s_index find_path(s_class *sub, s_class *super);
 S_EXPORT int inherits_directly(s_class *sub, s_class *super);
 S_EXPORT int really_contains(s_class *cls, s_class *super);
