@@ -548,6 +548,7 @@ void do_old_classes(s_object *v) {
     if (!c->meta_name) find_class_rep(c);
   }
   old_contains_lists lists;
+  bool new_first = false;  // the first class's superclasses were set now
   for (size_t i = 0; i < cls.size(); i++) {
     // Each class is registered whole (its superclasses, then its paths), so
     // an interrupt between two leaves every class registered so far sound.
@@ -576,9 +577,21 @@ void do_old_classes(s_object *v) {
     auto **arr = static_cast<s_class **>(S_ok_calloc(supers.size() + 1, sizeof(s_class *), ev));
     for (size_t k = 0; k < supers.size(); k++) arr[k] = supers[k];
     oldInheritance[c->index - 1] = arr;
-    std::vector<s_class *> full(cls.begin() + static_cast<long>(i), cls.end());
-    oldAsChar[c->index - 1] = perm_strings(full, ev);
+    if (i == 0) new_first = true;
+    if (i > 0) {
+      std::vector<s_class *> full(cls.begin() + static_cast<long>(i), cls.end());
+      oldAsChar[c->index - 1] = perm_strings(full, ev);
+    }
     if (!c->contains) make_old_contains(c, cls, i, lists, ev);
+  }
+  // The first class's vector, which says the whole vector is registered,
+  // is stored last: a registration interrupted on the way is taken up
+  // again (classes already done being passed over) when the vector comes
+  // next.
+  s_class *c0 = cls.empty() ? nullptr : cls[0];
+  if (c0 && !c0->prototype) {
+    s_object *&had0 = oldAsChar[c0->index - 1];
+    if (!had0 || had0->length < static_cast<long>(cls.size()) || new_first) had0 = perm_strings(cls, ev);
   }
 }
 

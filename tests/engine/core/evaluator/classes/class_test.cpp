@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/classes/objects.h"
@@ -61,6 +62,46 @@ TEST(OldStyleClasses, DuplicatesAreDroppedAndTheRestInherits) {
   EXPECT_EQ(isClassIndex(a->index, b->index, 0, nullptr), 1);
   EXPECT_EQ(isClassIndex(b->index, a->index, 0, nullptr), 0);
   EXPECT_EQ(get_old_inheritance(0), nullptr);
+}
+
+// A vector of 300 new names: each class extends every later one, at the
+// base distance, in the order of the vector; found in well under a second.
+TEST(OldStyleClasses, LongVectorsGiveEveryLaterClassInOrder) {
+  s_evaluator *e = ev();
+  const long n = 300;
+  s_object *v = alcvec(S_MODE_CHARACTER, n, e);
+  for (long i = 0; i < n; i++)
+    v->value.Char[i] = const_cast<char *>(make_name(("lvK" + std::to_string(i)).c_str(), e)->text);
+  do_old_classes(v);
+  for (long i : {0L, 1L, 150L, n - 2, n - 1}) {
+    s_class *c = get_s_class(v->value.Char[i], e);
+    ASSERT_NE(c, nullptr);
+    long j = i + 1;
+    for (long p = static_cast<long>(c->contains) - 1; p >= 0; p = path_data[p].next, j++) {
+      ASSERT_LT(j, n);
+      EXPECT_STREQ(path_data[p].To->name, v->value.Char[j]);
+      EXPECT_EQ(path_data[p].Dist, 4);
+    }
+    EXPECT_EQ(j, n) << v->value.Char[i];
+    EXPECT_EQ(old_is_classes(c)->length, n - i);
+  }
+}
+
+// A vector whose paths the class tables cannot hold is refused before any
+// class is made; the vector of the first name stays as it was.
+TEST(OldStyleClasses, VectorsBeyondTheTablesAreRefused) {
+  s_evaluator *e = ev();
+  const long n = 3000;  // 3000 * 2999 / 2 paths, more than 2^22
+  s_object *v = alcvec(S_MODE_CHARACTER, n, e);
+  for (long i = 0; i < n; i++)
+    v->value.Char[i] = const_cast<char *>(make_name(("tlK" + std::to_string(i)).c_str(), e)->text);
+  long classes = nClassesDefined;
+  std::string m = error_of([&] { do_old_classes(v); });
+  EXPECT_EQ(m, "old-style class vector too long: its 3000 classes would need 4498500 inheritance paths; the class "
+               "tables hold at most 4194304");
+  EXPECT_EQ(nClassesDefined, classes + 1);  // only the first name, looked up
+  EXPECT_EQ(get_s_class("tlK1", e), nullptr);
+  EXPECT_EQ(get_old_inheritance(get_s_class("tlK0", e)->index), nullptr);
 }
 
 TEST(Objects, WithoutDefinition) {

@@ -158,6 +158,47 @@ TEST(ClassPaths, VirtualSuperclassLearnsItsSubclassWithTheStandardTest) {
   EXPECT_EQ(isObjectIndex(x, v->index, a), 1);
 }
 
+// Long chains: ties at one distance keep their order of arrival except
+// where a later superclass extends an earlier one, wherever in the chain
+// that one stands; a closer path replacing the chain's last record leaves
+// the next path to follow it.
+TEST(ClassPaths, LongChainsKeepTheOrderRule) {
+  std::vector<std::pair<std::string, s_object *>> elts;
+  std::string want_z, want_e;
+  for (int i = 0; i < 60; i++) cls("lcL" + std::to_string(i));
+  s_class *p = cls("lcP"), *q = cls("lcQ");
+  contains(q, {{"lcP", lgl(true)}});
+  for (int i = 0; i < 30; i++) elts.push_back({"lcL" + std::to_string(i), lgl(true)});
+  elts.push_back({"lcP", lgl(true)});
+  for (int i = 30; i < 60; i++) elts.push_back({"lcL" + std::to_string(i), lgl(true)});
+  elts.push_back({"lcQ", lgl(true)});
+  s_class *z = cls("lcZ");
+  contains(z, elts);
+  for (int i = 0; i < 30; i++) want_z += "lcL" + std::to_string(i) + ":4 ";
+  want_z += "lcQ:4 lcP:4";  // lcQ extends lcP: it goes first
+  for (int i = 30; i < 60; i++) want_z += " lcL" + std::to_string(i) + ":4";
+  EXPECT_EQ(chain(z), want_z);
+  unset_paths(z, z->contains);
+  contains(z, elts);
+  EXPECT_EQ(chain(z), want_z);
+  // lcE: lcQ (and through it lcP at 8), 40 more at 4 before lcP, then lcP
+  // itself at 4 (the farther path, last of the chain, is replaced), then lcM.
+  s_class *e = cls("lcE");
+  cls("lcM");
+  elts.clear();
+  elts.push_back({"lcQ", lgl(true)});
+  want_e = "lcQ:4";
+  for (int i = 0; i < 40; i++) {
+    elts.push_back({"lcL" + std::to_string(i), lgl(true)});
+    want_e += " lcL" + std::to_string(i) + ":4";
+  }
+  contains(e, elts);
+  EXPECT_EQ(chain(e), want_e + " lcP:8");
+  contains(e, {{"lcP", lgl(true)}, {"lcM", lgl(true)}});
+  EXPECT_EQ(chain(e), want_e + " lcP:4 lcM:4");
+  EXPECT_EQ(path_at(find_path(e, p))->Offset, 0);
+}
+
 TEST(ClassPaths, UnsetReleasesTheChainForReuse) {
   s_class *a = cls("unA"), *b = cls("unB");
   contains(b, {{"unA", lgl(true)}});
