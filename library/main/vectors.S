@@ -151,6 +151,8 @@ fft <- function(z, inverse = F) {
 	z <- as.complex(z)
 	n <- length(z)
 	if(n > 2147483647) stop("fft: more values than the transform can take")
+	if(any(is.na(z)) || any(abs(Re(z)) == Inf | abs(Im(z)) == Inf))
+		stop("fft: z must not hold missing or infinite values")
 	if(n == 0) {
 		# nothing to transform (an array with an empty dimension)
 		if(length(d) > 1) dim(z) <- d

@@ -202,6 +202,11 @@ smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FA
 	if(!.one.number(spar)) stop("spar must be one number")
 	if(!.one.number(df)) stop("df must be one number")
 	if(length(cv) != 1 || !is.logical(cv) || is.na(cv)) stop("cv must be TRUE or FALSE")
+	if(!.one.number(df.offset)) stop("df.offset must be one number")
+	if(!.one.number(penalty)) stop("penalty must be one number")
+	if(length(control.spar) != 3 || !is.numeric(control.spar) || any(is.na(control.spar)) ||
+		any(abs(control.spar) == Inf))
+		stop("control.spar must be three numbers: the lower and upper spar and the tolerance")
 	ux <- sort(unique(x))
 	nx <- length(ux)
 	if(nx < 4) stop("need at least four unique x values")

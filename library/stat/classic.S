@@ -28,6 +28,8 @@
 # Sums and means of columns or rows; integer data keep integer sums.
 .classic.sums <- function(x, na.rm, means, rows)
 {
+	if(length(na.rm) != 1 || !(is.logical(na.rm) || is.numeric(na.rm)) || is.na(na.rm))
+		stop("na.rm must be TRUE or FALSE")
 	x <- .classic.matrix(x)
 	d <- .classic.dims(x)
 	nr <- as.integer(d[1])
@@ -53,6 +55,8 @@ rowMeans <- function(x, na.rm = F) .classic.sums(x, na.rm, T, T)
 # variance about the weighted mean, divided by the sum of the weights used.
 colVars <- function(x, na.rm = F, weights = NULL)
 {
+	if(length(na.rm) != 1 || !(is.logical(na.rm) || is.numeric(na.rm)) || is.na(na.rm))
+		stop("na.rm must be TRUE or FALSE")
 	x <- .classic.matrix(x)
 	d <- .classic.dims(x)
 	if(length(weights))
@@ -65,6 +69,8 @@ colVars <- function(x, na.rm = F, weights = NULL)
 }
 rowVars <- function(x, na.rm = F)
 {
+	if(length(na.rm) != 1 || !(is.logical(na.rm) || is.numeric(na.rm)) || is.na(na.rm))
+		stop("na.rm must be TRUE or FALSE")
 	x <- .classic.matrix(x)
 	d <- .classic.dims(x)
 	r <- .C("S_rowSS_NA", as.integer(d[1]), as.integer(d[2]), as.double(x),
@@ -78,6 +84,8 @@ rowVars <- function(x, na.rm = F)
 # values are left out (a line of nothing but missing values stays NA).
 .classic.extremes <- function(x, what, rows, na.rm = F)
 {
+	if(length(na.rm) != 1 || !(is.logical(na.rm) || is.numeric(na.rm)) || is.na(na.rm))
+		stop("na.rm must be TRUE or FALSE")
 	x <- .classic.matrix(x)
 	d <- .classic.dims(x)
 	x0 <- x
@@ -151,6 +159,10 @@ interp <- function(x, y, z, xo = seq(min(x), max(x), length = 40),
 	n <- length(x)
 	if(length(y) != n || length(z) != n) stop("x, y and z must have the same length")
 	if(anyMissing(x) || anyMissing(y) || anyMissing(z)) stop("missing values in x, y or z")
+	if(!.one.count(ncp)) stop("ncp must be one whole number, 0 or more")
+	if(!is.numeric(xo) || length(xo) < 1 || anyMissing(xo) || any(abs(xo) == Inf) ||
+		!is.numeric(yo) || length(yo) < 1 || anyMissing(yo) || any(abs(yo) == Inf))
+		stop("xo and yo must be finite numbers, at least one each")
 	nx <- length(xo)
 	ny <- length(yo)
 	ncp <- as.integer(ncp)
@@ -188,6 +200,7 @@ spline <- function(x, y, n = 3 * length(x), periodic = F, boundary = 0, xmin = m
 	m <- length(x)
 	if(m < 2) stop("spline needs at least 2 points")
 	n <- n  # the defaults are taken from the data as given
+	if(!.one.count(n)) stop("n must be one whole number, 0 or more")
 	xmin <- xmin
 	xmax <- xmax
 	o <- order(x)

@@ -39,9 +39,26 @@ loglin <- function(table, margin, start = rep(1, length(table)), fit = F, eps = 
 	d <- dim(table)
 	if(is.null(d)) d <- length(table)
 	if(length(start) != length(table)) stop("start must have the length of table")
-	m <- integer(0)
-	for(v in margin) m <- c(m, as.integer(v), 0:0)
+	# margin: a list of vectors of dimension numbers, or a vector whose
+	# numbers are each a margin of one dimension
+	bad <- paste("margin must be a list of dimension numbers from 1 to", length(d))
+	if(length(margin) < 1) stop(bad)
+	if(is.list(margin)) {
+		m <- integer(0)
+		for(v in margin) {
+			if(length(v) < 1 || !.whole.in(v, 1, length(d))) stop(bad)
+			m <- c(m, as.integer(v), 0:0)
+		}
+	} else {
+		if(!.whole.in(margin, 1, length(d))) stop(bad)
+		m <- as.vector(rbind(as.integer(margin), 0:0))
+	}
+	# the fitting reads the margins' numbers and their ends from at most
+	# 497 places
+	if(length(m) > 497) stop("margin lists too many margins")
 	m <- c(m, 0:0, 0:0)
+	if(!.one.number(eps)) stop("eps must be one number")
+	if(!.one.count(iter, 1)) stop("iter must be one whole number, 1 or more")
 	z <- .Fortran("loglin8", as.double(table), length(d), as.integer(d), m,
 		fit = as.double(start), as.double(eps), as.integer(iter), dev = double(1),
 		nlast = integer(1))
@@ -67,8 +84,11 @@ loglin <- function(table, margin, start = rep(1, length(table)), fit = F, eps = 
 napsack <- function(x, target, best = 10)
 {
 	n <- length(x)
+	if(!is.numeric(x) || n < 1 || any(is.na(x)) || any(abs(x) == Inf))
+		stop("x must be finite numbers, at least one")
+	if(!.one.number(target)) stop("target must be one number")
+	if(!.one.count(best, 1)) stop("best must be at least 1")
 	best <- as.integer(best)
-	if(best < 1) stop("best must be at least 1")
 	z <- .Fortran("napsak", as.single(x), n, as.single(target), best, dist = single(best),
 		integer(2 * best), nf = integer(1), m = logical(n * best))
 	k <- z$nf
@@ -83,6 +103,11 @@ rbiwt <- function(x, y, a0 = 0, b0 = 0, ct = 6, maxit = 20, tol = 1e-6)
 {
 	n <- length(x)
 	if(length(y) != n) stop("x and y must have the same length")
+	if(!.one.number(a0) || !.one.number(b0)) stop("a0 and b0 must be numbers")
+	if(!.one.positive(ct)) stop("ct must be a positive number")
+	# no iteration at all would leave the fit and its weights unset
+	if(!.one.count(maxit, 1)) stop("maxit must be one whole number, 1 or more")
+	if(!.one.number(tol)) stop("tol must be one number")
 	z <- .Fortran("rbiwt", as.single(x), as.single(y), n, a = single(1), b = single(1),
 		s = single(1), w = single(n), as.single(a0), as.single(b0), as.single(ct),
 		as.integer(maxit), as.single(tol))
@@ -156,6 +181,8 @@ leaps <- function(x, y, int = T, method = "Cp", nbest = 10, tol = 1e-6)
 	if(length(y) != n) stop("x and y must have the same number of observations")
 	ib <- match(method, c("r2", "adjr2", "Cp"))
 	if(is.na(ib)) stop("method must be \"r2\", \"adjr2\" or \"Cp\"")
+	if(!.one.count(nbest, 1)) stop("nbest must be one whole number, 1 or more")
+	if(!.one.number(tol)) stop("tol must be one number")
 	z <- cbind(x, y)
 	if(int) for(j in 1:(nv + 1)) z[, j] <- z[, j] - mean(z[, j])
 	a <- t(z) %*% z

@@ -115,6 +115,7 @@ var <- function(x, y = NULL, na.method = "fail", unbiased = T)
 
 cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 {
+	if(!.one.number(trim)) stop("trim must be one number")
 	if(trim > 0) {
 		# in single precision: the columns scaled by powers of two first
 		# (see .cov.exponents), which leaves a correlation as it is

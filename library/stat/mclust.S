@@ -46,7 +46,7 @@ mhreloc <- function(x, cls, model = 1, noise = F, m = 100, scale = 0, shape = 1,
 {
 	bad <- .mh.args(x, model, noise, scale, shape, digits, c)
 	if(length(bad)) stop(bad)
-	if(length(m) != 1 || !is.numeric(m) || is.na(m)) stop("m must be one number of proposals")
+	if(!.one.count(m)) stop("m must be one number of proposals")
 	x <- as.matrix(x)
 	n <- nrow(x)
 	p <- ncol(x)

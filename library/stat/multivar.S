@@ -115,6 +115,11 @@ orthomax <- function(loadings, gamma = 1, normalize = T, eps = 1e-5, maxit = 100
 	L <- as.matrix(loadings)
 	L <- matrix(as.double(L), nrow(L))
 	if(any(is.na(L))) stop("missing values in loadings")
+	if(!.one.number(gamma)) stop("gamma must be one number")
+	if(length(normalize) != 1 || !(is.logical(normalize) || is.numeric(normalize)) || is.na(normalize))
+		stop("normalize must be TRUE or FALSE")
+	if(!.one.number(eps)) stop("eps must be one number")
+	if(!.one.count(maxit)) stop("maxit must be one whole number, 0 or more")
 	z <- .C("S_orthomax",
 		as.integer(nrow(L)),
 		as.integer(ncol(L)),
@@ -146,7 +151,13 @@ crawford.ferguson <- function(loadings, kappa = 0, coef = c(0, 1 - kappa, kappa,
 	if(is.null(Tmat)) Tmat <- .mv.identity(m)
 	if(length(Phi) != m * m || length(Tmat) != m * m)
 		stop("Phi and Tmat must be square with one row per factor")
-	if(length(coef) != 4) stop("coef must hold four coefficients")
+	if(missing(coef) && !.one.number(kappa)) stop("kappa must be one number")
+	if(length(coef) != 4 || !is.numeric(coef) || any(is.na(coef)) || any(abs(coef) == Inf))
+		stop("coef must hold four coefficients")
+	if(length(normalize) != 1 || !(is.logical(normalize) || is.numeric(normalize)) || is.na(normalize))
+		stop("normalize must be TRUE or FALSE")
+	if(!.one.number(eps)) stop("eps must be one number")
+	if(!.one.count(maxit)) stop("maxit must be one whole number, 0 or more")
 	z <- .C("S_crawFerg",
 		as.integer(nrow(L)),
 		as.integer(m),
@@ -174,7 +185,11 @@ common.pc <- function(covs, n, B = NULL, method = "G", epsF = 1e-10, epsG = 1e-1
 	s <- .mv.stack(covs)
 	p <- s$p
 	k <- s$k
-	if(length(n) != k || any(is.na(n))) stop("n must hold one weight per matrix")
+	if(length(n) != k || !is.numeric(n) || any(is.na(n)) || any(abs(n) == Inf))
+		stop("n must hold one weight per matrix")
+	if(!.one.number(epsF)) stop("epsF must be one number")
+	if(!.one.number(epsG)) stop("epsG must be one number")
+	if(!.one.count(maxit)) stop("maxit must be one whole number, 0 or more")
 	if(is.null(B)) B <- .mv.identity(p)
 	if(length(B) != p * p) stop("B must be p by p")
 	useG <- match(method, c("closed", "G")) - 1
@@ -205,6 +220,7 @@ common.pc <- function(covs, n, B = NULL, method = "G", epsF = 1e-10, epsG = 1e-1
 	k <- s$k
 	if(length(n) != k || any(is.na(n)) || any(n < 0)) stop("n must hold one size per group")
 	if(length(maxit) != 1 || is.na(maxit) || maxit < 0) stop("maxit must be a count")
+	if(!.one.number(tol)) stop("tol must be one number")
 	# When the size-weighted sum of the matrices is singular, every matrix
 	# leaves out one direction and the likelihood grows without bound as
 	# Sigma shrinks along it: there is no fit to find.  (No weight at all
@@ -270,6 +286,9 @@ chull <- function(x, y = NULL, keep = F, eps = 1e-8)
 {
 	d <- .mv.xy(x, y)
 	n <- length(d$x)
+	if(length(keep) != 1 || !(is.logical(keep) || is.numeric(keep)) || is.na(keep))
+		stop("keep must be TRUE or FALSE")
+	if(!.one.number(eps)) stop("eps must be one number")
 	z <- .C("dchull_",
 		d$x,
 		d$y,
@@ -293,7 +312,8 @@ chull.peel <- function(x, y = NULL, maxpeel = NULL, eps = 1e-8)
 	d <- .mv.xy(x, y)
 	n <- length(d$x)
 	if(is.null(maxpeel)) maxpeel <- n
-	if(length(maxpeel) != 1 || is.na(maxpeel) || maxpeel < 0) stop("maxpeel must be a count")
+	if(!.one.count(maxpeel)) stop("maxpeel must be a count")
+	if(!.one.number(eps)) stop("eps must be one number")
 	z <- .C("dchpeel_",
 		d$x,
 		d$y,

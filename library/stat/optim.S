@@ -53,7 +53,8 @@ optimize <- function(f, interval, ..., lower = min(interval), upper = max(interv
 		stop("lower and upper must be finite numbers")
 	if(lower > upper) stop("lower is greater than upper")
 	# a negative tolerance would never be met
-	if(length(tol) != 1 || is.na(tol) || tol < 0 || tol == Inf) stop("tol must be a non-negative number")
+	if(length(tol) != 1 || !is.numeric(tol) || is.na(tol) || tol < 0 || tol == Inf)
+		stop("tol must be a non-negative number")
 	s <- if(maximum) -1 else 1
 	# the search compares values only: an infinite one is held at the
 	# largest double of its sign; a missing one cannot be compared
@@ -85,7 +86,8 @@ uniroot <- function(f, interval, ..., lower = min(interval), upper = max(interva
 	if(length(lower) != 1 || length(upper) != 1 || is.na(lower) || is.na(upper) ||
 		abs(lower) == Inf || abs(upper) == Inf)
 		stop("lower and upper must be finite numbers")
-	if(length(tol) != 1 || is.na(tol) || tol < 0 || tol == Inf) stop("tol must be a non-negative number")
+	if(length(tol) != 1 || !is.numeric(tol) || is.na(tol) || tol < 0 || tol == Inf)
+		stop("tol must be a non-negative number")
 	if(length(maxiter) != 1 || is.na(maxiter) || maxiter < 0) stop("maxiter must be a non-negative number")
 	fl <- f(lower, ...)
 	fu <- f(upper, ...)

@@ -109,6 +109,9 @@ cov.mve <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), popsize = 50,
 	p <- ncol(x)
 	if(p < 1 || n <= p) stop("more observations than variables are needed")
 	if(quan < 1 || quan > n) stop("quan must lie between 1 and n")
+	if(!.one.count(popsize, 1)) stop("popsize must be a whole number of 1 or more")
+	if(!.one.count(births) || !.one.count(immigrants))
+		stop("births and immigrants must be whole numbers of 0 or more")
 	maxsub <- as.integer(max(maxsub, p + 1))
 	npop <- as.integer(popsize)
 	w <- (npop:1) / sum(1:npop)
@@ -138,6 +141,9 @@ ltsreg <- function(x, y, intercept = T, quan = floor((nrow(as.matrix(x)) + ncol(
 	intercept + 1) / 2), popsize = 50, mutate = c(0.1, 0.2, 0.2, 0.1), nrand = 200,
 	nmar = 1000, maxsub = NULL)
 {
+	if(length(intercept) != 1 || !(is.logical(intercept) || is.numeric(intercept)) || is.na(intercept) ||
+		!any(intercept == c(0, 1)))
+		stop("intercept must be TRUE or FALSE")
 	X <- .robust.design(x, intercept)
 	y <- as.double(y)
 	if(length(m <- .robust.trouble(X, y))) stop(m)
@@ -146,6 +152,8 @@ ltsreg <- function(x, y, intercept = T, quan = floor((nrow(as.matrix(x)) + ncol(
 	if(length(y) != n) stop("x and y must have the same number of observations")
 	if(p >= n) stop("more observations than coefficients are needed")
 	if(quan < p || quan > n) stop("quan must lie between the number of coefficients and n")
+	if(!.one.count(popsize, 1)) stop("popsize must be a whole number of 1 or more")
+	if(!.one.count(nrand) || !.one.count(nmar)) stop("nrand and nmar must be whole numbers of 0 or more")
 	if(is.null(maxsub)) maxsub <- min(n, 2 * p + 2)
 	mdx <- as.integer(max(maxsub, p))
 	npop <- as.integer(popsize)
@@ -175,6 +183,9 @@ ltsreg <- function(x, y, intercept = T, quan = floor((nrow(as.matrix(x)) + ncol(
 lmsreg <- function(x, y, intercept = T, quan = floor(nrow(as.matrix(x)) / 2) + floor((ncol(
 	as.matrix(x)) + intercept + 1) / 2), nsamp = 3000, all = F)
 {
+	if(length(intercept) != 1 || !(is.logical(intercept) || is.numeric(intercept)) || is.na(intercept) ||
+		!any(intercept == c(0, 1)))
+		stop("intercept must be TRUE or FALSE")
 	X <- .robust.design(x, intercept)
 	y <- as.double(y)
 	if(length(m <- .robust.trouble(X, y))) stop(m)
@@ -182,6 +193,7 @@ lmsreg <- function(x, y, intercept = T, quan = floor(nrow(as.matrix(x)) / 2) + f
 	p <- ncol(X)
 	if(length(y) != n) stop("x and y must have the same number of observations")
 	if(p >= n) stop("more observations than coefficients are needed")
+	if(!.one.count(quan, 1) || quan > n) stop("quan must be a whole number from 1 to n")
 	if(all) nsamp <- round(prod((n - p + 1):n) / prod(1:p))
 	z <- .Fortran("sublms", 1:1, as.integer(p), as.integer(n), as.integer(intercept),
 		as.integer(p + 1), as.double(1e-9), t(X), y, double(p + 1), rep(1.0, p + 1), 0:0,

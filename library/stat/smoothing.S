@@ -79,9 +79,13 @@ approx <- function(x, y, xout, method = "linear", n = 50, rule = 1, f = 0)
 	# An infinite xout lies outside the data at either end: the compiled
 	# routine takes the finite ones, and these get what the rule gives there
 	# (NA, the end value, or the end segment's line at infinity).
+	if(!is.numeric(xout) && !is.logical(xout)) stop("xout must be numbers")
+	# no points asked for: none given back
+	if(m == 0) return(list(x = as.double(xout), y = double(0)))
 	inf <- !is.na(xout) & abs(xout) == Inf
 	xin <- as.double(xout)
-	xin[inf] <- NA
+	# a NaN is missing, as NA is
+	xin[inf | is.na(xin)] <- NA
 	z <- .Fortran("approx8", x, y, length(x), xin, m, as.integer(rule),
 		as.double(if(code == 1) -1 else f), y = double(m), integer(m), NAOK = T)
 	yout <- z$y
@@ -136,8 +140,10 @@ ksmooth <- function(x, y, kernel = "box", bandwidth = 0.5, x.points, n.points = 
 	if(is.na(code)) stop("kernel must be one of \"box\", \"triangle\", \"parzen\", \"normal\"")
 	if(length(x) != length(y)) stop("x and y must have the same length")
 	if(any(is.na(x)) || any(is.na(y))) stop("missing values are not allowed in x or y")
-	if(!(bandwidth > 0)) stop("bandwidth must be positive")
+	if(!.one.positive(bandwidth)) stop("bandwidth must be positive")
 	if(missing(x.points)) x.points <- seq(min(x), max(x), length = n.points)
+	if(!is.numeric(x.points) || length(x.points) < 1 || any(is.na(x.points)))
+		stop("x.points must be numbers, at least one, none missing")
 	m <- length(x.points)
 	z <- .Fortran("ksmoreg8", as.double(x), as.double(y), length(x), as.double(x.points),
 		y = double(m), m, as.integer(code), as.double(bandwidth), NAOK = T)
@@ -149,7 +155,9 @@ kdensity <- function(x, kernel = "normal", bandwidth = 0.5, x.points)
 {
 	code <- match(kernel, c("box", "triangle", "parzen", "normal"))
 	if(is.na(code)) stop("kernel must be one of \"box\", \"triangle\", \"parzen\", \"normal\"")
-	if(!(bandwidth > 0)) stop("bandwidth must be positive")
+	if(!.one.positive(bandwidth)) stop("bandwidth must be positive")
+	if(!is.numeric(x.points) || length(x.points) < 1 || any(is.na(x.points)))
+		stop("x.points must be numbers, at least one, none missing")
 	m <- length(x.points)
 	z <- .Fortran("ksmoden8", as.double(x), length(x), as.double(x.points), y = double(m), m,
 		as.integer(code), as.double(bandwidth))

@@ -328,6 +328,9 @@ f_int zlabcl_(f_int *w) {
   bool times;
   float tsp[3];
   if (f.xy(f.find("x", true), "y", true, &x, &y, &times, tsp)) return 3;
+  // Each label is written at its own (x, y): a y of another length than x
+  // has no place for some of them.
+  if (x.n() != y.n()) return f.error("Lengths of x and y do not match");
   long e_labels = f.find("labels", true);
   bool axis = f.int_first(f.find("axis", true), 1, 0) != 0;
   f.start_par();

@@ -1,0 +1,30 @@
+# The multivariate functions given a wrong value for one of their settings
+# (a string, NULL, NA, Inf, a fraction where a count goes): each refuses it
+# naming the argument the user typed, where the compiled routine once
+# answered with its own argument names and numbers ("argument limit",
+# "Missing values in argument 8").
+L <- matrix(c(0.8, 0.7, 0.2, 0.1, 0.2, 0.3, 0.9, 0.8), 4)
+orthomax(L, gamma = "a")
+orthomax(L, eps = NULL)
+orthomax(L, maxit = NA)
+orthomax(L, normalize = character(0))
+crawford.ferguson(L, kappa = NA)
+crawford.ferguson(L, coef = c(0, 1, Inf, -1))
+crawford.ferguson(L, normalize = NULL)
+crawford.ferguson(L, eps = NULL)
+crawford.ferguson(L, maxit = NULL)
+covs <- list(matrix(c(2, 0.5, 0.5, 1), 2), matrix(c(3, 0.2, 0.2, 2), 2))
+common.pc(covs, n = c(10, Inf))
+common.pc(covs, n = c(10, 12), epsF = NULL)
+common.pc(covs, n = c(10, 12), epsG = "a")
+common.pc(covs, n = c(10, 12), maxit = NULL)
+x <- c(0, 1, 1, 0, 0.5)
+y <- c(0, 0, 1, 1, 0.5)
+chull(x, y, keep = NA)
+chull(x, y, keep = NULL)
+chull(x, y, eps = Inf)
+chull(x, y, eps = NULL)
+chull.peel(x, y, eps = NA)
+chull.peel(x, y, maxpeel = 1e10)
+chull.peel(x, y, maxpeel = 2.5)
+cat("the session goes on\n")
