@@ -185,21 +185,32 @@ struct deadline_lifted {
 
 void wake_for_display(XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = false; }
 
+/* The timer that wakes a wait for the user once a second; removed however
+ * the wait ends (an interrupt leaves it by an exception), as it points into
+ * the wait's frame. */
+struct wake_timer {
+  bool set = false;
+  XtIntervalId id = 0;
+  void arm() {
+    if (set) return;
+    id = XtAppAddTimeOut(AppContext, 1000, wake_for_display, &set);
+    set = true;
+  }
+  ~wake_timer() {
+    if (set) XtRemoveTimeOut(id);
+  }
+};
+
 /* Dispatches events until done() holds, for as long as the user takes: the
  * wait never sleeps more than a second, and after each wake the display is
  * asked to answer. */
 template <class Done> void wait_for_user(Done done) {
-  bool timer_set = false;
-  XtIntervalId timer = 0;
+  wake_timer timer;
   while (!done()) {
-    if (!timer_set) {
-      timer = XtAppAddTimeOut(AppContext, 1000, wake_for_display, &timer_set);
-      timer_set = true;
-    }
+    timer.arm();
     XtAppProcessEvent(AppContext, XtIMAll);
     display_answers();
   }
-  if (timer_set) XtRemoveTimeOut(timer);
 }
 
 struct Resources {
