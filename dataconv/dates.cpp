@@ -527,19 +527,25 @@ int validate_fmt_codes(int kind, int slot) {
   return kind >= 1 && kind <= 8 && slot >= 0 && slot < slots[kind];
 }
 
-int set_date_fmt(td *t, int kind, int slot, const char *text) {
-  if (!validate_fmt_codes(kind, slot) || !text) return -1;
-  t->date_name_ptrs_ready = false;
+std::string *get_date_fmtstring(td *t, int kind, int slot) {
+  if (!validate_fmt_codes(kind, slot)) return nullptr;
   switch (kind) {
-    case 1: t->date_pat[slot] = text; break;
-    case 2: t->date_pat[4 + slot] = text; break;
-    case 3: t->date_pat[7 + slot] = text; break;
-    case 4: t->date_names[24 + slot] = text; break;
-    case 5: t->date_names[31 + slot] = text; break;
-    case 6: t->date_names[slot] = text; break;
-    case 7: t->date_names[12 + slot] = text; break;
-    case 8: t->date_names[38 + slot] = text; break;
+    case 1: return &t->date_pat[slot];
+    case 2: return &t->date_pat[4 + slot];
+    case 3: return &t->date_pat[7 + slot];
+    case 4: return &t->date_names[24 + slot];
+    case 5: return &t->date_names[31 + slot];
+    case 6: return &t->date_names[slot];
+    case 7: return &t->date_names[12 + slot];
+    default: return &t->date_names[38 + slot];
   }
+}
+
+int set_date_fmt(td *t, int kind, int slot, const char *text) {
+  std::string *s = get_date_fmtstring(t, kind, slot);
+  if (!s || !text) return -1;
+  t->date_name_ptrs_ready = false;
+  *s = text;
   return 0;
 }
 

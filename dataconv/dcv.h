@@ -307,6 +307,10 @@ int months_to_days(int m, int leap);
 int compute_date(int count, int years, int months, int weeks, int days);
 extern const char *const builtin_date_names[40];
 int set_date_fmt(td *t, int kind, int slot, const char *text);
+// The slot of a date pattern (kinds 1 to 3) or of a month or day name (4 to
+// 8) that set_date_fmt stores into; null for a kind and slot
+// validate_fmt_codes refuses.
+std::string *get_date_fmtstring(td *t, int kind, int slot);
 // 1 when kind (1 to 8) has a pattern or name slot numbered slot, else 0.
 int validate_fmt_codes(int kind, int slot);
 int next_day_of_week(int count, int wday);
@@ -363,7 +367,7 @@ void get_ppart(const std::string &in_path, const std::string &out_path, int kind
 int find_free_file(const std::string &pattern, const std::string &counter, std::string &out);
 void splitpath(const std::string &path, std::string *drive, std::string *dir, std::string *name,
                std::string *ext);
-std::string makepath(const std::string &drive, const std::string &dir, const std::string &name,
+std::string _makepath(const std::string &drive, const std::string &dir, const std::string &name,
                      const std::string &ext);
 int strcmpi(const char *a, const char *b);
 int strnicmp(const char *a, const char *b, size_t n);

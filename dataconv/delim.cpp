@@ -338,6 +338,18 @@ static bool is_close_quote(td *t, const char *p, const char *end) {
   return q >= end || *q == t->txt.delimiter;
 }
 
+// Each pair of quote characters in the field [start, fend) made one quote,
+// in place; returns the field's new end.
+static inline char *squeeze_quotes(td *t, char *start, char *fend) {
+  const char quote = t->txt.quote;
+  char *w = start;
+  for (char *r = start; r < fend; r++) {
+    *w++ = *r;
+    if (*r == quote && r + 1 < fend && r[1] == quote) r++;
+  }
+  return w;
+}
+
 // The first byte c in [p, end), or end; sixteen bytes a step where SSE2 is
 // at hand (fields are short: no call for them).
 static inline char *find_byte(char *p, char *end, char c) {
@@ -403,14 +415,7 @@ char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted, size_t 
       }
       p++;
     }
-    char *fend = close ? close : end;
-    // squeeze pairs of quotes
-    char *w = start;
-    for (char *r = start; r < fend; r++) {
-      *w++ = *r;
-      if (*r == quote && r + 1 < fend && r[1] == quote) r++;
-    }
-    char *fe = w;
+    char *fe = squeeze_quotes(t, start, close ? close : end);
     if (close)
       while (fe > start && fe[-1] == ' ') fe--;
     *fe = 0;

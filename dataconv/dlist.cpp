@@ -593,10 +593,10 @@ int rd_dcv_schema(td *t, int *delimited) {
     std::string data;
     if (!p.file.empty()) {
       std::string f = p.file;
-      if (f[0] != '/') f = makepath(drive, dir, "", "") + f;
+      if (f[0] != '/') f = _makepath(drive, dir, "", "") + f;
       if (file_exists(f)) data = f;
     }
-    if (data.empty()) data = makepath(drive, dir, name, ".dat");
+    if (data.empty()) data = _makepath(drive, dir, name, ".dat");
     free_stream(&fp.in);
     fp.in = io_std_open(t, data.c_str(), "rb", 8192);
     if (!fp.in) put_err_ext(t, "Schema Error at line %d - Cannot open data file: %s", p.line_no, data.c_str());

@@ -667,6 +667,20 @@ struct Compiler {
     }
   }
 
+  // The THEN part of an IF statement, which runs from p to its ELSE: the
+  // ELSE is left at *else_at, its length in *else_len.
+  std::string copy_to_temp(const char *p, const char **else_at, int *else_len) {
+    const char *r = p;
+    int bl = 0;
+    while (*r && bool_token(r, &bl) != 20) r++;
+    if (!*r) fail("else expected ");
+    std::string part(p, r);
+    if (part.size() > 255) fail("Expression too long");
+    *else_at = r;
+    *else_len = bl;
+    return part;
+  }
+
   // A compute statement: an expression, or IF filter THEN expression ELSE
   // statement.
   Node *parse_if_str(const char *&p) {
@@ -679,14 +693,9 @@ struct Compiler {
       p = skip(p);
       if (bool_token(p, &len) != 18) fail("end expected ");
       p += len;
-      // the THEN part runs to ELSE
-      const char *s = p;
-      const char *r = p;
-      int bl = 0;
-      while (*r && bool_token(r, &bl) != 20) r++;
-      if (!*r) fail("else expected ");
-      std::string part(s, r);
-      if (part.size() > 255) fail("Expression too long");
+      const char *r;
+      int bl;
+      std::string part = copy_to_temp(p, &r, &bl);
       const char *pp = part.c_str();
       Node *a = ParseExpression(pp);
       p = r + bl;
@@ -1034,22 +1043,7 @@ struct Evaluator {
           }
           break;
         }
-        case OP_FUNC: {
-          int f = *pc++;
-          const Func &fn = funcs[f];
-          int slots = fn.nargs;
-          for (int k = 0; k < fn.nargs; k++) slots += fn.args[k] == 8;
-          std::vector<expr_value> a;
-          a.reserve(static_cast<size_t>(fn.nargs));
-          size_t base = st.size() - static_cast<size_t>(slots);
-          for (size_t k = base; k < st.size(); k++) {
-            a.push_back(std::move(st[k]));
-            if (fn.args[a.size() - 1] == 8) k++;  // the value type that follows the variable
-          }
-          st.resize(base);
-          st.push_back(func(f, a));
-          break;
-        }
+        case OP_FUNC: execute_func(st, *pc++); break;
         case OP_JUMPZ: {
           double c = st.back().d;
           st.pop_back();
@@ -1058,17 +1052,42 @@ struct Evaluator {
           break;
         }
         default:
-          if (op >= OP_TCMP && op < OP_TCMP + 6) {
-            relop_text(op - OP_TCMP, pc, st.back());
-          } else if (op >= OP_NCMP && op < OP_NCMP + 6) {
-            pc += 1 + *pc;
-            relop_num(op - OP_NCMP, pc, st.back());
-          } else {
-            return expr_value();  // not code: the compiler never writes it
-          }
+          if (!do_relops(op, pc, st)) return expr_value();  // not code: the compiler never writes it
           break;
       }
     }
+  }
+
+  // Function number f: its arguments come off the stack (the last one on
+  // top), and its result goes on.
+  void execute_func(std::vector<expr_value> &st, int f) {
+    const Func &fn = funcs[f];
+    int slots = fn.nargs;
+    for (int k = 0; k < fn.nargs; k++) slots += fn.args[k] == 8;
+    std::vector<expr_value> a;
+    a.reserve(static_cast<size_t>(fn.nargs));
+    size_t base = st.size() - static_cast<size_t>(slots);
+    for (size_t k = base; k < st.size(); k++) {
+      a.push_back(std::move(st[k]));
+      if (fn.args[a.size() - 1] == 8) k++;  // the value type that follows the variable
+    }
+    st.resize(base);
+    st.push_back(func(f, a));
+  }
+
+  // A comparison byte with its list after it: the value on top of the
+  // stack becomes 1 or 0 and pc passes the list.  False for a byte that is
+  // no comparison.
+  bool do_relops(unsigned char op, const unsigned char *&pc, std::vector<expr_value> &st) {
+    if (op >= OP_TCMP && op < OP_TCMP + 6) {
+      relop_text(op - OP_TCMP, pc, st.back());
+    } else if (op >= OP_NCMP && op < OP_NCMP + 6) {
+      pc += 1 + *pc;
+      relop_num(op - OP_NCMP, pc, st.back());
+    } else {
+      return false;
+    }
+    return true;
   }
 
   // A list comparison: equal holds when any item matches, the other

@@ -58,8 +58,8 @@ void make_out_spec(td *, const std::string &out_path, std::string *data_path, st
     char cwd[4096];
     if (get_path(cwd, sizeof cwd) == 0) dir = cwd;
   }
-  if (data_path) *data_path = makepath(drive, dir, name, ".dat");
-  if (prog_path) *prog_path = makepath(drive, dir, name, ext ? ext : "");
+  if (data_path) *data_path = _makepath(drive, dir, name, ".dat");
+  if (prog_path) *prog_path = _makepath(drive, dir, name, ext ? ext : "");
 }
 
 std::string smart_zap_code_paths(td *t, const std::string &path) {
@@ -119,7 +119,7 @@ std::string write_user_comments(td *t) {
   if (!where || !*where) return "";
   std::string drive, dir;
   splitpath(where, &drive, &dir, nullptr, nullptr);
-  std::string path = makepath(drive, dir, get_ext(t->out_path), ".sth");
+  std::string path = _makepath(drive, dir, get_ext(t->out_path), ".sth");
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -200,7 +200,7 @@ int write_extra_code_files(td *t) {
   io_stream *main_out = fp.out;
   for (auto &p : progs) {
     if (!(mask & p.bit) || fp.out_type == p.code) continue;
-    std::string path = makepath(drive, dir, name, p.ext);
+    std::string path = _makepath(drive, dir, name, p.ext);
     bool opened = false;
     try {
       if (!fp.out_beside_ok) throw Jump();  // nothing is made beside a device

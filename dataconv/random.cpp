@@ -81,14 +81,18 @@ double samp_rand(double p) {
   return !unusable(p) && u <= p ? 1 : 0;
 }
 
-// Counts are truncated in double precision: a count beyond the range of a
-// 64-bit integer keeps its size instead of wrapping.
+// The counters of selection sampling for k records out of n, set on the
+// first call after the generator was seeded.  Counts are truncated in
+// double precision: a count beyond the range of a 64-bit integer keeps its
+// size instead of wrapping.
+static void init_samp_fixed(double k, double n) {
+  samp_started = true;
+  hits = unusable(k) ? 0 : std::trunc(k);
+  cases = unusable(n) ? 0 : std::trunc(n);
+}
+
 double samp_fixed(double k, double n) {
-  if (!samp_started) {
-    samp_started = true;
-    hits = unusable(k) ? 0 : std::trunc(k);
-    cases = unusable(n) ? 0 : std::trunc(n);
-  }
+  if (!samp_started) init_samp_fixed(k, n);
   double u = rand_rect_port();
   double r = 0;
   if (cases > 0) {

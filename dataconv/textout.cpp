@@ -304,7 +304,7 @@ static std::string schema_path(const std::string &path, std::string *base) {
   std::string drive, dir, name, ext;
   splitpath(path, &drive, &dir, &name, &ext);
   if (base) *base = name;
-  return makepath(drive, dir, name, ".SCH");
+  return _makepath(drive, dir, name, ".SCH");
 }
 
 // Opens the schema to read ("r"), or makes it for writing as an output is

@@ -43,7 +43,7 @@ void splitpath(const std::string &path, std::string *drive, std::string *dir, st
   if (ext) *ext = ex;
 }
 
-std::string makepath(const std::string &drive, const std::string &dir, const std::string &name,
+std::string _makepath(const std::string &drive, const std::string &dir, const std::string &name,
                      const std::string &ext) {
   std::string r;
   if (!drive.empty()) r += std::string(1, drive[0]) + ":";

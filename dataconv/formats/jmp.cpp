@@ -305,6 +305,55 @@ void jmp_rewind(td *t) {
   if (jmp_reader *s = rstate(t)) s->row = 0;
 }
 
+namespace {
+
+// A string element into its slot of room bytes (its terminator included);
+// true when it is missing (a length byte of 0).
+bool jmp_mem_string(const jmp_col &c, const unsigned char *e, char *slot, int room) {
+  const unsigned char *text = e;
+  int n = c.width;
+  bool miss = false;
+  if (c.width <= 256) {
+    n = e[0];  // checked against the element when the column was loaded
+    text = e + 1;
+    miss = e[0] == 0;
+  }
+  n = std::min(n, room > 0 ? room - 1 : 0);
+  memcpy(slot, text, static_cast<size_t>(n));
+  slot[n] = 0;
+  return miss;
+}
+
+// A numeric element's value into d; true when it is missing.
+bool check_jmp_miss(const jmp_reader *s, const jmp_col &c, const unsigned char *e, double *d) {
+  int64_t i;
+  switch (c.width) {
+    case 1:
+      i = static_cast<int8_t>(e[0]);
+      *d = static_cast<double>(i);
+      return i == -127;
+    case 2:
+      i = static_cast<int16_t>(s->data_swap ? be(e, 2) : le(e, 2));
+      *d = static_cast<double>(i);
+      return i == -32767;
+    case 4:
+      i = static_cast<int32_t>(s->data_swap ? be(e, 4) : le(e, 4));
+      *d = static_cast<double>(i);
+      return i == -2147483647;
+    default: {
+      uint64_t u = static_cast<uint64_t>(be(e, 8));
+      memcpy(d, &u, 8);
+      // the writer's missing pattern is a finite number: it is missing too
+      bool miss = !std::isfinite(*d) || u == JMP_MISSING;
+      if (!miss && c.kind == 1) *d = *d / 86400.0 + JMP_DAY0;
+      else if (!miss && c.kind == 2) *d = *d / 86400.0;
+      return miss;
+    }
+  }
+}
+
+}  // namespace
+
 int read_jmp_data(td *t) {
   auto &fp = t->fp;
   jmp_reader *s = rstate(t);
@@ -315,48 +364,12 @@ int read_jmp_data(td *t) {
     const jmp_col &c = s->cols[k];
     const unsigned char *e = c.data + static_cast<int64_t>(c.width) * s->row;
     char *slot = fp.rec + v->offset;
-    v->miss = 0;
     if (c.is_string) {
-      const unsigned char *text = e;
-      int n = c.width;
-      if (c.width <= 256) {
-        n = e[0];  // checked against the element when the column was loaded
-        text = e + 1;
-        if (e[0] == 0) v->miss = 1;
-      }
-      int room = v->slot_width ? v->slot_width - 1 : 0;
-      n = std::min(n, room);
-      memcpy(slot, text, static_cast<size_t>(n));
-      slot[n] = 0;
+      v->miss = jmp_mem_string(c, e, slot, v->slot_width) ? 1 : 0;
       continue;
     }
     double d;
-    int64_t i;
-    switch (c.width) {
-      case 1:
-        i = static_cast<int8_t>(e[0]);
-        v->miss = i == -127;
-        d = static_cast<double>(i);
-        break;
-      case 2:
-        i = static_cast<int16_t>(s->data_swap ? be(e, 2) : le(e, 2));
-        v->miss = i == -32767;
-        d = static_cast<double>(i);
-        break;
-      case 4:
-        i = static_cast<int32_t>(s->data_swap ? be(e, 4) : le(e, 4));
-        v->miss = i == -2147483647;
-        d = static_cast<double>(i);
-        break;
-      default: {
-        uint64_t u = static_cast<uint64_t>(be(e, 8));
-        memcpy(&d, &u, 8);
-        // the writer's missing pattern is a finite number: it is missing too
-        v->miss = !std::isfinite(d) || u == JMP_MISSING;
-        if (!v->miss && c.kind == 1) d = d / 86400.0 + JMP_DAY0;
-        else if (!v->miss && c.kind == 2) d = d / 86400.0;
-      }
-    }
+    v->miss = check_jmp_miss(s, c, e, &d) ? 1 : 0;
     if (!v->miss) memcpy(slot, &d, 8);
   }
   s->row++;
@@ -385,18 +398,21 @@ struct jmp_writer {
 
 jmp_writer *wstate(td *t) { return static_cast<jmp_writer *>(t->fp.fmt_wstate); }
 
+// A new empty chunk at the end of a column's buffer.
+void jmp_get_new_sblock(td *t, col_buf &c) {
+  auto *k = static_cast<chunk *>(Pool_alloc(t, sizeof(chunk), 0, -1));
+  k->next = nullptr;
+  k->used = 0;
+  if (c.last) c.last->next = k;
+  else c.first = k;
+  c.last = k;
+}
+
 // Appends bytes to a column's buffer, adding a chunk when the last is full.
 void jmp_write_sbytes(td *t, col_buf &c, const void *p, int n) {
   const auto *b = static_cast<const unsigned char *>(p);
   while (n > 0) {
-    if (!c.last || c.last->used == CHUNK) {
-      auto *k = static_cast<chunk *>(Pool_alloc(t, sizeof(chunk), 0, -1));
-      k->next = nullptr;
-      k->used = 0;
-      if (c.last) c.last->next = k;
-      else c.first = k;
-      c.last = k;
-    }
+    if (!c.last || c.last->used == CHUNK) jmp_get_new_sblock(t, c);
     int room = std::min(n, CHUNK - c.last->used);
     memcpy(c.last->data + c.last->used, b, static_cast<size_t>(room));
     c.last->used += room;
@@ -442,7 +458,36 @@ struct out_bytes {
     memcpy(&b[at], p, 4);
   }
   void text(const std::string &s) { b += s; }
+  // A header item: its type, the length of its data, the data.
+  void jmp_write_hdr_rec(unsigned type, const std::string &data) {
+    jmp_wint2(type);
+    jmp_wint4(data.size());
+    text(data);
+  }
 };
+
+// The data of a header item holding a text: the text and a zero byte.
+std::string jmp_create_string_rec(const std::string &text) { return text + '\0'; }
+
+// The data of the type 65535 header item for n columns.
+std::string jmp_create_ffff_rec(int n) {
+  out_bytes f;
+  f.jmp_wint2(0), f.jmp_wint2(static_cast<unsigned>(n));
+  for (int i = 0; i < 5; i++) f.jmp_wint2(0);
+  for (int i = 0; i < n; i++) f.jmp_wint2(static_cast<unsigned>(i));
+  for (int i = 0; i < n; i++) f.jmp_wint2(57);
+  f.jmp_wint2(0);
+  return f.b;
+}
+
+// A column's values, chunk by chunk, to the output; false on a short write.
+bool jmp_write_data_vect(io_stream *out, const col_buf &c, int64_t &written) {
+  for (chunk *ch = c.first; ch; ch = ch->next) {
+    if (io_write(out, ch->data, ch->used) != ch->used || (out->error & 1)) return false;
+    written += ch->used;
+  }
+  return true;
+}
 
 // A text as JMP stores it in a fixed room: a length byte, the n bytes of
 // the text, blanks up to the room.
@@ -570,18 +615,13 @@ int close_jmp_write(td *t) {
   o.jmp_wint2(4);
   std::string product;
   product_text(t, product);
-  const std::string enc = "windows-1252";
-  size_t ffff_len = 16 + 4 * static_cast<size_t>(n);
-  o.jmp_wint4(6 + (6 + enc.size() + 1) + (6 + product.size() + 1) + (6 + ffff_len));
-  o.jmp_wint2(0), o.jmp_wint4(0);
-  o.jmp_wint2(6), o.jmp_wint4(enc.size() + 1), o.text(enc), o.u8(0);
-  o.jmp_wint2(1), o.jmp_wint4(product.size() + 1), o.text(product), o.u8(0);
-  o.jmp_wint2(65535), o.jmp_wint4(ffff_len);
-  o.jmp_wint2(0), o.jmp_wint2(static_cast<unsigned>(n));
-  for (int i = 0; i < 5; i++) o.jmp_wint2(0);
-  for (int i = 0; i < n; i++) o.jmp_wint2(static_cast<unsigned>(i));
-  for (int i = 0; i < n; i++) o.jmp_wint2(57);
-  o.jmp_wint2(0);
+  const std::string enc = jmp_create_string_rec("windows-1252"), prod = jmp_create_string_rec(product),
+                    ffff = jmp_create_ffff_rec(n);
+  o.jmp_wint4(6 + (6 + enc.size()) + (6 + prod.size()) + (6 + ffff.size()));
+  o.jmp_write_hdr_rec(0, "");
+  o.jmp_write_hdr_rec(6, enc);
+  o.jmp_write_hdr_rec(1, prod);
+  o.jmp_write_hdr_rec(65535, ffff);
   // the column-offset table, filled as the columns are laid out
   bool table = 4 * n <= 32767;
   size_t table_at = 0;
@@ -675,11 +715,7 @@ int close_jmp_write(td *t) {
       }
       o.patch32(len_at, o.b.size() - from);
     }
-    if (!flush()) return 5;
-    for (chunk *ch = c.first; ch; ch = ch->next) {
-      if (io_write(fp.out, ch->data, ch->used) != ch->used || (fp.out->error & 1)) return 5;
-      written += ch->used;
-    }
+    if (!flush() || !jmp_write_data_vect(fp.out, c, written)) return 5;
   }
   if (table) {
     unsigned char b[4];

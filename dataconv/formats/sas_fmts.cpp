@@ -253,6 +253,20 @@ int lookup_fmts(td *t, std::vector<fmt_entry> &list, int type) {
   return count;
 }
 
+// Chooses the data-set member of a control file in the format environment
+// f: a transport file (type 12) through its member list, a CPORT file
+// (type 49) by scanning its members and taking the data set of that name; a
+// SAS data set (type 129) is its own member.  0, or the member reader's
+// status.
+int select_CPORT_dat_member_to_process(td *f, const std::string &member, int type) {
+  if (type == 12) return select_sasmem(f, member.c_str());
+  if (type == 49) {
+    int st = scpr_get_pmembers(f);
+    return st != 0 ? st : scpr_select_member_by_name(f, member.c_str(), 1);
+  }
+  return 0;
+}
+
 // Formats from a control data set; 0, or -1 with the stopping text in err.
 int get_ctl_fmts(td *t, const std::string &path, std::string *err) {
   std::string ext;
@@ -277,10 +291,7 @@ int get_ctl_fmts(td *t, const std::string &path, std::string *err) {
     r = fail("Problem with opening format file: " + path + ";" + DCV_GetErrorMsg(h));
   } else {
     std::string member = opt_text(t, 90).empty() ? "SAS_FMTS" : opt_text(t, 90);
-    bool chosen = type == 12 ? select_sasmem(f, member.c_str()) == 0
-                  : type == 49 ? scpr_get_pmembers(f) == 0 && scpr_select_member_by_name(f, member.c_str(), 1) == 0
-                               : true;
-    if (!chosen) {
+    if (select_CPORT_dat_member_to_process(f, member, type) != 0) {
       r = fail("The requested member-dataset [" + member + "] is invalid.");
     } else if (DCV_ReadDict(h) < 0) {
       r = fail("Problem with reading dictionary of format file\n\t" + path + ";" + DCV_GetErrorMsg(h));
@@ -301,6 +312,25 @@ int get_ctl_fmts(td *t, const std::string &path, std::string *err) {
   return r;
 }
 
+// Chooses the catalog member of the CPORT file open in the format
+// environment f (option 89, "FORMATS" by default) and reads its directory;
+// 0, or -1 with the text saying why not.
+int select_CPORT_cat_member_to_process(td *t, td *f, const std::string &path, std::string *text) {
+  std::string member = opt_text(t, 89).empty() ? "FORMATS" : opt_text(t, 89);
+  if (int st = scpr_get_pmembers(f); st != 0) {
+    dcv_get_error_message(f, 1, st, 1, f->msg_buf, 0, sizeof f->msg_buf);
+    *text = f->msg_buf;
+  } else if (scpr_select_member_by_name(f, member.c_str(), 2) != 0) {
+    *text = "INFO: \tSAS CPORT library: " + path + " does not contain member: " + member +
+            (opt_text(t, 89).empty() ? "(used by default)." : "");
+  } else if (int st2 = scpr_cat_check_and_read_dic_recs(f); st2 != 0) {
+    *text = "SAS CPORT format catalog ( " + path + " )\n\twas processed with error (" + std::to_string(st2) + " );";
+  } else {
+    return 0;
+  }
+  return -1;
+}
+
 // Formats from the catalog member of a CPORT file; 0, or -1 with the text.
 int get_cport_cat_fmts(td *t, const std::string &path, std::string *text) {
   int h = DCV_OpenEnvironment();
@@ -310,19 +340,10 @@ int get_cport_cat_fmts(td *t, const std::string &path, std::string *text) {
   }
   td *f = get_handle_to_td(h);
   f->info_fn = t->info_fn, f->info_on = t->info_on, f->info_mask = t->info_mask, f->info_user = t->info_user;
-  std::string member = opt_text(t, 89).empty() ? "FORMATS" : opt_text(t, 89);
   int r = -1, found = 0, wanted = 0;
   if (DCV_OpenInputFile(h, 49, path.c_str()) != 0) {
     *text = "Problem with opening format file: " + path + ";" + DCV_GetErrorMsg(h);
-  } else if (int st = scpr_get_pmembers(f); st != 0) {
-    dcv_get_error_message(f, 1, st, 1, f->msg_buf, 0, sizeof f->msg_buf);
-    *text = f->msg_buf;
-  } else if (scpr_select_member_by_name(f, member.c_str(), 2) != 0) {
-    *text = "INFO: \tSAS CPORT library: " + path + " does not contain member: " + member +
-            (opt_text(t, 89).empty() ? "(used by default)." : "");
-  } else if (int st2 = scpr_cat_check_and_read_dic_recs(f); st2 != 0) {
-    *text = "SAS CPORT format catalog ( " + path + " )\n\twas processed with error (" + std::to_string(st2) + " );";
-  } else {
+  } else if (select_CPORT_cat_member_to_process(t, f, path, text) == 0) {
     say(t, C_INFO, "SAS CPORT catalog " + path + "will be processed");
     r = 0;
     for (dict_var *v = t->fp.dict; v && r == 0; v = v->next) {

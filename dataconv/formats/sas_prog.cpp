@@ -139,17 +139,20 @@ int alloc_out_text(td *t) {
   return 0;
 }
 
+// Whether a variable other than v has the value-label set name c.
+bool already_there(td *t, const dict_var *v, const std::string &c) {
+  for (dict_var *u = t->fp.dict; u; u = u->next)
+    if (u != v && u->vlab_name && c == u->vlab_name) return true;
+  return false;
+}
+
 }  // namespace
 
 const char *sl_clean_up_tag(td *t, dict_var *v) {
   if (v->vlab_name && *v->vlab_name) return v->vlab_name;
   std::string n = (v->stype == 1 ? "$" : "") + std::string(v->name);
   if (n.size() > 8) n.resize(8);
-  auto used = [&](const std::string &c) {
-    for (dict_var *u = t->fp.dict; u; u = u->next)
-      if (u != v && u->vlab_name && c == u->vlab_name) return true;
-    return false;
-  };
+  auto used = [&](const std::string &c) { return already_there(t, v, c); };
   const char *bare = n.c_str() + (n[0] == '$' ? 1 : 0);
   if (isdigit(static_cast<unsigned char>(n.back())) || is_sas_nfmt(bare) || is_sas_date_fmt(bare) || used(n)) {
     std::string base = n;
@@ -161,6 +164,27 @@ const char *sl_clean_up_tag(td *t, dict_var *v) {
   v->vlab_name = Pool_strdup(t, n.c_str());
   return v->vlab_name;
 }
+
+namespace {
+// A FORMAT statement, three items to a line: without value-label sets the
+// date format of each selected date variable, with them each variable's
+// set.
+void write_txt_fmts(td *t, std::string &s, const std::vector<std::pair<dict_var *, std::string>> *sets) {
+  s += std::string("FORMAT") + line_end(t);
+  wa_list f;
+  wa_open(t, s, 3, 25, 80, &f);
+  if (!sets) {
+    for (dict_var *v = t->fp.dict; v; v = v->next)
+      if (v->selected && is_date_type(v))
+        wa_write(&f, "   " + std::string(v->name) + " " + (v->stype == 7 ? "DATE9." : v->stype == 9 ? "DATETIME20." : "TIME."));
+  } else {
+    for (auto &p : *sets)
+      wa_write(&f, "   " + std::string(p.first->name) + " " + (p.first->stype == 1 ? "$" : "") + p.second + ".");
+  }
+  wa_write(&f, " ;");
+  wa_close(&f);
+}
+}  // namespace
 
 int write_sas_prog(td *t) {
   auto &fp = t->fp;
@@ -259,25 +283,10 @@ int write_sas_prog(td *t) {
     }
     if (o69) s += std::string(" Remove this line to include user missing values */") + e;
   }
-  if (dates) {
-    s += std::string("FORMAT") + e;
-    wa_list f;
-    wa_open(t, s, 3, 25, 80, &f);
-    for (dict_var *v = fp.dict; v; v = v->next)
-      if (v->selected && is_date_type(v))
-        wa_write(&f, "   " + std::string(v->name) + " " + (v->stype == 7 ? "DATE9." : v->stype == 9 ? "DATETIME20." : "TIME."));
-    wa_write(&f, " ;");
-    wa_close(&f);
-  }
+  if (dates) write_txt_fmts(t, s, nullptr);
   if (vlabels) {
     if (o69) s += std::string(" /* Remove this line and the one at the end of this block to include value labels ") + e;
-    s += std::string("FORMAT") + e;
-    wa_list f;
-    wa_open(t, s, 3, 25, 80, &f);
-    for (auto &p : sets)
-      wa_write(&f, "   " + std::string(p.first->name) + " " + (p.first->stype == 1 ? "$" : "") + p.second + ".");
-    wa_write(&f, " ;");
-    wa_close(&f);
+    write_txt_fmts(t, s, &sets);
     if (o69) s += std::string(" Remove this line to include value labels */") + e;
   }
   if (ints) {

@@ -163,7 +163,7 @@ int write_trpl_dict(td *t) {
     std::string drive, dir, name, ext;
     splitpath(t->out_path, &drive, &dir, &name, &ext);
     w->base = name;
-    w->data_path = makepath(drive, dir, name, ".asc");
+    w->data_path = _makepath(drive, dir, name, ".asc");
     if (w->data_path == t->out_path)
       Put_err(t, "Cannot open data file: %s (it would replace the definition)", w->data_path.c_str());
     struct stat st;

@@ -1010,8 +1010,35 @@ void XsKillProof(Widget top) {
   XmAddWMProtocolCallback(top, del, DontQuit, nullptr);
 }
 
-/* The "main" window of a top-level: menu bar, canvas and message line.  The
-   canvas of a copy is scale times the canvas resource size. */
+/* The canvas of a main window: drawn on exposure and resizing, and for the
+   program's main window also following the pointer and taking new colour
+   schemes.  The canvas of a copy is scale times the canvas resource size,
+   at least 20 pixels each way. */
+Widget create_canvas(Widget parent, bool main, float scale) {
+  Arg a[4];
+  int na = 0;
+  if (scale != 1.0f) {
+    std::string w = resource_string("canvas.width", "Canvas.Width"), h = resource_string("canvas.height", "Canvas.Height");
+    int cw = std::max(20, (int)(scale * std::atof(w.c_str()))), ch = std::max(20, (int)(scale * std::atof(h.c_str())));
+    XtSetArg(a[na], XtNwidth, cw), na++;
+    XtSetArg(a[na], XtNheight, ch), na++;
+  }
+  Widget canvas = XtCreateManagedWidget("canvas", canvasWidgetClass, parent, a, (Cardinal)na);
+  XtAddCallback(canvas, XtNexpose, ExposeCallback, nullptr);
+  XtAddCallback(canvas, XtNresize, ResizeCallback, nullptr);
+  if (main) {
+    XtAddCallback(canvas, XtNbtnDown, BtnDownCB, nullptr);
+    XtAddCallback(canvas, XtNbtnUp, BtnUpCB, nullptr);
+    XtAddCallback(canvas, XtNmotion, MotionCB, nullptr);
+    XtAddCallback(canvas, XtNbtnMotion, MotionCB, nullptr);
+    XtAddCallback(canvas, XtNenter, EnterCB, nullptr);
+    XtAddCallback(canvas, XtNleave, LeaveCB, nullptr);
+    XtAddCallback(canvas, XtNnewColorScheme, NewColorSchemeCB, nullptr);
+  }
+  return canvas;
+}
+
+/* The "main" window of a top-level: menu bar, canvas and message line. */
 bool add_main_window(S_Plot *p, bool main, float scale) {
   Widget mw = XmCreateMainWindow(p->toplevel, (char *)"main", nullptr, 0);
   Widget bar = XmCreateMenuBar(mw, (char *)"menuBar", nullptr, 0);
@@ -1038,26 +1065,7 @@ bool add_main_window(S_Plot *p, bool main, float scale) {
   XtAddCallback(help, XmNactivateCallback, HelpButtonCallback, nullptr);
   XtVaSetValues(bar, XmNmenuHelpWidget, help, nullptr);
   XtManageChild(bar);
-  Arg a[4];
-  int na = 0;
-  if (scale != 1.0f) {
-    std::string w = resource_string("canvas.width", "Canvas.Width"), h = resource_string("canvas.height", "Canvas.Height");
-    int cw = std::max(20, (int)(scale * std::atof(w.c_str()))), ch = std::max(20, (int)(scale * std::atof(h.c_str())));
-    XtSetArg(a[na], XtNwidth, cw), na++;
-    XtSetArg(a[na], XtNheight, ch), na++;
-  }
-  p->canvas = XtCreateManagedWidget("canvas", canvasWidgetClass, mw, a, (Cardinal)na);
-  XtAddCallback(p->canvas, XtNexpose, ExposeCallback, nullptr);
-  XtAddCallback(p->canvas, XtNresize, ResizeCallback, nullptr);
-  if (main) {
-    XtAddCallback(p->canvas, XtNbtnDown, BtnDownCB, nullptr);
-    XtAddCallback(p->canvas, XtNbtnUp, BtnUpCB, nullptr);
-    XtAddCallback(p->canvas, XtNmotion, MotionCB, nullptr);
-    XtAddCallback(p->canvas, XtNbtnMotion, MotionCB, nullptr);
-    XtAddCallback(p->canvas, XtNenter, EnterCB, nullptr);
-    XtAddCallback(p->canvas, XtNleave, LeaveCB, nullptr);
-    XtAddCallback(p->canvas, XtNnewColorScheme, NewColorSchemeCB, nullptr);
-  }
+  p->canvas = create_canvas(mw, main, scale);
   p->message = XmCreateText(mw, (char *)"message", nullptr, 0);
   XtManageChild(p->message);
   XtVaSetValues(mw, XmNmenuBar, bar, XmNworkWindow, p->canvas, XmNmessageWindow, p->message, nullptr);
@@ -1110,6 +1118,13 @@ void set_title(Widget top, const char *suffix) {
   XtVaSetValues(top, XtNtitle, t.c_str(), nullptr);
 }
 
+/* A copy's own top-level on the program's display, with its main window
+   (no options menu, its canvas at the given scale). */
+void XsCreateCopyWindow(S_Plot *p, float scale) {
+  p->toplevel = XtVaAppCreateShell(MyName, MyClass, topLevelShellWidgetClass, dpy, nullptr);
+  add_main_window(p, false, scale);
+}
+
 void copy_cplot() {
   S_Plot *from = cplot;
   save_current_plot();
@@ -1118,9 +1133,8 @@ void copy_cplot() {
     dmstatf("%s resource is set to 0. Resetting to 1.", "copyScale");
     p->copy_scale = 1;
   }
-  p->toplevel = XtVaAppCreateShell(MyName, MyClass, topLevelShellWidgetClass, dpy, nullptr);
   p->pixmap = 0, p->buffered = 0;
-  add_main_window(p, false, p->copy_scale);
+  XsCreateCopyWindow(p, p->copy_scale);
   XtOverrideTranslations(p->toplevel, XtParseTranslationTable("\t<Enter>:\tEnterSWindow()\n"));
   if (!SetCanvasSColorScheme(p->canvas, p->color_scheme)) {
     dmerro_("Cannot set color scheme in copied plot.");

@@ -21,10 +21,16 @@
  * A folder given as the standard input (`Vorel < dir`) reads as an error
  * the session would take for the end of its input: it would end at once,
  * with status 0 and not a word.  It is refused before the session starts.
+ *
+ * The engine stops deep recursion with its stack overflow error some way
+ * before the end of the stack; on a stack smaller than the start-up itself
+ * and that margin need (`ulimit -s` below 128 KB) the program would die of
+ * a segmentation fault instead, so it refuses to start.
  */
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +49,15 @@ int main(int argc, char **argv) {
   struct stat in;
   if (fstat(0, &in) == 0 && S_ISDIR(in.st_mode)) {
     std::fputs("Vorel: the standard input is a folder, not a file of S code\n", stderr);
+    return 1;
+  }
+  constexpr rlim_t min_stack = 128 * 1024;
+  struct rlimit rl;
+  if (getrlimit(RLIMIT_STACK, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY && rl.rlim_cur < min_stack) {
+    std::fprintf(stderr,
+                 "Vorel: the stack size limit is %lu KB (ulimit -s), below the %lu KB the engine needs: "
+                 "raise it and start again\n",
+                 static_cast<unsigned long>(rl.rlim_cur / 1024), static_cast<unsigned long>(min_stack / 1024));
     return 1;
   }
   const char *display = std::getenv("S_DISPLAY_MODE");

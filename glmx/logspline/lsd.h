@@ -120,6 +120,9 @@ inline long lastKnotIndex(const LsdData &d) { return d.n != d.nexact ? d.n - 1 :
 
 void definespace(LsdSpace &s, long n, int censored);
 void swapspace(LsdSpace &dst, const LsdSpace &src);
+// score[0..n-1] and the n x n block of info: zero without a source, else
+// copied from the source space's.
+void initk(const LsdSpace *src, long n, double *score, LsdMatrix &info);
 void setupspace(LsdSpace &s, LsdData &d);
 void startspace(LsdSpace &s, LsdData &d);
 void startnow(LsdSpace &s, const LsdData &d);

@@ -172,10 +172,7 @@ double pompall(LsdSpace &s, LsdData &d, int mode, int &err) {
   c.ctheta = myexp(-c.ctheta);
   double *score = s.score;
   LsdMatrix &info = s.info;
-  for (long i = 0; i < D; ++i) {
-    score[i] = 0;
-    for (long l = 0; l < D; ++l) info[i][l] = 0;
-  }
+  initk(nullptr, D, score, info);
   // Censored data: per grid interval, the weight sum of count / intf over
   // the observations whose set holds it, so that the data part of the
   // information is one more sum over the intervals.

@@ -26,7 +26,15 @@ void definespace(LsdSpace &s, long n, int censored) {
   }
 }
 
+void initk(const LsdSpace *src, long n, double *score, LsdMatrix &info) {
+  for (long i = 0; i < n; ++i) {
+    score[i] = src ? src->score[i] : 0;
+    for (long j = 0; j < n; ++j) info[i][j] = src ? src->info[i][j] : 0;
+  }
+}
+
 void swapspace(LsdSpace &dst, const LsdSpace &src) {
+  initk(&src, src.ndim, dst.score, dst.info);
   dst.ndim = src.ndim;
   dst.nknots = src.nknots;
   dst.cnorm = src.cnorm;
@@ -45,8 +53,6 @@ void swapspace(LsdSpace &dst, const LsdSpace &src) {
     const LsdBasis &a = src.basis[i];
     LsdBasis &b = dst.basis[i];
     std::copy(a.kpos, a.kpos + 5, b.kpos);
-    dst.score[i] = src.score[i];
-    for (long j = 0; j < src.ndim; ++j) dst.info[i][j] = src.info[i][j];
     b.theta = a.theta;
     b.first = a.first;
     b.last = a.last;

@@ -261,6 +261,41 @@ TEST(ExprEdges, ComputedVariableInAFilter) {
   y->compute = nullptr;
 }
 
+// IF chains in a compute statement: each THEN part runs to its ELSE; a
+// chain without ELSE or THEN is refused.
+TEST(ExprEdges, IfChainsInAComputeStatement) {
+  Input in("ID,X,Y\n1,1,0\n2,4,0\n3,7,0\n");
+  td *t = get_handle_to_td(in.h);
+  dict_var *y = t->fp.dict->next->next;
+  Expr *e = nullptr;
+  ASSERT_EQ(parse_string(t, "if X = 1 then X + 10 else if X >= 4 & X < 5 then X * 10 else 0 - X", &e), 2)
+      << DCV_GetErrorMsg(in.h);
+  y->compute = e;
+  ASSERT_TRUE(DCV_InitReadOnly(in.h));
+  std::string got;
+  while (DCV_ReadRecord(in.h) == 0) {
+    double v = 0;
+    DCV_CopyVarDataNumb(in.h, 2, &v);
+    got += std::to_string(static_cast<int>(v)) + " ";
+  }
+  EXPECT_EQ(got, "11 40 -7 ");
+  y->compute = nullptr;
+  for (auto &c : {std::pair<const char *, const char *>{"if X = 1 then 2", "else expected "},
+                  {"if X = 1 else 3", "end expected "}}) {
+    Input bad("X\n1\n");
+    Expr *b = nullptr;
+    int r = 0;
+    try {
+      r = parse_string(get_handle_to_td(bad.h), c.first, &b);
+    } catch (const Jump &) {
+      r = -1;
+    }
+    EXPECT_EQ(r, -1) << c.first;
+    EXPECT_NE(std::string(DCV_GetErrorMsg(bad.h)).find(std::string("\n-> ") + c.second), std::string::npos)
+        << c.first << ": " << DCV_GetErrorMsg(bad.h);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -125,6 +125,24 @@ TEST(DateText, PatternAndNameSlots) {
       bool want = kind >= 1 && kind <= 8 && slot >= 0 && slot < slots[kind];
       EXPECT_EQ(validate_fmt_codes(kind, slot), want ? 1 : 0) << kind << " " << slot;
     }
+  // every slot is a place of its own: what set_date_fmt stored there is read back
+  int h = DCV_OpenEnvironment();
+  td *t = get_handle_to_td(h);
+  for (int pass = 0; pass < 2; pass++)
+    for (int kind = -1; kind <= 9; kind++)
+      for (int slot = -1; slot <= 12; slot++) {
+        std::string text = "k" + std::to_string(kind) + "s" + std::to_string(slot);
+        bool valid = validate_fmt_codes(kind, slot);
+        if (pass == 0) {
+          EXPECT_EQ(set_date_fmt(t, kind, slot, text.c_str()), valid ? 0 : -1) << text;
+        } else if (valid) {
+          ASSERT_NE(get_date_fmtstring(t, kind, slot), nullptr) << text;
+          EXPECT_EQ(*get_date_fmtstring(t, kind, slot), text);
+        } else {
+          EXPECT_EQ(get_date_fmtstring(t, kind, slot), nullptr) << text;
+        }
+      }
+  DCV_CloseEnvironment(h);
 }
 
 TEST(DateText, SevenFormsBothWays) {

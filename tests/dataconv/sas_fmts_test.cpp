@@ -340,6 +340,48 @@ TEST(SasFormats, FromAControlDataSet) {
   DCV_CloseEnvironment(h);
 }
 
+// The control data set as a SAS transport file: its member is chosen by
+// name ("SAS_FMTS" by default); a file without that member is refused.
+TEST(SasFormats, FromAControlDataSetInATransportFile) {
+  tmpdir d;
+  v6_data(d / "x.sd2", {{"P", false, "A"}}, {{"1"}});
+  const char *names[17] = {"FMTNAME", "START", "END", "LABEL", "MIN", "MAX", "DEFAULT", "LENGTH", "FUZZ",
+                           "PREFIX", "MULT", "FILL", "NOEDIT", "TYPE", "SEXCL", "EEXCL", "HLO"};
+  // format name, start, end, label and type; the other columns empty
+  const char *rows[3][5] = {{"A", "1", "1", "one", "N"}, {"A", "2", "2", "two", "N"}, {"B", "x", "x", "ex", "C"}};
+  for (const char *file : {"sas_fmts.xpt", "other.xpt"}) {
+    int w = DCV_OpenEnvironment();
+    ASSERT_EQ(DCV_InitUserDict(w, 17), 0);
+    for (int i = 0; i < 17; i++) ASSERT_EQ(DCV_AddUserVar(w, i, names[i], 2, 8, 0), 0);
+    DCV_SelectAllVars(w);
+    ASSERT_EQ(DCV_OpenOutFile(w, 12, (d / file).c_str()), 0) << DCV_GetErrorMsg(w);
+    for (auto &r : rows) {
+      for (int i = 0; i < 17; i++) DCV_SetVarString(w, i, i < 4 ? r[i] : i == 13 ? r[4] : "");
+      ASSERT_EQ(DCV_WriteRecord(w), 0);
+    }
+    ASSERT_EQ(DCV_CloseFiles(w), 0);
+    DCV_CloseEnvironment(w);
+  }
+  struct { const char *file; bool found; } cases[] = {{"sas_fmts.xpt", true}, {"other.xpt", false}};
+  for (auto &c : cases) {
+    int h = DCV_OpenEnvironment();
+    DCV_SetOption(h, 2, 1, nullptr);
+    DCV_SetOption(h, 3, 0, (d / c.file).c_str());
+    ASSERT_EQ(DCV_OpenInputFile(h, 20, (d / "x.sd2").c_str()), 0);
+    if (c.found) {
+      ASSERT_EQ(DCV_ReadDict(h), 1) << c.file << ": " << DCV_GetErrorMsg(h);
+      EXPECT_EQ(labels_of(h), (std::vector<std::string>{"P: 1=one 2=two"})) << c.file;
+    } else {
+      EXPECT_LT(DCV_ReadDict(h), 0) << c.file;
+      EXPECT_NE(std::string(DCV_GetErrorMsg(h)).find("The requested member-dataset [SAS_FMTS] is invalid."),
+                std::string::npos)
+          << DCV_GetErrorMsg(h);
+    }
+    DCV_CloseFiles(h);
+    DCV_CloseEnvironment(h);
+  }
+}
+
 }  // namespace
 
 TEST(SasCatalog, EntryInformationFiltersAndFileInformation) {

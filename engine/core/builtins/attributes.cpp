@@ -154,7 +154,10 @@ s_object *set_attr(s_object *x, const char *name, s_object *value, s_evaluator *
     value->name = const_cast<char *>(iname);
     value = for_internal_replace(value, x, ev);
     // The attribute is a header of its own: the value's is not x's.
-    if (value != given) s_overwritten_value = given;
+    if (value != given) {
+      s_overwritten_value = given;
+      s_replacement_header = value;
+    }
   }
   // A slot of the object's class takes the value in its place.
   s_class *sc = x->Class;

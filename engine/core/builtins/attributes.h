@@ -93,6 +93,10 @@ S_EXPORT s_object *subtree(s_object *x, s_object *path, s_object *value, struct 
  * then held by nothing the replacement made.  Cleared by the assignment
  * before each replacement. */
 extern __attribute__((visibility("hidden"))) s_object *s_overwritten_value;
+/* With s_overwritten_value set by a component or attribute that took a
+ * header of its own (l$a <- v, attr(x, "a") <- v): that header, which the
+ * object holds. */
+extern __attribute__((visibility("hidden"))) s_object *s_replacement_header;
 /* Writes value's numbers into the component cur of the list data `data`
  * when cur is a plain vector of numbers of value's length and element width
  * that only the list holds; nonzero when it did. */

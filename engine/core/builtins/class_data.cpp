@@ -147,7 +147,10 @@ s_object *repl_named_element(s_object *data, long position, s_object *structure,
   data->value.tree[position - 1] = value;
   // The component is a header of its own (a copy, or one under the
   // component's name): the value's header is not the list's.
-  if (value != given) s_overwritten_value = given;
+  if (value != given) {
+    s_overwritten_value = given;
+    s_replacement_header = value;
+  }
   return value;
 }
 

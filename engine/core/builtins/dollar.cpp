@@ -182,6 +182,8 @@ s_object *set_dollar(s_object *x, s_object *name_object, s_object *value) {
     cur->length = value->length;
     cur->mode = value->mode;
     cur->Class = value->Class;
+    // the component keeps its own header: the value's is not the list's
+    if (cur != value) s_overwritten_value = value;
   }
   return x;
 }

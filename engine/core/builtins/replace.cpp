@@ -90,6 +90,33 @@ void release_converted_list(s_object *v, s_object *given, s_evaluator *ev) {
   S_free_values(v, S_FRAME_NOT_KNOWN, 1, ev);
 }
 
+// Whether every position of the entries e (positive: one position; a
+// negative count: a run of that many from the next entry; NA: none) holds
+// the text t already, within the first n elements of x.
+bool strings_there(const s_object *x, const s_int *e, long ne, long n, const char *t) {
+  if (ne <= 0 || !t || !x->value.Char) return false;
+  auto same = [&](s_int p) {
+    if (p < 1 || p > n) return false;
+    const char *c = x->value.Char[p - 1];
+    if (c == t) return true;
+    if (!c || c == s_na_string || t == s_na_string) return false;
+    return std::strcmp(c, t) == 0;
+  };
+  for (long j = 0; j < ne; j++) {
+    s_int p = e[j];
+    if (p == S_INT_NA) continue;
+    if (p > 0) {
+      if (!same(p)) return false;
+      continue;
+    }
+    if (j + 1 >= ne) return false;
+    s_int cnt = -p, from = e[++j];
+    for (s_int k = 0; k < cnt; k++)
+      if (!same(from + k)) return false;
+  }
+  return true;
+}
+
 // Atomic modes whose data a held vector can grow in its own block: the
 // elements are numbers, bytes or string pointers, nothing counted.
 bool growable_mode(int mode) {
@@ -349,15 +376,26 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
     s_object *before = v;
     v = s_copy_for_replace(&view, v, ev);
     // A header of its own over the value's data (a constant's, an older
-    // frame's): nobody's once the elements are written.
-    if (v != before && v->value.Long == before->value.Long && !v->frame && v->Type == S_HDR_ORDINARY)
+    // frame's): nobody's once the elements are written.  It carries the
+    // value's frame when the value had one (a header the assignment made
+    // over a constant): x[3] <- "a" in a loop kept one a pass.
+    if (v != before && v->value.Long == before->value.Long && v->Type == S_HDR_ORDINARY &&
+        (!v->frame || v->frame == before->frame))
       made_header = v;
   }
   // The value's strings lie packed in a removable block that goes when the
   // value is dropped as a temporary (x[i] <- y[j]): the target takes copies
   // of its own, in the storage frame it lives in, not marked removable.
   s_object *own_strings = nullptr;
-  if (common == S_MODE_CHARACTER) {
+  // One string written where the positions hold that text already
+  // (x[3] <- "a" again): nothing changes, and the target takes no copy of
+  // it (a loop writing the same text kept a copy a pass until its frame
+  // ended).
+  if (common == S_MODE_CHARACTER && nd->mode == S_MODE_CHARACTER && v->mode == S_MODE_CHARACTER &&
+      v->length == 1 && v->value.Char && !(structure && rnames && vnames) &&
+      strings_there(nd, e, ne, oldlen, v->value.Char[0]))
+    ne = 0;
+  if (common == S_MODE_CHARACTER && ne > 0) {
     s_object *before = v;
     v = own_removable_strings(v, ev);
     if (v != before) own_strings = v;

@@ -121,8 +121,19 @@ s_object *s_map_data(S_newio_FILE *stream, long mode, long length, const char *p
   S_data_objects = saved;
   cur_path = saved_path;
   if (!p) {
+    // Asking for more than the file holds is the caller's mistake, not the
+    // engine's: say how much there is.
+    struct stat st;
+    long have = -1;
+    if (fd >= 0 && pos >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+      have = st.st_size > pos ? static_cast<long>(st.st_size) - pos : 0;
     if (own) S_newio_fclose(own);
     const char *name = token_name(mode, ev);
+    if (have >= 0 && (length > LONG_MAX / size || length * size > have))
+      S_error_ev(ev,
+                 "can't map %ld items of mode \"%s\" (%ld bytes each) from file \"%s\": it holds %ld bytes from "
+                 "the current position",
+                 length, name ? name : "", size, path ? path : "", have);
     S_error_ev(ev, "internal error: failed to map to file (mode \"%s\", length %ld)", name ? name : "", length);
   }
   v->value.Long = static_cast<s_int *>(p);

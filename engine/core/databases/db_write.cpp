@@ -24,7 +24,12 @@
  * in the session, the other assignments are stored, and every later
  * commit tries the value again until one stores it; one error then names
  * what was kept.  What is still not stored when the session ends is named
- * as lost.
+ * as lost.  A value that failed for want of room (a full disk or quota,
+ * the file-size limit) is tried again only once the room it met has grown:
+ * while the disk stays full a commit does not write every waiting value
+ * out to the disk's end again, so tasks do not slow down with the number
+ * waiting.  A session dump for a reload carries the waiting values to the
+ * new process.
  */
 #include "core/databases/fd_reserve.h"
 #include "core/databases/fun_table.h"
@@ -48,7 +53,10 @@ extern "C" void audit_db_line(const char *verb, const char *dir, const char *nam
 #include <fcntl.h>
 #include <set>
 #include <string>
+#include <map>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -167,11 +175,12 @@ s_object *table_entry(s_db_entry *d, s_name *name) {
 int store_failures_soft = 0;
 
 void store_failed(s_evaluator *ev, const char *format, ...) {
+  int e = errno;
   va_list ap;
   va_start(ap, format);
   std::string msg = s_vformat(format, ap);
   va_end(ap);
-  if (store_failures_soft > 0) throw s_store_failure{msg};
+  if (store_failures_soft > 0) throw s_store_failure{msg, e};
   S_error_ev(ev, "%s", msg.c_str());
 }
 
@@ -197,7 +206,58 @@ void unsaved_add(const char *name) {
   if (!is_unsaved(name)) unsaved().emplace_back(name);
 }
 
+/* The room a value's store met when it failed for want of room: the free
+ * blocks and file entries of the working data's file system, or the
+ * file-size limit.  The value is tried again once that has grown. */
+struct room {
+  int error = 0;  // ENOSPC or EDQUOT: the disk's room; EFBIG: the limit
+  unsigned long long bytes = 0, files = 0;
+  rlim_t limit = 0;
+};
+
+std::map<std::string, room> &room_met() {
+  static std::map<std::string, room> m;
+  return m;
+}
+
+bool room_now(int error, const char *dir, room &r) {
+  r.error = error;
+  if (error == EFBIG) {
+    struct rlimit rl;
+    if (getrlimit(RLIMIT_FSIZE, &rl) != 0) return false;
+    r.limit = rl.rlim_cur;
+    return true;
+  }
+  struct statvfs vs;
+  if (!dir || statvfs(dir, &vs) != 0) return false;
+  r.bytes = static_cast<unsigned long long>(vs.f_bavail) * vs.f_frsize;
+  r.files = vs.f_favail;
+  return true;
+}
+
+/* After a failed store of name: what it met, when it failed for want of
+ * room (any other failure is tried again at every commit). */
+void note_room(const char *name, int error, const char *dir) {
+  room r;
+  if ((error == ENOSPC || error == EDQUOT || error == EFBIG) && room_now(error, dir, r))
+    room_met()[name] = r;
+  else
+    room_met().erase(name);
+}
+
+/* Whether a waiting value may fit now: always, unless it failed for want
+ * of room and that room has not grown since. */
+bool worth_retrying(const char *name, const char *dir) {
+  auto it = room_met().find(name);
+  if (it == room_met().end()) return true;
+  room now;
+  if (!room_now(it->second.error, dir, now)) return true;
+  if (now.error == EFBIG) return now.limit == RLIM_INFINITY || now.limit > it->second.limit;
+  return now.bytes > it->second.bytes || now.files > it->second.files;
+}
+
 bool unsaved_forget(const char *name) {
+  room_met().erase(name);
   auto &u = unsaved();
   for (auto it = u.begin(); it != u.end(); ++it)
     if (*it == name) {
@@ -238,6 +298,10 @@ std::string quoted_list(const std::vector<std::string> &names) {
 }
 
 }  // namespace
+
+const std::vector<std::string> &waiting_values(void) { return unsaved(); }
+
+void waiting_value_add(const char *name) { unsaved_add(name); }
 
 void report_unsaved_at_exit(s_evaluator *) {
   if (unsaved().empty()) return;
@@ -632,6 +696,8 @@ void commit_assigns(int discard, s_evaluator *ev) {
     auto &p = pending[k];
     bool retry = k >= n_own;
     if (skip_last && !std::strcmp(p.first->text, ".Last.value")) continue;
+    // a value still waiting for room that has not come stays as it is
+    if (retry && soft && !worth_retrying(p.first->text, wd->path)) continue;
     if (p.second == unset_variable) {
       unsaved_forget(p.first->text);
       if (read_in_db(p.first, work, 0, 0, ev)) do_rm(p.first->text, work, 0, ev);
@@ -664,6 +730,7 @@ void commit_assigns(int discard, s_evaluator *ev) {
         if (first_failure.empty()) first_failure = f.message;
       }
       unsaved_add(p.first->text);
+      note_room(p.first->text, f.error, wd ? wd->path : nullptr);
       continue;
     } catch (...) {
       // Another error (reported): this value cannot be stored at all, and

@@ -57,6 +57,7 @@ void remove_stale_temporaries(const std::string &dir);
  * others.  Nothing is left half written either way. */
 struct s_store_failure {
   std::string message;
+  int error = 0;  // the system's error number of the failed write, 0 when none
 };
 extern int store_failures_soft;
 [[noreturn]] void store_failed(s_evaluator *ev, const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -64,6 +65,13 @@ extern int store_failures_soft;
 /* At the end of the session: says which values of the session could not
  * be stored in the working data and so end with it. */
 void report_unsaved_at_exit(s_evaluator *ev);
+
+#include <vector>
+/* The names whose values wait for a commit that can store them (kept in
+ * the session only), in the order they failed; and the entry of a name
+ * whose value a new process took over from a session dump. */
+const std::vector<std::string> &waiting_values(void);
+void waiting_value_add(const char *name);
 #endif
 
 #endif

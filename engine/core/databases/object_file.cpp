@@ -715,6 +715,11 @@ void pop_file_stack(void) {
   delete r;
 }
 
+int db_file_at_end(void) {
+  rfile *r = cur();
+  return !r || r->size - r->pos <= 0;
+}
+
 const char *read_header(s_object *obj, s_evaluator *ev) {
   rfile *r = cur();
   if (obj->frame) S_error_ev(ev, "Internal error: trying to read into a precious object");

@@ -40,6 +40,8 @@ S_EXPORT void swap_bytes(void *p, long size, long count);
 S_EXPORT int open_db_file(const char *path, const char *mode);
 /* Closes the current object file and pops the stack. */
 S_EXPORT void pop_file_stack(void);
+/* True when the file opened last has been read to its end (or none is open). */
+S_EXPORT int db_file_at_end(void);
 /* Moves the read position of the current file (an image inside a larger file). */
 S_EXPORT void set_db_file_position(long pos);
 /* The swap test of a 4-byte count read from the current file. */

@@ -10,7 +10,8 @@
  * and sinks, the event loop its readers and monitors; the file is deleted
  * once read.
  *
- * The dump is eight objects, one after another in the object file format:
+ * The dump is nine objects, one after another in the object file format
+ * (a dump of the first eight alone is read as one with nothing waiting):
  *   1 codes       integer, 5 + n: the attach-tag counter, the connection
  *                 tag counter, the size of the descriptor tag table, the
  *                 evaluator's session data and meta-data slots, then one
@@ -24,6 +25,11 @@
  *   5 search index integer, 2 * (positions + 1): data and meta-data slot of
  *                 the session position, then of each search position
  *   6-8           the connections, the sinks and the event-loop tasks
+ *   9 waiting     list: the values the working data could not store yet
+ *                 (a full disk), each under its name; the new process
+ *                 keeps them as the old one did, to be stored by a later
+ *                 commit (a dump too large for the disk is not made, and
+ *                 the session goes on with them)
  * An index stands for a storage frame: 0 the session frame (the session
  * data database), 1 and 2 the meta-data and permanent frames, which hold
  * no named objects here and are never dumped (code -1).  Databases in this
@@ -71,6 +77,7 @@
 #include "core/connections/host_services.h"
 #include "core/connections/newio.h"
 #include "core/databases/db_table.h"
+#include "core/databases/db_write.h"
 #include "core/databases/frame_objects.h"
 #include "core/databases/lookup.h"
 #include "core/databases/object_file.h"
@@ -80,6 +87,7 @@
 #include "core/evaluator/event_loop.h"
 #include "core/evaluator/monitors.h"
 #include "core/evaluator/options.h"
+#include "core/evaluator/tasks.h"
 #include "core/memory/alloc.h"
 #include "core/memory/names.h"
 #include "core/memory/refcount.h"
@@ -90,6 +98,7 @@ s_object *reload_ids = nullptr;
 s_object *reload_names = nullptr;
 s_object *reload_objects = nullptr;
 s_object *reload_indexes = nullptr;
+s_object *reload_waiting = nullptr;
 
 namespace {
 
@@ -232,11 +241,19 @@ void dump_for_reload(int fd, s_evaluator *ev) {
     search->value.Long[2 * i + 2] = ev->_search_data_index[i];
     search->value.Long[2 * i + 3] = ev->_meta_data_index[i];
   }
-  s_object *parts[8] = {codes, ids, names, objects, search, connections_for_dump(), sinks_for_dump(ev),
-                        tasks_for_dump()};
-  static const char *labels[8] = {"codes", "identities", "names", "objects", "search", "connections",
-                                  "sinks", "tasks"};
-  for (int k = 0; k < 8; k++) put_to_fd(parts[k], fd, labels[k], ev);
+  /* the values that wait for room in the working data, as the session keeps them */
+  std::vector<s_object *> waiting;
+  for (const std::string &w : waiting_values()) {
+    s_object *v = session_object(w.c_str());
+    if (v && v != unset_variable) waiting.push_back(named_view(v, make_name(w.c_str(), ev), ev));
+  }
+  s_object *kept = alcvec(S_MODE_LIST, static_cast<long>(waiting.size()), ev);
+  for (size_t i = 0; i < waiting.size(); i++) kept->value.tree[i] = waiting[i];
+  s_object *parts[9] = {codes, ids, names, objects, search, connections_for_dump(), sinks_for_dump(ev),
+                        tasks_for_dump(), kept};
+  static const char *labels[9] = {"codes", "identities", "names", "objects", "search", "connections",
+                                  "sinks", "tasks", "waiting values"};
+  for (int k = 0; k < 9; k++) put_to_fd(parts[k], fd, labels[k], ev);
 }
 
 void close_search_for_reload(s_evaluator *) {
@@ -473,7 +490,7 @@ const char *reload_read(const char *path, s_evaluator *ev) {
     s_evaluator *ev;
     ~restore() { set_alloc(prev, ev); }
   } r{prev, ev};
-  static const char *bad[8] = {
+  static const char *bad[9] = {
       "internal error: bad codes object on reload file \"%s\"",
       "internal error: bad database id object on reload file \"%s\"",
       "internal error: bad names object on reload file \"%s\"",
@@ -481,10 +498,16 @@ const char *reload_read(const char *path, s_evaluator *ev) {
       "internal error: bad stored database index on reload file \"%s\"",
       "internal error: bad dump of connection objects on reload file \"%s\"",
       "internal error: bad dump of sink files list on reload file \"%s\"",
-      "internal error: bad dump of task files list on reload file \"%s\""};
-  s_object *got[8];
+      "internal error: bad dump of task files list on reload file \"%s\"",
+      "internal error: bad dump of values waiting to be stored on reload file \"%s\""};
+  s_object *got[9];
   long n = 0;
-  for (int k = 0; k < 8; k++) {
+  for (int k = 0; k < 9; k++) {
+    /* a dump of the eight objects alone has no values waiting */
+    if (k == 8 && db_file_at_end()) {
+      got[k] = nullptr;
+      break;
+    }
     s_object *o = New_vector(ev);
     bool ok = false;
     try {
@@ -519,6 +542,7 @@ const char *reload_read(const char *path, s_evaluator *ev) {
   reload_con_objects = got[5];
   reload_sinks_list = got[6];
   reload_tasks_object = got[7];
+  reload_waiting = got[8];
   reload_con_pars = alcvec(S_MODE_INTEGER, 2, ev);
   reload_con_pars->value.Long[0] = reload_codes->value.Long[1];
   reload_con_pars->value.Long[1] = reload_codes->value.Long[2];
@@ -532,6 +556,19 @@ void reload_init(s_evaluator *ev) {
   const char *msg = reload_read(CmdArgs.reload_file, ev);
   if (msg) S_terminate(msg);
   take_carried_input(CmdArgs.reload_file);
+}
+
+void reload_waiting_values(s_evaluator *ev) {
+  s_object *w = reload_waiting;
+  reload_waiting = nullptr;
+  if (!w) return;
+  for (long i = 0; i < w->length; i++) {
+    s_object *v = w->value.tree[i];
+    if (!v || !v->name || !*v->name) continue;
+    const char *name = make_name(v->name, ev)->text;
+    session_object_keep(name, v, ev);
+    waiting_value_add(name);
+  }
 }
 
 s_object *s_get_mainpid(void) {

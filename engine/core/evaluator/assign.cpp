@@ -60,6 +60,7 @@ s_name *s_CLASSES_name, *s_COPY_name, *s_PACKAGE_name;
 s_name_table *repl_table = nullptr;
 s_object *pasgn_call = nullptr;
 s_object *s_overwritten_value = nullptr;
+s_object *s_replacement_header = nullptr;
 
 namespace {
 
@@ -899,6 +900,7 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
   if (element_call) r = lend_call();
   s_object *fobj = ev->_Local_data;
   s_object *given = value;
+  bool fresh = !value->frame && value->Type == S_HDR_ORDINARY;
   if (value->frame) value = s_header_for_object(value, nullptr, ev);
   bool counted = s_has_counted_data(value) && value->frame != cons_frame;
   /* The value is held while the replacement runs, a list's components with
@@ -908,9 +910,12 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
   if (counted) incr_ref_count(value, vdepth, fobj, ev);
   bool builtin;
   s_overwritten_value = nullptr;
+  s_replacement_header = nullptr;
   s_object *result = replace_with(e, old, r, lent, permanent, value, name, index, &builtin, ev);
   bool overwritten = s_overwritten_value == value;
+  s_object *taken = overwritten ? s_replacement_header : nullptr;
   s_overwritten_value = nullptr;
+  s_replacement_header = nullptr;
   if (index <= 17) assign_obj(name, result, old, permanent, ev);
   /* The call replace_expr made for a built-in target is done with too. */
   if (builtin && !lent && r != target && r != result && r->mode == S_MODE_CALL) drop_temporary(r, ev);
@@ -932,6 +937,16 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
   if (value != given && builtin && (index == 3 || index == 4 || index == 7) && overwritten) {
     free_header(value, ev);
     return given;
+  }
+  /* A value that nothing held (a call's or an operator's fresh result, no
+   * frame's) whose component or attribute took a header of its own: its
+   * header is nobody's now, and a loop throwing the assignment's value away
+   * would keep one a pass until the frame ended.  The assignment's value
+   * is the header the object took, which is held. */
+  if (value == given && fresh && builtin && (index == 4 || index == 7) && taken && taken != value &&
+      taken->value.Long == value->value.Long && taken->frame) {
+    free_header(value, ev);
+    return taken;
   }
   return value;
 }
@@ -1419,6 +1434,7 @@ s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evalua
   unsigned long calls = replacement_functions_called;
   s_object *saved[80] = {};
   s_object *result = nullptr;
+  s_object *given = nullptr; /* the value as evaluated */
   for (long k = d; k >= 1; k--) {
     s_name *hn = s_name_of(holders[k - 1], ev);
     s_object *had = find_local(hn, nullptr, ev);
@@ -1430,8 +1446,12 @@ s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evalua
     }
     s_object *v = Eval(s_el(list, k), n, ev);
     s_object *stored = set_in_frame(n, v, hn, ev);
-    if (k == d) result = stored;
+    if (k == d) {
+      result = stored;
+      given = v;
+    }
   }
+  s_object *value_slot = nullptr; /* the value holder's header, when it is nobody's at the end */
   bool counted = result && s_has_counted_data(result) && result->frame != cons_frame;
   if (counted) incr_ref_count(result, 0, ev->_Local_data, ev);
   for (long j = 0; j <= d - 1; j++) {
@@ -1463,13 +1483,27 @@ s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evalua
        * replacements store copies of a holder's header, never the header
        * itself), unless it is the value the assignment gives or a
        * replacement function ran, which may have kept it. */
-      if (gone && gone != result && gone != unset_variable && gone->frame == ev->_Local_data &&
-          gone->Type == S_HDR_REFERENCE && gone != s_last_call_result && replacement_functions_called == calls &&
-          !(ev->_S_options && ev->_S_options->Check))
-        free_header(gone, ev);
+      bool nobodys = gone && gone != unset_variable && gone->Type == S_HDR_REFERENCE &&
+                     gone != s_last_call_result && replacement_functions_called == calls &&
+                     !(ev->_S_options && ev->_S_options->Check);
+      if (nobodys && gone != result && gone->frame == ev->_Local_data) free_header(gone, ev);
+      /* The value holder's header, when the value is held elsewhere (a
+       * variable's value, a constant of the code) and the holder took a
+       * header of its own: the assignment gives the value as it was
+       * evaluated, and the holder's header goes once the value's count is
+       * back. */
+      else if (nobodys && gone == result && hk == d - 1 && given && given != result && given->frame &&
+               (gone->frame == ev->_Local_data || (gone->frame == cons_frame && given->frame == cons_frame)) &&
+               given->value.Long == result->value.Long && given->length == result->length &&
+               given->mode == result->mode)
+        value_slot = gone;
     }
   }
   if (counted) do_decr_ref_count(result, 0, nullptr, 1, 0, ev);
+  if (value_slot) {
+    free_header(value_slot, ev);
+    result = given;
+  }
   if (replacement_functions_called == calls) drop_temporary(tmpl, ev);
   return result;
 }

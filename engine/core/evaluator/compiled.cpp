@@ -1016,6 +1016,14 @@ inline Val stop(Run &r) {
   return vnull();
 }
 
+/* Near the end of the stack a compiled call goes no deeper: the run is
+ * abandoned and the ordinary evaluation, whose probe stops with the stack
+ * overflow error, takes the task over. */
+inline bool stack_low(void) {
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > stack_probe_limit) return false;
+  return !stack_probe_ok();
+}
+
 inline bool number(const Val &v) { return v.t <= V_LGL; }
 
 /* The scalar operators as the arithmetic routine gives them for plain
@@ -1256,7 +1264,7 @@ inline bool read_args(Node *n, Run &r, std::size_t base, std::size_t need) {
 
 __attribute__((noinline)) Val run_call(Node *n, Run &r) {
   Fn *fn = n->fn;
-  if (fn->state != 1 || SignalPending) return stop(r);
+  if (fn->state != 1 || SignalPending || stack_low()) return stop(r);
   /* the body's own nesting, past the call and the evaluation of the body */
   if (r.depth + 2 + fn->depth > r.limit) return stop(r);
   std::size_t base = r.top;
@@ -1278,7 +1286,7 @@ Fn *dispatch_choice(Node *n, s_object *const *values, std::size_t nk, Run &r);
  * else abandons the run, as does a signature the generic's table does not
  * hold yet (the ordinary dispatch then finds and keeps it). */
 __attribute__((noinline)) Val run_dispatch(Node *n, Run &r) {
-  if (SignalPending || r.prof) return stop(r);
+  if (SignalPending || r.prof || stack_low()) return stop(r);
   std::size_t base = r.top;
   std::size_t nk = n->kids.size();
   std::size_t need = base + nk;

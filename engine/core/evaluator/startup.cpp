@@ -141,6 +141,7 @@ void session_init(int argc, char **argv, s_evaluator *ev) {
   // A reloaded session gets its connections and sinks back under their
   // dumped tags before any reader or sink is looked up by tag.
   if (CmdArgs.reload_file) reload_dumped_connections(ev);
+  if (CmdArgs.reload_file) reload_waiting_values(ev);
   // the memory limit counts what the session allocates from here on: a
   // restored session that holds more than the limit is not reloaded again
   if (CmdArgs.reload_file) s_set_memory_base();

@@ -719,6 +719,20 @@ bool session_object_unchanged(const char *name, s_object *v) {
   return v && it != kept().end() && same_as_kept(it->second, v);
 }
 
+void session_object_keep(const char *name, s_object *value, s_evaluator *ev) {
+  s_object *c = permanent_copy(value, ev);
+  ptr_set seen;
+  collect_data(c, seen, owned_data(), ev);
+  collect_trees(c);
+  hold(c, 1);
+  auto it = kept().find(name);
+  if (it != kept().end()) {
+    hold(it->second, -1);
+    retired().push_back(it->second);
+  }
+  kept()[name] = c;
+}
+
 void session_object_set(const char *name, s_object *value, s_evaluator *ev) {
   // A copy of its own: a permanent value may be a database's cached
   // object, which goes when the task ends.

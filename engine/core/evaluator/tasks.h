@@ -114,6 +114,10 @@ S_EXPORT s_object *session_object(const char *name);
 /* True when v, a value of frame 1, is still the kept object of that name
  * that the task opened with (the task has not bound the name anew). */
 S_EXPORT bool session_object_unchanged(const char *name, s_object *v);
+/* Keeps a permanent copy of value as the frame-1 object of that name
+ * between tasks, as a task that left it there would (a reloaded session's
+ * values that the working data could not store yet). */
+S_EXPORT void session_object_keep(const char *name, s_object *value, s_evaluator *ev);
 /* Keeps a permanent copy of value under name for the rest of the session
  * (outside frame 1: not committed to the working data). */
 S_EXPORT void session_object_set(const char *name, s_object *value, s_evaluator *ev);

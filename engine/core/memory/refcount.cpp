@@ -806,8 +806,10 @@ void s_copy_check(s_object *h, s_evaluator *ev) {
                  "replacing in a non-reference object of class \"%s\"; may cause aliased objects "
                  "to change",
                  class_name(h));
+  s_object **tree = s_has_components(h->mode) ? h->value.tree : nullptr;
   s_copy_if_needed(h, reference ? 1 : 0, ev);
   if (!s_has_components(h->mode) || !h->value.tree) return;
+  bool own_tree = tree && h->value.tree == tree && !check_on(ev);
   long k = h->length;
   if (h->mode == S_MODE_STRUCTURE) {
     if (h->Class == s_named_class)
@@ -823,6 +825,15 @@ void s_copy_check(s_object *h, s_evaluator *ev) {
   for (long i = 0; i < k; i++) {
     s_object *c = h->value.tree[i];
     if (!c) continue;
+    // A component counted for h's holder alone, of a structure whose
+    // components were not just copied: every holder of a component counts
+    // its data, so the header is h's own already (a loop of d$a <- i on a
+    // data frame made two headers a pass that stayed until the frame ended).
+    if (own_tree && h->frame && h->frame != cons_frame && c->frame == h->frame && c->Type == S_HDR_ORDINARY &&
+        !c->map && s_has_counted_data(c)) {
+      S_arena *a = s_data_arena(c->value.Long);
+      if (a && a->Type == S_ARENA_TYPE && a->ref_count == 1 && a->frame >= 1) continue;
+    }
     s_object *fresh = New_vector(ev);
     int type = fresh->Type;
     *fresh = *c;

@@ -371,26 +371,33 @@ s_object *integer_component(long v, const char *tag, s_evaluator *ev) {
 
 }  // namespace
 
-s_object *do_parse_lines(s_object *source, s_object *previous, s_object *, s_object *, s_object *test) {
-  s_evaluator *ev = S_evaluator;
-  bool testing = test && test->length > 0 && logical_value(test, nullptr, ev) == 1;
-  std::vector<std::string> prev = previous_lines(previous), lines = source_lines(source, ev);
-  // a test counts what was pushed back before the parse: every line and its
-  // newline, less one
-  long pushed = 0;
-  for (const std::string &l : prev) pushed += static_cast<long>(l.size()) + 1;
-  for (const std::string &l : lines) pushed += static_cast<long>(l.size()) + 1;
-  parse_lines_result r = parse_lines(prev, lines, ev);
-  // The result: slots expr, text and message; a test adds its counts, the
-  // result text and the completions.  Each goes to its slot's position in
-  // the class's definition, or in this order when the class has none.
+namespace {
+
+/* The class "parse" and the positions of its slots "expr", "text" and
+ * "message", counted from 1 (in this order when the class has none). */
+s_class *init_parse_class(long at[3]) {
+  at[0] = 1, at[1] = 2, at[2] = 3;
+  return get_class_slots("parse", 1, "expr", &at[0], "text", &at[1], "message", &at[2],
+                         static_cast<const char *>(nullptr));
+}
+
+/* The class "parseTest": the slots of "parse" and a test's counts, result
+ * text and completions. */
+s_class *init_parsetest_class(long at[7]) {
+  for (long i = 0; i < 7; i++) at[i] = i + 1;
+  return get_class_slots("parseTest", 1, "expr", &at[0], "text", &at[1], "message", &at[2], "expr.count", &at[3],
+                         "chars.parsed", &at[4], "results", &at[5], "completions", &at[6],
+                         static_cast<const char *>(nullptr));
+}
+
+/* The object describing how far the lines parsed: slots expr, text and
+ * message; a test adds its counts (`pushed` is what was pushed back before
+ * the parse), the result text and the completions.  Each goes to its
+ * slot's position in the class's definition. */
+s_object *add_parse_text(const parse_lines_result &r, bool testing, long pushed, s_evaluator *ev) {
   const char *cls = testing ? "parseTest" : "parse";
-  long at[7] = {1, 2, 3, 4, 5, 6, 7};
-  s_class *k = testing ? get_class_slots(cls, 1, "expr", &at[0], "text", &at[1], "message", &at[2], "expr.count",
-                                         &at[3], "chars.parsed", &at[4], "results", &at[5], "completions", &at[6],
-                                         static_cast<const char *>(nullptr))
-                       : get_class_slots(cls, 1, "expr", &at[0], "text", &at[1], "message", &at[2],
-                                         static_cast<const char *>(nullptr));
+  long at[7];
+  s_class *k = testing ? init_parsetest_class(at) : init_parse_class(at);
   long nslots = testing ? 7 : 3;
   if (k && k->nslots != nslots)
     S_error_ev(ev, "internal error in do_parse_lines: class \"%s\" has %d slots, not %ld", cls, k->nslots, nslots);
@@ -417,6 +424,21 @@ s_object *do_parse_lines(s_object *source, s_object *previous, s_object *, s_obj
   }
   obj->Class = k ? k : make_s_class(cls, 1, ev);
   return obj;
+}
+
+}  // namespace
+
+s_object *do_parse_lines(s_object *source, s_object *previous, s_object *, s_object *, s_object *test) {
+  s_evaluator *ev = S_evaluator;
+  bool testing = test && test->length > 0 && logical_value(test, nullptr, ev) == 1;
+  std::vector<std::string> prev = previous_lines(previous), lines = source_lines(source, ev);
+  // a test counts what was pushed back before the parse: every line and its
+  // newline, less one
+  long pushed = 0;
+  for (const std::string &l : prev) pushed += static_cast<long>(l.size()) + 1;
+  for (const std::string &l : lines) pushed += static_cast<long>(l.size()) + 1;
+  parse_lines_result r = parse_lines(prev, lines, ev);
+  return add_parse_text(r, testing, pushed, ev);
 }
 
 void clear_parse(void) { lex_clear_comments(); }

@@ -40,6 +40,7 @@
 
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/signals.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/names.h"
@@ -57,6 +58,14 @@ struct stack_overflow {};
 /* Nesting the parser follows before it reports a stack overflow; the
  * recursion stays well inside the process stack. */
 constexpr int kMaxDepth = 4000;
+
+/* True when the process stack is nearly used up (a small stack, or a parse
+ * started deep in an evaluation): the parse reports its stack overflow
+ * before the nesting limit. */
+inline bool near_stack_end() {
+  if (reinterpret_cast<uintptr_t>(__builtin_frame_address(0)) > stack_probe_limit) return false;
+  return !stack_probe_ok();
+}
 
 struct parser {
   s_evaluator *ev;
@@ -515,7 +524,7 @@ struct parser {
       int &d;
       int saved;
       explicit nest(int &x) : d(x), saved(x) {
-        if (++d > kMaxDepth) throw stack_overflow{};
+        if (++d > kMaxDepth || near_stack_end()) throw stack_overflow{};
       }
       ~nest() { d = saved; }
     } guard(depth);

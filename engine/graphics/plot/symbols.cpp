@@ -157,69 +157,104 @@ void bx(float x, float y, float w, float h) {
   closed({x - w / 2, y + h / 2, x + w / 2, y + h / 2, x + w / 2, y - h / 2, x - w / 2, y - h / 2});
 }
 
-void draw(long kind, const std::vector<float> &x, const std::vector<float> &y, Params &P, float inches) {
-  const float f_div = inches == 0 ? 1 : inches;
+// Point i is drawn only where both its coordinates are present.
+bool drawn(const std::vector<float> &x, const std::vector<float> &y, long i) {
+  return !na(x[(size_t)i]) && !na(y[(size_t)i]);
+}
+
+// Whether any parameter of point i is NA.
+bool any_missing(Params &P, long i) {
+  bool any_na = false;
+  for (long j = 0; j < P.m; j++) any_na = any_na || na(P.at(i, j));
+  return any_na;
+}
+
+// Circles of the radii in column 1.
+void circs_(const std::vector<float> &x, const std::vector<float> &y, Params &P) {
   for (long i = 0; i < P.n; i++) {
-    if (na(x[(size_t)i]) || na(y[(size_t)i])) continue;
+    if (!drawn(x, y, i)) continue;
     float cx = x[(size_t)i], cy = y[(size_t)i];
-    bool any_na = false;
-    for (long j = 0; j < P.m; j++) any_na = any_na || na(P.at(i, j));
-    switch (kind) {
-      case 0: {
-        float r = P.at(i, 0), a1 = 0, a2 = 360;
-        if (!na(r)) plarcz_(&cx, &cy, &r, &a1, &a2);
-        break;
-      }
-      case 1:
-        if (!na(P.at(i, 0))) bx(cx, cy, P.at(i, 0), P.at(i, 0));
-        break;
-      case 2: {
-        float wd = P.at(i, 0), ht = P.at(i, P.m - 1);
-        if (!na(wd) && !na(ht)) bx(cx, cy, wd, ht);
-        break;
-      }
-      case 3: {
-        const long m = P.m;
-        for (long k = 0; k < m; k++) {
-          float rk = P.at(i, k);
-          if (na(rk)) continue;
-          float ak = (float)k * 6.283185f / (float)m, an = (float)((k + 1) % m) * 6.283185f / (float)m;
-          float tx = cx + rk * std::cos(ak), ty = cy + rk * std::sin(ak);
-          float rn = P.at(i, (k + 1) % m);
-          if (na(rn)) {
-            line(cx, cy, tx, ty);
-          } else {
-            float X[3] = {cx, tx, cx + rn * std::cos(an)}, Y[3] = {cy, ty, cy + rn * std::sin(an)};
-            const f_int three = 3;
-            linesz_(X, Y, &three);
-          }
-        }
-        break;
-      }
-      case 4: {
-        if (any_na) break;
-        float hw = P.at(i, 0) / 2, hh = P.at(i, 1) / 2;
-        bx(cx, cy, 2 * hw, 2 * hh);
-        line(cx - hw, cy, cx - 1.5f * hw, cy);
-        line(cx + hw, cy, cx + 1.5f * hw, cy);
-        float fl = P.m >= 4 ? P.at(i, 2) / f_div : 0, fu = (P.m >= 4 ? P.at(i, 3) : P.at(i, 2)) / f_div;
-        float y0 = cy - (1 - 2 * fl) * hh, y1 = cy - (1 - 2 * fu) * hh;
-        float X[4] = {cx - hw, cx + hw, cx + hw, cx - hw}, Y[4] = {y0, y0, y1, y1};
-        const f_int four = 4;
-        polyz_(X, Y, &four);
-        break;
-      }
-      case 5: {
-        if (any_na) break;
-        float hw = P.at(i, 0) / 2, hh = P.at(i, 1) / 2;
-        bx(cx, cy, 2 * hw, 2 * hh);
-        line(cx, cy - hh, cx, cy - hh - P.at(i, 3));
-        line(cx, cy + hh, cx, cy + hh + P.at(i, 2));
-        float fm = P.at(i, 4) / f_div, ym = cy - (1 - 2 * fm) * hh;
-        line(cx - hw, ym, cx + hw, ym);
-        break;
+    float r = P.at(i, 0), a1 = 0, a2 = 360;
+    if (!na(r)) plarcz_(&cx, &cy, &r, &a1, &a2);
+  }
+}
+
+// Rectangles of the widths in column w and the heights in column h (the
+// same column for squares).
+void rects_(const std::vector<float> &x, const std::vector<float> &y, Params &P, long w, long h) {
+  for (long i = 0; i < P.n; i++) {
+    if (!drawn(x, y, i)) continue;
+    float wd = P.at(i, w), ht = P.at(i, h);
+    if (!na(wd) && !na(ht)) bx(x[(size_t)i], y[(size_t)i], wd, ht);
+  }
+}
+
+// Stars: the m rays of each row, the tips of neighbouring rays joined.
+void strs_(const std::vector<float> &x, const std::vector<float> &y, Params &P) {
+  const long m = P.m;
+  for (long i = 0; i < P.n; i++) {
+    if (!drawn(x, y, i)) continue;
+    float cx = x[(size_t)i], cy = y[(size_t)i];
+    for (long k = 0; k < m; k++) {
+      float rk = P.at(i, k);
+      if (na(rk)) continue;
+      float ak = (float)k * 6.283185f / (float)m, an = (float)((k + 1) % m) * 6.283185f / (float)m;
+      float tx = cx + rk * std::cos(ak), ty = cy + rk * std::sin(ak);
+      float rn = P.at(i, (k + 1) % m);
+      if (na(rn)) {
+        line(cx, cy, tx, ty);
+      } else {
+        float X[3] = {cx, tx, cx + rn * std::cos(an)}, Y[3] = {cy, ty, cy + rn * std::sin(an)};
+        const f_int three = 3;
+        linesz_(X, Y, &three);
       }
     }
+  }
+}
+
+// Thermometers: width, height and the filled fraction (or the lower and
+// upper fractions with four columns); fractions were scaled by inches.
+void therms_(const std::vector<float> &x, const std::vector<float> &y, Params &P, float inches) {
+  const float f_div = inches == 0 ? 1 : inches;
+  for (long i = 0; i < P.n; i++) {
+    if (!drawn(x, y, i) || any_missing(P, i)) continue;
+    float cx = x[(size_t)i], cy = y[(size_t)i];
+    float hw = P.at(i, 0) / 2, hh = P.at(i, 1) / 2;
+    bx(cx, cy, 2 * hw, 2 * hh);
+    line(cx - hw, cy, cx - 1.5f * hw, cy);
+    line(cx + hw, cy, cx + 1.5f * hw, cy);
+    float fl = P.m >= 4 ? P.at(i, 2) / f_div : 0, fu = (P.m >= 4 ? P.at(i, 3) : P.at(i, 2)) / f_div;
+    float y0 = cy - (1 - 2 * fl) * hh, y1 = cy - (1 - 2 * fu) * hh;
+    float X[4] = {cx - hw, cx + hw, cx + hw, cx - hw}, Y[4] = {y0, y0, y1, y1};
+    const f_int four = 4;
+    polyz_(X, Y, &four);
+  }
+}
+
+// Box plots: width, height, the whiskers above and below, and the
+// fraction at which the median line lies.
+void boxes_(const std::vector<float> &x, const std::vector<float> &y, Params &P, float inches) {
+  const float f_div = inches == 0 ? 1 : inches;
+  for (long i = 0; i < P.n; i++) {
+    if (!drawn(x, y, i) || any_missing(P, i)) continue;
+    float cx = x[(size_t)i], cy = y[(size_t)i];
+    float hw = P.at(i, 0) / 2, hh = P.at(i, 1) / 2;
+    bx(cx, cy, 2 * hw, 2 * hh);
+    line(cx, cy - hh, cx, cy - hh - P.at(i, 3));
+    line(cx, cy + hh, cx, cy + hh + P.at(i, 2));
+    float fm = P.at(i, 4) / f_div, ym = cy - (1 - 2 * fm) * hh;
+    line(cx - hw, ym, cx + hw, ym);
+  }
+}
+
+void draw(long kind, const std::vector<float> &x, const std::vector<float> &y, Params &P, float inches) {
+  switch (kind) {
+    case 0: circs_(x, y, P); break;
+    case 1: rects_(x, y, P, 0, 0); break;
+    case 2: rects_(x, y, P, 0, P.m - 1); break;
+    case 3: strs_(x, y, P); break;
+    case 4: therms_(x, y, P, inches); break;
+    case 5: boxes_(x, y, P, inches); break;
   }
 }
 

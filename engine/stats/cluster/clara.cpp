@@ -66,6 +66,93 @@ struct Data {
   }
 };
 
+// The objects of the data set assigned to their nearest medoid.
+struct Assignment {
+  std::vector<long> cnt;     // objects per medoid
+  std::vector<long> appear;  // the medoids in the order their first object came
+  std::vector<double> sum;   // the dissimilarities of each medoid's objects, summed
+  std::vector<double> rad;   // and their largest
+  double total = 0;          // all of them summed
+};
+
+// Assigns every object to the nearest of the medoids med (object numbers),
+// each medoid to itself; false when an object shares no variable with any
+// medoid.
+bool selec_(const Data &data, const std::vector<long> &med, Assignment &a) {
+  const long km = static_cast<long>(med.size());
+  const double dp = static_cast<double>(data.p);
+  a.cnt.assign(km, 0);
+  a.appear.clear();
+  a.sum.assign(km, 0);
+  a.rad.assign(km, -1);
+  a.total = 0;
+  for (long i = 1; i <= data.n; ++i) {
+    long at = -1;
+    double best = 0;
+    for (long c = 0; c < km; ++c) {
+      if (med[c] == i) {
+        at = c;
+        best = 0;
+        break;
+      }
+    }
+    if (at < 0) {
+      for (long c = 0; c < km; ++c) {
+        double sm;
+        long cv;
+        data.raw(i, med[c], &sm, &cv);
+        if (data.missing && cv == 0) continue;
+        double d = data.missing ? static_cast<double>(cv) * sm / dp : sm;
+        if (data.metric == 1) d = std::sqrt(d);
+        if (at < 0 || d < best) {
+          at = c;
+          best = d;
+        }
+      }
+      if (at < 0) return false;
+    }
+    a.total += best;
+    a.sum[at] += best;
+    if (best > a.rad[at]) a.rad[at] = best;
+    if (a.cnt[at]++ == 0) a.appear.push_back(at);
+  }
+  return true;
+}
+
+// The final assignment to the k medoids of the best sample: each object's
+// cluster number goes into its first value (an object sharing no variable
+// with any medoid keeps it), each medoid's own number into its own.
+void resul_(const Data &data, const std::vector<long> &best_med, long k, double *x) {
+  const double dp = static_cast<double>(data.p);
+  const long p = data.p;
+  for (long i = 1; i <= data.n; ++i) {
+    bool is_med = false;
+    for (long c = 0; c < k; ++c)
+      if (best_med[c] == i) is_med = true;
+    if (is_med) continue;
+    long at = -1;
+    double best = 0;
+    for (long c = 0; c < k; ++c) {
+      double sm;
+      long cv;
+      data.raw(i, best_med[c], &sm, &cv);
+      if (data.missing && cv == 0) continue;
+      double d;
+      if (data.missing)
+        d = (data.metric == 1) ? static_cast<double>(cv) * std::sqrt(sm) / dp
+                               : static_cast<double>(cv) * sm / dp;
+      else
+        d = (data.metric == 1) ? std::sqrt(sm) : sm;
+      if (at < 0 || d < best) {
+        at = c;
+        best = d;
+      }
+    }
+    if (at >= 0) x[(i - 1) * p] = static_cast<double>(at + 1);
+  }
+  for (long c = 0; c < k; ++c) x[(best_med[c] - 1) * p] = static_cast<double>(c + 1);
+}
+
 }  // namespace
 
 void clara_(f_int *n, f_int *jpp, f_int *kk, double *x, f_int *nran, f_int *nsam, double *dys,
@@ -105,7 +192,6 @@ void clara_(f_int *n, f_int *jpp, f_int *kk, double *x, f_int *nran, f_int *nsam
     Recover(buf, nullptr, S_evaluator);
   }
   const Data data{nn, p, *ndyst, *mdata != 0, x, valmd, jtmd};
-  const double dp = static_cast<double>(p);
   int32_t seed = 0;
   long failed_assign = 0, reached = 0;
   bool have_best = false;
@@ -166,47 +252,14 @@ void clara_(f_int *n, f_int *jpp, f_int *kk, double *x, f_int *nran, f_int *nsam
         mpos.push_back(t);
       }
     const long km = static_cast<long>(med.size());
-    std::vector<long> cnt(km, 0), appear;
-    std::vector<double> sum(km, 0), rad(km, -1);
-    double total = 0;
-    bool fail = false;
-    for (long i = 1; i <= nn && !fail; ++i) {
-      long at = -1;
-      double best = 0;
-      for (long c = 0; c < km; ++c) {
-        if (med[c] == i) {
-          at = c;
-          best = 0;
-          break;
-        }
-      }
-      if (at < 0) {
-        for (long c = 0; c < km; ++c) {
-          double sm;
-          long cv;
-          data.raw(i, med[c], &sm, &cv);
-          if (data.missing && cv == 0) continue;
-          double d = data.missing ? static_cast<double>(cv) * sm / dp : sm;
-          if (data.metric == 1) d = std::sqrt(d);
-          if (at < 0 || d < best) {
-            at = c;
-            best = d;
-          }
-        }
-        if (at < 0) {
-          fail = true;
-          break;
-        }
-      }
-      total += best;
-      sum[at] += best;
-      if (best > rad[at]) rad[at] = best;
-      if (cnt[at]++ == 0) appear.push_back(at);
-    }
-    if (fail) {
+    Assignment as;
+    if (!selec_(data, med, as)) {
       ++failed_assign;
       continue;
     }
+    const std::vector<long> &cnt = as.cnt, &appear = as.appear;
+    const std::vector<double> &sum = as.sum, &rad = as.rad;
+    const double total = as.total;
     if (have_best && !(total < best_obj)) continue;
     have_best = true;
     best_obj = total;
@@ -252,33 +305,7 @@ void clara_(f_int *n, f_int *jpp, f_int *kk, double *x, f_int *nran, f_int *nsam
     f_int halt = 0, nsf = ns;
     dysta2_(&nsf, jpp, sel.data(), x, n, dys, ndyst, jtmd, valmd, &halt);
   }
-  // Final assignment: the cluster number goes into each object's first value.
-  for (long i = 1; i <= nn; ++i) {
-    bool is_med = false;
-    for (long c = 0; c < k; ++c)
-      if (best_med[c] == i) is_med = true;
-    if (is_med) continue;
-    long at = -1;
-    double best = 0;
-    for (long c = 0; c < k; ++c) {
-      double sm;
-      long cv;
-      data.raw(i, best_med[c], &sm, &cv);
-      if (data.missing && cv == 0) continue;
-      double d;
-      if (data.missing)
-        d = (data.metric == 1) ? static_cast<double>(cv) * std::sqrt(sm) / dp
-                               : static_cast<double>(cv) * sm / dp;
-      else
-        d = (data.metric == 1) ? std::sqrt(sm) : sm;
-      if (at < 0 || d < best) {
-        at = c;
-        best = d;
-      }
-    }
-    if (at >= 0) x[(i - 1) * p] = static_cast<double>(at + 1);
-  }
-  for (long c = 0; c < k; ++c) x[(best_med[c] - 1) * p] = static_cast<double>(c + 1);
+  resul_(data, best_med, k, x);
   const double tenth = static_cast<double>(0.1f);
   for (long c = 0; c < k; ++c) mtt[c] = 0;
   for (long i = 0; i < nn; ++i) {

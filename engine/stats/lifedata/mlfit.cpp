@@ -70,6 +70,23 @@ void pr(const char *label, const f_int *v, f_int n) {
   intpr_(label, &l, v, &n, l);
 }
 
+// The correlations r(i,j) = V(i,j) / sqrt(V(i,i) V(j,j)) of a P x P
+// covariance matrix: 0 where a variance is not positive, 1 on the diagonal
+// where it is.
+void corr_(const double *V, f_int P, float *r) {
+  for (f_int i = 0; i < P; ++i)
+    for (f_int j = 0; j < P; ++j) {
+      const double vi = V[i + i * P], vj = V[j + j * P];
+      double c = 0;
+      if (i == j) c = vi > 0 ? 1 : 0;
+      else if (vi > 0 && vj > 0) {
+        const double root = std::sqrt(vi * vj);
+        c = root > 0 ? V[i + j * P] / root : 0;
+      }
+      r[i + j * P] = (float)c;
+    }
+}
+
 struct Fit {
   f_int nrow, nter, ny, nty, kdist, P, intc, maxit, kprint;
   float escale;
@@ -93,6 +110,18 @@ struct Fit {
       for (f_int j = 0; j < P; ++j) s += T(i, j) * gam[j] / diag[j];
       beta[i] = s;
     }
+  }
+  void vcvbet_() {  // Vβ = (T D⁻¹) Vγ (T D⁻¹)ᵀ
+    std::vector<double> M((size_t)P * P);
+    for (f_int i = 0; i < P; ++i)
+      for (f_int j = 0; j < P; ++j) M[i + j * P] = T(i, j) / diag[j];
+    for (f_int i = 0; i < P; ++i)
+      for (f_int j = 0; j < P; ++j) {
+        double s = 0;
+        for (f_int a = 0; a < P; ++a)
+          for (f_int b = 0; b < P; ++b) s += M[i + a * P] * vg[a + b * P] * M[j + b * P];
+        vb[i + j * P] = s;
+      }
   }
   double mu(f_int i) {  // linear predictor of row i (1-based) at gam
     f_int ii = i;
@@ -131,15 +160,21 @@ struct Fit {
     return 0;
   }
 
+  // v(i,j) -= gamthr(i) over the nrow rows and m columns of v.
+  void toffst_(float *v, f_int m) {
+    for (f_int i = 0; i < nrow; ++i)
+      for (f_int j = 0; j < m; ++j) v[i + j * nrow] -= gamthr[i];
+  }
+
   // Offsets or logarithms of the data (even kdist); ierfit 4 on a value to log that is not positive.
   f_int transform() {
-    const bool logs = kdist % 2 == 0;
+    if (kdist % 2 != 0) {
+      toffst_(y, ny);
+      if (nty > 0) toffst_(ty, nty);
+      return 0;
+    }
     for (f_int i = 0; i < nrow; ++i) {
       const f_int c = (f_int)(codes[i] + 0.001f);
-      if (!logs) {
-        for (f_int j = 0; j < ny; ++j) y[i + j * nrow] -= gamthr[i];
-        continue;
-      }
       if (c == 0 || !(w[i] > 0)) continue;
       for (f_int j = 0; j < ny; ++j) {
         float &v = y[i + j * nrow];
@@ -162,10 +197,6 @@ struct Fit {
     if (nty > 0) {
       for (f_int i = 0; i < nrow; ++i) {
         const f_int c = (f_int)(codes[i] + 0.001f), t = (f_int)(tcodes[i] + 0.001f);
-        if (!logs) {
-          for (f_int j = 0; j < nty; ++j) ty[i + j * nrow] -= gamthr[i];
-          continue;
-        }
         if (c == 0 || !(w[i] > 0) || t == 1) continue;
         if (t == 4 && ty[i] <= gamthr[i]) {  // a window open below
           tcodes[i] = 2;
@@ -201,6 +232,47 @@ struct Fit {
     return (double)ierfit;
   }
 };
+
+// The per-observation terms at gam, sigma its last element: for each
+// observation with a code, fvdev(N+i) its weighted log-likelihood term (the
+// Jacobian of the logarithm added for exact values of even kdist), fvdev(2N+i)
+// and fvdev(3N+i) its weighted derivatives; returns the terms' sum.
+double gtdev_(Fit &F, f_int N, double sigma, const float *y, const float *cewtgm, const float *ty,
+              const float *tcodes, float *fvdev) {
+  double logsig = std::log(sigma), total = 0;
+  for (f_int i = 1; i <= N; ++i) {
+    f_int code = ld_code(cewtgm[i - 1]);
+    if (code == 0) continue;
+    const double ee = code == 5 ? 1e-4 : 0;
+    const double J = (F.kdist % 2 == 0 && code == 1) ? -(double)y[i - 1] : 0;
+    const double m = F.mu(i);
+    double z1 = ((double)y[i - 1] - m - ee) / sigma, z2 = 0, t1 = 0, t2 = 0;
+    z1 = ztran_(&z1, &F.kdist);
+    if (code == 4 || code == 5) {
+      z2 = ((double)y[(i - 1) + (F.ny - 1) * N] - m + ee) / sigma;
+      z2 = ztran_(&z2, &F.kdist);
+    }
+    f_int tcode = 1;
+    if (F.nty > 0) {
+      t1 = ((double)ty[i - 1] - m) / sigma;
+      t1 = ztran_(&t1, &F.kdist);
+      tcode = ld_code(tcodes[i - 1]);
+      if (tcode == 4) {
+        t2 = ((double)ty[(i - 1) + N] - m) / sigma;
+        t2 = ztran_(&t2, &F.kdist);
+      }
+    }
+    const double wi = cewtgm[N + i - 1];
+    const double term = fliket_(&code, &z1, &z2, &logsig, &F.nty, &tcode, &t1, &t2, &F.kdist) + J;
+    double dv[5];
+    derivt_(dv, &code, &z1, &z2, &F.nty, &tcode, &t1, &t2, &F.kdist);
+    fvdev[N + i - 1] = (float)(wi * term);
+    fvdev[2 * N + i - 1] = (float)(wi * dv[0]);
+    fvdev[3 * N + i - 1] = (float)(wi * dv[2]);
+    total += wi * term;
+  }
+  return total;
+}
 
 }  // namespace
 
@@ -336,38 +408,7 @@ void mlesss_(f_int *ivec, float *rvec, f_int *nrow, f_int *nparm, float *x, floa
       }
     }
     // 5. per-observation terms
-    double logsig = std::log(sigma), total = 0;
-    for (f_int i = 1; i <= N; ++i) {
-      f_int code = ld_code(cewtgm[i - 1]);
-      if (code == 0) continue;
-      const double ee = code == 5 ? 1e-4 : 0;
-      const double J = (F.kdist % 2 == 0 && code == 1) ? -(double)y[i - 1] : 0;
-      const double m = F.mu(i);
-      double z1 = ((double)y[i - 1] - m - ee) / sigma, z2 = 0, t1 = 0, t2 = 0;
-      z1 = ztran_(&z1, &F.kdist);
-      if (code == 4 || code == 5) {
-        z2 = ((double)y[(i - 1) + (F.ny - 1) * N] - m + ee) / sigma;
-        z2 = ztran_(&z2, &F.kdist);
-      }
-      f_int tcode = 1;
-      if (F.nty > 0) {
-        t1 = ((double)ty[i - 1] - m) / sigma;
-        t1 = ztran_(&t1, &F.kdist);
-        tcode = ld_code(tcodes[i - 1]);
-        if (tcode == 4) {
-          t2 = ((double)ty[(i - 1) + N] - m) / sigma;
-          t2 = ztran_(&t2, &F.kdist);
-        }
-      }
-      const double wi = cewtgm[N + i - 1];
-      const double term = fliket_(&code, &z1, &z2, &logsig, &F.nty, &tcode, &t1, &t2, &F.kdist) + J;
-      double dv[5];
-      derivt_(dv, &code, &z1, &z2, &F.nty, &tcode, &t1, &t2, &F.kdist);
-      fvdev[N + i - 1] = (float)(wi * term);
-      fvdev[2 * N + i - 1] = (float)(wi * dv[0]);
-      fvdev[3 * N + i - 1] = (float)(wi * dv[2]);
-      total += wi * term;
-    }
+    const double total = gtdev_(F, N, sigma, y, cewtgm, ty, tcodes, fvdev);
     if (ierfit == 4) xlike = (float)total;  // no search: the log-likelihood at the start values
     // 6. back to the unscaled coefficients, without the quantile shift
     F.combet_();
@@ -379,30 +420,10 @@ void mlesss_(f_int *ivec, float *rvec, f_int *nrow, f_int *nparm, float *x, floa
             F.gam, F.score, lfix, nparm, &F.cq, F.vg, cwork, iscrat, &iervcv, &F.kprint);
     if (iervcv < 4) {
       F.combet_();
-      // Vβ = (T D⁻¹) Vγ (T D⁻¹)ᵀ
-      std::vector<double> M((size_t)P * P);
-      for (f_int i = 0; i < P; ++i)
-        for (f_int j = 0; j < P; ++j) M[i + j * P] = F.T(i, j) / F.diag[j];
-      for (f_int i = 0; i < P; ++i)
-        for (f_int j = 0; j < P; ++j) {
-          double s = 0;
-          for (f_int a = 0; a < P; ++a)
-            for (f_int b = 0; b < P; ++b) s += M[i + a * P] * F.vg[a + b * P] * M[j + b * P];
-          F.vb[i + j * P] = s;
-        }
+      F.vcvbet_();
       for (f_int k = 0; k < P; ++k) fsder[k] = (float)F.score[k], theta[k] = (float)F.beta[k];
       for (f_int k = 0; k < P * P; ++k) vcv[k] = (float)F.vb[k];
-      for (f_int i = 0; i < P; ++i)
-        for (f_int j = 0; j < P; ++j) {
-          const double vi = F.vb[i + i * P], vj = F.vb[j + j * P];
-          double c = 0;
-          if (i == j) c = vi > 0 ? 1 : 0;
-          else if (vi > 0 && vj > 0) {
-            const double root = std::sqrt(vi * vj);
-            c = root > 0 ? F.vb[i + j * P] / root : 0;
-          }
-          r[i + j * P] = (float)c;
-        }
+      corr_(F.vb, P, r);
     }
   }
   rvec[2] = xlike;

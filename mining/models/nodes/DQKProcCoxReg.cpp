@@ -159,6 +159,18 @@ void DQKProcCoxReg::closeGroup() {
   }
 }
 
+// Asks input i for a chunk of getNumRows() rows; returns the rows it has
+// ready, at most that many (0 without a reader, which is the node's error).
+long DQKProcCoxReg::requestRows(int i) {
+  DQKBufReader* reader = getInputBufReader(i);
+  if (!reader) {
+    setError("null input buf", i);
+    return 0;
+  }
+  reader->setRequestRows(getNumRows());
+  return std::min(getNumRows(), reader->getRowsReady());
+}
+
 // Makes rows of input 1 available at startCursor; returns the design rows
 // of the current chunk, 0 when input 1 has no more.  The chunk's buffer
 // rows are released when the next is read.  Input 1 has input 0's columns,
@@ -177,8 +189,7 @@ unsigned long DQKProcCoxReg::getDataStartChunk() {
   for (;;) {
     if (startChunkRows > 0) reader->releaseRows(startChunkRows);
     startChunkRows = 0;
-    reader->setRequestRows(getNumRows());
-    const long rows = std::min(getNumRows(), reader->getRowsReady());
+    const long rows = requestRows(1);
     if (rows <= 0) return 0;
     startChunkRows = rows;
     if (!fit.valid(true)) DQK_ThrowException("Invalid survival model");

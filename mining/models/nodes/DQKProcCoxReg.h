@@ -58,6 +58,7 @@ private:
   void endOfPass();
   void buildSurvival();
   void computeCenter(unsigned long rows);
+  long requestRows(int i);
   unsigned long getDataStartChunk();
   void rewindStart();
   void checkStartOrder();
