@@ -6,6 +6,7 @@
  * ready and trimmed to the rows delivered at the end.
  */
 #include "modelmatrix.h"
+#include "availablememory.h"
 
 #include "dqkexception.h"
 #include "factorinfo.h"
@@ -17,12 +18,6 @@
 #include <string>
 #include <vector>
 
-namespace {
-const unsigned long kUnbound = ~0UL;
-
-// Bytes of memory the process may still take: the system's available memory,
-// and within a control group with a limit, what is left of that limit.
-// Infinite when neither can be read.
 double availableMemory() {
   double avail = INFINITY;
   if (FILE* f = std::fopen("/proc/meminfo", "r")) {
@@ -47,6 +42,9 @@ double availableMemory() {
   if (std::isfinite(limit) && std::isfinite(current)) avail = std::min(avail, std::max(0.0, limit - current));
   return avail;
 }
+
+namespace {
+const unsigned long kUnbound = ~0UL;
 
 // The design of `rows` rows (its numbers and its column names) refused
 // before it is made when memory cannot hold it: an interaction of factors

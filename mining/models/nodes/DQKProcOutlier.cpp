@@ -5,6 +5,7 @@
  * covariance and compares z'z with a chi-square quantile.
  */
 #include "DQKProcOutlier.h"
+#include "availablememory.h"
 
 #include "DQKPropertyInfo.h"
 #include "platform/libaml/aml_lapack.h"
@@ -29,33 +30,6 @@ const long kRowsPerBlock = 2000;
 // its sign flipped still keeps about 1e-7 of its variance.
 const double kSingularRatio = 1e-6;
 
-// Bytes of memory the process may still take: the system's available memory,
-// and within a control group with a limit, what is left of that limit.
-// Infinite when neither can be read.
-double availableMemory() {
-  double avail = INFINITY;
-  if (FILE* f = std::fopen("/proc/meminfo", "r")) {
-    char line[256];
-    double kb = 0;
-    while (std::fgets(line, sizeof line, f))
-      if (std::sscanf(line, "MemAvailable: %lf kB", &kb) == 1) {
-        avail = kb * 1024;
-        break;
-      }
-    std::fclose(f);
-  }
-  double limit = NAN, current = NAN;
-  if (FILE* f = std::fopen("/sys/fs/cgroup/memory.max", "r")) {
-    if (std::fscanf(f, "%lf", &limit) != 1) limit = NAN;  // "max": no limit
-    std::fclose(f);
-  }
-  if (FILE* f = std::fopen("/sys/fs/cgroup/memory.current", "r")) {
-    if (std::fscanf(f, "%lf", &current) != 1) current = NAN;
-    std::fclose(f);
-  }
-  if (std::isfinite(limit) && std::isfinite(current)) avail = std::min(avail, std::max(0.0, limit - current));
-  return avail;
-}
 }  // namespace
 
 DQKProcOutlier::DQKProcOutlier() {}
