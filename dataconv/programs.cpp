@@ -47,11 +47,48 @@ std::string spss_miss(dict_var *v, double slot) {
   return single_quoted(plain(q.substr(1, q.size() - 2).c_str()));
 }
 
+// Says that a text from the data is written changed (text is what the
+// program gets, literal what a Stata reader takes from it), as the
+// data-list schemas say theirs: control characters and line ends, comment
+// marks, quotes that would end the string and, under `#delimit ;`,
+// semicolons cannot stand in a program as they are.
+void say_stata_change(td *t, const char *what, const dict_var *v, const char *text, const std::string &literal,
+                      bool delimited) {
+  std::string was = text ? text : "";
+  while (!was.empty() && was.back() == ' ') was.pop_back();
+  if (was == literal) return;
+  char w[1200];
+  snprintf(w, sizeof w,
+           "%s of variable %s holds what a Stata program cannot hold (a line break, a control character, a comment "
+           "mark%s); it is written as %s",
+           what, v->name, delimited ? ", a semicolon or a quote that would end the string" : " or a double quote",
+           literal.c_str());
+  info_msg(t, 0xffffff0u, "WARNING:", w);
+}
+
+// A label or value of a command under `#delimit ;`, in compound quotes, said
+// when it changes.
+std::string stata_quote_said(td *t, const char *what, const dict_var *v, const char *text) {
+  std::string literal = stata_literal(text ? text : "", true);
+  say_stata_change(t, what, v, text, literal, true);
+  return "`\"" + stata_escaped(literal) + "\"'";
+}
+
+// A label of the dictionary file between plain double quotes, said when it
+// changes.
+std::string stata_dict_label_said(td *t, const dict_var *v) {
+  std::string literal = stata_literal(v->label, false);
+  for (char &c : literal)
+    if (c == '"') c = '\'';
+  say_stata_change(t, "The label", v, v->label, literal, false);
+  return "\"" + literal + "\"";
+}
+
 // A Stata missing string in compound quotes (the replace commands are
 // written under `#delimit ;`).
-std::string stata_miss(dict_var *v, double slot) {
+std::string stata_miss(td *t, dict_var *v, double slot) {
   std::string q = fval(v, '"', slot);
-  return stata_quote(q.substr(1, q.size() - 2), true);
+  return stata_quote_said(t, "A missing value", v, q.substr(1, q.size() - 2).c_str());
 }
 
 // The commented-out section that turns the date texts into Stata dates,
@@ -291,7 +328,7 @@ int write_stata_program(td *t, int flag) {
     }
     snprintf(line, sizeof line, "  %12s %10s %34s %5s", col, type, v->name, fmt);
     d += line;
-    if (v->label && *v->label) d += "  " + stata_plain_quote(v->label, false);
+    if (v->label && *v->label) d += "  " + stata_dict_label_said(t, v);
     d += e;
     vlabels |= v->stype != 1 && v->n_vlabels > 0;
   }
@@ -312,7 +349,7 @@ int write_stata_program(td *t, int flag) {
       for (int k = 0; k < v->n_vlabels; k++) {
         char b[64];
         snprintf(b, sizeof b, "%4lld ", static_cast<long long>(v->vlabels[k].value));
-        s += b + stata_quote(v->vlabels[k].text ? v->vlabels[k].text : "", true);
+        s += b + stata_quote_said(t, "A value label", v, v->vlabels[k].text);
         s += k + 1 < v->n_vlabels ? std::string(e) : std::string(";") + e + e;
       }
     }
@@ -332,7 +369,7 @@ int write_stata_program(td *t, int flag) {
       s += " replace " + n + " = " + (str ? "\"\"" : ".") + "  if ";
       bool any = false;
       for (int k = 0; k < 3 && v->miss_kind[k]; k++) {
-        std::string val = str ? stata_miss(v, v->miss_val[k]) : num(v->miss_val[k]);
+        std::string val = str ? stata_miss(t, v, v->miss_val[k]) : num(v->miss_val[k]);
         std::string part;
         switch (v->miss_kind[k]) {
           case 1: part = n + " == " + val; break;

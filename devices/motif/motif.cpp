@@ -44,6 +44,7 @@
 #include <cerrno>
 #include <cmath>
 #include <csetjmp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -117,6 +118,100 @@ int image_color = -999;
 int true_colour_visual = -1;
 std::jmp_buf start_recovery;
 std::string xt_error_text;
+
+/* ---- a display that stops answering ----
+ * The X display has ten seconds to answer whenever the program waits on it:
+ * while it starts, while it carries out a command (drawing, closing) and
+ * while it waits for the user (the locator, the menu, the pointer while
+ * brushing or spinning), where a timer wakes the wait once a second and the
+ * display is asked to answer (a round trip) after each wake.  A display that
+ * does not answer in time (a frozen server) ends the program with
+ * "Communications error: the X display does not answer", so the engine sees
+ * its device gone instead of waiting for ever.  The user may take as long
+ * as they like, and the wait for the engine's next command has no limit.
+ * The deadline is the process's one alarm; renewing it costs a system call,
+ * so a run of commands renews it once a second at most (at least nine of
+ * the ten seconds are left whenever a command starts). */
+constexpr unsigned kAnswerSeconds = 10;
+constexpr long kRenewNs = 1000000000L;
+long deadline_set_ns = -1;  // when the alarm was last set; -1: no deadline runs
+
+long monotonic_ns() {
+  struct timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000000000L + t.tv_nsec;
+}
+
+extern "C" void display_does_not_answer(int) {
+  static const char msg[] = "Fatal error : Communications error: the X display does not answer\n";
+  ssize_t r = write(2, msg, sizeof msg - 1);
+  (void)r;
+  _exit(1);
+}
+
+void deadline_on() {
+  alarm(kAnswerSeconds);
+  deadline_set_ns = monotonic_ns();
+}
+void deadline_off() {
+  alarm(0);
+  deadline_set_ns = -1;
+}
+/* The deadline from now on, set again only when a second has passed. */
+void deadline_renew() {
+  long now = monotonic_ns();
+  if (deadline_set_ns < 0 || now - deadline_set_ns >= kRenewNs) {
+    alarm(kAnswerSeconds);
+    deadline_set_ns = now;
+  }
+}
+/* A round trip to the display: it answers, or the deadline ends the
+ * program; the deadline then starts again. */
+void display_answers() {
+  if (!dpy) return;
+  if (deadline_set_ns < 0) deadline_on();
+  XSync(dpy, False);
+  deadline_renew();
+}
+/* What the program waits for that is not the display (a helper program)
+ * has no limit: the deadline is lifted for that while. */
+struct deadline_lifted {
+  bool was_on = deadline_set_ns >= 0;
+  deadline_lifted() { deadline_off(); }
+  ~deadline_lifted() {
+    if (was_on) deadline_on();
+  }
+};
+
+void wake_for_display(XtPointer flag, XtIntervalId *) { *static_cast<bool *>(flag) = false; }
+
+/* The timer that wakes a wait for the user once a second; removed however
+ * the wait ends (an interrupt leaves it by an exception), as it points into
+ * the wait's frame. */
+struct wake_timer {
+  bool set = false;
+  XtIntervalId id = 0;
+  void arm() {
+    if (set) return;
+    id = XtAppAddTimeOut(AppContext, 1000, wake_for_display, &set);
+    set = true;
+  }
+  ~wake_timer() {
+    if (set) XtRemoveTimeOut(id);
+  }
+};
+
+/* Dispatches events until done() holds, for as long as the user takes: the
+ * wait never sleeps more than a second, and after each wake the display is
+ * asked to answer. */
+template <class Done> void wait_for_user(Done done) {
+  wake_timer timer;
+  while (!done()) {
+    timer.arm();
+    XtAppProcessEvent(AppContext, XtIMAll);
+    display_answers();
+  }
+}
 
 struct Resources {
   Cursor query_cursor;
@@ -1279,7 +1374,10 @@ bool drop_old_lines(const std::string &path, const char *pattern) {
   posix_spawn_file_actions_destroy(&fa);
   if (rc == 0) {
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    {
+      deadline_lifted unlimited;  // the helper program may take as long as it likes
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
   }
   std::string expr;
@@ -1864,6 +1962,10 @@ void EnterSWindow(Widget w, XEvent *, String *, Cardinal *) {
 
 void start_up(float *values, long count) {
   bool filter = std::getenv("S_MOTIF_SHOW_OSFKEY_WARNINGS") == nullptr;
+  // A display that takes the connection and never answers (a frozen server)
+  // would keep the program, and the engine waiting for the start, for ever.
+  signal(SIGALRM, display_does_not_answer);
+  deadline_on();
   redisplay_brush = redisplay_spin = 1;
   bogus_bgrp();
   parms_to_arg(values, count);
@@ -2456,7 +2558,7 @@ void zquxyz_(f_int *x, f_int *y, f_int *button) {
   XtVaSetValues(canvas, XtNcursor, resource.query_cursor, nullptr);
   XFlush(dpy);
   mouse_button = 0;
-  while (!mouse_button) XtAppProcessEvent(AppContext, XtIMAll);
+  wait_for_user([] { return mouse_button != 0; });
   XtVaSetValues(canvas, XtNcursor, old, nullptr);
   XFlush(dpy);
   *x = mouse_x, *y = mouse_y;
@@ -2488,9 +2590,16 @@ void zquxyznw_(f_int *x, f_int *y, f_int *button) {
                             mouse_y <= active_plot->dev_height);
   };
   for (;;) {
-    while (!inside()) XtAppProcessEvent(AppContext, XtIMAll);
+    wait_for_user(inside);
     while (XtAppPending(AppContext)) XtAppProcessEvent(AppContext, XtIMAll);
     if (inside()) break;
+  }
+  // The polls follow one another for as long as the user brushes or spins:
+  // the display is asked to answer once a second.
+  static long asked_ns = 0;
+  if (monotonic_ns() - asked_ns >= kRenewNs) {
+    display_answers();
+    asked_ns = monotonic_ns();
   }
   if (!Started || !active_plot) {  // the window went away meanwhile
     *x = *y = *button = 0;
@@ -2607,11 +2716,6 @@ bool bytes_waiting(int fd) {
   int n = 0;
   return ioctl(fd, FIONREAD, &n) == 0 && n > 0;
 }
-long monotonic_ns() {
-  struct timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000000000L + t.tv_nsec;
-}
 // When the toolkit's queue was last served and the drawing last sent, and
 // when the connection was last looked at for events.
 long last_service_ns = 0, last_look_ns = 0;
@@ -2649,6 +2753,7 @@ long my_read(int fd, void *buffer, long count) {
       // command finds them sent
       if (r == 1 && *static_cast<const char *>(buffer) == 'L') command_op = 'L';
       else flush_segments();
+      deadline_renew();  // the command talks to the display
       return r;
     }
     flush_segments();
@@ -2674,7 +2779,10 @@ long my_read(int fd, void *buffer, long count) {
       FD_ZERO(&set);
       FD_SET(fd, &set);
       FD_SET(connection, &set);
+      // the engine may take as long as it likes to send the next command
+      deadline_off();
       int r = select(std::max(fd, connection) + 1, &set, nullptr, nullptr, nullptr);
+      deadline_on();  // the events, and the command that follows, talk to the display
       if (r < 0) {
         if (errno == EINTR) continue;
         dmprog_("Serious error in select.");
@@ -2692,6 +2800,13 @@ long my_read(int fd, void *buffer, long count) {
         if (!Started) break;
       }
     }
+  }
+  if (!Started || !dpy) {
+    // No display to wait on (before the start, after a close or a start
+    // that failed): the wait for the engine has no limit.
+    if (deadline_set_ns >= 0) deadline_off();
+  } else if (input_ahead.held() > 0) {
+    deadline_on();
   }
   return take_command(fd, buffer, count);
 }
@@ -2731,10 +2846,7 @@ f_int zmenuz(char **items, f_int count) {
   XtManageChild(menu_dialog);
   XmProcessTraversal(XmSelectionBoxGetChild(menu_dialog, XmDIALOG_TEXT), XmTRAVERSE_CURRENT);
   menu_choice = 0;
-  while (menu_choice == 0) {
-    XtAppProcessEvent(AppContext, XtIMAll);
-    XSync(dpy, False);
-  }
+  wait_for_user([] { return menu_choice != 0; });
   if (menu_error) XtUnmanageChild(menu_error);
   XtUnmanageChild(menu_dialog);
   XSync(dpy, False);

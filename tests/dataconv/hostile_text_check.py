@@ -347,6 +347,52 @@ with tempfile.TemporaryDirectory() as d:
               ({'x': 'see http:/ x.org/ {a)b', 's': 'plain'},
                [('1.00', 'one /  two'), ('2.00', "q 'x'"), ('a', 'c/ d'), ('b', "it's")]))
 
+    # --- labels in a Stata program (code 41): under `#delimit ;` a semicolon
+    # ends the command even between quotes, "//", "/*" and "*/" are comment
+    # marks anywhere, and the dictionary's labels end at a double quote, so
+    # such texts are written changed; each is said by variable, as the
+    # data-list schemas say theirs (they were changed without a word)
+    os.mkdir(p('st'))
+    ST_LABELS = {'x': 'a;b //c', 'y': 'say "hi"', 'z': 'plain', 's': 'see /* here */'}
+    ST_VLABELS = [('1', 'one; two'), ('2', 'c//d'), ('3', 'fine')]
+    with open(p('st/mk.sps'), 'w', encoding='utf-8') as f:
+        f.write('DATA LIST LIST /x (F8.0) y (F8.0) z (F8.0) s (A8).\nBEGIN DATA\n1 2 3 "a"\n2 3 4 "b"\nEND DATA.\n')
+        f.write('VARIABLE LABELS %s.\n' % ' /'.join('%s %s' % (k, hexq(v)) for k, v in ST_LABELS.items()))
+        f.write('VALUE LABELS x %s.\n' % ' '.join('%s %s' % (k, hexq(v)) for k, v in ST_VLABELS))
+        f.write("MISSING VALUES s (%s).\n" % hexq('m;n'))
+        f.write("SAVE OUTFILE='in.sav'.\n")
+    subprocess.run(['pspp', '-o', p('st/mk.txt'), p('st/mk.sps')], check=True, capture_output=True, cwd=p('st'))
+    moved, messages, error = dcvlib.convert(lib, 22, p('st/in.sav'), 41, p('st/o.do'))
+    check('Stata program written', (moved, error), (2, ''))
+    said = sorted(m for m in messages if 'Stata program cannot hold' in m)
+    check('Stata program: changed labels said by variable', [m.split(' holds')[0] for m in said],
+          ['WARNING:A missing value of variable s', 'WARNING:A value label of variable x',
+           'WARNING:A value label of variable x', 'WARNING:The label of variable s',
+           'WARNING:The label of variable x', 'WARNING:The label of variable y'])
+    check('Stata program: what each is written as', [m.split('it is written as ')[1] for m in said],
+          ['m,n', 'c/ /d', 'one, two', 'see / * here * /', 'a;b / /c', "say 'hi'"])
+    with open(p('st/o.do'), encoding='utf-8') as f:
+        do = f.read()
+    with open(p('st/o.dct'), encoding='utf-8') as f:
+        dct = f.read()
+    # the commands of the `#delimit ;` part, split where Stata ends them: one
+    # a label definition, one a label assignment, one a replace; no comment
+    # mark in them (the program's own comment line taken out)
+    part = do[do.index('#delimit ;') + len('#delimit ;'):do.index('#delimit cr')]
+    part = '\n'.join(l for l in part.split('\n') if l.strip() != '/* User Missing Value Specifications */')
+    commands = [' '.join(c.split()) for c in part.split(';') if c.strip()]
+    check('Stata program: the commands under #delimit ;', [c.split(' ')[:2] for c in commands],
+          [['label', 'define'], ['label', 'values'], ['replace', 's']])
+    check('Stata program: no comment mark in the commands', [c for c in commands if '//' in c or '/*' in c or '*/' in c], [])
+    check('Stata program: the value labels in their quotes', commands[0],
+          'label define x 1 `"one, two"\' 2 `"c/ /d"\' 3 `"fine"\'')
+    # each dictionary line: its label whole between one pair of quotes
+    labels = {l.split()[2]: l.split('  "', 1)[1] for l in dct.split('\n') if '"' in l}
+    check('Stata dictionary: labels between their quotes', labels,
+          {'x': 'a;b / /c"', 'y': 'say \'hi\'"', 'z': 'plain"', 's': 'see / * here * /"'})
+    check('Stata dictionary: two quotes a label', [l.count('"') for l in dct.split('\n') if '"' in l], [2, 2, 2, 2])
+    check('Stata dictionary: no comment mark', [m for m in ('//', '/*', '*/') if m in dct], [])
+
     # --- names in a text schema: a Field line's name ends at its first comma
     # and the line at a line break, so such a name is written there with "_"
     # (said once a name); pandas reads the fixed columns the schema gives and

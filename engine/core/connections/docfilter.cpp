@@ -454,9 +454,36 @@ void output_filter(long col, const char *text, long len) {
   flush_out();
 }
 
-// Plain text in LaTeX output: written unchanged, the column advanced by its length.
+// A text as LaTeX shows it as typed: each of TeX's special characters in
+// its escaped form (the command table's texts, which are LaTeX, and a
+// command's argument, which the table's command reads, are written as they
+// are).
+std::string latex_escaped(const char *text, size_t len) {
+  std::string out;
+  out.reserve(len);
+  for (size_t i = 0; i < len; i++) {
+    char c = text[i];
+    switch (c) {
+      case '\\': out += "\\textbackslash{}"; break;
+      case '{': out += "\\{"; break;
+      case '}': out += "\\}"; break;
+      case '%': out += "\\%"; break;
+      case '#': out += "\\#"; break;
+      case '&': out += "\\&"; break;
+      case '$': out += "\\$"; break;
+      case '_': out += "\\_"; break;
+      case '^': out += "\\^{}"; break;
+      case '~': out += "\\~{}"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+std::string latex_escaped(const std::string &text) { return latex_escaped(text.data(), text.size()); }
+
+// Plain text in LaTeX output: written as typed, the column advanced by its length.
 void latex_text(const char *text, long len) {
-  put(std::string(text, static_cast<size_t>(len)));
+  put(latex_escaped(text, static_cast<size_t>(len)));
   output_column += len;
 }
 
@@ -617,10 +644,10 @@ int latex_header(const std::string &name, long level) {
       put(output_begin[k - 1]);
       latex_end_of_section = output_end[k - 1];
     } else {
-      put("\\Paragraph{" + name + "}\n");
+      put("\\Paragraph{" + latex_escaped(name) + "}\n");
     }
   } else {
-    put("\\item[\\Co{" + name + "}:]\n");
+    put("\\item[\\Co{" + latex_escaped(name) + "}:]\n");
   }
   return 1;
 }
@@ -684,7 +711,8 @@ s_object *doc_latex(s_object *title1, s_object *title2, s_object *document, s_ob
     S_newio_fclose(f);
     put("\\begin{document}\n");
   }
-  put("\\begin{Helpfile}{" + first_string(title1, ev) + "}{" + first_string(title2, ev) + "}\n");
+  put("\\begin{Helpfile}{" + latex_escaped(first_string(title1, ev)) + "}{" + latex_escaped(first_string(title2, ev)) +
+      "}\n");
   filter_doc(document, 1, latex_header, latex_filter, ev);
   if (!latex_end_of_section.empty()) put(latex_end_of_section);
   latex_end_of_section.clear();

@@ -8,6 +8,13 @@
  * form feed before each page and one at the end.  Cells outside the grid are
  * never stored.
  *
+ * A cell holds one character: a byte as itself, or a character of a label's
+ * UTF-8 that takes more than one byte, kept aside by its cell (the grid holds
+ * a NUL there, a byte no label or mark puts in a cell) and printed as its
+ * UTF-8.  A label thus takes one cell a character, as the other file devices
+ * count its width; a byte that begins no well-formed sequence (Latin-1) is a
+ * character of its own.
+ *
  * Also here: the routines that report devices this system does not have.
  */
 #include <signal.h>
@@ -18,6 +25,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
@@ -43,12 +52,37 @@ struct printer_state {
   s_int cur_x, cur_y;
   int32_t is_command;
   char *grid;
+  std::unordered_map<s_int, uint32_t> *wide;  // the cells holding a character of more than one byte
   S_newio_FILE *out;
   int32_t write_warned;  // a failed write to the file was reported
   char file_name[512];   // the file (none: the terminal), for messages
 };
 
 volatile sig_atomic_t pipe_broken = 0;
+
+/* The label being placed: one byte a character, and for each character of
+ * more than one byte its code (0 for the others).  The character operation
+ * is handed a pointer into the bytes and finds the character there. */
+struct label_cells {
+  const char *bytes = nullptr;
+  size_t n = 0;
+  const uint32_t *wide = nullptr;
+} placing;
+
+/* A character's UTF-8. */
+void put_utf8(std::string &out, uint32_t cp) {
+  if (cp < 0x800) {
+    out += (char)(0xC0 | (cp >> 6));
+  } else if (cp < 0x10000) {
+    out += (char)(0xE0 | (cp >> 12));
+    out += (char)(0x80 | ((cp >> 6) & 0x3F));
+  } else {
+    out += (char)(0xF0 | (cp >> 18));
+    out += (char)(0x80 | ((cp >> 12) & 0x3F));
+    out += (char)(0x80 | ((cp >> 6) & 0x3F));
+  }
+  out += (char)(0x80 | (cp & 0x3F));
+}
 extern "C" void printer_pipe_err(int) { pipe_broken = 1; }
 
 printer_state *state() { return static_cast<printer_state *>(cur_device->private_state); }
@@ -103,6 +137,18 @@ void emit_picture(printer_state *s) {
     s_int last = s->columns - 1;
     while (last >= 0 && row[last] == ' ') last--;
     line.assign(row, (size_t)(last + 1));
+    if (s->wide && !s->wide->empty() && std::memchr(row, 0, (size_t)(last + 1))) {
+      line.clear();
+      for (s_int k = 0; k <= last; k++) {
+        if (row[k]) {
+          line += row[k];
+          continue;
+        }
+        auto it = s->wide->find(r * s->columns + k);
+        if (it != s->wide->end()) put_utf8(line, it->second);
+        else line += '?';
+      }
+    }
     line += '\n';
     S_newio_fwrite(line.data(), 1, line.size(), s->out);
   }
@@ -132,7 +178,16 @@ char shown(unsigned char c) { return c < 32 || c == 127 ? '?' : (char)c; }
 
 void printer_point(char *ch, float *, gr_device *) {
   printer_state *s = state();
-  if (inside(s, s->cur_x, s->cur_y)) s->grid[s->cur_y * s->columns + s->cur_x] = shown((unsigned char)*ch);
+  if (!inside(s, s->cur_x, s->cur_y)) return;
+  s_int cell = s->cur_y * s->columns + s->cur_x;
+  uint32_t cp = 0;
+  if (placing.bytes && ch >= placing.bytes && ch < placing.bytes + placing.n) cp = placing.wide[ch - placing.bytes];
+  if (cp && s->wide) {
+    (*s->wide)[cell] = cp;
+    s->grid[cell] = 0;
+  } else {
+    s->grid[cell] = shown((unsigned char)*ch);
+  }
 }
 
 /* Cuts a line to the cells around the page (one beyond each edge), so that
@@ -240,6 +295,7 @@ s_object *printer_clear(void) {
   printer_state *s = state();
   if (s->dirty) emit_picture(s);
   if (s->grid) std::memset(s->grid, ' ', (size_t)(s->columns * s->rows));
+  if (s->wide) s->wide->clear();
   return S_void;
 }
 
@@ -257,6 +313,8 @@ s_object *printer_wrap(void) {
   if (s->dirty && s->out && s->grid) emit_picture(s);
   std::free(s->grid);
   s->grid = nullptr;
+  delete s->wide;
+  s->wide = nullptr;
   if (s->out && s->out != S_newio_stdout) {
     guard g(s);
     S_newio_fputs("\f", s->out);
@@ -286,26 +344,42 @@ void printer_polygon(float *x, float *y, s_int *n, gr_device *) { bpolyz_(x, y, 
 void printer_segments(float *x0, float *y0, float *x1, float *y1, s_int *n, gr_device *) {
   bsegsz_(x0, y0, x1, y1, n);
 }
-/* The software text of a label whose C1 control characters are '?': those
- * of the label's UTF-8 (U+0080 to U+009F) and the lone bytes 0x80 to 0x9F,
- * which a terminal also takes as commands (0x9B begins one as ESC [ does).
- * Other bytes stay as they are; the control bytes below 32 are left to the
- * character operation. */
+/* The software text of a label, one cell a character: each well-formed
+ * UTF-8 sequence is one character, any other byte (Latin-1) one of its
+ * own.  The C1 control characters are '?': those of the label's UTF-8
+ * (U+0080 to U+009F) and the lone bytes 0x80 to 0x9F, which a terminal also
+ * takes as commands (0x9B begins one as ESC [ does).  The control bytes
+ * below 32 are left to the character operation.  The software text is
+ * handed one byte a character; a character of more than one byte stands
+ * there as '?' (so in the message of a label out of bounds) and the
+ * character operation places the character itself. */
 void printer_text(float *x, float *y, char *chars, s_int *n, float *adj, gr_device *) {
-  std::string t(chars, (size_t)(*n > 0 ? *n : 0));
-  const unsigned char *b = reinterpret_cast<const unsigned char *>(t.data());
-  for (size_t i = 0; i < t.size();) {
+  size_t len = (size_t)(*n > 0 ? *n : 0);
+  const unsigned char *b = reinterpret_cast<const unsigned char *>(chars);
+  std::string t;
+  std::vector<uint32_t> wide;
+  t.reserve(len);
+  wide.reserve(len);
+  for (size_t i = 0; i < len;) {
     uint32_t cp;
-    size_t k = utf8::next_char(b + i, t.size() - i, &cp);
-    if (k == 0) {
-      if (b[i] >= 0x80 && b[i] < 0xA0) t[i] = '?';
+    size_t k = utf8::next_char(b + i, len - i, &cp);
+    if (k <= 1) {
+      t += b[i] >= 0x80 && b[i] < 0xA0 ? '?' : (char)b[i];
+      wide.push_back(0);
       i++;
     } else {
-      if (cp >= 0x80 && cp < 0xA0) t[i] = t[i + 1] = '?';
+      t += '?';
+      wide.push_back(cp >= 0xA0 ? cp : 0);
       i += k;
     }
   }
-  btextz_(x, y, t.data(), n, adj, (f_charlen)t.size());
+  if (t.empty()) t.push_back('\0');  // the software text reports the empty label itself
+  s_int count = *n > 0 ? (s_int)wide.size() : *n;
+  struct placed {
+    ~placed() { placing = label_cells{}; }
+  } reset;
+  placing = label_cells{t.data(), wide.size(), wide.data()};
+  btextz_(x, y, t.data(), &count, adj, (f_charlen)(wide.empty() ? 0 : wide.size()));
 }
 void printer_readpen(float *x, float *y, s_int *count, s_int *m, gr_device *) { brdpnz_(x, y, count, m); }
 void printer_getxy(s_int *x, s_int *y, s_int *status) { bquxyz_(x, y, status); }
@@ -391,6 +465,7 @@ s_object *printer(s_int *columns, s_int *rows, char **output, s_int *is_command)
   s->rows = *rows;
   s->dirty = 0;
   s->grid = grid;
+  s->wide = new std::unordered_map<s_int, uint32_t>();
   s->is_command = *is_command != 0;
   s->write_warned = 0;
   std::snprintf(s->file_name, sizeof s->file_name, "%s", name);

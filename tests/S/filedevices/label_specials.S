@@ -143,8 +143,24 @@ printer(file = "c.prt", width = 60, height = 20)
 plot(1:3, main = "a\014b\033[2J\233[1m\302\233[4m caf\351 \303\251t\303\251")
 dev.off()
 sh("tr -d -c '\\f' < c.prt | wc -c")
-sh("grep -a -c -F 'a?b?[2J?[1m??[4m caf'  c.prt")
+sh("grep -a -c -F 'a?b?[2J?[1m?[4m caf'  c.prt")
 sh("LC_ALL=C grep -a -c \"caf$(printf '\\351') $(printf '\\303\\251t\\303\\251')\" c.prt")
+# A character of a label is one cell, however many bytes its UTF-8 takes (each
+# byte once took a cell of its own, so the text was wider and off its place):
+# the page of UTF-8 labels, across and up the page, is the page of ASCII
+# labels of as many characters, character for character; a Latin-1 byte is a
+# character too
+cells <- function(f, main, ylab, lab) {
+	printer(file = f, width = 40, height = 12)
+	plot(1:3, main = main, ylab = ylab)
+	text(2, 2, lab)
+	dev.off()
+}
+cells("u.prt", "\303\251t\303\251 \342\202\254x caf\351", "\303\251t\303\251", "ab\360\237\230\200c")
+cells("v.prt", "ete Ex cafe", "ete", "abXc")
+sh(paste("/usr/bin/python3 -c \"u = open('u.prt', 'rb').read().decode('utf-8', 'surrogateescape');",
+	"v = open('v.prt', 'rb').read().decode('ascii'); m = {'\\u00e9': 'e', '\\u20ac': 'E', '\\U0001f600': 'X', '\\udce9': 'e'};",
+	"print(''.join(m.get(c, c) for c in u) == v, len(u) == len(v), u.count('\\u00e9'))\""))
 # PostScript font names are written into the prolog as PostScript names: a
 # name that would end there is refused before a file is made (one once
 # added a page, another broke the file)

@@ -29,3 +29,15 @@ text("br.pdf")
 # without standalone the environment is written alone
 docLatex("{", "Grouping", "x", "part.tex", tab)
 readLines("part.tex")[1]
+# titles, names and text holding "}{", an unbalanced brace and every TeX
+# special character: written in their escaped forms, so the document
+# compiles and each shows as typed (a title holding "}{" once split between
+# the environment's two arguments, and a "%" in the text hid the rest of its
+# line); the help text's quotes and dashes are set as LaTeX sets prose
+sp <- "a}{b {c \\ 50% #1 & $x$ y_2 ^ ~ \"q\" 'a' `b` -- end"
+docLatex("x}{y", sp, list(DETAILS = c(sp, "after"), "n}{m %" = "t", ARGUMENTS = list("a}{b" = sp, "{" = "u")),
+	"sp.tex", tab, standalone = T)
+tex("sp.tex")
+text("sp.pdf")
+x <- readLines("sp.tex")
+cat(grep("Helpfile|Paragraph|item", x[-(1:match("\\begin{document}", x))], value = T), sep = "\n")
