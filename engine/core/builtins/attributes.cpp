@@ -150,9 +150,14 @@ s_object *set_attr(s_object *x, const char *name, s_object *value, s_evaluator *
   const char *iname = intern(name, ev);
   if (present) {
     s_object *given = value;
-    if (value->name != iname) value = share_header(value, ev);
+    s_object *renamed = nullptr;
+    if (value->name != iname) value = renamed = share_header(value, ev);
     value->name = const_cast<char *>(iname);
     value = for_internal_replace(value, x, ev);
+    // The copy for_internal_replace made (of a constant's data, of a
+    // temporary's strings) took the renamed header's place: that header is
+    // nobody's.
+    if (renamed && value != renamed) free_header(renamed, ev);
     // The attribute is a header of its own: the value's is not x's.
     if (value != given) {
       s_overwritten_value = given;

@@ -122,6 +122,9 @@ s_object *repl_named_element(s_object *data, long position, s_object *structure,
   // own): the value takes its reference against the structure.
   s_object *given = value;
   value = for_internal_replace(value, structure ? structure : data, ev);
+  // A copy made just now (of a constant's data, of a temporary's strings)
+  // that nothing else holds takes the component's name itself.
+  bool own_copy = value != given;
   long npos = 0;
   if (structure) npos = class_is(structure, "named") ? 2 : x_which_comp(Names_name, structure, ev);
   if (position < 1) position = data->length + 1;
@@ -139,10 +142,14 @@ s_object *repl_named_element(s_object *data, long position, s_object *structure,
     s_release_replaced(data->value.tree[position - 1], data->frame, ev);
   }
   if (npos == 0 && !name_eq(value->name ? value->name : "", name ? name : "")) {
-    s_object *h = share_header(value, ev);
-    h->frame = value->frame;
-    h->name = const_cast<char *>(intern(name, ev));
-    value = h;
+    if (own_copy) {
+      value->name = const_cast<char *>(intern(name, ev));
+    } else {
+      s_object *h = share_header(value, ev);
+      h->frame = value->frame;
+      h->name = const_cast<char *>(intern(name, ev));
+      value = h;
+    }
   }
   data->value.tree[position - 1] = value;
   // The component is a header of its own (a copy, or one under the

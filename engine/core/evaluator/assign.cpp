@@ -127,6 +127,7 @@ s_name *target_name(s_object *t, s_evaluator *ev) {
 
 void drop_temporary(s_object *x, s_evaluator *ev);
 void drop_unfolded(s_object *list, s_evaluator *ev);
+void drop_computed_subscript(s_object *x, long n, s_evaluator *ev);
 /* Replacement functions and methods run so far (S code that may keep the
  * calls it was given). */
 unsigned long replacement_functions_called = 0;
@@ -1545,6 +1546,21 @@ void drop_temporary(s_object *x, s_evaluator *ev) {
   S_free_values(x, S_FRAME_NOT_KNOWN, 1, ev);
 }
 
+/* Gives back a subscript's value that the arguments of a built-in
+ * replacement computed (x[i %% 3 + 1] <- v) once the routine is done: plain
+ * numbers or logicals of frame n that nothing holds or counts, which no
+ * replacement keeps (a character subscript may lend its strings to new
+ * names, and stays).  A loop kept one a pass until the frame ended. */
+void drop_computed_subscript(s_object *x, long n, s_evaluator *ev) {
+  if (!x || x->frame || x->Type != S_HDR_ORDINARY || x->map || !x->value.Long ||
+      (x->mode != S_MODE_NUMERIC && x->mode != S_MODE_INTEGER && x->mode != S_MODE_LOGICAL) ||
+      (ev->_S_options && ev->_S_options->Check))
+    return;
+  S_arena *a = s_data_arena(x->value.Long);
+  if (!a || a->Type != S_ARENA_TYPE || a->ref_count != 0 || a->frame != n || x->value.Long == nullptr) return;
+  S_free_values(x, n, 1, ev);
+}
+
 /* Gives back what expd_replace made for a nested replacement once its
  * steps are done, when no replacement function or method ran (one could
  * have kept a call holding the pieces): the list of steps, the copies of
@@ -1709,8 +1725,12 @@ s_object *replace_with(s_object *assignment, s_object *old, s_object *call, bool
     ev->_sys_index = static_cast<int>(index);
     result = replace_routine(index)(assignment, arglist, ev);
     /* The routine is done with its argument list (and the method search
-     * with its call). */
+     * with its call), and with the numbers a subscript computed. */
     if (result != arglist && result != rc) {
+      for (long i = 2; i < len - 1; i++) {
+        s_object *x = s_el(call, i);
+        if (a[i - 1] != x && a[i - 1] != result && a[i - 1] != value) drop_computed_subscript(a[i - 1], n, ev);
+      }
       drop_temporary(arglist, ev);
       drop_temporary(rc, ev);
       *builtin = true;

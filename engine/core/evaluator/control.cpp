@@ -271,6 +271,18 @@ void drop_slot(s_object *v, s_evaluator *ev) {
   decr_in_frame(v, last ? 1 : 0, ev->_Local_data, ev);
 }
 
+/* Lets go of the atomic sequence of a for loop that the compiled
+ * evaluation ran, as the loop does at its end: counted for the frame and
+ * dropped again, so that a sequence nothing else holds (for (i in 1:n))
+ * goes back at once, not when the frame ends (a loop inside another kept
+ * one a pass of the outer loop), and one that a variable holds stays. */
+void release_sequence(s_object *s, s_evaluator *ev) {
+  if (s->frame || is_recursive(s)) return;
+  s_object *fobj = ev->_Local_data;
+  incr_ref_count(s, 0, fobj, ev);
+  decr_in_frame(s, 0, fobj, ev);
+}
+
 /* The new for loop: name <- s[[j]] before each iteration. */
 s_object *eval_new_for(s_object *e, s_evaluator *ev) {
   long n = ev->_Nframe;
@@ -507,16 +519,23 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
   long n = ev->_Nframe;
   s_object *var = s_el(e, 0);
   s_name *name = make_name(var->name ? var->name : "", ev);
-  s_object *s = eval_if_needed(s_el(e, 1), ev);
-  s = coevec(s, S_MODE_ANY, 0, 0, ev);
+  s_object *evaluated = eval_if_needed(s_el(e, 1), ev);
+  s_object *s = coevec(evaluated, S_MODE_ANY, 0, 0, ev);
+  /* the sequence's header is the loop's own: one it made over a
+   * variable's value, or the value a call gave for the loop alone */
+  bool own_sequence_header = false, fresh_sequence = false;
   bool rec = is_recursive(s);
   long k = s->length;
   if (k == 0) return leave(ev, n);
   compiled_guard cguard;
-  if (compiled_loop(e, s, cguard, ev)) return leave(ev, n);
+  if (compiled_loop(e, s, cguard, ev)) {
+    release_sequence(s, ev);
+    return leave(ev, n);
+  }
   compiled_name_assigned(name); /* bound to the elements for a while */
   s_object *fobj = ev->_Local_data;
   if (rec) {
+    fresh_sequence = s == evaluated && !s->frame && s->Type == S_HDR_ORDINARY;
     /* The elements are held for the whole loop, a list's components with
      * it: the sequence may be a list nothing else holds (for (e in
      * list(x, y))) while the body lets go of what its elements share. */
@@ -532,7 +551,12 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
      * replacement of the variable in the body (x[k] <- v, which copies the
      * data the loop counts) rewrites the variable's header in place, and
      * the loop must go on reading, and at the end let go of, the old data. */
-    if (s->frame) s = s_header_for_object(s, nullptr, ev);
+    if (s->frame) {
+      s = s_header_for_object(s, nullptr, ev);
+      own_sequence_header = true;
+    } else {
+      fresh_sequence = s == evaluated && s->Type == S_HDR_ORDINARY;
+    }
     incr_ref_count(s, 0, fobj, ev);
   }
   /* The variable's slot; the value it held before the loop is kept aside
@@ -611,7 +635,11 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
       }
       last_count = s_data_arena(h->value.Long)->ref_count;
     } else {
-      if (bound) drop_bound(bound, ev);
+      if (bound) {
+        /* the slot's header of the last element is the loop's own */
+        drop_bound(bound, ev);
+        free_header(bound, ev);
+      }
       bound = slot_header(s_el(s, j), name, ev);
       s_frame_obj(ev, n)->value.tree[i - 1] = bound;
     }
@@ -642,19 +670,34 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
     /* The variable keeps the current element; the old value is let go. */
     drop_slot(saved, ev);
   } else {
-    if (bound)
+    if (bound) {
+      /* the slot's header the loop made goes with the slot's reference */
       drop_bound(cur, ev);
-    else
+      if (cur->Type != S_HDR_FREED) free_header(cur, ev);
+    } else {
       drop_slot(cur, ev);
+    }
     s_frame_obj(ev, n)->value.tree[i - 1] = saved;
   }
+  /* What the loop made for itself goes back now, not when the frame ends
+   * (a loop inside another would keep it for every pass of the outer
+   * one): the holder's header (its data went with the slot's last
+   * reference, or stays with whoever kept it), the list of the elements,
+   * and the sequence's header when it is the loop's own. */
+  if (h) free_header(h, ev);
   if (rec) {
     for (long j = 0; j < k; j++) {
       s_object *el = s_el(s, j);
       if (el) decr_in_frame(el, list_like(el) ? 1 : 0, s_frame_obj(ev, n), ev);
     }
-  } else {
+    S_free_values(s, S_FRAME_NOT_KNOWN, 1, ev);
+    /* a list a call made for the loop alone goes as a value thrown away */
+    if (fresh_sequence) release_unheld(evaluated, 1, ev);
+  } else if (own_sequence_header) {
     decr_in_frame(s, 0, s_frame_obj(ev, n), ev);
+    free_header(s, ev);
+  } else {
+    do_decr_ref_count(s, 0, s_frame_obj(ev, n), 1, fresh_sequence ? 1 : 0, ev);
   }
   return leave(ev, n);
 }
