@@ -7,35 +7,21 @@ the inheritance and dispatch of the whole vector.
     interrupted_class_vector.py <Vorel> <SHOME>
 """
 import os
-import select
 import signal
 import subprocess
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'common'))
+from engine_session import read_until, start_engine  # noqa: E402
+
 vorel, shome = sys.argv[1], sys.argv[2]
 N = 2500
 
 
-def read_until(p, out, marker, limit):
-    deadline = time.monotonic() + limit
-    while marker not in out and time.monotonic() < deadline:
-        r, _, _ = select.select([p.stdout], [], [], 0.05)
-        if r:
-            chunk = os.read(p.stdout.fileno(), 4096)
-            if not chunk:
-                break
-            out += chunk
-    return out
-
-
 with tempfile.TemporaryDirectory() as work:
-    os.mkdir(os.path.join(work, '.Data'))
-    env = dict(os.environ, SHOME=shome, HOME=work)
-    env['ASAN_OPTIONS'] = os.environ.get('ASAN_OPTIONS', 'detect_leaks=0') + ':detect_odr_violation=0'
-    p = subprocess.Popen([vorel], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                         cwd=work, env=env)
+    p = start_engine(vorel, shome, work)
     p.stdin.write(b'v <- paste("k", 1:%d, sep = ""); x <- 1:2\n' % N)
     p.stdin.write(b'{ cat("registering\\n"); class(x) <- v; cat("registered\\n") }\n')
     p.stdin.flush()
