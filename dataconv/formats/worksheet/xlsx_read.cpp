@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "formats/textcode.h"
 #include "formats/worksheet/wks.h"
 #include "xmlzip.h"
 
@@ -48,16 +49,7 @@ std::string unescape_xstring(const std::string &s) {
         out += s[i];
         continue;
       }
-      if (cp < 0x80) {
-        out += static_cast<char>(cp);
-      } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-      } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-      }
+      utf8_put(out, cp);
       i += 6;
     } else {
       out += s[i];
