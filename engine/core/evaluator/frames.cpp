@@ -819,6 +819,36 @@ __attribute__((noinline)) long close_later_frames(long n, s_evaluator *ev) {
 
 namespace {
 
+/* Runs frame n's exit actions with the frame's value held by a header of
+ * its own that counts it (components too) once more, so that an action
+ * changing or reassigning the variable the value came from
+ * (`on.exit(s <- s + 1); s`, `on.exit(l$a[2] <- 0); l`) copies it rather
+ * than changing the value the function returns or releasing it: the
+ * variable's header is the one the value came back in, and an assignment
+ * frees or rewrites it.  The count goes back down after the actions
+ * without releasing anything; returns the header to close the frame with. */
+__attribute__((noinline)) s_object *exit_actions_holding(s_object *value, long n, s_object *fobj,
+                                                          s_evaluator *ev) {
+  if (is_builtin_constant(value)) {
+    run_exit_actions(n, ev);
+    return value;
+  }
+  s_object *was = value->frame;
+  s_object *h = s_copy_header(value, ev);
+  /* Permanent data (a constant the variable was given) is never changed or
+   * released: the header of its own is enough. */
+  if (was == cons_frame) {
+    run_exit_actions(n, ev);
+    return h;
+  }
+  h->frame = nullptr;
+  incr_ref_count(h, 1, fobj, ev);
+  run_exit_actions(n, ev);
+  do_decr_ref_count(h, 1, nullptr, 1, 0, ev);
+  if (h->frame) h->frame = was;
+  return h;
+}
+
 /* pop_frame, inline where a frame whose value goes with it is closed (the
  * tests of the value then drop out). */
 __attribute__((always_inline)) inline s_object *close_frame(s_object *value, s_evaluator *ev) {
@@ -828,6 +858,8 @@ __attribute__((always_inline)) inline s_object *close_frame(s_object *value, s_e
   ev->_leaving_frame = n;
   if (g_closure_enabled) S_closure_saveFrameClosureInfo(n, ev);
   if (ev->_Restart && ev->_Restart >= n) S_set_Restart(0, n, ev);
+  if (value && value != S_void && may_have_exit_actions(n, ev) && s_frame_obj(ev, n)->nalloc != 0)
+    value = exit_actions_holding(value, n, s_frame_obj(ev, n), ev);
   clear_records(n, ev);
   if (p >= 1 && p != n) make_current(p, ev);
   s_object *fobj = s_frame_obj(ev, n);
