@@ -540,10 +540,142 @@ class Gen:
         else:
             self.emit("l <- list(a = 1, b = 2L); s <- 0; for (e in l) s <- s + e; sh(s); sh(e)")
 
+    # -- replacement idioms users write in loops ------------------------------
+    def idiom_parts(self):
+        """One loop over a replacement idiom: (set-up, loop, what to show)."""
+        var = pick("i", "i", "k")
+        seq = pick("1:3", "1:4", "3:1", "c(2, 2)", "integer(0)", "1:20", "c(1, NA)", "2.5", "-1:1")
+        ix = pick(var, var, "%s %%%% 3 + 1" % var, "%s + 1" % var, "1", "0", "-1", "NA", "1.5", "5")
+        val = pick(var, "%s * 0.5" % var, "'s'", "NA", "TRUE", "c(%s, %s)" % (var, var), "NULL", "list(%s)" % var,
+                   "-0.0", "2147483647L + %s" % var if R.random() < 0.2 else "%s + 10L" % var)
+        k = R.randint(0, 13)
+        pre = []
+        if k == 0:
+            pre.append("x <- %s" % pick("1:5", "c(a = 1, b = 2, c = 3)", "list(1, 2)", "'t'", "NULL", "factor(c('p', 'q'))"))
+            if R.random() < 0.7:
+                pre.append("attr(x, 'a') <- %s" % pick("c(1, 2, 3)", "1:3", "c('u', 'v')", "list(1, 2)", "NULL", "TRUE"))
+            body = "attr(x, 'a')[%s] <- %s" % (ix, val)
+            show = ["x", "attributes(x)"]
+        elif k == 1:
+            pre.append("x <- %s" % pick("c(a = 1, b = 2, c = 3)", "1:3", "list(p = 1, q = 'r', 3)", "structure(1:3, class = 'zz')",
+                                         "c(1.5, NA, 3)", "matrix(1:4, 2)"))
+            body = "names(x)[%s] <- %s" % (ix, pick("'n'", "paste('n', %s)" % var, "NA", "as.character(%s)" % var, var, "''"))
+            show = ["x", "names(x)"]
+        elif k == 2:
+            pre.append("x <- %s" % pick("matrix(1:6, 2)", "matrix(c(1.5, NA, 3, 4), 2)", "array(1:8, c(2, 2, 2))", "1:6",
+                                         "matrix(list(1, 2, 3, 4), 2)", "matrix(letters6, 3)"))
+            pre.insert(0, "letters6 <- c('a', 'b', 'c', 'd', 'e', 'f')")
+            body = "{ dim(x) <- NULL; x[%s] <- %s; %s }" % (ix, pick(var, "0L", "NA", "'z'"),
+                                                             pick("dim(x) <- c(2, length(x) / 2)", "NULL", "dim(x) <- length(x)"))
+            show = ["x", "attributes(x)"]
+        elif k == 3:
+            pre.append("l <- %s" % pick("list(a = list(b = 1:3))", "list(a = list(b = c(1.5, 2)))", "list()", "list(a = 1)",
+                                         "list(a = list(b = 'x', c = 2))", "list(a = list(b = list(1, 2)))", "list(a = NULL)"))
+            body = "l$a$b[%s] <- %s" % (ix, val)
+            show = ["l"]
+        elif k == 4:
+            pre.append("x <- %s" % pick("list(list(c = 1), list(c = 2), list(c = 3))", "list(list(), list())",
+                                         "list(list(c = 1, d = 2), 5, 'w')", "list(a = list(c = 1), b = list(c = 'x'))",
+                                         "list(1, 2, 3)", "list()"))
+            body = "x[[%s]]$c <- %s" % (ix, val)
+            show = ["x"]
+        elif k == 5:
+            pre.append("f <- factor(%s)" % pick("c('u', 'v', 'u')", "c('a', 'b', 'c', 'a')", "c(3, 1, 2)", "character(0)", "c('w', NA)"))
+            body = "levels(f)[%s] <- %s" % (ix, pick("paste('L', %s, sep = '')" % var, "'v'", "NA", "'u'", "as.character(%s)" % var))
+            show = ["f", "levels(f)", "as.integer(f)"]
+        elif k == 6:
+            pre.append("'sec<-' <- function(x, value) { x[2] <- value; x }")
+            pre.append("x <- %s" % pick("1:4", "c(1.5, 2)", "list(1, 2)", "c(a = 'p', b = 'q')", "NULL"))
+            body = pick("sec(x) <- %s" % val, "{ sec(x) <- %s; x[1] <- %s }" % (val, var))
+            show = ["x"]
+        elif k == 7:
+            # a replacement function of the user's own under a getter of the same name, nested
+            pre.append("'tw' <- function(x) x$tw; 'tw<-' <- function(x, value) { x$tw <- value; x }")
+            pre.append("x <- %s" % pick("list(tw = 1:3)", "list()", "list(a = 1, tw = c(2.5, 3))", "list(tw = list(1, 2))"))
+            body = pick("tw(x)[%s] <- %s" % (ix, val), "tw(x) <- %s" % val, "tw(x)[[%s]] <- %s" % (ix, val))
+            show = ["x"]
+        elif k == 8:
+            seq = pick("list(1, 'a', TRUE, NULL, 2L)", "NULL", "factor(c('u', 'v', 'u'))", "list(a = 1:2, b = list(3))",
+                       "list()", "factor(character(0))", "as.list(1:5)", "list(NULL)", "structure(list(1, 2), class = 'zz')")
+            pre.append("s <- NULL; n <- 0")
+            body = "{ n <- n + 1; s <- c(s, %s) }" % pick("length(%s)" % var, "mode(%s)" % var, "if (is.null(%s)) -1 else 1" % var,
+                                                         "if (is.numeric(%s)) %s[1] else 0" % (var, var))
+            show = ["n", "s", var if R.random() < 0.5 else "n"]
+        elif k == 9:
+            # break and next inside switch, by number and by text
+            pre.append("s <- 0")
+            if R.random() < 0.5:
+                body = "{ switch(%s %%%% 4 + 1, next, s <- s + %s, break, { s <- s * 2; next }); s <- s + 100 }" % (var, var)
+            else:
+                body = "{ r <- switch(as.character(%s %%%% 3), '0' = next, '1' = %s, '2' = break); s <- s + r }" % (var, var)
+            seq = pick("1:10", "1:3", "c(3, 1, 2)", "integer(0)", "10:1")
+            show = ["s", var]
+        elif k == 10:
+            pre.append("s <- 0")
+            body = "{ if (%s > 2) s <- s + switch(%s, 'no', 'no', 5, 6) else next; if (s > 8) break }" % (var, var)
+            seq = pick("1:10", "1:4", "c(4, 3)")
+            show = ["s", var]
+        elif k == 11:
+            # values inside lists changed in place while another name holds the list
+            pre.append("l <- list(a = list(b = c(1, 2, 3)), c = 'w'); l2 <- l")
+            body = pick("l$a$b[%s] <- %s" % (ix, val), "l[['a']]$b[%s] <- %s" % (ix, val), "attr(l$a, 'z')[%s] <- %s" % (ix, val))
+            show = ["l", "l2"]
+        elif k == 12:
+            pre.append("x <- %s" % pick("c(a = 1, b = 2)", "1:3"))
+            body = "{ names(x)[%s] <- 'q'; attr(x, 'w')[%s] <- %s; dim(x) <- NULL }" % (ix, ix, val)
+            show = ["x", "attributes(x)"]
+        else:
+            pre.append("x <- list(p = list(q = 1:3), r = 2)")
+            body = "{ x$p$q[%s] <- %s; x[[%s]]$q <- %s }" % (ix, val, pick("1", "'p'", "2"), pick("NULL", var, "'s'"))
+            show = ["x"]
+        return pre, var, seq, body, show
+
+    def snip_idioms(self):
+        pre, var, seq, body, show = self.idiom_parts()
+        loop = "for (%s in %s) %s" % (var, seq, body)
+        where = R.randint(0, 3)
+        if where == 0:
+            self.emit("; ".join(pre))
+            self.emit(loop)
+            for e in show:
+                self.emit("print(%s)" % e)
+        elif where == 1:
+            self.emit("; ".join(pre + [loop] + ["print(%s)" % e for e in show]))
+        else:
+            name = self.new_name("rf")
+            ret = "list(%s)" % ", ".join(show)
+            # a function's own copy, or the variables of the top level changed through <<-
+            self.emit("%s <- function(n) { %s; %s; %s }" % (name, "; ".join(pre), loop, ret))
+            self.emit("print(%s(1))" % name)
+            if where == 3:
+                self.emit("for (q in 1:2) r <- %s(q); print(r)" % name)
+
+    def snip_onexit_loop(self):
+        """on.exit in loops: one action a pass or added up, errors part way."""
+        k = R.randint(0, 4)
+        add = pick("TRUE", "FALSE", "T")
+        stop = pick("", "if (i == 2) stop('half')", "if (i == 3) break", "if (i == 1) next")
+        if k == 0:
+            self.emit("oe <- function(n) { for (i in 1:n) { on.exit(cat('exit', i, '\\n'), add = %s); %s }; i }" % (add, stop))
+            self.emit(self.show("oe(%s)" % pick("3", "1", "0", "2L")))
+        elif k == 1:
+            self.emit("oi <- function(i) { on.exit(cat('in', i, '\\n')); %s; i * 2 }" % pick("i", "if (i == 2) stop('two')", "NULL"))
+            self.emit("s <- 0; for (i in 1:3) s <- s + oi(i); sh(s)")
+        elif k == 2:
+            self.emit("oc <- function() { s <- 0; for (i in 1:4) { on.exit(s <- s + 1, add = %s); s <- s + i; %s }; s }" % (add, stop))
+            self.emit(self.show("oc()"))
+        elif k == 3:
+            self.emit("ow <- function(n) { i <- 0; while (i < n) { i <- i + 1; on.exit(cat('w', i, '\\n'), add = %s); %s }; i }" % (add, stop))
+            self.emit(self.show("ow(%s)" % pick("3", "0", "1.5")))
+        else:
+            self.emit("ol <- function(l) { for (e in l) on.exit(print(e), add = %s); length(l) }" % add)
+            self.emit(self.show("ol(%s)" % pick("list(1, 'a')", "NULL", "factor(c('u', 'v'))", "list()", "1:3")))
+
     SNIPS = [("snip_pure_def", 14), ("snip_call", 10), ("snip_recursion", 10), ("snip_loop_top", 14),
              ("snip_loop_fun", 10), ("snip_redef_op", 5), ("snip_redef_fun", 5), ("snip_promise", 5),
              ("snip_warn", 3), ("snip_cond", 5), ("snip_ordinary", 6), ("snip_alias", 3), ("snip_shadow", 4),
-             ("snip_global_loop", 5)]
+             ("snip_global_loop", 5),
+             ("snip_idioms", 10), ("snip_onexit_loop", 3)]
 
     def program(self, n):
         self.prelude()

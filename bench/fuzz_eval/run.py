@@ -22,13 +22,13 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.environ.get("FUZZ_OUT", "/tmp/fuzz_eval")
 
 
-def run(prog, check, build, timeout=60):
+def run(prog, check, build, timeout=60, extra_env=None):
     os.makedirs(OUT + "/run", exist_ok=True)
     d = tempfile.mkdtemp(prefix="r", dir=OUT + "/run")
     os.mkdir(d + "/.Data")
     if check:
         prog = "".join("options(check = 1)\n" + l + "\n" for l in prog.rstrip("\n").split("\n"))
-    env = dict(os.environ, SHOME=build + "/shome", ASAN_OPTIONS="detect_leaks=0")
+    env = dict(os.environ, SHOME=build + "/shome", ASAN_OPTIONS="detect_leaks=0", **(extra_env or {}))
     try:
         p = subprocess.run([build + "/Vorel"], input=prog.encode(), cwd=d, env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)

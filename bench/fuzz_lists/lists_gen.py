@@ -30,7 +30,7 @@ for t in init: out.append(t)
 def show(x):
     out.append('cat(deparse(%s), "\\n"); cat(deparse(attributes(%s)), "\\n")' % (x, x))
 def stmt():
-    k = R.randrange(26)
+    k = R.randrange(38)
     x = R.choice(names); y = R.choice(names)
     s = R.choice(subs); c = R.choice(consts)
     if k == 0: out.append('%s <- %s' % (x, R.choice(vals))); show(x)
@@ -82,6 +82,35 @@ def stmt():
         out.append('tf <- function() { for(i in 1:3) { %s[[i]] <- i; if(i == 2) stop("half") } }' % x); out.append('tf()'); show(x)
     elif k == 25:
         out.append('w <- 0; while(w < 2) { w <- w + 1; %s[[w]] <- %s; if(w == 1) next }' % (x, c)); show(x)
+    elif k == 26:
+        out.append('for(i in %s) attr(%s, "a")[%s] <- %s' % (R.choice(['1:3', '2:1', 'c(1, 1)', 'seq(along = %s)' % x]), x, R.choice(['i', 'i + 1', '2', 'NA', '0']), c)); show(x)
+    elif k == 27:
+        out.append('for(i in %s) names(%s)[%s] <- %s' % (R.choice(['1:2', 'seq(along = %s)' % x, '2']), x, R.choice(['i', 'i + 1', '1', 'NA', '"b"']), R.choice(['"n"', 'paste("n", i)', 'NA', '""', 'i']))); show(x)
+    elif k == 28:
+        out.append('m <- matrix(%s, 2); for(i in 1:2) { dim(m) <- NULL; m[[i]] <- %s; dim(m) <- c(2, length(m) / 2) }' % (R.choice(['1:6', 'as.list(1:4)', 'letters[1:4]', 'c(1.5, NA, 3, 4)']), c)); show('m')
+    elif k == 29:
+        out.append('%s <- list(a = list(b = %s)); %s <- %s' % (x, R.choice(vals), y, x))
+        out.append('for(i in %s) %s$a$b[%s] <- %s' % (R.choice(['1:3', '2', 'c(1, NA)']), x, R.choice(['i', 'i + 1', '1', '"q"']), c)); show(x); show(y)
+    elif k == 30:
+        out.append('for(i in %s) %s[[i]]$c <- %s' % (R.choice(['1:2', 'seq(along = %s)' % x, '1', '3:2']), x, c)); show(x)
+    elif k == 31:
+        out.append('fc <- factor(%s); for(i in %s) levels(fc)[%s] <- %s' % (R.choice(['c("u", "v", "u")', 'c(2, 1, 2, 3)', 'c("a", NA)']), R.choice(['1:2', '1', '2:1']), R.choice(['i', 'i + 1', 'NA']), R.choice(['"w"', 'paste("L", i)', '"v"', 'NA']))); show('fc'); out.append('as.integer(fc)')
+    elif k == 32:
+        out.append('"sec<-" <- function(x, value) { x[[2]] <- value; x }')
+        out.append('for(i in %s) sec(%s) <- %s' % (R.choice(['1:2', '1', 'c(1, 1)']), x, c)); show(x)
+        out.append('g <- function(x) { for(i in 1:2) sec(x) <- i; x }; %s <- g(%s)' % (y, x)); show(y); show(x); out.append('remove("sec<-")')
+    elif k == 33:
+        out.append('s <- NULL; for(e in %s) s <- c(s, length(e)); s' % R.choice([x, 'NULL', 'factor(c("u", "v", "u"))', 'list()', 'list(NULL, 1)', '%s[[1]]' % x]))
+        out.append('for(e in %s) e[[1]] <- 0; %s' % (x, x)); show(x)
+    elif k == 34:
+        out.append('s <- 0; for(i in %s) { switch(i %%%% 3 + 1, next, s <- s + i, break); %s[[i]] <- s }' % (R.choice(['1:6', 'seq(along = %s)' % x, '3:1']), x)); show(x); out.append('s')
+    elif k == 35:
+        out.append('oe <- function(x) { for(i in 1:2) { on.exit(cat("exit", length(x), i, "\\n"), add = %s); x[[i]] <- %s }; x }' % (R.choice(['T', 'F']), c))
+        out.append('%s <- oe(%s)' % (y, x)); show(y); show(x)
+    elif k == 36:
+        out.append('for(i in 1:2) { %s <- %s; attr(%s, "u")[i] <- i; names(%s)[i] <- "m" }' % (y, x, y, y)); show(x); show(y)
+    elif k == 37:
+        out.append('nest <- list(p = %s); for(i in 1:2) nest$p[[i]]$c <- %s' % (x, c)); show('nest'); show(x)
 for i in range(n): stmt()
 import json
 form = sys.argv[3] if len(sys.argv) > 3 else 'plain'
