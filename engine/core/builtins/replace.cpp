@@ -445,8 +445,11 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
       s_object *prev = count_held && !fresh && p <= oldlen ? reinterpret_cast<s_object **>(dst)[p - 1] : nullptr;
       reinterpret_cast<s_object **>(dst)[p - 1] = c;
       // The component written over in the holder's own data: its count
-      // from the holder goes.
-      if (prev && s_is_counted_mode(prev->mode)) decr_in_frame(prev, 1, holder, ev);
+      // from the holder goes.  A component with no frame object was never
+      // counted for a holder (one written at the top level into the
+      // session's own data, whose components go uncounted): nothing to
+      // take off, and its data may be another header's.
+      if (prev && prev->frame && s_is_counted_mode(prev->mode)) decr_in_frame(prev, 1, holder, ev);
     } else if (w == 8) {
       reinterpret_cast<int64_t *>(dst)[p - 1] = reinterpret_cast<const int64_t *>(src)[cur];
     } else {
