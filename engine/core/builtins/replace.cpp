@@ -362,12 +362,14 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
     }
     nd->Class = conv->Class;
     if (newlen > oldlen) append_data(nd, oldlen, newlen - oldlen, nullptr, ev);
-    // The copied pointers lead into the old data's packed strings, which go
-    // with the old data (y <- x; y[2] <- "q"; x <- NULL left y's first
-    // string freed): the new data takes copies of its own.  Growing
-    // copies them already.
-    else if (common == S_MODE_CHARACTER && oldlen > 0 && S_is_env_removable_char(ev))
-      S_copy_strings(nd, nd, ev);
+    // The copied pointers lead into the old data's packed strings, which
+    // went with the old data (y <- x; y[2] <- "q"; x <- NULL left y's
+    // first string freed): the block stays now until its storage frame
+    // goes, the old data no longer giving it back.  Copying the strings
+    // instead made names(x)[i] <- v in a loop take a copy of every name at
+    // each pass.  Growing copies them already.
+    else if (common == S_MODE_CHARACTER && oldlen > 0 && S_is_removable_char(conv, ev))
+      S_set_arena_why(conv, S_WHY_ATOMIC, ev);
   }
   s_object *made_header = nullptr;
   if (holder && (common == S_MODE_CHARACTER || s_has_components(common)) && s_has_counted_data(v)) {
