@@ -259,11 +259,8 @@ const void *text_block(s_object *x, s_evaluator *ev) {
   const char *first = nullptr;
   for (long i = 0; i < x->length && !first; i++)
     if (x->value.Char[i] && x->value.Char[i] != s_na_string) first = x->value.Char[i];
-  if (!first) return nullptr;
-  S_arena *a = s_data_arena(first);
-  uintptr_t ap = reinterpret_cast<uintptr_t>(a);
-  if (ap < min_alloc || ap >= max_alloc || ap % alignof(S_arena) != 0) return nullptr;
-  return a->Type == S_ARENA_TYPE && a->block == first && s_is_text_block(a) ? first : nullptr;
+  S_arena *a = S_text_block_arena(first);
+  return a && s_is_text_block(a) ? first : nullptr;
 }
 
 // True when every data block of x belongs to the kept copies: only such a

@@ -973,12 +973,8 @@ void free_values_slow(s_object *h, long frame, int free_header_too, s_evaluator 
   if (switched) set_alloc(frame, ev);
   long block_frame = ev->_cur_frame;
   if (has_block && h->value.Long && !h->map) {
-    if (mode == S_MODE_CHARACTER && S_is_removable_char(h, ev) && h->value.Char[0] &&
-        h->value.Char[0] != s_na_string && h->value.Char[0] != s_empty_string) {
-      S_arena *pa = s_data_arena(h->value.Char[0]);
-      uintptr_t ap = reinterpret_cast<uintptr_t>(pa);
-      if (ap >= min_alloc && ap < max_alloc && pa->block == h->value.Char[0]) free_block(pa->block, ev);
-    }
+    if (mode == S_MODE_CHARACTER && S_is_removable_char(h, ev))
+      if (S_arena *pa = S_text_block_arena(h->value.Char[0])) free_block(pa->block, ev);
     if (mode == S_MODE_RAW && h->length >= 4 && s_bdl_marked(h->value.Long, h->length) &&
         bdl_is_enabled() && g_bdl_memref_hook_fn)
       g_bdl_memref_hook_fn(h->value.Long, -1);
@@ -1726,6 +1722,16 @@ void S_set_arena_why(s_object *h, int why, s_evaluator *ev) {
   } else if (h->mode == S_MODE_CHARACTER && h->length > 0 && h->value.Char && !h->map) {
     s_data_arena(h->value.Char)->why = why;
   }
+}
+
+S_arena *S_text_block_arena(const char *first) {
+  if (!first || first == s_na_string || first == s_empty_string) return nullptr;
+  uintptr_t fp = reinterpret_cast<uintptr_t>(first);
+  if (fp < min_alloc + 2 * sizeof(void *) || fp >= max_alloc) return nullptr;
+  S_arena *a = s_data_arena(first);
+  uintptr_t ap = reinterpret_cast<uintptr_t>(a);
+  if (ap < min_alloc || ap >= max_alloc || ap % alignof(S_arena) != 0) return nullptr;
+  return a->Type == S_ARENA_TYPE && a->block == first ? a : nullptr;
 }
 
 int S_is_removable_char(s_object *h, s_evaluator *ev) {

@@ -72,13 +72,7 @@ void s_fill_empty(s_object *h, long from, long to, s_evaluator *ev) {
 namespace {
 
 // True when a packed-strings block begins at `first` and is ours.
-bool packed_block_at(const char *first) {
-  if (!first || first == s_na_string || first == s_empty_string) return false;
-  S_arena *a = s_data_arena(first);
-  uintptr_t ap = reinterpret_cast<uintptr_t>(a);
-  return ap >= min_alloc && ap < max_alloc && ap % alignof(S_arena) == 0 && a->block == first &&
-         a->Type == S_ARENA_TYPE;
-}
+bool packed_block_at(const char *first) { return S_text_block_arena(first) != nullptr; }
 
 }  // namespace
 

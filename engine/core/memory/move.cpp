@@ -330,10 +330,9 @@ void db_move_parts(s_object *src, s_object *result, s_object *fo, int keep, long
       }
     }
   } else if (result->mode == S_MODE_CHARACTER && src->value.Char == result->value.Char) {
-    bool keep_packed = S_is_removable_char(result, ev) && result->length > 0 &&
-                       result->value.Char[0] && result->value.Char[0] != s_na_string &&
-                       result->value.Char[0] != s_empty_string &&
-                       s_data_arena(result->value.Char[0])->frame <= target;
+    S_arena *texts = S_is_removable_char(result, ev) && result->length > 0
+                         ? S_text_block_arena(result->value.Char[0]) : nullptr;
+    bool keep_packed = texts && texts->frame <= target;
     if (!keep_packed) copy_strings_of(result, -1, ev);
   }
 }
