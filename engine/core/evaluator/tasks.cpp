@@ -259,7 +259,7 @@ const void *text_block(s_object *x, s_evaluator *ev) {
   const char *first = nullptr;
   for (long i = 0; i < x->length && !first; i++)
     if (x->value.Char[i] && x->value.Char[i] != s_na_string) first = x->value.Char[i];
-  S_arena *a = S_text_block_arena(first);
+  S_arena *a = s_text_block_arena(first);
   return a && s_is_text_block(a) ? first : nullptr;
 }
 

@@ -974,7 +974,7 @@ void free_values_slow(s_object *h, long frame, int free_header_too, s_evaluator 
   long block_frame = ev->_cur_frame;
   if (has_block && h->value.Long && !h->map) {
     if (mode == S_MODE_CHARACTER && S_is_removable_char(h, ev))
-      if (S_arena *pa = S_text_block_arena(h->value.Char[0])) free_block(pa->block, ev);
+      if (S_arena *pa = s_text_block_arena(h->value.Char[0])) free_block(pa->block, ev);
     if (mode == S_MODE_RAW && h->length >= 4 && s_bdl_marked(h->value.Long, h->length) &&
         bdl_is_enabled() && g_bdl_memref_hook_fn)
       g_bdl_memref_hook_fn(h->value.Long, -1);
@@ -1724,7 +1724,7 @@ void S_set_arena_why(s_object *h, int why, s_evaluator *ev) {
   }
 }
 
-S_arena *S_text_block_arena(const char *first) {
+S_arena *s_text_block_arena(const char *first) {
   if (!first || first == s_na_string || first == s_empty_string) return nullptr;
   uintptr_t fp = reinterpret_cast<uintptr_t>(first);
   if (fp < min_alloc + 2 * sizeof(void *) || fp >= max_alloc) return nullptr;

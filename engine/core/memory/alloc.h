@@ -150,7 +150,7 @@ S_EXPORT int S_is_removable_char(s_object *h, struct s_evaluator *ev);
  * opens (a vector's packed strings), or null when it opens none: the NA or
  * the empty string, a constant text (as.character(Inf)'s "Inf" written in
  * place), a text inside a block.  Nothing outside the storage is read. */
-S_EXPORT S_arena *S_text_block_arena(const char *first);
+S_arena *s_text_block_arena(const char *first);
 S_EXPORT int S_is_env_header_fix(void);
 S_EXPORT void S_c_is_env_header_fix(s_int *result);
 S_EXPORT void S_set_env_header_fix(void *on);

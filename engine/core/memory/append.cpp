@@ -72,7 +72,7 @@ void s_fill_empty(s_object *h, long from, long to, s_evaluator *ev) {
 namespace {
 
 // True when a packed-strings block begins at `first` and is ours.
-bool packed_block_at(const char *first) { return S_text_block_arena(first) != nullptr; }
+bool packed_block_at(const char *first) { return s_text_block_arena(first) != nullptr; }
 
 }  // namespace
 

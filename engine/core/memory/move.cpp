@@ -331,7 +331,7 @@ void db_move_parts(s_object *src, s_object *result, s_object *fo, int keep, long
     }
   } else if (result->mode == S_MODE_CHARACTER && src->value.Char == result->value.Char) {
     S_arena *texts = S_is_removable_char(result, ev) && result->length > 0
-                         ? S_text_block_arena(result->value.Char[0]) : nullptr;
+                         ? s_text_block_arena(result->value.Char[0]) : nullptr;
     bool keep_packed = texts && texts->frame <= target;
     if (!keep_packed) copy_strings_of(result, -1, ev);
   }
