@@ -31,6 +31,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <dlfcn.h>
+#include <link.h>
 #include <malloc.h>
 #include <unordered_map>
 
@@ -1724,10 +1726,51 @@ void S_set_arena_why(s_object *h, int why, s_evaluator *ev) {
   }
 }
 
+namespace {
+
+/* The addresses the engine's own image is loaded at: its constant texts
+ * ("NA", "Inf", "TRUE" that coercion writes into character vectors) lie
+ * there, and the allocator's storage never does. */
+struct image_range {
+  uintptr_t lo = 0, hi = 0;
+};
+
+image_range engine_image() {
+  static const image_range range = [] {
+    image_range r;
+    Dl_info info;
+    if (!dladdr(reinterpret_cast<void *>(&s_text_block_arena), &info) || !info.dli_fbase) return r;
+    struct look {
+      uintptr_t base;
+      image_range *r;
+    } l{reinterpret_cast<uintptr_t>(info.dli_fbase), &r};
+    dl_iterate_phdr(
+        [](dl_phdr_info *pi, size_t, void *p) -> int {
+          look *l = static_cast<look *>(p);
+          if (pi->dlpi_addr != l->base) return 0;
+          for (int i = 0; i < pi->dlpi_phnum; i++) {
+            const ElfW(Phdr) &ph = pi->dlpi_phdr[i];
+            if (ph.p_type != PT_LOAD) continue;
+            uintptr_t lo = pi->dlpi_addr + ph.p_vaddr, hi = lo + ph.p_memsz;
+            if (!l->r->hi || lo < l->r->lo) l->r->lo = lo;
+            if (hi > l->r->hi) l->r->hi = hi;
+          }
+          return 1;
+        },
+        &l);
+    return r;
+  }();
+  return range;
+}
+
+}  // namespace
+
 S_arena *s_text_block_arena(const char *first) {
   if (!first || first == s_na_string || first == s_empty_string) return nullptr;
   uintptr_t fp = reinterpret_cast<uintptr_t>(first);
   if (fp < min_alloc + 2 * sizeof(void *) || fp >= max_alloc) return nullptr;
+  image_range img = engine_image();
+  if (fp >= img.lo && fp < img.hi) return nullptr;
   S_arena *a = s_data_arena(first);
   uintptr_t ap = reinterpret_cast<uintptr_t>(a);
   if (ap < min_alloc || ap >= max_alloc || ap % alignof(S_arena) != 0) return nullptr;
