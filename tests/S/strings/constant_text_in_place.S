@@ -10,3 +10,5 @@ f()
 w <- as.character(1:3); w[1] <- -Inf; w
 g <- function(n) { z <- paste("q", 1:n); for (i in 1:n) z[[i]] <- i / 0; z }
 g(3)
+u <- paste("t", 1:2); u[[1]] <- TRUE; u
+u <- paste("t", 1:2); u[1] <- 0/0; u[[2]] <- FALSE; u
