@@ -22,6 +22,10 @@ S_EXPORT int S_backup_datafile(const char *kind, const char *name, long db, cons
                                const char *file, int keep_original, s_evaluator *ev);
 /* Removes name from database db; true when removed. */
 S_EXPORT int do_rm(const char *name, long db, int quiet, s_evaluator *ev);
+/* Removes a local variable from evaluation frame f (1 or above): its slot
+ * is unset and the name stays in the frame's table.  A name not bound
+ * there is warned of (false); an argument of the frame's call is refused. */
+S_EXPORT int S_remove_from_frame(long f, s_name *name, s_evaluator *ev);
 /* The store step of an object database: the table and the database's list
  * get a copy of the value; returns the copy. */
 S_EXPORT s_object *put_db_object_component(const char *name, long db, s_object *value, s_evaluator *ev);
