@@ -30,6 +30,19 @@ std::string session(const fs::path &wd, const std::string &input) {
   return ss.str();
 }
 
+// Boots the chapter at dir from its "all.Sdata", as the library build
+// does; returns the engine's output.
+std::string boot(const fs::path &dir) {
+  std::string cmd = "cd '" + dir.string() + "' && env -i SHOME='" + (build_dir() / "shome").string() +
+                    "' HOME='" + dir.string() + "' PATH=/usr/bin:/bin BOOTING_S=1 timeout 60 '" +
+                    (build_dir() / "Vorel").string() + "' < /dev/null > boot.txt 2>&1";
+  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  std::ifstream in(dir / "boot.txt");
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 struct Scratch {
   fs::path dir;
   Scratch() {
@@ -146,4 +159,57 @@ TEST(AttachSession, ModifiedListDatabaseIsSavedWhenDetached) {
   EXPECT_EQ(number, slot + 1);
   std::string rest = out.substr(out.find('\n') + 1);
   EXPECT_EQ(rest, "[1] \"two\"\n[1] 3\n[1] 2\n[1] 2\n");
+}
+
+// A chapter booted from a dump that holds an object twice keeps the later
+// value, as a restore into the working data would, and its objects table
+// agrees with itself: no warning at the attach, the same value after a
+// detach and an attach and in a new session.
+TEST(AttachSession, BootedChapterWithAnObjectDumpedTwiceKeepsTheLaterValue) {
+  ASSERT_TRUE(fs::exists(build_dir() / "Vorel")) << "no engine program in " << build_dir();
+  Scratch s;
+  fs::path ch = s.dir / "booted";
+  fs::create_directories(ch / ".Data" / "__Meta");
+  std::ofstream(ch / "all.Sdata") << "## Dump S Version 4 Dump ##\n"
+                                     "x\nnumeric\nnumeric\n1\n1.5\n"
+                                     "y\ncharacter\ncharacter\n1\nwy\n"
+                                     "x\nnumeric\nnumeric\n1\n2.5\n";
+  EXPECT_EQ(boot(ch), "S datasets booted\n");
+  const std::string no_data = "Warning: no working data defined (!); using \"$S_TMPDIR\" for output\n";
+  std::string out = session(s.dir,
+                            "attach(\"booted\")\n"
+                            "x\n"
+                            "y\n"
+                            "objects(where = 2)\n"
+                            "detach(\"booted\")\n"
+                            "attach(\"booted\")\n"
+                            "x\n");
+  EXPECT_EQ(out, no_data + "[1] 2.5\n[1] \"wy\"\n[1] \"x\" \"y\"\n[1] 2.5\n");
+  EXPECT_EQ(session(s.dir, "attach(\"booted\")\nx\n"), no_data + "[1] 2.5\n");
+}
+
+// Attaches that fail under options(warn = 2) once the chapter's packed
+// file is mapped (here: its name is another database's) leave no mapping
+// of it in the session, however many times they are tried.
+TEST(AttachSession, AttachesFailingUnderWarnTwoKeepNoMapping) {
+  ASSERT_TRUE(fs::exists(build_dir() / "Vorel")) << "no engine program in " << build_dir();
+  Scratch s;
+  fs::path ch = s.dir / "packed";
+  fs::create_directories(ch / ".Data" / "__Meta");
+  fs::create_directories(s.dir / "plain" / ".Data" / "__Meta");
+  std::ofstream(ch / "all.Sdata") << "## Dump S Version 4 Dump ##\nz\nnumeric\nnumeric\n1\n3\n";
+  EXPECT_EQ(boot(ch), "S datasets booted\n");
+  std::string input = "attach(\"plain\", name = \"taken\")\noptions(warn = 2)\n"
+                      "mapped <- function() length(grep(\"packed/.Data/__Objects\", readLines(\"/proc/self/maps\")))\n";
+  // each failure is a task of its own, with a task that succeeds between
+  // (a session ends after many failed tasks in a row)
+  for (int i = 0; i < 30; i++) input += "attach(\"packed\", name = \"taken\")\nmapped()\n";
+  input += "attach(\"packed\")\nz\nmapped()\n";
+  std::string out = session(s.dir, input);
+  std::string failure = "Problem in attach(\"packed\", name = \"taken\"): (warning converted to error) a database "
+                        "with name \"taken\" already in search list: access by where=\"taken\" may not work\n\n";
+  std::string expected = "Warning: no working data defined (!); using \"$S_TMPDIR\" for output\n";
+  for (int i = 0; i < 30; i++) expected += failure + "[1] 0\n";
+  expected += "[1] 3\n[1] 1\n";
+  EXPECT_EQ(out, expected);
 }
