@@ -115,6 +115,15 @@ s_object *put_objects(s_object *names, s_object *aliases, s_object *objects, con
     int fd;
     ~closer() { db_close(fd); }
   } c{fd};
+  // A write that fails part way (a full disk, a dump out of order) leaves
+  // no file: a partial one would attach as a table of no objects.
+  struct partial_file {
+    const char *path;
+    bool whole = false;
+    ~partial_file() {
+      if (!whole) unlink(path);
+    }
+  } partial{path};
   names = coevec(names, S_MODE_CHARACTER, 1, 1, ev);
   aliases = aliases ? coevec(aliases, S_MODE_CHARACTER, 1, 1, ev) : names;
   if (aliases->length != names->length) {
@@ -194,6 +203,7 @@ s_object *put_objects(s_object *names, s_object *aliases, s_object *objects, con
     e = padded;
   }
   pwrite_all(fd, table.data(), 8 * table.size(), slots_at - 8, "table", ev);
+  partial.whole = true;
   return names;
 }
 

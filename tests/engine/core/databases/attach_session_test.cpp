@@ -3,6 +3,7 @@
 // compared with what the session should print.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -31,12 +32,13 @@ std::string session(const fs::path &wd, const std::string &input) {
 }
 
 // Boots the chapter at dir from its "all.Sdata", as the library build
-// does; returns the engine's output.
-std::string boot(const fs::path &dir) {
+// does; returns the engine's output, and checks its exit status.
+std::string boot(const fs::path &dir, int status = 0) {
   std::string cmd = "cd '" + dir.string() + "' && env -i SHOME='" + (build_dir() / "shome").string() +
                     "' HOME='" + dir.string() + "' PATH=/usr/bin:/bin BOOTING_S=1 timeout 60 '" +
                     (build_dir() / "Vorel").string() + "' < /dev/null > boot.txt 2>&1";
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
+  int rc = std::system(cmd.c_str());
+  EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == status) << "status " << rc;
   std::ifstream in(dir / "boot.txt");
   std::stringstream ss;
   ss << in.rdbuf();
@@ -212,4 +214,20 @@ TEST(AttachSession, AttachesFailingUnderWarnTwoKeepNoMapping) {
   for (int i = 0; i < 30; i++) expected += failure + "[1] 0\n";
   expected += "[1] 3\n[1] 1\n";
   EXPECT_EQ(out, expected);
+}
+
+// A dump the boot cannot read ends the session with its error and a
+// status of 1 (it ended by an abort), and leaves no packed file.
+TEST(AttachSession, BootOfADumpWithABadFieldEndsTheSession) {
+  ASSERT_TRUE(fs::exists(build_dir() / "Vorel")) << "no engine program in " << build_dir();
+  Scratch s;
+  fs::path ch = s.dir / "bad";
+  fs::create_directories(ch / ".Data" / "__Meta");
+  std::ofstream(ch / "all.Sdata") << "## Dump S Version 4 Dump ##\n"
+                                     "x\nnumeric\nnumeric\n1\n1.5\n"
+                                     "y\ninteger\ninteger\n1\nabc\n";
+  EXPECT_EQ(boot(ch, 1),
+            "Problem: in reading integer data: bad field at line 11\n"
+            "Terminating S Session: S datasets not booted\n");
+  EXPECT_FALSE(fs::exists(ch / ".Data" / "__Objects"));
 }

@@ -251,6 +251,24 @@ TEST(PackedObjects, NameGivenTwiceIsOneEntryWithTheLastValue) {
   }
 }
 
+// A write that fails part way (here: an object whose name is not the one
+// the list gives) leaves no file behind.
+TEST(PackedObjects, FailedWriteLeavesNoFile) {
+  s_evaluator *ev = dbtest::engine();
+  std::string dir = dbtest::scratch_dir();
+  std::string path = dir + "/__Objects";
+  s_object *objs = alcvec(S_MODE_LIST, 2, ev);
+  objs->value.tree[0] = named(NUMERIC_VECTOR(ev, 1.0), "first");
+  objs->value.tree[1] = named(NUMERIC_VECTOR(ev, 2.0), "other");
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(put_objects(chars({"first", "second"}, ev), nullptr, objs, path.c_str(), ev), s_unwind);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Error in symbolic dump for __Objects: expected name \"second\", found \"other\""),
+            std::string::npos)
+      << err;
+  EXPECT_NE(access(path.c_str(), F_OK), 0) << "a partial " << path << " is left";
+}
+
 namespace {
 
 // The mappings of this process whose file's path holds `part`.
