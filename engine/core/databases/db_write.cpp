@@ -623,6 +623,28 @@ void db_save(long slot, const char *name, s_evaluator *ev) {
   }
 }
 
+void data_wrap(s_evaluator *ev) {
+  long work = ev->_end_search_data >= 1 ? ev->_search_data_index[0] : S_DB_NONE;
+  std::vector<long> modified;
+  for (long s = 0; s < n_db_alloc; s++) {
+    s_db_entry *d = db_entry(s);
+    if (d && s != work && d->status == S_DB_MODIFIED) modified.push_back(s);
+  }
+  if (modified.empty()) return;
+  // A save is an assignment in frame 1, committed as a task's are: the
+  // session's last evaluation is opened for it when none is open.  A save
+  // that fails is reported and the session still ends.
+  bool open = !ev->_eval_open;
+  if (open) eval_init(ev);
+  try {
+    for (long s : modified) db_save(s, nullptr, ev);
+    if (open) eval_close(0, ev);
+    else flush_data(0, ev);
+  } catch (s_unwind &u) {
+    if (open && ev->_eval_open) eval_close(u.status ? u.status : 1000, ev);
+  }
+}
+
 void put_data(const char *name, long position, s_object *value, s_evaluator *ev) {
   /* before the databases are set up (no session database, no search list)
    * there is nowhere to store: compiled code's own records are dropped */

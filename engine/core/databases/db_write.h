@@ -34,6 +34,10 @@ S_EXPORT void assign_for_dbsave(const char *name, s_object *object, s_evaluator 
 /* Saves a modified database: an object database's list goes to the working
  * data under name (made up as ".Save.<name>.<slot>" when null). */
 S_EXPORT void db_save(long slot, const char *name, s_evaluator *ev);
+/* At the end of the session: saves every modified database but the
+ * working data, as detaching it would (an object database is committed
+ * to the working data as ".Save.<name>.<slot>"). */
+S_EXPORT void data_wrap(s_evaluator *ev);
 /* Commits (0) or discards (nonzero) the pending permanent assignments. */
 S_EXPORT void commit_assigns(int discard, s_evaluator *ev);
 S_EXPORT s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev);

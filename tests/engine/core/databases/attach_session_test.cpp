@@ -231,3 +231,29 @@ TEST(AttachSession, BootOfADumpWithABadFieldEndsTheSession) {
             "Terminating S Session: S datasets not booted\n");
   EXPECT_FALSE(fs::exists(ch / ".Data" / "__Objects"));
 }
+
+// A list database changed and still attached when the session ends is
+// saved as a detach saves it: committed to the working data under
+// ".Save.<name>.<slot>", read back by the next session.  One left
+// unchanged is not saved.  The end of the input ends the session as q()
+// does.
+TEST(AttachSession, ModifiedListDatabaseIsSavedAtTheSessionsEnd) {
+  ASSERT_TRUE(fs::exists(build_dir() / "Vorel")) << "no engine program in " << build_dir();
+  for (const char *end : {"q()\n", ""}) {
+    Scratch s;
+    fs::create_directories(s.dir / ".Data");
+    std::string out = session(s.dir,
+                              "attach(list(a = 1, b = \"two\"), name = \"lst\")\n"
+                              "assign(\"c3\", 3, where = \"lst\")\n"
+                              "attach(list(k = 1), name = \"unchanged\")\n" +
+                                  std::string(end));
+    long slot = -1, number = -1;
+    ASSERT_EQ(std::sscanf(out.c_str(), "Database %ld saved as \".Save.lst.%ld\"\n", &number, &slot), 2) << out;
+    EXPECT_EQ(number, slot + 1);
+    EXPECT_EQ(out, "Database " + std::to_string(number) + " saved as \".Save.lst." + std::to_string(slot) + "\"\n");
+    std::string saved = ".Save.lst." + std::to_string(slot);
+    EXPECT_TRUE(fs::exists(s.dir / ".Data" / saved));
+    EXPECT_EQ(session(s.dir, "objects()\nx <- get(objects()[1])\nx$b\nx$c3\nnames(x)\n"),
+              "[1] \"" + saved + "\"\n[1] \"two\"\n[1] 3\n[1] \"a\"  \"b\"  \"c3\"\n");
+  }
+}
