@@ -170,10 +170,6 @@ s_object *table_entry(s_db_entry *d, s_name *name) {
   return reinterpret_cast<s_object *>(name_lookup(name, d->objects, nullptr));
 }
 
-}  // namespace
-
-namespace {
-
 /* True when nm is one of the arguments of the call that frame f is the
  * frame of: the formals take the first slots of the frame's name table,
  * whether the argument was evaluated yet or not. */
