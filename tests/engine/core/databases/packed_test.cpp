@@ -331,3 +331,41 @@ TEST(PackedObjects, FailedAttachLeavesNoMapping) {
   EXPECT_EQ(mappings_of(other + "/.Data/__Objects"), 1);
   detach_slot(other_slot, ev);
 }
+
+// A chapter whose meta-data cannot be attached (its packed file damaged,
+// the warning an error under options(warn = 2)) is not left attached
+// half way: tried again with warnings as warnings, it is attached and on
+// the search list (a half-attached one was taken as attached already and
+// left off the list), and its mapping is the only one.
+TEST(PackedObjects, ChapterWhoseMetaDataFailsIsNotLeftHalfAttached) {
+  s_evaluator *ev = dbtest::engine();
+  std::string dir = dbtest::scratch_dir();
+  mkdir((dir + "/.Data").c_str(), 0777);
+  mkdir((dir + "/.Data/__Meta").c_str(), 0777);
+  for (const char *sub : {"/.Data/__Objects", "/.Data/__Meta/__Objects"}) {
+    s_object *objs = alcvec(S_MODE_LIST, 1, ev);
+    objs->value.tree[0] = named(NUMERIC_VECTOR(ev, 4.0), "m");
+    put_objects(chars({"m"}, ev), nullptr, objs, (dir + sub).c_str(), ev);
+  }
+  packed_py("setlive " + dir + "/.Data/__Meta/__Objects 3");
+  long level = ev->_S_options->S_warn_level;
+  ev->_S_options->S_warn_level = 2;
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(attach_directory(dir.c_str(), "halfway", 2, ev), s_unwind);
+  std::string err = testing::internal::GetCapturedStderr();
+  ev->_S_options->S_warn_level = level;
+  EXPECT_NE(err.find("inconsistent objects table for database"), std::string::npos) << err;
+  EXPECT_EQ(mappings_of(dir + "/.Data/__Objects"), 0);
+  testing::internal::CaptureStderr();
+  long slot = attach_directory(dir.c_str(), "halfway", 2, ev);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("inconsistent objects table for database"), std::string::npos) << err;
+  bool listed = false;
+  for (long i = 0; i < ev->_end_search_data; i++) listed = listed || ev->_search_data_index[i] == slot;
+  EXPECT_TRUE(listed) << "attached but not on the search list";
+  EXPECT_EQ(mappings_of(dir + "/.Data/__Objects"), 1);
+  s_object *v = read_in_db(make_name("m", ev), slot, 1, 0, ev);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->value.Double[0], 4.0);
+  detach_slot(slot, ev);
+}
