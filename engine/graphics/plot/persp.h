@@ -1,7 +1,9 @@
 /*
  * persp.h — the raster stepping of a masked line of the perspective plot,
- * exposed so that the order of the points it tests can be checked, and the
- * conversion of projected positions to raster coordinates.
+ * point by point: the order of the points a line tests, which the masked
+ * line (nmask_) follows while skipping what it need not visit, exposed so
+ * that both can be checked; and the conversion of projected positions to
+ * raster coordinates.
  */
 #ifndef VOREL_GRAPHICS_PLOT_PERSP_H
 #define VOREL_GRAPHICS_PLOT_PERSP_H
