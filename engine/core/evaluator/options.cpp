@@ -540,6 +540,21 @@ s_object *S_options(s_object *, s_object *args, s_evaluator *ev) {
   }
   if (args->length == 1 && untagged(args->value.tree[0]) && args->value.tree[0]->mode == S_MODE_LIST)
     args = args->value.tree[0];
+  // NULL sets an option back to the value the session started with: for
+  // one the libraries' stored options list, that value (the options
+  // record's own start otherwise, set_options).
+  for (long j = 0; j < args->length; j++) {
+    s_object *a = args->value.tree[j];
+    if (untagged(a) || a->mode != S_MODE_NULL || !null_is_start(a->name)) continue;
+    s_object *l = library_options(), *at_start = nullptr;
+    for (long i = 0; i < l->length; i++)
+      if (l->value.tree[i]->name && std::strcmp(l->value.tree[i]->name, a->name) == 0) at_start = l->value.tree[i];
+    if (!at_start || at_start->mode == S_MODE_NULL) continue;
+    s_object *copy = alcvec(S_MODE_LIST, args->length, ev);
+    for (long i = 0; i < args->length; i++) copy->value.tree[i] = args->value.tree[i];
+    copy->value.tree[j] = tagged_copy(at_start, a->name);
+    args = copy;
+  }
   // Untagged texts ask for the options they name.
   bool query = true;
   long asked = 0;

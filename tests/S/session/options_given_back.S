@@ -29,9 +29,10 @@ options(old)
 pi
 options("digits", "memory", "width", "scrap")
 # NULL sets an option back to the value the session starts with.
-options(digits = 3)
-options(digits = NULL, verify = NULL)
+options(digits = 3, object.size = 1e6, verify = 2)
+options(digits = NULL, object.size = NULL, verify = NULL)
 pi
+options("object.size", "verify")
 # A list whose names were given to it by names<-.
 o <- list(5, 40)
 names(o) <- c("digits", "width")
