@@ -1062,6 +1062,14 @@ bool typed_reader(void *data, std::string &line) {
   }
   if (line.empty()) {
     t->at_end = true;
+    // The end of input typed at a terminal (Ctrl-D) is not echoed: the
+    // prompt's line is ended, so that what follows (the report of an
+    // expression left unfinished, what the session writes as it ends, the
+    // shell's prompt after it) starts on a line of its own.
+    if (t->show_prompts && isatty(0) && isatty(1) && S_newio_stdout) {
+      S_newio_fputs("\n", S_newio_stdout);
+      S_newio_fflush(S_newio_stdout);
+    }
     return false;
   }
   if (line.size() >= 2 && line[line.size() - 2] == '\r') line.erase(line.size() - 2, 1);
@@ -1110,15 +1118,6 @@ s_object *do_default_pgm(const char *) {
   parse_stdin_keep_unread(rest);
   if (exprs->length == 0) return S_void;  // an empty line
   if (exprs->value.tree[0]->mode == TK_QUIT && !state.at_end) return S_void;
-  if (exprs->value.tree[0]->mode == TK_QUIT && state.show_prompts && isatty(0) && isatty(1)) {
-    // The end of input typed at a terminal (Ctrl-D) is not echoed: the
-    // line of the prompt is ended, so that what the session writes as it
-    // ends, and the shell's prompt after it, start on lines of their own.
-    if (S_newio_stdout) {
-      S_newio_fputs("\n", S_newio_stdout);
-      S_newio_fflush(S_newio_stdout);
-    }
-  }
   set_in_frame(1, exprs, Dot_last_expr, ev);
   return do_standard_eval(exprs);
 }

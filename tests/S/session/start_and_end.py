@@ -105,6 +105,8 @@ def at_terminal(work, keys):
 cases = [
     ('plain', [(b'> ', b'1 + 1\n'), (b'[1] 2\r\n> ', b'\x04')], b'> 1 + 1\r\n[1] 2\r\n> \r\n'),
     ('.Last', [(b'> ', b'.Last <- function() cat("bye\\n")\n'), (b'\r\n> ', b'\x04')], b'> \r\nbye\r\n'),
+    ('unfinished', [(b'> ', b'1 +\n'), (b'+ ', b'\x04'), (b'overall)\r\n> ', b'\x04')],
+     b'+ \r\nProblem: Unexpected end of file after "+" on input line 2 (line 1 overall)\r\n> \r\n'),
 ]
 for name, keys, tail in cases:
     with tempfile.TemporaryDirectory() as work:
