@@ -404,10 +404,23 @@ void S_log_start(void) {
   // entry): USER alone is unset in many batch and container sessions.
   line = std::string("User=") + whoami() + " Machine=" + host + " Directory=" + cwd;
   S_write_log_line("Note", line.c_str());
+  // a path as the system resolves it, or as given when it cannot be
+  auto resolved = [](const char *path) {
+    char real[PATH_MAX];
+    return std::string(realpath(path, real) ? real : path);
+  };
   const char *shome = std::getenv("SHOME");
   if (shome) {
-    char real[PATH_MAX];
-    line = std::string("Tovan is installed in directory ") + (realpath(shome, real) ? real : shome);
+    line = "Tovan is installed in directory " + resolved(shome);
+    S_write_log_line("Note", line.c_str());
+  }
+  // the files of a batch session, when it names them
+  if (const char *in = std::getenv("S_BATCH_INPUT"); in && *in) {
+    line = "Input file is " + resolved(in);
+    S_write_log_line("Note", line.c_str());
+  }
+  if (const char *out = std::getenv("S_BATCH_OUTPUT"); out && *out) {
+    line = "Output file is " + resolved(out);
     S_write_log_line("Note", line.c_str());
   }
 }

@@ -36,16 +36,24 @@ def piped(work, text, **extra):
     return p.returncode, p.stdout.decode()
 
 
-# The log: its first line is the start, the tasks numbered from 1 after it.
+# The log: its first line is the start, then the notes of the user, the
+# installation and a batch session's files (resolved, or as given when
+# they cannot be), and the tasks numbered from 1 after them.
 with tempfile.TemporaryDirectory() as work:
     os.mkdir(os.path.join(work, '.Data'))
+    open(os.path.join(work, 'in.S'), 'w').close()
     log = os.path.join(work, 'session.log')
-    status, out = piped(work, 'x <- 1\nx\n', S_LOGFILE=log)
+    status, out = piped(work, 'x <- 1\nx\n', S_LOGFILE=log, S_BATCH_INPUT='in.S', S_BATCH_OUTPUT='nosuch/out')
     lines = open(log).read().splitlines()
     if status != 0 or out != '[1] 1\n':
         failures.append('logged session: status %d, output %r' % (status, out))
     if not lines or not lines[0].startswith('  Start: Tovan 1.0 for LINUX_64 started at '):
         failures.append('the log does not open with its start: %r' % lines[:3])
+    notes = ['   Note: User=', '   Note: Tovan is installed in directory ' + os.path.realpath(shome),
+             '   Note: Input file is ' + os.path.realpath(os.path.join(work, 'in.S')),
+             '   Note: Output file is nosuch/out']
+    if len(lines) < 5 or not lines[1].startswith(notes[0]) or lines[2:5] != notes[1:]:
+        failures.append('the notes after the start: %r, wanted %r' % (lines[1:5], notes))
     tasks = [int(m.group(1)) for m in (re.match(r'   Time: Task #(\d+) succeeded', l) for l in lines) if m]
     if not tasks or tasks != list(range(1, len(tasks) + 1)):
         failures.append('tasks not numbered from 1 after the start: %r' % lines)
