@@ -41,7 +41,10 @@ S_newio_FILE *S_open_logfile(void) {
         told = true;
         const char *why = strerror(errno);
         if (S_newio_stderr == nullptr) S_newio_initialize();
-        S_newio_fprintf(S_newio_stderr, "Warning: Cannot open file \"%s\" for writing (%s): the session log that S_LOGFILE names is not kept\n", path, why);
+        S_newio_fprintf(S_newio_stderr,
+                        "Warning: Cannot open file \"%s\" for writing (%s): the session log that S_LOGFILE names "
+                        "is not kept\n",
+                        path, why);
         S_newio_fflush(S_newio_stderr);
       }
       return nullptr;

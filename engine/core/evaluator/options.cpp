@@ -176,13 +176,9 @@ void option_start_values(s_options *o) {
 }
 
 namespace {
-// An option set to NULL goes back to the value the session started with
-// (what `options(old)` gives back for an option that was not set before:
-// its NULL has no first element to read as a number or a logical).  The
+// The options that NULL sets back to their start (reset_to_start); the
 // options whose own rule takes an empty value (prompt, continue, error,
-// interrupt, keep, immediate, indentation) are not handled here.  False
-// for those and for names that are no option.
-// The options that NULL sets back to their start (reset_to_start).
+// interrupt, keep, immediate, indentation) are not among them.
 bool null_is_start(const char *nm) {
   static const char *const names[] = {"audit", "audit.size", "check", "check.arg.modes", "compact", "completions",
                                       "conflicts.ok", "core.dump", "digits", "echo", "expressions", "free",
@@ -193,6 +189,10 @@ bool null_is_start(const char *nm) {
   return false;
 }
 
+// An option set to NULL goes back to the value the options record starts
+// with (what `options(old)` gives back for an option that was not set
+// before: its NULL has no first element to read as a number or a
+// logical).  False for the options not handled so.
 bool reset_to_start(const char *nm, s_options *o, s_evaluator *ev) {
   if (!null_is_start(nm)) return false;
   s_options start{};
