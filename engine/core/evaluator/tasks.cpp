@@ -1062,14 +1062,6 @@ bool typed_reader(void *data, std::string &line) {
   }
   if (line.empty()) {
     t->at_end = true;
-    // The end of input typed at a terminal (Ctrl-D) is not echoed: the
-    // prompt's line is ended, so that what follows (the report of an
-    // expression left unfinished, what the session writes as it ends, the
-    // shell's prompt after it) starts on a line of its own.
-    if (t->show_prompts && isatty(0) && isatty(1) && S_newio_stdout) {
-      S_newio_fputs("\n", S_newio_stdout);
-      S_newio_fflush(S_newio_stdout);
-    }
     return false;
   }
   if (line.size() >= 2 && line[line.size() - 2] == '\r') line.erase(line.size() - 2, 1);

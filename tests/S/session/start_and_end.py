@@ -4,7 +4,8 @@ with its "Start:" line (no task of the start-up logged before it), a log
 that cannot be opened is said once and the session goes on, and the end of
 input typed at a terminal (Ctrl-D) ends the prompt's line, so that what
 the session writes as it ends and the shell's prompt after it start on
-lines of their own.
+lines of their own; so does Ctrl-D at the prompts of scan() and
+readline(), and scan() gives the values read.
 
     start_and_end.py <Vorel> <SHOME>
 """
@@ -115,6 +116,13 @@ cases = [
     ('.Last', [(b'> ', b'.Last <- function() cat("bye\\n")\n'), (b'\r\n> ', b'\x04')], b'> \r\nbye\r\n'),
     ('unfinished', [(b'> ', b'1 +\n'), (b'+ ', b'\x04'), (b'overall)\r\n> ', b'\x04')],
      b'+ \r\nProblem: Unexpected end of file after "+" on input line 2 (line 1 overall)\r\n> \r\n'),
+    # Ctrl-D ends what scan() reads (the values typed are its value; it was
+    # "Input error ... Resource temporarily unavailable", the values lost)
+    # and readline()'s line, each on its own prompt's line.
+    ('scan', [(b'> ', b'x <- scan()\n'), (b'1: ', b'1 2\n'), (b'3: ', b'\x04'), (b'3: \r\n> ', b'x\n'),
+              (b'[1] 1 2\r\n> ', b'\x04')], b'1: 1 2\r\n3: \r\n> x\r\n[1] 1 2\r\n> \r\n'),
+    ('readline', [(b'> ', b'readline("name? ")\n'), (b'name? ', b'\x04'), (b'[1] ""\r\n> ', b'\x04')],
+     b'name? \r\n[1] ""\r\n> \r\n'),
 ]
 for name, keys, tail in cases:
     with tempfile.TemporaryDirectory() as work:
