@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
-"""Ctrl-C during the genetic searches of cov.mve and lmRob.mm with a huge
-number of candidates asked for (2^31 - 1 births, immigrants, random
-candidates or marriages: hours of work), which once ran on deaf to the
-interrupt: each is answered, the assignment is not made, and the session
-goes on to the next.
+"""Ctrl-C during calls given a huge count (2^31 - 1): the genetic searches
+of cov.mve and lmRob.mm (births, immigrants, random candidates, marriages)
+and the integrals of qtukey (means), hours of work that once ran on deaf
+to the interrupt: each is answered, the assignment is not made, and the
+session goes on to the next.
 
-    interrupted_searches.py <Vorel> <SHOME>
+    interrupted_counts.py <Vorel> <SHOME>
 """
 import os
 import signal
@@ -22,7 +22,8 @@ BIG = 'as.integer(2147483647)'
 CALLS = ['cov.mve(x, births = %s)' % BIG,
          'cov.mve(x, immigrants = %s)' % BIG,
          'lmRob.mm(x, y, nrand = %s)' % BIG,
-         'lmRob.mm(x, y, nmar = %s)' % BIG]
+         'lmRob.mm(x, y, nmar = %s)' % BIG,
+         'qtukey(0.95, nmeans = %s, 10)' % BIG]
 # Generous for the address-checked build; before the change no interrupt
 # was ever answered.
 LIMIT = 20.0
@@ -54,8 +55,10 @@ with tempfile.TemporaryDirectory() as work:
             p.kill()
             p.communicate()
             sys.exit('%s: the interrupt was not answered in %.0f s: %r' % (call, LIMIT, out))
-    p.stdin.write(b'cat(exists("z0"), exists("z1"), exists("z2"), exists("z3"), "\\n")\n')
-    p.stdin.write(b'cat(length(cov.mve(x)$cov), length(lmRob.mm(x, y)$coef), "\\n")\n')
+    p.stdin.write(b'cat(exists("z0"), exists("z1"), exists("z2"), exists("z3"), exists("z4"), "\\n")\n')
+    # and they work as before (the 5% point of the range of 3 means with 10
+    # degrees of freedom is 3.877 in the published tables)
+    p.stdin.write(b'cat(length(cov.mve(x)$cov), length(lmRob.mm(x, y)$coef), round(qtukey(0.95, 3, 10), 3), "\\n")\n')
     p.stdin.close()
     p.stdin = None
     try:
@@ -66,6 +69,6 @@ with tempfile.TemporaryDirectory() as work:
         sys.exit('the session did not end: %r' % out)
     out += rest
     text = out.decode(errors='replace')
-    want = ''.join('searching %d\nInterrupt\n' % k for k in range(len(CALLS))) + 'FALSE FALSE FALSE FALSE \n1 2 \n'
+    want = ''.join('searching %d\nInterrupt\n' % k for k in range(len(CALLS))) + 'FALSE FALSE FALSE FALSE FALSE \n1 2 3.877 \n'
     if text != want:
         sys.exit('session showed %r, expected %r' % (text, want))
