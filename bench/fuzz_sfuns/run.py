@@ -97,12 +97,12 @@ VALUES1 = ['NULL', 'NA', 'character(0)', 'numeric(0)', '"a"', '-1', '0', '1e10',
 # frames (with no rows, with a character column), a matrix with dimnames, 0 x 0
 # and 0 x 3 matrices, a complex number, the logical constants, a missing string
 # (the engine's NA of character mode) and a 10^5-character one, the ends of
-# the integers, -Inf, -0, a subnormal
+# the integers, -Inf, -0.0 (0 alone is an integer), a subnormal
 # number, a fraction where a count goes, vectors with names (one of them NA),
 # nested lists and lists with NULL components, an expression and a call.
 VALUES2 = ['zz.fac', 'zz.facna', 'zz.df', 'zz.df0', 'zz.dfc', 'zz.mdn', 'zz.m00', 'zz.m03',
            '1+2i', 'TRUE', 'FALSE', 'as.character(NA)', 'zz.long', 'as.integer(2147483647)',
-           '-as.integer(2147483647)', '-Inf', '-0', '1e-320', '0.5', 'zz.nm', 'zz.nmna',
+           '-as.integer(2147483647)', '-Inf', '-0.0', '1e-320', '0.5', 'zz.nm', 'zz.nmna',
            'zz.nest', 'zz.lnull', 'zz.expr', 'zz.call']
 SET = os.environ.get("FUZZ_SET", "all")
 VALUES = {"first": VALUES1, "second": VALUES2}.get(SET, VALUES1 + VALUES2)
