@@ -303,10 +303,13 @@ struct own_components {
   }
 };
 
-/* Whether the sequence expression q gave `value` as list(...) made it in
- * frame n, with no code run since that could share its components. */
+/* Whether the sequence expression q, a call of list, gave `value` as
+ * list(...) made it in frame n, with no code run since that could share
+ * its components (a function given the list could have kept some of them
+ * in another list, and handed the list back). */
 inline bool made_by_list_call(s_object *q, s_object *value, long n, s_evaluator *ev) {
-  return q->mode == S_MODE_CALL && q->length >= 1 && s_el(q, 0)->mode == S_MODE_NAME &&
+  s_object *f = q->mode == S_MODE_CALL && q->length >= 1 ? s_el(q, 0) : nullptr;
+  return f && f->mode == S_MODE_NAME && f->value.name && std::strcmp(f->value.name, "list") == 0 &&
          s_made_list.list == value && s_made_list.tree == value->value.tree && s_made_list.frame == n &&
          value->mode == S_MODE_LIST && !value->map && value->value.tree && ev->_S_options &&
          !ev->_S_options->Check;

@@ -2501,7 +2501,8 @@ __attribute__((noinline)) s_object *quick_call_rest_as(s_object *call, s_object 
   saved.restore(ev);
   if (temp) free_header(temp, ev);
   /* the list list(...) made, handed back as it was made: no code ran after */
-  if (S_list && routine == S_list && !method_value && value == s_made_list.list && value->value.tree == s_made_list.tree)
+  if (S_list && routine == S_list && !method_value && value == s_made_list.list &&
+      value->value.tree == s_made_list.tree)
     s_made_list.frame = cur;
   return value;
 }

@@ -60,3 +60,10 @@ g <- function() {
     list(r, p, q, z, e)
 }
 g()
+# a list a function kept part of before it gave the list back, and lists
+# made of variables that change later
+myid <- function(x) { zz <<- x[1]; x }
+h <- function() { r <- 0; for (j in 1:3) for (e in myid(list(c(1, 2), "p"))) r <- e; list(r, zz) }
+h()
+k <- function() { q <- c(5, 6); for (j in 1:2) for (e in list(q, list(q))) zz <<- e; q[1] <- 0; list(q, zz) }
+k()
