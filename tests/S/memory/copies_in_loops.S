@@ -67,3 +67,16 @@ h <- function() { r <- 0; for (j in 1:3) for (e in myid(list(c(1, 2), "p"))) r <
 h()
 k <- function() { q <- c(5, 6); for (j in 1:2) for (e in list(q, list(q))) zz <<- e; q[1] <- 0; list(q, zz) }
 k()
+# names(y)[2] <- "z" gives back the old names' header and the header made
+# over the new names (177 bytes a pass)
+n1 <- function(n, size) { y <- c(a = 1, b = 2); s <- size(); for (i in 1:n) names(y)[2] <- "z"; size() - s }
+n2 <- function(n, size) { y <- c(a = 1, b = 2); s <- size(); i <- 0; while (i < n) { i <- i + 1; names(y)[i %% 2 + 1] <- "z" }; size() - s }
+c(grown(n1) < 4, grown(n2) < 4)
+nf <- function() {
+    y <- c(a = 1, b = 2); k <- y
+    for (i in 1:3) { names(y)[2] <- c("z", "w", "v")[i]; if (i == 2) m <- y }
+    o <- c("p", "q"); names(y) <- o; o[1] <- "changed"
+    x <- (names(y)[1] <- "s")
+    list(y, k, m, o, x, names(m))
+}
+nf()
