@@ -1285,6 +1285,7 @@ void quit_session(long status, s_evaluator *ev) {
     ev->_quit_flag = 0;
     for (const char *fn : {"closeDBConnection", "closeDataConv", ".Last", ".Last.Sys"}) do_object(fn, ev);
     end_of_session_actions();
+    data_wrap(ev);  // the modified databases, saved as a detach saves them
     wrapping_up = false;
   }
   // values the working data had no room for end here: say so
