@@ -2,7 +2,7 @@
 
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOREL_ASAN=ON
     cmake --build build-asan --target dcvfuzz dcvconv
-    /usr/bin/python3 bench/dataconv-fuzz/run.py build-asan/tests/dcvfuzz OUT [CASES [JOBS [DCVCONV]]]
+    /usr/bin/python3 bench/dataconv-fuzz/run.py build-asan/tests/dcvfuzz OUT [CASES [JOBS [DCVCONV [FIRST]]]]
 
 Seeds are written by the outside tools where one writes the format (pspp:
 SPSS system and portable files; readstat: SAS 7 data sets, SAS transport
@@ -48,6 +48,9 @@ JOBS = int(sys.argv[4]) if len(sys.argv) > 4 else 4
 DCVCONV = os.path.join(os.path.dirname(os.path.dirname(FUZZ)), 'dcvconv')
 HERE = os.path.dirname(os.path.abspath(__file__))
 PLAIN = os.path.abspath(sys.argv[5]) if len(sys.argv) > 5 else os.path.join(HERE, '..', '..', 'build', 'dcvconv')
+# The first case number: a later run from 20000 makes 20000 other cases
+# (the cuts are all among the first few thousand).
+FIRST = int(sys.argv[6]) if len(sys.argv) > 6 else 0
 SEEDS = os.path.join(OUT, 'seeds')
 CRASHERS = os.path.join(OUT, 'crashers')
 # A single allocation above 1 GB ends the case with a report of where it was
@@ -311,12 +314,12 @@ def fuzz_one(job):
     if os.path.basename(os.path.dirname(seed)).startswith('own-'):
         name = '%d-%s-%s' % (code, os.path.basename(os.path.dirname(seed))[4:], os.path.basename(seed))
     work = os.path.join(OUT, 'work', name)
-    first, crashes = 0, 0
     # a seed of more than 200 KB reads slowly in the address-checked build:
     # a quarter of the cases
     cases = CASES if os.path.getsize(seed) <= 200000 else max(1, CASES // 4)
-    while first < cases:
-        r = subprocess.run([FUZZ, str(code), seed, work, str(first), str(cases - first)],
+    first, end, crashes = FIRST, FIRST + cases, 0
+    while first < end:
+        r = subprocess.run([FUZZ, str(code), seed, work, str(first), str(end - first)],
                            capture_output=True, text=True, env=ENV, errors='replace')
         if r.returncode == 0:
             break
