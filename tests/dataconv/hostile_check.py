@@ -16,8 +16,9 @@ sanitizer report, and none may take more than 20 seconds; the corpus is
 read under a 768 MB address-space limit (in the address-checked build, a
 256 MB limit on any one allocation), since none of its small files has
 need of more.  Last, files of the formats whose header counts the records
-(dBASE, Limdep, SAS 7), cut at every record or page boundary short of the
-end, must end in an error, never in a clean read of fewer records.
+(dBASE, Limdep, SAS 7) and SPSS portable files, cut at every record or
+page boundary short of the end, must end in an error, never in a clean
+read of fewer records.
 Usage: hostile_check.py DCVCONV"""
 import atexit
 import os
@@ -264,24 +265,36 @@ for code, name in make_seeds():
             check(label + ' reads a prefix', prefix_ok and ends_ok, '%r %s' % (got, q.stdout[-200:]))
 
 # ---------------------------------------------------------------- cut short
-# Formats whose header counts the records: a copy cut at any record
-# boundary (for SAS 7, any page boundary) short of the end is a damaged
-# file, and must end in an error, not in a clean read of fewer records.
+# Formats whose header counts the records, and the SPSS portable file,
+# whose data end with a mark: a copy cut at any record boundary (for SAS 7,
+# any page boundary) short of the end is a damaged file, and must end in an
+# error, not in a clean read of fewer records.
 # The last 160 bytes hold every record of the dBASE and Limdep files of the
 # known table; the SAS 7 data set of 1500 records spans several pages.
 rows_csv = os.path.join(tmp, 'rows.csv')
 with open(rows_csv, 'w') as f:
     f.write('id,x\n' + ''.join('%d,%d.5\n' % (i, i) for i in range(1, 1501)))
 for code, name, src_code, src, step in ((2, 'cut.dbf', 14, 's114.dta', 1), (5, 'cut2.dbf', 14, 's114.dta', 1),
-                                        (33, 'cut.lpj', 14, 's114.dta', 1), (38, 'cut.sas7bdat', 18, 'rows.csv', 1024)):
+                                        (33, 'cut.lpj', 14, 's114.dta', 1), (38, 'cut.sas7bdat', 18, 'rows.csv', 1024),
+                                        (13, 'last.por', None, None, 1)):
     path = os.path.join(tmp, name)
-    r = subprocess.run([DCVCONV, '-x', '%d:%s' % (code, path), str(src_code), os.path.join(tmp, src)],
-                       capture_output=True, text=True)
-    want = int(r.stdout.split('wrote ')[1].split()[0]) if 'wrote ' in r.stdout else -1
+    if src is None:
+        # pspp's portable file whose last value is missing ("*."): a cut
+        # between the two characters leaves a value that looks whole
+        sps = os.path.join(tmp, 'last.sps')
+        with open(sps, 'w') as f:
+            f.write("DATA LIST LIST /id (F4.0) x (F8.2).\nBEGIN DATA\n1 1.5\n2 -3\n3 .\nEND DATA.\n"
+                    "EXPORT OUTFILE='%s'.\n" % path)
+        subprocess.run(['pspp', '-o', os.path.join(tmp, 'last.txt'), sps], check=True, capture_output=True)
+        want = 3
+    else:
+        r = subprocess.run([DCVCONV, '-x', '%d:%s' % (code, path), str(src_code), os.path.join(tmp, src)],
+                           capture_output=True, text=True)
+        want = int(r.stdout.split('wrote ')[1].split()[0]) if 'wrote ' in r.stdout else -1
     p = run(code, path)
     if not clean('cut-short seed %s' % name, p):
         continue
-    check('cut-short seed %s reads whole' % name, want > 0 and len(records(p.stdout)) == want, r.stdout[-200:])
+    check('cut-short seed %s reads whole' % name, want > 0 and len(records(p.stdout)) == want, p.stdout[-200:])
     data = open(path, 'rb').read()
     n = len(data)
     lengths = range(n - 1, max(0, n - 160), -1) if step == 1 else range(step, n, step)
