@@ -231,6 +231,127 @@ def make_seeds():
     return seeds
 
 
+def ibm(x):
+    """x as an IBM hexadecimal double (8 bytes, big-endian)."""
+    if x == 0:
+        return bytes(8)
+    sign, x, e = (0x80 if x < 0 else 0), abs(x), 0
+    while x >= 1:
+        x, e = x / 16, e + 1
+    while x < 1 / 16:
+        x, e = x * 16, e - 1
+    return bytes([sign | (e + 64)]) + int(x * (1 << 56)).to_bytes(7, 'big')
+
+
+def cport_seeds():
+    """(code, path) of SAS CPORT libraries (no outside tool here writes
+    them): a data set of a number, a text with a format and a label, and a
+    format catalog, in the narrow and the wide layout, plain and compressed."""
+    d = seed_dir('cport')
+    field = lambda t, n: t[:n].ljust(n).encode('latin-1') if isinstance(t, str) else t[:n].ljust(n)
+    right = lambda v, n: str(v).rjust(n)
+    span = lambda code, lines: field('SPAN CONTROL ' + right(code, 6) + right(0, 9) + right(lines, 9) +
+                                     right(0, 14) + 'L', 80)
+
+    def be(b, at, v, n):
+        b[at:at + n] = int(v).to_bytes(n, 'big')
+
+    variables = [('AGE', 'age in years', 'AGEF', False, 8), ('SEX', '', '$SEXF', True, 1), ('NOTE', '', '', True, 12)]
+    rows = [('12', 'M', 'a     b'), ('.C', 'F', 'z'), ('13.5', 'F', 'x' + '\0' * 7 + 'y')]
+
+    def dataset(wide):
+        info = bytearray(b' ' * 320)
+        info[0:4], info[12:44] = b'D901', field('CLASS', 32)
+        info[44:51] = ('VC' + right(len(variables), 5)).encode()
+        info[51:65] = ('RC' + right(len(rows), 12)).encode()
+        info[65:79] = ('RL' + right(21, 12)).encode()
+        info[97:100] = b'  0'
+        out, pos = bytes(info) + span(-7, 0), 0
+        for name, label, fmt, chr_, length in variables:
+            v = bytearray(240)
+            v[0:5] = b'NAME\0'
+            be(v, 20, 2 if chr_ else 1, 2)
+            be(v, 40, pos, 4)
+            be(v, 46, length, 2)
+            be(v, 52, len(name), 2)
+            be(v, 54, len(label), 2)
+            at = 72 if wide else 88
+            v[at:at + len(name) + len(label)] = (name + label).encode()
+            if wide:
+                after = at + len(name) + len(label)
+                be(v, after + 32, len(fmt), 2)
+                v[after + 34:after + 34 + len(fmt)] = fmt.encode()
+            else:
+                v[56:64] = field(fmt, 8)
+            out += span(-1, 3) + bytes(v)
+            pos += length
+        out += span(-3, 0)
+        for row in rows:
+            rec = b''
+            for (name, label, fmt, chr_, length), value in zip(variables, row):
+                if chr_:
+                    rec += field(value, length)
+                elif value.startswith('.'):
+                    rec += value[1:2].encode() + bytes(7)
+                else:
+                    rec += ibm(float(value))
+            rec = rec.ljust((len(rec) + 79) // 80 * 80)
+            out += span(0, len(rec) // 80) + rec
+        return out + field('End of Data', 80)
+
+    def catalog(wide):
+        h = bytearray(b' ' * 80)
+        h[0:1], h[12:44], h[44:49] = b'C', field('FORMATS', 32), b'OC  0'
+        h[49:59], h[59:80] = right(1, 10).encode(), ('MAX LRECL =' + right(240, 10)).encode()
+        oc = bytearray(b' ' * 240)
+        oc[0:15], oc[15:23], oc[48:54] = b'OBJECT CONTROL ', field('AGEF', 8), b'FORMAT'
+        fh = bytearray(b' ' * (240 if wide else 160))
+        fh[0:14], fh[80:89] = b'SPAN CONTROL 3', field('AGEF', 9)
+        be(fh, 108, 1, 2)
+        be(fh, 112, 1, 2)
+        rr = bytearray(160)
+        rr[0:14] = b'SPAN CONTROL 4'
+        be(rr, 80, 1, 2)
+        rr[88:96], rr[96:104] = ibm(12), ibm(12)
+        lr = bytearray(160)
+        lr[0:14] = b'SPAN CONTROL 5'
+        be(lr, 82, 6, 2)
+        lr[84:90] = b'twelve'
+        return bytes(h + oc + fh + rr + lr) + b' ' * 80
+
+    def compress(s):
+        out = bytearray()
+        for rec in range(0, len(s), 80):
+            end, i = min(len(s), rec + 80), rec
+            while i < end:
+                c, run = s[i], 1
+                while i + run < end and s[i + run] == c and run < (129 if c == 32 else 130):
+                    run += 1
+                if c == 0 and run >= 3:
+                    out += bytes([0xBC, run - 2])
+                elif c == 32 and run >= 3:
+                    out += bytes([0xBC, run - 2 + 128])
+                elif c == 0xBC:
+                    out += b'\xBC\0'
+                    run = 1
+                else:
+                    out += s[i:i + run]
+                i += run
+        return bytes(out)
+
+    seeds = []
+    for wide in (False, True):
+        for packed in (False, True):
+            lib = field('LIB CONTROL' + ' ' * 21 + ('9.0401' if wide else '8.02'), 80) + dataset(wide) + catalog(wide)
+            if packed:
+                lib = b'**COMPRESSED** **COMPRESSED** **COMPRESSED** **COMPRESSED** **COMPRESSED********' + compress(lib)
+            p = os.path.join(d, '%s%s.stc' % ('wide' if wide else 'narrow', 'z' if packed else ''))
+            with open(p, 'wb') as f:
+                f.write(lib)
+            seeds.append((49, p))
+    return seeds
+
+
 # Every file type the library both writes and reads: the code written, the
 # file's extension, and the code it is read back as.
 WRITERS = [(0, 'wk1', 0), (1, 'wks', 1), (15, 'wk3', 15), (11, 'wq1', 11), (7, 'xls', 7), (48, 'xls', 48),
@@ -308,11 +429,16 @@ def writer_seeds():
     return seeds
 
 
-def fuzz_one(job):
-    code, seed = job
+def work_name(code, seed):
     name = '%d-%s' % (code, os.path.basename(seed))
     if os.path.basename(os.path.dirname(seed)).startswith('own-'):
         name = '%d-%s-%s' % (code, os.path.basename(os.path.dirname(seed))[4:], os.path.basename(seed))
+    return name
+
+
+def fuzz_one(job):
+    code, seed = job
+    name = work_name(code, seed)
     work = os.path.join(OUT, 'work', name)
     # a seed of more than 200 KB reads slowly in the address-checked build:
     # a quarter of the cases
@@ -339,6 +465,8 @@ def fuzz_one(job):
 # Formats whose cut copy may well be a whole file of fewer records: text,
 # where a record ends at a line, and worksheets, whose cells come one by one.
 NO_COUNT = {18, 19, 46, 53, 55, 34, 57, 0, 1, 15, 11, 7, 48, 54}
+# Worksheets, whose record count from the header includes the row of names.
+WORKSHEETS = {0, 1, 15, 11, 7, 48, 54}
 MEMORY_KINDS = ('allocation-size-too-big', 'requested allocation size', 'out-of-memory', 'calloc-overflow',
                 'allocator is out of memory')
 
@@ -381,9 +509,27 @@ def confirm(code, seed, case_file):
 
 
 def main():
+    if CASES == 0:
+        # CASES 0: the summary of the run already in OUT, written again
+        results = []
+        seeds = make_seeds() + cport_seeds() + writer_seeds()
+        for code, seed in seeds:
+            name = work_name(code, seed)
+            crashes = sum(1 for f in os.listdir(CRASHERS) if f.startswith(name + '-') and f.endswith('.log'))
+            try:  # the last case begun
+                cases = int(open(os.path.join(OUT, 'work', name, 'at')).read()) + 1 - FIRST
+            except (OSError, ValueError):
+                cases = 0
+            results.append((name, code, seed, cases, crashes, ''))
+        summarise(results)
+        return
     shutil.rmtree(OUT, ignore_errors=True)
     os.makedirs(CRASHERS)
-    seeds = make_seeds() + writer_seeds()
+    seeds = make_seeds() + cport_seeds() + writer_seeds()
+    # DCVFUZZ_ONLY=TEXT: only the seeds whose path holds TEXT
+    only = os.environ.get('DCVFUZZ_ONLY')
+    if only:
+        seeds = [s for s in seeds if only in s[1]]
     print('%d seeds, %d cases each (a quarter for seeds over 200 KB)' % (len(seeds), CASES), flush=True)
     results = []
     with concurrent.futures.ThreadPoolExecutor(JOBS) as pool:
@@ -391,6 +537,10 @@ def main():
             name, code, seed, cases, crashes, note = res
             results.append(res)
             print('%-40s %6d cases %4d crashers %s' % (name, cases, crashes, note), flush=True)
+    summarise(results)
+
+
+def summarise(results):
     summary = []
     total_cases = sum(r[3] for r in results)
     summary.append('%d seeds, %d cases, %d crashers' % (len(results), total_cases, sum(r[4] for r in results)))
@@ -400,14 +550,14 @@ def main():
     for name, code, seed, cases, crashes, note in results:
         work = os.path.join(OUT, 'work', name)
         try:
-            lines = [l.rstrip('\n').split('\t', 2) for l in open(os.path.join(work, 'flags'))]
+            lines = [l.rstrip('\n').split('\t', 2) for l in open(os.path.join(work, 'flags'), errors='replace', newline='\n')]
         except OSError:
             lines = []
         per = {}
         for cls, k, detail in lines:
             if cls == 'seed':
                 continue
-            if cls == 'cut' and code in NO_COUNT:
+            if (cls == 'cut' and code in NO_COUNT) or (cls == 'rows' and code in WORKSHEETS):
                 continue
             per.setdefault(cls, []).append((k, detail))
         for cls, got in sorted(per.items()):
@@ -422,12 +572,16 @@ def main():
                             confirmed.append('%s %s case %s: %.1f s, %d MB, status %d' %
                                              (name, cls, k, took, peak >> 20, status))
         try:
-            for l in open(os.path.join(work, 'errors')):
+            for l in open(os.path.join(work, 'errors'), errors='replace', newline='\n'):
                 k, m = l.rstrip('\n').split('\t', 1)
                 if 'FILE' not in m:
                     # one entry for messages that differ in their numbers
                     # or in the text they quote
-                    m = re.sub(r'\d+', 'N', m.split(' - read:')[0].split('word: ')[0].split('header: ')[0])
+                    m = m.split(' - read:')[0].split('word: ')[0].split('header: ')[0]
+                    m = re.sub(r'\[.*?\]', '[...]', m)
+                    m = re.sub(r'field type .* in field .*', 'field type T in field F', m)
+                    m = re.sub(r'record \w+ ', 'record R ', m)
+                    m = re.sub(r'[^ -~]', '', re.sub(r'\d+', 'N', m)).strip()[:28]
                     if name not in unnamed.setdefault(m, []):
                         unnamed[m].append(name)
         except OSError:

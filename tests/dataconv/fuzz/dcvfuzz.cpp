@@ -264,7 +264,7 @@ std::string with_file(std::string m, const std::string &path) {
   for (const std::string &s : {path, name})
     for (size_t at; !s.empty() && (at = m.find(s)) != std::string::npos;) m.replace(at, s.size(), "FILE");
   for (char &c : m)
-    if (c == '\n' || c == '\t') c = ' ';
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
   return m;
 }
 
