@@ -162,7 +162,8 @@ int read_dbase_headers(td *t) {
 
 // The end of the records (the end of the file, or the end mark after
 // `got` bytes of a record) before the header's count of them is a file cut
-// short: an error, not a clean end with records missing.
+// short: an error, not a clean end with records missing.  Records beyond
+// the count are read, with a warning.
 int rdb_end(td *t, int64_t got) {
   auto &fp = t->fp;
   int64_t at = io_tell(fp.in) - (got > 0 ? got : 0);
@@ -172,6 +173,14 @@ int rdb_end(td *t, int64_t got) {
     set_msg(t, "Error reading dBASE file: %s - the file ends after %lld of the %lld records its header gives",
             t->in_path.c_str(), static_cast<long long>(seen), static_cast<long long>(fp.n_cases));
     return -2;
+  }
+  // More records than the header gives: all are read (a count left behind
+  // by its writer is the common cause), and said once at the end.
+  if (fp.n_cases > 0 && seen > fp.n_cases) {
+    char m[700];
+    snprintf(m, sizeof m, "Warning: dBASE file %s holds %lld records; its header gives %lld", t->in_path.c_str(),
+             static_cast<long long>(seen), static_cast<long long>(fp.n_cases));
+    info_msg(t, 0x0FFFFFF0u, "", m);
   }
   return -1;
 }

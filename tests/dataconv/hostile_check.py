@@ -311,6 +311,19 @@ for code, name, src_code, src, step in ((2, 'cut.dbf', 14, 's114.dta', 1), (5, '
               (q.returncode == 1 and ended_in_error(q.stdout)) or (q.returncode == 0 and got == want),
               'exit %d, %d of %d records: %s' % (q.returncode, got, want, q.stdout[-200:]))
 
+# A dBASE file holding more records than its header's count: all are read,
+# with a warning that names the file and both numbers.
+data = bytearray(open(os.path.join(tmp, 'cut.dbf'), 'rb').read())
+struct.pack_into('<I', data, 4, 2)
+more = os.path.join(tmp, 'more.dbf')
+with open(more, 'wb') as f:
+    f.write(data)
+q = run(2, more)
+if clean('dBASE count below its records', q):
+    check('dBASE count below its records: all read, with a warning',
+          q.returncode == 0 and len(records(q.stdout)) == 4 and
+          'Warning: dBASE file %s holds 4 records; its header gives 2' % more in q.stderr, q.stderr[-300:])
+
 for f in failures:
     print(f)
 print('%d failures' % len(failures))
