@@ -501,7 +501,9 @@ s_object *get_object(reader &r) {
   }
   if (!r.old_form) {
     if (cls == ".named_I") {
-      if (x->length != 2) Recover("invalid symbolic dump of object with internal names", nullptr, ev);
+      // the pair (object, names) is a list: any other mode holds no components
+      if (x->length != 2 || !recursive_mode(x->mode))
+        Recover("invalid symbolic dump of object with internal names", nullptr, ev);
       s_object *obj = x->value.tree[0], *names = x->value.tree[1];
       if (names->mode != S_MODE_CHARACTER || names->length != obj->length || !recursive_mode(obj->mode))
         Recover("invalid symbolic dump of object with internal names", nullptr, ev);
