@@ -520,7 +520,33 @@ class Reload(Kind):
         return [ENGINE, "-r", "dump"], b'a\nb\nf(2)\nsearch()\nobjects()\nexists("z")\n', {}
 
 
-KIND_TABLE = {"objects": Objects, "packed": Packed, "namemap": NameMap, "datadump": DataDump,
+class Picture(Kind):
+    """A picture captured from a plot (lines, marks, text, segments, a
+    polygon, parameter settings and a nested picture), stored as a data dump
+    so that its damaged copies still read as objects, restored and
+    displayed on a PostScript device; the distance of a point to its marks
+    is measured."""
+    text = True
+    files = ("pic.dump",)
+
+    def make(self, folder):
+        os.makedirs(os.path.join(folder, ".Data"))
+        engine_session(folder, 'inner <- picture({postscript("s.ps"); plot(1:3, pch = 2); polygon(c(1, 2, 2), c(1, 1, 2)); '
+                               'text(2, 2, "  ab"); dev.off()})\n'
+                               'pic <- inner\npic[[length(pic) + 1]] <- picture({postscript("t.ps"); '
+                               'plot(1:2, type = "l", axes = F); dev.off()})\npic[[length(pic) + 1]] <- inner\n'
+                               'data.dump("pic", "pic.dump")\n')
+        for f in ("s.ps", "t.ps"):
+            os.remove(os.path.join(folder, f))
+        shutil.rmtree(os.path.join(folder, ".Data"))
+        os.makedirs(os.path.join(folder, ".Data"))
+
+    def reader(self, folder, rel=None):
+        return [ENGINE], (b'data.restore("pic.dump")\nmode(pic)\nlength(pic)\npostscript("out.ps")\n'
+                          b'display(pic)\ngr.distance(pic, c(2, 2))\ndev.off()\n'), {}
+
+
+KIND_TABLE = {"objects": Objects, "picture": Picture, "packed": Packed, "namemap": NameMap, "datadump": DataDump,
               "dataget": DataGet, "history": History, "rows": Rows, "model": Model, "reload": Reload}
 
 
