@@ -569,11 +569,12 @@ def one_case(kind, seed_dir, rel, label, data, ref_out, case_no):
     elif status != 0 and not refused:
         bad.append("exit %s" % status)
     bad += [w for w in FAULT_WORDS if w in out and not (refused and w.lower() == "internal error")]
-    try:
-        if open(path, "rb").read() != data and not kind.writes:
-            bad.append("the file read was changed")
-    except OSError:
-        bad.append("the file read was removed")
+    if not kind.writes:
+        try:
+            if open(path, "rb").read() != data:
+                bad.append("the file read was changed")
+        except OSError:
+            bad.append("the file read was removed")
     # a cut that drops only the file's trailing white space or padding may read whole
     whole = open(os.path.join(seed_dir, rel), "rb").read()
     if label.startswith("cut") and not bad and kind.clean(out) == ref_out and \
