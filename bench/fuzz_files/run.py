@@ -437,6 +437,7 @@ class Model(Kind):
     """A fitted k-means model document, written by the kit's k-means fit
     node to a file, read back and given to the scoring node ("model.xml"
     takes the document's text) to score the rows it was fitted on."""
+    FIT = "new km DQKProcKMeans\nset km N.clusters 3\n"
     text = True
     files = ("model.xml",)
     ROWS = ((0, 0), (0.5, 0.2), (0.1, 0.4), (10, 0), (10.3, 0.2), (9.8, 0.5), (0, 10), (0.2, 10.4), (0.4, 9.7),
@@ -456,13 +457,13 @@ class Model(Kind):
             for r in self.ROWS:
                 f.write(struct.pack(">dd", *r))
         esc = "".join("\\x%02X" % ord(c) if c in '"\\\n' else c for c in self.SPEC)
-        script = self.head() + ('new km DQKProcKMeans\nset km num.rows 12\nset km model.krml "%s"\n'
-                                "set km N.clusters 3\nset km inbuf buf\nset pipe add.proc km\nset pipe add.buf buf\n"
-                                "set pipe init\nset pipe execute 0\nget km fitted.model.pmml\n" % esc)
+        script = self.head() + self.FIT + ('set km num.rows 12\nset km model.krml "%s"\n'
+                                           "set km inbuf buf\nset pipe add.proc km\nset pipe add.buf buf\n"
+                                           "set pipe init\nset pipe execute 0\nget km fitted.model.pmml\n" % esc)
         out = run([find("dqkrun")], script.encode(), folder)[1]
         doc = out.split('km fitted.model.pmml = string "', 1)[1].rsplit('"', 1)[0]
         doc = re.sub(r"\\x([0-9A-F]{2})", lambda m: chr(int(m.group(1), 16)), doc)
-        if "ClusteringModel" not in doc:
+        if "KRML" not in doc:
             raise RuntimeError("no fitted document: " + out)
         with open(os.path.join(folder, "model.xml"), "w") as f:
             f.write(doc)
@@ -470,19 +471,28 @@ class Model(Kind):
     def reader(self, folder, rel=None):
         doc = open(os.path.join(folder, "model.xml"), "rb").read()
         esc = "".join("\\x%02X" % c if c < 32 or c > 126 or c in b'"\\' else chr(c) for c in doc)
-        script = self.head() + ("new out DQKMemoryBuf\nset out num.rows 12\nset out num.columns 2\n"
-                                "set out column.type 0 factor\nnew sc DQKProcKMeansPredict\nset sc num.rows 12\n"
-                                'set sc model.xml "%s"\nset sc define.output 0 clusterMembership ""\n'
-                                'set sc define.output 1 distanceToCenter ""\nset sc inbuf buf\nset sc outbuf out\n'
-                                "new nw DQKProcNullWriter\nset nw num.rows 12\nset nw inbuf out\n"
-                                "set pipe add.proc sc\nset pipe add.proc nw\nset pipe add.buf buf\n"
-                                "set pipe add.buf out\nset pipe init\nset pipe execute 1\ncells nw 0 0 12 1 string\n"
-                                "cells nw 0 0 12 2 double\nset pipe execute 0\nget sc done\nmessages sc\n"
-                                "get sc fitted.model.pmml\n" % esc)
+        script = self.head() + self.SCORE % esc + (
+            "set sc inbuf buf\nset sc outbuf out\nnew nw DQKProcNullWriter\nset nw num.rows 12\nset nw inbuf out\n"
+            "set pipe add.proc sc\nset pipe add.proc nw\nset pipe add.buf buf\n"
+            "set pipe add.buf out\nset pipe init\nset pipe execute 1\ncells nw 0 0 12 1 string\n"
+            "cells nw 0 0 12 2 double\nset pipe execute 0\nget sc done\nmessages sc\nget sc fitted.model.pmml\n")
         return [find("dqkrun")], script.encode(), {}
+
+    SCORE = ("new out DQKMemoryBuf\nset out num.rows 12\nset out num.columns 2\nset out column.type 0 factor\n"
+             'new sc DQKProcKMeansPredict\nset sc num.rows 12\nset sc model.xml "%s"\n'
+             'set sc define.output 0 clusterMembership ""\nset sc define.output 1 distanceToCenter ""\n')
 
     def clean(self, out):
         return re.sub(r"<Timestamp>[^<]*</Timestamp>", "", out)
+
+
+class PrinCompModel(Model):
+    """A fitted principal-components document from the kit's fit node, given
+    to the principal-components scoring node, which makes a score column per
+    component."""
+    FIT = "new km DQKProcPrinComp\n"
+    SCORE = ("new out DQKMemoryBuf\nset out num.rows 12\nnew sc DQKProcPrinCompPredict\nset sc num.rows 12\n"
+             'set sc model.xml "%s"\n')
 
 
 class Reload(Kind):
@@ -547,7 +557,7 @@ class Picture(Kind):
 
 
 KIND_TABLE = {"objects": Objects, "picture": Picture, "packed": Packed, "namemap": NameMap, "datadump": DataDump,
-              "dataget": DataGet, "history": History, "rows": Rows, "model": Model, "reload": Reload}
+              "dataget": DataGet, "history": History, "rows": Rows, "model": Model, "prcomp": PrinCompModel, "reload": Reload}
 
 
 # ---- the run -------------------------------------------------------------
