@@ -54,8 +54,8 @@ rng = random.Random(20261231)
 
 def words(order):
     """The count and length values put into binary fields, by width."""
-    return {4: [struct.pack(order + "i", v) for v in (0, -1, -2 ** 31)] + [struct.pack(order + "I", 2 ** 31 - 1)],
-            8: [struct.pack(order + "q", v) for v in (0, -1, 2 ** 31, -2 ** 63)] +
+    return {4: [struct.pack(order + "i", v) for v in (0, -1, -2 ** 31, 2 ** 27)] + [struct.pack(order + "I", 2 ** 31 - 1)],
+            8: [struct.pack(order + "q", v) for v in (0, -1, 2 ** 27, 2 ** 31, -2 ** 63)] +
                [struct.pack(order + "Q", 2 ** 63 - 1)]}
 
 
@@ -79,7 +79,7 @@ def binary_damages(data, order):
     return cuts, rest
 
 
-NUMBERS = (b"0", b"-1", b"2147483648", b"9223372036854775808", b"1e300", b"NaN", b"x")
+NUMBERS = (b"0", b"-1", b"134217728", b"2147483648", b"9223372036854775808", b"1e300", b"NaN", b"x")
 TAGS = (b"integer", b"character", b"list", b"function", b"graphics", b"name", b"call", b"single", b"logical",
         b"complex", b"raw", b"NULL", b"missing", b"structure", b"factor", b"named", b".named_I", b"<-", b"{",
         b"zzz", b"")
@@ -106,7 +106,7 @@ def text_damages(data):
                     rest.append(("line %d = '%s'" % (i + 1, v.decode()), b"\n".join(lines[:i] + [v] + lines[i + 1:])))
         else:
             for m in re.finditer(rb"-?\d+", line):
-                for v in (b"-1", b"2147483648", b"9223372036854775808"):
+                for v in (b"-1", b"134217728", b"2147483648", b"9223372036854775808"):
                     l2 = line[:m.start()] + v + line[m.end():]
                     rest.append(("line %d number at %d = %s" % (i + 1, m.start(), v.decode()),
                                  b"\n".join(lines[:i] + [l2] + lines[i + 1:])))
@@ -137,11 +137,24 @@ def rss_of(pid):
         return 0
 
 
+# A plain build's processes get 4 GB of address space, so that a count that
+# asks for more fails as an allocation instead of taking the machine's memory
+# (the sanitizer's build reserves terabytes of address space: its own option
+# max_allocation_size_mb stands in there).
+ASAN = b"libasan" in subprocess.run(["ldd", ENGINE], capture_output=True).stdout
+
+
+def limit():
+    if not ASAN:
+        import resource
+        resource.setrlimit(resource.RLIMIT_AS, (4 << 30, 4 << 30))
+
+
 def run(argv, stdin, cwd, env=ENV, timeout=TIMEOUT):
     """(status, output, peak bytes): status is the exit status, -signal,
     "timeout" or "memory"."""
     p = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                         cwd=cwd, env=env, start_new_session=True)
+                         cwd=cwd, env=env, start_new_session=True, preexec_fn=limit)
     out = []
     reader = threading.Thread(target=lambda: out.append(p.stdout.read()))
     reader.start()
