@@ -16,7 +16,13 @@ error is the base.  Then, in turn:
 - each formal's name misspelt (a letter changed, two letters swapped, the
   name in capitals), given the value of the base call or 1;
 - one argument too many (the base call and one more, and as many ones as
-  the function has formals and one).
+  the function has formals and one);
+- each formal given the second set of kinds (VALUES2: factors, data frames,
+  matrices with dimnames or no rows, complex, logical, a missing and a very
+  long string, the ends of the integers, -Inf, -0, a subnormal number, a
+  fraction, named vectors, nested lists and lists with NULL components, an
+  expression, a call), alone and in the base call, and each formal given
+  twice by name.  FUZZ_SET=first or FUZZ_SET=second runs one set only.
 
 Each batch of calls runs in a fresh engine in a scratch directory (its own
 .Data, HOME and TMPDIR there, a PostScript file there as the current device),
@@ -37,7 +43,8 @@ with a time limit.  Every call's output is classified:
 base call found for each function).
 
 Usage: run.py BUILD_DIR [JOBS [REGEX]]    (REGEX limits the functions tried)
-FUZZ_ASAN=1 when BUILD_DIR is an address-checked build.
+FUZZ_ASAN=1 when BUILD_DIR is an address-checked build; FUZZ_SET=first or
+second for one set of kinds.
 """
 import glob
 import importlib.util
@@ -84,8 +91,21 @@ SKIP = re.compile(r"""^(q|quit|restart|exit|sleep|system|unix|shell|browser|debu
   quote|function|invisible|use.legacy.graphics|graphicsmode|textmode|\.System|\.Hook|
   \.Signalled|\.Menu|\.Eject|\.Flush|\.Clear|\.Redraw|\.Printgraph|\.Brush|\.Spin)$""", re.X)
 
-VALUES = ['NULL', 'NA', 'character(0)', 'numeric(0)', '"a"', '-1', '0', '1e10', 'Inf', 'NaN',
-          'list(1, "b")', 'function(x) x', 'zz.big']
+VALUES1 = ['NULL', 'NA', 'character(0)', 'numeric(0)', '"a"', '-1', '0', '1e10', 'Inf', 'NaN',
+           'list(1, "b")', 'function(x) x', 'zz.big']
+# The kinds the first set leaves out: factors (one with an NA level), data
+# frames (with no rows, with a character column), a matrix with dimnames, 0 x 0
+# and 0 x 3 matrices, a complex number, the logical constants, a missing string
+# (the engine's NA of character mode) and a 10^5-character one, the ends of
+# the integers, -Inf, -0.0 (0 alone is an integer), a subnormal
+# number, a fraction where a count goes, vectors with names (one of them NA),
+# nested lists and lists with NULL components, an expression and a call.
+VALUES2 = ['zz.fac', 'zz.facna', 'zz.df', 'zz.df0', 'zz.dfc', 'zz.mdn', 'zz.m00', 'zz.m03',
+           '1+2i', 'TRUE', 'FALSE', 'as.character(NA)', 'zz.long', 'as.integer(2147483647)',
+           '-as.integer(2147483647)', '-Inf', '-0.0', '1e-320', '0.5', 'zz.nm', 'zz.nmna',
+           'zz.nest', 'zz.lnull', 'zz.expr', 'zz.call']
+SET = os.environ.get("FUZZ_SET", "all")
+VALUES = {"first": VALUES1, "second": VALUES2}.get(SET, VALUES1 + VALUES2)
 BIG = 'zz.big'
 PRELUDE = ('zz.big <- seq(0.5, by = 1, length = 1000000)\n'
            'x <- c(4.2, 1.5, 3.3, 8.1, 2.7, 6.4, 5.0, 9.9, 7.3, 0.6, '
@@ -95,6 +115,21 @@ PRELUDE = ('zz.big <- seq(0.5, by = 1, length = 1000000)\n'
            'm <- matrix(c(x, y, x * y - 3), 20, 3)\n'
            's <- c("alpha", "beta", "gamma", "beta", "delta")\n'
            'df <- data.frame(a = x, b = y)\n'
+           'zz.fac <- factor(c("lo", "hi", "lo", "mid", "hi", "lo"))\n'
+           'zz.facna <- factor(c("lo", NA, "hi", "lo"))\n'
+           'zz.df <- data.frame(a = x, b = y)\n'
+           'zz.df0 <- zz.df[0, ]\n'
+           'zz.dfc <- data.frame(a = x[1:5], b = s)\n'
+           'zz.mdn <- matrix(c(x, y), 20, 2, dimnames = list(paste("r", 1:20, sep = ""), c("A", "B")))\n'
+           'zz.m00 <- matrix(numeric(0), 0, 0)\n'
+           'zz.m03 <- matrix(numeric(0), 0, 3)\n'
+           'zz.long <- paste(rep("a", 100000), collapse = "")\n'
+           'zz.nm <- c(a = 1.5, b = 2.5, c = 3.5)\n'
+           'zz.nmna <- c(1.5, 2.5, 3.5); names(zz.nmna) <- c("a", NA, "c")\n'
+           'zz.nest <- list(a = list(b = list(1, "c"), d = 2:3), e = "f")\n'
+           'zz.lnull <- list(a = NULL, b = 1, NULL)\n'
+           'zz.expr <- parse(text = "x + 1; y")\n'
+           'zz.call <- quote(g(x, 2))\n'
            'postscript(file = "zz.ps")\n')
 # The system's own documented words that read like an internal fault: which.max
 # and which.min of a mode they take no order of, the graphics functions given
@@ -246,7 +281,7 @@ def calls(name, formals, base):
                 else:
                     new[i] = "%s = %s" % (qa, v)
                 lst.append("%s(%s)" % (f, ", ".join(new)))
-        for slip in misspelt(a):
+        for slip in (misspelt(a) if SET != "second" else []):
             small.append("%s(%s = 1)" % (f, slip))
             if base is not None:
                 i, named = positional_slot(formals, args, a)
@@ -257,6 +292,20 @@ def calls(name, formals, base):
                     val = re.sub(r"^[A-Za-z.][A-Za-z0-9._]*\s*=", "", new[i]).strip() if named else new[i]
                     new[i] = "%s = %s" % (slip, val)
                 small.append("%s(%s)" % (f, ", ".join(new)))
+    if SET != "first":
+        for a in plain:
+            qa = fc.quoted(a)
+            small.append("%s(%s = 1, %s = 1)" % (f, qa, qa))
+            if base is not None:
+                i, named = positional_slot(formals, args, a)
+                new = list(args)
+                if i is None:
+                    new += ["%s = 1" % qa, "%s = 1" % qa]
+                else:
+                    val = re.sub(r"^[A-Za-z.][A-Za-z0-9._]*\s*=", "", new[i]).strip() if named else new[i]
+                    new[i] = "%s = %s" % (qa, val)
+                    new.append("%s = %s" % (qa, val))
+                small.append("%s(%s)" % (f, ", ".join(new)))
     if not plain:
         # A function of the engine's own, whose arguments have no names:
         # the values positionally, alone and in the base call's first place.
@@ -265,9 +314,9 @@ def calls(name, formals, base):
             lst.append("%s(%s)" % (f, v))
             if args:
                 lst.append("%s(%s)" % (f, ", ".join([v] + args[1:])))
-    if base is not None:
+    if base is not None and SET != "second":
         small.append("%s(%s)" % (f, ", ".join(args + ["1"])))
-    if "..." not in formals:
+    if "..." not in formals and SET != "second":
         small.append("%s(%s)" % (f, ", ".join(["1"] * (len(plain) + 1))))
     return list(dict.fromkeys(small)), list(dict.fromkeys(big))
 

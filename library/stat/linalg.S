@@ -509,6 +509,8 @@ eigen <- function(x, symmetric, only.values = F)
 	n <- dim(x)[1]
 	cplx <- mode(x) == "complex"
 	if(missing(symmetric)) symmetric <- .lapack.symmetric(x)
+	if(length(only.values) != 1 || !is.logical(only.values) || is.na(only.values))
+		stop("only.values must be TRUE or FALSE")
 	# scaled by a power of 2 (exactly) so that the iterations neither
 	# overflow nor underflow; the values are scaled back at the end
 	scale <- max(abs(x))

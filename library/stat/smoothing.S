@@ -293,9 +293,23 @@ loess.fit <- function(x, y, weights = rep(1, n), span = 0.75, degree = 2,
 	if(any(is.na(x)) || any(is.na(y))) stop("missing values in x or y")
 	if(!any(degree == 0:2)) stop("degree must be 0, 1 or 2")
 	if(d > 8) stop("loess handles at most 8 predictors")
+	if(!.one.positive(span)) stop("span must be one positive number")
+	if(!.one.positive(cell)) stop("cell must be one positive number")
+	# the parametric variables and those whose squares are dropped are
+	# columns of x, each named once
+	if(length(parametric) > d || !.whole.in(parametric, 1, d) || any(duplicated(parametric)))
+		stop("parametric must give distinct columns of x")
+	if(length(drop.square) > d || !.whole.in(drop.square, 1, d) || any(duplicated(drop.square)))
+		stop("drop.square must give distinct columns of x")
+	if(!is.character(surface) || length(surface) != 1 || !is.character(statistics) ||
+		length(statistics) != 1)
+		stop("surface and statistics must each be one character string")
 	mode <- if(statistics == "approximate")
 		paste(surface, if(surface == "interpolate") "1.approx" else "approximate", sep = "/")
 	else paste(surface, statistics, sep = "/")
+	if(!any(mode == c("interpolate/none", "direct/none", "interpolate/1.approx",
+		"interpolate/2.approx", "direct/approximate", "interpolate/exact", "direct/exact")))
+		stop("surface must be \"interpolate\" or \"direct\", and statistics \"approximate\", \"exact\" or \"none\"")
 	# parametric coordinates come after those used for distances
 	cdeg <- rep(as.integer(degree), d)
 	cdeg[drop.square] <- 1

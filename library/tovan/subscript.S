@@ -135,7 +135,8 @@ aperm <- function(a, perm)
 {
 	d <- dim(a)
 	k <- length(d)
-	if(k == 0) stop("aperm needs an array")
+	# a data frame answers dim but holds its variables, not its cells
+	if(k == 0 || length(a) != prod(d)) stop("aperm needs an array")
 	if(missing(perm)) perm <- k:1
 	if(length(perm) != k || any(sort(perm) != 1:k))
 		stop("perm must be a permutation of 1 to the number of dimensions")

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "lineed.h"
+#include "history.h"
 #include "wrapper.h"
 
 tty_info Tty_original;
@@ -320,6 +321,10 @@ int main(int argc, char **argv) {
   static std::string hist_env;
   hist_env = hist;
   putenv(hist_env.data());
+  // With editing on from the start the history is opened now, before the
+  // child's first prompt is shown: a history file that cannot be used is
+  // then said above the prompt, not on the line the user types on.
+  if (Initial_edit != 0) hist_open();
 
   Child_pid = pid;
   pass_all(master, 0);

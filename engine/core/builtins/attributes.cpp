@@ -12,6 +12,8 @@
  */
 #include "core/builtins/attributes.h"
 
+#include <cstring>
+
 #include "core/builtins/object_util.h"
 #include "core/builtins/subscript.h"
 #include "core/databases/frame_objects.h"
@@ -75,6 +77,43 @@ s_object *for_internal_replace(s_object *value, s_object *x, s_evaluator *ev) {
     if (f) incr_ref_count(value, 1, f, ev);
   }
   return value;
+}
+
+namespace {
+/* Whether old, a character vector whose strings are its own to lend (no
+ * removable text block, no mapping), holds value's texts one for one. */
+bool holds_same_texts(const s_object *value, const s_object *old, s_evaluator *ev) {
+  long n = value->length;
+  if (old->mode != S_MODE_CHARACTER || old->length != n || n < 1 || old->map || value->map ||
+      !old->value.Char || !value->value.Char || S_is_removable_char(const_cast<s_object *>(old), ev))
+    return false;
+  for (long i = 0; i < n; i++) {
+    const char *a = value->value.Char[i], *b = old->value.Char[i];
+    if (a == b) continue;
+    if (!a || !b || a == s_na_string || b == s_na_string || std::strcmp(a, b) != 0) return false;
+  }
+  return true;
+}
+}  // namespace
+
+s_object *for_internal_replace_over(s_object *value, s_object *x, s_object *old, s_evaluator *ev) {
+  // x would keep copies of the strings (a temporary's, a constant's, those
+  // of a younger storage frame): where the texts are those x holds there
+  // already, the strings x holds serve.  A loop writing the same text into
+  // a component or attribute took a copy a pass until the frame ended.
+  if (value && x && old && old != value && value->mode == S_MODE_CHARACTER &&
+      value->value.Char != old->value.Char && !(ev->_S_options && ev->_S_options->Check) &&
+      (S_is_removable_char(value, ev) || value->frame == cons_frame ||
+       (x->frame && s_has_counted_data(value) && get_storage_frame(value, ev) != ev->_cur_frame)) &&
+      holds_same_texts(value, old, ev)) {
+    long n = value->length;
+    s_object *c = alcvec_u(S_MODE_CHARACTER, n, ev);
+    std::memcpy(c->value.Char, old->value.Char, sizeof(char *) * static_cast<size_t>(n));
+    c->name = value->name;
+    c->Class = value->Class;
+    value = c;
+  }
+  return for_internal_replace(value, x, ev);
 }
 
 s_object *replacement_structure(long n, s_object *x, s_class *cls, s_evaluator *ev) {
@@ -153,7 +192,8 @@ s_object *set_attr(s_object *x, const char *name, s_object *value, s_evaluator *
     s_object *renamed = nullptr;
     if (value->name != iname) value = renamed = share_header(value, ev);
     value->name = const_cast<char *>(iname);
-    value = for_internal_replace(value, x, ev);
+    s_object *before = is_structure(x) ? xact_comp(x, make_name(iname, ev), ev) : nullptr;
+    value = for_internal_replace_over(value, x, before, ev);
     // The copy for_internal_replace made (of a constant's data, of a
     // temporary's strings) took the renamed header's place: that header is
     // nobody's.

@@ -36,6 +36,12 @@ S_EXPORT const char *attr_name_inv(const char *name);
 S_EXPORT s_object *get_attr(s_object *x, const char *name, int exact, struct s_evaluator *ev);
 S_EXPORT s_object *set_attrs(s_object *x, s_object *list, struct s_evaluator *ev);
 S_EXPORT s_object *for_internal_replace(s_object *value, s_object *x, struct s_evaluator *ev);
+/* for_internal_replace of a value that takes the place of `old` in x (the
+ * component or attribute there now, or null): where x would take copies of
+ * a character value's strings and old holds the same texts in strings of
+ * its own, x takes old's strings instead of new copies. */
+S_EXPORT s_object *for_internal_replace_over(s_object *value, s_object *x, s_object *old,
+                                             struct s_evaluator *ev);
 /* A character value whose strings lie packed in a removable block (a
  * temporary's, dropped after the replacement) as a vector with copies of
  * its own in the current storage frame; any other value as it is. */

@@ -121,7 +121,8 @@ s_object *repl_named_element(s_object *data, long position, s_object *structure,
   // The structure is what a frame holds (its data part has no frame of its
   // own): the value takes its reference against the structure.
   s_object *given = value;
-  value = for_internal_replace(value, structure ? structure : data, ev);
+  s_object *before = position >= 1 && position <= data->length ? data->value.tree[position - 1] : nullptr;
+  value = for_internal_replace_over(value, structure ? structure : data, before, ev);
   // A copy made just now (of a constant's data, of a temporary's strings)
   // that nothing else holds takes the component's name itself.
   bool own_copy = value != given;

@@ -27,6 +27,7 @@
 #include "core/builtins/mode_size.h"
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
 #include "core/evaluator/frames.h"
 #include "core/memory/alloc.h"
@@ -383,7 +384,10 @@ s_object *S_list(s_object *call, s_object *arglist, s_evaluator *ev) {
     r->value.tree[k++] = h;
   }
   r->length = k;
-  if (index == 1) return r;
+  if (index == 1) {
+    s_made_list = {r, r->value.tree, -1};
+    return r;
+  }
   if (index == 2) {
     s_object *f = r->value.tree[0];
     s_object *fd = bi::data_part(f, ev);
@@ -403,5 +407,6 @@ s_object *S_list(s_object *call, s_object *arglist, s_evaluator *ev) {
     if (s_named_class && e->Class == s_named_class) return e;
   }
   set_names(r, get_names_but_not_null(r, ev), ev);
+  if (r->mode == S_MODE_LIST) s_made_list = {r, r->value.tree, -1};
   return r;
 }

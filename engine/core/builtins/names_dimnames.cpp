@@ -136,12 +136,17 @@ s_object *set_names(s_object *x, s_object *value, s_evaluator *ev) {
     long p = class_is(x, "named") ? 2 : x_which_comp(Names_name, x, ev);
     nm = for_internal_replace(nm, x, ev);
     if (p > 0) {
-      if (x->frame) decr_in_frame(x->value.tree[p - 1], 1, x->frame, ev);
+      // the old names go, with their header when only x held them (a loop
+      // of names(y)[2] <- "z" kept one a pass until the frame ended)
+      if (x->frame) s_release_replaced(x->value.tree[p - 1], x->frame, ev);
       x->value.tree[p - 1] = nm;
     } else {
       append_data(x, x->length, 1, &nm, ev);
     }
     if (x->length == 2 && x->Class == s_structure_class) x->Class = class_named("named", ev);
+    // The names are a header of their own: the value's is not x's.
+    s_overwritten_value = value;
+    s_replacement_header = nm;
     return nm;
   }
   long len = get_length2(x, ev);

@@ -17,6 +17,8 @@
 #include "core/builtins/mode_size.h"
 #include "core/builtins/object_util.h"
 #include "core/evaluator/eval.h"
+#include "core/evaluator/errors.h"
+#include "core/interface/arg_check.h"
 #include "core/memory/append.h"
 #include "core/memory/heap.h"
 
@@ -136,11 +138,25 @@ int S_char_to_lgl(const char *text, s_int *value) {
 }
 
 void gt(char *data, s_int *size, s_int *dims, s_int *ndims, s_int *perm) {
-  long nd = *ndims, w = *size;
+  const s_arg_check check("gt");
+  long nd = check.size(ndims, "ndims"), w = check.size(size, 1, "size");
   if (nd < 2) return;
-  long total = 1;
-  for (long k = 0; k < nd; k++) total *= dims[k];
-  if (total < 1) return;
+  check(dims, static_cast<double>(nd), "dims");
+  check(perm, static_cast<double>(nd), "perm");
+  // The data hold the product of the extents, each value size bytes wide
+  // (the interface counts the values of the vector it was given, 8 bytes
+  // each); every extent is a size and the permutation names each
+  // dimension once, so that no position falls outside the data.
+  double extent = 1;
+  std::vector<char> seen(static_cast<size_t>(nd), 0);
+  for (long k = 0; k < nd; k++) {
+    extent *= static_cast<double>(check.size(dims + k, "dims"));
+    if (perm[k] < 0 || perm[k] >= nd || seen[static_cast<size_t>(perm[k])]++)
+      S_error("gt: argument perm must be a permutation of 0 to %ld", nd - 1);
+  }
+  check(data, extent * static_cast<double>(w) / 8, "data");
+  if (extent < 1) return;
+  long total = static_cast<long>(extent);
   std::vector<long> stride(nd);
   long st = 1;
   for (long k = 0; k < nd; k++) {

@@ -539,6 +539,10 @@ s_object *replace(s_object *x, ix *r, s_object *value, s_evaluator *ev) {
     } else {
       void *left = counted_slot ? x->value.Long : nullptr;
       take_header(x, nd, ev);
+      // The header the new data was made under is nobody's now that x
+      // carries the data: a copy taken at every pass of a loop (the target
+      // shared, as a nested replacement's holder is) kept one a pass.
+      if (fresh && !(ev->_S_options && ev->_S_options->Check)) free_header(nd, ev);
       // The slot's reference to the data it left goes: the block goes back
       // when that was its only one.
       if (left && own)

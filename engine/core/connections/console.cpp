@@ -124,6 +124,22 @@ class prompt_on_continue {
   bool installed_ = false;
 };
 
+// The end of input typed at a terminal (Ctrl-D) is not echoed: the line
+// of the prompt it was typed at (the session's, scan's, readline's) is
+// ended, so that what follows (a report, the next prompt, what the
+// session writes as it ends, the shell's prompt after it) starts on a
+// line of its own.
+void end_terminal_input_line() {
+  if (!isatty(1)) return;
+  if (S_newio_stdout) {
+    S_newio_fputs("\n", S_newio_stdout);
+    S_newio_fflush(S_newio_stdout);
+  } else {
+    fputs("\n", stdout);
+    fflush(stdout);
+  }
+}
+
 // Reads the next line from the terminal into term_line: false at the end
 // of input or when a signal for the engine cut the wait short (what was
 // typed of the line is then dropped, as the driver drops its part).
@@ -132,6 +148,7 @@ bool read_terminal_pieces() {
   term_given = 0;
   if (term_ended) {
     term_ended = false;  // the end of input is reported once
+    end_terminal_input_line();
     return false;
   }
   bool cut = false;
@@ -153,7 +170,10 @@ bool read_terminal_pieces() {
       return false;
     }
     if (n == 0) {
-      if (term_line.empty()) return false;
+      if (term_line.empty()) {
+        end_terminal_input_line();
+        return false;
+      }
       term_ended = true;  // a line ended by the end of input, then the end
       break;
     }

@@ -4,8 +4,11 @@
  * ("%7s: %s", tag right-aligned in seven characters) and closing it again,
  * so the log is complete at every moment and a change of S_LOGFILE takes
  * effect at the next line.  With verbose logging on, the line is also
- * printed on the standard output stream.
+ * printed on the standard output stream.  A log that cannot be opened (a
+ * folder that does not exist, one the user may not write) is said once, on
+ * the standard error stream, and the session goes on without it.
  */
+#include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <unistd.h>
@@ -31,7 +34,21 @@ S_newio_FILE *S_open_logfile(void) {
   if (cur_logfile == nullptr) {
     // The log holds what the user typed: a new log is readable by its owner only.
     int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
+    if (fd < 0) {
+      // asked for and not kept: the user is told, once
+      static bool told = false;
+      if (!told) {
+        told = true;
+        const char *why = strerror(errno);
+        if (S_newio_stderr == nullptr) S_newio_initialize();
+        S_newio_fprintf(S_newio_stderr,
+                        "Warning: Cannot open file \"%s\" for writing (%s): the session log that S_LOGFILE names "
+                        "is not kept\n",
+                        path, why);
+        S_newio_fflush(S_newio_stderr);
+      }
+      return nullptr;
+    }
     cur_logfile = S_newio_fdopen(fd, "a");
     if (cur_logfile == nullptr) close(fd);
   }

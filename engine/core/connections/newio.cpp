@@ -947,6 +947,11 @@ ssize_t S_newio_read_console(S_newio_FILE *stream, char *, size_t) {
     }
   }
   if (xterm_highlight) write_escape(stderr, "\033[m");
+  // The end of input (Ctrl-D at a terminal) is no error: a code the wait
+  // for input left in errno (its wake-up pipe read empty) would have the
+  // line reader report it as one ("Input error ... Resource temporarily
+  // unavailable"), losing what scan() had read.
+  if (r == 0) errno = 0;
   return r;
 }
 

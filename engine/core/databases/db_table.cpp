@@ -129,6 +129,19 @@ std::string chapter_data_dir(const std::string &p) {
 long dir_attach(const std::string &dir, const std::string &name, int purpose, long pref,
                        s_evaluator *ev) {
   s_db_entry *r = new_d_b(1, ev);
+  // Until the table holds the database, the record and what it has taken
+  // (the packed file's mapping, the name pairs) belong to this call: an
+  // attach that fails (an error, or a warning under options(warn = 2))
+  // gives them back.
+  struct unentered_record {
+    s_db_entry *r;
+    ~unentered_record() {
+      objects_map_release(static_cast<s_objects_map *>(r->object_map));
+      delete static_cast<std::vector<std::string> *>(r->pairs);
+      if (r->path && *r->path) std::free(r->path);
+      delete r;
+    }
+  } pending{r};
   r->type = S_DB_DIRECTORY;
   r->path = heap_text(dir);
   r->id_name = make_name(dir_identity(dir).c_str(), ev);
@@ -150,11 +163,14 @@ long dir_attach(const std::string &dir, const std::string &name, int purpose, lo
     for (long k = 0; k < mapped->length; k++) names.push_back(mapped->value.Char[k]);
   }
   auto *pairs = new std::vector<std::string>();
-  vorel_db::get_non_files(dir, r->fs_type, *pairs, ev);
   r->pairs = pairs;
+  vorel_db::get_non_files(dir, r->fs_type, *pairs, ev);
   for (size_t k = 0; k < pairs->size(); k += 2) names.push_back((*pairs)[k]);
   long slot = set_new_db(nullptr, name.c_str(), purpose, pref, r, static_cast<long>(names.size()) + 16, ev);
-  delete r;
+  /* the table's record has taken the mapping and the pairs (and made a
+   * path of its own): what is left of this one goes at the return */
+  r->object_map = nullptr;
+  r->pairs = nullptr;
   s_db_entry *e = db_table[slot];
   /* the database object of a directory database: its path */
   long prev = set_alloc(S_FRAME_PERMANENT, ev);
@@ -309,8 +325,20 @@ long set_new_db(s_object *object, const char *name, int purpose, long slot, s_db
     delete t;
     r->type = S_DB_TABLE;
   }
+  // Until the table holds it, the new record is this call's: a warning
+  // made an error (options(warn = 2)) gives it and its name table back.
+  // What it shares with the caller's record stays the caller's.
+  struct unentered_record {
+    s_db_entry *r;
+    ~unentered_record() {
+      if (!r) return;
+      name_tableDelete(r->objects, nullptr);
+      delete r;
+    }
+  };
   r->purpose = purpose;
   r->objects = name_table_alloc(table_size > 8 ? table_size : 8, S_FRAME_PERMANENT, ev, 2.5);
+  unentered_record pending{r};
   fun_search_changed();
   do {
     ++db_attach_tags;
@@ -332,6 +360,7 @@ long set_new_db(s_object *object, const char *name, int purpose, long slot, s_db
     r->id_name = make_name(b, ev);
   }
   r->object = object;
+  pending.r = nullptr;
   return set_new_db_table(r, slot, ev);
 }
 
@@ -1013,7 +1042,15 @@ int chapter_attach(s_object *what, const char *name, long slot_preference, const
                nm.c_str());
   result[0] = dir_attach(dir, nm, 0, n_db_alloc, ev);
   if (!meta.empty()) {
-    result[1] = dir_attach(meta, meta, 1, n_db_alloc, ev);
+    // a meta-data directory that cannot be attached takes its chapter's
+    // new record (and mapping) with it: the attach fails as a whole
+    try {
+      result[1] = dir_attach(meta, meta, 1, n_db_alloc, ev);
+    } catch (...) {
+      delete_d_b(result[0], ev);
+      result[0] = S_DB_NONE;
+      throw;
+    }
     db_table[result[1]]->owner = db_table[result[0]]->name;
   }
   return 1;

@@ -162,7 +162,7 @@ bool map_temp_writer_alive(const std::string &name) {
 void leave_frame1(s_name *nm, s_evaluator *ev) {
   if (!ev->_Frames || ev->_Frames->length < 1) return;
   s_object *v = frame_lookup(nm, 1, ev);
-  if (v && v != unset_variable) set_in_frame(1, unset_variable, nm, ev);
+  if (v && v != unset_variable) S_remove_from_frame(1, nm, ev);
 }
 
 s_object *table_entry(s_db_entry *d, s_name *name) {
@@ -170,7 +170,35 @@ s_object *table_entry(s_db_entry *d, s_name *name) {
   return reinterpret_cast<s_object *>(name_lookup(name, d->objects, nullptr));
 }
 
+/* True when nm is one of the arguments of the call that frame f is the
+ * frame of: the formals take the first slots of the frame's name table,
+ * whether the argument was evaluated yet or not. */
+bool frame_argument(long f, s_name *nm, s_evaluator *ev) {
+  long nformals = f >= 1 && ev->_N_call_args && f <= ev->_N_call_args->length
+                      ? ev->_N_call_args->value.Long[f - 1]
+                      : 0;
+  if (nformals <= 0) return false;
+  s_name_table *table = frame_table(f, ev);
+  if (!table) return false;
+  s_index slot = name_lookup(nm, table, nullptr);
+  return slot && static_cast<long>(slot) <= nformals;
+}
+
 }  // namespace
+
+int S_remove_from_frame(long f, s_name *nm, s_evaluator *ev) {
+  if (f < 1) S_error_ev(ev, "f must be positive in remove_from_frame(%ld,%s)\n", f, nm->text);
+  s_object *v = frame_lookup(nm, f, ev);
+  if (!v || v == unset_variable) {
+    S_warning_ev(ev, "Object \"%s\" not found on frame for removal", nm->text);
+    return 0;
+  }
+  if (frame_argument(f, nm, ev))
+    S_error_ev(ev, "can't remove an argument (%s) from the frame of a function", nm->text);
+  /* the slot becomes unset (the value's count lowered); the name stays */
+  set_in_frame(f, unset_variable, nm, ev);
+  return 1;
+}
 
 int store_failures_soft = 0;
 
@@ -591,6 +619,28 @@ void db_save(long slot, const char *name, s_evaluator *ev) {
   }
 }
 
+void data_wrap(s_evaluator *ev) {
+  long work = ev->_end_search_data >= 1 ? ev->_search_data_index[0] : S_DB_NONE;
+  std::vector<long> modified;
+  for (long s = 0; s < n_db_alloc; s++) {
+    s_db_entry *d = db_entry(s);
+    if (d && s != work && d->status == S_DB_MODIFIED) modified.push_back(s);
+  }
+  if (modified.empty()) return;
+  // A save is an assignment in frame 1, committed as a task's are: the
+  // session's last evaluation is opened for it when none is open.  A save
+  // that fails is reported and the session still ends.
+  bool open = !ev->_eval_open;
+  if (open) eval_init(ev);
+  try {
+    for (long s : modified) db_save(s, nullptr, ev);
+    if (open) eval_close(0, ev);
+    else flush_data(0, ev);
+  } catch (s_unwind &u) {
+    if (open && ev->_eval_open) eval_close(u.status ? u.status : 1000, ev);
+  }
+}
+
 void put_data(const char *name, long position, s_object *value, s_evaluator *ev) {
   /* before the databases are set up (no session database, no search list)
    * there is nowhere to store: compiled code's own records are dropped */
@@ -815,20 +865,10 @@ s_object *S_remove(s_object *, s_object *args, s_evaluator *ev) {
     for (long i = 0; i < names->length; i++) do_rm(names->value.Char[i], slot, 1, ev);
     return S_void;
   }
-  /* The formals of a call frame take the first slots of its name table;
-   * whether the argument was evaluated yet or not, it is not a local to
-   * remove.  Every name is checked before anything goes, so that a
-   * refused removal leaves the frame as it was. */
-  long nformals = f >= 1 && ev->_N_call_args && f <= ev->_N_call_args->length
-                      ? ev->_N_call_args->value.Long[f - 1]
-                      : 0;
-  auto is_argument = [&](s_name *nm) {
-    if (nformals <= 0) return false;
-    s_name_table *table = frame_table(f, ev);
-    if (!table) return false;
-    s_index slot = name_lookup(nm, table, nullptr);
-    return slot && static_cast<long>(slot) <= nformals;
-  };
+  /* An argument of the frame's call is not a local to remove.  Every name
+   * is checked before anything goes, so that a refused removal leaves the
+   * frame as it was. */
+  auto is_argument = [&](s_name *nm) { return frame_argument(f, nm, ev); };
   if (index == 1)
     for (long i = 0; i < names->length; i++) {
       const char *t = names->value.Char[i];
@@ -843,6 +883,10 @@ s_object *S_remove(s_object *, s_object *args, s_evaluator *ev) {
       continue;
     }
     s_name *nm = make_name(t, ev);
+    if (index == 1 && f >= 1) {
+      S_remove_from_frame(f, nm, ev);
+      continue;
+    }
     /* an argument not evaluated yet gets its value first (the caller takes it) */
     if (index == 3 && is_argument(nm)) find_in_frame(nm, f, ev);
     s_object *v = frame_lookup(nm, f, ev);

@@ -22,6 +22,10 @@ S_EXPORT int S_backup_datafile(const char *kind, const char *name, long db, cons
                                const char *file, int keep_original, s_evaluator *ev);
 /* Removes name from database db; true when removed. */
 S_EXPORT int do_rm(const char *name, long db, int quiet, s_evaluator *ev);
+/* Removes a local variable from evaluation frame f (1 or above): its slot
+ * is unset and the name stays in the frame's table.  A name not bound
+ * there is warned of (false); an argument of the frame's call is refused. */
+S_EXPORT int S_remove_from_frame(long f, s_name *name, s_evaluator *ev);
 /* The store step of an object database: the table and the database's list
  * get a copy of the value; returns the copy. */
 S_EXPORT s_object *put_db_object_component(const char *name, long db, s_object *value, s_evaluator *ev);
@@ -30,6 +34,10 @@ S_EXPORT void assign_for_dbsave(const char *name, s_object *object, s_evaluator 
 /* Saves a modified database: an object database's list goes to the working
  * data under name (made up as ".Save.<name>.<slot>" when null). */
 S_EXPORT void db_save(long slot, const char *name, s_evaluator *ev);
+/* At the end of the session: saves every modified database but the
+ * working data, as detaching it would (an object database is committed
+ * to the working data as ".Save.<name>.<slot>"). */
+S_EXPORT void data_wrap(s_evaluator *ev);
 /* Commits (0) or discards (nonzero) the pending permanent assignments. */
 S_EXPORT void commit_assigns(int discard, s_evaluator *ev);
 S_EXPORT s_object *S_remove(s_object *call, s_object *args, s_evaluator *ev);

@@ -177,11 +177,17 @@ void read_32(rfile *r, const char *src, s_int *dst, long n) {
   }
 }
 
-/* Reads n 8-byte longs, swapped when the file's byte order is not ours. */
-void read_native_size(rfile *r, long n, s_int *dst, const char *label) {
-  read_bytes(r, dst, n * 8, label);
-  if (r->swap) swap_bytes(dst, 8, n);
+/* Reads count items of size bytes from the file into dst, each item's
+ * bytes reversed when the file's byte order is not ours; returns count (a
+ * file too short for them fails the read with the label). */
+long TovFRead(void *dst, long size, long count, rfile *r, const char *label) {
+  read_bytes(r, dst, static_cast<off_t>(size) * count, label);
+  if (r->swap && size > 1) swap_bytes(dst, size, count);
+  return count;
 }
+
+/* Reads n 8-byte longs, swapped when the file's byte order is not ours. */
+void read_native_size(rfile *r, long n, s_int *dst, const char *label) { TovFRead(dst, 8, n, r, label); }
 
 void read_longs(rfile *r, long n, s_int *dst, const char *label) {
   if (r->width != 4 && r->width != 8)
@@ -324,8 +330,7 @@ void read_atomic(rfile *r, s_object *obj, long depth, s_evaluator *ev) {
    * in place. */
   void *data = S_alloc_values_u(mode, n > 0 ? n : 1, ev);
   if (width == es) {
-    read_bytes(r, data, n * es, "data values");
-    if (r->swap && es > 1) swap_bytes(data, es, n);
+    TovFRead(data, es, n, r, "data values");
   } else { /* 4-byte longs into 8-byte integers */
     read_longs(r, n, static_cast<s_int *>(data), "data values");
   }
@@ -704,11 +709,19 @@ int open_db_file(const char *path, const char *) {
   return fd;
 }
 
+void close_db_file(void) {
+  rfile *r = cur();
+  if (!r) return;
+  /* the stream of the file's maps stays open while a map keeps it */
+  if (r->stream && !S_data_objects.keep) S_newio_fclose(r->stream);
+  r->stream = nullptr;
+  pop_file_stack();
+}
+
 void pop_file_stack(void) {
   if (file_stack.empty()) return;
   rfile *r = file_stack.back();
   file_stack.pop_back();
-  if (r->stream && !S_data_objects.keep) S_newio_fclose(r->stream);
   db_fd_reserve_fill();
   S_data_objects = r->saved;
   if (r->fd >= 0) db_close(r->fd);
@@ -798,7 +811,7 @@ s_object *read_object_path(const char *path, const char *name, long depth, const
     return nullptr;
   }
   struct closer {
-    ~closer() { pop_file_stack(); }
+    ~closer() { close_db_file(); }
   } c;
   cur()->name = name ? name : "";
   s_object *obj = New_vector(ev);

@@ -38,7 +38,11 @@ S_EXPORT int header_eq(const unsigned char *bytes, int *width);
 S_EXPORT void swap_bytes(void *p, long size, long count);
 /* Opens an object file for reading and pushes it; -1 when it cannot be opened. */
 S_EXPORT int open_db_file(const char *path, const char *mode);
-/* Closes the current object file and pops the stack. */
+/* Closes the current object file (the stream of its maps unless a map
+ * keeps it) and pops the stack; nothing when no file is open. */
+S_EXPORT void close_db_file(void);
+/* Pops the stack: the state of the file below comes back, the file's
+ * descriptor is closed and its record freed. */
 S_EXPORT void pop_file_stack(void);
 /* True when the file opened last has been read to its end (or none is open). */
 S_EXPORT int db_file_at_end(void);

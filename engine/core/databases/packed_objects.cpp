@@ -115,6 +115,15 @@ s_object *put_objects(s_object *names, s_object *aliases, s_object *objects, con
     int fd;
     ~closer() { db_close(fd); }
   } c{fd};
+  // A write that fails part way (a full disk, a dump out of order) leaves
+  // no file: a partial one would attach as a table of no objects.
+  struct partial_file {
+    const char *path;
+    bool whole = false;
+    ~partial_file() {
+      if (!whole) unlink(path);
+    }
+  } partial{path};
   names = coevec(names, S_MODE_CHARACTER, 1, 1, ev);
   aliases = aliases ? coevec(aliases, S_MODE_CHARACTER, 1, 1, ev) : names;
   if (aliases->length != names->length) {
@@ -122,7 +131,26 @@ s_object *put_objects(s_object *names, s_object *aliases, s_object *objects, con
                  aliases->length);
     aliases = names;
   }
-  long n = names->length;
+  // The entries written: each alias once, where it first comes, naming
+  // the last object given under it; an object named twice is the last
+  // value given for that name.  (A boot dump that holds a name twice
+  // restores it as stores would: the later value replaces the earlier.)
+  // The count at the file's start is then the number of entries the slots
+  // hold.
+  std::unordered_map<std::string, long> last_of_alias, last_of_name;
+  auto text = [](s_object *v, long j) { return std::string(v->value.Char[j] ? v->value.Char[j] : ""); };
+  for (long j = 0; j < names->length; j++) {
+    last_of_alias[text(aliases, j)] = j;
+    last_of_name[text(names, j)] = j;
+  }
+  std::vector<long> entries;
+  for (long j = 0; j < names->length; j++) {
+    auto first = last_of_alias.find(text(aliases, j));
+    if (first->second < 0) continue;  // written already, where it first came
+    entries.push_back(first->second);
+    first->second = -1;
+  }
+  long n = static_cast<long>(entries.size());
   long S = objects_table_size(n);
   std::vector<s_int> table(static_cast<size_t>(S) + 1, 0);
   table[0] = n;
@@ -132,23 +160,16 @@ s_object *put_objects(s_object *names, s_object *aliases, s_object *objects, con
   put_to_fd(map, fd, "__Objects", ev);
   off_t end = lseek(fd, 0, SEEK_END);
   long slots_at = static_cast<long>(end) - 8 * S;  // element 1 onwards
-  std::unordered_map<std::string, long> alias_slot, written;
+  std::unordered_map<std::string, long> written;
   long e = static_cast<long>(end);
   e = (e + 7) / 8 * 8;
-  for (long j = 0; j < n; j++) {
-    std::string a = aliases->value.Char[j] ? aliases->value.Char[j] : "";
-    std::string m = names->value.Char[j] ? names->value.Char[j] : "";
-    // the slot: an earlier entry of the same name, else the first free one
+  for (long j : entries) {
+    std::string a = text(aliases, j);
+    std::string m = text(names, j);
+    // the slot: the first free one of the alias's probe sequence
     long probe = charmash(a.c_str());
-    long k;
-    auto same = alias_slot.find(a);
-    if (same != alias_slot.end()) {
-      k = same->second;
-    } else {
-      k = (probe % S + S) % S;
-      while (table[static_cast<size_t>(k) + 1] != 0) k = (k + S / 2) % S;
-      alias_slot[a] = k;
-    }
+    long k = (probe % S + S) % S;
+    while (table[static_cast<size_t>(k) + 1] != 0) k = (k + S / 2) % S;
     table[static_cast<size_t>(k) + 1] = e;
     s_int zero = 0, p = probe;
     pwrite_all(fd, &zero, 8, e, "entry", ev);
@@ -158,8 +179,9 @@ s_object *put_objects(s_object *names, s_object *aliases, s_object *objects, con
     long next = f;
     auto w = written.find(m);
     if (w == written.end()) {
-      if (j >= objects->length) S_error_ev(ev, "Error in symbolic dump for __Objects: expected name \"%s\", found \"%s\"", m.c_str(), "");
-      s_object *obj = objects->value.tree[j];
+      long i = last_of_name[m];
+      if (i >= objects->length) S_error_ev(ev, "Error in symbolic dump for __Objects: expected name \"%s\", found \"%s\"", m.c_str(), "");
+      s_object *obj = objects->value.tree[i];
       const char *found = obj && obj->name ? obj->name : "";
       if (m != found)
         S_error_ev(ev, "Error in symbolic dump for __Objects: expected name \"%s\", found \"%s\"", m.c_str(), found);
@@ -167,7 +189,7 @@ s_object *put_objects(s_object *names, s_object *aliases, s_object *objects, con
       put_to_fd(obj, fd, m.c_str(), ev);
       next = static_cast<long>(lseek(fd, 0, SEEK_CUR));
       written[m] = f;
-      if (std::getenv("DEBUG_BOOTING")) std::printf("Object %ld (%s) mem_size is %ld\n", j, m.c_str(), 0L);
+      if (std::getenv("DEBUG_BOOTING")) std::printf("Object %ld (%s) mem_size is %ld\n", i, m.c_str(), 0L);
     } else {
       f = w->second;
     }
@@ -181,6 +203,7 @@ s_object *put_objects(s_object *names, s_object *aliases, s_object *objects, con
     e = padded;
   }
   pwrite_all(fd, table.data(), 8 * table.size(), slots_at - 8, "table", ev);
+  partial.whole = true;
   return names;
 }
 
@@ -271,8 +294,9 @@ s_object *object_table_strings(s_db_entry *db, s_evaluator *ev) {
     }
   long n = static_cast<long>(found.size());
   // the file's count of live entries is what its writer and removals kept;
-  // a file whose slots say otherwise is damaged (or was written with one
-  // name twice), and its names are those the slots hold
+  // a file whose slots say otherwise is damaged (or was written by an
+  // older writer that counted a name given twice), and its names are those
+  // the slots hold
   if (m && n != m->live)
     S_warning_ev(ev, "inconsistent objects table for database %s: expected %ld entries in data table, found %ld",
                  db->name && *db->name ? db->name : db->path, m->live, n);
@@ -285,7 +309,7 @@ s_object *db_obj_from_map(s_objects_map *m, long image_offset, int full, s_evalu
   if (open_db_file(m->path->c_str(), "r") < 0)
     S_error_ev(ev, "can't open database file \"%s\": %s", m->path->c_str(), std::strerror(errno));
   struct popper {
-    ~popper() { pop_file_stack(); }
+    ~popper() { close_db_file(); }
   } pop;
   set_db_file_position(image_offset);
   if (full) {

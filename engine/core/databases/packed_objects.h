@@ -15,7 +15,9 @@ struct s_objects_map;
 /* The slot count for n entries: 17, or the smallest prime not below 3n. */
 S_EXPORT long objects_table_size(long n);
 /* Writes an "__Objects" file at path: objects[j] (named names[j]) under the
- * alias aliases[j] (null: the names); returns the names. */
+ * alias aliases[j] (null: the names); returns the names.  An alias given
+ * twice is one entry, for the last name given under it; a name given twice
+ * is one object, the last given. */
 S_EXPORT s_object *put_objects(s_object *names, s_object *aliases, s_object *objects, const char *path,
                                s_evaluator *ev);
 /* Maps the "__Objects" file of a directory database. */

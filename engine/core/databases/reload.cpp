@@ -482,7 +482,7 @@ const char *reload_read(const char *path, s_evaluator *ev) {
     return msg.c_str();
   }
   struct closer {
-    ~closer() { pop_file_stack(); }
+    ~closer() { close_db_file(); }
   } c;
   long prev = set_alloc(S_FRAME_PERMANENT, ev);
   struct restore {

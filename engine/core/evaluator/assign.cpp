@@ -932,10 +932,10 @@ __attribute__((noinline)) s_object *eval_assignment_other(s_object *e, s_evaluat
     return given;
   }
   /* The same for l[[i]] <- v when v's numbers were written into the old
-   * component, and for l[[i]] <- v, l$a <- v and attr(x, "a") <- v when
-   * the component or attribute took a header of its own: the header is not
-   * the object's. */
-  if (value != given && builtin && (index == 3 || index == 4 || index == 7) && overwritten) {
+   * component, and for l[[i]] <- v, l$a <- v, attr(x, "a") <- v and
+   * names(x) <- v when the component or attribute took a header of its
+   * own: the header is not the object's. */
+  if (value != given && builtin && (index == 3 || index == 4 || index == 7 || index == 8) && overwritten) {
     free_header(value, ev);
     return given;
   }

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <vector>
 
 #include "core/builtins/lists.h"
 #include "core/databases/lookup.h"
@@ -276,11 +277,42 @@ void drop_slot(s_object *v, s_evaluator *ev) {
  * dropped again, so that a sequence nothing else holds (for (i in 1:n))
  * goes back at once, not when the frame ends (a loop inside another kept
  * one a pass of the outer loop), and one that a variable holds stays. */
-void release_sequence(s_object *s, s_evaluator *ev) {
+void release_sequence(s_object *s, bool fresh, s_evaluator *ev) {
   if (s->frame || is_recursive(s)) return;
   s_object *fobj = ev->_Local_data;
   incr_ref_count(s, 0, fobj, ev);
-  decr_in_frame(s, 0, fobj, ev);
+  /* a value a call made for the loop alone goes with its header (for (e in
+   * c(1, 2)) inside another loop kept the header a pass of the outer one) */
+  if (fresh && s == s_last_call_result) s_last_call_result = nullptr;
+  do_decr_ref_count(s, 0, fobj, 1, fresh ? 1 : 0, ev);
+}
+
+/* The components of a list that list(...) made straight for a loop's
+ * sequence (see s_made_list), kept aside while the list goes: headers of
+ * the list's own, which go with it, while their data stays with whoever
+ * else holds it (a constant, a variable).  A loop over list(1, 2) inside
+ * another kept them a pass of the outer loop. */
+struct own_components {
+  std::vector<s_object *> headers;
+  void take(s_object *list) {
+    headers.assign(list->value.tree, list->value.tree + list->length);
+  }
+  void give_back(s_evaluator *ev) {
+    for (s_object *c : headers)
+      if (c && c->Type == S_HDR_ORDINARY && !c->map) free_header(c, ev);
+  }
+};
+
+/* Whether the sequence expression q, a call of list, gave `value` as
+ * list(...) made it in frame n, with no code run since that could share
+ * its components (a function given the list could have kept some of them
+ * in another list, and handed the list back). */
+inline bool made_by_list_call(s_object *q, s_object *value, long n, s_evaluator *ev) {
+  s_object *f = q->mode == S_MODE_CALL && q->length >= 1 ? s_el(q, 0) : nullptr;
+  return f && f->mode == S_MODE_NAME && f->value.name && std::strcmp(f->value.name, "list") == 0 &&
+         s_made_list.list == value && s_made_list.tree == value->value.tree && s_made_list.frame == n &&
+         value->mode == S_MODE_LIST && !value->map && value->value.tree && ev->_S_options &&
+         !ev->_S_options->Check;
 }
 
 /* The new for loop: name <- s[[j]] before each iteration. */
@@ -519,6 +551,7 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
   long n = ev->_Nframe;
   s_object *var = s_el(e, 0);
   s_name *name = make_name(var->name ? var->name : "", ev);
+  s_made_list.list = nullptr;
   s_object *evaluated = eval_if_needed(s_el(e, 1), ev);
   s_object *s = coevec(evaluated, S_MODE_ANY, 0, 0, ev);
   /* the sequence's header is the loop's own: one it made over a
@@ -529,13 +562,16 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
   if (k == 0) return leave(ev, n);
   compiled_guard cguard;
   if (compiled_loop(e, s, cguard, ev)) {
-    release_sequence(s, ev);
+    release_sequence(s, s == evaluated && s->Type == S_HDR_ORDINARY, ev);
     return leave(ev, n);
   }
+  own_components made;
+  bool made_for_loop = false;
   compiled_name_assigned(name); /* bound to the elements for a while */
   s_object *fobj = ev->_Local_data;
   if (rec) {
     fresh_sequence = s == evaluated && !s->frame && s->Type == S_HDR_ORDINARY;
+    made_for_loop = fresh_sequence && made_by_list_call(s_el(e, 1), s, n, ev);
     /* The elements are held for the whole loop, a list's components with
      * it: the sequence may be a list nothing else holds (for (e in
      * list(x, y))) while the body lets go of what its elements share. */
@@ -691,8 +727,11 @@ s_object *eval_for(s_object *e, s_evaluator *ev) {
       if (el) decr_in_frame(el, list_like(el) ? 1 : 0, s_frame_obj(ev, n), ev);
     }
     S_free_values(s, S_FRAME_NOT_KNOWN, 1, ev);
-    /* a list a call made for the loop alone goes as a value thrown away */
+    /* a list a call made for the loop alone goes as a value thrown away,
+     * and one list(...) made, once it is gone, with its headers */
+    if (made_for_loop) made.take(evaluated);
     if (fresh_sequence) release_unheld(evaluated, 1, ev);
+    if (made_for_loop && evaluated->Type == S_HDR_FREED) made.give_back(ev);
   } else if (own_sequence_header) {
     decr_in_frame(s, 0, s_frame_obj(ev, n), ev);
     free_header(s, ev);

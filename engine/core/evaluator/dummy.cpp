@@ -589,7 +589,16 @@ s_object *S_dummy(s_object *image, s_object *args, s_evaluator *ev) {
         // larger one would be cut to its low byte (256 reads as success),
         // a negative one taken as the last signal, and 999 would return
         // from the wrap-up into a session that has none.
-        double d = double_value(s_el(args, 0), ev);
+        // A text is no status: q("yes") and q("no") of other systems are
+        // named as given (there is no question of saving: what was
+        // assigned is in the working data already), not read as NA.
+        s_object *given_status = s_el(args, 0);
+        if (given_status && given_status->mode == S_MODE_CHARACTER)
+          S_error_ev(ev,
+                     "the quit status must be a whole number from 0 to 255, not \"%s\" (what was assigned is kept "
+                     "already: q() ends the session)",
+                     given_status->length > 0 && given_status->value.Char[0] ? given_status->value.Char[0] : "");
+        double d = double_value(given_status, ev);
         if (!(d >= 0 && d <= 255 && d == std::floor(d))) {
           char given[32];
           if (std::isinf(d)) std::snprintf(given, sizeof given, "%s", d > 0 ? "Inf" : "-Inf");

@@ -56,6 +56,7 @@
 
 long fix_bug_45282 = 1;
 s_object *s_last_call_result = nullptr;
+s_made_list_note s_made_list = {nullptr, nullptr, -1};
 s_object *s_quick_fresh_arg = nullptr;
 long eval_counter = 0;
 long n_unfreed_headers = 0;

@@ -78,6 +78,19 @@ s_object *eval_call(s_object *call, s_evaluator *ev);
  * the engine library reads it) */
 extern __attribute__((visibility("hidden"))) s_object *s_last_call_result;
 
+/* The list the library's list(...) made last, with its data and the frame
+ * whose quick call made it (-1: made otherwise, by a closure call that may
+ * have run code after it).  Its components are headers of its own that
+ * nothing else holds until code runs that could share them: a for loop
+ * whose sequence is that list, straight from the call, gives them back
+ * with it. */
+struct s_made_list_note {
+  s_object *list;
+  s_object **tree;
+  long frame;
+};
+extern __attribute__((visibility("hidden"))) s_made_list_note s_made_list;
+
 /* The argument header of a one-argument quick call to the math routine
  * whose data are a new numeric vector that only that header counts (an
  * operator's value, not a variable's): the routine may then compute in

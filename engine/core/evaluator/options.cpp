@@ -20,6 +20,7 @@
 #include <ctime>
 #include <string>
 
+#include "core/builtins/lists.h"
 #include "core/connections/connection.h"
 #include "core/connections/console.h"
 #include "core/connections/host_services.h"
@@ -27,6 +28,7 @@
 #include "core/evaluator/errors.h"
 #include "core/evaluator/match.h"
 #include "core/evaluator/eval.h"
+#include "core/evaluator/event_loop.h"
 #include "core/memory/alloc.h"
 #include "core/memory/heap.h"
 #include "core/memory/coerce.h"
@@ -142,6 +144,96 @@ int is_auto_pagesize(s_object *value, int look_in_components) {
   return 0;
 }
 
+void option_start_values(s_options *o) {
+  o->echo_on = 0;
+  o->prompt[0] = '\0';
+  o->c_prompt[0] = '\0';
+  o->p_width = 80;
+  o->p_length = 48;
+  o->data_hash = 301;
+  o->Max_block = 0x7fffffffffffffffL;
+  o->Max_memory = 0x7fffffffffffffffL;
+  o->Max_audit = 500000;
+  o->Check = std::getenv("S_DEBUG") ? 1 : 0;
+  o->Err_code = 0;
+  o->N_digits = 7;
+  o->Gr_show = 1;
+  o->S_Compact = 100000;
+  const char *scrap = std::getenv("S_SCRAP");
+  long s = scrap ? std::strtol(scrap, nullptr, 10) : -1;
+  o->S_scrap = s < 0 ? 500 : s;
+  o->S_scrap_length = o->S_scrap >> 3;
+  o->S_free_level = 0;
+  o->S_warn_level = 0;
+  o->S_expr_depth = 256;
+  o->S_core_dump = 0;
+  o->S_verify_level = 0;
+  o->S_object_depth = 0;
+  o->S_audit_level = std::getenv("S_NOAUDIT") ? -1 : 0;
+  o->S_conflicts_ok = 0;
+  o->S_complete_args = 0;
+  o->S_Immediate = S_FALSE;
+}
+
+namespace {
+// The options that NULL sets back to their start (reset_to_start); the
+// options whose own rule takes an empty value (prompt, continue, error,
+// interrupt, keep, immediate, indentation) are not among them.
+bool null_is_start(const char *nm) {
+  static const char *const names[] = {"audit", "audit.size", "check", "check.arg.modes", "compact", "completions",
+                                      "conflicts.ok", "core.dump", "digits", "echo", "expressions", "free",
+                                      "interactive", "length", "memory", "object.depth", "object.size", "scrap",
+                                      "show", "verbose", "verify", "warn", "width"};
+  for (const char *n : names)
+    if (std::strcmp(nm, n) == 0) return true;
+  return false;
+}
+
+// An option set to NULL goes back to the value the options record starts
+// with (what `options(old)` gives back for an option that was not set
+// before: its NULL has no first element to read as a number or a
+// logical).  False for the options not handled so.
+bool reset_to_start(const char *nm, s_options *o, s_evaluator *ev) {
+  if (!null_is_start(nm)) return false;
+  s_options start{};
+  option_start_values(&start);
+  auto is = [&](const char *s) { return std::strcmp(nm, s) == 0; };
+  if (is("audit")) o->S_audit_level = start.S_audit_level;
+  else if (is("audit.size")) o->Max_audit = start.Max_audit;
+  else if (is("check")) o->Check = start.Check;
+  else if (is("check.arg.modes")) s_set_arg_mode_checking(1);
+  else if (is("compact")) o->S_Compact = start.S_Compact;
+  else if (is("completions")) o->S_complete_args = start.S_complete_args;
+  else if (is("conflicts.ok")) o->S_conflicts_ok = start.S_conflicts_ok;
+  else if (is("core.dump")) o->S_core_dump = start.S_core_dump;
+  else if (is("digits")) o->N_digits = start.N_digits;
+  else if (is("echo")) {
+    int was = o->echo_on;
+    o->echo_on = start.echo_on;
+    if (o->echo_on != was) make_echo_connection(nullptr, nullptr);
+  } else if (is("expressions")) o->S_expr_depth = start.S_expr_depth;
+  else if (is("free")) o->S_free_level = start.S_free_level;
+  else if (is("interactive")) set_interact(ev);
+  else if (is("length")) o->p_length = start.p_length;
+  else if (is("memory")) {
+    o->Max_memory = start.Max_memory;
+    s_quick_alloc_recheck();
+  } else if (is("object.depth")) o->S_object_depth = start.S_object_depth;
+  else if (is("object.size")) {
+    o->Max_block = start.Max_block;
+    s_quick_alloc_recheck();
+  } else if (is("scrap")) {
+    o->S_scrap = start.S_scrap;
+    o->S_scrap_length = start.S_scrap_length;
+  } else if (is("show")) o->Gr_show = start.Gr_show;
+  else if (is("verbose")) s_verbose = text_yes(std::getenv("S_VERBOSE"));
+  else if (is("verify")) o->S_verify_level = start.S_verify_level;
+  else if (is("warn")) o->S_warn_level = start.S_warn_level;
+  else if (is("width")) o->p_width = start.p_width;
+  return true;
+}
+}  // namespace
+
 void set_options(s_object *list, s_evaluator *ev) {
   if (!list || list->mode == S_MODE_MISSING || list->mode == S_MODE_NULL) return;
   s_object *l = data_part(list);
@@ -156,6 +248,7 @@ void set_options(s_object *list, s_evaluator *ev) {
     s_object *v = l->value.tree[i];
     const char *nm = v->name;
     s_object *d = data_part(v);
+    if ((!d || d->mode == S_MODE_NULL) && reset_to_start(nm, o, ev)) continue;
     auto is = [&](const char *s) { return std::strcmp(nm, s) == 0; };
     auto first_len = [&]() { return d ? d->length : 0; };
     switch (nm[0]) {
@@ -311,10 +404,23 @@ void S_log_start(void) {
   // entry): USER alone is unset in many batch and container sessions.
   line = std::string("User=") + whoami() + " Machine=" + host + " Directory=" + cwd;
   S_write_log_line("Note", line.c_str());
+  // a path as the system resolves it, or as given when it cannot be
+  auto resolved = [](const char *path) {
+    char real[PATH_MAX];
+    return std::string(realpath(path, real) ? real : path);
+  };
   const char *shome = std::getenv("SHOME");
   if (shome) {
-    char real[PATH_MAX];
-    line = std::string("Tovan is installed in directory ") + (realpath(shome, real) ? real : shome);
+    line = "Tovan is installed in directory " + resolved(shome);
+    S_write_log_line("Note", line.c_str());
+  }
+  // the files of a batch session, when it names them
+  if (const char *in = std::getenv("S_BATCH_INPUT"); in && *in) {
+    line = "Input file is " + resolved(in);
+    S_write_log_line("Note", line.c_str());
+  }
+  if (const char *out = std::getenv("S_BATCH_OUTPUT"); out && *out) {
+    line = "Output file is " + resolved(out);
     S_write_log_line("Note", line.c_str());
   }
 }
@@ -404,11 +510,16 @@ void set_interactive_states(const char **texts, int count) {
  * arguments the list is the value. */
 s_object *S_options(s_object *, s_object *args, s_evaluator *ev) {
   s_object *stored = session_object(".Options");
-  if (!stored) {
-    // the options stored in the libraries, until the session sets its own
-    s_object *o = read_data(make_name(".Options", ev), 1, 1, 1, -2, 0, ev);
-    if (o && s_has_components(o->mode)) stored = o;
-  }
+  s_object *library = nullptr;  // the options stored in the libraries
+  auto library_options = [&]() {
+    if (!library) {
+      s_object *o = read_data(make_name(".Options", ev), 1, 1, 1, -2, 0, ev);
+      library = o && s_has_components(o->mode) ? o : blt_in_NULL;
+    }
+    return library;
+  };
+  // the libraries' options, until the session sets its own
+  if (!stored && library_options() != blt_in_NULL) stored = library;
   if (!args || args->length == 0) return stored ? stored : blt_in_NULL;
   auto untagged = [](s_object *a) { return !a->name || !a->name[0]; };
   auto stored_named = [&](const char *name) -> s_object * {
@@ -426,9 +537,37 @@ s_object *S_options(s_object *, s_object *args, s_evaluator *ev) {
     return c;
   };
   // One untagged list: its components are the options to set (the value
-  // an earlier call returned, given back to restore them).
+  // an earlier call returned, given back to restore them).  A list whose
+  // names were given to it by `names<-` holds them beside its components:
+  // each component is tagged with its name.
+  if (args->length == 1 && untagged(args->value.tree[0]) && args->value.tree[0]->mode == S_MODE_STRUCTURE) {
+    s_object *x = args->value.tree[0];
+    s_object *d = data_part(x), *names = get_names(x);
+    if (d && d->mode == S_MODE_LIST && names && names->mode == S_MODE_CHARACTER && names->length == d->length) {
+      s_object *l = alcvec(S_MODE_LIST, d->length, ev);
+      for (long i = 0; i < d->length; i++)
+        l->value.tree[i] = tagged_copy(d->value.tree[i], names->value.Char[i] ? names->value.Char[i] : "");
+      args = alcvec(S_MODE_LIST, 1, ev);
+      args->value.tree[0] = l;
+    }
+  }
   if (args->length == 1 && untagged(args->value.tree[0]) && args->value.tree[0]->mode == S_MODE_LIST)
     args = args->value.tree[0];
+  // NULL sets an option back to the value the session started with: for
+  // one the libraries' stored options list, that value (the options
+  // record's own start otherwise, set_options).
+  for (long j = 0; j < args->length; j++) {
+    s_object *a = args->value.tree[j];
+    if (untagged(a) || a->mode != S_MODE_NULL || !null_is_start(a->name)) continue;
+    s_object *l = library_options(), *at_start = nullptr;
+    for (long i = 0; i < l->length; i++)
+      if (l->value.tree[i]->name && std::strcmp(l->value.tree[i]->name, a->name) == 0) at_start = l->value.tree[i];
+    if (!at_start || at_start->mode == S_MODE_NULL) continue;
+    s_object *copy = alcvec(S_MODE_LIST, args->length, ev);
+    for (long i = 0; i < args->length; i++) copy->value.tree[i] = args->value.tree[i];
+    copy->value.tree[j] = tagged_copy(at_start, a->name);
+    args = copy;
+  }
   // Untagged texts ask for the options they name.
   bool query = true;
   long asked = 0;
@@ -449,6 +588,12 @@ s_object *S_options(s_object *, s_object *args, s_evaluator *ev) {
     }
     return r;
   }
+  auto library_has = [&](const char *name) {
+    s_object *l = library_options();
+    for (long i = 0; i < l->length; i++)
+      if (l->value.tree[i]->name && std::strcmp(l->value.tree[i]->name, name) == 0) return true;
+    return false;
+  };
   // The values being replaced, to give back.
   long ntag = 0;
   for (long j = 0; j < args->length; j++)
@@ -476,6 +621,12 @@ s_object *S_options(s_object *, s_object *args, s_evaluator *ev) {
       for (long j2 = j + 1; j2 < m; j2++)
         if (std::strcmp(args->value.tree[j2]->name, args->value.tree[j]->name) == 0) later = true;
       if (later) continue;
+      // an option set to NULL that the libraries' stored options do not
+      // list is gone from the list again, as before it was set (while the
+      // libraries are built there are none, and each setting is kept)
+      if (args->value.tree[j]->mode == S_MODE_NULL && library_options() != blt_in_NULL &&
+          !library_has(args->value.tree[j]->name))
+        continue;
       s_object *c = New_vector(ev);
       *c = *args->value.tree[j];
       c->Type = S_HDR_ORDINARY;
@@ -484,6 +635,16 @@ s_object *S_options(s_object *, s_object *args, s_evaluator *ev) {
       merged->value.tree[k++] = c;
     }
     merged->length = k;
+    // The list is the session's own record of its options: an
+    // "object.depth" below its depth (just set, maybe) does not stop it
+    // being kept, or the setting would be in effect while the call failed.
+    int &depth = ev->_S_options->S_object_depth;
+    struct depth_held {
+      int &d;
+      int saved;
+      ~depth_held() { d = saved; }
+    } held{depth, depth};
+    depth = 0;
     session_object_set(".Options", merged, ev);
   };
   if (ntag < args->length) {

@@ -44,6 +44,9 @@ S_EXPORT int gui_interactive_set(int value);
 S_EXPORT void set_interactive_states(const char **texts, int count);
 S_EXPORT void mem_check_init(void);
 S_EXPORT s_object *S_options(s_object *call, s_object *args, s_evaluator *ev);
+/* The values the options record starts with (the environment's S_DEBUG,
+ * S_SCRAP and S_NOAUDIT read); nothing else is changed. */
+S_EXPORT void option_start_values(s_options *o);
 /* The options the environment sets over the libraries' stored ones. */
 S_EXPORT void options_from_environment(s_evaluator *ev);
 

@@ -63,26 +63,8 @@ namespace {
 
 // The option defaults of a new session.
 void set_option_defaults(s_options *o) {
-  o->echo_on = 0;
-  o->p_width = 80;
-  o->p_length = 48;
-  o->data_hash = 301;
-  o->Max_block = 0x7fffffffffffffffL;
-  o->Max_memory = 0x7fffffffffffffffL;
+  option_start_values(o);
   s_quick_alloc_recheck();
-  o->Max_audit = 500000;
-  const char *debug = std::getenv("S_DEBUG");
-  o->Check = debug ? 1 : 0;
-  o->N_digits = 7;
-  o->Gr_show = 1;
-  o->S_Compact = 100000;
-  const char *scrap = std::getenv("S_SCRAP");
-  long s = scrap ? std::strtol(scrap, nullptr, 10) : -1;
-  o->S_scrap = s < 0 ? 500 : s;
-  o->S_scrap_length = o->S_scrap >> 3;
-  o->S_expr_depth = 256;
-  o->S_audit_level = std::getenv("S_NOAUDIT") ? -1 : 0;
-  o->S_Immediate = S_FALSE;
 }
 
 // A permanent header of the given mode owned by cons_frame.

@@ -1254,6 +1254,7 @@ static s_object *quick_list(s_object *call, s_object *internal, long cur, const 
     if (ar->ref_count >= 0) ar->ref_count++;
     r->value.tree[j] = c;
   }
+  s_made_list = {r, r->value.tree, cur};
   return r;
 }
 
@@ -2499,6 +2500,10 @@ __attribute__((noinline)) s_object *quick_call_rest_as(s_object *call, s_object 
   }
   saved.restore(ev);
   if (temp) free_header(temp, ev);
+  /* the list list(...) made, handed back as it was made: no code ran after */
+  if (S_list && routine == S_list && !method_value && value == s_made_list.list &&
+      value->value.tree == s_made_list.tree)
+    s_made_list.frame = cur;
   return value;
 }
 

@@ -756,12 +756,14 @@ bool task_logging() {
 // CPU and elapsed seconds of the last S_eval_time, for the task log.
 double last_cpu_seconds = 1.0, last_elapsed_seconds = 1.0;
 
-int run_task(s_object *expr, bool keep_warnings, s_evaluator *ev);
+int run_task(s_object *expr, bool keep_warnings, s_evaluator *ev, bool logged = true);
 }  // namespace
 
 int do_task(s_object *expr, s_evaluator *ev) { return run_task(expr, false, ev); }
 
 int do_task_savewarns(s_object *expr, s_evaluator *ev) { return run_task(expr, true, ev); }
+
+int do_startup_task(s_object *expr, s_evaluator *ev) { return run_task(expr, false, ev, false); }
 
 void do_task_check(s_evaluator *ev) { check_name_table(name_table, ev); }
 
@@ -824,7 +826,7 @@ s_object *Default_pgm(s_object *, s_object *, s_evaluator *ev) {
 void do_unlink_tempfiles(s_evaluator *ev) { do_object("unlinkTemporaryFile", ev); }
 
 namespace {
-int run_task(s_object *expr, bool keep_warnings, s_evaluator *ev) {
+int run_task(s_object *expr, bool keep_warnings, s_evaluator *ev, bool logged) {
   bool top = !ev->_eval_open;
   if (!keep_warnings) S_java_top_level_counter++;
   if (!top) {
@@ -837,9 +839,9 @@ int run_task(s_object *expr, bool keep_warnings, s_evaluator *ev) {
     if (ev->_Nframe != saved) set_frame(saved, ev);
     return 0;
   }
-  task_id++;
+  if (logged) task_id++;
   heap_reserve_renew();
-  bool timed = task_logging();
+  bool timed = logged && task_logging();
   if (timed) S_eval_time(nullptr, nullptr);
   if (!keep_warnings) g_stack_probe_error_occurred = 0;
   bool check = ev->_S_options && ev->_S_options->Check;
@@ -1285,6 +1287,7 @@ void quit_session(long status, s_evaluator *ev) {
     ev->_quit_flag = 0;
     for (const char *fn : {"closeDBConnection", "closeDataConv", ".Last", ".Last.Sys"}) do_object(fn, ev);
     end_of_session_actions();
+    data_wrap(ev);  // the modified databases, saved as a detach saves them
     wrapping_up = false;
   }
   // values the working data had no room for end here: say so

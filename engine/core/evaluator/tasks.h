@@ -29,6 +29,9 @@ S_EXPORT int do_task(s_object *expr, s_evaluator *ev);
  * top-level one and the stack-probe flag is left as it is. */
 S_EXPORT int do_task_savewarns(s_object *expr, s_evaluator *ev);
 /* Checks the table of interned names (after each task with option check). */
+/* do_task for work the start-up does for itself before the session log is
+ * begun (the group generics' set-up): not numbered or logged as a task. */
+S_EXPORT int do_startup_task(s_object *expr, s_evaluator *ev);
 S_EXPORT void do_task_check(s_evaluator *ev);
 /* CPU (user + system) and elapsed seconds: the totals at the first call,
  * the time since the previous call after; either output may be null. */

@@ -30,6 +30,7 @@
 #include "core/interface/registry.h"
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
+#include "core/memory/coerce.h"
 #include "core/memory/names.h"
 #include "core/memory/object.h"
 #include "core/parse/tokens.h"
@@ -91,6 +92,16 @@ f_int convert_components(s_object *obj, int flag, s_object *slot_names, s_evalua
 f_int convert(s_object *obj, int flag, s_evaluator *ev) {
   if (!obj) obj = blt_in_NULL;
   s_class *cl = obj->Class;
+  // A vector with names (data part, names): old S has no names on
+  // vectors, so an atomic data part goes alone and the names are dropped;
+  // a list goes as the list its names name.
+  if (cl && cl->name && std::strcmp(cl->name, "named") == 0 && obj->mode == S_MODE_STRUCTURE && obj->length >= 1) {
+    s_object *d = obj->value.tree[0];
+    if (d && d->mode == S_MODE_LIST) return convert(coevec(obj, S_MODE_LIST, 0, 1, ev), flag, ev);
+    if (!d || !s_has_components(d->mode)) return convert(d, flag, ev);
+    S_error_ev(ev, "S Version 2 functions can't understand named vector of class \"%s\"",
+               d->Class && d->Class->name ? d->Class->name : token_name(d->mode, ev));
+  }
   if (cl && cl->nslots > 0 && !cl->Virtual && obj->mode != S_MODE_STRUCTURE &&
       !(obj->mode >= 0 && obj->mode <= S_MODE_COMPLEX))
     S_error_ev(ev, "can't interpret class \"%s\" as an S Version 2 vector", class_name(obj));

@@ -765,7 +765,23 @@ void dump_data_put(s_object *obj, S_newio_FILE *stream, s_evaluator *ev) {
 }
 
 
+namespace {
+long boot_restore(s_evaluator *ev);
+}
+
 long S_boot_restore(s_evaluator *ev) {
+  // Booting runs before any task: an error in a dump (reported already)
+  // ends the session, as a refused boot does.
+  try {
+    return boot_restore(ev);
+  } catch (s_unwind &) {
+    S_terminate("S datasets not booted");
+  }
+  return 0;
+}
+
+namespace {
+long boot_restore(s_evaluator *ev) {
   long n = 0;
   for (const char *f : {"all.Sdata", "meta.Sdata"}) {
     if (access(f, F_OK) != 0) continue;
@@ -812,6 +828,7 @@ long S_boot_restore(s_evaluator *ev) {
   }
   return n;
 }
+}  // namespace
 
 void S_dump(void) { S_error("S_dump is a defunct entry: use data.dump()"); }
 void S_restore(void) { S_error("Defunct: use data.restore()"); }

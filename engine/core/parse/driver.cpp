@@ -158,11 +158,12 @@ parse_lines_result parse_lines(const std::vector<std::string> &previous, const s
   int r;
   {
     source_guard guard(&src, ev);
-    try {
-      r = do_parse(0, -1, nullptr, ev);
-    } catch (const s_unwind &) {
-      r = 258;  // an error while building the tree: reported, not raised
-    }
+    // A syntax error comes back as 258 and is the result; an error raised
+    // while building the tree (a reserved name assigned to, a token too
+    // long) has been reported and has cleared the frames above its
+    // restart, this call's among them, so it goes on unwinding: nothing
+    // made in this call may be used after it.
+    r = do_parse(0, -1, nullptr, ev);
     drop_new_lines(r, 0);
     for (size_t i = src.n_prev_lines; i < src.read.size(); i++) res.text.push_back(src.read[i]);
   }

@@ -140,7 +140,10 @@ void hpgl_point(char *ch, float *angle, gr_device *) {
   }
   float cex = bgrp_[G_CEX - 1];
   if (cex != s->cur_size) {
-    putf(s, "SI%f,%f;", bgrp_[G_CHW - 1] * cex * 2 / 3 * 0.0025, bgrp_[G_CHH - 1] * cex * 0.5 * 0.0025);
+    // A size that six decimals write as 0 is one the plotter refuses (SI takes no zero width or height):
+    // the smallest it can be told, 0.000001 cm, is written instead.
+    auto size = [](double cm) { return std::fabs(cm) < 0.0000005 ? std::copysign(0.000001, cm) : cm; };
+    putf(s, "SI%f,%f;", size(bgrp_[G_CHW - 1] * cex * 2 / 3 * 0.0025), size(bgrp_[G_CHH - 1] * cex * 0.5 * 0.0025));
     s->cur_size = cex;
   }
   // The digit zero is labelled as the letter O.  A control byte would end

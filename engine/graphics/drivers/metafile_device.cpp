@@ -125,7 +125,11 @@ void set_line_params(state *s, int flag) {
 
 void set_text_params(state *s, int flag, double adj) {
   double csc = slot(89);
-  int64_t height = whole(csc != 0 ? slot(18) / csc * slot(21) : 0);
+  double size = csc != 0 ? slot(18) / csc * slot(21) : 0;
+  int64_t height = whole(size);
+  // A height of 0 asks a reader for its default font, drawn at the usual size: text smaller than one unit
+  // gets the smallest font instead.
+  if (height == 0 && size > 0) height = 1;
   int64_t font = whole(slot(79)), srt = whole(slot(14));
   if (!flag || srt != s->font_srt || font != s->font_num || height != s->font_height) {
     s->font_num = font;

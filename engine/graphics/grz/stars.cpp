@@ -11,6 +11,7 @@
 #include "core/interface/fortran/fortran.h"
 #include "core/interface/fortran_util.h"
 #include "graphics/grz/grz.h"
+#include "graphics/plot/persp.h"
 
 extern "C" {
 S_EXPORT void stars_(float *x, const f_int *n, const f_int *p, const f_int *full, const f_int *scale,
@@ -170,7 +171,7 @@ void cordm_(const f_int *i, const f_int *j, f_int *ix, f_int *iy, float *px, flo
   *px = c * w * (gy * ex - gx * ey);
   *py = v * (ez + c * (zz - ez));
   if (*flag) {
-    *ix = (f_int)(vars_[10] * *px + vars_[11]);
-    *iy = (f_int)(vars_[12] * *py + vars_[13]);
+    *ix = persp::raster(vars_[10] * *px + vars_[11]);
+    *iy = persp::raster(vars_[12] * *py + vars_[13]);
   }
 }

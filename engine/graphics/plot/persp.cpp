@@ -97,7 +97,7 @@ void project(float x, float y, float z, f_int *X, f_int *Y, float *u = nullptr, 
   float c = D * D / (D * D - (x * ex + y * ey + z * ez));
   float pu = c * w * (y * ex - x * ey), pv = q * (ez + c * (z - ez));
   if (u) *u = pu, *v = pv;
-  if (X) *X = (f_int)(vars_[10] * pu + vars_[11]), *Y = (f_int)(vars_[12] * pv + vars_[13]);
+  if (X) *X = persp::raster(vars_[10] * pu + vars_[11]), *Y = persp::raster(vars_[12] * pv + vars_[13]);
 }
 
 [[noreturn]] void fail(const char *line) {
@@ -149,20 +149,13 @@ void mask_steps(long x1, long y1, long x2, long y2, const std::function<void(lon
 
 }  // namespace persp
 
-/* One line stepped along the raster, each point tested against the horizons. */
-void nmask_(const f_int *x1, const f_int *y1, const f_int *x2, const f_int *y2) {
-  persp::mask_steps(*x1, *y1, *x2, *y2, [](long x, long y, int flag) {
-    const f_int X = x, Y = y, F = flag;
-    point_(&X, &Y, &F);
-  });
-}
+namespace {
 
-/* The class of one raster point; runs of one class become segments, the horizons grow when a line ends. */
-void point_(const f_int *xp, const f_int *yp, const f_int *flag) {
-  const long x = *xp, y = *yp;
-  if (x < 1 || x > kColumns) return;
+/* One raster point of a line in columns 1 .. 1024 tested against the horizons: its class, the runs and the
+   working copies of the horizons, which go back into the horizons when the line ends (flag 2). */
+void test_point(long x, long y, long flag) {
   long kind = y > hz.upper[x] ? 1 : y < hz.lower[x] ? 3 : 2;
-  if (*flag == 0 || !run.open) {
+  if (flag == 0 || !run.open) {
     hz.start();
     run.open = true;
     run.kind = kind, run.bx = x, run.by = y;
@@ -172,13 +165,86 @@ void point_(const f_int *xp, const f_int *yp, const f_int *flag) {
     run.kind = kind, run.bx = x, run.by = y;
   }
   hz.take(x, y);
-  if (*flag == 2) {
+  if (flag == 2) {
     const f_int a = run.bx, b = run.by, c = x, d = y, k = run.kind;
     adsegs3_(&a, &b, &c, &d, &k);
     run.open = false;
     hz.commit();
   }
   run.px = x, run.py = y;
+}
+
+bool in_columns(long x) { return x >= 1 && x <= kColumns; }
+
+/* The middle points (flag 1) of a line in one column x, y running from ya to yb one unit at a time.  The
+   horizons do not change while a line is drawn, so the points fall into at most three blocks of one class
+   each (below both horizons, between them, above the upper one).  Within a block only the first point can
+   end a run and start another, and the points between its ends change nothing that its last point does not
+   (the working horizon of the column takes the block's extremes, which are its ends), so each block is
+   tested at its two ends only. */
+void test_column(long x, long ya, long yb) {
+  const long up = hz.upper[x], below = std::min(hz.lower[x] - 1, up);  // class 3 to below, 1 above up
+  const long lo = std::min(ya, yb), hi = std::max(ya, yb);
+  const long blocks[3][2] = {{lo, std::min(hi, below)},
+                             {std::max(lo, below + 1), std::min(hi, up)},
+                             {std::max(lo, up + 1), hi}};
+  for (int b = 0; b < 3; b++) {
+    const auto &blk = blocks[ya <= yb ? b : 2 - b];
+    if (blk[0] > blk[1]) continue;
+    const long first = ya <= yb ? blk[0] : blk[1], last = ya <= yb ? blk[1] : blk[0];
+    test_point(x, first, 1);
+    if (last != first) test_point(x, last, 1);
+  }
+}
+
+using wide = __int128;
+
+/* ceil(k a / b) for k, a >= 0 and b > 0. */
+long ceil_ratio(long k, long a, long b) { return (long)(((wide)k * a + b - 1) / b); }
+
+}  // namespace
+
+/* One line stepped along the raster, each point tested against the horizons: the points and their order are
+   those of persp::mask_steps, but points outside columns 1 .. 1024, which the test ignores, are skipped
+   without being visited, and a steep line's points in one column are taken a block of one class at a time,
+   so a line far longer than the raster costs no more than one across it.
+
+   The stepping in closed form: a steep line (adx < ady) has its i-th middle point, i = 1 .. ady - 1, at
+   y = y1 + i sy and x = x1 + m sx with m = ceil((i - 1) adx / ady); a flat one the same with x and y
+   exchanged. */
+void nmask_(const f_int *x1p, const f_int *y1p, const f_int *x2p, const f_int *y2p) {
+  const long x1 = *x1p, y1 = *y1p, x2 = *x2p, y2 = *y2p;
+  const long adx = x2 >= x1 ? x2 - x1 : x1 - x2, ady = y2 >= y1 ? y2 - y1 : y1 - y2;
+  const long sx = x2 - x1 >= 0 ? 1 : -1, sy = y2 - y1 >= 0 ? 1 : -1;
+  if (adx < ady || x1 != x2) {
+    if (in_columns(x1)) test_point(x1, y1, 0);
+  }
+  if (adx < ady) {
+    const long kmax = ady - 2;  // middle points i = k + 1 for k = 0 .. kmax
+    if (kmax >= 0) {
+      const long mlast = ceil_ratio(kmax, adx, ady);
+      // the steps m that put the column x1 + m sx in 1 .. 1024
+      long mlo = sx > 0 ? 1 - x1 : x1 - kColumns, mhi = sx > 0 ? kColumns - x1 : x1 - 1;
+      mlo = std::max(mlo, 0L), mhi = std::min(mhi, mlast);
+      for (long m = mlo; m <= mhi; m++) {
+        long klo = m == 0 ? 0 : (long)((wide)(m - 1) * ady / adx) + 1;
+        long khi = adx == 0 ? kmax : std::min(kmax, (long)((wide)m * ady / adx));
+        if (klo > khi) continue;
+        test_column(x1 + m * sx, y1 + (klo + 1) * sy, y1 + (khi + 1) * sy);
+      }
+    }
+  } else if (x1 != x2) {
+    // the middle points i = 1 .. adx - 1 whose column x1 + i sx is in 1 .. 1024
+    long ilo = sx > 0 ? 1 - x1 : x1 - kColumns, ihi = sx > 0 ? kColumns - x1 : x1 - 1;
+    ilo = std::max(ilo, 1L), ihi = std::min(ihi, adx - 1);
+    for (long i = ilo; i <= ihi; i++) test_point(x1 + i * sx, y1 + ceil_ratio(i - 1, ady, adx) * sy, 1);
+  }
+  if (in_columns(x2)) test_point(x2, y2, 2);
+}
+
+/* The class of one raster point; runs of one class become segments, the horizons grow when a line ends. */
+void point_(const f_int *xp, const f_int *yp, const f_int *flag) {
+  if (in_columns(*xp)) test_point(*xp, *yp, *flag);
 }
 
 void clsegs3_(void) {

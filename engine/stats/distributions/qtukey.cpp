@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/evaluator/hooks.h"
 #include "stats/distributions/fortran_dist.h"
 #include "stats/distributions/quadrature.h"
 #include "stats/optim/gauss_kronrod.h"
@@ -99,6 +100,9 @@ double adapt(const F &f, const double *brk, int nbrk, double rel) {
   }
   double done = 0;
   while (top > 0) {
+    // a look for a pending interrupt each panel: with a huge number of
+    // means the nested integrals take minutes
+    if (SignalPending) process_signal();
     Panel p = stack[--top];
     if (p.e <= rel * std::fabs(total) || p.depth >= 40 || top > 196) {
       done += p.v;

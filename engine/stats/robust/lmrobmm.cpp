@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "core/evaluator/errors.h"
+#include "core/evaluator/hooks.h"
 #include "stats/distributions/random.h"
 #include "stats/robust/genaux.h"
 #include "stats/robust/mm_householder.h"
@@ -178,7 +179,11 @@ void s_genemm_(double *x, double *y, f_int *n, f_int *np, f_int *npop, double *g
   double worst;
   f_int wpos;
   s_gmaxmm_(&worst, &wpos, npop, obj);
+  // Each candidate is one look for a pending interrupt: the numbers of
+  // random candidates and marriages are the caller's, and a large one
+  // runs long.
   for (f_int r = 0; r < *nrand; ++r) {
+    if (SignalPending) process_signal();
     getrandind_(n, np, mdx, itw, &nsw);
     const double v = eval(itw, nsw);
     if (v < worst) {
@@ -188,6 +193,7 @@ void s_genemm_(double *x, double *y, f_int *n, f_int *np, f_int *npop, double *g
   }
   f_int ipar[2];
   for (f_int r = 0; r < *nmar; ++r) {
+    if (SignalPending) process_signal();
     marriage_(its, mdx, npop, prob, nsub, gpar, itw, &nsw, n, np, ipar, iwork);
     const double v = eval(itw, nsw);
     const double oa = obj[ipar[0] - 1], ob = obj[ipar[1] - 1];
@@ -308,6 +314,7 @@ void s_rwagmm_(double *x, double *y, double *theta, double *wgt, double *cov, do
   const f_int d = N < P ? N : P;
   *nit = 1;
   for (;;) {
+    if (SignalPending) process_signal();  // one look an iteration: maxit is the caller's
     s_resdmm_(x, y, theta, n, np, mdx, rs);
     if (*isigma > 0 || (*isigma < 0 && *nit > 1)) {
       sold = snew;

@@ -9,6 +9,7 @@
 
 #include "core/interface/arg_check.h"
 #include "core/evaluator/errors.h"
+#include "core/evaluator/hooks.h"
 #include "stats/classic/classic.h"
 #include "stats/distributions/random.h"
 #include "stats/robust/cov_kernels.h"
@@ -115,7 +116,10 @@ void mvegen_(double *xt, f_int *n, f_int *p, f_int *npop, double *pbirth, f_int 
   }
   f_int wpos;
   double w = worst(wpos);
+  // Each candidate is one look for a pending interrupt: the numbers of
+  // immigrants and births are the caller's, and a large one runs long.
   for (f_int r = 0; r < *nimm; ++r) {
+    if (SignalPending) process_signal();
     getrandind_(n, &np1, maxsub, isub, &m);
     const double v = eval(isub, m);
     ++*neval;
@@ -130,6 +134,7 @@ void mvegen_(double *xt, f_int *n, f_int *p, f_int *npop, double *pbirth, f_int 
   }
   f_int ipar[2];
   for (f_int r = 0; r < *nbirth; ++r) {
+    if (SignalPending) process_signal();
     marriage_(pop, maxsub, npop, cumprob, size, pbirth, isub, &m, n, &np1, ipar, bwork);
     const double v = eval(isub, m);
     ++*neval;

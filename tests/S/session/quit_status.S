@@ -9,6 +9,8 @@ q(3.5)
 q(Inf)
 q(NA)
 q("a")
+# q("yes") of other systems: a text is no status, and nothing waits to be saved.
+q("yes")
 x
 # A status it can carry ends the session with it, .Last run once.
 q(7)

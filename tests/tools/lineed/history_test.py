@@ -92,9 +92,9 @@ def test_foreign_file_left_alone():
     os.chmod(path, 0o644)
     s = Session(style="emacs", env={"S_CLHISTFILE": path}, tmp=d)
     try:
+        s.expect("is not a history file")          # said before the first prompt
         s.prompt()
         s.send("x")
-        s.expect("is not a history file")
         s.send("y\r")
         s.expect("echo:[xy]")
         s.prompt()
@@ -132,6 +132,21 @@ def test_no_home_and_no_history():
         s.prompt()
         s.line("one\r", "one")
         assert not os.path.exists(s.hist)
+    finally:
+        s.close()
+
+
+def test_unusable_history_said_before_the_first_prompt():
+    # HOME naming a folder that is not there: the warning comes on a line
+    # of its own above the child's first prompt, and the typed line is not
+    # mixed with it
+    s = Session(style="emacs", env={"HOME": "/nonexistent/home"})
+    try:
+        before = s.expect("> ")
+        assert b"lineed: can't open history file /nonexistent/home/.python3_history: No such file or directory;" \
+            b" using a temporary history\r\n" in before, before
+        s.line("one\r", "one")
+        s.line("\x10\r", "one")                     # a temporary history
     finally:
         s.close()
 
@@ -233,4 +248,4 @@ def test_recalled_line_cut_at_a_character():
 
 
 run_tests([test_recalled_line_cut_at_a_character, test_file_cut_inside_a_command, test_new_file_and_records, test_marker_past_8192, test_two_processes_share, test_foreign_file_left_alone,
-           test_no_home_and_no_history, test_history_size, test_file_size_limit_keeps_records_whole])
+           test_no_home_and_no_history, test_unusable_history_said_before_the_first_prompt, test_history_size, test_file_size_limit_keeps_records_whole])

@@ -1220,8 +1220,10 @@ void set_groups_list(s_evaluator *ev) {
     set_perm_ref(call, cons_frame, ev);
     set_alloc(prev, ev);
   }
-  // at start-up no task is open yet: the call is a task of its own
+  // at start-up no task is open yet: the call is a task of its own, which
+  // is not one of the session's tasks (the log has not begun)
   if (ev->_eval_open) Eval(call, ev->_Nframe, ev);
+  else if (!S_init_completed) do_startup_task(call, ev);
   else do_task(call, ev);
 }
 

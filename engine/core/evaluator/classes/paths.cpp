@@ -173,12 +173,45 @@ void unlink_path(s_class *sub, long pos) {
 
 bool class_virtual(const s_class *c) { return c && c->Virtual == 1; }
 
-// True when `a` statically extends `b` and not conversely (undecided is no).
-bool extends_strictly(s_class *a, s_class *b) {
-  if (!a || !b || !a->index || !b->index) return false;
-  return isClassIndex(a->index, b->index, 0, nullptr) == 1 &&
-         isClassIndex(b->index, a->index, 0, nullptr) != 1;
-}
+/* The static relation "t extends c" (isClassIndex(t, c, 0) == 1) for the
+ * classes of one chain walk, with t's old-style superclasses marked once:
+ * without a path between two classes, isClassIndex reads t's whole
+ * old-style vector, and a walk asking it of every record of a long chain
+ * took time in the product of the two lengths. */
+struct extends_from {
+  s_class *t;
+  bool marked = false;
+  explicit extends_from(s_class *to) : t(to) {}
+  ~extends_from() {
+    if (!marked) return;
+    s_class **old = get_old_inheritance(t->index);
+    for (long i = 0; old && old[i]; i++) mark_of(old[i]) = 0;
+  }
+  static unsigned char &mark_of(const s_class *c) {
+    static std::vector<unsigned char> marks;
+    size_t k = static_cast<size_t>(c->index);
+    if (marks.size() <= k) marks.resize(std::max(k + 1, 2 * marks.size()), 0);
+    return marks[k];
+  }
+  bool to(s_class *c) {
+    if (!t || !c || !t->index || !c->index) return false;
+    int a = static_cast<int>(t->index), b = static_cast<int>(c->index);
+    if (a == b || a == 2 || b == 1 || a > nClassesDefined || b > nClassesDefined || find_path(t, c))
+      return isClassIndex(a, b, 0, nullptr) == 1;
+    if (!(class_virtual(t) && !t->prototype && class_virtual(c) && !c->prototype)) return false;
+    if (!marked) {
+      s_class **old = get_old_inheritance(t->index);
+      for (long i = 0; old && old[i]; i++)
+        if (old[i]->index) mark_of(old[i]) = 1;
+      marked = true;
+    }
+    return mark_of(c) != 0;
+  }
+  // True when t statically extends c and not conversely (undecided is no).
+  bool strictly(s_class *c) {
+    return to(c) && isClassIndex(static_cast<int>(c->index), static_cast<int>(t->index), 0, nullptr) != 1;
+  }
+};
 
 /* Whether some record of sub's chain at the distance of the record at pos
  * has a To that the new record's To extends strictly: 1 yes, 0 no, -1 when
@@ -196,10 +229,11 @@ int equal_distance_subclass(s_class *sub, long pos) {
   while (old && old[nold]) nold++;
   long asks = 1 + (t->contains ? chain_len(t) : 0) + nold;
   if (asks > chain_len(sub)) return -1;
+  extends_from from(t);
   auto candidate = [&](s_class *c) {
     s_index have = find_path(sub, c);
     if (!have || static_cast<long>(have) - 1 == pos || path_data[have - 1].Dist != dist) return false;
-    return extends_strictly(t, c);
+    return from.strictly(c);
   };
   if (candidate(s_ANY_class)) return 1;
   for (long p = t->contains - 1; p >= 0; p = path_data[p].next)
@@ -233,10 +267,11 @@ void insert_path(s_class *sub, long pos) {
     }
   } else {
     s_path_info *r = &path_data[pos];
+    extends_from from(r->To);
     while (p >= 0) {
       s_path_info *q = &path_data[p];
       if (r->Dist < q->Dist) break;
-      if (r->Dist == q->Dist && extends_strictly(r->To, q->To)) break;
+      if (r->Dist == q->Dist && from.strictly(q->To)) break;
       prev = p;
       p = q->next;
     }

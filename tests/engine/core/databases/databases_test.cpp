@@ -522,6 +522,34 @@ TEST(Databases, RemoveFromFrame) {
   EXPECT_TRUE(!v || v == unset_variable);
 }
 
+// The removal of one local variable: the slot is unset and reported, a
+// name not bound there is warned of and reported false, and a frame
+// number below 1 is refused.
+TEST(Databases, RemoveOneVariableFromAFrame) {
+  s_evaluator *ev = dbs();
+  s_name *nm = make_name("rmone", ev);
+  set_in_frame(1, num(6), nm, ev);
+  ASSERT_GE(ev->_Nframe, 1) << "no evaluation frame open";
+  EXPECT_EQ(S_remove_from_frame(1, nm, ev), 1);
+  s_object *v = frame_lookup(nm, 1, ev);
+  EXPECT_TRUE(!v || v == unset_variable);
+  long warnings = n_session_warnings;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(S_remove_from_frame(1, nm, ev), 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(n_session_warnings, warnings + 1);
+  EXPECT_NE(err.find("Object \"rmone\" not found on frame for removal"), std::string::npos) << err;
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(S_remove_from_frame(0, nm, ev), s_unwind);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("f must be positive in remove_from_frame(0,rmone)"), std::string::npos) << err;
+  // assigned again, the name takes its old slot
+  set_in_frame(1, num(7), nm, ev);
+  v = frame_lookup(nm, 1, ev);
+  ASSERT_TRUE(v && v != unset_variable);
+  EXPECT_EQ(v->value.Double[0], 7);
+}
+
 TEST(Chapters, DataDirectoryOfAChapter) {
   s_evaluator *ev = dbs();
   std::string proj = scratch_dir(), plain = scratch_dir();

@@ -6,6 +6,8 @@ Usage:
   packed.py names FILE        print the live entry names, sorted, one a line
   packed.py get FILE NAME     print the description of NAME's object (as
                               sobj.py describes objects), or "absent"
+  packed.py setlive FILE N    write N as the live count (damages the file
+                              when N is not the number of live entries)
 
 Layout: at offset 0 an object image of an integer vector of length S + 1:
 element 0 the live count, element 1 + k the offset of the entry in slot k
@@ -42,14 +44,19 @@ def charmash(text):
     return h
 
 
-def table(data):
+def table_at(data):
+    """The file offset of the map object's values (element 0: the live count)."""
     r = sobj.Reader(data)
     h = r.header()
     cls, mode, n = h
     assert mode == 2 and n >= 2, "map object is not an integer vector"
     if r.pos % 8:
         r.take(8 - r.pos % 8)
-    at = r.pos
+    return r.pos, n
+
+
+def table(data):
+    at, n = table_at(data)
     vals = struct.unpack_from("<%dq" % n, data, at)
     return vals[0], list(vals[1:])
 
@@ -79,6 +86,12 @@ def lookup(data, name):
 
 def main(argv):
     data = open(argv[2], "rb").read()
+    if argv[1] == "setlive":
+        at, n = table_at(data)
+        with open(argv[2], "r+b") as f:
+            f.seek(at)
+            f.write(struct.pack("<q", int(argv[3])))
+        return
     if argv[1] == "table":
         live, slots = table(data)
         print(len(slots), live)

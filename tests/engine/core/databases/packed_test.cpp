@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,34 +152,37 @@ TEST(PackedObjects, FifoInItsPlaceIsRefusedWithoutWaiting) {
 }
 
 // The live count at the file's start is what attaching trusts; slots that
-// hold fewer names (a name given twice is written to one slot, the count
-// still counts it twice) are warned of, and the names are those the slots
-// hold.  A file whose count and slots agree gives no warning.
+// hold another number of names (a damaged count, or a file an older writer
+// made counting a name given twice) are warned of, and the names are
+// those the slots hold.  A file whose count and slots agree gives no
+// warning.
 TEST(PackedObjects, CountTheSlotsDoNotBearOutIsWarnedOf) {
   s_evaluator *ev = dbtest::engine();
   struct packed_case {
-    std::vector<const char *> names;
+    const char *live;     // the count written over the file's, or null
     const char *table;    // "S live" by the independent reader
     const char *warning;  // expected text, or null for none
   };
   const packed_case cases[] = {
-      {{"a", "b", "a", "c"}, "17 4",
-       "inconsistent objects table for database twice: expected 4 entries in data table, found 3"},
-      {{"a", "b", "c"}, "17 3", nullptr},
+      {"4", "17 4", "inconsistent objects table for database damaged: expected 4 entries in data table, found 3"},
+      {"2", "17 2", "inconsistent objects table for database damaged: expected 2 entries in data table, found 3"},
+      {nullptr, "17 3", nullptr},
   };
   for (const packed_case &pc : cases) {
     std::string dir = dbtest::scratch_dir();
     mkdir((dir + "/.Data").c_str(), 0777);
     mkdir((dir + "/.Data/__Meta").c_str(), 0777);
     std::string path = dir + "/.Data/__Objects";
-    s_object *objs = alcvec(S_MODE_LIST, static_cast<long>(pc.names.size()), ev);
-    for (size_t i = 0; i < pc.names.size(); i++) objs->value.tree[i] = named(NUMERIC_VECTOR(ev, 1.0 * i), pc.names[i]);
-    put_objects(chars(pc.names, ev), nullptr, objs, path.c_str(), ev);
+    std::vector<const char *> names = {"a", "b", "c"};
+    s_object *objs = alcvec(S_MODE_LIST, static_cast<long>(names.size()), ev);
+    for (size_t i = 0; i < names.size(); i++) objs->value.tree[i] = named(NUMERIC_VECTOR(ev, 1.0 * i), names[i]);
+    put_objects(chars(names, ev), nullptr, objs, path.c_str(), ev);
+    if (pc.live) packed_py("setlive " + path + " " + pc.live);
     EXPECT_EQ(packed_py("table " + path), pc.table);
     EXPECT_EQ(packed_py("names " + path), "a\nb\nc");
     long warnings = n_session_warnings;
     testing::internal::CaptureStderr();
-    long slot = attach_directory(dir.c_str(), pc.warning ? "twice" : "once", 2, ev);
+    long slot = attach_directory(dir.c_str(), pc.warning ? "damaged" : "whole", 2, ev);
     std::string err = testing::internal::GetCapturedStderr();
     if (pc.warning) {
       EXPECT_EQ(n_session_warnings, warnings + 1);
@@ -193,4 +197,175 @@ TEST(PackedObjects, CountTheSlotsDoNotBearOutIsWarnedOf) {
     EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c"}));
     detach_slot(slot, ev);
   }
+}
+
+// A name (or an alias) given twice is one entry of the file, holding the
+// last value given: the count agrees with the slots, so the attach warns
+// of nothing, and the value is the last one after a detach and an attach.
+TEST(PackedObjects, NameGivenTwiceIsOneEntryWithTheLastValue) {
+  s_evaluator *ev = dbtest::engine();
+  struct twice_case {
+    std::vector<const char *> names, aliases;  // no aliases: the names
+    const char *table;                         // "S live" by the independent reader
+    const char *listed;                        // the live names, sorted
+    std::vector<std::pair<const char *, double>> values;  // alias and the value it must give
+  };
+  const twice_case cases[] = {
+      {{"a", "b", "a", "c"}, {}, "17 3", "a\nb\nc", {{"a", 2}, {"b", 1}, {"c", 3}}},
+      {{"a", "a", "a"}, {}, "17 1", "a", {{"a", 2}}},
+      // an alias given twice names the last object given under it
+      {{"x", "y", "z"}, {"p", "q", "p"}, "17 2", "p\nq", {{"p", 2}, {"q", 1}}},
+      // a name given twice under two aliases: both give its last value
+      {{"x", "x"}, {"p", "q"}, "17 2", "p\nq", {{"p", 1}, {"q", 1}}},
+      // six entries once a name given twice is counted once: 19 slots
+      {{"a", "b", "c", "d", "e", "f", "a"}, {}, "19 6", "a\nb\nc\nd\ne\nf", {{"a", 6}, {"f", 5}}},
+  };
+  for (const twice_case &tc : cases) {
+    std::string dir = dbtest::scratch_dir();
+    mkdir((dir + "/.Data").c_str(), 0777);
+    mkdir((dir + "/.Data/__Meta").c_str(), 0777);
+    std::string path = dir + "/.Data/__Objects";
+    s_object *objs = alcvec(S_MODE_LIST, static_cast<long>(tc.names.size()), ev);
+    for (size_t i = 0; i < tc.names.size(); i++)
+      objs->value.tree[i] = named(NUMERIC_VECTOR(ev, 1.0 * i), tc.names[i]);
+    put_objects(chars(tc.names, ev), tc.aliases.empty() ? nullptr : chars(tc.aliases, ev), objs, path.c_str(), ev);
+    EXPECT_EQ(packed_py("table " + path), tc.table);
+    EXPECT_EQ(packed_py("names " + path), tc.listed);
+    for (auto &[alias, value] : tc.values)
+      EXPECT_EQ(packed_py("get " + path + " " + alias), dbtest::describe(NUMERIC_VECTOR(ev, value))) << alias;
+    for (int round = 0; round < 2; round++) {
+      long warnings = n_session_warnings;
+      testing::internal::CaptureStderr();
+      long slot = attach_directory(dir.c_str(), "twice", 2, ev);
+      std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(n_session_warnings, warnings) << err;
+      EXPECT_EQ(err.find("inconsistent"), std::string::npos) << err;
+      for (auto &[alias, value] : tc.values) {
+        s_object *v = read_in_db(make_name(alias, ev), slot, 1, 0, ev);
+        ASSERT_NE(v, nullptr) << alias;
+        ASSERT_EQ(v->length, 1) << alias;
+        EXPECT_EQ(v->value.Double[0], value) << alias << " round " << round;
+      }
+      detach_slot(slot, ev);
+    }
+  }
+}
+
+// A write that fails part way (here: an object whose name is not the one
+// the list gives) leaves no file behind.
+TEST(PackedObjects, FailedWriteLeavesNoFile) {
+  s_evaluator *ev = dbtest::engine();
+  std::string dir = dbtest::scratch_dir();
+  std::string path = dir + "/__Objects";
+  s_object *objs = alcvec(S_MODE_LIST, 2, ev);
+  objs->value.tree[0] = named(NUMERIC_VECTOR(ev, 1.0), "first");
+  objs->value.tree[1] = named(NUMERIC_VECTOR(ev, 2.0), "other");
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(put_objects(chars({"first", "second"}, ev), nullptr, objs, path.c_str(), ev), s_unwind);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Error in symbolic dump for __Objects: expected name \"second\", found \"other\""),
+            std::string::npos)
+      << err;
+  EXPECT_NE(access(path.c_str(), F_OK), 0) << "a partial " << path << " is left";
+}
+
+namespace {
+
+// The mappings of this process whose file's path holds `part`.
+long mappings_of(const std::string &part) {
+  FILE *f = std::fopen("/proc/self/maps", "r");
+  if (!f) return -1;
+  long n = 0;
+  char line[4096];
+  while (std::fgets(line, sizeof line, f))
+    if (std::strstr(line, part.c_str())) n++;
+  std::fclose(f);
+  return n;
+}
+
+}  // namespace
+
+// An attach that fails after the packed file is mapped (a warning made an
+// error by options(warn = 2): a damaged count, a name another database
+// has) gives the mapping back; repeated, it leaves no mapping behind.
+TEST(PackedObjects, FailedAttachLeavesNoMapping) {
+  s_evaluator *ev = dbtest::engine();
+  auto packed_dir = [&](const char *damaged_count) {
+    std::string dir = dbtest::scratch_dir();
+    mkdir((dir + "/.Data").c_str(), 0777);
+    mkdir((dir + "/.Data/__Meta").c_str(), 0777);
+    std::string path = dir + "/.Data/__Objects";
+    s_object *objs = alcvec(S_MODE_LIST, 1, ev);
+    objs->value.tree[0] = named(NUMERIC_VECTOR(ev, 1.5), "only");
+    put_objects(chars({"only"}, ev), nullptr, objs, path.c_str(), ev);
+    if (damaged_count) packed_py(std::string("setlive ") + path + " " + damaged_count);
+    return dir;
+  };
+  std::string damaged = packed_dir("2"), whole = packed_dir(nullptr), other = packed_dir(nullptr);
+  long other_slot = attach_directory(other.c_str(), "taken", 2, ev);
+  long level = ev->_S_options->S_warn_level;
+  ev->_S_options->S_warn_level = 2;
+  struct restore {
+    s_evaluator *ev;
+    long level;
+    ~restore() { ev->_S_options->S_warn_level = level; }
+  } r{ev, level};
+  struct failing_case {
+    std::string dir;
+    const char *name;
+    const char *message;
+  };
+  const failing_case cases[] = {
+      {damaged, "damaged", "inconsistent objects table for database damaged"},
+      {whole, "taken", "a database with name \"taken\" already in search list"},
+  };
+  for (const failing_case &fc : cases) {
+    for (int i = 0; i < 20; i++) {
+      testing::internal::CaptureStderr();
+      EXPECT_THROW(attach_directory(fc.dir.c_str(), fc.name, 2, ev), s_unwind);
+      std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_NE(err.find(fc.message), std::string::npos) << err;
+    }
+    EXPECT_EQ(mappings_of(fc.dir + "/.Data/__Objects"), 0) << fc.name;
+  }
+  EXPECT_EQ(mappings_of(other + "/.Data/__Objects"), 1);
+  detach_slot(other_slot, ev);
+}
+
+// A chapter whose meta-data cannot be attached (its packed file damaged,
+// the warning an error under options(warn = 2)) is not left attached
+// half way: tried again with warnings as warnings, it is attached and on
+// the search list (a half-attached one was taken as attached already and
+// left off the list), and its mapping is the only one.
+TEST(PackedObjects, ChapterWhoseMetaDataFailsIsNotLeftHalfAttached) {
+  s_evaluator *ev = dbtest::engine();
+  std::string dir = dbtest::scratch_dir();
+  mkdir((dir + "/.Data").c_str(), 0777);
+  mkdir((dir + "/.Data/__Meta").c_str(), 0777);
+  for (const char *sub : {"/.Data/__Objects", "/.Data/__Meta/__Objects"}) {
+    s_object *objs = alcvec(S_MODE_LIST, 1, ev);
+    objs->value.tree[0] = named(NUMERIC_VECTOR(ev, 4.0), "m");
+    put_objects(chars({"m"}, ev), nullptr, objs, (dir + sub).c_str(), ev);
+  }
+  packed_py("setlive " + dir + "/.Data/__Meta/__Objects 3");
+  long level = ev->_S_options->S_warn_level;
+  ev->_S_options->S_warn_level = 2;
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(attach_directory(dir.c_str(), "halfway", 2, ev), s_unwind);
+  std::string err = testing::internal::GetCapturedStderr();
+  ev->_S_options->S_warn_level = level;
+  EXPECT_NE(err.find("inconsistent objects table for database"), std::string::npos) << err;
+  EXPECT_EQ(mappings_of(dir + "/.Data/__Objects"), 0);
+  testing::internal::CaptureStderr();
+  long slot = attach_directory(dir.c_str(), "halfway", 2, ev);
+  err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("inconsistent objects table for database"), std::string::npos) << err;
+  bool listed = false;
+  for (long i = 0; i < ev->_end_search_data; i++) listed = listed || ev->_search_data_index[i] == slot;
+  EXPECT_TRUE(listed) << "attached but not on the search list";
+  EXPECT_EQ(mappings_of(dir + "/.Data/__Objects"), 1);
+  s_object *v = read_in_db(make_name("m", ev), slot, 1, 0, ev);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->value.Double[0], 4.0);
+  detach_slot(slot, ev);
 }

@@ -5,6 +5,7 @@
 #include "core/connections/connection.h"
 #include "core/connections/newio.h"
 #include "core/evaluator/classes/class.h"
+#include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/alloc.h"
 #include "core/parse/driver.h"
@@ -55,9 +56,11 @@ TEST(Driver, ParseLinesResults) {
   EXPECT_EQ(r.result, "error");
   EXPECT_NE(r.message.find("illegal unknown expression (\"\\020\") after \"1\" on input line 1"), std::string::npos)
       << r.message;
-  r = parse_lines({}, {"T <- 1"}, ev);
-  EXPECT_EQ(r.result, "error");
-  EXPECT_NE(r.message.find("The name \"T\" is reserved"), std::string::npos);
+  // an error raised while building the tree unwinds the call as any
+  // error does (its restart has cleared the caller's frame), and a later
+  // parse starts afresh
+  EXPECT_THROW(parse_lines({}, {"T <- 1"}, ev), s_unwind);
+  EXPECT_THROW(parse_lines({}, {std::string(9000, 'a')}, ev), s_unwind);
   r = parse_lines({}, {"f(a,", "b)"}, ev);
   EXPECT_EQ(r.result, "complete");
   EXPECT_EQ(show(r.expr), "(300 f a b)");

@@ -1,9 +1,12 @@
 // The perspective plot over the recording stand-in: the raster stepping of a
-// masked line, the user coordinates and the projection of further points
+// masked line and its skipping of what it need not visit, the user coordinates and the projection of further points
 // (expected raster points from a separate single-precision re-implementation
 // of the projection), the exchange of line styles and the refusals.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <random>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -19,6 +22,9 @@ void perspp_(const float *x, const float *y, const float *z, const f_int *n, f_i
 void peropt_(f_int *lty, f_int *col, f_int *lwd);
 void vantag_(float *z, const f_int *nrow, const f_int *ncol, f_int *nrow_out, f_int *ncol_out, float *ex,
              float *ey, f_int *orient, const float *xr, const float *yr);
+void nmask_(const f_int *x1, const f_int *y1, const f_int *x2, const f_int *y2);
+void point_(const f_int *x, const f_int *y, const f_int *flag);
+void flsegs3_(const f_int *kind);
 }
 
 namespace {
@@ -56,6 +62,71 @@ TEST_F(Persp, MaskedLineStepsAlongTheRaster) {
   EXPECT_EQ(got, want);
   EXPECT_EQ(flags.front(), 0);
   EXPECT_EQ(flags.back(), 2);
+}
+
+// A masked line skips the points outside the raster's columns and takes a steep line's points in one column
+// a block of one class at a time; what it draws and leaves in the horizons is that of testing every point of
+// the stepping in turn.  Random lines, steep and flat, many reaching beyond the raster on every side, after a
+// plot has filled the horizons, hidden lines drawn too: the same segments either way.
+TEST_F(Persp, MaskedLineSkipsOnlyWhatChangesNothing) {
+  f_int lty[3] = {1, 2, 1}, col[3] = {1, 2, 3}, lwd[3] = {1, 1, 1};
+  peropt_(lty, col, lwd);
+  std::mt19937_64 rng(20261231);
+  std::uniform_int_distribution<long> far(-2500, 3500), near(-3, 3), pick(0, 3);
+  std::vector<std::array<f_int, 4>> lines;
+  for (int k = 0; k < 3000; k++) {
+    f_int x1 = far(rng), y1 = far(rng), x2, y2;
+    switch (pick(rng)) {
+      case 0: x2 = x1 + near(rng), y2 = far(rng); break;  // steep, often far off the raster
+      case 1: x2 = far(rng), y2 = y1 + near(rng); break;  // flat
+      case 2: x2 = x1 + near(rng), y2 = y1 + near(rng); break;  // short, or a single point
+      default: x2 = far(rng), y2 = far(rng);
+    }
+    lines.push_back({x1, y1, x2, y2});
+  }
+  auto drawn = [&](bool every_point) {
+    draw(0.2f);
+    rec.clear();
+    for (auto &l : lines) {
+      if (every_point)
+        persp::mask_steps(l[0], l[1], l[2], l[3], [](long x, long y, int flag) {
+          const f_int X = x, Y = y, F = flag;
+          point_(&X, &Y, &F);
+        });
+      else
+        nmask_(&l[0], &l[1], &l[2], &l[3]);
+    }
+    for (f_int k = 1; k <= 3; k++) flsegs3_(&k);
+    std::vector<std::vector<float>> segs;
+    for (auto &p : rec)
+      if (p.op == "segs") {
+        segs.push_back(p.x), segs.push_back(p.y);
+        segs.push_back({p.col});
+      }
+    return segs;
+  };
+  auto want = drawn(true), got = drawn(false);
+  peropt_(lty, col, lwd);
+  EXPECT_GT(want.size(), 300u);
+  EXPECT_TRUE(want == got);
+}
+
+// A line far longer than the raster is answered without visiting its points; positions beyond the raster's
+// 64-bit range (or not finite) cannot be drawn and become NA, as points that cannot be projected.
+TEST_F(Persp, LinesFarOffTheRasterCostNothing) {
+  draw();
+  rec.clear();
+  const f_int big = 1L << 61;
+  const f_int ends[][4] = {{-big, -big, big, big}, {500, -big, 501, big}, {-big, 400, big, 401},
+                           {big, big, big - 7, -big}, {3, -big, 3, big}};
+  for (auto &l : ends) nmask_(&l[0], &l[1], &l[2], &l[3]);
+  for (f_int k = 1; k <= 3; k++) flsegs3_(&k);
+  EXPECT_GT(segments(), 0);
+  EXPECT_EQ(persp::raster(1e30f), 0x7fffffff7fffffffL);
+  EXPECT_EQ(persp::raster(-INFINITY), 0x7fffffff7fffffffL);
+  EXPECT_EQ(persp::raster(NAN), 0x7fffffff7fffffffL);
+  EXPECT_EQ(persp::raster(-12.7f), -12);
+  EXPECT_EQ(persp::raster(0x1p61f), 1L << 61);
 }
 
 TEST_F(Persp, UserCoordinatesAreTheRasterAndExtraPointsProjectAsDrawn) {

@@ -1,0 +1,82 @@
+# Loops give back, pass by pass, what these idioms made: the header a copy
+# of a shared target was made under (attr(y, "u")[2] <- i copies the
+# attribute its holder shares: 89 bytes a pass until the function
+# returned), the copy of a character value's strings where the component
+# or attribute holds that text already (l$a <- o$b, o$b a string: 16), the
+# component headers of list(...) made for an inner loop's sequence (177 an
+# outer pass) and the header of a fresh sequence of a loop the compiled
+# evaluation runs (for (e in c(1, 2)) inside another loop: 89).
+tally <- function() .C("S_tle_mem_tally_report", integer(2), integer(2), as.integer(2))[[1]][1]
+u1 <- function(n, size) { y <- c(1, 2); attr(y, "u") <- c(5, 6); s <- size(); for (i in 1:n) attr(y, "u")[2] <- i; size() - s }
+u2 <- function(n, size) { y <- c(1, 2); o <- list(b = c("x", "y")); s <- size(); for (i in 1:n) attr(y, "u")[2] <- o$b[1]; size() - s }
+u3 <- function(n, size) { x <- c(1, 2, 3); s <- size(); for (i in 1:n) { k <- x; x[2] <- i }; size() - s }
+u4 <- function(n, size) { l <- list(a = 1, b = 2); o <- list(b = "x"); s <- size(); for (i in 1:n) l$a <- o$b; size() - s }
+u5 <- function(n, size) { y <- c(1, 2); o <- list(b = "x"); s <- size(); for (i in 1:n) attr(y, "u") <- o$b; size() - s }
+u6 <- function(n, size) { l <- list(a = 1, b = 2); o <- list(b = "x"); s <- size(); for (i in 1:n) l[["a"]] <- o$b; size() - s }
+u7 <- function(n, size) { l <- list(a = 1, b = 2); s <- size(); for (i in 1:n) l$a <- "x"; size() - s }
+u8 <- function(n, size) { l <- list(a = 1); o <- c("x", NA, "y"); s <- size(); i <- 0; while (i < n) { i <- i + 1; l$a <- o }; size() - s }
+u9 <- function(n, size) { l <- 0; s <- size(); for (j in 1:n) for (e in list(1, 2)) l <- e; size() - s }
+u10 <- function(n, size) { l <- 0; p <- 3; s <- size(); i <- 0; repeat { i <- i + 1; for (e in list(a = p, b = "u")) l <- e; if (i >= n) break }; size() - s }
+u11 <- function(n, size) { l <- 0; s <- size(); for (j in 1:n) for (e in c(1, 2)) l <- e; size() - s }
+u12 <- function(n, size) { l <- 0; z <- list(2, "v"); s <- size(); for (j in 1:n) for (e in list(j, z)) l <- e; size() - s }
+invisible(.C("S_tle_mem_tally_reset"))
+grown <- function(f) { f(300, tally); (f(99000, tally) - f(9900, tally)) / 89100 }
+c(grown(u1) < 4, grown(u2) < 4, grown(u3) < 4, grown(u4) < 4, grown(u5) < 4, grown(u6) < 4, grown(u7) < 4,
+  grown(u8) < 4, grown(u9) < 4, grown(u10) < 4, grown(u11) < 4, grown(u12) < 4)
+# the same at the top level, the growth of a long loop over a short one's
+y <- c(1, 2); attr(y, "u") <- c(5, 6); l <- list(a = 1); o <- list(b = "x"); r <- 0
+{ s <- tally(); for (i in 1:9900) attr(y, "u")[2] <- i; s1 <- tally() - s
+  s <- tally(); for (i in 1:99000) attr(y, "u")[2] <- i; (tally() - s - s1) / 89100 < 4 }
+{ s <- tally(); for (i in 1:9900) l$a <- o$b; s1 <- tally() - s
+  s <- tally(); for (i in 1:99000) l$a <- o$b; (tally() - s - s1) / 89100 < 4 }
+{ s <- tally(); for (i in 1:9900) for (e in list(1, "z")) r <- e; s1 <- tally() - s
+  s <- tally(); for (i in 1:99000) for (e in list(1, "z")) r <- e; (tally() - s - s1) / 89100 < 4 }
+list(attributes(y), l, r)
+# the values written, with copies taken before, part way and after; the
+# strings a component keeps when the text it is given is its own already
+f <- function() {
+    y <- c(1, 2); attr(y, "u") <- c(5, 6); ky <- y
+    l <- list(a = "x", b = 2); o <- list(b = "x", c = c("p", NA)); kl <- l; ka <- l$a
+    for (i in 1:4) {
+        attr(y, "u")[2] <- i * 10
+        l$a <- o$b; attr(y, "v") <- o$c; l[["b"]] <- o$c
+        if (i == 2) { midy <- y; midl <- l }
+    }
+    o$b <- "changed"; o$c[2] <- "q"
+    ka[1] <- "k"; m <- l; m$a[1] <- "m"; l$a <- "x"; l$b <- c("p", "r")
+    list(attributes(y), attributes(ky), attributes(midy), l, kl, ka, m, midl, o)
+}
+f()
+# loops over list(...) and c(...) inside others, left early or run to the
+# end; the variables the lists were made of keep their values
+g <- function() {
+    p <- c(1, 2); q <- "w"; z <- list(7); r <- list()
+    for (j in 1:3) {
+        for (e in list(p, q, z, j)) r[[length(r) + 1]] <- e
+        for (e in list(a = p, b = list(q))) if (j == 2) break
+        for (e in c(j, 10)) r[[length(r) + 1]] <- e
+    }
+    p[1] <- -1; z[[1]] <- 8
+    list(r, p, q, z, e)
+}
+g()
+# a list a function kept part of before it gave the list back, and lists
+# made of variables that change later
+myid <- function(x) { zz <<- x[1]; x }
+h <- function() { r <- 0; for (j in 1:3) for (e in myid(list(c(1, 2), "p"))) r <- e; list(r, zz) }
+h()
+k <- function() { q <- c(5, 6); for (j in 1:2) for (e in list(q, list(q))) zz <<- e; q[1] <- 0; list(q, zz) }
+k()
+# names(y)[2] <- "z" gives back the old names' header and the header made
+# over the new names (177 bytes a pass)
+n1 <- function(n, size) { y <- c(a = 1, b = 2); s <- size(); for (i in 1:n) names(y)[2] <- "z"; size() - s }
+n2 <- function(n, size) { y <- c(a = 1, b = 2); s <- size(); i <- 0; while (i < n) { i <- i + 1; names(y)[i %% 2 + 1] <- "z" }; size() - s }
+c(grown(n1) < 4, grown(n2) < 4)
+nf <- function() {
+    y <- c(a = 1, b = 2); k <- y
+    for (i in 1:3) { names(y)[2] <- c("z", "w", "v")[i]; if (i == 2) m <- y }
+    o <- c("p", "q"); names(y) <- o; o[1] <- "changed"
+    x <- (names(y)[1] <- "s")
+    list(y, k, m, o, x, names(m))
+}
+nf()
