@@ -156,15 +156,41 @@ int read_dbase_headers(td *t) {
       Put_err(t, "Inconsistency in dBASE header", nullptr);
   }
   fp.in_rec = static_cast<char *>(Pool_alloc(t, static_cast<size_t>(fp.in_reclen) + 4, 1, -1));
+  fp.in_data_at = io_tell(fp.in);
   return 0;
+}
+
+// The end of the records (the end of the file, or the end mark after
+// `got` bytes of a record) before the header's count of them is a file cut
+// short: an error, not a clean end with records missing.  Records beyond
+// the count are read, with a warning.
+int rdb_end(td *t, int64_t got) {
+  auto &fp = t->fp;
+  int64_t at = io_tell(fp.in) - (got > 0 ? got : 0);
+  if (fp.in_data_at <= 0 || at < fp.in_data_at || fp.in_reclen <= 0) return -1;  // no position to judge by
+  int64_t seen = (at - fp.in_data_at) / fp.in_reclen;
+  if (seen < fp.n_cases) {
+    set_msg(t, "Error reading dBASE file: %s - the file ends after %lld of the %lld records its header gives",
+            t->in_path.c_str(), static_cast<long long>(seen), static_cast<long long>(fp.n_cases));
+    return -2;
+  }
+  // More records than the header gives: all are read (a count left behind
+  // by its writer is the common cause), and said once at the end.
+  if (fp.n_cases > 0 && seen > fp.n_cases) {
+    char m[700];
+    snprintf(m, sizeof m, "Warning: dBASE file %s holds %lld records; its header gives %lld", t->in_path.c_str(),
+             static_cast<long long>(seen), static_cast<long long>(fp.n_cases));
+    info_msg(t, 0x0FFFFFF0u, "", m);
+  }
+  return -1;
 }
 
 int rdbdata(td *t) {
   auto &fp = t->fp;
   for (;;) {
     int64_t got = io_read(fp.in, fp.in_rec, fp.in_reclen);
-    if (got <= 0) return -1;
-    if (fp.in_rec[0] == 0x1A) return -1;
+    if (got <= 0) return rdb_end(t, 0);
+    if (fp.in_rec[0] == 0x1A) return rdb_end(t, got);
     if (got < fp.in_reclen) {
       set_msg(t, "Error reading dBASE file: %s - record %lld is incomplete", t->in_path.c_str(),
               static_cast<long long>(fp.n_read) + 1);

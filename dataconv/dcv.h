@@ -602,6 +602,9 @@ struct file_pair {
   // record's layout is (calc_offsets); until then assumed.
   bool has_compute = true;
   int64_t n_cases = 0;
+  // Where the first record of a file of fixed-length records begins (the
+  // dBASE reader: a file that ends before its header's count of records).
+  int64_t in_data_at = 0;
   uint32_t n_num = 0, n_str = 0;
   uint64_t n_moved = 0;
   int vlab_present = 0;

@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -297,9 +298,15 @@ struct Parser {
       if (isdigit(static_cast<unsigned char>(w[0]))) {
         get();
         size_t dash = w.find('-');
-        a = atoi(w.c_str());
-        b = dash == std::string::npos ? a : atoi(w.c_str() + dash + 1);
-        if (a < 1 || b < a) put_Perr("expecting column specification - read: " + w);
+        // Columns beyond 16777215 are no columns of a text line: the line
+        // buffer is made as wide as the last column (a damaged schema asked
+        // for a gigabyte), and atoi's overflow made any number of them.
+        constexpr long long kLastColumn = (1 << 24) - 1;
+        long long first = strtoll(w.c_str(), nullptr, 10);
+        long long last = dash == std::string::npos ? first : strtoll(w.c_str() + dash + 1, nullptr, 10);
+        if (first < 1 || last < first || last > kLastColumn) put_Perr("expecting column specification - read: " + w);
+        a = static_cast<int>(first);
+        b = static_cast<int>(last);
         has_cols = true;
         continue;
       }

@@ -169,7 +169,13 @@ int rd_limdep_rec(td *t) {
   // the header's case count ends the data: a row of missing values is a row
   if (!s || s->n_read >= s->n_cases) return -1;
   std::vector<unsigned char> row(static_cast<size_t>(s->nvars) * 8);
-  if (io_read(fp.in, row.data(), static_cast<int64_t>(row.size())) != static_cast<int64_t>(row.size())) return -1;
+  // A file that ends before the header's count of rows was cut short: an
+  // error, not a clean end with rows missing.
+  if (io_read(fp.in, row.data(), static_cast<int64_t>(row.size())) != static_cast<int64_t>(row.size())) {
+    set_msg(t, "Error reading Limdep data file %s: the file ends after %lld of the %lld records its header gives",
+            t->in_path.c_str(), static_cast<long long>(s->n_read), static_cast<long long>(s->n_cases));
+    return -2;
+  }
   s->n_read++;
   int k = 0;
   for (dict_var *v = fp.dict; v; v = v->next, k++) {

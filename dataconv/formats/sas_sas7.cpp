@@ -573,14 +573,21 @@ int read_sas_data(td *t) {
   } catch (const fail &f) {
     r = f.code;
   }
+  // The pages ended before the record count: the file was cut short at a
+  // page boundary (its length still fits the pages), not a whole data set.
+  if (r == 38 && s->delivered < s->nrec) r = 40;
   if (r == 38) {
     sas_dataset_rewind(t);
     return -1;
   }
   if (r) {
     t->fp.fmt_state = nullptr;
-    set_msg(t, "%s\nReading records from the dataset was stopped because of the error (%d).",
-            msg_prefix(t).c_str(), r);
+    if (r == 40)
+      set_msg(t, "The SAS dataset %s is either longer or shorter than it should be.  This most commonly happens when large files are damaged in a file transfer operation.  Please try to read the file with a SAS Institute tool such as the free Viewer. If you are successful, please contact us for further support.",
+              t->in_path.c_str());
+    else
+      set_msg(t, "%s\nReading records from the dataset was stopped because of the error (%d).",
+              msg_prefix(t).c_str(), r);
     return -2;
   }
   int scheme = s->layout <= 10 ? layouts[s->layout - 1].scheme : 2;

@@ -453,7 +453,14 @@ int read_xpt_dat(td *t) {
     else if (v->stype == 8) d = d / 86400.0;
     memcpy(fp.rec + v->offset, &d, 8);
   }
-  if (fp.in->error) return -1;
+  // The file ending inside the record's last value (a missing value's '*'
+  // without its '.') is a record cut short too.
+  if (fp.in->error) {
+    const dict_var *last = fp.dict;
+    while (last && last->next) last = last->next;
+    if (last) damaged_record(t, last);
+    return -1;
+  }
   return 0;
 }
 

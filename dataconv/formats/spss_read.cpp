@@ -131,8 +131,11 @@ int spss_read_var(td *t) {
     lab[n] = 0;
     if (v) v->label = lab;
   }
+  // At most three missing values, or a range (-2) and a range with one
+  // value (-3): any other count is a damaged record (and -nmiss of the
+  // smallest int has no value).
+  if (nmiss < -3 || nmiss > 3) return 4;
   int cnt = nmiss < 0 ? -nmiss : nmiss;
-  if (cnt > 3) cnt = 3;
   double mv[3] = {0, 0, 0};
   if (v && v->stype == 1) {
     // A string's missing values are its first 8 bytes, blank-padded, never

@@ -1,4 +1,5 @@
 // Stata data files (.dta, formats 102 to 114): dictionary and record reader.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -112,13 +113,19 @@ void read_tables(td *t, const std::vector<std::string> &lnames) {
     std::vector<unsigned char> name(static_cast<size_t>(name_len + 3));
     read_exact(t, name.data(), name_len + 3, "Read Error while reading value labels (file truncated?)", nullptr);
     if (len < 8 || len > (int64_t(1) << 30)) fail(t, "Read Error while reading value labels (file truncated?)");
+    // The table grows as its bytes arrive, a megabyte at a time, so that a
+    // damaged length costs no more memory than the file holds.
     std::vector<unsigned char> tbl;
-    try {
-      tbl.resize(static_cast<size_t>(len));
-    } catch (const std::bad_alloc &) {
-      fail(t, "Out of memory for value labels");
+    for (int64_t have = 0; have < len;) {
+      int64_t piece = std::min<int64_t>(len - have, int64_t(1) << 20);
+      try {
+        tbl.resize(static_cast<size_t>(have + piece));
+      } catch (const std::bad_alloc &) {
+        fail(t, "Out of memory for value labels");
+      }
+      read_exact(t, tbl.data() + have, piece, "Read Error while reading value labels (file truncated?)", nullptr);
+      have += piece;
     }
-    read_exact(t, tbl.data(), len, "Read Error while reading value labels (file truncated?)", nullptr);
     int64_t n = cast_int4(tbl.data(), s->swap);
     int64_t tlen = cast_int4(tbl.data() + 4, s->swap);
     if (n < 0 || n > 65535) fail(t, "Invalid number of labels in a label set");

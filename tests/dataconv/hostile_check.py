@@ -12,11 +12,18 @@ line, or give records that are the known table's first records in order
 (a correct read of what is there); inflated fields of the files that the
 library's own writers make (for the formats no outside tool here writes)
 must end cleanly.  No run may end by a signal or print a
-sanitizer report, and none may take more than 20 seconds.
+sanitizer report, and none may take more than 20 seconds; the corpus is
+read under a 768 MB address-space limit (in the address-checked build, a
+256 MB limit on any one allocation), since none of its small files has
+need of more.  Last, files of the formats whose header counts the records
+(dBASE, Limdep, SAS 7) and SPSS portable files, cut at every record or
+page boundary short of the end, must end in an error, never in a clean
+read of fewer records.
 Usage: hostile_check.py DCVCONV"""
 import atexit
-import shutil
 import os
+import resource
+import shutil
 import struct
 import subprocess
 import sys
@@ -32,6 +39,16 @@ failures = []
 tmp = tempfile.mkdtemp()
 atexit.register(shutil.rmtree, tmp, True)
 ENV = dict(os.environ, ASAN_OPTIONS='detect_leaks=0:allocator_may_return_null=1')
+# The address-checked build reserves terabytes of address space for its
+# shadow: there the bound is the largest single allocation.
+with open(DCVCONV, 'rb') as f:
+    SANITIZED = b'libasan.so' in f.read()
+CORPUS_ENV = dict(ENV, ASAN_OPTIONS='detect_leaks=0:allocator_may_return_null=1:max_allocation_size_mb=256')
+CORPUS_LIMIT = 768 << 20
+
+
+def limited():
+    resource.setrlimit(resource.RLIMIT_AS, (CORPUS_LIMIT, CORPUS_LIMIT))
 
 
 def check(label, ok, detail=''):
@@ -39,10 +56,11 @@ def check(label, ok, detail=''):
         failures.append('%s %s' % (label, detail))
 
 
-def run(code, path):
+def run(code, path, bounded=False):
     try:
-        p = subprocess.run([DCVCONV, str(code), path], capture_output=True, text=True, timeout=20, env=ENV,
-                           errors='replace')
+        p = subprocess.run([DCVCONV, str(code), path], capture_output=True, text=True, timeout=20,
+                           env=CORPUS_ENV if bounded else ENV, errors='replace',
+                           preexec_fn=limited if bounded and not SANITIZED else None)
     except subprocess.TimeoutExpired:
         return None
     return p
@@ -78,7 +96,7 @@ with open(os.path.join(CORPUS, 'MANIFEST')) as f:
     entries = [l.split(None, 3) for l in f if l.strip() and not l.startswith('#')]
 for code, name, kind, *rest in entries:
     label = 'corpus %s (code %s)' % (name, code)
-    p = run(code, os.path.join(CORPUS, name))
+    p = run(code, os.path.join(CORPUS, name), bounded=True)
     if not clean(label, p):
         continue
     if kind == 'error':
@@ -245,6 +263,66 @@ for code, name in make_seeds():
             prefix_ok = got == ref[:len(got)]
             ends_ok = (got == ref and q.returncode == 0) or ended_in_error(q.stdout) or q.returncode == 0
             check(label + ' reads a prefix', prefix_ok and ends_ok, '%r %s' % (got, q.stdout[-200:]))
+
+# ---------------------------------------------------------------- cut short
+# Formats whose header counts the records, and the SPSS portable file,
+# whose data end with a mark: a copy cut at any record boundary (for SAS 7,
+# any page boundary) short of the end is a damaged file, and must end in an
+# error, not in a clean read of fewer records.
+# The last 160 bytes hold every record of the dBASE and Limdep files of the
+# known table; the SAS 7 data set of 1500 records spans several pages.
+rows_csv = os.path.join(tmp, 'rows.csv')
+with open(rows_csv, 'w') as f:
+    f.write('id,x\n' + ''.join('%d,%d.5\n' % (i, i) for i in range(1, 1501)))
+for code, name, src_code, src, step in ((2, 'cut.dbf', 14, 's114.dta', 1), (5, 'cut2.dbf', 14, 's114.dta', 1),
+                                        (33, 'cut.lpj', 14, 's114.dta', 1), (38, 'cut.sas7bdat', 18, 'rows.csv', 1024),
+                                        (13, 'last.por', None, None, 1)):
+    path = os.path.join(tmp, name)
+    if src is None:
+        # pspp's portable file whose last value is missing ("*."): a cut
+        # between the two characters leaves a value that looks whole
+        sps = os.path.join(tmp, 'last.sps')
+        with open(sps, 'w') as f:
+            f.write("DATA LIST LIST /id (F4.0) x (F8.2).\nBEGIN DATA\n1 1.5\n2 -3\n3 .\nEND DATA.\n"
+                    "EXPORT OUTFILE='%s'.\n" % path)
+        subprocess.run(['pspp', '-o', os.path.join(tmp, 'last.txt'), sps], check=True, capture_output=True)
+        want = 3
+    else:
+        r = subprocess.run([DCVCONV, '-x', '%d:%s' % (code, path), str(src_code), os.path.join(tmp, src)],
+                           capture_output=True, text=True)
+        want = int(r.stdout.split('wrote ')[1].split()[0]) if 'wrote ' in r.stdout else -1
+    p = run(code, path)
+    if not clean('cut-short seed %s' % name, p):
+        continue
+    check('cut-short seed %s reads whole' % name, want > 0 and len(records(p.stdout)) == want, p.stdout[-200:])
+    data = open(path, 'rb').read()
+    n = len(data)
+    lengths = range(n - 1, max(0, n - 160), -1) if step == 1 else range(step, n, step)
+    bad = os.path.join(tmp, 'short_' + name)
+    for L in lengths:
+        with open(bad, 'wb') as f:
+            f.write(data[:L])
+        q = run(code, bad)
+        label = '%s cut at %d of %d' % (name, L, n)
+        if not clean(label, q):
+            continue
+        got = len(records(q.stdout))
+        check(label + ' is an error or the whole file',
+              (q.returncode == 1 and ended_in_error(q.stdout)) or (q.returncode == 0 and got == want),
+              'exit %d, %d of %d records: %s' % (q.returncode, got, want, q.stdout[-200:]))
+
+# A dBASE file holding more records than its header's count: all are read,
+# with a warning that names the file and both numbers.
+data = bytearray(open(os.path.join(tmp, 'cut.dbf'), 'rb').read())
+struct.pack_into('<I', data, 4, 2)
+more = os.path.join(tmp, 'more.dbf')
+with open(more, 'wb') as f:
+    f.write(data)
+q = run(2, more)
+if clean('dBASE count below its records', q):
+    check('dBASE count below its records: all read, with a warning',
+          q.returncode == 0 and len(records(q.stdout)) == 4 and
+          'Warning: dBASE file %s holds 4 records; its header gives 2' % more in q.stderr, q.stderr[-300:])
 
 for f in failures:
     print(f)

@@ -255,10 +255,12 @@ int open_worksheet_file(td *t, const char *path) {
   wks_env &w = wks_of(t);
   close_worksheet(w.rd);
   std::unique_ptr<wks_reader> rd;
-  if (!open_worksheet(t, rd, path)) {
+  // A failure that left no message of its own is named by the file.
+  auto failed = [&]() {
     if (!t->msg_buf[0] || t->msg != t->msg_buf) set_msg(t, "Error Reading Worksheet File: %s", path);
     return -1;
-  }
+  };
+  if (!open_worksheet(t, rd, path)) return failed();
   w.rd = std::move(rd);
   wks_reader *r = w.rd.get();
   w.records_read = 0;
@@ -281,7 +283,7 @@ int open_worksheet_file(td *t, const char *path) {
   r->collect_ranges = r->collect_names = 1;
   r->ignore_errors = 1;
   for (;;) {
-    if (r->next(r) != 0) return -1;
+    if (r->next(r) != 0) return failed();
     if (r->kind == WK_EOF) Put_err(t, "Worksheet is empty", nullptr);
     if (r->is_cell && r->kind != WK_BLANK) break;
   }
@@ -292,7 +294,7 @@ int open_worksheet_file(td *t, const char *path) {
   w.first_data_row = r->row;
   w.data_start_sheet = r->sheet;
   if (t->wks_read_mode != 0) {
-    if (build_cell_store(t) != 0) return -1;
+    if (build_cell_store(t) != 0) return failed();
     if (w.cur_sheet >= static_cast<int>(r->sheets.size())) w.cur_sheet = 0;
   }
   return 0;

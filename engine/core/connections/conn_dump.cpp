@@ -21,9 +21,11 @@
  * entered under its old tags.
  */
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -298,9 +300,15 @@ void reload_connections(s_object *list, s_object *tags, s_evaluator *ev) {
   if (tags && tags->length >= 2) {
     long counter = tags->mode == S_MODE_NUMERIC ? static_cast<long>(tags->value.Double[0]) : tags->value.Long[0];
     long size = tags->mode == S_MODE_NUMERIC ? static_cast<long>(tags->value.Double[1]) : tags->value.Long[1];
-    if (size > max_tag_fd) stamp_fd(size - 1, 0, ev);
+    // a table larger than the descriptors this process may open comes from a
+    // damaged dump (no descriptor needs it): it is not made
+    struct rlimit rl;
+    long most = getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY ? static_cast<long>(rl.rlim_cur)
+                                                                                  : 1L << 20;
+    if (size > max_tag_fd && size <= most) stamp_fd(size - 1, 0, ev);
     // tags are never handed out twice, even when this session made some first
-    if (counter > connection_tag) connection_tag = static_cast<int>(counter);
+    // (a counter beyond the tags' range is no counter this engine wrote)
+    if (counter > connection_tag && counter <= INT_MAX) connection_tag = static_cast<int>(counter);
   }
   if (!list || list->mode != S_MODE_LIST) return;
   for (long i = 0; i < list->length; i++) {

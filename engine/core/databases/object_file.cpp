@@ -799,6 +799,10 @@ s_object *read_from_file(s_evaluator *ev) {
   const char *msg = read_header(obj, ev);
   if (msg) S_error_ev(ev, "%s: %s", msg, cur() ? cur()->path.c_str() : "");
   read_values(obj, 1, ev);
+  /* an image inside a packed file gets the shape checks a file of its own
+   * gets: a call without its function would reach the evaluator */
+  std::string why = validate_read_object(obj);
+  if (!why.empty()) read_failed(ev, "Bad object in file \"%s\": %s", cur() ? cur()->path.c_str() : "", why.c_str());
   return obj;
 }
 

@@ -247,7 +247,9 @@ s_objects_map *db_objects_map(s_db_entry *db, const char *path, s_evaluator *ev)
   std::memcpy(&mode, b + off, 8);
   std::memcpy(&length, b + off + 8, 8);
   long live_at = off + 16;
-  if (mode != S_MODE_INTEGER || length < 2 || static_cast<size_t>(live_at) + 8 * static_cast<size_t>(length) > size)
+  // the slots must fit in the file: compared as a count, so that a huge
+  // length cannot wrap the byte total round to a small one
+  if (mode != S_MODE_INTEGER || length < 2 || static_cast<size_t>(length) > (size - static_cast<size_t>(live_at)) / 8)
     fail("Not an S object");
   auto *m = new s_objects_map;
   m->base = b;

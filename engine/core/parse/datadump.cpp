@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cerrno>
 #include <cstdio>
@@ -324,15 +325,31 @@ struct reader {
   std::string obj_name;     // the top-level object being read
   s_evaluator *ev;
 
-  bool at_end() {
-    if (next < lines.size()) return false;
-    if (!stream) return true;
+  // One more line from the stream; false at its end (or with no stream).
+  bool pull() {
+    if (!stream) return false;
     char *l = simple_get_line(stream, ev);
-    if (!l) return true;
+    if (!l) return false;
     std::string t(l);
     t.pop_back();  // the newline the line reader always adds
     lines.push_back(t);
-    return false;
+    return true;
+  }
+  bool at_end() { return next >= lines.size() && !pull(); }
+  // Whether k more lines are there, pulled from the stream as needed (no
+  // more than the values would read): a count read from the file is held
+  // against what the file holds before room is made for it.
+  bool has_lines(long k) {
+    while (static_cast<long>(lines.size() - next) < k)
+      if (!pull()) return false;
+    return true;
+  }
+  // The end of the file reached where the values of a count need more
+  // lines: the error reading them would give, at the file's last line.
+  [[noreturn]] void ends_early(const char *kind) {
+    n_record += static_cast<long>(lines.size() - next);
+    next = lines.size();
+    local_error(kind, "end of file");
   }
   [[noreturn]] void local_error(const char *kind, const char *message) {
     char buf[256];
@@ -492,6 +509,28 @@ s_object *get_object(reader &r) {
     std::string text = dump_unescape(r.line("name"));
     x = alc_name(text.c_str(), ev);
   } else if (s_is_atomic_mode(static_cast<int>(mode)) || recursive_mode(mode)) {
+    // every value takes a line (raw data four to a line), every component at
+    // least three: a length the rest of the file cannot hold ends the read
+    // before room is made for it (a damaged count is no 16-byte-a-value
+    // allocation)
+    const char *kind = nullptr;  // what the values' lines are read as
+    switch (mode) {
+      case S_MODE_LOGICAL:
+      case S_MODE_INTEGER: kind = "integer"; break;
+      case S_MODE_SINGLE: kind = "single"; break;
+      case S_MODE_NUMERIC: kind = "numeric"; break;
+      case S_MODE_COMPLEX: kind = "complex"; break;
+      case S_MODE_CHARACTER: kind = "character"; break;
+      default: break;
+    }
+    if (mode == S_MODE_RAW) {
+      if (!r.has_lines(length / 4 + (length % 4 != 0)))
+        Recover("Premature end of file trying to restore \"raw\" data", nullptr, ev);
+    } else if (recursive_mode(mode)) {
+      if (!r.has_lines(length > LONG_MAX / 3 ? LONG_MAX : 3 * length)) r.ends_early(r.old_form ? "name" : "class");
+    } else if (kind && !r.has_lines(length)) {
+      r.ends_early(kind);
+    }
     x = alcvec(mode, length, ev);
     get_values(r, x);
   } else {
@@ -501,7 +540,9 @@ s_object *get_object(reader &r) {
   }
   if (!r.old_form) {
     if (cls == ".named_I") {
-      if (x->length != 2) Recover("invalid symbolic dump of object with internal names", nullptr, ev);
+      // the pair (object, names) is a list: any other mode holds no components
+      if (x->length != 2 || !recursive_mode(x->mode))
+        Recover("invalid symbolic dump of object with internal names", nullptr, ev);
       s_object *obj = x->value.tree[0], *names = x->value.tree[1];
       if (names->mode != S_MODE_CHARACTER || names->length != obj->length || !recursive_mode(obj->mode))
         Recover("invalid symbolic dump of object with internal names", nullptr, ev);

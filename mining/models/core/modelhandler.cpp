@@ -13,6 +13,8 @@
 
 #include "dqkexception.h"
 
+#include <sys/stat.h>
+
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/XMLPScanToken.hpp>
@@ -84,6 +86,7 @@ const char* const kStatNames[4] = {"min", "max", "mean", "std.dev"};
 ModelHandler::ModelHandler(const ModelTerms& m)
     : model(const_cast<ModelTerms*>(&m)),
       done(false),
+      documentBytes(0),
       columnIndex(-1),
       statsIndex(-1),
       elementState(0),
@@ -514,11 +517,15 @@ void ModelParseXMLString(const ModelHandler& handler, const char* text) {
   initParserLibrary();
   ModelHandler& h = const_cast<ModelHandler&>(handler);
   MemBufInputSource source(reinterpret_cast<const XMLByte*>(text), std::strlen(text), "", false);
+  h.documentBytes = (long)std::strlen(text);
   runParse(h, &source, nullptr);
 }
 
 void ModelParseXMLFile(const ModelHandler& handler, const char* path) {
   if (!path || !*path) return;
   initParserLibrary();
-  runParse(const_cast<ModelHandler&>(handler), nullptr, path);
+  ModelHandler& h = const_cast<ModelHandler&>(handler);
+  struct stat st;
+  h.documentBytes = stat(path, &st) == 0 && S_ISREG(st.st_mode) ? (long)st.st_size : 0;
+  runParse(h, nullptr, path);
 }

@@ -76,6 +76,9 @@ public:
   static const unsigned long kAttributeBytes = 8192;
   char attributeValue[kAttributeBytes + 1];
   bool done;
+  // The size in bytes of the document being read (0 when not known): counts
+  // it declares are held against it before room is made for them.
+  long documentBytes;
   factVector columns;
   long columnIndex;
   long statsIndex;

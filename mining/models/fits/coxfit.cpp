@@ -263,7 +263,10 @@ bool CoxRegFitHandler::handleStart(xercesc::AttributeList& a) {
     if (!(elementState & XML_survivalModel)) DQK_ThrowException("unexpected Coefficients element");
     if (!getAttribute(a, "count")) DQK_ThrowException("missing %s attribute in %s element", "count", "Coefficients");
     long n = count64(attributeValue, "count", "Coefficients");
-    if (n < 0) DQK_ThrowException("bad count attribute in Coefficients element");
+    // every coefficient takes an element of the document: a count beyond its
+    // size is as bad as a negative one, and no room is made for it
+    if (n < 0 || (documentBytes > 0 && n > documentBytes))
+      DQK_ThrowException("bad count attribute in Coefficients element");
     coefficientColumn.resize((unsigned long)n, n ? 1 : 0);
     coefIndex = 0;
     elementState |= XML_coefficents;
@@ -319,7 +322,9 @@ bool CoxRegFitHandler::handleStart(xercesc::AttributeList& a) {
     if (!getAttribute(a, "count"))
       DQK_ThrowException("missing %s attribute in %s element", "count", "BaselineSurvival");
     long m = count64(attributeValue, "count", "BaselineSurvival");
-    if (m < 0) DQK_ThrowException("bad count attribute in BaselineSurvival element");
+    // every time of the table takes a value in the document's lists
+    if (m < 0 || (documentBytes > 0 && m > documentBytes))
+      DQK_ThrowException("bad count attribute in BaselineSurvival element");
     if (!getAttribute(a, "delimiter"))
       DQK_ThrowException("missing %s attribute in %s element", "delimiter", "BaselineSurvival");
     baselineTable.resize((unsigned long)m, m ? 6 : 0);

@@ -293,12 +293,21 @@ bool KMeansFitHandler::handleStart(xercesc::AttributeList& a) {
       DQK_ThrowException("Missing numberOfClusters attribute in ClusteringModel element");
     const long k = std::strtol(attributeValue, nullptr, 10);
     if (k <= 1) DQK_ThrowException("numberOfClusters attribute was %d. It must be greater than one.", (int)k);
+    // every cluster takes an element of the document: a count beyond its
+    // size is damage, and no room is made for it
+    if (documentBytes > 0 && k > documentBytes)
+      DQK_ThrowException("numberOfClusters attribute was %ld. A document of %ld bytes cannot hold that many clusters.",
+                         k, documentBytes);
     clusterNames = strVector((size_t)k);
     if (independentNames.empty()) DQK_ThrowException("fieldCount is non positive");
     if (!getAttribute(a, "numberOfClusteringFields"))
       DQK_ThrowException("Missing numberOfClusteringFields attribute in ClusteringModel element");
     const long p = std::strtol(attributeValue, nullptr, 10);
     if (p < 1) DQK_ThrowException("numberOfClusteringFields attribute was %d. It must be at least one.", (int)p);
+    if (documentBytes > 0 && p > documentBytes / k)
+      DQK_ThrowException(
+          "numberOfClusteringFields attribute was %ld. A document of %ld bytes cannot hold %ld centres of that many fields.",
+          p, documentBytes, k);
     centers = TMatrix<double>((unsigned long)k, (unsigned long)p);
     clusterSize = TMatrix<double>((unsigned long)k);
     withinSS = TMatrix<double>((unsigned long)k);

@@ -282,6 +282,11 @@ bool PrinCompFitHandler::handleStart(xercesc::AttributeList& a) {
     if (!getAttribute(a, "totalVar")) DQK_ThrowException("missing totalVar attribute in PrinComp element");
     totalVar = real(attributeValue);
     const unsigned long k = (unsigned long)(nComponents > 0 ? nComponents : 0);
+    // every component takes an element of the document, every loading one
+    // more: a count beyond its size is damage, and no room is made for it
+    if (documentBytes > 0 && nComponents > documentBytes / (nVariables > 1 ? nVariables : 1))
+      DQK_ThrowException("PrinComp size attribute was %ld. A document of %ld bytes cannot hold that many components.",
+                         nComponents, documentBytes);
     variances = TMatrix<double>(k);
     loadings = TMatrix<double>(k ? (unsigned long)nVariables : 0, k);
     componentNames = strVector(k);

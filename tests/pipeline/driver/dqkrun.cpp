@@ -10,6 +10,7 @@
 //   get OBJ PROP [V1 [V2 ...]]     get a property and print the answer
 //   messages OBJ                   print the object's messages
 //   cells NODE SLOT ROW N COLS double|string|level   read cells of an input
+//   blob NODE SLOT ROW COL         read a blob cell's data through the reader
 //   delete OBJ                     destroy an object
 //   echo TEXT                      print the text
 // A value is a word or a double-quoted text (\xHH escapes a byte); NULL is
@@ -256,6 +257,35 @@ void cells(const std::vector<std::pair<std::string, bool>> &w) {
   }
 }
 
+// Opens the blob of a cell that is not NA, reads its data in pieces of 7 bytes and closes
+// it, printing each step's answer and the bytes read.
+void blob(const std::vector<std::pair<std::string, bool>> &w) {
+  if (w.size() < 5) {
+    printf("dqkrun: blob NODE SLOT ROW COL\n");
+    return;
+  }
+  DQKProc *p = dynamic_cast<DQKProc *>(find(w[1].first));
+  if (!p)
+    return;
+  DQKBufReader *r = p->getInputBufReader(atol(w[2].first.c_str()));
+  if (!r) {
+    printf("dqkrun: no reader in that slot\n");
+    return;
+  }
+  long row = atol(w[3].first.c_str()), col = atol(w[4].first.c_str());
+  bool na = r->isBlobNA(row, col);
+  printf("blob na %d length %lld\n", na ? 1 : 0, static_cast<long long>(r->getBlobLength(row, col)));
+  if (na)
+    return;
+  int opened = r->openBlob(row, col);
+  std::string data;
+  long got = 0;
+  char piece[7];
+  for (int i = 0; opened == 1 && i < 1000 && (got = r->readBlobData(piece, sizeof piece)) > 0; i++)
+    data.append(piece, static_cast<size_t>(got));
+  printf("blob open %d read %s last %ld close %d\n", opened, quote(data.c_str()).c_str(), got, r->closeBlob());
+}
+
 void messages(DQKObj *obj, const std::string &name) {
   for (int i = 0; i < obj->getNumMessages(); i++)
     printf("%s message %d [%s] %s\n", name.c_str(), i, DQKObj::severityNumToString(obj->getMessageSeverity(i)),
@@ -300,6 +330,8 @@ int main() {
         messages(o, w[1].first);
     } else if (cmd == "cells") {
       cells(w);
+    } else if (cmd == "blob") {
+      blob(w);
     } else if (cmd == "delete" && w.size() == 2) {
       if (DQKObj *o = find(w[1].first)) {
         delete o;

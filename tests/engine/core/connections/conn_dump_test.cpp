@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,6 +186,34 @@ TEST_F(ConnDump, AConnectionThatCannotBeReopenedIsDropped) {
   unlink(gone.c_str());
   reload_connections(dump, nullptr, ev);
   EXPECT_EQ(connection_table_entry(tag), nullptr);  // never entered under its old tag
+}
+
+// The tag table size and tag counter of a damaged dump: a size no
+// descriptor of this process can reach, or a counter beyond the tags'
+// range, is passed over (the table is not grown to it); a size within the
+// descriptor limit still grows the table.
+TEST_F(ConnDump, ADumpedTagTableBeyondTheDescriptorsIsNotMade) {
+  struct rlimit rl;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &rl), 0);
+  long before = max_tag_fd;
+  int counter = connection_tag;
+  s_object *empty = alcvec(S_MODE_LIST, 0, ev);
+  for (long size : {1L << 32, 1L << 40, static_cast<long>(rl.rlim_cur) + 1}) {
+    s_object *pair = alcvec(S_MODE_INTEGER, 2, ev);
+    pair->value.Long[0] = 1L << 33;
+    pair->value.Long[1] = size;
+    reload_connections(empty, pair, ev);
+    EXPECT_EQ(max_tag_fd, before) << size;
+    EXPECT_EQ(connection_tag, counter) << size;
+  }
+  if (static_cast<long>(rl.rlim_cur) > before + 10) {
+    s_object *pair = alcvec(S_MODE_INTEGER, 2, ev);
+    pair->value.Long[0] = counter + 5;
+    pair->value.Long[1] = before + 10;
+    reload_connections(empty, pair, ev);
+    EXPECT_GE(max_tag_fd, before + 10);
+    EXPECT_EQ(connection_tag, counter + 5);
+  }
 }
 
 TEST_F(ConnDump, SinksAreDumpedAndPushedBackInOrder) {

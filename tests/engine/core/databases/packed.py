@@ -92,6 +92,12 @@ def main(argv):
             f.seek(at)
             f.write(struct.pack("<q", int(argv[3])))
         return
+    if argv[1] == "setlength":  # the map object's length, the word before its values
+        at, n = table_at(data)
+        with open(argv[2], "r+b") as f:
+            f.seek(at - 8)
+            f.write(struct.pack("<q", int(argv[3])))
+        return
     if argv[1] == "table":
         live, slots = table(data)
         print(len(slots), live)

@@ -135,6 +135,54 @@ TEST(PackedObjects, DamagedFileIsRefused) {
   EXPECT_NE(err.find("Not an S object"), std::string::npos) << err;
 }
 
+// A map whose length claims more slots than the file holds is refused,
+// also where eight bytes a slot would wrap round to a small byte total.
+TEST(PackedObjects, SlotCountBeyondTheFileIsRefused) {
+  s_evaluator *ev = dbtest::engine();
+  for (const char *length : {"100000", "2305843009213693953", "4611686018427387905", "9223372036854775807"}) {
+    std::string dir = dbtest::scratch_dir();
+    mkdir((dir + "/.Data").c_str(), 0777);
+    mkdir((dir + "/.Data/__Meta").c_str(), 0777);
+    std::string path = dir + "/.Data/__Objects";
+    std::vector<const char *> names = {"a", "b"};
+    s_object *objs = alcvec(S_MODE_LIST, 2, ev);
+    for (size_t i = 0; i < names.size(); i++) objs->value.tree[i] = named(NUMERIC_VECTOR(ev, 1.0 * i), names[i]);
+    put_objects(chars(names, ev), nullptr, objs, path.c_str(), ev);
+    packed_py(std::string("setlength ") + path + " " + length);
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(attach_directory(dir.c_str(), "long", 2, ev), s_unwind) << length;
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Not an S object"), std::string::npos) << length << ": " << err;
+  }
+}
+
+// An image of the packed file gets the shape checks of an object file of
+// its own: a function whose body is a call without its function is refused
+// when read, before anything can call it.
+TEST(PackedObjects, ImageOfABadShapeIsRefusedWhenRead) {
+  s_evaluator *ev = dbtest::engine();
+  std::string dir = dbtest::scratch_dir();
+  mkdir((dir + "/.Data").c_str(), 0777);
+  mkdir((dir + "/.Data/__Meta").c_str(), 0777);
+  std::string path = dir + "/.Data/__Objects";
+  s_object *f = alcvec(S_MODE_FUNCTION, 1, ev);
+  f->value.tree[0] = alcvec(S_MODE_CALL, 0, ev);
+  std::vector<const char *> names = {"f", "ok"};
+  s_object *objs = alcvec(S_MODE_LIST, 2, ev);
+  objs->value.tree[0] = named(f, "f");
+  objs->value.tree[1] = named(NUMERIC_VECTOR(ev, 2.5), "ok");
+  put_objects(chars(names, ev), nullptr, objs, path.c_str(), ev);
+  long slot = attach_directory(dir.c_str(), "shapes", 2, ev);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(read_in_db(make_name("f", ev), slot, 1, 0, ev), s_unwind);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("a call without a function"), std::string::npos) << err;
+  s_object *ok = read_in_db(make_name("ok", ev), slot, 1, 0, ev);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(ok->value.Double[0], 2.5);
+  detach_slot(slot, ev);
+}
+
 // A FIFO in the place of "__Objects" is refused at once: opening it must
 // not wait for a writer that never comes.
 TEST(PackedObjects, FifoInItsPlaceIsRefusedWithoutWaiting) {

@@ -240,6 +240,23 @@ TEST(CoxRegFit, TestEdgeCasesAndHessianLayout) {
   EXPECT_EQ(seven.hessian(2, 2), 12.0);
 }
 
+// A coefficient or baseline count the document cannot hold is refused as a
+// bad count before room is made for it (a count of 2^27 asked for 5 GB).
+TEST(CoxRegFit, CountsBeyondTheDocumentAreBad) {
+  CoxRegFit f = phregFit();
+  const std::string doc = xml(f);
+  for (const char* element : {"Coefficients", "BaselineSurvival"}) {
+    const size_t at = doc.find(std::string("<") + element + " count=\"");
+    ASSERT_NE(at, std::string::npos) << element;
+    const size_t from = doc.find('"', at) + 1, to = doc.find('"', from);
+    for (const char* n : {"1000000", "1099511627776"}) {
+      std::string d = doc;
+      d.replace(from, to - from, n);
+      EXPECT_EQ(readError(d), std::string("bad count attribute in ") + element + " element") << n;
+    }
+  }
+}
+
 // The exported project scores like the fit: risk exp((x - c) b) and
 // sqrt(risk (x - c)' V (x - c)) with PHReg's b and V (the scoring model
 // reads the exported upper Cholesky factor of the Hessian as its lower

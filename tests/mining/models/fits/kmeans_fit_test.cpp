@@ -214,6 +214,26 @@ TEST(KMeansFit, ReaderRefusals) {
             "more ClusteringField elements than numberOfClusteringFields 1");
 }
 
+// Counts the document cannot hold (every cluster an element, every centre
+// value an element) are refused before room is made for them: a document of
+// about 1.5 KB declaring 2^31 clusters asked for 80 GB, one declaring 2 * 10^8
+// took 8 GB and 8 s before the scoring node failed.
+TEST(KMeansFit, CountsBeyondTheDocumentAreRefused) {
+  const std::string doc = xml(fitted());
+  for (const char* k : {"2147483648", "9223372036854775807"}) {
+    const std::string bad = replaced(doc, "numberOfClusters=\"3\"", std::string("numberOfClusters=\"") + k + "\"");
+    EXPECT_EQ(readError(bad), "numberOfClusters attribute was " + std::to_string(std::strtol(k, nullptr, 10)) +
+                                  ". A document of " + std::to_string(bad.size()) +
+                                  " bytes cannot hold that many clusters.");
+  }
+  const std::string wide = replaced(doc, "numberOfClusteringFields=\"2\"", "numberOfClusteringFields=\"1000000\"");
+  EXPECT_EQ(readError(wide), "numberOfClusteringFields attribute was 1000000. A document of " +
+                                 std::to_string(wide.size()) + " bytes cannot hold 3 centres of that many fields.");
+  // counts the document can hold still read (a centre it leaves out is zero)
+  const std::string four = replaced(doc, "numberOfClusters=\"3\"", "numberOfClusters=\"4\"");
+  EXPECT_EQ(readError(four), "");
+}
+
 TEST(KMeansFit, DocumentsAreWellFormed) {
   char dir[] = "/tmp/kmeans_fit_XXXXXX";
   ASSERT_TRUE(mkdtemp(dir));

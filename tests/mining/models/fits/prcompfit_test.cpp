@@ -175,6 +175,21 @@ TEST(PrinCompFit, ReaderRefusals) {
   EXPECT_EQ(alt.termIndex, (Index{0, 1, 2, 3}));
 }
 
+// A component count the document cannot hold (each component an element,
+// each loading one more) is refused before room is made for it: a 1.4 KB
+// document declaring 3 * 10^7 components took 2.3 GB and 5 s to fail.
+TEST(PrinCompFit, ComponentCountBeyondTheDocumentIsRefused) {
+  const std::string doc = xml(fitted(kCovW, kCovV, false));
+  const size_t at = doc.find("<PrinComp size=\"") + 16;
+  const size_t end = doc.find('"', at);
+  for (const char* k : {"2147483647", "100000"}) {
+    std::string d = doc;
+    d.replace(at, end - at, k);
+    EXPECT_EQ(readError(d), std::string("PrinComp size attribute was ") + k + ". A document of " +
+                                std::to_string(d.size()) + " bytes cannot hold that many components.");
+  }
+}
+
 TEST(PrinCompFit, ScoringProjectScoresLikeScikitLearn) {
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
