@@ -5,6 +5,7 @@ marker appears.
 import os
 import select
 import subprocess
+import sys
 import time
 
 
@@ -30,3 +31,20 @@ def read_until(p, out, marker, limit, step=0.05):
                 break
             out += chunk
     return out
+
+
+def finish(p, out, want, limit):
+    """Ends the session's input, reads what it still writes (ending the test
+    if it does not end within `limit` seconds) and compares all it wrote
+    with `want`."""
+    p.stdin.close()
+    p.stdin = None
+    try:
+        rest, _ = p.communicate(timeout=limit)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.communicate()
+        sys.exit('the session did not end: %r' % out)
+    text = (out + rest).decode(errors='replace')
+    if text != want:
+        sys.exit('session showed %r, expected %r' % (text, want))

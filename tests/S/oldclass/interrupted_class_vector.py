@@ -8,13 +8,12 @@ the inheritance and dispatch of the whole vector.
 """
 import os
 import signal
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'common'))
-from engine_session import read_until, start_engine  # noqa: E402
+from engine_session import finish, read_until, start_engine  # noqa: E402
 
 vorel, shome = sys.argv[1], sys.argv[2]
 N = 2500
@@ -46,16 +45,5 @@ with tempfile.TemporaryDirectory() as work:
     p.stdin.write(b'f <- function(x) UseMethod("f"); f.k2000 <- function(x) cat("f.k2000", length(.Class), "\\n")\n')
     p.stdin.write(b'cat(length(oldClass(x)), is(x, "k%d"), extends("k2", "k%d"), extends("k%d", "k2"), extends("k2400", "k2500"), "\\n"); f(x)\n'
                   % (N, N, N))
-    p.stdin.close()
-    p.stdin = None
-    try:
-        rest, _ = p.communicate(timeout=300)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        p.communicate()
-        sys.exit('the session did not end: %r' % out)
-    out += rest
-    text = out.decode(errors='replace')
     want = 'registering\nInterrupt\nNULL\n%d TRUE TRUE FALSE TRUE \nf.k2000 %d \n' % (N, N - 2000 + 1)
-    if text != want:
-        sys.exit('session showed %r, expected %r' % (text, want))
+    finish(p, out, want, 300)

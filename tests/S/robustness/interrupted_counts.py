@@ -9,13 +9,12 @@ session goes on to the next.
 """
 import os
 import signal
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'common'))
-from engine_session import read_until, start_engine  # noqa: E402
+from engine_session import finish, read_until, start_engine  # noqa: E402
 
 vorel, shome = sys.argv[1], sys.argv[2]
 BIG = 'as.integer(2147483647)'
@@ -59,16 +58,5 @@ with tempfile.TemporaryDirectory() as work:
     # and they work as before (the 5% point of the range of 3 means with 10
     # degrees of freedom is 3.877 in the published tables)
     p.stdin.write(b'cat(length(cov.mve(x)$cov), length(lmRob.mm(x, y)$coef), round(qtukey(0.95, 3, 10), 3), "\\n")\n')
-    p.stdin.close()
-    p.stdin = None
-    try:
-        rest, _ = p.communicate(timeout=300)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        p.communicate()
-        sys.exit('the session did not end: %r' % out)
-    out += rest
-    text = out.decode(errors='replace')
     want = ''.join('searching %d\nInterrupt\n' % k for k in range(len(CALLS))) + 'FALSE FALSE FALSE FALSE FALSE \n1 2 3.877 \n'
-    if text != want:
-        sys.exit('session showed %r, expected %r' % (text, want))
+    finish(p, out, want, 300)

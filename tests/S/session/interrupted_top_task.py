@@ -7,12 +7,11 @@ with the frame), and the session goes on.
 """
 import os
 import signal
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'common'))
-from engine_session import read_until, start_engine  # noqa: E402
+from engine_session import finish, read_until, start_engine  # noqa: E402
 
 vorel, shome = sys.argv[1], sys.argv[2]
 
@@ -29,16 +28,5 @@ with tempfile.TemporaryDirectory() as work:
     p.send_signal(signal.SIGINT)
     out = read_until(p, out, b'Interrupt', 120, step=1)
     p.stdin.write(b'cat("next task\\n")\n')
-    p.stdin.close()
-    p.stdin = None
-    try:
-        rest, _ = p.communicate(timeout=120)
-    except subprocess.TimeoutExpired:
-        p.kill()
-        p.communicate()
-        sys.exit('the session did not end: %r' % out)
-    out += rest
-    text = out.decode(errors='replace')
     want = 'looping\nInterrupt\ncleaned up\nnext task\n'
-    if text != want:
-        sys.exit('session showed %r, expected %r' % (text, want))
+    finish(p, out, want, 120)
