@@ -222,19 +222,25 @@ void propertyCall(bool isSet, DQKObj *obj, const std::string &objName,
   }
 }
 
+// The input reader of node w[1]'s slot w[2], or null (said) when there is none.
+DQKBufReader *slotReader(const std::vector<std::pair<std::string, bool>> &w) {
+  DQKProc *p = dynamic_cast<DQKProc *>(find(w[1].first));
+  if (!p)
+    return nullptr;
+  DQKBufReader *r = p->getInputBufReader(atol(w[2].first.c_str()));
+  if (!r)
+    printf("dqkrun: no reader in that slot\n");
+  return r;
+}
+
 void cells(const std::vector<std::pair<std::string, bool>> &w) {
   if (w.size() < 7) {
     printf("dqkrun: cells NODE SLOT ROW N COLS double|string|level\n");
     return;
   }
-  DQKProc *p = dynamic_cast<DQKProc *>(find(w[1].first));
-  if (!p)
+  DQKBufReader *r = slotReader(w);
+  if (!r)
     return;
-  DQKBufReader *r = p->getInputBufReader(atol(w[2].first.c_str()));
-  if (!r) {
-    printf("dqkrun: no reader in that slot\n");
-    return;
-  }
   long row = atol(w[3].first.c_str()), n = atol(w[4].first.c_str()), nc = atol(w[5].first.c_str());
   const std::string &kind = w[6].first;
   for (long i = 0; i < n; i++) {
@@ -264,14 +270,9 @@ void blob(const std::vector<std::pair<std::string, bool>> &w) {
     printf("dqkrun: blob NODE SLOT ROW COL\n");
     return;
   }
-  DQKProc *p = dynamic_cast<DQKProc *>(find(w[1].first));
-  if (!p)
+  DQKBufReader *r = slotReader(w);
+  if (!r)
     return;
-  DQKBufReader *r = p->getInputBufReader(atol(w[2].first.c_str()));
-  if (!r) {
-    printf("dqkrun: no reader in that slot\n");
-    return;
-  }
   long row = atol(w[3].first.c_str()), col = atol(w[4].first.c_str());
   bool na = r->isBlobNA(row, col);
   printf("blob na %d length %lld\n", na ? 1 : 0, static_cast<long long>(r->getBlobLength(row, col)));
