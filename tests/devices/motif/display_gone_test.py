@@ -71,7 +71,7 @@ try:
     c.ok("a new device on another display", "rror" not in out and "roblem" not in out, out)
     pid = program_pid(s.p.pid)
     s.n += 1
-    s.send('for(i in 1:20000) points(runif(100), runif(100))\ncat("@@%d@@\\n")\n' % s.n)
+    s.send('for(i in 1:1000000) points(runif(100), runif(100))\ncat("@@%d@@\\n")\n' % s.n)
     time.sleep(0.5)
     b.crash()
     c.ok("busy: the window program ends with its display", ended(pid))
