@@ -265,6 +265,19 @@ for code, name in make_seeds():
             ends_ok = (got == ref and q.returncode == 0) or ended_in_error(q.stdout) or q.returncode == 0
             check(label + ' reads a prefix', prefix_ok and ends_ok, '%r %s' % (got, q.stdout[-200:]))
 
+def cut_runs(code, data, name, lengths):
+    """The copies of data cut at each of lengths, run in turn: (length,
+    label, run, path) of each run that ended by itself."""
+    bad = os.path.join(tmp, name)
+    for L in lengths:
+        with open(bad, 'wb') as f:
+            f.write(data[:L])
+        q = run(code, bad)
+        label = '%s cut at %d of %d' % (name[name.index('_') + 1:], L, len(data))
+        if clean(label, q):
+            yield L, label, q, bad
+
+
 # ---------------------------------------------------------------- cut short
 # Formats whose header counts the records, and the SPSS portable file,
 # whose data end with a mark: a copy cut at any record boundary (for SAS 7,
@@ -299,14 +312,7 @@ for code, name, src_code, src, step in ((2, 'cut.dbf', 14, 's114.dta', 1), (5, '
     data = open(path, 'rb').read()
     n = len(data)
     lengths = range(n - 1, max(0, n - 160), -1) if step == 1 else range(step, n, step)
-    bad = os.path.join(tmp, 'short_' + name)
-    for L in lengths:
-        with open(bad, 'wb') as f:
-            f.write(data[:L])
-        q = run(code, bad)
-        label = '%s cut at %d of %d' % (name, L, n)
-        if not clean(label, q):
-            continue
+    for L, label, q, bad in cut_runs(code, data, 'short_' + name, lengths):
         got = len(records(q.stdout))
         check(label + ' is an error or the whole file',
               (q.returncode == 1 and ended_in_error(q.stdout)) or (q.returncode == 0 and got == want),
@@ -352,14 +358,7 @@ for code, name, whole in ((9, 'wide.dat', lambda data, L, R: (len(data) - L) % 5
     n = len(data)
     # an Epi Info record's bytes: the data lines after the 8 header lines
     R = len(b''.join(data.split(b'\n')[8:])) // 6 + 2 if code == 32 else 0
-    bad = os.path.join(tmp, 'mid_' + name)
-    for L in range(n - 1, n - 200, -1):
-        with open(bad, 'wb') as f:
-            f.write(data[:L])
-        q = run(code, bad)
-        label = '%s cut at %d of %d' % (name, L, n)
-        if not clean(label, q):
-            continue
+    for L, label, q, bad in cut_runs(code, data, 'mid_' + name, range(n - 1, n - 200, -1)):
         got = records(q.stdout)
         if whole(data, L, R):
             check(label + ' reads the records before the cut', q.returncode == 0 and got == ref[:len(got)],
