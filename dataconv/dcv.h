@@ -740,6 +740,10 @@ bool fill_by_number(td *t);
 [[noreturn]] void put_err_ext(td *t, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 void set_msg(td *t, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// A file of records without a count of them, found to end part way through
+// the next record: the message names the kind of file, the file (path, or
+// the input's path) and the record; answers -2, the record readers' failure.
+int record_cut(td *t, const char *kind, const char *path = nullptr);
 int Tpool_init(td *t);
 int Dpool_init(td *t);
 void *Pool_alloc(td *t, size_t size, int zero, int position);
