@@ -8,7 +8,10 @@ off again, hence it is set before every top-level line.
 
 Usage: run.py BUILD_DIR FIRST_SEED LAST_SEED [JOBS [SNIPPETS]]
 Programs that differ, fail, time out or draw a sanitizer report are kept as
-bad_SEED.{S,n,c} in $FUZZ_OUT (default /tmp/fuzz_eval).
+bad_SEED.{S,n,c} in $FUZZ_OUT (default /tmp/fuzz_eval).  FUZZ_KINDS is
+passed to gen.py as its snippet kinds ("lang" for the calls, control flow,
+structure replacements and round trips); FUZZ_SDEBUG=1 adds a third run
+with the internal checks on (S_DEBUG), kept as bad_SEED.d.
 """
 import os
 import re
@@ -109,25 +112,28 @@ SUSPECT = re.compile(r"(?i)internal error|segmentation|abort|corrupt|AddressSani
 
 
 def one(build, seed, n):
-    prog = subprocess.run(["/usr/bin/python3", HERE + "/gen.py", str(seed), str(n)],
+    kinds = os.environ.get("FUZZ_KINDS")
+    prog = subprocess.run(["/usr/bin/python3", HERE + "/gen.py", str(seed), str(n)] + ([kinds] if kinds else []),
                           stdout=subprocess.PIPE).stdout.decode()
     a, ra = run(prog, False, build)
     b, rb = run(prog, True, build)
+    runs = [(a, ra, "n"), (b, rb, "c")]
+    if os.environ.get("FUZZ_SDEBUG"):
+        runs.append(run(prog, False, build, extra_env={"S_DEBUG": "1"}) + ("d",))
     bad = []
-    if not same(a, b):
-        bad.append("diff")
-    if ra != 0:
-        bad.append("rc_normal=%d" % ra)
-    if rb != 0:
-        bad.append("rc_check=%d" % rb)
-    for o, tag in ((a, "n"), (b, "c")):
+    for o, r, tag in runs[1:]:
+        if not same(a, o):
+            bad.append("diff" if tag == "c" else "diff_" + tag)
+    for o, r, tag in runs:
+        if r != 0:
+            bad.append("rc_%s=%d" % (tag, r))
         m = SUSPECT.search(o)
         if m:
             bad.append("suspect_%s:%s" % (tag, m.group(0)))
     if bad:
         open("%s/bad_%d.S" % (OUT, seed), "w").write(prog)
-        open("%s/bad_%d.n" % (OUT, seed), "w").write(a)
-        open("%s/bad_%d.c" % (OUT, seed), "w").write(b)
+        for o, r, tag in runs:
+            open("%s/bad_%d.%s" % (OUT, seed, tag), "w").write(o)
     return seed, bad
 
 
