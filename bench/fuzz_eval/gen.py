@@ -942,7 +942,9 @@ class Gen:
             self.emit("%s <- 5" % tgt.replace("[2]", "[stop('subscript')]").replace("[[2]]", "[[stop('index')]]").replace("[3]", "[[list()]]"))
             self.emit("identical(x, x0)")
         elif k == 2:
-            self.emit("tries <- 0; rt <- function(x) { restart(T); tries <<- tries + 1; if (tries > 3) return('gave up'); "
+            # (the restart holds for one pass only: an error that every pass
+            # meets, a redefined operator's, ends the task the second time)
+            self.emit("tries <- 0; rt <- function(x, again = T) { restart(again); again <- F; tries <<- tries + 1; "
                       "if (tries == 1) %s <- %s; x }" % (tgt, fail))
             self.emit("identical(rt(x), x0); tries; identical(x, x0)")
         elif k == 3:
@@ -983,7 +985,8 @@ class Gen:
             self.emit("eo(); ei()")
         else:
             # restart in the caller catches the error from the loop; the exits ran once each
-            self.emit("tries <- 0; er <- function() { restart(T); tries <<- tries + 1; on.exit(cat('exit', tries, '\\n'), add = T); "
+            self.emit("tries <- 0; er <- function(a1 = T, a2 = T) { restart(a1 || a2); if (a1) a1 <- F else a2 <- F; tries <<- tries + 1; "
+                      "on.exit(cat('exit', tries, '\\n'), add = T); "
                       "for (i in 1:3) for (j in 1:2) if (tries < 3 && i == 2) stop('again'); c(tries, i, j) }")
             self.emit("er(); tries")
 
