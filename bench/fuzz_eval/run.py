@@ -131,9 +131,10 @@ def one(build, seed, n):
         i, ri = run("".join("invisible({ %s })\n" % l for l in lines), False, build)
         e, re_ = run("".join("invisible(eval(quote({ %s })))\n" % l for l in lines), False, build)
         # (eval nests a few evaluations deeper: a recursion at the edge of
-        # the limit meets it through eval alone)
-        deep = lambda t: "\n".join(l for l in t.split("\n") if "nested beyond limit" not in l)
-        pairs.append((deep(i), deep(e), "e"))
+        # the limit meets it through eval alone, and what the rest of that
+        # line prints differs; such a program is not compared)
+        if ("nested beyond limit" in i) == ("nested beyond limit" in e):
+            pairs.append((i, e, "e"))
         # A line of several statements is one block here, so an error part
         # way skips the statements after it, which the plain run goes on
         # with: these two runs are judged only against each other.
