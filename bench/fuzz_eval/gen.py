@@ -696,9 +696,14 @@ class Gen:
             self.emit(self.show("rc(%s)" % pick("3", "0", "5L", "2.5")))
         elif k == 4:
             # Recall through a function that is redefined part way down
-            self.emit("rd <- function(n) { if (n == 2) assign('rd', function(n) -100, where = 1); if (n <= 0) 0 else n + Recall(n - 1) }")
+            how = pick("assign('rd', function(n) -100, where = 1)", "rd <<- function(n) -100", "remove('rd')",
+                       "assign('rd', 5, frame = 1)", "rd <<- NULL")
+            self.emit("rd <- function(n) { if (n == 2) %s; if (n <= 0) 0 else n + %s }" % (how, pick("Recall(n - 1)", "rd(n - 1)")))
             self.emit(self.show("rd(%s)" % pick("4", "1", "3")))
             self.emit(self.show("rd(3)"))
+            # a local function replaced in the frame that defined it, while it runs
+            self.emit("ro <- function() { g <- function(n) { if (n == 2) assign('g', 0, frame = 2); if (n <= 0) 0 else n + Recall(n - 1) }; "
+                      "r <- g(%s); list(r, g) }; ro()" % pick("3", "2", "1"))
         else:
             # an error deep down a Recall chain; the next call runs normally
             self.emit("re <- function(n) if (n == 0) stop('bottom') else Recall(n - 1) + 1")
