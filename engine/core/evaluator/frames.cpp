@@ -1074,6 +1074,15 @@ s_object *eval(s_object *expr, s_evaluator *ev) {
   return value;
 }
 
+bool s_running_function(const s_object *h, s_evaluator *ev) {
+  s_object *stack = ev->_fun_stack;
+  if (!stack) return false;
+  long n = ev->_Nframe < stack->length ? ev->_Nframe : stack->length;
+  for (long i = 0; i < n; i++)
+    if (stack->value.tree[i] == h) return true;
+  return false;
+}
+
 /* The function definition of frame n, or null. */
 s_object *get_frame_fun_def(long n, s_evaluator *ev) {
   if (n < 1 || n > ev->_fun_stack->length) return nullptr;
