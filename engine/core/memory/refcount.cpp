@@ -353,12 +353,16 @@ void incr_stored(s_object *h, int depth, s_object *frame, std::vector<std::pair<
     // and is marked so once rather than counted on every store.
     // (a permanent component, one the session keeps, is neither counted
     // nor marked: it is passed over at once unless checking watches)
+    // A component without components of its own (a structure's data part
+    // and attributes) is counted only: no walk goes below it, and counted
+    // it goes back with the list's last holder, where marked it stayed
+    // until the frame ended (k <- y; y[1] <- i kept y's old parts a pass).
     const bool checking = check_on(ev);
     for (long i = 0; i < h->length; i++) {
       s_object *c = h->value.tree[i];
       if (c && c->frame == cons_frame && !checking) continue;
       incr_ref_count(c, 0, frame, ev);
-      if (c) mark_deep_shared(c, frame, ev);
+      if (c && s_has_components(c->mode)) mark_deep_shared(c, frame, ev);
     }
     return;
   }
