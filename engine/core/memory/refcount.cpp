@@ -410,13 +410,17 @@ void s_release_replaced(s_object *old, s_object *frame, s_evaluator *ev) {
   // Anything that holds the component counts its data: with the data's
   // count at one (the holder's) the header is the holder's alone.  The
   // header goes only with the data (release_in keeps both when the data is
-  // an older frame's); a slot's header, a mapped vector and a list (whose
-  // components may be held elsewhere) keep the usual way.  A loop of
-  // l$a <- i or attr(y, "u") <- i kept one header a pass until the frame
-  // ended.
+  // an older frame's); a slot's header and a mapped vector keep the usual
+  // way.  A loop of l$a <- i or attr(y, "u") <- i kept one header a pass
+  // until the frame ended.  A list or structure goes as a slot's list goes
+  // with its last reference: its components with it where nothing else
+  // counts them, headers and all (l$a$b <- i replaces l$a by a copy, and
+  // kept the old one's header and its b's a pass).  (Language objects are
+  // left alone: their copies share parsed code that no count covers.)
+  bool data_mode = old && ((s_is_atomic_mode(old->mode) && old->mode != S_MODE_NULL) ||
+                          ((old->mode == S_MODE_LIST || old->mode == S_MODE_STRUCTURE) && old->length > 0));
   bool whole = old && frame && frame != cons_frame && old->frame != cons_frame && !old->map &&
-               old->Type == S_HDR_ORDINARY && s_is_atomic_mode(old->mode) && old->mode != S_MODE_NULL &&
-               s_has_counted_data(old) && !check_on(ev);
+               old->Type == S_HDR_ORDINARY && data_mode && s_has_counted_data(old) && !check_on(ev);
   if (whole) {
     S_arena *a = s_data_arena(old->value.Long);
     whole = a && a->Type == S_ARENA_TYPE && a->ref_count == 1 && a->frame >= 1;
