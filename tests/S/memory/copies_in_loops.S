@@ -142,3 +142,16 @@ fl <- function() {
     list(x, q, v, w, p, a, g())
 }
 fl()
+# an attribute given the same data again, held elsewhere too (a list's
+# component): a header of its own a pass before (89 bytes)
+w7 <- function(n, size) { y <- c(1, 2); o <- list(b = c(3, 4)); s <- size(); for (i in 1:n) attr(y, "u") <- o$b; size() - s }
+grown(w7) < 4
+fa <- function() {
+    y <- c(1, 2); o <- list(b = c(3, 4)); v <- c(7, 8)
+    for (i in 1:3) { attr(y, "u") <- o$b; if (i == 2) k <- y }
+    o$b[1] <- 9; attr(k, "u")[2] <- 0
+    for (i in 1:2) attr(y, "w") <- v
+    v[1] <- -7; z <- (attr(y, "w") <- v)
+    list(attributes(y), attributes(k), o, z)
+}
+fa()
