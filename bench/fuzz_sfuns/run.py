@@ -39,6 +39,9 @@ with a time limit.  Every call's output is classified:
 
   (a) crash: the engine dies, a signal, a sanitizer report, an internal error
       or storage botch;
+  (m) memory: the call asks for more than an engine's 2 GB, refused with the
+      engine's error or ending at the address-checked build's memory limit
+      (listed apart, memory.txt);
   (b) hang: the call runs past the limit (10 s; 30 s under the address-checked
       build) with small inputs; the 10^6 vector calls run in batches of their
       own and a time-out there is listed as "slow" instead;
@@ -47,9 +50,9 @@ with a time limit.  Every call's output is classified:
       e.g. a .C call or a helper with the function's internal variables.
 
 (a) and (b) calls are rerun alone to confirm them.  Results go to $FUZZ_OUT
-(default /tmp/fuzz_sfuns): crash.txt, hang.txt, slow.txt, foreign.txt (the
-(c) messages, one line per distinct message of a function) and base.txt (the
-base call found for each function).
+(default /tmp/fuzz_sfuns): crash.txt, hang.txt, slow.txt, memory.txt,
+foreign.txt (the (c) messages, one line per distinct message of a function)
+and base.txt (the base call found for each function).
 
 Usage: run.py BUILD_DIR [JOBS [REGEX]]    (REGEX limits the functions tried)
 FUZZ_ASAN=1 when BUILD_DIR is an address-checked build; FUZZ_SET=first,
@@ -190,6 +193,11 @@ KNOWN = re.compile(r"Internal error: cannot handle mode \S+ in \.Internal\(\"S_w
                    r"internal error: Wrong number of bar names|More legends than bar components|"
                    r"Internal problem in S_pipe: obj->length=0|"
                    r"Internal error in hash_function: Illegal mode \(structure\) in column \d+")
+# An allocation refused with the engine's error (and the address-checked
+# build's warning of the allocation it failed): the call asked for more than
+# the limit of an engine, to be judged by its size (memory.txt).
+MEMORY = re.compile(r"==\d+==WARNING: AddressSanitizer failed to allocate 0x[0-9a-f]+ bytes|"
+                    r"Unable to obtain requested dynamic memory")
 # The methods the prelude defines to fail: their errors are the user's own.
 OWN = re.compile(r"^[`\"]?(print\.zzbroken|\[\.zzbad|length<-\.zzbad)")
 PLAIN = ['(x)', '(x, y)', '(m)', '(s)', '(1)', '(x, 2)']
@@ -409,6 +417,9 @@ def alone(build, call, timeout):
         # where the ordinary one answers "Unable to obtain requested dynamic
         # memory": listed apart, for the size of what the call asks for is
         # to be judged.
+        return "memory", out
+    if flagged(out) and not flagged(MEMORY.sub("", out)) and rc == 0 and "@@end" in out:
+        # the engine refused an allocation too large and went on
         return "memory", out
     if flagged(out) or rc != 0 or "@@end" not in out:
         return "crash", out
