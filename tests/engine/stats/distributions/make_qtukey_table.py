@@ -31,6 +31,7 @@ for r in (10, 100):
 # integrated by mpmath in 40 digits, each power taken as exp of (r - 1) times
 # the log1p of the small tails it leaves out (Phi(z) is 1 - 1e-300 where the
 # largest of 1e300 normals lies, near sqrt(2 log r)), and solved for 0.05.
+import sys
 import mpmath as mp
 mp.mp.dps = 40
 
@@ -53,3 +54,19 @@ def range_upper(w, r):
 for r, guess in [(2**31 - 1, 12.9), (2**53, 16.9), (1e20, 19.0), (1e300, 74.2)]:
     rr = mp.mpf(r)
     row(0.95, r, 0, float(mp.findroot(lambda w: range_upper(w, rr) - mp.mpf("0.05"), mp.mpf(guess))))
+
+# With --finite, after the table: the upper tails at the quantiles of
+# tests/S/distributions/tukey_many_means.S with 10 degrees of freedom,
+# P(range / s > q) = int f(s) P(range > q s) ds, f the density of
+# s = chi_10 / sqrt(10); both come out 0.05 to twelve digits (some minutes).
+if "--finite" in sys.argv:
+    mp.mp.dps = 25
+
+    def chi_s(s, nu):
+        nu = mp.mpf(nu)
+        return 2 * (nu / 2) ** (nu / 2) / mp.gamma(nu / 2) * s ** (nu - 1) * mp.exp(-nu * s * s / 2)
+
+    for r, q in [(2**31 - 1, 19.808752215), (2**53, 26.383640804)]:
+        rr = mp.mpf(r)
+        p = mp.quad(lambda s: chi_s(s, 10) * range_upper(q * s, rr), [0, 0.3, 0.5, 0.7, 0.9, 1.1, 1.5, 2.5])
+        print("#", r, q, mp.nstr(p, 12))
