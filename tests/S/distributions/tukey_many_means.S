@@ -9,7 +9,7 @@
 # qtukey_table.txt): 12.926975892571, 16.943591730814, 18.993022440107,
 # 74.214472332999; with 10 degrees of freedom, for 2^31 - 1 and 2^53
 # means, 19.808752215 and 26.383640804, whose upper tails mpmath's double
-# integral over the chi density puts at 0.05 to twelve digits
+# integral over the chi density puts at 0.05 to ten digits
 # (make_qtukey_table.py --finite).  With 10
 # degrees of freedom each lies above the quantile of infinitely many.
 sh <- function(cmd) system(cmd, intern = T)

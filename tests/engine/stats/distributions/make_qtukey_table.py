@@ -58,7 +58,7 @@ for r, guess in [(2**31 - 1, 12.9), (2**53, 16.9), (1e20, 19.0), (1e300, 74.2)]:
 # With --finite, after the table: the upper tails at the quantiles of
 # tests/S/distributions/tukey_many_means.S with 10 degrees of freedom,
 # P(range / s > q) = int f(s) P(range > q s) ds, f the density of
-# s = chi_10 / sqrt(10); both come out 0.05 to twelve digits (some minutes).
+# s = chi_10 / sqrt(10); both come out 0.05 to ten digits (some minutes).
 if "--finite" in sys.argv:
     mp.mp.dps = 25
 
