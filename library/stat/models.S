@@ -164,7 +164,9 @@ na.omit <- function(object)
 factor <- function(x, levels, labels = levels)
 {
 	if(missing(levels)) {
-		if(is.factor(x)) levels <- levels(x)
+		# (a call of levels() here would find the missing argument of
+		# that name first, and stop)
+		if(is.factor(x)) levels <- attr(x, "levels")
 		else levels <- sort(unique(x[!is.na(x)]))
 	}
 	if(is.factor(x)) x <- levels(x)[unclass(x)]
