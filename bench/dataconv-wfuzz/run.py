@@ -15,6 +15,7 @@ every finding, OUT/summary the counts by format and kind with the first
 seeds; a seed is run again alone with `run.py DCVCONV OUT --one SEED`,
 which keeps its files in OUT/seed-SEED.
 """
+import codecs
 import ctypes
 import datetime
 import json
@@ -200,6 +201,8 @@ def frame_columns(df, enc, day_shift=None, date_cols=()):
                 out.append(x.encode('utf-8', 'surrogateescape'))
             elif isinstance(x, bytes):
                 out.append(x)
+            elif type(x).__name__ == 'NaTType':
+                out.append(('beyond the tool', None))  # a date pandas cannot hold
             elif isinstance(x, (datetime.datetime, datetime.date)):
                 dd = x.date() if isinstance(x, datetime.datetime) else x
                 out.append(float((dd - gen.EPOCH).days))
@@ -249,6 +252,12 @@ def read_pspp(path):
     return names, cols, 'text'
 
 
+def unescape_xml(x):
+    """openpyxl leaves the _xHHHH_ escapes of characters XML cannot hold."""
+    import re
+    return re.sub(r'_x([0-9A-Fa-f]{4})_', lambda m: chr(int(m.group(1), 16)), x)
+
+
 def read_xlsx(path):
     import openpyxl
     with warnings.catch_warnings():
@@ -272,7 +281,7 @@ def sheet(rows):
             if x is None or x == '':
                 cols[j].append(None)
             elif isinstance(x, str):
-                cols[j].append(x.encode('utf-8', 'surrogateescape'))
+                cols[j].append(unescape_xml(x).encode('utf-8', 'surrogateescape'))
             elif isinstance(x, datetime.datetime):
                 cols[j].append(float((x.date() - gen.EPOCH).days))
             elif isinstance(x, datetime.time):
@@ -317,7 +326,19 @@ def read_csv(path):
     names = rows[0] if rows else []
     cols = [[(r[j].encode('latin-1') if r[j] != '' else None) if j < len(r) else None for r in rows[1:]]
             for j in range(len(names))]
-    return names, cols, 'text'
+    return names, [[text_date(x) for x in c] for c in cols], 'text'
+
+
+def text_date(x):
+    """A date of the text writer (month/day/year) as a day number; any other
+    text as it is."""
+    if x and x.count(b'/') == 2:
+        try:
+            m, d, y = (int(p) for p in x.split(b'/'))
+            return float((datetime.date(y, m, d) - gen.EPOCH).days)
+        except ValueError:
+            pass
+    return x
 
 
 def read_mat5(path):
@@ -404,13 +425,20 @@ LOWER = {14}
 PADDED = {22, 13, 12, 38, 2, 29, 56}
 
 
+def cp1252_bytes(err):
+    """A decoding error handler: bytes that are not UTF-8 as Windows-1252
+    (Latin-1 for its five unassigned bytes)."""
+    bad = err.object[err.start:err.end]
+    return ''.join(chr(c) if c in (0x81, 0x8d, 0x8f, 0x90, 0x9d) else bytes([c]).decode('cp1252') for c in bad), err.end
+
+
+codecs.register_error('wfuzz-cp1252', cp1252_bytes)
+
+
 def as_text(b):
-    """Bytes as the writers take them: UTF-8, else Windows-1252 (Latin-1
-    for its five unassigned bytes)."""
-    try:
-        return b.decode('utf-8')
-    except UnicodeDecodeError:
-        return ''.join(chr(c) if c in (0x81, 0x8d, 0x8f, 0x90, 0x9d) else bytes([c]).decode('cp1252') for c in b)
+    """Bytes as the writers take them: UTF-8 sequences as they are, other
+    bytes as Windows-1252."""
+    return b.decode('utf-8', 'wfuzz-cp1252')
 
 
 def norm(b):
@@ -454,6 +482,8 @@ def mentions(messages, names, renames=False):
     for m in messages:
         if is_rename(m) != renames:
             continue
+        if not renames and ('label of variable' in m or 'value label' in m.lower()):
+            continue  # a label cut says nothing of the values
         if not renames and 'variable' not in m.lower():
             return True  # a note on the whole file (characters written as '?')
         low = m.lower()
@@ -495,6 +525,8 @@ def compare(tab, code, reader, got, messages, findings):
             return
         if code == 29 and reader == 'outside':
             pass  # a matrix has no names of columns
+        elif code in (54, 48, 7) and names[k].lower() == v['name'].lower():
+            pass  # worksheet headings are in proper case unless case is kept
         elif names[k] != v['name'] and not (code in UPPER and names[k] == v['name'].upper()) and \
                 not (code in LOWER and names[k] == v['name'].lower()):
             findings.append({'kind': 'name', 'reader': reader, 'var': v['name'], 'out': names[k],
@@ -505,6 +537,10 @@ def compare(tab, code, reader, got, messages, findings):
         bad = []
         loose = reader == 'outside' and code in LOOSE
         for i, (w, g) in enumerate(zip(want_col, col)):
+            if isinstance(g, tuple) and g[0] == 'beyond the tool':
+                continue
+            if v['kind'] == 'str' and not isinstance(g, (bytes, type(None))):
+                g = repr(g).encode()  # a reader that took the text for a number
             if v['kind'] == 'str':
                 if g == b'':
                     g = None
@@ -514,7 +550,12 @@ def compare(tab, code, reader, got, messages, findings):
                 elif loose and g is not None:
                     ok = norm(g) == norm(w)
                 elif code in PADDED:
-                    ok = (g or b'').rstrip(b' ') == w.rstrip(b' ')
+                    # pandas strips every trailing blank of a SAS text
+                    strip = b' \t\r\n' if reader == 'outside' and code in (12, 38) else b' '
+                    ok = (g or b'').rstrip(strip) == w.rstrip(strip)
+                elif reader == 'ours' and code in (18,):
+                    # the text reader drops the blanks around a field
+                    ok = (g or b'') == w.strip(b' ') or as_text(w).strip(' ').encode() == (g or b'')
                 else:
                     ok = (g is None and w == b'') or g == w
             elif loose:
