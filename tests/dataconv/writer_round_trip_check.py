@@ -8,15 +8,29 @@ pspp (and readstat where it shows the value):
   option 83 at 300, or a 32767-byte one at 32767, lost its last byte);
 - an SPSS portable file holds strings of 255 bytes at most: a longer
   variable label or value label is cut to 255 at a whole character with a
-  warning (pspp refused the whole file: "Bad string length 300").
+  warning (pspp refused the whole file: "Bad string length 300");
+- a SAS data set keeps the columns in the dictionary's order (pandas and
+  readstat showed the numbers first, as the row holds them);
+- delimited text: a field holding one quote character, as Python's csv
+  module writes and reads it (four quotes between delimiters), is read as that
+  character (the rest of the line went into it, the later fields missing);
+- a dBASE field keeps 14 significant digits: a value it cannot give back is
+  said (dbfread reads what was written);
+- SAS transport and dBASE names cut to 8 or 10 characters or given a suffix
+  are said, as the other writers say theirs (pandas and dbfread read the
+  names written).
 Usage: writer_round_trip_check.py DCVCONV"""
 import csv
 import ctypes
+import io
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+
+import dbfread
+import pandas as pd
 
 import dcvlib
 
@@ -115,6 +129,64 @@ check('the cuts are said', sorted(m for m in messages if 'cut to 255' in m), sor
 # the length 8E/ in base 30, then the text in capitals
 raw = open(por, 'rb').read().replace(b'\r\n', b'')
 check('value label cut at a whole character', b'8E/ONE ' + b'Y' * 250 in raw, True)
+
+# --- a SAS data set: the columns in their order
+src = os.path.join(tmp, 'mixed.csv')
+with open(src, 'w') as f:
+    f.write('name,x,town,n\nann,1.5,oslo,7\nbob,2.5,rome,8\n')
+sas = os.path.join(tmp, 'mixed.sas7bdat')
+check('SAS data set written', run('-x', '38:' + sas, 18, src)[0], 0)
+frame = pd.read_sas(sas, format='sas7bdat', encoding='utf-8')
+check('pandas: the columns in order', (list(frame.columns), frame.values.tolist()),
+      (['NAME', 'X', 'TOWN', 'N'], [['ann', 1.5, 'oslo', 7.0], ['bob', 2.5, 'rome', 8.0]]))
+p = subprocess.run(['readstat', sas, '-'], capture_output=True, text=True)
+check('readstat: the columns in order', p.stdout.split('\n')[:2], ['"NAME","X","TOWN","N"', '"ann",1.500000,"oslo",7.000000'])
+
+# --- delimited text: fields of quote characters, written by Python's csv
+VALUES = ['"', '""', '"a', 'a"', '"a"', '', 'x']
+src = os.path.join(tmp, 'quotes.csv')
+with open(src, 'w', newline='') as f:
+    w = csv.writer(f, quoting=csv.QUOTE_ALL)
+    w.writerow(['q', 'n'])
+    for k, v in enumerate(VALUES):
+        w.writerow([v, k])
+names, rows = dcvlib.records(DCVCONV, 18, src)[:2]
+check('quoted fields read as csv writes them', (names, [[c[1] for c in r] for r in rows]),
+      (['q', 'n'], [[v, str(k)] for k, v in enumerate(VALUES)]))
+
+# --- dBASE: fewer digits than the value has, said
+src = os.path.join(tmp, 'digits.csv')
+with open(src, 'w') as f:
+    f.write('x,y\n0.5,0.1\n0.3333333333333333,2.25\n123456789.12345679,-1\n')
+dbf = os.path.join(tmp, 'digits.dbf')
+rc, _, err = run('-x', '2:' + dbf, 18, src)
+check('dBASE written', rc, 0)
+check('dBASE: rounded digits said once, for x only', [l for l in err.splitlines() if 'digits' in l], [
+    'dcvconv: Warning: a value of variable X has more digits than its dBASE field keeps (14 significant); '
+    '0.3333333333333333 is written as 0.33333333333333'])
+check('dbfread reads the values written', [(r['X'], r['Y']) for r in dbfread.DBF(dbf)],
+      [(0.5, 0.1), (0.33333333333333, 2.25), (123456789.12346, -1)])
+
+# --- names cut or suffixed, said by the transport and dBASE writers
+src = os.path.join(tmp, 'names.csv')
+with open(src, 'w') as f:
+    f.write('longvariablename_1,longvariablename_2,income,INCOME,a b\n1,2,3,4,5\n')
+xpt = os.path.join(tmp, 'names.xpt')
+rc, _, err = run('-x', '12:' + xpt, 18, src)
+check('transport names said', [l for l in err.splitlines() if 'original name' in l], [
+    'dcvconv: WARNING:The original name of var.[longvariablename_1][18] was changed to [LONGVARI][8]',
+    'dcvconv: WARNING:The original name of var.[longvariablename_2][18] was changed to [LONGVAR1][8]',
+    'dcvconv: WARNING:The original name of var.[INCOME][6] was changed to [INCOME1][7]'])
+check('pandas reads the transport names', list(pd.read_sas(xpt, format='xport').columns),
+      ['LONGVARI', 'LONGVAR1', 'INCOME', 'INCOME1', 'A_B'])
+dbf = os.path.join(tmp, 'names.dbf')
+rc, _, err = run('-x', '2:' + dbf, 18, src)
+check('dBASE names said', [l for l in err.splitlines() if 'original name' in l], [
+    'dcvconv: WARNING:The original name of var.[longvariablename_1][18] was changed to [LONGVARIAB][10]',
+    'dcvconv: WARNING:The original name of var.[longvariablename_2][18] was changed to [LONGVARIAB][10]',
+    'dcvconv: WARNING:The original name of var.[LONGVARIAB][10] was changed to [LONGVARIA0][10]',
+    'dcvconv: WARNING:The original name of var.[INCOME][6] was changed to [INCOME0][7]'])
+check('dbfread reads the dBASE names', dbfread.DBF(dbf).field_names, ['LONGVARIAB', 'LONGVARIA0', 'INCOME', 'INCOME0', 'A_B'])
 
 shutil.rmtree(tmp, True)
 if failures:
