@@ -188,8 +188,9 @@ def enc_of_stata(path):
     return 'latin-1'
 
 
-def frame_columns(df, enc, day_shift=None, date_cols=()):
-    import numpy as np
+def frame_columns(df, enc):
+    """A pandas frame's names and columns: texts as UTF-8 bytes, dates as
+    day numbers."""
     names = [str(c) for c in df.columns]
     cols = []
     for c in df.columns:
@@ -228,6 +229,8 @@ def read_sas(path, fmt):
         warnings.simplefilter('ignore')
         df = pd.read_sas(path, format=fmt, encoding=None)
     names, cols, enc = frame_columns(df, 'latin-1')
+    if fmt == 'sas7bdat':
+        return names, cols, enc  # pandas turns the dates into dates
     if fmt == 'xport':
         # pandas reads a transport zero (eight zero bytes) as 16**-65
         cols = [[0.0 if x == 16.0**-65 else x for x in c] for c in cols]
@@ -502,9 +505,8 @@ def compare(tab, code, reader, got, messages, findings):
     # says was skipped or dropped has no column
     variables = list(enumerate(tab['vars']))
     if len(names) != len(variables):
-        kept = [(j, v) for j, v in variables if not (mentions([m for m in messages if 'skip' in m.lower() or
-                                                              'drop' in m.lower() or 'not' in m.lower()],
-                                                             [v['name']]))]
+        left_out = [m for m in messages if 'skip' in m.lower() or 'drop' in m.lower() or 'left out' in m.lower()]
+        kept = [(j, v) for j, v in variables if not any('[%s]' % v['name'] in m for m in left_out)]
         if len(kept) == len(names):
             variables = kept
         else:
@@ -529,8 +531,11 @@ def compare(tab, code, reader, got, messages, findings):
             pass  # worksheet headings are in proper case unless case is kept
         elif names[k] != v['name'] and not (code in UPPER and names[k] == v['name'].upper()) and \
                 not (code in LOWER and names[k] == v['name'].lower()):
-            findings.append({'kind': 'name', 'reader': reader, 'var': v['name'], 'out': names[k],
-                             'said': mentions(messages, [v['name'], names[k]], True)})
+            said = mentions(messages, [v['name'], names[k]], True)
+            # characters made legal (a letter put in front) are not said, by design
+            repair = len(names[k]) in (len(v['name']), len(v['name']) + 1) and not said
+            findings.append({'kind': 'name-repair' if repair else 'name', 'reader': reader, 'var': v['name'],
+                             'out': names[k], 'said': said or repair})
         if code in (29, 56) and v['kind'] == 'str':
             continue
         want_col = [row[j] for row in tab['rows']]
@@ -643,7 +648,6 @@ def main():
     seeds = list(range(first, first + tables))
     batches = [seeds[k:k + 10] for k in range(0, len(seeds), 10)]
     results = open(os.path.join(out, 'findings.jsonl'), 'w')
-    procs = []
     import concurrent.futures
 
     def run_batch(batch):
@@ -660,9 +664,11 @@ def main():
                 todo = todo[1:]
         return done
 
+    # Results are kept as batches end (a slow table holds up no other), so
+    # that a run stopped early keeps what it found.
     with concurrent.futures.ThreadPoolExecutor(jobs) as ex:
-        for done in ex.map(run_batch, batches):
-            for r in done:
+        for future in concurrent.futures.as_completed([ex.submit(run_batch, b) for b in batches]):
+            for r in future.result():
                 results.write(json.dumps(r) + '\n')
                 results.flush()
     results.close()
