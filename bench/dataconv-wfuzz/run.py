@@ -638,6 +638,9 @@ def main():
         print(json.dumps(one(dcvconv, seed, os.path.join(out, 'seed-%d' % seed)), indent=1))
         return
     if len(sys.argv) > 3 and sys.argv[3] == '--batch':
+        # the files of each table, made and removed under OUT
+        tempfile.tempdir = os.path.join(out, 'work')
+        os.makedirs(tempfile.tempdir, exist_ok=True)
         for s in sys.argv[4:]:
             print(json.dumps(one(dcvconv, int(s))), flush=True)
         return
