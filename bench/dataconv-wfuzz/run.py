@@ -15,6 +15,7 @@ every finding, OUT/summary the counts by format and kind with the first
 seeds; a seed is run again alone with `run.py DCVCONV OUT --one SEED`,
 which keeps its files in OUT/seed-SEED.
 """
+import atexit
 import codecs
 import ctypes
 import datetime
@@ -52,6 +53,7 @@ def drivers():
     name code 44 loads."""
     if not DRIVERS:
         d = tempfile.mkdtemp(prefix='wfuzz-drivers-')
+        atexit.register(shutil.rmtree, d, True)
         shutil.copy(os.path.join(os.path.dirname(os.path.abspath(sys.argv[1])), 'platform', 'libdcvsqlite.so'),
                     os.path.join(d, 'libdcvdb2.so.1'))
         DRIVERS.append(d)
