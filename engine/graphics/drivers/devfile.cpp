@@ -18,6 +18,7 @@
 #include "core/connections/newio.h"
 #include "core/databases/fd_reserve.h"
 #include "core/evaluator/errors.h"
+#include "graphics/drivers/gr_pipe.h"
 
 namespace {
 int error_now() { return errno != 0 ? errno : EIO; }
@@ -120,6 +121,7 @@ void gr_file_pass(S_newio_FILE *s) {
 }
 
 void gr_show_pending(void) {
+  gr_pipe_send_held();
   bool any = false;
   for (auto &h : held) any = any || !h.second.empty();
   if (!any) return;
