@@ -11,9 +11,9 @@
  * a drawing or state command the slots of `bgrp_` that changed since the
  * program last saw them go over as one 'D' command of (slot, value) pairs.
  *
- * SIGINT and SIGPIPE are ignored while a command and its answer are under
- * way, and every way out of an exchange, error exits included, puts the
- * previous dispositions back before it reports.  A device is closed with
+ * SIGPIPE is ignored while a command and its answer are under way, and
+ * SIGINT kept for the exchange's end; every way out of an exchange, error
+ * exits included, puts the previous dispositions back before it reports.  A device is closed with
  * 'W' and 'X'; then the pipes are closed and the program, at the end of its
  * commands, exits by itself; one still there after two seconds is killed.
  */
@@ -74,11 +74,22 @@ gp_state *state() { return static_cast<gp_state *>(cur_device->private_state); }
 
 /* ---- Signal dispositions ------------------------------------------------ */
 
+// An interrupt that comes while a command and its answer are under way is
+// kept for the end of the exchange rather than dropped: the exchange is
+// never cut short, and the interrupt key still stops a drawing that spends
+// nearly all its time in exchanges (a long fill in the window).
+volatile sig_atomic_t interrupt_kept = 0;
+extern "C" void gp_keep_interrupt(int) { interrupt_kept = 1; }
+
 void ignore_signals(gp_state *s) {
-  struct sigaction ign {};
+  struct sigaction ign {}, keep {};
   ign.sa_handler = SIG_IGN;
   sigemptyset(&ign.sa_mask);
-  sigaction(SIGINT, &ign, &s->old_sigint);
+  keep.sa_handler = gp_keep_interrupt;
+  sigemptyset(&keep.sa_mask);
+  keep.sa_flags = SA_RESTART;
+  sigaction(SIGINT, nullptr, &s->old_sigint);
+  sigaction(SIGINT, s->old_sigint.sa_handler == SIG_IGN ? &ign : &keep, nullptr);
   sigaction(SIGPIPE, &ign, &s->old_sigpipe);
   s->ignoring = 1;
 }
@@ -88,6 +99,10 @@ void restore_signals(gp_state *s) {
   sigaction(SIGINT, &s->old_sigint, nullptr);
   sigaction(SIGPIPE, &s->old_sigpipe, nullptr);
   s->ignoring = 0;
+  if (interrupt_kept) {
+    interrupt_kept = 0;
+    if (s->old_sigint.sa_handler != SIG_IGN) kill(getpid(), SIGINT);  // taken now as it would have been
+  }
 }
 
 void send_held(gp_state *s);
@@ -176,6 +191,8 @@ void confirm(gp_state *s, char expected) {
   if (c == 'B') {
     // The program was interrupted and is back in its command loop: the call
     // ends as interrupted, and the device stays in step (it is no mismatch).
+    // The interrupt key that reached the engine as well is this one.
+    interrupt_kept = 0;
     restore_signals(s);
     kill(getpid(), SIGINT);
     zzabt_();
