@@ -88,8 +88,8 @@ void ignore_signals(gp_state *s) {
   keep.sa_handler = gp_keep_interrupt;
   sigemptyset(&keep.sa_mask);
   keep.sa_flags = SA_RESTART;
-  sigaction(SIGINT, nullptr, &s->old_sigint);
-  sigaction(SIGINT, s->old_sigint.sa_handler == SIG_IGN ? &ign : &keep, nullptr);
+  sigaction(SIGINT, &keep, &s->old_sigint);
+  if (s->old_sigint.sa_handler == SIG_IGN) sigaction(SIGINT, &ign, nullptr);  // an engine ignoring interrupts
   sigaction(SIGPIPE, &ign, &s->old_sigpipe);
   s->ignoring = 1;
 }
