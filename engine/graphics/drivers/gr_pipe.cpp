@@ -482,17 +482,22 @@ void send_held(gp_state *s) {
   bgrp_[6] = pos[1];
 }
 
-/* Holds a two-point line for the window program instead of a round trip
- * for each (a hatched fill draws millions): true when held.  Only a line
+/* Holds a two-point line of a hatched fill for the window program instead
+ * of a round trip for each (a fill draws millions): true when held.  Lines
+ * drawn otherwise go at once, as a drawing that the user watches grow (a
+ * loop that draws and waits) expects.  Only a line
  * that the program would draw as one of a segments command draws it is
  * held: both ends inside the clip box by the margin where the program cuts
  * nothing (so nothing is reported out of bounds), and no parameter changed
  * since the held ones but the pen's position, which each line moves.  The
  * window draws a held line as it draws the separate one, pixel for pixel.
- * They are sent before anything else goes to the program, 4096 at a time,
- * and before the engine waits for input (gr_show_pending). */
+ * They are sent at the end of the fill, before anything else goes to the
+ * program, 4096 at a time, and before the engine waits for input
+ * (gr_show_pending: a fill that an interrupt or an error cut short). */
+int holding = 0;  // depth of the fills under way (gr_hold_lines)
+
 bool hold_segment(gp_state *s, const float *x, const float *y) {
-  if (!s->batch || s->pid == 0 || s->died) return false;
+  if (!holding || !s->batch || s->pid == 0 || s->died) return false;
   if (s->n_held == 0) {
     saveam(s);  // the program has the parameters the held lines are drawn with
   } else {
@@ -910,6 +915,18 @@ void S_send_ps_int(s_int *value, char **key) {
 }
 
 ssize_t local_pread(int fd, void *buffer, size_t n) { return local_pread_fd(fd, buffer, n); }
+
+void gr_hold_lines(int how) {
+  if (how > 0) {
+    holding++;
+    return;
+  }
+  if (holding > 0) holding--;
+  if (how == 0 && holding == 0 && cur_device && cur_device->ops.lines == gp_lines && cur_device->private_state) {
+    gp_state *s = state();
+    if (s->n_held) send_held(s);
+  }
+}
 
 void gr_pipe_send_held(void) {
   for (s_int i = 0; i < device_number && all_devices; i++) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <numeric>
 #include <vector>
 
@@ -39,6 +40,22 @@ float hatch_gap(void) {
 }
 
 int hatch_stop(void) { return gr_signal_waiting && gr_signal_waiting(); }
+
+// The engine's window device holds a fill's segments and sends them in
+// commands of thousands (the device programs that link this layer have no
+// such device).
+extern "C" __attribute__((weak)) void gr_hold_lines(int how);
+
+namespace {
+struct fill_scope {
+  fill_scope() {
+    if (gr_hold_lines) gr_hold_lines(1);
+  }
+  ~fill_scope() noexcept(false) {
+    if (gr_hold_lines) gr_hold_lines(std::uncaught_exceptions() ? -1 : 0);
+  }
+};
+}  // namespace
 
 namespace {
 
@@ -90,6 +107,7 @@ std::vector<std::pair<double, double>> clip_to_box(std::vector<std::pair<double,
 /* Hatches a polygon given in user coordinates. */
 void hatch_(const float *x, const float *y, const f_int *n, const float *spacing, const float *angle) {
   if (*n < 1) return;
+  fill_scope fill;
   float u[4] = {AM(G_USR), AM(G_USR + 1), AM(G_USR + 2), AM(G_USR + 3)};
   const double px = AM(G_PIN), py = AM(G_PIN + 1);
   // A polygon reaching far beyond the plot is hatched over its part near it:
@@ -328,6 +346,7 @@ void shadez_(const float *angle, const float *density, const float *x1, const fl
   // An angle or density that is NA or infinite gives no direction or spacing:
   // no hatching, as for an NA density (the line count would be undefined).
   if (!std::isfinite(*angle) || !std::isfinite(*density)) return;
+  fill_scope fill;
   double xmin = std::min(*x1, *x2), xmax = std::max(*x1, *x2), ymin = std::min(*y1, *y2), ymax = std::max(*y1, *y2);
   double a = *angle - 180 * (double)(long)(*angle / 180);
   if (a < 0) a += 180;
