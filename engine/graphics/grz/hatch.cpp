@@ -3,6 +3,12 @@
  * line in inches and joining crossings in pairs), axis-parallel rectangles
  * (shadez_), solid rectangles (solbar_) and the segments of stacked bars
  * (bhtchz_).
+ *
+ * The scan meets the lines in order; each edge is visited only by the
+ * lines its range can reach (edges sorted once by where that range starts),
+ * so an outline of n edges costs n log n and its crossings, not n a line.
+ * A fill tells the window device that its many two-point lines may be sent
+ * together (gr_hold_lines).
  */
 #include <algorithm>
 #include <cmath>
