@@ -332,8 +332,11 @@ void hatch2_(const float *x, const float *y, const f_int *m, const float *dp, co
       std::sort(dist.begin(), dist.end());
       order.resize(k);
       for (size_t i = 0; i < k; i++) order[i] = (int)~(uint32_t)dist[i];
-      for (size_t i = 0; i + 1 < k; i += 2)  // an odd last crossing is dropped
+      for (size_t i = 0; i + 1 < k; i += 2) {  // an odd last crossing is dropped
+        // a line of an outline of millions of edges is itself long to draw
+        if (i % 512 == 0 && i > 0 && hatch_stop()) break;
         line2(cr[order[i]].x, cr[order[i]].y, cr[order[i + 1]].x, cr[order[i + 1]].y);
+      }
     }
     if (lineno % 2 == 1) {
       px = xe, py = y0 + sy;

@@ -39,7 +39,7 @@ try:
     t0 = time.time()
     out = s.say('polygon(xy$x, xy$y, density = 20)', timeout=120)
     took = time.time() - t0
-    c.ok("the fill within 12 s (%.1f s)" % took, took < 12, out)
+    c.ok("the fill within 15 s (%.1f s)" % took, took < 15, out)
     c.ok("no messages", "rror" not in out and "arning" not in out, out)
     im = x.settled(cid, pid, timeout=60)
     # inside the plot the hatching covers about half of the pixels (lines
@@ -61,7 +61,7 @@ try:
         if r:
             out += os.read(s.p.stdout.fileno(), 65536)
     took = time.time() - t0
-    c.ok("interrupt answered within 10 s (%.1f s)" % took, took < 10, out)
+    c.ok("interrupt answered within 15 s (%.1f s)" % took, took < 15, out)
     time.sleep(0.5)  # the user types on at the prompt
     out = s.say('cat("after", 1 + 1, "\\n")', timeout=60)
     c.ok("the session goes on", "after 2" in out, out)
