@@ -473,6 +473,7 @@ int check_event(s_timeout *timeout) {
       process_signal();
       return 1;
     }
+    gr_show_pending();  // what the last task drew is in the files and windows
     // A call queued for the session loop (a device change asked for while
     // something else ran) is run as a task of its own before the next input.
     if (_action_queue && current_reader == -1 && current_monitor == -1) {

@@ -174,6 +174,10 @@ S_EXPORT void gr_n_devices(s_int *n);
 /* True when a real device (not the null device) is current and active. */
 S_EXPORT int gr_real_device_active(void);
 
+/* Sends on what the devices hold back while they draw (file output kept in
+ * large pieces, the window's segments): before the engine waits for input. */
+void gr_show_pending(void);
+
 #ifdef __cplusplus
 }
 #endif

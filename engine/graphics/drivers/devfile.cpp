@@ -1,5 +1,6 @@
 /*
- * devfile.cpp — write checks and failed openings of the file devices.
+ * devfile.cpp — held output, write checks and failed openings of the file
+ * devices.
  */
 #include "graphics/drivers/devfile.h"
 
@@ -7,13 +8,17 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 #include <utility>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "core/connections/newio.h"
 #include "core/databases/fd_reserve.h"
 #include "core/evaluator/errors.h"
+#include "graphics/drivers/gr_pipe.h"
 
 namespace {
 int error_now() { return errno != 0 ? errno : EIO; }
@@ -33,6 +38,24 @@ ssize_t device_write(S_newio_FILE *s, const char *data, size_t n) {
 // a second device cannot truncate and write one of them under another name
 // or the same one.
 std::map<const void *, std::pair<dev_t, ino_t>> writing;
+
+// The bytes each device stream holds (see gr_file_put).
+std::map<S_newio_FILE *, std::string> held;
+constexpr size_t kHeldMax = 1 << 16;
+
+// Hands what the stream holds to it; the stream writes it out at once.
+void pass_on(S_newio_FILE *s) {
+  auto it = held.find(s);
+  if (it == held.end() || it->second.empty()) return;
+  std::string bytes;
+  bytes.swap(it->second);  // a write that unwinds leaves nothing held twice
+  S_newio_fwrite(bytes.data(), 1, bytes.size(), s);
+  S_newio_fflush(s);
+  if (it = held.find(s); it != held.end() && it->second.empty()) {
+    bytes.clear();
+    it->second.swap(bytes);  // the buffer's room is kept for the next bytes
+  }
+}
 
 int recorded(S_newio_FILE *s) {
   auto it = first_error.find(s);
@@ -66,8 +89,63 @@ void gr_file_busy(const std::string &what, const char *name) {
       S_error("%s: another graphics device is writing that file (dev.off() it first)", what.c_str());
 }
 
+void gr_file_put(S_newio_FILE *s, const char *bytes, size_t n) {
+  if (!s) return;
+  std::string &h = held[s];
+  h.append(bytes, n);
+  if (h.size() >= kHeldMax) pass_on(s);
+}
+
+void gr_file_vputf(S_newio_FILE *s, const char *fmt, va_list ap) {
+  if (!s) return;
+  char small[256];
+  va_list again;
+  va_copy(again, ap);
+  int n = std::vsnprintf(small, sizeof small, fmt, ap);
+  if (n < 0) {
+    va_end(again);
+    return;
+  }
+  if ((size_t)n < sizeof small) {
+    gr_file_put(s, small, (size_t)n);
+  } else {
+    std::string big((size_t)n + 1, '\0');
+    std::vsnprintf(big.data(), big.size(), fmt, again);
+    gr_file_put(s, big.data(), (size_t)n);
+  }
+  va_end(again);
+}
+
+void gr_file_pass(S_newio_FILE *s) {
+  if (s) pass_on(s);
+}
+
+void gr_show_pending(void) {
+  gr_pipe_send_held();
+  bool any = false;
+  for (auto &h : held) any = any || !h.second.empty();
+  if (!any) return;
+  // A command that has gone away fails its stream here; its device reports
+  // that at its next drawing.
+  struct sigaction ign {}, old {};
+  ign.sa_handler = SIG_IGN;
+  sigemptyset(&ign.sa_mask);
+  sigaction(SIGPIPE, &ign, &old);
+  std::vector<S_newio_FILE *> streams;
+  for (auto &h : held)
+    if (!h.second.empty()) streams.push_back(h.first);
+  try {
+    for (S_newio_FILE *s : streams) pass_on(s);
+  } catch (...) {
+    sigaction(SIGPIPE, &old, nullptr);
+    throw;
+  }
+  sigaction(SIGPIPE, &old, nullptr);
+}
+
 int gr_file_flush(S_newio_FILE *s) {
   if (!s) return 0;
+  pass_on(s);
   errno = 0;
   int err = 0;
   if (S_newio_fflush(s) < 0) err = error_now();
@@ -85,6 +163,7 @@ int gr_file_flush(S_newio_FILE *s) {
 int gr_file_close(S_newio_FILE *s, bool check_close) {
   if (!s) return 0;
   int err = gr_file_flush(s);
+  held.erase(s);
   first_error.erase(s);
   writing.erase(s);
   errno = 0;

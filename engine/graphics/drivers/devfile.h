@@ -12,12 +12,24 @@
 #ifndef VOREL_GRAPHICS_DRIVERS_DEVFILE_H
 #define VOREL_GRAPHICS_DRIVERS_DEVFILE_H
 
+#include <cstdarg>
 #include <string>
 
 #include "graphics/device/device.h"
 
 struct S_newio_FILE;
 
+/* Bytes a file or command device has written and not yet handed to its
+ * stream: a device that flushes after every polyline (the software
+ * primitives do) would otherwise make a system call for each one.  They go
+ * on once 64 KiB gather, at gr_file_flush and gr_file_close (the end of a
+ * page, the close), at gr_file_pass (a locator) and before the engine
+ * waits for what the user types (gr_file_show_held), so the file is whole
+ * whenever the user can look at it. */
+void gr_file_put(S_newio_FILE *s, const char *bytes, size_t n);
+__attribute__((format(printf, 2, 0))) void gr_file_vputf(S_newio_FILE *s, const char *fmt, va_list ap);
+/* Hands the held bytes of s to its stream and flushes it. */
+void gr_file_pass(S_newio_FILE *s);
 /* Makes the stream of a file or command device remember why its first
  * write failed. */
 void gr_file_track(S_newio_FILE *s);

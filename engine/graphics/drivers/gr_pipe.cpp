@@ -11,9 +11,9 @@
  * a drawing or state command the slots of `bgrp_` that changed since the
  * program last saw them go over as one 'D' command of (slot, value) pairs.
  *
- * SIGINT and SIGPIPE are ignored while a command and its answer are under
- * way, and every way out of an exchange, error exits included, puts the
- * previous dispositions back before it reports.  A device is closed with
+ * SIGPIPE is ignored while a command and its answer are under way, and
+ * SIGINT kept for the exchange's end; every way out of an exchange, error
+ * exits included, puts the previous dispositions back before it reports.  A device is closed with
  * 'W' and 'X'; then the pipes are closed and the program, at the end of its
  * commands, exits by itself; one still there after two seconds is killed.
  */
@@ -49,6 +49,7 @@
 #include "graphics/device/grz_imports.h"
 #include "graphics/drivers/devfile.h"
 #include "graphics/drivers/pipe_wait.h"
+#include "graphics/grz/clipbox.h"
 
 namespace {
 
@@ -62,17 +63,33 @@ struct gp_state {
   struct sigaction old_sigint;
   struct sigaction old_sigpipe;
   int ignoring;  // the dispositions are saved and the signals ignored
+  // Two-point lines held back for the window program, sent as one 'S'
+  // command (see hold_segment).
+  int32_t batch;  // the program is the window program
+  s_int n_held;
+  float held[4][4096];  // x0, y0, x1, y1
 };
 
 gp_state *state() { return static_cast<gp_state *>(cur_device->private_state); }
 
 /* ---- Signal dispositions ------------------------------------------------ */
 
+// An interrupt that comes while a command and its answer are under way is
+// kept for the end of the exchange rather than dropped: the exchange is
+// never cut short, and the interrupt key still stops a drawing that spends
+// nearly all its time in exchanges (a long fill in the window).
+volatile sig_atomic_t interrupt_kept = 0;
+extern "C" void gp_keep_interrupt(int) { interrupt_kept = 1; }
+
 void ignore_signals(gp_state *s) {
-  struct sigaction ign {};
+  struct sigaction ign {}, keep {};
   ign.sa_handler = SIG_IGN;
   sigemptyset(&ign.sa_mask);
-  sigaction(SIGINT, &ign, &s->old_sigint);
+  keep.sa_handler = gp_keep_interrupt;
+  sigemptyset(&keep.sa_mask);
+  keep.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &keep, &s->old_sigint);
+  if (s->old_sigint.sa_handler == SIG_IGN) sigaction(SIGINT, &ign, nullptr);  // an engine ignoring interrupts
   sigaction(SIGPIPE, &ign, &s->old_sigpipe);
   s->ignoring = 1;
 }
@@ -82,13 +99,23 @@ void restore_signals(gp_state *s) {
   sigaction(SIGINT, &s->old_sigint, nullptr);
   sigaction(SIGPIPE, &s->old_sigpipe, nullptr);
   s->ignoring = 0;
+  if (interrupt_kept) {
+    interrupt_kept = 0;
+    if (s->old_sigint.sa_handler != SIG_IGN) kill(getpid(), SIGINT);  // taken now as it would have been
+  }
 }
 
+void send_held(gp_state *s);
+
 /* The frame of one exchange: the signals ignored from its start; the
- * dispositions restored on every way out. */
+ * dispositions restored on every way out.  Segments held back go first,
+ * drawn with the parameters the program had when they were held. */
 struct exchange {
   gp_state *s;
-  explicit exchange(gp_state *st) : s(st) { ignore_signals(s); }
+  explicit exchange(gp_state *st) : s(st) {
+    if (s->n_held) send_held(s);
+    ignore_signals(s);
+  }
   ~exchange() { restore_signals(s); }
   exchange(const exchange &) = delete;
   exchange &operator=(const exchange &) = delete;
@@ -164,6 +191,8 @@ void confirm(gp_state *s, char expected) {
   if (c == 'B') {
     // The program was interrupted and is back in its command loop: the call
     // ends as interrupted, and the device stays in step (it is no mismatch).
+    // The interrupt key that reached the engine as well is this one.
+    interrupt_kept = 0;
     restore_signals(s);
     kill(getpid(), SIGINT);
     zzabt_();
@@ -435,8 +464,71 @@ void xy_command(char op, const char *what, float *x, float *y, s_int *n) {
   });
 }
 
+/* Sends the held segments as one 'S' command; the program's pen ends where
+ * the last one ends, as after the separate lines. */
+void send_held(gp_state *s) {
+  s_int n = s->n_held;
+  s->n_held = 0;
+  if (n == 0 || s->pid == 0 || s->died) return;
+  exchange x(s);
+  put_op(s, 'S');
+  put_long(s, n);
+  for (int k = 0; k < 4; k++) put_floats(s, s->held[k], n);
+  confirm(s, 'S');
+  if (s->died) return;
+  float pos[2];
+  if (!read_exact_once(s, pos, sizeof pos)) read_failed(s, "read (in segments)");
+  bgrp_[5] = pos[0];
+  bgrp_[6] = pos[1];
+}
+
+/* Holds a two-point line of a hatched fill for the window program instead
+ * of a round trip for each (a fill draws millions): true when held.  Lines
+ * drawn otherwise go at once, as a drawing that the user watches grow (a
+ * loop that draws and waits) expects.  Only a line
+ * that the program would draw as one of a segments command draws it is
+ * held: both ends inside the clip box by the margin where the program cuts
+ * nothing (so nothing is reported out of bounds), and no parameter changed
+ * since the held ones but the pen's position, which each line moves.  The
+ * window draws a held line as it draws the separate one, pixel for pixel.
+ * They are sent at the end of the fill, before anything else goes to the
+ * program, 4096 at a time, and before the engine waits for input
+ * (gr_show_pending: a fill that an interrupt or an error cut short). */
+int holding = 0;  // depth of the fills under way (gr_hold_lines)
+
+bool hold_segment(gp_state *s, const float *x, const float *y) {
+  if (!holding || !s->batch || s->pid == 0 || s->died) return false;
+  if (s->n_held == 0) {
+    saveam(s);  // the program has the parameters the held lines are drawn with
+  } else {
+    for (int slot = 1; slot <= GR_NPARS; slot++)
+      if (slot != 6 && slot != 7 && !(bgrp_[slot - 1] == s->sent_pars[slot])) {
+        send_held(s);
+        return false;
+      }
+  }
+  // the device position as the program computes it
+  const float x0 = bgrp_[35], xs = bgrp_[36], y0 = bgrp_[37], ys = bgrp_[38];
+  float bx[2] = {bgrp_[31], bgrp_[32]}, by[2] = {bgrp_[33], bgrp_[34]};
+  grz::inner_box inner(bx, by);
+  if (!inner.holds(x0 + xs * x[0], y0 + ys * y[0]) || !inner.holds(x0 + xs * x[1], y0 + ys * y[1])) {
+    send_held(s);
+    return false;
+  }
+  s_int k = s->n_held;
+  s->held[0][k] = x[0], s->held[1][k] = y[0], s->held[2][k] = x[1], s->held[3][k] = y[1];
+  s->n_held = k + 1;
+  bgrp_[5] = x[1];  // where the program's answer would put the pen
+  bgrp_[6] = y[1];
+  if (s->n_held == (s_int)(sizeof s->held[0] / sizeof(float))) send_held(s);
+  return true;
+}
+
 void gp_points(float *x, float *y, s_int *n, gr_device *) { xy_command('P', "read (in points)", x, y, n); }
-void gp_lines(float *x, float *y, s_int *n, gr_device *) { xy_command('L', "read (in lines)", x, y, n); }
+void gp_lines(float *x, float *y, s_int *n, gr_device *) {
+  if (*n == 2 && hold_segment(state(), x, y)) return;
+  xy_command('L', "read (in lines)", x, y, n);
+}
 void gp_polygon(float *x, float *y, s_int *n, gr_device *) { xy_command('G', "read (in polygon)", x, y, n); }
 
 void gp_text(float *x, float *y, char *chars, s_int *n, float *adj, gr_device *) {
@@ -742,6 +834,13 @@ void graphicspipe(char **path, float *parameters, s_int *n) {
   s->reply_fd = -1;
   s->died = 0;
   s->closing = 0;
+  s->n_held = 0;
+  {
+    // the window program draws held two-point lines as one segments command
+    std::string p = path && *path ? *path : "";
+    size_t slash = p.rfind('/');
+    s->batch = p.substr(slash == std::string::npos ? 0 : slash + 1) == "vistarMotif";
+  }
   try {
     devldr(s, path && *path ? *path : "");
     zparmz(s, parameters, *n);
@@ -816,3 +915,25 @@ void S_send_ps_int(s_int *value, char **key) {
 }
 
 ssize_t local_pread(int fd, void *buffer, size_t n) { return local_pread_fd(fd, buffer, n); }
+
+void gr_hold_lines(int how) {
+  if (how > 0) {
+    holding++;
+    return;
+  }
+  if (holding > 0) holding--;
+  if (how == 0 && holding == 0 && cur_device && cur_device->ops.lines == gp_lines && cur_device->private_state) {
+    gp_state *s = state();
+    if (s->n_held) send_held(s);
+  }
+}
+
+void gr_pipe_send_held(void) {
+  for (s_int i = 0; i < device_number && all_devices; i++) {
+    gr_device *d = all_devices[i];
+    if (d && d->ops.lines == gp_lines && d->private_state) {
+      gp_state *s = static_cast<gp_state *>(d->private_state);
+      if (s->n_held) send_held(s);
+    }
+  }
+}

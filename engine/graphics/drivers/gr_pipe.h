@@ -27,6 +27,12 @@ S_EXPORT void S_send_ps_colors(float *values, s_int *rows, s_int *columns, char 
 S_EXPORT void S_send_ps_floats(float *values, s_int *n, char **key);
 S_EXPORT void S_send_ps_int(s_int *value, char **key);
 
+/* A hatched fill begins (1) or ends (0: its held segments are sent; -1:
+ * it was cut short, they go with the next command or at the prompt). */
+S_EXPORT void gr_hold_lines(int how);
+/* Sends every pipe device's held segments to its program. */
+void gr_pipe_send_held(void);
+
 /* Reads n bytes in pieces of at most 4096; returns n, or what the failing
  * read() returned (0 or -1). */
 S_EXPORT ssize_t local_pread(int fd, void *buffer, size_t n);

@@ -50,7 +50,11 @@ __attribute__((format(printf, 2, 3))) void putf(hpgl_state *s, const char *fmt, 
   if (!s->out) return;
   va_list ap;
   va_start(ap, fmt);
-  S_newio_vfprintf(s->out, fmt, ap);
+  // A file's bytes are held in large pieces (gr_file_put); the terminal's
+  // stream is shared with everything else the engine prints, whose order
+  // they keep.
+  if (s->out == S_newio_stdout) S_newio_vfprintf(s->out, fmt, ap);
+  else gr_file_vputf(s->out, fmt, ap);
   va_end(ap);
 }
 
@@ -75,7 +79,7 @@ s_object *hpgl_flush(void) {
     if (s->escapes) putf(s, "\033.Z");
     s->plotter_on = 0;
   }
-  if (s->out) S_newio_fflush(s->out);
+  if (s->out == S_newio_stdout) S_newio_fflush(s->out);
   return S_void;
 }
 
@@ -189,6 +193,7 @@ s_object *hpgl_wrap(void) {
 void hpgl_getxy(s_int *x, s_int *y, s_int *pen) {
   hpgl_state *s = state();
   if (s->out != S_newio_stdout) {
+    gr_file_pass(s->out);  // the plot so far, before the user points into it
     bquxyz_(x, y, pen);
     return;
   }

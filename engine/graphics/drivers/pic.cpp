@@ -86,7 +86,7 @@ __attribute__((format(printf, 2, 3))) void putf(pic_state *s, const char *fmt, .
   if (!s->out) return;
   va_list ap;
   va_start(ap, fmt);
-  S_newio_vfprintf(s->out, fmt, ap);
+  gr_file_vputf(s->out, fmt, ap);
   va_end(ap);
 }
 
@@ -250,11 +250,10 @@ s_object *pic_signalled(void) {
   return pic_clear();
 }
 
-s_object *pic_flush(void) {
-  pic_state *s = state();
-  if (s->out) S_newio_fflush(s->out);
-  return S_void;
-}
+/* The output is held in large pieces (gr_file_put): what the software
+ * primitives flush after every polyline goes out with the page, at the
+ * close, at a locator or before the engine waits for input. */
+s_object *pic_flush(void) { return S_void; }
 
 s_object *pic_wrap(void) {
   pic_state *s = state();
@@ -278,7 +277,15 @@ void pic_lines(float *x, float *y, s_int *n, gr_device *) { blinsz_(x, y, n); }
 void pic_polygon(float *x, float *y, s_int *n, gr_device *) { bpolyz_(x, y, n); }
 void pic_segments(float *x0, float *y0, float *x1, float *y1, s_int *n, gr_device *) { bsegsz_(x0, y0, x1, y1, n); }
 void pic_readpen(float *x, float *y, s_int *count, s_int *m, gr_device *) { brdpnz_(x, y, count, m); }
-void pic_getxy(s_int *x, s_int *y, s_int *status) { bquxyz_(x, y, status); }
+void pic_getxy(s_int *x, s_int *y, s_int *status) {
+  pic_state *s = state();
+  {
+    guard g(s);
+    gr_file_pass(s->out);  // the picture so far, before the user points into it
+    g.done();
+  }
+  bquxyz_(x, y, status);
+}
 
 gr_device make_template() {
   static pic_state local_template{};
@@ -381,7 +388,7 @@ void begin_picture(pic_state *s, s_int *xmax, s_int *ymax, s_int *pointsize) {
     putf(s, ".PS\n");
     putf(s, ".nr pS \\n(.s\n");
     putf(s, ".ps %g\n", s->gsize);
-    if (s->out) S_newio_fflush(s->out);
+    gr_file_pass(s->out);
     g.done();
   }
   s->page_empty = 1;

@@ -121,15 +121,18 @@ struct guard {
   guard &operator=(const guard &) = delete;
 };
 
+/* The output is held in large pieces (gr_file_put): it goes on with the
+ * page, at the close, at a flush and before the engine waits for input,
+ * not with every line drawn. */
 void put(ps_state *s, const char *text) {
-  if (s->out) S_newio_fputs(text, s->out);
+  if (s->out) gr_file_put(s->out, text, std::strlen(text));
 }
 
 __attribute__((format(printf, 2, 3))) void putf(ps_state *s, const char *fmt, ...) {
   if (!s->out) return;
   va_list ap;
   va_start(ap, fmt);
-  S_newio_vfprintf(s->out, fmt, ap);
+  gr_file_vputf(s->out, fmt, ap);
   va_end(ap);
 }
 
@@ -153,7 +156,7 @@ struct batch {
   }
   void text(const char *t) { b += t; }
   void flush() {
-    if (s->out && !b.empty()) S_newio_fwrite(b.data(), 1, b.size(), s->out);
+    if (s->out && !b.empty()) gr_file_put(s->out, b.data(), b.size());
     b.clear();
   }
   ~batch() { flush(); }
@@ -236,7 +239,7 @@ s_object *ps_clear(void) {
 s_object *ps_flush(void) {
   ps_state *s = state();
   guard g(s);
-  if (s->out) S_newio_fflush(s->out);
+  gr_file_pass(s->out);
   return S_void;
 }
 

@@ -3,9 +3,18 @@
  * line in inches and joining crossings in pairs), axis-parallel rectangles
  * (shadez_), solid rectangles (solbar_) and the segments of stacked bars
  * (bhtchz_).
+ *
+ * The scan meets the lines in order; each edge is visited only by the
+ * lines its range can reach (edges sorted once by where that range starts),
+ * so an outline of n edges costs n log n and its crossings, not n a line.
+ * A fill tells the window device that its many two-point lines may be sent
+ * together (gr_hold_lines).
  */
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <exception>
 #include <numeric>
 #include <vector>
 
@@ -37,6 +46,22 @@ float hatch_gap(void) {
 }
 
 int hatch_stop(void) { return gr_signal_waiting && gr_signal_waiting(); }
+
+// The engine's window device holds a fill's segments and sends them in
+// commands of thousands (the device programs that link this layer have no
+// such device).
+extern "C" __attribute__((weak)) void gr_hold_lines(int how);
+
+namespace {
+struct fill_scope {
+  fill_scope() {
+    if (gr_hold_lines) gr_hold_lines(1);
+  }
+  ~fill_scope() noexcept(false) {
+    if (gr_hold_lines) gr_hold_lines(std::uncaught_exceptions() ? -1 : 0);
+  }
+};
+}  // namespace
 
 namespace {
 
@@ -88,6 +113,7 @@ std::vector<std::pair<double, double>> clip_to_box(std::vector<std::pair<double,
 /* Hatches a polygon given in user coordinates. */
 void hatch_(const float *x, const float *y, const f_int *n, const float *spacing, const float *angle) {
   if (*n < 1) return;
+  fill_scope fill;
   float u[4] = {AM(G_USR), AM(G_USR + 1), AM(G_USR + 2), AM(G_USR + 3)};
   const double px = AM(G_PIN), py = AM(G_PIN + 1);
   // A polygon reaching far beyond the plot is hatched over its part near it:
@@ -174,6 +200,83 @@ void hatch2_(const float *x, const float *y, const f_int *m, const float *dp, co
   auto same = [&](const Cross &p, const Cross &q) {
     return std::fabs(p.x - q.x) <= eps && std::fabs(p.y - q.y) <= eps;
   };
+  // The crossings of one edge (vertex i-1 to i) with the current line.
+  auto visit = [&](f_int i) {
+    float xa = x[i - 1], ya = y[i - 1], xb = x[i], yb = y[i];
+    float ext = std::fabs(xb - xa), yext = std::fabs(yb - ya);
+    float X, Y;
+    if (ext > eps) {
+      float e = (yb - ya) / (xb - xa);
+      if (std::fabs(e) < eps) e = 0;
+      float b = ya - e * xa;
+      if (vert) {
+        if (!((xa - x0) * (xb - x0) < 0)) return;
+        X = x0;
+        Y = ya + (yb - ya) * (x0 - xa) / (xb - xa);
+      } else {
+        if (std::fabs(t - e) < eps) return;
+        X = (b - c) / (t - e);
+        if (X < std::min(xa, xb) - eps || X > std::max(xa, xb) + eps) return;
+        Y = c + t * X;
+      }
+    } else {
+      if (vert || yext < eps) return;
+      X = xb;
+      Y = c + t * X;
+    }
+    if (yext >= eps && (Y < std::min(ya, yb) - eps || Y > std::max(ya, yb) + eps)) return;
+    Cross k{X, Y, i};
+    if (!cr.empty() && cr.back().edge == i - 1 && same(cr.back(), k)) {
+      // A vertex shared by edges i-1 and i: keep one crossing where the outline passes
+      // across the line, none where it only touches it.
+      if (side(x[i - 2 >= 0 ? i - 2 : 0], y[i - 2 >= 0 ? i - 2 : 0]) * side(xb, yb) > 0) cr.pop_back();
+      return;
+    }
+    cr.push_back(k);
+  };
+  // Which edges can cross a line: the lines are met in order of a key (c,
+  // or x0 for vertical lines, signed so that it grows), and each edge is
+  // taken from the line whose key reaches the low end of its range to the
+  // last one within its high end.  An edge's range holds every key for
+  // which the tests above can give a crossing: a crossing lies within the
+  // edge's box widened by eps (the slope of a nearly level edge taken as 0
+  // moves it by up to the edge's rise), and float rounding is covered by a
+  // margin relative to the coordinates.  Edges are visited in their own
+  // order, as the tests need, so the crossings are those of a visit of
+  // every edge; the scan costs the edges near each line instead of all of
+  // them.  Short outlines are scanned whole.
+  const bool sweep = M > 64;
+  const double dir = vert && sx < 0 ? -1 : 1;
+  std::vector<double> lo, hi;
+  std::vector<f_int> by_lo, active, incoming, merged;
+  size_t next = 0;
+  double kmax = -INFINITY;
+  if (sweep) {
+    lo.assign((size_t)M, 0), hi.assign((size_t)M, 0);
+    const double T = t, E = eps;
+    for (f_int i = 1; i < M; i++) {
+      double xa = x[i - 1], ya = y[i - 1], xb = x[i], yb = y[i];
+      double x1 = std::min(xa, xb), x2 = std::max(xa, xb), y1 = std::min(ya, yb), y2 = std::max(ya, yb);
+      double l, h;
+      if (vert) {
+        l = dir * x1, h = dir * x2;
+        if (l > h) std::swap(l, h);
+      } else {
+        double ta = T * (x1 - E), tb = T * (x2 + E);
+        // the slope as the tests compute it: one taken as 0 leaves the rise out of the line
+        float fe = std::fabs(x[i] - x[i - 1]) > eps ? (y[i] - y[i - 1]) / (x[i] - x[i - 1]) : 1;
+        double rise = std::fabs(fe) < eps ? y2 - y1 : 0;
+        double margin = rise + 1e-5 * (1 + std::fabs(xa) + std::fabs(xb) + std::fabs(ya) + std::fabs(yb)) * (1 + std::fabs(T));
+        l = (y1 - E) - std::max(ta, tb) - margin;
+        h = (y2 + E) - std::min(ta, tb) + margin;
+      }
+      lo[(size_t)i] = l, hi[(size_t)i] = h;
+    }
+    by_lo.resize((size_t)M - 1);
+    std::iota(by_lo.begin(), by_lo.end(), 1);
+    std::sort(by_lo.begin(), by_lo.end(), [&](f_int p, f_int q) { return lo[(size_t)p] < lo[(size_t)q]; });
+  }
+  std::vector<uint64_t> dist;
   for (long lineno = 1;; lineno++) {
     // Far from the origin a step can be below the coordinates' precision:
     // the line would never move on.
@@ -182,38 +285,23 @@ void hatch2_(const float *x, const float *y, const f_int *m, const float *dp, co
     x0 += sx, y0 += sy;
     c = y0 - t * xe;
     cr.clear();
-    for (f_int i = 1; i < M; i++) {
-      float xa = x[i - 1], ya = y[i - 1], xb = x[i], yb = y[i];
-      float ext = std::fabs(xb - xa), yext = std::fabs(yb - ya);
-      float X, Y;
-      if (ext > eps) {
-        float e = (yb - ya) / (xb - xa);
-        if (std::fabs(e) < eps) e = 0;
-        float b = ya - e * xa;
-        if (vert) {
-          if (!((xa - x0) * (xb - x0) < 0)) continue;
-          X = x0;
-          Y = ya + (yb - ya) * (x0 - xa) / (xb - xa);
-        } else {
-          if (std::fabs(t - e) < eps) continue;
-          X = (b - c) / (t - e);
-          if (X < std::min(xa, xb) - eps || X > std::max(xa, xb) + eps) continue;
-          Y = c + t * X;
-        }
-      } else {
-        if (vert || yext < eps) continue;
-        X = xb;
-        Y = c + t * X;
+    double key = vert ? dir * x0 : c;
+    if (!sweep || key < kmax) {
+      // (a line behind one already met: the kept edges may miss it)
+      for (f_int i = 1; i < M; i++) visit(i);
+    } else {
+      kmax = key;
+      incoming.clear();
+      while (next < by_lo.size() && lo[(size_t)by_lo[next]] <= key) incoming.push_back(by_lo[next++]);
+      std::sort(incoming.begin(), incoming.end());
+      merged.clear();
+      size_t p = 0, q = 0;
+      while (p < active.size() || q < incoming.size()) {
+        f_int i = q == incoming.size() || (p < active.size() && active[p] < incoming[q]) ? active[p++] : incoming[q++];
+        if (hi[(size_t)i] >= key) merged.push_back(i);
       }
-      if (yext >= eps && (Y < std::min(ya, yb) - eps || Y > std::max(ya, yb) + eps)) continue;
-      Cross k{X, Y, i};
-      if (!cr.empty() && cr.back().edge == i - 1 && same(cr.back(), k)) {
-        // A vertex shared by edges i-1 and i: keep one crossing where the outline passes
-        // across the line, none where it only touches it.
-        if (side(x[i - 2 >= 0 ? i - 2 : 0], y[i - 2 >= 0 ? i - 2 : 0]) * side(xb, yb) > 0) cr.pop_back();
-        continue;
-      }
-      cr.push_back(k);
+      active.swap(merged);
+      for (f_int i : active) visit(i);
     }
     // The closing vertex is shared by the last edge and the first one.
     if (cr.size() >= 2 && cr.front().edge == 1 && cr.back().edge == M - 1 && same(cr.front(), cr.back())) {
@@ -230,17 +318,25 @@ void hatch2_(const float *x, const float *y, const f_int *m, const float *dp, co
         if (dd <= best) best = dd, first = i;
       }
       float fx = cr[first].x, fy = cr[first].y;
+      // Collinear crossings seen from an end: nearest-next is the order of distance from it
+      // (equal distances: the later crossing first).
+      // Each as one whole number: the distance's bits (a float not below 0
+      // orders as its bits do) above the complement of its place.
+      dist.resize(k);
+      for (size_t i = 0; i < k; i++) {
+        float dd = std::fabs(cr[i].x - fx) + std::fabs(cr[i].y - fy);
+        uint32_t bits;
+        std::memcpy(&bits, &dd, sizeof bits);
+        dist[i] = (uint64_t)bits << 32 | (uint32_t)~(uint32_t)i;
+      }
+      std::sort(dist.begin(), dist.end());
       order.resize(k);
-      std::iota(order.begin(), order.end(), 0);
-      // Collinear crossings seen from an end: nearest-next is the order of distance from it.
-      std::stable_sort(order.begin(), order.end(), [&](int p, int q) {
-        float dp2 = std::fabs(cr[p].x - fx) + std::fabs(cr[p].y - fy);
-        float dq2 = std::fabs(cr[q].x - fx) + std::fabs(cr[q].y - fy);
-        if (dp2 != dq2) return dp2 < dq2;
-        return p > q;
-      });
-      for (size_t i = 0; i + 1 < k; i += 2)  // an odd last crossing is dropped
+      for (size_t i = 0; i < k; i++) order[i] = (int)~(uint32_t)dist[i];
+      for (size_t i = 0; i + 1 < k; i += 2) {  // an odd last crossing is dropped
+        // a line of an outline of millions of edges is itself long to draw
+        if (i % 512 == 0 && i > 0 && hatch_stop()) break;
         line2(cr[order[i]].x, cr[order[i]].y, cr[order[i + 1]].x, cr[order[i + 1]].y);
+      }
     }
     if (lineno % 2 == 1) {
       px = xe, py = y0 + sy;
@@ -259,6 +355,7 @@ void shadez_(const float *angle, const float *density, const float *x1, const fl
   // An angle or density that is NA or infinite gives no direction or spacing:
   // no hatching, as for an NA density (the line count would be undefined).
   if (!std::isfinite(*angle) || !std::isfinite(*density)) return;
+  fill_scope fill;
   double xmin = std::min(*x1, *x2), xmax = std::max(*x1, *x2), ymin = std::min(*y1, *y2), ymax = std::max(*y1, *y2);
   double a = *angle - 180 * (double)(long)(*angle / 180);
   if (a < 0) a += 180;

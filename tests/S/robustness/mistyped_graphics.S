@@ -82,9 +82,9 @@ hatched(1000, "d.ps")
 c(same("c.ps", "d.ps"), sh(paste(gs, "c.ps 2>&1; echo $?")))
 now() - t0 < 30
 use.legacy.graphics(F)
-# An interrupt stops a long hatching (here about 40 s of bars and 4 s of a
-# circle of 10^5 vertices hatched at the closest spacing): the call ends
-# with "Interrupt" and the session goes on.
+# An interrupt stops a long hatching (here about 40 s of bars and minutes
+# of a self-crossing outline of 10^5 random vertices hatched at the closest
+# spacing): the call ends with "Interrupt" and the session goes on.
 postscript(file = "/dev/null")
 sh("(sleep 1; kill -INT $PPID) > /dev/null 2>&1 &")
 t0 <- now()
@@ -93,7 +93,7 @@ now() - t0 < 20
 plot(1:2)
 sh("(sleep 1; kill -INT $PPID) > /dev/null 2>&1 &")
 t0 <- now()
-polygon(1.5 + 0.5 * cos(2 * pi * (1:1e5) / 1e5), 1.5 + 0.5 * sin(2 * pi * (1:1e5) / 1e5), density = 1e6)
+polygon(runif(1e5, 1, 2), runif(1e5, 1, 2), density = 1e6)
 now() - t0 < 8
 dev.off()
 "still here"
