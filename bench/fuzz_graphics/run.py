@@ -3,7 +3,7 @@
 own reader.
 
 Usage: run.py BUILD_DIR FIRST_SEED LAST_SEED [JOBS [CALLS]]
-       run.py BUILD_DIR --file PROGRAM.S      (one program, its files kept)
+       run.py BUILD_DIR --file PROGRAM.S [SEED]  (one program, its files kept)
 
 One engine a program: the program's body runs once for each device (the
 same random numbers each time), between the device's opening and dev.off(),
@@ -78,10 +78,13 @@ def script(body, seed):
     lines = body.rstrip("\n").split("\n")
     head, calls = lines[0], lines[1:]
     s = [head]
+    # a call that succeeds after each one: the session ends after too many
+    # errors in a row
+    calls = [x for c in calls for x in (c, "invisible()")]
     for name, opener, _ in DEVICES:
         s += ['cat("@@%s\\n")' % name, opener, "set.seed(%d)" % seed] + calls + ["dev.off()"]
     s += ['cat("@@picture\\n")', 'postscript(file = "p.ps")', "set.seed(%d)" % seed]
-    s += ["display(picture({%s}))" % c for c in calls]
+    s += ["display(picture({%s}))" % c if c != "invisible()" else c for c in calls]
     s += ["dev.off()", 'cat("@@end\\n")']
     return "\n".join(s) + "\n"
 
@@ -115,6 +118,9 @@ def tool(cmd, d):
 def coords(data, lo=None):
     """A NaN, Inf or number beyond 1e9 among the file's numbers (sizes the
     user asks for, a text a million points high, stay below)."""
+    # the labels' own characters (PostScript and PDF strings, pic's quoted
+    # texts) are no coordinates
+    data = re.sub(rb"\((?:\\.|[^\\)])*\)|\"(?:\\.|[^\\\"\n])*\"", b"()", data)
     m = NANINF.search(data)
     if m:
         return m.group(0).decode()
@@ -143,6 +149,8 @@ def check(name, pattern, d):
     """(pages, [problems]) of one device's files."""
     probs = []
     files = sorted(glob.glob(os.path.join(d, pattern)), key=lambda f: (len(f), f))
+    if name in ("ps.file", "laserjet") and not files:
+        return 0, probs  # the programs write a file at their first page with something on it
     if name not in ("wmf", "emf") and not files:
         return None, [("reject", "no file")]
     if name in ("postscript", "ps.file", "picture"):
@@ -182,21 +190,25 @@ def check(name, pattern, d):
         c = coords(data)
         if c:
             probs.append(("coords", c))
-        return len(re.findall(rb"^\.PS", data, re.M)), probs
+        # every page is a picture, drawn on or not: those counted hold a
+        # line, a move or a label (lines that are not troff requests)
+        blocks = re.findall(rb"^\.PS\n(.*?)^\.PE", data, re.M | re.S)
+        return sum(1 for b in blocks if re.search(rb"^[^.]", b, re.M)), probs
     if name == "hpgl":
         data = open(files[0], "rb").read()
         rc, out = tool("hp2xx -q -m png -f o-hpgl.png o.hpgl", d)
         if rc == -999:
             # hp2xx loops on a picture of no extent (a lone dot): its own fault
             probs.append(("toolhang", "hp2xx timed out"))
-        elif rc < 0 or rc >= 128:
+        elif rc < 0 or 128 < rc < 160:
             # hp2xx itself dies on some sound files (a pen beyond its eight)
             probs.append(("toolcrash", "hp2xx (status %d)" % rc))
         elif rc != 0 or out.strip():
             # hp2xx sizes its picture by the pen positions alone: a label
             # running past them, or a pen beyond its eight, is its own
             # complaint about a sound file
-            noise = re.compile(r"Illegal [xy] \(-?\d+ not in|Illegal pen number|Unexpected end of temp\. file")
+            noise = re.compile(r"Illegal [xy] \(-?\d+ not in|Illegal pen number|Unexpected end of temp\. file|"
+                               r"HPGL_Pt_from_tmpfile: [xy] out of range")
             if not all(noise.search(l) or not l.strip() for l in out.splitlines()):
                 probs.append(("reject", "hp2xx (status %d): %s" % (rc, out.strip()[:300])))
         c = coords(re.sub(rb"LB[^\x03]*\x03", b"", data))
@@ -284,6 +296,8 @@ def one(build, seed, body, keep=None):
             pages[name] = n
             bad += [(what, "%s: %s" % (name, msg)) for what, msg in probs]
     counts = {k: v for k, v in pages.items() if v is not None and k != "picture"}
+    if counts.get("pdf") == 1 and not any(v for k, v in counts.items() if k != "pdf"):
+        counts["pdf"] = 0  # a PDF document holds a page even when nothing was drawn
     if len(set(counts.values())) > 1:
         bad.append(("pages", " ".join("%s=%s" % kv for kv in sorted(counts.items()))))
     if bad and not keep:
@@ -305,7 +319,7 @@ def main():
         body = open(sys.argv[3]).read()
         d = os.path.join(OUT, "one")
         shutil.rmtree(d, ignore_errors=True)
-        _, bad, pages = one(build, 1, body, keep=d)
+        _, bad, pages = one(build, int(sys.argv[4]) if len(sys.argv) > 4 else 1, body, keep=d)
         print("pages:", pages)
         for b in bad:
             print("%s\t%s" % b)

@@ -57,3 +57,17 @@ text(0.5, 0.5, "t")
 dev.off()
 nan("d.pic")
 sh("groff -p -z -ww d.pic 2>&1; echo $?")
+# persp puts back the line style it found, truncated to whole numbers; a
+# width no integer holds (NaN after par(lwd = NA)) comes back as it was,
+# where it came back as -2^63 and went into the file.
+postscript(file = "e.ps")
+par(lwd = NA)
+persp(matrix(c(1, 2, 3, 4), 2))
+par("lwd")
+lines(1:3)
+par(lwd = 2.7)
+persp(matrix(c(1, 2, 3, 4), 2))
+par("lwd")
+dev.off()
+gs("e.ps")
+nan("e.ps")
