@@ -21,8 +21,8 @@ VECS = ["1:10", "c(3, 1, 2)", "numeric(0)", "NA", "c(1, NA, 3, NA, 5)", "c(NaN, 
         "seq(0, 1, length = 200)", "c(0, 0)", "as.numeric(c(NA, NA))", "1e5 * runif(15)",
         "cumsum(rnorm(40))", "c(1, 2)", "(1:8)^3", "rexp(12)"]
 MATS = ["matrix(1:12, 3)", "matrix(runif(25), 5)", "matrix(c(1, NA, 3, 4), 2)", "matrix(0, 3, 3)",
-        "matrix(numeric(0), 0, 3)", "outer(1:10, 1:8)", "matrix(Inf, 3, 3)", "matrix(c(1, 2, NaN, 4, 5, 6), 2)",
-        "matrix(rnorm(100) * 1e200, 10)", "matrix(rnorm(60), 20)", "matrix(1, 1, 1)", "outer(sin(1:15), cos(1:12))",
+        "matrix(numeric(0), 0, 3)", "matrix(1:10, 10) %*% matrix(1:8, 1)", "matrix(Inf, 3, 3)", "matrix(c(1, 2, NaN, 4, 5, 6), 2)",
+        "matrix(rnorm(100) * 1e200, 10)", "matrix(rnorm(60), 20)", "matrix(1, 1, 1)", "matrix(sin(1:15), 15) %*% matrix(cos(1:12), 1)",
         "matrix(c(1e-300, 2e-300, 3e-300, 4e-300), 2)", "matrix(c(-Inf, 1, 2, Inf), 2)", "matrix(1:4, 4, 1)",
         "matrix(1:4, 1, 4)", "matrix(runif(40) * 1e-12, 8)"]
 TEXTS = ['"a"', '"label"', '""', 'NA', 'character(0)', '"two\\nlines"', '"x^2 %% 100 (a) [b] {c} \\\\ /"',
@@ -61,6 +61,17 @@ class G:
     def vec(self):
         return self.pick(VECS)
 
+    def pair(self):
+        """x and y: most often of one length (the same values turned round
+        or squared), else two of the vectors."""
+        u = self.r.random()
+        v = self.vec()
+        if u < 0.35:
+            return "%s, rev(%s)" % (v, v)
+        if u < 0.55:
+            return "%s, (%s)^2" % (v, v)
+        return "%s, %s" % (v, self.vec())
+
     def mat(self):
         return self.pick(MATS)
 
@@ -91,16 +102,15 @@ class G:
 
     # ---- high-level calls ----------------------------------------------------
     def plot(self):
-        x = self.vec()
-        y = self.maybe(0.6, ", " + self.vec())
+        xy = self.pair() if self.r.random() < 0.7 else self.vec()
         extra = [("type", TYPES), ("log", LOGS), ("xlim", ["c(0, 1)", "c(1, 0)", "c(0, 0)", "c(-1e300, 1e300)", "c(NA, 1)", "c(1, 1e-300)"]),
                  ("ylim", ["c(0, 10)", "c(5, 5)", "c(Inf, 0)", "c(-1, 1) * 1e-310"]), ("main", TEXTS),
                  ("xlab", TEXTS), ("sub", TEXTS), ("pch", PCHS), ("axes", ["F", "T"])] + self.common()
-        return "plot(%s%s%s)" % (x, y, self.opts(extra, 3))
+        return "plot(%s%s)" % (xy, self.opts(extra, 3))
 
     def tsplot(self):
-        return "tsplot(%s%s)" % (self.pick(["ts(%s)" % self.vec(), "ts(rnorm(24), start = 1990, frequency = 12)",
-                                           "ts(numeric(0))", "ts(c(NA, NA, 1))", "ts(1e300 * (1:5))"]),
+        return "tsplot(%s%s)" % (self.pick([self.vec(), "rnorm(24)", "numeric(0)", "c(NA, NA, 1)", "1e300 * (1:5)",
+                                           "cbind(rnorm(24), runif(24))"]),
                                  self.opts([("log", LOGS)] + self.common(), 2))
 
     def barplot(self):
@@ -111,7 +121,7 @@ class G:
 
     def boxplot(self):
         a = self.pick(["%s" % self.vec(), "list(%s, %s)" % (self.vec(), self.vec()), "list()", self.mat(),
-                       "split(rnorm(60), rep(1:3, 20))"])
+                       "list(rnorm(20), rnorm(20) + 1, rnorm(20) * 3)"])
         return "boxplot(%s%s)" % (a, self.opts([("names", TEXTS), ("plot", ["T"]), ("log", LOGS)] + self.common(), 2))
 
     def pie(self):
@@ -155,13 +165,13 @@ class G:
 
     # ---- low-level calls -------------------------------------------------------
     def lines(self):
-        return "lines(%s%s%s)" % (self.vec(), self.maybe(0.7, ", " + self.vec()), self.opts([("type", TYPES)] + self.common(), 3))
+        return "lines(%s%s)" % (self.pair() if self.r.random() < 0.8 else self.vec(), self.opts([("type", TYPES)] + self.common(), 3))
 
     def points(self):
-        return "points(%s%s%s)" % (self.vec(), self.maybe(0.7, ", " + self.vec()), self.opts([("pch", PCHS)] + self.common(), 3))
+        return "points(%s%s)" % (self.pair() if self.r.random() < 0.8 else self.vec(), self.opts([("pch", PCHS)] + self.common(), 3))
 
     def text(self):
-        return "text(%s, %s%s%s)" % (self.vec(), self.vec(), self.maybe(0.8, ", " + self.pick(TEXTS)),
+        return "text(%s%s%s)" % (self.pair(), self.maybe(0.8, ", " + self.pick(TEXTS)),
                                       self.opts([("srt", SRTS), ("adj", ADJS), ("cex", CEXS), ("col", COLS), ("crt", SRTS)], 2))
 
     def mtext(self):
@@ -185,15 +195,15 @@ class G:
                                                                       ("marks", ["1:3", "0"]), ("fill", ["1:3", "T"]), ("cex", CEXS)], 2))
 
     def polygon(self):
-        return "polygon(%s, %s%s)" % (self.vec(), self.vec(), self.opts([("density", ["-1", "0", "10", "1000", "NA"]),
+        return "polygon(%s%s)" % (self.pair(), self.opts([("density", ["-1", "0", "10", "1000", "NA"]),
                                                                        ("angle", ["45", "0", "90", "NA", "1e9"]),
                                                                        ("border", ["T", "F"])] + self.common(), 2))
 
     def segments(self):
-        return "segments(%s, %s, %s, %s%s)" % (self.vec(), self.vec(), self.vec(), self.vec(), self.opts(self.common(), 2))
+        return "segments(%s, %s%s)" % (self.pair(), self.pair(), self.opts(self.common(), 2))
 
     def arrows(self):
-        return "arrows(%s, %s, %s, %s%s)" % (self.vec(), self.vec(), self.vec(), self.vec(),
+        return "arrows(%s, %s%s)" % (self.pair(), self.pair(),
                                              self.opts([("size", ["1", "0", "100", "NA"]), ("open", ["T", "F"]),
                                                         ("rel", ["T", "F"])] + self.common(), 2))
 

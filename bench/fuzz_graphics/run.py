@@ -46,7 +46,7 @@ import check_metafile  # noqa: E402
 OUT = os.environ.get("FUZZ_OUT", "/tmp/fuzz_graphics")
 ASAN = os.environ.get("FUZZ_ASAN", "") not in ("", "0")
 LIMIT = float(os.environ.get("FUZZ_TIMEOUT", "900" if ASAN else "180"))
-TOOL_LIMIT = 20
+TOOL_LIMIT = 60
 
 # Each device: its opening (the program's files are written in the scratch
 # folder) and the file or files it leaves.
@@ -106,10 +106,10 @@ def engine(build, text, d):
         return out.decode(errors="replace") + "\n<<TIMEOUT>>", -999
 
 
-def tool(cmd, d):
+def tool(cmd, d, limit=None):
     try:
-        p = subprocess.run(cmd, cwd=d, shell=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                           timeout=TOOL_LIMIT)
+        p = subprocess.run(cmd, cwd=d, shell=True, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                           stderr=subprocess.STDOUT, timeout=limit or TOOL_LIMIT)
         return p.returncode, p.stdout.decode(errors="replace")
     except subprocess.TimeoutExpired:
         return -999, "tool timed out"
@@ -196,7 +196,7 @@ def check(name, pattern, d):
         return sum(1 for b in blocks if re.search(rb"^[^.]", b, re.M)), probs
     if name == "hpgl":
         data = open(files[0], "rb").read()
-        rc, out = tool("hp2xx -q -m png -f o-hpgl.png o.hpgl", d)
+        rc, out = tool("hp2xx -q -m png -f o-hpgl.png o.hpgl", d, 15)
         if rc == -999:
             # hp2xx loops on a picture of no extent (a lone dot): its own fault
             probs.append(("toolhang", "hp2xx timed out"))
