@@ -106,16 +106,20 @@ def engine(build, text, d):
         return out.decode(errors="replace") + "\n<<TIMEOUT>>", -999
 
 
-def tool(cmd, d, limit=None):
-    try:
-        p = subprocess.run(cmd, cwd=d, shell=True, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                           stderr=subprocess.STDOUT, timeout=limit or TOOL_LIMIT)
-        return p.returncode, p.stdout.decode(errors="replace")
-    except subprocess.TimeoutExpired:
-        return -999, "tool timed out"
+def tool(cmd, d, limit=None, tries=2):
+    """(status, output) of a reader; one that runs past its limit is tried
+    once more (a machine busy with other builds stalls them now and then)."""
+    for _ in range(tries):
+        try:
+            p = subprocess.run(cmd, cwd=d, shell=True, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                               stderr=subprocess.STDOUT, timeout=limit or TOOL_LIMIT)
+            return p.returncode, p.stdout.decode(errors="replace")
+        except subprocess.TimeoutExpired:
+            pass
+    return -999, "tool timed out"
 
 
-def coords(data, lo=None):
+def coords(data):
     """A NaN, Inf or number beyond 1e9 among the file's numbers (sizes the
     user asks for, a text a million points high, stay below)."""
     # the labels' own characters (PostScript and PDF strings, pic's quoted
@@ -196,7 +200,7 @@ def check(name, pattern, d):
         return sum(1 for b in blocks if re.search(rb"^[^.]", b, re.M)), probs
     if name == "hpgl":
         data = open(files[0], "rb").read()
-        rc, out = tool("hp2xx -q -m png -f o-hpgl.png o.hpgl", d, 15)
+        rc, out = tool("hp2xx -q -m png -f o-hpgl.png o.hpgl", d, 15, 1)
         if rc == -999:
             # hp2xx loops on a picture of no extent (a lone dot): its own fault
             probs.append(("toolhang", "hp2xx timed out"))
