@@ -71,3 +71,15 @@ par("lwd")
 dev.off()
 gs("e.ps")
 nan("e.ps")
+# An axis after a plot that failed setting up its scale (no number of
+# intervals) draws no ticks, where a negative count ended the session.
+use.legacy.graphics(F)
+postscript(file = "f.ps")
+par(xaxs = "i")
+plot(c(-1, 0, 1), xlim = c(NA, 1))
+axis(1)
+axes()
+plot(1:3)
+dev.off()
+1 + 1
+gs("f.ps")
