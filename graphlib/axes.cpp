@@ -199,6 +199,10 @@ void grz_saxisz(long side, long ticks, long labels) {
   float first, last, iv;
   get_axp((int)side, &type, &style, &first, &last, &iv);
   if (type != 's') return;
+  // No ticks without a number of intervals: a plot that failed setting up
+  // its scale leaves it NaN, whose conversion made a negative count and
+  // ended the session.
+  if (!std::isfinite(first) || !std::isfinite(last) || !std::isfinite(iv) || iv + 1.5f < 1) return;
   kept_colour kc;
   kc.keep();
   float keep[4] = {get_font(), get_adj(), get_srt(), get_cex()};

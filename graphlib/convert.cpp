@@ -49,6 +49,11 @@ double element(s_object *x, long k) {
     default: return x->value.Double[k];
   }
 }
+bool all_na(s_object *x) {
+  for (long k = 0; k < x->length; k++)
+    if (x->value.Long[k] != S_integer_NA) return false;
+  return true;
+}
 bool numeric_mode(long m) { return m == S_MODE_INTEGER || m == S_MODE_SINGLE || m == S_MODE_NUMERIC; }
 }  // namespace
 
@@ -119,7 +124,13 @@ long setlty(s_object *obj, long i, long n) {
   s_object *x = own_mode(obj);
   if (!x) return 1;
   s_object *v = s_lty_to_single_index_vector(x, S_evaluator);
-  long t = (long)v->value.Float[pick(i, n) % v->length];
+  float f = v->value.Float[pick(i, n) % v->length];
+  // An NA or infinite line type (an in-line lty = NA, whose lines are not
+  // drawn) leaves the line type as it is: truncated it was -2^63, which
+  // stayed the device's line type after a call that failed.  Finite ones
+  // are held at a billion, as widths are.
+  if (!std::isfinite(f)) return (long)get_lty();
+  long t = (long)std::fmax(-1e9f, std::fmin(1e9f, f));
   set_lty((double)t);
   return t;
 }
@@ -144,6 +155,9 @@ void set_number(s_object *obj, long i, long n, const char *what, const char *err
   if (n == 0) return;
   s_object *x = own_mode(obj);
   if (!x) S_error("internal error: s_%s is not valid", what);
+  // A plain NA (logical) is the numeric NA a point with an NA attribute
+  // takes, not a value of the wrong mode.
+  if (x->mode == S_MODE_LOGICAL && all_na(x)) x = coevec(x, S_MODE_NUMERIC, 1, 0, S_evaluator);
   if (!numeric_mode(x->mode))
     S_error("internal error in %s: bad mode (%d=%s)", errname, x->mode, token_name(x->mode, S_evaluator));
   setter(element(x, pick(i, n)));

@@ -417,7 +417,12 @@ void text(float *x, float *y, char *label, s_int *np, float *adj, gr_device *) {
   ocheck(d, 8);
   double w, h;
   string_size(chars, n, &w, &h);
-  double th = S(G_SRT) * M_PI / 180, c = std::cos(th), dd = std::sin(th);
+  // An angle without a value (srt = Inf, or 1e300 beyond the single
+  // precision it is kept in) writes the text unrotated, as the PostScript
+  // device does, instead of a text matrix of NaN.
+  double srt = S(G_SRT);
+  if (!std::isfinite(srt)) srt = 0;
+  double th = srt * M_PI / 180, c = std::cos(th), dd = std::sin(th);
   double w1 = *adj * w, h1 = h / 2;
   double x0 = dev_x(*x) - (c * w1 - dd * h1), y0 = dev_y(*y) - (dd * w1 + c * h1);
   {

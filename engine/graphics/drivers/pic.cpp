@@ -120,6 +120,9 @@ void pic_line(s_int *x, s_int *y, gr_device *) {
   pic_state *s = state();
   s->page_empty = 0;
   float lwd = bgrp_[G_LWD - 1];
+  // a width without a value (NaN after a failed in-line lwd = NA) is the
+  // plain width: pic takes no ".ps nan"
+  if (!std::isfinite(lwd)) lwd = 1;
   guard g(s);
   if (lwd != 1) putf(s, ".ps %g\n", lwd * s->gsize);
   putf(s, "line");
@@ -137,6 +140,7 @@ void pic_line(s_int *x, s_int *y, gr_device *) {
 void put_char(pic_state *s, unsigned char c) {
   s->page_empty = 0;
   float cex = bgrp_[G_CEX - 1];
+  if (!std::isfinite(cex)) cex = 1;
   guard g(s);
   if (cex != 1) putf(s, ".ps %g\n", cex * s->gsize);
   std::string q = "\"";
@@ -176,6 +180,7 @@ void pic_text(float *xp, float *yp, char *chars, s_int *np, float *adjp, gr_devi
   // text in a transparent colour moves the next character position only
   if (transparent()) return;
   s->page_empty = 0;
+  if (!std::isfinite(cex)) cex = 1;
   if (cex != 1) {
     guard g(s);
     putf(s, ".ps %g\n", cex * s->gsize);

@@ -315,7 +315,11 @@ void perspp_(const float *x, const float *y, const float *z, const f_int *n, f_i
 void persp_(float *z, const float *xr, const float *yr, const float *ex, const float *ey, const float *ez,
             const f_int *nxp, const f_int *nyp, const f_int *width, const f_int *height) {
   const f_int nx = *nxp, ny = *nyp;
-  const long lty = (long)AM(G_LTY), lwd = (long)AM(G_LWD), col = (long)AM(G_COL);
+  // The line style comes back as whole numbers; one no integer holds (a
+  // line width of NaN after par(lwd = NA)) comes back as it was, where its
+  // conversion gave -2^63, a width the PostScript file then carried.
+  auto whole = [](float v) { return std::isfinite(v) && std::fabs(v) < 9e18f ? (float)(long)v : v; };
+  const float lty = whole(AM(G_LTY)), lwd = whole(AM(G_LWD)), col = whole(AM(G_COL));
   if (nx > kMaxGrid || ny > kMaxGrid) fail("Error: Too large an input matrix");
   if (nx < 2 || ny < 2) fail("Error: persp needs at least two rows and two columns");
   // the picture keeps 10 units of margin on every side of the raster
@@ -417,5 +421,5 @@ void persp_(float *z, const float *xr, const float *yr, const float *ex, const f
     }
   }
   for (f_int k = 1; k <= 3; k++) flsegs3_(&k);
-  AM(G_COL) = (float)col, AM(G_LTY) = (float)lty, AM(G_LWD) = (float)lwd;
+  AM(G_COL) = col, AM(G_LTY) = lty, AM(G_LWD) = lwd;
 }
