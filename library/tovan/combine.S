@@ -20,23 +20,38 @@ rep <- function(x, times = 1, length.out)
 	if(length.out < 1 || n < 1) return(x[0])
 	rep.int(x, (length.out - 1) %/% n + 1)[1:length.out]
 }
+.seq.number <- function(v, one = T)
+	(if(one) length(v) == 1 else length(v) > 0) && (mode(v) == "numeric" || mode(v) == "logical")
 seq <- function(from = 1, to = 1, by, length.out, along)
 {
+	# from, to and by are numbers (logical or numeric), not NA where they
+	# bound the sequence; the counts go to the colon routine directly, so that a sequence too
+	# long to make is reported against this call
 	if(!missing(along)) {
 		length.out <- length(along)
 		if(missing(from) && missing(to) && missing(by))
-			return(if(length.out > 0) 1:length.out else integer(0))
+			return(if(length.out > 0) .Internal(1:length.out, "S_colon", T, 0) else integer(0))
 	}
 	if(missing(to) && missing(by) && missing(length.out)) {
 		# seq(n) counts from 1 to n; seq(x) for a longer x runs along it.
-		if(length(from) == 1) return(1:from)
-		return(if(length(from) > 0) 1:length(from) else from[0])
+		if(length(from) == 1) {
+			if(mode(from) != "numeric" && mode(from) != "logical")
+				stop("\"from\" must be a number")
+			if(is.na(from)) stop("missing values in \"from\", \"to\" or \"by\"")
+			return(.Internal(1:from, "S_colon", T, 0))
+		}
+		return(if(length(from) > 0) .Internal(1:length(from), "S_colon", T, 0) else from[0])
 	}
-	if(missing(by) && missing(length.out))
-		return(from:to)
+	# from:to takes the first of longer ends (with a warning); a step
+	# or a length goes with one number at each end
+	one <- !missing(by) || !missing(length.out)
+	if(!missing(from) && !.seq.number(from, one)) stop(if(one) "\"from\" must be one number" else "\"from\" must be a number")
+	if(!missing(to) && !.seq.number(to, one)) stop(if(one) "\"to\" must be one number" else "\"to\" must be a number")
+	if(!missing(by) && !.seq.number(by)) stop("\"by\" must be one number")
 	if(missing(length.out)) {
-		if(is.na(from) || is.na(to) || is.na(by))
+		if(is.na(from[1]) || is.na(to[1]) || (!missing(by) && is.na(by[1])))
 			stop("missing values in \"from\", \"to\" or \"by\"")
+		if(missing(by)) return(.Internal(from:to, "S_colon", T, 0))
 		if(abs(from) == Inf || abs(to) == Inf)
 			stop("\"from\" and \"to\" must be finite")
 		del <- to - from
@@ -47,30 +62,30 @@ seq <- function(from = 1, to = 1, by, length.out, along)
 		# from equal to "to", or an infinite step: the start alone
 		if(del == 0 || abs(by) == Inf)
 			return(from + (0:0) * (if(abs(by) == Inf) 0 else by))
-		x <- from + (0:trunc(del/by + 1e-10)) * by
+		x <- from + .Internal(0:trunc(del/by + 1e-10), "S_colon", T, 0) * by
 		# rounding in the steps must not carry the end past "to"; only the
 		# last element can be that close to it
 		last <- length(x)
 		if((x[last] - to) * by > 0) x[last] <- to
 		return(x)
 	}
-	if(length(length.out) != 1 || is.na(length.out) || length.out < 0)
+	if(!.seq.number(length.out) || is.na(length.out) || length.out < 0)
 		stop("\"length.out\" must be a non-negative number")
 	# a fractional length is rounded up, so the sequence still reaches "to"
 	length.out <- ceiling(length.out)
 	if(length.out < 1) return(from[0])
 	if(missing(by)) {
-		if(missing(to)) return(from + (0:(length.out - 1)))
-		if(missing(from)) return(to - ((length.out - 1):0))
+		if(missing(to)) return(from + .Internal(0:(length.out - 1), "S_colon", T, 0))
+		if(missing(from)) return(to - .Internal((length.out - 1):0, "S_colon", T, 0))
 		if(length.out == 1) return(from)
 		by <- (to - from)/(length.out - 1)
 		# both ends given: the last element is "to" itself, not the sum of
 		# the rounded steps
-		x <- from + (0:(length.out - 1)) * by
+		x <- from + .Internal(0:(length.out - 1), "S_colon", T, 0) * by
 		x[length.out] <- to
 		return(x)
 	}
 	else if(!missing(to) && missing(from))
-		return(to - ((length.out - 1):0) * by)
-	from + (0:(length.out - 1)) * by
+		return(to - .Internal((length.out - 1):0, "S_colon", T, 0) * by)
+	from + .Internal(0:(length.out - 1), "S_colon", T, 0) * by
 }

@@ -57,6 +57,7 @@ all.names <- function(expr) .Internal(all.names(expr), "s_c_names", T, 0)
 # (or by rows), with the extents kept in the .Dim attribute.
 matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 {
+	.array.data(data)
 	n <- length(data)
 	# each extent is one number, taken as a whole number of rows or columns
 	# as dim<- takes it (2.5 rows are 2)
@@ -70,6 +71,8 @@ matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 			stop("ncol must be one number, not NA")
 		ncol <- ncol %/% 1
 	}
+	if(length(byrow) != 1 || (mode(byrow) != "logical" && mode(byrow) != "numeric") || is.na(byrow))
+		stop("byrow must be TRUE or FALSE")
 	if(missing(nrow) && missing(ncol)) {
 		nrow <- n
 		ncol <- 1
@@ -77,14 +80,10 @@ matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 	else if(missing(nrow)) nrow <- if(ncol > 0) (n - 1) %/% ncol + 1 else 0
 	else if(missing(ncol)) ncol <- if(nrow > 0) (n - 1) %/% nrow + 1 else 0
 	if(nrow < 0 || ncol < 0) stop("negative extents in matrix")
+	if(!is.null(dimnames)) .array.dimnames(dimnames, c(nrow, ncol))
 	if(n > 1 && (nrow * ncol) %% n != 0 && n %% max(nrow, 1) != 0 && n %% max(ncol, 1) != 0)
 		warning("data length is not a sub-multiple or multiple of the number of rows")
-	# no data at all fill the cells with NA of the data's mode
-	if(n == 0 && nrow * ncol > 0) data <- data[NA]
-	# a list is recycled by its positions (rep takes only atomic data)
-	x <- if(nrow * ncol == 0) data[0] else
-		if(mode(data) == "list") data[rep(1:length(data), length.out = nrow * ncol)] else
-		rep(data, length.out = nrow * ncol)
+	x <- .array.fill(data, nrow * ncol)
 	if(byrow && nrow * ncol > 0)
 		x <- x[rep((0:(nrow - 1)) * ncol, ncol) + rep(1:ncol, rep(nrow, ncol))]
 	dim(x) <- c(nrow, ncol)
@@ -93,18 +92,63 @@ matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 }
 array <- function(data = NA, dim = length(data), dimnames = NULL)
 {
+	.array.data(data)
 	if(length(dim) == 0 || mode(dim) != "numeric" || any(is.na(dim)))
 		stop("dim must be numbers, none of them NA")
 	# extents are whole numbers, as dim<- takes them
 	dim <- dim %/% 1
-	n <- prod(dim)
-	if(length(data) == 0 && n > 0) data <- data[NA]
-	x <- if(n == 0) data[0] else
-		if(mode(data) == "list") data[rep(1:length(data), length.out = n)] else
-		rep(data, length.out = n)
+	if(any(dim < 0)) stop("dim must not be negative")
+	if(!is.null(dimnames)) .array.dimnames(dimnames, dim)
+	x <- .array.fill(data, prod(dim))
 	dim(x) <- dim
 	if(!is.null(dimnames)) dimnames(x) <- dimnames
 	x
+}
+# The checks and the filling that matrix and array share: the data are a
+# vector or a list (a data frame goes through as.matrix); the dimnames a
+# list with a component, NULL or one name an element, for each extent; the
+# n cells are the data recycled, or NA of the data's mode when there are
+# no data.  The recycling is done here, so that a matrix too large to make
+# is reported against the call of matrix or array.
+.array.data <- function(data)
+{
+	frame.attr("name.caller") <- T
+	m <- mode(data)
+	if(m == "list" && any(oldClass(data) == "data.frame"))
+		stop("data must be a vector or a list, not a data frame (as.matrix makes a matrix of a data frame)")
+	if(m != "logical" && m != "numeric" && m != "complex" && m != "character" && m != "list" &&
+		m != "NULL" && m != "raw")
+		stop(paste("data must be a vector or a list, not an object of mode \"", m, "\"", sep = ""))
+	invisible(T)
+}
+.array.dimnames <- function(dimnames, dim)
+{
+	frame.attr("name.caller") <- T
+	if(mode(dimnames) != "list")
+		stop(paste("dimnames must be a list, not an object of mode \"", mode(dimnames), "\"", sep = ""))
+	if(length(dimnames) != length(dim))
+		stop(paste("Invalid length (", length(dimnames), ") for dimnames attribute; needs to be ",
+			length(dim), sep = ""))
+	for(i in seq(along = dim)) {
+		k <- length(dimnames[[i]])
+		if(k > 0 && k != dim[i])
+			stop(paste("Component ", i, " of dimnames has length ", k, ", should be ", dim[i], sep = ""))
+	}
+	invisible(T)
+}
+.array.fill <- function(data, n)
+{
+	frame.attr("name.caller") <- T
+	k <- length(data)
+	if(n == 0) return(data[0])
+	if(k == 0) {
+		if(is.null(data)) stop("data must be a vector or a list, not NULL, where there are cells to fill")
+		return(c(data)[.Internal(rep.int(NA, n), "S_rep", T, 0)])
+	}
+	# a list is recycled by its positions (rep takes only atomic data)
+	if(mode(data) == "list") return(data[rep(1:k, length.out = n)])
+	x <- .Internal(rep.int(data, (n - 1) %/% k + 1), "S_rep", T, 0)
+	x[.Internal(1:n, "S_colon", T, 0)]
 }
 nrow <- function(x) dim(x)[1]
 ncol <- function(x) dim(x)[2]
