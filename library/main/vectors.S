@@ -29,6 +29,8 @@ order <- function(x, ..., decreasing = F)
 sort <- function(x, decreasing = F)
 {
 	if(is.null(x)) return(x)
+	if(length(decreasing) != 1 || !(is.logical(decreasing) || is.numeric(decreasing)) || is.na(decreasing))
+		stop("decreasing must be TRUE or FALSE")
 	if(decreasing || is.character(x) || is.complex(x) || length(levels(x))) {
 		if(length(levels(x))) return(x[order(x, decreasing = decreasing)])
 		if(is.atomic(x)) return(as.vector(x)[order(x, decreasing = decreasing)])
@@ -46,6 +48,9 @@ cbind <- function(..., deparse.level = 1) .Internal(cbind(..., deparse.level), "
 # A missing code is refused as the routine refuses a code out of range,
 # with the code shown as NA (the default nbins leaves it out of the maximum).
 tabulate <- function(bin, nbins = max(1, bin, na.rm = T), weights = NULL) {
+	if(!is.numeric(bin) && !is.logical(bin) && mode(bin) != "numeric")
+		stop("bin must be numbers (codes 1 to nbins)")
+	if(length(weights) > 0 && !.numeric.data(weights)) stop("weights must be numbers")
 	if(any(miss <- is.na(bin))) {
 		k <- (1:length(bin))[miss][1]
 		stop(paste("value to be tabulated (NA) at position ", k - 1,
@@ -99,7 +104,11 @@ odd.column.mode <- function(x)
 # (and in the row names of a data frame).
 unique <- function(x)
 {
-	keep <- !duplicated(x)
+	# the matching is done here, so that what cannot be matched is
+	# reported against this call
+	if(is.list(x) && nchar(m <- odd.column.mode(x)))
+		stop(paste("cannot match a list whose columns are of mode \"", m, "\"", sep = ""))
+	keep <- !.Internal(duplicated(x, F), "S_match", T, 1)
 	if(!is.list(x)) return(x[keep])
 	for(i in seq(along = x)) x[[i]] <- x[[i]][keep]
 	rn <- attr(x, "row.names")
@@ -175,6 +184,12 @@ fft <- function(z, inverse = F) {
 # the first position or above the last give NA (rule 1), the end value
 # (rule 2) or the extended end line (rule 3).
 quantile <- function(x, probs = seq(0, 1, 0.25), na.rm = F, weights = NULL, a = 1, rule = 2) {
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(!.numeric.data(probs)) stop("probs must be numbers")
+	if(length(weights) > 0 && !.numeric.data(weights)) stop("weights must be numbers")
+	if(length(na.rm) != 1 || !(is.logical(na.rm) || is.numeric(na.rm)) || is.na(na.rm))
+		stop("na.rm must be TRUE or FALSE")
+	if(length(a) != 1 || !is.numeric(a) || is.na(a)) stop("a must be one number")
 	x <- as.numeric(x)
 	w <- if(length(weights) == 0) rep(1, length(x)) else as.numeric(weights)
 	if(length(w) != length(x)) stop("weights must have the length of x")
@@ -212,6 +227,13 @@ quantile <- function(x, probs = seq(0, 1, 0.25), na.rm = F, weights = NULL, a = 
 # include.lowest closes the outer end of the first (or, with right false,
 # the last) interval.  Labels, when given, become the levels.
 cut <- function(x, breaks, labels = NULL, include.lowest = F, right = T) {
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(!.numeric.data(breaks)) stop("breaks must be numbers: the breaks, or how many intervals")
+	if(length(include.lowest) != 1 || !(is.logical(include.lowest) || is.numeric(include.lowest)) ||
+		is.na(include.lowest))
+		stop("include.lowest must be TRUE or FALSE")
+	if(length(right) != 1 || !(is.logical(right) || is.numeric(right)) || is.na(right))
+		stop("right must be TRUE or FALSE")
 	x <- as.numeric(x)
 	breaks <- as.numeric(breaks)
 	if(length(breaks) == 1) {
@@ -234,7 +256,7 @@ cut <- function(x, breaks, labels = NULL, include.lowest = F, right = T) {
 		dx <- r[2] - r[1]
 		if(dx == 0) dx <- abs(r[1])
 		if(dx == 0) dx <- 1
-		breaks <- r[1] + (0:breaks) * (dx/breaks)
+		breaks <- r[1] + .Internal(0:breaks, "S_colon", T, 0) * (dx/breaks)
 		breaks[1] <- breaks[1] - dx/1000
 		breaks[nb] <- breaks[nb] + dx/1000
 	}

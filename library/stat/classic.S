@@ -194,6 +194,8 @@ mstree <- function(x)
 # [xmin, xmax]; periodic data need equal first and last y.
 spline <- function(x, y, n = 3 * length(x), periodic = F, boundary = 0, xmin = min(x), xmax = max(x))
 {
+	if(mode(x) != "numeric" && mode(x) != "logical") stop("x must be numeric")
+	if(mode(y) != "numeric" && mode(y) != "logical") stop("y must be numeric")
 	if(length(y) != length(x)) stop("x and y must have the same length")
 	if(anyMissing(x) || anyMissing(y)) stop("missing values in x or y")
 	if(any(abs(x) == Inf) || any(abs(y) == Inf)) stop("infinite values in x or y")
@@ -201,8 +203,10 @@ spline <- function(x, y, n = 3 * length(x), periodic = F, boundary = 0, xmin = m
 	if(m < 2) stop("spline needs at least 2 points")
 	n <- n  # the defaults are taken from the data as given
 	if(!.one.count(n)) stop("n must be one whole number, 0 or more")
-	xmin <- xmin
-	xmax <- xmax
+	if(!.one.flag(periodic)) stop("periodic must be TRUE or FALSE")
+	if(!.one.number(boundary)) stop("boundary must be one number")
+	if(!.one.number(xmin)) stop("xmin must be one number")
+	if(!.one.number(xmax)) stop("xmax must be one number")
 	o <- order(x)
 	x <- as.double(x[o])
 	y <- as.double(y[o])

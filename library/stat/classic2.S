@@ -26,7 +26,11 @@ lowess <- function(x, y, f = 2/3, iter = 3, delta = 0.01 * (max(x) - min(x)))
 # The resistant smooth 4(3RSR)2H of a sequence, twiced when twiceit is true.
 smooth <- function(x, twiceit = F)
 {
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(!.one.flag(twiceit)) stop("twiceit must be TRUE or FALSE")
 	n <- length(x)
+	if(n < 1) stop("x has no values")
+	if(anyMissing(as.double(x))) stop("missing values are not allowed in x")
 	.Fortran(if(twiceit) "x43tw8" else "x43s2h8", as.double(x), y = double(n), n)$y
 }
 
@@ -52,10 +56,11 @@ twoway <- function(x, trim = 0.5, tol = 0, maxit = 10)
 # Kernel density estimate at n evenly spaced points from..to.
 density <- function(x, n = 50, window = "g", width, from, to)
 {
+	if(!.numeric.data(x)) stop("x must be numeric")
 	x <- as.double(x)
 	if(any(is.na(x))) stop("missing values are not allowed in x")
 	if(any(abs(x) == Inf)) stop("infinite values are not allowed in x")
-	code <- match(window, c("r", "t", "c", "g"))
+	code <- if(.one.text(window)) match(window, c("r", "t", "c", "g")) else NA
 	if(is.na(code)) stop("window must be one of \"r\", \"t\", \"c\", \"g\"")
 	if(length(x) < 1) stop("there are no points")
 	if(!is.numeric(n) || length(n) != 1 || is.na(n) || n < 1 || n != floor(n))

@@ -7,7 +7,21 @@
 stem <- function(x, nl = 0, scale = 99, twodig = F, fence = 2, head = T, depth = F,
 	width = 80, lps = 0, keep = F, intdat = F, factor = 1)
 {
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(!.one.number(nl)) stop("nl must be one number")
+	if(!.one.number(scale)) stop("scale must be one number")
+	if(!.one.number(width)) stop("width must be one number")
+	if(!.one.number(lps)) stop("lps must be one number")
+	if(!.one.number(fence)) stop("fence must be one number")
+	if(!.one.number(factor)) stop("factor must be one number")
+	if(!.one.flag(twodig)) stop("twodig must be TRUE or FALSE")
+	if(!.one.flag(head)) stop("head must be TRUE or FALSE")
+	if(!.one.flag(depth)) stop("depth must be TRUE or FALSE")
+	if(!.one.flag(keep)) stop("keep must be TRUE or FALSE")
+	if(!.one.flag(intdat)) stop("intdat must be TRUE or FALSE")
 	x <- as.single(x[!is.na(x)])
+	if(anyMissing(x)) stop("x must be numbers")
+	if(any(abs(x) == Inf)) stop("infinite values are not allowed in x")
 	n <- length(x)
 	if(n == 0) x <- single(1)
 	invisible(.Fortran("stems", x, n, 1:1, as.integer(nl), as.integer(width),

@@ -5,9 +5,11 @@
 # present.  The compiled routines return centred cross-products and the
 # counts of present values; the division is done here.
 
+# (a bad na.method is reported against the call of the function using it)
 .cov.code <- function(na.method)
 {
-	code <- match(na.method, c("fail", "include", "available"))
+	frame.attr("name.caller") <- T
+	code <- if(.one.text(na.method)) match(na.method, c("fail", "include", "available")) else NA
 	if(length(code) != 1 || is.na(code))
 		stop("na.method must be one of \"fail\", \"include\" or \"available\"")
 	code
@@ -104,8 +106,20 @@
 		" with na.method=\"fail\": give na.method=\"include\" or \"available\" to handle them", sep = "")
 }
 
+# x and y: numbers, logical values or a matrix of them (as.matrix makes
+# one of a data frame)
+.cov.data <- function(x, y)
+{
+	frame.attr("name.caller") <- T
+	if(mode(x) != "numeric" && mode(x) != "logical") stop("x must be numeric")
+	if(!is.null(y) && mode(y) != "numeric" && mode(y) != "logical") stop("y must be numeric")
+	invisible(T)
+}
+
 var <- function(x, y = NULL, na.method = "fail", unbiased = T)
 {
+	.cov.data(x, y)
+	if(!.one.flag(unbiased)) stop("unbiased must be TRUE or FALSE")
 	code <- .cov.code(na.method)
 	if(code == 1 && !is.null(msg <- .cov.fail("var", x, y))) stop(msg)
 	if(code == 3 && (any(is.na(x)) || any(is.na(y))))
@@ -115,6 +129,7 @@ var <- function(x, y = NULL, na.method = "fail", unbiased = T)
 
 cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 {
+	.cov.data(x, y)
 	if(!.one.number(trim)) stop("trim must be one number")
 	if(trim > 0) {
 		# in single precision: the columns scaled by powers of two first

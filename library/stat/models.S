@@ -161,14 +161,22 @@ na.omit <- function(object)
 
 # Factors: integer codes with a "levels" attribute and class "factor"
 # ("ordered" before it for ordered factors).
+# (The argument levels hides the function of that name, missing or not:
+# a factor's levels are read by the routine levels() calls.)
 factor <- function(x, levels, labels = levels)
 {
+	if(!.atomic.data(x)) stop("x must be numbers, texts or logical values")
+	if(!missing(levels) && !.atomic.data(levels)) stop("levels must be numbers, texts or logical values")
 	if(missing(levels)) {
-		if(is.factor(x)) levels <- levels(x)
+		if(is.factor(x)) levels <- .Internal(levels(x), "S_extract", T, 13)
 		else levels <- sort(unique(x[!is.na(x)]))
 	}
-	if(is.factor(x)) x <- levels(x)[unclass(x)]
+	if(is.factor(x)) x <- .Internal(levels(x), "S_extract", T, 13)[unclass(x)]
 	codes <- match(x, levels)
+	if(!.atomic.data(labels)) stop("labels must be texts, one for each level")
+	if(any(codes > length(labels), na.rm = T))
+		stop(paste("labels must be texts, one for each level: ", length(labels), " for ",
+			length(levels), " levels", sep = ""))
 	attr(codes, "levels") <- as.character(labels)
 	oldClass(codes) <- "factor"
 	codes

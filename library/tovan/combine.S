@@ -11,14 +11,17 @@ unlist <- function(x, recursive = T, use.names = T)
 
 ":" <- function(from, to) .Internal(from:to, "S_colon", T, 0)
 rep.int <- function(x, times) .Internal(rep.int(x, times), "S_rep", T, 0)
+# rep calls the routine itself, so that what it cannot repeat is reported
+# against the call of rep
 rep <- function(x, times = 1, length.out)
 {
-	if(missing(length.out)) return(rep.int(x, times))
-	if(length(length.out) != 1 || is.na(length.out) || length.out < 0)
+	if(missing(length.out)) return(.Internal(rep.int(x, times), "S_rep", T, 0))
+	if(length(length.out) != 1 || (mode(length.out) != "numeric" && mode(length.out) != "logical") ||
+		is.na(length.out) || length.out < 0)
 		stop("\"length.out\" must be a non-negative number")
 	n <- length(x)
 	if(length.out < 1 || n < 1) return(x[0])
-	rep.int(x, (length.out - 1) %/% n + 1)[1:length.out]
+	.Internal(rep.int(x, (length.out - 1) %/% n + 1), "S_rep", T, 0)[.Internal(1:length.out, "S_colon", T, 0)]
 }
 .seq.number <- function(v, one = T)
 	(if(one) length(v) == 1 else length(v) > 0) && (mode(v) == "numeric" || mode(v) == "logical")
