@@ -123,6 +123,7 @@ tek4010 <- function(pause = 1)
 # at every edge.
 .ps.file.region <- function(paper)
 {
+	frame.attr("name.caller") <- T
 	size <- if(length(paper) == 1 && !is.na(paper)) .paper.inches(paper)
 	if(is.null(size))
 		stop(paste("no default region for paper \"", paste(paper, collapse = " "), "\": give region", sep = ""))
@@ -158,6 +159,13 @@ ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, heig
 	region = NULL, print = F, command = "", onefile = F, title = "", fonts = .PostScript.fonts,
 	colors = .PostScript.colors, prolog = .Device.prolog)
 {
+	fault <- .device.arg.fault("ps.file", list(width = width, height = height, pointsize = pointsize),
+		list(horizontal = horizontal, print = print, onefile = onefile),
+		list(file = file, paper = paper, command = command, title = title),
+		c(if(!is.null(region)) list(region = region), list(colors = colors)))
+	if(length(fault)) stop(fault)
+	if(!is.character(fonts)) stop("ps.file: fonts must be texts, the names of PostScript fonts")
+	if(!is.character(prolog)) stop("ps.file: prolog must be texts, lines of PostScript")
 	# Without a region the page is the paper less a quarter inch at every edge,
 	# as the PostScript device's default; the program draws nothing without one.
 	if(is.null(region)) region <- .ps.file.region(paper)
