@@ -3,11 +3,14 @@
 # splines, quantile helpers and interpolation.  Each function checks and
 # shapes its arguments and calls its compiled routine by name.
 
-# Data frames are summarised as the numeric matrix of their columns.
+# Data frames are summarised as the numeric matrix of their columns.  These
+# helpers report against the call of the function using them.
 .classic.matrix <- function(x)
 {
+	frame.attr("name.caller") <- T
 	if(inherits(x, "data.frame")) x <- as.matrix(x)
-	if(is.character(x)) stop("x must be numeric")
+	if(mode(x) != "numeric" && mode(x) != "logical" && mode(x) != "complex" && mode(x) != "NULL")
+		stop("x must be numeric")
 	x
 }
 
@@ -28,6 +31,7 @@
 # Sums and means of columns or rows; integer data keep integer sums.
 .classic.sums <- function(x, na.rm, means, rows)
 {
+	frame.attr("name.caller") <- T
 	if(length(na.rm) != 1 || !(is.logical(na.rm) || is.numeric(na.rm)) || is.na(na.rm))
 		stop("na.rm must be TRUE or FALSE")
 	x <- .classic.matrix(x)
@@ -84,6 +88,7 @@ rowVars <- function(x, na.rm = F)
 # values are left out (a line of nothing but missing values stays NA).
 .classic.extremes <- function(x, what, rows, na.rm = F)
 {
+	frame.attr("name.caller") <- T
 	if(length(na.rm) != 1 || !(is.logical(na.rm) || is.numeric(na.rm)) || is.na(na.rm))
 		stop("na.rm must be TRUE or FALSE")
 	x <- .classic.matrix(x)

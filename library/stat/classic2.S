@@ -30,8 +30,10 @@ smooth <- function(x, twiceit = F)
 	if(!.one.flag(twiceit)) stop("twiceit must be TRUE or FALSE")
 	n <- length(x)
 	if(n < 1) stop("x has no values")
-	if(anyMissing(as.double(x))) stop("missing values are not allowed in x")
-	.Fortran(if(twiceit) "x43tw8" else "x43s2h8", as.double(x), y = double(n), n)$y
+	x <- as.double(x)
+	if(anyMissing(x)) stop("missing values are not allowed in x")
+	if(any(abs(x) == Inf)) stop("infinite values are not allowed in x")
+	.Fortran(if(twiceit) "x43tw8" else "x43s2h8", x, y = double(n), n)$y
 }
 
 # Resistant additive fit of a matrix: overall value, row and column effects,
@@ -63,7 +65,7 @@ density <- function(x, n = 50, window = "g", width, from, to)
 	code <- if(.one.text(window)) match(window, c("r", "t", "c", "g")) else NA
 	if(is.na(code)) stop("window must be one of \"r\", \"t\", \"c\", \"g\"")
 	if(length(x) < 1) stop("there are no points")
-	if(!is.numeric(n) || length(n) != 1 || is.na(n) || n < 1 || n != floor(n))
+	if(!is.numeric(n) || length(n) != 1 || is.na(n) || n < 1 || n != floor(n) || n == Inf)
 		stop("n must be one whole number of points, 1 or more")
 	if(missing(width)) {
 		# the default width comes from the spread, which one value or

@@ -113,6 +113,8 @@
 	frame.attr("name.caller") <- T
 	if(mode(x) != "numeric" && mode(x) != "logical") stop("x must be numeric")
 	if(!is.null(y) && mode(y) != "numeric" && mode(y) != "logical") stop("y must be numeric")
+	rows <- function(v) if(length(dim(v)) == 2) dim(v)[1] else length(v)
+	if(!is.null(y) && rows(x) != rows(y)) stop("x and y must have the same number of rows")
 	invisible(T)
 }
 

@@ -183,6 +183,8 @@ factor <- function(x, levels, labels = levels)
 }
 ordered <- function(x, levels, labels = levels)
 {
+	if(!.atomic.data(x)) stop("x must be numbers, texts or logical values")
+	if(!missing(levels) && !.atomic.data(levels)) stop("levels must be numbers, texts or logical values")
 	f <- if(missing(levels)) factor(x) else factor(x, levels, labels)
 	oldClass(f) <- c("ordered", "factor")
 	f
@@ -195,6 +197,7 @@ is.factor <- function(x) inherits(x, "factor")
 # they would show nothing.
 print.factor <- function(x, quote = F, ...)
 {
+	if(!.one.flag(quote)) stop("quote must be TRUE or FALSE")
 	codes <- unclass(x)
 	if(!is.numeric(codes)) {
 		attr(codes, "levels") <- NULL

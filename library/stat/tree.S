@@ -23,6 +23,10 @@
 	if(!.tree.numbers(nlevels) || !.whole.in(nlevels, 0, Inf))
 		stop("nlevels must be whole numbers, 0 or more")
 	if(!.one.count(nclass)) stop("nclass must be one whole number, 0 or more")
+	if(any(nlevels > 32)) stop("no factor predictor can have more than 32 levels")
+	if(nclass > 128) stop("factor response cannot have more than 128 levels")
+	if(nclass > 0 && !.whole.in(y[!is.na(y)], 1, nclass))
+		stop(paste("class codes of the response must lie between 1 and", nclass))
 	if(!.one.count(mincut, 1)) stop("mincut must be one whole number, 1 or more")
 	invisible(T)
 }
