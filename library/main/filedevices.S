@@ -168,9 +168,11 @@ pdf.graph <- function(file = "S.pdf", width = 0, height = 0, pointsize = 0, font
 	paper = c(8.5, 11), text.map = NULL, polygon.map = NULL, line.map = NULL,
 	image.map = NULL, background = 1, command = "", variable = "")
 {
+	if(length(paper) != 2)
+		stop("pdf.graph: paper must give 2 values: width and height in inches")
 	fault <- .device.arg.fault("pdf.graph", list(width = width, height = height, pointsize = pointsize,
 		font = font, background = background), list(color = color),
-		list(file = file, command = command, variable = variable), c(list(region = region, paper = paper),
+		list(file = file, command = command, variable = variable), c(list(paper = paper, region = region),
 		if(!is.null(colors)) list(colors = colors), if(!is.null(text.map)) list(text.map = text.map),
 		if(!is.null(polygon.map)) list(polygon.map = polygon.map), if(!is.null(line.map)) list(line.map = line.map),
 		if(!is.null(image.map)) list(image.map = image.map)))

@@ -162,8 +162,10 @@ ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, heig
 	fault <- .device.arg.fault("ps.file", list(width = width, height = height, pointsize = pointsize),
 		list(horizontal = horizontal, print = print, onefile = onefile),
 		list(file = file, paper = paper, command = command, title = title),
-		c(if(!is.null(region)) list(region = region), list(colors = colors)))
+		if(!is.null(region)) list(region = region))
 	if(length(fault)) stop(fault)
+	if(!is.numeric(colors) && !is.logical(colors))
+		stop("ps.file: colors must be numbers: grey levels, or a matrix of red, green and blue")
 	if(!is.character(fonts)) stop("ps.file: fonts must be texts, the names of PostScript fonts")
 	if(!is.character(prolog)) stop("ps.file: prolog must be texts, lines of PostScript")
 	# Without a region the page is the paper less a quarter inch at every edge,

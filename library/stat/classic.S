@@ -143,7 +143,7 @@ anyMissing <- function(x) .Internal(anyMissing(x), "S_anyMissing", T, 0)
 dist <- function(x, metric = "euclidean")
 {
 	x <- .classic.matrix(x)
-	method <- match(metric, c("euclidean", "maximum", "manhattan", "binary"))
+	method <- if(.one.text(metric)) match(metric, c("euclidean", "maximum", "manhattan", "binary")) else NA
 	if(is.na(method)) stop("metric must be one of \"euclidean\", \"maximum\", \"manhattan\" or \"binary\"")
 	d <- .classic.dims(x)
 	n <- as.integer(d[1])

@@ -42,8 +42,11 @@ smooth <- function(x, twiceit = F)
 twoway <- function(x, trim = 0.5, tol = 0, maxit = 10)
 {
 	d <- dim(x)
-	if(length(d) != 2) stop("x must be a matrix")
+	if(length(d) != 2 || (mode(x) != "numeric" && mode(x) != "logical")) stop("x must be a matrix")
 	if(any(d < 1)) stop("x must have at least one row and one column")
+	if(!.one.number(trim)) stop("trim must be one number")
+	if(!.one.number(tol)) stop("tol must be one number")
+	if(!.one.count(maxit)) stop("maxit must be one whole number, 0 or more")
 	if(any(abs(x) == Inf, na.rm = T)) stop("infinite values are not allowed")
 	x[is.na(x)] <- NA	# NaN cells are missing too
 	z <- .Fortran("twoway8", r = as.double(x), d[1], d[2], row = double(d[1]),

@@ -90,6 +90,7 @@ sample <- function(x, size, replace = F, prob)
 		size <- n
 	if(length(size) != 1 || !(is.numeric(size) || is.logical(size)) || is.na(size))
 		stop("Sample size must be a single number")
+	if(!.one.flag(replace)) stop("replace must be TRUE or FALSE")
 	if(missing(prob)) {
 		prob <- n
 		drawable <- n
