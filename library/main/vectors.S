@@ -79,7 +79,8 @@ tabulate <- function(bin, nbins = max(1, bin, na.rm = T), weights = NULL) {
 casefold <- function(x, upper = F) .Call("s_case_convert", x, if(upper) 1 else 0)
 match <- function(x, table, nomatch = NA, incomparables = F)
 {
-	if(is.list(x) && nchar(m <- odd.column.mode(x)) || is.list(table) && nchar(m <- odd.column.mode(table)))
+	# (&& and || bind alike, left to right: each side is parenthesised)
+	if((is.list(x) && nchar(m <- odd.column.mode(x))) || (is.list(table) && nchar(m <- odd.column.mode(table))))
 		stop(paste("cannot match a list whose columns are of mode \"", m, "\"", sep = ""))
 	.Internal(match(x, table, nomatch, incomparables), "S_match", T, 0)
 }
@@ -156,6 +157,11 @@ is.recursive <- function(x) .Internal(is.recursive(x), "S_dtype", T, 2)
 # or with the positive exponent when inverse is true; an array is transformed
 # along each of its dimensions.
 fft <- function(z, inverse = F) {
+	m <- mode(z)
+	if(m != "complex" && m != "numeric" && m != "logical" && m != "NULL")
+		stop("fft: z must be numbers (complex or not)")
+	if(length(inverse) != 1 || !(is.logical(inverse) || is.numeric(inverse)) || is.na(inverse))
+		stop("fft: inverse must be TRUE or FALSE")
 	d <- dim(z)
 	z <- as.complex(z)
 	n <- length(z)
@@ -277,7 +283,13 @@ cut <- function(x, breaks, labels = NULL, include.lowest = F, right = T) {
 # outside are left out); missing values make their group's sum NA unless
 # na.rm is true.
 group.sums <- function(x, groups, ngroups = max(1, groups[!is.na(groups)]), na.rm = F) {
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(mode(groups) != "numeric" && mode(groups) != "logical") stop("groups must be numbers, the group codes")
 	if(length(groups) != length(x)) stop("groups must have the length of x")
+	if(length(ngroups) != 1 || mode(ngroups) != "numeric" || is.na(ngroups) || ngroups < 0 || ngroups == Inf)
+		stop("ngroups must be one whole number, 0 or more")
+	if(length(na.rm) != 1 || !(is.logical(na.rm) || is.numeric(na.rm)) || is.na(na.rm))
+		stop("na.rm must be TRUE or FALSE")
 	r <- .C("S_tabulate_sum", as.numeric(x), as.integer(na.rm), length(x),
 		as.integer(groups), as.integer(ngroups), sums = numeric(ngroups), counts = integer(ngroups),
 		NAOK = T, specialsok = T)
@@ -288,6 +300,8 @@ group.sums <- function(x, groups, ngroups = max(1, groups[!is.na(groups)]), na.r
 # weights passes one half, or the mean of the two values around it when the
 # share is one half exactly there.
 weighted.median <- function(x, w, na.rm = F) {
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(!.numeric.data(w)) stop("w must be numbers, the weights")
 	x <- as.numeric(x)
 	w <- as.numeric(w)
 	if(length(w) != length(x)) stop("weights must have the length of x")

@@ -258,6 +258,7 @@ psmirnov <- function(x)
 # Shapiro-Wilk test of normality.
 shapiro.test <- function(x)
 {
+	if(mode(x) != "numeric" && mode(x) != "logical") stop("x must be numeric")
 	x <- sort(x[!is.na(x)])
 	if(any(abs(x) == Inf)) stop("infinite values are not allowed in x")
 	n <- length(x)

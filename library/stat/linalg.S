@@ -76,6 +76,8 @@ qr.fitted <- function(qr, y) .qr.apply(qr, y, 1)
 # Applies the factor in qr (a value of qr()) to each column of y by job.
 .qr.apply <- function(qr, y, job)
 {
+	frame.attr("name.caller") <- T
+	if(mode(qr) != "list") stop("qr must be the value of qr()")
 	a <- qr[["qr"]]
 	d <- dim(a)
 	if(length(d) != 2 || length(qr[["qraux"]]) != d[2])
@@ -396,7 +398,7 @@ t <- function(x)
 
 lsfit <- function(x, y, intercept = T, tolerance = 1e-07)
 {
-	if(mode(x) != "numeric" && mode(x) != "logical" || mode(y) != "numeric" && mode(y) != "logical")
+	if((mode(x) != "numeric" && mode(x) != "logical") || (mode(y) != "numeric" && mode(y) != "logical"))
 		stop("lsfit: x and y must be numeric")
 	d <- dim(x)
 	if(length(d) != 2) d <- c(length(x), 1)
@@ -405,6 +407,10 @@ lsfit <- function(x, y, intercept = T, tolerance = 1e-07)
 	if(length(yd) != 2) yd <- c(length(y), 1)
 	if(yd[1] != n) stop("lsfit: x and y have different numbers of observations")
 	if(any(is.na(x)) || any(is.na(y))) stop("lsfit: missing values in x or y")
+	if(length(intercept) != 1 || !(is.logical(intercept) || is.numeric(intercept)) || is.na(intercept))
+		stop("lsfit: intercept must be TRUE or FALSE")
+	if(length(tolerance) != 1 || !is.numeric(tolerance) || is.na(tolerance) || tolerance < 0 || tolerance == Inf)
+		stop("lsfit: tolerance must be one non-negative number")
 	x <- .linalg.double(x)
 	if(intercept) {
 		x <- c(rep(1, n), x)
@@ -509,6 +515,8 @@ eigen <- function(x, symmetric, only.values = F)
 	n <- dim(x)[1]
 	cplx <- mode(x) == "complex"
 	if(missing(symmetric)) symmetric <- .lapack.symmetric(x)
+	if(length(symmetric) != 1 || !(is.logical(symmetric) || is.numeric(symmetric)) || is.na(symmetric))
+		stop("symmetric must be TRUE or FALSE")
 	if(length(only.values) != 1 || !is.logical(only.values) || is.na(only.values))
 		stop("only.values must be TRUE or FALSE")
 	# scaled by a power of 2 (exactly) so that the iterations neither

@@ -467,9 +467,21 @@ model.matrix.default <- function(object, data = NULL, contrasts = NULL, ...)
 }
 
 # Contrast functions: the columns that code a factor's levels.
+# n is the number of levels, or the levels themselves.
+.contr.levels <- function(n, contrasts)
+{
+	frame.attr("name.caller") <- T
+	if(!.one.flag(contrasts)) stop("contrasts must be TRUE or FALSE")
+	if(length(n) == 1 && is.numeric(n)) {
+		if(!.one.count(n, 1)) stop("n must be one whole number of levels (1 or more), or the levels")
+		return(seq(length = n))
+	}
+	if(length(n) < 1 || !.atomic.data(n)) stop("n must be one whole number of levels (1 or more), or the levels")
+	n
+}
 contr.helmert <- function(n, contrasts = T)
 {
-	if(length(n) == 1 && is.numeric(n)) n <- seq(length = n)
+	n <- .contr.levels(n, contrasts)
 	k <- length(n)
 	if(!contrasts) {
 		m <- matrix(0, k, k)
@@ -487,7 +499,7 @@ contr.helmert <- function(n, contrasts = T)
 }
 contr.poly <- function(n, contrasts = T)
 {
-	if(length(n) == 1 && is.numeric(n)) n <- seq(length = n)
+	n <- .contr.levels(n, contrasts)
 	k <- length(n)
 	x <- seq(length = k)
 	if(!contrasts) return(contr.helmert(n, F))
