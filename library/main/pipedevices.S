@@ -123,10 +123,9 @@ tek4010 <- function(pause = 1)
 # at every edge.
 .ps.file.region <- function(paper)
 {
-	frame.attr("name.caller") <- T
 	size <- if(length(paper) == 1 && !is.na(paper)) .paper.inches(paper)
 	if(is.null(size))
-		stop(paste("no default region for paper \"", paste(paper, collapse = " "), "\": give region", sep = ""))
+		{ frame.attr("name.caller") <- T; stop(paste("no default region for paper \"", paste(paper, collapse = " "), "\": give region", sep = "")) }
 	c(18, 18, 72 * size[1] - 18, 72 * size[2] - 18)
 }
 

@@ -29,8 +29,10 @@ order <- function(x, ..., decreasing = F)
 sort <- function(x, decreasing = F)
 {
 	if(is.null(x)) return(x)
-	if(length(decreasing) != 1 || !(is.logical(decreasing) || is.numeric(decreasing)) || is.na(decreasing))
-		stop("decreasing must be TRUE or FALSE")
+	# (the kind told by a switch over the routine mode() calls, as in seq)
+	switch(.Internal(mode(decreasing), "S_extract", T, 5), logical = , numeric = NULL,
+		stop("decreasing must be TRUE or FALSE"))
+	if(length(decreasing) != 1 || is.na(decreasing)) stop("decreasing must be TRUE or FALSE")
 	if(decreasing || is.character(x) || is.complex(x) || length(levels(x))) {
 		if(length(levels(x))) return(x[order(x, decreasing = decreasing)])
 		if(is.atomic(x)) return(as.vector(x)[order(x, decreasing = decreasing)])
@@ -190,12 +192,18 @@ fft <- function(z, inverse = F) {
 # the first position or above the last give NA (rule 1), the end value
 # (rule 2) or the extended end line (rule 3).
 quantile <- function(x, probs = seq(0, 1, 0.25), na.rm = F, weights = NULL, a = 1, rule = 2) {
-	if(!.numeric.data(x)) stop("x must be numeric")
-	if(!.numeric.data(probs)) stop("probs must be numbers")
+	# (the kinds told by a switch over the routine mode() calls, as in seq)
+	switch(.Internal(mode(x), "S_extract", T, 5), numeric = , logical = NULL,
+		if(!.numeric.data(x)) stop("x must be numeric"))
+	switch(.Internal(mode(probs), "S_extract", T, 5), numeric = , logical = NULL,
+		if(!.numeric.data(probs)) stop("probs must be numbers"))
 	if(length(weights) > 0 && !.numeric.data(weights)) stop("weights must be numbers")
-	if(length(na.rm) != 1 || !(is.logical(na.rm) || is.numeric(na.rm)) || is.na(na.rm))
-		stop("na.rm must be TRUE or FALSE")
-	if(length(a) != 1 || !is.numeric(a) || is.na(a)) stop("a must be one number")
+	if(length(na.rm) != 1) stop("na.rm must be TRUE or FALSE")
+	switch(.Internal(mode(na.rm), "S_extract", T, 5), logical = , numeric = NULL, stop("na.rm must be TRUE or FALSE"))
+	if(is.na(na.rm)) stop("na.rm must be TRUE or FALSE")
+	if(length(a) != 1) stop("a must be one number")
+	switch(.Internal(mode(a), "S_extract", T, 5), numeric = , logical = NULL, stop("a must be one number"))
+	if(is.na(a)) stop("a must be one number")
 	x <- as.numeric(x)
 	w <- if(length(weights) == 0) rep(1, length(x)) else as.numeric(weights)
 	if(length(w) != length(x)) stop("weights must have the length of x")

@@ -7,10 +7,9 @@
 # helpers report against the call of the function using them.
 .classic.matrix <- function(x)
 {
-	frame.attr("name.caller") <- T
 	if(inherits(x, "data.frame")) x <- as.matrix(x)
 	if(mode(x) != "numeric" && mode(x) != "logical" && mode(x) != "complex" && mode(x) != "NULL")
-		stop("x must be numeric")
+		{ frame.attr("name.caller") <- T; stop("x must be numeric") }
 	x
 }
 

@@ -27,9 +27,8 @@
 
 .cluster.metric <- function(metric)
 {
-	frame.attr("name.caller") <- T
 	code <- if(.one.text(metric)) match(metric, c("euclidean", "manhattan")) else NA
-	if(length(code) != 1 || is.na(code)) stop("metric must be \"euclidean\" or \"manhattan\"")
+	if(length(code) != 1 || is.na(code)) { frame.attr("name.caller") <- T; stop("metric must be \"euclidean\" or \"manhattan\"") }
 	as.integer(code)
 }
 

@@ -8,10 +8,9 @@
 # (a bad na.method is reported against the call of the function using it)
 .cov.code <- function(na.method)
 {
-	frame.attr("name.caller") <- T
 	code <- if(.one.text(na.method)) match(na.method, c("fail", "include", "available")) else NA
 	if(length(code) != 1 || is.na(code))
-		stop("na.method must be one of \"fail\", \"include\" or \"available\"")
+		{ frame.attr("name.caller") <- T; stop("na.method must be one of \"fail\", \"include\" or \"available\"") }
 	code
 }
 
@@ -107,21 +106,25 @@
 }
 
 # x and y: numbers, logical values or a matrix of them (as.matrix makes
-# one of a data frame)
+# one of a data frame), y with the rows of x.  (The kinds are told by a
+# switch over the routine mode() calls, as in seq.)
 .cov.data <- function(x, y)
 {
-	frame.attr("name.caller") <- T
-	if(mode(x) != "numeric" && mode(x) != "logical") stop("x must be numeric")
-	if(!is.null(y) && mode(y) != "numeric" && mode(y) != "logical") stop("y must be numeric")
-	rows <- function(v) if(length(dim(v)) == 2) dim(v)[1] else length(v)
-	if(!is.null(y) && rows(x) != rows(y)) stop("x and y must have the same number of rows")
+	switch(.Internal(mode(x), "S_extract", T, 5), numeric = , logical = NULL,
+		{ frame.attr("name.caller") <- T; stop("x must be numeric") })
+	switch(.Internal(mode(y), "S_extract", T, 5), "NULL" = NULL, numeric = , logical = {
+		rx <- if(length(dim(x)) == 2) dim(x)[1] else length(x)
+		ry <- if(length(dim(y)) == 2) dim(y)[1] else length(y)
+		if(rx != ry) { frame.attr("name.caller") <- T; stop("x and y must have the same number of rows") }
+	}, { frame.attr("name.caller") <- T; stop("y must be numeric") })
 	invisible(T)
 }
 
 var <- function(x, y = NULL, na.method = "fail", unbiased = T)
 {
 	.cov.data(x, y)
-	if(!.one.flag(unbiased)) stop("unbiased must be TRUE or FALSE")
+	switch(.Internal(mode(unbiased), "S_extract", T, 5), logical = , numeric = NULL, stop("unbiased must be TRUE or FALSE"))
+	if(length(unbiased) != 1 || is.na(unbiased)) stop("unbiased must be TRUE or FALSE")
 	code <- .cov.code(na.method)
 	if(code == 1 && !is.null(msg <- .cov.fail("var", x, y))) stop(msg)
 	if(code == 3 && (any(is.na(x)) || any(is.na(y))))

@@ -76,24 +76,23 @@ qr.fitted <- function(qr, y) .qr.apply(qr, y, 1)
 # Applies the factor in qr (a value of qr()) to each column of y by job.
 .qr.apply <- function(qr, y, job)
 {
-	frame.attr("name.caller") <- T
-	if(mode(qr) != "list") stop("qr must be the value of qr()")
+	if(mode(qr) != "list") { frame.attr("name.caller") <- T; stop("qr must be the value of qr()") }
 	a <- qr[["qr"]]
 	d <- dim(a)
 	if(length(d) != 2 || length(qr[["qraux"]]) != d[2])
-		stop("qr must be the value of qr()")
+		{ frame.attr("name.caller") <- T; stop("qr must be the value of qr()") }
 	n <- d[1]
 	p <- d[2]
 	k <- qr[["rank"]]
 	st <- mode(a)
 	if(st != "complex") st <- "double"
 	sy <- .linalg.storage(y)
-	if(sy == "") stop("y must be numeric or complex")
-	if(sy == "complex" && st != "complex") stop("y is complex but the qr object is not")
+	if(sy == "") { frame.attr("name.caller") <- T; stop("y must be numeric or complex") }
+	if(sy == "complex" && st != "complex") { frame.attr("name.caller") <- T; stop("y is complex but the qr object is not") }
 	yd <- dim(y)
 	if(length(yd) != 2) yd <- c(length(y), 1)
 	ny <- yd[2]
-	if(yd[1] != n) stop("y and the qr object have different numbers of rows")
+	if(yd[1] != n) { frame.attr("name.caller") <- T; stop("y and the qr object have different numbers of rows") }
 	if(ny == 0) {
 		# no right-hand sides: an empty result of the matching shape
 		r <- .linalg.zeros(0, st)
@@ -117,7 +116,7 @@ qr.fitted <- function(qr, y) .qr.apply(qr, y, 1)
 		out1 = .linalg.zeros(n * ny, st), out2 = .linalg.zeros(n2, st), job, info = 0)
 	if(job == 100) {
 		if(z[["info"]] != 0)
-			stop("exact singularity in qr.coef")
+			{ frame.attr("name.caller") <- T; stop("exact singularity in qr.coef") }
 		b <- .linalg.nas(p * ny, st)
 		if(k > 0) {
 			piv <- qr[["pivot"]]

@@ -165,7 +165,9 @@ na.omit <- function(object)
 # a factor's levels are read by the routine levels() calls.)
 factor <- function(x, levels, labels = levels)
 {
-	if(!.atomic.data(x)) stop("x must be numbers, texts or logical values")
+	# (the kinds told by a switch over the routine mode() calls, as in seq)
+	switch(.Internal(mode(x), "S_extract", T, 5), character = , numeric = , logical = , complex = , "NULL" = NULL,
+		stop("x must be numbers, texts or logical values"))
 	if(!missing(levels) && !.atomic.data(levels)) stop("levels must be numbers, texts or logical values")
 	if(missing(levels)) {
 		if(is.factor(x)) levels <- .Internal(levels(x), "S_extract", T, 13)
@@ -173,8 +175,9 @@ factor <- function(x, levels, labels = levels)
 	}
 	if(is.factor(x)) x <- .Internal(levels(x), "S_extract", T, 13)[unclass(x)]
 	codes <- match(x, levels)
-	if(!.atomic.data(labels)) stop("labels must be texts, one for each level")
-	if(any(codes > length(labels), na.rm = T))
+	switch(.Internal(mode(labels), "S_extract", T, 5), character = , numeric = , logical = , complex = ,
+		"NULL" = NULL, stop("labels must be texts, one for each level"))
+	if(length(labels) < length(levels) && any(codes > length(labels), na.rm = T))
 		stop(paste("labels must be texts, one for each level: ", length(labels), " for ",
 			length(levels), " levels", sep = ""))
 	attr(codes, "levels") <- as.character(labels)
@@ -470,13 +473,12 @@ model.matrix.default <- function(object, data = NULL, contrasts = NULL, ...)
 # n is the number of levels, or the levels themselves.
 .contr.levels <- function(n, contrasts)
 {
-	frame.attr("name.caller") <- T
-	if(!.one.flag(contrasts)) stop("contrasts must be TRUE or FALSE")
+	if(!.one.flag(contrasts)) { frame.attr("name.caller") <- T; stop("contrasts must be TRUE or FALSE") }
 	if(length(n) == 1 && is.numeric(n)) {
-		if(!.one.count(n, 1)) stop("n must be one whole number of levels (1 or more), or the levels")
+		if(!.one.count(n, 1)) { frame.attr("name.caller") <- T; stop("n must be one whole number of levels (1 or more), or the levels") }
 		return(seq(length = n))
 	}
-	if(length(n) < 1 || !.atomic.data(n)) stop("n must be one whole number of levels (1 or more), or the levels")
+	if(length(n) < 1 || !.atomic.data(n)) { frame.attr("name.caller") <- T; stop("n must be one whole number of levels (1 or more), or the levels") }
 	n
 }
 contr.helmert <- function(n, contrasts = T)

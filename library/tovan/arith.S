@@ -125,10 +125,9 @@ cx.shape <- function(r, z) {
 	r
 }
 cx.part <- function(z, routine) {
-	frame.attr("name.caller") <- T
 	m <- mode(z)
 	if(m != "complex" && m != "numeric" && m != "logical" && m != "NULL")
-		stop("z must be numbers (complex or not)")
+		{ frame.attr("name.caller") <- T; stop("z must be numbers (complex or not)") }
 	n <- length(z)
 	cx.shape(.C(routine, as.complex(z), n, out = double(n), NAOK = T, specialsok = T)$out, z)
 }

@@ -16,20 +16,21 @@ rep.int <- function(x, times) .Internal(rep.int(x, times), "S_rep", T, 0)
 rep <- function(x, times = 1, length.out)
 {
 	if(missing(length.out)) return(.Internal(rep.int(x, times), "S_rep", T, 0))
-	if(length(length.out) != 1 || (mode(length.out) != "numeric" && mode(length.out) != "logical") ||
-		is.na(length.out) || length.out < 0)
-		stop("\"length.out\" must be a non-negative number")
+	if(length(length.out) != 1) stop("\"length.out\" must be a non-negative number")
+	switch(.Internal(mode(length.out), "S_extract", T, 5), numeric = , logical = NULL,
+		stop("\"length.out\" must be a non-negative number"))
+	if(is.na(length.out) || length.out < 0) stop("\"length.out\" must be a non-negative number")
 	n <- length(x)
 	if(length.out < 1 || n < 1) return(x[0])
 	.Internal(rep.int(x, (length.out - 1) %/% n + 1), "S_rep", T, 0)[.Internal(1:length.out, "S_colon", T, 0)]
 }
-.seq.number <- function(v, one = T)
-	(if(one) length(v) == 1 else length(v) > 0) && (mode(v) == "numeric" || mode(v) == "logical")
 seq <- function(from = 1, to = 1, by, length.out, along)
 {
 	# from, to and by are numbers (logical or numeric), not NA where they
-	# bound the sequence; the counts go to the colon routine directly, so that a sequence too
-	# long to make is reported against this call
+	# bound the sequence; the counts go to the colon routine directly, so
+	# that a sequence too long to make is reported against this call.  The
+	# kinds are told by a switch over the routine mode() calls: a call of
+	# mode() and a comparison of texts cost more than seq(n) itself.
 	if(!missing(along)) {
 		length.out <- length(along)
 		if(missing(from) && missing(to) && missing(by))
@@ -38,23 +39,34 @@ seq <- function(from = 1, to = 1, by, length.out, along)
 	if(missing(to) && missing(by) && missing(length.out)) {
 		# seq(n) counts from 1 to n; seq(x) for a longer x runs along it.
 		if(length(from) == 1) {
-			if(mode(from) != "numeric" && mode(from) != "logical")
-				stop("\"from\" must be a number")
+			switch(.Internal(mode(from), "S_extract", T, 5), numeric = , logical = NULL,
+				stop("\"from\" must be a number"))
 			if(is.na(from)) stop("missing values in \"from\", \"to\" or \"by\"")
 			return(.Internal(1:from, "S_colon", T, 0))
 		}
 		return(if(length(from) > 0) .Internal(1:length(from), "S_colon", T, 0) else from[0])
 	}
-	# from:to takes the first of longer ends (with a warning); a step
-	# or a length goes with one number at each end
-	one <- !missing(by) || !missing(length.out)
-	if(!missing(from) && !.seq.number(from, one)) stop(if(one) "\"from\" must be one number" else "\"from\" must be a number")
-	if(!missing(to) && !.seq.number(to, one)) stop(if(one) "\"to\" must be one number" else "\"to\" must be a number")
-	if(!missing(by) && !.seq.number(by)) stop("\"by\" must be one number")
+	if(missing(by) && missing(length.out)) {
+		# from:to takes the first of longer ends (with a warning)
+		if(length(from) == 0) stop("\"from\" must be a number")
+		switch(.Internal(mode(from), "S_extract", T, 5), numeric = , logical = NULL, stop("\"from\" must be a number"))
+		if(length(to) == 0) stop("\"to\" must be a number")
+		switch(.Internal(mode(to), "S_extract", T, 5), numeric = , logical = NULL, stop("\"to\" must be a number"))
+		if(is.na(from[1]) || is.na(to[1])) stop("missing values in \"from\", \"to\" or \"by\"")
+		return(.Internal(from:to, "S_colon", T, 0))
+	}
+	# a step or a length goes with one number at each end
+	if(length(from) != 1) stop("\"from\" must be one number")
+	switch(.Internal(mode(from), "S_extract", T, 5), numeric = , logical = NULL, stop("\"from\" must be one number"))
+	if(length(to) != 1) stop("\"to\" must be one number")
+	switch(.Internal(mode(to), "S_extract", T, 5), numeric = , logical = NULL, stop("\"to\" must be one number"))
+	if(!missing(by)) {
+		if(length(by) != 1) stop("\"by\" must be one number")
+		switch(.Internal(mode(by), "S_extract", T, 5), numeric = , logical = NULL, stop("\"by\" must be one number"))
+	}
 	if(missing(length.out)) {
-		if(is.na(from[1]) || is.na(to[1]) || (!missing(by) && is.na(by[1])))
+		if(is.na(from) || is.na(to) || is.na(by))
 			stop("missing values in \"from\", \"to\" or \"by\"")
-		if(missing(by)) return(.Internal(from:to, "S_colon", T, 0))
 		if(abs(from) == Inf || abs(to) == Inf)
 			stop("\"from\" and \"to\" must be finite")
 		del <- to - from
@@ -72,8 +84,10 @@ seq <- function(from = 1, to = 1, by, length.out, along)
 		if((x[last] - to) * by > 0) x[last] <- to
 		return(x)
 	}
-	if(!.seq.number(length.out) || is.na(length.out) || length.out < 0)
-		stop("\"length.out\" must be a non-negative number")
+	if(length(length.out) != 1) stop("\"length.out\" must be a non-negative number")
+	switch(.Internal(mode(length.out), "S_extract", T, 5), numeric = , logical = NULL,
+		stop("\"length.out\" must be a non-negative number"))
+	if(is.na(length.out) || length.out < 0) stop("\"length.out\" must be a non-negative number")
 	# a fractional length is rounded up, so the sequence still reaches "to"
 	length.out <- ceiling(length.out)
 	if(length.out < 1) return(from[0])

@@ -15,11 +15,10 @@ invisible <- function(x = NULL) .Internal(invisible(x), "S_invisible", T, 0)
 # digits (option "digits" for the time of the print).
 print.default <- function(x, quote = T, digits = NULL)
 {
-	if(length(quote) != 1 || (mode(quote) != "logical" && mode(quote) != "numeric") || is.na(quote))
-		stop("quote must be TRUE or FALSE")
-	if(!is.null(digits) && (length(digits) != 1 || mode(digits) != "numeric" || is.na(digits)))
-		stop("digits must be one number")
+	switch(.Internal(mode(quote), "S_extract", T, 5), logical = , numeric = NULL, stop("quote must be TRUE or FALSE"))
+	if(length(quote) != 1 || is.na(quote)) stop("quote must be TRUE or FALSE")
 	if(!is.null(digits)) {
+		if(length(digits) != 1 || mode(digits) != "numeric" || is.na(digits)) stop("digits must be one number")
 		old <- options(digits = digits)
 		on.exit(options(old))
 	}
@@ -42,9 +41,8 @@ show <- function(object) print(object)
 format <- function(x, ...) UseMethod("format")
 format.default <- function(x, digits = NULL)
 {
-	if(!is.null(digits) && (length(digits) != 1 || mode(digits) != "numeric" || is.na(digits)))
-		stop("digits must be one number")
 	if(!is.null(digits)) {
+		if(length(digits) != 1 || mode(digits) != "numeric" || is.na(digits)) stop("digits must be one number")
 		old <- options(digits = digits)
 		on.exit(options(old))
 	}

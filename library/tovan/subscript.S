@@ -54,25 +54,34 @@ structure <- function(.Data, ...)
 all.names <- function(expr) .Internal(all.names(expr), "s_c_names", T, 0)
 
 # Matrices and arrays: data recycled to the extents, filled by columns
-# (or by rows), with the extents kept in the .Dim attribute.
+# (or by rows), with the extents kept in the .Dim attribute.  The data are
+# a vector or a list (a data frame goes through as.matrix); the recycling
+# is done here, so that a matrix too large to make is reported against the
+# call of matrix or array.  (The kinds are told by a switch over the
+# routine mode() calls: these run for every matrix made, and a call of
+# mode() and a comparison of texts cost more than the rest of a small one.)
 matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 {
-	.array.data(data)
+	switch(.Internal(mode(data), "S_extract", T, 5), numeric = , logical = , character = , complex = ,
+		"NULL" = , raw = NULL, list = if(any(oldClass(data) == "data.frame"))
+		stop("data must be a vector or a list, not a data frame (as.matrix makes a matrix of a data frame)"),
+		stop(paste("data must be a vector or a list, not an object of mode \"", mode(data), "\"", sep = "")))
 	n <- length(data)
 	# each extent is one number, taken as a whole number of rows or columns
 	# as dim<- takes it (2.5 rows are 2)
 	if(!missing(nrow)) {
-		if(length(nrow) != 1 || mode(nrow) != "numeric" || is.na(nrow))
+		if(length(nrow) != 1 || .Internal(mode(nrow), "S_extract", T, 5) != "numeric" || is.na(nrow))
 			stop("nrow must be one number, not NA")
 		nrow <- nrow %/% 1
 	}
 	if(!missing(ncol)) {
-		if(length(ncol) != 1 || mode(ncol) != "numeric" || is.na(ncol))
+		if(length(ncol) != 1 || .Internal(mode(ncol), "S_extract", T, 5) != "numeric" || is.na(ncol))
 			stop("ncol must be one number, not NA")
 		ncol <- ncol %/% 1
 	}
-	if(length(byrow) != 1 || (mode(byrow) != "logical" && mode(byrow) != "numeric") || is.na(byrow))
-		stop("byrow must be TRUE or FALSE")
+	if(length(byrow) != 1) stop("byrow must be TRUE or FALSE")
+	switch(.Internal(mode(byrow), "S_extract", T, 5), logical = , numeric = NULL, stop("byrow must be TRUE or FALSE"))
+	if(is.na(byrow)) stop("byrow must be TRUE or FALSE")
 	if(missing(nrow) && missing(ncol)) {
 		nrow <- n
 		ncol <- 1
@@ -83,8 +92,18 @@ matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 	if(!is.null(dimnames)) .array.dimnames(dimnames, c(nrow, ncol))
 	if(n > 1 && (nrow * ncol) %% n != 0 && n %% max(nrow, 1) != 0 && n %% max(ncol, 1) != 0)
 		warning("data length is not a sub-multiple or multiple of the number of rows")
-	x <- .array.fill(data, nrow * ncol)
-	if(byrow && nrow * ncol > 0)
+	N <- nrow * ncol
+	# no data at all fill the cells with NA of the data's mode
+	if(n == 0 && N > 0) {
+		if(is.null(data)) stop("data must be a vector or a list, not NULL, where there are cells to fill")
+		data <- c(data)[NA]
+		n <- 1
+	}
+	# a list is recycled by its positions (rep takes only atomic data)
+	x <- if(N == 0) data[0] else
+		if(mode(data) == "list") data[rep(1:n, length.out = N)] else
+		.Internal(rep.int(data, (N - 1) %/% n + 1), "S_rep", T, 0)[.Internal(1:N, "S_colon", T, 0)]
+	if(byrow && N > 0)
 		x <- x[rep((0:(nrow - 1)) * ncol, ncol) + rep(1:ncol, rep(nrow, ncol))]
 	dim(x) <- c(nrow, ncol)
 	if(!is.null(dimnames)) dimnames(x) <- dimnames
@@ -92,35 +111,32 @@ matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 }
 array <- function(data = NA, dim = length(data), dimnames = NULL)
 {
-	.array.data(data)
+	switch(.Internal(mode(data), "S_extract", T, 5), numeric = , logical = , character = , complex = ,
+		"NULL" = , raw = NULL, list = if(any(oldClass(data) == "data.frame"))
+		stop("data must be a vector or a list, not a data frame (as.matrix makes a matrix of a data frame)"),
+		stop(paste("data must be a vector or a list, not an object of mode \"", mode(data), "\"", sep = "")))
 	if(length(dim) == 0 || mode(dim) != "numeric" || any(is.na(dim)))
 		stop("dim must be numbers, none of them NA")
 	# extents are whole numbers, as dim<- takes them
 	dim <- dim %/% 1
 	if(any(dim < 0)) stop("dim must not be negative")
 	if(!is.null(dimnames)) .array.dimnames(dimnames, dim)
-	x <- .array.fill(data, prod(dim))
+	N <- prod(dim)
+	n <- length(data)
+	if(n == 0 && N > 0) {
+		if(is.null(data)) stop("data must be a vector or a list, not NULL, where there are cells to fill")
+		data <- c(data)[NA]
+		n <- 1
+	}
+	x <- if(N == 0) data[0] else
+		if(mode(data) == "list") data[rep(1:n, length.out = N)] else
+		.Internal(rep.int(data, (N - 1) %/% n + 1), "S_rep", T, 0)[.Internal(1:N, "S_colon", T, 0)]
 	dim(x) <- dim
 	if(!is.null(dimnames)) dimnames(x) <- dimnames
 	x
 }
-# The checks and the filling that matrix and array share: the data are a
-# vector or a list (a data frame goes through as.matrix); the dimnames a
-# list with a component, NULL or one name an element, for each extent; the
-# n cells are the data recycled, or NA of the data's mode when there are
-# no data.  The recycling is done here, so that a matrix too large to make
-# is reported against the call of matrix or array.
-.array.data <- function(data)
-{
-	frame.attr("name.caller") <- T
-	m <- mode(data)
-	if(m == "list" && any(oldClass(data) == "data.frame"))
-		stop("data must be a vector or a list, not a data frame (as.matrix makes a matrix of a data frame)")
-	if(m != "logical" && m != "numeric" && m != "complex" && m != "character" && m != "list" &&
-		m != "NULL" && m != "raw")
-		stop(paste("data must be a vector or a list, not an object of mode \"", m, "\"", sep = ""))
-	invisible(T)
-}
+# dimnames must fit the extents: a list with a component, NULL or one name
+# an element, for each extent (reported against the call of matrix or array).
 .array.dimnames <- function(dimnames, dim)
 {
 	frame.attr("name.caller") <- T
@@ -135,20 +151,6 @@ array <- function(data = NA, dim = length(data), dimnames = NULL)
 			stop(paste("Component ", i, " of dimnames has length ", k, ", should be ", dim[i], sep = ""))
 	}
 	invisible(T)
-}
-.array.fill <- function(data, n)
-{
-	frame.attr("name.caller") <- T
-	k <- length(data)
-	if(n == 0) return(data[0])
-	if(k == 0) {
-		if(is.null(data)) stop("data must be a vector or a list, not NULL, where there are cells to fill")
-		return(c(data)[.Internal(rep.int(NA, n), "S_rep", T, 0)])
-	}
-	# a list is recycled by its positions (rep takes only atomic data)
-	if(mode(data) == "list") return(data[rep(1:k, length.out = n)])
-	x <- .Internal(rep.int(data, (n - 1) %/% k + 1), "S_rep", T, 0)
-	x[.Internal(1:n, "S_colon", T, 0)]
 }
 nrow <- function(x) dim(x)[1]
 ncol <- function(x) dim(x)[2]
