@@ -193,8 +193,10 @@ fft <- function(z, inverse = F) {
 # (rule 2) or the extended end line (rule 3).
 quantile <- function(x, probs = seq(0, 1, 0.25), na.rm = F, weights = NULL, a = 1, rule = 2) {
 	# (the kinds told by a switch over the routine mode() calls, as in seq)
-	switch(.Internal(mode(x), "S_extract", T, 5), numeric = , logical = NULL,
-		if(!.numeric.data(x)) stop("x must be numeric"))
+	# (x is looked at outside the switch, so that a missing x is reported
+	# against this call)
+	m <- .Internal(mode(x), "S_extract", T, 5)
+	switch(m, numeric = , logical = NULL, if(!.numeric.data(x)) stop("x must be numeric"))
 	switch(.Internal(mode(probs), "S_extract", T, 5), numeric = , logical = NULL,
 		if(!.numeric.data(probs)) stop("probs must be numbers"))
 	if(length(weights) > 0 && !.numeric.data(weights)) stop("weights must be numbers")

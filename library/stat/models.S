@@ -166,7 +166,10 @@ na.omit <- function(object)
 factor <- function(x, levels, labels = levels)
 {
 	# (the kinds told by a switch over the routine mode() calls, as in seq)
-	switch(.Internal(mode(x), "S_extract", T, 5), character = , numeric = , logical = , complex = , "NULL" = NULL,
+	# (x is looked at outside the switch, so that a missing x is reported
+	# against this call)
+	m <- .Internal(mode(x), "S_extract", T, 5)
+	switch(m, character = , numeric = , logical = , complex = , "NULL" = NULL,
 		stop("x must be numbers, texts or logical values"))
 	if(!missing(levels) && !.atomic.data(levels)) stop("levels must be numbers, texts or logical values")
 	if(missing(levels)) {

@@ -55,11 +55,10 @@ all.names <- function(expr) .Internal(all.names(expr), "s_c_names", T, 0)
 
 # Matrices and arrays: data recycled to the extents, filled by columns
 # (or by rows), with the extents kept in the .Dim attribute.  The data are
-# a vector or a list (a data frame goes through as.matrix); the recycling
-# is done here, so that a matrix too large to make is reported against the
-# call of matrix or array.  (The kinds are told by a switch over the
-# routine mode() calls: these run for every matrix made, and a call of
-# mode() and a comparison of texts cost more than the rest of a small one.)
+# a vector or a list (a data frame goes through as.matrix).  (The kinds are
+# told by a switch over the routine mode() calls: these run for every matrix
+# made, and a call of mode() and a comparison of texts cost more than the
+# rest of a small one.)
 matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 {
 	switch(.Internal(mode(data), "S_extract", T, 5), numeric = , logical = , character = , complex = ,
@@ -93,16 +92,7 @@ matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 	if(n > 1 && (nrow * ncol) %% n != 0 && n %% max(nrow, 1) != 0 && n %% max(ncol, 1) != 0)
 		warning("data length is not a sub-multiple or multiple of the number of rows")
 	N <- nrow * ncol
-	# no data at all fill the cells with NA of the data's mode
-	if(n == 0 && N > 0) {
-		if(is.null(data)) stop("data must be a vector or a list, not NULL, where there are cells to fill")
-		data <- c(data)[NA]
-		n <- 1
-	}
-	# a list is recycled by its positions (rep takes only atomic data)
-	x <- if(N == 0) data[0] else
-		if(mode(data) == "list") data[rep(1:n, length.out = N)] else
-		.Internal(rep.int(data, (N - 1) %/% n + 1), "S_rep", T, 0)[.Internal(1:N, "S_colon", T, 0)]
+	x <- .array.fill(data, N)
 	if(byrow && N > 0)
 		x <- x[rep((0:(nrow - 1)) * ncol, ncol) + rep(1:ncol, rep(nrow, ncol))]
 	dim(x) <- c(nrow, ncol)
@@ -121,19 +111,27 @@ array <- function(data = NA, dim = length(data), dimnames = NULL)
 	dim <- dim %/% 1
 	if(any(dim < 0)) stop("dim must not be negative")
 	if(!is.null(dimnames)) .array.dimnames(dimnames, dim)
-	N <- prod(dim)
+	x <- .array.fill(data, prod(dim))
+	dim(x) <- dim
+	if(!is.null(dimnames)) dimnames(x) <- dimnames
+	x
+}
+# The N cells of a matrix or array: the data recycled, or NA of the data's
+# mode when there are no data (reported against the call of matrix or array,
+# a matrix too large to make among them).
+.array.fill <- function(data, N)
+{
+	frame.attr("name.caller") <- T
 	n <- length(data)
 	if(n == 0 && N > 0) {
 		if(is.null(data)) stop("data must be a vector or a list, not NULL, where there are cells to fill")
 		data <- c(data)[NA]
 		n <- 1
 	}
-	x <- if(N == 0) data[0] else
+	# a list is recycled by its positions (rep takes only atomic data)
+	if(N == 0) data[0] else
 		if(mode(data) == "list") data[rep(1:n, length.out = N)] else
 		.Internal(rep.int(data, (N - 1) %/% n + 1), "S_rep", T, 0)[.Internal(1:N, "S_colon", T, 0)]
-	dim(x) <- dim
-	if(!is.null(dimnames)) dimnames(x) <- dimnames
-	x
 }
 # dimnames must fit the extents: a list with a component, NULL or one name
 # an element, for each extent (reported against the call of matrix or array).
