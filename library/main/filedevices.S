@@ -2,6 +2,43 @@
 # printer.  Each opener checks and converts its arguments and calls the
 # compiled device through .C; the device becomes the current one.
 
+# What is wrong with the arguments of a device function, in its words, or
+# NULL: each of numbers must be one number (not NA, not infinite), each of
+# flags TRUE or FALSE, each of texts one text (not NA), each of vectors
+# numbers (of the length given as its attribute "n", when it has one), none
+# missing or infinite.
+.device.arg.fault <- function(who, numbers = list(), flags = list(), texts = list(), vectors = list())
+{
+	one <- function(v) length(v) == 1 && (is.numeric(v) || is.logical(v)) && !is.na(v)
+	for(nm in names(numbers)) {
+		v <- numbers[[nm]]
+		if(!one(v) || abs(v) == Inf) return(paste(who, ": ", nm, " must be one number", sep = ""))
+	}
+	for(nm in names(flags))
+		if(!one(flags[[nm]])) return(paste(who, ": ", nm, " must be TRUE or FALSE", sep = ""))
+	for(nm in names(texts)) {
+		v <- texts[[nm]]
+		if(length(v) != 1 || !is.character(v) || is.na(v))
+			return(paste(who, ": ", nm, " must be one text, not NA", sep = ""))
+	}
+	for(nm in names(vectors)) {
+		v <- vectors[[nm]]
+		n <- attr(v, "n")
+		if(!(is.numeric(v) || is.logical(v)) || any(is.na(v)) || any(abs(v) == Inf))
+			return(paste(who, ": ", nm, " must be numbers, none missing or infinite", sep = ""))
+		if(length(n) && length(v) != n)
+			return(paste(who, ": ", nm, " must give ", n, " numbers", sep = ""))
+	}
+	NULL
+}
+# The device's compiled opener, whose refusals (an illegal size, a file that
+# cannot be opened) then name the call of the device function.
+.device.C <- function(NAME, ..., NAOK = F, specialsok = F, COPY = NULL, CLASSES = NULL)
+{
+	frame.attr("name.caller") <- T
+	.Internal(.C(NAME, ..., NAOK, specialsok, COPY, CLASSES), "S_interface", T, 2)
+}
+
 # ---- PostScript ------------------------------------------------------------
 # The procedures the PostScript device calls.  Drawing is in rasters of
 # 1/RastersPerInch inch from the lower left corner of the plot; A begins a
@@ -79,6 +116,12 @@ postscript <- function(file = "S.ps", command = "", horizontal = F, width = 0, h
 	region = c(18, 18, 594, 774), rasters = 300, pointsize = 0, font = 1,
 	fonts = .PostScript.fonts, colors = .PostScript.colors, prolog = .PostScript.prolog)
 {
+	fault <- .device.arg.fault("postscript", list(width = width, height = height, rasters = rasters,
+		pointsize = pointsize, font = font), list(horizontal = horizontal), list(file = file, command = command),
+		list(colors = colors))
+	if(length(fault)) stop(fault)
+	if(!is.character(fonts)) stop("postscript: fonts must be texts, the names of PostScript fonts")
+	if(!is.character(prolog)) stop("postscript: prolog must be texts, lines of PostScript")
 	is.command <- nchar(command) > 0
 	output <- if(is.command) command else file
 	if(length(fonts) < 1)
@@ -89,7 +132,8 @@ postscript <- function(file = "S.ps", command = "", horizontal = F, width = 0, h
 				"characters beyond ASCII and ( ) < > [ ] { } / % have no place in one)", sep = ""))
 	if(length(colors) < 1)
 		stop("postscript: colors must give at least one colour")
-	if(length(region) != 4)
+	if(length(region) != 4 || !(is.numeric(region) || is.logical(region)) || any(is.na(region)) ||
+		any(abs(region) == Inf))
 		stop("postscript: region must give 4 values: left, bottom, right and top in points")
 	if(length(dim(colors)) == 2 && ncol(colors) != 3)
 		stop("postscript: a matrix of colors must have 3 columns (red, green, blue)")
@@ -101,7 +145,7 @@ postscript <- function(file = "S.ps", command = "", horizontal = F, width = 0, h
 		single <- 1
 		ncolors <- length(colors)
 	}
-	z <- .C("postscript", as.character(output), as.integer(is.command), as.integer(horizontal),
+	z <- .device.C("postscript", as.character(output), as.integer(is.command), as.integer(horizontal),
 		width = as.single(width), height = as.single(height), region = as.single(region),
 		as.integer(rasters), pointsize = as.single(pointsize), as.integer(font),
 		as.character(fonts), length(fonts), as.integer(single), as.single(colors),
@@ -124,6 +168,15 @@ pdf.graph <- function(file = "S.pdf", width = 0, height = 0, pointsize = 0, font
 	paper = c(8.5, 11), text.map = NULL, polygon.map = NULL, line.map = NULL,
 	image.map = NULL, background = 1, command = "", variable = "")
 {
+	if(length(paper) != 2)
+		stop("pdf.graph: paper must give 2 values: width and height in inches")
+	fault <- .device.arg.fault("pdf.graph", list(width = width, height = height, pointsize = pointsize,
+		font = font, background = background), list(color = color),
+		list(file = file, command = command, variable = variable), c(list(paper = paper, region = region),
+		if(!is.null(colors)) list(colors = colors), if(!is.null(text.map)) list(text.map = text.map),
+		if(!is.null(polygon.map)) list(polygon.map = polygon.map), if(!is.null(line.map)) list(line.map = line.map),
+		if(!is.null(image.map)) list(image.map = image.map)))
+	if(length(fault)) stop(fault)
 	if(length(paper) != 2)
 		stop("pdf.graph: paper must give 2 values: width and height in inches")
 	if(length(region) != 4)
@@ -156,7 +209,7 @@ pdf.graph <- function(file = "S.pdf", width = 0, height = 0, pointsize = 0, font
 	polygon.map <- m(polygon.map)
 	line.map <- m(line.map)
 	image.map <- m(image.map)
-	z <- .C("S_pdf", as.character(output), as.integer(how), width = as.double(width),
+	z <- .device.C("S_pdf", as.character(output), as.integer(how), width = as.double(width),
 		height = as.double(height), region = as.double(region), as.double(paper),
 		pointsize = as.double(pointsize), as.integer(font), as.integer(!color),
 		as.double(colors), ncolors = as.integer(ncolors), text.map, length(text.map),

@@ -7,6 +7,15 @@
 .metafile.open <- function(routine, file, width, height, pointsize, fonts, gray, colors,
 	text.map, polygon.map, line.map, image.map, background, fill.background, lwd.unit, ratio)
 {
+	frame.attr("name.caller") <- T
+	who <- if(routine == "S_wmf") "wmf.graph" else "emf.graph"
+	fault <- .device.arg.fault(who, list(width = width, height = height, pointsize = pointsize,
+		background = background, lwd.unit = lwd.unit, ratio = ratio), list(gray = gray,
+		fill.background = fill.background), list(file = file), c(if(!is.null(colors)) list(colors = colors),
+		if(!is.null(text.map)) list(text.map = text.map), if(!is.null(polygon.map)) list(polygon.map = polygon.map),
+		if(!is.null(line.map)) list(line.map = line.map), if(!is.null(image.map)) list(image.map = image.map)))
+	if(length(fault)) stop(fault)
+	if(!is.character(fonts)) stop(paste(who, ": fonts must be texts, the names of fonts", sep = ""))
 	m <- function(x) if(is.null(x)) integer(0) else as.integer(x)
 	text.map <- m(text.map)
 	polygon.map <- m(polygon.map)
@@ -34,7 +43,7 @@
 	}
 	colors <- t(table)
 	fonts <- as.character(fonts)
-	z <- .C(routine, as.character(file), as.double(width), as.double(height), double(1), double(1),
+	z <- .device.C(routine, as.character(file), as.double(width), as.double(height), double(1), double(1),
 		pointsize = as.double(pointsize), fonts, length(fonts), as.integer(gray),
 		as.integer(round(colors)), ncolors = as.integer(length(colors) %/% 3), text.map,
 		length(text.map), polygon.map, length(polygon.map), line.map, length(line.map),

@@ -125,7 +125,7 @@ tek4010 <- function(pause = 1)
 {
 	size <- if(length(paper) == 1 && !is.na(paper)) .paper.inches(paper)
 	if(is.null(size))
-		stop(paste("no default region for paper \"", paste(paper, collapse = " "), "\": give region", sep = ""))
+		{ frame.attr("name.caller") <- T; stop(paste("no default region for paper \"", paste(paper, collapse = " "), "\": give region", sep = "")) }
 	c(18, 18, 72 * size[1] - 18, 72 * size[2] - 18)
 }
 
@@ -158,6 +158,15 @@ ps.file <- function(file = "", paper = "letter", horizontal = T, width = 0, heig
 	region = NULL, print = F, command = "", onefile = F, title = "", fonts = .PostScript.fonts,
 	colors = .PostScript.colors, prolog = .Device.prolog)
 {
+	fault <- .device.arg.fault("ps.file", list(width = width, height = height, pointsize = pointsize),
+		list(horizontal = horizontal, print = print, onefile = onefile),
+		list(file = file, paper = paper, command = command, title = title),
+		if(!is.null(region)) list(region = region))
+	if(length(fault)) stop(fault)
+	if(!is.numeric(colors) && !is.logical(colors))
+		stop("ps.file: colors must be numbers: grey levels, or a matrix of red, green and blue")
+	if(!is.character(fonts)) stop("ps.file: fonts must be texts, the names of PostScript fonts")
+	if(!is.character(prolog)) stop("ps.file: prolog must be texts, lines of PostScript")
 	# Without a region the page is the paper less a quarter inch at every edge,
 	# as the PostScript device's default; the program draws nothing without one.
 	if(is.null(region)) region <- .ps.file.region(paper)

@@ -29,6 +29,10 @@ order <- function(x, ..., decreasing = F)
 sort <- function(x, decreasing = F)
 {
 	if(is.null(x)) return(x)
+	# (the kind told by a switch over the routine mode() calls, as in seq)
+	switch(.Internal(mode(decreasing), "S_extract", T, 5), logical = , numeric = NULL,
+		stop("decreasing must be TRUE or FALSE"))
+	if(length(decreasing) != 1 || is.na(decreasing)) stop("decreasing must be TRUE or FALSE")
 	if(decreasing || is.character(x) || is.complex(x) || length(levels(x))) {
 		if(length(levels(x))) return(x[order(x, decreasing = decreasing)])
 		if(is.atomic(x)) return(as.vector(x)[order(x, decreasing = decreasing)])
@@ -46,6 +50,9 @@ cbind <- function(..., deparse.level = 1) .Internal(cbind(..., deparse.level), "
 # A missing code is refused as the routine refuses a code out of range,
 # with the code shown as NA (the default nbins leaves it out of the maximum).
 tabulate <- function(bin, nbins = max(1, bin, na.rm = T), weights = NULL) {
+	if(!is.numeric(bin) && !is.logical(bin) && mode(bin) != "numeric")
+		stop("bin must be numbers (codes 1 to nbins)")
+	if(length(weights) > 0 && !.numeric.data(weights)) stop("weights must be numbers")
 	if(any(miss <- is.na(bin))) {
 		k <- (1:length(bin))[miss][1]
 		stop(paste("value to be tabulated (NA) at position ", k - 1,
@@ -74,7 +81,8 @@ tabulate <- function(bin, nbins = max(1, bin, na.rm = T), weights = NULL) {
 casefold <- function(x, upper = F) .Call("s_case_convert", x, if(upper) 1 else 0)
 match <- function(x, table, nomatch = NA, incomparables = F)
 {
-	if(is.list(x) && nchar(m <- odd.column.mode(x)) || is.list(table) && nchar(m <- odd.column.mode(table)))
+	# (&& and || bind alike, left to right: each side is parenthesised)
+	if((is.list(x) && nchar(m <- odd.column.mode(x))) || (is.list(table) && nchar(m <- odd.column.mode(table))))
 		stop(paste("cannot match a list whose columns are of mode \"", m, "\"", sep = ""))
 	.Internal(match(x, table, nomatch, incomparables), "S_match", T, 0)
 }
@@ -99,7 +107,11 @@ odd.column.mode <- function(x)
 # (and in the row names of a data frame).
 unique <- function(x)
 {
-	keep <- !duplicated(x)
+	# the matching is done here, so that what cannot be matched is
+	# reported against this call
+	if(is.list(x) && nchar(m <- odd.column.mode(x)))
+		stop(paste("cannot match a list whose columns are of mode \"", m, "\"", sep = ""))
+	keep <- !.Internal(duplicated(x, F), "S_match", T, 1)
 	if(!is.list(x)) return(x[keep])
 	for(i in seq(along = x)) x[[i]] <- x[[i]][keep]
 	rn <- attr(x, "row.names")
@@ -147,6 +159,11 @@ is.recursive <- function(x) .Internal(is.recursive(x), "S_dtype", T, 2)
 # or with the positive exponent when inverse is true; an array is transformed
 # along each of its dimensions.
 fft <- function(z, inverse = F) {
+	m <- mode(z)
+	if(m != "complex" && m != "numeric" && m != "logical" && m != "NULL")
+		stop("fft: z must be numbers (complex or not)")
+	if(length(inverse) != 1 || !(is.logical(inverse) || is.numeric(inverse)) || is.na(inverse))
+		stop("fft: inverse must be TRUE or FALSE")
 	d <- dim(z)
 	z <- as.complex(z)
 	n <- length(z)
@@ -175,6 +192,20 @@ fft <- function(z, inverse = F) {
 # the first position or above the last give NA (rule 1), the end value
 # (rule 2) or the extended end line (rule 3).
 quantile <- function(x, probs = seq(0, 1, 0.25), na.rm = F, weights = NULL, a = 1, rule = 2) {
+	# (the kinds told by a switch over the routine mode() calls, as in seq)
+	# (x is looked at outside the switch, so that a missing x is reported
+	# against this call)
+	m <- .Internal(mode(x), "S_extract", T, 5)
+	switch(m, numeric = , logical = NULL, if(!.numeric.data(x)) stop("x must be numeric"))
+	switch(.Internal(mode(probs), "S_extract", T, 5), numeric = , logical = NULL,
+		if(!.numeric.data(probs)) stop("probs must be numbers"))
+	if(length(weights) > 0 && !.numeric.data(weights)) stop("weights must be numbers")
+	if(length(na.rm) != 1) stop("na.rm must be TRUE or FALSE")
+	switch(.Internal(mode(na.rm), "S_extract", T, 5), logical = , numeric = NULL, stop("na.rm must be TRUE or FALSE"))
+	if(is.na(na.rm)) stop("na.rm must be TRUE or FALSE")
+	if(length(a) != 1) stop("a must be one number")
+	switch(.Internal(mode(a), "S_extract", T, 5), numeric = , logical = NULL, stop("a must be one number"))
+	if(is.na(a)) stop("a must be one number")
 	x <- as.numeric(x)
 	w <- if(length(weights) == 0) rep(1, length(x)) else as.numeric(weights)
 	if(length(w) != length(x)) stop("weights must have the length of x")
@@ -212,6 +243,13 @@ quantile <- function(x, probs = seq(0, 1, 0.25), na.rm = F, weights = NULL, a = 
 # include.lowest closes the outer end of the first (or, with right false,
 # the last) interval.  Labels, when given, become the levels.
 cut <- function(x, breaks, labels = NULL, include.lowest = F, right = T) {
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(!.numeric.data(breaks)) stop("breaks must be numbers: the breaks, or how many intervals")
+	if(length(include.lowest) != 1 || !(is.logical(include.lowest) || is.numeric(include.lowest)) ||
+		is.na(include.lowest))
+		stop("include.lowest must be TRUE or FALSE")
+	if(length(right) != 1 || !(is.logical(right) || is.numeric(right)) || is.na(right))
+		stop("right must be TRUE or FALSE")
 	x <- as.numeric(x)
 	breaks <- as.numeric(breaks)
 	if(length(breaks) == 1) {
@@ -234,7 +272,7 @@ cut <- function(x, breaks, labels = NULL, include.lowest = F, right = T) {
 		dx <- r[2] - r[1]
 		if(dx == 0) dx <- abs(r[1])
 		if(dx == 0) dx <- 1
-		breaks <- r[1] + (0:breaks) * (dx/breaks)
+		breaks <- r[1] + .Internal(0:breaks, "S_colon", T, 0) * (dx/breaks)
 		breaks[1] <- breaks[1] - dx/1000
 		breaks[nb] <- breaks[nb] + dx/1000
 	}
@@ -255,7 +293,13 @@ cut <- function(x, breaks, labels = NULL, include.lowest = F, right = T) {
 # outside are left out); missing values make their group's sum NA unless
 # na.rm is true.
 group.sums <- function(x, groups, ngroups = max(1, groups[!is.na(groups)]), na.rm = F) {
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(mode(groups) != "numeric" && mode(groups) != "logical") stop("groups must be numbers, the group codes")
 	if(length(groups) != length(x)) stop("groups must have the length of x")
+	if(length(ngroups) != 1 || mode(ngroups) != "numeric" || is.na(ngroups) || ngroups < 0 || ngroups == Inf)
+		stop("ngroups must be one whole number, 0 or more")
+	if(length(na.rm) != 1 || !(is.logical(na.rm) || is.numeric(na.rm)) || is.na(na.rm))
+		stop("na.rm must be TRUE or FALSE")
 	r <- .C("S_tabulate_sum", as.numeric(x), as.integer(na.rm), length(x),
 		as.integer(groups), as.integer(ngroups), sums = numeric(ngroups), counts = integer(ngroups),
 		NAOK = T, specialsok = T)
@@ -266,6 +310,8 @@ group.sums <- function(x, groups, ngroups = max(1, groups[!is.na(groups)]), na.r
 # weights passes one half, or the mean of the two values around it when the
 # share is one half exactly there.
 weighted.median <- function(x, w, na.rm = F) {
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(!.numeric.data(w)) stop("w must be numbers, the weights")
 	x <- as.numeric(x)
 	w <- as.numeric(w)
 	if(length(w) != length(x)) stop("weights must have the length of x")

@@ -6,6 +6,7 @@
 poly <- function(x, degree = 1, coefs = NULL)
 {
 	if(!.one.count(degree, 1)) stop("degree must be one whole number, 1 or more")
+	if(!.numeric.data(x)) stop("x must be numeric")
 	x <- as.double(x)
 	if(any(is.na(x))) stop("missing values in x")
 	if(any(abs(x) == Inf)) stop("infinite values in x")

@@ -3,11 +3,13 @@
 # splines, quantile helpers and interpolation.  Each function checks and
 # shapes its arguments and calls its compiled routine by name.
 
-# Data frames are summarised as the numeric matrix of their columns.
+# Data frames are summarised as the numeric matrix of their columns.  These
+# helpers report against the call of the function using them.
 .classic.matrix <- function(x)
 {
 	if(inherits(x, "data.frame")) x <- as.matrix(x)
-	if(is.character(x)) stop("x must be numeric")
+	if(mode(x) != "numeric" && mode(x) != "logical" && mode(x) != "complex" && mode(x) != "NULL")
+		{ frame.attr("name.caller") <- T; stop("x must be numeric") }
 	x
 }
 
@@ -28,6 +30,7 @@
 # Sums and means of columns or rows; integer data keep integer sums.
 .classic.sums <- function(x, na.rm, means, rows)
 {
+	frame.attr("name.caller") <- T
 	if(length(na.rm) != 1 || !(is.logical(na.rm) || is.numeric(na.rm)) || is.na(na.rm))
 		stop("na.rm must be TRUE or FALSE")
 	x <- .classic.matrix(x)
@@ -84,6 +87,7 @@ rowVars <- function(x, na.rm = F)
 # values are left out (a line of nothing but missing values stays NA).
 .classic.extremes <- function(x, what, rows, na.rm = F)
 {
+	frame.attr("name.caller") <- T
 	if(length(na.rm) != 1 || !(is.logical(na.rm) || is.numeric(na.rm)) || is.na(na.rm))
 		stop("na.rm must be TRUE or FALSE")
 	x <- .classic.matrix(x)
@@ -138,7 +142,7 @@ anyMissing <- function(x) .Internal(anyMissing(x), "S_anyMissing", T, 0)
 dist <- function(x, metric = "euclidean")
 {
 	x <- .classic.matrix(x)
-	method <- match(metric, c("euclidean", "maximum", "manhattan", "binary"))
+	method <- if(.one.text(metric)) match(metric, c("euclidean", "maximum", "manhattan", "binary")) else NA
 	if(is.na(method)) stop("metric must be one of \"euclidean\", \"maximum\", \"manhattan\" or \"binary\"")
 	d <- .classic.dims(x)
 	n <- as.integer(d[1])
@@ -194,6 +198,8 @@ mstree <- function(x)
 # [xmin, xmax]; periodic data need equal first and last y.
 spline <- function(x, y, n = 3 * length(x), periodic = F, boundary = 0, xmin = min(x), xmax = max(x))
 {
+	if(mode(x) != "numeric" && mode(x) != "logical") stop("x must be numeric")
+	if(mode(y) != "numeric" && mode(y) != "logical") stop("y must be numeric")
 	if(length(y) != length(x)) stop("x and y must have the same length")
 	if(anyMissing(x) || anyMissing(y)) stop("missing values in x or y")
 	if(any(abs(x) == Inf) || any(abs(y) == Inf)) stop("infinite values in x or y")
@@ -201,8 +207,10 @@ spline <- function(x, y, n = 3 * length(x), periodic = F, boundary = 0, xmin = m
 	if(m < 2) stop("spline needs at least 2 points")
 	n <- n  # the defaults are taken from the data as given
 	if(!.one.count(n)) stop("n must be one whole number, 0 or more")
-	xmin <- xmin
-	xmax <- xmax
+	if(!.one.flag(periodic)) stop("periodic must be TRUE or FALSE")
+	if(!.one.number(boundary)) stop("boundary must be one number")
+	if(!.one.number(xmin)) stop("xmin must be one number")
+	if(!.one.number(xmax)) stop("xmax must be one number")
 	o <- order(x)
 	x <- as.double(x[o])
 	y <- as.double(y[o])

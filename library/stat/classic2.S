@@ -26,8 +26,14 @@ lowess <- function(x, y, f = 2/3, iter = 3, delta = 0.01 * (max(x) - min(x)))
 # The resistant smooth 4(3RSR)2H of a sequence, twiced when twiceit is true.
 smooth <- function(x, twiceit = F)
 {
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(!.one.flag(twiceit)) stop("twiceit must be TRUE or FALSE")
 	n <- length(x)
-	.Fortran(if(twiceit) "x43tw8" else "x43s2h8", as.double(x), y = double(n), n)$y
+	if(n < 1) stop("x has no values")
+	x <- as.double(x)
+	if(anyMissing(x)) stop("missing values are not allowed in x")
+	if(any(abs(x) == Inf)) stop("infinite values are not allowed in x")
+	.Fortran(if(twiceit) "x43tw8" else "x43s2h8", x, y = double(n), n)$y
 }
 
 # Resistant additive fit of a matrix: overall value, row and column effects,
@@ -36,8 +42,11 @@ smooth <- function(x, twiceit = F)
 twoway <- function(x, trim = 0.5, tol = 0, maxit = 10)
 {
 	d <- dim(x)
-	if(length(d) != 2) stop("x must be a matrix")
+	if(length(d) != 2 || (mode(x) != "numeric" && mode(x) != "logical")) stop("x must be a matrix")
 	if(any(d < 1)) stop("x must have at least one row and one column")
+	if(!.one.number(trim)) stop("trim must be one number")
+	if(!.one.number(tol)) stop("tol must be one number")
+	if(!.one.count(maxit)) stop("maxit must be one whole number, 0 or more")
 	if(any(abs(x) == Inf, na.rm = T)) stop("infinite values are not allowed")
 	x[is.na(x)] <- NA	# NaN cells are missing too
 	z <- .Fortran("twoway8", r = as.double(x), d[1], d[2], row = double(d[1]),
@@ -52,13 +61,14 @@ twoway <- function(x, trim = 0.5, tol = 0, maxit = 10)
 # Kernel density estimate at n evenly spaced points from..to.
 density <- function(x, n = 50, window = "g", width, from, to)
 {
+	if(!.numeric.data(x)) stop("x must be numeric")
 	x <- as.double(x)
 	if(any(is.na(x))) stop("missing values are not allowed in x")
 	if(any(abs(x) == Inf)) stop("infinite values are not allowed in x")
-	code <- match(window, c("r", "t", "c", "g"))
+	code <- if(.one.text(window)) match(window, c("r", "t", "c", "g")) else NA
 	if(is.na(code)) stop("window must be one of \"r\", \"t\", \"c\", \"g\"")
 	if(length(x) < 1) stop("there are no points")
-	if(!is.numeric(n) || length(n) != 1 || is.na(n) || n < 1 || n != floor(n))
+	if(!is.numeric(n) || length(n) != 1 || is.na(n) || n < 1 || n != floor(n) || n == Inf)
 		stop("n must be one whole number of points, 1 or more")
 	if(missing(width)) {
 		# the default width comes from the spread, which one value or

@@ -27,8 +27,8 @@
 
 .cluster.metric <- function(metric)
 {
-	code <- match(metric, c("euclidean", "manhattan"))
-	if(length(code) != 1 || is.na(code)) stop("metric must be \"euclidean\" or \"manhattan\"")
+	code <- if(.one.text(metric)) match(metric, c("euclidean", "manhattan")) else NA
+	if(length(code) != 1 || is.na(code)) { frame.attr("name.caller") <- T; stop("metric must be \"euclidean\" or \"manhattan\"") }
 	as.integer(code)
 }
 
@@ -116,6 +116,10 @@ daisy <- function(x, metric = "euclidean", type = NULL)
 # rescaling of pairs with missing values).
 .cluster.input <- function(x, diss, byrow = F, metric = "euclidean", overflow = F)
 {
+	frame.attr("name.caller") <- T
+	if(!.one.flag(diss)) stop("diss must be TRUE or FALSE")
+	if(!diss && mode(x) != "numeric" && mode(x) != "logical")
+		stop("x must be a numeric matrix, one row per object (or dissimilarities, with diss = T)")
 	if(diss) {
 		x <- .cluster.square(x)
 		if(is.character(x)) return(x)
@@ -152,6 +156,7 @@ pam <- function(x, k, diss = F, metric = "euclidean")
 	a <- .cluster.input(x, diss, metric = metric, overflow = T)
 	if(is.character(a)) stop(a)
 	n <- a$n
+	if(mode(k) != "numeric" && mode(k) != "logical" && mode(k) != "character") k <- NA
 	k <- as.integer(k)
 	if(length(k) != 1 || is.na(k) || k < 1 || k > n)
 		stop(paste("the number of clusters (", paste(k, collapse = ", "),
@@ -176,6 +181,7 @@ clara <- function(x, k, samples = 5, sampsize = min(nrow(x), 40 + 2 * k), metric
 	if(is.character(d)) stop(d)
 	n <- nrow(d$x)
 	p <- ncol(d$x)
+	if(mode(k) != "numeric" && mode(k) != "logical" && mode(k) != "character") k <- NA
 	k <- as.integer(k)
 	ns <- as.integer(sampsize)
 	if(length(k) != 1 || is.na(k) || k < 1 || k > n)
@@ -219,6 +225,7 @@ fanny <- function(x, k, diss = F, metric = "euclidean", tol = 1e-15)
 	if(is.character(a)) stop(a)
 	if(!.one.number(tol)) stop("tol must be one number")
 	n <- a$n
+	if(mode(k) != "numeric" && mode(k) != "logical" && mode(k) != "character") k <- NA
 	k <- as.integer(k)
 	if(length(k) != 1 || is.na(k) || k < 2 || k > n - 1)
 		stop(paste("the number of clusters (", paste(k, collapse = ", "),
@@ -275,6 +282,7 @@ mona <- function(x)
 # objects has no variable in common.
 .cluster.twins <- function(a, metric, alg, method)
 {
+	frame.attr("name.caller") <- T
 	n <- a$n
 	len <- n * (n - 1) / 2 + 1
 	z <- .Fortran("twins", as.integer(n), a$p, a$x, c(0, a$dys), double(len),
@@ -287,7 +295,7 @@ mona <- function(x)
 
 agnes <- function(x, diss = F, metric = "euclidean", method = "average")
 {
-	code <- match(method, c("average", "single", "complete", "ward", "weighted"))
+	code <- if(.one.text(method)) match(method, c("average", "single", "complete", "ward", "weighted")) else NA
 	if(length(code) != 1 || is.na(code)) stop("unknown linkage method")
 	a <- .cluster.input(x, diss)
 	if(is.character(a)) stop(a)

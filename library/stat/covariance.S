@@ -5,11 +5,12 @@
 # present.  The compiled routines return centred cross-products and the
 # counts of present values; the division is done here.
 
+# (a bad na.method is reported against the call of the function using it)
 .cov.code <- function(na.method)
 {
-	code <- match(na.method, c("fail", "include", "available"))
+	code <- if(.one.text(na.method)) match(na.method, c("fail", "include", "available")) else NA
 	if(length(code) != 1 || is.na(code))
-		stop("na.method must be one of \"fail\", \"include\" or \"available\"")
+		{ frame.attr("name.caller") <- T; stop("na.method must be one of \"fail\", \"include\" or \"available\"") }
 	code
 }
 
@@ -104,8 +105,26 @@
 		" with na.method=\"fail\": give na.method=\"include\" or \"available\" to handle them", sep = "")
 }
 
+# x and y: numbers, logical values or a matrix of them (as.matrix makes
+# one of a data frame), y with the rows of x.  (The kinds are told by a
+# switch over the routine mode() calls, as in seq.)
+.cov.data <- function(x, y)
+{
+	switch(.Internal(mode(x), "S_extract", T, 5), numeric = , logical = NULL,
+		{ frame.attr("name.caller") <- T; stop("x must be numeric") })
+	switch(.Internal(mode(y), "S_extract", T, 5), "NULL" = NULL, numeric = , logical = {
+		rx <- if(length(dim(x)) == 2) dim(x)[1] else length(x)
+		ry <- if(length(dim(y)) == 2) dim(y)[1] else length(y)
+		if(rx != ry) { frame.attr("name.caller") <- T; stop("x and y must have the same number of rows") }
+	}, { frame.attr("name.caller") <- T; stop("y must be numeric") })
+	invisible(T)
+}
+
 var <- function(x, y = NULL, na.method = "fail", unbiased = T)
 {
+	.cov.data(x, y)
+	switch(.Internal(mode(unbiased), "S_extract", T, 5), logical = , numeric = NULL, stop("unbiased must be TRUE or FALSE"))
+	if(length(unbiased) != 1 || is.na(unbiased)) stop("unbiased must be TRUE or FALSE")
 	code <- .cov.code(na.method)
 	if(code == 1 && !is.null(msg <- .cov.fail("var", x, y))) stop(msg)
 	if(code == 3 && (any(is.na(x)) || any(is.na(y))))
@@ -115,6 +134,7 @@ var <- function(x, y = NULL, na.method = "fail", unbiased = T)
 
 cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 {
+	.cov.data(x, y)
 	if(!.one.number(trim)) stop("trim must be one number")
 	if(trim > 0) {
 		# in single precision: the columns scaled by powers of two first
@@ -207,11 +227,18 @@ cor <- function(x, y = NULL, trim = 0, na.method = "fail")
 # missing value is skipped by the routine and gets NA.
 mahalanobis <- function(x, center, cov, inverted = F)
 {
+	.cov.data(x, NULL)
+	if(mode(center) != "numeric" && mode(center) != "logical") stop("center must be numeric")
+	if(mode(cov) != "numeric" && mode(cov) != "logical") stop("cov must be a numeric matrix")
+	if(!.one.flag(inverted)) stop("inverted must be TRUE or FALSE")
 	x <- .cov.matrix(x)
 	if(ncol(x) == 1 && length(center) > 1) x <- matrix(x, nrow = 1)
 	n <- nrow(x)
 	p <- ncol(x)
 	if(length(center) != p) stop("center must have one value per column of x")
+	if(length(cov) != p * p)
+		stop(paste("cov must be a", p, "by", p, "matrix, one row and column per column of x"))
+	if(anyMissing(cov) || any(abs(cov) == Inf)) stop("missing or infinite values are not allowed in cov")
 	icov <- if(inverted) cov else solve(cov)
 	if(length(icov) != p * p)
 		stop(paste("cov must be a", p, "by", p, "matrix, one row and column per column of x"))

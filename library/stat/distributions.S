@@ -90,6 +90,7 @@ sample <- function(x, size, replace = F, prob)
 		size <- n
 	if(length(size) != 1 || !(is.numeric(size) || is.logical(size)) || is.na(size))
 		stop("Sample size must be a single number")
+	if(!.one.flag(replace)) stop("replace must be TRUE or FALSE")
 	if(missing(prob)) {
 		prob <- n
 		drawable <- n
@@ -257,6 +258,7 @@ psmirnov <- function(x)
 # Shapiro-Wilk test of normality.
 shapiro.test <- function(x)
 {
+	if(mode(x) != "numeric" && mode(x) != "logical") stop("x must be numeric")
 	x <- sort(x[!is.na(x)])
 	if(any(abs(x) == Inf)) stop("infinite values are not allowed in x")
 	n <- length(x)

@@ -76,22 +76,23 @@ qr.fitted <- function(qr, y) .qr.apply(qr, y, 1)
 # Applies the factor in qr (a value of qr()) to each column of y by job.
 .qr.apply <- function(qr, y, job)
 {
+	if(mode(qr) != "list") { frame.attr("name.caller") <- T; stop("qr must be the value of qr()") }
 	a <- qr[["qr"]]
 	d <- dim(a)
 	if(length(d) != 2 || length(qr[["qraux"]]) != d[2])
-		stop("qr must be the value of qr()")
+		{ frame.attr("name.caller") <- T; stop("qr must be the value of qr()") }
 	n <- d[1]
 	p <- d[2]
 	k <- qr[["rank"]]
 	st <- mode(a)
 	if(st != "complex") st <- "double"
 	sy <- .linalg.storage(y)
-	if(sy == "") stop("y must be numeric or complex")
-	if(sy == "complex" && st != "complex") stop("y is complex but the qr object is not")
+	if(sy == "") { frame.attr("name.caller") <- T; stop("y must be numeric or complex") }
+	if(sy == "complex" && st != "complex") { frame.attr("name.caller") <- T; stop("y is complex but the qr object is not") }
 	yd <- dim(y)
 	if(length(yd) != 2) yd <- c(length(y), 1)
 	ny <- yd[2]
-	if(yd[1] != n) stop("y and the qr object have different numbers of rows")
+	if(yd[1] != n) { frame.attr("name.caller") <- T; stop("y and the qr object have different numbers of rows") }
 	if(ny == 0) {
 		# no right-hand sides: an empty result of the matching shape
 		r <- .linalg.zeros(0, st)
@@ -115,7 +116,7 @@ qr.fitted <- function(qr, y) .qr.apply(qr, y, 1)
 		out1 = .linalg.zeros(n * ny, st), out2 = .linalg.zeros(n2, st), job, info = 0)
 	if(job == 100) {
 		if(z[["info"]] != 0)
-			stop("exact singularity in qr.coef")
+			{ frame.attr("name.caller") <- T; stop("exact singularity in qr.coef") }
 		b <- .linalg.nas(p * ny, st)
 		if(k > 0) {
 			piv <- qr[["pivot"]]
@@ -396,7 +397,7 @@ t <- function(x)
 
 lsfit <- function(x, y, intercept = T, tolerance = 1e-07)
 {
-	if(mode(x) != "numeric" && mode(x) != "logical" || mode(y) != "numeric" && mode(y) != "logical")
+	if((mode(x) != "numeric" && mode(x) != "logical") || (mode(y) != "numeric" && mode(y) != "logical"))
 		stop("lsfit: x and y must be numeric")
 	d <- dim(x)
 	if(length(d) != 2) d <- c(length(x), 1)
@@ -405,6 +406,10 @@ lsfit <- function(x, y, intercept = T, tolerance = 1e-07)
 	if(length(yd) != 2) yd <- c(length(y), 1)
 	if(yd[1] != n) stop("lsfit: x and y have different numbers of observations")
 	if(any(is.na(x)) || any(is.na(y))) stop("lsfit: missing values in x or y")
+	if(length(intercept) != 1 || !(is.logical(intercept) || is.numeric(intercept)) || is.na(intercept))
+		stop("lsfit: intercept must be TRUE or FALSE")
+	if(length(tolerance) != 1 || !is.numeric(tolerance) || is.na(tolerance) || tolerance < 0 || tolerance == Inf)
+		stop("lsfit: tolerance must be one non-negative number")
 	x <- .linalg.double(x)
 	if(intercept) {
 		x <- c(rep(1, n), x)
@@ -509,6 +514,8 @@ eigen <- function(x, symmetric, only.values = F)
 	n <- dim(x)[1]
 	cplx <- mode(x) == "complex"
 	if(missing(symmetric)) symmetric <- .lapack.symmetric(x)
+	if(length(symmetric) != 1 || !(is.logical(symmetric) || is.numeric(symmetric)) || is.na(symmetric))
+		stop("symmetric must be TRUE or FALSE")
 	if(length(only.values) != 1 || !is.logical(only.values) || is.na(only.values))
 		stop("only.values must be TRUE or FALSE")
 	# scaled by a power of 2 (exactly) so that the iterations neither

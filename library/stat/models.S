@@ -161,22 +161,36 @@ na.omit <- function(object)
 
 # Factors: integer codes with a "levels" attribute and class "factor"
 # ("ordered" before it for ordered factors).
+# (The argument levels hides the function of that name, missing or not:
+# a factor's levels are read by the routine levels() calls.)
 factor <- function(x, levels, labels = levels)
 {
+	# (the kinds told by a switch over the routine mode() calls, as in seq)
+	# (x is looked at outside the switch, so that a missing x is reported
+	# against this call)
+	m <- .Internal(mode(x), "S_extract", T, 5)
+	switch(m, character = , numeric = , logical = , complex = , "NULL" = NULL,
+		stop("x must be numbers, texts or logical values"))
+	if(!missing(levels) && !.atomic.data(levels)) stop("levels must be numbers, texts or logical values")
 	if(missing(levels)) {
-		# (a call of levels() here would find the missing argument of
-		# that name first, and stop)
-		if(is.factor(x)) levels <- attr(x, "levels")
+		if(is.factor(x)) levels <- .Internal(levels(x), "S_extract", T, 13)
 		else levels <- sort(unique(x[!is.na(x)]))
 	}
-	if(is.factor(x)) x <- levels(x)[unclass(x)]
+	if(is.factor(x)) x <- .Internal(levels(x), "S_extract", T, 13)[unclass(x)]
 	codes <- match(x, levels)
+	switch(.Internal(mode(labels), "S_extract", T, 5), character = , numeric = , logical = , complex = ,
+		"NULL" = NULL, stop("labels must be texts, one for each level"))
+	if(length(labels) < length(levels) && any(codes > length(labels), na.rm = T))
+		stop(paste("labels must be texts, one for each level: ", length(labels), " for ",
+			length(levels), " levels", sep = ""))
 	attr(codes, "levels") <- as.character(labels)
 	oldClass(codes) <- "factor"
 	codes
 }
 ordered <- function(x, levels, labels = levels)
 {
+	if(!.atomic.data(x)) stop("x must be numbers, texts or logical values")
+	if(!missing(levels) && !.atomic.data(levels)) stop("levels must be numbers, texts or logical values")
 	f <- if(missing(levels)) factor(x) else factor(x, levels, labels)
 	oldClass(f) <- c("ordered", "factor")
 	f
@@ -189,6 +203,7 @@ is.factor <- function(x) inherits(x, "factor")
 # they would show nothing.
 print.factor <- function(x, quote = F, ...)
 {
+	if(!.one.flag(quote)) stop("quote must be TRUE or FALSE")
 	codes <- unclass(x)
 	if(!is.numeric(codes)) {
 		attr(codes, "levels") <- NULL
@@ -458,9 +473,20 @@ model.matrix.default <- function(object, data = NULL, contrasts = NULL, ...)
 }
 
 # Contrast functions: the columns that code a factor's levels.
+# n is the number of levels, or the levels themselves.
+.contr.levels <- function(n, contrasts)
+{
+	if(!.one.flag(contrasts)) { frame.attr("name.caller") <- T; stop("contrasts must be TRUE or FALSE") }
+	if(length(n) == 1 && is.numeric(n)) {
+		if(!.one.count(n, 1)) { frame.attr("name.caller") <- T; stop("n must be one whole number of levels (1 or more), or the levels") }
+		return(seq(length = n))
+	}
+	if(length(n) < 1 || !.atomic.data(n)) { frame.attr("name.caller") <- T; stop("n must be one whole number of levels (1 or more), or the levels") }
+	n
+}
 contr.helmert <- function(n, contrasts = T)
 {
-	if(length(n) == 1 && is.numeric(n)) n <- seq(length = n)
+	n <- .contr.levels(n, contrasts)
 	k <- length(n)
 	if(!contrasts) {
 		m <- matrix(0, k, k)
@@ -478,7 +504,7 @@ contr.helmert <- function(n, contrasts = T)
 }
 contr.poly <- function(n, contrasts = T)
 {
-	if(length(n) == 1 && is.numeric(n)) n <- seq(length = n)
+	n <- .contr.levels(n, contrasts)
 	k <- length(n)
 	x <- seq(length = k)
 	if(!contrasts) return(contr.helmert(n, F))

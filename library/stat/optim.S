@@ -48,10 +48,11 @@ optim <- function(par, fn, gr = NULL, ..., method = c("Nelder-Mead", "BFGS", "CG
 optimize <- function(f, interval, ..., lower = min(interval), upper = max(interval), maximum = F,
 	tol = 0.0001220703125)
 {
-	if(length(lower) != 1 || length(upper) != 1 || is.na(lower) || is.na(upper) ||
-		abs(lower) == Inf || abs(upper) == Inf)
-		stop("lower and upper must be finite numbers")
+	if(!missing(interval) && (mode(interval) != "numeric" || length(interval) < 1))
+		stop("interval must be numbers: the ends of the range searched")
+	if(!.one.number(lower) || !.one.number(upper)) stop("lower and upper must be finite numbers")
 	if(lower > upper) stop("lower is greater than upper")
+	if(!.one.flag(maximum)) stop("maximum must be TRUE or FALSE")
 	# a negative tolerance would never be met
 	if(length(tol) != 1 || !is.numeric(tol) || is.na(tol) || tol < 0 || tol == Inf)
 		stop("tol must be a non-negative number")
@@ -83,9 +84,9 @@ optimise <- optimize
 uniroot <- function(f, interval, ..., lower = min(interval), upper = max(interval),
 	tol = 0.0001220703125, maxiter = 1000)
 {
-	if(length(lower) != 1 || length(upper) != 1 || is.na(lower) || is.na(upper) ||
-		abs(lower) == Inf || abs(upper) == Inf)
-		stop("lower and upper must be finite numbers")
+	if(!missing(interval) && (mode(interval) != "numeric" || length(interval) < 1))
+		stop("interval must be numbers: the ends of the range searched")
+	if(!.one.number(lower) || !.one.number(upper)) stop("lower and upper must be finite numbers")
 	if(length(tol) != 1 || !is.numeric(tol) || is.na(tol) || tol < 0 || tol == Inf)
 		stop("tol must be a non-negative number")
 	if(length(maxiter) != 1 || is.na(maxiter) || maxiter < 0) stop("maxiter must be a non-negative number")

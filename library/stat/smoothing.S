@@ -61,6 +61,9 @@ mono.spline <- function(x, y, xout, boundary = c(-1, -1))
 # 3 linear extrapolation.
 approx <- function(x, y, xout, method = "linear", n = 50, rule = 1, f = 0)
 {
+	if(mode(x) != "numeric" && mode(x) != "logical") stop("x must be numeric")
+	if(!.numeric.data(y)) stop("y must be numeric")
+	if(!.one.number(f)) stop("f must be one number")
 	if(length(x) != length(y)) stop("x and y must have the same length")
 	# a point whose abscissa is missing has no place on the line: it is
 	# left out (sorted last, it would stand for the upper end of the data)
@@ -68,9 +71,9 @@ approx <- function(x, y, xout, method = "linear", n = 50, rule = 1, f = 0)
 	x <- x[keep]
 	y <- y[keep]
 	if(length(x) < 1) stop("need at least one point")
-	code <- match(method, c("linear", "constant"))
+	code <- if(.one.text(method)) match(method, c("linear", "constant")) else NA
 	if(is.na(code)) stop("method must be \"linear\" or \"constant\"")
-	if(!any(rule == 1:3)) stop("rule must be 1, 2 or 3")
+	if(length(rule) != 1 || !is.numeric(rule) || is.na(rule) || !any(rule == 1:3)) stop("rule must be 1, 2 or 3")
 	o <- order(x)
 	x <- as.double(x[o])
 	y <- as.double(y[o])

@@ -6,5 +6,27 @@
 .one.number <- function(x) is.numeric(x) && length(x) == 1 && !is.na(x) && abs(x) < Inf
 .one.count <- function(x, least = 0) .one.number(x) && x == round(x) && x >= least && x < 2^31
 .one.positive <- function(x) .one.number(x) && x > 0
+# One logical value (or a number standing for one), not NA.
+.one.flag <- function(x) length(x) == 1 && (is.logical(x) || is.numeric(x)) && !is.na(x)
+# One text, not NA.
+.one.text <- function(x) length(x) == 1 && is.character(x) && !is.na(x)
+# Data that as.numeric takes: numbers, logical values, texts, or a list of
+# single values (a data frame of one row); what else a function is given
+# as data it refuses in its own words.
+.numeric.data <- function(x)
+{
+	m <- mode(x)
+	if(m == "numeric" || m == "logical" || m == "character" || m == "complex" || m == "NULL") return(T)
+	if(m != "list") return(F)
+	for(el in x) if(length(el) != 1 || mode(el) == "list") return(F)
+	T
+}
+# Values that can be matched and sorted: numbers, texts, logical or complex
+# values (NULL for none).
+.atomic.data <- function(x)
+{
+	m <- mode(x)
+	m == "numeric" || m == "logical" || m == "character" || m == "complex" || m == "NULL"
+}
 # Whole numbers, each from `from` to `to` (none missing).
 .whole.in <- function(x, from, to) is.numeric(x) && !any(is.na(x)) && all(x == round(x) & x >= from & x <= to)

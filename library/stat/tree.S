@@ -6,11 +6,36 @@
 # codes 1..nclass.  The compiled routines cannot see the lengths of the
 # arrays they fill, so every output is allocated here at full size: a tree
 # grown from m used observations has at most 2m - 1 rows.
-.tree.check <- function(ok, message) if(!ok) stop(message)
+# The checks report against the call of the tree function that makes them.
+.tree.check <- function(ok, message)
+{
+	frame.attr("name.caller") <- T
+	if(!ok) stop(message)
+}
+# x, y, weights, use and nlevels as numbers; the settings as one number each.
+.tree.args <- function(x, y, weights, use, nlevels, nclass, mincut)
+{
+	frame.attr("name.caller") <- T
+	if(!.tree.numbers(x)) stop("x must be numeric: a matrix with one column per predictor")
+	if(!.tree.numbers(y)) stop("y must be numeric")
+	if(!.tree.numbers(weights)) stop("weights must be numbers")
+	if(!.tree.numbers(use)) stop("use must be numbers, 0 for an observation left out")
+	if(!.tree.numbers(nlevels) || !.whole.in(nlevels, 0, Inf))
+		stop("nlevels must be whole numbers, 0 or more")
+	if(!.one.count(nclass)) stop("nclass must be one whole number, 0 or more")
+	if(any(nlevels > 32)) stop("no factor predictor can have more than 32 levels")
+	if(nclass > 128) stop("factor response cannot have more than 128 levels")
+	if(nclass > 0 && !.whole.in(y[!is.na(y)], 1, nclass))
+		stop(paste("class codes of the response must lie between 1 and", nclass))
+	if(!.one.count(mincut, 1)) stop("mincut must be one whole number, 1 or more")
+	invisible(T)
+}
+.tree.numbers <- function(v) mode(v) == "numeric" || mode(v) == "logical"
 # Factor predictors hold level codes 1..K: other values would be counted in
 # a node but belong to no side of its splits.
 .tree.codes <- function(x, nlevels, n)
 {
+	frame.attr("name.caller") <- T
 	for(j in seq(along = nlevels)) if(nlevels[j] > 0) {
 		v <- as.double(x)[(j - 1) * n + seq(length = n)]
 		v <- v[!is.na(v)]
@@ -25,6 +50,9 @@ tree <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y)),
 {
 	n <- length(y)
 	nvar <- if(is.null(dim(x))) 1 else ncol(x)
+	.tree.args(x, y, weights, use, nlevels, nclass, mincut)
+	if(!.one.count(minsize)) stop("minsize must be one whole number, 0 or more")
+	if(!.one.number(mindev)) stop("mindev must be one number")
 	.tree.check(length(x) == n * nvar, "x must have one row per observation")
 	.tree.check(length(weights) == n, "weights must have one value per observation")
 	.tree.check(length(use) == n, "use must have one value per observation")
@@ -61,6 +89,7 @@ tree.splits <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y
 	nlevels = 0, nclass = 0, mincut = 5)
 {
 	n <- length(y)
+	.tree.args(x, y, weights, use, nlevels, nclass, mincut)
 	.tree.check(length(x) == n && length(weights) == n && length(use) == n,
 		"x, y, weights and use must have one value per observation")
 	.tree.check(nlevels <= 32, "no factor predictor can have more than 32 levels")

@@ -31,6 +31,8 @@ round <- function(x, digits = 0) .Internal(round(x, digits), "do_math", T, 105)
 signif <- function(x, digits = 6) .Internal(signif(x, digits), "do_math", T, 130)
 log <- function(x, base)
 	if(missing(base)) .Internal(log(x), "do_math", T, 106) else
+	if(mode(base) != "numeric" && mode(base) != "logical" && mode(base) != "complex")
+		stop("base must be a number") else
 	if(length(base) == 1 && !is.na(base) && base == 10) log10(x) else
 	if(length(base) == 1 && !is.na(base) && base == 2) log2(x) else
 	.Internal(log(x), "do_math", T, 106) / .Internal(log(base), "do_math", T, 106)
@@ -123,6 +125,9 @@ cx.shape <- function(r, z) {
 	r
 }
 cx.part <- function(z, routine) {
+	m <- mode(z)
+	if(m != "complex" && m != "numeric" && m != "logical" && m != "NULL")
+		{ frame.attr("name.caller") <- T; stop("z must be numbers (complex or not)") }
 	n <- length(z)
 	cx.shape(.C(routine, as.complex(z), n, out = double(n), NAOK = T, specialsok = T)$out, z)
 }

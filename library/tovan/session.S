@@ -15,7 +15,10 @@ invisible <- function(x = NULL) .Internal(invisible(x), "S_invisible", T, 0)
 # digits (option "digits" for the time of the print).
 print.default <- function(x, quote = T, digits = NULL)
 {
+	switch(.Internal(mode(quote), "S_extract", T, 5), logical = , numeric = NULL, stop("quote must be TRUE or FALSE"))
+	if(length(quote) != 1 || is.na(quote)) stop("quote must be TRUE or FALSE")
 	if(!is.null(digits)) {
+		if(length(digits) != 1 || mode(digits) != "numeric" || is.na(digits)) stop("digits must be one number")
 		old <- options(digits = digits)
 		on.exit(options(old))
 	}
@@ -39,6 +42,7 @@ format <- function(x, ...) UseMethod("format")
 format.default <- function(x, digits = NULL)
 {
 	if(!is.null(digits)) {
+		if(length(digits) != 1 || mode(digits) != "numeric" || is.na(digits)) stop("digits must be one number")
 		old <- options(digits = digits)
 		on.exit(options(old))
 	}

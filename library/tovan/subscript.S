@@ -54,22 +54,33 @@ structure <- function(.Data, ...)
 all.names <- function(expr) .Internal(all.names(expr), "s_c_names", T, 0)
 
 # Matrices and arrays: data recycled to the extents, filled by columns
-# (or by rows), with the extents kept in the .Dim attribute.
+# (or by rows), with the extents kept in the .Dim attribute.  The data are
+# a vector or a list (a data frame goes through as.matrix).  (The kinds are
+# told by a switch over the routine mode() calls: these run for every matrix
+# made, and a call of mode() and a comparison of texts cost more than the
+# rest of a small one.)
 matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 {
+	switch(.Internal(mode(data), "S_extract", T, 5), numeric = , logical = , character = , complex = ,
+		"NULL" = , raw = NULL, list = if(any(oldClass(data) == "data.frame"))
+		stop("data must be a vector or a list, not a data frame (as.matrix makes a matrix of a data frame)"),
+		stop(paste("data must be a vector or a list, not an object of mode \"", mode(data), "\"", sep = "")))
 	n <- length(data)
 	# each extent is one number, taken as a whole number of rows or columns
 	# as dim<- takes it (2.5 rows are 2)
 	if(!missing(nrow)) {
-		if(length(nrow) != 1 || mode(nrow) != "numeric" || is.na(nrow))
+		if(length(nrow) != 1 || .Internal(mode(nrow), "S_extract", T, 5) != "numeric" || is.na(nrow))
 			stop("nrow must be one number, not NA")
 		nrow <- nrow %/% 1
 	}
 	if(!missing(ncol)) {
-		if(length(ncol) != 1 || mode(ncol) != "numeric" || is.na(ncol))
+		if(length(ncol) != 1 || .Internal(mode(ncol), "S_extract", T, 5) != "numeric" || is.na(ncol))
 			stop("ncol must be one number, not NA")
 		ncol <- ncol %/% 1
 	}
+	if(length(byrow) != 1) stop("byrow must be TRUE or FALSE")
+	switch(.Internal(mode(byrow), "S_extract", T, 5), logical = , numeric = NULL, stop("byrow must be TRUE or FALSE"))
+	if(is.na(byrow)) stop("byrow must be TRUE or FALSE")
 	if(missing(nrow) && missing(ncol)) {
 		nrow <- n
 		ncol <- 1
@@ -77,15 +88,12 @@ matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 	else if(missing(nrow)) nrow <- if(ncol > 0) (n - 1) %/% ncol + 1 else 0
 	else if(missing(ncol)) ncol <- if(nrow > 0) (n - 1) %/% nrow + 1 else 0
 	if(nrow < 0 || ncol < 0) stop("negative extents in matrix")
+	if(!is.null(dimnames)) .array.dimnames(dimnames, c(nrow, ncol))
 	if(n > 1 && (nrow * ncol) %% n != 0 && n %% max(nrow, 1) != 0 && n %% max(ncol, 1) != 0)
 		warning("data length is not a sub-multiple or multiple of the number of rows")
-	# no data at all fill the cells with NA of the data's mode
-	if(n == 0 && nrow * ncol > 0) data <- data[NA]
-	# a list is recycled by its positions (rep takes only atomic data)
-	x <- if(nrow * ncol == 0) data[0] else
-		if(mode(data) == "list") data[rep(1:length(data), length.out = nrow * ncol)] else
-		rep(data, length.out = nrow * ncol)
-	if(byrow && nrow * ncol > 0)
+	N <- nrow * ncol
+	x <- .array.fill(data, N)
+	if(byrow && N > 0)
 		x <- x[rep((0:(nrow - 1)) * ncol, ncol) + rep(1:ncol, rep(nrow, ncol))]
 	dim(x) <- c(nrow, ncol)
 	if(!is.null(dimnames)) dimnames(x) <- dimnames
@@ -93,18 +101,54 @@ matrix <- function(data = NA, nrow, ncol, byrow = F, dimnames = NULL)
 }
 array <- function(data = NA, dim = length(data), dimnames = NULL)
 {
+	switch(.Internal(mode(data), "S_extract", T, 5), numeric = , logical = , character = , complex = ,
+		"NULL" = , raw = NULL, list = if(any(oldClass(data) == "data.frame"))
+		stop("data must be a vector or a list, not a data frame (as.matrix makes a matrix of a data frame)"),
+		stop(paste("data must be a vector or a list, not an object of mode \"", mode(data), "\"", sep = "")))
 	if(length(dim) == 0 || mode(dim) != "numeric" || any(is.na(dim)))
 		stop("dim must be numbers, none of them NA")
 	# extents are whole numbers, as dim<- takes them
 	dim <- dim %/% 1
-	n <- prod(dim)
-	if(length(data) == 0 && n > 0) data <- data[NA]
-	x <- if(n == 0) data[0] else
-		if(mode(data) == "list") data[rep(1:length(data), length.out = n)] else
-		rep(data, length.out = n)
+	if(any(dim < 0)) stop("dim must not be negative")
+	if(!is.null(dimnames)) .array.dimnames(dimnames, dim)
+	x <- .array.fill(data, prod(dim))
 	dim(x) <- dim
 	if(!is.null(dimnames)) dimnames(x) <- dimnames
 	x
+}
+# The N cells of a matrix or array: the data recycled, or NA of the data's
+# mode when there are no data (reported against the call of matrix or array,
+# a matrix too large to make among them).
+.array.fill <- function(data, N)
+{
+	frame.attr("name.caller") <- T
+	n <- length(data)
+	if(n == 0 && N > 0) {
+		if(is.null(data)) stop("data must be a vector or a list, not NULL, where there are cells to fill")
+		data <- c(data)[NA]
+		n <- 1
+	}
+	# a list is recycled by its positions (rep takes only atomic data)
+	if(N == 0) data[0] else
+		if(mode(data) == "list") data[rep(1:n, length.out = N)] else
+		.Internal(rep.int(data, (N - 1) %/% n + 1), "S_rep", T, 0)[.Internal(1:N, "S_colon", T, 0)]
+}
+# dimnames must fit the extents: a list with a component, NULL or one name
+# an element, for each extent (reported against the call of matrix or array).
+.array.dimnames <- function(dimnames, dim)
+{
+	frame.attr("name.caller") <- T
+	if(mode(dimnames) != "list")
+		stop(paste("dimnames must be a list, not an object of mode \"", mode(dimnames), "\"", sep = ""))
+	if(length(dimnames) != length(dim))
+		stop(paste("Invalid length (", length(dimnames), ") for dimnames attribute; needs to be ",
+			length(dim), sep = ""))
+	for(i in seq(along = dim)) {
+		k <- length(dimnames[[i]])
+		if(k > 0 && k != dim[i])
+			stop(paste("Component ", i, " of dimnames has length ", k, ", should be ", dim[i], sep = ""))
+	}
+	invisible(T)
 }
 nrow <- function(x) dim(x)[1]
 ncol <- function(x) dim(x)[2]

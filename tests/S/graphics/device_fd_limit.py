@@ -72,7 +72,7 @@ dev.cur()
            'Cannot open files for contour data' + REFUSAL, '[1] "fine"',
            absent=('Too many open files', 'Couldn\'t find a function definition', 'Can\'t create file'))
     # the loop stopped at the first refusal; that device's file was never made
-    first = [l for l in refused if l.startswith('Problem in .C("postscript",: Cannot open g')]
+    first = [l for l in refused if l.startswith('Problem in postscript(') and ': Cannot open g' in l]
     if len(first) != 1:
         failures.append('one refusal of the loop expected:\n%s' % out)
     else:

@@ -1,0 +1,18 @@
+# var, cor and mahalanobis given arguments of the wrong kind: the error
+# names the call typed, not the helpers that do the work.
+x <- c(1, 2, 4, 7)
+var(data.frame(a = x))
+var(x, "a")
+var(x, unbiased = NA)
+var(x, 1:3)
+cor(x, numeric(0))
+cor(x, x, na.method = NULL)
+cor(parse(text = "x"))
+mahalanobis(quote(x), 0, 1)
+mahalanobis(cbind(x, x), c(0, 0), NA)
+mahalanobis(cbind(x, x), c(0, 0), 1)
+invisible("a successful call between the failing ones")
+mahalanobis(cbind(x, x), c(0, 0), matrix(c(1, 0, 0, 1), 2), inverted = "no")
+mahalanobis(cbind(x, x), list(0, 0), matrix(c(1, 0, 0, 1), 2))
+# the variance of 1, 2, 4, 7 (mean 3.5, squares 6.25 + 2.25 + 0.25 + 12.25 = 21, over 3)
+var(x)

@@ -1,0 +1,22 @@
+# The file devices given arguments of the wrong kind: the error names the
+# call typed and the argument, and the devices' own refusals name the call
+# typed rather than the .C call.
+postscript(width = NA)
+postscript(horizontal = list())
+postscript(file = factor("a.ps"))
+postscript(region = c(1, 2, 3, Inf))
+postscript(fonts = 1)
+postscript(pointsize = -1)
+pdf.graph(color = NULL)
+pdf.graph(paper = c(8.5, NA))
+pdf.graph(line.map = "a")
+pdf.graph(background = 0)
+invisible("a successful call between the failing ones")
+wmf.graph(gray = NA)
+wmf.graph(width = 40)
+emf.graph(fonts = 1:2)
+emf.graph(ratio = quote(r))
+ps.file(print = numeric(0))
+ps.file(paper = 11)
+ps.file(colors = "red")
+dev.cur()

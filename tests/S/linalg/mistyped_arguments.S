@@ -1,0 +1,22 @@
+# Fits, decompositions, contrasts and transforms given arguments of the
+# wrong kind: the error names the call typed and the argument.
+x <- c(1, 2, 4, 7)
+lsfit(function(v) v, c(T, F, T, F))
+lsfit(x, x^2, intercept = NA)
+lsfit(x, x^2, tolerance = quote(t))
+qr.coef(NULL, x)
+qr.coef(list(qr = 1), x)
+eigen(matrix(c(2, 1, 1, 2), 2), symmetric = list())
+contr.helmert(3, contrasts = NA)
+contr.helmert(0)
+contr.poly(NULL)
+contr.helmert(1e10)
+fft(quote(z))
+fft(1:4, inverse = NULL)
+log(10, base = "e")
+# a list whose columns are lists cannot be matched, whatever the table
+match(list(list(1)), 1)
+group.sums(1:4, 1:4, ngroups = -1)
+group.sums(1:4, c("a", "b", "b", "a"))
+weighted.median(quote(x), 1)
+shapiro.test(data.frame(a = x))

@@ -1,0 +1,17 @@
+# tree and tree.splits given arguments of the wrong kind: the error names
+# the call typed, not .tree.check or the compiled routine's arguments.
+y <- c(1, 1, 2, 5, 5, 6)
+tree(1:6, y, minsize = numeric(0))
+tree(1:6, y, mincut = 0)
+tree(1:6, y, mindev = -Inf)
+tree(1:6, y, nclass = NA)
+tree(1:6, y, nlevels = 40)
+tree(1:6, y, nclass = 200)
+tree(1:6, y, nclass = 3)
+tree(data.frame(a = 1:6), y)
+tree(1:6, y, weights = "a")
+invisible("a successful call between the failing ones")
+tree(1:6, 1:5)
+tree.splits(1:6, y, nclass = quote(k))
+tree.splits(1:6, y, mincut = FALSE)
+tree.splits(1:6, y, use = 1:2)
