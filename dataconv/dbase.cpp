@@ -255,9 +255,14 @@ namespace {
 void check_dbase_name(td *t, int limit) {
   for (dict_var *v = t->fp.dict; v; v = v->next) {
     if (!v->selected) continue;
+    std::string was = v->name;
     for (char *p = v->name; *p; p++) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
     if (!(v->name[0] >= 'A' && v->name[0] <= 'Z')) prepend_char(v->name, 'X');
+    // a name cut to the field's length is said (the uniqueness pass says
+    // those it gives a suffix)
+    bool cut = strlen(v->name) > static_cast<size_t>(limit);
     fix_chars(v->name, limit, "0-9_A-Za-z");
+    if (cut) say_name_changed(t, was, v->name);
   }
   if (zap_dups(t, limit) != 0) Put_err(t, "Cannot make the variable names valid dBASE names", nullptr);
 }

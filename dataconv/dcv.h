@@ -243,7 +243,8 @@ struct dict_var {
   int32_t first_unread_line;
   uint8_t unread_said;  // and that has been said
   uint8_t range_said;  // a writer has said: 1 a value of this variable is beyond its file's numbers, 2 a
-                       // kind of missing value its file lacks, 4 a value beyond its integer column
+                       // kind of missing value its file lacks, 4 a value beyond its integer column, 8 a
+                       // value written with fewer digits than it has
   char name[256];
 };
 
@@ -740,6 +741,10 @@ bool fill_by_number(td *t);
 [[noreturn]] void put_err_ext(td *t, const char *format, ...)
     __attribute__((format(printf, 2, 3)));
 void set_msg(td *t, const char *format, ...) __attribute__((format(printf, 2, 3)));
+// A file of records without a count of them, found to end part way through
+// the next record: the message names the kind of file, the file (path, or
+// the input's path) and the record; answers -2, the record readers' failure.
+int record_cut(td *t, const char *kind, const char *path = nullptr);
 int Tpool_init(td *t);
 int Dpool_init(td *t);
 void *Pool_alloc(td *t, size_t size, int zero, int position);
@@ -857,6 +862,9 @@ int hs_mangle_string(td *t, char *text, int limit, int case_rule, const char *fi
                      hs_table *table, const char *other_set, const char *last_set,
                      const char *suffix_set, int mode);
 int zap_dups(td *t, int limit);
+// Says that a writer changed a variable's name (cut it to its format's
+// length or gave it a suffix), in the words of the uniqueness pass.
+void say_name_changed(td *t, const std::string &old, const char *now);
 void fix_chars(char *name, int n, const char *set);
 void prepend_char(char *name, int c);
 

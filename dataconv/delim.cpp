@@ -400,7 +400,10 @@ char *getmmfield(td *t, char *cur, char *end, char **field, int *quoted, size_t 
       }
       start++;  // a literal quote begins the field
     }
-    char *p = start;
+    // The scan for the closing quote starts after that literal quote: it is
+    // the second of its pair, and the quote after it may close the field
+    // (a field holding one quote character is written as four).
+    char *p = start > cur + 1 ? start + 1 : start;
     char *close = nullptr;
     while (p < end) {
       if (*p == quote) {

@@ -125,9 +125,10 @@ int calc_offsets(td *t) {
       off += reserve;
       slot = reserve;
       // The whole value up to 32767 bytes (the largest width any format
-      // holds); each writer holds it to its own format's limit.  A non-zero
-      // option 83 limits it further.
-      unsigned lim = maxw == 0 ? 32768u : static_cast<unsigned>(maxw);
+      // holds) and its terminator; each writer holds it to its own format's
+      // limit.  A non-zero option 83 limits it further, to values of that
+      // many bytes.
+      unsigned lim = maxw == 0 ? 32768u : maxw < 0 ? ~0u : static_cast<unsigned>(maxw) + 1u;
       if (slot > lim) slot = lim;
     } else if (v->stype <= 9) {
       fp.n_num++;

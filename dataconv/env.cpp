@@ -65,6 +65,13 @@ void set_msg(td *t, const char *format, ...) {
   t->msg = t->msg_buf;
 }
 
+int record_cut(td *t, const char *kind, const char *path) {
+  set_msg(t, "Error reading %s file %s: the file ends part way through record %lld", kind,
+          path ? path : t->in_path.c_str(),
+          static_cast<long long>(t->fp.n_read) + 1);
+  return -2;
+}
+
 void info_msg(td *t, uint32_t cls, const char *prefix, const char *text) {
   if (!t->info_fn || !(t->info_on & 1) || !(t->info_mask & cls)) return;
   std::string s = std::string(prefix) + text;

@@ -259,6 +259,15 @@ void warn(td *t, const std::string &text) {
   if (wants_warnings(t)) info_msg(t, 16, "WARNING:", text.c_str());
 }
 
+}  // namespace
+
+void say_name_changed(td *t, const std::string &old, const char *now) {
+  warn(t, "The original name of var.[" + old + "][" + std::to_string(old.size()) + "] was changed to [" + now + "][" +
+              std::to_string(strlen(now)) + "]");
+}
+
+namespace {
+
 int seg_width(dict_var *v) {
   return v->out_width && v->out_width < v->print_width ? v->out_width : v->print_width;
 }
@@ -314,9 +323,7 @@ int walk(td *t, int limit, int case_rule, int *total_out, const char *first_set,
     }
     v->name_len = static_cast<uint16_t>(strlen(v->name));
     total += v->name_len;
-    if (changed)
-      warn(t, "The original name of var.[" + old + "][" + std::to_string(old.size()) + "] was changed to [" +
-                  v->name + "][" + std::to_string(v->name_len) + "]");
+    if (changed) say_name_changed(t, old, v->name);
     if (split_width && v->stype == 1 && seg_width(v) > split_width) {
       r = split_string(t, v, table, split_width);
       if (r) {

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "dcv.h"
@@ -877,6 +878,18 @@ void put_numb(td *t, dict_var *v, double x, int dbase) {
         dcv_gfmt(shortest, x);
         put_err_ext(t, "The value %s of variable %s fits no form of its %d-column dBASE field", shortest, v->name, w);
       }
+    }
+    // The field's text keeps fewer digits than a double has: a value it
+    // does not give back is said once a variable.
+    if (!(v->range_said & 8) && std::strtod(s.c_str(), nullptr) != x) {
+      v->range_said |= 8;
+      char shortest[64], m[700];
+      dcv_gfmt(shortest, x);
+      snprintf(m, sizeof m,
+               "Warning: a value of variable %s has more digits than its dBASE field keeps (%d significant); %s is "
+               "written as %s",
+               v->name, digits, shortest, s.c_str());
+      info_msg(t, 0xffffff0u, "", m);
     }
     memcpy(field + (w - static_cast<int>(s.size())), s.data(), s.size());
     return;

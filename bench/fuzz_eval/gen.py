@@ -14,7 +14,10 @@ are promises with side effects, non-scalar or classed operands, NA
 conditions, deep recursion, integer overflow warnings.  A lower share of
 lines is ordinary language (subscripts, replacement, lists, dots).
 
-Usage: gen.py SEED [SNIPPETS]   -- prints the program on standard output.
+Usage: gen.py SEED [SNIPPETS [KINDS]]   -- prints the program on standard output.
+KINDS restricts the snippets to a comma-separated list of their names
+(recall,args,...) or to "lang", the group of calls, control flow, structure
+replacements, deparse round trips, failed replacements and exit actions.
 """
 import random
 import sys
@@ -671,16 +674,348 @@ class Gen:
             self.emit("ol <- function(l) { for (e in l) on.exit(print(e), add = %s); length(l) }" % add)
             self.emit(self.show("ol(%s)" % pick("list(1, 'a')", "NULL", "factor(c('u', 'v'))", "list()", "1:3")))
 
+    # -- calls: Recall, frames, argument matching, lazy defaults, dots --------
+    def snip_recall(self):
+        """Recursion through Recall: under another name, in an argument, in a loop."""
+        k = R.randint(0, 5)
+        n = pick("5", "1", "0", "6L", "3.5", "NA", "-2", "'a'", "c(2, 3)", "20")
+        if k == 0:
+            self.emit("rf <- function(n, acc = 1) if (n <= 1) acc else Recall(n - 1, acc * n)")
+            self.emit(self.show("rf(%s)" % n))
+            self.emit("rg <- rf; rm(rf); sh(rg(%s))" % pick("4", "6", "2.5"))
+        elif k == 1:
+            # Recall's arguments named, reordered, with a default left out
+            self.emit("rb <- function(a, b = 0L, d = 1L) if (a <= 0) c(b, d) else Recall(d = d + 1L, a = a - 1, b = b + a)")
+            self.emit(self.show("rb(%s)" % n))
+        elif k == 2:
+            self.emit("rl <- function(n) { s <- 0; for (i in seq(length = n)) s <- s + if (i < n) Recall(i) else i; s }")
+            self.emit(self.show("rl(%s)" % pick("1", "3", "4", "0", "2L")))
+        elif k == 3:
+            # Recall inside the argument of another call, and inside an exit action
+            self.emit("rc <- function(n) { on.exit(if (n == 2) cat('exit at 2\\n')); if (n <= 0) 0 else max(n, Recall(n - 1) + 1) }")
+            self.emit(self.show("rc(%s)" % pick("3", "0", "5L", "2.5")))
+        elif k == 4:
+            # Recall through a function that is redefined part way down
+            how = pick("assign('rd', function(n) -100, where = 1)", "rd <<- function(n) -100", "remove('rd')",
+                       "assign('rd', 5, frame = 1)", "rd <<- NULL")
+            self.emit("rd <- function(n) { if (n == 2) %s; if (n <= 0) 0 else n + %s }" % (how, pick("Recall(n - 1)", "rd(n - 1)")))
+            self.emit(self.show("rd(%s)" % pick("4", "1", "3")))
+            self.emit(self.show("rd(3)"))
+            # a local function replaced in the frame that defined it, while it runs
+            self.emit("ro <- function() { g <- function(n) { if (n == 2) assign('g', 0, frame = 2); if (n <= 0) 0 else n + Recall(n - 1) }; "
+                      "r <- g(%s); list(r, g) }; ro()" % pick("3", "2", "1"))
+        else:
+            # an error deep down a Recall chain; the next call runs normally
+            self.emit("re <- function(n) if (n == 0) stop('bottom') else Recall(n - 1) + 1")
+            self.emit("re(%s)" % pick("3", "1", "10"))
+            self.emit("re2 <- function(n) if (n == 0) 0 else Recall(n - 1) + 1; sh(re2(4))")
+
+    def snip_frames(self):
+        """Functions returning functions; the state they keep in frame 1 or the
+        working data, through assign(frame = ), assign(where = ) and <<-."""
+        k = R.randint(0, 6)
+        if k == 0:
+            self.emit("mk <- function(v) eval(substitute(function(x) x * V + %s, list(V = v)))" % pick("1", "0.5", "x"))
+            self.emit("m3 <- mk(%s); sh(m3(2)); sh(mk(%s)(%s))" % (pick("3", "2.5", "NA", "1:2"), pick("1L", "-0.0"), pick("4", "Inf")))
+            self.emit("deparse(m3)")
+        elif k == 1:
+            self.emit("nc <- 0; cnt <- function() { assign('nc', nc + 1, where = 1); nc }")
+            self.emit("cnt(); cnt(); sh(nc)")
+            self.emit("for (i in 1:3) cnt(); sh(nc); sh(cnt())")
+        elif k == 2:
+            # frame 1 holds the top-level task's variables while it runs
+            self.emit("st <- function(v) { assign('fv', v, frame = 1); fv }; ld <- function() fv")
+            self.emit("{ st(%s); sh(ld()) }" % pick("2", "'a'", "c(1.5, 2)"))
+            self.emit("exists('fv')")
+        elif k == 3:
+            self.emit("adder <- function(n) { f <- function(x) x + n; f }; a5 <- adder(5)")
+            self.emit("a5(1)")   # n is not the defining frame's: not found, or frame 1's n
+            self.emit("n <- 100; sh(a5(1)); rm(n)")
+        elif k == 4:
+            self.emit("gen <- function(op) switch(op, add = function(a, b) a + b, mul = function(a, b) a * b, function(a, b) NA)")
+            self.emit("for (o in c('add', 'mul', 'zz')) print(gen(o)(%s, %s))" % (const(), const()))
+            self.emit("sh(gen('mul')(gen('add')(1, 2), 3L))")
+        elif k == 5:
+            self.emit("acc <- function(x) { total <<- total + x; function(y) total + y }; total <- %s" % pick("0", "1L", "2.5"))
+            self.emit("f1 <- acc(2); f2 <- acc(3); sh(f1(0)); sh(f2(10)); sh(total)")
+        else:
+            # a list of functions, called by [[ and by $
+            self.emit("fl <- list(sq = function(x) x^2, neg = function(x) -x, id = function(x) x)")
+            self.emit("s <- %s; for (nm in names(fl)) s <- fl[[nm]](s); sh(s); sh(fl$sq(fl$neg(3L)))" % pick("2", "3L", "-0.0", "NA"))
+            self.emit("fl$id <- function(x) stop('gone'); fl$id(1)")
+            self.emit("sh(fl[[1]](4))")
+
+    def snip_args(self):
+        """missing, supplied and nargs in nested calls; defaults on other
+        arguments and on locals made later (lazy evaluation order); ... through
+        two levels and ..1."""
+        k = R.randint(0, 8)
+        if k == 0:
+            self.emit("la <- function(x, y = { cat('y default\\n'); x * 2 }) { cat('start\\n'); x <- x + %s; y }" % pick("1", "100", "0.5"))
+            self.emit(self.show("la({ cat('x arg\\n'); %s })" % pick("1", "2L", "NA")))
+            self.emit(self.show("la(1, { cat('y arg\\n'); 7 })"))
+        elif k == 1:
+            self.emit("lb <- function(n = m + 1) { m <- %s; n }" % pick("5", "2.5", "'a'", "c(1, 2)"))
+            self.emit(self.show("lb()"))
+            self.emit(self.show("lb(3)"))
+            self.emit("lc <- function(n = m) { if (%s) m <- 1; n }; lc()" % pick("TRUE", "FALSE"))
+        elif k == 2:
+            self.emit("ma <- function(a, b) c(missing(a), missing(b), nargs())")
+            self.emit("mb <- function(a, b) ma(a, b); mc <- function(x, ...) ma(...)")
+            self.emit("ma(); ma(1); ma(b = 2); mb(); mb(1); mc(1); mc(1, 2); mc(1, , 3); mc(1, b = 2)")
+        elif k == 3:
+            self.emit("d1 <- function(...) d2(...); d2 <- function(...) { cat(nargs(), missing(..1), '\\n'); ..1 }")
+            self.emit("d1(%s); d1(%s, 2)" % (pick("5", "'a'", "NULL", "list(1)"), pick("1", "NA", "{ cat('first\\n'); 3 }")))
+            self.emit("d1()")
+            self.emit("d3 <- function(a, ...) d4(..., a); d4 <- function(x, y, ...) c(x, y, nargs()); d3(1, 2); d3(1, 2, 3); d3(y = 1, 9)")
+        elif k == 4:
+            self.emit("d5 <- function(...) { l <- list(...); s <- 0; for (e in l) s <- s + e; c(s, ..2) }")
+            self.emit(self.show("d5(1, 2, 3)"))
+            self.emit("d5(1)")
+            self.emit("d6 <- function(...) d5(..., 10); sh(d6(%s))" % pick("1, 2", "5", "")) 
+        elif k == 5:
+            self.emit("sp <- function(a, b) c(supplied(a), supplied(b), missing(b)); sq <- function(a, b) sp(a = a)")
+            self.emit("sp(1); sp(b = 2); sq(); sq(1, 2)")
+        elif k == 6:
+            # substitute in nested calls: the argument expression seen two levels down
+            self.emit("s1 <- function(x) deparse(substitute(x)); s2 <- function(y) s1(y); s3 <- function(z) c(s1(z + 1), s2(z))")
+            self.emit("s1(a + b); s2(q[1]); s3(w * 2)")
+            self.emit("s4 <- function(x) { x <- 5; substitute(x) }; s4(a + b)")
+        elif k == 7:
+            # a default that refers to a later default, and one that fails when forced
+            self.emit("df2 <- function(a = b * 2, b = 3) { b <- %s; a }" % pick("10", "b + 1", "'z'"))
+            self.emit(self.show("df2()"))
+            self.emit("df3 <- function(a, b = stop('b forced')) if (a > 0) a else b; sh(df3(1)); df3(-1)")
+        else:
+            # an argument forced for the first time inside a loop, and changed before
+            self.emit("fz <- function(n, v = { cat('v forced\\n'); n * 10 }) { s <- 0; for (i in 1:3) { if (i == 2) n <- -1; s <- s + v }; s }")
+            self.emit(self.show("fz(%s)" % pick("1", "2L", "NA")))
+
+    # -- loops with control flow in odd places -------------------------------
+    def snip_control(self):
+        k = R.randint(0, 6)
+        if k == 0:
+            # break inside if inside switch inside repeat
+            lim = pick("3", "0", "5L", "2.5")
+            sel = pick("k", "'a'", "'b'", "as.character(k)", "k %% 3 + 1")
+            self.emit("rp <- function(k) { n <- 0; repeat { n <- n + 1; if (n > 50) return('runaway'); switch(%s, { if (n > %s) break }, "
+                      "{ if (n > 4) break else next }, a = { if (n >= 2) break }, b = break, { if (n > 2) break }); cat('n', n, '\\n') }; n }" % (sel, lim))
+            self.emit("for (k in 1:3) print(rp(k))")
+            self.emit(self.show("rp(%s)" % pick("1", "2", "3L", "NA")))
+        elif k == 1:
+            # while with next straight after a replacement
+            self.emit("wn <- function(m) { i <- 0; x <- %s; while (i < m) { i <- i + 1; x[i] <- i * %s; if (i %%%% 2 == 0) next; "
+                      "names(x)[i] <- paste('e', i, sep = ''); if (i > 5) next }; x }" % (pick("1:3", "numeric(0)", "c(a = 1)", "list(1)"),
+                                                                                          pick("10L", "0.5", "NA")))
+            self.emit("print(wn(%s))" % pick("4", "7", "0", "1"))
+            self.emit("i <- 0; x <- 1:2; while (i < 4) { i <- i + 1; x[[i]] <- i; next; x <- 0 }; print(x)")
+        elif k == 2:
+            # a loop over a vector changed inside the loop: the sequence is the value at the start
+            v = pick("1:5", "c(a = 1, b = 2, c = 3)", "list(1, 'a', 3)", "c(2.5, NA)", "letters4")
+            self.emit("letters4 <- c('a', 'b', 'c', 'd'); v <- %s; out <- NULL" % v)
+            body = pick("v[length(v) + 1] <- 0", "v <- v[-1]", "v <- NULL", "v[[1]] <- 'x'", "names(v) <- NULL", "v <- c(v, v)")
+            self.emit("for (e in v) { %s; out <- c(out, length(v)); if (length(out) > 20) break }; print(out); print(v)" % body)
+            self.emit("lv <- function(v) { for (e in v) { %s; cat(e, '') }; cat('\\n'); length(v) }; lv(%s)" % (body, v))
+        elif k == 3:
+            # nested loops left by break and next at both levels
+            self.emit("nl <- function(a, b) { r <- 0; for (i in 1:a) { j <- 0; while (TRUE) { j <- j + 1; if (j > b) break; "
+                      "if ((i + j) %%%% 3 == 0) next; if (i * j > %s) break; r <- r + i * j }; if (r > %s) break }; c(i, j, r) }" % (
+                          pick("6", "2", "20"), pick("10", "100", "0")))
+            self.emit(self.show("nl(%s, %s)" % (pick("3", "5", "1", "0"), pick("3", "4", "0"))))
+        elif k == 4:
+            # a loop variable that is a function, and a loop whose body defines functions
+            self.emit("s <- 0; for (f in list(function(x) x + 1, function(x) x * 2, sqrt)) s <- f(s + 1); sh(s)")
+            self.emit("fs <- list(); for (i in 1:3) fs[[i]] <- function(x) x + i; sh(fs[[1]](10)); i <- 100; sh(fs[[2]](1))")
+        elif k == 5:
+            # switch falling through empty alternatives, inside a loop with next
+            self.emit("s <- ''; for (w in c('a', 'b', 'c', 'd', 'z')) { r <- switch(w, a = , b = 'ab', c = next, d = { s <- paste(s, 'D'); 'd' }, 'other'); s <- paste(s, r) }; print(s)")
+        else:
+            # value of a loop, of break and of a loop with no passes
+            self.emit("fv <- function(n) { r <- for (i in seq(length = n)) if (i == 2) break else i; r }; fv(0); fv(1); fv(3)")
+            self.emit("wv <- function() { i <- 0; r <- while (i < 3) i <- i + 1; list(r, i) }; wv()")
+
+    # -- replacements on data frames, matrices with dimnames, attributes -------
+    def snip_struct_replace(self):
+        k = R.randint(0, 8)
+        ix = pick("2", "1", "3", "0", "4", "NA", "-1", "c(1, 3)", "2.5")
+        val = pick("99L", "0.5", "NA", "'s'", "c(7L, 8L)", "TRUE")
+        if k == 0:
+            self.emit("df <- data.frame(x = 1:3, y = c(1.5, 2, 3)); df0 <- df")
+            self.emit(pick("df$x[%s] <- %s" % (ix, val), "df[['x']][%s] <- %s" % (ix, val), "df$y[[%s]] <- %s" % (pick("1", "2", "4", "0"), val),
+                           "df[[2]][%s] <- %s" % (ix, val)))
+            self.emit("print(unclass(df)); print(unclass(df0))")
+            self.emit("for (i in 1:3) df$y[i] <- df$x[i] * i; print(df$y); attributes(df)$row.names")
+        elif k == 1:
+            self.emit("m <- matrix(1:6, 2, dimnames = list(c('r1', 'r2'), c('A', 'B', 'C')))")
+            self.emit(pick("m['r2', 'B'] <- %s" % val, "m[, 'C'] <- %s" % val, "m['r1', ] <- %s" % val, "m[cbind(c(1, 2), c(3, 1))] <- %s" % val,
+                           "m['r3', 'A'] <- %s" % val, "m[c('r1', 'r1'), 'B'] <- %s" % val))
+            self.emit("print(m); m['r1', 'C']; m[, c('C', 'A')]")
+            self.emit("for (nm in c('A', 'C')) m['r2', nm] <- 0L; print(m)")
+        elif k == 2:
+            self.emit("m <- matrix(%s, 2)" % pick("1:6", "c(1.5, NA, 3, 4, 5, 6)", "letters6", "list(1, 2, 3, 4, 5, 6)"))
+            self.emit("letters6 <- c('a', 'b', 'c', 'd', 'e', 'f'); m <- matrix(letters6, 2)")
+            self.emit("dimnames(m) <- %s" % pick("list(c('a', 'b'), NULL)", "list(NULL, c('x', 'y', 'z'))", "list('a', NULL)",
+                                                  "list(c('a', 'b'), c('x', 'y', 'z'))", "NULL", "list(1:2, 1:3)"))
+            self.emit("print(m); dimnames(m)")
+            self.emit("dimnames(m)[[%s]] <- %s; print(dimnames(m))" % (pick("1", "2"), pick("c('p', 'q')", "NULL", "c('u', 'v', 'w')")))
+        elif k == 3:
+            self.emit("x <- %s" % pick("1:12", "as.double(1:12)", "as.list(1:12)", "c(a = 1, b = 2, c = 3, d = 4, e = 5, f = 6)"))
+            self.emit("dim(x) <- %s" % pick("c(3, 4)", "c(2, 3, 2)", "12", "c(4, 3)", "c(5, 2)", "c(2, 3)"))
+            self.emit("print(x); x[2, 3]; x[%s]; dim(x)" % pick("5", "-1", "13", "c(TRUE, FALSE)"))
+            self.emit("x[2, ] <- 0L; dim(x) <- NULL; print(x)")
+        elif k == 4:
+            self.emit("a <- %s" % pick("1:4", "c(x = 1, y = 2)", "list(1, 2)", "'s'", "matrix(1:4, 2)"))
+            self.emit("attributes(a) <- %s" % pick("list(dim = c(2, 2), foo = 'bar')", "NULL", "list(names = c('p', 'q', 'r', 's'))",
+                                                    "list(class = 'zz', u = 1:2)", "list(dim = 3)", "list(foo = NULL)"))
+            self.emit("print(attributes(a)); print(unclass(a))")
+            self.emit("attributes(a)$foo <- 'baz'; attributes(a)")
+        elif k == 5:
+            self.emit("y <- %s" % pick("1:3", "list(a = 1)", "matrix(1:4, 2)", "c(p = 2.5)", "factor(c('u', 'v'))"))
+            self.emit("class(y) <- %s; print(class(y)); print(inherits(y, 'zz'))" % pick("'zz'", "c('zz', 'yy')", "NULL", "character(0)"))
+            self.emit("print(unclass(y)); class(y) <- NULL; print(attributes(y))")
+            self.emit("for (i in 1:2) { class(y) <- paste('c', i, sep = ''); y[i] <- i }; print(unclass(y)); class(y)")
+        elif k == 6:
+            # [[<- with a vector index reaching into nested lists
+            self.emit("l <- list(a = list(b = list(c = 1:3, d = 'x')), e = 2)")
+            self.emit("l[[%s]] <- %s" % (pick("c(1, 1, 1)", "c('a', 'b', 'c')", "c(1, 1, 2)", "c(1, 2)", "c('a', 'z')", "c(2, 1)",
+                                              "c(1, 1, 5)", "c(1, 1, 1, 2)", "c(3, 1)", "c('a', 'b')", "integer(0)", "c(1, NA)"),
+                                         pick("0L", "'new'", "NULL", "list(9)", "c(5, 6)")))
+            self.emit("print(l)")
+            self.emit("l[[c(1, 1, 1)]][2] <- 100L; l[[c('a', 'b', 'c')]]")
+            self.emit("for (i in 1:3) l[[c(1, 1, 1)]][i] <- -i; l$a$b$c")
+        elif k == 7:
+            # a replacement on a value two names hold: the other keeps its value
+            self.emit("m <- matrix(1:4, 2, dimnames = list(c('a', 'b'), c('u', 'v'))); m2 <- m; l <- list(m = m)")
+            self.emit("m['a', 'v'] <- 0L; dimnames(m2)[[1]][2] <- 'B'; l$m['b', 'u'] <- -1L")
+            self.emit("print(m); print(m2); print(l$m)")
+        else:
+            # dim<- on a value with names, then subscripting by the old names
+            self.emit("x <- c(a = 1, b = 2, c = 3, d = 4); dim(x) <- c(2, 2); print(attributes(x)); x['a']; x[1, 2]")
+            self.emit("dimnames(x) <- list(c('r', 's'), c('p', 'q')); x['s', 'p']; x[['r', 'q']]; x['t', 'p']")
+
+    # -- deparse, parse and eval of generated expressions ----------------------
+    EXACT = ["1", "2", "3L", "0", "-1", "0.5", "1.5", "2.5", "10", "7", "TRUE", "FALSE", "NA", "Inf", "NaN", "-Inf",
+             "2147483648", "9223372036854775807", "-2.5", "1e-300", "0.1", "as.integer(NA)"]
+
+    def snip_deparse(self):
+        """deparse then parse gives an expression of the same value; quote, eval,
+        substitute and eval in a list or frame agree with the plain value."""
+        names = ["a", "b", "cc"]
+        e = pexpr(R.randint(1, 4), names)
+        # constants deparsed with fifteen digits read back the same only when
+        # they have fifteen digits or fewer; -0.0 is written as 0
+        for bad, good in (("9.2233720368547758e18", "2.5"), ("4.9e-324", "1e-300"), ("-0.0", "0.0"), ("1e-308", "1e-300"),
+                          ("2147483647.0", "2147483647.5")):
+            e = e.replace(bad, good)
+        vals = [R.choice(self.EXACT) for _ in names]
+        self.emit("a <- %s; b <- %s; cc <- %s" % tuple(vals))
+        self.emit("e <- quote(%s)" % e)
+        self.emit("v0 <- %s; v1 <- eval(e); v2 <- eval(parse(text = deparse(e))); c(identical(v0, v1), identical(v0, v2))" % e)
+        k = R.randint(0, 4)
+        if k == 0:
+            self.emit("e2 <- parse(text = deparse(e))[[1]]; identical(deparse(e), deparse(e2))")
+        elif k == 1:
+            self.emit("identical(eval(e, list(a = %s, b = %s, cc = %s)), { a <- %s; b <- %s; cc <- %s; v3 <- eval(e) })" % (
+                tuple(R.choice(self.EXACT) for _ in range(3)) * 2))
+        elif k == 2:
+            self.emit("fe <- function(a, b, cc) eval(e); identical(fe(a, b, cc), v0); identical(fe(1, 2, 3), { a <- 1; b <- 2; cc <- 3; eval(e) })")
+        elif k == 3:
+            self.emit("fs <- function(a, b, cc) substitute(%s); es <- fs(%s, %s, %s); identical(eval(es), v0); es" % (e, "a", "b", "cc"))
+        else:
+            self.emit("fd <- eval(parse(text = c('function(a, b, cc)', deparse(e)))); identical(fd(a, b, cc), v0)")
+            self.emit("fd2 <- eval(parse(text = deparse(fd))); identical(fd2(a, b, cc), v0); identical(deparse(fd), deparse(fd2))")
+
+    # -- errors part way through a replacement --------------------------------
+    def snip_failed_replace(self):
+        """A replacement whose value, subscript or replacement function fails
+        leaves the variable as it was: at the top level (the task ends) and in a
+        function with a restart (the body runs again)."""
+        init = pick("list(a = list(b = 1:3), c = 'w')", "c(p = 1.5, q = 2)", "matrix(1:4, 2, dimnames = list(c('r', 's'), NULL))",
+                    "list(1, list(2, 3))", "structure(1:3, u = 'v')")
+        tgt = pick("x$a$b[2]", "x[[2]]", "x[['a']][[1]]", "x[3]", "names(x)[1]", "attr(x, 'u')[2]", "x[[c(2, 1)]]", "x['s', 1]",
+                   "x$a[[5]]", "dim(x)", "bad(x)[1]", "bad(x)")
+        fail = pick("stop('value fails')", "{ cat('value\\n'); stop('late') }", "undefined.object", "1:2 + 1:3 + stop('w')",
+                    "list()[[3]]")
+        self.emit("'bad<-' <- function(x, value) { x[1] <- 0; stop('replacement function fails') }; bad <- function(x) x")
+        self.emit("x <- %s; x0 <- x" % init)
+        k = R.randint(0, 4)
+        if k == 0:
+            self.emit("%s <- %s" % (tgt, fail))
+            self.emit("identical(x, x0)")
+        elif k == 1:
+            # a subscript that fails
+            self.emit("%s <- 5" % tgt.replace("[2]", "[stop('subscript')]").replace("[[2]]", "[[stop('index')]]").replace("[3]", "[[list()]]"))
+            self.emit("identical(x, x0)")
+        elif k == 2:
+            # (the restart holds for one pass only: an error that every pass
+            # meets, a redefined operator's, ends the task the second time)
+            self.emit("tries <- 0; rt <- function(x, again = T) { restart(again); again <- F; tries <<- tries + 1; "
+                      "if (tries == 1) %s <- %s; x }" % (tgt, fail))
+            self.emit("identical(rt(x), x0); tries; identical(x, x0)")
+        elif k == 3:
+            # part way through a loop: the passes before the failure stay
+            self.emit("fl <- function(x) { for (i in 1:3) { if (i == 2) %s <- %s; x <- x }; x }" % (tgt, fail))
+            self.emit("fl(x); identical(x, x0)")
+            self.emit("for (i in 1:3) { x0[[1]] <- i; if (i == 2) %s <- %s }" % (tgt, fail))
+            self.emit("print(x0[[1]]); print(x)")
+        else:
+            # the failing value is a call that changed the variable before failing
+            self.emit("cg <- function() { x[[1]] <<- 'changed'; stop('after change') }")
+            self.emit("%s <- cg()" % tgt)
+            self.emit("print(x[[1]]); identical(x[-1], x0[-1])")
+
+    def snip_exits(self):
+        """on.exit(add = TRUE) stacks, the last one taken off, and exits out of
+        nested loops by error, break and return."""
+        k = R.randint(0, 4)
+        how = pick("stop('out')", "return(i * 10 + j)", "break")
+        if k == 0:
+            self.emit("ea <- function(n) { on.exit(cat('A\\n')); on.exit(cat('B\\n'), add = T); if (n > 1) on.exit(cat('C\\n'), add = %s); "
+                      "if (n > 2) on.exit(); n }" % pick("T", "F"))
+            self.emit("ea(1); ea(2); ea(3)")
+        elif k == 1:
+            self.emit("eb <- function(a, b) { on.exit(cat('left at', i, j, '\\n'), add = T); for (i in 1:a) for (j in 1:b) "
+                      "{ on.exit(cat('pass', i, j, '\\n'), add = %s); if (i * j >= %s) %s }; c(i, j) }" % (pick("T", "F"), pick("2", "4", "100"), how))
+            self.emit(self.show("eb(%s, %s)" % (pick("2", "3", "0"), pick("2", "3"))))
+            self.emit("for (q in 1:2) print(eb(q, 2))")
+        elif k == 2:
+            # an exit action that itself fails, and one that changes the working data
+            self.emit("ec <- function() { on.exit(assign('ecv', 'set by exit', where = 1)); on.exit(%s, add = T); 1 }" % pick(
+                "stop('exit fails')", "cat('second\\n')", "warning('exit warns')"))
+            self.emit("ec(); ecv")
+        elif k == 3:
+            # nested functions each with exits, the inner one failing in a loop
+            self.emit("ei <- function() { on.exit(cat('inner exit\\n')); for (i in 1:3) { while (TRUE) { if (i == 2) stop('inner ', i); break } }; 'inner done' }")
+            self.emit("eo <- function() { on.exit(cat('outer exit\\n'), add = T); r <- ei(); cat('not reached\\n'); r }")
+            self.emit("eo(); ei()")
+        else:
+            # restart in the caller catches the error from the loop; the exits ran once each
+            self.emit("tries <- 0; er <- function(a1 = T, a2 = T) { restart(a1 || a2); if (a1) a1 <- F else a2 <- F; tries <<- tries + 1; "
+                      "on.exit(cat('exit', tries, '\\n'), add = T); "
+                      "for (i in 1:3) for (j in 1:2) if (tries < 3 && i == 2) stop('again'); c(tries, i, j) }")
+            self.emit("er(); tries")
+
     SNIPS = [("snip_pure_def", 14), ("snip_call", 10), ("snip_recursion", 10), ("snip_loop_top", 14),
              ("snip_loop_fun", 10), ("snip_redef_op", 5), ("snip_redef_fun", 5), ("snip_promise", 5),
              ("snip_warn", 3), ("snip_cond", 5), ("snip_ordinary", 6), ("snip_alias", 3), ("snip_shadow", 4),
              ("snip_global_loop", 5),
-             ("snip_idioms", 10), ("snip_onexit_loop", 3)]
+             ("snip_idioms", 10), ("snip_onexit_loop", 3),
+             ("snip_recall", 4), ("snip_frames", 4), ("snip_args", 6), ("snip_control", 6),
+             ("snip_struct_replace", 7), ("snip_deparse", 6), ("snip_failed_replace", 6), ("snip_exits", 4)]
 
-    def program(self, n):
+    # the calls, control flow, structure replacements, deparse round trips,
+    # failed replacements and exit actions
+    LANG = ["snip_recall", "snip_frames", "snip_args", "snip_control", "snip_struct_replace", "snip_deparse",
+            "snip_failed_replace", "snip_exits"]
+
+    def program(self, n, kinds=None):
         self.prelude()
-        names = [s for s, _ in self.SNIPS]
-        weights = [w for _, w in self.SNIPS]
+        snips = self.SNIPS
+        if kinds:
+            want = set(self.LANG) if kinds == "lang" else {k if k.startswith("snip_") else "snip_" + k for k in kinds.split(",")}
+            snips = [(s, w) for s, w in snips if s in want]
+        names = [s for s, _ in snips]
+        weights = [w for _, w in snips]
         for _ in range(n):
             getattr(self, R.choices(names, weights)[0])()
         return self.out
@@ -690,5 +1025,5 @@ if __name__ == "__main__":
     seed = int(sys.argv[1])
     n = int(sys.argv[2]) if len(sys.argv) > 2 else 25
     R.seed(seed)
-    for line in Gen().program(n):
+    for line in Gen().program(n, sys.argv[3] if len(sys.argv) > 3 else None):
         print(line)

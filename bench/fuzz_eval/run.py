@@ -8,7 +8,12 @@ off again, hence it is set before every top-level line.
 
 Usage: run.py BUILD_DIR FIRST_SEED LAST_SEED [JOBS [SNIPPETS]]
 Programs that differ, fail, time out or draw a sanitizer report are kept as
-bad_SEED.{S,n,c} in $FUZZ_OUT (default /tmp/fuzz_eval).
+bad_SEED.{S,n,c} in $FUZZ_OUT (default /tmp/fuzz_eval).  FUZZ_KINDS is
+passed to gen.py as its snippet kinds ("lang" for the calls, control flow,
+structure replacements and round trips); FUZZ_SDEBUG=1 adds a third run
+with the internal checks on (S_DEBUG), kept as bad_SEED.d; FUZZ_EVAL=1 runs
+each line as invisible({ line }) and as invisible(eval(quote({ line }))) and
+compares those two (bad_SEED.i and bad_SEED.e).
 """
 import os
 import re
@@ -109,25 +114,55 @@ SUSPECT = re.compile(r"(?i)internal error|segmentation|abort|corrupt|AddressSani
 
 
 def one(build, seed, n):
-    prog = subprocess.run(["/usr/bin/python3", HERE + "/gen.py", str(seed), str(n)],
+    kinds = os.environ.get("FUZZ_KINDS")
+    prog = subprocess.run(["/usr/bin/python3", HERE + "/gen.py", str(seed), str(n)] + ([kinds] if kinds else []),
                           stdout=subprocess.PIPE).stdout.decode()
     a, ra = run(prog, False, build)
     b, rb = run(prog, True, build)
+    runs = [(a, ra, "n"), (b, rb, "c")]
+    if os.environ.get("FUZZ_SDEBUG"):
+        runs.append(run(prog, False, build, extra_env={"S_DEBUG": "1"}) + ("d",))
+    pairs = [(a, o, tag) for o, r, tag in runs[1:]]
+    if os.environ.get("FUZZ_EVAL"):
+        # eval shows the value of an assignment, so both runs print only
+        # what the lines print themselves: each line a block under invisible,
+        # plain and through eval(quote(...))
+        lines = prog.rstrip("\n").split("\n")
+        i, ri = run("".join("invisible({ %s })\n" % l for l in lines), False, build)
+        e, re_ = run("".join("invisible(eval(quote({ %s })))\n" % l for l in lines), False, build)
+        # (eval nests a few evaluations deeper: a recursion at the edge of
+        # the limit meets it through eval alone, and what the rest of that
+        # line prints differs; such a program is not compared)
+        if ("nested beyond limit" in i) == ("nested beyond limit" in e):
+            pairs.append((i, e, "e"))
+        # A line of several statements is one block here, so an error part
+        # way skips the statements after it, which the plain run goes on
+        # with: these two runs are judged only against each other.
+        if ri != re_:
+            pairs.append(("rc %d" % ri, "rc %d" % re_, "e_rc"))
+        mi, me = SUSPECT.search(i), SUSPECT.search(e)
+        if (mi or me) and not (mi and me and mi.group(0) == me.group(0) == "<<TIMEOUT>>"):
+            for m, tag in ((mi, "i"), (me, "e")):
+                if m:
+                    pairs.append(("", "suspect_%s:%s" % (tag, m.group(0)), "e_suspect"))
+        extra = [(i, ri, "i"), (e, re_, "e")]
+    else:
+        extra = []
     bad = []
-    if not same(a, b):
-        bad.append("diff")
-    if ra != 0:
-        bad.append("rc_normal=%d" % ra)
-    if rb != 0:
-        bad.append("rc_check=%d" % rb)
-    for o, tag in ((a, "n"), (b, "c")):
+    for x, o, tag in pairs:
+        if not same(x, o):
+            bad.append("diff" if tag == "c" else (o if tag == "e_suspect" else "diff_" + tag))
+    for o, r, tag in runs:
+        if r != 0:
+            bad.append("rc_%s=%d" % (tag, r))
         m = SUSPECT.search(o)
         if m:
             bad.append("suspect_%s:%s" % (tag, m.group(0)))
+    runs += extra
     if bad:
         open("%s/bad_%d.S" % (OUT, seed), "w").write(prog)
-        open("%s/bad_%d.n" % (OUT, seed), "w").write(a)
-        open("%s/bad_%d.c" % (OUT, seed), "w").write(b)
+        for o, r, tag in runs:
+            open("%s/bad_%d.%s" % (OUT, seed, tag), "w").write(o)
     return seed, bad
 
 

@@ -7,7 +7,7 @@
 # "eval" every statement of its own goes through eval(quote(...)), which
 # the quick paths of a top-level statement do not see.
 #   /usr/bin/python3 lists_gen.py SEED STATEMENTS [eval] > x.S
-import random, sys
+import os, random, sys
 seed = int(sys.argv[1]); n = int(sys.argv[2])
 R = random.Random(seed)
 vals = [
@@ -29,8 +29,12 @@ init = ['l1 <- list(1, "b", TRUE)', 'l2 <- as.list(1:4)', 'l3 <- list(a = 1, b =
 for t in init: out.append(t)
 def show(x):
     out.append('cat(deparse(%s), "\\n"); cat(deparse(attributes(%s)), "\\n")' % (x, x))
+# LISTS_MORE=1 adds the kinds from 38 on (nested [[<- with a vector index,
+# dimnames, attributes<- and class<-, data frame columns, failed
+# replacements); without it a seed gives the program it always gave.
+MORE = os.environ.get("LISTS_MORE") == "1"
 def stmt():
-    k = R.randrange(38)
+    k = R.randrange(44 if MORE else 38)
     x = R.choice(names); y = R.choice(names)
     s = R.choice(subs); c = R.choice(consts)
     if k == 0: out.append('%s <- %s' % (x, R.choice(vals))); show(x)
@@ -111,6 +115,27 @@ def stmt():
         out.append('for(i in 1:2) { %s <- %s; attr(%s, "u")[i] <- i; names(%s)[i] <- "m" }' % (y, x, y, y)); show(x); show(y)
     elif k == 37:
         out.append('nest <- list(p = %s); for(i in 1:2) nest$p[[i]]$c <- %s' % (x, c)); show('nest'); show(x)
+    elif k == 38:
+        # [[<- with a vector index into nested lists
+        out.append('nl <- list(a = list(b = %s, c = 1), d = %s)' % (x, y))
+        out.append('nl[[%s]] <- %s' % (R.choice(['c(1, 1)', 'c("a", "b")', 'c(1, 2)', 'c(2, 1)', 'c(1, 1, 1)', 'c("a", "z")', 'c(1, 3)']), c)); show('nl')
+        out.append('for(i in 1:2) nl[[c(1, 1)]][[i]] <- %s' % c); show('nl')
+    elif k == 39:
+        out.append('m <- matrix(%s, 2, dimnames = list(c("r", "s"), c("p", "q", "t")))' % R.choice(['1:6', 'c(1.5, NA, 3, 4, 5, 6)', 'letters[1:6]', 'as.list(1:6)']))
+        out.append('m["%s", "%s"] <- %s' % (R.choice(['r', 's']), R.choice(['p', 'q', 't']), c)); show('m')
+        out.append('dimnames(m)[[%s]][1] <- "n"; for(nm in c("p", "t")) m["s", nm] <- %s' % (R.choice(['1', '2']), c)); show('m')
+    elif k == 40:
+        out.append('attributes(%s) <- %s' % (x, R.choice(['list(names = c("a", "b", "c"))', 'NULL', 'list(u = 1:2)', 'list(class = "foo")', 'list(dim = c(1, length(%s)))' % x])))
+        show(x)
+    elif k == 41:
+        out.append('class(%s) <- %s; %s <- unclass(%s)' % (x, R.choice(['"foo"', 'c("foo", "bar")', 'NULL']), y, x)); show(x); show(y)
+    elif k == 42:
+        out.append('df <- data.frame(x = 1:3, y = c(1.5, 2, 3))')
+        out.append('%s <- %s' % (R.choice(['df$x[%s]' % R.choice(vecsubs[:9]), 'df[["y"]][%s]' % R.choice(vecsubs[:9]), 'df$y[[%s]]' % R.choice(['1', '3', '4'])]), c)); show('unclass(df)')
+    elif k == 43:
+        # a replacement that fails part way leaves the variable as it was
+        out.append('%s <- %s' % (x, R.choice(vals))); out.append('%s[[%s]] <- stop("no value")' % (x, s)); show(x)
+        out.append('%s$a[[%s]] <- { %s[[1]] <- "changed"; stop("late") }' % (x, s, y)); show(x); show(y)
 for i in range(n): stmt()
 import json
 form = sys.argv[3] if len(sys.argv) > 3 else 'plain'

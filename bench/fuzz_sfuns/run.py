@@ -22,7 +22,16 @@ error is the base.  Then, in turn:
   long string, the ends of the integers, -Inf, -0, a subnormal number, a
   fraction, named vectors, nested lists and lists with NULL components, an
   expression, a call), alone and in the base call, and each formal given
-  twice by name.  FUZZ_SET=first or FUZZ_SET=second runs one set only.
+  twice by name;
+- each formal given the third set of kinds (VALUES3: a timeDate and a
+  timeSpan, an ordered factor and one with unused levels, a data frame with
+  factor and NA columns and duplicated row names, matrices of texts and of
+  logicals, a 3-way array, 1 x 1 and 10^4 x 2 matrices, a function where data
+  go and "sum" or 1 where a function goes, formulas, a gam fit, vectors all
+  NA, all equal, sorted and reverse-sorted (10^4), a vector of one, values of
+  old-style classes whose print, `[` and `length<-` methods fail, 2^53, 1e300
+  and "10" for counts), alone and in the base call.  FUZZ_SET=first, second
+  or third runs one set only.
 
 Each batch of calls runs in a fresh engine in a scratch directory (its own
 .Data, HOME and TMPDIR there, a PostScript file there as the current device),
@@ -30,6 +39,9 @@ with a time limit.  Every call's output is classified:
 
   (a) crash: the engine dies, a signal, a sanitizer report, an internal error
       or storage botch;
+  (m) memory: the call asks for more than an engine's 2 GB, refused with the
+      engine's error or ending at the address-checked build's memory limit
+      (listed apart, memory.txt);
   (b) hang: the call runs past the limit (10 s; 30 s under the address-checked
       build) with small inputs; the 10^6 vector calls run in batches of their
       own and a time-out there is listed as "slow" instead;
@@ -38,13 +50,13 @@ with a time limit.  Every call's output is classified:
       e.g. a .C call or a helper with the function's internal variables.
 
 (a) and (b) calls are rerun alone to confirm them.  Results go to $FUZZ_OUT
-(default /tmp/fuzz_sfuns): crash.txt, hang.txt, slow.txt, foreign.txt (the
-(c) messages, one line per distinct message of a function) and base.txt (the
-base call found for each function).
+(default /tmp/fuzz_sfuns): crash.txt, hang.txt, slow.txt, memory.txt,
+foreign.txt (the (c) messages, one line per distinct message of a function)
+and base.txt (the base call found for each function).
 
 Usage: run.py BUILD_DIR [JOBS [REGEX]]    (REGEX limits the functions tried)
-FUZZ_ASAN=1 when BUILD_DIR is an address-checked build; FUZZ_SET=first or
-second for one set of kinds.
+FUZZ_ASAN=1 when BUILD_DIR is an address-checked build; FUZZ_SET=first,
+second or third for one set of kinds.
 """
 import glob
 import importlib.util
@@ -104,8 +116,24 @@ VALUES2 = ['zz.fac', 'zz.facna', 'zz.df', 'zz.df0', 'zz.dfc', 'zz.mdn', 'zz.m00'
            '1+2i', 'TRUE', 'FALSE', 'as.character(NA)', 'zz.long', 'as.integer(2147483647)',
            '-as.integer(2147483647)', '-Inf', '-0.0', '1e-320', '0.5', 'zz.nm', 'zz.nmna',
            'zz.nest', 'zz.lnull', 'zz.expr', 'zz.call']
+# The kinds users hand functions that neither set has: dates and times (a
+# timeDate with a missing element, a timeSpan), an ordered factor and one with
+# unused levels, a data frame with factor and NA columns and duplicated row
+# names, a matrix of texts, a logical matrix, a 3-way array, 1 x 1 and
+# 10^4 x 2 matrices; a function where data go and data or a function's name
+# where a function goes; formulas (one with an offset of a variable that does
+# not exist); a model fit (gam, the library's fitter of y ~ x); all missing,
+# all equal, sorted and reverse-sorted 10^4 vectors (the worst cases of sorts
+# and searches) and a vector of one;
+# a value of an old-style class whose print method fails and one whose
+# `[` and `length<-` methods fail; counts beyond any integer as doubles
+# (2^53, 1e300) and as text.
+VALUES3 = ['zz.td', 'zz.tspan', 'zz.ord', 'zz.facu', 'zz.dff', 'zz.mch', 'zz.mlg', 'zz.a3',
+           'zz.m11', 'zz.m2', 'sum', '"sum"', '1', 'y ~ x', '~ .', 'y ~ x + offset(z)', 'zz.fit',
+           'zz.allna', 'zz.eq', 'zz.up', 'zz.down', '4.5', 'zz.bprint', 'zz.bsub',
+           '2^53', '1e300', '"10"']
 SET = os.environ.get("FUZZ_SET", "all")
-VALUES = {"first": VALUES1, "second": VALUES2}.get(SET, VALUES1 + VALUES2)
+VALUES = {"first": VALUES1, "second": VALUES2, "third": VALUES3}.get(SET, VALUES1 + VALUES2 + VALUES3)
 BIG = 'zz.big'
 PRELUDE = ('zz.big <- seq(0.5, by = 1, length = 1000000)\n'
            'x <- c(4.2, 1.5, 3.3, 8.1, 2.7, 6.4, 5.0, 9.9, 7.3, 0.6, '
@@ -130,18 +158,48 @@ PRELUDE = ('zz.big <- seq(0.5, by = 1, length = 1000000)\n'
            'zz.lnull <- list(a = NULL, b = 1, NULL)\n'
            'zz.expr <- parse(text = "x + 1; y")\n'
            'zz.call <- quote(g(x, 2))\n'
+           'zz.td <- new("timeDate", .Data = list(as.integer(c(3653, 14000, NA)), as.integer(c(1000, 43200000, NA))))\n'
+           'zz.tspan <- new("timeSpan", .Data = list(as.integer(c(2, 0, -1)), as.integer(c(5000, 3600000, -20))))\n'
+           'zz.ord <- ordered(c("lo", "hi", "mid", "lo", "hi"), levels = c("lo", "mid", "hi"))\n'
+           'zz.facu <- factor(c("a", "b", "a"), levels = c("a", "b", "c", "d"))\n'
+           'zz.dff <- data.frame(f = factor(c("u", "v", "u", "w")), n = c(1.5, NA, 3.5, NA))\n'
+           'attr(zz.dff, "row.names") <- c("r1", "r1", "r2", "r2")\n'
+           'zz.mch <- matrix(c("alpha", "beta", "gamma", "delta", "eps", "zeta"), 3, 2)\n'
+           'zz.mlg <- matrix(c(TRUE, FALSE, NA, TRUE, TRUE, FALSE), 3, 2)\n'
+           'zz.a3 <- array(as.numeric(1:24), c(2, 3, 4))\n'
+           'zz.m11 <- matrix(2.5, 1, 1)\n'
+           'zz.m2 <- matrix(c(seq(0.5, by = 1, length = 10000), (1:10000 %% 97) / 7), 10000, 2)\n'
+           'zz.fit <- gam(y ~ x)\n'
+           'zz.allna <- rep(as.numeric(NA), 20)\n'
+           'zz.eq <- rep(2.5, 20)\n'
+           'zz.up <- seq(0.5, by = 1, length = 10000)\n'
+           'zz.down <- rev(zz.up)\n'
+           'print.zzbroken <- function(x, ...) stop("zzbroken cannot be printed")\n'
+           'zz.bprint <- structure(c(1.5, 2.5, 3.5), class = "zzbroken")\n'
+           '"[.zzbad" <- function(x, ...) stop("zzbad cannot be subscripted")\n'
+           '"length<-.zzbad" <- function(x, value) stop("zzbad keeps its length")\n'
+           'zz.bsub <- structure(c(1.5, 2.5, 3.5), class = "zzbad")\n'
            'postscript(file = "zz.ps")\n')
 # The system's own documented words that read like an internal fault: which.max
 # and which.min of a mode they take no order of, the graphics functions given
 # nothing to draw, the warning of a connection opened on no description (see
-# bench/fuzz_calls/README.md).
+# bench/fuzz_calls/README.md), match of rows whose column is a factor or
+# another structure.
 KNOWN = re.compile(r"Internal error: cannot handle mode \S+ in \.Internal\(\"S_which_min_max\"\)|"
                    r"internal error: need to have at least one legend|"
                    r"internal error: at least one point is needed|"
                    r"internal error: nbx = 0, need to have at least one bar|"
                    r"internal error: lengths of x and y do not match|"
                    r"internal error: Wrong number of bar names|More legends than bar components|"
-                   r"Internal problem in S_pipe: obj->length=0")
+                   r"Internal problem in S_pipe: obj->length=0|"
+                   r"Internal error in hash_function: Illegal mode \(structure\) in column \d+")
+# An allocation refused with the engine's error (and the address-checked
+# build's warning of the allocation it failed): the call asked for more than
+# the limit of an engine, to be judged by its size (memory.txt).
+MEMORY = re.compile(r"==\d+==WARNING: AddressSanitizer failed to allocate 0x[0-9a-f]+ bytes|"
+                    r"Unable to obtain requested dynamic memory")
+# The methods the prelude defines to fail: their errors are the user's own.
+OWN = re.compile(r"^[`\"]?(print\.zzbroken|\[\.zzbad|length<-\.zzbad)")
 PLAIN = ['(x)', '(x, y)', '(m)', '(s)', '(1)', '(x, 2)']
 ERROR = re.compile(r"^Problem in (.*?)(?:\(|:)")
 
@@ -281,7 +339,7 @@ def calls(name, formals, base):
                 else:
                     new[i] = "%s = %s" % (qa, v)
                 lst.append("%s(%s)" % (f, ", ".join(new)))
-        for slip in (misspelt(a) if SET != "second" else []):
+        for slip in (misspelt(a) if SET in ("all", "first") else []):
             small.append("%s(%s = 1)" % (f, slip))
             if base is not None:
                 i, named = positional_slot(formals, args, a)
@@ -292,7 +350,7 @@ def calls(name, formals, base):
                     val = re.sub(r"^[A-Za-z.][A-Za-z0-9._]*\s*=", "", new[i]).strip() if named else new[i]
                     new[i] = "%s = %s" % (slip, val)
                 small.append("%s(%s)" % (f, ", ".join(new)))
-    if SET != "first":
+    if SET in ("all", "second"):
         for a in plain:
             qa = fc.quoted(a)
             small.append("%s(%s = 1, %s = 1)" % (f, qa, qa))
@@ -314,9 +372,9 @@ def calls(name, formals, base):
             lst.append("%s(%s)" % (f, v))
             if args:
                 lst.append("%s(%s)" % (f, ", ".join([v] + args[1:])))
-    if base is not None and SET != "second":
+    if base is not None and SET in ("all", "first"):
         small.append("%s(%s)" % (f, ", ".join(args + ["1"])))
-    if "..." not in formals and SET != "second":
+    if "..." not in formals and SET in ("all", "first"):
         small.append("%s(%s)" % (f, ", ".join(["1"] * (len(plain) + 1))))
     return list(dict.fromkeys(small)), list(dict.fromkeys(big))
 
@@ -330,6 +388,8 @@ def classify(name, call, seg):
         if not m:
             continue
         head = m.group(1).strip()
+        if OWN.match(head):
+            return None
         if head in (name, fc.quoted(name)) or head.startswith(name + ".") or head.startswith("`" + name):
             return None
         return line.strip()
@@ -352,6 +412,15 @@ def alone(build, call, timeout):
     out, rc = engine(build, PRELUDE + 'cat("@@0\\n")\nzz.r <- %s\ncat("@@end\\n")\n' % call, timeout)
     if "<<TIMEOUT>>" in out:
         return "hang", out
+    if ASAN and "hard rss limit exhausted" in out:
+        # The address-checked build stops the engine at its memory limit
+        # where the ordinary one answers "Unable to obtain requested dynamic
+        # memory": listed apart, for the size of what the call asks for is
+        # to be judged.
+        return "memory", out
+    if flagged(out) and not flagged(MEMORY.sub("", out)) and rc == 0 and "@@end" in out:
+        # the engine refused an allocation too large and went on
+        return "memory", out
     if flagged(out) or rc != 0 or "@@end" not in out:
         return "crash", out
     return None, out
@@ -413,7 +482,7 @@ def main():
     cands = harvested(names)
     os.makedirs(OUT, exist_ok=True)
     logs = {k: open(os.path.join(OUT, k + ".txt"), "w")
-            for k in ("crash", "hang", "slow", "foreign", "batch", "base")}
+            for k in ("crash", "hang", "slow", "memory", "foreign", "batch", "base")}
 
     def work(n):
         b = base_call(build, n, cands[n])

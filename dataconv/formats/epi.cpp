@@ -65,14 +65,19 @@ std::string prompt(const dict_var *v) {
 
 // One line of the file into buf (at most EPI_MAX_LINE characters, the line
 // end not kept, trailing blanks removed); -1 at the end of the input.  The
-// environment's own line-width setting is left as the caller set it.
-int epi_line(td *t, char *buf, int *len) {
+// environment's own line-width setting is left as the caller set it; ended
+// (when given) tells whether a line end closed the line.
+int epi_line(td *t, char *buf, int *len, bool *ended = nullptr) {
   io_stream *in = t->fp.in;
   int n = 0, c;
   bool any = false;
+  if (ended) *ended = false;
   while ((c = io_getc(in)) != -1) {
     any = true;
-    if (c == '\n') break;
+    if (c == '\n') {
+      if (ended) *ended = true;
+      break;
+    }
     if (c == '\r' || c == 0 || c == 26) continue;
     if (n >= EPI_MAX_LINE)
       put_err_ext(t, "Maximum line width (%d) exceeded in ASCII file\nThe offending line was %d bytes long.\n",
@@ -169,17 +174,24 @@ int rd_epi_rec(td *t) {
   for (;;) {
     // assemble one record from its lines
     int got = 0;
+    bool ended = true;
     while (got < s->reclen) {
       char *buf = s->line;
       int len;
-      int r = epi_line(t, buf, &len);
-      if (r < 0) return r;
+      int r = epi_line(t, buf, &len, &ended);
+      // The input ending after some lines of a record (lines holding more
+      // than blanks) is a file cut short, not its end.
+      if (r < 0) return got > 0 && !is_all_blank(s->record, got) ? record_cut(t, "Epi Info") : r;
       int left = s->reclen - got;
       int take = left > EPI_LINE + 1 ? EPI_LINE : left;
       for (int i = 0; i < take; i++) s->record[got + i] = i < len ? buf[i] : ' ';
       got += take;
     }
     char status = s->record[s->reclen - 1];
+    // Every record ends with its status character; the file's last line
+    // without it, and without its line end, was cut part way through.
+    if (!ended && status != '!' && status != '?' && !is_all_blank(s->record, s->reclen))
+      return record_cut(t, "Epi Info");
     if (status == '?' || is_all_blank(s->record, s->reclen - 1)) continue;
     break;
   }

@@ -147,7 +147,13 @@ int rdgsdata(td *t) {
   if (!s) return -1;
   for (dict_var *v = fp.dict; v; v = v->next) {
     unsigned char b[8];
-    if (io_read(fp.in, b, s->elsize) != s->elsize) return -1;
+    int64_t got = io_read(fp.in, b, s->elsize);
+    if (got != s->elsize) {
+      // The end of the file is the end of the data only before a record's
+      // first element; inside a record it was cut short.
+      if (got <= 0 && v == fp.dict) return -1;
+      return record_cut(t, "Gauss");
+    }
     if (!v->selected) continue;
     char *slot = fp.rec + v->offset;
     v->miss = 0;

@@ -212,11 +212,25 @@ void read_fixed(td *t, image &im, int version) {
     int number, decimals, kind, dsep, tsep;
   };
   std::vector<info> infos;
-  while (im.has(12)) {
+  while (im.has(1)) {
+    // A column-information record that runs past the end of the file was
+    // cut short (its columns would lose their dates and decimals), as were
+    // bytes too few for a record's type; other bytes that are no record of
+    // this layout end the records.
+    if (!im.has(4)) corrupt(t);
+    int32_t head;
+    memcpy(&head, im.p + im.at, 4);
+    if (!im.has(12)) {
+      if (head == 128) corrupt(t);
+      break;
+    }
     int type = im.rd_int4();
     int number = im.rd_int4();
     int64_t len = im.rd_int4();
-    if (len < 0 || !im.has(12 + 4 * len)) break;  // the rest is no record of this layout
+    if (len < 0 || !im.has(12 + 4 * len)) {
+      if (type == 128) corrupt(t);
+      break;
+    }
     const unsigned char *body = im.bytes(12 + 4 * len);
     if (type != 128 || len < 15) continue;
     const unsigned char *w = body + 12;
@@ -254,7 +268,9 @@ int read_v12dict(td *t, image &im) {
   int number = 0;
   im.at = 0;
   bool first = true;
-  while (im.has(12)) {
+  while (im.has(1)) {
+    // a record head cut short is a cut file, not the end of the records
+    if (!im.has(12)) corrupt(t);
     int type = im.rd_int4();
     int64_t len = im.rd_int4();
     im.rd_int4();

@@ -50,6 +50,7 @@ struct os_state {
   int64_t reclen;  // bytes of a record with its line end
   int64_t datalen; // bytes of the values
   unsigned char *record;
+  const char *data_path;  // the data file beside the dictionary
 };
 
 os_state *state(td *t) { return static_cast<os_state *>(t->fp.fmt_state); }
@@ -211,6 +212,7 @@ int read_osiris_dict(td *t) {
   if (!in) put_err_ext(t, "Cannot open data file: %s", data.c_str());
   io_close(fp.in);
   fp.in = in;
+  s->data_path = Pool_strdup(t, data.c_str());
   s->datalen = s->reclen = reclen;
   s->record = static_cast<unsigned char *>(Pool_alloc(t, static_cast<size_t>(reclen) + 8, 1, -1));
   // sense the character code and the line ends from the first record
@@ -234,8 +236,15 @@ int read_osiris_data(td *t) {
   os_state *s = state(t);
   if (!s) return -1;
   int64_t got = io_read(fp.in, s->record, s->reclen);
-  // the last record may lack its line end
-  if (got < s->datalen) return -1;
+  // the last record may lack its line end; one with only some of its
+  // columns is a file cut short (a stray line end or end mark is no record)
+  if (got < s->datalen) {
+    for (int64_t i = 0; i < got; i++) {
+      const unsigned char c = s->record[i];
+      if (c != '\r' && c != '\n' && c != 0x1A) return record_cut(t, "OSIRIS data", s->data_path);
+    }
+    return -1;
+  }
   int o4 = opt_int(t, 4), o87 = opt_int(t, 87);
   for (dict_var *v = fp.dict; v; v = v->next) {
     if (!v->selected) continue;

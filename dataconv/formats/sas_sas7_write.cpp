@@ -5,7 +5,9 @@
 // Page 1 is kept in memory, so that at close the counts only then known
 // (records, pages, first data page) are filled in and the page written again
 // after the 1024-byte file header.
+#include <algorithm>
 #include <ctime>
+#include <unordered_map>
 
 #include "sas.h"
 
@@ -228,6 +230,12 @@ void layout(td *t, writer *o) {
       } else if (v->stype != 1 && opt_int(t, 99)) x.fmt_width = v->print_width, x.fmt_dec = v->decimals;
       o->vars.push_back(x);
     }
+  // The row holds the numbers first, but the columns (their names, labels
+  // and attributes) follow the dictionary's order, as readers show them.
+  std::unordered_map<const dict_var *, size_t> place;
+  for (dict_var *v = t->fp.dict; v; v = v->next) place.emplace(v, place.size());
+  std::stable_sort(o->vars.begin(), o->vars.end(),
+                   [&](const wvar &a, const wvar &b) { return place[a.v] < place[b.v]; });
   if (o->vars.empty() || off == 0) throw fail{20};
   o->reclen = off;
   int64_t r = off;

@@ -276,6 +276,10 @@ int rd_sasdata(td *t) {
   }
   char val[256];
   std::vector<char> wide;
+  // Whether the observation's bytes so far hold more than blanks: the end
+  // of the file inside one that does is a file cut short at a record's end
+  // (blanks alone are the fill after the last observation).
+  bool any_data = false;
   for (dict_var *v = t->fp.dict; v; v = v->next) {
     int len = v->in_width;
     char *dst = val;
@@ -285,8 +289,12 @@ int rd_sasdata(td *t) {
     }
     int got = take(t, s, dst, len);
     if (s->next_hdr) return -1;
+    for (int i = 0; i < got && !any_data; i++) any_data = dst[i] != ' ';
     if (got < len) {
       s->eod = 1;
+      if (any_data)
+        put_err_ext(t, "SAS transport file is damaged: it ends part way through observation %lld (%s)",
+                    static_cast<long long>(t->fp.n_read) + 1, t->in_path.c_str());
       return -1;
     }
     if (!v->selected) continue;

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cmath>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "sas.h"
 
@@ -62,13 +64,20 @@ int nlng(const dict_var *v) {
 }  // namespace
 
 int check_sas_name(td *t) {
+  // The names as given and as made legal, for saying those that were cut
+  // or given a suffix (a repair of characters alone is not said).
+  std::vector<std::string> given, legal;
+  std::vector<char> cut;
   for (dict_var *v = t->fp.dict; v; v = v->next) {
+    given.push_back(v->name);
     std::string n;
     for (const char *c = v->name; *c; c++) n += static_cast<char>(toupper(static_cast<unsigned char>(*c)));
     if (n.empty() || !isalpha(static_cast<unsigned char>(n[0]))) n = "_" + n;
     for (char &c : n)
       if (!(isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'Z') || c == '_')) c = '_';
+    cut.push_back(n.size() > 8);
     n = n.substr(0, 8);
+    legal.push_back(n);
     snprintf(v->name, sizeof v->name, "%s", n.c_str());
   }
   // Selected names that agree get numeric suffixes within eight characters.
@@ -95,6 +104,9 @@ int check_sas_name(td *t) {
       }
     }
   }
+  size_t k = 0;
+  for (dict_var *v = t->fp.dict; v; v = v->next, k++)
+    if (v->selected && (cut[k] || legal[k] != v->name)) say_name_changed(t, given[k], v->name);
   return changed;
 }
 

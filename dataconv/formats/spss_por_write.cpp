@@ -55,6 +55,9 @@ void wthint(td *t, int64_t n) {
 // return in a label or value would end the 80-column line early, after
 // which readers take the padding for the file's text, so each is written
 // as a space, with a warning naming the variable it belongs to.
+// The longest string the file holds: readers refuse a longer length.
+constexpr size_t MAX_TEXT = 255;
+
 void wstring(td *t, const std::string &s, bool upper, const char *owner = nullptr) {
   wthint(t, static_cast<int64_t>(s.size()));
   bool broke = false, outside = false;
@@ -365,7 +368,7 @@ int wxptdict(td *t) {
     if (nslots && write_missing(t, v, nslots)) any_missing = true;
     if (v->label && *v->label) {
       wcard(t, 'C');
-      wstring(t, v->label, true, v->name);
+      wstring(t, held_label(t, v, v->label, MAX_TEXT, "SPSS portable file", nullptr), true, v->name);
     }
   }
   for (dict_var *v = fp.dict; v; v = v->next) {
@@ -374,6 +377,7 @@ int wxptdict(td *t) {
     wthint(t, 1);
     wstring(t, v->name, true);
     wthint(t, v->n_vlabels);
+    bool cut_said = false;
     for (int j = 0; j < v->n_vlabels; j++) {
       const value_label &e = v->vlabels[j];
       if (v->stype == 1) {
@@ -385,7 +389,7 @@ int wxptdict(td *t) {
       } else {
         wthfloat(t, e.value);
       }
-      wstring(t, e.text ? e.text : "", true, v->name);
+      wstring(t, held_label(t, v, e.text, MAX_TEXT, "SPSS portable file", &cut_said), true, v->name);
     }
   }
   wcard(t, 'F');

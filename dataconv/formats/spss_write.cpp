@@ -594,7 +594,9 @@ int spssw_wrrec(td *t) {
       // converted in a copy: the record keeps the caller's value
       double whole = std::floor(d), frac = d - whole;
       d = v->stype == 8 ? day_seconds(frac) : (whole + 115859.0) * 86400.0 + day_seconds(frac, d);
-    } else if (d == std::floor(d) && d >= -99 && d <= 151) {
+    } else if (d == std::floor(d) && d >= -99 && d <= 151 && !(d == 0 && std::signbit(d))) {
+      // a whole number of the compression codes; -0 is written whole, as a
+      // code would bring it back as +0
       put_code(t, static_cast<int>(d) + 100, nullptr, true);
       continue;
     }

@@ -1,7 +1,9 @@
 // Stata data files (.dta, formats 102 to 114): dictionary and record reader.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -192,6 +194,21 @@ int rdstdict(td *t) {
   int ftype = 1;
   if (io_read(in, b, 1) != 1) fail(t, "Error reading stata header", "End of file");
   s->format = static_cast<signed char>(b[0]);
+  // Formats 117 to 119 (Stata 13 and later) open with a tag, not a format
+  // byte: this reader takes 114 and older, and says so.
+  if (b[0] == '<') {
+    static const char tag[] = "<stata_dta><header><release>";
+    char head[sizeof tag + 3] = {'<'};
+    const int64_t want = static_cast<int64_t>(sizeof head) - 1;
+    if (io_read(in, head + 1, want) == want && memcmp(head, tag, sizeof tag - 1) == 0) {
+      const char *digits = head + sizeof tag - 1;
+      if (isdigit(static_cast<unsigned char>(digits[0])) && isdigit(static_cast<unsigned char>(digits[1])) &&
+          isdigit(static_cast<unsigned char>(digits[2])))
+        put_err_ext(t, "Your new version of Stata is not supported: %s is a Stata file of format %.3s; save it in "
+                    "format 114 or older", t->in_path.c_str(), digits);
+    }
+    fail(t, "Not a Stata file");
+  }
   if (s->format == 102) {
     if (io_read(in, b, 6) != 6) fail(t, "Error reading stata header", "End of file");
     ftype = cast_int2(b, 0);

@@ -32,30 +32,38 @@ void rev(unsigned char *p, int n) {
 
 bool is_text(const dict_var *v) { return v->stype == 1 || (v->stype >= 7 && v->stype <= 9); }
 
-// One logical record of n bytes; false at the end of the data or on a
-// broken frame.
-bool rfort(td *t, unsigned char *dst, int n) {
+// One logical record of n bytes: 1 read, 0 the end of the data (the end of
+// the file or the end byte where a record would start), -1 a record cut
+// short or a broken frame.
+int rfort_record(td *t, unsigned char *dst, int n) {
   io_stream *in = t->fp.in;
   sys_state *s = state(t);
-  if (!s->framed) return io_read(in, dst, n) == n;
+  if (!s->framed) {
+    int64_t got = io_read(in, dst, n);
+    return got == n ? 1 : got <= 0 ? 0 : -1;
+  }
   if (n <= 128) {
     int c = io_getc(in);
-    if (c != n) return false;
-    if (io_read(in, dst, n) != n) return false;
-    return io_getc(in) == n;
+    if (c < 0 || c == END_BYTE) return 0;
+    if (c != n) return -1;
+    if (io_read(in, dst, n) != n) return -1;
+    return io_getc(in) == n ? 1 : -1;
   }
   int pos = 0;
   for (; n - pos >= 128; pos += 128) {
     int c = io_getc(in);
-    if (c < 0 || c == END_BYTE) return false;
-    if (io_read(in, dst + pos, 128) != 128 || io_getc(in) < 0) return false;
+    if (c < 0 || c == END_BYTE) return pos == 0 ? 0 : -1;
+    if (io_read(in, dst + pos, 128) != 128 || io_getc(in) < 0) return -1;
   }
   if (pos < n) {
-    if (io_getc(in) < 0) return false;
-    if (io_read(in, dst + pos, n - pos) != n - pos || io_getc(in) < 0) return false;
+    if (io_getc(in) < 0) return -1;
+    if (io_read(in, dst + pos, n - pos) != n - pos || io_getc(in) < 0) return -1;
   }
-  return true;
+  return 1;
 }
+
+// One logical record of the dictionary; false at its end or on a broken frame.
+bool rfort(td *t, unsigned char *dst, int n) { return rfort_record(t, dst, n) == 1; }
 
 int get16(const unsigned char *p, int framed) {
   return static_cast<int16_t>(framed ? p[0] | p[1] << 8 : p[0] << 8 | p[1]);
@@ -133,7 +141,10 @@ int getsysdict(td *t) {
 int rdsysdata(td *t) {
   auto &fp = t->fp;
   sys_state *s = state(t);
-  if (!s || !s->rec || !rfort(t, s->rec, s->reclen)) return -1;
+  if (!s || !s->rec) return -1;
+  const int r = rfort_record(t, s->rec, s->reclen);
+  if (r == 0) return -1;
+  if (r < 0) return record_cut(t, "Systat");
   if (!s->framed) {
     bool zero = true;
     for (int k = 0; k < s->reclen && zero; k++) zero = s->rec[k] == 0;

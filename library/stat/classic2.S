@@ -69,6 +69,8 @@ density <- function(x, n = 50, window = "g", width, from, to)
 	}
 	if(!is.numeric(width) || length(width) != 1 || is.na(width) || !(width > 0) || width == Inf)
 		stop("width must be one positive number")
+	if(.kernel.overflows(width, length(x)))
+		stop("width is too small: the window's values (about 1/width each) overflow")
 	if(missing(from)) from <- min(x) - width/2
 	if(missing(to)) to <- max(x) + width/2
 	if(!.one.number(from) || !.one.number(to) || from > to)

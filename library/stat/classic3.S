@@ -104,7 +104,10 @@ rbiwt <- function(x, y, a0 = 0, b0 = 0, ct = 6, maxit = 20, tol = 1e-6)
 	n <- length(x)
 	if(length(y) != n) stop("x and y must have the same length")
 	if(!.one.number(a0) || !.one.number(b0)) stop("a0 and b0 must be numbers")
+	# the routine works in single precision: ct must be a positive single
+	# (a smaller number became 0 and stopped the routine on an assertion)
 	if(!.one.positive(ct)) stop("ct must be a positive number")
+	if(ct < 1.2e-38 || ct > 3.4e38) stop("ct must be a positive number from 1.2e-38 to 3.4e38 (single precision)")
 	# no iteration at all would leave the fit and its weights unset
 	if(!.one.count(maxit, 1)) stop("maxit must be one whole number, 1 or more")
 	if(!.one.number(tol)) stop("tol must be one number")

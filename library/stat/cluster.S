@@ -34,15 +34,21 @@
 
 # The pairs (i, j), i < j, of a square dissimilarity matrix in the order
 # (1,2), (1,3), (2,3), (1,4), ... (byrow = F) or (1,2), (1,3), ..., (1,n),
-# (2,3), ... (byrow = T).
+# (2,3), ... (byrow = T).  The positions are worked out at once, a run of
+# consecutive ones per column: column j's rows 1..j - 1 (byrow = F), or
+# column k's rows k + 1..n (byrow = T).  (Gathered column by column they
+# took time of the cube of n: 3000 objects took seconds, 10^4 minutes.)
 .cluster.pack <- function(d, byrow = F)
 {
 	d <- .cov.matrix(d)
 	n <- nrow(d)
-	idx <- integer(0)
-	if(n > 1) for(j in 2:n)
-		idx <- c(idx, if(byrow) (j - 2) * n + j:n else (j - 1) * n + 1:(j - 1))
-	d[idx]
+	if(n < 2) return(d[integer(0)])
+	k <- 1:(n - 1)
+	# run k holds len[k] pairs; the t-th pair of all, when in run k, lies
+	# at t + shift[k] in d
+	len <- if(byrow) n - k else k
+	shift <- if(byrow) (k - 1) * n + k - cumsum(len) + len else k * n - cumsum(len) + len
+	d[seq(length = sum(len)) + rep(shift, len)]
 }
 
 # A square dissimilarity matrix from one, or from the packed pairs of daisy

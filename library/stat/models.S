@@ -164,7 +164,9 @@ na.omit <- function(object)
 factor <- function(x, levels, labels = levels)
 {
 	if(missing(levels)) {
-		if(is.factor(x)) levels <- levels(x)
+		# (a call of levels() here would find the missing argument of
+		# that name first, and stop)
+		if(is.factor(x)) levels <- attr(x, "levels")
 		else levels <- sort(unique(x[!is.na(x)]))
 	}
 	if(is.factor(x)) x <- levels(x)[unclass(x)]
@@ -554,6 +556,15 @@ nls <- function(formula, data = list(), start, control = list(), algorithm = "de
 	}
 	ctl <- list(maxiter = 50, tol = 1e-05, minFactor = 1/1024)
 	for(nm in names(control)) ctl[[nm]] <- control[[nm]]
+	# each a number the routine can use: an infinite limit is no limit (the
+	# largest the routine counts to), an infinite tolerance or step factor
+	# means nothing
+	for(nm in c("maxiter", "tol", "minFactor")) {
+		c1 <- ctl[[nm]]
+		if(!is.numeric(c1) || length(c1) != 1 || is.na(c1) || (nm != "maxiter" && abs(c1) == Inf))
+			stop(paste("control value", nm, if(nm == "maxiter") "must be one number" else "must be one finite number"))
+	}
+	if(ctl$maxiter == Inf) ctl$maxiter <- 2^62
 	tr <- if(is.function(trace)) trace else if(trace) "trace.nls" else NULL
 	# the work area (residuals and gradient out, the response in for
 	# "plinear") goes in unnamed, so that it is not copied on the way

@@ -34,6 +34,9 @@
 	if(.port.bad(x)) "start values must be finite numbers"
 	else if(anyMissing(b)) "lower and upper bounds must not be missing"
 	else if(.port.bad(d)) "scale must be finite numbers"
+	# a positive scale below the smallest normalised double has no finite
+	# reciprocal: the optimisers' steps and differences became NaN
+	else if(any(d > 0 & d < 2^-1022)) "scale must not lie between 0 and 2.225074e-308 (the smallest normalised double)"
 }
 .port.bounds <- function(lower, upper, n)
 {
@@ -304,6 +307,7 @@ ms <- function(model, data = list(), start, scale = 1, control = list(), trace =
 	xnames <- names(x)
 	x <- as.double(x)
 	d <- rep(as.double(scale), length = n)
+	if(!is.null(why <- .port.check(x, 0, d))) stop(why)
 	iv <- integer(60)
 	lv <- if(deriv == 0) 78 + (n * (n + 17)) %/% 2 else if(deriv == 1) 78 + (n * (n + 15)) %/% 2
 		else 78 + n * (n + 12)

@@ -224,6 +224,10 @@ lmRob.mm <- function(x, y, intercept = T, efficiency.c = 4.685, breakdown.c = 1.
 	if(p >= n) stop("more observations than coefficients are needed")
 	if(!.one.positive(efficiency.c) || !.one.positive(breakdown.c))
 		stop("efficiency.c and breakdown.c must be positive numbers")
+	# The final M-step takes 6 / efficiency.c^2: below 1e-150 it is
+	# infinite; above 1e6 it is lost beside 1 and the steps go astray
+	# (there the estimate is least squares to working precision).
+	if(efficiency.c < 1e-150 || efficiency.c > 1e6) stop("efficiency.c must lie between 1e-150 and 1e6")
 	if(!.one.count(popsize, 1) || !.one.count(maxit, 1)) stop("popsize and maxit must be whole numbers of 1 or more")
 	if(!.one.count(nrand) || !.one.count(nmar)) stop("nrand and nmar must be whole numbers of 0 or more")
 	if(!.one.positive(tol)) stop("tol must be a positive number")

@@ -134,6 +134,11 @@ approx <- function(x, y, xout, method = "linear", n = 50, rule = 1, f = 0)
 # Nadaraya-Watson kernel regression of y on x with the box, triangle,
 # parzen or normal kernel at the points x.points (n.points evenly spaced
 # over the range of x when missing).
+# Whether a kernel width h is too small for the routines: each kernel value
+# is up to about 1.1 / h, and n of them (times the largest |y| for a
+# smooth) are summed; a sum that overflows gave NaN smooths and infinite
+# densities.
+.kernel.overflows <- function(h, n, ymax = 1) !(n * 1.1 * max(1, ymax) / h < Inf)
 ksmooth <- function(x, y, kernel = "box", bandwidth = 0.5, x.points, n.points = max(100, length(x)))
 {
 	code <- match(kernel, c("box", "triangle", "parzen", "normal"))
@@ -141,6 +146,8 @@ ksmooth <- function(x, y, kernel = "box", bandwidth = 0.5, x.points, n.points = 
 	if(length(x) != length(y)) stop("x and y must have the same length")
 	if(any(is.na(x)) || any(is.na(y))) stop("missing values are not allowed in x or y")
 	if(!.one.positive(bandwidth)) stop("bandwidth must be positive")
+	if(.kernel.overflows(bandwidth, length(x), max(abs(y))))
+		stop("bandwidth is too small: the kernel's weights (about 1/bandwidth each) overflow")
 	if(missing(x.points)) x.points <- seq(min(x), max(x), length = n.points)
 	if(!is.numeric(x.points) || length(x.points) < 1 || any(is.na(x.points)))
 		stop("x.points must be numbers, at least one, none missing")
@@ -156,6 +163,8 @@ kdensity <- function(x, kernel = "normal", bandwidth = 0.5, x.points)
 	code <- match(kernel, c("box", "triangle", "parzen", "normal"))
 	if(is.na(code)) stop("kernel must be one of \"box\", \"triangle\", \"parzen\", \"normal\"")
 	if(!.one.positive(bandwidth)) stop("bandwidth must be positive")
+	if(.kernel.overflows(bandwidth, length(x)))
+		stop("bandwidth is too small: the kernel's values (about 1/bandwidth each) overflow")
 	if(!is.numeric(x.points) || length(x.points) < 1 || any(is.na(x.points)))
 		stop("x.points must be numbers, at least one, none missing")
 	m <- length(x.points)

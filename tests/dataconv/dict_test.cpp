@@ -43,7 +43,7 @@ TEST(Dictionary, RecordLayout) {
   EXPECT_EQ(d.at(1)->offset, 24u);
   DCV_SetOption(d.h, 83, 8, nullptr);
   calc_offsets(d.t);
-  EXPECT_EQ(d.at(0)->slot_width, 8);
+  EXPECT_EQ(d.at(0)->slot_width, 9);  // a value of the largest width, 8 bytes, and its terminator
   d.at(1)->stype = 12;
   EXPECT_THROW(calc_offsets(d.t), Jump);
   EXPECT_STREQ(d.t->msg, "Internal Error -- Unsupported Type 12 - variable: x");

@@ -168,8 +168,8 @@ with tempfile.TemporaryDirectory() as d:
     with open(p('utf8.csv'), 'w', encoding='utf-8') as f:
         f.write('t,n\ncafé,1\n€uro,2\n☃😀中文,3\n')
     convert(18, p('utf8.csv'), 38, p('utf8.sas7bdat'))
-    check('UTF-8 as a SAS data set, readstat', readstat(p('utf8.sas7bdat'))[1],  # numbers first, as laid out
-          [['1.000000', 'café'], ['2.000000', '€uro'], ['3.000000', '☃😀中文']])
+    check('UTF-8 as a SAS data set, readstat', readstat(p('utf8.sas7bdat'))[1],  # the columns in their order
+          [['café', '1.000000'], ['€uro', '2.000000'], ['☃😀中文', '3.000000']])
     convert(22, p('w1252.sav'), 38, p('w1252.sas7bdat'))
     check('Windows-1252 SPSS file as a SAS data set, readstat', readstat(p('w1252.sas7bdat'))[1],
           [['1.000000', 'café'], ['2.000000', '€uro']])

@@ -18,7 +18,8 @@ read under a 768 MB address-space limit (in the address-checked build, a
 need of more.  Last, files of the formats whose header counts the records
 (dBASE, Limdep, SAS 7) and SPSS portable files, cut at every record or
 page boundary short of the end, must end in an error, never in a clean
-read of fewer records.
+read of fewer records; files of the formats without such a count, cut part
+way through a record, must end in an error too.
 Usage: hostile_check.py DCVCONV"""
 import atexit
 import os
@@ -264,6 +265,19 @@ for code, name in make_seeds():
             ends_ok = (got == ref and q.returncode == 0) or ended_in_error(q.stdout) or q.returncode == 0
             check(label + ' reads a prefix', prefix_ok and ends_ok, '%r %s' % (got, q.stdout[-200:]))
 
+def cut_runs(code, data, name, lengths):
+    """The copies of data cut at each of lengths, run in turn: (length,
+    label, run, path) of each run that ended by itself."""
+    bad = os.path.join(tmp, name)
+    for L in lengths:
+        with open(bad, 'wb') as f:
+            f.write(data[:L])
+        q = run(code, bad)
+        label = '%s cut at %d of %d' % (name[name.index('_') + 1:], L, len(data))
+        if clean(label, q):
+            yield L, label, q, bad
+
+
 # ---------------------------------------------------------------- cut short
 # Formats whose header counts the records, and the SPSS portable file,
 # whose data end with a mark: a copy cut at any record boundary (for SAS 7,
@@ -298,18 +312,61 @@ for code, name, src_code, src, step in ((2, 'cut.dbf', 14, 's114.dta', 1), (5, '
     data = open(path, 'rb').read()
     n = len(data)
     lengths = range(n - 1, max(0, n - 160), -1) if step == 1 else range(step, n, step)
-    bad = os.path.join(tmp, 'short_' + name)
-    for L in lengths:
-        with open(bad, 'wb') as f:
-            f.write(data[:L])
-        q = run(code, bad)
-        label = '%s cut at %d of %d' % (name, L, n)
-        if not clean(label, q):
-            continue
+    for L, label, q, bad in cut_runs(code, data, 'short_' + name, lengths):
         got = len(records(q.stdout))
         check(label + ' is an error or the whole file',
               (q.returncode == 1 and ended_in_error(q.stdout)) or (q.returncode == 0 and got == want),
               'exit %d, %d of %d records: %s' % (q.returncode, got, want, q.stdout[-200:]))
+
+# ---------------------------------------------------------------- cut mid-record
+# Formats whose header gives no count of records: a copy cut at a record's
+# end reads as the records before it, but one cut part way through a record
+# is detectable (a record's elements, frame, lines, status character or the
+# column-information record are incomplete) and must end in an error that
+# names the file (Minitab's message is the format's own), never in a clean
+# read.  The seeds, 6 records of 7 numbers written by the library's own
+# writers, are cut at every length in their last 200 bytes; whether a cut is
+# at a record's end comes from the layouts: Gauss 56-byte records; Systat
+# records framed in 58 bytes before the end byte; Epi Info records of two
+# lines, each ending "!\r\n" (the final line end may go, and a last line
+# of blanks is no record); Minitab's
+# column-information records of 84 bytes after the columns; SAS transport
+# 56-byte observations across 80-byte records (no whole-record cut in the
+# last 200 bytes ends at an observation's end).
+wide_csv = os.path.join(tmp, 'wide.csv')
+with open(wide_csv, 'w') as f:
+    f.write('a,b,c,d,e,f,g\n' + ''.join(','.join('%d%d.25' % (i, j) for j in range(7)) + '\n' for i in range(1, 7)))
+def epi_whole(data, L, R):
+    # at a record's end, or leaving only blanks of the cut record (a line of
+    # blanks is no record)
+    m = (len(data) - L) % R
+    return m in (0, 1, 2) or not data[L - (R - m):L].strip(b' ')
+
+
+for code, name, whole in ((9, 'wide.dat', lambda data, L, R: (len(data) - L) % 56 == 0),
+                          (16, 'wide.syd', lambda data, L, R: (len(data) - L - 1) % 58 == 0),
+                          (32, 'wide.rec', epi_whole), (37, 'wide.mtw', lambda data, L, R: (len(data) - L) % 84 == 0),
+                          (12, 'wide.xpt', lambda data, L, R: False)):
+    path = os.path.join(tmp, name)
+    r = subprocess.run([DCVCONV, '-x', '%d:%s' % (code, path), '18', wide_csv], capture_output=True, text=True)
+    p = run(code, path)
+    if not clean('mid-record seed %s' % name, p):
+        continue
+    ref = records(p.stdout)
+    check('mid-record seed %s reads whole' % name, 'wrote 6' in r.stdout and len(ref) == 6, p.stdout[-200:])
+    data = open(path, 'rb').read()
+    n = len(data)
+    # an Epi Info record's bytes: the data lines after the 8 header lines
+    R = len(b''.join(data.split(b'\n')[8:])) // 6 + 2 if code == 32 else 0
+    for L, label, q, bad in cut_runs(code, data, 'mid_' + name, range(n - 1, n - 200, -1)):
+        got = records(q.stdout)
+        if whole(data, L, R):
+            check(label + ' reads the records before the cut', q.returncode == 0 and got == ref[:len(got)],
+                  q.stdout[-200:])
+        else:
+            named = code == 37 or bad in q.stdout
+            check(label + ' is an error naming the file', q.returncode == 1 and ended_in_error(q.stdout) and named
+                  and got == ref[:len(got)], 'exit %d: %s' % (q.returncode, q.stdout[-200:]))
 
 # A dBASE file holding more records than its header's count: all are read,
 # with a warning that names the file and both numbers.

@@ -88,6 +88,25 @@ for label, data, ends in (('EBCDIC', lambda r: ebcdic(r), b''), ('ASCII with lin
     dic, rows, end = run(d)
     check(label + ': dictionary', dic, DICT)
     check(label + ': records', (rows, end), (WANT, 'end\t-1\t3'))
+# Data files cut short: the end of the file part way through a record (not
+# at a record's end, nor at a stray line end or end mark) is an error that
+# names the data file; at a record's end the records before it are read.
+cut_msg = 'end\t-2\t%d\tError reading OSIRIS data file ' + os.path.join(tmp, 'x.dat') + \
+    ': the file ends part way through record %d'
+d = write('x.dic', dictionary(CARDS))
+lf = b''.join(r.encode() + b'\n' for r in RECORDS)
+eb = b''.join(ebcdic(r) for r in RECORDS)
+for label, data, rows in (('LF, the last line end gone', lf[:56], 3), ('LF, cut after record 2', lf[:38], 2),
+                          ('LF, record 2 without its line end', lf[:37], 2), ('LF, a stray line end', lf + b'\n', 3),
+                          ('LF, 1 byte of record 3', lf[:39], -2), ('LF, half of record 3', lf[:48], -2),
+                          ('LF, half of record 2', lf[:28], -1), ('EBCDIC, cut after record 2', eb[:36], 2),
+                          ('EBCDIC, half of record 3', eb[:45], -2), ('EBCDIC, an end mark', eb + b'\x1a', 3)):
+    write('x.dat', data)
+    got_rows, end = run(d)[1:]
+    if rows > 0:
+        check('cut data, ' + label, (got_rows, end), (WANT[:rows], 'end\t-1\t%d' % rows))
+    else:
+        check('cut data, ' + label, (got_rows, end), (WANT[:-rows], cut_msg % (-rows, 1 - rows)))
 # x.data wins over x.dat
 write('x.data', b''.join(r.encode() for r in RECORDS[:1]))
 check('x.data is read first', run(d)[1], WANT[:1])

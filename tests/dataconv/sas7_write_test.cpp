@@ -114,11 +114,12 @@ int write_sample(const std::string &path, int style, int copies = 1) {
   return r;
 }
 
-// Numbers first, then strings: X, DAY, K, NAME.
+// The columns in the dictionary's order (X, NAME, DAY, K), though the row
+// holds the numbers first.
 const std::vector<std::string> want = {
-    "0:1.5 0:22282 0:7 0:ab",     "1: 0:21916 0:-3 1:",  "0:-118.625 0:21915 0:0 0:hello!",
-    "2: 0:21916 0:1 0:z",         "0:1e-300 0:21916 0:2 1:", "27: 0:21916 0:3 0:x",
-    "29: 0:21916 0:4 0:y"};
+    "0:1.5 0:ab 0:22282 0:7",     "1: 1: 0:21916 0:-3",  "0:-118.625 0:hello! 0:21915 0:0",
+    "2: 0:z 0:21916 0:1",         "0:1e-300 1: 0:21916 0:2", "27: 0:x 0:21916 0:3",
+    "29: 0:y 0:21916 0:4"};
 
 TEST(Sas7Writer, EveryStyleReadsBack) {
   tmpdir d;
@@ -172,16 +173,16 @@ TEST(Sas7Writer, DefaultStyleReadByPandasAndReadstat) {
                        "', encoding='latin-1'); print(len(d), list(d.columns)); "
                        "print(d.head(7).to_csv(index=False, na_rep='NA', date_format='%Y-%m-%d'), end='')\" 2>/dev/null");
   if (!py.empty()) {
-    EXPECT_EQ(py, "2100 ['X', 'DAY', 'K', 'NAME']\nX,DAY,K,NAME\n1.5,1961-01-01,7.0,ab\nNA,1960-01-01,-3.0,NA\n"
-                  "-118.625,1959-12-31,0.0,hello!\nNA,1960-01-01,1.0,z\n1e-300,1960-01-01,2.0,NA\n"
-                  "NA,1960-01-01,3.0,x\nNA,1960-01-01,4.0,y\n");
+    EXPECT_EQ(py, "2100 ['X', 'NAME', 'DAY', 'K']\nX,NAME,DAY,K\n1.5,ab,1961-01-01,7.0\nNA,NA,1960-01-01,-3.0\n"
+                  "-118.625,hello!,1959-12-31,0.0\nNA,z,1960-01-01,1.0\n1e-300,NA,1960-01-01,2.0\n"
+                  "NA,x,1960-01-01,3.0\nNA,y,1960-01-01,4.0\n");
   }
   std::string rs = run("readstat '" + p + "' - 2>/dev/null | head -8");
   if (!rs.empty()) {
     // readstat gives the SAS day numbers of the dates.
-    EXPECT_EQ(rs, "\"X\",\"DAY\",\"K\",\"NAME\"\n1.500000,366.000000,7.000000,\"ab\"\n,0.000000,-3.000000,\"\"\n"
-                  "-118.625000,-1.000000,0.000000,\"hello!\"\n,0.000000,1.000000,\"z\"\n"
-                  "0.000000,0.000000,2.000000,\"\"\n,0.000000,3.000000,\"x\"\n,0.000000,4.000000,\"y\"\n");
+    EXPECT_EQ(rs, "\"X\",\"NAME\",\"DAY\",\"K\"\n1.500000,\"ab\",366.000000,7.000000\n,\"\",0.000000,-3.000000\n"
+                  "-118.625000,\"hello!\",-1.000000,0.000000\n,\"z\",0.000000,1.000000\n"
+                  "0.000000,\"\",0.000000,2.000000\n,\"x\",0.000000,3.000000\n,\"y\",0.000000,4.000000\n");
   }
 }
 

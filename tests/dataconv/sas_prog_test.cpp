@@ -112,7 +112,8 @@ TEST(SasProgram, FormatProgramBesideADataSet) {
   ASSERT_EQ(DCV_ReadDict(r), 3) << DCV_GetErrorMsg(r);
   dict_var *v = get_handle_to_td(r)->fp.dict;
   EXPECT_STREQ(v->native_fmt, "AGE");
-  EXPECT_STREQ(v->next->next->native_fmt, "$NAME");  // strings follow the numbers
+  EXPECT_STREQ(v->next->native_fmt, "$NAME");  // the columns in the dictionary's order
+  EXPECT_STREQ(v->next->next->native_fmt, "MMDDYY");
   DCV_CloseFiles(r);
   DCV_CloseEnvironment(r);
 }

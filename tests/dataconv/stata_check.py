@@ -243,6 +243,21 @@ for name, data, want in ERRORS:
     if want not in out:
         failures.append('%s: %r' % (name, out))
 
+# Stata 13 and later files (pandas' formats 117 to 119): what the file is and
+# what to do, naming it; a text file opening with "<" stays no Stata file.
+for version in (117, 118, 119):
+    newer = os.path.join(tmp, 'new%d.dta' % version)
+    pd.DataFrame({'x': [1.5, 2.0]}).to_stata(newer, write_index=False, version=version)
+    out = run(newer)[2]
+    want = ('Your new version of Stata is not supported: %s is a Stata file of format %d; save it in format 114 or older'
+            % (newer, version))
+    if want not in out:
+        failures.append('format %d: %r' % (version, out))
+for name, data in (('html', b'<html><body>' + bytes(200)), ('cut tag', b'<stata_dta><header><rel')):
+    out = run(write('e.dta', data))[2]
+    if 'Not a Stata file' not in out:
+        failures.append('%s: %r' % (name, out))
+
 
 # ------------------------------------------------------------ our output
 lib.DCV_TransferData.argtypes = [ctypes.c_int, ctypes.c_int, ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p]

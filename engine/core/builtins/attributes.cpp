@@ -183,16 +183,38 @@ s_object *get_attr(s_object *x, const char *name, int exact, s_evaluator *ev) {
   return npre == 1 ? pre : blt_in_NULL;
 }
 
+namespace {
+/* Whether attribute header a carries value's data as it stands: the same
+ * counted block, mode, length and class, neither mapped. */
+bool same_data(const s_object *a, const s_object *value) {
+  return a->value.Long && a->value.Long == value->value.Long && a->mode == value->mode &&
+         a->length == value->length && a->Class == value->Class && !a->map && !value->map &&
+         a->Type == S_HDR_ORDINARY && a->frame != cons_frame && s_has_counted_data(a) &&
+         s_data_arena(a->value.Long)->ref_count >= 1;
+}
+}  // namespace
+
 s_object *set_attr(s_object *x, const char *name, s_object *value, s_evaluator *ev) {
   if (is_structure(x)) s_copy_if_needed(x, x->Type == S_HDR_REFERENCE, ev);
   bool present = !null_value(value);
   const char *iname = intern(name, ev);
   if (present) {
     s_object *given = value;
+    s_object *before = is_structure(x) ? xact_comp(x, make_name(iname, ev), ev) : nullptr;
+    // An attribute of a plain structure that is the value's data already
+    // (attr(y, "u") <- o$b again in a loop) stays as it is.  A header of its
+    // own made for it at every pass, over data another object still held,
+    // stayed until the frame ended.  (The class and the attributes the
+    // engine keeps under internal names take the general way.)
+    if (before && before != value && x->Class == s_structure_class && iname[0] != '.' &&
+        std::strcmp(iname, "class") != 0 && same_data(before, value) && !(ev->_S_options && ev->_S_options->Check)) {
+      s_overwritten_value = given;
+      s_replacement_header = before;
+      return before;
+    }
     s_object *renamed = nullptr;
     if (value->name != iname) value = renamed = share_header(value, ev);
     value->name = const_cast<char *>(iname);
-    s_object *before = is_structure(x) ? xact_comp(x, make_name(iname, ev), ev) : nullptr;
     value = for_internal_replace_over(value, x, before, ev);
     // The copy for_internal_replace made (of a constant's data, of a
     // temporary's strings) took the renamed header's place: that header is

@@ -127,14 +127,20 @@ s_object *set_names(s_object *x, s_object *value, s_evaluator *ev) {
     return value;
   }
   s_object *nm = as_character(value, ev);
-  if (nm == value || nm->name) nm = share_header(nm, ev);
+  s_object *renamed = nullptr;
+  if (nm == value || nm->name) nm = renamed = share_header(nm, ev);
   nm->name = const_cast<char *>(Names_name->text);
   if (is_structure(x)) {
     s_copy_if_needed(x, x->Type == S_HDR_REFERENCE, ev);
     s_object *data = x_data_slot(x, nullptr, ev);
     if (nm->length != data->length) S_error_ev(ev, "Invalid length for names attribute");
     long p = class_is(x, "named") ? 2 : x_which_comp(Names_name, x, ev);
-    nm = for_internal_replace(nm, x, ev);
+    // names the same as x's already take the strings x holds, not copies
+    nm = for_internal_replace_over(nm, x, p > 0 ? x->value.tree[p - 1] : nullptr, ev);
+    // The copy made (of a temporary's strings, of a constant's data) took
+    // the renamed header's place, which is nobody's then (names(y) <-
+    // c("p", "q") in a loop kept the header and the strings' copies a pass).
+    if (renamed && nm != renamed) free_header(renamed, ev);
     if (p > 0) {
       // the old names go, with their header when only x held them (a loop
       // of names(y)[2] <- "z" kept one a pass until the frame ended)

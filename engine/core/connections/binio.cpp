@@ -586,7 +586,10 @@ static s_object *do_writeChar(s_object *args, s_evaluator *ev) {
     if (nc->value.Long[i] < 0) S_error("negative value, %ld, found in nchars argument", nc->value.Long[i]);
     if (nc->value.Long[i] > widest) widest = nc->value.Long[i];
   }
-  std::vector<char> pad(static_cast<size_t>(widest + 1), 0);
+  // The padding block comes from the storage frame, whose allocator answers
+  // a count too large to hold (nchars = 2^53, or 1e300 coerced to the
+  // largest integer, whose + 1 would overflow) with its own error.
+  const char *pad = static_cast<const char *>(S_alloc(widest < LONG_MAX ? widest + 1 : -1, 1, ev));
   s_object *eos = arg(args, 3);
   const char *end = nullptr;
   if (eos && eos != blt_in_NULL && eos->mode != S_MODE_NULL) {
@@ -604,7 +607,7 @@ static s_object *do_writeChar(s_object *args, s_evaluator *ev) {
     long w = nc->value.Long[i] < len ? nc->value.Long[i] : len;
     put(s, static_cast<size_t>(w));
     if (end) put(end, std::strlen(end) + 1);
-    put(pad.data(), static_cast<size_t>(nc->value.Long[i] - w));
+    put(pad, static_cast<size_t>(nc->value.Long[i] - w));
   }
   done_with(opened, write_char_con, close_write_char, ev);
   return blt_in_NULL;

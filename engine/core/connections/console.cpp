@@ -246,6 +246,8 @@ bool console_input_waiting(void) { return term_given < term_line.size(); }
 
 void console_prompt_shown(const char *text) { shown_prompt = text ? text : ""; }
 
+void console_end_input_line(void) { end_terminal_input_line(); }
+
 long GetInputBytes(char *buffer, long capacity, const char *name) {
   if (buffer == nullptr) return -1;
   if (capacity < 0) capacity = 0;

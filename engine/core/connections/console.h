@@ -26,6 +26,9 @@ bool console_input_waiting(void);
 /* The prompt just shown on the console (written again when the engine is
  * continued while it waits for the line). */
 void console_prompt_shown(const char *text);
+/* Ends the line of the prompt at which the end of input was typed at a
+ * terminal (Ctrl-D is not echoed). */
+void console_end_input_line(void);
 /* .C form: reads a line into the text's own storage. */
 S_EXPORT void S_GetInputBytes(char **text);
 /* Console output to standard output or error ("error", "stderr", "warning"). */

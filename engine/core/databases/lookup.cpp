@@ -165,6 +165,11 @@ __attribute__((noinline)) void free_own_permanent_header(s_object *old, s_evalua
 inline __attribute__((always_inline)) void let_go_of_slot(s_object *old, s_object *stored, s_object *fo,
                                                           bool plain, s_evaluator *ev) {
   if (!old || old == unset_variable || old == stored || old->Type == S_HDR_FREED) return;
+  /* A function redefined or removed while a call of it runs: the frame
+   * still has the slot's header as its function (Recall calls it again, the
+   * body goes on in its data), so header and data stay, given back with
+   * their storage frame. */
+  if (__builtin_expect(old->mode == S_MODE_FUNCTION, 0) && s_running_function(old, ev)) return;
   if (old->frame == fo)
     drop_slot_value(old, fo, plain, ev);
   else if (old->frame == cons_frame)

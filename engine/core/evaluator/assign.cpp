@@ -1413,6 +1413,21 @@ s_object **list_holders(s_object *list, s_evaluator *ev) {
 }  // namespace
 
 namespace {
+/* The counts a holder's slot put on the components of the list it held
+ * (storing a list counts its components for the slot), which rm_local,
+ * dropping the list's own count only, leaves: the list is written back
+ * into its parent by then, which counted them again.  l$a$b <- i in a loop
+ * kept every b (its data and header) and the old l$a's header a pass. */
+void drop_holder_components(s_object *gone, s_evaluator *ev) {
+  if ((gone->mode != S_MODE_LIST && gone->mode != S_MODE_STRUCTURE) || gone->map || gone->frame == cons_frame ||
+      !gone->value.tree || gone->length < 1 || (ev->_S_options && ev->_S_options->Check))
+    return;
+  S_arena *a = s_data_arena(gone->value.Long);
+  if (!a || a->Type != S_ARENA_TYPE || a->ref_count < 1 || s_deep_shared_count(a->ref_count)) return;
+  for (long i = 0; i < gone->length; i++)
+    if (s_object *c = gone->value.tree[i]) do_decr_ref_count(c, 1, nullptr, 1, 0, ev);
+}
+
 s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evaluator *ev) {
   long d = list->length - 1;
   long n = ev->_Nframe;
@@ -1480,6 +1495,7 @@ s_object *do_alias_steps(s_object *list, s_object *assignment, int top, s_evalua
       saved[hk] = nullptr;
     } else {
       s_object *gone = rm_local(hn, ev->_f_tables[n], ev->_Local_data, ev);
+      if (gone && gone != unset_variable && replacement_functions_called == calls) drop_holder_components(gone, ev);
       /* The header the holder's slot was given is nobody's now (the
        * replacements store copies of a holder's header, never the header
        * itself), unless it is the value the assignment gives or a

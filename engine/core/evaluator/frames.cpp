@@ -755,12 +755,51 @@ __attribute__((noinline)) void drop_globals(long n, s_evaluator *ev) {
 
 namespace {
 
+/* The values exit_actions_holding holds while a frame's exit actions run,
+ * each with its frame: an action that fails unwinds past the holding, and
+ * the frame's records are cleared (before its storage goes) with the count
+ * still raised.  held_values counts them, so that closing a frame looks at
+ * the list only when one is there. */
+struct held_value {
+  s_evaluator *ev;
+  long frame;
+  s_object *h;
+};
+std::vector<held_value> held_for_actions;
+long held_values = 0;
+
+/* Lets go of what an exit action that failed left held for frame n: the
+ * count goes as it would have after the actions (kept, it made a caller
+ * copy data it shared with the value, its own variable passed on and
+ * returned, at its next change).  A record of a later frame of this
+ * evaluator is only forgotten: its storage may be gone. */
+__attribute__((noinline)) void release_held_values(long n, s_evaluator *ev) {
+  for (size_t i = held_for_actions.size(); i-- > 0;) {
+    held_value r = held_for_actions[i];
+    if (r.ev != ev || r.frame < n) continue;
+    held_for_actions.erase(held_for_actions.begin() + static_cast<long>(i));
+    held_values = static_cast<long>(held_for_actions.size());
+    if (r.frame == n) do_decr_ref_count(r.h, 1, nullptr, 1, 0, ev);
+  }
+}
+
+/* Forgets the holding of h once the actions are done. */
+void forget_held_value(s_object *h) {
+  for (size_t i = held_for_actions.size(); i-- > 0;)
+    if (held_for_actions[i].h == h) {
+      held_for_actions.erase(held_for_actions.begin() + static_cast<long>(i));
+      break;
+    }
+  held_values = static_cast<long>(held_for_actions.size());
+}
+
 /* eval_clear, inline where frames close. */
 __attribute__((always_inline)) inline int clear_records(long n, s_evaluator *ev) {
   if (n < 1 || n > ev->_Frames->nalloc) return 0;
   s_object *fobj = s_frame_obj(ev, n);
   if (fobj->nalloc == 0) return 0;
   int ran = may_have_exit_actions(n, ev) ? run_exit_actions(n, ev) : 0;
+  if (__builtin_expect(held_values != 0, 0)) release_held_values(n, ev);
   ev->_call_names[n - 1] = const_cast<char *>(Empty_name->text);
   if (ev->_global_data && ev->_global_data->storage_frame >= n) drop_globals(n, ev);
   ev->_parent_frame[n] = 0;
@@ -843,7 +882,10 @@ __attribute__((noinline)) s_object *exit_actions_holding(s_object *value, long n
   }
   h->frame = nullptr;
   incr_ref_count(h, 1, fobj, ev);
+  held_for_actions.push_back({ev, n, h});
+  held_values = static_cast<long>(held_for_actions.size());
   run_exit_actions(n, ev);
+  forget_held_value(h);
   do_decr_ref_count(h, 1, nullptr, 1, 0, ev);
   if (h->frame) h->frame = was;
   return h;
@@ -1072,6 +1114,15 @@ s_object *eval(s_object *expr, s_evaluator *ev) {
   if (held_by) do_decr_ref_count(expr, 0, nullptr, 1, 0, ev);
   if (opened) eval_close(0, ev);
   return value;
+}
+
+bool s_running_function(const s_object *h, s_evaluator *ev) {
+  s_object *stack = ev->_fun_stack;
+  if (!stack) return false;
+  long n = ev->_Nframe < stack->length ? ev->_Nframe : stack->length;
+  for (long i = 0; i < n; i++)
+    if (stack->value.tree[i] == h) return true;
+  return false;
 }
 
 /* The function definition of frame n, or null. */

@@ -73,6 +73,9 @@ S_EXPORT void xpand(s_object *vec, long length, s_evaluator *ev);
 /* The function definition recorded for frame n (its _fun_stack entry), or
  * null when the frame was not opened for a function. */
 S_EXPORT s_object *get_frame_fun_def(long n, s_evaluator *ev);
+/* True when header h is the function of a frame still open (its entry of
+ * `_fun_stack`): Recall, NextMethod and the frame's body still use it. */
+S_EXPORT bool s_running_function(const s_object *h, s_evaluator *ev);
 
 /* Switch setters reached by name: the old value goes out through the
  * pointer; a value that is not negative becomes the new setting. */

@@ -549,6 +549,30 @@ s_object *S_options(s_object *, s_object *args, s_evaluator *ev) {
         l->value.tree[i] = tagged_copy(d->value.tree[i], names->value.Char[i] ? names->value.Char[i] : "");
       args = alcvec(S_MODE_LIST, 1, ev);
       args->value.tree[0] = l;
+    } else if (d && names && names->mode == S_MODE_CHARACTER && names->length == d->length && d->length > 0 &&
+               (d->mode == S_MODE_LOGICAL || d->mode == S_MODE_INTEGER || d->mode == S_MODE_NUMERIC ||
+                d->mode == S_MODE_CHARACTER)) {
+      // A named vector, options(c(digits = 5, width = 60)): each element
+      // sets the option its name gives, as the list of them would.
+      bool all_named = true;
+      for (long i = 0; i < d->length; i++) all_named = all_named && names->value.Char[i] && names->value.Char[i][0];
+      if (all_named) {
+        s_object *l = alcvec(S_MODE_LIST, d->length, ev);
+        for (long i = 0; i < d->length; i++) {
+          s_object *e = alcvec(d->mode, 1, ev);
+          if (d->mode == S_MODE_NUMERIC) e->value.Double[0] = d->value.Double[i];
+          else if (d->mode == S_MODE_CHARACTER) {
+            const char *t = d->value.Char[i] ? d->value.Char[i] : "";
+            char *c = static_cast<char *>(S_alloc(static_cast<long>(std::strlen(t)) + 1, 1, ev));
+            std::strcpy(c, t);
+            e->value.Char[0] = c;
+          }
+          else e->value.Long[0] = d->value.Long[i];
+          l->value.tree[i] = tagged_copy(e, names->value.Char[i]);
+        }
+        args = alcvec(S_MODE_LIST, 1, ev);
+        args->value.tree[0] = l;
+      }
     }
   }
   if (args->length == 1 && untagged(args->value.tree[0]) && args->value.tree[0]->mode == S_MODE_LIST)
@@ -603,36 +627,44 @@ s_object *S_options(s_object *, s_object *args, s_evaluator *ev) {
     s_object *a = args->value.tree[j];
     if (!untagged(a)) old->value.tree[k++] = tagged_copy(stored_named(a->name), a->name);
   }
-  // The session's list with the first m settings merged in.
+  // The session's list with the first m settings merged in: an option the
+  // list holds keeps its place (so that giving back what a call replaced
+  // leaves the list as it was), a new one goes at the end.
   auto merge_and_store = [&](long m) {
     long n = stored ? stored->length : 0;
     s_object *merged = alcvec(S_MODE_LIST, n + m, ev);
     long k = 0;
-    for (long i = 0; i < n; i++) {
-      s_object *c = stored->value.tree[i];
-      bool replaced = false;
-      for (long j = 0; j < m; j++)
-        if (args->value.tree[j]->name && std::strcmp(args->value.tree[j]->name, c->name) == 0) replaced = true;
-      if (!replaced) merged->value.tree[k++] = c;
-    }
-    for (long j = 0; j < m; j++) {
-      // a name given twice: the later setting is the one in effect
-      bool later = false;
-      for (long j2 = j + 1; j2 < m; j2++)
-        if (std::strcmp(args->value.tree[j2]->name, args->value.tree[j]->name) == 0) later = true;
-      if (later) continue;
-      // an option set to NULL that the libraries' stored options do not
-      // list is gone from the list again, as before it was set (while the
-      // libraries are built there are none, and each setting is kept)
-      if (args->value.tree[j]->mode == S_MODE_NULL && library_options() != blt_in_NULL &&
-          !library_has(args->value.tree[j]->name))
-        continue;
+    auto same = [](const char *x, const char *y) { return x && y && std::strcmp(x, y) == 0; };
+    // a setting's entry of the list; an option set to NULL that the
+    // libraries' stored options do not list is gone from the list again, as
+    // before it was set (while the libraries are built there are none, and
+    // each setting is kept)
+    auto place = [&](s_object *a) {
+      if (a->mode == S_MODE_NULL && library_options() != blt_in_NULL && !library_has(a->name)) return;
       s_object *c = New_vector(ev);
-      *c = *args->value.tree[j];
+      *c = *a;
       c->Type = S_HDR_ORDINARY;
       c->frame = nullptr;
       incr_ref_count(c, 0, nullptr, ev);
       merged->value.tree[k++] = c;
+    };
+    // a name given twice: the later setting is the one in effect
+    auto last_of = [&](const char *name) -> s_object * {
+      for (long j = m - 1; j >= 0; j--)
+        if (same(args->value.tree[j]->name, name)) return args->value.tree[j];
+      return nullptr;
+    };
+    for (long i = 0; i < n; i++) {
+      s_object *c = stored->value.tree[i];
+      if (s_object *by = last_of(c->name)) place(by);
+      else merged->value.tree[k++] = c;
+    }
+    for (long j = 0; j < m; j++) {
+      s_object *a = args->value.tree[j];
+      if (last_of(a->name) != a) continue;
+      bool held = false;
+      for (long i = 0; i < n && !held; i++) held = same(stored->value.tree[i]->name, a->name);
+      if (!held) place(a);
     }
     merged->length = k;
     // The list is the session's own record of its options: an

@@ -1214,11 +1214,13 @@ static __attribute__((noinline)) s_object *quick_call_general(s_object *call, s_
 /* list(...) through the library's "list" (one formal, "..."), every actual
  * a name bound in the current frame to a plain vector of numbers, logicals
  * or strings: the list is made here, with a header of its own for each
- * value counted for the frame, as the general path leaves it (the slot
- * through which it holds each value while the others are evaluated, and
- * the count it puts on the list and its components while releasing them,
- * cancel out).  Reading those names runs no code, so nothing has happened
- * when another kind of actual or value sends the call the general way. */
+ * value that holds no frame object and raises no count, as the general path
+ * leaves it (whoever stores the list counts its components; a count raised
+ * here as well outlived the list: every list(v, w) left v's and w's data
+ * counted once too many, copied at their next change and kept, with the
+ * headers, until the frame ended).  Reading those names runs no code, so
+ * nothing has happened when another kind of actual or value sends the call
+ * the general way. */
 static s_object *quick_list(s_object *call, s_object *internal, long cur, const long *known_index,
                             s_evaluator *ev) {
   constexpr long most = 16;
@@ -1243,15 +1245,12 @@ static s_object *quick_list(s_object *call, s_object *internal, long cur, const 
     vals[j] = v;
   }
   s_last_call_result = nullptr;  /* as eval_in_current leaves it */
-  s_object *fobj = ev->_Local_data;
   s_object *r = alcvec(S_MODE_LIST, n, ev);
   for (long j = 0; j < n; j++) {
     s_object *a = s_el(call, j + 1);
     s_object *c = s_copy_header(vals[j], ev);
-    c->frame = fobj;
+    c->frame = nullptr;
     c->name = a->name && a->name[0] ? a->name : nullptr;
-    S_arena *ar = s_data_arena(c->value.Long);
-    if (ar->ref_count >= 0) ar->ref_count++;
     r->value.tree[j] = c;
   }
   s_made_list = {r, r->value.tree, cur};

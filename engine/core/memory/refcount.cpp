@@ -353,12 +353,16 @@ void incr_stored(s_object *h, int depth, s_object *frame, std::vector<std::pair<
     // and is marked so once rather than counted on every store.
     // (a permanent component, one the session keeps, is neither counted
     // nor marked: it is passed over at once unless checking watches)
+    // A component without components of its own (a structure's data part
+    // and attributes) is counted only: no walk goes below it, and counted
+    // it goes back with the list's last holder, where marked it stayed
+    // until the frame ended (k <- y; y[1] <- i kept y's old parts a pass).
     const bool checking = check_on(ev);
     for (long i = 0; i < h->length; i++) {
       s_object *c = h->value.tree[i];
       if (c && c->frame == cons_frame && !checking) continue;
       incr_ref_count(c, 0, frame, ev);
-      if (c) mark_deep_shared(c, frame, ev);
+      if (c && s_has_components(c->mode)) mark_deep_shared(c, frame, ev);
     }
     return;
   }
@@ -406,13 +410,17 @@ void s_release_replaced(s_object *old, s_object *frame, s_evaluator *ev) {
   // Anything that holds the component counts its data: with the data's
   // count at one (the holder's) the header is the holder's alone.  The
   // header goes only with the data (release_in keeps both when the data is
-  // an older frame's); a slot's header, a mapped vector and a list (whose
-  // components may be held elsewhere) keep the usual way.  A loop of
-  // l$a <- i or attr(y, "u") <- i kept one header a pass until the frame
-  // ended.
+  // an older frame's); a slot's header and a mapped vector keep the usual
+  // way.  A loop of l$a <- i or attr(y, "u") <- i kept one header a pass
+  // until the frame ended.  A list or structure goes as a slot's list goes
+  // with its last reference: its components with it where nothing else
+  // counts them, headers and all (l$a$b <- i replaces l$a by a copy, and
+  // kept the old one's header and its b's a pass).  (Language objects are
+  // left alone: their copies share parsed code that no count covers.)
+  bool data_mode = old && ((s_is_atomic_mode(old->mode) && old->mode != S_MODE_NULL) ||
+                          ((old->mode == S_MODE_LIST || old->mode == S_MODE_STRUCTURE) && old->length > 0));
   bool whole = old && frame && frame != cons_frame && old->frame != cons_frame && !old->map &&
-               old->Type == S_HDR_ORDINARY && s_is_atomic_mode(old->mode) && old->mode != S_MODE_NULL &&
-               s_has_counted_data(old) && !check_on(ev);
+               old->Type == S_HDR_ORDINARY && data_mode && s_has_counted_data(old) && !check_on(ev);
   if (whole) {
     S_arena *a = s_data_arena(old->value.Long);
     whole = a && a->Type == S_ARENA_TYPE && a->ref_count == 1 && a->frame >= 1;

@@ -256,12 +256,22 @@ namespace {
 // Whether the first bytes of the standard input are still to be read: a
 // byte-order mark there (a script saved by a Windows editor) is looked at.
 bool stdin_at_start = true;
+// A terminal's end of input (Ctrl-D at the start of a line) came after
+// text typed without a line end (sent by a first Ctrl-D): that text ended
+// its line, and the next read is the end of input, as it would be from a
+// file; a terminal's end of input is given once, and is not read again.
+bool stdin_end_pending = false;
 }  // namespace
 
 int stdin_line_piece(std::string &line, bool &nul) {
   // The buffer is cleared first, so that the bytes read can be told from
   // the rest even when they hold a NUL byte (which would otherwise end the
   // text early and join the next line to this one).
+  if (stdin_end_pending) {
+    stdin_end_pending = false;
+    console_end_input_line();
+    return -1;
+  }
   char buf[4096];
   std::memset(buf, 0, sizeof buf);
   char *r = S_newio_stdin ? S_newio_fgets(buf, sizeof buf, S_newio_stdin) : std::fgets(buf, sizeof buf, stdin);
@@ -290,6 +300,13 @@ int stdin_line_piece(std::string &line, bool &nul) {
   size_t len = std::strlen(buf);
   if (!nul) line.append(buf, len);
   if (len < got) nul = true;
+  if (!nl && buf[sizeof buf - 2] == '\0' && !SignalPending && isatty(0)) {
+    // fgets stopped short of a full buffer without a line end: the input
+    // ended (not a signal's cut wait)
+    stdin_end_pending = true;
+    if (nul) line += '\n';
+    return 2;
+  }
   if (!nl) return 0;
   if (nul) line += '\n';
   return 1;

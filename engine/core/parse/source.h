@@ -62,7 +62,8 @@ void parse_source_stdin(parse_source &src);
 bool stdin_shows_prompts();
 /* Reads the next piece (at most 4095 bytes) of a line of the engine's
  * standard input onto line: -1 at the end of input, 1 when the piece ends
- * the line, 0 when more of it follows.  A NUL byte sets nul, and the text
+ * the line, 0 when more of it follows, 2 when a terminal's input ended
+ * after the piece (the next call gives -1 without reading).  A NUL byte sets nul, and the text
  * from it to the line's end is dropped; stdin_warn_nul then says so. */
 int stdin_line_piece(std::string &line, bool &nul);
 /* What a script's first bytes say of its encoding: the length of a UTF-8

@@ -120,6 +120,9 @@ double adapt(const F &f, const double *brk, int nbrk, double rel) {
 
 double lower_phi(double x) { return 0.5 * std::erfc(-x / kSqrt2); }
 double upper_phi(double x) { return 0.5 * std::erfc(x / kSqrt2); }
+// log Phi(x), from the upper tail where Phi(x) is near 1 (a huge power of it
+// needs the small part that rounding to 1 would lose)
+double log_lower_phi(double x) { return x > 0 ? std::log1p(-upper_phi(x)) : std::log(lower_phi(x)); }
 
 // Phi(z) - Phi(z - w) without cancellation: from the nearer tail, or for a
 // narrow interval by an 8-point Gauss rule on the normal density.
@@ -149,7 +152,10 @@ double range_prob(double w, double r, bool upper) {
   auto lower_f = [&](double z) {
     const double d = normal_mass(z, w);
     if (d <= 0) return 0.0;
-    return std::exp(m * std::log(d) - z * z / 2) * kInvSqrt2Pi;
+    // log D from the two tails it leaves out when they are small
+    const double out = z - w < 0 && z > 0 ? upper_phi(z) + lower_phi(z - w) : 1;
+    const double ld = out < 0.5 ? std::log1p(-out) : std::log(d);
+    return std::exp(m * ld - z * z / 2) * kInvSqrt2Pi;
   };
   auto upper_f = [&](double z) {
     const double a = lower_phi(z), b = lower_phi(z - w);
@@ -157,15 +163,21 @@ double range_prob(double w, double r, bool upper) {
     const double ratio = b / a;
     // log(D / A), from whichever of B and D is the smaller part of A
     const double l = ratio < 0.5 ? std::log1p(-ratio) : std::log(normal_mass(z, w) / a);
-    return -std::expm1(m * l) * std::exp(m * std::log(a) - z * z / 2) * kInvSqrt2Pi;
+    return -std::expm1(m * l) * std::exp(m * log_lower_phi(z) - z * z / 2) * kInvSqrt2Pi;
   };
   const double h = w / 2;
-  double brk[16] = {-9, -6, -4, -2.5, -1.25, 0, 1.25, 2.5, 4, 6, 9};
+  double brk[24] = {-9, -6, -4, -2.5, -1.25, 0, 1.25, 2.5, 4, 6, 9};
   int n = 11;
-  if (upper && h < 9) {  // the upper integrand peaks near w/2
+  // The largest of r normals lies near sqrt(2 log r), beyond 9 and its mass
+  // with it when r is huge (2^53 means): the panels reach past its place.
+  const double top = std::sqrt(2 * std::log(r));
+  if (top > 5)
+    for (double t : {top - 1, top, top + 1, top + 6}) brk[n++] = t;
+  const double end = top > 5 ? top + 6 : 9;
+  if (upper && h < end) {  // the upper integrand peaks near w/2
     brk[n++] = h;
     if (h - 0.75 > -9) brk[n++] = h - 0.75;
-    if (h + 0.75 < 9) brk[n++] = h + 0.75;
+    if (h + 0.75 < end) brk[n++] = h + 0.75;
   }
   std::sort(brk, brk + n);
   const double v = r * (upper ? adapt(upper_f, brk, n, 1e-13) : adapt(lower_f, brk, n, 1e-13));

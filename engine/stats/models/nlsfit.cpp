@@ -493,7 +493,11 @@ void do_nls(double *theta, s_int *dims, double *control, double *extra, s_object
   d.npar = dims[0];
   d.nderiv = dims[1];
   d.nobs = dims[2];
-  long maxiter = static_cast<long>(control[1]);
+  // The limit truncated to an integer; one beyond the range of a long (a
+  // limit of 1e300, meant as none) is as large a limit as there can be
+  // (the conversion would be undefined, and gave no iterations at all).
+  const double limit = control[1];
+  long maxiter = limit >= 0x1p62 ? (1L << 62) : limit <= -0x1p62 ? -(1L << 62) : static_cast<long>(limit);
   double minfactor = control[2];
   d.tolerance = std::fabs(control[3]);
   d.add_ons = extra;

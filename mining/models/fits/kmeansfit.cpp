@@ -313,7 +313,8 @@ bool KMeansFitHandler::handleStart(xercesc::AttributeList& a) {
     withinSS = TMatrix<double>((unsigned long)k);
     fieldNames = strVector((size_t)p);
     inputScaling = TMatrix<double>((unsigned long)p);
-    clusterIndex = fieldIndex = 0;
+    clusterIndex = fieldIndex = fieldsNamed = centresRead = 0;
+    scalingRead = false;
     return true;
   }
   if (isElement("ClusteringField")) {
@@ -323,7 +324,7 @@ bool KMeansFitHandler::handleStart(xercesc::AttributeList& a) {
     if ((size_t)fieldIndex >= fieldNames.size())
       DQK_ThrowException("more ClusteringField elements than numberOfClusteringFields %d", (int)fieldNames.size());
     fieldNames[(size_t)fieldIndex] = attributeValue;
-    ++fieldIndex;
+    fieldsNamed = ++fieldIndex;
     if (!getAttribute(a, "compareFunction"))
       DQK_ThrowException("Missing compareFunction attribute in ClusteringField element");
     if (std::strcmp(attributeValue, "squaredEuclidean") != 0)
@@ -372,14 +373,29 @@ bool KMeansFitHandler::handleStart(xercesc::AttributeList& a) {
 }
 
 bool KMeansFitHandler::handleEnd() {
+  // A document declaring more clusters or fields than it holds would score
+  // with zero centres, coordinates or divisors in their place: refused.
   if (isElement("ClusteringModel")) {
+    if (fieldsNamed < (long)fieldNames.size())
+      DQK_ThrowException("fewer ClusteringField elements than numberOfClusteringFields %d", (int)fieldNames.size());
+    if (clusterIndex < (long)clusterNames.size())
+      DQK_ThrowException("fewer Cluster elements than numberOfClusters %d", (int)clusterNames.size());
+    if (!scalingRead) DQK_ThrowException("Missing InputScaling element in ClusteringModel element");
     elementState &= ~XML_clusteringModel;
   } else if (isElement("Cluster")) {
+    if (centresRead <= clusterIndex) DQK_ThrowException("Missing Center element in Cluster element");
     ++clusterIndex;
     elementState &= ~XML_cluster;
   } else if (isElement("Center")) {
+    if (fieldIndex < (long)centers.ncol())
+      DQK_ThrowException("fewer CenterField elements than numberOfClusteringFields %d", (int)centers.ncol());
+    centresRead = clusterIndex + 1;
     elementState &= ~XML_center;
   } else if (isElement("InputScaling")) {
+    if (fieldIndex < (long)inputScaling.nrow())
+      DQK_ThrowException("fewer InputScalingField elements than numberOfClusteringFields %d",
+                         (int)inputScaling.nrow());
+    scalingRead = true;
     elementState &= ~XML_inputScaling;
   } else {
     return false;

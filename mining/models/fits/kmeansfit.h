@@ -55,6 +55,11 @@ public:
 
   long clusterIndex = 0;
   long fieldIndex = 0;
+  // What the ClusteringModel element has held so far, checked against its
+  // declared counts when it ends: a part left out would score as zeros.
+  long fieldsNamed = 0;
+  long centresRead = 0;
+  bool scalingRead = false;
   strVector clusterNames;
   strVector fieldNames;
   TMatrix<double> centers;

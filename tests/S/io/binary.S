@@ -73,6 +73,10 @@ readChar("c2", c(2, 4, 1))
 readChar("c2", c(0, 3, 10))
 writeChar("a", "c3", NA)
 writeChar("a", "c3", -1)
+# padding beyond any memory is refused, and nothing is written
+writeChar("a", "c3", 2^53)
+writeChar("a", "c3", 1e300)
+od("c3")
 readChar("c2", c(1, NA))
 # a connection given by name is closed again; an open one keeps its place
 f <- file("d3", "rb")

@@ -80,3 +80,78 @@ nf <- function() {
     list(y, k, m, o, x, names(m))
 }
 nf()
+# a list of constants, a component of a list replaced at depth two, a
+# list attribute's component, names written again, and a vector with
+# attributes copied before each change: 177, 209, 209, 121 and 241 bytes
+# a pass before
+w1 <- function(n, size) { s <- size(); for (i in 1:n) x <- list(1, 2); size() - s }
+w2 <- function(n, size) { l <- list(a = list(b = 1)); s <- size(); for (i in 1:n) l$a$b <- i; size() - s }
+w3 <- function(n, size) { y <- c(1, 2); attr(y, "u") <- list(p = 1); s <- size(); for (i in 1:n) attr(y, "u")$p <- i; size() - s }
+w4 <- function(n, size) { y <- c(1, 2); s <- size(); for (i in 1:n) names(y) <- c("p", "q"); size() - s }
+w5 <- function(n, size) { y <- c(1, 2); attr(y, "u") <- 3; s <- size(); for (i in 1:n) { k <- y; y[1] <- i }; size() - s }
+w6 <- function(n, size) { s <- size(); for (i in 1:n) x <- list(a = TRUE, b = 2.5, c = NA); size() - s }
+c(grown(w1) < 4, grown(w2) < 4, grown(w3) < 4, grown(w4) < 4, grown(w5) < 4, grown(w6) < 4)
+l2 <- list(a = list(b = 1)); y2 <- c(1, 2); attr(y2, "u") <- list(p = 1); z2 <- c(1, 2)
+{ s <- tally(); for (i in 1:9900) l2$a$b <- i; s1 <- tally() - s
+  s <- tally(); for (i in 1:99000) l2$a$b <- i; (tally() - s - s1) / 89100 < 4 }
+{ s <- tally(); for (i in 1:9900) attr(y2, "u")$p <- i; s1 <- tally() - s
+  s <- tally(); for (i in 1:99000) attr(y2, "u")$p <- i; (tally() - s - s1) / 89100 < 4 }
+{ s <- tally(); for (i in 1:9900) names(z2) <- c("p", "q"); s1 <- tally() - s
+  s <- tally(); for (i in 1:99000) names(z2) <- c("p", "q"); (tally() - s - s1) / 89100 < 4 }
+list(l2, attributes(y2), z2)
+# list(v, w) of locals counted v's and w's data once too many: a change of
+# v after the list had gone copied its 10^5 numbers
+lv <- function(size) { v <- numeric(1e5); w <- c(3, 4); x <- list(v, w); x <- 0; s <- size(); v[1] <- 1; size() - s < 1e5 }
+lv(tally)
+# a function whose exit action fails left its value's data counted once
+# more: the caller's next change of the vector the value was copied it
+oe <- function() { on.exit(stop("exit action fails")); get("y", frame = 2) }
+tries <- 0
+held <- function() { restart(T); tries <<- tries + 1; if (tries < 2) r <- oe(); 0 }
+caller <- function(size) { y <- numeric(1e5); held(); s <- size(); y[1] <- 1; c(tries, size() - s < 1e5) }
+caller(tally)
+# the values written, with copies taken before, part way and after
+fv <- function() {
+    l <- list(a = list(b = 1, c = "z")); kl <- l
+    y <- c(1, 2); attr(y, "u") <- list(p = 0, q = 5); ky <- y
+    for (i in 1:3) {
+        l$a$b <- i * 10; attr(y, "u")$p <- i
+        if (i == 2) { ml <- l; my <- y }
+    }
+    ml$a$c <- "m"
+    list(l, kl, ml, attributes(y), attributes(ky), attributes(my))
+}
+fv()
+fs <- function() {
+    y <- c(1, 2); attr(y, "u") <- 3
+    for (i in 1:3) { k <- y; y[1] <- i * 10 }
+    k[2] <- -1; attr(k, "u") <- 4
+    z <- c(a = 1, b = 2); o <- z
+    for (i in 1:2) names(z) <- c("p", "q")
+    m <- z; names(m)[1] <- "w"
+    list(y, attributes(y), k, attributes(k), z, o, m)
+}
+fs()
+fl <- function() {
+    v <- c(1, 2); w <- c("s", "t")
+    x <- list(v, w); x[[1]][1] <- 9; v[2] <- 7
+    for (i in 1:3) { q <- list(v, w); v[1] <- i * 100 }
+    for (i in 1:3) { p <- list(1, 2); p[[1]] <- p[[1]] + i; p[[2]][2] <- i }
+    g <- function() list(1, a = 2L)
+    a <- g(); a[[1]][1] <- 5; a$a[1] <- 6L
+    list(x, q, v, w, p, a, g())
+}
+fl()
+# an attribute given the same data again, held elsewhere too (a list's
+# component): a header of its own a pass before (89 bytes)
+w7 <- function(n, size) { y <- c(1, 2); o <- list(b = c(3, 4)); s <- size(); for (i in 1:n) attr(y, "u") <- o$b; size() - s }
+grown(w7) < 4
+fa <- function() {
+    y <- c(1, 2); o <- list(b = c(3, 4)); v <- c(7, 8)
+    for (i in 1:3) { attr(y, "u") <- o$b; if (i == 2) k <- y }
+    o$b[1] <- 9; attr(k, "u")[2] <- 0
+    for (i in 1:2) attr(y, "w") <- v
+    v[1] <- -7; z <- (attr(y, "w") <- v)
+    list(attributes(y), attributes(k), o, z)
+}
+fa()

@@ -41,3 +41,11 @@ f < "b"
 f & T
 o * 2
 o < ordered(c("a", "b"))
+# a factor made from a factor keeps its levels, unused ones too, in their
+# order; ordered() of a factor orders those levels (both stopped with
+# "Argument "levels" is missing")
+u <- factor(c("b", "a", "b"), levels = c("b", "c", "a"))
+g <- factor(u)
+attributes(g)
+g == c("b", "a", "b")
+ordered(u) < "c"

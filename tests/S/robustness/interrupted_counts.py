@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Ctrl-C during calls given a huge count (2^31 - 1): the genetic searches
 of cov.mve and lmRob.mm (births, immigrants, random candidates, marriages)
-and the integrals of qtukey (means), hours of work that once ran on deaf
-to the interrupt: each is answered, the assignment is not made, and the
-session goes on to the next.
+and the integrals of qtukey (once given 2^31 - 1 means; now for 10^5
+degrees of freedom in turn, for huge counts of means take it a fraction
+of a second), hours of work that once ran on deaf to the interrupt: each
+is answered, the assignment is not made, and the session goes on to the
+next.
 
     interrupted_counts.py <Vorel> <SHOME>
 """
@@ -22,7 +24,7 @@ CALLS = ['cov.mve(x, births = %s)' % BIG,
          'cov.mve(x, immigrants = %s)' % BIG,
          'lmRob.mm(x, y, nrand = %s)' % BIG,
          'lmRob.mm(x, y, nmar = %s)' % BIG,
-         'qtukey(0.95, nmeans = %s, 10)' % BIG]
+         'qtukey(0.95, 3, seq(1.5, by = 1, length = 100000))']
 # Generous for the address-checked build; before the change no interrupt
 # was ever answered.
 LIMIT = 20.0

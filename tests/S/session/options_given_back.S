@@ -41,3 +41,16 @@ pi
 1:15
 options(old)
 pi
+# Given back, the options keep their places in options(): its order is as
+# at the start.
+identical(names(options()), start)
+# A named vector sets the options its names give, as the list would.
+old <- options(c(digits = 4, width = 30))
+old
+pi
+options(old)
+pi
+identical(names(options()), start)
+# One of its elements without a name: refused.
+options(c(digits = 4, 30))
+pi

@@ -5,7 +5,8 @@ that cannot be opened is said once and the session goes on, and the end of
 input typed at a terminal (Ctrl-D) ends the prompt's line, so that what
 the session writes as it ends and the shell's prompt after it start on
 lines of their own; so does Ctrl-D at the prompts of scan() and
-readline(), and scan() gives the values read.
+readline(), and scan() gives the values read; text typed without a line
+end is run at the next Ctrl-D, which ends the input.
 
     start_and_end.py <Vorel> <SHOME>
 """
@@ -123,6 +124,13 @@ cases = [
               (b'[1] 1 2\r\n> ', b'\x04')], b'1: 1 2\r\n3: \r\n> x\r\n[1] 1 2\r\n> \r\n'),
     ('readline', [(b'> ', b'readline("name? ")\n'), (b'name? ', b'\x04'), (b'[1] ""\r\n> ', b'\x04')],
      b'name? \r\n[1] ""\r\n> \r\n'),
+    # Text typed without a line end is sent by a first Ctrl-D; a second is
+    # the end of input, as at the end of a file: the text is run and the
+    # session ends (it took a third Ctrl-D to run it, a fourth to end).
+    ('no line end', [(b'> ', b'1 + 1\x04'), (b'1 + 1', b'\x04')], b'> 1 + 1\r\n[1] 2\r\n> \r\n'),
+    # readline() takes such text as its line; the session goes on
+    ('readline, no line end', [(b'> ', b'readline("name? ")\n'), (b'\r\nname? ', b'bob\x04'), (b'bob', b'\x04'),
+                               (b'[1] "bob"\r\n> ', b'\x04')], b'name? bob\r\n[1] "bob"\r\n> \r\n'),
 ]
 for name, keys, tail in cases:
     with tempfile.TemporaryDirectory() as work:

@@ -317,7 +317,7 @@ TEST(Quadrature, RulesAndQuantiles) {
     // over s in [0, 4] carry errors of a few 1e-7 on P for small nu.
     EXPECT_NEAR(res, r[3], 2e-5 * r[3]) << rr << " " << nu;
   }
-  // The quantile users get: tails from 1e-8 to 1 - 1e-8, 2 to 100 means,
+  // The quantile users get: tails from 1e-8 to 1 - 1e-8, 2 to 10^300 means,
   // 1 to infinitely many degrees of freedom (0 in the table), against
   // quantiles solved with mpmath (make_qtukey_table.py).
   const auto table = rows("qtukey", "qtukey_table.txt");

@@ -26,3 +26,47 @@ for r in (10, 100):
     mean = integrate.quad(lambda x: 1 - special.ndtr(x) ** r - special.ndtr(-x) ** r,
                           -12, 12, epsabs=0, epsrel=1e-13, limit=200)[0]
     row(1 - 1e-8, r, 1, math.sqrt(2 / math.pi) * mean / 1e-8)
+# Huge numbers of means, infinitely many degrees of freedom: the upper tail
+# P(range > w) = r int phi(z) (Phi(z)^(r-1) - (Phi(z) - Phi(z - w))^(r-1)) dz
+# integrated by mpmath in 40 digits, each power taken as exp of (r - 1) times
+# the log1p of the small tails it leaves out (Phi(z) is 1 - 1e-300 where the
+# largest of 1e300 normals lies, near sqrt(2 log r)), and solved for 0.05.
+import sys
+import mpmath as mp
+mp.mp.dps = 40
+
+
+def range_upper(w, r):
+    m = r - 1
+
+    def f(z):
+        a = m * mp.log1p(-mp.ncdf(-z))
+        if 0 < z < w:
+            d = m * mp.log1p(-(mp.ncdf(-z) + mp.ncdf(z - w)))
+        else:
+            d = m * mp.log(mp.ncdf(z) - mp.ncdf(z - w))
+        return r * mp.npdf(z) * (mp.exp(a) - mp.exp(d))
+    top = mp.sqrt(2 * mp.log(r))
+    pts = [-12, -5, 0, w / 2 - 1, w / 2, w / 2 + 1] + [top + k for k in (-2, -1, -0.5, 0, 0.5, 1, 2, 4, 8)]
+    return mp.quad(f, sorted(set(float(x) for x in pts)))
+
+
+for r, guess in [(2**31 - 1, 12.9), (2**53, 16.9), (1e20, 19.0), (1e300, 74.2)]:
+    rr = mp.mpf(r)
+    row(0.95, r, 0, float(mp.findroot(lambda w: range_upper(w, rr) - mp.mpf("0.05"), mp.mpf(guess))))
+
+# With --finite, after the table: the upper tails at the quantiles of
+# tests/S/distributions/tukey_many_means.S with 10 degrees of freedom,
+# P(range / s > q) = int f(s) P(range > q s) ds, f the density of
+# s = chi_10 / sqrt(10); both come out 0.05 to ten digits (some minutes).
+if "--finite" in sys.argv:
+    mp.mp.dps = 25
+
+    def chi_s(s, nu):
+        nu = mp.mpf(nu)
+        return 2 * (nu / 2) ** (nu / 2) / mp.gamma(nu / 2) * s ** (nu - 1) * mp.exp(-nu * s * s / 2)
+
+    for r, q in [(2**31 - 1, 19.808752215), (2**53, 26.383640804)]:
+        rr = mp.mpf(r)
+        p = mp.quad(lambda s: chi_s(s, 10) * range_upper(q * s, rr), [0, 0.3, 0.5, 0.7, 0.9, 1.1, 1.5, 2.5])
+        print("#", r, q, mp.nstr(p, 12))

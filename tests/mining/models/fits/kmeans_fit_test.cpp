@@ -229,9 +229,38 @@ TEST(KMeansFit, CountsBeyondTheDocumentAreRefused) {
   const std::string wide = replaced(doc, "numberOfClusteringFields=\"2\"", "numberOfClusteringFields=\"1000000\"");
   EXPECT_EQ(readError(wide), "numberOfClusteringFields attribute was 1000000. A document of " +
                                  std::to_string(wide.size()) + " bytes cannot hold 3 centres of that many fields.");
-  // counts the document can hold still read (a centre it leaves out is zero)
+  // a count the document can hold but does not fill is refused too (the
+  // missing centre scored as a zero centre)
   const std::string four = replaced(doc, "numberOfClusters=\"3\"", "numberOfClusters=\"4\"");
-  EXPECT_EQ(readError(four), "");
+  EXPECT_EQ(readError(four), "fewer Cluster elements than numberOfClusters 4");
+}
+
+// Every part a document declares must be there: a cluster, a centre
+// coordinate, a field name or a divisor left out would be scored as zero.
+TEST(KMeansFit, DeclaredPartsLeftOutAreRefused) {
+  const std::string doc = xml(fitted());
+  struct Case {
+    std::string from, to;
+    const char* text;
+  } cases[] = {
+      {"numberOfClusteringFields=\"2\"", "numberOfClusteringFields=\"3\"",
+       "fewer CenterField elements than numberOfClusteringFields 3"},
+      {"<ClusteringField field=\"x2\" compareFunction=\"squaredEuclidean\"/>", "",
+       "fewer ClusteringField elements than numberOfClusteringFields 2"},
+      {"<CenterField data=\"2\"/>", "", "fewer CenterField elements than numberOfClusteringFields 2"},
+      {"<InputScalingField data=\"2\"/>", "", "fewer InputScalingField elements than numberOfClusteringFields 2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(readError(replaced(doc, c.from, c.to)), c.text) << c.to;
+  // no scaling at all: every distance would divide by zero
+  const std::string unscaled = replaced(replaced(doc, "<InputScaling>", "<!--"), "</InputScaling>", "-->");
+  EXPECT_EQ(readError(unscaled), "Missing InputScaling element in ClusteringModel element");
+  // a cluster without its centre
+  const size_t at = doc.find("<Center>"), end = doc.find("</Center>");
+  ASSERT_NE(end, std::string::npos);
+  std::string noCentre = doc.substr(0, at) + doc.substr(end + sizeof("</Center>") - 1);
+  EXPECT_EQ(readError(noCentre), "Missing Center element in Cluster element");
+  // the whole document still reads
+  EXPECT_EQ(readError(doc), "");
 }
 
 TEST(KMeansFit, DocumentsAreWellFormed) {
