@@ -283,6 +283,13 @@ s_object *set_attr(s_object *x, const char *name, s_object *value, s_evaluator *
     if (value->length > 1) do_old_classes(value);
     x->Class = class_named(value->value.Char[0], ev);
   }
+  // The class attribute removed: the object's class goes with it (it was
+  // kept as the class of a structure with dim, or of a plain vector), and a
+  // structure takes the class its components give it.
+  if (std::strcmp(iname, "class") == 0 && !present) {
+    set_class(x, alcvec(S_MODE_CHARACTER, 0, ev), ev);
+    if (is_structure(x) && x->Class == s_structure_class) infer_structure_class(x);
+  }
   return present ? value : blt_in_NULL;
 }
 

@@ -17,6 +17,7 @@
 
 #include "core/builtins/attributes.h"
 #include "core/builtins/call_builders.h"
+#include "core/builtins/lists.h"
 #include "core/builtins/object_util.h"
 #include "core/evaluator/classes/paths.h"
 #include "core/evaluator/classes/verify.h"
@@ -508,22 +509,64 @@ s_object *s_set_class_to_class(s_object *x, s_class *k, s_evaluator *ev) {
   return x;
 }
 
+namespace {
+
+/* An old-style class given as an attribute is kept twice: as the object's
+ * class and, whole, as the structure's "class" component, which attr(),
+ * attributes() and the method dispatch read.  The position of that
+ * component in a structure of a class without slots, else 0. */
+long class_component(s_object *x, s_evaluator *ev) {
+  if (!is_structure(x)) return 0;
+  s_class *c = x->Class;
+  if (c) read_def(c);
+  if (c && c->Virtual != 1 && c->nslots > 0) return 0;
+  long pos = x_which_comp(make_name("class", ev), x, ev);
+  return pos > 1 ? pos : 0;
+}
+
+}  // namespace
+
 s_object *set_class(s_object *x, s_object *classes, s_evaluator *ev) {
   s_object *v = classes;
   if (v && is_structure(v)) v = x_data_slot(v, nullptr, ev);
   if (v && v->length > 0 && v->mode != S_MODE_CHARACTER) v = coevec(v, S_MODE_CHARACTER, 0, 1, ev);
   if (v && v->length > 0) {
     if (v->length > 1) do_old_classes(v);
-    return s_set_class_to_class(x, make_s_class(v->value.Char[0], 0, ev), ev);
+    s_set_class_to_class(x, make_s_class(v->value.Char[0], 0, ev), ev);
+    // A "class" component left from the class before would still be read
+    // as the class: it takes the new vector, or goes when the object has
+    // become one of another class.
+    if (long pos = class_component(x, ev)) {
+      if (std::strcmp(x->Class->name, v->value.Char[0]) == 0) {
+        set_attr(x, "class", v, ev);
+      } else {
+        s_copy_if_needed(x, x->Type == S_HDR_REFERENCE, ev);
+        del_comp(x, pos, ev);
+      }
+    }
+    return x;
   }
   s_class *nc = is_structure(x) ? s_structure_class : token_class(x->mode, ev);
-  if (x->Class == nc) return x;
+  long pos = class_component(x, ev);
+  if (x->Class == nc && !pos) return x;
   s_protect_object(x, ev);
   s_class *old = x->Class;
   if (old) read_def(old);
   if (old && old->Virtual != 1 && old->nslots > 0 && is_recursive(x)) insert_slot_names(x, old);
   name_data_part(x, old, ev);
   x->Class = nc;
+  // Removing the class removes the stored class vector too.  As after any
+  // other attribute is removed, a structure left with its data part alone
+  // is that data again, and one with more takes the class its components
+  // give it (a matrix from its dim, a named vector from its names).
+  if (pos) {
+    s_copy_if_needed(x, x->Type == S_HDR_REFERENCE, ev);
+    del_comp(x, pos, ev);
+    if (x->length == 1 && x->value.tree[0])
+      take_header(x, x->value.tree[0], ev);
+    else
+      infer_structure_class(x);
+  }
   return x;
 }
 
