@@ -18,9 +18,11 @@ l <- vector("list", 10000)
 l <- vector("list", 10000)
 l <- vector("list", 10000)
 l <- vector("list", 10000)
-# each task before kept about 10000 headers more (some 130 buckets)
-buckets() - b0 < 20
+# each task before kept about 10000 headers more (some 130 buckets); the
+# storage is read before the buckets are counted, whose table the count's
+# own task makes
 mem() - m0 < 10000
+buckets() - b0 < 20
 length(l)
 is.null(l[[10000]])
 # lists of numbers, removed again in the next task
@@ -40,8 +42,8 @@ x <- as.list(1:10000)
 rm(x)
 x <- as.list(1:10000)
 rm(x)
-buckets() - b0 < 20
 mem() - m0 < 10000
+buckets() - b0 < 20
 exists("x")
 # nested lists, named components, and a second name sharing the first's
 # list: the shared part stays while either name holds it
