@@ -105,6 +105,7 @@ void DQKProcConvertDataFrame::init() {
       return;
     }
     rowsDone = 0;
+    lostValues.assign((size_t)getOutputBufWriter(0)->getBuf()->getNumColumns(), 0);
   } else {
     if (!isListLike(data) || objectLength(data) != (long)selectedColumns.size()) {
       setError("bad data list");
@@ -128,7 +129,16 @@ void DQKProcConvertDataFrame::execute() {
   if (doWrite) {
     if (rowsDone < totalRows) {
       long c = (long)std::min<int64_t>(n, totalRows - rowsDone);
+      // The buffer counts, per column, the texts it cut to the column's
+      // width and the factor values it had no level for; what this chunk
+      // added is this node's loss.
+      DQKBuf *buf = getOutputBufWriter(0)->getBuf();
+      std::vector<int64_t> before(lostValues.size());
+      for (size_t k = 0; k < before.size(); k++)
+        before[k] = buf->getOverflowCount((long)k);
       writeDataFrameRows((long)rowsDone, c);
+      for (size_t k = 0; k < before.size(); k++)
+        lostValues[k] += buf->getOverflowCount((long)k) - before[k];
       if (hasError())
         return;
       rowsDone += c;
@@ -136,6 +146,7 @@ void DQKProcConvertDataFrame::execute() {
     } else {
       getOutputBufWriter(0)->setEOF();
       setDone(1);
+      warnLostValues();
     }
     return;
   }
@@ -254,6 +265,27 @@ void DQKProcConvertDataFrame::writeDataFrameRows(long first, long count) {
       setError("unexpected column type", c);
       break;
     }
+  }
+}
+
+void DQKProcConvertDataFrame::warnLostValues() {
+  DQKBuf *buf = getOutputBufWriter(0)->getBuf();
+  for (size_t k = 0; k < lostValues.size(); k++) {
+    if (lostValues[k] <= 0)
+      continue;
+    const char *name = buf->getColumnName((long)k);
+    char msg[700];
+    if (buf->getColumnType((long)k) == DQKBuf::FACTOR) {
+      const char *other = buf->getOverflowLevel((long)k);
+      std::snprintf(msg, sizeof msg,
+                    "column %.500s: %lld values have a level beyond the column's %ld levels and were stored as %s",
+                    name ? name : "??", (long long)lostValues[k], buf->getNumLevels((long)k),
+                    other && *other ? other : "NA");
+    } else {
+      std::snprintf(msg, sizeof msg, "column %.500s: %lld texts were cut to the column's %ld bytes",
+                    name ? name : "??", (long long)lostValues[k], (long)buf->getColumnStringBytes((long)k) - 1);
+    }
+    addWarning(msg);
   }
 }
 

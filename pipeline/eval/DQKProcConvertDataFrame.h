@@ -40,6 +40,9 @@ public:
 
   void writeDataFrameRows(long first, long count);
   void readDataFrameRows(long first, long count);
+  // Writing: one warning for each output column that cut texts to its
+  // width or had no room for a factor's level, with the count.
+  void warnLostValues();
 
   // The object at an address text, or null when the text is not "0x" and
   // hexadecimal digits or names no object the bridge handed out.
@@ -55,6 +58,7 @@ private:
   int64_t selectedRowsEnd = -1;
   std::vector<int64_t> selectedColumns;
   s_object *data = nullptr;   // the object at the address, from init on
+  std::vector<int64_t> lostValues;   // writing: per output column, texts cut and levels without room
 };
 
 DQK_FACTORY(DQKProcConvertDataFrame);

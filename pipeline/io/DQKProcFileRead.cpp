@@ -42,7 +42,7 @@ void DQKProcFile::setTruncateString(MapInfo *info, int tooLong, DQKBufWriter *wr
     int64_t n = (int64_t)strlen(text);
     if (n > info->longestString)
       info->longestString = n;
-    if (writer->getBuf()->getColumnStringBytes(col) < n)
+    if (writer->getBuf()->getColumnStringBytes(col) < n + 1)   // a cell keeps one byte less than its width
       info->truncatedCount++;
   }
   if (before == 0 && info->truncatedCount == 1 && getErrorOnStringTruncation()) {
@@ -290,6 +290,13 @@ void DQKProcFile::executeRead() {
           char msg[700];
           snprintf(msg, sizeof msg, "reading column %s, possibly truncated %d strings with >%d characters",
                    name ? name : "??", (int)mi.truncatedCount, (int)kMaxString);
+          addWarning(msg);
+        } else if (mi.truncatedCount > 0) {
+          // texts the library read whole, cut to the output column's width
+          const char *name = writer->getBuf()->getColumnName(c);
+          char msg[700];
+          snprintf(msg, sizeof msg, "reading column %s, %d strings were cut to the column's %ld bytes",
+                   name ? name : "??", (int)mi.truncatedCount, writer->getBuf()->getColumnStringBytes(c) - 1);
           addWarning(msg);
         }
       }
