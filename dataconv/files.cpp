@@ -1096,6 +1096,18 @@ DCV_API int DCV_InitUserDict(int h, int n) {
   });
 }
 
+DCV_API int DCV_SetTextEncoding(int h, const char *name) {
+  return guarded(h, -1, [&](td *t) {
+    t->fp.in_encoding = name ? name : "";
+    return 0;
+  });
+}
+
+DCV_API const char *DCV_GetTextEncoding(int h) {
+  td *t = get_handle_to_td(h);
+  return t ? t->fp.in_encoding.c_str() : "";
+}
+
 static int stype_of_ttype(int tt) {
   switch (tt) {
     case 1: return 5;

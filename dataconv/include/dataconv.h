@@ -103,6 +103,13 @@ DCV_API int DCV_TransferNRecords(int h, int n);
 DCV_API int DCV_TransferAllRecords(int h);
 DCV_API void *DCV_InitReadOnly(int h);
 DCV_API int DCV_InitUserDict(int h, int n);
+// The character encoding of the texts a client hands over with its own
+// dictionary (DCV_InitUserDict), such as "ISO-8859-1"; outputs that name an
+// encoding name this one.  Without it the texts are taken as UTF-8.
+DCV_API int DCV_SetTextEncoding(int h, const char *name);
+// The character encoding the open input names for its texts ("UTF-8" for an
+// Excel 2007 workbook or text with a byte-order mark, ...), or the empty text.
+DCV_API const char *DCV_GetTextEncoding(int h);
 DCV_API int DCV_AddUserVar(int h, int index, const char *name, int ttype, int width, int dec);
 DCV_API int DCV_DefineAsciiVar(int h, int index, const char *name, int ttype, int width, int dec,
                                int line, int column);

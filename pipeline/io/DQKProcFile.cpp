@@ -193,9 +193,10 @@ bool DQKProcFile::isDatabaseType() const {
   }
 }
 
-// Texts from the library made UTF-8, bounded by the destination.
+// Texts from the library made UTF-8, bounded by the destination: an input
+// that says its texts are UTF-8 is taken at its word.
 void DQKProcFile::toUTF8(const char *src, char *dst, long size) const {
-  if (isExternalEncodingUTF8())
+  if (isExternalEncodingUTF8() || m_inputNamesUTF8)
     copyUTF8ToValidUTF8String(src, dst, size);
   else
     copyPlainToUTF8String(src, dst, size);

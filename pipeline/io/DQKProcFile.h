@@ -44,6 +44,7 @@ public:
     int64_t truncatedCount = 0;
     int64_t notNumberCount = 0;  // texts read into a double column that hold no number
     int64_t notDateCount = 0;    // texts read into a timeDate column with no converter to read them
+    int64_t notLatin1Count = 0;  // texts written in Latin-1 that held characters beyond it
     int32_t transferOverride = -1;
   };
 
@@ -269,6 +270,7 @@ private:
   int m_timeDateZoneOffset = 0;
   char *m_excelPageName = nullptr;
   external_encoding_enum m_externalEncoding = plain;
+  bool m_inputNamesUTF8 = false;   // the open input says its texts are UTF-8
   int m_excelPageNum = -1;
   int m_valueLabelAsNumber = 0;
   char *m_sasFormatFile = nullptr;

@@ -36,6 +36,21 @@ int overwriteNo(int, const char *, int, int64_t) {
 
 bool empty(const char *s) { return !s || !*s; }
 
+// Whether a UTF-8 text is all characters of Latin-1 (below U+0100), the
+// ones its conversion to one byte a character keeps as they are.
+bool onlyLatin1(const char *s) {
+  for (const unsigned char *p = (const unsigned char *)s; *p; p++) {
+    if (*p < 0x80)
+      continue;
+    if ((*p == 0xC2 || *p == 0xC3) && (p[1] & 0xC0) == 0x80) {
+      p++;
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
 // Why a file cannot be made at `target`, as the system puts it: its folder
 // missing or not a folder; empty when nothing is seen wrong.
 std::string folderProblem(const std::string &target) {
@@ -109,6 +124,11 @@ bool DQKProcFile::openOutput(DQKBufReader *reader, long nWritten) {
     setError("can't create dict");
     return false;
   }
+  // The texts go to the library in Latin-1 unless the node is told UTF-8:
+  // an output that names its encoding (SPSS, SAS data sets) must name that
+  // one, not the UTF-8 the library otherwise takes its records to hold.
+  if (!isExternalEncodingUTF8())
+    DCV_SetTextEncoding(h, "ISO-8859-1");
   DCV_SetOption(h, 83, 32768, nullptr);
   for (long i = 0; i < nWritten; i++) {
     MapInfo &mi = m_columnMap[i];
@@ -139,6 +159,7 @@ bool DQKProcFile::openOutput(DQKBufReader *reader, long nWritten) {
     }
     mi.longestString = 0;
     mi.truncatedCount = 0;
+    mi.notLatin1Count = 0;
   }
   for (long i = 0; i < nWritten; i++) {
     const MapInfo &mi = m_columnMap[i];
@@ -292,6 +313,8 @@ void DQKProcFile::executeWrite() {
         break;
       }
       if (text) {
+        if (!isExternalEncodingUTF8() && !onlyLatin1(text))
+          mi.notLatin1Count++;
         fromUTF8(text, area.data(), kStringArea);
         checkOutputTruncateString(in, &mi, area.data());
         if (hasError())
@@ -327,6 +350,18 @@ void DQKProcFile::executeWrite() {
       return;
     }
     closeDataconvFile();
+    for (long j = 0; j < nWritten; j++) {
+      const MapInfo &mi = m_columnMap[j];
+      if (mi.notLatin1Count > 0) {
+        const char *name = in->getColumnName((long)mi.sourceIndex);
+        char msg[800];
+        snprintf(msg, sizeof msg,
+                 "column %.500s: %lld texts hold characters beyond Latin-1, which were written as other "
+                 "characters (external.encoding UTF-8 keeps them)",
+                 name ? name : "??", (long long)mi.notLatin1Count);
+        addWarning(msg);
+      }
+    }
     if (m_fileTypeCode != 19 && !getErrorOnStringTruncation()) {
       for (long j = 0; j < nWritten; j++) {
         const MapInfo &mi = m_columnMap[j];
