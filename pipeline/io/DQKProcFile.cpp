@@ -193,10 +193,30 @@ bool DQKProcFile::isDatabaseType() const {
   }
 }
 
+namespace {
+// Whether a text is well-formed UTF-8 of one- to three-byte characters (the
+// forms the kit's conversions decode).
+bool wellFormedUTF8(const char *text) {
+  for (const unsigned char *p = (const unsigned char *)(text ? text : ""); *p;) {
+    int k = *p < 0x80 ? 1 : (*p & 0xE0) == 0xC0 && *p >= 0xC2 ? 2 : (*p & 0xF0) == 0xE0 ? 3 : 0;
+    if (!k)
+      return false;
+    for (int i = 1; i < k; i++)
+      if ((p[i] & 0xC0) != 0x80)
+        return false;
+    p += k;
+  }
+  return true;
+}
+}  // namespace
+
 // Texts from the library made UTF-8, bounded by the destination: an input
-// that says its texts are UTF-8 is taken at its word.
+// that says its texts are UTF-8 is taken at its word, and so is a text of
+// an input that names no encoding when it is well-formed UTF-8 (as the
+// library's own text outputs are), the way the library itself takes such
+// text; other text is Latin-1.
 void DQKProcFile::toUTF8(const char *src, char *dst, long size) const {
-  if (isExternalEncodingUTF8() || m_inputNamesUTF8)
+  if (isExternalEncodingUTF8() || m_inputNamesUTF8 || (!m_inputNamesEncoding && wellFormedUTF8(src)))
     copyUTF8ToValidUTF8String(src, dst, size);
   else
     copyPlainToUTF8String(src, dst, size);

@@ -270,7 +270,8 @@ private:
   int m_timeDateZoneOffset = 0;
   char *m_excelPageName = nullptr;
   external_encoding_enum m_externalEncoding = plain;
-  bool m_inputNamesUTF8 = false;   // the open input says its texts are UTF-8
+  bool m_inputNamesUTF8 = false;       // the open input says its texts are UTF-8
+  bool m_inputNamesEncoding = false;   // the open input names its texts' encoding, whichever
   int m_excelPageNum = -1;
   int m_valueLabelAsNumber = 0;
   char *m_sasFormatFile = nullptr;

@@ -247,7 +247,7 @@ void DQKProcFile::initRead() {
   initNextRandom();
   DCV_SetWksReadMode(m_envHandle, 2);
   DCV_SetOption(m_envHandle, 83, 32768, nullptr);
-  m_inputNamesUTF8 = false;
+  m_inputNamesUTF8 = m_inputNamesEncoding = false;
   int opened = DCV_OpenInputFile(m_envHandle, m_fileTypeCode, m_fileName ? m_fileName : "");
   if (m_tableNameFlag) {
     const char *m = DCV_GetErrorMsg(m_envHandle);
@@ -362,6 +362,7 @@ void DQKProcFile::initRead() {
     m_numCases = DCV_GetNCases(m_envHandle);
     const char *enc = DCV_GetTextEncoding(m_envHandle);
     m_inputNamesUTF8 = enc && (!strcasecmp(enc, "UTF-8") || !strcasecmp(enc, "UTF8"));
+    m_inputNamesEncoding = enc && *enc;
   }
 
   if (m_previewFlag) {

@@ -6,7 +6,9 @@ named UTF-8 over Latin-1 bytes, so that PSPP and ReadStat read "été" as
 character beyond Latin-1 written without UTF-8 is said, with its column.
 An input that says its texts are UTF-8 (text with a byte-order mark, an
 Excel 2007 workbook made by openpyxl) is read as UTF-8 without the setting
-(its letters came into the buffer encoded twice, "été" as "Ã©tÃ©").
+(its letters came into the buffer encoded twice, "été" as "Ã©tÃ©"), and so
+is a text of an input that names no encoding when it is well-formed UTF-8,
+as the library's own delimited output is; other text is still Latin-1.
 PSPP, ReadStat and Python's csv read the files back."""
 import csv
 import subprocess
@@ -72,6 +74,20 @@ expect("sas7, UTF-8: the data set names UTF-8", enc == "UTF-8" and got == texts,
 with open(t.path("utf8.csv"), newline="", encoding="utf-8") as f:
     got = [r[1] for r in list(csv.reader(f))[1:]]
 expect("ascii, UTF-8: every character", got == texts, got)
+
+# Delimited text the node wrote (UTF-8, no mark) and Latin-1 text, each read
+# with no setting and written as UTF-8 text.
+latin_csv = t.path("latin.csv")
+with open(latin_csv, "w", newline="", encoding="latin-1") as f:
+    f.write("n,s\n0,été\n1,Grüße\n")
+for name, src_path, want in (("UTF-8", t.path("utf8.csv"), texts), ("Latin-1", latin_csv, texts[:2])):
+    lines = t.write_script(src_path, IN, {"file.type": "ascii", "file.name": t.path("again.csv")}, (0, 1))
+    i = lines.index("set pipe init")
+    out = t.run(lines[:i] + ['set w external.encoding "UTF-8"'] + lines[i:])
+    with open(t.path("again.csv"), newline="", encoding="utf-8") as f:
+        got = [r[1] for r in list(csv.reader(f))[1:]]
+    expect(f"ascii read with no setting, {name} text: every character", "w done = TRUE" in out and got == want,
+           (out, got))
 
 # An Excel 2007 workbook read with no setting, written as UTF-8 text.
 book = t.path("src.xlsx")
