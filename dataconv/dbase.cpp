@@ -270,6 +270,9 @@ void check_dbase_name(td *t, int limit) {
 int db_width(td *t, dict_var *v, int *dec) {
   int w = v->print_width;
   *dec = v->decimals > 0 ? v->decimals : 0;
+  // Dates and times are text fields of their own widths: no decimals, which
+  // in a character field's descriptor are the high byte of its width.
+  if (v->stype == 7 || v->stype == 8 || v->stype == 9) *dec = 0;
   if (v->stype == 7) return 8;
   if (v->stype == 8) return 8;
   if (v->stype == 9) return 19;
