@@ -174,6 +174,12 @@ bool DQKProcFile::openOutput(DQKBufReader *reader, long nWritten) {
       closeDataconvFile();
       return false;
     }
+    // A number of a user dictionary is stored in single precision, which a
+    // Stata file holds only for values a float keeps exactly (it refuses
+    // 0.1, as no storage-type pass runs over the rows of a pipeline): the
+    // column's doubles are stored as doubles.
+    if (m_fileTypeCode == 14 && tt == 1)
+      DCV_SetTType(h, (int)i, 5);
   }
   DCV_SelectAllVars(h);
   bool writeOption = m_fileTypeCode == 24 || m_fileTypeCode == 42 || m_fileTypeCode == 44 || m_fileTypeCode == 45;

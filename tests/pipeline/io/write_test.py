@@ -176,4 +176,18 @@ expect("full disk: an error, not done",
        "w done = FALSE" in out and len(msgs) >= 1 and msgs[0].startswith(q("error writing record: ")[:-1]), out)
 expect("full disk: no partial output", not os.path.exists(out_full), os.path.exists(out_full))
 
+# Numbers a float does not keep (0.1, 1/3, 2^31 - 1, 1e300) into a Stata
+# file: the write was refused ("can not be represented in a float"), as no
+# storage-type pass runs over a pipeline's rows; they are doubles now, and
+# pandas reads each one back.
+nums = [0.1, 1 / 3, 2147483647.0, -2147483647.0, 1e300, None]
+num_csv = t.path("nums.csv")
+with open(num_csv, "w") as f:
+    f.write("x\n" + "".join(("" if v is None else repr(v)) + "\n" for v in nums))
+out_nums = t.path("nums.dta")
+out = t.run(t.write_script(num_csv, [("x", "double")], {"file.type": "stata", "file.name": out_nums}, (0,)))
+expect("stata: numbers a float does not keep, done", "w done = TRUE" in out and not t.messages(out, "w"), out)
+got = [None if pd.isna(v) else float(v) for v in pd.read_stata(out_nums)["x"]] if os.path.exists(out_nums) else None
+expect("stata: numbers a float does not keep, every value", got == nums, got)
+
 t.finish()
