@@ -190,4 +190,21 @@ expect("stata: numbers a float does not keep, done", "w done = TRUE" in out and 
 got = [None if pd.isna(v) else float(v) for v in pd.read_stata(out_nums)["x"]] if os.path.exists(out_nums) else None
 expect("stata: numbers a float does not keep, every value", got == nums, got)
 
+# A date-time column into a dBASE table: a character field of 19 with no
+# decimals (the node's 6 decimals went into the descriptor, where a
+# character field keeps the high byte of its width, so that readers took it
+# as 6 x 256 + 19 bytes and our reader refused the table); dbfread reads
+# the field and its texts, and the node reads the table back.
+import dbfread  # noqa: E402
+out_dbf = t.path("when.dbf")
+out = write("dbase", out_dbf, selected=(0, 4))
+expect("dbase date-time: done", "w done = TRUE" in out, out)
+fields = [(f.name, f.type, f.length, f.decimal_count) for f in dbfread.DBF(out_dbf).fields]
+expect("dbase date-time: a character field of 19, no decimals", fields[1] == ("WHEN", "C", 19, 0), fields)
+texts = [r["WHEN"] for r in dbfread.DBF(out_dbf)]
+expect("dbase date-time: dbfread reads the texts",
+       texts == ["2/03/2001 04:05:06", "12/31/1969 23:59:59", "", "1/01/1960 00:00:00"], texts)
+out = t.run(t.read_script({"file.type": "dbase", "file.name": out_dbf}, [("X", "double"), ("WHEN", "string")]))
+expect("dbase date-time: the node reads the table back", "f done = TRUE" in out and not t.messages(out), out)
+
 t.finish()
