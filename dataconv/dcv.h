@@ -244,7 +244,8 @@ struct dict_var {
   uint8_t unread_said;  // and that has been said
   uint8_t range_said;  // a writer has said: 1 a value of this variable is beyond its file's numbers, 2 a
                        // kind of missing value its file lacks, 4 a value beyond its integer column, 8 a
-                       // value written with fewer digits than it has
+                       // value written with fewer digits than it has, 16 a time written without
+                       // its fraction of a second
   char name[256];
 };
 
@@ -759,6 +760,10 @@ void info_msg(td *t, uint32_t cls, const char *prefix, const char *text);
 // `file` holds (nothing is said when they fit); or v is left out of a file
 // that holds numbers only.
 void say_string_cut(td *t, const dict_var *v, int width, const char *file, int limit);
+// A time or date-time `value` of v with a fraction of a second (to the
+// hundredth) that `pattern` (null: the default, which has none) writes no
+// digits of: said once a variable, as a text of `file` keeps the second only.
+void say_fraction_cut(td *t, dict_var *v, double value, const char *pattern, const char *file);
 void say_string_left_out(td *t, const dict_var *v, const char *file);
 // A text of `full` bytes cut to its first `n` (n <= full) keeps whole UTF-8
 // characters: when the cut falls inside a character (a lead byte in the last

@@ -163,6 +163,18 @@ void say_string_cut(td *t, const dict_var *v, int width, const char *file, int l
   info_msg(t, 16, "WARNING:", m);
 }
 
+void say_fraction_cut(td *t, dict_var *v, double value, const char *pattern, const char *file) {
+  if ((v->range_said & 16) || (v->stype != 8 && v->stype != 9)) return;
+  if (pattern && (strstr(pattern, "%N") || strstr(pattern, "%0N") || strstr(pattern, "%03N"))) return;
+  date_parts p;
+  if (from_dcvdate(value, &p) != 0 || p.msec == 0) return;
+  v->range_said |= 16;
+  char m[700];
+  snprintf(m, sizeof m, " Variable %s holds times with fractions of a second; the %s writes them to the second.",
+           v->name, file);
+  info_msg(t, 16, "WARNING:", m);
+}
+
 size_t whole_chars(const char *s, size_t n, size_t full) {
   if (n >= full || (static_cast<unsigned char>(s[n]) & 0xC0) != 0x80) return n;
   for (size_t back = 1; back <= 3 && back <= n; back++) {

@@ -59,10 +59,14 @@ std::string number_text(td *t, double d) {
   return buf;
 }
 
-std::string date_text(td *t, int stype, double d) {
+// The text of a date value of v in the output's pattern; a fraction of a
+// second that the pattern drops is said, naming `file`.
+std::string date_text(td *t, dict_var *v, double d, const char *file) {
   char buf[104];
-  int kind = date_kind(stype);
-  if (fmt_dcvdate(&d, get_date_fmt(t, kind), date_names(t), kind - 1, buf, 101) < 0) return "";
+  int kind = date_kind(v->stype);
+  const char *pattern = get_date_fmt(t, kind);
+  if (fmt_dcvdate(&d, pattern, date_names(t), kind - 1, buf, 101) < 0) return "";
+  say_fraction_cut(t, v, d, pattern, file);
   return buf;
 }
 
@@ -171,7 +175,7 @@ int write_delim(td *t) {
       else if (out_extended(t)) line += extended_text(v->miss ? v->miss : 1);
       continue;
     }
-    line += is_date(v->stype) ? date_text(t, v->stype, d) : number_text(t, d);
+    line += is_date(v->stype) ? date_text(t, v, d, "delimited text file") : number_text(t, d);
   }
   // A record whose only value is written as nothing would be an empty line,
   // which ends the data for a delimited reader (ours, and pandas skips it):
@@ -244,7 +248,7 @@ int html_write(td *t) {
       double d = slot_num(t, v);
       cell = "<TD> ";
       if (is_date(v->stype)) {
-        html_escape(cell, date_text(t, v->stype, d).c_str());
+        html_escape(cell, date_text(t, v, d, "HTML table").c_str());
       } else {
         char buf[64];
         dcv_gfmtx(buf, nullptr, d);
@@ -953,7 +957,7 @@ int wr_fixed_dat(td *t, int dbase) {
           s = b;
         }
       } else {
-        s = date_text(t, v->stype, d);
+        s = date_text(t, v, d, dbase ? "dBASE table" : "fixed-format text file");
       }
       if (static_cast<int>(s.size()) > w) {
         warn_too_long(t, v, s.c_str());

@@ -196,6 +196,7 @@ namespace {
   } else {
     char text[128] = {0};
     format_out_date(t, v, d, text);
+    say_fraction_cut(t, v, d, date_pattern(t, 2, v->stype == 8 ? 1 : 2), "Matlab file");
     c.values += char_array(t, text, 100);
   }
 }

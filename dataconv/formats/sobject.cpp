@@ -1385,6 +1385,7 @@ int wr_sdata(td *t) {
       } else {
         char text[128] = {0};
         format_out_date(t, v, d, text);
+        say_fraction_cut(t, v, d, date_pattern(t, 2, v->stype == 8 ? 1 : 2), "S object file");
         c.bytes.append(text, strnlen(text, sizeof text - 1));
         c.bytes.push_back('\0');
       }

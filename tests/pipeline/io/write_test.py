@@ -207,4 +207,26 @@ expect("dbase date-time: dbfread reads the texts",
 out = t.run(t.read_script({"file.type": "dbase", "file.name": out_dbf}, [("X", "double"), ("WHEN", "string")]))
 expect("dbase date-time: the node reads the table back", "f done = TRUE" in out and not t.messages(out), out)
 
+# Times with fractions of a second into text outputs, which write them to
+# the second: said once for the column (they were cut silently); whole
+# seconds say nothing.  Python's csv reads the texts.
+for label, stamps, said in (("fractions", ["12/31/1959 23:59:59.5", "01/01/1970 00:00:01.25"], True),
+                            ("whole seconds", ["12/31/1959 23:59:59", "01/01/1970 00:00:01"], False)):
+    ms_csv = t.path("ms.csv")
+    with open(ms_csv, "w") as f:
+        f.write("t,n\n" + "".join(f"{s},{i}\n" for i, s in enumerate(stamps)))
+    for ftype in ("ascii", "html", "dbase"):
+        out_ms = t.path("ms_out." + ftype)
+        out = t.run(t.write_script(ms_csv, [("t", "timeDate"), ("n", "double")],
+                                   {"file.type": ftype, "file.name": out_ms}, (0, 1)))
+        file = {"ascii": "delimited text file", "html": "HTML table", "dbase": "dBASE table"}[ftype]
+        name = "T" if ftype == "dbase" else "t"
+        warned = [m for m in t.messages(out, "w") if "fractions of a second" in m]
+        want = [q(f"WARNING: Variable {name} holds times with fractions of a second; the {file} writes them "
+                  "to the second.")] if said else []
+        expect(f"{ftype}, {label}: said as it should be", "w done = TRUE" in out and warned == want, out)
+    with open(t.path("ms_out.ascii"), newline="") as f:
+        got = [r[0] for r in list(csv.reader(f))[1:]]
+    expect(f"ascii, {label}: the times to the second", got == ["12/31/1959 23:59:59", "01/01/1970 00:00:01"], got)
+
 t.finish()
