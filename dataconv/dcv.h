@@ -245,7 +245,7 @@ struct dict_var {
   uint8_t range_said;  // a writer has said: 1 a value of this variable is beyond its file's numbers, 2 a
                        // kind of missing value its file lacks, 4 a value beyond its integer column, 8 a
                        // value written with fewer digits than it has, 16 a time written without
-                       // its fraction of a second
+                       // its fraction of a second, 32 a time of day a date field drops
   char name[256];
 };
 

@@ -93,6 +93,13 @@ int epi_line(td *t, char *buf, int *len, bool *ended = nullptr) {
 
 // A date as month/day/year, or day/month/year when that is the environment's
 // order, with four-digit years: the two orders the reader knows.
+// The shortest text that reads back as d.
+std::string shortest_text(double d) {
+  char b[64];
+  dcv_gfmt(b, d);
+  return b;
+}
+
 bool epi_date(td *t, double value, char *out, size_t room) {
   date_parts p;
   if (from_dcvdate(value, &p) != 0 || p.year < 1) return false;
@@ -315,11 +322,26 @@ int wr_epi_rec(td *t) {
     if (v->stype >= 7) {
       if (!epi_date(t, d, text, sizeof text)) continue;
       memcpy(f, text, std::min<size_t>(strlen(text), static_cast<size_t>(w)));
+      // a date field: a time of day is not kept, which is said once a variable
+      if (v->stype != 7 && !(v->range_said & 32) && d != std::floor(d)) {
+        v->range_said |= 32;
+        std::string msg = std::string(" Variable <") + v->name +
+                          "> holds times of day; the Epi Info file keeps the date only";
+        info_msg(t, 16, "WARNING:", msg.c_str());
+      }
       continue;
     }
     if (v->decimals > 0) snprintf(text, sizeof text, "%.*f", v->decimals, d);
     else snprintf(text, sizeof text, "%.12g", d);
     int n = static_cast<int>(strlen(text));
+    // the field's text keeps the decimals it has room for: a value it does
+    // not give back is said once a variable
+    if (n <= w && !(v->range_said & 8) && std::strtod(text, nullptr) != d) {
+      v->range_said |= 8;
+      std::string msg = std::string(" A value of variable <") + v->name + "> has more digits than its Epi Info " +
+                        "field keeps; " + shortest_text(d) + " is written as " + text;
+      info_msg(t, 16, "WARNING:", msg.c_str());
+    }
     if (n > w) {
       // the field stays blank, and the caller hears of it
       std::string msg = std::string(" Value ") + text + " of variable <" + v->name + "> in record " +

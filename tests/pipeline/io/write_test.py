@@ -229,4 +229,26 @@ for label, stamps, said in (("fractions", ["12/31/1959 23:59:59.5", "01/01/1970 
         got = [r[0] for r in list(csv.reader(f))[1:]]
     expect(f"ascii, {label}: the times to the second", got == ["12/31/1959 23:59:59", "01/01/1970 00:00:01"], got)
 
+# An Epi Info file keeps six decimals and dates only: a number it rounds
+# and a time of day it drops are said once for their column (both were
+# lost silently); values it keeps say nothing.  The file's data lines are
+# read as the text they are.
+for label, rows_in, said in (("lost", ["0.3333333333333333,01/01/1960 12:00:00", "2.5,01/01/1970 00:00:00"], True),
+                             ("kept", ["0.25,01/01/1960 00:00:00", "2.5,01/01/1970 00:00:00"], False)):
+    epi_csv = t.path("epi.csv")
+    with open(epi_csv, "w") as f:
+        f.write("x,t\n" + "".join(r + "\n" for r in rows_in))
+    out_rec = t.path("out.rec")
+    out = t.run(t.write_script(epi_csv, [("x", "double"), ("t", "timeDate")],
+                               {"file.type": "epi", "file.name": out_rec}, (0, 1)))
+    msgs = t.messages(out, "w")
+    want = [q("WARNING: A value of variable <X> has more digits than its Epi Info field keeps; 0.3333333333333333 "
+              "is written as 0.333333"),
+            q("WARNING: Variable <T> holds times of day; the Epi Info file keeps the date only")] if said else []
+    expect(f"epi, values {label}: said as it should be", "w done = TRUE" in out and msgs == want, msgs)
+    with open(out_rec) as f:
+        data = [line.strip().rstrip("!") for line in f.read().splitlines()[3:]]
+    first = "0.33333301/01/1960" if said else "0.25000001/01/1960"
+    expect(f"epi, values {label}: the data lines", data == [first, "2.50000001/01/1970"], data)
+
 t.finish()
