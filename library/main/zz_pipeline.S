@@ -84,6 +84,10 @@ dqk.destroy.pipeline <- function(h, deep = F) invisible(.Call("dqk_s_destroy_pip
 		}
 		else {
 			kinds[i] <- "double"
+			# a 64-bit integer beyond 2^53 has no double of its own
+			if(is.integer(v) && any(abs(v[!is.na(v)]) > as.integer(2^53)))
+				warning(paste("column ", names(x)[i],
+					": integers beyond 2^53 are passed as the nearest doubles", sep = ""))
 			vals[[i]] <- as.double(v)
 		}
 		if(i == 1) nr <- if(kinds[i] == "timeDate") length(vals[[i]][[1]]) else length(vals[[i]])

@@ -1,7 +1,7 @@
 # What a data frame loses on its way into a pipeline buffer, and what a file
 # loses on its way into one, is said with the column's name: texts longer
-# than the column's cells, and factor values for whose level the column has
-# no room.
+# than the column's cells, factor values for whose level the column has no
+# room, and integers that no double holds.
 for(lib in c("libdqkeval.so", "libdqkio.so")) z <- dyn.load(paste("../../", lib, sep = ""))
 node <- function(class) dqk.create(class, c("DQKProc", "DQKObj"))
 newbuf <- function(names, types, bytes = NULL) {
@@ -78,3 +78,10 @@ dqk.set(f, "outbuf", b)
 a <- dqk.data.address(list(character(3), numeric(3)))
 run(list(b), list(f, reader(b, a, 3, 0:1)))
 dqk.data.value(a)
+# 64-bit integers into a double column: 2^31 - 1 and its negative go as
+# themselves; 2^53 + 1 has no double and goes as 2^53, which is said
+d <- data.frame(i = c(as.integer(2^53) + as.integer(1), as.integer(2147483647), as.integer(-2147483647)))
+b <- newbuf("i", "double")
+a <- dqk.data.address(list(numeric(3)))
+run(list(b), list(writer(d, b), reader(b, a, 3, 0)))
+dqk.data.value(a)[[1]] == c(2^53, 2147483647, -2147483647)
