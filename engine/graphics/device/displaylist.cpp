@@ -77,8 +77,8 @@ const char *kind_name(int kind) {
   static const char *names[] = {"null", "DISPLAY_LINES", "DISPLAY_POLYGON", "DISPLAY_POINTS",
                                 "DISPLAY_SEGMENTS", "DISPLAY_TEXT", "DISPLAY_DIFFPAR", "DISPLAY_INITPAR",
                                 "DISPLAY_BRUSH", "DISPLAY_SPIN", "DISPLAY_IMAGE", "DISPLAY_IMAGE_RGBA",
-                                "DISPLAY_HATCH"};
-  return kind >= 0 && kind <= 12 ? names[kind] : "unknown";
+                                "DISPLAY_HATCH", "DISPLAY_SHADE"};
+  return kind >= 0 && kind <= 13 ? names[kind] : "unknown";
 }
 
 }  // namespace
@@ -131,6 +131,8 @@ gr_display_entry *disp_free_entry(gr_display_entry *e) {
     case DISPLAY_HATCH:
       std::free(e->u.hatch.x);
       std::free(e->u.hatch.y);
+      break;
+    case DISPLAY_SHADE:
       break;
     case DISPLAY_DIFFPAR:
       std::free(e->u.diff.pairs);
@@ -293,6 +295,13 @@ void disp_zhatcz(const float *x, const float *y, s_int n, float spacing, float a
   });
 }
 
+void disp_zshadz(const float *args, s_int drawn) {
+  append(DISPLAY_SHADE, [&](gr_display_entry *e) {
+    std::memcpy(e->u.shade.args, args, sizeof e->u.shade.args);
+    e->u.shade.drawn = drawn;
+  });
+}
+
 void disp_zejecz(void) {
   gr_displaylist *h = current_list();
   if (!h) return;
@@ -304,24 +313,37 @@ void disp_zwrapz(void) {}
 
 /* ---- Fills and holds ---------------------------------------------------- */
 
-s_int gr_fill_begin(const float *x, const float *y, s_int n, float spacing, float angle) {
+namespace {
+/* The start of a fill: its entry (made by `record`) unless recording is
+ * held, then the hold; answers the count a replay gives it. */
+template <class F>
+s_int begin_fill(F record) {
   s_int limit = fill_limit;  // for the fill a replay starts, not for any inside it
   fill_limit = -1;
   // The parameters the fill starts from are recorded before it, as the
   // replay must hatch with them; in picture mode the lines go to the picture.
   if (current_list() && gr_show_mode()) {
     disp_saveam();
-    disp_zhatcz(x, y, n, spacing, angle, -1);
+    record();
     open_fill = current_list()->last;
   }
   held++;
   return limit;
 }
+}  // namespace
+
+s_int gr_fill_begin(const float *x, const float *y, s_int n, float spacing, float angle) {
+  return begin_fill([&] { disp_zhatcz(x, y, n, spacing, angle, -1); });
+}
+
+s_int gr_shade_begin(const float *args) {
+  return begin_fill([&] { disp_zshadz(args, -1); });
+}
 
 void gr_fill_end(s_int drawn) {
   if (held > 0) held--;
   if (held == 0 && open_fill) {
-    if (drawn >= 0) open_fill->u.hatch.drawn = drawn;
+    if (drawn >= 0) (open_fill->kind == DISPLAY_SHADE ? open_fill->u.shade.drawn : open_fill->u.hatch.drawn) = drawn;
     open_fill = nullptr;
   }
 }
@@ -424,6 +446,14 @@ void S_draw_displaylist(void) {
         fill_limit = -1;
         break;
       }
+      case DISPLAY_SHADE: {
+        const float *a = e->u.shade.args;
+        if (!op.lines) break;
+        fill_limit = e->u.shade.drawn;
+        shadez_(a, a + 1, a + 2, a + 3, a + 4, a + 5, a + 6, a + 7);
+        fill_limit = -1;
+        break;
+      }
       case DISPLAY_IMAGE: {
         auto &im = e->u.image;
         if (op.image && gr_image_drawable(im.x, im.nx, im.y, im.ny)) op.image(im.x, im.y, im.z, &im.nx, &im.ny, &im.nz, &im.zlow, &im.zhigh, &im.zmissing);
@@ -502,6 +532,9 @@ void S_copy_displaylist(s_int *from) {
         case DISPLAY_HATCH:
           disp_zhatcz(e->u.hatch.x, e->u.hatch.y, e->u.hatch.n, e->u.hatch.spacing, e->u.hatch.angle,
                       e->u.hatch.drawn);
+          break;
+        case DISPLAY_SHADE:
+          disp_zshadz(e->u.shade.args, e->u.shade.drawn);
           break;
         case DISPLAY_IMAGE: {
           auto &im = e->u.image;

@@ -9,8 +9,10 @@
  *
  * A polygon hatched with lines is kept as its call (DISPLAY_HATCH: the
  * outline in user coordinates, the spacing and the angle) instead of its
- * segments, millions for a long outline at a close spacing; a replay hatches
- * it again with the parameters of the page, line for line as it was drawn.
+ * segments, millions for a long outline at a close spacing, and so is a
+ * shaded rectangle (DISPLAY_SHADE: the eight arguments of shadez_); a
+ * replay hatches it again with the parameters of the page, line for line as
+ * it was drawn.
  * A fill that an interrupt or an error cut short keeps the number of
  * segments it drew, and its replay stops there too.
  */
@@ -27,7 +29,8 @@ extern "C" {
 enum gr_display_kind {
   DISPLAY_NULL = 0, DISPLAY_LINES = 1, DISPLAY_POLYGON = 2, DISPLAY_POINTS = 3,
   DISPLAY_SEGMENTS = 4, DISPLAY_TEXT = 5, DISPLAY_DIFFPAR = 6, DISPLAY_INITPAR = 7,
-  DISPLAY_BRUSH = 8, DISPLAY_SPIN = 9, DISPLAY_IMAGE = 10, DISPLAY_IMAGE_RGBA = 11, DISPLAY_HATCH = 12
+  DISPLAY_BRUSH = 8, DISPLAY_SPIN = 9, DISPLAY_IMAGE = 10, DISPLAY_IMAGE_RGBA = 11, DISPLAY_HATCH = 12,
+  DISPLAY_SHADE = 13
 };
 
 typedef struct gr_display_entry {
@@ -44,6 +47,8 @@ typedef struct gr_display_entry {
     } image;
     /* a hatched polygon; drawn: the segments drawn when cut short, else -1 */
     struct { float *x, *y; s_int n; float spacing, angle; s_int drawn; } hatch;
+    /* a shaded rectangle: angle, density, x1, x2, y1, y2, x0, y0; drawn as above */
+    struct { float args[8]; s_int drawn; } shade;
   } u;
   struct gr_display_entry *next;
 } gr_display_entry;
@@ -72,6 +77,7 @@ S_EXPORT void disp_zimagz_rgba(const float *x, const float *y, const float *z, s
                                s_int nz, float zlow, float zhigh, float zmissing, const s_int *red,
                                const s_int *green, const s_int *blue, const s_int *alpha, s_int k);
 S_EXPORT void disp_zhatcz(const float *x, const float *y, s_int n, float spacing, float angle, s_int drawn);
+S_EXPORT void disp_zshadz(const float *args, s_int drawn);
 S_EXPORT void disp_zejecz(void);
 S_EXPORT void disp_zwrapz(void);
 
@@ -81,6 +87,7 @@ S_EXPORT void disp_zwrapz(void);
  * of a fill cut short answers its count); the second ends the hold and
  * stores the count of a fill that did not run to its end (drawn >= 0). */
 S_EXPORT s_int gr_fill_begin(const float *x, const float *y, s_int n, float spacing, float angle);
+S_EXPORT s_int gr_shade_begin(const float *args);
 S_EXPORT void gr_fill_end(s_int drawn);
 /* Recording held while a device's own operation draws through the entry
  * points (a polygon the device hatches): its entry stands for what it drew.

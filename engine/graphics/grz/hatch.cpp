@@ -9,8 +9,9 @@
  * so an outline of n edges costs n log n and its crossings, not n a line.
  * A fill tells the window device that its many two-point lines may be sent
  * together (gr_hold_lines), and the engine's display list keeps a polygon's
- * hatching as the call (gr_fill_begin, gr_fill_end): the fill counts the
- * segments it draws, so that the replay of one cut short draws as many.
+ * hatching or a rectangle's shading as the call (gr_fill_begin,
+ * gr_shade_begin, gr_fill_end): the fill counts the segments it draws, so
+ * that the replay of one cut short draws as many.
  */
 #include <algorithm>
 #include <cmath>
@@ -78,6 +79,7 @@ extern "C" __attribute__((weak)) void gr_hold_lines(int how);
 // programs that link this layer keep the lines their commands bring.
 extern "C" __attribute__((weak)) f_int gr_fill_begin(const float *x, const float *y, f_int n, float spacing,
                                                       float angle);
+extern "C" __attribute__((weak)) f_int gr_shade_begin(const float *args);
 extern "C" __attribute__((weak)) void gr_fill_end(f_int drawn);
 
 namespace {
@@ -97,6 +99,10 @@ struct fill_record {
   fill_count *outer = counting;
   fill_record(const float *x, const float *y, f_int n, float spacing, float angle) {
     if (gr_fill_begin) count.limit = gr_fill_begin(x, y, n, spacing, angle);
+    counting = &count;
+  }
+  explicit fill_record(const float *args) {
+    if (gr_shade_begin) count.limit = gr_shade_begin(args);
     counting = &count;
   }
   ~fill_record() {
@@ -400,6 +406,8 @@ void shadez_(const float *angle, const float *density, const float *x1, const fl
   // no hatching, as for an NA density (the line count would be undefined).
   if (!std::isfinite(*angle) || !std::isfinite(*density)) return;
   fill_scope fill;
+  const float args[8] = {*angle, *density, *x1, *x2, *y1, *y2, *x0, *y0};
+  fill_record record(args);
   double xmin = std::min(*x1, *x2), xmax = std::max(*x1, *x2), ymin = std::min(*y1, *y2), ymax = std::max(*y1, *y2);
   double a = *angle - 180 * (double)(long)(*angle / 180);
   if (a < 0) a += 180;
@@ -447,6 +455,7 @@ void bhtchz_(const float *tops, const f_int *rows, const f_int *bars, const floa
   const float zero = 0;
   long seg = 0;
   for (f_int j = 0; j < *bars; j++) {
+    if (hatch_stop()) break;  // an interrupt: no more bars
     float a1 = centres[j] - widths[j] / 2, a2 = centres[j] + widths[j] / 2;
     float pos = 0, neg = 0;
     for (f_int i = 0; i < *rows; i++) {

@@ -44,3 +44,12 @@ sh("awk 'BEGIN { RS = \"\\f\" } NR > 1 { print > (\"r.prt.\" NR) }' r.prt; cmp r
 postscript("c1.ps"); page(); a <- dev.cur()
 postscript("c2.ps"); dev.copy(a); dev.redraw(); dev.off(); dev.off()
 sh(paste(pages, "c1.ps c2.ps; cmp c1.ps.1 c2.ps.1 && echo same"))
+# The legacy graphics shade a legend's boxes (and stacked bars) as
+# rectangles, kept as their calls too: one entry a box.
+use.legacy.graphics(T)
+postscript("l.ps")
+plot(c(0, 10), c(0, 10), type = "n")
+legend(1, 9, c("a", "b", "c"), density = c(5, 100, 300), angle = c(0, 45, 135))
+dev.redraw()
+dev.off()
+sh(paste(pages, "l.ps; cmp l.ps.1 l.ps.2 && test `grep -c ' L$' l.ps.1` -gt 100 && echo same"))
