@@ -336,7 +336,8 @@ s_int gr_fill_begin(const float *x, const float *y, s_int n, float spacing, floa
   return begin_fill([&] { disp_zhatcz(x, y, n, spacing, angle, -1); });
 }
 
-s_int gr_shade_begin(const float *args) {
+s_int gr_shade_begin(float angle, float density, float x1, float x2, float y1, float y2, float x0, float y0) {
+  const float args[8] = {angle, density, x1, x2, y1, y2, x0, y0};
   return begin_fill([&] { disp_zshadz(args, -1); });
 }
 

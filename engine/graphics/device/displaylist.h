@@ -87,7 +87,8 @@ S_EXPORT void disp_zwrapz(void);
  * of a fill cut short answers its count); the second ends the hold and
  * stores the count of a fill that did not run to its end (drawn >= 0). */
 S_EXPORT s_int gr_fill_begin(const float *x, const float *y, s_int n, float spacing, float angle);
-S_EXPORT s_int gr_shade_begin(const float *args);
+S_EXPORT s_int gr_shade_begin(float angle, float density, float x1, float x2, float y1, float y2, float x0,
+                              float y0);
 S_EXPORT void gr_fill_end(s_int drawn);
 /* Recording held while a device's own operation draws through the entry
  * points (a polygon the device hatches): its entry stands for what it drew.

@@ -26,13 +26,13 @@
 
 namespace {
 
-// The segments of the polygon being hatched: how many were drawn, how many
-// may be (-1: all), and whether the fill stopped before its end.
+// The segments of the fill being drawn: how many were drawn, how many may
+// be (-1: all), and whether the fill stopped before its end.
 struct fill_count {
   f_int limit = -1, drawn = 0;
   bool cut = false;
 };
-fill_count *counting = nullptr;  // none outside hatch_
+fill_count *counting = nullptr;  // none outside hatch_ and shadez_
 
 void line2(float x0, float y0, float x1, float y1) {
   if (counting) {
@@ -79,7 +79,8 @@ extern "C" __attribute__((weak)) void gr_hold_lines(int how);
 // programs that link this layer keep the lines their commands bring.
 extern "C" __attribute__((weak)) f_int gr_fill_begin(const float *x, const float *y, f_int n, float spacing,
                                                       float angle);
-extern "C" __attribute__((weak)) f_int gr_shade_begin(const float *args);
+extern "C" __attribute__((weak)) f_int gr_shade_begin(float angle, float density, float x1, float x2, float y1,
+                                                       float y2, float x0, float y0);
 extern "C" __attribute__((weak)) void gr_fill_end(f_int drawn);
 
 namespace {
@@ -91,9 +92,10 @@ struct fill_scope {
     if (gr_hold_lines) gr_hold_lines(std::uncaught_exceptions() ? -1 : 0);
   }
 };
-// One polygon's hatching as the display list sees it: begun with the call,
-// counted while it draws, ended with the count when it did not run to its
-// end (an interrupt, an error, the count of a replay).
+// One fill (a polygon's hatching, a rectangle's shading) as the display
+// list sees it: begun with the call, counted while it draws, ended with the
+// count when it did not run to its end (an interrupt, an error, the count
+// of a replay).
 struct fill_record {
   fill_count count;
   fill_count *outer = counting;
@@ -101,8 +103,8 @@ struct fill_record {
     if (gr_fill_begin) count.limit = gr_fill_begin(x, y, n, spacing, angle);
     counting = &count;
   }
-  explicit fill_record(const float *args) {
-    if (gr_shade_begin) count.limit = gr_shade_begin(args);
+  fill_record(float angle, float density, float x1, float x2, float y1, float y2, float x0, float y0) {
+    if (gr_shade_begin) count.limit = gr_shade_begin(angle, density, x1, x2, y1, y2, x0, y0);
     counting = &count;
   }
   ~fill_record() {
@@ -406,8 +408,7 @@ void shadez_(const float *angle, const float *density, const float *x1, const fl
   // no hatching, as for an NA density (the line count would be undefined).
   if (!std::isfinite(*angle) || !std::isfinite(*density)) return;
   fill_scope fill;
-  const float args[8] = {*angle, *density, *x1, *x2, *y1, *y2, *x0, *y0};
-  fill_record record(args);
+  fill_record record(*angle, *density, *x1, *x2, *y1, *y2, *x0, *y0);
   double xmin = std::min(*x1, *x2), xmax = std::max(*x1, *x2), ymin = std::min(*y1, *y2), ymax = std::max(*y1, *y2);
   double a = *angle - 180 * (double)(long)(*angle / 180);
   if (a < 0) a += 180;
