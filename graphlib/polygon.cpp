@@ -97,6 +97,9 @@ GRZ_EXPORT s_object *S_polygon(s_object *call, s_object *args0, s_evaluator *ev)
       } else if (density > 0) {
         if (m > 1 && bound.hatch) bound.hatch(px + s, py + s, &mm, &spacing, &fangle);
       }
+      // A fill that an interrupt stopped ends the call: no border and no
+      // more pieces are drawn before the interrupt is taken.
+      if (hatch_stop()) break;
       if (density == 0 || nborder != 0) {
         if (!empty(border)) {
           if (border->mode == S_MODE_LOGICAL) {

@@ -68,7 +68,7 @@ graphics.pipe.ps <- function(key, value)
 		if(length(value) == 1) .C("S_send_ps_string", value, key)
 		else .C("S_send_ps_strings", value, length(value), key)
 	}
-	else if(is.matrix(value)) .C("S_send_ps_colors", as.single(value), nrow(value), ncol(value), key)
+	else if(length(dim(value)) == 2) .C("S_send_ps_colors", as.single(value), nrow(value), ncol(value), key)
 	else if(storage.mode(value) == "integer") .C("S_send_ps_int", value, key)
 	else .C("S_send_ps_floats", as.single(value), length(value), key)
 	invisible()

@@ -5,6 +5,13 @@ motif <- function(options = "")
 {
 	options <- paste(as.character(options), collapse = " ")
 	dev <- graphicsPipe(.device.program("vistarMotif"), if(nchar(options)) ichar(options) else numeric(0))
+	# printgraph and the window's print button write the page through the
+	# program's PostScript writer, which draws nothing without its
+	# procedures, fonts and page region (letter paper less a quarter inch,
+	# as for a PostScript file device); the colours are the window's own
+	.C("S_send_ps_strings", as.character(.Device.prolog), length(.Device.prolog), "Ap")
+	.C("S_send_ps_strings", as.character(.PostScript.fonts), length(.PostScript.fonts), "f")
+	.C("S_send_ps_floats", as.single(.ps.file.region("letter")), 4:4, "r")
 	.grz.set.device.palette(.motif.line.colors)
 	invisible(dev)
 }

@@ -8,6 +8,10 @@
  * list onto another device records every entry again and, after each
  * parameter entry, appends the changes that adapt the page to the target's
  * geometry (bgrp_resize), keeping the page's shape and centring it.
+ *
+ * Recording is held (nothing is appended) while a replay runs, while a
+ * device's own operation draws through the entry points and while a fill
+ * hatches: each has one entry that draws all of it again.
  */
 #include "graphics/device/displaylist.h"
 
@@ -19,6 +23,8 @@
 #include "core/connections/newio.h"
 #include "core/evaluator/errors.h"
 #include "graphics/device/finite.h"
+#include "graphics/device/graphics.h"
+#include "graphics/grz/grz.h"
 
 namespace {
 
@@ -36,7 +42,18 @@ T *copy_array(const T *src, s_int n) {
 /* Two values differ when unequal or when either is not a number. */
 inline bool differs(float a, float b) { return !(a == b); }
 
-gr_displaylist *current_list() { return cur_device ? cur_device->displaylist : nullptr; }
+int held = 0;                           // holds of recording under way
+int replays = 0;                        // replays under way
+gr_display_entry *open_fill = nullptr;  // the entry of the fill being hatched
+s_int fill_limit = -1;                  // the count a replayed fill draws
+
+gr_displaylist *current_list() { return cur_device && !held ? cur_device->displaylist : nullptr; }
+
+/* Recording held for a scope (exceptions included). */
+struct hold_scope {
+  hold_scope() { held++; }
+  ~hold_scope() { held--; }
+};
 
 /* Appends a new entry of the kind to the current list and returns it; the
  * payload arrays are filled by the caller through `fill`, so an allocation
@@ -59,8 +76,9 @@ void append(int kind, F fill) {
 const char *kind_name(int kind) {
   static const char *names[] = {"null", "DISPLAY_LINES", "DISPLAY_POLYGON", "DISPLAY_POINTS",
                                 "DISPLAY_SEGMENTS", "DISPLAY_TEXT", "DISPLAY_DIFFPAR", "DISPLAY_INITPAR",
-                                "DISPLAY_BRUSH", "DISPLAY_SPIN", "DISPLAY_IMAGE", "DISPLAY_IMAGE_RGBA"};
-  return kind >= 0 && kind <= 11 ? names[kind] : "unknown";
+                                "DISPLAY_BRUSH", "DISPLAY_SPIN", "DISPLAY_IMAGE", "DISPLAY_IMAGE_RGBA",
+                                "DISPLAY_HATCH", "DISPLAY_SHADE"};
+  return kind >= 0 && kind <= 13 ? names[kind] : "unknown";
 }
 
 }  // namespace
@@ -109,6 +127,12 @@ gr_display_entry *disp_free_entry(gr_display_entry *e) {
       break;
     case DISPLAY_TEXT:
       std::free(e->u.text.chars);
+      break;
+    case DISPLAY_HATCH:
+      std::free(e->u.hatch.x);
+      std::free(e->u.hatch.y);
+      break;
+    case DISPLAY_SHADE:
       break;
     case DISPLAY_DIFFPAR:
       std::free(e->u.diff.pairs);
@@ -260,6 +284,24 @@ void disp_zimagz_rgba(const float *x, const float *y, const float *z, s_int nx, 
   });
 }
 
+void disp_zhatcz(const float *x, const float *y, s_int n, float spacing, float angle, s_int drawn) {
+  append(DISPLAY_HATCH, [&](gr_display_entry *e) {
+    e->u.hatch.x = copy_array(x, n);
+    e->u.hatch.y = copy_array(y, n);
+    e->u.hatch.n = n;
+    e->u.hatch.spacing = spacing;
+    e->u.hatch.angle = angle;
+    e->u.hatch.drawn = drawn;
+  });
+}
+
+void disp_zshadz(const float *args, s_int drawn) {
+  append(DISPLAY_SHADE, [&](gr_display_entry *e) {
+    std::memcpy(e->u.shade.args, args, sizeof e->u.shade.args);
+    e->u.shade.drawn = drawn;
+  });
+}
+
 void disp_zejecz(void) {
   gr_displaylist *h = current_list();
   if (!h) return;
@@ -268,6 +310,50 @@ void disp_zejecz(void) {
 }
 
 void disp_zwrapz(void) {}
+
+/* ---- Fills and holds ---------------------------------------------------- */
+
+namespace {
+/* The start of a fill: its entry (made by `record`) unless recording is
+ * held, then the hold; answers the count a replay gives it. */
+template <class F>
+s_int begin_fill(F record) {
+  s_int limit = fill_limit;  // for the fill a replay starts, not for any inside it
+  fill_limit = -1;
+  // The parameters the fill starts from are recorded before it, as the
+  // replay must hatch with them; in picture mode the lines go to the picture.
+  if (current_list() && gr_show_mode()) {
+    disp_saveam();
+    record();
+    open_fill = current_list()->last;
+  }
+  held++;
+  return limit;
+}
+}  // namespace
+
+s_int gr_fill_begin(const float *x, const float *y, s_int n, float spacing, float angle) {
+  return begin_fill([&] { disp_zhatcz(x, y, n, spacing, angle, -1); });
+}
+
+s_int gr_shade_begin(float angle, float density, float x1, float x2, float y1, float y2, float x0, float y0) {
+  const float args[8] = {angle, density, x1, x2, y1, y2, x0, y0};
+  return begin_fill([&] { disp_zshadz(args, -1); });
+}
+
+void gr_fill_end(s_int drawn) {
+  if (held > 0) held--;
+  if (held == 0 && open_fill) {
+    if (drawn >= 0) (open_fill->kind == DISPLAY_SHADE ? open_fill->u.shade.drawn : open_fill->u.hatch.drawn) = drawn;
+    open_fill = nullptr;
+  }
+}
+
+void disp_hold(void) { held++; }
+void disp_release(void) {
+  if (held > 0) held--;
+}
+int disp_replaying(void) { return replays > 0; }
 
 /* ---- S-level operations ------------------------------------------------- */
 
@@ -325,6 +411,14 @@ void S_draw_displaylist(void) {
       bgrp_[95] = err;
     }
   } kept;
+  // What the replay draws is on the list already: nothing is recorded
+  // again (a polygon that the device hatches draws through the entry
+  // points, and a fill hatches again).
+  hold_scope hold;
+  struct replay_scope {
+    replay_scope() { replays++; }
+    ~replay_scope() { replays--; fill_limit = -1; }
+  } replay;
   if (d->ops.clear) d->ops.clear();
   float saved_err = 0;
   gr_ops &op = d->ops;
@@ -345,6 +439,22 @@ void S_draw_displaylist(void) {
       case DISPLAY_TEXT:
         if (op.text) gr_draw_text(d, &e->u.text.x, &e->u.text.y, e->u.text.chars, &e->u.text.count, &e->u.text.adj);
         break;
+      case DISPLAY_HATCH: {
+        auto &f = e->u.hatch;
+        if (!op.lines) break;
+        fill_limit = f.drawn;
+        hatch_(f.x, f.y, &f.n, &f.spacing, &f.angle);
+        fill_limit = -1;
+        break;
+      }
+      case DISPLAY_SHADE: {
+        const float *a = e->u.shade.args;
+        if (!op.lines) break;
+        fill_limit = e->u.shade.drawn;
+        shadez_(a, a + 1, a + 2, a + 3, a + 4, a + 5, a + 6, a + 7);
+        fill_limit = -1;
+        break;
+      }
       case DISPLAY_IMAGE: {
         auto &im = e->u.image;
         if (op.image && gr_image_drawable(im.x, im.nx, im.y, im.ny)) op.image(im.x, im.y, im.z, &im.nx, &im.ny, &im.nz, &im.zlow, &im.zhigh, &im.zmissing);
@@ -419,6 +529,13 @@ void S_copy_displaylist(s_int *from) {
           break;
         case DISPLAY_TEXT:
           disp_ztextz(e->u.text.x, e->u.text.y, e->u.text.chars, e->u.text.count, e->u.text.adj);
+          break;
+        case DISPLAY_HATCH:
+          disp_zhatcz(e->u.hatch.x, e->u.hatch.y, e->u.hatch.n, e->u.hatch.spacing, e->u.hatch.angle,
+                      e->u.hatch.drawn);
+          break;
+        case DISPLAY_SHADE:
+          disp_zshadz(e->u.shade.args, e->u.shade.drawn);
           break;
         case DISPLAY_IMAGE: {
           auto &im = e->u.image;

@@ -95,6 +95,9 @@ void picture_xy(const char *name, float *x, float *y, s_int n) {
 }  // namespace
 
 int gr_show_mode(void) {
+  // A replay draws on its device whatever the picture option says (a fill
+  // it hatches again draws through the entry points).
+  if (disp_replaying()) return 1;
   s_evaluator *ev = S_evaluator;
   return !ev || !ev->_S_options || ev->_S_options->Gr_show != 0;
 }
@@ -130,7 +133,15 @@ void zpntsz_(float *x, float *y, s_int *n) { zpntsz_c(x, y, n); }
 void zpolyz_c(float *x, float *y, s_int *n) {
   if (!gr_show_mode()) return picture_xy(".Polygon", x, y, *n);
   need(cur_device->ops.polygon);
-  gr_draw_polygon(cur_device, x, y, n);
+  {
+    // A device that hatches its polygons draws the lines through the entry
+    // points: the polygon's entry replays them, they are not recorded.
+    struct hold {
+      hold() { disp_hold(); }
+      ~hold() { disp_release(); }
+    } h;
+    gr_draw_polygon(cur_device, x, y, n);
+  }
   bgrp_[120] = 1;
   disp_saveam();
   disp_zpolyz(x, y, *n);

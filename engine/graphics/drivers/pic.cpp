@@ -90,6 +90,44 @@ __attribute__((format(printf, 2, 3))) void putf(pic_state *s, const char *fmt, .
   va_end(ap);
 }
 
+/* What "%g" writes for k / 1000 inches: for the coordinates of any page
+ * (|k| below 10^6, which six digits hold) the whole inches and the
+ * thousandths without their trailing zeros, written by hand, as printf was
+ * most of the time of a long hatched fill; beyond, printf itself.  The
+ * buffer holds 32 characters. */
+size_t milli(char *out, s_int k) {
+  if (k <= -1000000 || k >= 1000000) return (size_t)std::snprintf(out, 32, "%g", (double)k / 1000);
+  char *p = out;
+  if (k < 0) *p++ = '-', k = -k;
+  long i = k / 1000, f = k % 1000;
+  char t[4];
+  int n = 0;
+  do t[n++] = (char)('0' + i % 10), i /= 10;
+  while (i);
+  while (n) *p++ = t[--n];
+  if (f) {
+    char d[3] = {(char)('0' + f / 100), (char)('0' + f / 10 % 10), (char)('0' + f % 10)};
+    int m = 3;
+    while (d[m - 1] == '0') m--;
+    *p++ = '.';
+    for (int j = 0; j < m; j++) *p++ = d[j];
+  }
+  return (size_t)(p - out);
+}
+
+/* The words, then the point x,y (device units in thousandths of an inch) and a newline. */
+void put_point(pic_state *s, const char *words, s_int x, s_int y) {
+  if (!s->out) return;
+  char b[96];
+  size_t n = std::strlen(words);
+  std::memcpy(b, words, n);
+  n += milli(b + n, x);
+  b[n++] = ',';
+  n += milli(b + n, y);
+  b[n++] = '\n';
+  gr_file_put(s->out, b, n);
+}
+
 /* A character made safe inside a quoted pic string. */
 /* The graphics library's drawing colour is fully transparent (colour mode on,
    alpha below one half): pic has no colours, so what is drawn in it is left
@@ -111,7 +149,7 @@ void pic_seek(s_int *x, s_int *y, gr_device *) {
   pic_state *s = state();
   s->page_empty = 0;
   guard g(s);
-  putf(s, "move to %g,%g\n", (double)*x / 1000, (double)*y / 1000);
+  put_point(s, "move to ", *x, *y);
   g.done();
 }
 
@@ -132,7 +170,7 @@ void pic_line(s_int *x, s_int *y, gr_device *) {
     putf(s, " dashed %g", 1.0 / (double)t);
   else if (t < 0)
     putf(s, " dotted %g", -1.0 / (double)t);
-  putf(s, " to %g,%g\n", (double)*x / 1000, (double)*y / 1000);
+  put_point(s, " to ", *x, *y);
   if (lwd != 1) putf(s, ".ps\n");
   g.done();
 }

@@ -8,7 +8,10 @@
  * lines its range can reach (edges sorted once by where that range starts),
  * so an outline of n edges costs n log n and its crossings, not n a line.
  * A fill tells the window device that its many two-point lines may be sent
- * together (gr_hold_lines).
+ * together (gr_hold_lines), and the engine's display list keeps a polygon's
+ * hatching or a rectangle's shading as the call (gr_fill_begin,
+ * gr_shade_begin, gr_fill_end): the fill counts the segments it draws, so
+ * that the replay of one cut short draws as many.
  */
 #include <algorithm>
 #include <cmath>
@@ -23,10 +26,25 @@
 
 namespace {
 
+// The segments of the fill being drawn: how many were drawn, how many may
+// be (-1: all), and whether the fill stopped before its end.
+struct fill_count {
+  f_int limit = -1, drawn = 0;
+  bool cut = false;
+};
+fill_count *counting = nullptr;  // none outside hatch_ and shadez_
+
 void line2(float x0, float y0, float x1, float y1) {
+  if (counting) {
+    if (counting->limit >= 0 && counting->drawn >= counting->limit) {
+      counting->cut = true;
+      return;
+    }
+  }
   float x[2] = {x0, x1}, y[2] = {y0, y1};
   const f_int two = 2;
   linesz_(x, y, &two);
+  if (counting) counting->drawn++;
 }
 
 struct Cross {
@@ -45,12 +63,25 @@ float hatch_gap(void) {
   return r > 0 && r < 0.001f ? r : 0.001f;
 }
 
-int hatch_stop(void) { return gr_signal_waiting && gr_signal_waiting(); }
+int hatch_stop(void) {
+  if (counting && counting->cut) return 1;
+  if (!(gr_signal_waiting && gr_signal_waiting())) return 0;
+  if (counting) counting->cut = true;
+  return 1;
+}
 
 // The engine's window device holds a fill's segments and sends them in
 // commands of thousands (the device programs that link this layer have no
 // such device).
 extern "C" __attribute__((weak)) void gr_hold_lines(int how);
+
+// The engine's display list records a fill as its call; the device
+// programs that link this layer keep the lines their commands bring.
+extern "C" __attribute__((weak)) f_int gr_fill_begin(const float *x, const float *y, f_int n, float spacing,
+                                                      float angle);
+extern "C" __attribute__((weak)) f_int gr_shade_begin(float angle, float density, float x1, float x2, float y1,
+                                                       float y2, float x0, float y0);
+extern "C" __attribute__((weak)) void gr_fill_end(f_int drawn);
 
 namespace {
 struct fill_scope {
@@ -59,6 +90,26 @@ struct fill_scope {
   }
   ~fill_scope() noexcept(false) {
     if (gr_hold_lines) gr_hold_lines(std::uncaught_exceptions() ? -1 : 0);
+  }
+};
+// One fill (a polygon's hatching, a rectangle's shading) as the display
+// list sees it: begun with the call, counted while it draws, ended with the
+// count when it did not run to its end (an interrupt, an error, the count
+// of a replay).
+struct fill_record {
+  fill_count count;
+  fill_count *outer = counting;
+  fill_record(const float *x, const float *y, f_int n, float spacing, float angle) {
+    if (gr_fill_begin) count.limit = gr_fill_begin(x, y, n, spacing, angle);
+    counting = &count;
+  }
+  fill_record(float angle, float density, float x1, float x2, float y1, float y2, float x0, float y0) {
+    if (gr_shade_begin) count.limit = gr_shade_begin(angle, density, x1, x2, y1, y2, x0, y0);
+    counting = &count;
+  }
+  ~fill_record() {
+    counting = outer;
+    if (gr_fill_end) gr_fill_end(count.cut || std::uncaught_exceptions() ? count.drawn : -1);
   }
 };
 }  // namespace
@@ -114,6 +165,7 @@ std::vector<std::pair<double, double>> clip_to_box(std::vector<std::pair<double,
 void hatch_(const float *x, const float *y, const f_int *n, const float *spacing, const float *angle) {
   if (*n < 1) return;
   fill_scope fill;
+  fill_record record(x, y, *n, *spacing, *angle);
   float u[4] = {AM(G_USR), AM(G_USR + 1), AM(G_USR + 2), AM(G_USR + 3)};
   const double px = AM(G_PIN), py = AM(G_PIN + 1);
   // A polygon reaching far beyond the plot is hatched over its part near it:
@@ -356,6 +408,7 @@ void shadez_(const float *angle, const float *density, const float *x1, const fl
   // no hatching, as for an NA density (the line count would be undefined).
   if (!std::isfinite(*angle) || !std::isfinite(*density)) return;
   fill_scope fill;
+  fill_record record(*angle, *density, *x1, *x2, *y1, *y2, *x0, *y0);
   double xmin = std::min(*x1, *x2), xmax = std::max(*x1, *x2), ymin = std::min(*y1, *y2), ymax = std::max(*y1, *y2);
   double a = *angle - 180 * (double)(long)(*angle / 180);
   if (a < 0) a += 180;
@@ -403,6 +456,7 @@ void bhtchz_(const float *tops, const f_int *rows, const f_int *bars, const floa
   const float zero = 0;
   long seg = 0;
   for (f_int j = 0; j < *bars; j++) {
+    if (hatch_stop()) break;  // an interrupt: no more bars
     float a1 = centres[j] - widths[j] / 2, a2 = centres[j] + widths[j] / 2;
     float pos = 0, neg = 0;
     for (f_int i = 0; i < *rows; i++) {

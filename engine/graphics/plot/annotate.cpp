@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/interface/fortran_util.h"
+#include "graphics/device/graphics.h"
 #include "graphics/plot/frame.h"
 
 extern "C" {
@@ -210,6 +211,9 @@ f_int zpolyg_(f_int *w) {
       float spacing = 1 / dens;
       hatch_(px, py, &m, &spacing, &ang);
     }
+    // A fill that an interrupt stopped ends the call: no border and no
+    // more polygons are drawn before the interrupt is taken.
+    if (gr_signal_waiting()) break;
     float b = border[(size_t)(drawn++ % (long)border.size())];
     if (b > 0) {
       if (!border_logical) AM(G_COL) = b;
