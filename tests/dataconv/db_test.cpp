@@ -227,3 +227,49 @@ TEST_F(DbTest, DelimitedInputHasNoMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string file_bytes(const std::string &p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Names that differ only in case are one column name to SQLite: the table is
+// refused before a database file is made, naming both variables, and an
+// existing database is left byte for byte as it was.
+TEST_F(DbTest, NamesDifferingOnlyInCaseAreRefusedBeforeTheFileIsMade) {
+  std::string p = dir + "/dup.csv";
+  std::ofstream(p) << "id,Age,name,AGE\n1,2,a,3\n";
+  std::string out = dir + "/new.db";
+  std::string before = file_bytes(db);
+  for (const std::string &target : {out, db}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(DCV_OpenInputFile(h, 18, p.c_str()), 0) << DCV_GetErrorMsg(h);
+    ASSERT_EQ(DCV_ReadDict(h), 4);
+    DCV_SelectAllVars(h);
+    DCV_DBSetParm(h, 2, 5, "dup");
+    EXPECT_EQ(DCV_OpenOutFile(h, 44, target.c_str()), -1);
+    std::string m = DCV_GetErrorMsg(h);
+    EXPECT_NE(m.find("Age"), std::string::npos) << m;
+    EXPECT_NE(m.find("AGE"), std::string::npos) << m;
+    EXPECT_NE(m.find("differ only in case"), std::string::npos) << m;
+    DCV_CloseFiles(h);
+  }
+  struct stat st;
+  EXPECT_NE(stat(out.c_str(), &st), 0) << "an empty database was left behind";
+  EXPECT_EQ(file_bytes(db), before);
+  // with one of the two left out the table is written
+  ASSERT_EQ(DCV_OpenInputFile(h, 18, p.c_str()), 0);
+  ASSERT_EQ(DCV_ReadDict(h), 4);
+  DCV_SelectAllVars(h);
+  DCV_SetVarSelect(h, 3, 0);
+  ASSERT_EQ(DCV_OpenOutFile(h, 44, out.c_str()), 0) << DCV_GetErrorMsg(h);
+  EXPECT_EQ(DCV_TransferAllRecords(h), 1);
+  EXPECT_EQ(DCV_CloseFiles(h), 0);
+  EXPECT_EQ(run("/usr/bin/python3 -c \"import sqlite3; print(sqlite3.connect('" + out +
+                "').execute('SELECT * FROM dup').fetchall())\""),
+            "[(1, 2, 'a')]\n");
+}
+
+}  // namespace
