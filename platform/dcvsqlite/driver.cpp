@@ -272,13 +272,14 @@ __attribute__((visibility("default"))) int wdict(td *t) {
   }
   create += ")";
   insert += ")";
-  // An existing table: option 75 appends to it; otherwise the client's
+  // An existing table (its name in any case, as SQLite compares table
+  // names): option 75 appends to it; otherwise the client's
   // overwrite callback (kind 1) decides whether it is replaced, and without
   // one the table is kept and the creation fails.
   bool exists = false;
   sqlite3_stmt *q = nullptr;
-  if (sqlite3_prepare_v2(c->db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1, &q, nullptr) ==
-      SQLITE_OK) {
+  if (sqlite3_prepare_v2(c->db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", -1,
+                         &q, nullptr) == SQLITE_OK) {
     sqlite3_bind_text(q, 1, table, -1, SQLITE_TRANSIENT);
     exists = sqlite3_step(q) == SQLITE_ROW;
   }

@@ -273,3 +273,36 @@ TEST_F(DbTest, NamesDifferingOnlyInCaseAreRefusedBeforeTheFileIsMade) {
 }
 
 }  // namespace
+
+namespace {
+
+// A table named as an existing one but in other case is that table to
+// SQLite: appending (option 75) adds to it, and without an overwrite
+// answer it is kept with "Table already exists".
+TEST_F(DbTest, ATableNamedInOtherCaseIsTheExistingOne) {
+  std::string p = dir + "/t.csv";
+  std::ofstream(p) << "name,age,score\nDee,40,1.5\n";
+  for (int append : {1, 0}) {
+    SCOPED_TRACE(append);
+    ASSERT_EQ(DCV_OpenInputFile(h, 18, p.c_str()), 0);
+    ASSERT_EQ(DCV_ReadDict(h), 3);
+    DCV_SelectAllVars(h);
+    DCV_DBSetParm(h, 2, 5, "PEOPLE");
+    DCV_SetOption(h, 75, append, nullptr);
+    if (append) {
+      ASSERT_EQ(DCV_OpenOutFile(h, 44, db.c_str()), 0) << DCV_GetErrorMsg(h);
+      EXPECT_EQ(DCV_TransferAllRecords(h), 1);
+      EXPECT_EQ(DCV_CloseFiles(h), 0);
+    } else {
+      EXPECT_EQ(DCV_OpenOutFile(h, 44, db.c_str()), -1);
+      EXPECT_EQ(std::string(DCV_GetErrorMsg(h)), "Table already exists: PEOPLE");
+      DCV_CloseFiles(h);
+    }
+  }
+  EXPECT_EQ(run("/usr/bin/python3 -c \"import sqlite3; c = sqlite3.connect('" + db +
+                "'); print(c.execute('SELECT count(*) FROM people').fetchone()[0], "
+                "[r[0] for r in c.execute(\\\"SELECT name FROM sqlite_master WHERE type='table'\\\")])\""),
+            "4 ['people', 'towns']\n");
+}
+
+}  // namespace
