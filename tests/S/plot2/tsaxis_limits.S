@@ -2,7 +2,8 @@
 # in the graphics library: month labels of times before 0 name the month
 # their time falls in (the traditional routines read a month name from
 # before their table); limits without a number or beyond an integer's range
-# draw no ticks and the session goes on; ghostscript reads each file.
+# draw no ticks and the session goes on; ghostscript reads each file; a
+# series whose times single precision cannot hold is refused.
 sh <- function(cmd) system(cmd, intern = T)
 gs <- function(f) sh(paste("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=nullpage", f, "2>&1; echo $?"))
 nan <- function(f) sh(paste("grep -a -c -i -E '(^|[^a-z])-?nan([^a-z]|$)|9\\.22337e\\+18'", f, "; true"))
@@ -29,4 +30,10 @@ for (legacy in c(T, F)) {
 	print(nan(f))
 	print(labels(f))
 }
+# a series whose times single precision cannot hold is refused (it was
+# drawn on the limits the search for its range starts from)
+postscript(file = "c.ps")
+attr(a, "tsp") <- c(1e39, 1e39 + 11 * 1e30, 1e-30)
+tsplot(a)
+dev.off()
 1 + 1
