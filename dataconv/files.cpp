@@ -691,10 +691,27 @@ static bool write_ready(td *t) { return t->fp.out_open && t->fp.dict; }
 
 using namespace dcv;
 
+namespace {
+
+// A failed open or dictionary read whose message does not say which file
+// it is about names the input file after it ("Not a Stata file (file:
+// x.dta)"), as the messages that name it do; a database's are left.
+int name_failed_input(int h, int r) {
+  td *t = r < 0 ? get_handle_to_td(h) : nullptr;
+  if (!t || (t->fp.in_flags & 1) || t->in_path.empty() || !t->msg || !*t->msg) return r;
+  if (strstr(t->msg, t->in_path.c_str())) return r;
+  std::string m = t->msg;
+  while (!m.empty() && (m.back() == '\n' || m.back() == ' ' || m.back() == '\t')) m.pop_back();
+  set_msg(t, "%s (file: %s)", m.c_str(), t->in_path.c_str());
+  return r;
+}
+
+}  // namespace
+
 extern "C" {
 
 DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
-  return guarded(h, -1, [&](td *t) -> int {
+  return name_failed_input(h, guarded(h, -1, [&](td *t) -> int {
     t->msg = "\n\tError: No Message Available.";
     t->db_msg[0] = 0;
     t->msg_buf[0] = 0;
@@ -746,11 +763,11 @@ DCV_API int DCV_OpenInputFile(int h, int code, const char *path) {
     if (code == 51) return rdata_open(t);
     if (code == 57) return get_trpl_members(t);
     return 0;
-  });
+  }));
 }
 
 DCV_API int DCV_ReadDict(int h) {
-  return guarded(h, -1, [&](td *t) -> int {
+  return name_failed_input(h, guarded(h, -1, [&](td *t) -> int {
     auto &fp = t->fp;
     fp.cur_index = -1;
     fp.cur_var = nullptr;
@@ -791,7 +808,7 @@ DCV_API int DCV_ReadDict(int h) {
     fp.dict_read = 1;
     t->msg = "";
     return n;
-  });
+  }));
 }
 
 DCV_API int DCV_OpenOutFile(int h, int code, const char *path) {

@@ -284,8 +284,10 @@ void grz_tsaxpz(long side, long count, long length, long code, float labline, fl
     static const char *const m3[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (long k = 0; k <= c; k++) {
-      long j = ((long)(pos[k] * (float)period + 0.5f)) % period;
-      if (j < 0) j += period;  // the remainder of a negative time, taken in 0 .. period - 1
+      // the nearest period, counted from its year's start also before time
+      // 0 (taken in 0 .. period - 1); a time no integer holds takes the first
+      double w = std::floor((double)(pos[k] * (float)period + 0.5f));
+      long j = std::fabs(w) < 1e15 ? (long)(w - (double)period * std::floor(w / (double)period)) : 0;
       ptrs.push_back(const_cast<char *>(period <= 5 ? q[j] : length > 4 ? m3[j] : m1[j]));
     }
     code = code < 0 ? -3 : 3;
@@ -299,6 +301,10 @@ void grz_taxisz(long side, long ticks, long labels) {
   float first, last, iv;
   get_axp((int)side, &type, &style, &first, &last, &iv);
   if ((!ticks && !labels) || type != 't') return;
+  // No ticks without finite limits and a number of intervals: a plot that
+  // failed setting up its scale leaves them without a number, which has no
+  // integer to convert to (as on the standard axis).
+  if (!std::isfinite(first) || !std::isfinite(last) || !std::isfinite(iv) || iv < 0 || iv > 1e15f) return;
   long code = !labels ? 0 : ticks ? 11 : -11;
   float labline, axline, adj, srt;
   long length;
@@ -309,7 +315,8 @@ void grz_taxisz(long side, long ticks, long labels) {
   grz_tsaxpz(side, c, length, code, labline, axline, first, last, freq);
   /* Minor ticks at whole periods, thinned to at most three times the label count. */
   float inv = 1 / freq, tck = get_tck();
-  if (ticks && freq >= 0.5f && tck <= 0.9f && std::fabs(inv - std::round(inv)) < 1e-6f) {
+  if (ticks && std::isfinite(freq) && freq >= 0.5f && tck <= 0.9f && std::fabs(inv - std::round(inv)) < 1e-6f &&
+      std::fabs(a * freq) < 1e15f && std::fabs(b * freq) < 1e15f) {
     float start = a * freq, end = b * freq;
     long w = (long)(end - start + 0.5f), k = 1;
     long lx, ly, ll;

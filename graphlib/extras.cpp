@@ -188,6 +188,14 @@ void grz_zzspzz(float level, const float *z, long i, long j, long nx, long ny, l
 
 /* ---- time-series axis ranges -------------------------------------------- */
 void grz_ztintz(float *low, float *high, long *count, float freq) {
+  // a range without a finite length has no limits (the scale set from
+  // them is refused); one that no integer counts keeps its own
+  float span = std::fabs(*high - *low);
+  if (!std::isfinite(span) || !std::isfinite(freq)) {
+    *low = *high = NAN;
+    return;
+  }
+  if (!(span < 1e15f) || !(std::fabs(freq) * span < 1e15f)) return;
   long c = (long)(std::fabs(*high - *low) + 0.99f);
   if (freq > 1 && *count > c) {
     long k = std::max(1L, (long)(freq * (*high - *low) / (float)*count + 0.5f));

@@ -55,6 +55,13 @@ void be16(unsigned char *p, int v) {
   p[1] = static_cast<unsigned char>(v);
 }
 
+// The writer's state: how many observations written last were all blanks
+// (the file does not hold its number of observations, and such ones at its
+// end cannot be told from the blank fill of its last record).
+struct xpt_wstate {
+  int64_t trailing_blank;
+};
+
 int nlng(const dict_var *v) {
   if (v->stype != 1) return 8;
   int w = v->print_width ? v->print_width : 1;
@@ -116,6 +123,7 @@ int wr_sasdict(td *t) {
   if (io_spool_unseekable(t->fp.out) != 0)
     put_err_ext(t, "Cannot write %s: it cannot be positioned, and no temporary file to gather the SAS transport "
                 "file in could be made: %s", t->fp.out->name.c_str(), strerror(errno));
+  t->fp.fmt_wstate = Pool_alloc(t, sizeof(xpt_wstate), 1, -1);
   std::string stamp = sas_time();
   std::string member;
   {
@@ -174,13 +182,21 @@ int wr_sasdict(td *t) {
 }
 
 int wr_sasrec(td *t) {
+  bool blank = true, any = false;
   for (dict_var *v = t->fp.dict; v; v = v->next) {
     if (!v->selected) continue;
+    any = true;
     const char *slot = t->fp.rec + v->offset;
     if (v->stype == 1) {
-      put_text(t, v->miss ? "" : std::string(slot, strnlen(slot, v->slot_width)), static_cast<size_t>(nlng(v)));
+      std::string text = v->miss ? "" : std::string(slot, strnlen(slot, v->slot_width));
+      if (blank) {
+        size_t w = std::min(text.size(), static_cast<size_t>(nlng(v)));
+        blank = text.find_first_not_of(' ') >= w;
+      }
+      put_text(t, text, static_cast<size_t>(nlng(v)));
       continue;
     }
+    blank = false;  // a number, or the letter of a missing one
     unsigned char b[8] = {0};
     if (v->miss) {
       b[0] = v->miss == 1 ? '.' : v->miss <= 28 ? static_cast<unsigned char>(v->miss + 63) : '_';
@@ -205,10 +221,22 @@ int wr_sasrec(td *t) {
     }
     put_bytes(t, b, 8);
   }
+  if (auto *s = static_cast<xpt_wstate *>(t->fp.fmt_wstate)) s->trailing_blank = blank && any ? s->trailing_blank + 1 : 0;
   return (t->fp.out->error & 1) ? -1 : 0;
 }
 
 int close_sas(td *t) {
+  auto *s = static_cast<xpt_wstate *>(t->fp.fmt_wstate);
+  if (s && s->trailing_blank > 0) {
+    char m[600];
+    snprintf(m, sizeof m,
+             " The last %lld observation(s) written to %s are all blank; a SAS transport file does not hold its "
+             "number of observations, and readers that take trailing blanks for the fill of the last record read "
+             "that many fewer.",
+             static_cast<long long>(s->trailing_blank), t->out_path.c_str());
+    info_msg(t, 16, "WARNING:", m);
+    s->trailing_blank = 0;
+  }
   pad_record(t);
   return (t->fp.out->error & 1) ? -1 : 0;
 }

@@ -352,7 +352,8 @@ void DQKProcFile::initRead() {
     if (n < 0) {
       const char *m = DCV_GetErrorMsg(m_envHandle);
       const char *t = m && *m ? m : "error reading data dictionary";
-      if (isDatabaseType())
+      // (the library's message names the file itself)
+      if (isDatabaseType() || (m_fileName && *m_fileName && strstr(t, m_fileName)))
         setError(t);
       else
         setError(t, m_fileName);

@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
 
 #include "dbglue.h"
 
@@ -215,17 +218,46 @@ __attribute__((visibility("default"))) void closer(td *t) {
   free_tables(t->db_in);
 }
 
+// SQLite takes column names that differ only in ASCII case for one name: two
+// such selected variables are said by name (false) before anything is made.
+bool names_distinct(td *t) {
+  std::unordered_map<std::string, const char *> seen;
+  for (dict_var *v = t->fp.dict; v; v = v->next) {
+    if (!v->selected) continue;
+    std::string key = v->name;
+    for (char &ch : key)
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    auto [at, fresh] = seen.emplace(key, v->name);
+    if (!fresh) {
+      snprintf(t->db_msg, sizeof t->db_msg,
+               "Cannot create the table: the variables %s and %s differ only in case, "
+               "which the database takes for one column name",
+               at->second, v->name);
+      return false;
+    }
+  }
+  return true;
+}
+
 // The output: the database file is the output path, the table parameter 5
-// of the output side (the name "data" when absent).
+// of the output side (the name "data" when absent).  A database file this
+// call made is removed again when the table cannot be made in it.
 __attribute__((visibility("default"))) int wdict(td *t) {
   db_side *s = t->db_out;
   conn *c = conn_of(s);
   close_conn(c);
+  if (!names_distinct(t)) return -1;
+  struct stat before;
+  const bool made = stat(t->out_path.c_str(), &before) != 0;
+  auto fail = [&]() {
+    close_conn(c);
+    if (made) unlink(t->out_path.c_str());
+    return -1;
+  };
   if (sqlite3_open_v2(t->out_path.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
       SQLITE_OK) {
     snprintf(t->db_msg, sizeof t->db_msg, "Cannot open database: %s", t->out_path.c_str());
-    close_conn(c);
-    return -1;
+    return fail();
   }
   const char *table = db_get_parm(t, 2, 5, 0);
   if (!table) table = "data";
@@ -240,13 +272,14 @@ __attribute__((visibility("default"))) int wdict(td *t) {
   }
   create += ")";
   insert += ")";
-  // An existing table: option 75 appends to it; otherwise the client's
+  // An existing table (its name in any case, as SQLite compares table
+  // names): option 75 appends to it; otherwise the client's
   // overwrite callback (kind 1) decides whether it is replaced, and without
   // one the table is kept and the creation fails.
   bool exists = false;
   sqlite3_stmt *q = nullptr;
-  if (sqlite3_prepare_v2(c->db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1, &q, nullptr) ==
-      SQLITE_OK) {
+  if (sqlite3_prepare_v2(c->db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE", -1,
+                         &q, nullptr) == SQLITE_OK) {
     sqlite3_bind_text(q, 1, table, -1, SQLITE_TRANSIENT);
     exists = sqlite3_step(q) == SQLITE_ROW;
   }
@@ -255,8 +288,7 @@ __attribute__((visibility("default"))) int wdict(td *t) {
   if (exists && !appending) {
     if (!t->query_fn || !(t->query_mask & 1) || t->query_fn(1, table, 0, t->query_user) != 1) {
       snprintf(t->db_msg, sizeof t->db_msg, "Table already exists: %s", table);
-      close_conn(c);
-      return -1;
+      return fail();
     }
     create = "DROP TABLE " + quoted(table) + "; " + create;
   }
@@ -264,8 +296,7 @@ __attribute__((visibility("default"))) int wdict(td *t) {
       (!appending && sqlite3_exec(c->db, create.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) ||
       sqlite3_prepare_v2(c->db, insert.c_str(), -1, &c->stmt, nullptr) != SQLITE_OK) {
     db_error(t, "Cannot create the table", c->db);
-    close_conn(c);
-    return -1;
+    return fail();
   }
   c->n_cols = n;
   return 0;

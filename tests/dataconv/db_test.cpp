@@ -227,3 +227,82 @@ TEST_F(DbTest, DelimitedInputHasNoMembers) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string file_bytes(const std::string &p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// Names that differ only in case are one column name to SQLite: the table is
+// refused before a database file is made, naming both variables, and an
+// existing database is left byte for byte as it was.
+TEST_F(DbTest, NamesDifferingOnlyInCaseAreRefusedBeforeTheFileIsMade) {
+  std::string p = dir + "/dup.csv";
+  std::ofstream(p) << "id,Age,name,AGE\n1,2,a,3\n";
+  std::string out = dir + "/new.db";
+  std::string before = file_bytes(db);
+  for (const std::string &target : {out, db}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(DCV_OpenInputFile(h, 18, p.c_str()), 0) << DCV_GetErrorMsg(h);
+    ASSERT_EQ(DCV_ReadDict(h), 4);
+    DCV_SelectAllVars(h);
+    DCV_DBSetParm(h, 2, 5, "dup");
+    EXPECT_EQ(DCV_OpenOutFile(h, 44, target.c_str()), -1);
+    std::string m = DCV_GetErrorMsg(h);
+    EXPECT_NE(m.find("Age"), std::string::npos) << m;
+    EXPECT_NE(m.find("AGE"), std::string::npos) << m;
+    EXPECT_NE(m.find("differ only in case"), std::string::npos) << m;
+    DCV_CloseFiles(h);
+  }
+  struct stat st;
+  EXPECT_NE(stat(out.c_str(), &st), 0) << "an empty database was left behind";
+  EXPECT_EQ(file_bytes(db), before);
+  // with one of the two left out the table is written
+  ASSERT_EQ(DCV_OpenInputFile(h, 18, p.c_str()), 0);
+  ASSERT_EQ(DCV_ReadDict(h), 4);
+  DCV_SelectAllVars(h);
+  DCV_SetVarSelect(h, 3, 0);
+  ASSERT_EQ(DCV_OpenOutFile(h, 44, out.c_str()), 0) << DCV_GetErrorMsg(h);
+  EXPECT_EQ(DCV_TransferAllRecords(h), 1);
+  EXPECT_EQ(DCV_CloseFiles(h), 0);
+  EXPECT_EQ(run("/usr/bin/python3 -c \"import sqlite3; print(sqlite3.connect('" + out +
+                "').execute('SELECT * FROM dup').fetchall())\""),
+            "[(1, 2, 'a')]\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A table named as an existing one but in other case is that table to
+// SQLite: appending (option 75) adds to it, and without an overwrite
+// answer it is kept with "Table already exists".
+TEST_F(DbTest, ATableNamedInOtherCaseIsTheExistingOne) {
+  std::string p = dir + "/t.csv";
+  std::ofstream(p) << "name,age,score\nDee,40,1.5\n";
+  for (int append : {1, 0}) {
+    SCOPED_TRACE(append);
+    ASSERT_EQ(DCV_OpenInputFile(h, 18, p.c_str()), 0);
+    ASSERT_EQ(DCV_ReadDict(h), 3);
+    DCV_SelectAllVars(h);
+    DCV_DBSetParm(h, 2, 5, "PEOPLE");
+    DCV_SetOption(h, 75, append, nullptr);
+    if (append) {
+      ASSERT_EQ(DCV_OpenOutFile(h, 44, db.c_str()), 0) << DCV_GetErrorMsg(h);
+      EXPECT_EQ(DCV_TransferAllRecords(h), 1);
+      EXPECT_EQ(DCV_CloseFiles(h), 0);
+    } else {
+      EXPECT_EQ(DCV_OpenOutFile(h, 44, db.c_str()), -1);
+      EXPECT_EQ(std::string(DCV_GetErrorMsg(h)), "Table already exists: PEOPLE");
+      DCV_CloseFiles(h);
+    }
+  }
+  EXPECT_EQ(run("/usr/bin/python3 -c \"import sqlite3; c = sqlite3.connect('" + db +
+                "'); print(c.execute('SELECT count(*) FROM people').fetchone()[0], "
+                "[r[0] for r in c.execute(\\\"SELECT name FROM sqlite_master WHERE type='table'\\\")])\""),
+            "4 ['people', 'towns']\n");
+}
+
+}  // namespace

@@ -134,7 +134,8 @@ TEST_F(Db, Failures) {
   // field lengths that disagree with the record length
   std::string bad = t;
   bad[10] = 9;
-  EXPECT_EQ(read(3, file("bad.dbf", bad)), (std::vector<std::string>{"dict Inconsistency in dBASE header"}));
+  EXPECT_EQ(read(3, file("bad.dbf", bad)),
+            (std::vector<std::string>{"dict Inconsistency in dBASE header (file: " + file("bad.dbf", bad) + ")"}));
   std::string odd = db3({{"A", 'Q', 3, 0}}, {"  12"});
   EXPECT_EQ(read(3, file("odd.dbf", odd)).front().substr(0, 4), "dict");
 }

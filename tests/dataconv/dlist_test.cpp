@@ -94,11 +94,11 @@ TEST_F(DataList, Reader) {
       {"inline data", 53, "VARIABLES\n a 1-2\n b 3-4\nDATA\n1234\n5678\n", "", {}, {"a:1:2 b:1:2", "12|34", "56|78"}},
       {"first line", 46, "VARIABLES\n a 1-2\nFIRST LINE 3\n", "xx\nyy\n11\n22\n", {}, {"a:1:2", "11", "22"}},
       {"a field cut to its line", 46, "VARIABLES\n s 1-6 (A)\n", "abcdefgh\nxy\n", {}, {"s:2:6", "abcdef", "xy"}},
-      {"unknown command", 46, "VARIABLES\n a 1-2\nBOGUS x\n", "", {}, {"Parse Error at line 3 - Cannot understand word: BOGUS"}},
+      {"unknown command", 46, "VARIABLES\n a 1-2\nBOGUS x\n", "", {}, {"Parse Error at line 3 - Cannot understand word: BOGUS (file: @)"}},
       {"columns missing", 46, "VARIABLES\n a (F2)\n", "", {},
-       {"Schema Error at line 2 - expecting column specification - read: "}},
+       {"Schema Error at line 2 - expecting column specification - read: (file: @)"}},
       {"bad name", 46, "VARIABLES\n 9a 1-2\n", "", {}, {""}},
-      {"bad delimiter", 46, "FORMAT DELIMITED PIPES\n", "", {}, {"Do not recognize delimiter 'PIPES;"}},
+      {"bad delimiter", 46, "FORMAT DELIMITED PIPES\n", "", {}, {"Do not recognize delimiter 'PIPES; (file: @)"}},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -114,7 +114,11 @@ TEST_F(DataList, Reader) {
       ASSERT_EQ(got.size(), 1u);
       EXPECT_NE(got[0].find("should start with a letter"), std::string::npos) << got[0];
     } else {
-      EXPECT_EQ(got, c.want);
+      // an error names the schema file (@ in the table)
+      std::vector<std::string> want = c.want;
+      for (auto &w : want)
+        if (size_t at = w.find("(file: @)"); at != std::string::npos) w.replace(at + 7, 1, sch);
+      EXPECT_EQ(got, want);
     }
     DCV_CloseFiles(h);
   }

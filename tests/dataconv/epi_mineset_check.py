@@ -108,7 +108,7 @@ check('epi prompt is the label', subprocess.run([DCVCONV, '32', write('c.rec', e
       'Answer')
 for typ in (4, 8, 13, 99):
     check('epi type %d refused' % typ, run('32', write('c.rec', epi([('X', typ, 2)], [])))[2],
-          'error dict -1 unrecognized type in epi-info file')
+          'error dict -1 unrecognized type in epi-info file (file: %s)' % os.path.join(tmp, 'c.rec'))
 check('epi count not positive', run('32', write('c.rec', '0\r\n'))[2].startswith('error dict'), True)
 # a record of exactly 78 characters is written as one line ending in "!"
 out = os.path.join(tmp, 'w78.rec')
@@ -168,11 +168,11 @@ out = os.path.join(tmp, 'nl2')
 subprocess.run([DCVCONV, '-x', '34:' + out, '34', os.path.join(tmp, 'nl.schema')], capture_output=True)
 check('mineset escapes undone', run('34', os.path.join(tmp, 'nl.schema'))[1], [[('0', 'one\\ntwo\\\\\\tx'), ('0', '1')]])
 check('mineset escapes written', open(out + '.data').read(), 'one\\ntwo\\\\\\tx\t1\n')
-check('mineset enum refused', mineset('input {\n\tenum e;\n}\n', '')[2], 'error dict -1 Feature not supported: enum')
-check('mineset arrays refused', mineset('input {\n\tint a[3];\n}\n', '')[2], 'error dict -1 Arrays not supported')
+check('mineset enum refused', mineset('input {\n\tenum e;\n}\n', '')[2], 'error dict -1 Feature not supported: enum (file: %s)' % os.path.join(tmp, 'm.schema'))
+check('mineset arrays refused', mineset('input {\n\tint a[3];\n}\n', '')[2], 'error dict -1 Arrays not supported (file: %s)' % os.path.join(tmp, 'm.schema'))
 write('m.schema', 'input {\n\tint a;\n}\n')
 os.remove(os.path.join(tmp, 'm.data'))
-check('mineset data file missing', run('34', os.path.join(tmp, 'm.schema'))[2], 'error dict -1 Cannot open data file: ' + os.path.join(tmp, 'm.data'))
+check('mineset data file missing', run('34', os.path.join(tmp, 'm.schema'))[2], 'error dict -1 Cannot open data file: %s (file: %s)' % (os.path.join(tmp, 'm.data'), os.path.join(tmp, 'm.schema')))
 
 for f in failures:
     print(f)

@@ -162,7 +162,8 @@ for label, data, code in (('signature', b'\0\0\xab\xff' + whole[4:], 2), ('cut i
     out = subprocess.run([DCVCONV, '35', p], capture_output=True, text=True).stdout
     check('jmp refused: ' + label, out, 'error dict -1 JMP table %s \nReading JMP table (dictionary error) was stopped '
           'because of the error (%d).\nPlease email a complete description of your problem to technical support.\n' % (p, code))
-check('jmp version 1', run('35', write('v1.jmp', jmp_table(cols, 3, version=1)))[2], 'error dict -1 JMP version 1 not supported')
+v1 = write('v1.jmp', jmp_table(cols, 3, version=1))
+check('jmp version 1', run('35', v1)[2], 'error dict -1 JMP version 1 not supported (file: %s)' % v1)
 # a string declared 300 wide is written with room 255
 wide = os.path.join(tmp, 'wide.jmp')
 check('jmp 300 wide', convert('n,s\n1,%s\n2,%s\n' % ('w' * 300, 'v' * 300), 35, wide).splitlines()[-1], 'wrote 2')
@@ -265,7 +266,8 @@ for label, data, msg in (
         ('column beyond the file', mtw_fixed([mcol(1, 0, b'A       ', struct.pack('<3f', 1, 2, 3))])[:-4],
          'Warning: Minitab Worksheet is corrupt!'),
         ('empty', mtw_fixed([]), 'Error: Minitab Worksheet is empty!')):
-    check('mtw refused: ' + label, run('37', write('bad.mtw', data))[2], 'error dict -1 ' + msg)
+    bad = write('bad.mtw', data)
+    check('mtw refused: ' + label, run('37', bad)[2], 'error dict -1 %s (file: %s)' % (msg, bad))
 
 for f in failures:
     print(f)

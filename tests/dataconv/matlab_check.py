@@ -69,7 +69,7 @@ sio.savemat(p("a3.mat"), {"b": np.zeros((2, 2, 2))})
 check("2-by-2-by-2 refused", read(p("a3.mat"))[0].startswith("error") and "two dimensional" in read(p("a3.mat"))[0],
       True)
 sio.savemat(p("sp4.mat"), {"s": sp.csc_matrix(np.eye(3))}, format="4")
-check("sparse version 4 refused", read(p("sp4.mat"))[0], "error dict -1 Unsupported Numeric Type")
+check("sparse version 4 refused", read(p("sp4.mat"))[0], "error dict -1 Unsupported Numeric Type (file: %s)" % p("sp4.mat"))
 
 # Big-endian version 4: type word M=1 (big-endian IEEE), O=0, P=0, T=0.
 v = np.array([[1.5, -2.0], [3.0, 4.25], [5.0, 6.0]])

@@ -119,9 +119,9 @@ for label, cards, msg in (('first record', None, 'error dict -1 Error reading di
                           ('width 0', [t_card(1, 1, 0)], 'error dict -1 Invalid OSIRIS dictionary: variable 1 has column 1 and width 0'),
                           ('33 responses', [t_card(1, 1, 1, responses=33)], 'error dict -1 Internal error too many responses')):
     data = struct.pack('>i', 2) + bytes(76) if cards is None else dictionary(cards)
-    check('refused: ' + label, run(write('x.dic', data))[2], msg)
+    check('refused: ' + label, run(write('x.dic', data))[2], msg + ' (file: %s)' % os.path.join(tmp, 'x.dic'))
 os.remove(os.path.join(tmp, 'x.dat'))
-check('no data file', run(write('x.dic', dictionary(CARDS)))[2], 'error dict -1 Cannot open data file: ' + os.path.join(tmp, 'x.dat'))
+check('no data file', run(write('x.dic', dictionary(CARDS)))[2], 'error dict -1 Cannot open data file: %s (file: %s)' % (os.path.join(tmp, 'x.dat'), os.path.join(tmp, 'x.dic')))
 
 for f in failures:
     print(f)

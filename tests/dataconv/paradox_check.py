@@ -133,7 +133,7 @@ cases = (
 )
 for label, data, msg in cases:
     p = write('bad.db', data)
-    check('refused: ' + label, run(p)[2], 'error dict -1 ' + (msg % p if '%s' in msg else msg))
+    check('refused: ' + label, run(p)[2], 'error dict -1 ' + (msg % p if '%s' in msg else msg + ' (file: %s)' % p))
 # more records in the header than the blocks hold: an error, not a read past the end
 dic, rows, end = run(write('short.db', table(FIELDS[:1], [b'a' * 6, b'b' * 6], n_records=5)))
 check('header counts too many records', (len(rows), end), (2, 'end\t-2\t2\tError during reading records from Paradox table '))

@@ -384,7 +384,7 @@ TEST(Transport, RefusedFiles) {
   std::string not_library = ok.substr(0, 0) + header("NAMESTR") + ok.substr(80);
   reader a(not_library);
   EXPECT_EQ(DCV_OpenInputFile(a.h, 12, a.path.c_str()), -1);
-  EXPECT_STREQ(DCV_GetErrorMsg(a.h), "File is not a SAS TRANSPORT file");
+  EXPECT_EQ(std::string(DCV_GetErrorMsg(a.h)), "File is not a SAS TRANSPORT file (file: " + a.path + ")");
   // A library without members has no data set to read.
   reader b(library({}));
   ASSERT_EQ(DCV_OpenInputFile(b.h, 12, b.path.c_str()), 0);

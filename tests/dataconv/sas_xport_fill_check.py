@@ -105,6 +105,26 @@ with tempfile.TemporaryDirectory() as d:
     if dcvconv(path) != first:
         failures.append('two members: first member reads %r' % dcvconv(path))
 
+# The writer: observations at the end of the file that are all blanks
+# cannot be told from the fill of the last record by readers that take
+# trailing blanks for it (readstat drops them), so writing them is said with
+# their count; blank values elsewhere, and missing numbers (".", not
+# blanks), are not.
+import pandas as pd
+with tempfile.TemporaryDirectory() as d:
+    for name, frame, said in (
+            ('last blank', {'s': ['ab', 'cd', '']}, 1),
+            ('two last blank, one inside', {'s': ['', 'ab', '', '   '], 't': ['x', 'y', '', '']}, 2),
+            ('blank inside', {'s': ['ab', '', 'cd']}, 0),
+            ('missing number last', {'s': ['ab', ''], 'x': [1.0, float('nan')]}, 0)):
+        dta, xpt = os.path.join(d, 'in.dta'), os.path.join(d, 'out.xpt')
+        pd.DataFrame(frame).to_stata(dta, write_index=False, version=114)
+        out = subprocess.run([DCVCONV, '-x', '12:' + xpt, '14', dta], capture_output=True, text=True, timeout=30)
+        want = ('The last %d observation(s) written to %s are all blank' % (said, xpt)) if said else None
+        if 'wrote %d' % len(frame['s']) not in out.stdout or (want and want not in out.stderr) or \
+                (not want and 'blank' in out.stderr):
+            failures.append('writer, %s: %r %r' % (name, out.stdout[-80:], out.stderr))
+
 for f in failures[:20]:
     print(f)
 sys.exit(1 if failures else 0)

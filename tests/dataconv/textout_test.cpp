@@ -265,15 +265,19 @@ TEST_F(Out, FixedReader) {
       {"records of a fixed length", "Field1=S,char,20,0,0\n", "abcdefghijklmnopqrstuvwxyz",
        [](int h) { DCV_SetOption(h, 12, 20, nullptr); }, {"abcdefghijklmnopqrst", "uvwxyz"}},
       {"no field line", "[f]\nFiletype=Fixed\n", "x\n", {},
-       {"dict failed: Schema (file layout) is required to read fixed format files"}},
+       {"dict failed: Schema (file layout) is required to read fixed format files (file: @)"}},
       {"bad date order", "Date-Order=XYZ\nField1=S,char,3,0,0\n", "x\n", {},
-       {"dict failed: Invalid date order XYZ"}},
+       {"dict failed: Invalid date order XYZ (file: @)"}},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
     DCV_CloseEnvironment(h);
     h = DCV_OpenEnvironment();
-    EXPECT_EQ(read_fixed(c.schema, c.data, [&] { if (c.setup) c.setup(h); }), c.want);
+    // an error names the data file (@ in the table)
+    std::vector<std::string> want = c.want;
+    for (auto &w : want)
+      if (size_t at = w.find("(file: @)"); at != std::string::npos) w.replace(at + 7, 1, dir + "/f.dat");
+    EXPECT_EQ(read_fixed(c.schema, c.data, [&] { if (c.setup) c.setup(h); }), want);
   }
 }
 

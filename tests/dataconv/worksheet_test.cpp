@@ -506,7 +506,7 @@ TEST(WorksheetXlsx, PackagesReadThroughTheirRelationships) {
                          {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></row>"}});
   reading r4;
   read_file(r4, 54, broken);
-  EXPECT_EQ(r4.msg, "XML error reading worksheet");
+  EXPECT_EQ(r4.msg, "XML error reading worksheet (file: " + broken + ")");
 }
 
 // A stored member whose directory entry claims another size than it holds.
@@ -537,7 +537,7 @@ TEST(WorksheetXlsx, MembersAreReadToTheirRealSize) {
     write_lying_package(path, sheet, c.claimed);
     reading r;
     read_file(r, 54, path);
-    EXPECT_EQ(r.msg, c.message) << c.claimed;
+    EXPECT_EQ(r.msg, std::string(c.message) + " (file: " + path + ")") << c.claimed;
   }
 }
 

@@ -23,6 +23,7 @@
  * integer data into character or complex output.
  */
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <cerrno>
 #include <climits>
@@ -580,16 +581,10 @@ static s_object *do_writeChar(s_object *args, s_evaluator *ev) {
   s_connection *con = open_for(arg(args, 1), false, write_char_con, close_write_char, &opened, ev);
   s_object *nc = coevec(arg(args, 2), S_MODE_INTEGER, 0, 63, ev);
   long m = nc->length < text->length ? nc->length : text->length;
-  long widest = 0;
   for (long i = 0; i < m; i++) {
     if (nc->value.Long[i] == S_INT_NA) S_error("NA found in nchars argument");
     if (nc->value.Long[i] < 0) S_error("negative value, %ld, found in nchars argument", nc->value.Long[i]);
-    if (nc->value.Long[i] > widest) widest = nc->value.Long[i];
   }
-  // The padding block comes from the storage frame, whose allocator answers
-  // a count too large to hold (nchars = 2^53, or 1e300 coerced to the
-  // largest integer, whose + 1 would overflow) with its own error.
-  const char *pad = static_cast<const char *>(S_alloc(widest < LONG_MAX ? widest + 1 : -1, 1, ev));
   s_object *eos = arg(args, 3);
   const char *end = nullptr;
   if (eos && eos != blt_in_NULL && eos->mode != S_MODE_NULL) {
@@ -597,6 +592,27 @@ static s_object *do_writeChar(s_object *args, s_evaluator *ev) {
     end = e->length > 0 && e->value.Char[0] ? e->value.Char[0] : "";
   }
   S_newio_FILE *out = con->wfile;
+  // A regular file is given no more than its file system has room for:
+  // what does not fit is refused before anything is written (nchars = 2^53
+  // would fill the disk, then fail).
+  {
+    unsigned long long total = 0;
+    const unsigned long long per_end = end ? std::strlen(end) + 1 : 0;
+    for (long i = 0; i < m; i++)
+      if (__builtin_add_overflow(total, static_cast<unsigned long long>(nc->value.Long[i]) + per_end, &total))
+        total = ULLONG_MAX;
+    struct stat st;
+    struct statvfs fs;
+    int fd = S_newio_fileno(out);
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fstatvfs(fd, &fs) == 0) {
+      unsigned long long room = static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize;
+      if (total > room)
+        S_error("cannot write %llu characters to the connection: its file system has no room for them", total);
+    }
+  }
+  // The padding is written from one block of NUL bytes, a piece at a time,
+  // however wide it is.
+  static const char pad[1 << 16] = {};
   auto put = [&](const char *p, size_t k) {
     errno = 0;
     if (k > 0 && S_newio_fwrite(p, 1, k, out) != k) S_error("error writing to connection: %s", s_strerror(errno));
@@ -607,7 +623,12 @@ static s_object *do_writeChar(s_object *args, s_evaluator *ev) {
     long w = nc->value.Long[i] < len ? nc->value.Long[i] : len;
     put(s, static_cast<size_t>(w));
     if (end) put(end, std::strlen(end) + 1);
-    put(pad, static_cast<size_t>(nc->value.Long[i] - w));
+    for (long left = nc->value.Long[i] - w; left > 0;) {
+      long k = left < static_cast<long>(sizeof pad) ? left : static_cast<long>(sizeof pad);
+      put(pad, static_cast<size_t>(k));
+      left -= k;
+      if (SignalPending) process_signal();  // a long padding can be interrupted
+    }
   }
   done_with(opened, write_char_con, close_write_char, ev);
   return blt_in_NULL;

@@ -23,6 +23,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -43,6 +44,14 @@
 
 s_int s_warn_about_incomplete_last_line = 0;
 s_connection *cur_con = nullptr;
+
+namespace {
+// Text typed at a terminal without a line end (sent by a first Ctrl-D) was
+// ended by the next Ctrl-D, which the line's read took: that was the end
+// of what scan reads, as a file's end is, and the next line asked for is
+// the end without waiting for a third.
+bool terminal_input_ended = false;
+}  // namespace
 
 namespace line_state {
 
@@ -734,19 +743,29 @@ s_connection *con_setup_input(s_object *obj, int *opened, s_evaluator *ev) {
   buf[4096] = '\n';
   ptr = buf + 4096;
   file_eof = 0;
+  terminal_input_ended = false;
   return con;
 }
 
 int igets(int keep_blank, s_evaluator *ev) {
   for (;;) {
+    if (terminal_input_ended) {  // (its line end was shown as it was read)
+      terminal_input_ended = false;
+      file_eof = 1;
+      return -1;
+    }
+    bool terminal = false;
     if (ev->_cur_interact && ev->_standard_connections[0] && cur_stream == ev->_standard_connections[0]->rfile) {
       char prompt[40];
       std::snprintf(prompt, sizeof prompt, "%ld: ", iitem);
       command_prompt(prompt, ev->_S_stderr);
+      terminal = isatty(0) != 0;
     }
     buf[line_len] = '\n';
     iline++;
     char *line = s_get_line(ev);
+    // (a line read to the input's end leaves no stream to read on)
+    if (terminal && line && cur_stream == nullptr) terminal_input_ended = true;
     if (!line || (exit_on_empty && line[0] == '\n')) {
       file_eof = 1;
       return -1;

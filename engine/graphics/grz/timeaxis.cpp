@@ -23,6 +23,14 @@ S_EXPORT void tsaxpz_(const f_int *side, const float *labline, const float *axli
 
 /* Nice limits of a time range; n is the wanted and then the actual count of intervals. */
 void ztintz_(float *a, float *b, f_int *n, const float *f) {
+  // a range without a finite length has no limits (the scale set from
+  // them is refused); one that no integer counts keeps its own
+  float span = std::fabs(*b - *a);
+  if (!std::isfinite(span) || !std::isfinite(*f)) {
+    *a = *b = NAN;
+    return;
+  }
+  if (!(span < 1e15f) || !(std::fabs(*f) * span < 1e15f)) return;
   long c = (long)(std::fabs(*b - *a) + 0.99f);
   float step;
   if (*f > 1 && c < *n) {
@@ -124,8 +132,11 @@ void tsaxpz_(const f_int *side, const float *labline, const float *axline, const
     static const char months[] = "JanFebMarAprMayJunJulAugSepOctNovDec", letters[] = "JFMAMJJASOND";
     for (float t : at) {
       std::string s;
-      if (*t1 > 0 && *t2 > 0) s = std::to_string((long)(t + 0.01f)) + "\n";
-      long idx = ((long)(t * (float)P + 0.5f)) % P + 1;
+      if (*t1 > 0 && *t2 > 0 && t < 1e15f) s = std::to_string((long)(t + 0.01f)) + "\n";
+      // the period of a time before 0 counts from its year's start, as a
+      // later one does; a time beyond an integer's range takes the first
+      double whole = std::floor((double)(t * (float)P + 0.5f));
+      long idx = std::isfinite(whole) && std::fabs(whole) < 1e15 ? (long)(whole - P * std::floor(whole / P)) + 1 : 1;
       if (P == 4) s += std::to_string(idx) + "Q";
       else if (*width > 4) s += std::string(months + 3 * (idx - 1), 3);
       else s += letters[idx - 1];
@@ -150,11 +161,21 @@ void taxisz_(const f_int *side, const f_int *ticks, const f_int *labels) {
   setaxz_(side, &labline, &axline, &width, &oldadj, &oldsrt);
   float start = AM(G_TSP), end = AM(G_TSP + 1), f = AM(G_TSP + 2);
   long L = (long)(xa ? AM(G_LAB) : AM(G_LAB + 1));
-  float t1 = AM(tk), t2 = AM(tk + 1);
-  f_int k = (f_int)AM(tk + 2);
+  float t1 = AM(tk), t2 = AM(tk + 1), iv = AM(tk + 2);
+  // No ticks without finite limits and a number of intervals: a value
+  // without a number (left by a plot that failed setting up its scale)
+  // has no integer to convert to.
+  if (!std::isfinite(t1) || !std::isfinite(t2) || !std::isfinite(iv) || iv < 0 || iv > 1e15f) {
+    AM(G_SRT) = AM(G_CRT) = oldsrt;
+    zcsizz_();
+    AM(G_ADJ) = oldadj;
+    return;
+  }
+  f_int k = (f_int)iv;
   tsaxpz_(side, &labline, &axline, &t1, &t2, &k, &f, &width, &code);
   float inv = 1 / f;
-  if (*ticks && f >= 0.5f && std::fabs(inv - std::round(inv)) < 1e-4f) {
+  if (*ticks && std::isfinite(f) && f >= 0.5f && std::fabs(inv - std::round(inv)) < 1e-4f && std::isfinite(start * f) &&
+      std::isfinite(end * f) && std::fabs(start * f) < 1e15f && std::fabs(end * f) < 1e15f) {
     float a = start * f, b = end * f;
     long span = (long)(b - a + 0.5f), step = 0;
     long t = (long)(f + 0.5f);

@@ -5,6 +5,7 @@
  * (ztslin_) draw each series with its type, character, line type and colour
  * taken in rotation, and chain to axes when asked for the extras.
  */
+#include <cmath>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -68,6 +69,10 @@ f_int ztsplo_(f_int *w) {
     plot::Vec v;
     float tsp[3];
     series(e, &v, tsp);
+    // times single precision cannot hold (their coercion left them missing)
+    // would leave the axis the limits it starts the search with
+    if (!std::isfinite(tsp[0]) || !std::isfinite(tsp[1]) || !std::isfinite(tsp[2]) || !(tsp[2] > 0))
+      return f.error("Time-series parameters beyond single precision");
     float a, b;
     f_int n = (f_int)v.n();
     narang_(v.r(), &n, &a, &b);

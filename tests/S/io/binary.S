@@ -73,10 +73,18 @@ readChar("c2", c(2, 4, 1))
 readChar("c2", c(0, 3, 10))
 writeChar("a", "c3", NA)
 writeChar("a", "c3", -1)
-# padding beyond any memory is refused, and nothing is written
+# padding beyond what the file system holds is refused, and nothing is written
 writeChar("a", "c3", 2^53)
 writeChar("a", "c3", 1e300)
 od("c3")
+# padding is written a piece at a time from one small block: 10^10
+# characters (beyond options("object.size")) are written, and a padding
+# of two pieces and more gives every byte
+writeChar("a", "/dev/null", 1e10)
+writeChar("ab", "c5", 2^17 + 5, eos = "x")
+as.numeric(readLines(pipe("wc -c < c5")))
+readLines(pipe("od -An -tx1 -N 6 c5"))
+readLines(pipe("tr -d '\\000' < c5"))
 readChar("c2", c(1, NA))
 # a connection given by name is closed again; an open one keeps its place
 f <- file("d3", "rb")

@@ -131,6 +131,13 @@ cases = [
     # readline() takes such text as its line; the session goes on
     ('readline, no line end', [(b'> ', b'readline("name? ")\n'), (b'\r\nname? ', b'bob\x04'), (b'bob', b'\x04'),
                                (b'[1] "bob"\r\n> ', b'\x04')], b'name? bob\r\n[1] "bob"\r\n> \r\n'),
+    # so does scan(): the values typed before the first Ctrl-D are read, the
+    # second ends what it reads, as a file's end does (it took a third)
+    ('scan, no line end', [(b'> ', b'x <- scan()\n'), (b'1: ', b'1 2\x04'), (b'1 2', b'\x04'),
+                           (b'\r\n> ', b'x\n'), (b'[1] 1 2\r\n> ', b'\x04')], b'1: 1 2\r\n> x\r\n[1] 1 2\r\n> \r\n'),
+    ('scan, a line then no line end', [(b'> ', b'x <- scan()\n'), (b'1: ', b'1 2\n'), (b'3: ', b'3\x04'),
+                                       (b'3: 3', b'\x04'), (b'\r\n> ', b'x\n'), (b'[1] 1 2 3\r\n> ', b'\x04')],
+     b'3: 3\r\n> x\r\n[1] 1 2 3\r\n> \r\n'),
 ]
 for name, keys, tail in cases:
     with tempfile.TemporaryDirectory() as work:

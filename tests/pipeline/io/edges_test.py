@@ -290,7 +290,7 @@ for ftype, whole, cut, detail in [
 # too ("EOF inside string").  In the lines the dictionary reads, and after.
 for name, text, err in [
         ("in the dictionary's lines", 'a,b\n1,"x\n2,y\n3,z\n',
-         "A quoted field has no closing quote: the file ends inside it: {p}"),
+         "A quoted field has no closing quote: the file ends inside it (file: {p})"),
         ("after them", "a,b\n" + "".join(f"{i},w\n" for i in range(40)) + '40,"x\n41,y\n',
          "execute: error on read record: A quoted field has no closing quote: the file ends inside it")]:
     p = t.path("unbalanced.csv")
