@@ -443,6 +443,7 @@ template <class F> void guarded_exit_action(long n, F &&run, s_evaluator *ev) {
           set_frame(r, ev);
           run_unwind_exit_actions(r, ev);
           eval_clear(r, ev);
+          deref_frame_object(r, fo, ev);
           clear_alloc(r, ev);
           *fo = *blt_in_NULL;
           fo->frame = nullptr;
