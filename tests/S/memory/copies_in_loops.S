@@ -198,3 +198,16 @@ keep <- function() {
     list(v, r)
 }
 keep()
+# a list of string constants kept its components' headers a pass (89
+# bytes each); the constants stay as the code wrote them
+y4 <- function(n, size) { s <- size(); for (i in 1:n) x <- list("a", c("b", "c"), a = "q"); size() - s }
+y5 <- function(n, size) { v <- "p"; s <- size(); for (i in 1:n) x <- list(v, "q"); size() - s }
+c(grown(y4) < 4, grown(y5) < 4)
+fc <- function() {
+    for (i in 1:3) { x <- list("a", c("b", "c"), a = "q"); if (i == 2) k <- x }
+    x[[1]][1] <- "z"; x[[2]][2] <- "y"; k$a <- "w"
+    g <- function() list("a", TRUE)
+    r <- g(); r[[1]] <- paste(r[[1]], "b")
+    list(x, k, r, g(), list("a", c("b", "c"), a = "q"))
+}
+fc()
