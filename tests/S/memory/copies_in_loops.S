@@ -211,3 +211,14 @@ fc <- function() {
     list(x, k, r, g(), list("a", c("b", "c"), a = "q"))
 }
 fc()
+# a tagged actual whose value was just computed took a copy of the value's
+# header for its tag, and left the header itself a pass (89 bytes)
+y6 <- function(n, size) { s <- size(); for (i in 1:n) x <- list(a = i + 1, b = i); size() - s }
+y7 <- function(n, size) { s <- size(); for (i in 1:n) x <- list(a = paste("a", i), 2); size() - s }
+c(grown(y6) < 4, grown(y7) < 4)
+ft <- function() {
+    for (i in 1:3) { x <- list(a = i + 1, b = paste("p", i), i * 2); if (i == 2) k <- x }
+    y <- c(a = 1 + 1, b = 2 * 3); z <- c(x = sqrt(4)); p <- paste(sep = "-", "a", 1 + 1)
+    list(x, k, y, z, p, names(list(a = 1 + 1, 2 + 2)))
+}
+ft()
