@@ -222,3 +222,16 @@ ft <- function() {
     list(x, k, y, z, p, names(list(a = 1 + 1, 2 + 2)))
 }
 ft()
+# a vector two variables and a list share, passed to a frame that fails
+# (after copies of its own, in a call of its own, in a replacement): a
+# change through each of them afterwards reaches that one alone
+ef2 <- list(function(v) { w <- v; w[2] <- 0; x <- list(v, w); x[[1]][1] <- 5; stop("fails") },
+            function(v) { g <- function(...) list(...); g(v, stop("fails")) },
+            function(v) { sum(v, stop("fails")) }, function(v) { l <- list(a = v); l$a[1] <- stop("fails") })
+shared <- function(ff) {
+    big <- c(1, 2, 3); big2 <- big; l <- list(big)
+    tries <<- 0; retried(ff, big); big[1] <- 10
+    tries <<- 0; retried(ff, big2); big2[2] <- 20; l[[1]][3] <- 30
+    c(big, big2, l[[1]])
+}
+for (f in c(ef, ef2)) print(shared(f))
