@@ -67,20 +67,21 @@ bool absent(const s_object *x) {
 }
 
 // Gives component header h of a new list data of its own when it is a
-// short vector of numbers or logicals whose data no count covers (a
-// constant of the code, TRUE, NA): nothing counts such a header, which
-// then stayed until its frame ended (x <- list(1, 2) in a loop kept two a
-// pass), while one over counted data goes back with its data once the
-// list's last holder lets go of it.
-void own_constant_numbers(s_object *h, s_evaluator *ev) {
+// short vector of numbers, logicals or strings whose data no count covers
+// (a constant of the code, TRUE, NA): nothing counts such a header, which
+// then stayed until its frame ended (x <- list(1, 2) and list("a", "b")
+// in a loop kept two a pass), while one over counted data goes back with
+// its data once the list's last holder lets go of it.  (Strings keep their
+// text: the constant's lasts as long as the code.)
+void own_constant_data(s_object *h, s_evaluator *ev) {
   int m = h->mode;
   long n = h->length;
-  if (!((m >= S_MODE_LOGICAL && m <= S_MODE_NUMERIC) || m == S_MODE_COMPLEX) || h->map || !h->value.Long ||
+  if (!((m >= S_MODE_LOGICAL && m <= S_MODE_CHARACTER) || m == S_MODE_COMPLEX) || h->map || !h->value.Long ||
       n < 1 || n > 16 || (ev->_S_options && ev->_S_options->Check))
     return;
   S_arena *a = s_data_arena(h->value.Long);
   if (!a || a->Type != S_ARENA_TYPE || a->ref_count >= 0) return;
-  size_t width = m == S_MODE_COMPLEX ? 16 : m == S_MODE_SINGLE ? 4 : 8;
+  size_t width = m == S_MODE_COMPLEX ? 16 : m == S_MODE_SINGLE ? 4 : m == S_MODE_CHARACTER ? sizeof(char *) : 8;
   void *data = S_alloc_values_u(m, n, ev);
   std::memcpy(data, h->value.Long, width * static_cast<size_t>(n));
   h->value.Long = static_cast<s_int *>(data);
@@ -402,7 +403,7 @@ s_object *S_list(s_object *call, s_object *arglist, s_evaluator *ev) {
     h->Type = S_HDR_ORDINARY;
     h->frame = nullptr;
     h->name = tag_of(a)[0] ? a->name : nullptr;
-    if (index != 2) own_constant_numbers(h, ev);
+    if (index != 2) own_constant_data(h, ev);
     r->value.tree[k++] = h;
   }
   r->length = k;

@@ -130,7 +130,7 @@ inline bool last_list_reference(const s_object *h) {
  * either case: a loop that binds a name to data others hold would otherwise
  * keep one header per pass.  `plain`: the storage is not being checked, so
  * the counts may be worked here. */
-inline void drop_slot_value(s_object *old, s_object *fo, bool plain, s_evaluator *ev) {
+inline void drop_slot_value(s_object *old, s_object *fo, s_object *stored, bool plain, s_evaluator *ev) {
   if (S_arena *a = plain ? plain_arena(old) : nullptr) {
     if (a->ref_count > 1) {
       a->ref_count--;
@@ -146,7 +146,14 @@ inline void drop_slot_value(s_object *old, s_object *fo, bool plain, s_evaluator
   /* A list whose last reference goes takes its components' counts with it
    * (storing it counted them), and those nothing else holds go back with
    * it.  While others still hold the list, the counts stay theirs. */
-  if (s_has_counted_data(old)) decr_ref_count(old, last_list_reference(old) ? 1 : 0, fo, ev);
+  if (s_has_counted_data(old)) {
+    if (!last_list_reference(old))
+      decr_ref_count(old, 0, fo, ev);
+    else if (plain)
+      s_release_slot_list(old, fo, stored, ev);
+    else
+      decr_ref_count(old, 1, fo, ev);
+  }
   if (old->Type != S_HDR_FREED) free_header(old, ev);
 }
 
@@ -171,7 +178,7 @@ inline __attribute__((always_inline)) void let_go_of_slot(s_object *old, s_objec
    * their storage frame. */
   if (__builtin_expect(old->mode == S_MODE_FUNCTION, 0) && s_running_function(old, ev)) return;
   if (old->frame == fo)
-    drop_slot_value(old, fo, plain, ev);
+    drop_slot_value(old, fo, stored, plain, ev);
   else if (old->frame == cons_frame)
     free_own_permanent_header(old, ev);
 }

@@ -443,6 +443,7 @@ template <class F> void guarded_exit_action(long n, F &&run, s_evaluator *ev) {
           set_frame(r, ev);
           run_unwind_exit_actions(r, ev);
           eval_clear(r, ev);
+          deref_frame_object(r, fo, ev);
           clear_alloc(r, ev);
           *fo = *blt_in_NULL;
           fo->frame = nullptr;
@@ -569,6 +570,11 @@ void do_stop(long status, s_evaluator *ev) {
       run_unwind_exit_actions(r, ev);
       if (r == 1) break;
       eval_clear(r, ev);
+      // The frame's variables let go of what they hold, as when a call
+      // returns: kept, the counts they put on a caller's data made the
+      // caller's next change copy it (a whole vector passed to a function
+      // that failed, copied at the next big[1] <- 1).
+      deref_frame_object(r, fo, ev);
       clear_alloc(r, ev);
       *fo = *blt_in_NULL;
       fo->frame = nullptr;

@@ -109,8 +109,9 @@ void too_deep(s_evaluator *ev) {
       S_newio_fflush(S_newio_stderr);
     }
     eval_clear(r, ev);
-    clear_alloc(r, ev);
     s_object *f = s_frame_obj(ev, r);
+    deref_frame_object(r, f, ev);  // the counts on older frames' data go, as at a return
+    clear_alloc(r, ev);
     *f = *blt_in_NULL;
     f->frame = nullptr;
     ev->_Frames->length = r - 1;

@@ -674,10 +674,13 @@ static inline __attribute__((always_inline)) s_object *held_slot(s_object *v, s_
 /* True when v, an argument's value, is a new temporary whose header nothing
  * else knows (an operator's or a closure's new value): no frame object
  * holds it, nothing counts its data (permanent data never qualifies), and
- * it is an ordinary header already named as the slot would name it. */
+ * it is an ordinary header already named as the slot would name it, or
+ * named nothing yet (the slot of a tagged actual names it: a copy of its
+ * header for the tag left the header itself behind, list(a = i + 1) in a
+ * loop one a pass). */
 static inline bool unheld_temporary(const s_object *v, const s_object *slot) {
   if (v->frame || v->Type != S_HDR_ORDINARY || v->map || !s_has_counted_data(v)) return false;
-  if (v->name != (slot->name ? slot->name : Empty_name->text)) return false;
+  if (v->name != (slot->name ? slot->name : Empty_name->text) && v->name && v->name[0]) return false;
   S_arena *a = s_data_arena(v->value.Long);
   return a && a->Type == S_ARENA_TYPE && a->ref_count == 0;
 }

@@ -1560,6 +1560,35 @@ inline bool dies_with_frame(const s_object *el, const S_arena *a, long frame, s_
 
 namespace {
 
+// A short list or structure of a slot whose last reference the frame
+// drops: the counts it put on its atomic components' data of other frames
+// (a caller's vector in w <- list(v), a structure's data part shared with
+// an argument) go with it, as a reassignment of the slot takes them.  Kept,
+// they made the caller's next change of that vector copy it.  The frame's
+// own data is left to the release of its storage; a longer list is left as
+// it is (the walk would cost each call that closes over a long list).
+__attribute__((noinline)) void drop_component_counts(s_object *el, long frame) {
+  constexpr long most = 64;
+  if (el->length > most) return;
+  for (long k = 0; k < el->length; k++) {
+    s_object *c = el->value.tree[k];
+    if (!c || c->frame == cons_frame || c->map || !c->value.Long) continue;
+    unsigned mode = static_cast<unsigned>(c->mode);
+    if (mode > 20u || !((S_ATOMIC_MODE_BITS >> mode) & 1u) || !((S_COUNTED_MODE_BITS >> mode) & 1u)) continue;
+    S_arena *ca = s_data_arena(c->value.Long);
+    if (!ca || ca->Type != S_ARENA_TYPE || ca->frame == frame || ca->ref_count <= 0 ||
+        s_deep_shared_count(ca->ref_count))
+      continue;
+    if (--ca->ref_count == 0) c->frame = nullptr;
+  }
+}
+
+// True for a list or structure whose components the frame's slot counts
+// (see drop_component_counts), with count the list's own.
+inline bool counts_components(const s_object *el, long count) {
+  return count == 1 && (el->mode == S_MODE_LIST || el->mode == S_MODE_STRUCTURE) && el->length > 0;
+}
+
 // The references of frame object fo dropped; `closing`: the frame is
 // closing, and its storage is released right after when
 // storage_goes_with_frame says so.
@@ -1598,6 +1627,7 @@ inline __attribute__((always_inline)) void drop_slot_references(long frame, s_ob
         a->ref_count = count - 1;
         tree[i] = unset;
       } else if (direct && count == 1 && a->frame >= 1 && a->frame < frame) {
+        if (counts_components(el, count)) drop_component_counts(el, frame);
         a->ref_count = 0;
         el->frame = nullptr;
         tree[i] = unset;
@@ -1611,6 +1641,7 @@ inline __attribute__((always_inline)) void drop_slot_references(long frame, s_ob
         // permanent data: decr_ref_count would leave it as it is
         tree[i] = unset;
       } else {
+        if (direct && counts_components(el, count)) drop_component_counts(el, frame);
         decr_ref_count(el, 0, fo, ev);
         tree = fo->value.tree;
         len = fo->length;

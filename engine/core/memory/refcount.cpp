@@ -406,6 +406,69 @@ void decr_in_frame(s_object *h, int depth, s_object *frame, s_evaluator *ev) {
   do_decr_ref_count(h, depth, frame, 1, 0, ev);
 }
 
+namespace {
+// Whether header el, not c, counts block a directly.
+inline bool counts_block(const s_object *el, const S_arena *a) {
+  return el && el != unset_variable && !el->map && el->frame != cons_frame && s_has_counted_data(el) &&
+         s_data_arena(el->value.Long) == a;
+}
+
+// The references on block a that the slots of frame object fo and the
+// components of the list `now` (the value just stored in one of them) hold
+// through headers other than c; -1 when one of them is c.  Any it does not
+// see (a list in another slot holding the data) only make it short.
+long other_refs(const S_arena *a, const s_object *c, const s_object *fo, const s_object *now) {
+  long k = 0;
+  for (long i = 0; i < fo->length; i++) {
+    const s_object *el = fo->value.tree[i];
+    if (el == c) return -1;
+    if (counts_block(el, a)) k++;
+  }
+  if (now && (now->mode == S_MODE_LIST || now->mode == S_MODE_STRUCTURE) && now->value.tree && !now->map)
+    for (long i = 0; i < now->length; i++) {
+      const s_object *el = now->value.tree[i];
+      if (el == c) return -1;
+      if (counts_block(el, a)) k++;
+    }
+  return k;
+}
+}  // namespace
+
+void s_release_slot_list(s_object *old, s_object *fo, s_object *now, s_evaluator *ev) {
+  // The components to look at again: atomic ones whose data others count
+  // too (those the list alone counts go back with it already), each met
+  // once in the list.
+  constexpr long most = 16;
+  s_object *shared[most];
+  long n = 0;
+  if (old->length <= most && fo && fo->value.tree && !check_on(ev)) {
+    for (long i = 0; i < old->length; i++) {
+      s_object *c = old->value.tree[i];
+      if (!c || c->frame != fo || c->Type != S_HDR_ORDINARY || c->map || !s_is_atomic_mode(c->mode) ||
+          c->mode == S_MODE_NULL || !s_has_counted_data(c))
+        continue;
+      S_arena *a = s_data_arena(c->value.Long);
+      if (!a || a->Type != S_ARENA_TYPE || a->ref_count < 2 || s_deep_shared_count(a->ref_count)) continue;
+      bool again = false;
+      for (long j = 0; j < i && !again; j++) again = old->value.tree[j] == c;
+      if (!again) shared[n++] = c;
+    }
+  }
+  decr_ref_count(old, 1, fo, ev);
+  // A component header whose data only fo's other variables and the value
+  // stored now still count, each through a header of its own, is the gone
+  // list's alone: whatever else held it would count the data too.  (list(v, w) bound to a name
+  // in a loop kept such a header for each component a pass until the
+  // frame ended.)
+  for (long k = 0; k < n; k++) {
+    s_object *c = shared[k];
+    if (c->Type == S_HDR_FREED || !s_has_counted_data(c)) continue;
+    S_arena *a = s_data_arena(c->value.Long);
+    if (a->Type != S_ARENA_TYPE || a->ref_count < 1 || s_deep_shared_count(a->ref_count)) continue;
+    if (other_refs(a, c, fo, now) == a->ref_count) free_header(c, ev);
+  }
+}
+
 void s_release_replaced(s_object *old, s_object *frame, s_evaluator *ev) {
   // Anything that holds the component counts its data: with the data's
   // count at one (the holder's) the header is the holder's alone.  The

@@ -52,6 +52,11 @@ S_EXPORT void decr_in_frame(s_object *h, int depth, s_object *frame, struct s_ev
  * to an atomic component's data, the data and the component's header go
  * back together (nothing that counts the data points at the header). */
 S_EXPORT void s_release_replaced(s_object *old, s_object *frame, struct s_evaluator *ev);
+/* decr_ref_count(old, 1, fo) of a list or structure whose last reference
+ * a slot of frame object fo lets go of for `now` (null: for nothing): the
+ * headers of its components over data that only fo's other slots and now's
+ * components still count go back with it. */
+void s_release_slot_list(s_object *old, s_object *fo, s_object *now, struct s_evaluator *ev);
 S_EXPORT void do_decr_ref_count(s_object *h, int depth, s_object *frame, int refs,
                                 int free_header, struct s_evaluator *ev);
 S_EXPORT long get_ref_count(s_object *h, struct s_evaluator *ev);

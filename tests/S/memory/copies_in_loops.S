@@ -155,3 +155,83 @@ fa <- function() {
     list(attributes(y), attributes(k), o, z)
 }
 fa()
+# list(v, w) of variables bound to a name kept a header for each component
+# a pass (89 bytes a component until the frame ended)
+y1 <- function(n, size) { v <- c(1, 2); w <- c(3, 4); s <- size(); for (i in 1:n) x <- list(v, w); size() - s }
+y2 <- function(n, size) { v <- c(1, 2); s <- size(); for (i in 1:n) x <- list(a = v, b = v, v); size() - s }
+y3 <- function(n, size) { v <- c("p", "q"); w <- 1:3; s <- size(); i <- 0; while (i < n) { i <- i + 1; x <- list(v, w) }; size() - s }
+c(grown(y1) < 4, grown(y2) < 4, grown(y3) < 4)
+# the values, with copies taken part way, changes through either side,
+# lists made again of the variables changed and of the list's own parts
+fy <- function() {
+    v <- c(1, 2); w <- c(3, 4)
+    for (i in 1:3) { x <- list(v, w); if (i == 2) k <- x; v[1] <- v[1] + 10 }
+    y <- x; y[[1]][2] <- -1; x[[2]][1] <- 0
+    z <- list(v, v); z <- x[1]; z2 <- list(w); z2 <- 0
+    for (i in 1:2) { q <- list(a = v, b = v); q <- q[2] }
+    q$b[1] <- 99
+    u <- list(w); u <- list(u, w); u[[1]][[1]][2] <- -4
+    list(v, w, x, k, y, z, z2, q, u)
+}
+fy()
+# a frame an error left kept the counts its variables held on the caller's
+# data: the caller's next change copied the whole vector (8 MB here); and
+# so did a list or structure a returning function had made of it
+peak <- function() .C("S_tle_mem_tally_report", integer(2), integer(2), as.integer(2))[[2]][1]
+ef <- list(function(v) { w <- v; stop("fails") }, function(v) { w <- list(v); stop("fails") },
+           function(v) { w <- v; attr(w, "a") <- 1; stop("fails") },
+           function(v) { k <- function(u) { z <- u; stop("fails") }; w <- v; k(w) },
+           function(v) { w <- list(a = v, b = 2); 0 }, function(v) { w <- v; attr(w, "a") <- 1; 0 })
+retried <- function(ff, v) { restart(T); tries <<- tries + 1; if (tries < 2) ff(v); 0 }
+changed <- function(ff) {
+    big <- numeric(1e6); big[2] <- 5; retried(ff, big)
+    invisible(.C("S_tle_mem_tally_reset")); s <- peak(); big[1] <- 1
+    c(peak() - s < 1e6, all(big[1:3] == c(1, 5, 0)), length(big) == 1e6)
+}
+for (i in 1:6) { tries <<- 0; print(c(changed(ef[[i]]), tries == 2 - (i > 4))) }
+# what the failed and the returning frames had is as the caller left it
+keep <- function() {
+    v <- c(1, 2, 3); tries <<- 0
+    retried(function(u) { w <- u; w[1] <- -1; l <- list(u); l[[1]][2] <- -2; stop("fails") }, v)
+    h <- function(u) { w <- list(u, u); w[[1]][3] <- 0; w }
+    r <- h(v); v[2] <- 20; r[[2]][1] <- 10
+    list(v, r)
+}
+keep()
+# a list of string constants kept its components' headers a pass (89
+# bytes each); the constants stay as the code wrote them
+y4 <- function(n, size) { s <- size(); for (i in 1:n) x <- list("a", c("b", "c"), a = "q"); size() - s }
+y5 <- function(n, size) { v <- "p"; s <- size(); for (i in 1:n) x <- list(v, "q"); size() - s }
+c(grown(y4) < 4, grown(y5) < 4)
+fc <- function() {
+    for (i in 1:3) { x <- list("a", c("b", "c"), a = "q"); if (i == 2) k <- x }
+    x[[1]][1] <- "z"; x[[2]][2] <- "y"; k$a <- "w"
+    g <- function() list("a", TRUE)
+    r <- g(); r[[1]] <- paste(r[[1]], "b")
+    list(x, k, r, g(), list("a", c("b", "c"), a = "q"))
+}
+fc()
+# a tagged actual whose value was just computed took a copy of the value's
+# header for its tag, and left the header itself a pass (89 bytes)
+y6 <- function(n, size) { s <- size(); for (i in 1:n) x <- list(a = i + 1, b = i); size() - s }
+y7 <- function(n, size) { s <- size(); for (i in 1:n) x <- list(a = paste("a", i), 2); size() - s }
+c(grown(y6) < 4, grown(y7) < 4)
+ft <- function() {
+    for (i in 1:3) { x <- list(a = i + 1, b = paste("p", i), i * 2); if (i == 2) k <- x }
+    y <- c(a = 1 + 1, b = 2 * 3); z <- c(x = sqrt(4)); p <- paste(sep = "-", "a", 1 + 1)
+    list(x, k, y, z, p, names(list(a = 1 + 1, 2 + 2)))
+}
+ft()
+# a vector two variables and a list share, passed to a frame that fails
+# (after copies of its own, in a call of its own, in a replacement): a
+# change through each of them afterwards reaches that one alone
+ef2 <- list(function(v) { w <- v; w[2] <- 0; x <- list(v, w); x[[1]][1] <- 5; stop("fails") },
+            function(v) { g <- function(...) list(...); g(v, stop("fails")) },
+            function(v) { sum(v, stop("fails")) }, function(v) { l <- list(a = v); l$a[1] <- stop("fails") })
+shared <- function(ff) {
+    big <- c(1, 2, 3); big2 <- big; l <- list(big)
+    tries <<- 0; retried(ff, big); big[1] <- 10
+    tries <<- 0; retried(ff, big2); big2[2] <- 20; l[[1]][3] <- 30
+    c(big, big2, l[[1]])
+}
+for (f in c(ef, ef2)) print(shared(f))
