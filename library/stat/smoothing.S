@@ -144,16 +144,23 @@ approx <- function(x, y, xout, method = "linear", n = 50, rule = 1, f = 0)
 .kernel.overflows <- function(h, n, ymax = 1) !(n * 1.1 * max(1, ymax) / h < Inf)
 ksmooth <- function(x, y, kernel = "box", bandwidth = 0.5, x.points, n.points = max(100, length(x)))
 {
-	code <- match(kernel, c("box", "triangle", "parzen", "normal"))
+	code <- if(.atomic.data(kernel)) match(kernel, c("box", "triangle", "parzen", "normal")) else NA
 	if(is.na(code)) stop("kernel must be one of \"box\", \"triangle\", \"parzen\", \"normal\"")
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(!.numeric.data(y)) stop("y must be numeric")
 	if(length(x) != length(y)) stop("x and y must have the same length")
 	if(any(is.na(x)) || any(is.na(y))) stop("missing values are not allowed in x or y")
 	if(!.one.positive(bandwidth)) stop("bandwidth must be positive")
 	if(.kernel.overflows(bandwidth, length(x), max(abs(y))))
 		stop("bandwidth is too small: the kernel's weights (about 1/bandwidth each) overflow")
-	if(missing(x.points)) x.points <- seq(min(x), max(x), length = n.points)
+	if(missing(x.points)) {
+		if(!.one.number(n.points) || n.points < 0 || n.points >= 2^31)
+			stop("n.points must be one number: how many points, 1 or more")
+		x.points <- seq(min(x), max(x), length = n.points)
+	}
 	if(!is.numeric(x.points) || length(x.points) < 1 || any(is.na(x.points)))
 		stop("x.points must be numbers, at least one, none missing")
+	if(any(abs(x.points) == Inf)) stop("x.points must be finite")
 	m <- length(x.points)
 	z <- .Fortran("ksmoreg8", as.double(x), as.double(y), length(x), as.double(x.points),
 		y = double(m), m, as.integer(code), as.double(bandwidth), NAOK = T)
