@@ -583,7 +583,14 @@ s_object *get_arg1(s_evaluator *ev) {
     fix_dotnum(dots, ev);
     return find_local(dot_name(1, ev), nullptr, ev);
   }
-  return find_local(nm(first, ev), nullptr, ev);
+  // The object is the generic's first argument: an error in finding it (an
+  // argument missing with no default) names the generic's call, not the
+  // UseMethod call within it.
+  char *quick = ev->_quick_name;
+  ev->_quick_name = nullptr;
+  s_object *object = find_local(nm(first, ev), nullptr, ev);
+  ev->_quick_name = quick;
+  return object;
 }
 
 /* Opens a frame for a method whose formals differ from the generic's; the
@@ -690,13 +697,7 @@ s_object *do_use_method(s_object *call, s_evaluator *ev) {
     for (long j = 2; j <= nargs; j++) new_call->value.tree[j - 1] = s_el(call, j);
     set_precious(new_call, ev->_Local_data, ev);
   } else {
-    // The object is the generic's first argument: an error in finding it (an
-    // argument missing with no default) names the generic's call, not the
-    // UseMethod call within it.
-    char *quick = ev->_quick_name;
-    ev->_quick_name = nullptr;
     object = get_arg1(ev);
-    ev->_quick_name = quick;
   }
   if (!object) {
     S_warning_ev(ev, "UseMethod() called with no arguments to generic");

@@ -1,0 +1,17 @@
+# Mistyped arguments to the spline bases bs and ns are reported against
+# the call typed, in the function's own words.
+bs(sum)
+bs(y ~ x)
+bs(data.frame(a = 1:3, b = 4:6))
+bs(1:10, df = Inf)
+bs(1:10, df = "4")
+bs(1:10, df = rev(1:10000))
+bs(1:10, intercept = list(1))
+bs(1:10, intercept = quote(f(x)))
+bs(-1)
+bs(rep(2, 5))
+bs(1:10, knots = factor(c(3, 5)))
+ns(sum)
+ns(1:10, intercept = sum)
+ns(1:10, knots = ordered(c(3, 5)))
+ns(matrix(3, 1, 1))

@@ -1,0 +1,18 @@
+# Mistyped arguments to terms.formula and model.frame are reported against
+# the call typed.
+terms.formula(TRUE)
+terms.formula(NA)
+terms.formula(NaN)
+terms.formula(matrix(numeric(0), 0, 0))
+terms.formula(new("timeDate", .Data = list(as.integer(c(3653, 14000)), as.integer(c(1000, 4)))))
+terms.formula(y ~ a + b, abb = factor("a"))
+terms.formula(y ~ a + b, abb = list(a = NULL, b = 1))
+terms.formula(y ~ a + b, abb = "a")
+terms.formula(y ~ a + b, abb = c(alpha = "a", apple = "a"))
+terms.formula(y ~ a + b, neg.out = as.character(NA))
+terms.formula(y ~ a + b, neg.out = sum)
+terms.formula(y ~ a + b, neg.out = matrix("a", 2, 2))
+terms.formula(y ~ a + b, neg.out = logical(0))
+model.frame(NULL)
+model.frame(factor(c("lo", "hi")))
+model.frame.default(quote(y ~ x))
