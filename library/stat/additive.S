@@ -157,7 +157,8 @@ bs <- function(x, df = NULL, knots = NULL, degree = 3, intercept = FALSE,
 .spline.args <- function(x, df, intercept)
 {
 	msg <- if(!.numeric.data(x)) "x must be numeric"
-		else if(!is.null(df) && !.one.number(df)) "df must be one number"
+		else if(!is.null(df) && (!.one.number(df) || abs(df) >= 2^31))
+			"df must be one number, less than 2^31 in size"
 		else if(!.one.flag(intercept)) "intercept must be TRUE or FALSE"
 	if(length(msg)) {
 		frame.attr("name.caller") <- T

@@ -202,7 +202,9 @@ leaps <- function(x, y, int = T, method = "Cp", nbest = 10, tol = 1e-6)
 	ib <- if(.atomic.data(method)) match(method, c("r2", "adjr2", "Cp")) else NA
 	if(is.na(ib)) stop("method must be \"r2\", \"adjr2\" or \"Cp\"")
 	if(!.one.count(nbest, 1)) stop("nbest must be one whole number, 1 or more")
+	# (the routine takes it in single precision)
 	if(!.one.number(tol)) stop("tol must be one number")
+	if(abs(as.single(tol)) == Inf) stop("tol must be below 1e38 in size")
 	z <- cbind(x, y)
 	if(int) for(j in 1:(nv + 1)) z[, j] <- z[, j] - mean(z[, j])
 	a <- t(z) %*% z

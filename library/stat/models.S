@@ -22,9 +22,12 @@ terms.default <- function(x, ...)
 terms.terms <- function(x, ...) x
 terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, data = NULL, ...)
 {
-	# logical values and NaN are constants with no term, an array with an
-	# empty extent has no variable, a value of a class with slots no formula
-	if(is.logical(x) || (is.numeric(x) && any(is.nan(x))) || any(dim(x) == 0) ||
+	# TRUE, FALSE, NA, NaN and Inf alone stand for constants that have no
+	# term, an array of numbers with an empty extent has no variable, and a
+	# value of a class with slots holds no formula
+	if((length(x) == 1 && length(attributes(x)) == 0 && (is.logical(x) ||
+	    (is.numeric(x) && (is.nan(x) || (!is.na(x) && x == Inf))))) ||
+	   (any(dim(x) == 0) && (is.numeric(x) || is.logical(x))) ||
 	   (mode(x) == "list" && length(slotNames(x))))
 		stop("x must be a formula")
 	if(length(abb)) {

@@ -3,6 +3,8 @@
 terms.formula(TRUE)
 terms.formula(NA)
 terms.formula(NaN)
+terms.formula(Inf)
+terms.formula(F)
 terms.formula(matrix(numeric(0), 0, 0))
 terms.formula(new("timeDate", .Data = list(as.integer(c(3653, 14000)), as.integer(c(1000, 4)))))
 terms.formula(y ~ a + b, abb = factor("a"))
