@@ -247,7 +247,8 @@ pks <- function(d, n)
 }
 pks.upper <- function(d, n)
 {
-	if(length(n) != 1 || is.na(n) || n < 1 || n > 1e7 || n != trunc(n))
+	.exact.values(d, "d")
+	if(length(n) != 1 || !(is.numeric(n) || is.logical(n)) || is.na(n) || n < 1 || n > 1e7 || n != trunc(n))
 		stop("n must be a whole number from 1 to 1e7")
 	r <- double(length(d))
 	for(i in seq(along = d))
@@ -256,7 +257,9 @@ pks.upper <- function(d, n)
 }
 pks2 <- function(d, m, n)
 {
-	if(length(m) != 1 || length(n) != 1 || is.na(m) || is.na(n) || m < 1 || n < 1 ||
+	.exact.values(d, "d")
+	if(length(m) != 1 || length(n) != 1 || !(is.numeric(m) || is.logical(m)) ||
+	   !(is.numeric(n) || is.logical(n)) || is.na(m) || is.na(n) || m < 1 || n < 1 ||
 	   m != trunc(m) || n != trunc(n))
 		stop("sample sizes must be positive whole numbers")
 	# the exact computation takes about m * n steps
@@ -275,6 +278,7 @@ pks2 <- function(d, m, n)
 # is under 1e-12.
 psmirnov <- function(x)
 {
+	.exact.values(x, "x")
 	r <- double(length(x))
 	k <- 1:60
 	sign <- rep(c(1, -1), 30)
