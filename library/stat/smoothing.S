@@ -30,8 +30,8 @@ cubic.spline <- function(x, y, xout, deriv = 0, left = 1, right = left, left.val
 # A grid from `from` to `to` of about n points holding every knot between.
 cubic.spline.grid <- function(x, from = min(x), to = max(x), n = 3 * length(x))
 {
-	if(mode(x) != "numeric" && mode(x) != "logical") stop("x must be numeric")
-	if(anyMissing(x)) stop("missing values in x")
+	if(!.numeric.data(x) || is.factor(x)) stop("x must be numeric")
+	if(anyMissing(as.double(x))) stop("missing values in x")
 	if(!.one.count(n)) stop("n must be one whole number of points, 0 or more")
 	if(!.one.number(from) || !.one.number(to) || !(from < to))
 		stop("from and to must be two numbers, from below to")
@@ -47,10 +47,11 @@ cubic.spline.grid <- function(x, from = min(x), to = max(x), n = 3 * length(x))
 # boundary factors ask for the defaults, which come back in `boundary`.
 mono.spline <- function(x, y, xout, boundary = c(-1, -1))
 {
-	if((mode(x) != "numeric" && mode(x) != "logical") || is.factor(x)) stop("x must be numeric")
-	if((mode(y) != "numeric" && mode(y) != "logical") || is.factor(y)) stop("y must be numeric")
-	if((mode(xout) != "numeric" && mode(xout) != "logical") || is.factor(xout)) stop("xout must be numeric")
-	if(anyMissing(xout)) stop("missing values in xout")
+	# (a factor's codes are no abscissae or values)
+	if(!.numeric.data(x) || is.factor(x)) stop("x must be numeric")
+	if(!.numeric.data(y) || is.factor(y)) stop("y must be numeric")
+	if(!.numeric.data(xout) || is.factor(xout)) stop("xout must be numeric")
+	if(anyMissing(as.double(xout))) stop("missing values in xout")
 	if(!is.numeric(boundary) || length(boundary) < 1 || anyMissing(boundary))
 		stop("boundary must be numbers: the left and right boundary factors")
 	if(length(x) != length(y)) stop("x and y must have the same length")

@@ -213,7 +213,8 @@ slotNames <- function(x)
 	.Call("get_slot_names", if(mode(x) == "character" && length(x) == 1) x else class(x))
 getSlots <- function(x)
 {
-	if(!is.character(x) || length(x) < 1) stop("x must be the name of a class")
+	# (one value of another kind is read as the text it prints as)
+	if(length(x) < 1 || (!is.character(x) && length(x) != 1)) stop("x must be the name of a class")
 	.classDef(x)[[1]]
 }
 is <- function(object, class2)
@@ -225,7 +226,8 @@ existsClass <- function(Class)
 	!is.na(.Call("s_find_class", Class)) || exists(paste("C#", Class, sep = ""), where = 0, meta = 1)
 isVirtualClass <- function(Class)
 {
-	if(!is.character(Class) || length(Class) < 1) stop("Class must be the name of a class")
+	if(length(Class) < 1 || (!is.character(Class) && length(Class) != 1))
+		stop("Class must be the name of a class")
 	.classDef(Class)[[3]]
 }
 removeClass <- function(Class, where = 1)
