@@ -31,7 +31,9 @@ cubic.spline <- function(x, y, xout, deriv = 0, left = 1, right = left, left.val
 cubic.spline.grid <- function(x, from = min(x), to = max(x), n = 3 * length(x))
 {
 	if(!.numeric.data(x) || is.factor(x)) stop("x must be numeric")
-	if(anyMissing(as.double(x))) stop("missing values in x")
+	# (texts and lists of numbers are sorted as the numbers they hold)
+	x <- as.double(x)
+	if(anyMissing(x)) stop("missing values in x")
 	if(!.one.count(n)) stop("n must be one whole number of points, 0 or more")
 	if(!.one.number(from) || !.one.number(to) || !(from < to))
 		stop("from and to must be two numbers, from below to")
