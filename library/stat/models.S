@@ -24,11 +24,11 @@ terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, data = NU
 {
 	# TRUE, FALSE, NA, NaN and Inf alone stand for constants that have no
 	# term, an array of numbers with an empty extent has no variable, and a
-	# value of a class with slots holds no formula
-	if((length(x) == 1 && length(attributes(x)) == 0 && (is.logical(x) ||
+	# value of a class with slots holds no formula (a formula is a call)
+	if(mode(x) != "call" && ((length(x) == 1 && length(attributes(x)) == 0 && (is.logical(x) ||
 	    (is.numeric(x) && (is.nan(x) || (!is.na(x) && x == Inf))))) ||
 	   (any(dim(x) == 0) && (is.numeric(x) || is.logical(x))) ||
-	   (mode(x) == "list" && length(slotNames(x))))
+	   (mode(x) == "list" && length(slotNames(x)))))
 		stop("x must be a formula")
 	if(length(abb)) {
 		if(!is.character(abb) || length(names(abb)) != length(abb))
