@@ -390,7 +390,9 @@ def classify(name, call, seg):
         head = m.group(1).strip()
         if OWN.match(head):
             return None
-        if head in (name, fc.quoted(name)) or head.startswith(name + ".") or head.startswith("`" + name):
+        # (a replacement function's call shows its name in quotes)
+        if head in (name, fc.quoted(name), '"%s"' % name) or head.startswith(name + ".") or \
+                head.startswith("`" + name):
             return None
         return line.strip()
     return None

@@ -46,6 +46,8 @@ poly <- function(x, degree = 1, coefs = NULL)
 spline.des <- function(knots, x, ord = 4, derivs = integer(length(x)))
 {
 	if(!.one.count(ord, 1)) stop("ord must be one whole number, 1 or more")
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(!.numeric.data(knots)) stop("knots must be numbers")
 	if(any(is.na(x))) stop("missing values in x")
 	if(any(is.na(knots))) stop("missing values in the knots")
 	knots <- sort(as.double(knots))
@@ -55,7 +57,7 @@ spline.des <- function(knots, x, ord = 4, derivs = integer(length(x)))
 	if(ncoef < ord) stop("too few knots for the order")
 	if(any(x < knots[ord]) || any(x > knots[ncoef + 1]))
 		stop("x must lie between the inner boundary knots")
-	if(nx > 0 && !.whole.in(derivs, 0, 2^31)) stop("derivs must be whole numbers, 0 or more")
+	if(nx > 0 && (!length(derivs) || !.whole.in(derivs, 0, 2^31))) stop("derivs must be whole numbers, 0 or more")
 	derivs <- rep(as.integer(derivs), length = nx)
 	o <- order(x)
 	z <- .C("spline_basis", knots, as.integer(ncoef), as.integer(ord), x[o],
@@ -93,6 +95,8 @@ spline.value <- function(knots, coef, x, ord = 4, deriv = 0)
 	if(!is.numeric(knots) || any(is.na(knots)) || any(knots[-1] < knots[-length(knots)]))
 		stop("knots must be numbers in increasing order")
 	if(knots[ord] >= knots[length(coef) + 1]) stop("the boundary knots must differ")
+	if(mode(x) != "numeric" && mode(x) != "logical") stop("x must be numeric")
+	if(any(abs(x) == Inf, na.rm = T)) stop("infinite values are not allowed in x")
 	x <- as.double(x)
 	# a missing x has a missing value
 	r <- double(length(x))
@@ -111,6 +115,7 @@ spline.value <- function(knots, coef, x, ord = 4, deriv = 0)
 bs <- function(x, df = NULL, knots = NULL, degree = 3, intercept = FALSE,
 	Boundary.knots = range(x))
 {
+	.spline.args(x, df, intercept)
 	x <- as.double(x)
 	if(any(is.na(x))) stop("missing values in x")
 	if(!.one.count(degree)) stop("degree must be one whole number, 0 or more")
@@ -142,17 +147,35 @@ bs <- function(x, df = NULL, knots = NULL, degree = 3, intercept = FALSE,
 	if(!length(x) && !b.given) return("x has no values")
 	if(length(b) != 2 || !is.numeric(b) || any(is.na(b)) || any(abs(b) == Inf) || b[1] > b[2])
 		return("Boundary.knots must be two finite numbers in increasing order")
-	if(length(knots) && (!is.numeric(knots) || any(is.na(knots))))
+	# (no basis spans a range of one point)
+	if(b[1] == b[2]) return("the boundary knots must differ")
+	if(length(knots) && (!is.numeric(knots) || is.factor(knots) || any(is.na(knots))))
 		return("knots must be numbers, none missing")
 	if(any(knots < b[1] | knots > b[2])) return("knots must lie within the boundary knots")
 	if(any(x < b[1] | x > b[2])) return("x must lie within the boundary knots")
 	NULL
 }
 
+# x, df and intercept of bs and ns (what is wrong is reported against their
+# call): x numbers, df NULL or one number, intercept TRUE or FALSE.
+.spline.args <- function(x, df, intercept)
+{
+	msg <- if(!.numeric.data(x)) "x must be numeric"
+		else if(!is.null(df) && (!.one.number(df) || abs(df) >= 2^31))
+			"df must be one number, less than 2^31 in size"
+		else if(!.one.flag(intercept)) "intercept must be TRUE or FALSE"
+	if(length(msg)) {
+		frame.attr("name.caller") <- T
+		stop(msg)
+	}
+	invisible(T)
+}
+
 # Natural cubic spline basis: the cubic B-spline basis constrained to zero
 # second derivative at the boundary knots.
 ns <- function(x, df = NULL, knots = NULL, intercept = FALSE, Boundary.knots = range(x))
 {
+	.spline.args(x, df, intercept)
 	x <- as.double(x)
 	if(any(is.na(x))) stop("missing values in x")
 	msg <- .spline.knots(x, Boundary.knots, knots, !missing(Boundary.knots))
@@ -191,6 +214,9 @@ ns <- function(x, df = NULL, knots = NULL, intercept = FALSE, Boundary.knots = r
 smooth.spline <- function(x, y, w = rep(1, length(x)), df = 0, spar = 0, cv = FALSE,
 	all.knots = FALSE, df.offset = 0, penalty = 1, control.spar = c(-1.5, 1.5, 1e-3))
 {
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(!.numeric.data(y)) stop("y must be numeric")
+	if(!.numeric.data(w)) stop("w must be numeric")
 	x <- as.double(x)
 	y <- as.double(y)
 	w <- as.double(w)
@@ -387,6 +413,8 @@ predict <- function(object, ...) UseMethod("predict")
 # the data the spline continues as the straight line of its end.
 predict.smooth.spline <- function(object, x, deriv = 0)
 {
+	if(!is.list(object) || !is.list(object$fit)) stop("object must be a smoothing spline fit")
+	if(!missing(x) && !.numeric.data(x)) stop("x must be numeric")
 	if(!.one.count(deriv)) stop("deriv must be one whole number, 0 or more")
 	if(missing(x)) return(list(x = object$x, y = object$y))
 	fit <- object$fit
@@ -431,6 +459,9 @@ print.smooth.spline <- function(x, ...)
 # span as a fraction of the data; periodic x must lie in [0, 1].
 supsmu <- function(x, y, wt = rep(1, length(x)), span = "cv", periodic = FALSE, bass = 0)
 {
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(!.numeric.data(y)) stop("y must be numeric")
+	if(!.numeric.data(wt)) stop("wt must be numeric")
 	x <- as.double(x)
 	y <- as.double(y)
 	wt <- as.double(wt)
@@ -447,7 +478,8 @@ supsmu <- function(x, y, wt = rep(1, length(x)), span = "cv", periodic = FALSE, 
 		span <- 0
 	} else if(!is.numeric(span) || is.na(span) || span < 0 || span > 1)
 		stop("span must be between 0 and 1")
-	if(length(bass) != 1 || !is.numeric(bass) || is.na(bass)) stop("bass must be a number")
+	if(!.one.number(bass)) stop("bass must be a number")
+	if(!.one.flag(periodic)) stop("periodic must be TRUE or FALSE")
 	if(periodic && (min(x) < 0 || max(x) > 1)) stop("periodic x must lie between 0 and 1")
 	o <- order(x)
 	x <- x[o]

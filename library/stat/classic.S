@@ -208,7 +208,9 @@ spline <- function(x, y, n = 3 * length(x), periodic = F, boundary = 0, xmin = m
 	n <- n  # the defaults are taken from the data as given
 	if(!.one.count(n)) stop("n must be one whole number, 0 or more")
 	if(!.one.flag(periodic)) stop("periodic must be TRUE or FALSE")
+	# (the routine takes it in single precision)
 	if(!.one.number(boundary)) stop("boundary must be one number")
+	if(abs(as.single(boundary)) == Inf) stop("boundary must be below 1e38 in size")
 	if(!.one.number(xmin)) stop("xmin must be one number")
 	if(!.one.number(xmax)) stop("xmax must be one number")
 	o <- order(x)

@@ -192,14 +192,19 @@ stepwise <- function(x, y, wt = rep(1, length(y)), intercept = T, tolerance = 1e
 # sizes by adjusted R-squared or Cp.
 leaps <- function(x, y, int = T, method = "Cp", nbest = 10, tol = 1e-6)
 {
+	if(!inherits(x, "data.frame") && !.numeric.data(x)) stop("x must be a numeric matrix")
+	if(!.numeric.data(y)) stop("y must be numeric")
 	x <- as.matrix(x)
 	n <- nrow(x)
 	nv <- ncol(x)
 	if(length(y) != n) stop("x and y must have the same number of observations")
-	ib <- match(method, c("r2", "adjr2", "Cp"))
+	if(anyMissing(x) || anyMissing(y)) stop("missing values are not allowed in x or y")
+	ib <- if(.atomic.data(method)) match(method, c("r2", "adjr2", "Cp")) else NA
 	if(is.na(ib)) stop("method must be \"r2\", \"adjr2\" or \"Cp\"")
 	if(!.one.count(nbest, 1)) stop("nbest must be one whole number, 1 or more")
+	# (the routine takes it in single precision)
 	if(!.one.number(tol)) stop("tol must be one number")
+	if(abs(as.single(tol)) == Inf) stop("tol must be below 1e38 in size")
 	z <- cbind(x, y)
 	if(int) for(j in 1:(nv + 1)) z[, j] <- z[, j] - mean(z[, j])
 	a <- t(z) %*% z

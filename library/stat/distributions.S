@@ -133,12 +133,26 @@ set.seed <- function(seed)
 # Rank sum of the second of two samples (sizes m and n, no ties): its
 # probability function and distribution function.  The frequencies come
 # from fwilcox and mw; the number of possible rank sets is their total.
+# (a bad size is reported against the call of dwilcox or pwilcox)
 .wilcox.sizes <- function(m, n)
 {
-	if(length(m) != 1 || length(n) != 1 || is.na(m) || is.na(n) || m != trunc(m) ||
-	   n != trunc(n) || m < 0 || n < 0 || m > 49 || n > 49)
+	if(length(m) != 1 || length(n) != 1 || !(is.numeric(m) || is.logical(m)) ||
+	   !(is.numeric(n) || is.logical(n)) || is.na(m) || is.na(n) || m != trunc(m) ||
+	   n != trunc(n) || m < 0 || n < 0 || m > 49 || n > 49) {
+		frame.attr("name.caller") <- T
 		stop("sample sizes must be whole numbers from 0 to 49")
+	}
 	c(m, n)
+}
+# The values at which an exact law is evaluated: numbers or logical values
+# (a factor's codes are no values of a statistic).
+.exact.values <- function(x, what)
+{
+	if(!(is.numeric(x) || is.logical(x)) || is.factor(x)) {
+		frame.attr("name.caller") <- T
+		stop(paste(what, "must be numeric"))
+	}
+	invisible(T)
 }
 .wilcox.freq <- function(m, n)
 {
@@ -148,6 +162,7 @@ set.seed <- function(seed)
 }
 dwilcox <- function(x, m, n)
 {
+	.exact.values(x, "x")
 	s <- .wilcox.sizes(m, n)
 	f <- .wilcox.freq(s[1], s[2])
 	k <- x - (s[2] * (s[2] + 1)) %/% 2
@@ -159,6 +174,7 @@ dwilcox <- function(x, m, n)
 }
 pwilcox <- function(q, m, n)
 {
+	.exact.values(q, "q")
 	s <- .wilcox.sizes(m, n)
 	f <- cumsum(.wilcox.freq(s[1], s[2]))
 	k <- floor(q) - (s[2] * (s[2] + 1)) %/% 2
@@ -173,11 +189,21 @@ pwilcox <- function(q, m, n)
 
 # Signed-rank statistic of n untied observations (sum of the ranks of the
 # positive differences).
+# the frequencies take about n^3/2 steps and n^2/2 numbers of storage
+# (a bad n is reported against the call of psignrank or dsignrank)
+.signrank.size <- function(n)
+{
+	if(length(n) != 1 || !(is.numeric(n) || is.logical(n)) || is.na(n) || n != trunc(n) ||
+	   n < 0 || n > 5000) {
+		frame.attr("name.caller") <- T
+		stop("n must be a whole number from 0 to 5000")
+	}
+	invisible(T)
+}
 psignrank <- function(q, n)
 {
-	# the frequencies take about n^3/2 steps and n^2/2 numbers of storage
-	if(length(n) != 1 || is.na(n) || n != trunc(n) || n < 0 || n > 5000)
-		stop("n must be a whole number from 0 to 5000")
+	.exact.values(q, "q")
+	.signrank.size(n)
 	top <- (n * (n + 1)) %/% 2
 	w <- .C("psignrank", as.integer(n), double(top + 1))[[2]]
 	k <- floor(q)
@@ -191,6 +217,8 @@ psignrank <- function(q, n)
 }
 dsignrank <- function(x, n)
 {
+	.exact.values(x, "x")
+	.signrank.size(n)
 	p <- psignrank(x, n) - psignrank(x - 1, n)
 	p[!is.na(x) & x != trunc(x)] <- 0
 	p
@@ -202,7 +230,9 @@ dsignrank <- function(x, n)
 # sqrt(n) D_n.
 pks <- function(d, n)
 {
-	if(length(n) != 1 || is.na(n) || n < 1 || n > 140 || n != trunc(n))
+	.exact.values(d, "d")
+	if(length(n) != 1 || !(is.numeric(n) || is.logical(n)) || is.na(n) || n < 1 || n > 140 ||
+	   n != trunc(n))
 		stop("n must be a whole number from 1 to 140")
 	r <- double(length(d))
 	for(i in seq(along = d))
@@ -217,7 +247,8 @@ pks <- function(d, n)
 }
 pks.upper <- function(d, n)
 {
-	if(length(n) != 1 || is.na(n) || n < 1 || n > 1e7 || n != trunc(n))
+	.exact.values(d, "d")
+	if(length(n) != 1 || !(is.numeric(n) || is.logical(n)) || is.na(n) || n < 1 || n > 1e7 || n != trunc(n))
 		stop("n must be a whole number from 1 to 1e7")
 	r <- double(length(d))
 	for(i in seq(along = d))
@@ -226,7 +257,9 @@ pks.upper <- function(d, n)
 }
 pks2 <- function(d, m, n)
 {
-	if(length(m) != 1 || length(n) != 1 || is.na(m) || is.na(n) || m < 1 || n < 1 ||
+	.exact.values(d, "d")
+	if(length(m) != 1 || length(n) != 1 || !(is.numeric(m) || is.logical(m)) ||
+	   !(is.numeric(n) || is.logical(n)) || is.na(m) || is.na(n) || m < 1 || n < 1 ||
 	   m != trunc(m) || n != trunc(n))
 		stop("sample sizes must be positive whole numbers")
 	# the exact computation takes about m * n steps
@@ -245,6 +278,7 @@ pks2 <- function(d, m, n)
 # is under 1e-12.
 psmirnov <- function(x)
 {
+	.exact.values(x, "x")
 	r <- double(length(x))
 	k <- 1:60
 	sign <- rep(c(1, -1), 30)
@@ -277,6 +311,10 @@ shapiro.test <- function(x)
 # fixed bracket would hold.
 qtukey <- function(p, nmeans, df)
 {
+	.exact.values(p, "p")
+	.exact.values(nmeans, "nmeans")
+	.exact.values(df, "df")
+	if(any(abs(nmeans) == Inf, na.rm = T)) stop("nmeans must be finite")
 	n <- max(length(p), length(nmeans), length(df))
 	p <- rep(p, length.out = n)
 	nmeans <- rep(nmeans, length.out = n)

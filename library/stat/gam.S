@@ -95,6 +95,12 @@ gam <- function(formula, family = "gaussian", data = list(), weights = NULL,
 	if(!is.character(family) || length(family) != 1 ||
 		!any(family == c("gaussian", "poisson", "binomial")))
 		stop("family must be \"gaussian\", \"poisson\" or \"binomial\"")
+	if(!inherits(formula, "formula") && !inherits(formula, "terms") && is.null(attr(formula, "terms")))
+		stop("formula must be a formula")
+	if(length(weights) > 0 && !.numeric.data(weights)) stop("weights must be numeric")
+	# (a number names the frame whose variables the formula uses)
+	if(!is.null(data) && !is.list(data) && !.one.count(data, 1))
+		stop("data must be a data frame, a list or a frame number")
 	tt <- terms(formula, specials = c("s", "lo"), data = data)
 	mf <- model.frame(tt, data)
 	y <- as.double(mf[[1]])

@@ -22,6 +22,21 @@ terms.default <- function(x, ...)
 terms.terms <- function(x, ...) x
 terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, data = NULL, ...)
 {
+	# TRUE, FALSE, NA, NaN and Inf alone stand for constants that have no
+	# term, an array of numbers with an empty extent has no variable, and a
+	# value of a class with slots holds no formula (a formula is a call)
+	if(mode(x) != "call" && ((length(x) == 1 && length(attributes(x)) == 0 && (is.logical(x) ||
+	    (is.numeric(x) && (is.nan(x) || (!is.na(x) && x == Inf))))) ||
+	   (any(dim(x) == 0) && (is.numeric(x) || is.logical(x))) ||
+	   (mode(x) == "list" && length(slotNames(x)))))
+		stop("x must be a formula")
+	if(length(abb)) {
+		if(!is.character(abb) || length(names(abb)) != length(abb))
+			stop("abb must be texts: the abbreviations, named by their full names")
+		if(any(d <- duplicated(abb)))
+			stop(paste("Abbreviation \"", abb[d][1], "\" appears more than once", sep = ""))
+	}
+	if(!.one.flag(neg.out)) stop("neg.out must be TRUE or FALSE")
 	if(!is.null(data)) x <- .formula.dot(x, data)
 	if(length(abb)) {
 		z <- .C("un_abbrev", list(x), as.character(abb), as.character(names(abb)), length(abb))
@@ -96,6 +111,8 @@ model.frame <- function(formula, ...) UseMethod("model.frame")
 model.frame.model.frame <- function(formula, ...) formula
 model.frame.default <- function(formula, data = NULL, na.action = na.fail, ...)
 {
+	if(!inherits(formula, "terms") && !inherits(formula, "formula") && is.null(attr(formula, "terms")))
+		stop("formula must be a formula or the terms of one")
 	if(!inherits(formula, "terms")) formula <- terms(formula, data = data)
 	extras <- substitute(list(...))
 	if(is.null(data)) .Internal(model.frame(formula, NULL, na.action, extras), "model_frame", T, 0)

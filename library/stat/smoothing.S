@@ -30,6 +30,11 @@ cubic.spline <- function(x, y, xout, deriv = 0, left = 1, right = left, left.val
 # A grid from `from` to `to` of about n points holding every knot between.
 cubic.spline.grid <- function(x, from = min(x), to = max(x), n = 3 * length(x))
 {
+	if(!.numeric.data(x) || is.factor(x)) stop("x must be numeric")
+	# (texts and lists of numbers are sorted as the numbers they hold)
+	x <- as.double(x)
+	if(anyMissing(x)) stop("missing values in x")
+	if(any(abs(x) == Inf)) stop("infinite values in x")
 	if(!.one.count(n)) stop("n must be one whole number of points, 0 or more")
 	if(!.one.number(from) || !.one.number(to) || !(from < to))
 		stop("from and to must be two numbers, from below to")
@@ -45,6 +50,14 @@ cubic.spline.grid <- function(x, from = min(x), to = max(x), n = 3 * length(x))
 # boundary factors ask for the defaults, which come back in `boundary`.
 mono.spline <- function(x, y, xout, boundary = c(-1, -1))
 {
+	# (a factor's codes are no abscissae or values)
+	if(!.numeric.data(x) || is.factor(x)) stop("x must be numeric")
+	if(!.numeric.data(y) || is.factor(y)) stop("y must be numeric")
+	if(!.numeric.data(xout) || is.factor(xout)) stop("xout must be numeric")
+	if(anyMissing(as.double(xout))) stop("missing values in xout")
+	if(any(abs(as.double(xout)) == Inf)) stop("infinite values in xout")
+	if(!is.numeric(boundary) || length(boundary) < 1 || anyMissing(boundary) || any(abs(boundary) == Inf))
+		stop("boundary must be numbers: the left and right boundary factors")
 	if(length(x) != length(y)) stop("x and y must have the same length")
 	m <- length(xout)
 	o <- order(xout)
@@ -144,16 +157,23 @@ approx <- function(x, y, xout, method = "linear", n = 50, rule = 1, f = 0)
 .kernel.overflows <- function(h, n, ymax = 1) !(n * 1.1 * max(1, ymax) / h < Inf)
 ksmooth <- function(x, y, kernel = "box", bandwidth = 0.5, x.points, n.points = max(100, length(x)))
 {
-	code <- match(kernel, c("box", "triangle", "parzen", "normal"))
+	code <- if(.atomic.data(kernel)) match(kernel, c("box", "triangle", "parzen", "normal")) else NA
 	if(is.na(code)) stop("kernel must be one of \"box\", \"triangle\", \"parzen\", \"normal\"")
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(!.numeric.data(y)) stop("y must be numeric")
 	if(length(x) != length(y)) stop("x and y must have the same length")
 	if(any(is.na(x)) || any(is.na(y))) stop("missing values are not allowed in x or y")
 	if(!.one.positive(bandwidth)) stop("bandwidth must be positive")
 	if(.kernel.overflows(bandwidth, length(x), max(abs(y))))
 		stop("bandwidth is too small: the kernel's weights (about 1/bandwidth each) overflow")
-	if(missing(x.points)) x.points <- seq(min(x), max(x), length = n.points)
+	if(missing(x.points)) {
+		if(!.one.number(n.points) || n.points < 0 || n.points >= 2^31)
+			stop("n.points must be one number: how many points, 1 or more")
+		x.points <- seq(min(x), max(x), length = n.points)
+	}
 	if(!is.numeric(x.points) || length(x.points) < 1 || any(is.na(x.points)))
 		stop("x.points must be numbers, at least one, none missing")
+	if(any(abs(x.points) == Inf)) stop("x.points must be finite")
 	m <- length(x.points)
 	z <- .Fortran("ksmoreg8", as.double(x), as.double(y), length(x), as.double(x.points),
 		y = double(m), m, as.integer(code), as.double(bandwidth), NAOK = T)

@@ -211,7 +211,12 @@ slot <- function(object, name) .Call("do_AT", object, name)
 "slot<-" <- function(object, name, check = T, value) .Call("S_c_set_slot", object, name, value)
 slotNames <- function(x)
 	.Call("get_slot_names", if(mode(x) == "character" && length(x) == 1) x else class(x))
-getSlots <- function(x) .classDef(x)[[1]]
+getSlots <- function(x)
+{
+	# (one value of another kind is read as the text it prints as)
+	if(length(x) < 1 || (!is.character(x) && length(x) != 1)) stop("x must be the name of a class")
+	.classDef(x)[[1]]
+}
 is <- function(object, class2)
 	if(missing(class2)) .Internal(is(object), "S_is", T, 0) else .Internal(is(object, class2), "S_is", T, 0)
 extends <- function(class1, class2, maybe = T)
@@ -219,7 +224,12 @@ extends <- function(class1, class2, maybe = T)
 getClass <- function(Class) .Call("get_class_def", Class)
 existsClass <- function(Class)
 	!is.na(.Call("s_find_class", Class)) || exists(paste("C#", Class, sep = ""), where = 0, meta = 1)
-isVirtualClass <- function(Class) .classDef(Class)[[3]]
+isVirtualClass <- function(Class)
+{
+	if(length(Class) < 1 || (!is.character(Class) && length(Class) != 1))
+		stop("Class must be the name of a class")
+	.classDef(Class)[[3]]
+}
 removeClass <- function(Class, where = 1)
 {
 	name <- paste("C#", Class, sep = "")

@@ -23,6 +23,8 @@ inherits <- function(x, what, which = F)
 {
 	cl <- oldClass(x)
 	if(is.null(cl)) cl <- class(x)
-	m <- match(what, cl, 0)
+	if(!is.character(what) && !is.null(what) && !is.atomic(what)) stop("what must be class names")
+	# (names and class vectors need none of match's checks of lists)
+	m <- .Internal(match(what, cl, 0, F), "S_match", T, 0)
 	if(which) m else any(m > 0)
 }

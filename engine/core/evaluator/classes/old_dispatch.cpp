@@ -583,7 +583,14 @@ s_object *get_arg1(s_evaluator *ev) {
     fix_dotnum(dots, ev);
     return find_local(dot_name(1, ev), nullptr, ev);
   }
-  return find_local(nm(first, ev), nullptr, ev);
+  // The object is the generic's first argument: an error in finding it (an
+  // argument missing with no default) names the generic's call, not the
+  // UseMethod call within it.
+  char *quick = ev->_quick_name;
+  ev->_quick_name = nullptr;
+  s_object *object = find_local(nm(first, ev), nullptr, ev);
+  ev->_quick_name = quick;
+  return object;
 }
 
 /* Opens a frame for a method whose formals differ from the generic's; the

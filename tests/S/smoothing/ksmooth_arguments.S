@@ -1,0 +1,12 @@
+# Mistyped arguments to ksmooth are reported against the call typed.
+ksmooth(1:10, (1:10)^2, kernel = sum)
+ksmooth(1:10, (1:10)^2, kernel = list(1, "b"))
+ksmooth(1:10, (1:10)^2, kernel = data.frame(a = 1:2))
+ksmooth(sum, 1:10)
+ksmooth(1:10, list(1:10))
+ksmooth(1:10, (1:10)^2, n.points = 1e10)
+ksmooth(1:10, (1:10)^2, n.points = Inf)
+ksmooth(1:10, (1:10)^2, n.points = NULL)
+ksmooth(1:10, (1:10)^2, n.points = factor(1:3))
+ksmooth(1:10, (1:10)^2, x.points = Inf)
+ksmooth(1:10, (1:10)^2, x.points = c(1, -Inf))
