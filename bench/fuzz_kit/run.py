@@ -223,8 +223,8 @@ class Case:
             else:
                 self.nondet = True                 # the clock seeds it
         if rng.random() < 0.1 and not self.tame:
-            sel["ascii"] = rng.choice([0, 1, 2, -1, 10**9])
-            self.add("set", n, rng.choice(["ascii.start.row", "ascii.end.row"]), sel["ascii"])
+            sel["ascii"] = (rng.choice(["ascii.start.row", "ascii.end.row"]), rng.choice([0, 1, 2, -1, 10**9]))
+            self.add("set", n, *sel["ascii"])
         if rng.random() < 0.2:
             sel["max"] = rng.choice([1, 10, 0, -1])
             self.add("set", n, "max.rows", sel["max"])
@@ -338,6 +338,8 @@ class Case:
     def build_graph(self):
         rng = self.rng
         self.limit = 0
+        if rng.random() < 0.3:
+            return self.two_stage()
         for _ in range(rng.choice([1, 1, 2, 3])):
             if self.tame:
                 ncol = rng.choice([2, 3, 3])
@@ -396,6 +398,60 @@ class Case:
                 for c in range(min(len(b["cols"]), 3)):
                     for prop in ("col.count.ok", "col.count.na", "col.mean", "col.min", "col.max"):
                         self.add("get", n, prop, c)
+
+    def two_stage(self):
+        """Rows kept in a backing file by a first pipeline, then read back
+        (several passes where a node needs them) by the nodes of a second."""
+        rng = self.rng
+        ncol = rng.choice([2, 3])
+        names, types = ["x", "y", "t"][:ncol], ["double", "double", rng.choice(["string", "factor"])][:ncol]
+        store = os.path.join(self.dir, "kept.rows")
+        self.add("new", "w", "DQKBackingFileBuf")
+        self.add("set", "w", "backing.file.name", q(store))
+        self.add("set", "w", "num.columns", ncol)
+        for i, (c, t) in enumerate(zip(names, types)):
+            self.add("set", "w", "column.name", i, q(c))
+            if t != "double":
+                self.add("set", "w", "column.type", i, t)
+        total = rng.choice([0, 1, 2, 10, 1000, 100000])
+        src = self.proc(rng.choice(["DQKProcNullReader", "DQKProcRandomReader"]), None, None, "src")
+        self.add("set", src, "outbuf", "w")
+        self.add("set", src, "total.rows", total)
+        self.add("new", "p0", "DQKPipeline")
+        self.add("set", "p0", "add.proc", src)
+        self.add("set", "p0", "add.buf", "w")
+        self.add("set", "p0", "init")
+        self.add("set", "p0", "execute", 0)
+        self.add("set", "w", "close.backing.file")
+        self.add("get", "p0", "error")
+        said = total
+        if not self.tame and rng.random() < 0.5:
+            said = rng.choice([total + 1, total * 2 + 5, max(total - 1, 0), 10**12, -1, 0])
+            self.hostile.append("backing file of %d rows read as %d" % (total, said))
+        for _ in range(rng.choice([1, 1, 2])):
+            b = self.buffer(names, types)
+            # buffer() made a memory buffer: make it a reader of the kept rows
+            self.lines = [l for l in self.lines if not l.startswith("new %s " % b["name"])]
+            at = [i for i, l in enumerate(self.lines) if l.startswith("set %s " % b["name"])][0]
+            self.lines.insert(at, "new %s DQKBackingFileBuf" % b["name"])
+            self.lines.insert(at + 1, "set %s backing.file.name %s" % (b["name"], q(store)))
+            self.lines.insert(at + 2, "set %s backing.file.total.rows %s" % (b["name"], said))
+            b["backing"] = True
+            b["src"] = {"kind": "kept", "rows": total}
+            self.sink(b)
+        self.add("new", "p", "DQKPipeline")
+        for n in self.procs:
+            if n != src:
+                self.add("set", "p", "add.proc", n)
+        for b in self.bufs:
+            self.add("set", "p", "add.buf", b["name"])
+        self.add("set", "p", "init")
+        self.add("set", "p", "execute", 0)
+        for n in self.procs:
+            self.add("get", n, "done")
+            self.add("get", n, "rows.done")
+            self.add("get", n, "error")
+        self.add("get", "p", "error")
 
     def wire_hostile(self):
         rng = self.rng
@@ -494,11 +550,14 @@ def expected_read(fx, sel, path):
     filt = sel.get("filter")
     py = {"x > 3": "x > 3", "x <= 10": "x <= 10", "y > 0": "y > 0", "t = 't1'": "t == 't1'",
           "x > 3 AND y < 5": "x > 3 and y < 5", None: None}
-    if filt not in py or sel.get("fraction") is not None:
+    if filt not in py or sel.get("fraction") is not None or "ascii" in sel:
         return None
     df = pd.read_csv(path, keep_default_na=False, dtype={"t": str})
-    if py[filt]:
-        df = df.query(py[filt])
+    if py[filt] and len(df):
+        try:
+            df = df.query(py[filt])
+        except TypeError:                        # a column pandas read as text
+            return None
     n = len(df)
     # delimited text takes its first line from "ascii.start.row": "start.row"
     # skips nothing there, but the record count of "end.row" is counted from it
@@ -629,7 +688,9 @@ def snapshot(d):
     files = {}
     for name in sorted(os.listdir(d)):
         p = os.path.join(d, name)
-        if os.path.isfile(p) and name[0] != "." and not name.startswith(("in", "case.")) and not name.endswith(".rows"):
+        # (a tree node keeps its trees in files "treeXXXXXX" until it is destroyed)
+        if os.path.isfile(p) and name[0] != "." and not name.startswith(("in", "case.")) and not name.endswith(".rows") \
+                and not re.fullmatch(r"tree[A-Za-z0-9]{6}", name):
             with open(p, "rb") as f:
                 files[name] = re.sub(rb"<Timestamp>[^<]*</Timestamp>", b"", f.read())
     return files
@@ -672,6 +733,20 @@ def s_case(rng, build, d):
         ("function(df) { df[0, ] }", None),
     ])
     out = os.path.join(d, "s.csv")
+    # hostile turns at the S prompt: settings of the wrong type, a node or a
+    # buffer destroyed while wired, a transform that destroys its own node
+    hostile = rng.choice(["", "", "", "", "total", "destroy.tr", "destroy.b2", "self.destroy", "chunk", "inbuf",
+                          "self.destroy", "destroy.p"])
+    if hostile == "self.destroy":
+        fn, f = rng.choice(["function(df) { dqk.destroy.proc(tr); df }", "function(df) { dqk.destroy.buf(b1); df }",
+                            "function(df) { dqk.destroy.pipeline(p, deep = T); df }",
+                            "function(df) { dqk.destroy.proc(wr); df }",
+                            "function(df) { dqk.set(p, \"execute\", 0); df }",
+                            "function(df) { dqk.set(tr, \"init\"); df }"]), None
+    extra = {"": "", "total": 'dqk.set(src, "total.rows", %s)\n' % rng.choice(['NA', '"abc"', '1e300', '-Inf', 'c(1, 2)']),
+             "destroy.tr": "dqk.destroy.proc(tr)\n", "destroy.b2": "dqk.destroy.buf(b2)\n", "destroy.p": "dqk.destroy.pipeline(p, deep = T)\n",
+             "self.destroy": "", "chunk": 'dqk.set(tr, "num.rows", %s)\n' % rng.choice(['0', '-1', '2^40', 'NA']),
+             "inbuf": 'dqk.set(tr, "inbuf", %s)\n' % rng.choice(['p', 'tr', '"b1"', '3'])}[hostile]
     code = S_SETUP % {"build": build} + """b1 <- newbuf(c("x", "y"))
 b2 <- newbuf(c("x", "y", "z"))
 src <- node("DQKProcNullReader")
@@ -691,15 +766,16 @@ for(i in 0:2) dqk.set(wr, "add.selected.column", i)
 p <- dqk.create("DQKPipeline", "DQKObj")
 for(n in list(src, tr, wr)) dqk.set(p, "add.proc", n)
 for(n in list(b1, b2)) dqk.set(p, "add.buf", n)
-dqk.set(p, "init")
+%(extra)sdqk.set(p, "init")
 dqk.set(p, "execute", 0)
-cat("tr.error:", dqk.get(tr, "error"), "\\n")
-cat("wr.done:", dqk.get(wr, "done"), "\\n")
-cat("wr.error:", dqk.get(wr, "error"), "\\n")
-cat("wr.rows:", dqk.get(wr, "rows.done"), "\\n")
-cat("p.error:", dqk.get(p, "error"), "\\n")
-""" % {"rows": rows, "chunk": chunk, "fn": '"%s"' % fn.replace("\\", "\\\\").replace('"', '\\"'), "out": out}
-    return code, rows, f, out
+cat("src.error:", if(dqk.valid(src)) dqk.get(src, "error") else "gone", "\\n")
+cat("tr.error:", if(dqk.valid(tr)) dqk.get(tr, "error") else "gone", "\\n")
+cat("wr.done:", if(dqk.valid(wr)) dqk.get(wr, "done") else "gone", "\\n")
+cat("wr.error:", if(dqk.valid(wr)) dqk.get(wr, "error") else "gone", "\\n")
+cat("wr.rows:", if(dqk.valid(wr)) dqk.get(wr, "rows.done") else "gone", "\\n")
+cat("p.error:", if(dqk.valid(p)) dqk.get(p, "error") else "gone", "\\n")
+""" % {"rows": rows, "chunk": chunk, "extra": extra, "fn": '"%s"' % fn.replace("\\", "\\\\").replace('"', '\\"'), "out": out}
+    return code, rows, f if not hostile else None, out
 
 
 def run_s(build, code, d, asan):
@@ -804,6 +880,7 @@ def main():
             with open(os.path.join(d, "case.dqk"), "w", encoding="latin-1", errors="replace") as fh:
                 fh.write(script)
             rc, out, err, kb = run_once(build, script, d, asan)
+            stats["peak"] = max(stats.get("peak", 0), kb)
             files1 = snapshot(d)
             out2, files2 = None, None
             if rc == 0:
@@ -848,6 +925,7 @@ def main():
               "on some node or the pipeline (%d of %d tame ones clean); %d nodes moved %d rows in all"
               % (stats["clean"], stats["errors"], stats.get("tame.clean", 0), stats.get("tame", 0),
                  stats["nodes"], stats["rows"]))
+        print("largest peak resident size of a dqkrun run: %d MB" % (stats.get("peak", 0) // 1024))
         if args.errors:
             for k, v in sorted(stats.get("texts", {}).items(), key=lambda kv: -kv[1])[:40]:
                 print("%5d %s" % (v, k))
