@@ -140,6 +140,17 @@ void DQKPipeline::execute(int64_t maxCount) {
   m_total_execution_count += count;
 }
 
+// The errors a buffer holds, in order: a failure may be told in several
+// messages (a short read of a row file names the file, then gives the
+// position and the bytes read), and the last alone would leave out the file.
+static std::string bufferErrors(DQKBuf *b) {
+  std::string all;
+  for (long m = 0; m < b->getNumMessages(); m++)
+    if (b->getMessageSeverity(m) == 4 && b->getMessage(m))
+      all += (all.empty() ? "" : " ") + std::string(b->getMessage(m));
+  return all.empty() ? std::string(b->getError()) : all;
+}
+
 // A whole pass ran nothing.  When some node is not done and no node has
 // an error that explains it, nothing can change that (the
 // nodes wait for one another, as in a cycle, or for an input that no
@@ -182,7 +193,7 @@ void DQKPipeline::reportStall() {
         if (b->getName() && b->getName()[0])
           which += std::string(" (buffer \"") + b->getName() + "\")";
         addError(("the pipeline has stopped: node " + nodeName(p, i) + " is not done, and its " + which +
-                  " has the error: " + b->getError())
+                  " has the error: " + bufferErrors(b))
                      .c_str());
         m_stall_reported = true;
         return;

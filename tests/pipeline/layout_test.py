@@ -169,4 +169,32 @@ buf message 0 [error] "DQKBackingFileBuf: file {damaged} does not hold rows of t
 p message 0 [error] "the pipeline has stopped: node number 1 is not done, and its input 0 has the error: DQKBackingFileBuf: file {damaged} does not hold rows of this buffer's columns: the text of row 2, column 0 does not end within its 4 bytes"
 """))
 
+# A row count above the rows the file holds: the short read names the file
+# in one message and gives the bytes in the next.  The pipeline quoted the
+# last alone, leaving out which file failed; it quotes both now.  (The
+# file holds 3 rows of 4 bytes; 5 rows are 20 bytes.)
+cases.append(("a row count above the file's rows: the pipeline names the file", f"""
+load $BASE
+new buf DQKBackingFileBuf
+set buf num.rows 10
+set buf num.columns 1
+set buf column.type 0 string
+set buf column.string.bytes 0 4
+set buf backing.file.name {good}
+set buf backing.file.total.rows 5
+new pr DQKProcPrintf
+set pr num.rows 10
+set pr inbuf buf
+new p DQKPipeline
+set p add.proc pr
+set p add.buf buf
+set p init
+set p execute 0
+get pr done
+messages p
+""", f"""
+pr done = FALSE
+p message 0 [error] "the pipeline has stopped: node number 1 is not done, and its input 0 has the error: DQKBackingFileBuf error reading file {good}   pos=0, first chunk=5/5 rows, nread=12/20 bytes, errno=0"
+"""))
+
 dqk.check(cases)

@@ -54,6 +54,15 @@ void DQKProcGenerateInput::execute() {
       setDone(1);
       return;
     }
+    // The data file holds a data set of at least one row and one column:
+    // an empty table is refused in words before the data set is made,
+    // and a file the node was to replace is left as it was.
+    if (total == 0 || m == 0) {
+      setError(total == 0 ? "cannot export the scoring input: the input has no rows"
+                          : "cannot export the scoring input: the input has no columns");
+      setDone(1);
+      return;
+    }
     std::vector<int64_t> modes((size_t)m);
     isText.assign((size_t)m, false);
     texts.assign((size_t)m, {});

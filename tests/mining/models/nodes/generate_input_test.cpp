@@ -162,3 +162,60 @@ TEST(GenerateInput, NamesAndTextsTheFileCannotStore) {
     delete node;
   }
 }
+
+// An input of no rows, or of rows without columns, cannot be a data set of
+// the data file.  The node threw out of its execute, so the pipeline's
+// "exception during execution" was all a user saw and the node was never
+// done; now it is done with an error that says why, and a file it was to
+// replace is kept.
+TEST(GenerateInput, EmptyInputRefusedInWords) {
+  const struct {
+    long rows, columns;
+    const char* error;
+  } cases[] = {
+      {0, 2, "cannot export the scoring input: the input has no rows"},
+      {0, 0, "cannot export the scoring input: the input has no rows"},
+      {3, 0, "cannot export the scoring input: the input has no columns"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.rows) + " rows, " + std::to_string(c.columns) + " columns");
+    DQKMemoryBuf buf;
+    buf.setNumRows(5);
+    buf.setNumColumns(c.columns);
+    for (long k = 0; k < c.columns; ++k) buf.setColumnName(k, k ? "g" : "x");
+    DQKProc writer;
+    writer.setNumRows(5);
+    writer.setOutputBuf(0, &buf);
+    void* made = nullptr;
+    factory("dqk_s_create_DQKProcGenerateInput")(&made);
+    DQKProc* node = static_cast<DQKProc*>(made);
+    const std::string path = "/tmp/dqk_input_empty_" + std::to_string(getpid()) + ".txt";
+    FILE* old = fopen(path.c_str(), "w");
+    ASSERT_TRUE(old != nullptr);
+    fputs("kept\n", old);
+    fclose(old);
+    set(node, "set.output.filename", path);
+    node->setInputBuf(0, &buf);
+    buf.init();
+    writer.init();
+    node->init();
+    ASSERT_FALSE(node->hasError()) << node->getError();
+    DQKBufWriter* w = writer.getOutputBufWriter(0);
+    w->setRequestRows(c.rows);
+    for (long i = 0; i < c.rows && c.columns; ++i) w->setDouble(i, 0, (double)i);
+    w->releaseRows(c.rows);
+    w->setEOF();
+    EXPECT_NO_THROW(node->execute());
+    EXPECT_TRUE(node->isDone());
+    ASSERT_TRUE(node->hasError());
+    EXPECT_STREQ(node->getError(), c.error);
+    char text[16] = {0};
+    FILE* f = fopen(path.c_str(), "r");
+    ASSERT_TRUE(f != nullptr);
+    ASSERT_TRUE(fgets(text, sizeof text, f) != nullptr);
+    fclose(f);
+    EXPECT_STREQ(text, "kept\n");
+    unlink(path.c_str());
+    delete node;
+  }
+}
