@@ -309,6 +309,15 @@ void mclust_(float *x, f_int *ldx, f_int *n_, f_int *p_, f_int *digits, float *s
     // Without noise the search keeps a lower bound per row of the pair
     // table (all unknown at first): the same pairs as nxt_, found faster.
     McBounds bounds;
+    // Model 1 without noise values its pairs when a search needs them.
+    McLazy lazy;
+    struct Reset {
+      ~Reset() { mc_lazy = nullptr; }
+    } reset;
+    if (code == 1 && !with_noise) {
+      lazy.work = work;
+      mc_lazy = &lazy;
+    }
     auto search = [&] {
       if (with_noise)
         ops.nxt(x, ldx, recpos, chain, table, work);
