@@ -16,6 +16,14 @@
  * of infinite values leaves them, or all above the scan's starting value
  * 1.1 d(1, k) + 1, as strongly negative ones lie) is an error in agnes's
  * name.
+ *
+ * Divisive analysis moves, one at a time, the object whose average
+ * dissimilarity to the rest of its run most exceeds its average to the
+ * splinter group.  Each object's two sums are kept from move to move (one
+ * term each a move), and only the objects whose kept value lies within
+ * rounding of the largest are summed afresh in position order, as a scan
+ * of every object would sum them: the same object moves, at a cost of the
+ * run's length a move rather than its square.
  */
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,14 @@
  * Without noise the pair table holds criterion changes (up to one common
  * constant); with noise it holds the sum of the cluster terms of the
  * partition each merge would produce, singletons counting 0.
+ *
+ * Without noise, in a run of the driver, pairs are valued when a search
+ * first needs them (McLazy): a merge gives each pair of the cluster it
+ * kept a lower bound from scatter traces kept per cluster in double
+ * precision, and the search values, exactly as the eager update would, only
+ * the pairs it reaches at or below its best.  Each value costs a walk of
+ * both clusters' members and a decomposition, so a step costs a few of
+ * those instead of one per active cluster.
  */
 #include <cmath>
 #include <limits>
