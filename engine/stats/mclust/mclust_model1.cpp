@@ -284,13 +284,7 @@ void fst1_lazy(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, 
       pairs[pos] = d;
     }
   }
-  iupcom_.i = bi;
-  iupcom_.j = bj;
-  rupcom_.d = best;
-  if (bi == countm_.top) {
-    countm_.top = bi - 1;
-    wrkspc_.floor -= bi - 1;
-  }
+  mc_first_pair_done(bi, bj, best);
 }
 
 }  // namespace
