@@ -212,21 +212,23 @@ namespace {
 // adds +inf to the values of inactive clusters, a block whose sums all
 // exceed best holds no candidate, and only the others are looked at one by
 // one.  Missing values never count (every comparison with them fails).
+template <bool Lazy>
 float scan_row(float *row, f_int i, const f_int *recpos, const float *mask, float &best,
                f_int &bi, f_int &bj) {
   const f_int len = i - 1;
   __m128 vmin = _mm_set1_ps(std::numeric_limits<float>::infinity());
   f_int j = 0;  // 0-based
-  McLazy *const lazy = mc_lazy;
-  const std::size_t base = static_cast<std::size_t>(i - 1) * (i - 2) / 2;
+  [[maybe_unused]] const std::size_t base = static_cast<std::size_t>(i - 1) * (i - 2) / 2;
   auto look = [&](f_int at) {
     if (recpos[at] <= 0) return;
     float d = row[at];
     if (!(d <= best)) return;
-    // a pair not yet valued holds a bound: at or below best, it is valued
-    if (lazy && lazy->is_marked(base + at)) {
-      d = mc_lazy_value(i, at + 1, row - base);
-      if (!(d <= best)) return;
+    if constexpr (Lazy) {
+      // a pair not yet valued holds a bound: at or below best, it is valued
+      if (mc_lazy->is_marked(base + at)) {
+        d = mc_lazy_value(i, at + 1, row - base);
+        if (!(d <= best)) return;
+      }
     }
     if (mc_better(d, best)) {
       best = d;
@@ -235,15 +237,23 @@ float scan_row(float *row, f_int i, const f_int *recpos, const float *mask, floa
     }
   };
   for (; j + 4 <= len; j += 4) {
-    const __m128 m4 = _mm_loadu_ps(mask + j);
-    __m128 v = _mm_add_ps(_mm_loadu_ps(row + j), m4);
-    int hits = _mm_movemask_ps(_mm_cmple_ps(v, _mm_set1_ps(best)));
-    if (hits != 0) {
+    if constexpr (Lazy) {
+      const __m128 m4 = _mm_loadu_ps(mask + j);
+      __m128 v = _mm_add_ps(_mm_loadu_ps(row + j), m4);
+      int hits = _mm_movemask_ps(_mm_cmple_ps(v, _mm_set1_ps(best)));
+      if (hits != 0) {
+        for (f_int t = 0; hits != 0; ++t, hits >>= 1)
+          if (hits & 1) look(j + t);
+        v = _mm_add_ps(_mm_loadu_ps(row + j), m4);  // the values taken replace their bounds
+      }
+      vmin = _mm_min_ps(v, vmin);
+    } else {
+      const __m128 v = _mm_add_ps(_mm_loadu_ps(row + j), _mm_loadu_ps(mask + j));
+      vmin = _mm_min_ps(v, vmin);  // a missing value in v keeps vmin
+      int hits = _mm_movemask_ps(_mm_cmple_ps(v, _mm_set1_ps(best)));
       for (f_int t = 0; hits != 0; ++t, hits >>= 1)
         if (hits & 1) look(j + t);
-      if (lazy) v = _mm_add_ps(_mm_loadu_ps(row + j), m4);  // the values taken replace their bounds
     }
-    vmin = _mm_min_ps(v, vmin);  // a missing value in v keeps vmin
   }
   float lanes[4];
   _mm_storeu_ps(lanes, vmin);
@@ -298,7 +308,8 @@ void mc_search_bounded(f_int *recpos, float *pairs, McBounds &b) {
       if (row[J - 1] < lb[i]) lb[i] = row[J - 1];
     }
     if (lb[i] > best) continue;
-    lb[i] = scan_row(row, i, recpos, mask, best, bi, bj);
+    lb[i] = mc_lazy ? scan_row<true>(row, i, recpos, mask, best, bi, bj)
+                    : scan_row<false>(row, i, recpos, mask, best, bi, bj);
   }
   iupcom_.i = bi;
   iupcom_.j = bj;
