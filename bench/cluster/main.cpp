@@ -2,8 +2,12 @@
 // 10^6 x 50 against NumPy's cov; kmns_ on 10^5 x 10 with k = 20 against
 // scikit-learn's KMeans from the same centres; twins_ (average linkage) on
 // 1000, 2000 and 5000 objects against SciPy's linkage, with the growth of
-// its time (quadratic, as SciPy's); pam_ on 2000 objects with k = 10.  The
-// Python side is timed in the same run by cluster_timings.py.
+// its time (quadratic, as SciPy's); pam_ on 2000 objects with k = 10;
+// divisive analysis (twins_) and model-based agglomeration (mclust_,
+// model 1 without noise) on 1250 points spread without repeats, where a splinter search that
+// summed afresh at every move and an update that valued every pair at
+// once took about a second each, and on 10^4 points (minutes for both
+// then).  The Python side is timed in the same run by cluster_timings.py.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "stats/cluster/cluster.h"
+#include "stats/mclust/mclust.h"
 #include "stats/covariance/covariance.h"
 #include "../common/bench_support.h"
 
@@ -35,6 +40,18 @@ std::vector<double> data(long n, long p, long a, long b) {
   std::vector<double> x(n * p);
   for (long j = 0; j < p; ++j)
     for (long k = 0; k < n; ++k) x[k + n * j] = ((k * a + j * b) % 1009) / 1009.0 + j;
+  return x;
+}
+
+// x(k, j) = frac(sin(12.9898 k + 78.233 j) 43758.5453), by columns: points
+// spread without repeats, as measurements are.
+std::vector<double> spread(long n, long p) {
+  std::vector<double> x(n * p);
+  for (long j = 0; j < p; ++j)
+    for (long k = 0; k < n; ++k) {
+      const double v = std::sin(12.9898 * k + 78.233 * j) * 43758.5453;
+      x[k + n * j] = v - std::floor(v);
+    }
   return x;
 }
 
@@ -144,6 +161,44 @@ int main() {
                                     ncluv.data(), clusinf.data(), sylinf.data(), nisol.data());
                              });
     std::printf("  %-40s %9.3f s\n", "pam_ n = 2000, k = 10", t);
+  }
+  for (long nn : {1250L, 10000L}) {
+    const std::vector<double> x = spread(nn, 3);
+    {
+      std::vector<double> d(nn * (nn - 1) / 2 + 1), d2(d.size()), ban(nn), valmd(3, 0);
+      std::vector<f_int> kwan(nn), ner(nn), merge(2 * (nn - 1)), jtmd(3, 1);
+      f_int n = nn, p = 3, jdyss = 0, metric = 1, alg = 2, method = 1;
+      double coef = 0;
+      const double t = best_of(nn > 2000 ? 1 : 3, [&] { p = 3; jdyss = 0; },
+                               [&] {
+                                 twins_(&n, &p, const_cast<double *>(x.data()), d.data(), d2.data(),
+                                        &jdyss, valmd.data(), jtmd.data(), &metric, &alg, &method,
+                                        kwan.data(), ner.data(), ban.data(), &coef, merge.data());
+                               });
+      char what[64];
+      std::snprintf(what, sizeof what, "twins_ divisive, n = %ld", nn);
+      std::printf("  %-40s %9.3f s\n", what, t);
+      std::fflush(stdout);
+    }
+    {
+      const std::vector<float> x0(x.begin(), x.end());
+      f_int n = nn, p = 3, ld = nn, model = 1, noise = 0, info = 0, dv = 1;
+      f_int lwork = n * n + 3 * n + p * p + 4 * p + n * (2 * p + p * (p + 1) + 6) + 1;
+      std::vector<float> xs, work(lwork), crit(n - 1), scale(p, 0), shape(p, 1);
+      std::vector<f_int> digits(p, 6), size(n - 1), pairs(2 * (n - 1));
+      float c = 0, small = 1e-30f, big = 3.4028235e38f;
+      const double t = best_of(nn > 2000 ? 1 : 3, [&] { xs = x0; },
+                               [&] {
+                                 mclust_(xs.data(), &ld, &n, &p, digits.data(), scale.data(),
+                                         shape.data(), &model, &noise, work.data(), &lwork, &info,
+                                         size.data(), pairs.data(), crit.data(), &c, &small, &big, &dv);
+                               });
+      char what[64];
+      std::snprintf(what, sizeof what, "mclust_ model 1, n = %ld", nn);
+      std::printf("  %-40s %9.3f s\n", what, t);
+      if (info != 0) std::printf("  (mclust_ info %ld)\n", static_cast<long>(info));
+      std::fflush(stdout);
+    }
   }
   return 0;
 }

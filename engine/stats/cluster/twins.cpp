@@ -16,6 +16,14 @@
  * of infinite values leaves them, or all above the scan's starting value
  * 1.1 d(1, k) + 1, as strongly negative ones lie) is an error in agnes's
  * name.
+ *
+ * Divisive analysis moves, one at a time, the object whose average
+ * dissimilarity to the rest of its run most exceeds its average to the
+ * splinter group.  Each object's two sums are kept from move to move (one
+ * term each a move), and only the objects whose kept value lies within
+ * rounding of the largest are summed afresh in position order, as a scan
+ * of every object would sum them: the same object moves, at a cost of the
+ * run's length a move rather than its square.
  */
 #include <algorithm>
 #include <cmath>
@@ -235,6 +243,34 @@ double supcl_(const double *dys, long ja, long jb, const f_int *ner) {
   return d;
 }
 
+// The splinter search's value of the object at position t of the run ja..jb
+// whose first nr positions remain: its average dissimilarity to the other
+// remaining objects less its average to the splinter group, summed in
+// position order.
+inline double splinter_value(const double *dys, const f_int *ner, long ja, long nr, long jb,
+                             long t) {
+  const long ns = jb - ja + 1 - nr;
+  double sr = 0, ss = 0;
+  for (long u = ja; u < ja + nr; ++u)
+    if (u != t) sr += dys[pos1(ner[t], ner[u])];
+  for (long u = ja + nr; u <= jb; ++u) ss += dys[pos1(ner[t], ner[u])];
+  return sr / static_cast<double>(nr - 1) - ss / static_cast<double>(ns);
+}
+
+// The sums of the splinter search kept from move to move, by object: the
+// dissimilarities to the remaining objects (sr) and to the splinter group
+// (ss), each updated by one term a move, and the sum of their magnitudes
+// over the run (mag), which bounds how far the kept sums can lie from sums
+// taken afresh.  The kept sums only preselect: the objects whose kept value
+// lies within that bound of the largest get their value summed afresh in
+// position order, and the largest of those (the first among equals) is the
+// object a scan of every object would take, at a cost of the run's length a
+// move instead of its square.
+struct SplinterSums {
+  std::vector<double> sr, ss, mag;
+  explicit SplinterSums(long n) : sr(n + 1), ss(n + 1), mag(n + 1) {}
+};
+
 // Divisive analysis; kwan is indexed by position (run lengths).
 void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_int *merge) {
   const long nm1 = n - 1, len = n * (n - 1) / 2 + 1;
@@ -250,6 +286,8 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
   auto D = [dys](long a, long b) { return dys[pos1(a, b)]; };
   long splits = 0, ja = 0;
   std::vector<f_int> tmp(n);
+  SplinterSums sums(n);
+  std::vector<long> cand;
   while (splits < nm1) {
     if (ja >= n) ja = 0;
     const long L = kwan[ja];
@@ -258,44 +296,108 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
       continue;
     }
     const long jb = ja + L - 1;
-    const double height = (splits == 0) ? h0 : supcl_(dys, ja, jb, ner);
+    double height = (splits == 0) ? h0 : 0;
     long first;
     if (L == 2) {
+      if (splits != 0) height = supcl_(dys, ja, jb, ner);
       kwan[ja] = 1;
       kwan[jb] = 1;
       first = 1;
     } else {
-      // The splinter group starts with the object farthest from the rest.
-      double big = -1;
+      // The splinter group starts with the object farthest from the rest;
+      // each object's sum starts its kept sums.  One pass over the pairs
+      // (u outer, t < u inner) adds every object's dissimilarities in
+      // position order and finds the run's diameter.
+      for (long t = ja; t <= jb; ++t) {
+        sums.sr[ner[t]] = 0;
+        sums.ss[ner[t]] = 0;
+        sums.mag[ner[t]] = 0;
+      }
+      double diam = 0;
+      for (long u = ja + 1; u <= jb; ++u) {
+        const f_int ou = ner[u];
+        double su = sums.sr[ou], mu = sums.mag[ou];
+        for (long t = ja; t < u; ++t) {
+          const f_int ot = ner[t];
+          const double v = D(ot, ou), a = std::fabs(v);
+          if (v > diam) diam = v;
+          sums.sr[ot] += v;
+          sums.mag[ot] += a;
+          su += v;
+          mu += a;
+        }
+        sums.sr[ou] = su;
+        sums.mag[ou] = mu;
+      }
+      if (splits != 0) height = diam;
+      double big = -1, total = 0;
       long at = ja;
       for (long t = ja; t <= jb; ++t) {
-        double s = 0;
-        for (long u = ja; u <= jb; ++u)
-          if (u != t) s += D(ner[t], ner[u]);
+        const double s = sums.sr[ner[t]];
+        total += sums.mag[ner[t]];
         if (s > big) {
           big = s;
           at = t;
         }
       }
+      // Kept sums serve only runs of finite dissimilarities; others are
+      // scanned afresh at every move.
+      const bool kept = std::isfinite(total);
+      auto move_out = [&](f_int o, long end) {  // o leaves the remaining ja..end-1
+        if (!kept) return;
+        for (long u = ja; u < end; ++u) {
+          const f_int q = ner[u];
+          const double v = D(q, o);
+          sums.sr[q] -= v;
+          sums.ss[q] += v;
+        }
+      };
       {
         const f_int o = ner[at];
         for (long t = at; t < jb; ++t) ner[t] = ner[t + 1];
         ner[jb] = o;
+        move_out(o, jb);
       }
+      // Rounding bound of a value from kept sums against one summed afresh:
+      // both lie within (terms + moves) units of the magnitudes' sum.
+      const double unit = 4.0 * static_cast<double>(2 * L + 8) * std::numeric_limits<double>::epsilon();
       long nr = L - 1, ns = 1;  // remaining ja..ja+nr-1, splinter after it
       while (nr > 1) {
         if (SignalPending) process_signal();  // each move of the splinter search is a safe point
         double dmax = -1;
         long mt = ja;
-        for (long t = ja; t < ja + nr; ++t) {
-          double sr = 0, ss = 0;
-          for (long u = ja; u < ja + nr; ++u)
-            if (u != t) sr += D(ner[t], ner[u]);
-          for (long u = ja + nr; u <= jb; ++u) ss += D(ner[t], ner[u]);
-          const double dd = sr / static_cast<double>(nr - 1) - ss / static_cast<double>(ns);
-          if (dd > dmax) {
-            dmax = dd;
-            mt = t;
+        const double dr = static_cast<double>(nr - 1), dsn = static_cast<double>(ns);
+        if (kept) {
+          // Preselect by the kept sums, then take the first largest value
+          // summed afresh among the preselected (every other lies below).
+          double lo = -std::numeric_limits<double>::infinity();
+          for (long t = ja; t < ja + nr; ++t) {
+            const f_int q = ner[t];
+            const double v = sums.sr[q] / dr - sums.ss[q] / dsn;
+            const double e = unit * sums.mag[q] * (1 / dr + 1 / dsn);
+            if (v - e > lo) lo = v - e;
+          }
+          cand.clear();
+          for (long t = ja; t < ja + nr; ++t) {
+            const f_int q = ner[t];
+            const double v = sums.sr[q] / dr - sums.ss[q] / dsn;
+            const double e = unit * sums.mag[q] * (1 / dr + 1 / dsn);
+            if (v + e >= lo) cand.push_back(t);
+          }
+          for (long t : cand) {
+            const double dd = splinter_value(dys, ner, ja, nr, jb, t);
+            if (dd > dmax) {
+              dmax = dd;
+              mt = t;
+            }
+          }
+        } else {
+          for (long t = ja; t < ja + nr; ++t) {
+            const double dd = splinter_value(dys, ner, ja, nr, jb, t);
+            if (dd > dmax) {
+              dmax = dd;
+              mt = t;
+            }
           }
         }
         if (!(dmax > 0)) break;
@@ -305,6 +407,7 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
         ner[last] = o;
         --nr;
         ++ns;
+        move_out(o, ja + nr);
         // Sink into the splinter group, which stays in increasing order.
         for (long t = last; t < jb && ner[t + 1] < ner[t]; ++t) {
           const f_int w = ner[t];

@@ -8,7 +8,9 @@
  * Without noise the search between merges is the one of nxt_ restricted to
  * the rows of the pair table that can hold its result (a lower bound per
  * row, mc_search_bounded): the same pairs and the same tie draws, at a cost
- * of about n per step instead of n^2, so the run is quadratic in n.
+ * of about n per step instead of n^2, so the run is quadratic in n.  Model
+ * 1 without noise values its pairs only when that search needs them
+ * (McLazy, in mclust_model1.cpp).
  *
  * Sizes the layout cannot describe (ldx < n, p < 1) report info 3 before
  * anything is touched; fewer than two observations leave nothing to merge.
@@ -309,6 +311,15 @@ void mclust_(float *x, f_int *ldx, f_int *n_, f_int *p_, f_int *digits, float *s
     // Without noise the search keeps a lower bound per row of the pair
     // table (all unknown at first): the same pairs as nxt_, found faster.
     McBounds bounds;
+    // Model 1 without noise values its pairs when a search needs them.
+    McLazy lazy;
+    struct Reset {
+      ~Reset() { mc_lazy = nullptr; }
+    } reset;
+    if (code == 1 && !with_noise) {
+      lazy.work = work;
+      mc_lazy = &lazy;
+    }
     auto search = [&] {
       if (with_noise)
         ops.nxt(x, ldx, recpos, chain, table, work);

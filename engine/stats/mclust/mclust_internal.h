@@ -8,6 +8,7 @@
 #define VOREL_STATS_MCLUST_MCLUST_INTERNAL_H
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "stats/mclust/mclust.h"
@@ -20,6 +21,40 @@ struct McBounds {
   std::vector<float> lb, mask;
 };
 void mc_search_bounded(f_int *recpos, float *pairs, McBounds &b);
+
+// Pair values of model 1 without noise taken when a search first needs
+// them.  Each costs a walk of both clusters' members and a singular value
+// decomposition, and a merge renews one per active cluster, of which a
+// search looks at a few; so the table holds for each renewed pair a lower
+// bound of its value (from scatter traces kept per cluster in double
+// precision, with the rounding of the single-precision evaluation allowed
+// for) and a mark, and a search that reaches a marked pair at or below its
+// best so far takes the value as the eager update would have taken it:
+// the same operations on the same clusters, which no merge has changed
+// since (a merge renews every pair of the cluster it keeps).  The values
+// the searches compare, and so the merges and tie draws, are the eager
+// ones.
+struct McLazy {
+  std::vector<std::uint64_t> marked;  // bit pos: pair at table position pos + 1 not yet valued
+  float *x = nullptr, *shape = nullptr, *work = nullptr;
+  f_int ld = 0, *recpos = nullptr, *chain = nullptr;
+  double inv_amax = 1, eta = 0;     // 1 / the largest shape value; the resolution floor
+  double slack = 1;                 // 1 less the rounding allowance that does not grow with size
+  std::vector<double> cnt, tr, mean;  // per cluster: size, scatter trace, mean (p each)
+  std::vector<float> c0, dstar;      // per cluster: constants of the merge that formed it
+  std::vector<f_int> formed;         // per cluster: how many merges came before its last (0: none)
+  f_int merges = 0;
+  std::vector<float> scratch;
+  bool is_marked(std::size_t pos) const { return (marked[pos >> 6] >> (pos & 63)) & 1u; }
+  void mark(std::size_t pos) { marked[pos >> 6] |= std::uint64_t{1} << (pos & 63); }
+  void unmark(std::size_t pos) { marked[pos >> 6] &= ~(std::uint64_t{1} << (pos & 63)); }
+};
+// The state of the run of model 1 without noise in progress (the driver's),
+// or null: the model's routines called alone value every pair at once.
+extern McLazy *mc_lazy;
+// The value of the marked pair (i, j), i > j, taken and stored in the
+// pair table.
+float mc_lazy_value(f_int i, f_int j, float *pairs);
 float mc_prepare(float *x, f_int ld, f_int n, f_int p, const f_int *digits, float *scale,
                  float *shape, bool check_shape);
 float mc_log_volume(const float *x, f_int ld, f_int n, f_int p);

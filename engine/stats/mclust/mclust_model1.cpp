@@ -7,15 +7,62 @@
  * Without noise the pair table holds criterion changes (up to one common
  * constant); with noise it holds the sum of the cluster terms of the
  * partition each merge would produce, singletons counting 0.
+ *
+ * Without noise, in a run of the driver, pairs are valued when a search
+ * first needs them (McLazy): a merge gives each pair of the cluster it
+ * kept a lower bound from scatter traces kept per cluster in double
+ * precision, and the search values, exactly as the eager update would, only
+ * the pairs it reaches at or below its best.  Each value costs a walk of
+ * both clusters' members and a decomposition, so a step costs a few of
+ * those instead of one per active cluster.
  */
 #include <cmath>
+#include <limits>
 
-#include "stats/mclust/mclust.h"
+#include "stats/mclust/mclust_internal.h"
 
-bool mc_better(float d, float best);
-void mc_after_search(f_int *recpos);
+McLazy *mc_lazy = nullptr;
 
 namespace {
+
+constexpr double kUnit = 1.0 / 16777216.0;  // single-precision unit roundoff, 2^-24
+
+// A single-precision value not above d (at most a few units below).
+inline float round_down(double d) {
+  return static_cast<float>(d - std::fabs(d) * (4 * kUnit) - 1e-44);
+}
+
+// A lower bound of the single-precision m log((sw + eta) / m) for a scatter
+// of m members whose exact trace is tr.  The scatter the routines sum about
+// the mean they hold is no smaller than about the exact mean; its diagonal
+// loses at most (m + p + 3) roundings, its singular values sum to at least
+// its trace less the decomposition's error (allowed for generously, a
+// multiple of p^2 units), and the shape-weighted sum is at least the sum
+// over the largest shape value; the divisions, the logarithm and the
+// product lose a few roundings more.
+inline double term_bound(double m, double tr) {
+  const McLazy &z = *mc_lazy;
+  double sw = tr * (z.slack - m * kUnit) * z.inv_amax;
+  if (!(sw > 0)) sw = 0;
+  // (the logarithm in single precision of y rounded down, to within an
+  // ulp, so 4 units of it below)
+  const double y = (sw + z.eta) * (1 - 4 * kUnit) / m;
+  const double lg = std::log(round_down(y)), lgl = lg - 4 * kUnit * std::fabs(lg) - 1e-37;
+  return m * lgl - 2 * kUnit * m * std::fabs(lgl);
+}
+
+// Squared distance of the means of clusters a and b (lazy statistics).
+double mean_gap(f_int a, f_int b) {
+  const McLazy &z = *mc_lazy;
+  const f_int p = dimcmm_.p;
+  const double *ma = z.mean.data() + (a - 1) * p, *mb = z.mean.data() + (b - 1) * p;
+  double g = 0;
+  for (f_int t = 0; t < p; ++t) {
+    const double d = ma[t] - mb[t];
+    g += d * d;
+  }
+  return g;
+}
 
 // Shape-weighted sum of the singular values at s.
 float weighted_sum(const float *s, const float *shape, f_int p) {
@@ -71,50 +118,210 @@ void write_step(f_int *nmerge, f_int *mpairs, f_int &step) {
   mpairs[2 * (step - 1) + 1] = iupcom_.i;
 }
 
-// Recomputes d(k, J) for every active k; the new value is T_U - T_k - c0 + d*.
-void update(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, float *pairs,
-            float *work, float c0, float single_term) {
-  if (countm_.nclus == 2) return;
-  const f_int p = dimcmm_.p, f = wrkspc_.floor, ld = *ldx, J = iupcom_.j;
-  if (f + p * p + 4 * p > wrkspc_.top) {
-    msgcom_.code = 1;
-    return;
-  }
-  float *s = work + f - 1, *mean = s + p, *w = mean + p, *v = w + p * p, *e = v + p;
+// Value of the pair (k, J) as the update after the merge that formed J
+// takes it: T_U - T_k - c0 + d*, T_U the term of the union's scatter about
+// its mean, summed over k's members and then J's.  s, mean, w, v, e:
+// scratch of p, p, p * p, p and p values.  False when the decomposition
+// fails.
+bool update_value(float *x, f_int *ldx, float *shape, const f_int *recpos, f_int *chain,
+                  float *work, f_int k, f_int J, float c0, float dstar, float single_term, float *s,
+                  float *mean, float *w, float *v, float *e, float &d) {
+  const f_int p = dimcmm_.p, ld = *ldx;
   const Clus cj = cluster_of(x, ld, recpos, work, J, 0);
+  const Clus ck = cluster_of(x, ld, recpos, work, k, single_term);
+  const f_int nu = ck.n + cj.n;
+  for (f_int a = 0; a < p; ++a) {
+    const float sk = ck.sum ? ck.sum[a] : x[k - 1 + a * ld];
+    mean[a] = (sk + cj.sum[a]) / static_cast<float>(nu);
+  }
+  float tr = 0;
+  f_int kk = k, jj = J, zero = 0, one = 1, pp = p, info = 0;
+  w2_(x, ldx, &kk, chain, &tr, w, &pp, mean, v, &zero);
+  w2_(x, ldx, &jj, chain, &tr, w, &pp, mean, v, &one);
+  sngval_(w, &pp, &pp, s, e, v, &info);
+  if (info != 0) return false;
+  const float fn = static_cast<float>(nu);
+  const float tu = fn * std::log((weighted_sum(s, shape, p) + etacom_.eta) / fn);
+  d = tu - ck.term - c0 + dstar;
+  return true;
+}
+
+// The lazy update: J's statistics take in I's, and every pair (k, J) gets
+// its bound and its mark.
+void update_lazy(const f_int *recpos, float *pairs, float *work, float c0) {
+  McLazy &z = *mc_lazy;
+  const f_int p = dimcmm_.p, I = iupcom_.i, J = iupcom_.j;
+  {
+    const double ni = z.cnt[I - 1], nj = z.cnt[J - 1];
+    z.tr[J - 1] += z.tr[I - 1] + ni * nj / (ni + nj) * mean_gap(I, J);
+    double *mi = z.mean.data() + (I - 1) * p, *mj = z.mean.data() + (J - 1) * p;
+    for (f_int a = 0; a < p; ++a) mj[a] = (ni * mi[a] + nj * mj[a]) / (ni + nj);
+    z.cnt[J - 1] = ni + nj;
+  }
+  z.c0[J - 1] = c0;
+  z.dstar[J - 1] = rupcom_.d;
+  z.formed[J - 1] = ++z.merges;
+  const double nj = z.cnt[J - 1], trj = z.tr[J - 1];
   f_int done = 0;
   for (f_int k = 1; k <= dimcmm_.n && done < countm_.nclus - 1; ++k) {
     if (k == J || recpos[k - 1] <= 0) continue;
     ++done;
-    const Clus ck = cluster_of(x, ld, recpos, work, k, single_term);
-    const f_int nu = ck.n + cj.n;
-    for (f_int a = 0; a < p; ++a) {
-      const float sk = ck.sum ? ck.sum[a] : x[k - 1 + a * ld];
-      mean[a] = (sk + cj.sum[a]) / static_cast<float>(nu);
-    }
-    float tr = 0;
-    f_int kk = k, jj = J, zero = 0, one = 1, pp = p, info = 0;
-    w2_(x, ldx, &kk, chain, &tr, w, &pp, mean, v, &zero);
-    w2_(x, ldx, &jj, chain, &tr, w, &pp, mean, v, &one);
-    sngval_(w, &pp, &pp, s, e, v, &info);
-    if (info != 0) {
+    const double nk = z.cnt[k - 1], nu = nk + nj;
+    const float tu = round_down(term_bound(nu, z.tr[k - 1] + trj + nk * nj / nu * mean_gap(k, J)));
+    const f_int r = recpos[k - 1];
+    const float tk = r == 1 ? etacom_.leta : work[r + p];
+    const std::size_t pos = static_cast<std::size_t>(mc_pair(k, J) - 1);
+    pairs[pos] = tu - tk - c0 + rupcom_.d;  // each rounding is monotone: a bound of the value
+    z.mark(pos);
+  }
+}
+
+// Recomputes d(k, J) for every active k; the new value is T_U - T_k - c0 + d*.
+void update(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, float *pairs,
+            float *work, float c0, float single_term, bool may_defer) {
+  if (countm_.nclus == 2) return;
+  const f_int p = dimcmm_.p, f = wrkspc_.floor, J = iupcom_.j;
+  if (f + p * p + 4 * p > wrkspc_.top) {
+    msgcom_.code = 1;
+    return;
+  }
+  if (mc_lazy && may_defer) {
+    update_lazy(recpos, pairs, work, c0);
+    return;
+  }
+  float *s = work + f - 1, *mean = s + p, *w = mean + p, *v = w + p * p, *e = v + p;
+  f_int done = 0;
+  for (f_int k = 1; k <= dimcmm_.n && done < countm_.nclus - 1; ++k) {
+    if (k == J || recpos[k - 1] <= 0) continue;
+    ++done;
+    float d = 0;
+    if (!update_value(x, ldx, shape, recpos, chain, work, k, J, c0, rupcom_.d, single_term, s,
+                      mean, w, v, e, d)) {
       msgcom_.code = 2;
       return;
     }
-    const float fn = static_cast<float>(nu);
-    const float tu = fn * std::log((weighted_sum(s, shape, p) + etacom_.eta) / fn);
-    pairs[ijh_(&kk, &jj) - 1] = tu - ck.term - c0 + rupcom_.d;
+    f_int kk = k, jj = J;
+    pairs[ijh_(&kk, &jj) - 1] = d;
   }
+}
+
+// Value of the pair of observations i > j: twice the term of their
+// scatter about x_j over two members.  s, w, mean, v: scratch of p, p * p,
+// p and p values.  False when the decomposition fails.
+bool initial_value(float *x, f_int *ldx, float *shape, f_int *chain, f_int i, f_int j, float *s,
+                   float *w, float *mean, float *v, float &d) {
+  const f_int p = dimcmm_.p, ld = *ldx;
+  for (f_int a = 0; a < p; ++a) mean[a] = x[j - 1 + a * ld];
+  float tr = 0;
+  f_int ii = i, zero = 0, pp = p, info = 0;
+  w2_(x, ldx, &ii, chain, &tr, w, &pp, mean, v, &zero);
+  sngval_(w, &pp, &pp, s, v, mean, &info);
+  if (info != 0) return false;
+  const float sw = weighted_sum(s, shape, p);
+  d = 2.0f * std::log((sw / 2.0f + etacom_.eta) / 2.0f);
+  return true;
+}
+
+// The lazy fill of the pair table: bounds and marks for every pair, the
+// value taken for each pair the search for the first pair reaches at or
+// below its best (the others cannot win nor tie).
+void fst1_lazy(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, float *pairs) {
+  McLazy &z = *mc_lazy;
+  const f_int n = dimcmm_.n, p = dimcmm_.p, ld = *ldx;
+  z.x = x;  // (the driver sets z.work)
+  z.ld = ld;
+  z.shape = shape;
+  z.recpos = recpos;
+  z.chain = chain;
+  double amax = 0;
+  for (f_int a = 0; a < p; ++a)
+    if (shape[a] > amax) amax = shape[a];
+  z.inv_amax = 1 / amax;
+  z.eta = etacom_.eta;
+  const double fp = static_cast<double>(p);
+  z.slack = 1 - ((fp + 10) * kUnit + 2e-5 * fp * (fp + 2) + 1e-10);
+  z.cnt.assign(n, 1);
+  z.tr.assign(n, 0);
+  z.mean.resize(static_cast<std::size_t>(n) * p);
+  for (f_int k = 0; k < n; ++k)
+    for (f_int a = 0; a < p; ++a) z.mean[k * p + a] = x[k + a * ld];
+  z.c0.assign(n, 0);
+  z.dstar.assign(n, 0);
+  z.formed.assign(n, 0);
+  z.merges = 0;
+  z.marked.assign((static_cast<std::size_t>(n) * (n - 1) / 2 + 63) / 64, 0);
+  z.scratch.resize(p * p + 4 * p);
+  float *s = z.scratch.data(), *w = s + p, *mean = w + p * p, *v = mean + p;
+  float best = mchcom_.big;
+  f_int bi = 0, bj = 0;
+  std::size_t pos = 0;
+  recpos[0] = 1;
+  chain[0] = 0;
+  for (f_int i = 2; i <= n; ++i) {
+    recpos[i - 1] = 1;
+    chain[i - 1] = 0;
+    const float *xi = x + (i - 1);
+    for (f_int j = 1; j < i; ++j, ++pos) {
+      double q = 0;
+      for (f_int a = 0; a < p; ++a) {
+        const double t = static_cast<double>(xi[a * ld]) - x[j - 1 + a * ld];
+        q += t * t;
+      }
+      float d = round_down(term_bound(2, q / 2));
+      if (d <= best) {
+        if (!initial_value(x, ldx, shape, chain, i, j, s, w, mean, v, d)) {
+          msgcom_.code = 2;
+          return;
+        }
+        if (mc_better(d, best)) {
+          best = d;
+          bi = i;
+          bj = j;
+        }
+      } else {
+        z.mark(pos);
+      }
+      pairs[pos] = d;
+    }
+  }
+  mc_first_pair_done(bi, bj, best);
 }
 
 }  // namespace
 
+float mc_lazy_value(f_int i, f_int j, float *pairs) {
+  McLazy &z = *mc_lazy;
+  const f_int p = dimcmm_.p;
+  float *s = z.scratch.data(), *w = s + p, *mean = w + p * p, *v = mean + p, *e = v + p;
+  const f_int fi = z.formed[i - 1], fj = z.formed[j - 1];
+  float d = 0;
+  bool ok;
+  if (fi == 0 && fj == 0) {
+    ok = initial_value(z.x, &z.ld, z.shape, z.chain, i, j, s, w, mean, v, d);
+  } else {
+    // the pair was last valued by the update after the later of the two
+    // clusters was formed
+    const f_int P = fi > fj ? i : j, K = fi > fj ? j : i;
+    ok = update_value(z.x, &z.ld, z.shape, z.recpos, z.chain, z.work, K, P, z.c0[P - 1],
+                      z.dstar[P - 1], etacom_.leta, s, mean, w, v, e, d);
+  }
+  if (!ok && msgcom_.code == 0) msgcom_.code = 2;
+  const std::size_t pos = static_cast<std::size_t>(mc_pair(i, j) - 1);
+  pairs[pos] = d;
+  z.unmark(pos);
+  return d;
+}
+
 // Pair values of all pairs of observations and the first pair.
 void fst1_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, float *pairs,
            float *work, f_int *noise) {
-  const f_int n = dimcmm_.n, p = dimcmm_.p, f = wrkspc_.floor, ld = *ldx;
+  const f_int n = dimcmm_.n, p = dimcmm_.p, f = wrkspc_.floor;
   if (f + p * p + 3 * p > wrkspc_.top) {
     msgcom_.code = 1;
+    return;
+  }
+  if (mc_lazy && *noise <= 0) {
+    fst1_lazy(x, ldx, shape, recpos, chain, pairs);
     return;
   }
   float *s = work + f - 1, *w = s + p, *mean = w + p * p, *v = mean + p;
@@ -126,17 +333,11 @@ void fst1_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, floa
     recpos[i - 1] = 1;
     chain[i - 1] = 0;
     for (f_int j = 1; j < i; ++j) {
-      for (f_int a = 0; a < p; ++a) mean[a] = x[j - 1 + a * ld];
-      float tr = 0;
-      f_int ii = i, zero = 0, pp = p, info = 0;
-      w2_(x, ldx, &ii, chain, &tr, w, &pp, mean, v, &zero);
-      sngval_(w, &pp, &pp, s, v, mean, &info);
-      if (info != 0) {
+      float d = 0;
+      if (!initial_value(x, ldx, shape, chain, i, j, s, w, mean, v, d)) {
         msgcom_.code = 2;
         return;
       }
-      const float sw = weighted_sum(s, shape, p);
-      const float d = 2.0f * std::log((sw / 2.0f + etacom_.eta) / 2.0f);
       pairs[pos++] = d;
       if (mc_better(d, best)) {
         best = d;
@@ -165,6 +366,16 @@ void fst1_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, floa
 void lmp1_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, float *work,
            f_int *nmerge, f_int *mpairs, float *crit) {
   const f_int p = dimcmm_.p;
+  if (mc_lazy && countm_.nclus == 3) {
+    // No update follows this merge: the last search takes the pair of J
+    // and the third cluster as it stands, valued before J changes.
+    for (f_int k = 1; k <= countm_.top; ++k) {
+      if (k == iupcom_.i || k == iupcom_.j || recpos[k - 1] <= 0) continue;
+      const f_int hi = k > iupcom_.j ? k : iupcom_.j, lo = k > iupcom_.j ? iupcom_.j : k;
+      if (mc_lazy->is_marked(static_cast<std::size_t>(mc_pair(hi, lo) - 1)))
+        mc_lazy_value(hi, lo, work + 4 * dimcmm_.n);
+    }
+  }
   rupcom_.ti = cluster_of(x, *ldx, recpos, work, iupcom_.i, etacom_.leta).term;
   rupcom_.tj = cluster_of(x, *ldx, recpos, work, iupcom_.j, etacom_.leta).term;
   f_int pi = 0, pj = 0, pm = 0;
@@ -182,7 +393,7 @@ void lmp1_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, floa
 void upd1_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, float *pairs,
            float *work) {
   const float c0 = 2.0f * rupcom_.tij - rupcom_.ti - rupcom_.tj;
-  update(x, ldx, shape, recpos, chain, pairs, work, c0, etacom_.leta);
+  update(x, ldx, shape, recpos, chain, pairs, work, c0, etacom_.leta, true);
 }
 
 // Merge with noise: singletons are noise observations with term 0.
@@ -210,7 +421,7 @@ void lmp1n_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, flo
 // Update with noise: d(k, J) becomes the partition's sum of terms.
 void upd1n_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, float *pairs,
             float *work) {
-  update(x, ldx, shape, recpos, chain, pairs, work, rupcom_.tij, 0.0f);
+  update(x, ldx, shape, recpos, chain, pairs, work, rupcom_.tij, 0.0f, false);
 }
 
 // Pair search with noise: shifts the stored sums of terms by the last

@@ -212,26 +212,48 @@ namespace {
 // adds +inf to the values of inactive clusters, a block whose sums all
 // exceed best holds no candidate, and only the others are looked at one by
 // one.  Missing values never count (every comparison with them fails).
-float scan_row(const float *row, f_int i, const f_int *recpos, const float *mask, float &best,
+template <bool Lazy>
+float scan_row(float *row, f_int i, const f_int *recpos, const float *mask, float &best,
                f_int &bi, f_int &bj) {
   const f_int len = i - 1;
   __m128 vmin = _mm_set1_ps(std::numeric_limits<float>::infinity());
   f_int j = 0;  // 0-based
+  [[maybe_unused]] const std::size_t base = static_cast<std::size_t>(i - 1) * (i - 2) / 2;
   auto look = [&](f_int at) {
     if (recpos[at] <= 0) return;
-    const float d = row[at];
-    if (d <= best && mc_better(d, best)) {
+    float d = row[at];
+    if (!(d <= best)) return;
+    if constexpr (Lazy) {
+      // a pair not yet valued holds a bound: at or below best, it is valued
+      if (mc_lazy->is_marked(base + at)) {
+        d = mc_lazy_value(i, at + 1, row - base);
+        if (!(d <= best)) return;
+      }
+    }
+    if (mc_better(d, best)) {
       best = d;
       bi = i;
       bj = at + 1;
     }
   };
   for (; j + 4 <= len; j += 4) {
-    const __m128 v = _mm_add_ps(_mm_loadu_ps(row + j), _mm_loadu_ps(mask + j));
-    vmin = _mm_min_ps(v, vmin);  // a missing value in v keeps vmin
-    int hits = _mm_movemask_ps(_mm_cmple_ps(v, _mm_set1_ps(best)));
-    for (f_int t = 0; hits != 0; ++t, hits >>= 1)
-      if (hits & 1) look(j + t);
+    if constexpr (Lazy) {
+      const __m128 m4 = _mm_loadu_ps(mask + j);
+      __m128 v = _mm_add_ps(_mm_loadu_ps(row + j), m4);
+      int hits = _mm_movemask_ps(_mm_cmple_ps(v, _mm_set1_ps(best)));
+      if (hits != 0) {
+        for (f_int t = 0; hits != 0; ++t, hits >>= 1)
+          if (hits & 1) look(j + t);
+        v = _mm_add_ps(_mm_loadu_ps(row + j), m4);  // the values taken replace their bounds
+      }
+      vmin = _mm_min_ps(v, vmin);
+    } else {
+      const __m128 v = _mm_add_ps(_mm_loadu_ps(row + j), _mm_loadu_ps(mask + j));
+      vmin = _mm_min_ps(v, vmin);  // a missing value in v keeps vmin
+      int hits = _mm_movemask_ps(_mm_cmple_ps(v, _mm_set1_ps(best)));
+      for (f_int t = 0; hits != 0; ++t, hits >>= 1)
+        if (hits & 1) look(j + t);
+    }
   }
   float lanes[4];
   _mm_storeu_ps(lanes, vmin);
@@ -240,8 +262,8 @@ float scan_row(const float *row, f_int i, const f_int *recpos, const float *mask
     if (lanes[t] < m) m = lanes[t];
   for (; j < len; ++j) {
     if (recpos[j] <= 0) continue;
-    if (row[j] < m) m = row[j];
     look(j);
+    if (row[j] < m) m = row[j];
   }
   return m;
 }
@@ -280,13 +302,14 @@ void mc_search_bounded(f_int *recpos, float *pairs, McBounds &b) {
       continue;
     }
     if (recpos[i - 1] <= 0) continue;
-    const float *row = pairs + (i - 1) * (i - 2) / 2;  // pair (i, j) at row[j - 1]
+    float *row = pairs + (i - 1) * (i - 2) / 2;  // pair (i, j) at row[j - 1]
     if (i > J) {
       if (i - 64 > J) __builtin_prefetch(pairs + (i - 65) * (i - 66) / 2 + J - 1);
       if (row[J - 1] < lb[i]) lb[i] = row[J - 1];
     }
     if (lb[i] > best) continue;
-    lb[i] = scan_row(row, i, recpos, mask, best, bi, bj);
+    lb[i] = mc_lazy ? scan_row<true>(row, i, recpos, mask, best, bi, bj)
+                    : scan_row<false>(row, i, recpos, mask, best, bi, bj);
   }
   iupcom_.i = bi;
   iupcom_.j = bj;

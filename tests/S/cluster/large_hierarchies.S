@@ -1,0 +1,41 @@
+# Divisive and model-based hierarchies of 4000 points in a few seconds (the
+# splinter search once summed every object's dissimilarities afresh at
+# each move, minutes for these; model 1 valued every pair of a new cluster
+# at each merge).  Four groups of a 25 by 40 grid of spacing 0.01 (1000
+# points each, objects 1-1000, 1001-2000, ...) at x = 0, 10, 100 and 110.
+a <- rep(0:24, 40) / 100
+b <- rep(0:39, rep(25, 40)) / 100
+x <- rbind(cbind(a, b), cbind(10 + a, b), cbind(100 + a, b), cbind(110 + a, b))
+d <- diana(x)
+# The first split is at the largest distance, corner to corner of the outer
+# groups, sqrt(110.24^2 + 0.39^2) = 110.2407; it parts groups 1 and 2 from 3
+# and 4, each pair then split at sqrt(10.24^2 + 0.39^2) = 10.2474; every
+# other height lies within a group (its diameter sqrt(0.24^2 + 0.39^2) =
+# 0.4579).  Each group is a run of the order: three changes of group.
+round(d$height[order(-d$height)[1:4]], 4)
+g <- (d$order - 1) %/% 1000
+sum(g[-1] != g[-4000])
+# Model 1 joins the groups last: groups 1 and 2 (named 1 and 1001) and 3
+# and 4 (2001, 3001) into two clusters of 2000, then those into one.
+m <- mhclust(x)
+m$size[3997:3999]
+m$merge[, 3999]
+sort(m$merge[2, 3997:3998])
+# Ties in the splinter search: 0, 0, 0, 10, 10, 10, 10.  Objects 1-3 (sum
+# 40 each, the first taken) leave together, the split at the largest
+# dissimilarity 10; the groups of equal points then split at 0, each
+# object that starts a splinter group moved in front.  Merges: the last
+# position of smallest height first (7, then 6, 5, 3, 2), the split at 10
+# last; every object joins its neighbours at 0, so the coefficient is 1.
+d <- diana(c(0, 0, 0, 10, 10, 10, 10))
+d$order
+d$height
+d$coef
+d$merge
+# Three observations 0, 1, 5 under model 1 (eta = 1e-6): 0 and 1 join with
+# the increment 2 log(0.2500005) - 2 log(1e-6) - 4 (log 2 + 1.5) = 16.0858,
+# then 5 with 3 log((14 + 1e-6)/3) - 2 log(0.2500005) - log(1e-6) -
+# 4 (log 3 + 1.5) = 10.8150; the criterion values sum them from the end.
+m <- mhclust(c(0, 1, 5))
+m$merge
+round(m$crit, 3)
