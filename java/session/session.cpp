@@ -218,14 +218,6 @@ namespace {
 std::mutex gate_lock;
 std::thread::id gate_owner;
 long gate_depth = 0;
-
-void throw_illegal_state(JNIEnv *env, const char *message) {
-  if (env->ExceptionCheck()) return;
-  jclass cls = env->FindClass("java/lang/IllegalStateException");
-  if (!cls) return;
-  env->ThrowNew(cls, message);
-  env->DeleteLocalRef(cls);
-}
 }  // namespace
 
 session_call::session_call(JNIEnv *env) {
@@ -242,7 +234,7 @@ session_call::session_call(JNIEnv *env) {
     }
   }
   if (!admitted_) {
-    throw_illegal_state(env, "The engine is busy with a call from another thread: the session takes one call at a time");
+    java_throw_illegal_state(env, "The engine is busy with a call from another thread: the session takes one call at a time");
     return;
   }
   if (outer_) {

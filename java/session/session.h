@@ -47,6 +47,8 @@ jmethodID get_instance_method(JNIEnv *env, jclass cls, const char *name, const c
 jmethodID get_java_method(JNIEnv *env, jclass cls, const char *name, const char *sig, int is_static);
 // Throws a java.lang.RuntimeException with the message.
 void java_throw_runtime_exception(JNIEnv *env, const char *message);
+// Throws a java.lang.IllegalStateException with the message.
+void java_throw_illegal_state(JNIEnv *env, const char *message);
 // A new[]-allocated copy of the string's UTF-8 bytes; null for null.
 char *jstring_to_chars(JNIEnv *env, jstring s);
 
