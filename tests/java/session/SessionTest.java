@@ -199,6 +199,29 @@ public class SessionTest {
         assertEquals("b".repeat(5001), b.text);
     }
 
+    @Test(timeout = 30000)
+    public void outputHandlerMayCallTheEngine() {
+        // a GUI that evaluates from its output handler: the inner call's
+        // output came while the outer write held the shared array, and the
+        // session hung for ever
+        List<Integer> inner = new ArrayList<>();
+        try {
+            TovanWinSessionImpl.setListener((bytes, count) -> {
+                synchronized (SessionTest.class) { writes.add(new Write(bytes, count)); }
+                if (inner.isEmpty()) {
+                    inner.add(-2);
+                    inner.set(0, TovanWinSessionImpl.syncParseEval("cat(\"inner\\n\")\n"));
+                }
+            });
+            clear();
+            assertEquals(0, TovanWinSessionImpl.syncParseEval("cat(\"outer\\n\")\n"));
+        } finally {
+            listenPlain();
+        }
+        assertEquals(List.of(0), inner);
+        assertEquals("outer\ninner\n", output());
+    }
+
     static long evalLong(String expr) {
         TovanDataResult r = TovanWinSessionImpl.createDataResult(expr, true, false, false, false, false);
         return ((TovanLongDataResult) r).values[0];
