@@ -76,10 +76,10 @@ long send_output(JNIEnv *env, const char *bytes, long count) {
   }
   if (count > 0x7fffffffL) count = 0x7fffffffL;
   jbyteArray array = nullptr;
-  // The shared array serves one write at a time.  While it is out (a GUI
-  // whose output handler calls the engine again, whose output comes here
-  // on the same thread; or a write of another thread) the write gets an
-  // array of its own: waiting for the lock there hung the GUI for ever.
+  // The shared array serves one write at a time.  While it is out (output
+  // made from within the GUI's output handler, which comes here on the same
+  // thread; or a write of another thread) the write gets an array of its
+  // own: waiting for the lock there hung the GUI for ever.
   std::unique_lock<std::mutex> hold(output_lock, std::defer_lock);
   bool own = count > kOutputArray || !hold.try_lock();
   if (own) {
@@ -216,46 +216,46 @@ void tovjava_newio_flush() {
 }
 
 namespace {
-// The thread whose call runs in the engine, and how deep it has called
-// into itself; guarded by gate_lock.
+// The thread whose call runs in the engine, and whether one runs; guarded
+// by gate_lock.
 std::mutex gate_lock;
 std::thread::id gate_owner;
-long gate_depth = 0;
+bool gate_taken = false;
 }  // namespace
 
 session_call::session_call(JNIEnv *env) {
   std::thread::id me = std::this_thread::get_id();
+  const char *refusal = nullptr;
   {
     std::lock_guard<std::mutex> hold(gate_lock);
-    if (gate_depth > 0 && gate_owner != me) {
-      admitted_ = false;
+    if (gate_taken && gate_owner != me) {
+      refusal = "The engine is busy with a call from another thread: the session takes one call at a time";
+    } else if (gate_taken) {
+      refusal = "The engine is busy with the call this handler was called from: the session takes one call at a time";
     } else {
       admitted_ = true;
-      outer_ = gate_depth == 0;
       gate_owner = me;
-      gate_depth++;
+      gate_taken = true;
     }
   }
   if (!admitted_) {
-    java_throw_illegal_state(env, "The engine is busy with a call from another thread: the session takes one call at a time");
+    java_throw_illegal_state(env, refusal);
     return;
   }
-  if (outer_) {
-    interrupt_requested.store(false);
-    S_stack_probe_this_thread();
-  }
+  interrupt_requested.store(false);
+  S_stack_probe_this_thread();
 }
 
 session_call::~session_call() {
   if (!admitted_) return;
-  if (outer_) interrupt_requested.store(false);
+  interrupt_requested.store(false);
   std::lock_guard<std::mutex> hold(gate_lock);
-  gate_depth--;
+  gate_taken = false;
 }
 
 bool session_call_running() {
   std::lock_guard<std::mutex> hold(gate_lock);
-  return gate_depth > 0;
+  return gate_taken;
 }
 
 }  // namespace jsession
