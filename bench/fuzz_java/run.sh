@@ -3,7 +3,7 @@
 # prints the cases flagged: a nonzero status (a crash, an abort, a time-out),
 # a JNI warning, a sanitizer report, a VM error file, or a FLAG line of the
 # driver (a value that came back wrong).
-#   run.sh BUILD [session|kit|s|all]     (BUILD: build or build-asan)
+#   run.sh BUILD [session|kit|scoring|s|all]     (BUILD: build or build-asan)
 # FIRST / LAST pick a range of a driver's cases, SEEDS the random rounds.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -58,6 +58,20 @@ if [ "$what" = kit ] || [ "$what" = all ]; then
       java -Xss8m -Djava.library.path="$build" -cp "$kcp" KitFuzz "$s" ${KIT_CALLS:-20000}
   done
 fi
+if [ "$what" = scoring ] || [ "$what" = all ]; then
+  # the model library's predictor exports and test probabilities
+  kj=$src/tests/mining/models/scoring/java
+  mkdir -p "$work/scoring"
+  javac --release 17 -nowarn -d "$work/scoring" "$kj"/com/dalvarin/krater/*EngineNode.java "$kj"/com/dalvarin/krater/tree/model/*.java \
+    "$here/ScoringFuzz.java" || exit 1
+  n=$(java -cp "$work/scoring" ScoringFuzz)
+  for ((k = ${FIRST:-0}; k < ${LAST:-n}; k++)); do
+    mkdir -p "$work/scoring/out$k"
+    one "scoring case $k" 120 java -Djava.library.path="$build" -cp "$work/scoring" ScoringFuzz "$build/libdqkmisc.so" \
+      "$build/scoring-templates" "$work/scoring/out$k" "$k"
+  done
+fi
+
 if [ "$what" = s ] || [ "$what" = all ]; then
   # S code calling Java, and drawing on the Java device, piped into one
   # session a round; its last line must be reached.
