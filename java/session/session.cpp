@@ -6,8 +6,8 @@
  * Its standard output and error streams write through
  * tovjava_newio_write, which hands the bytes to the static Java method
  * handleOutput([BI): writes up to 5000 bytes reuse one Java array, longer
- * ones (and one made while that array is out) get an array of their own,
- * and the GUI always takes the count as the number of valid bytes.  Input requests poll getPendingInput every
+ * ones get an array of their own, and the GUI always takes the count as
+ * the number of valid bytes.  Input requests poll getPendingInput every
  * 100 ms until it answers a non-empty line; a line that does not fit the
  * engine's buffer is held back and the engine is told the shortfall, so
  * it grows its buffer and asks again.  raiseInterrupt, which may come from
@@ -76,15 +76,12 @@ long send_output(JNIEnv *env, const char *bytes, long count) {
   }
   if (count > 0x7fffffffL) count = 0x7fffffffL;
   jbyteArray array = nullptr;
-  // The shared array serves one write at a time.  While it is out (output
-  // made from within the GUI's output handler, which comes here on the same
-  // thread; or a write of another thread) the write gets an array of its
-  // own: waiting for the lock there hung the GUI for ever.
+  bool own = count > kOutputArray;
   std::unique_lock<std::mutex> hold(output_lock, std::defer_lock);
-  bool own = count > kOutputArray || !hold.try_lock();
   if (own) {
     array = env->NewByteArray(static_cast<jsize>(count));
   } else {
+    hold.lock();  // the shared array serves one write at a time
     if (!output_array) {
       jbyteArray local = env->NewByteArray(kOutputArray);
       if (local) {
