@@ -87,8 +87,9 @@ if [ "$what" = s ] || [ "$what" = all ]; then
       cases=$((cases + 1))
       out=$(set -o pipefail; cd "$work" && LD_PRELOAD=${pre%:$jsig} VOREL_BUILD="$build" SHOME="$build/shome" \
             bash "$src/tests/java/jni_checked.sh" timeout -k 10 600 "$src/scripts/vorel" < "$work/$gen.S" 2>&1 |
-            tr -d '\000' | grep -E "$bad|^$last\$|^Terminating|WARNING in|FATAL" | head -c 3000)
+            tr -d '\000' | grep -E "$bad|^$last\$|^Terminating|WARNING in|FATAL")
       rc=$?
+      out=${out:0:3000}
       if [ $rc -ne 0 ] || ! grep -q "^$last\$" <<< "$out" || grep -q -E "$bad|^Terminating" <<< "$out"; then
         flags=$((flags + 1))
         printf 'FLAG %s %s (status %d)\n%s\n' "$gen" "$s" "$rc" "$out"
