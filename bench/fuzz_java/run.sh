@@ -87,10 +87,10 @@ if [ "$what" = s ] || [ "$what" = all ]; then
       cases=$((cases + 1))
       out=$(set -o pipefail; cd "$work" && LD_PRELOAD=${pre%:$jsig} VOREL_BUILD="$build" SHOME="$build/shome" \
             bash "$src/tests/java/jni_checked.sh" timeout -k 10 600 "$src/scripts/vorel" < "$work/$gen.S" 2>&1 |
-            tr -d '\000' | grep -E "$bad|^$last\$|^Terminating|WARNING in|FATAL")
+            tr -d '\000' | grep -E "$bad|^$last\$|^Terminating|^jni_checked|FATAL")
       rc=$?
-      out=${out:0:3000}
       if [ $rc -ne 0 ] || ! grep -q "^$last\$" <<< "$out" || grep -q -E "$bad|^Terminating" <<< "$out"; then
+        out=${out:0:3000}
         flags=$((flags + 1))
         printf 'FLAG %s %s (status %d)\n%s\n' "$gen" "$s" "$rc" "$out"
       else
