@@ -46,15 +46,6 @@ public class KitFuzz {
     static final Map<String, Integer> kinds = new TreeMap<>();
     static int flags;
 
-    static long rss() {
-        try {
-            String[] f = new String(java.nio.file.Files.readAllBytes(java.nio.file.Paths.get("/proc/self/statm"))).split(" ");
-            return Long.parseLong(f[1]) * 4096;
-        } catch (java.io.IOException e) {
-            return 0;
-        }
-    }
-
     static void flag(String what) {
         flags++;
         System.out.println("FLAG " + what);
@@ -105,12 +96,12 @@ public class KitFuzz {
         // a million calls on one object: the process must not grow
         long t = DQKObj.create_dqk_object(CLASSES[0]);
         for (int i = 0; i < 100_000; i++) DQKObj.get_property(t, "num.columns", null, null, null);
-        long before = rss();
+        long before = Resident.bytes();
         for (int i = 0; i < 1_000_000; i++) {
             DQKObj.get_property(t, "num.columns", null, null, null);
             DQKObj.set_property(t, "num.rows", 5, null, null);
         }
-        long after = rss();
+        long after = Resident.bytes();
         if (after - before > 64 << 20) flag("10^6 property calls grew the process by " + ((after - before) >> 20) + " MB");
         System.out.println("random " + seed + ": " + kinds + ", resident " + (before >> 20) + " " + (after >> 20) + " MB");
         System.exit(0);

@@ -78,15 +78,6 @@ public class SessionFuzz {
 
     interface Case { Object run() throws Throwable; }
 
-    // The process's resident bytes.
-    static long rss() {
-        try {
-            String[] f = new String(java.nio.file.Files.readAllBytes(java.nio.file.Paths.get("/proc/self/statm"))).split(" ");
-            return Long.parseLong(f[1]) * 4096;
-        } catch (java.io.IOException e) {
-            return 0;
-        }
-    }
 
     static final TovanDebugHandler DEBUG = new TovanDebugHandler();
     static final TovanProfileHandler PROFILE = new TovanProfileHandler();
@@ -153,11 +144,11 @@ public class SessionFuzz {
         // 8: a long result, many times: no local references pile up
         () -> { start();
                 for (int i = 0; i < 100_000; i++) TovanWinSessionImpl.parseTest("1");
-                long before = rss();
+                long before = Resident.bytes();
                 for (int i = 0; i < 1_000_000; i++) TovanWinSessionImpl.parseTest("1");
-                long mid = rss();
+                long mid = Resident.bytes();
                 for (int i = 0; i < 20000; i++) value("c(\"a\", \"b\", \"c\")");
-                long after = rss();
+                long after = Resident.bytes();
                 if (mid - before > 64 << 20) flag("10^6 parseTest calls grew the process by " + ((mid - before) >> 20) + " MB");
                 return "loops made, resident " + (before >> 20) + " " + (mid >> 20) + " " + (after >> 20) + " MB"; },
         // 9: the listener throws: the session goes on and says so

@@ -39,7 +39,7 @@ one() {  # one <label> <timeout> <command...>: runs a case and judges it
 if [ "$what" = session ] || [ "$what" = all ]; then
   shome=$build/shome
   cp="$shome/java/classes:$build/java/classes:$work"
-  javac --release 17 -nowarn -cp "$build/java/classes" -d "$work" "$here/SessionFuzz.java" || exit 1
+  javac --release 17 -nowarn -cp "$build/java/classes" -d "$work" "$here/SessionFuzz.java" "$here/Resident.java" || exit 1
   n=$(LD_PRELOAD=$pre java -Djava.library.path="$build" -cp "$cp" SessionFuzz 2>/dev/null)
   for ((k = ${FIRST:-0}; k < ${LAST:-n}; k++)); do
     one "session case $k" 120 env SHOME="$shome" HOME="$work" S_TMPDIR="$work" java -Xss8m \
@@ -52,7 +52,7 @@ if [ "$what" = session ] || [ "$what" = all ]; then
 fi
 if [ "$what" = kit ] || [ "$what" = all ]; then
   kcp="$build/java/dqkjava-classes:$work"
-  javac --release 17 -nowarn -cp "$build/java/dqkjava-classes" -d "$work" "$here/KitFuzz.java" || exit 1
+  javac --release 17 -nowarn -cp "$build/java/dqkjava-classes" -d "$work" "$here/KitFuzz.java" "$here/Resident.java" || exit 1
   for s in ${SEEDS:-1 2 3}; do
     one "kit random $s" 300 env DQK_BASE="$build/libdqkbase.so" DQK_TEST_NODES="$build/fixtures/libdqkjavanodes.so" \
       java -Xss8m -Djava.library.path="$build" -cp "$kcp" KitFuzz "$s" ${KIT_CALLS:-20000}
