@@ -21,8 +21,9 @@ fi
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:handle_segv=0:allocator_may_return_null=1}
 flags=0 cases=0
 # (jni_checked.sh fails a run on the JNI warnings that are ours, leaving out
-# the JDK's font code's own)
-bad='AddressSanitizer|SIGSEGV|hs_err|LeakSanitizer|^FLAG'
+# the JDK's font code's own; a crash is the VM's "SIGSEGV (0xb)" line, not
+# its report that a handler of the signal was changed)
+bad='AddressSanitizer|SIGSEGV \(0x|hs_err|LeakSanitizer|^FLAG'
 one() {  # one <label> <timeout> <command...>: runs a case and judges it
   local label=$1 limit=$2; shift 2
   cases=$((cases + 1))
