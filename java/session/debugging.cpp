@@ -171,8 +171,17 @@ void s_do_profile_java_work_for_allocation(long, long size, long type) {
 }
 
 // Adds or removes a breakpoint at an expression address of a function.
+// Breakpoints belong to a running engine: before the session has started
+// one there are no functions to look a breakpoint up in (a removal
+// looked up the function in no engine and ended the VM), so the call is
+// refused with an IllegalStateException.
 void s_add_or_remove_breakpoint(JNIEnv *env, jstring fname, jstring mapping, jlongArray address, jlong count,
                                 bool add) {
+  if (!S_evaluator) {
+    jsession::java_throw_illegal_state(env,
+                                       "No engine runs in this process: start the session before setting breakpoints");
+    return;
+  }
   if (!fname || !address) return;
   jsize have = env->GetArrayLength(address);
   // at most the array's length: the count comes from the caller

@@ -59,12 +59,22 @@ jmethodID get_instance_method(JNIEnv *env, jclass cls, const char *name, const c
   return get_java_method(env, cls, name, sig, 0);
 }
 
-void java_throw_runtime_exception(JNIEnv *env, const char *message) {
+namespace {
+void java_throw(JNIEnv *env, const char *cls_name, const char *message) {
   if (!env || env->ExceptionCheck()) return;  // never replace a pending exception
-  jclass cls = env->FindClass("java/lang/RuntimeException");
+  jclass cls = env->FindClass(cls_name);
   if (!cls) return;
   env->ThrowNew(cls, message);
   env->DeleteLocalRef(cls);
+}
+}  // namespace
+
+void java_throw_runtime_exception(JNIEnv *env, const char *message) {
+  java_throw(env, "java/lang/RuntimeException", message);
+}
+
+void java_throw_illegal_state(JNIEnv *env, const char *message) {
+  java_throw(env, "java/lang/IllegalStateException", message);
 }
 
 char *jstring_to_chars(JNIEnv *env, jstring s) {

@@ -213,54 +213,46 @@ void tovjava_newio_flush() {
 }
 
 namespace {
-// The thread whose call runs in the engine, and how deep it has called
-// into itself; guarded by gate_lock.
+// The thread whose call runs in the engine, and whether one runs; guarded
+// by gate_lock.
 std::mutex gate_lock;
 std::thread::id gate_owner;
-long gate_depth = 0;
-
-void throw_illegal_state(JNIEnv *env, const char *message) {
-  if (env->ExceptionCheck()) return;
-  jclass cls = env->FindClass("java/lang/IllegalStateException");
-  if (!cls) return;
-  env->ThrowNew(cls, message);
-  env->DeleteLocalRef(cls);
-}
+bool gate_taken = false;
 }  // namespace
 
 session_call::session_call(JNIEnv *env) {
   std::thread::id me = std::this_thread::get_id();
+  const char *refusal = nullptr;
   {
     std::lock_guard<std::mutex> hold(gate_lock);
-    if (gate_depth > 0 && gate_owner != me) {
-      admitted_ = false;
+    if (gate_taken && gate_owner != me) {
+      refusal = "The engine is busy with a call from another thread: the session takes one call at a time";
+    } else if (gate_taken) {
+      refusal = "The engine is busy with the call this handler was called from: the session takes one call at a time";
     } else {
       admitted_ = true;
-      outer_ = gate_depth == 0;
       gate_owner = me;
-      gate_depth++;
+      gate_taken = true;
     }
   }
   if (!admitted_) {
-    throw_illegal_state(env, "The engine is busy with a call from another thread: the session takes one call at a time");
+    java_throw_illegal_state(env, refusal);
     return;
   }
-  if (outer_) {
-    interrupt_requested.store(false);
-    S_stack_probe_this_thread();
-  }
+  interrupt_requested.store(false);
+  S_stack_probe_this_thread();
 }
 
 session_call::~session_call() {
   if (!admitted_) return;
-  if (outer_) interrupt_requested.store(false);
+  interrupt_requested.store(false);
   std::lock_guard<std::mutex> hold(gate_lock);
-  gate_depth--;
+  gate_taken = false;
 }
 
 bool session_call_running() {
   std::lock_guard<std::mutex> hold(gate_lock);
-  return gate_depth > 0;
+  return gate_taken;
 }
 
 }  // namespace jsession

@@ -47,6 +47,8 @@ jmethodID get_instance_method(JNIEnv *env, jclass cls, const char *name, const c
 jmethodID get_java_method(JNIEnv *env, jclass cls, const char *name, const char *sig, int is_static);
 // Throws a java.lang.RuntimeException with the message.
 void java_throw_runtime_exception(JNIEnv *env, const char *message);
+// Throws a java.lang.IllegalStateException with the message.
+void java_throw_illegal_state(JNIEnv *env, const char *message);
 // A new[]-allocated copy of the string's UTF-8 bytes; null for null.
 char *jstring_to_chars(JNIEnv *env, jstring s);
 
@@ -56,11 +58,14 @@ void tovjava_newio_flush();
 // One call of the GUI into the engine at a time.  A call from a second
 // thread while one runs is refused with a Java IllegalStateException (a
 // thread waiting here could be the one the running call waits on: for an
-// input line, or for the debugger's next command); the thread in the
-// engine may call again from within (a callback of the GUI).  The
-// outermost call of a thread clears an interrupt left from before it and
-// one that came too late for it, and points the engine's stack check at
-// the calling thread.
+// input line, or for the debugger's next command), and so is a call made
+// from within the running one, from a handler of the GUI that the engine
+// called (its output, input or debugger handler): the inner call's text
+// took the place of the outer call's text, which was still being
+// evaluated, and an error in it closed the outer call's evaluation, each
+// of which ended the VM.  A call clears an interrupt left from before it
+// and one that came too late for it, and points the engine's stack check
+// at the calling thread.
 class session_call {
  public:
   explicit session_call(JNIEnv *env);
@@ -72,7 +77,6 @@ class session_call {
 
  private:
   bool admitted_ = false;
-  bool outer_ = false;
 };
 
 // True while a call of the GUI runs in the engine (on any thread).

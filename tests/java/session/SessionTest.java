@@ -199,6 +199,45 @@ public class SessionTest {
         assertEquals("b".repeat(5001), b.text);
     }
 
+    @Test(timeout = 30000)
+    public void callsFromWithinAHandlerAreRefused() {
+        // A GUI that evaluates from its output handler, while the engine
+        // runs the call whose output it handles.  Before, the inner call's
+        // output waited for the shared array the outer write held, for
+        // ever; the inner call's text took the place of the outer call's
+        // while that was still evaluated (the VM ended after a loop in the
+        // inner call); an error in it closed the outer call's evaluation
+        // (the VM ended).  The inner call is refused; the outer goes on.
+        List<String> inner = new ArrayList<>();
+        try {
+            TovanWinSessionImpl.setListener((bytes, count) -> {
+                synchronized (SessionTest.class) { writes.add(new Write(bytes, count)); }
+                for (Runnable call : new Runnable[] {
+                         () -> TovanWinSessionImpl.syncParseEval("for (j in 1:20000) y <- paste(j)\n"),
+                         () -> TovanWinSessionImpl.syncParseEval("stop(\"inner\")\n"),
+                         () -> TovanWinSessionImpl.parseTest("1"),
+                         () -> TovanWinSessionImpl.createDataResult("1", true, false, false, false, false)}) {
+                    try {
+                        call.run();
+                        inner.add("ran");
+                    } catch (IllegalStateException e) {
+                        inner.add(e.getMessage());
+                    }
+                }
+            });
+            clear();
+            assertEquals(0, TovanWinSessionImpl.syncParseEval(
+                "for (i in 1:3) { cat(\"outer\", i, \"\\n\"); w <- paste(rep(\"q\", 100), collapse = \"\") }\n"));
+        } finally {
+            listenPlain();
+        }
+        assertEquals("outer 1 \nouter 2 \nouter 3 \n", output());
+        assertFalse(inner.isEmpty());
+        for (String m : inner)
+            assertEquals("The engine is busy with the call this handler was called from: the session takes one call at a time", m);
+        assertEquals(100, evalLong("nchar(w)"));
+    }
+
     static long evalLong(String expr) {
         TovanDataResult r = TovanWinSessionImpl.createDataResult(expr, true, false, false, false, false);
         return ((TovanLongDataResult) r).values[0];
