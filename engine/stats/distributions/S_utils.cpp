@@ -118,6 +118,10 @@ double S_pf(double q, double m, double n) {
   if (std::isinf(m) && std::isinf(n)) return q >= 1 ? 1 : 0;
   if (std::isinf(n)) return igamma(m * q / 2, m / 2);
   if (std::isinf(m)) return igamma_ex(0, 0, n / (2 * q), n / 2);
+  // A degree of freedom whose half is below the doubles (5e-324 / 2 is 0):
+  // the limit, all of m F's mass at 0 as m -> 0, all of F's beyond every q
+  // as n -> 0.
+  if (q > 0 && (m / 2 == 0) != (n / 2 == 0)) return m / 2 == 0 ? 1 : 0;
   // x = mq/(mq + n) and its complement n/(mq + n), each without a subtraction.
   const double mq = m * q;
   if (std::isinf(mq)) return 1;
@@ -152,6 +156,9 @@ double S_pt(double q, double df) {
   // exp(q^4 / (4 df))), and the beta integral's x = df / (df + q^2) is 1.
   if (std::isinf(df) || df >= 1e25) return S_pnorm(q);
   if (q == 0) return 0.5;
+  // Half a degree of freedom below the doubles (5e-324 / 2 is 0): the limit
+  // as df -> 0, half the mass beyond either side of every finite q.
+  if (df / 2 == 0) return 0.5;
   const double aq = std::fabs(q);
   const double r = (df / aq) / aq;  // df / q^2
   if (r < 1e-300) {

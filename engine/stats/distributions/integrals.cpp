@@ -620,6 +620,8 @@ constexpr double kLog2Pi = 1.8378770664093453;  // log(2 pi)
 // taken from its uniform normal expansion.  Below it the continued fraction
 // converges in at most some 1e5 terms.
 constexpr double kBetaNormalMin = 1e12;
+// Shapes below this take the continued fraction's forms for tiny shapes.
+constexpr double kTinyShape = 1.0 / 1048576;
 
 // lgamma(z) minus Stirling's approximation (z - 1/2) log z - z + log(2 pi)/2:
 // its asymptotic series sum B_2k / (2k (2k - 1) z^(2k - 1)) from z = 10 on
@@ -968,8 +970,9 @@ double ibeta_fraction_side(bool reflected, double x, double y, double a, double 
     if (k == 2)
       // a + m - 1 and 2m + a - 2 are both a at the first step: formed
       // as sums with 1 and 2 first, a small shape (below about 1e-16) would
-      // cancel to 0 and the fraction to 0/0.
-      d = -(b - m) * (a / (2 * m + a - 1)) * (t / a);
+      // cancel to 0 and the fraction to 0/0.  Below the normal doubles t / a
+      // overflows, and the ratio a / a, which is 1, is left out.
+      d = a >= 1e-290 ? -(b - m) * (a / (2 * m + a - 1)) * (t / a) : -(b - m) * (t / (2 * m + a - 1));
     else if (k % 2 == 0)
       d = -(b - m) * ((a + m - 1) / (2 * m + a - 1)) * (t / (2 * m + a - 2));
     else
@@ -988,6 +991,15 @@ double ibeta_fraction_side(bool reflected, double x, double y, double a, double 
   // x^a y^(b-1) / (a B(a, b)) = kernel / (a y).
   const double ly = y < 0.5 ? std::log(y) : std::log1p(-x);
   *complement = reflected;
+  if (a < kTinyShape && a + b < 20) {
+    // For a tiny shape log(a) and lgamma(a) are both about -log(a) and
+    // cancel: their error, |log a| units in the last place, would show in a
+    // probability near 1 (I_x(1e-300, 1) came out above 1).  a Gamma(a) is
+    // Gamma(a + 1), which keeps its digits.
+    const double lx = x < 0.5 ? std::log(x) : std::log1p(-y);
+    const double lyb = y < 0.5 ? std::log(y) : std::log1p(-x);
+    return std::log(f) + a * lx + b * lyb + std::lgamma(a + b) - std::lgamma(a + 1) - std::lgamma(b) - ly;
+  }
   return std::log(f) + log_beta_kernel(x, y, a, b) - std::log(a) - ly;
 }
 
