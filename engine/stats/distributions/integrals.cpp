@@ -1060,7 +1060,15 @@ double ibeta2(int lower, double x, double y, double a, double b) {
   bool complement;
   double r;
   if (ibeta_by_quadrature(x, y, a, b)) ibeta_quadrature(lower, x, y, a, b, &complement, &r);
-  else r = std::exp(ibeta_fraction(lower, x, y, a, b, &complement));
+  else {
+    const double lr = ibeta_fraction(lower, x, y, a, b, &complement);
+    // With a tiny shape the side the fraction gives can be 1 less a few
+    // times the shape: one minus it from its logarithm keeps the digits
+    // that 1 - exp would lose (I_x(1.5, 1e-10) near x = 1 was wrong from
+    // the seventh digit on).
+    if (complement && (a < kTinyShape || b < kTinyShape)) return -std::expm1(lr);
+    r = std::exp(lr);
+  }
   return complement ? 1 - r : r;
 }
 

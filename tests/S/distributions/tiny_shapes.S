@@ -17,3 +17,8 @@ rel(pbeta(0.3, 9e-7, 1), exp(9e-7 * log(0.3))) < 4e-16
 d <- 4.9e-324
 c(pt(-1, d), pt(1, d), pt(-1e300, d), pt(1e-170, d))
 c(pf(2, d, 3), pf(2, 3, d), pf(0, d, 3))
+# Near x = 1 with a tiny second shape the lower tail is one less a number
+# near 1 (mpmath at 60 digits: 2.7112181546800146e-9); it was wrong from the
+# seventh digit, and keeps eight now (the logs of the gamma functions of
+# the other shape still cancel to about that).
+rel(pbeta(1 - 2^-40, 1.5, 1e-10), 2.7112181546800146e-9) < 1e-8
