@@ -22,3 +22,6 @@ c(pf(2, d, 3), pf(2, 3, d), pf(0, d, 3))
 # seventh digit, and keeps eight now (the logs of the gamma functions of
 # the other shape still cancel to about that).
 rel(pbeta(1 - 2^-40, 1.5, 1e-10), 2.7112181546800146e-9) < 1e-8
+# The t quantile at such a df lies beyond the doubles (the lower tail at q
+# is about (df / q^2)^(df / 2) / 2); it came out as -4.4e-162.
+qt(0.3, 4.9e-324)
