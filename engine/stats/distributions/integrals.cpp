@@ -931,6 +931,35 @@ double ibeta_quadrature(int lower, double x, double y, double a, double b, bool 
   return C - D0 - D0lo + std::log(sum);
 }
 
+// The digamma function and its first two derivatives at x > 0: the
+// recurrence up to x >= 20, then the asymptotic series in the Bernoulli
+// numbers (its first term left out is below 1e-17 there).
+void polygamma012(double x, double *p0, double *p1, double *p2) {
+  double s0 = 0, s1 = 0, s2 = 0;
+  for (; x < 20; x += 1) {
+    const double r = 1 / x;
+    s0 -= r;
+    s1 += r * r;
+    s2 -= 2 * r * r * r;
+  }
+  const double r = 1 / x, r2 = r * r;
+  *p0 = s0 + std::log(x) - r / 2 - r2 * (1. / 12 - r2 * (1. / 120 - r2 * (1. / 252 - r2 * (1. / 240 - r2 / 132))));
+  *p1 = s1 + r + r2 / 2 + r * r2 * (1. / 6 - r2 * (1. / 30 - r2 * (1. / 42 - r2 * (1. / 30 - r2 * 5 / 66))));
+  *p2 = s2 - r2 - r * r2 -
+        r2 * r2 * (3. / 6 - r2 * (5. / 30 - r2 * (7. / 42 - r2 * (9. / 30 - r2 * 55 / 66))));
+}
+
+// lgamma(b + a) - lgamma(b) for a tiny a: as a difference it keeps only
+// the digits that the size of lgamma(b) leaves (about 1e-15 absolute); the
+// Taylor series a psi(b) + a^2 psi'(b) / 2 + a^3 psi''(b) / 6 keeps them all
+// while a / b is small enough that the next term is below the last digit.
+double lgamma_step(double b, double a) {
+  if (!(a <= 1e-6 * b)) return std::lgamma(a + b) - std::lgamma(b);
+  double p0, p1, p2;
+  polygamma012(b, &p0, &p1, &p2);
+  return a * (p0 + a * (p1 / 2 + a * p2 / 6));
+}
+
 // log of I_x(a, b) or of 1 - I_x(a, b), for 0 < x < 1 with y = 1 - x and
 // finite a, b, by the continued fraction in x / (1 - x): the fraction gives
 // the tail on the side it converges for, *complement says whether the
@@ -998,7 +1027,7 @@ double ibeta_fraction_side(bool reflected, double x, double y, double a, double 
     // Gamma(a + 1), which keeps its digits.
     const double lx = x < 0.5 ? std::log(x) : std::log1p(-y);
     const double lyb = y < 0.5 ? std::log(y) : std::log1p(-x);
-    return std::log(f) + a * lx + b * lyb + std::lgamma(a + b) - std::lgamma(a + 1) - std::lgamma(b) - ly;
+    return std::log(f) + a * lx + b * lyb + lgamma_step(b, a) - std::lgamma(a + 1) - ly;
   }
   return std::log(f) + log_beta_kernel(x, y, a, b) - std::log(a) - ly;
 }

@@ -18,10 +18,12 @@ d <- 4.9e-324
 c(pt(-1, d), pt(1, d), pt(-1e300, d), pt(1e-170, d))
 c(pf(2, d, 3), pf(2, 3, d), pf(0, d, 3))
 # Near x = 1 with a tiny second shape the lower tail is one less a number
-# near 1 (mpmath at 60 digits: 2.7112181546800146e-9); it was wrong from the
-# seventh digit, and keeps eight now (the logs of the gamma functions of
-# the other shape still cancel to about that).
+# near 1 (mpmath at 60 digits: 2.7112181546800146e-9 and
+# 2.4896918937521904e-9); it was wrong from the seventh or eighth digit,
+# and keeps eight now (the continued fraction's value, 1 plus a little, is
+# rounded to the last place before its logarithm is taken).
 rel(pbeta(1 - 2^-40, 1.5, 1e-10), 2.7112181546800146e-9) < 1e-8
+rel(pbeta(1 - 2^-40, 10, 1e-10), 2.4896918937521904e-9) < 1e-8
 # The t quantile at such a df lies beyond the doubles (the lower tail at q
 # is about (df / q^2)^(df / 2) / 2); it came out as -4.4e-162.
 qt(0.3, 4.9e-324)
