@@ -1026,8 +1026,7 @@ double ibeta_fraction_side(bool reflected, double x, double y, double a, double 
     // probability near 1 (I_x(1e-300, 1) came out above 1).  a Gamma(a) is
     // Gamma(a + 1), which keeps its digits.
     const double lx = x < 0.5 ? std::log(x) : std::log1p(-y);
-    const double lyb = y < 0.5 ? std::log(y) : std::log1p(-x);
-    return std::log(f) + a * lx + b * lyb + lgamma_step(b, a) - std::lgamma(a + 1) - ly;
+    return std::log(f) + a * lx + (b - 1) * ly + lgamma_step(b, a) - std::lgamma(a + 1);
   }
   return std::log(f) + log_beta_kernel(x, y, a, b) - std::log(a) - ly;
 }
