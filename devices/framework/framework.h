@@ -13,6 +13,7 @@
 #ifndef VOREL_DEVICES_FRAMEWORK_H
 #define VOREL_DEVICES_FRAMEWORK_H
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
@@ -89,6 +90,12 @@ long my_read(int fd, void *buffer, long count);
 /* Set by the command loop before it reads an opcode with my_read: true when
  * it saw the opcode's byte already waiting in the pipe (or read ahead). */
 extern bool command_waiting;
+// Set by a program that draws through a library with locks of its own (the
+// window program): an interrupt during a drawing command is then taken only
+// at interrupt_point() or at the command's end, never inside the library.
+extern bool interrupts_at_safe_points;
+extern volatile sig_atomic_t interrupt_waiting;
+void interrupt_point();
 /* Bytes of the command stream read from the pipe ahead of their use: a
  * my_read may take what the pipe holds in one read (the opcode and its
  * payload) and leave here what follows the opcode; the loop's payload

@@ -36,6 +36,8 @@ float bgrp_[DEV_NPARS];
 int brushing = 0, spinning = 0;
 bool command_waiting = false;
 read_ahead input_ahead;
+bool interrupts_at_safe_points = false;
+volatile sig_atomic_t interrupt_waiting = 0;
 
 namespace {
 
@@ -49,10 +51,29 @@ bool int_ignored = false;
 
 void onintr(int);
 
+// While a drawing command runs in a program that draws through a library
+// with locks and buffers of its own (the window program: Xlib), an
+// interrupt cannot leave by an exception from wherever it came: inside
+// Xlib it would leave the display locked, and the program hung at its next
+// call.  The interrupt is then kept until the drawing is between calls of
+// that library (interrupt_point) or the command ends.
+volatile sig_atomic_t drawing_command = 0;
+
 void install() {
   if (!int_ignored) signal(SIGINT, onintr);
 }
-void remove_handler() { signal(SIGINT, SIG_IGN); }
+void install_drawing() {
+  drawing_command = 1;
+  install();
+}
+[[noreturn]] void take_interrupt();
+void remove_handler() {
+  signal(SIGINT, SIG_IGN);
+  if (drawing_command) {
+    drawing_command = 0;
+    if (interrupt_waiting) take_interrupt();  // the command answers that it was interrupted
+  }
+}
 
 /* The stream cannot be trusted any more: the program ends. */
 [[noreturn]] void broken_pipe() {
@@ -208,7 +229,22 @@ labels get_labels(int64_t count) {
   return l;
 }
 
+/* Ends the command as interrupted: what is drawn is shown, the engine is
+ * answered 'B', and the loop takes the next command. */
+void take_interrupt() {
+  interrupt_waiting = 0;
+  alarm(0);
+  zintrz_();
+  char b = 'B';
+  (void)!write(REPLY, &b, 1);
+  throw dev_abort();
+}
+
 void onintr(int) {
+  if (drawing_command && interrupts_at_safe_points) {
+    interrupt_waiting = 1;  // taken at the next safe point
+    return;
+  }
   signal(SIGINT, SIG_IGN);
   // The handler leaves by an exception, not by returning, so the kernel never
   // takes SIGINT out of the mask it put it in for the handler: unblocked here
@@ -218,11 +254,7 @@ void onintr(int) {
   sigemptyset(&mask);
   sigaddset(&mask, SIGINT);
   sigprocmask(SIG_UNBLOCK, &mask, nullptr);
-  alarm(0);
-  zintrz_();
-  char b = 'B';
-  (void)!write(REPLY, &b, 1);
-  throw dev_abort();
+  take_interrupt();
 }
 
 [[noreturn]] void no_input_in_batch() {
@@ -267,7 +299,7 @@ void xy_command() {
   get(x.p, n * (long)sizeof(float));
   get(y.p, n * (long)sizeof(float));
   f_int nn = n;
-  install();
+  install_drawing();
   if (drawing_on) {
     if (which == 'L') zlinsz_(x.p, y.p, &nn);
     else if (which == 'P') zpntsz_(x.p, y.p, &nn);
@@ -339,7 +371,7 @@ void command() {
       return;
     }
     case 'E':
-      install();
+      install_drawing();
       wejecz_();
       if (drawing_on) zejecz_();
       dejecz_();
@@ -353,7 +385,7 @@ void command() {
       auto x0 = get_array<float>(n), y0 = get_array<float>(n), x1 = get_array<float>(n), y1 = get_array<float>(n);
       payload_read();
       f_int nn = n;
-      install();
+      install_drawing();
       if (drawing_on) zsegsz_(x0.data(), y0.data(), x1.data(), y1.data(), &nn);
       remove_handler();
       dsegsz_(x0.data(), y0.data(), x1.data(), y1.data(), n);
@@ -368,7 +400,7 @@ void command() {
       payload_read();
       text[(size_t)n] = '\0';
       f_int nn = n;
-      install();
+      install_drawing();
       if (drawing_on) ztextz_(&xya[0], &xya[1], text.data(), &nn, &xya[2], (f_charlen)n);
       remove_handler();
       dtextz_(xya[0], xya[1], text.data(), n, xya[2]);
@@ -629,6 +661,13 @@ long S_grz_pwrite(int fd, const void *buffer, long count) {
 void winitz_(void) {}
 void wejecz_(void) {}
 void dminfo_(const char *text) { std::fprintf(stderr, "%s\n", text); }
+}
+
+void interrupt_point() {
+  if (!interrupt_waiting) return;
+  signal(SIGINT, SIG_IGN);
+  drawing_command = 0;
+  take_interrupt();
 }
 
 void pipe_get(void *p, long n) { get(p, n); }

@@ -55,6 +55,7 @@ struct pen_run {
     f_int k = n;
     n = 0;
     zlinrz_(x, y, &k);
+    interrupt_point();  // between runs a long polyline can be interrupted
   }
 };
 
@@ -155,6 +156,7 @@ void zsegsz_(float *x0, float *y0, float *x1, float *y1, f_int *np) {
     return;
   }
   for (f_int i = 0; i < n; i++) {
+    if ((i & 1023) == 1023) interrupt_point();
     float ox[2], oy[2];
     f_int code = clip(dev_x(x0[i]), dev_y(y0[i]), dev_x(x1[i]), dev_y(y1[i]), ox, oy);
     if (code != 0) {

@@ -2738,6 +2738,10 @@ const long service_interval_ns = 5000000, look_interval_ns = 1000000;
  * payload together (take_command).  The queue's length is read with
  * QLength, the same count as XEventsQueued(QueuedAlready) gives without
  * taking the display's lock (the program has one thread). */
+// Xlib keeps the display locked inside its calls: an interrupt during a
+// drawing command waits for the framework's safe points.
+const bool at_safe_points = (interrupts_at_safe_points = true);
+
 long my_read(int fd, void *buffer, long count) {
   command_op = 0;
   if (Started && dpy) {

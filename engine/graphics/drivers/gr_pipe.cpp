@@ -41,6 +41,7 @@
 #include "core/databases/paths.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/evaluator.h"
+#include "core/evaluator/hooks.h"
 #include "core/interface/interface.h"
 #include "core/memory/alloc.h"
 #include "core/memory/coerce.h"
@@ -191,11 +192,15 @@ void confirm(gp_state *s, char expected) {
   if (c == 'B') {
     // The program was interrupted and is back in its command loop: the call
     // ends as interrupted, and the device stays in step (it is no mismatch).
-    // The interrupt key that reached the engine as well is this one.
+    // The interrupt key that reached the engine as well is this one, and
+    // it is taken as any interrupt is: "Interrupt" shown and the rest of the
+    // input dropped (an error with an empty message would end the call
+    // without a word and go on with the next expression).
     interrupt_kept = 0;
     restore_signals(s);
     kill(getpid(), SIGINT);
-    zzabt_();
+    process_signal();
+    zzabt_();  // an engine that ignores interrupts: the call still ends
   }
   restore_signals(s);
   S_newio_fprintf(S_newio_stderr, "Mismatch: wanted '%c', got '%c' (you should shut down this graphics device)\n",

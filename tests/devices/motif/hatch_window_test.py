@@ -3,7 +3,9 @@ million segments) in the window from the prompt: each segment was a round
 trip to the window program, about 40 s in all, and an interrupt was lost
 while the engine waited for the program (the exchanges ignore it).  The
 window program now gets the segments in commands of thousands: the fill is
-on the screen at the prompt within seconds, and an interrupt (the interrupt key signals the engine and the window program alike) during a fill of 10^6 points ends it at once, with the session going on in the window."""
+on the screen at the prompt within seconds, and an interrupt (the interrupt key signals the engine and the window program alike) during a fill of 10^6 points ends it at once, with the session going on in the window.  An interrupt that reaches the
+window program alone during its drawing is shown as one, and leaves the
+program answering (it is taken between calls of the X library)."""
 import atexit
 import os
 import select
@@ -67,6 +69,26 @@ try:
     c.ok("the session goes on", "after 2" in out, out)
     out = s.say('plot(1:10)\ncat("drawn\\n")', timeout=60)
     c.ok("the window goes on", "drawn" in out and "rror" not in out, out)
+
+    # an interrupt that reaches the window program during its drawing (sent
+    # to it alone, again and again, as a held-down interrupt key does): the
+    # engine takes it as any interrupt ("Interrupt", not a silent end of the
+    # call), and the program, which keeps it until it is between calls of
+    # the X library, answers every later command (it was left hung when
+    # the interrupt came inside the library, with the display locked)
+    for r in range(3):
+        s.send('plot(0:1, 0:1, type = "n")\npolygon(runif(1e6), runif(1e6), density = 20, border = F)\n'
+               'cat("filled\\n")\n')
+        time.sleep(0.5)
+        t0 = time.time()
+        out = b""
+        while b"filled" not in out and b"Interrupt" not in out and time.time() - t0 < 30:
+            os.kill(pid, signal.SIGINT)
+            if select.select([s.p.stdout], [], [], 0.002)[0]:
+                out += os.read(s.p.stdout.fileno(), 65536)
+        c.ok("round %d: the program's interrupt is shown" % r, out.startswith(b"Interrupt"), out)
+        out = s.say('plot(1:10)\ncat("drawn\\n")', timeout=30)
+        c.ok("round %d: the window answers after it" % r, "drawn" in out and "rror" not in out, out)
     c.eq("engine status", s.close(), 0)
 finally:
     x.close()
