@@ -12,7 +12,15 @@
 //   call-heavy chunks slow more than the plain copy loops (about 1.5 times
 //   against 1.27), so a run that falls in such a stretch gives a ratio
 //   above 2 on both its best and median rounds.  More rounds do not avoid
-//   it: the stretches come and go at the host's pace;
+//   it: the stretches come and go at the host's pace.  Each chunk crosses
+//   between Java and the library seven times: the three nodes' calls of
+//   processChunk and the four double transfers (each reaching its array in
+//   place); the queries and settings of rows, last chunk, releases and done
+//   cross none.  Like for like: both sides fill, make the same four copies
+//   and sum in the same order; the plain copies go through the first half
+//   of their two-chunk arrays where the kit's rings of two chunks take the
+//   chunks in turn in both halves (about 2% of the plain side's time, left
+//   to its favour);
 //   100 MB of engine output reaching a Java GUI through handleOutput,
 //   against `Vorel` writing the same output to a pipe (its start-up, timed
 //   with an empty program, taken off).

@@ -216,6 +216,13 @@ int64_t tagForObject(DQKObj *obj, const char *const *classes);
 DQKObj *lookupTaggedObject(int64_t tag, const char *cls);
 // The object as a Java transform node of this library, or null.
 DQKProc *javaTransformOf(DQKObj *obj);
+// A tag that names such a node for property calls was made, or has gone:
+// the node's calls from Java by way of its chunk block go by that tag.
+void javaTransformTagMade(DQKProc *node, int64_t tag);
+void javaTransformTagGone(DQKProc *node, int64_t tag);
+// Whether a per-chunk call from Java may be made now without the library
+// (the library would make it: the hooks are set and a level is free).
+bool quickChunkCalls();
 // A property call of Java on such a node, made without visitors when its
 // name's code (worked out by an earlier call) is one of the calls made on
 // every chunk: true when made, with the answer (or null) in *answer.

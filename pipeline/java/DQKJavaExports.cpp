@@ -114,7 +114,14 @@ bool classListHas(int i, const char *name) {
 int64_t newObjectTag(DQKObj *obj, int classes, bool owned) {
   int64_t tag = next_tag++;
   tags[tag] = {obj, classes, owned};
+  if (classes >= 0 && classes < static_cast<int>(class_list_kit.size()) && class_list_kit[static_cast<size_t>(classes)])
+    if (DQKProc *t = dqkjava::javaTransformOf(obj)) dqkjava::javaTransformTagMade(t, tag);
   return tag;
+}
+
+// A tag of a live object leaves the registry.
+void eraseTag(std::map<int64_t, JavaObjectInfo>::iterator it) {
+  if (DQKProc *t = dqkjava::javaTransformOf(it->second.obj)) dqkjava::javaTransformTagGone(t, it->first);
 }
 
 // lookupTaggedObject with the class name "DQKObj", as every per-object
@@ -174,7 +181,7 @@ void objectDestroyed(DQKObj *obj) {
     destroy_pending.erase(std::remove(destroy_pending.begin(), destroy_pending.end(), obj), destroy_pending.end());
   for (auto it = tags.begin(); it != tags.end();) {
     if (it->second.obj == obj) {
-      forgetKitLookup();
+      forgetKitLookup();  // (the object's destructor is under way: as a node it has gone already)
       it = tags.erase(it);
     } else {
       ++it;
@@ -203,7 +210,11 @@ JavaConverter *newConverter(jobject obj) {
 void destroyTaggedObject(int64_t tag, DQKObj *obj) {
   if (!obj) return;
   forgetKitLookup();
-  tags.erase(tag);
+  auto it = tags.find(tag);
+  if (it != tags.end()) {
+    eraseTag(it);
+    tags.erase(it);
+  }
   deleteObjectConverter(obj);
   delete obj;
 }
@@ -560,6 +571,8 @@ std::string utf_text(JNIEnv *env, jstring s) {
 
 namespace dqkjava {
 
+bool quickChunkCalls() { return callback_installed && depth < kMaxDepth; }
+
 int64_t tagForObject(DQKObj *obj, const char *const *classes) {
   if (!obj) return -1;
   int64_t t = findObjectTag(obj);
@@ -841,6 +854,7 @@ JNIEXPORT void JNICALL Java_com_dalvarin_dqkjava_DQKObj_destroy_1DQKObj(JNIEnv *
         obj->markDestroyPending();
       }
       forgetKitLookup();
+      eraseTag(tags.find(tag));
       tags.erase(tag);
       return;
     }

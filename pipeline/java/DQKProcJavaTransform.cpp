@@ -9,6 +9,7 @@
 // that after the call.  A node whose Java code sets nothing consumes one
 // chunk and is done.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -22,26 +23,51 @@
 
 namespace {
 
+// Every field a 64-bit word: the entries of the first inputs and outputs
+// are read and written by DQKObj.java as well (see ChunkBlock).
 struct ChunkInfo {
   int64_t input_rows = 0;
   int64_t output_rows = 0;
   int64_t input_pos = 0;
   int64_t output_pos = 0;
-  int input_last = 0;
+  int64_t input_last = 0;
   int64_t input_release = 0;
   int64_t output_release = 0;
   int64_t next_input_pos = -1;
-  int input_release_all = 0;
+  int64_t input_release_all = 0;
 };
+
+// The chunk entries of inputs and outputs 0 to kBlockSlots - 1 and the
+// done flag, in memory that Java sees as a LongBuffer: while processChunk
+// runs, the per-chunk queries and settings Java makes on the node (rows,
+// last chunk, releases, done) are read and written there by DQKObj.java
+// with no call into the library, where each was a JNI call.  The node's
+// own code reads and writes the same words, so both ways see one state.
+// tag is the node's tag when Java may take that way (its calls on that
+// tag, from the running thread), else -1; the word offsets are
+// DQKObj.java's.
+constexpr long kBlockSlots = 4;
+struct alignas(64) ChunkBlock {
+  int64_t tag = -1;
+  int64_t next_done = 0;
+  ChunkInfo slot[kBlockSlots];
+};
+static_assert(sizeof(ChunkInfo) == 9 * 8 && offsetof(ChunkInfo, input_rows) == 0 &&
+              offsetof(ChunkInfo, output_rows) == 8 && offsetof(ChunkInfo, input_last) == 32 &&
+              offsetof(ChunkInfo, input_release) == 40 && offsetof(ChunkInfo, output_release) == 48 &&
+              offsetof(ChunkBlock, next_done) == 8 && offsetof(ChunkBlock, slot) == 16,
+              "the word offsets DQKObj.java reads");
 
 class DQKProcJavaTransform : public DQKProc {
 public:
-  DQKProcJavaTransform() { m_chunks.reserve(2); }
+  DQKProcJavaTransform() = default;
   ~DQKProcJavaTransform() override {
     deleteGlobalRef(m_object);
     deleteGlobalRef(m_object_class);
+    deleteGlobalRef(m_view);
     m_object = nullptr;
     m_object_class = nullptr;
+    m_view = nullptr;
     JNIEnv *env = dqkjava::getJNIEnv();
     if (env && m_array.ref) env->DeleteWeakGlobalRef(m_array.ref);
   }
@@ -64,8 +90,7 @@ public:
   // for the next input position, and a setter does nothing).
   ChunkInfo *getChunkInfo(long i) {
     if (i < 0 || i > DQKProc::kMaxSlot) return nullptr;
-    if (i >= (long)m_chunks.size()) m_chunks.resize((size_t)i + 1);
-    return &m_chunks[(size_t)i];
+    return &entry(i);
   }
   void setChunkInputRows(long i, int64_t n) { if (ChunkInfo *c = getChunkInfo(i)) c->input_rows = n; }
   int64_t getChunkInputRows(long i) { ChunkInfo *c = getChunkInfo(i); return c ? c->input_rows : 0; }
@@ -89,10 +114,20 @@ public:
   // done after it, and that Java re-laid the output columns.
   void setChunkNextRowsDone(int64_t n) { m_next_rows_done = n; }
   int64_t getChunkNextRowsDone() const { return m_next_rows_done; }
-  void setChunkNextDone(int f) { m_next_done = f; }
-  int getChunkNextDone() const { return m_next_done; }
+  void setChunkNextDone(int f) { m_block.next_done = f; }
+  int getChunkNextDone() const { return (int)m_block.next_done; }
   void resetDynamicOutputs() { m_dynamic_outputs_reset = 1; }
   void setJavaTransformObject(jobject obj);
+  // The node's tag for Java's calls by way of the block (the tag that
+  // names it for property calls), or -1 when it has none.
+  void setTag(int64_t tag) {
+    if (m_tag < 0) m_tag = tag;
+  }
+  void forgetTag(int64_t tag) {
+    if (tag != m_tag) return;
+    m_tag = -1;
+    m_block.tag = -1;  // a running chunk's later calls take the full way, which finds no object
+  }
   jobject getJavaTransformObject() const { return m_object; }
 
   // Column transfers between rows 0..n-1 of the chunk and Java arrays.
@@ -155,6 +190,13 @@ private:
     if (env && ref) env->DeleteGlobalRef(ref);
   }
   void executeChunk();
+  // Entry i, made on demand past the block's.
+  ChunkInfo &entry(long i) {
+    if (i < kBlockSlots) return m_block.slot[i];
+    size_t k = (size_t)(i - kBlockSlots);
+    if (k >= m_chunks.size()) m_chunks.resize(k + 1);
+    return m_chunks[k];
+  }
 
   jsize arrayLength(JNIEnv *env, jobject array, int kind);
   // known: the array's length when the caller knows it is of the kind, else -1.
@@ -183,9 +225,11 @@ private:
     int kind = -1;
     jsize length = 0;
   } m_array;
-  std::vector<ChunkInfo> m_chunks;
+  ChunkBlock m_block;
+  std::vector<ChunkInfo> m_chunks;  // the entries past the block's
+  int64_t m_tag = -1;
+  jobject m_view = nullptr;  // the block as a Java LongBuffer (a global reference), or null
   int64_t m_next_rows_done = 0;
-  int m_next_done = 0;
   int m_dynamic_outputs_reset = 0;
   bool m_in_chunk = false;  // processChunk is running
   // Block copies: unset (-1) until "copy.data.input" and "copy.data.output".
@@ -202,6 +246,38 @@ private:
   int64_t m_batch_input = -1, m_batch_column = -1, m_batch_row = 0, m_batch_done = 0;
   int64_t m_batch_output = -1, m_batch_offset = 0;
 };
+
+// DQKObj.runChunk, which calls processChunk with the node's block as the
+// running chunk's, and DQKObj.chunkView; looked up once.
+jmethodID run_chunk = nullptr, chunk_view = nullptr;
+
+// The block as a LongBuffer in the machine's byte order, held by a global
+// reference; null when it cannot be had (the node then calls processChunk
+// itself, and Java's per-chunk calls reach the library as before).
+jobject blockView(JNIEnv *env, ChunkBlock *block) {
+  jclass cl = JavaPropertyInfo::m_cl;
+  if (!cl) return nullptr;
+  if (!run_chunk) {
+    chunk_view = env->GetStaticMethodID(cl, "chunkView", "(Ljava/nio/ByteBuffer;)Ljava/nio/LongBuffer;");
+    if (chunk_view)
+      run_chunk = env->GetStaticMethodID(cl, "runChunk",
+                                         "(Lcom/dalvarin/dqkjava/DQKProcJavaTransform;Ljava/nio/LongBuffer;)V");
+    if (!run_chunk) {
+      env->ExceptionClear();
+      return nullptr;
+    }
+  }
+  jobject bytes = env->NewDirectByteBuffer(block, sizeof *block);
+  jobject view = bytes ? env->CallStaticObjectMethod(cl, chunk_view, bytes) : nullptr;
+  if (env->ExceptionCheck()) {
+    env->ExceptionClear();  // no memory for it: go without
+    view = nullptr;
+  }
+  jobject held = view ? env->NewGlobalRef(view) : nullptr;
+  if (bytes) env->DeleteLocalRef(bytes);
+  if (view) env->DeleteLocalRef(view);
+  return held;
+}
 
 void DQKProcJavaTransform::setJavaTransformObject(jobject obj) {
   dqkjava::MarkOnExit mark;
@@ -228,6 +304,7 @@ void DQKProcJavaTransform::setJavaTransformObject(jobject obj) {
     m_object_class = held;
     m_process_own = m;
   }  // else (out of memory) the virtual call serves; the exception stays pending for the caller
+  if (held && !m_view) m_view = blockView(env, &m_block);
 }
 
 void DQKProcJavaTransform::execute() {
@@ -251,11 +328,10 @@ void DQKProcJavaTransform::executeChunk() {
   long nin = getNumInputs(), nout = getNumOutputs();
   // An entry for every input and output, made at once (as the entries
   // made one by one on demand would be).
-  if ((long)m_chunks.size() < std::max(nin, nout)) m_chunks.resize((size_t)std::max(nin, nout));
-  ChunkInfo *chunks = m_chunks.data();
+  if (std::max(nin, nout) > kBlockSlots) entry(std::max(nin, nout) - 1);
   for (long i = 0; i < nin; i++) {
     DQKBufReader *rd = getInputBufReader(i);
-    ChunkInfo &c = chunks[i];
+    ChunkInfo &c = entry(i);
     long ready = rd ? rd->getRowsReady() : 0;
     c.input_last = rd && rd->getEOF() && ready <= n ? 1 : 0;
     c.input_rows = std::min(ready, n);
@@ -266,13 +342,13 @@ void DQKProcJavaTransform::executeChunk() {
   }
   for (long j = 0; j < nout; j++) {
     DQKBufWriter *wr = getOutputBufWriter(j);
-    ChunkInfo &c = chunks[j];
+    ChunkInfo &c = entry(j);
     c.output_release = m;
     c.output_rows = m;
     c.output_pos = wr ? wr->getChunkPosition() : 0;
   }
   m_next_rows_done = getRowsDone() + (int64_t)r * nin;
-  m_next_done = 1;
+  m_block.next_done = 1;
   m_dynamic_outputs_reset = 0;
   JNIEnv *env = dqkjava::getJNIEnv();
   if (m_object && m_process && env) {
@@ -283,10 +359,17 @@ void DQKProcJavaTransform::executeChunk() {
         explicit InChunk(bool &f) : flag(f) { flag = true; }
         ~InChunk() { flag = false; }
       } running(m_in_chunk);
-      if (m_process_own)  // no arguments: no list to walk
+      if (m_view) {  // processChunk by way of DQKObj.runChunk, the block the running chunk's
+        m_block.tag = m_tag >= 0 && dqkjava::quickChunkCalls() ? m_tag : -1;
+        jvalue args[2];
+        args[0].l = m_object;
+        args[1].l = m_view;
+        env->CallStaticVoidMethodA(JavaPropertyInfo::m_cl, run_chunk, args);
+      } else if (m_process_own) {  // no arguments: no list to walk
         env->CallNonvirtualVoidMethodA(m_object, m_object_class, m_process_own, nullptr);
-      else
+      } else {
         env->CallVoidMethodA(m_object, m_process, nullptr);
+      }
     }
     if (env->ExceptionCheck()) {
       dqkjava::markUnchecked();
@@ -310,10 +393,9 @@ void DQKProcJavaTransform::executeChunk() {
     }
     return;  // the same input rows come again
   }
-  chunks = m_chunks.data();  // Java's calls may have added entries
   for (long i = 0; i < nin; i++) {
     DQKBufReader *rd = getInputBufReader(i);
-    const ChunkInfo &c = chunks[i];
+    const ChunkInfo &c = entry(i);
     if (!rd) continue;
     if (c.input_release_all) {
       rd->setRequestRows(0);
@@ -330,14 +412,14 @@ void DQKProcJavaTransform::executeChunk() {
   for (long j = 0; j < nout; j++) {
     DQKBufWriter *wr = getOutputBufWriter(j);
     if (!wr) continue;
-    wr->releaseRows((long)chunks[j].output_release);
-    if (m_next_done)
+    wr->releaseRows((long)entry(j).output_release);
+    if (m_block.next_done)
       wr->setEOF();
     else
       wr->setRequestRows(m);
   }
   setRowsDone(m_next_rows_done);
-  if (m_next_done) setDone(1);
+  if (m_block.next_done) setDone(1);
 }
 
 // The Java array classes of the transfers, looked up once and held: a
@@ -1169,6 +1251,12 @@ bool DQKProcJavaTransform::directCall(int code, bool set, jobject v1, jobject v2
 }  // namespace
 
 DQKProc *dqkjava::javaTransformOf(DQKObj *obj) { return dynamic_cast<DQKProcJavaTransform *>(obj); }
+
+void dqkjava::javaTransformTagMade(DQKProc *node, int64_t tag) { static_cast<DQKProcJavaTransform *>(node)->setTag(tag); }
+
+void dqkjava::javaTransformTagGone(DQKProc *node, int64_t tag) {
+  static_cast<DQKProcJavaTransform *>(node)->forgetTag(tag);
+}
 
 bool dqkjava::javaTransformCall(DQKProc *node, int code, bool set, jobject v1, jobject v2, jobject v3,
                                 jobject *answer) {

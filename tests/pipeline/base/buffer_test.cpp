@@ -206,21 +206,21 @@ TEST(DQKBufRing, DoubleRunsBitForBit) {
   }
 }
 
-// Runs long enough for the wide copy, at every placement of the array and
-// of the ring row against 32-byte boundaries and every length from 16 to
-// 40 doubles (and a chunk's 1000, and a run split by the ring's end):
-// every cell moves bit for bit and nothing on either side of the run, in
-// the array or in the ring, is written.
+// Runs long enough for the wide copies (32- and 64-byte moves), at every
+// placement of the array and of the ring row against 64-byte boundaries
+// and every length from 16 to 80 doubles (and a chunk's 1000, and a run
+// split by the ring's end): every cell moves bit for bit and nothing on
+// either side of the run, in the array or in the ring, is written.
 TEST(DQKBufRing, WideRunsTouchOnlyTheirCells) {
   const long ring = 1100;
   auto bits = [](long k, uint64_t salt) { return (0x7ff00000000007a2ull ^ salt) + (uint64_t)k * 0x9e3779b97f4a7c15ull; };
   std::vector<long> lengths;
-  for (long n = 16; n <= 40; n++)
+  for (long n = 16; n <= 80; n++)
     lengths.push_back(n);
   lengths.push_back(1000);
   for (long n : lengths)
-    for (long start : {0L, 1L, 2L, 3L, 5L, ring - 10})
-      for (long place = 0; place < 4; place++) {
+    for (long start : {0L, 1L, 2L, 3L, 5L, 6L, 7L, ring - 10})
+      for (long place = 0; place < 8; place++) {
         Rig g(ring, 0, {DQKBuf::DOUBLE});
         for (long r = 0; r < ring; r++) {
           uint64_t u = bits(r, 1);

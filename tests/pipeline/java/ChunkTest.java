@@ -1115,4 +1115,74 @@ public class ChunkTest {
         destroy(pipe, src.node, r, a);
         destroy(innerPipe, inner.node, innerSink.node, c);
     }
+
+    /**
+     * Inside a chunk, the per-chunk queries on another node's tag answer
+     * that node's entries, and those on the running node its own: two
+     * sources of 4 and 3 rows a chunk, each asking both for their output
+     * rows (a node not yet run has entries of 0 rows), at slots 0 and 3 of
+     * the first four and slot 4 past them.
+     */
+    @Test
+    public void perChunkQueriesOnAnotherNodeAnswerThatNode() {
+        long[] k = new long[2];
+        List<List<Object>> seen = new ArrayList<>();
+        for (int j = 0; j < 2; j++) {
+            int me = j;
+            int[] chunks = {0};
+            k[j] = node(n -> {
+                List<Object> row = new ArrayList<>();
+                row.add(me);
+                for (long t : k) {
+                    row.add(get(t, "chunk.output.rows", 0));
+                    row.add(get(t, "chunk.output.rows", 3));
+                    row.add(get(t, "chunk.output.rows", 4));
+                    row.add(get(t, "chunk.input.last", 0));
+                }
+                seen.add(row);
+                set(n, "chunk.output.release", 0, 1, null);
+                set(n, "chunk.next.done", ++chunks[0] == 2, null, null);
+            });
+        }
+        long a = TransformTest.buffer(), b = TransformTest.buffer();
+        set(k[0], "num.rows", 4, null, null);
+        set(k[1], "num.rows", 3, null, null);
+        link(k[0], 0, a);
+        link(k[1], 0, b);
+        long pipe = run(k, new long[] {a, b});
+        assertEquals(List.of(List.of(0, 4, 0, 0, false, 0, 0, 0, false), List.of(1, 4, 0, 0, false, 3, 0, 0, false),
+                             List.of(0, 4, 0, 0, false, 3, 0, 0, false), List.of(1, 4, 0, 0, false, 3, 0, 0, false)),
+                     seen);
+        destroy(pipe, k[0], k[1], a, b);
+    }
+
+    /**
+     * A chunk run by a pipeline's execute nested 25 calls deep: its
+     * per-chunk queries are refused as any property call one level deeper
+     * is, and the chunks one level up answer.
+     */
+    @Test
+    public void perChunkQueriesOfAChunk25CallsDeepAreRefused() {
+        int levels = 25;
+        long[] nodes = new long[levels], pipes = new long[levels];
+        List<Object> seen = new ArrayList<>();
+        for (int j = 0; j < levels; j++) {
+            int level = j;
+            nodes[j] = node(n -> {
+                try {
+                    seen.add(get(n, "chunk.output.rows", 0));
+                } catch (IllegalStateException e) {
+                    seen.add(e.getMessage());
+                }
+                if (level + 1 < levels) set(pipes[level + 1], "execute", 0, null, null);
+            });
+            pipes[j] = pipeline(new long[] {nodes[j]}, new long[0]);
+            set(pipes[j], "init", null, null, null);
+        }
+        set(pipes[0], "execute", 0, null, null);
+        List<Object> want = new ArrayList<>(java.util.Collections.nCopies(levels - 1, (Object) 0));
+        want.add("property calls nested deeper than 25 levels");
+        assertEquals(want, seen);
+        for (int j = 0; j < levels; j++) destroy(pipes[j], nodes[j]);
+    }
 }

@@ -1,5 +1,9 @@
 package com.dalvarin.dqkjava;
 
+import java.nio.ByteBuffer;
+import java.nio.ByteOrder;
+import java.nio.LongBuffer;
+
 /**
  * A kit object named by its tag, and the native calls of libdqkjava.
  * Property values cross as Java objects: the static box and unbox methods
@@ -28,7 +32,8 @@ public class DQKObj {
         if (a instanceof Integer) {  // the queries a transform makes on every chunk
             int op = chunkGet(name);
             if (op >= 0) {
-                long v = chunk_get(tag, op, (Integer) a);
+                long v = blockGet(tag, op, (Integer) a);
+                if (v == NOT_MADE) v = chunk_get(tag, op, (Integer) a);
                 if (v != NOT_MADE) return op == GET_INPUT_LAST ? setBoolean(v != 0) : setINT32((int) v);
             }
         }
@@ -104,20 +109,89 @@ public class DQKObj {
     }
 
     static boolean setChunk(long tag, int op, Object a, Object b, Object c) {
+        int x, y;
         switch (op) {
         case SET_NEXT_DONE:
-            if (a instanceof Boolean) return chunk_set(tag, op, (Boolean) a ? 1 : 0, 0);
-            if (a instanceof Integer) return chunk_set(tag, op, (Integer) a != 0 ? 1 : 0, 0);
-            return false;
+            if (a instanceof Boolean) x = (Boolean) a ? 1 : 0;
+            else if (a instanceof Integer) x = (Integer) a != 0 ? 1 : 0;
+            else return false;
+            y = 0;
+            break;
         case SET_READ_DOUBLES:
         case SET_WRITE_DOUBLES:
             if (!(a instanceof Integer) || !(b instanceof Integer) || !(c instanceof double[])) return false;
-            double[] x = (double[]) c;
-            return chunk_doubles(tag, op, (Integer) a, (Integer) b, x, x.length);
+            double[] d = (double[]) c;
+            return chunk_doubles(tag, op, (Integer) a, (Integer) b, d, d.length);
         default:
             if (!(a instanceof Integer) || !(b instanceof Integer)) return false;
-            return chunk_set(tag, op, (Integer) a, (Integer) b);
+            x = (Integer) a;
+            y = (Integer) b;
         }
+        return blockSet(tag, op, x, y) || chunk_set(tag, op, x, y);
+    }
+
+    // The running chunk's block: while a Java transform node's processChunk
+    // runs (called by runChunk), the node's chunk entries of its first
+    // BLOCK_SLOTS inputs and outputs and its done flag are words of memory
+    // that the node shares with this class.  The per-chunk queries and
+    // settings on the node's own tag, from the thread that runs the chunk,
+    // are read and written there, doing what chunk_get and chunk_set do,
+    // with no call into the library; any other call (another tag, another
+    // thread, an index past the block's, a node whose tag has gone or
+    // whose calls the library would not make now: the block's tag word is
+    // then -1) goes on to them.  The offsets are the node's (its
+    // ChunkInfo and ChunkBlock, every field a 64-bit word).
+    static final int BLOCK_SLOTS = 4;
+    static final int BLOCK_TAG = 0, BLOCK_NEXT_DONE = 1, BLOCK_SLOT0 = 2, SLOT_WORDS = 9;
+    static final int SLOT_INPUT_ROWS = 0, SLOT_OUTPUT_ROWS = 1, SLOT_INPUT_LAST = 4, SLOT_INPUT_RELEASE = 5,
+                     SLOT_OUTPUT_RELEASE = 6;
+    static LongBuffer chunkBlock;
+    static Thread chunkThread;
+
+    // Calls the node's processChunk with its block as the running chunk's,
+    // the one before it again afterwards (a chunk may run a pipeline of its own).
+    static void runChunk(DQKProcJavaTransform t, LongBuffer block) {
+        LongBuffer outer = chunkBlock;
+        Thread outerThread = chunkThread;
+        chunkBlock = block;
+        chunkThread = Thread.currentThread();
+        try {
+            t.processChunk();
+        } finally {
+            chunkBlock = outer;
+            chunkThread = outerThread;
+        }
+    }
+
+    // A node's block as the node sees it (its words in the machine's order).
+    static LongBuffer chunkView(ByteBuffer bytes) { return bytes.order(ByteOrder.nativeOrder()).asLongBuffer(); }
+
+    // The block of the running chunk when the call is one it answers, else null.
+    static LongBuffer blockFor(long tag, int index) {
+        LongBuffer b = chunkBlock;
+        if (b == null || index < 0 || index >= BLOCK_SLOTS || b.get(BLOCK_TAG) != tag || tag < 0
+            || chunkThread != Thread.currentThread())
+            return null;
+        return b;
+    }
+
+    static long blockGet(long tag, int op, int index) {
+        LongBuffer b = blockFor(tag, index);
+        if (b == null) return NOT_MADE;
+        long v = b.get(BLOCK_SLOT0 + index * SLOT_WORDS
+                       + (op == GET_INPUT_ROWS ? SLOT_INPUT_ROWS : op == GET_OUTPUT_ROWS ? SLOT_OUTPUT_ROWS : SLOT_INPUT_LAST));
+        return op == GET_INPUT_LAST ? (v != 0 ? 1 : 0) : (int) v;  // rows answered as 32-bit integers
+    }
+
+    // As chunk_set: the done flag a (b unused), or the release b of slot a.
+    static boolean blockSet(long tag, int op, int a, int b) {
+        boolean done = op == SET_NEXT_DONE;
+        LongBuffer k = blockFor(tag, done ? 0 : a);
+        if (k == null) return false;
+        k.put(done ? BLOCK_NEXT_DONE
+                   : BLOCK_SLOT0 + a * SLOT_WORDS + (op == SET_INPUT_RELEASE ? SLOT_INPUT_RELEASE : SLOT_OUTPUT_RELEASE),
+              done ? a : b);
+        return true;
     }
 
     private static native long chunk_get(long tag, int op, int index);
