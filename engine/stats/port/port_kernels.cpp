@@ -129,7 +129,7 @@ double sqteta() {
   return s;
 }
 
-port::KernelSet kernel_limit = port::KernelSet::avx2;
+port::KernelSet kernel_limit = port::KernelSet::avx512;
 
 }  // namespace
 
@@ -141,9 +141,10 @@ port::KernelSet kernel_limit = port::KernelSet::avx2;
 port::KernelSet port::kernel_set() {
   static const KernelSet have = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? KernelSet::avx2
-           : __builtin_cpu_supports("avx") ? KernelSet::avx
-                                           : KernelSet::baseline;
+    return __builtin_cpu_supports("avx512f") ? KernelSet::avx512
+           : __builtin_cpu_supports("avx2")  ? KernelSet::avx2
+           : __builtin_cpu_supports("avx")   ? KernelSet::avx
+                                             : KernelSet::baseline;
   }();
   return std::min(have, kernel_limit);
 }

@@ -11,6 +11,9 @@ namespace port_quad {
 
 typedef double quad4 __attribute__((vector_size(32)));
 typedef long long quad4_index __attribute__((vector_size(32)));
+// Eight doubles a vector, for code compiled for AVX-512 only.
+typedef double oct8 __attribute__((vector_size(64)));
+typedef long long oct8_index __attribute__((vector_size(64)));
 
 // (a, b, c, d) as the rows of a 4 by 4 block become its columns.
 inline __attribute__((always_inline)) void transpose4(quad4 &a, quad4 &b, quad4 &c, quad4 &d) {
