@@ -25,6 +25,20 @@ inline __attribute__((always_inline)) void transpose4(quad4 &a, quad4 &b, quad4 
   d = __builtin_shuffle(t1, t3, quad4_index{2, 3, 6, 7});
 }
 
+// out[i] = a[i] / b[i] for i < m, four at a time (out may be a or b): each
+// quotient the one the scalar division gives.
+inline __attribute__((always_inline)) void quotients(long m, double *out, const double *a, const double *b) {
+  long i = 0;
+  for (; i + 4 <= m; i += 4) {
+    quad4 x, y;
+    __builtin_memcpy(&x, a + i, sizeof x);
+    __builtin_memcpy(&y, b + i, sizeof y);
+    x = x / y;
+    __builtin_memcpy(out + i, &x, sizeof x);
+  }
+  for (; i < m; i++) out[i] = a[i] / b[i];
+}
+
 }  // namespace port_quad
 
 #endif
