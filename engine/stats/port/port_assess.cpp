@@ -278,8 +278,8 @@ using port_quad::transpose4;
  * column j of R is row j of L (with one more place for the subdiagonal
  * entry R(j+1, j)).  The first sweep's rotations depend on W only, and the
  * second sweep's rotation k on column k alone once rotations 0..k-1 have
- * reached it; so the columns are finished one after another (eight at a
- * time, side by side in two vectors), each read from L and written to
+ * reached it; so the columns are finished one group after another (up to
+ * thirty-two side by side in vectors), each read from L and written to
  * LPLUS once, with no transposed copy of R (u is summed as the rows of L
  * are read).  Every entry meets the same
  * rotations in the same order, with the same products and sums, as when
@@ -315,15 +315,16 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
     col[k] = c * x + s * y;
     col[k + 1] = -s * x + c * y;
   };
-  // Columns side by side, sixteen or eight: B(i, r) is R(i, j + r), a row
-  // of the group held as vectors of four (plain doubles, loaded and stored
-  // unaligned).  The entry a sweep carries from one rotation to the next
+  // Columns side by side, thirty-two (AVX-512), sixteen or eight: B(i, r)
+  // is R(i, j + r), a row of the group held as vectors of four or eight
+  // (plain doubles, loaded and stored unaligned).  The entry a sweep carries from one rotation to the next
   // stays in registers; with more columns a group, fewer passes wait on
   // those chains of products and sums.
   // Every row a group reads is written first (its rows 0..j+G in every
   // lane), so the buffer starts uninitialised.
   // The buffer starts on a cache line, so that no vector of a row of it
-  // (32 bytes at a multiple of 32 from the start) spans two lines.
+  // (32 or 64 bytes at a multiple of its size from the start) spans two
+  // lines.
   constexpr size_t widest = sizeof(Vec) == 64 ? 32 : 16;  // the most columns a group
   if (wk.buf.size() < widest * (un + 1) + 8) wk.buf.resize(widest * (un + 1) + 8);
   double *const bp = reinterpret_cast<double *>((reinterpret_cast<uintptr_t>(wk.buf.data()) + 63) & ~uintptr_t{63});
@@ -464,9 +465,9 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
         }
         const double c = c1[k], s = s1[k], ns = -s;
         VT cv, sv, nsv;
-          splat(cv, c);
-          splat(sv, s);
-          splat(nsv, ns);
+        splat(cv, c);
+        splat(sv, s);
+        splat(nsv, ns);
 #pragma GCC unroll 4
         for (long h = 0; h < HV; h++) {
           VT bh = nsv * x[h] + cv * y[h];
@@ -495,9 +496,9 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
         }
         const double c = c2[k], s = s2[k], ns = -s;
         VT cv, sv, nsv;
-          splat(cv, c);
-          splat(sv, s);
-          splat(nsv, ns);
+        splat(cv, c);
+        splat(sv, s);
+        splat(nsv, ns);
 #pragma GCC unroll 4
         for (long h = 0; h < HV; h++) {
           VT ah = cv * y[h] + sv * x[h];
@@ -510,7 +511,7 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
     }
     // Then the rotations these columns define, each reaching the columns
     // to its right: rotation q turns rows k = j + q and k + 1 of columns
-    // j + 4(q/4).. (the lanes before q are turned too, but rows j + q and
+    // j + VW(q/VW).. (the lanes before q are turned too, but rows j + q and
     // below of those columns are past their ends: nothing reads them
     // again).  Each rotation waits on the one before, through row k + 1:
     // that row is carried to the next rotation in registers, and row k,
@@ -534,9 +535,9 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
             s2[k] = s;
             on2[k] = 1;
             VT cv, sv, nsv;
-          splat(cv, c);
-          splat(sv, s);
-          splat(nsv, ns);
+            splat(cv, c);
+            splat(sv, s);
+            splat(nsv, ns);
 #pragma GCC unroll 4
             for (long hh = hq; hh < HV; hh++) {
               const VT ta = cv * cur[hh] + sv * nxt[hh], tb = nsv * cur[hh] + cv * nxt[hh];
