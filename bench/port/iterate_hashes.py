@@ -16,7 +16,13 @@
 #
 # bench/port/iterate_hashes.txt holds the hashes of the build before the
 # PORT kernels' speed work; `--check` against it must report no difference.
+# The exponential fit's data and residuals use exp and sin rounded from 40
+# digits (NumPy's vector exp and sin give other last bits on processors
+# with AVX-512, which changed that row's hash with no change to the
+# driver); its row was taken again so, with builds before and after the
+# AVX-512 update agreeing.
 import ctypes
+import decimal
 import hashlib
 import os
 import shutil
@@ -135,6 +141,34 @@ def minimiser(lib, kind, n, lo, up, start=None):
     return run.h.hexdigest(), (int(iv[30]), int(iv[5]), int(iv[29]), float(v[9]))
 
 
+# exp and sin of a vector, each value the double nearest the exact one:
+# NumPy's own (and libm's) differ in the last bit from one processor to
+# another (NumPy takes AVX-512 paths where it can), and the hashes must not.
+_ctx = decimal.Context(prec=40)
+
+
+def exact_exp(a):
+    return np.array([float(_ctx.exp(decimal.Decimal(float(v)))) for v in a])
+
+
+def exact_sin(a):
+    # sin by its series in 40 digits; the arguments here are small integers
+    out = []
+    for v in a:
+        xv = decimal.Decimal(float(v))
+        with decimal.localcontext(_ctx) as c:
+            c.prec = 60
+            pi = decimal.Decimal("3.14159265358979323846264338327950288419716939937510582097494")
+            xv = xv - (xv / (2 * pi)).to_integral_value() * 2 * pi
+            term, total, k = xv, xv, 1
+            while abs(term) > decimal.Decimal(10) ** -58:
+                term = -term * xv * xv / ((2 * k) * (2 * k + 1))
+                total += term
+                k += 1
+        out.append(float(total))
+    return np.array(out)
+
+
 def expfit(lib, m):
     p = 2
     liv, lv = 82 + 4 * p, 105 + 2 * p * p + 20 * p
@@ -144,7 +178,7 @@ def expfit(lib, m):
     d = np.ones(p)
     b = np.array([-BIG, BIG, 0.5, BIG])
     t = np.arange(1, m + 1) / m * 5
-    y = 2.5 * np.exp(-1.3 * t) + 0.01 * np.sin(np.arange(1, m + 1))
+    y = 2.5 * exact_exp(-1.3 * t) + 0.01 * exact_sin(np.arange(1, m + 1))
     r, dr, rd = np.zeros(m), np.zeros(2 * m), np.zeros(m)
     lib.divset_(ref(1), ptr(iv), ref(liv), ref(lv), ptr(v))
     n1, n2 = fint(1), fint(m)
@@ -155,10 +189,10 @@ def expfit(lib, m):
         code = iv[0]
         run.add(np.array([code]), x)
         if code in (1, -2):
-            r[:] = x[0] * np.exp(-x[1] * t) - y
+            r[:] = x[0] * exact_exp(-x[1] * t) - y
             run.add(r)
         elif code == 2:
-            e = np.exp(-x[1] * t)
+            e = exact_exp(-x[1] * t)
             dr[:m] = e
             dr[m:] = -x[0] * t * e
         else:

@@ -278,8 +278,8 @@ using port_quad::transpose4;
  * column j of R is row j of L (with one more place for the subdiagonal
  * entry R(j+1, j)).  The first sweep's rotations depend on W only, and the
  * second sweep's rotation k on column k alone once rotations 0..k-1 have
- * reached it; so the columns are finished one after another (eight at a
- * time, side by side in two vectors), each read from L and written to
+ * reached it; so the columns are finished one group after another (up to
+ * thirty-two side by side in vectors), each read from L and written to
  * LPLUS once, with no transposed copy of R (u is summed as the rows of L
  * are read).  Every entry meets the same
  * rotations in the same order, with the same products and sums, as when
@@ -293,7 +293,9 @@ struct UpdateWork {
   std::vector<char> on2;
 };
 
-/* dl7upd_ once its first sweep is found (nn >= 1). */
+/* dl7upd_ once its first sweep is found (nn >= 1); the sweeps take a
+ * group's rows in vectors Vec (four or eight doubles). */
+template <class Vec, class VecIndex>
 inline __attribute__((always_inline)) void update_kernel(const double *l, double *lplus, long nn, const double *z,
                                                          const port::FirstSweep &sweep, UpdateWork &wk) {
   auto tri = [](long i) { return i * (i - 1) / 2; };
@@ -313,16 +315,18 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
     col[k] = c * x + s * y;
     col[k + 1] = -s * x + c * y;
   };
-  // Columns side by side, sixteen or eight: B(i, r) is R(i, j + r), a row
-  // of the group held as vectors of four (plain doubles, loaded and stored
-  // unaligned).  The entry a sweep carries from one rotation to the next
+  // Columns side by side, thirty-two (AVX-512), sixteen or eight: B(i, r)
+  // is R(i, j + r), a row of the group held as vectors of four or eight
+  // (plain doubles, loaded and stored unaligned).  The entry a sweep carries from one rotation to the next
   // stays in registers; with more columns a group, fewer passes wait on
   // those chains of products and sums.
   // Every row a group reads is written first (its rows 0..j+G in every
   // lane), so the buffer starts uninitialised.
   // The buffer starts on a cache line, so that no vector of a row of it
-  // (32 bytes at a multiple of 32 from the start) spans two lines.
-  if (wk.buf.size() < 16 * (un + 1) + 8) wk.buf.resize(16 * (un + 1) + 8);
+  // (32 or 64 bytes at a multiple of its size from the start) spans two
+  // lines.
+  constexpr size_t widest = sizeof(Vec) == 64 ? 32 : 16;  // the most columns a group
+  if (wk.buf.size() < widest * (un + 1) + 8) wk.buf.resize(widest * (un + 1) + 8);
   double *const bp = reinterpret_cast<double *>((reinterpret_cast<uintptr_t>(wk.buf.data()) + 63) & ~uintptr_t{63});
   auto group = [&]<int H>(long j) __attribute__((always_inline)) {
     constexpr long G = 4 * H;
@@ -382,6 +386,17 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
         uq[r] = t;
       }
     }
+    // The sweeps hold a row of the group in HV vectors of VW lanes (four
+    // or eight doubles).
+    using VT = Vec;
+    using VI = VecIndex;
+    constexpr long VW = sizeof(VT) / sizeof(double), HV = G / VW;
+    static_assert(HV * VW == G);
+    auto splat = [](VT &r, double a) __attribute__((always_inline)) {
+      for (long q = 0; q < VW; q++) r[q] = a;
+    };
+#define SW_LD(v, i, h) __builtin_memcpy(&(v), bp + G * (i) + VW * (h), sizeof(VT))
+#define SW_ST(i, h, v) __builtin_memcpy(bp + G * (i) + VW * (h), &(v), sizeof(VT))
     // First sweep: the rotations below row j reach only some lanes
     // (rotation k those of columns j + r with r >= k - j); the other lanes
     // pass their rows on unrotated, as when a rotation is skipped, and so
@@ -391,117 +406,127 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
     {
       const long top = std::min(j + G - 1, nn - 2);
       if (top > j) {
-        quad4 y[H], x[H];
-        quad4_index lane[H];
+        VT y[HV], x[HV];
+        VI lane[HV];
 #pragma GCC unroll 4
-        for (long h = 0; h < H; h++) {
-          UPD_LD(y[h], top + 1, h);
-          lane[h] = quad4_index{4 * h, 4 * h + 1, 4 * h + 2, 4 * h + 3};
+        for (long h = 0; h < HV; h++) {
+          SW_LD(y[h], top + 1, h);
+          for (long r = 0; r < VW; r++) lane[h][r] = VW * h + r;
         }
         for (long k = top; k > j; k--) {
 #pragma GCC unroll 4
-          for (long h = 0; h < H; h++) UPD_LD(x[h], k, h);
+          for (long h = 0; h < HV; h++) SW_LD(x[h], k, h);
           if (!on1[k]) {
 #pragma GCC unroll 4
-            for (long h = 0; h < H; h++) {
-              UPD_ST(k + 1, h, y[h]);
+            for (long h = 0; h < HV; h++) {
+              SW_ST(k + 1, h, y[h]);
               y[h] = x[h];
             }
             continue;
           }
           const double c = c1[k], s = s1[k], ns = -s;
-          const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
+          VT cv, sv, nsv;
+          splat(cv, c);
+          splat(sv, s);
+          splat(nsv, ns);
           const long d = k - j;
-          const quad4_index dv = {d, d, d, d};
+          VI dv;
+          for (long q = 0; q < VW; q++) dv[q] = d;
 #pragma GCC unroll 4
-          for (long h = 0; h < H; h++) {
-            const quad4_index reached = lane[h] >= dv;
-            const quad4 bh = nsv * x[h] + cv * y[h], yh = cv * x[h] + sv * y[h];
-            const quad4 st = reached ? bh : y[h];
-            UPD_ST(k + 1, h, st);
+          for (long h = 0; h < HV; h++) {
+            const VI reached = lane[h] >= dv;
+            const VT bh = nsv * x[h] + cv * y[h], yh = cv * x[h] + sv * y[h];
+            const VT st = reached ? bh : y[h];
+            SW_ST(k + 1, h, st);
             y[h] = reached ? yh : x[h];
           }
         }
 #pragma GCC unroll 4
-        for (long h = 0; h < H; h++) UPD_ST(j + 1, h, y[h]);
+        for (long h = 0; h < HV; h++) SW_ST(j + 1, h, y[h]);
       }
     }
     // The rest of the first sweep, carrying row k + 1 upwards; then the
     // rank-one term on row 0.
     {
       const long top = std::min(j, nn - 2);
-      quad4 y[H], x[H];
+      VT y[HV], x[HV];
 #pragma GCC unroll 4
-      for (long h = 0; h < H; h++) UPD_LD(y[h], top + 1, h);
+      for (long h = 0; h < HV; h++) SW_LD(y[h], top + 1, h);
       for (long k = top; k >= 0; k--) {
 #pragma GCC unroll 4
-        for (long h = 0; h < H; h++) UPD_LD(x[h], k, h);
+        for (long h = 0; h < HV; h++) SW_LD(x[h], k, h);
         if (!on1[k]) {
 #pragma GCC unroll 4
-          for (long h = 0; h < H; h++) {
-            UPD_ST(k + 1, h, y[h]);
+          for (long h = 0; h < HV; h++) {
+            SW_ST(k + 1, h, y[h]);
             y[h] = x[h];
           }
           continue;
         }
         const double c = c1[k], s = s1[k], ns = -s;
-        const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
+        VT cv, sv, nsv;
+        splat(cv, c);
+        splat(sv, s);
+        splat(nsv, ns);
 #pragma GCC unroll 4
-        for (long h = 0; h < H; h++) {
-          quad4 bh = nsv * x[h] + cv * y[h];
-          UPD_ST(k + 1, h, bh);
+        for (long h = 0; h < HV; h++) {
+          VT bh = nsv * x[h] + cv * y[h];
+          SW_ST(k + 1, h, bh);
           y[h] = cv * x[h] + sv * y[h];
         }
       }
 #pragma GCC unroll 4
-      for (long h = 0; h < H; h++) {
-        quad4 uh;
-        for (long r = 0; r < 4; r++) uh[r] = w0 * uq[4 * h + r];
+      for (long h = 0; h < HV; h++) {
+        VT uh;
+        for (long r = 0; r < VW; r++) uh[r] = w0 * uq[VW * h + r];
         y[h] = y[h] + uh;
       }
       // Second sweep, from the top: the rotations found from earlier
       // columns, carrying row k downwards.
       for (long k = 0; k < j; k++) {
 #pragma GCC unroll 4
-        for (long h = 0; h < H; h++) UPD_LD(x[h], k + 1, h);
+        for (long h = 0; h < HV; h++) SW_LD(x[h], k + 1, h);
         if (!on2[k]) {
 #pragma GCC unroll 4
-          for (long h = 0; h < H; h++) {
-            UPD_ST(k, h, y[h]);
+          for (long h = 0; h < HV; h++) {
+            SW_ST(k, h, y[h]);
             y[h] = x[h];
           }
           continue;
         }
         const double c = c2[k], s = s2[k], ns = -s;
-        const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
+        VT cv, sv, nsv;
+        splat(cv, c);
+        splat(sv, s);
+        splat(nsv, ns);
 #pragma GCC unroll 4
-        for (long h = 0; h < H; h++) {
-          quad4 ah = cv * y[h] + sv * x[h];
-          UPD_ST(k, h, ah);
+        for (long h = 0; h < HV; h++) {
+          VT ah = cv * y[h] + sv * x[h];
+          SW_ST(k, h, ah);
           y[h] = nsv * y[h] + cv * x[h];
         }
       }
 #pragma GCC unroll 4
-      for (long h = 0; h < H; h++) UPD_ST(j, h, y[h]);
+      for (long h = 0; h < HV; h++) SW_ST(j, h, y[h]);
     }
     // Then the rotations these columns define, each reaching the columns
     // to its right: rotation q turns rows k = j + q and k + 1 of columns
-    // j + 4(q/4).. (the lanes before q are turned too, but rows j + q and
+    // j + VW(q/VW).. (the lanes before q are turned too, but rows j + q and
     // below of those columns are past their ends: nothing reads them
     // again).  Each rotation waits on the one before, through row k + 1:
     // that row is carried to the next rotation in registers, and row k,
     // final, is stored.
     {
-      quad4 cur[H];
+      VT cur[HV];
 #pragma GCC unroll 4
-      for (long h = 0; h < H; h++) UPD_LD(cur[h], j, h);
+      for (long h = 0; h < HV; h++) SW_LD(cur[h], j, h);
       auto rotation = [&]<long Q>() __attribute__((always_inline)) {
-        constexpr long hq = Q / 4, lane = Q % 4;
+        constexpr long hq = Q / VW, lane = Q % VW;
         const long k = j + Q;
         if (k + 1 < nn) {
-          quad4 nxt[H];
+          VT nxt[HV];
 #pragma GCC unroll 4
-          for (long h = hq; h < H; h++) UPD_LD(nxt[h], k + 1, h);
+          for (long h = hq; h < HV; h++) SW_LD(nxt[h], k + 1, h);
           const double x = cur[hq][lane], y = nxt[hq][lane];
           if (y != 0) {
             const double h = std::hypot(x, y);
@@ -509,24 +534,27 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
             c2[k] = c;
             s2[k] = s;
             on2[k] = 1;
-            const quad4 cv = {c, c, c, c}, sv = {s, s, s, s}, nsv = {ns, ns, ns, ns};
+            VT cv, sv, nsv;
+            splat(cv, c);
+            splat(sv, s);
+            splat(nsv, ns);
 #pragma GCC unroll 4
-            for (long hh = hq; hh < H; hh++) {
-              const quad4 ta = cv * cur[hh] + sv * nxt[hh], tb = nsv * cur[hh] + cv * nxt[hh];
-              UPD_ST(k, hh, ta);
+            for (long hh = hq; hh < HV; hh++) {
+              const VT ta = cv * cur[hh] + sv * nxt[hh], tb = nsv * cur[hh] + cv * nxt[hh];
+              SW_ST(k, hh, ta);
               cur[hh] = ta;
               nxt[hh] = tb;
             }
           } else {
 #pragma GCC unroll 4
-            for (long hh = hq; hh < H; hh++) UPD_ST(k, hh, cur[hh]);
+            for (long hh = hq; hh < HV; hh++) SW_ST(k, hh, cur[hh]);
           }
           sg[k] = cur[hq][lane] < 0 ? -1.0 : 1.0;
 #pragma GCC unroll 4
-          for (long hh = hq; hh < H; hh++) cur[hh] = nxt[hh];
+          for (long hh = hq; hh < HV; hh++) cur[hh] = nxt[hh];
         } else {
 #pragma GCC unroll 4
-          for (long hh = hq; hh < H; hh++) UPD_ST(k, hh, cur[hh]);
+          for (long hh = hq; hh < HV; hh++) SW_ST(k, hh, cur[hh]);
           sg[k] = cur[hq][lane] < 0 ? -1.0 : 1.0;
         }
       };
@@ -534,6 +562,8 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
         (rotation.template operator()<Q>(), ...);
       }(std::make_integer_sequence<long, G>{});
     }
+#undef SW_LD
+#undef SW_ST
     for (long h = 0; h < H; h++) {
       double *p0 = lplus + tri(j + 4 * h + 1), *p1 = lplus + tri(j + 4 * h + 2), *p2 = lplus + tri(j + 4 * h + 3),
              *p3 = lplus + tri(j + 4 * h + 4);
@@ -566,6 +596,8 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
   port::zeroed(wk.col, un + 1);
   double *const col = wk.col.data();
   long j = 0;
+  if constexpr (sizeof(Vec) == 64)
+    for (; j + 32 <= nn; j += 32) group.template operator()<8>(j);
   for (; j + 16 <= nn; j += 16) group.template operator()<4>(j);
   for (; j + 8 <= nn; j += 8) group.template operator()<2>(j);
   // The last columns one at a time.
@@ -596,22 +628,29 @@ inline __attribute__((always_inline)) void update_kernel(const double *l, double
   }
 }
 
+// The sweeps of the AVX-512 version hold eight columns a register (half as
+// many products to issue a row where the processor multiplies eight doubles
+// at once); the others four.
+__attribute__((target("avx512f"))) void update_avx512(const double *l, double *lplus, long nn, const double *z,
+                                                     const port::FirstSweep &sweep, UpdateWork &wk) {
+  update_kernel<port_quad::oct8, port_quad::oct8_index>(l, lplus, nn, z, sweep, wk);
+}
 __attribute__((target("avx2"))) void update_avx2(const double *l, double *lplus, long nn, const double *z,
                                                  const port::FirstSweep &sweep, UpdateWork &wk) {
-  update_kernel(l, lplus, nn, z, sweep, wk);
+  update_kernel<quad4, quad4_index>(l, lplus, nn, z, sweep, wk);
 }
 __attribute__((target("avx"))) void update_avx(const double *l, double *lplus, long nn, const double *z,
                                                const port::FirstSweep &sweep, UpdateWork &wk) {
-  update_kernel(l, lplus, nn, z, sweep, wk);
+  update_kernel<quad4, quad4_index>(l, lplus, nn, z, sweep, wk);
 }
 void update_sse2(const double *l, double *lplus, long nn, const double *z, const port::FirstSweep &sweep,
                  UpdateWork &wk) {
-  update_kernel(l, lplus, nn, z, sweep, wk);
+  update_kernel<quad4, quad4_index>(l, lplus, nn, z, sweep, wk);
 }
 void update_after_sweep(const double *l, double *lplus, long nn, const double *z, const port::FirstSweep &sweep) {
   thread_local UpdateWork wk;
   const port::KeptWork<UpdateWork> work_kept(wk, nn);
-  port::pick_kernel(update_avx2, update_avx, update_sse2)(l, lplus, nn, z, sweep, wk);
+  port::pick_kernel(update_avx512, update_avx2, update_avx, update_sse2)(l, lplus, nn, z, sweep, wk);
 }
 
 }  // namespace

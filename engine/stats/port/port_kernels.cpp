@@ -129,21 +129,23 @@ double sqteta() {
   return s;
 }
 
-port::KernelSet kernel_limit = port::KernelSet::avx2;
+port::KernelSet kernel_limit = port::KernelSet::avx512;
 
 }  // namespace
 
 /* The triangle kernels come in versions from the same code: for
  * processors with AVX2 or AVX (vectors of four doubles in one register) and
- * the baseline one (two SSE2 registers).  None contracts a multiply and an
- * add, and each lane does the scalar operation, so all give the same bits;
- * the processor's is picked once. */
+ * the baseline one (two SSE2 registers); the factored update has an
+ * AVX-512 one too (eight doubles a register in its sweeps).  None
+ * contracts a multiply and an add, and each lane does the scalar
+ * operation, so all give the same bits; the processor's is picked once. */
 port::KernelSet port::kernel_set() {
   static const KernelSet have = [] {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? KernelSet::avx2
-           : __builtin_cpu_supports("avx") ? KernelSet::avx
-                                           : KernelSet::baseline;
+    return __builtin_cpu_supports("avx512f") ? KernelSet::avx512
+           : __builtin_cpu_supports("avx2")  ? KernelSet::avx2
+           : __builtin_cpu_supports("avx")   ? KernelSet::avx
+                                             : KernelSet::baseline;
   }();
   return std::min(have, kernel_limit);
 }

@@ -14,6 +14,7 @@
 
 #include "core/interface/arg_check.h"
 #include "stats/port/port.h"
+#include "stats/port/port_quad.h"
 #include "stats/port/port_steps.h"
 
 #define IV(k) iv[(k) - 1]
@@ -241,7 +242,17 @@ void minimise(Run &r) {
       }
       IV(48) = nc;
       dg = at(v, IV(37));
-      for (f_int k = 0; k < n; k++) dg[k] = r.g[pm[k] - 1] / d[pm[k] - 1];
+      {
+        // G / D in PERM order: both gathered, then divided four at a time.
+        thread_local std::vector<double> dp;
+        const port::KeptWork<std::vector<double>> work_kept(dp, n);
+        port::zeroed(dp, static_cast<size_t>(n));
+        for (f_int k = 0; k < n; k++) {
+          dg[k] = r.g[pm[k] - 1];
+          dp[k] = d[pm[k] - 1];
+        }
+        port_quad::quotients(n, dg, dg, dp.data());
+      }
       V(1) = nc > 0 ? dv2nrm_(&nc, dg) : 0.0;
       if (r.hess) {
         const f_int m1 = -1;
@@ -250,7 +261,7 @@ void minimise(Run &r) {
       }
     } else {
       dg = at(v, IV(37));
-      for (f_int k = 0; k < n; k++) dg[k] = r.g[k] / d[k];
+      port_quad::quotients(n, dg, r.g, d);
       V(1) = dv2nrm_(&n, dg);
       if (r.hess) {
         const f_int m1 = -1;
@@ -407,7 +418,7 @@ stepcomp:
         dl7itv_(&n, nwt, L, nwt);
         for (f_int k = 0; k < n; k++) step[k] = d[k] * nwt[k];
         V(3) = dv2nrm_(&n, step);
-        for (f_int k = 0; k < n; k++) dg[k] /= d[k];
+        port_quad::quotients(n, dg, dg, d);
         dl7tvm_(&n, step, L, dg);
         V(44) = dv2nrm_(&n, step);
         IV(33) = 0;
@@ -558,7 +569,8 @@ update: {
       double *w = at(v, IV(41));
       std::vector<double> &t = wk.t;
       port::zeroed(t, static_cast<size_t>(n));
-      for (f_int k = 0; k < n; k++) t[k] = (w[k] - y[k]) / d[k];
+      for (f_int k = 0; k < n; k++) t[k] = w[k] - y[k];
+      port_quad::quotients(n, t.data(), t.data(), d);
       if (dv2nrm_(&n, t.data()) <= V(1) * V(29) || dd7tpr_(&n, r.g, step) < V(4) * V(30)) V(16) = V(23);
     }
     double *L = at(v, IV(42));
@@ -588,7 +600,8 @@ update: {
   } else if (IV(29) == 3) {
     double *w = r.b ? at(v, IV(40) + 2 * n) : at(v, IV(41));
     std::vector<double> t(n);
-    for (f_int k = 0; k < n; k++) t[k] = (w[k] - r.g[k]) / d[k];
+    for (f_int k = 0; k < n; k++) t[k] = w[k] - r.g[k];
+    port_quad::quotients(n, t.data(), t.data(), d);
     if (dv2nrm_(&n, t.data()) <= V(1) * V(29) || dd7tpr_(&n, r.g, step) < V(4) * V(30)) V(16) = V(23);
   }
   goto newiter;

@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "stats/port/port.h"
+#include "stats/port/port_quad.h"
 
 #define V(k) v[(k) - 1]
 
@@ -297,15 +298,29 @@ long ratio_test(long nc, const std::vector<double> &x, const std::vector<double>
                 const double *st, double &tmin) {
   long k = 0;
   tmin = 1.0;
-  for (long i = 1; i <= nc; i++) {
-    double si = st[i - 1];
-    if (si == 0) continue;
-    double t = si > 0 ? (hi[i - 1] - x[i - 1]) / si : (lo[i - 1] - x[i - 1]) / si;
+  // The fractions four at a time (each the scalar one), then taken in order.
+  auto take = [&](long i, double si, double t) __attribute__((always_inline)) {
+    if (si == 0) return;
     if (t < 0) t = 0;
     if (t < tmin) {
       tmin = t;
       k = i;
     }
+  };
+  long i = 1;
+  for (; i + 3 <= nc; i += 4) {
+    port_quad::quad4 sv, hv, lv, xv;
+    __builtin_memcpy(&sv, st + i - 1, sizeof sv);
+    __builtin_memcpy(&hv, hi.data() + i - 1, sizeof hv);
+    __builtin_memcpy(&lv, lo.data() + i - 1, sizeof lv);
+    __builtin_memcpy(&xv, x.data() + i - 1, sizeof xv);
+    const port_quad::quad4 zero = {0, 0, 0, 0};
+    const port_quad::quad4 t = (sv > zero ? hv - xv : lv - xv) / sv;
+    for (long q = 0; q < 4; q++) take(i + q, sv[q], t[q]);
+  }
+  for (; i <= nc; i++) {
+    const double si = st[i - 1];
+    take(i, si, si > 0 ? (hi[i - 1] - x[i - 1]) / si : (lo[i - 1] - x[i - 1]) / si);
   }
   return k;
 }
@@ -379,10 +394,10 @@ void dogleg_bounded(long n, long &nc, f_int *perm, double *l, const double *g, c
     double rad = V(8) - used;
     if (rad <= V(8) * 1e-10 && !first) break;
     f_int fnc = nc;
-    for (long i = 0; i < nc; i++) dig[i] = tg[i] / td[i];
+    port_quad::quotients(nc, dig.data(), tg.data(), td.data());
     double gnorm = dv2nrm_(&fnc, dig.data());
     if (gnorm == 0) break;
-    for (long i = 0; i < nc; i++) dig[i] /= td[i];
+    port_quad::quotients(nc, dig.data(), dig.data(), td.data());
     double *yv = y.data(), *nv = nwt.data(), *lv = w.data();
     if (first && kept) {
       yv = kept->y;

@@ -16,19 +16,25 @@ namespace port {
 inline long tri(long i) { return i * (i - 1) / 2; }
 
 /* Which versions of the triangle kernels and the factored update run: the
- * processor's widest (AVX2, AVX, or the baseline SSE2), at most the limit
- * set (AVX2 unless changed).  Every version gives the same results to the
- * last bit; the limit serves the tests, which check each version. */
-enum class KernelSet { baseline, avx, avx2 };
+ * processor's widest (AVX-512, AVX2, AVX, or the baseline SSE2), at most
+ * the limit set (the widest unless changed).  Every version gives the same
+ * results to the last bit; the limit serves the tests, which check each
+ * version.  A kernel without an AVX-512 version runs its AVX2 one there. */
+enum class KernelSet { baseline, avx, avx2, avx512 };
 KernelSet kernel_set();
 void limit_kernels(KernelSet most);
 template <class F>
 inline F pick_kernel(F avx2, F avx, F baseline) {
   switch (kernel_set()) {
+    case KernelSet::avx512:
     case KernelSet::avx2: return avx2;
     case KernelSet::avx: return avx;
     default: return baseline;
   }
+}
+template <class F>
+inline F pick_kernel(F avx512, F avx2, F avx, F baseline) {
+  return kernel_set() == KernelSet::avx512 ? avx512 : pick_kernel(avx2, avx, baseline);
 }
 
 /* Moré-Hebden step on the packed scaled Hessian A (order p) for the scaled

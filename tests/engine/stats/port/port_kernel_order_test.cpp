@@ -526,13 +526,16 @@ double plain_tpr(long n, const double *x, const double *y) {
 }
 
 const char *set_name(port::KernelSet s) {
-  return s == port::KernelSet::avx2 ? "AVX2" : s == port::KernelSet::avx ? "AVX" : "baseline";
+  return s == port::KernelSet::avx512 ? "AVX-512"
+         : s == port::KernelSet::avx2 ? "AVX2"
+         : s == port::KernelSet::avx  ? "AVX"
+                                      : "baseline";
 }
 
 // Restores the processor's own versions at the end of a test.
 struct KernelLimit {
   explicit KernelLimit(port::KernelSet s) { port::limit_kernels(s); }
-  ~KernelLimit() { port::limit_kernels(port::KernelSet::avx2); }
+  ~KernelLimit() { port::limit_kernels(port::KernelSet::avx512); }
 };
 
 }  // namespace
@@ -544,7 +547,8 @@ TEST(PortKernelOrder, EachVersionMatchesThePlainLoopsWithSpecialValues) {
   // both signs, subnormals, infinities and NaN in L, Y, W and Z.
   const port::KernelSet own = port::kernel_set();
   std::vector<port::KernelSet> sets{own};
-  if (own == port::KernelSet::avx2) sets.push_back(port::KernelSet::avx);
+  if (own == port::KernelSet::avx512) sets.push_back(port::KernelSet::avx2);
+  if (own >= port::KernelSet::avx2) sets.push_back(port::KernelSet::avx);
   if (own != port::KernelSet::baseline) sets.push_back(port::KernelSet::baseline);
   std::vector<std::vector<double>> first;  // every output of the first version, in order
   for (size_t v = 0; v < sets.size(); v++) {
