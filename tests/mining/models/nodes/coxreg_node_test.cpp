@@ -272,14 +272,6 @@ TEST(CoxRegNode, StrataMustComeEachInOneRun) {
 // said with its slot.  A fit of one iteration without the survival pass is
 // one pass, which a buffer in memory gives.
 TEST(CoxRegNode, InputsReadAgainOrRefusedAtInit) {
-  const std::string memory =
-      "input %d must be read several times, which a buffer in memory cannot do: this node needs a file-backed buffer "
-      "reading its row file";
-  auto said = [&](int slot) {
-    std::string s = memory;
-    s.replace(s.find("%d"), 2, std::to_string(slot));
-    return s;
-  };
   struct Case {
     bool start, fileFirst;
     double iterations, survival;
@@ -311,7 +303,7 @@ TEST(CoxRegNode, InputsReadAgainOrRefusedAtInit) {
     if (c.start) node->setInputBuf(1, &mem1);
     node->init();
     const std::string e = node->getError() ? node->getError() : "";
-    EXPECT_EQ(e, c.refused < 0 ? "" : said(c.refused));
+    EXPECT_EQ(e, c.refused < 0 ? "" : notReadAgain(c.refused));
     EXPECT_EQ(node->getRowsDone(), 0);
     delete node;
   }

@@ -151,9 +151,7 @@ TEST(IGLMNode, TwoPassesAtLeastAndPlainBufferRefused) {
   // A buffer in memory cannot be read again: refused at init, in words,
   // before the first pass reads a row.
   Fit plain(kBinary, spec("multinomialLogistic"), 25, true);
-  EXPECT_EQ(plain.error,
-            "input 0 must be read several times, which a buffer in memory cannot do: this node needs a file-backed "
-            "buffer reading its row file");
+  EXPECT_EQ(plain.error, notReadAgain(0));
   EXPECT_EQ(plain.rowsDone, 0);
   EXPECT_EQ(plain.iterations, 0);
 }

@@ -680,10 +680,7 @@ TEST(NeuNetNode, EpochsOverABufferInMemory) {
     if (epochs > 0) set(&node, "epochs", epochs);
     node.setInputBuf(0, &buf);
     node.init();
-    EXPECT_EQ(node.getError() ? std::string(node.getError()) : std::string(),
-              epochs == 1 ? ""
-                          : "input 0 must be read several times, which a buffer in memory cannot do: this node needs a "
-                            "file-backed buffer reading its row file");
+    EXPECT_EQ(node.getError() ? std::string(node.getError()) : std::string(), epochs == 1 ? "" : notReadAgain(0));
     EXPECT_EQ(node.getRowsDone(), 0);
   }
 }

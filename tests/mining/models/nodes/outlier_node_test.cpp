@@ -213,17 +213,12 @@ TEST(OutlierNode, ConstantColumnDroppedAndPlainBufferRefused) {
   EXPECT_TRUE(r.has("number vars=2, threshold=0.95, chi square distance threshold=5.99146"));
   // Refused before a row is read, in words, instead of failing to rewind
   // at the end of the first pass.
-  Result plain = run(data(false), -1, nullptr, kMemory);
-  EXPECT_EQ(plain.error,
-            "input 0 must be read several times, which a buffer in memory cannot do: this node needs a file-backed "
-            "buffer reading its row file");
-  EXPECT_EQ(plain.written, 0);
-  EXPECT_FALSE(plain.has("number vars="));
-  Result written = run(data(false), -1, nullptr, kWritten);
-  EXPECT_EQ(written.error,
-            "input 0 must be read several times, which a file-backed buffer being written cannot do: this node "
-            "needs a file-backed buffer reading its row file");
-  EXPECT_EQ(written.written, 0);
+  for (Input kind : {kMemory, kWritten}) {
+    Result refused = run(data(false), -1, nullptr, kind);
+    EXPECT_EQ(refused.error, notReadAgain(0, kind == kWritten));
+    EXPECT_EQ(refused.written, 0);
+    EXPECT_FALSE(refused.has("number vars="));
+  }
 }
 
 // A column that repeats another (or its negative) makes the robust
@@ -295,7 +290,7 @@ TEST(OutlierNode, LevelCountsBeyondMemoryRefusedAtInit) {
     const std::string e = node->getError() ? node->getError() : "";
     // a count that fits passes the memory check; the input in memory is
     // what is refused next
-    EXPECT_EQ(e.rfind(*c.error ? c.error : "input 0 must be read several times", 0), 0u) << e;
+    EXPECT_EQ(e.rfind(*c.error ? c.error : notReadAgain(0), 0), 0u) << e;
     delete node;
   }
 }
