@@ -688,7 +688,7 @@ def snapshot(d):
     files = {}
     for name in sorted(os.listdir(d)):
         p = os.path.join(d, name)
-        # (a tree node keeps its trees in files "treeXXXXXX" until it is destroyed)
+        # (a tree node's files "treeXXXXXX" are flagged apart when the run leaves them)
         if os.path.isfile(p) and name[0] != "." and not name.startswith(("in", "case.")) and not name.endswith(".rows") \
                 and not re.fullmatch(r"tree[A-Za-z0-9]{6}", name):
             with open(p, "rb") as f:
@@ -882,12 +882,15 @@ def main():
             rc, out, err, kb = run_once(build, script, d, asan)
             stats["peak"] = max(stats.get("peak", 0), kb)
             files1 = snapshot(d)
+            left = [n for n in sorted(os.listdir(d)) if re.fullmatch(r"tree[A-Za-z0-9]{6}", n)]
             out2, files2 = None, None
             if rc == 0:
                 clean_outputs(d)
                 _, out2, _, _ = run_once(build, script, d, asan)   # its files stay for the checks
                 files2 = snapshot(d)
             found = check(case, rc, out, err, kb, out2, files1, files2, asan)
+            if left:
+                found.append("temporary: a tree node's files outlived the run: " + " ".join(left))
             ran += 1
             tally(stats, case, out)
             for f in found:

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "DQKBuf.h"
@@ -58,6 +59,31 @@ public:
   DQKBuf *getOutputBuf(long slot) const {
     DQKBufWriter *w = getOutputBufWriter(slot);
     return w ? w->getBuf() : nullptr;
+  }
+  // A node that passes over its data several times rewinds its input to
+  // row 0 between passes, which only a file-backed buffer reading its row
+  // file allows: a buffer in memory keeps just the rows of its ring, and a
+  // file-backed buffer with a writer is read as it is written.  True when
+  // the input in the slot can be read again (or the slot is empty);
+  // otherwise false, with the node's error saying why.  Nodes ask at init,
+  // before they read a row, and again at each rewind.
+  bool requireMultiPassInput(long slot) {
+    DQKBufReader *r = getInputBufReader(slot);
+    if (!r || r->isMultiPass()) return true;
+    char text[200];
+    snprintf(text, sizeof text,
+             "input %ld must be read several times, which a %s cannot do: this node needs a file-backed buffer "
+             "reading its row file",
+             slot, r->getBuf()->isDQKBackingFileBuf() ? "file-backed buffer being written" : "buffer in memory");
+    setError(text);
+    return false;
+  }
+  // Back to row 0 of the input in the slot for another pass; false when it
+  // cannot be read again (the error of requireMultiPassInput) or refused.
+  bool rewindInput(long slot) {
+    if (!requireMultiPassInput(slot)) return false;
+    if (DQKBufReader *r = getInputBufReader(slot)) r->setChunkPosition(0);
+    return !hasError();
   }
   long getNumInputs() const { return (long)m_inputs.size(); }
   long getNumOutputs() const { return (long)m_outputs.size(); }

@@ -276,6 +276,9 @@ void DQKProcAssocRules::init() {
       setError("can't create item set");
     else
       itemSetUsed = true;
+    // mining rules scans the transactions once for the items and once a level
+    if (!hasError())
+      requireMultiPassInput(0);
   }
 }
 
@@ -657,7 +660,8 @@ void DQKProcAssocRules::execute() {
     if (maxTransactionSize < maxRuleSize)
       maxRuleSize = (int)maxTransactionSize;
     phase = 1;
-    r->setChunkPosition(0);
+    if (!rewindInput(0))
+      return;
     r->setRequestRows(getNumRows());
     return;
   }
@@ -699,8 +703,7 @@ void DQKProcAssocRules::execute() {
     scanCount++;
     if (scanCount > maxRuleSize - 1 || lib.ist_height(itemTree) >= maxRuleSize) {
       phase = 2;
-    } else {
-      r->setChunkPosition(0);
+    } else if (rewindInput(0)) {
       r->setRequestRows(getNumRows());
     }
     return;

@@ -359,6 +359,51 @@ TEST(WorksheetBiff, CellsFormatsAndSheets) {
   EXPECT_EQ(DCV_CellGetData(r2.h, row0, 6, &v, &text, &type), -1);
 }
 
+// Excel's 1900 date system counts a 29 February 1900: its serials 1 to 59
+// (1 January to 28 February 1900) are one below the library day numbers,
+// serial 60 is that 29 February and 61 is 1 March 1900 in both.  Read as
+// dates, in the cell store and in stream mode, they give the days Excel
+// shows; a time of day and a plain number are not moved.
+TEST(WorksheetBiff, EarlyDatesOfThe1900System) {
+  std::string dir = temp_dir();
+  R g;
+  g.rec(0x0022, R::u16(0));
+  g.rec(0x041E, R::u16(300) + R::u16(10) + std::string(1, '\0') + "yyyy\\-mm\\-dd");
+  g.rec(0x00E0, R::u16(0) + R::u16(0) + std::string(16, '\0'));
+  g.rec(0x00E0, R::u16(0) + R::u16(300) + std::string(16, '\0'));
+  g.rec(0x00E0, R::u16(0) + R::u16(21) + std::string(16, '\0'));  // h:mm:ss
+  g.rec(0x00FC, R::u32(3) + R::u32(3) + sst_string("Day") + sst_string("Time") + sst_string("N"));
+  R s1;
+  const double serials[] = {1, 15, 59, 59.5, 60, 61, 62, 45000};
+  s1.rec(0x0200, R::u32(0) + R::u32(9) + R::u16(0) + R::u16(3) + R::u16(0));
+  s1.rec(0x00FD, cell(0, 0, 0) + R::u32(0)).rec(0x00FD, cell(0, 1, 0) + R::u32(1)).rec(0x00FD, cell(0, 2, 0) + R::u32(2));
+  for (int i = 0; i < 8; i++) {
+    s1.rec(0x0203, cell(i + 1, 0, 1) + R::f64(serials[i]));
+    s1.rec(0x0203, cell(i + 1, 1, 2) + R::f64(i == 0 ? 0.25 : 0.5));
+    s1.rec(0x0203, cell(i + 1, 2, 0) + R::f64(serials[i]));
+  }
+  std::string path = dir + "/early.xls";
+  write_ole(path, "Workbook", workbook(g.b, {{"Dates", s1.b}}, {0}));
+  // 1900-01-01, -01-15, -02-28 (twice: serial 59.5 and the 29th), 03-01, 03-02 and 2023-03-15
+  const rows_t want = {{"2", "0.25", "1"},   {"16", "0.5", "15"}, {"60", "0.5", "59"}, {"60.5", "0.5", "59.5"},
+                       {"60", "0.5", "60"}, {"61", "0.5", "61"}, {"62", "0.5", "62"}, {"45000", "0.5", "45000"}};
+  for (int mode : {2, 0}) {
+    reading r;
+    read_file(r, 48, path, [mode](int h) { DCV_SetWksReadMode(h, mode); });
+    ASSERT_EQ(r.rc, 0) << r.msg;
+    EXPECT_EQ(r.rows, want) << "read mode " << mode;
+    EXPECT_EQ(DCV_GetVarType(r.h, 0), 4);
+  }
+  reading r;
+  read_file(r, 48, path);
+  void *v;
+  const char *text;
+  int type;
+  ASSERT_EQ(DCV_CellGetData(r.h, DCV_CellGetRowHandle(r.h, 0, 2), 0, &v, &text, &type), 0);
+  EXPECT_EQ(type, 4);
+  EXPECT_EQ(*static_cast<double *>(v), 16);
+}
+
 TEST(WorksheetBiff, Biff5BookStream) {
   std::string dir = temp_dir();
   auto bof5 = [](unsigned kind) { return R::u16(0x0500) + R::u16(kind) + R::u32(0); };

@@ -179,6 +179,7 @@ int wr_xcldb(td *t) {
       } else {
         double x;
         memcpy(&x, slot, 8);
+        if (v->stype == 7 || v->stype == 9) x = day_to_excel_serial(x);
         ok = number(t, o.row, c, fmt_of(v), 0, x);
       }
     } else if (code == 2) {

@@ -295,6 +295,7 @@ int wr_xcl_rec(td *t) {
     } else {
       double x;
       memcpy(&x, slot, 8);
+      if (v->stype == 7 || v->stype == 9) x = day_to_excel_serial(x);
       if (!infinite_as_missing(t, v, x) && !std::isnan(x)) put_number(w, static_cast<int>(k), pc, x);
     }
   }

@@ -32,6 +32,17 @@ enum { FF_DEC = 1, FF_DATE = 2, FF_TIME = 4, FF_TEXT = 64, FF_ERROR = 128 };
 // Wanted forms of a value request.
 enum { WANT_TEXT = 1, WANT_NUMBER = 2, WANT_DATE = 4 };
 
+// Excel's 1900 date system takes 1900 for a leap year: serials 1 to 59 are
+// 1 January to 28 February 1900, one below the library day numbers; 60 is
+// the 29 February that never was (read as 28 February, the time kept); from
+// 61, 1 March 1900, serials and day numbers agree.  Before 1 January 1900
+// Excel has no dates: serials below 1 stay day numbers, as LibreOffice
+// reads them, and 31 December 1899 is written as serial 0, the day Excel
+// shows as 0 January 1900.  Only dates and date-times are converted; a time
+// of day is the fraction of serial 0 in both.
+inline double excel_serial_to_day(double serial) { return serial >= 1 && serial < 60 ? serial + 1 : serial; }
+inline double day_to_excel_serial(double day) { return day >= 1 && day < 61 ? day - 1 : day; }
+
 // Memory that lives as long as one open worksheet: texts and cell arrays.
 struct wks_arena {
   std::vector<std::unique_ptr<char[]>> blocks;

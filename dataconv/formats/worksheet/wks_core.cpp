@@ -209,6 +209,7 @@ int build_cell_store(td *t) {
       if (r->cell_error) c.flags |= FF_ERROR;
       if (got == 2) {
         if (r->date1904 && (c.flags & (FF_DATE | FF_TIME))) x += 1462;
+        else if (r->file_kind == 3 && (c.flags & FF_DATE)) x = excel_serial_to_day(x);
         c.content = 2;
         c.num = x;
         if (t->wks_read_mode != 2) {

@@ -353,6 +353,10 @@ int get_wksdb_stream(td *t) {
     } else {
       double x;
       got = r->read(r, v->stype < 7 ? WANT_NUMBER : WANT_DATE, &x, 8);
+      if (got > 0 && r->file_kind == 3 && !r->date1904) {
+        r->fmt(r);  // a date cell of Excel's first two months
+        if (r->fflags & FF_DATE) x = excel_serial_to_day(x);
+      }
       if (got > 0) memcpy(slot, &x, 8);
     }
     if (got > 0) {

@@ -426,6 +426,7 @@ void read_sheet(xlx_reader &x, wks_reader *r, const sheet_ref &ref, sheet_entry 
         if (ctype == 0) {
           cell.num = dcv_atof(reinterpret_cast<const char *>(v));
           if (x.date1904 && (cell.flags & (FF_DATE | FF_TIME))) cell.num += 1462;
+          else if (cell.flags & FF_DATE) cell.num = excel_serial_to_day(cell.num);
           cell.content = 2;
           have_value = true;
         } else if (ctype == 3) {

@@ -392,6 +392,7 @@ int write_xlx_data(td *t) {
     double x;
     memcpy(&x, slot, 8);
     if (infinite_as_missing(t, v, x) || std::isnan(x)) continue;
+    if (v->stype == 7 || v->stype == 9) x = day_to_excel_serial(x);
     char num[40];
     dcv_gfmt(num, x);
     b += "<c r=\"";

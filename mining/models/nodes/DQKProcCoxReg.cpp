@@ -39,6 +39,8 @@ void DQKProcCoxReg::init() {
   maxInputs = hasStart ? 2 : 1;
   DQKProcModel::init();
   if (hasError()) return;
+  // every iteration and the survival pass read the inputs again
+  if ((maxIterations > 1 || computeSurvival) && (!requireMultiPassInput(0) || !requireMultiPassInput(1))) return;
   try {
     if (!fit.valid(true)) DQK_ThrowException("failed to initialize model object");
     if (hasStart) {
@@ -234,7 +236,7 @@ void DQKProcCoxReg::rewindStart() {
   havePrevStart = false;
   if (!hasStart) return;
   if (DQKBufReader* r = getInputBufReader(1)) {
-    r->setChunkPosition(0);
+    if (!rewindInput(1)) return;
     r->setRequestRows(getNumRows());
   }
 }
@@ -513,8 +515,7 @@ void DQKProcCoxReg::execute() {
     incrementRowsDone(n0);
     if (r->getEOF() && r->getRowsReady() == 0) {
       endOfPass();
-      if (!isDone()) {
-        r->setChunkPosition(0);
+      if (!isDone() && rewindInput(0)) {
         r->setRequestRows(getNumRows());
         setRowsDone(0);
         rewindStart();

@@ -109,6 +109,7 @@ String* DQKProcIGLM::getModelExtraInfo() {
 
 void DQKProcIGLM::init() {
   DQKProcILM::init();
+  if (!hasError()) requireMultiPassInput(0);  // every fit makes two passes at least
   iterations = 0;
   nullDeviance = 0;
   deviance = 0;
@@ -286,7 +287,7 @@ void DQKProcIGLM::execute() {
         deviance = 0;
         pearson.assign(pearson.size(), 0.0);
         leastSquares.erase();
-        r->setChunkPosition(0);
+        rewindInput(0);
         setRowsDone(0);
         r->setRequestRows(getNumRows());
         if (hasError()) setDone(1);

@@ -165,6 +165,7 @@ void DQKProcNeuNet::init() {
   halvings = 0;
   DQKProcModel::init();
   if (hasError()) return;
+  if (maxEpochs > 1 && !requireMultiPassInput(0)) return;  // an epoch is a pass over the rows
   keepWeights();
   try {
     if (hasNetwork(currentFit))
@@ -391,7 +392,7 @@ void DQKProcNeuNet::endOfEpoch() {
   trainRows = trainHits = validateRows = 0;
   if (!isDone()) {
     currentFit.beginEpoch();
-    reader->setChunkPosition(0);
+    rewindInput(0);
     setRowsDone(0);
     reader->setRequestRows(getNumRows());
   }

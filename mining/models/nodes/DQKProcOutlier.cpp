@@ -77,6 +77,7 @@ void DQKProcOutlier::init() {
     setError(msg);
     return;
   }
+  if (!requireMultiPassInput(0)) return;  // four passes over the rows
   calcColumns = definedColumns;
   phase = 0;
   centred.assign((size_t)numColumns, 0.0);
@@ -179,8 +180,8 @@ void DQKProcOutlier::endOfPass() {
     phase = 3;
     addDebug("outlier phase = predict");
   }
+  if (!rewindInput(0)) return;
   DQKBufReader* r = getInputBufReader(0);
-  r->setChunkPosition(0);
   r->setRequestRows(getNumRows());
   setRowsDone(0);
   if (phase == 3 && !hasError()) {

@@ -281,7 +281,7 @@ long DQKProcRpart::getDataChunk() {
   if (reader->getEOF() && reader->getRowsReady() == 0) {
     if (m_chunks > m_nTrees) {
       m_finalPass = true;
-      reader->setChunkPosition(0);
+      rewindInput(0);  // a last pass over every row
       setRowsDone(0);
       reader->setRequestRows(getNumRows());
     } else {

@@ -10,7 +10,9 @@
  * fresh file before the old one goes, so a failed write loses nothing.
  * The temporary files are removed on every way out: after the document is
  * written, when the node stops with an error, when init starts a new run
- * and when the node is destroyed.  The document is rendered in memory and
+ * and when the node is destroyed; and, for a node the host never destroys
+ * (a host that exits, or is interrupted, with the node still waiting for
+ * rows), when the process ends.  The document is rendered in memory and
  * put in place of the file only when complete.
  */
 #include "DQKProcTree.h"
@@ -29,13 +31,67 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 DQK_FACTORY(DQKProcTree) { *out = new DQKProcTree(); }
 
 namespace {
 const char* what(const DQKException& e) { return e.error ? e.error : ""; }
+
+// The kept trees' files of every tree node of the process, each with the
+// process that made it and the file it made (device, inode and the time of
+// its last change: an inode number is soon given to a new file).  Whatever
+// is still listed when the process ends (normally or by exit after an
+// error) is removed; a child process that inherited the list (fork) removes
+// nothing, and a name that now holds another file than the one made is
+// left alone, so no file but the run's own is touched.
+struct Temporary {
+  std::string name;
+  pid_t pid;
+  dev_t dev;
+  ino_t ino;
+  timespec changed;
+};
+std::mutex temporaryLock;
+std::vector<Temporary>* temporaries = new std::vector<Temporary>;  // never freed: exit handlers may outlive statics
+
+bool stillOurs(const Temporary& t) {
+  struct stat st;
+  return t.pid == getpid() && lstat(t.name.c_str(), &st) == 0 && st.st_dev == t.dev && st.st_ino == t.ino &&
+         st.st_ctim.tv_sec == t.changed.tv_sec && st.st_ctim.tv_nsec == t.changed.tv_nsec;
+}
+
+void removeAtExit() {
+  std::lock_guard<std::mutex> hold(temporaryLock);
+  for (const Temporary& t : *temporaries)
+    if (stillOurs(t)) unlink(t.name.c_str());
+  temporaries->clear();
+}
+
+// Lists the file just written as descriptor fd under the name.
+void listTemporary(const std::string& name, int fd) {
+  static std::once_flag registered;
+  std::call_once(registered, [] { std::atexit(removeAtExit); });
+  struct stat st;
+  if (fstat(fd, &st) != 0) return;
+  std::lock_guard<std::mutex> hold(temporaryLock);
+  temporaries->push_back(Temporary{name, getpid(), st.st_dev, st.st_ino, st.st_ctim});
+}
+
+// Removes a listed file (when it is still the one made) and unlists it.
+void removeTemporary(const std::string& name) {
+  std::lock_guard<std::mutex> hold(temporaryLock);
+  for (auto t = temporaries->begin(); t != temporaries->end(); ++t)
+    if (t->name == name) {
+      if (stillOurs(*t)) unlink(name.c_str());
+      temporaries->erase(t);
+      return;
+    }
+}
 
 bool writeAll(int fd, const std::string& text) {
   size_t done = 0;
@@ -191,9 +247,12 @@ String DQKProcTree::saveTree() const {
   const int fd = mkstemp(name.data());  // exclusive, mode 0600
   if (fd < 0) DQK_ThrowException("Failed to save the fitted tree to disk");
   bool ok = os.good() && writeAll(fd, os.str());
+  const bool listed = ok;
+  if (listed) listTemporary(name, fd);
   if (close(fd) != 0) ok = false;
   if (!ok) {
-    unlink(name.c_str());
+    if (listed) removeTemporary(name);
+    else unlink(name.c_str());
     DQK_ThrowException("Could not create temporary XML file %s", name.c_str());
   }
   return String(name.c_str());
@@ -223,7 +282,7 @@ void DQKProcTree::keep(double D, long n) {
     std::snprintf(msg, sizeof msg, "Replacing tree fit with deviance %8.2f, N=%d, with fit with deviance %8.2f, N=%d",
                   m_dev[worst], (int)m_N[worst], D, (int)n);
     addInformation(msg);
-    unlink(m_files[worst].c_str());
+    removeTemporary(m_files[worst].c_str());
     m_files[worst] = fresh;
     m_dev[worst] = D;
     m_N[worst] = n;
@@ -311,7 +370,7 @@ void DQKProcTree::writeDocument() {
 }
 
 void DQKProcTree::removeTemporaries() {
-  for (const String& f : m_files) unlink(f.c_str());
+  for (const String& f : m_files) removeTemporary(f.c_str());
   m_files.clear();
   m_dev.clear();
   m_N.clear();

@@ -4,15 +4,18 @@
 // project ("Tree" or "NaiveBayes").
 //
 // Every array's length is compared with the count that the arguments give
-// before anything is read, every string is checked for presence, and the
-// template directory is checked before the output directory is made; any
-// failure returns 0 with nothing written.  Nothing is thrown into Java:
+// before anything is read, every string is checked for presence, the
+// numbers the scoring reads are checked (a NaN or an infinity there would
+// make every prediction NaN), and the template directory is checked before
+// the output directory is made; any failure returns 0 with nothing written,
+// and a refused number is said on the standard output.  Nothing is thrown into Java:
 // a JNI call that raises (a copy that runs out of memory, an element out
 // of range) is checked at once and its exception cleared, so the call
 // still ends with 0 and no exception pending.  A string element's local
 // reference is deleted only after its text has been released.
 #include <jni.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -167,6 +170,68 @@ jint exportModel(const char* outputDir, const char* templateDir, const KraterObj
   return 0;
 }
 
+// Says on the standard output, where the generator writes its messages,
+// why the model's numbers cannot be exported; answers 0.
+jint refuseNumber(const char* what, double x, const char* need) {
+  printf("cannot export a scoring project: %s is %.17g, %s\n", what, x, need);
+  fflush(stdout);
+  return 0;
+}
+
+bool whole(double x) { return std::isfinite(x) && x == std::floor(x); }
+
+// The numbers of the trees that the scoring reads, node by node of each
+// tree's node count: the node id (a whole number from 1), the split column
+// (a column of the ncol converted ones, or negative for a leaf) and a
+// leaf's fitted value (regression) or class probabilities (from 0 to 1).
+// 1 when they are numbers the scoring can use, else 0 with the reason said.
+jint treeNumbersUsable(jlong nTrees, jlong maxNodes, const jlong* nodeCounts, jlong nLevels, jlong ncol,
+                       const double* ids, const double* splits, const double* probs, const double* fitted) {
+  char what[160];
+  for (jlong i = 0; i < nTrees; ++i)
+    for (jlong r = 0; r < nodeCounts[i]; ++r) {
+      const jlong k = i * maxNodes + r;
+      snprintf(what, sizeof what, "the node id of node %lld of tree %lld", (long long)r, (long long)i);
+      if (!whole(ids[k]) || ids[k] < 1) return refuseNumber(what, ids[k], "not a whole number from 1");
+      snprintf(what, sizeof what, "the split column of node %lld of tree %lld", (long long)r, (long long)i);
+      if (!whole(splits[k]) || splits[k] >= (double)ncol)
+        return refuseNumber(what, splits[k], "neither a column of the data nor negative (a leaf)");
+      if (splits[k] >= 0) continue;
+      if (nLevels == 0 && !std::isfinite(fitted[k])) {
+        snprintf(what, sizeof what, "the fitted value of leaf %lld of tree %lld", (long long)r, (long long)i);
+        return refuseNumber(what, fitted[k], "not a finite number");
+      }
+      for (jlong q = 0; q < nLevels; ++q) {
+        const double p = probs[k * nLevels + q];
+        snprintf(what, sizeof what, "class probability %lld of leaf %lld of tree %lld", (long long)q, (long long)r,
+                 (long long)i);
+        if (!(p >= 0 && p <= 1)) return refuseNumber(what, p, "not a probability from 0 to 1");
+      }
+    }
+  return 1;
+}
+
+// The priors (finite, 0 or more: the scoring scales them to sum 1) and the
+// probabilities of each variable's levels in each class (from 0 to 1) of a
+// naive-Bayes model; 1 when usable, else 0 with the reason said.
+jint bayesNumbersUsable(jlong nIndep, jlong nDep, const jlong* levelCounts, jlong maxLevels, const double* priors,
+                        const double* probs) {
+  char what[160];
+  for (jlong d = 0; d < nDep; ++d) {
+    snprintf(what, sizeof what, "prior %lld", (long long)d);
+    if (!(std::isfinite(priors[d]) && priors[d] >= 0)) return refuseNumber(what, priors[d], "not a finite number of 0 or more");
+  }
+  for (jlong j = 0; j < nIndep; ++j)
+    for (jlong g = 0; g < levelCounts[j]; ++g)
+      for (jlong d = 0; d < nDep; ++d) {
+        const double p = probs[j * maxLevels * nDep + g * nDep + d];
+        snprintf(what, sizeof what, "the probability of level %lld of variable %lld in class %lld", (long long)g,
+                 (long long)j, (long long)d);
+        if (!(p >= 0 && p <= 1)) return refuseNumber(what, p, "not a probability from 0 to 1");
+      }
+  return 1;
+}
+
 }  // namespace
 
 namespace {
@@ -200,6 +265,8 @@ jint treeExport(JNIEnv* env, jstring outputDir, jstring templateDir, jlong nTree
   ok = ok && maxNodes > 0 && ids.holds(nodes) && splits.holds(nodes) && ops.holds(nodes) && fitted.holds(nodes) &&
        values.holds(product(nodes, maxComparisons)) && probs.holds(product(nodes, nLevels)) &&
        readStrings(env, dependentLevels, nLevels, levels);
+  ok = ok && treeNumbersUsable(nTrees, maxNodes, counts.data, nLevels, ncol, ids.data, splits.data, probs.data,
+                              fitted.data);
   if (ok) {
     std::vector<int64_t> nodeCount(counts.data, counts.data + nTrees);
     std::vector<const char*> levelPtr = pointers(levels);
@@ -230,6 +297,7 @@ jint bayesExport(JNIEnv* env, jstring outputDir, jstring templateDir, jlong nInd
     if (counts.data[j] > largest) largest = counts.data[j];
   }
   if (!probs.holds(product(product(largest, nDep), nIndep))) return 0;
+  if (!bayesNumbersUsable(nIndep, nDep, counts.data, largest, prior.data, probs.data)) return 0;
   KraterObject md, model;
   memset(&md, 0, sizeof md);
   memset(&model, 0, sizeof model);

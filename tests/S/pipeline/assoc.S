@@ -19,6 +19,8 @@ dqk.set(ar, "add.item.column", 1)
 dqk.set(ar, "init")
 dqk.get(ar, "error")
 z <- dyn.load("../../libapriori.so")
+# with it, mining rules over a buffer in memory is refused: the rules take
+# several passes over the transactions
 dqk.set(ar, "clear.messages")
 dqk.set(ar, "init")
 dqk.get(ar, "error")

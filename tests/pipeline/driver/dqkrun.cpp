@@ -14,8 +14,12 @@
 //   delete OBJ                     destroy an object
 //   echo TEXT                      print the text
 // A value is a word or a double-quoted text (\xHH escapes a byte); NULL is
-// the null value; an object's name designates that object.
+// the null value; an object's name designates that object.  An interrupt
+// (SIGINT, SIGTERM, SIGHUP) ends the run after the command at hand, as the
+// end of the input does, with the status 128 + the signal, so that what
+// the kit removes at the process's end (a tree node's kept trees) goes.
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -295,9 +299,18 @@ void messages(DQKObj *obj, const std::string &name) {
 
 }  // namespace
 
+static volatile sig_atomic_t g_signal = 0;
+static void onSignal(int s) { g_signal = s; }
+
 int main() {
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no restart: a read waiting for the next command ends
+  for (int s : {SIGINT, SIGTERM, SIGHUP})
+    sigaction(s, &sa, nullptr);
   std::string line;
-  while (std::getline(std::cin, line)) {
+  while (!g_signal && std::getline(std::cin, line)) {
     auto w = split(line);
     if (w.empty() || w[0].first[0] == '#')
       continue;
@@ -345,5 +358,5 @@ int main() {
   }
   for (auto &kv : g_objects)
     kv.second = nullptr;   // objects are left to the process's end: their order of destruction is the script's
-  return 0;
+  return g_signal ? 128 + g_signal : 0;
 }

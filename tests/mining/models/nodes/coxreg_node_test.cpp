@@ -266,3 +266,46 @@ TEST(CoxRegNode, StrataMustComeEachInOneRun) {
       EXPECT_NEAR(fit.logLike, kLogLike, 1e-9);
     }
 }
+
+// Every iteration, and the survival pass, read the inputs again: an input
+// that cannot be read twice is refused at init, before a row is read, and
+// said with its slot.  A fit of one iteration without the survival pass is
+// one pass, which a buffer in memory gives.
+TEST(CoxRegNode, InputsReadAgainOrRefusedAtInit) {
+  struct Case {
+    bool start, fileFirst;
+    double iterations, survival;
+    int refused;  // the slot refused, -1 for none
+  } cases[] = {{false, false, 20, 1, 0}, {false, false, 1, 1, 0}, {false, false, 3, 0, 0},
+               {false, false, 1, 0, -1}, {true, true, 20, 1, 1},  {true, true, 1, 0, -1}};
+  const std::string path = writeRows(kIn0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.iterations) + (c.start ? " with start" : ""));
+    DQKBackingFileBuf file;
+    DQKMemoryBuf mem0, mem1;
+    openRows(file, path, kIn0.size(), 10);
+    for (DQKMemoryBuf* m : {&mem0, &mem1}) {
+      m->setNumRows(10);
+      m->setNumColumns(6);
+      const char* names[] = {"x1", "x2", "time", "status", "s", "entry"};
+      for (int k = 0; k < 6; ++k) m->setColumnName(k, names[k]);
+      m->init();
+    }
+    file.init();
+    void* made = nullptr;
+    factory("dqk_s_create_DQKProcCoxReg")(&made);
+    DQKProc* node = static_cast<DQKProc*>(made);
+    set(node, "num.rows", 10.0);
+    set(node, "max.iterations", c.iterations);
+    set(node, "compute.survival", c.survival);
+    set(node, "model.krml", description(c.start));
+    node->setInputBuf(0, c.fileFirst ? (DQKBuf*)&file : (DQKBuf*)&mem0);
+    if (c.start) node->setInputBuf(1, &mem1);
+    node->init();
+    const std::string e = node->getError() ? node->getError() : "";
+    EXPECT_EQ(e, c.refused < 0 ? "" : notReadAgain(c.refused));
+    EXPECT_EQ(node->getRowsDone(), 0);
+    delete node;
+  }
+  unlink(path.c_str());
+}

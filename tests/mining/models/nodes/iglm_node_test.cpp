@@ -40,7 +40,7 @@ std::string spec(const char* modelType) {
 struct Fit {
   std::string path, doc, error;
   std::vector<std::string> messages;
-  long iterations = 0;
+  long iterations = 0, rowsDone = -1;
   Fit(const double* y, const std::string& model, double maxIterations, bool plain = false) {
     path = "/tmp/dqk_iglm_" + std::to_string(getpid()) + "_" + std::to_string(rand());
     {
@@ -103,6 +103,7 @@ struct Fit {
     Prop it("iterations");
     node->getProperty(&it);
     iterations = (long)it.num;
+    rowsDone = node->getRowsDone();
     doc = getText(node, "fitted.model.pmml");
     delete node;
     unlink(path.c_str());
@@ -147,10 +148,12 @@ TEST(IGLMNode, TwoPassesAtLeastAndPlainBufferRefused) {
   bool warned = false;
   for (const auto& m : one.messages) warned = warned || m.find("exceeded maximum number of iterations 2") == 0;
   EXPECT_TRUE(warned);
+  // A buffer in memory cannot be read again: refused at init, in words,
+  // before the first pass reads a row.
   Fit plain(kBinary, spec("multinomialLogistic"), 25, true);
-  EXPECT_NE(plain.error.find("DQKBufReader::setChunkPosition attempted to set chunk position backwards to"),
-            std::string::npos)
-      << plain.error;
+  EXPECT_EQ(plain.error, notReadAgain(0));
+  EXPECT_EQ(plain.rowsDone, 0);
+  EXPECT_EQ(plain.iterations, 0);
 }
 
 namespace {

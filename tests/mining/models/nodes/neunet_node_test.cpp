@@ -660,3 +660,27 @@ TEST(NeuNetNode, SaveOntoDevicesAndLinks) {
   EXPECT_EQ(slurp(real), doc);
   std::system(("rm -rf " + dir).c_str());
 }
+
+// An epoch is a pass over the rows: more than one epoch needs an input that
+// can be read again, and a buffer in memory is refused at init, before a
+// row is read; a single epoch is one pass, which it gives.
+TEST(NeuNetNode, EpochsOverABufferInMemory) {
+  for (double epochs : {0.0, 2.0, 1.0}) {  // 0: the default of 100
+    SCOPED_TRACE(epochs);
+    DQKMemoryBuf buf;
+    buf.setNumRows(10);
+    buf.setNumColumns(3);
+    buf.setColumnName(0, "x1");
+    buf.setColumnName(1, "x2");
+    buf.setColumnName(2, "y");
+    buf.init();
+    DQKProcNeuNet node;
+    set(&node, "num.rows", 10.0);
+    node.setModel(describe());
+    if (epochs > 0) set(&node, "epochs", epochs);
+    node.setInputBuf(0, &buf);
+    node.init();
+    EXPECT_EQ(node.getError() ? std::string(node.getError()) : std::string(), epochs == 1 ? "" : notReadAgain(0));
+    EXPECT_EQ(node.getRowsDone(), 0);
+  }
+}

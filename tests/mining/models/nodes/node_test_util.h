@@ -90,6 +90,15 @@ inline Factory factory(const char* name) {
   return lib ? (Factory)dlsym(lib, name) : nullptr;
 }
 
+// The error of a node that passes over its data several times when the
+// input in the slot cannot be read again: a buffer in memory, or (written)
+// a file-backed buffer being written.
+inline std::string notReadAgain(long slot, bool written = false) {
+  return "input " + std::to_string(slot) + " must be read several times, which a " +
+         (written ? "file-backed buffer being written" : "buffer in memory") +
+         " cannot do: this node needs a file-backed buffer reading its row file";
+}
+
 }  // namespace nodetest
 
 #endif

@@ -1,7 +1,8 @@
 // The outlier node through its factory over a backing-file buffer (read
 // four times): planted outliers flagged, the chi-square threshold against
 // SciPy's chi2.ppf (black box), the output selections and counts, a
-// constant column dropped, and a plain buffer refused at the first pass.
+// constant column dropped, and an input that cannot be read again (a
+// buffer in memory, a file-backed buffer being written) refused at init.
 #include "DQKBackingFileBuf.h"
 #include "DQKPipeline.h"
 #include "node_test_util.h"
@@ -106,16 +107,23 @@ struct Result {
   }
 };
 
-Result run(const std::vector<std::vector<double>>& rows, double threshold, const char* which, bool memory = false) {
+// The input: a row file read back (kFile), a buffer in memory (kMemory) or
+// a file-backed buffer written in the same run (kWritten), both fed by a
+// source node.
+enum Input { kFile, kMemory, kWritten };
+
+Result run(const std::vector<std::vector<double>>& rows, double threshold, const char* which, Input kind = kFile) {
   Result res;
   std::string path = writeFile(rows);
+  const std::string written = path + ".w";
+  const bool memory = kind != kFile;  // fed by a source node
   DQKBackingFileBuf fileBuf;
   DQKMemoryBuf memBuf, out;
-  DQKBuf* in = memory ? (DQKBuf*)&memBuf : (DQKBuf*)&fileBuf;
+  DQKBuf* in = kind == kMemory ? (DQKBuf*)&memBuf : (DQKBuf*)&fileBuf;
   in->setNumRows(100);
   in->setNumColumns(3);
   for (int c = 0; c < 3; ++c) in->setColumnName(c, ("v" + std::to_string(c)).c_str());
-  fileBuf.setBackingFileName(path.c_str());
+  fileBuf.setBackingFileName(kind == kWritten ? written.c_str() : path.c_str());
   fileBuf.setBackingFileTotalRows((int64_t)rows.size());
   out.setNumRows(100);
   out.setNumColumns(6);
@@ -150,7 +158,7 @@ Result run(const std::vector<std::vector<double>>& rows, double threshold, const
   if (memory) {
     feeder.rows = rows;
     feeder.setNumRows(100);
-    feeder.setOutputBuf(0, &memBuf);
+    feeder.setOutputBuf(0, in);
   }
   DQKPipeline pipe;
   pipe.addBuf(in);
@@ -167,6 +175,7 @@ Result run(const std::vector<std::vector<double>>& rows, double threshold, const
   res.yesIndex = sink.yesIndex;
   delete node;
   unlink(path.c_str());
+  unlink(written.c_str());
   return res;
 }
 }  // namespace
@@ -202,10 +211,14 @@ TEST(OutlierNode, ConstantColumnDroppedAndPlainBufferRefused) {
   EXPECT_TRUE(r.has("ignoring column v2 - variance too small"));
   // Two columns left: chi2.ppf(0.95, 2) = 5.991464547107979.
   EXPECT_TRUE(r.has("number vars=2, threshold=0.95, chi square distance threshold=5.99146"));
-  Result plain = run(data(false), -1, nullptr, true);
-  EXPECT_NE(plain.error.find("DQKBufReader::setChunkPosition attempted to set chunk position backwards to"),
-            std::string::npos)
-      << plain.error;
+  // Refused before a row is read, in words, instead of failing to rewind
+  // at the end of the first pass.
+  for (Input kind : {kMemory, kWritten}) {
+    Result refused = run(data(false), -1, nullptr, kind);
+    EXPECT_EQ(refused.error, notReadAgain(0, kind == kWritten));
+    EXPECT_EQ(refused.written, 0);
+    EXPECT_FALSE(refused.has("number vars="));
+  }
 }
 
 // A column that repeats another (or its negative) makes the robust
@@ -275,10 +288,9 @@ TEST(OutlierNode, LevelCountsBeyondMemoryRefusedAtInit) {
     node->setOutputBuf(0, &out);
     node->init();
     const std::string e = node->getError() ? node->getError() : "";
-    if (*c.error)
-      EXPECT_EQ(e.rfind(c.error, 0), 0u) << e;
-    else
-      EXPECT_EQ(e, "");
+    // a count that fits passes the memory check; the input in memory is
+    // what is refused next
+    EXPECT_EQ(e.rfind(*c.error ? c.error : notReadAgain(0), 0), 0u) << e;
     delete node;
   }
 }

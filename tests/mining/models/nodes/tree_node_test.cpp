@@ -14,6 +14,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -414,4 +416,43 @@ TEST(TreeNode, ColumnsMustMatchTheSpecification) {
   n.setInputBuf(0, &buf);
   n.init();
   EXPECT_STREQ(n.getError(), "Data buffer has 0 categories for variable f but the model object has 3");
+}
+
+// A node never destroyed (its host exits with it still waiting for rows)
+// leaves no file when the process ends; a child of the process (fork) that
+// exits first removes none of them.
+TEST(TreeNode, TemporaryFilesGoWhenTheProcessEnds) {
+  int link[2];
+  ASSERT_EQ(pipe(link), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(link[0]);
+    TreeRun* r = new TreeRun(360, 30, "out.xml");  // never destroyed
+    r->pipe.execute(3);
+    const pid_t grandchild = fork();
+    if (grandchild == 0) std::exit(0);
+    int status = 0;
+    waitpid(grandchild, &status, 0);
+    const std::string report = r->dir.path + " " + std::to_string(r->dir.entries().size()) + "\n";
+    if (write(link[1], report.data(), report.size()) != (ssize_t)report.size()) std::_Exit(3);
+    std::exit(0);
+  }
+  close(link[1]);
+  char text[512] = {0};
+  ssize_t n = read(link[0], text, sizeof text - 1);
+  close(link[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_GT(n, 0);
+  std::istringstream in(text);
+  std::string folder;
+  size_t whileWaiting = 0;
+  in >> folder >> whileWaiting;
+  EXPECT_EQ(whileWaiting, 3u);  // the grandchild's exit left them
+  Dir d;  // lists (and at last removes) the child's folder
+  rmdir(d.path.c_str());
+  d.path = folder;
+  EXPECT_TRUE(d.entries().empty());
+  unlink((folder + ".rows").c_str());
 }

@@ -24,7 +24,24 @@ got=$(bash "$here/../../../../java/jni_checked.sh" "$java" -cp "$work" KraterExp
 want='cannot export a scoring project: the name or level "no class" is empty or holds white space, which the project'"'"'s model file cannot store
 blank class name: 0
 cannot access one of directories: '"$work/messages/tree, $work/messages/no-such-templates"'
-missing templates: 0'
+missing templates: 0
+cannot export a scoring project: prior 0 is nan, not a finite number of 0 or more
+priors: 0
+cannot export a scoring project: prior 1 is inf, not a finite number of 0 or more
+priors: 0
+cannot export a scoring project: prior 0 is -0.25, not a finite number of 0 or more
+priors: 0
+cannot export a scoring project: the probability of level 1 of variable 0 in class 0 is nan, not a probability from 0 to 1
+probabilities: 0
+cannot export a scoring project: the node id of node 0 of tree 0 is nan, not a whole number from 1
+tree: 0
+cannot export a scoring project: the split column of node 0 of tree 0 is nan, neither a column of the data nor negative (a leaf)
+tree: 0
+cannot export a scoring project: the split column of node 0 of tree 0 is 1, neither a column of the data nor negative (a leaf)
+tree: 0
+cannot export a scoring project: the fitted value of leaf 1 of tree 0 is -inf, not a finite number
+tree: 0
+tree: 1 written'
 if [ "$got" != "$want" ]; then
   printf 'FAIL: the refused exports printed\n%s\ninstead of\n%s\n' "$got" "$want" >&2
   exit 1

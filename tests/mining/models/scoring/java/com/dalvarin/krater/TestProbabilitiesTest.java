@@ -35,6 +35,14 @@ public class TestProbabilitiesTest {
         assertEquals(0.0, u.getPrStudentT(Double.POSITIVE_INFINITY, 3), 0.0);
         assertTrue(Double.isNaN(u.getPrStudentT(Double.NaN, 3)));
         assertTrue(Double.isNaN(u.getPrStudentT(1, -2)));
+        // df infinite: 2 Phi(-|t|) (SciPy's 2 norm.sf(2)); df tiny, down to the
+        // smallest subnormal: the tails hold nearly all (SciPy's t.sf)
+        assertEquals(0.04550026389635839, u.getPrStudentT(-2, Double.POSITIVE_INFINITY), 1e-15);
+        assertEquals(0.0, u.getPrStudentT(Double.NEGATIVE_INFINITY, Double.POSITIVE_INFINITY), 0.0);
+        assertEquals(0.9999285750148227, u.getPrStudentT(2, 1e-5), 1e-12);
+        assertEquals(1.0, u.getPrStudentT(1, 1e-300), 1e-15);
+        assertEquals(1.0, u.getPrStudentT(-1, Double.MIN_VALUE), 1e-15);
+        assertTrue(Double.isNaN(u.getPrStudentT(1, Double.NaN)));
     }
 
     @Test public void signTest() {
