@@ -17,7 +17,8 @@
 // the null value; an object's name designates that object.  An interrupt
 // (SIGINT, SIGTERM, SIGHUP) ends the run after the command at hand, as the
 // end of the input does, with the status 128 + the signal, so that what
-// the kit removes at the process's end (a tree node's kept trees) goes.
+// the kit removes at the process's end (a tree node's kept trees) goes; a
+// second one ends it at once (a long command need not be waited for).
 #include <dlfcn.h>
 #include <signal.h>
 
@@ -306,7 +307,7 @@ int main() {
   struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no restart: a read waiting for the next command ends
+  sa.sa_flags = SA_RESETHAND;  // no restart: a read waiting for the next command ends
   for (int s : {SIGINT, SIGTERM, SIGHUP})
     sigaction(s, &sa, nullptr);
   std::string line;
