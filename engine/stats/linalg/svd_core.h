@@ -205,23 +205,29 @@ void svd_iterate(R *s_, R *e_, f_int stride, f_int m, f_int n, f_int p, const Ne
         break;
       }
       case 3: {  // one QR sweep with the shift from the trailing 2x2 block
+        R scale = std::max({std::fabs(s(m)), std::fabs(s(m - 1)), std::fabs(e(m - 1)),
+                            std::fabs(s(l)), std::fabs(e(l))});
         // A block lying wholly where products and sums lose digits to
         // underflow (below the smallest normal number over eps) is swept
         // brought near 1 by a power of 2, exactly, and scaled back after:
         // the rotations do not depend on the scale, and the rounding left is
-        // that of storing the block back.
-        R big = 0;
-        for (f_int k = l; k <= m; ++k) big = std::max({big, std::fabs(s(k)), std::fabs(e(k))});
+        // that of storing the block back.  (scale bounds the block's largest
+        // element from below, so only a small scale needs the search.)
+        const R tiny = std::numeric_limits<R>::min() / std::numeric_limits<R>::epsilon();
         int bexp = 0;
-        if (big > 0 && big < std::numeric_limits<R>::min() / std::numeric_limits<R>::epsilon()) {
-          std::frexp(big, &bexp);
-          for (f_int k = l; k <= m; ++k) {
-            s(k) = std::ldexp(s(k), -bexp);
-            e(k) = std::ldexp(e(k), -bexp);
+        if (scale < tiny) {
+          R big = 0;
+          for (f_int k = l; k <= m; ++k) big = std::max({big, std::fabs(s(k)), std::fabs(e(k))});
+          if (big < tiny) {
+            std::frexp(big, &bexp);
+            for (f_int k = l; k <= m; ++k) {
+              s(k) = std::ldexp(s(k), -bexp);
+              e(k) = std::ldexp(e(k), -bexp);
+            }
+            scale = std::max({std::fabs(s(m)), std::fabs(s(m - 1)), std::fabs(e(m - 1)),
+                              std::fabs(s(l)), std::fabs(e(l))});
           }
         }
-        R scale = std::max({std::fabs(s(m)), std::fabs(s(m - 1)), std::fabs(e(m - 1)),
-                            std::fabs(s(l)), std::fabs(e(l))});
         R sm = s(m) / scale, smm1 = s(m - 1) / scale, emm1 = e(m - 1) / scale;
         R sl = s(l) / scale, el = e(l) / scale;
         R b = ((smm1 + sm) * (smm1 - sm) + emm1 * emm1) / R(2);
