@@ -1,9 +1,9 @@
-# Values below the normal range inside svd().  A block of subnormal
-# numbers beside 1, which svd() does not rescale (its
-# largest element is 1): the norms of the reduction lost digits there and
-# the sweeps never met the negligibility tests, so svd() stopped with "svd:
-# the iteration did not converge".  The block [3 2; 1 5] 2^-1030 has the
-# singular values sqrt((39 +- sqrt(845)) / 2) 2^-1030.
+# Values below the normal range inside svd().  A block of subnormal numbers
+# beside 1, which svd() does not rescale (its largest element is 1): the
+# norms of the reduction lost digits there and the sweeps never met the
+# negligibility tests, so svd() stopped with "svd: the iteration did not
+# converge".  The block [3 2; 1 5] 2^-1030 has the singular values
+# sqrt((39 +- sqrt(845)) / 2) 2^-1030.
 x <- matrix(0, 3, 3)
 x[1, 1] <- 1
 x[2:3, 2:3] <- matrix(c(3, 1, 2, 5), 2) * 2^-1030
