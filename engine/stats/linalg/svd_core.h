@@ -15,6 +15,17 @@
  * (info = m beyond that, as LINPACK reports), and at most 30 + 2·m further
  * passes of any kind between two convergences, so that deflations and splits
  * that make no progress on non-finite values cannot loop for ever.
+ *
+ * Values below the normal range depart from LINPACK, whose arithmetic fails
+ * there: a rank-deficient matrix leaves rows and columns of rounding errors
+ * that shrink by about eps a Householder step and reach that range after
+ * about twenty steps (in single precision about six).  Such Householder
+ * vectors are normalised near 1 (house_scale), elements within a few
+ * subnormal units count as negligible (below_noise), and a sweep of a block
+ * lying wholly below the smallest normal number over eps (about 2e-292, in
+ * single precision 1e-31) runs scaled by a power of 2.  A matrix whose
+ * bidiagonal elements stay above that takes LINPACK's operations, bit for
+ * bit.
  */
 #ifndef VOREL_STATS_LINALG_SVD_CORE_H
 #define VOREL_STATS_LINALG_SVD_CORE_H
