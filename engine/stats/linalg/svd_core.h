@@ -15,12 +15,24 @@
  * (info = m beyond that, as LINPACK reports), and at most 30 + 2·m further
  * passes of any kind between two convergences, so that deflations and splits
  * that make no progress on non-finite values cannot loop for ever.
+ *
+ * Values below the normal range depart from LINPACK, whose arithmetic fails
+ * there: a rank-deficient matrix leaves rows and columns of rounding errors
+ * that shrink by about eps a Householder step and reach that range after
+ * about twenty steps (in single precision about six).  Such Householder
+ * vectors are normalised near 1 (house_scale), elements within a few
+ * subnormal units count as negligible (below_noise), and a sweep of a block
+ * lying wholly below the smallest normal number over eps (about 2e-292, in
+ * single precision 1e-31) runs scaled by a power of 2.  A matrix whose
+ * bidiagonal elements stay above that takes LINPACK's operations, bit for
+ * bit.
  */
 #ifndef VOREL_STATS_LINALG_SVD_CORE_H
 #define VOREL_STATS_LINALG_SVD_CORE_H
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "core/evaluator/hooks.h"
@@ -54,31 +66,71 @@ inline void b_rot(f_int n, float *x, float *y, float c, float s) {
   srot_(&n, x, &ONE, y, &ONE, &c, &s);
 }
 
+/* Normalises the Householder vector x(1..len) by its norm h, which carries
+ * the sign of x(1), and gives back h.  The reciprocal is taken once and
+ * multiplied in.  A column or row of rounding errors left by earlier steps
+ * (they shrink by about eps a step) can have a norm below the smallest
+ * normal number: such an h has lost digits, so x / h is no longer of unit
+ * length and the reflector no longer orthogonal, and 1/h may overflow
+ * (Inf times the zeros fills the bidiagonal with NaN).  Then x is first
+ * brought near 1 by a power of 2 (exactly), normalised by its own norm
+ * there, and h is that norm scaled back. */
+template <class R>
+inline R house_scale(f_int len, R h, R *x) {
+  if (!(std::fabs(h) < std::numeric_limits<R>::min())) {
+    b_scal(len, R(1) / h, x);
+    return h;
+  }
+  int k;
+  std::frexp(h, &k);
+  for (f_int i = 0; i < len; ++i) x[i] = std::ldexp(x[i], -k);
+  R hs = b_nrm2(len, x);
+  if (x[0] != 0) hs = fsign(hs, x[0]);
+  b_scal(len, R(1) / hs, x);
+  return std::ldexp(hs, k);
+}
+
+/* Below the normal range rounding is no longer relative: each operation
+ * leaves an absolute error of up to half the smallest subnormal number, so
+ * the QR sweeps leave e(l) at a few of those units however long they run,
+ * and neither an exact nor a relative comparison ever calls it negligible.
+ * Every test also takes an element within 32 such units as negligible:
+ * below what the elements themselves hold there, and above the range, where
+ * the comparisons alone decide, it changes nothing. */
+template <class R>
+inline bool below_noise(R a) {
+  return std::fabs(a) <= R(32) * std::numeric_limits<R>::denorm_min();
+}
+
 /* LINPACK's tests: exact floating comparisons, no tolerance. */
 struct NegligExact {
   template <class R> bool e(R el, R sl, R sl1) const {
     R test = std::fabs(sl) + std::fabs(sl1);
-    return test + std::fabs(el) == test;
+    return test + std::fabs(el) == test || below_noise(el);
   }
-  template <class R> bool s(R sls, R test) const { return test + std::fabs(sls) == test; }
+  template <class R> bool s(R sls, R test) const {
+    return test + std::fabs(sls) == test || below_noise(sls);
+  }
 };
 
 /* Relative tests with a machine precision (dsvdcs_). */
 struct NegligEps {
   double eps;
   bool e(double el, double sl, double sl1) const {
-    return el == 0 || std::fabs(el) < eps * (std::fabs(sl) + std::fabs(sl1));
+    return el == 0 || std::fabs(el) < eps * (std::fabs(sl) + std::fabs(sl1)) || below_noise(el);
   }
-  bool s(double sls, double test) const { return sls == 0 || std::fabs(sls) < eps * test; }
+  bool s(double sls, double test) const {
+    return sls == 0 || std::fabs(sls) < eps * test || below_noise(sls);
+  }
 };
 
 /* Relative tests of the complex variant: a NaN e(l) counts as negligible. */
 struct NegligEpsComplex {
   double eps;
   bool e(double el, double sl, double sl1) const {
-    return !(std::fabs(el) > eps * (std::fabs(sl) + std::fabs(sl1)));
+    return !(std::fabs(el) > eps * (std::fabs(sl) + std::fabs(sl1))) || below_noise(el);
   }
-  bool s(double sls, double test) const { return std::fabs(sls) <= eps * test; }
+  bool s(double sls, double test) const { return std::fabs(sls) <= eps * test || below_noise(sls); }
 };
 
 /* The shifted QR iteration on the real bidiagonal matrix (s, e) of order
@@ -157,13 +209,36 @@ void svd_iterate(R *s_, R *e_, f_int stride, f_int m, f_int n, f_int p, const Ne
           s(k) = t1;
           f = -sn * e(k);
           e(k) = cs * e(k);
-          vec.rotu(k, l - 1, cs, sn);
+          // U has no column n + 1 (m = n + 1 when p > n): its s(m) starts 0,
+          // and only a NaN keeps it from deflating before a split reaches it
+          if (k <= n) vec.rotu(k, l - 1, cs, sn);
         }
         break;
       }
       case 3: {  // one QR sweep with the shift from the trailing 2x2 block
         R scale = std::max({std::fabs(s(m)), std::fabs(s(m - 1)), std::fabs(e(m - 1)),
                             std::fabs(s(l)), std::fabs(e(l))});
+        // A block lying wholly where products and sums lose digits to
+        // underflow (below the smallest normal number over eps) is swept
+        // brought near 1 by a power of 2, exactly, and scaled back after:
+        // the rotations do not depend on the scale, and the rounding left is
+        // that of storing the block back.  (scale bounds the block's largest
+        // element from below, so only a small scale needs the search.)
+        const R tiny = std::numeric_limits<R>::min() / std::numeric_limits<R>::epsilon();
+        int bexp = 0;
+        if (scale < tiny) {
+          R big = 0;
+          for (f_int k = l; k <= m; ++k) big = std::max({big, std::fabs(s(k)), std::fabs(e(k))});
+          if (big < tiny) {
+            std::frexp(big, &bexp);
+            for (f_int k = l; k <= m; ++k) {
+              s(k) = std::ldexp(s(k), -bexp);
+              e(k) = std::ldexp(e(k), -bexp);
+            }
+            scale = std::max({std::fabs(s(m)), std::fabs(s(m - 1)), std::fabs(e(m - 1)),
+                              std::fabs(s(l)), std::fabs(e(l))});
+          }
+        }
         R sm = s(m) / scale, smm1 = s(m - 1) / scale, emm1 = e(m - 1) / scale;
         R sl = s(l) / scale, el = e(l) / scale;
         R b = ((smm1 + sm) * (smm1 - sm) + emm1 * emm1) / R(2);
@@ -193,6 +268,11 @@ void svd_iterate(R *s_, R *e_, f_int stride, f_int m, f_int n, f_int p, const Ne
           if (k < n) vec.rotu(k, k + 1, cs, sn);
         }
         e(m - 1) = f;
+        if (bexp != 0)
+          for (f_int k = l; k <= m; ++k) {
+            s(k) = std::ldexp(s(k), bexp);
+            e(k) = std::ldexp(e(k), bexp);
+          }
         ++iter;
         break;
       }
@@ -262,7 +342,7 @@ void svdc_real(R *x, f_int ldx, f_int n, f_int p, R *s, R *e, R *u, f_int ldu, R
       if (cut_eps > 0 && (std::fabs(s[0]) + R(1)) * cut_eps > s[l - 1]) s[l - 1] = 0;
       if (s[l - 1] != 0) {
         if (X(l, l) != 0) s[l - 1] = fsign(s[l - 1], X(l, l));
-        b_scal(n - l + 1, R(1) / s[l - 1], &X(l, l));
+        s[l - 1] = house_scale(n - l + 1, s[l - 1], &X(l, l));
         X(l, l) = R(1) + X(l, l);
       }
       s[l - 1] = -s[l - 1];
@@ -280,7 +360,7 @@ void svdc_real(R *x, f_int ldx, f_int n, f_int p, R *s, R *e, R *u, f_int ldu, R
       e[l - 1] = b_nrm2(p - l, &e[lp1 - 1]);
       if (e[l - 1] != 0) {
         if (e[lp1 - 1] != 0) e[l - 1] = fsign(e[l - 1], e[lp1 - 1]);
-        b_scal(p - l, R(1) / e[l - 1], &e[lp1 - 1]);
+        e[l - 1] = house_scale(p - l, e[l - 1], &e[lp1 - 1]);
         e[lp1 - 1] = R(1) + e[lp1 - 1];
       }
       e[l - 1] = -e[l - 1];

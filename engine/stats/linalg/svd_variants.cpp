@@ -59,8 +59,40 @@ void dsvdc1_(double *x, f_int *xdims, f_int *job, double *work, double *e, doubl
 
 namespace {
 
+/* b / |b| (b ≠ 0).  Below the smallest normal number |b| has lost digits
+ * and the quotient would be off unit modulus (U and V would lose
+ * orthogonality by as much), so b is first brought near 1 by a power of 2. */
+zc unit_phase(zc b) {
+  const double t = cmod(b);
+  if (!(t < DBL_MIN)) return b / t;
+  int k;
+  std::frexp(t, &k);
+  const zc bs(std::ldexp(b.real(), -k), std::ldexp(b.imag(), -k));
+  return bs / cmod(bs);
+}
+
 /* |a| carrying the phase of b (b ≠ 0). */
-zc csign(zc a, zc b) { return cmod(a) * (b / cmod(b)); }
+zc csign(zc a, zc b) { return cmod(a) * unit_phase(b); }
+
+/* house_scale of svd_core.h for complex vectors: x(1..len) / h, h the norm
+ * carrying the phase of x(1); below the smallest normal number x is first
+ * brought near 1 by a power of 2 and normalised by its own norm. */
+zc zhouse_scale(f_int len, zc h, zc *x) {
+  if (!(cmod(h) < DBL_MIN)) {
+    zc r = cdiv(zc(1.0, 0.0), h);
+    zscal_(&len, fz(&r), fz(x), &ONE);
+    return h;
+  }
+  int k;
+  std::frexp(cmod(h), &k);
+  for (f_int i = 0; i < len; ++i)
+    x[i] = zc(std::ldexp(x[i].real(), -k), std::ldexp(x[i].imag(), -k));
+  zc hs(dznrm2_(&len, fz(x), &ONE), 0.0);
+  if (cabs1(x[0]) != 0) hs = csign(hs, x[0]);
+  zc r = cdiv(zc(1.0, 0.0), hs);
+  zscal_(&len, fz(&r), fz(x), &ONE);
+  return zc(std::ldexp(hs.real(), k), std::ldexp(hs.imag(), k));
+}
 
 struct ComplexVectors {
   zc *u, *v;
@@ -131,7 +163,7 @@ void zsvdcs_(f_dcomplex *xf, f_int *ldx_, f_int *n_, f_int *p_, f_dcomplex *sf, 
       s[l - 1] = zc(nrm(n - l + 1, &X(l, l)), 0.0);
       if (cabs1(s[l - 1]) != 0) {
         if (cabs1(X(l, l)) != 0) s[l - 1] = csign(s[l - 1], X(l, l));
-        zsc(n - l + 1, cdiv(one, s[l - 1]), &X(l, l));
+        s[l - 1] = zhouse_scale(n - l + 1, s[l - 1], &X(l, l));
         X(l, l) = one + X(l, l);
       }
       s[l - 1] = -s[l - 1];
@@ -149,7 +181,7 @@ void zsvdcs_(f_dcomplex *xf, f_int *ldx_, f_int *n_, f_int *p_, f_dcomplex *sf, 
       e[l - 1] = zc(nrm(p - l, &e[lp1 - 1]), 0.0);
       if (cabs1(e[l - 1]) != 0) {
         if (cabs1(e[lp1 - 1]) != 0) e[l - 1] = csign(e[l - 1], e[lp1 - 1]);
-        zsc(p - l, cdiv(one, e[l - 1]), &e[lp1 - 1]);
+        e[l - 1] = zhouse_scale(p - l, e[l - 1], &e[lp1 - 1]);
         e[lp1 - 1] = one + e[lp1 - 1];
       }
       e[l - 1] = -std::conj(e[l - 1]);
@@ -206,15 +238,15 @@ void zsvdcs_(f_dcomplex *xf, f_int *ldx_, f_int *n_, f_int *p_, f_dcomplex *sf, 
   for (f_int i = 1; i <= m; ++i) {
     if (cabs1(s[i - 1]) != 0) {
       double t = cmod(s[i - 1]);
-      zc r = s[i - 1] / t;
+      zc r = unit_phase(s[i - 1]);
       s[i - 1] = t;
       if (i < m) e[i - 1] = cdiv(e[i - 1], r);
-      if (wantu) zsc(n, r, &U(1, i));
+      if (wantu && i <= n) zsc(n, r, &U(1, i));  // s(n + 1) is 0 but after a NaN
     }
     if (i == m) break;
     if (cabs1(e[i - 1]) != 0) {
       double t = cmod(e[i - 1]);
-      zc r = cdiv(zc(t, 0.0), e[i - 1]);
+      zc r = t < DBL_MIN ? std::conj(unit_phase(e[i - 1])) : cdiv(zc(t, 0.0), e[i - 1]);
       e[i - 1] = t;
       s[i] = s[i] * r;
       if (wantv) zsc(p, r, &V(1, i + 1));

@@ -218,3 +218,174 @@ TEST(LinpackSvd, LeftVectorsMayOverwriteX) {
   Svd r{s, e, Mat(x.begin(), x.begin() + 9), v, info};
   EXPECT_LT(reldiff(reconstruct(r, 3, 5, 3), x0), 1e-14);
 }
+
+namespace {
+
+// Largest deviation of the n by k columns of a from orthonormal ones.
+double unitarity(const std::vector<zc> &a, long n, long k) {
+  double d = 0;
+  for (long i = 0; i < k; ++i)
+    for (long j = 0; j < k; ++j) {
+      zc t = 0;
+      for (long r = 0; r < n; ++r) t += std::conj(a[r + n * i]) * a[r + n * j];
+      d = std::max(d, std::abs(t - (i == j ? 1.0 : 0.0)));
+    }
+  return d;
+}
+
+// Largest |U[, 1:k] diag(s) V[, 1:k]ᴴ - x|, k = min(n, p).
+double residual(const std::vector<zc> &x, const std::vector<zc> &u, const std::vector<double> &s,
+                const std::vector<zc> &v, long n, long p) {
+  double d = 0;
+  for (long i = 0; i < n; ++i)
+    for (long j = 0; j < p; ++j) {
+      zc t = 0;
+      for (long k = 0; k < std::min(n, p); ++k) t += u[i + n * k] * s[k] * std::conj(v[j + p * k]);
+      d = std::max(d, std::abs(t - x[i + n * j]));
+    }
+  return d;
+}
+
+template <class T>
+std::vector<zc> as_complex(const std::vector<T> &a) {
+  return std::vector<zc>(a.begin(), a.end());
+}
+
+}  // namespace
+
+TEST(SingleSvd, RankOneMatricesOfSmallIntegers) {
+  // Rank-one a b' (the scatter of two points is one of them, a a' / 2) that
+  // stopped with info = p: the rounding errors left in the rows shrink by
+  // about eps a Householder step, their norm fell below the normal range
+  // and its reciprocal overflowed, filling the bidiagonal with NaN.  The
+  // one singular value is |a| |b|.
+  struct Case {
+    std::vector<float> a, b;
+    double s;
+  };
+  const Case cases[] = {
+      {{5, -2, -4, -2, -2, -4, 2}, {5, -2, -4, -2, -2, -4, 2}, 73},
+      {{3, 1, 0, 1, 4, -1, 4, -2}, {3, 1, 0, 1, 4, -1, 4, -2}, 48},
+      {{2, 2, 1, 1, 2, -5, -4}, {-5, 4, -4, 2, -4, -4, -2}, std::sqrt(55.0 * 97.0)},
+      {{-1, -1, -1, 0, -2, -1, 2, 1}, {5, 4, 4, 2, 0, 2, 4, -2}, std::sqrt(13.0 * 85.0)},
+  };
+  for (const Case &c : cases) {
+    f_int p = static_cast<f_int>(c.a.size()), one = 1;
+    std::vector<float> x(p * p);
+    for (f_int j = 0; j < p; ++j)
+      for (f_int i = 0; i < p; ++i) x[i + p * j] = c.a[i] * c.b[j];
+    for (f_int job : {0, 11}) {
+      SCOPED_TRACE(testing::Message() << "p " << p << " job " << job);
+      std::vector<float> xc = x, s(p), e(p), u(p * p), v(p * p), work(p);
+      f_int info = -1;
+      if (job == 0)
+        ssvdcs_(xc.data(), &p, &p, &p, s.data(), e.data(), u.data(), &one, v.data(), &one,
+                work.data(), &job, &info);
+      else
+        ssvdcs_(xc.data(), &p, &p, &p, s.data(), e.data(), u.data(), &p, v.data(), &p,
+                work.data(), &job, &info);
+      ASSERT_EQ(info, 0);
+      EXPECT_NEAR(s[0], c.s, 2e-6 * c.s);
+      for (f_int i = 1; i < p; ++i) EXPECT_LE(s[i], 1e-6 * c.s);
+      if (job == 11) {
+        std::vector<double> sd(s.begin(), s.end());
+        EXPECT_LT(unitarity(as_complex(u), p, p), 1e-6);
+        EXPECT_LT(unitarity(as_complex(v), p, p), 1e-6);
+        EXPECT_LT(residual(as_complex(x), as_complex(u), sd, as_complex(v), p, p), 1e-6 * c.s);
+      }
+    }
+  }
+}
+
+TEST(LinpackSvd, MatricesBelowTheNormalRange) {
+  // Small integers times 2^-1030 (exact): every element is subnormal.  The
+  // Householder norms lost digits or overflowed in their reciprocal (NaN,
+  // info > 0), and the sweeps left e(m-1) at a few subnormal units that no
+  // negligibility test accepted (info > 0).  Singular values: by hand for
+  // the rank-one and the orthogonal columns, NumPy's for the 3 by 5.
+  struct Case {
+    f_int n, p;
+    std::vector<double> x;  // column-major
+    std::vector<double> s;
+  };
+  const Case cases[] = {
+      {3, 5, {-3, 1, 0, -2, 2, 3, -1, -3, 0, -2, -3, 3, 0, 2, 3},
+       {5.9609822941337445, 5.235591719460791, 3.0091974737689786}},
+      {3, 2, {-4, -6, -2, 4, 6, 2}, {std::sqrt(112.0), 0}},
+      {5, 2, {-3, 3, -3, 3, -1, 2, -2, -3, 2, 3}, {std::sqrt(37.0), std::sqrt(30.0)}},
+  };
+  for (const Case &c : cases) {
+    for (Routine f : {&dsvdc_, &dsvdcs_}) {
+      SCOPED_TRACE(testing::Message() << c.n << " by " << c.p);
+      Mat x(c.x.size());
+      for (size_t i = 0; i < x.size(); ++i) x[i] = std::ldexp(c.x[i], -1030);
+      Svd r = run(f, x, c.n, c.p, 11);
+      ASSERT_EQ(r.info, 0);
+      const f_int k = std::min(c.n, c.p);
+      for (f_int i = 0; i < k; ++i)
+        EXPECT_NEAR(std::ldexp(r.s[i], 1030), c.s[i], 1e-12 * c.s[0]) << i;
+      std::vector<double> sd(r.s.begin(), r.s.begin() + k);
+      for (double &v : sd) v = std::ldexp(v, 1030);
+      std::vector<zc> xs(c.x.begin(), c.x.end());
+      EXPECT_LT(unitarity(as_complex(r.u), c.n, c.n), 1e-12);
+      EXPECT_LT(unitarity(as_complex(r.v), c.p, c.p), 1e-12);
+      EXPECT_LT(residual(xs, as_complex(r.u), sd, as_complex(r.v), c.n, c.p), 1e-12 * c.s[0]);
+    }
+  }
+  // dsvdc1_, the driver of the S function svd(), on the 3 by 5.
+  const Case &c = cases[0];
+  f_int dims[2] = {3, 5}, job = 0, info = -1;
+  Mat x(15), work(3), e(5), s(4), u(1), v(1);
+  for (int i = 0; i < 15; ++i) x[i] = std::ldexp(c.x[i], -1030);
+  dsvdc1_(x.data(), dims, &job, work.data(), e.data(), s.data(), u.data(), v.data(), &info);
+  EXPECT_EQ(info, 0);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(std::ldexp(s[i], 1030), c.s[i], 1e-12 * c.s[0]);
+}
+
+TEST(ComplexSvd, MatricesBelowTheNormalRange) {
+  // As above for zsvdcs_.  Before, the NaN of the reduction reached a split
+  // that rotated column n + 1 of U (writing past u when n < p), s came back
+  // NaN with info 0, and unit-modulus factors taken from subnormal
+  // elements cost U and V half their digits of orthogonality.  Singular
+  // values: the rank-one 2 by 3 has |X|_F = sqrt(437), the others NumPy's.
+  struct Case {
+    f_int n, p, job;
+    std::vector<double> x;  // column-major, real and imaginary parts
+    std::vector<double> s;
+  };
+  const Case cases[] = {
+      {3, 5, 11, {-3, 1, 0, -2, 2, 3, -1, -3, 0, -2, -3, 3, 0, 2, 3,
+                  -3, 2, 3, 2, 1, -3, 0, 3, 2, 3, 1, -2, 2, 1, 1},
+       {9.691691729404786, 5.238502145418447, 4.430486056250849}},
+      {2, 3, 11, {-1, 8, 15, -3, 3, -4, -9, -3, -1, -2, -3, 3}, {std::sqrt(437.0), 0}},
+      {2, 3, 10, {-1, 8, 15, -3, 3, -4, -9, -3, -1, -2, -3, 3}, {std::sqrt(437.0), 0}},
+      {5, 2, 11, {0, -3, -1, 1, 2, 0, 2, 3, 1, -3, 0, 0, 3, 0, 3, 1, -1, 0, -2, -1},
+       {6.319886985387243, 4.801981725489273}},
+  };
+  auto F = [](std::vector<zc> &a) { return reinterpret_cast<f_dcomplex *>(a.data()); };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.n << " by " << c.p << " job " << c.job);
+    f_int n = c.n, p = c.p, ld = c.n, ldv = c.p, job = c.job, info = -1;
+    const f_int k = std::min(n, p), guard = 8;
+    std::vector<zc> x0(n * p), x(n * p), s(std::min(n + 1, p)), e(p), v(p * p), work(n);
+    std::vector<zc> u(n * n + guard, zc(7, 7));  // columns past n must stay untouched
+    for (f_int i = 0; i < n * p; ++i) {
+      x0[i] = zc(c.x[2 * i], c.x[2 * i + 1]);
+      x[i] = zc(std::ldexp(c.x[2 * i], -1030), std::ldexp(c.x[2 * i + 1], -1030));
+    }
+    zsvdcs_(F(x), &ld, &n, &p, F(s), F(e), F(u), &ld, F(v), &ldv, F(work), &job, &info);
+    ASSERT_EQ(info, 0);
+    for (f_int i = n * n; i < n * n + guard; ++i) EXPECT_EQ(u[i], zc(7, 7)) << i;
+    std::vector<double> sd(k);
+    for (f_int i = 0; i < k; ++i) {
+      sd[i] = std::ldexp(s[i].real(), 1030);
+      EXPECT_NEAR(sd[i], c.s[i], 1e-12 * c.s[0]) << i;
+    }
+    u.resize(n * n);
+    EXPECT_LT(unitarity(u, n, n), 1e-12);
+    if (job % 10 != 0) {
+      EXPECT_LT(unitarity(v, p, p), 1e-12);
+      EXPECT_LT(residual(x0, u, sd, v, n, p), 1e-12 * c.s[0]);
+    }
+  }
+}
