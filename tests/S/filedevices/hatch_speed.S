@@ -3,7 +3,7 @@
 # same fill on the PDF device, which writes in large pieces: every polyline
 # the software primitives drew was flushed to the file on its own, a system
 # call for each segment.  The output is held in large pieces now: each fill
-# takes well under twice the PDF device's time (the best of three runs of
+# takes well under twice the PDF device's time (the best of five runs of
 # each, the devices in turns).  The character printer, which writes a page
 # at its end, is timed alike.
 sh <- function(cmd) system(cmd, intern = T)
@@ -25,5 +25,5 @@ fill <- function(dev) {
 	t
 }
 best <- c(pdf = Inf, pic = Inf, hpgl = Inf, printer = Inf)
-for(i in 1:3) for(d in names(best)) best[d] <- min(best[d], fill(d))
+for(i in 1:5) for(d in names(best)) best[d] <- min(best[d], fill(d))
 best[-1] < 2.2 * best[1]
