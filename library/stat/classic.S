@@ -62,8 +62,9 @@ colVars <- function(x, na.rm = F, weights = NULL)
 		stop("na.rm must be TRUE or FALSE")
 	x <- .classic.matrix(x)
 	d <- .classic.dims(x)
+	if(length(weights) && !.numeric.data(weights)) stop("weights must be numeric")
 	if(length(weights))
-		r <- .C("S_colSS_NA_weights", as.integer(d[1]), as.integer(d[2]), as.double(x),
+		r <- .caller.C("S_colSS_NA_weights", as.integer(d[1]), as.integer(d[2]), as.double(x),
 			length(weights), as.double(weights), r = double(d[2]), T,
 			as.logical(na.rm), NAOK = T, specialsok = T)$r
 	else r <- .C("S_colSS_NA", as.integer(d[1]), as.integer(d[2]), as.double(x),

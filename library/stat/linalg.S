@@ -800,6 +800,7 @@ solve <- function(a, b, tol = 2^-52)
 
 determinant <- function(x, logarithm = T)
 {
+	if(!.one.flag(logarithm)) stop("logarithm must be TRUE or FALSE")
 	if(.lapack.empty(x)) z <- list(modulus = if(logarithm) 0 else 1, sign = 1)
 	else {
 		msg <- .lapack.check(x, "determinant:")

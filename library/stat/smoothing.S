@@ -61,7 +61,7 @@ mono.spline <- function(x, y, xout, boundary = c(-1, -1))
 	if(length(x) != length(y)) stop("x and y must have the same length")
 	m <- length(xout)
 	o <- order(xout)
-	z <- .C("S_mono_cubic_spline", as.integer(length(x)), as.double(x), as.double(y),
+	z <- .caller.C("S_mono_cubic_spline", as.integer(length(x)), as.double(x), as.double(y),
 		boundary = as.double(rep(boundary, length = 2)), as.integer(m), as.double(xout[o]),
 		y = double(m))
 	r <- double(m)
@@ -323,7 +323,7 @@ loess.fit <- function(x, y, weights = rep(1, n), span = 0.75, degree = 2,
 	if(length(y) != n) stop("x and y must have the same number of observations")
 	if(length(weights) != n) stop("weights must have one value per observation")
 	if(any(is.na(x)) || any(is.na(y))) stop("missing values in x or y")
-	if(!any(degree == 0:2)) stop("degree must be 0, 1 or 2")
+	if(!.one.number(degree) || !any(degree == 0:2)) stop("degree must be 0, 1 or 2")
 	if(d > 8) stop("loess handles at most 8 predictors")
 	if(!.one.positive(span)) stop("span must be one positive number")
 	if(!.one.positive(cell)) stop("cell must be one positive number")
@@ -346,7 +346,7 @@ loess.fit <- function(x, y, weights = rep(1, n), span = 0.75, degree = 2,
 	cdeg <- rep(as.integer(degree), d)
 	cdeg[drop.square] <- 1
 	nvmax <- max(200, n)
-	z <- .C("loess_raw", as.double(y), as.double(x), as.double(weights), as.double(weights),
+	z <- .caller.C("loess_raw", as.double(y), as.double(x), as.double(weights), as.double(weights),
 		as.integer(d), as.integer(n), as.double(span), as.integer(degree),
 		as.integer(d - length(parametric)), as.integer(cdeg), as.integer(length(drop.square)),
 		as.double(cell), as.character(mode), fitted = double(n), parameter = integer(7),

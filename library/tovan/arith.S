@@ -85,32 +85,44 @@ which.max <- function(x) .Internal(which.max(x), "S_which_minmax", T, 138)
 # Group codes may be given as any numbers: the routine reads integers.  An
 # element whose code is NA belongs to no group, so the default number of
 # groups leaves such codes out.
+# The group codes of the igroup summaries: numbers (a factor's codes) or
+# texts of numbers; what else is given as group is refused against the call
+# typed.
+.igroup.codes <- function(group)
+{
+	m <- mode(group)
+	if(m != "numeric" && m != "logical" && m != "character") {
+		frame.attr("name.caller") <- T
+		stop("group must be numbers: the group of each value")
+	}
+	as.integer(group)
+}
 igroupMaxs <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group, na.rm = T)) {
-	if(!is.null(group)) group <- as.integer(group)
+	if(!is.null(group)) group <- .igroup.codes(group)
 	.Internal(igroupMaxs(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 114)
 }
 igroupMins <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group, na.rm = T)) {
-	if(!is.null(group)) group <- as.integer(group)
+	if(!is.null(group)) group <- .igroup.codes(group)
 	.Internal(igroupMins(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 115)
 }
 igroupSums <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group, na.rm = T)) {
-	if(!is.null(group)) group <- as.integer(group)
+	if(!is.null(group)) group <- .igroup.codes(group)
 	.Internal(igroupSums(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 116)
 }
 igroupProds <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group, na.rm = T)) {
-	if(!is.null(group)) group <- as.integer(group)
+	if(!is.null(group)) group <- .igroup.codes(group)
 	.Internal(igroupProds(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 117)
 }
 igroupAnys <- function(x, group = NULL, na.rm = F, ngroups = max(1, group, na.rm = T)) {
-	if(!is.null(group)) group <- as.integer(group)
+	if(!is.null(group)) group <- .igroup.codes(group)
 	.Internal(igroupAnys(x, group, ngroups, na.rm), "S_igroup_summary", T, 119)
 }
 igroupAlls <- function(x, group = NULL, na.rm = F, ngroups = max(1, group, na.rm = T)) {
-	if(!is.null(group)) group <- as.integer(group)
+	if(!is.null(group)) group <- .igroup.codes(group)
 	.Internal(igroupAlls(x, group, ngroups, na.rm), "S_igroup_summary", T, 120)
 }
 igroupMeans <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group, na.rm = T)) {
-	if(!is.null(group)) group <- as.integer(group)
+	if(!is.null(group)) group <- .igroup.codes(group)
 	.Internal(igroupMeans(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 135)
 }
 
