@@ -104,7 +104,10 @@ backupLines <- function(con, n = 0, position = seek(con), text = F)
 # A connection over a descriptor the process already has open ("fd=N"),
 # and the flag that makes a connection's output go out at every newline.
 fdConnection <- function(fd, open = "", blocking = T)
+{
+	if(!.atomic.data(fd)) stop("fd must be one number: a descriptor the process has open")
 	.Call("S_fd_connection", as.integer(fd), as.character(open), as.logical(blocking))
+}
 flushOnNewline <- function(con) .Call("S_connection_get_flush_cr_flag", con)
 "flushOnNewline<-" <- function(con, value)
 {

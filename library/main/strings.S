@@ -43,7 +43,10 @@ levelsIndex <- function(x, with.levels = F) .Call("s_levels_index", x, with.leve
 # For each text of x, its level in table (by default the position of its
 # first occurrence there), or nomatch.
 stringMatch <- function(x, table, nomatch = NA)
+{
+	if(!.atomic.data(nomatch)) stop("nomatch must be one number")
 	.Call("s_match_char_string", x, table, as.integer(nomatch))
+}
 
 # A string object whose equal texts share one copy through a string table.
 setStringTable <- function(x) .Call("s_set_string_table", x)

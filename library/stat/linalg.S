@@ -373,6 +373,8 @@ crossprod <- function(x, y)
 
 t <- function(x)
 {
+	# (a data frame: the matrix of its variables)
+	if(is.list(x) && inherits(x, "data.frame")) x <- as.matrix(x)
 	d <- dim(x)
 	dn <- dimnames(x)
 	if(length(d) != 2) {

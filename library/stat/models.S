@@ -281,7 +281,11 @@ is.ordered <- function(x) inherits(x, "ordered")
 	oldClass(y) <- cl
 	y
 }
-as.character.factor <- function(x) levels(x)[unclass(x)]
+as.character.factor <- function(x)
+{
+	if(mode(x) != "numeric" && mode(x) != "logical") stop("x must be a factor")
+	levels(x)[unclass(x)]
+}
 # Operators on factors.  == and != compare the texts of the levels, NA where
 # a code is NA (the codes alone would compare numbers with texts).  An
 # ordered factor is ordered by its levels under <, <=, > and >=: against an
@@ -667,6 +671,7 @@ nls <- function(formula, data = list(), start, control = list(), algorithm = "de
 		"the projected gradient is rank deficient"))
 trace.nls <- function(inner.outer, iteration, step.factor, conv.criterion, objective, parameters, increment)
 {
+	if(!.one.number(inner.outer)) stop("inner.outer must be one number: 1 for the outer iterations")
 	if(inner.outer == 1) cat(objective, ":", parameters, "\n")
 	0
 }
@@ -674,7 +679,11 @@ trace.nls <- function(inner.outer, iteration, step.factor, conv.criterion, objec
 # The sigma-restriction design matrix and column products (compiled), and
 # the pieces they are returned in.
 sigma.model.matrix <- function(frame, sigma = T) .Call("S_ModelMatrix", frame, sigma)
-column.prods <- function(x, y, flags = 0) .Call("S_ColumnProds", x, y, as.integer(flags))
+column.prods <- function(x, y, flags = 0)
+{
+	if(mode(flags) != "numeric" && mode(flags) != "logical") stop("flags must be numbers")
+	.Call("S_ColumnProds", x, y, as.integer(flags))
+}
 .sigma.model.matrix <- function(x, dims, labels, formula, order, intercept, variables, term.labels,
 	table, table.dims, assign)
 {

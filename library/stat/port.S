@@ -348,6 +348,7 @@ ms <- function(model, data = list(), start, scale = 1, control = list(), trace =
 }
 trace.ms <- function(info, theta, grad, scale, flags, fv)
 {
+	if(!is.numeric(info) || length(info) < 3) stop("info must be the optimizer's numbers: the iteration first, the objective third")
 	cat("Iteration:", info[1], "Objective:", info[3], "\n")
 	cat("Parameters:", theta, "\n")
 	invisible()

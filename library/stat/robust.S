@@ -123,7 +123,7 @@ cov.mve <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), popsize = 50,
 	if(!.one.count(popsize, 1)) stop("popsize must be a whole number of 1 or more")
 	if(!.one.count(births) || !.one.count(immigrants))
 		stop("births and immigrants must be whole numbers of 0 or more")
-	if(!.one.number(maxsub)) stop("maxsub must be one whole number")
+	if(!.one.count(maxsub)) stop("maxsub must be one whole number")
 	if(!.robust.births(pbirth)) stop("pbirth must be four probabilities")
 	maxsub <- as.integer(max(maxsub, p + 1))
 	npop <- as.integer(popsize)
@@ -170,7 +170,7 @@ ltsreg <- function(x, y, intercept = T, quan = floor((nrow(as.matrix(x)) + ncol(
 	if(!.one.count(nrand) || !.one.count(nmar)) stop("nrand and nmar must be whole numbers of 0 or more")
 	if(!.robust.births(mutate)) stop("mutate must be four probabilities")
 	if(is.null(maxsub)) maxsub <- min(n, 2 * p + 2)
-	if(!.one.number(maxsub)) stop("maxsub must be one whole number")
+	if(!.one.count(maxsub)) stop("maxsub must be one whole number")
 	mdx <- as.integer(max(maxsub, p))
 	npop <- as.integer(popsize)
 	z <- .Fortran("ltsreg", t(X), y, as.integer(n), as.integer(p), npop, as.double(mutate),

@@ -183,7 +183,7 @@ ksmooth <- function(x, y, kernel = "box", bandwidth = 0.5, x.points, n.points = 
 # Kernel density of x at the points x.points with the same kernels.
 kdensity <- function(x, kernel = "normal", bandwidth = 0.5, x.points)
 {
-	code <- match(kernel, c("box", "triangle", "parzen", "normal"))
+	code <- if(.one.text(kernel)) match(kernel, c("box", "triangle", "parzen", "normal")) else NA
 	if(is.na(code)) stop("kernel must be one of \"box\", \"triangle\", \"parzen\", \"normal\"")
 	if(!.one.positive(bandwidth)) stop("bandwidth must be positive")
 	if(.kernel.overflows(bandwidth, length(x)))
@@ -200,6 +200,8 @@ kdensity <- function(x, kernel = "normal", bandwidth = 0.5, x.points)
 bw.bins <- function(x, nb = 1000)
 {
 	if(!.one.count(nb, 1)) stop("nb must be one whole number of bins, 1 or more")
+	if(mode(x) != "numeric" && mode(x) != "logical") stop("x must be numeric")
+	if(anyMissing(x) || any(abs(x) == Inf)) stop("missing or infinite values in x")
 	z <- .C("S_bw_den_bin8", as.integer(length(x)), as.integer(nb), d = double(1),
 		as.double(x), cnt = integer(nb))
 	list(n = length(x), nb = as.integer(nb), d = z$d, cnt = z$cnt)
@@ -209,7 +211,7 @@ bw.bins <- function(x, nb = 1000)
 # each trial bandwidth h.
 bw.criterion <- function(bins, h, type = "ucv")
 {
-	name <- switch(type, ucv = "S_bw_ucv_bin8", bcv = "S_bw_bcv_bin8",
+	name <- if(.one.text(type)) switch(type, ucv = "S_bw_ucv_bin8", bcv = "S_bw_bcv_bin8",
 		phi4 = "S_bw_phi4_bin8", phi6 = "S_bw_phi6_bin8")
 	if(is.null(name)) stop("type must be one of \"ucv\", \"bcv\", \"phi4\", \"phi6\"")
 	u <- double(length(h))
@@ -409,6 +411,9 @@ loess.direct <- function(x, y, newx, weights = rep(1, n), span = 0.75, degree = 
 # Bisquare robustness weights from residuals, and pseudovalues.
 loess.robustness <- function(residuals)
 {
+	if((mode(residuals) != "numeric" && mode(residuals) != "logical") || !length(residuals))
+		stop("residuals must be numbers, at least one")
+	if(anyMissing(residuals) || any(abs(residuals) == Inf)) stop("missing or infinite residuals")
 	n <- length(residuals)
 	.Fortran("lowesw", as.double(residuals), n, w = double(n), integer(n))$w
 }
