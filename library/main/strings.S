@@ -20,7 +20,11 @@ as.string <- function(x, unique = T, levels = NULL, na.string = NULL)
 	}
 	.Call("s_character_to_string", x, unique, levels, na.string)
 }
-string <- function(length = 0) as.string(character(length))
+string <- function(length = 0)
+{
+	if(!.one.count(length)) stop("length must be one whole number, 0 or more")
+	as.string(character(length))
+}
 is.string <- function(x) any(class(x) == "string")
 
 # The levels chosen when levels are asked for without being given: the

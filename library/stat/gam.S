@@ -11,6 +11,7 @@
 # the intercept (1 is the straight line); a nonzero spar fixes lambda.
 s <- function(x, df = 4, spar = 0)
 {
+	if(!.numeric.data(x)) stop("x must be numeric")
 	x <- as.double(x)
 	attr(x, "df") <- df
 	attr(x, "spar") <- spar

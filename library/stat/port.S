@@ -51,6 +51,7 @@
 # used.
 .port.control <- function(iv, v, control)
 {
+	if(!is.null(control) && !is.list(control)) return("control must be a list of control values")
 	for(nm in c("eval.max", "iter.max", "abs.tol", "rel.tol", "x.tol", "step.max")) {
 		c1 <- control[[nm]]
 		if(!is.null(c1) && (length(c1) != 1 || !is.numeric(c1) || is.na(c1)))
@@ -89,6 +90,8 @@ nlminb <- function(start, objective, gradient = NULL, hessian = NULL, scale = 1,
 {
 	n <- length(start)
 	if(n < 1) stop("start must have at least one parameter")
+	if(!.numeric.data(start)) stop("start values must be finite numbers")
+	if(!.numeric.data(scale)) stop("scale must be finite numbers")
 	x <- as.double(start)
 	b <- .port.bounds(lower, upper, n)
 	d <- rep(as.double(scale), length = n)
@@ -180,10 +183,12 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 	lower = -Inf, upper = Inf, ...)
 {
 	p <- length(start)
-	if(length(nres) != 1 || is.na(nres) || nres < 1 || nres != round(nres))
+	if(length(nres) != 1 || !is.numeric(nres) || is.na(nres) || nres < 1 || nres != round(nres) || nres >= 2^31)
 		stop("nres must be a positive whole number")
 	nres <- as.integer(nres)
 	if(p < 1) stop("start must have at least one parameter")
+	if(!.numeric.data(start)) stop("start values must be finite numbers")
+	if(length(scale) && !.numeric.data(scale)) stop("scale must be finite numbers")
 	x <- as.double(start)
 	b <- .port.bounds(lower, upper, p)
 	d <- if(is.null(scale)) double(p) + 1 else rep(as.double(scale), length = p)
@@ -284,6 +289,12 @@ ms <- function(model, data = list(), start, scale = 1, control = list(), trace =
 {
 	pnames <- names(start)
 	if(length(pnames) != length(start) || any(pnames == "")) stop("start must be a named list")
+	for(el in start) if((mode(el) != "numeric" && mode(el) != "logical") || !length(el)) stop("start values must be finite numbers")
+	if(!.numeric.data(scale)) stop("scale must be finite numbers")
+	if(mode(model) != "call" && mode(model) != "name") stop("model must be a formula")
+	if(!is.null(data) && !is.list(data)) stop("data must be a list or a data frame")
+	if(!(is.logical(trace) || is.numeric(trace) || .one.text(trace)) || length(trace) != 1 || is.na(trace))
+		stop("trace must be TRUE, FALSE, a trace level or the name of a tracing function")
 	vals <- list()
 	nd <- names(data)
 	for(i in seq(along = nd)) vals[[nd[i]]] <- data[[i]]

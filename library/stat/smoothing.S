@@ -226,6 +226,8 @@ bw.criterion <- function(bins, h, type = "ucv")
 hexbin.cells <- function(x, y, size = 20, shape = 1, xbnds = range(x), ybnds = range(y))
 {
 	if(length(x) != length(y)) stop("x and y must have the same length")
+	if((mode(x) != "numeric" && mode(x) != "logical") || (mode(y) != "numeric" && mode(y) != "logical"))
+		stop("x and y must be numeric")
 	if(any(is.na(x)) || any(is.na(y))) stop("missing values are not allowed in x or y")
 	if((missing(xbnds) && !(xbnds[1] < xbnds[2])) || (missing(ybnds) && !(ybnds[1] < ybnds[2])))
 		stop("x and y must each take two or more values, or xbnds and ybnds be given")
@@ -273,6 +275,7 @@ hexbin.smooth <- function(cell, count, ncol, nmax, wts = c(48, 4, 1))
 		stop("ncol must be a whole number of columns and nmax one of cells, at least one per cell given")
 	if(length(wts) != 3 || !.whole.in(wts, -2^31, 2^31)) stop("wts must be three whole numbers")
 	if(!.whole.in(cell, 1, nmax)) stop("cell must hold cells of the lattice, from 1 to nmax")
+	if(!.whole.in(count, -2^31 + 1, 2^31 - 1)) stop("count must hold whole numbers")
 	z <- .Fortran("sshexsmo", cell = as.integer(c(cell, integer(nmax - length(cell)))),
 		count = as.integer(c(count, integer(nmax - length(cell)))), n = length(cell),
 		as.integer(nmax), integer(nmax), as.integer(ncol), as.integer(wts))
