@@ -105,7 +105,7 @@ backupLines <- function(con, n = 0, position = seek(con), text = F)
 # and the flag that makes a connection's output go out at every newline.
 fdConnection <- function(fd, open = "", blocking = T)
 {
-	if(!.atomic.data(fd)) stop("fd must be one number: a descriptor the process has open")
+	if(!.numeric.data(fd)) stop("fd must be one number: a descriptor the process has open")
 	.Call("S_fd_connection", as.integer(fd), as.character(open), as.logical(blocking))
 }
 flushOnNewline <- function(con) .Call("S_connection_get_flush_cr_flag", con)

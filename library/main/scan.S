@@ -35,7 +35,7 @@ fixIntegerScan <- function(value = -1)
 # the fields, joined by sep, to output; both connections already open.
 makeFields <- function(starts, input, output, sep = ",", strip = F)
 {
-	if(!.atomic.data(starts)) stop("starts must be numbers: the first column of each field")
+	if(!.numeric.data(starts)) stop("starts must be numbers: the first column of each field")
 	.Call("s_make_fields", as.integer(starts), input, output, as.character(sep), as.logical(strip))
 }
 

@@ -48,7 +48,7 @@ levelsIndex <- function(x, with.levels = F) .Call("s_levels_index", x, with.leve
 # first occurrence there), or nomatch.
 stringMatch <- function(x, table, nomatch = NA)
 {
-	if(!.atomic.data(nomatch)) stop("nomatch must be one number")
+	if(!.numeric.data(nomatch)) stop("nomatch must be one number")
 	.Call("s_match_char_string", x, table, as.integer(nomatch))
 }
 

@@ -343,7 +343,7 @@ join.index <- function(x, y, all.x = F, all.y = F)
 	# an infinite code has no integer to stand for it
 	if(any(is.infinite(x)) || any(is.infinite(y)))
 		stop("infinite codes in join.index")
-	if(!.atomic.data(x) || !.atomic.data(y)) stop("x and y must be codes: numbers")
+	if(!.numeric.data(x) || !.numeric.data(y)) stop("x and y must be codes: numbers")
 	if(!.one.flag(all.x) || !.one.flag(all.y)) stop("all.x and all.y must be TRUE or FALSE")
 	x <- as.integer(x)
 	y <- as.integer(y)
@@ -403,7 +403,7 @@ rawFromHex <- function(x) {
 bind.zero.extent <- function(rule) {
 	if(missing(rule)) v <- -1
 	else {
-		if(!.atomic.data(rule)) stop("rule must be 0, 1 or 2")
+		if(!.numeric.data(rule)) stop("rule must be 0, 1 or 2")
 		v <- as.integer(rule)
 		if(length(v) != 1 || is.na(v) || v != rule || v < 0 || v > 2)
 			stop("rule must be 0, 1 or 2")

@@ -681,7 +681,7 @@ trace.nls <- function(inner.outer, iteration, step.factor, conv.criterion, objec
 sigma.model.matrix <- function(frame, sigma = T) .Call("S_ModelMatrix", frame, sigma)
 column.prods <- function(x, y, flags = 0)
 {
-	if(mode(flags) != "numeric" && mode(flags) != "logical") stop("flags must be numbers")
+	if(!.numeric.data(flags)) stop("flags must be numbers")
 	.Call("S_ColumnProds", x, y, as.integer(flags))
 }
 .sigma.model.matrix <- function(x, dims, labels, formula, order, intercept, variables, term.labels,

@@ -90,8 +90,7 @@ which.max <- function(x) .Internal(which.max(x), "S_which_minmax", T, 138)
 # typed.
 .igroup.codes <- function(group)
 {
-	m <- mode(group)
-	if(m != "numeric" && m != "logical" && m != "character") {
+	if(!.numeric.data(group)) {
 		frame.attr("name.caller") <- T
 		stop("group must be numbers: the group of each value")
 	}

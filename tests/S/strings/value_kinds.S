@@ -1,0 +1,16 @@
+# The string, scan, connection, code-matching and colour functions check
+# their arguments' kinds at entry and report against the call typed.
+string(-1)
+string(2^53)
+length(string(2))
+stringMatch(c("b", "a"), c("a", "b"), nomatch = sum)
+join.index(c(1, 2), c(1, 2), all.x = NA)
+join.index(quote(g(x)), c(1, 2))
+bind.zero.extent(sum)
+fixIntegerScan(as.character(NA))
+makeFields(quote(a), stdout(), stdout())
+fdConnection(sum)
+color.spec(quote(red))
+color.spec("pink")
+hlsrgb(sum)
+barplot(quote(g(x)))
