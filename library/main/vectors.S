@@ -373,6 +373,8 @@ old.na <- function(x, code)
 # above the last break; missing values stay missing.  The breaks must be
 # finite: an infinite one would make the interpolation undefined.
 binning <- function(x, breaks) {
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(!.numeric.data(breaks)) stop("breaks must be given, finite and not missing")
 	x <- as.double(x)
 	breaks <- as.double(breaks)
 	if(length(breaks) == 0 || any(is.na(breaks)) || any(abs(breaks) == Inf))

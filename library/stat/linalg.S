@@ -58,7 +58,7 @@ qr <- function(x, tol = 1e-07)
 	p <- d[2]
 	if(n < 1 || p < 1)
 		stop("qr: x has no rows or no columns")
-	if(mode(tol) != "numeric" || length(tol) < 1)
+	if(mode(tol) != "numeric" || length(tol) < 1 || anyMissing(tol) || any(abs(tol) == Inf))
 		stop("qr: tol must be a number")
 	x <- .linalg.as(x, st)
 	dim(x) <- c(n, p)

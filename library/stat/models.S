@@ -341,8 +341,14 @@ Ops.factor <- function(e1, e2)
 }
 # Matching looks at the texts of a factor's levels, not at its codes.
 match.factor <- function(x, table, nomatch = NA, incomparables = F)
+{
+	# (vectors, factors, or lists matched row by row)
+	if(!(.atomic.data(x) || is.list(x)) || !(.atomic.data(table) || is.list(table)))
+		stop("x and table must be factors or vectors of values")
+	if(length(nomatch) != 1 || !(is.numeric(nomatch) || is.logical(nomatch))) stop("nomatch must be one number")
 	match(if(is.factor(x)) .factor.texts(x) else x,
 		if(is.factor(table)) .factor.texts(table) else table, nomatch, incomparables)
+}
 
 # Data frames: lists of variables of equal length with row names.  A
 # matrix argument gives one variable per column, a data frame argument its

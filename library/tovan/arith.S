@@ -35,6 +35,8 @@ log <- function(x, base)
 		stop("base must be a number") else
 	if(length(base) == 1 && !is.na(base) && base == 10) log10(x) else
 	if(length(base) == 1 && !is.na(base) && base == 2) log2(x) else
+	if(length(x) && length(base) && max(length(x), length(base)) %% min(length(x), length(base)))
+		stop("x and base must have lengths that are multiples of each other") else
 	.Internal(log(x), "do_math", T, 106) / .Internal(log(base), "do_math", T, 106)
 log10 <- function(x) .Internal(log10(x), "do_math", T, 107)
 log2 <- function(x) .Internal(log2(x), "do_math", T, 129)

@@ -11,3 +11,5 @@ colVars(matrix(1:6, 3), weights = c(1, 2))
 determinant(matrix(c(2, 1, 1, 3), 2), logarithm = "yes")
 determinant(matrix(c(2, 1, 1, 3), 2), logarithm = F)$modulus
 mstree(data.frame(a = c(0, 3, 0), b = c(0, 0, 4)))$mst
+qr(matrix(c(2, 1, 1, 3), 2), tol = NA)
+qr(matrix(c(2, 1, 1, 3), 2), tol = -Inf)
