@@ -40,6 +40,10 @@
 }
 .port.bounds <- function(lower, upper, n)
 {
+	if(!length(lower) || !length(upper) || !.numeric.data(lower) || !.numeric.data(upper)) {
+		frame.attr("name.caller") <- T
+		stop("lower and upper bounds must be numbers")
+	}
 	big <- 1.797693e+308
 	lo <- rep(as.double(lower), length = n)
 	up <- rep(as.double(upper), length = n)
@@ -188,7 +192,7 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 	nres <- as.integer(nres)
 	if(p < 1) stop("start must have at least one parameter")
 	if(!.numeric.data(start)) stop("start values must be finite numbers")
-	if(length(scale) && !.numeric.data(scale)) stop("scale must be finite numbers")
+	if(!is.null(scale) && (!length(scale) || !.numeric.data(scale))) stop("scale must be finite numbers")
 	x <- as.double(start)
 	b <- .port.bounds(lower, upper, p)
 	d <- if(is.null(scale)) double(p) + 1 else rep(as.double(scale), length = p)
@@ -289,8 +293,9 @@ ms <- function(model, data = list(), start, scale = 1, control = list(), trace =
 {
 	pnames <- names(start)
 	if(length(pnames) != length(start) || any(pnames == "")) stop("start must be a named list")
+	if(!length(start)) stop("start must have at least one parameter")
 	for(el in start) if((mode(el) != "numeric" && mode(el) != "logical") || !length(el)) stop("start values must be finite numbers")
-	if(!.numeric.data(scale)) stop("scale must be finite numbers")
+	if(!length(scale) || !.numeric.data(scale)) stop("scale must be finite numbers")
 	if(mode(model) != "call" && mode(model) != "name") stop("model must be a formula")
 	if(!is.null(data) && !is.list(data)) stop("data must be a list or a data frame")
 	if(!(is.logical(trace) || is.numeric(trace) || .one.text(trace)) || length(trace) != 1 || is.na(trace))
@@ -309,7 +314,7 @@ ms <- function(model, data = list(), start, scale = 1, control = list(), trace =
 	else if(is.numeric(trace)) level <- as.integer(trace)
 	else if(trace) level <- 1
 	fr <- new.frame(vals, T)
-	dims <- .C("setup_min", integer(5), list(model), as.integer(level), as.character(tracer), fr)[[1]]
+	dims <- .caller.C("setup_min", integer(5), list(model), as.integer(level), as.character(tracer), fr)[[1]]
 	n <- dims[1]
 	deriv <- dims[2]
 	nobs <- dims[3]

@@ -131,8 +131,10 @@ igroupMeans <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = ma
 # routines; the result keeps the argument's names, or its dim and dimnames.
 # A missing element gives NA (Mod keeps a NaN as NaN).
 cx.shape <- function(r, z) {
-	if(length(z) != length(r) || mode(z) == "function") stop("z must be a vector as long as r")
-	if(!is.null(d <- dim(z))) {
+	d <- dim(z)
+	if((if(is.null(d)) length(z) else prod(d)) != length(r) || mode(z) == "function")
+		stop("z must be a vector as long as r")
+	if(!is.null(d)) {
 		dim(r) <- d
 		if(!is.null(dn <- dimnames(z))) dimnames(r) <- dn
 	} else if(!is.null(nm <- names(z))) names(r) <- nm
