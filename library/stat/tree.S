@@ -110,6 +110,7 @@ tree.splits <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y
 # a missing numeric value goes right at every split on its variable.
 predict.tree <- function(object, newdata, ...)
 {
+	.tree.check(is.list(object) && is.list(object$frame), "object must be a tree")
 	fr <- object$frame
 	M <- length(fr$node)
 	nvar <- object$nvar

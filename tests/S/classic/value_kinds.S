@@ -13,3 +13,6 @@ determinant(matrix(c(2, 1, 1, 3), 2), logarithm = F)$modulus
 mstree(data.frame(a = c(0, 3, 0), b = c(0, 0, 4)))$mst
 qr(matrix(c(2, 1, 1, 3), 2), tol = NA)
 qr(matrix(c(2, 1, 1, 3), 2), tol = -Inf)
+var(array(1:24, c(2, 3, 4)))
+cor(1:4, array(1:8, c(2, 2, 2)))
+var(matrix(c(1, 2, 3, 5), 2))

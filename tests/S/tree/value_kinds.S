@@ -2,3 +2,4 @@
 prune.tree(factor(c("a", "b")))
 shrink.tree(list(1, 2))
 post.tree(factor("a"))
+predict.tree(factor("a"))
