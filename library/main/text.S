@@ -50,7 +50,9 @@ pmatch <- function(input, table, nomatch = NA) {
 	r
 }
 grep <- function(pattern, text, ignore.case = F, value = F, extended = T, fixed = F, perl = F) {
-	if(!is.character(pattern) || length(pattern) != 1) stop("pattern must be one character string")
+	if(length(pattern) != 1 || !(is.character(pattern) || is.numeric(pattern) || is.logical(pattern)) ||
+	   inherits(pattern, "factor"))
+		stop("pattern must be one character string")
 	# (the flags checked here, not by a helper of the stat chapter: objects
 	# comes here while the library itself is being built)
 	for(f in list(ignore.case, value, extended, fixed, perl))

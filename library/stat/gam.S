@@ -25,7 +25,7 @@ lo <- function(..., span = 0.5, degree = 1)
 	vars <- list(...)
 	d <- length(vars)
 	if(d < 1) stop("lo() needs at least one variable")
-	if(!.one.number(degree) || degree < 0 || degree > 2) stop("degree must be 0, 1 or 2")
+	if(!.one.flag(degree) || degree < 0 || degree > 2) stop("degree must be 0, 1 or 2")
 	if(!(span > 0 && span <= 1)) stop("span must be above 0 and at most 1")
 	m <- NULL
 	for(i in 1:d) m <- cbind(m, as.double(vars[[i]]))

@@ -123,7 +123,7 @@ varimax <- function(loadings, normalize = T, eps = 1e-5, maxit = 1000)
 {
 	frame.attr("name.caller") <- T
 	L <- as.matrix(loadings)
-	if(mode(L) != "numeric" && mode(L) != "logical") stop("loadings must be numeric")
+	if(mode(L) != "numeric" && mode(L) != "logical" && mode(L) != "character") stop("loadings must be numeric")
 	L <- matrix(as.double(L), nrow(L))
 	if(any(is.na(L))) stop("missing values in loadings")
 	if(any(abs(L) == Inf)) stop("infinite values in loadings")
@@ -174,7 +174,7 @@ quartimin <- function(loadings, normalize = F, eps = 1e-6, maxit = 500)
 	if(is.null(Tmat)) Tmat <- .mv.identity(m)
 	if(length(Phi) != m * m || length(Tmat) != m * m)
 		stop("Phi and Tmat must be square with one row per factor")
-	if(!is.numeric(Phi) || !is.numeric(Tmat) || anyMissing(Phi) || anyMissing(Tmat) ||
+	if(!(is.numeric(Phi) || is.logical(Phi)) || !(is.numeric(Tmat) || is.logical(Tmat)) || anyMissing(Phi) || anyMissing(Tmat) ||
 	   any(abs(Phi) == Inf) || any(abs(Tmat) == Inf))
 		stop("Phi and Tmat must be numbers, none missing or infinite")
 	if(default.coef && !.one.number(kappa)) stop("kappa must be one number")

@@ -187,7 +187,7 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 	lower = -Inf, upper = Inf, ...)
 {
 	p <- length(start)
-	if(length(nres) != 1 || !is.numeric(nres) || is.na(nres) || nres < 1 || nres != round(nres) || nres >= 2^31)
+	if(length(nres) != 1 || !(is.numeric(nres) || is.logical(nres)) || is.na(nres) || nres < 1 || nres != round(nres) || nres >= 2^31)
 		stop("nres must be a positive whole number")
 	nres <- as.integer(nres)
 	if(p < 1) stop("start must have at least one parameter")
@@ -297,7 +297,7 @@ ms <- function(model, data = list(), start, scale = 1, control = list(), trace =
 	for(el in start) if((mode(el) != "numeric" && mode(el) != "logical") || !length(el)) stop("start values must be finite numbers")
 	if(!length(scale) || !.numeric.data(scale)) stop("scale must be finite numbers")
 	if(mode(model) != "call" && mode(model) != "name") stop("model must be a formula")
-	if(!is.null(data) && !is.list(data)) stop("data must be a list or a data frame")
+	if(!is.list(data) && !.atomic.data(data)) stop("data must be a list or a data frame")
 	if(!(is.logical(trace) || is.numeric(trace) || .one.text(trace)) || length(trace) != 1 || is.na(trace))
 		stop("trace must be TRUE, FALSE, a trace level or the name of a tracing function")
 	vals <- list()

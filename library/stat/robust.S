@@ -16,7 +16,7 @@
 }
 
 # The four probabilities of the kinds of birth of the genetic searches.
-.robust.births <- function(v) is.numeric(v) && length(v) == 4 && !anyMissing(v) && all(abs(v) < Inf)
+.robust.births <- function(v) is.numeric(v) && !is.factor(v) && length(v) == 4 && !anyMissing(v) && all(abs(v) < Inf)
 
 # What is wrong with data for the robust fits, or NULL: missing or infinite
 # values, or values whose squares and cross-products overflow.

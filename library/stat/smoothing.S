@@ -200,7 +200,8 @@ kdensity <- function(x, kernel = "normal", bandwidth = 0.5, x.points)
 bw.bins <- function(x, nb = 1000)
 {
 	if(!.one.count(nb, 1)) stop("nb must be one whole number of bins, 1 or more")
-	if(mode(x) != "numeric" && mode(x) != "logical") stop("x must be numeric")
+	if(!.numeric.data(x)) stop("x must be numeric")
+	x <- as.double(x)
 	if(anyMissing(x) || any(abs(x) == Inf)) stop("missing or infinite values in x")
 	z <- .C("S_bw_den_bin8", as.integer(length(x)), as.integer(nb), d = double(1),
 		as.double(x), cnt = integer(nb))
@@ -275,7 +276,8 @@ hexbin.smooth <- function(cell, count, ncol, nmax, wts = c(48, 4, 1))
 		stop("ncol must be a whole number of columns and nmax one of cells, at least one per cell given")
 	if(length(wts) != 3 || !.whole.in(wts, -2^31, 2^31)) stop("wts must be three whole numbers")
 	if(!.whole.in(cell, 1, nmax)) stop("cell must hold cells of the lattice, from 1 to nmax")
-	if(!.whole.in(count, -2^31 + 1, 2^31 - 1)) stop("count must hold whole numbers")
+	if(!(is.logical(count) && !anyMissing(count)) && !.whole.in(count, -2^31 + 1, 2^31 - 1))
+		stop("count must hold whole numbers")
 	z <- .Fortran("sshexsmo", cell = as.integer(c(cell, integer(nmax - length(cell)))),
 		count = as.integer(c(count, integer(nmax - length(cell)))), n = length(cell),
 		as.integer(nmax), integer(nmax), as.integer(ncol), as.integer(wts))
@@ -328,7 +330,7 @@ loess.fit <- function(x, y, weights = rep(1, n), span = 0.75, degree = 2,
 	if(length(y) != n) stop("x and y must have the same number of observations")
 	if(length(weights) != n) stop("weights must have one value per observation")
 	if(any(is.na(x)) || any(is.na(y))) stop("missing values in x or y")
-	if(!.one.number(degree) || !any(degree == 0:2)) stop("degree must be 0, 1 or 2")
+	if(!.one.flag(degree) || !any(degree == 0:2)) stop("degree must be 0, 1 or 2")
 	if(d > 8) stop("loess handles at most 8 predictors")
 	if(!.one.positive(span)) stop("span must be one positive number")
 	if(!.one.positive(cell)) stop("cell must be one positive number")
@@ -414,9 +416,9 @@ loess.direct <- function(x, y, newx, weights = rep(1, n), span = 0.75, degree = 
 # Bisquare robustness weights from residuals, and pseudovalues.
 loess.robustness <- function(residuals)
 {
-	if((mode(residuals) != "numeric" && mode(residuals) != "logical") || !length(residuals))
-		stop("residuals must be numbers, at least one")
-	if(anyMissing(residuals) || any(abs(residuals) == Inf)) stop("missing or infinite residuals")
+	if(!.numeric.data(residuals) || !length(residuals)) stop("residuals must be numbers, at least one")
+	r <- as.double(residuals)
+	if(anyMissing(r) || any(abs(r) == Inf)) stop("missing or infinite residuals")
 	n <- length(residuals)
 	.Fortran("lowesw", as.double(residuals), n, w = double(n), integer(n))$w
 }

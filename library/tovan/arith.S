@@ -131,13 +131,14 @@ igroupMeans <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = ma
 # routines; the result keeps the argument's names, or its dim and dimnames.
 # A missing element gives NA (Mod keeps a NaN as NaN).
 cx.shape <- function(r, z) {
-	d <- dim(z)
-	if((if(is.null(d)) length(z) else prod(d)) != length(r) || mode(z) == "function")
-		stop("z must be a vector as long as r")
-	if(!is.null(d)) {
+	if(!is.null(d <- dim(z))) {
+		if(prod(d) != length(r)) stop("z must be a vector as long as r")
 		dim(r) <- d
 		if(!is.null(dn <- dimnames(z))) dimnames(r) <- dn
-	} else if(!is.null(nm <- names(z))) names(r) <- nm
+	} else if(!is.null(nm <- names(z))) {
+		if(length(nm) != length(r) || is.function(z)) stop("z must be a vector as long as r")
+		names(r) <- nm
+	}
 	r
 }
 cx.part <- function(z, routine) {
