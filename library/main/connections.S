@@ -68,6 +68,8 @@ parseLines <- function(text, previous = NULL, n = -1, test = F)
 # carries means something only inside the engine.
 print.connection <- function(x, ...)
 {
+	# (what it prints is the description, a connection's first component)
+	if(!is.list(x) || !length(x)) stop("x must be a connection")
 	cat(class(x)[1], " \"", x[[1]], "\"\n", sep = "")
 	invisible(x)
 }

@@ -76,7 +76,8 @@ qr.fitted <- function(qr, y) .qr.apply(qr, y, 1)
 # Applies the factor in qr (a value of qr()) to each column of y by job.
 .qr.apply <- function(qr, y, job)
 {
-	if(mode(qr) != "list") { frame.attr("name.caller") <- T; stop("qr must be the value of qr()") }
+	# (a value of a class with slots, mode "list" too, is no list to look in)
+	if(!is.list(qr)) { frame.attr("name.caller") <- T; stop("qr must be the value of qr()") }
 	a <- qr[["qr"]]
 	d <- dim(a)
 	if(length(d) != 2 || length(qr[["qraux"]]) != d[2])
