@@ -4,7 +4,8 @@
 # lightness and saturation (percent) of colours 1 to n, 0 where not named.
 color.spec <- function(spec)
 {
-	n <- .C("color_spec", as.character(spec), n = integer(1))$n
+	if(!is.character(spec) && !is.numeric(spec)) stop("spec must be a text: the colours and their hues")
+	n <- .caller.C("color_spec", as.character(spec), n = integer(1))$n
 	z <- .C("color_fill", hue = double(n), lightness = double(n), saturation = double(n))
 	list(n = n, hue = z$hue, lightness = z$lightness, saturation = z$saturation)
 }

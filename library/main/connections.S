@@ -68,6 +68,8 @@ parseLines <- function(text, previous = NULL, n = -1, test = F)
 # carries means something only inside the engine.
 print.connection <- function(x, ...)
 {
+	# (what it prints is the description, a connection's first component)
+	if(!is.list(x) || !length(x)) stop("x must be a connection")
 	cat(class(x)[1], " \"", x[[1]], "\"\n", sep = "")
 	invisible(x)
 }
@@ -104,7 +106,10 @@ backupLines <- function(con, n = 0, position = seek(con), text = F)
 # A connection over a descriptor the process already has open ("fd=N"),
 # and the flag that makes a connection's output go out at every newline.
 fdConnection <- function(fd, open = "", blocking = T)
+{
+	if(!.numeric.data(fd)) stop("fd must be one number: a descriptor the process has open")
 	.Call("S_fd_connection", as.integer(fd), as.character(open), as.logical(blocking))
+}
 flushOnNewline <- function(con) .Call("S_connection_get_flush_cr_flag", con)
 "flushOnNewline<-" <- function(con, value)
 {

@@ -31,14 +31,6 @@
 	}
 	NULL
 }
-# The device's compiled opener, whose refusals (an illegal size, a file that
-# cannot be opened) then name the call of the device function.
-.device.C <- function(NAME, ..., NAOK = F, specialsok = F, COPY = NULL, CLASSES = NULL)
-{
-	frame.attr("name.caller") <- T
-	.Internal(.C(NAME, ..., NAOK, specialsok, COPY, CLASSES), "S_interface", T, 2)
-}
-
 # ---- PostScript ------------------------------------------------------------
 # The procedures the PostScript device calls.  Drawing is in rasters of
 # 1/RastersPerInch inch from the lower left corner of the plot; A begins a
@@ -145,7 +137,7 @@ postscript <- function(file = "S.ps", command = "", horizontal = F, width = 0, h
 		single <- 1
 		ncolors <- length(colors)
 	}
-	z <- .device.C("postscript", as.character(output), as.integer(is.command), as.integer(horizontal),
+	z <- .caller.C("postscript", as.character(output), as.integer(is.command), as.integer(horizontal),
 		width = as.single(width), height = as.single(height), region = as.single(region),
 		as.integer(rasters), pointsize = as.single(pointsize), as.integer(font),
 		as.character(fonts), length(fonts), as.integer(single), as.single(colors),
@@ -209,7 +201,7 @@ pdf.graph <- function(file = "S.pdf", width = 0, height = 0, pointsize = 0, font
 	polygon.map <- m(polygon.map)
 	line.map <- m(line.map)
 	image.map <- m(image.map)
-	z <- .device.C("S_pdf", as.character(output), as.integer(how), width = as.double(width),
+	z <- .caller.C("S_pdf", as.character(output), as.integer(how), width = as.double(width),
 		height = as.double(height), region = as.double(region), as.double(paper),
 		pointsize = as.double(pointsize), as.integer(font), as.integer(!color),
 		as.double(colors), ncolors = as.integer(ncolors), text.map, length(text.map),

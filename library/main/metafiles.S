@@ -43,7 +43,7 @@
 	}
 	colors <- t(table)
 	fonts <- as.character(fonts)
-	z <- .device.C(routine, as.character(file), as.double(width), as.double(height), double(1), double(1),
+	z <- .caller.C(routine, as.character(file), as.double(width), as.double(height), double(1), double(1),
 		pointsize = as.double(pointsize), fonts, length(fonts), as.integer(gray),
 		as.integer(round(colors)), ncolors = as.integer(length(colors) %/% 3), text.map,
 		length(text.map), polygon.map, length(polygon.map), line.map, length(line.map),

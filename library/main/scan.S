@@ -26,12 +26,18 @@ count.fields <- function(file, sep = "", skip = 0)
 # Integer fields of scan parsed like numbers with the integer conversion
 # (TRUE) or with the exact integer parser; the previous setting.
 fixIntegerScan <- function(value = -1)
+{
+	if(!.one.flag(value)) stop("value must be TRUE, FALSE or -1 (to ask)")
 	as.logical(.C("s_set_fix_integer_scan", v = as.integer(value))$v)
+}
 
 # Splits each line of input at fixed columns (starts, 1-based) and writes
 # the fields, joined by sep, to output; both connections already open.
 makeFields <- function(starts, input, output, sep = ",", strip = F)
+{
+	if(!.numeric.data(starts)) stop("starts must be numbers: the first column of each field")
 	.Call("s_make_fields", as.integer(starts), input, output, as.character(sep), as.logical(strip))
+}
 
 # Whether every string of x is a number or one of na.strings, and the
 # values up to the first that is neither.

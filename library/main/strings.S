@@ -20,7 +20,11 @@ as.string <- function(x, unique = T, levels = NULL, na.string = NULL)
 	}
 	.Call("s_character_to_string", x, unique, levels, na.string)
 }
-string <- function(length = 0) as.string(character(length))
+string <- function(length = 0)
+{
+	if(!.one.count(length)) stop("length must be one whole number, 0 or more")
+	as.string(character(length))
+}
 is.string <- function(x) any(class(x) == "string")
 
 # The levels chosen when levels are asked for without being given: the
@@ -43,7 +47,10 @@ levelsIndex <- function(x, with.levels = F) .Call("s_levels_index", x, with.leve
 # For each text of x, its level in table (by default the position of its
 # first occurrence there), or nomatch.
 stringMatch <- function(x, table, nomatch = NA)
+{
+	if(!.numeric.data(nomatch)) stop("nomatch must be one number")
 	.Call("s_match_char_string", x, table, as.integer(nomatch))
+}
 
 # A string object whose equal texts share one copy through a string table.
 setStringTable <- function(x) .Call("s_set_string_table", x)

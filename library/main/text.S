@@ -50,6 +50,14 @@ pmatch <- function(input, table, nomatch = NA) {
 	r
 }
 grep <- function(pattern, text, ignore.case = F, value = F, extended = T, fixed = F, perl = F) {
+	if(length(pattern) != 1 || !(is.character(pattern) || is.numeric(pattern) || is.logical(pattern)) ||
+	   inherits(pattern, "factor"))
+		stop("pattern must be one character string")
+	# (the flags checked here, not by a helper of the stat chapter: objects
+	# comes here while the library itself is being built)
+	for(f in list(ignore.case, value, extended, fixed, perl))
+		if(length(f) != 1 || !(is.logical(f) || is.numeric(f)) || is.na(f))
+			stop("ignore.case, value, extended, fixed and perl must each be TRUE or FALSE")
 	i <- regexpr(pattern, text, extended = extended, fixed = fixed, ignore.case = ignore.case, perl = perl)
 	w <- seq(along = text)[!is.na(i) & i > 0]
 	if(value) text[w] else w

@@ -343,6 +343,8 @@ join.index <- function(x, y, all.x = F, all.y = F)
 	# an infinite code has no integer to stand for it
 	if(any(is.infinite(x)) || any(is.infinite(y)))
 		stop("infinite codes in join.index")
+	if(!.numeric.data(x) || !.numeric.data(y)) stop("x and y must be codes: numbers")
+	if(!.one.flag(all.x) || !.one.flag(all.y)) stop("all.x and all.y must be TRUE or FALSE")
 	x <- as.integer(x)
 	y <- as.integer(y)
 	# the pairs are found by walking both tables' runs of equal codes in
@@ -371,6 +373,8 @@ old.na <- function(x, code)
 # above the last break; missing values stay missing.  The breaks must be
 # finite: an infinite one would make the interpolation undefined.
 binning <- function(x, breaks) {
+	if(!.numeric.data(x)) stop("x must be numeric")
+	if(!.numeric.data(breaks)) stop("breaks must be given, finite and not missing")
 	x <- as.double(x)
 	breaks <- as.double(breaks)
 	if(length(breaks) == 0 || any(is.na(breaks)) || any(abs(breaks) == Inf))
@@ -401,6 +405,7 @@ rawFromHex <- function(x) {
 bind.zero.extent <- function(rule) {
 	if(missing(rule)) v <- -1
 	else {
+		if(!.numeric.data(rule)) stop("rule must be 0, 1 or 2")
 		v <- as.integer(rule)
 		if(length(v) != 1 || is.na(v) || v != rule || v < 0 || v > 2)
 			stop("rule must be 0, 1 or 2")

@@ -274,8 +274,11 @@ col2rgb.string <- function(col)
 # The problem found, naming the arguments, or nothing.
 .grz.colour.problem <- function(values, what)
 {
-	# the common case at once, the message only for a problem
-	v <- unlist(values)
+	# the common case at once, the message only for a problem (a function
+	# among the values has nothing to unlist)
+	fun <- F
+	for(x in values) if(is.function(x)) fun <- T
+	v <- if(fun) "" else unlist(values)
 	if((is.numeric(v) || is.logical(v)) && !any(is.na(v)) && !any(abs(v) == Inf)) {
 		m <- length(v)
 		for(x in values) m <- if(is.list(x)) -1 else min(m, length(x))

@@ -67,6 +67,10 @@ barplot <- .grz.switch2("barplot", quote({
 {
 	frame.attr("name.caller") <- T
 	.grz.ready()
+	m <- mode(height)
+	if(m != "numeric" && m != "logical" && m != "character" && m != "complex" && m != "NULL" &&
+	   !(m == "list" && is.list(height)))
+		stop("height must be numbers: the heights of the bars")
 	if(is.null(dim(height))) height <- matrix(height, ncol = 1)
 	.Internal(barplot(height = height, ...), "S_barplot")
 }

@@ -537,7 +537,7 @@ ace <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 	if(!.one.count(ns, 1)) stop("ns must be a positive count")
 	if(!.one.number(delrsq) || delrsq < 0) stop("delrsq must be one number, 0 or more")
 	for(k in list(cat, mon, lin, circ))
-		if(length(k) && (anyMissing(k) || any(k < 0 | k > p | k != round(k))))
+		if(length(k) && (!(is.numeric(k) || is.logical(k)) || anyMissing(k) || any(k < 0 | k > p | k != round(k))))
 			stop(paste("cat, mon, lin and circ must list columns 1 to", p, "(or 0 for y)"))
 	l <- .ace.types(p, cat, mon, lin, circ)
 	# Observations of weight 0 take no part in the fit (in the smoothers'
@@ -645,7 +645,7 @@ avas <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 	if(n == 0 || all(y == y[1])) stop("y must not be constant")
 	if(!.ace.varying(x)) stop("the predictors must not all be constant")
 	for(k in list(cat, mon, lin, circ))
-		if(length(k) && (anyMissing(k) || any(k < 0 | k > p | k != round(k))))
+		if(length(k) && (!(is.numeric(k) || is.logical(k)) || anyMissing(k) || any(k < 0 | k > p | k != round(k))))
 			stop(paste("cat, mon, lin and circ must list columns 1 to", p, "(or 0 for y)"))
 	l <- .ace.types(p, cat, mon, lin, circ)
 	v <- .ace.units(x, y, wt, l)

@@ -62,8 +62,9 @@ colVars <- function(x, na.rm = F, weights = NULL)
 		stop("na.rm must be TRUE or FALSE")
 	x <- .classic.matrix(x)
 	d <- .classic.dims(x)
+	if(length(weights) && !.numeric.data(weights)) stop("weights must be numeric")
 	if(length(weights))
-		r <- .C("S_colSS_NA_weights", as.integer(d[1]), as.integer(d[2]), as.double(x),
+		r <- .caller.C("S_colSS_NA_weights", as.integer(d[1]), as.integer(d[2]), as.double(x),
 			length(weights), as.double(weights), r = double(d[2]), T,
 			as.logical(na.rm), NAOK = T, specialsok = T)$r
 	else r <- .C("S_colSS_NA", as.integer(d[1]), as.integer(d[2]), as.double(x),
@@ -164,6 +165,7 @@ interp <- function(x, y, z, xo = seq(min(x), max(x), length = 40),
 	if(length(y) != n || length(z) != n) stop("x, y and z must have the same length")
 	if(anyMissing(x) || anyMissing(y) || anyMissing(z)) stop("missing values in x, y or z")
 	if(!.one.count(ncp)) stop("ncp must be one whole number, 0 or more")
+	if(!.one.flag(extrap)) stop("extrap must be TRUE or FALSE")
 	if(!is.numeric(xo) || length(xo) < 1 || anyMissing(xo) || any(abs(xo) == Inf) ||
 		!is.numeric(yo) || length(yo) < 1 || anyMissing(yo) || any(abs(yo) == Inf))
 		stop("xo and yo must be finite numbers, at least one each")
@@ -183,6 +185,7 @@ interp <- function(x, y, z, xo = seq(min(x), max(x), length = 40),
 # map keeping each point's true distance to its parent.
 mstree <- function(x)
 {
+	x <- .classic.matrix(x)
 	d <- .classic.dims(x)
 	n <- as.integer(d[1])
 	if(n < 2) stop("mstree needs at least 2 points")
@@ -282,7 +285,7 @@ discr <- function(x, k)
 {
 	x <- .classic.matrix(x)
 	d <- .classic.dims(x)
-	if(anyMissing(k) || any(k < 1)) stop("the group sizes must be positive counts")
+	if(!is.numeric(k) || anyMissing(k) || any(k < 1)) stop("the group sizes must be positive counts")
 	if(sum(k) != d[1]) stop("the group sizes must add up to the number of rows")
 	if(anyMissing(x)) stop("missing values in x")
 	# a constant column, or columns dependent once centred, leave no

@@ -37,6 +37,9 @@ l1fit <- function(x, y, intercept = T)
 	d <- dim(x)
 	if(length(y) != d[1]) stop("x and y must have the same number of observations")
 	if(any(is.na(x)) || any(is.na(y))) stop("missing values are not allowed in x or y")
+	if((mode(x) != "numeric" && mode(x) != "logical") || (mode(y) != "numeric" && mode(y) != "logical"))
+		stop("x and y must be numeric")
+	if(!.one.flag(intercept)) stop("intercept must be TRUE or FALSE")
 	p <- d[2] + (if(intercept) 1 else 0)
 	z <- .Fortran("l1fit", as.single(x), d[1], d[1], d[2], as.single(y), coef = single(p),
 		resid = single(d[1]), as.integer(intercept), sad = single(1), rank = integer(1),

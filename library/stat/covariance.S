@@ -110,9 +110,12 @@
 # switch over the routine mode() calls, as in seq.)
 .cov.data <- function(x, y)
 {
-	switch(.Internal(mode(x), "S_extract", T, 5), numeric = , logical = NULL,
+	# (an array of three or more extents has no columns to take)
+	switch(.Internal(mode(x), "S_extract", T, 5), numeric = , logical = if(length(dim(x)) > 2)
+		{ frame.attr("name.caller") <- T; stop("x must be a vector or a matrix") },
 		{ frame.attr("name.caller") <- T; stop("x must be numeric") })
 	switch(.Internal(mode(y), "S_extract", T, 5), "NULL" = NULL, numeric = , logical = {
+		if(length(dim(y)) > 2) { frame.attr("name.caller") <- T; stop("y must be a vector or a matrix") }
 		rx <- if(length(dim(x)) == 2) dim(x)[1] else length(x)
 		ry <- if(length(dim(y)) == 2) dim(y)[1] else length(y)
 		if(rx != ry) { frame.attr("name.caller") <- T; stop("x and y must have the same number of rows") }

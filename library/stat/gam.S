@@ -11,6 +11,7 @@
 # the intercept (1 is the straight line); a nonzero spar fixes lambda.
 s <- function(x, df = 4, spar = 0)
 {
+	if(!.numeric.data(x)) stop("x must be numeric")
 	x <- as.double(x)
 	attr(x, "df") <- df
 	attr(x, "spar") <- spar
@@ -24,7 +25,7 @@ lo <- function(..., span = 0.5, degree = 1)
 	vars <- list(...)
 	d <- length(vars)
 	if(d < 1) stop("lo() needs at least one variable")
-	if(degree < 0 || degree > 2) stop("degree must be 0, 1 or 2")
+	if(!.one.flag(degree) || degree < 0 || degree > 2) stop("degree must be 0, 1 or 2")
 	if(!(span > 0 && span <= 1)) stop("span must be above 0 and at most 1")
 	m <- NULL
 	for(i in 1:d) m <- cbind(m, as.double(vars[[i]]))

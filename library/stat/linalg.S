@@ -58,7 +58,7 @@ qr <- function(x, tol = 1e-07)
 	p <- d[2]
 	if(n < 1 || p < 1)
 		stop("qr: x has no rows or no columns")
-	if(mode(tol) != "numeric" || length(tol) < 1)
+	if(mode(tol) != "numeric" || length(tol) < 1 || anyMissing(tol) || any(abs(tol) == Inf))
 		stop("qr: tol must be a number")
 	x <- .linalg.as(x, st)
 	dim(x) <- c(n, p)
@@ -76,7 +76,8 @@ qr.fitted <- function(qr, y) .qr.apply(qr, y, 1)
 # Applies the factor in qr (a value of qr()) to each column of y by job.
 .qr.apply <- function(qr, y, job)
 {
-	if(mode(qr) != "list") { frame.attr("name.caller") <- T; stop("qr must be the value of qr()") }
+	# (a value of a class with slots, mode "list" too, is no list to look in)
+	if(!is.list(qr)) { frame.attr("name.caller") <- T; stop("qr must be the value of qr()") }
 	a <- qr[["qr"]]
 	d <- dim(a)
 	if(length(d) != 2 || length(qr[["qraux"]]) != d[2])
@@ -373,6 +374,8 @@ crossprod <- function(x, y)
 
 t <- function(x)
 {
+	# (a data frame: the matrix of its variables)
+	if(is.list(x) && inherits(x, "data.frame")) x <- as.matrix(x)
 	d <- dim(x)
 	dn <- dimnames(x)
 	if(length(d) != 2) {
@@ -800,6 +803,7 @@ solve <- function(a, b, tol = 2^-52)
 
 determinant <- function(x, logarithm = T)
 {
+	if(!.one.flag(logarithm)) stop("logarithm must be TRUE or FALSE")
 	if(.lapack.empty(x)) z <- list(modulus = if(logarithm) 0 else 1, sign = 1)
 	else {
 		msg <- .lapack.check(x, "determinant:")

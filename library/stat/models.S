@@ -30,6 +30,15 @@ terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, data = NU
 	   (any(dim(x) == 0) && (is.numeric(x) || is.logical(x))) ||
 	   (mode(x) == "list" && length(slotNames(x)))))
 		stop("x must be a formula")
+	# (nor is a value of data: a text, a vector, a list or a function is
+	# no formula or call; a number alone is the constant term)
+	m <- mode(x)
+	if(m != "call" && m != "name" && m != "(" && m != "expression") {
+		if(!is.numeric(x) || length(x) != 1 || length(attributes(x)) || is.na(x)) stop("x must be a formula")
+		# (a value of its own: the routines take the formula's parts into
+		# the terms they return, which a variable's value must not join)
+		x <- x + 0
+	}
 	if(length(abb)) {
 		if(!is.character(abb) || length(names(abb)) != length(abb))
 			stop("abb must be texts: the abbreviations, named by their full names")
@@ -37,7 +46,13 @@ terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, data = NU
 			stop(paste("Abbreviation \"", abb[d][1], "\" appears more than once", sep = ""))
 	}
 	if(!.one.flag(neg.out)) stop("neg.out must be TRUE or FALSE")
-	if(!is.null(data)) x <- .formula.dot(x, data)
+	if(!is.null(data)) {
+		# (the data of a fitting function: a "." it cannot stand for is
+		# reported against the call that gave the data)
+		frame.attr("name.caller") <- T
+		x <- .formula.dot(x, data)
+		frame.attr("name.caller") <- F
+	}
 	if(length(abb)) {
 		z <- .C("un_abbrev", list(x), as.character(abb), as.character(names(abb)), length(abb))
 		x <- z[[1]][[1]]
@@ -86,7 +101,10 @@ terms.formula <- function(x, specials = NULL, abb = NULL, neg.out = T, data = NU
 	if(length(x) == 3) nm <- nm[match(nm, all.names(x[[2]]), 0) == 0]
 	# (not the extras of a model frame, "(weights)" and the like)
 	nm <- nm[nm != "" & substring(nm, 1, 1) != "("]
-	if(!length(nm)) stop("no variables in the data to stand for \".\" in the formula")
+	if(!length(nm)) {
+		frame.attr("name.caller") <- T
+		stop("no variables in the data to stand for \".\" in the formula")
+	}
 	rhs <- as(nm[1], "name")
 	for(v in nm[-1]) rhs <- call("+", rhs, as(v, "name"))
 	cl <- oldClass(x)
@@ -263,7 +281,11 @@ is.ordered <- function(x) inherits(x, "ordered")
 	oldClass(y) <- cl
 	y
 }
-as.character.factor <- function(x) levels(x)[unclass(x)]
+as.character.factor <- function(x)
+{
+	if(mode(x) != "numeric" && mode(x) != "logical") stop("x must be a factor")
+	levels(x)[unclass(x)]
+}
 # Operators on factors.  == and != compare the texts of the levels, NA where
 # a code is NA (the codes alone would compare numbers with texts).  An
 # ordered factor is ordered by its levels under <, <=, > and >=: against an
@@ -319,8 +341,14 @@ Ops.factor <- function(e1, e2)
 }
 # Matching looks at the texts of a factor's levels, not at its codes.
 match.factor <- function(x, table, nomatch = NA, incomparables = F)
+{
+	# (vectors, factors, or lists matched row by row)
+	if(!(.atomic.data(x) || is.list(x)) || !(.atomic.data(table) || is.list(table)))
+		stop("x and table must be factors or vectors of values")
+	if(length(nomatch) != 1 || !(is.numeric(nomatch) || is.logical(nomatch))) stop("nomatch must be one number")
 	match(if(is.factor(x)) .factor.texts(x) else x,
 		if(is.factor(table)) .factor.texts(table) else table, nomatch, incomparables)
+}
 
 # Data frames: lists of variables of equal length with row names.  A
 # matrix argument gives one variable per column, a data frame argument its
@@ -409,6 +437,15 @@ as.matrix <- function(x) UseMethod("as.matrix")
 as.matrix.default <- function(x)
 {
 	if(length(dim(x)) == 2) return(x)
+	m <- mode(x)
+	# (what holds no values, a call or a function, is refused against the
+	# call that wanted a matrix of it)
+	if(m != "numeric" && m != "character" && m != "logical" && m != "complex" && m != "NULL" &&
+	   !(m == "list" && is.list(x))) {
+		frame.attr("name.caller") <- T
+		stop(paste("cannot make a matrix of an object of ", if(m == "list") "class" else "mode", " \"",
+			if(m == "list") class(x)[1] else m, "\"", sep = ""))
+	}
 	matrix(x, length(x), 1)
 }
 # A numeric matrix when every variable is numeric or logical, else a
@@ -640,6 +677,7 @@ nls <- function(formula, data = list(), start, control = list(), algorithm = "de
 		"the projected gradient is rank deficient"))
 trace.nls <- function(inner.outer, iteration, step.factor, conv.criterion, objective, parameters, increment)
 {
+	if(!.one.number(inner.outer)) stop("inner.outer must be one number: 1 for the outer iterations")
 	if(inner.outer == 1) cat(objective, ":", parameters, "\n")
 	0
 }
@@ -647,7 +685,11 @@ trace.nls <- function(inner.outer, iteration, step.factor, conv.criterion, objec
 # The sigma-restriction design matrix and column products (compiled), and
 # the pieces they are returned in.
 sigma.model.matrix <- function(frame, sigma = T) .Call("S_ModelMatrix", frame, sigma)
-column.prods <- function(x, y, flags = 0) .Call("S_ColumnProds", x, y, as.integer(flags))
+column.prods <- function(x, y, flags = 0)
+{
+	if(!.numeric.data(flags)) stop("flags must be numbers")
+	.Call("S_ColumnProds", x, y, as.integer(flags))
+}
 .sigma.model.matrix <- function(x, dims, labels, formula, order, intercept, variables, term.labels,
 	table, table.dims, assign)
 {

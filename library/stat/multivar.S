@@ -8,6 +8,8 @@
 # A square numeric matrix, or an error naming the argument.
 .mv.square <- function(x, what)
 {
+	# (its errors are the caller's: they name the call typed)
+	frame.attr("name.caller") <- T
 	x <- as.matrix(x)
 	if(!is.numeric(x) || nrow(x) < 1 || ncol(x) != nrow(x))
 		stop(paste(what, "must be a square numeric matrix"))
@@ -34,6 +36,8 @@
 # vector of k * p * p values; the result has attributes p and k.
 .mv.stack <- function(covs)
 {
+	# (its errors are the caller's: they name the call typed)
+	frame.attr("name.caller") <- T
 	if(is.list(covs)) {
 		k <- length(covs)
 		if(k < 1) stop("no covariance matrices given")
@@ -111,10 +115,26 @@ factor.mle <- function(covmat, factors, start = NULL, lower = 0.005, maxit = 100
 
 # Orthomax rotation of a loading matrix: gamma 1 varimax, gamma 0 quartimax.
 orthomax <- function(loadings, gamma = 1, normalize = T, eps = 1e-5, maxit = 1000)
+	.orthomax(loadings, gamma, normalize, eps, maxit)
+varimax <- function(loadings, normalize = T, eps = 1e-5, maxit = 1000)
+	.orthomax(loadings, 1, normalize, eps, maxit)
+# The loadings of a rotation as a matrix of doubles, none missing or infinite.
+.mv.loadings <- function(loadings)
 {
+	frame.attr("name.caller") <- T
 	L <- as.matrix(loadings)
+	if(mode(L) != "numeric" && mode(L) != "logical" && mode(L) != "character") stop("loadings must be numeric")
 	L <- matrix(as.double(L), nrow(L))
 	if(any(is.na(L))) stop("missing values in loadings")
+	if(any(abs(L) == Inf)) stop("infinite values in loadings")
+	if(nrow(L) < 1 || ncol(L) < 1) stop("the loadings must have at least one row and one column")
+	L
+}
+# (the work of orthomax and varimax, whose call its errors name)
+.orthomax <- function(loadings, gamma, normalize, eps, maxit)
+{
+	frame.attr("name.caller") <- T
+	L <- .mv.loadings(loadings)
 	if(!.one.number(gamma)) stop("gamma must be one number")
 	if(length(normalize) != 1 || !(is.logical(normalize) || is.numeric(normalize)) || is.na(normalize))
 		stop("normalize must be TRUE or FALSE")
@@ -131,8 +151,6 @@ orthomax <- function(loadings, gamma = 1, normalize = T, eps = 1e-5, maxit = 100
 	list(loadings = matrix(z$loadings, nrow(L)), sweeps = z$sweeps)
 }
 
-varimax <- function(loadings, normalize = T, eps = 1e-5, maxit = 1000)
-	orthomax(loadings, 1, normalize, eps, maxit)
 
 # Oblique rotation minimising k1 sum r_i + k2 sum r_i^2 + k3 sum c_j^2 +
 # k4 sum L^4 (r_i, c_j the row and column sums of squares); the default
@@ -142,16 +160,24 @@ varimax <- function(loadings, normalize = T, eps = 1e-5, maxit = 1000)
 # that did not end the iteration.
 crawford.ferguson <- function(loadings, kappa = 0, coef = c(0, 1 - kappa, kappa, -1),
 	Phi = NULL, Tmat = NULL, normalize = F, eps = 1e-6, maxit = 500)
+	.crawford.ferguson(loadings, kappa, coef, missing(coef), Phi, Tmat, normalize, eps, maxit)
+quartimin <- function(loadings, normalize = F, eps = 1e-6, maxit = 500)
+	.crawford.ferguson(loadings, 0, c(0, 1, 0, -1), T, NULL, NULL, normalize, eps, maxit)
+# (the work of crawford.ferguson and quartimin, whose call its errors name;
+# default.coef: whether coef is the one kappa gives)
+.crawford.ferguson <- function(loadings, kappa, coef, default.coef, Phi, Tmat, normalize, eps, maxit)
 {
-	L <- as.matrix(loadings)
-	L <- matrix(as.double(L), nrow(L))
-	if(any(is.na(L))) stop("missing values in loadings")
+	frame.attr("name.caller") <- T
+	L <- .mv.loadings(loadings)
 	m <- ncol(L)
 	if(is.null(Phi)) Phi <- .mv.identity(m)
 	if(is.null(Tmat)) Tmat <- .mv.identity(m)
 	if(length(Phi) != m * m || length(Tmat) != m * m)
 		stop("Phi and Tmat must be square with one row per factor")
-	if(missing(coef) && !.one.number(kappa)) stop("kappa must be one number")
+	if(!(is.numeric(Phi) || is.logical(Phi)) || !(is.numeric(Tmat) || is.logical(Tmat)) || anyMissing(Phi) || anyMissing(Tmat) ||
+	   any(abs(Phi) == Inf) || any(abs(Tmat) == Inf))
+		stop("Phi and Tmat must be numbers, none missing or infinite")
+	if(default.coef && !.one.number(kappa)) stop("kappa must be one number")
 	if(length(coef) != 4 || !is.numeric(coef) || any(is.na(coef)) || any(abs(coef) == Inf))
 		stop("coef must hold four coefficients")
 	if(length(normalize) != 1 || !(is.logical(normalize) || is.numeric(normalize)) || is.na(normalize))
@@ -172,8 +198,6 @@ crawford.ferguson <- function(loadings, kappa = 0, coef = c(0, 1 - kappa, kappa,
 		sweeps = z$sweeps)
 }
 
-quartimin <- function(loadings, normalize = F, eps = 1e-6, maxit = 500)
-	crawford.ferguson(loadings, 0, normalize = normalize, eps = eps, maxit = maxit)
 
 # Common principal components: one orthogonal B that makes the matrices of
 # covs (a list, or a p by p by k array) nearly diagonal together, with
@@ -215,6 +239,8 @@ common.pc <- function(covs, n, B = NULL, method = "G", epsF = 1e-10, epsG = 1e-1
 # likelihood test, 8 numerical failure.
 .mv.covmodel <- function(routine, covs, n, start, tol, maxit)
 {
+	# (its errors are the caller's: they name the call typed)
+	frame.attr("name.caller") <- T
 	s <- .mv.stack(covs)
 	p <- s$p
 	k <- s$k
@@ -266,6 +292,8 @@ cov.pcm <- function(covs, n, start = NULL, tol = 1e-8, maxit = 500)
 # Plane coordinates from x and y, or from a two-column x.
 .mv.xy <- function(x, y)
 {
+	# (its errors are the caller's: they name the call typed)
+	frame.attr("name.caller") <- T
 	if(is.null(y)) {
 		x <- as.matrix(x)
 		if(ncol(x) != 2) stop("give x and y, or a matrix with two columns")

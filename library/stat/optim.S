@@ -5,6 +5,7 @@
 optim <- function(par, fn, gr = NULL, ..., method = c("Nelder-Mead", "BFGS", "CG", "L-BFGS-B", "SANN"),
 	lower = -Inf, upper = Inf, control = list(), hessian = F)
 {
+	if(!is.character(method) || length(method) < 1) stop("method must be one of \"Nelder-Mead\", \"BFGS\", \"CG\", \"L-BFGS-B\", \"SANN\"")
 	method <- method[1]
 	npar <- length(par)
 	con <- list(trace = 0, fnscale = 1, parscale = rep(1, npar), ndeps = rep(0.001, npar),

@@ -40,6 +40,10 @@
 }
 .port.bounds <- function(lower, upper, n)
 {
+	if(!length(lower) || !length(upper) || !.numeric.data(lower) || !.numeric.data(upper)) {
+		frame.attr("name.caller") <- T
+		stop("lower and upper bounds must be numbers")
+	}
 	big <- 1.797693e+308
 	lo <- rep(as.double(lower), length = n)
 	up <- rep(as.double(upper), length = n)
@@ -51,6 +55,7 @@
 # used.
 .port.control <- function(iv, v, control)
 {
+	if(!is.null(control) && !is.list(control)) return("control must be a list of control values")
 	for(nm in c("eval.max", "iter.max", "abs.tol", "rel.tol", "x.tol", "step.max")) {
 		c1 <- control[[nm]]
 		if(!is.null(c1) && (length(c1) != 1 || !is.numeric(c1) || is.na(c1)))
@@ -89,6 +94,8 @@ nlminb <- function(start, objective, gradient = NULL, hessian = NULL, scale = 1,
 {
 	n <- length(start)
 	if(n < 1) stop("start must have at least one parameter")
+	if(!.numeric.data(start)) stop("start values must be finite numbers")
+	if(!.numeric.data(scale)) stop("scale must be finite numbers")
 	x <- as.double(start)
 	b <- .port.bounds(lower, upper, n)
 	d <- rep(as.double(scale), length = n)
@@ -180,10 +187,12 @@ nlregb <- function(nres, start, residuals, jacobian = NULL, scale = NULL, contro
 	lower = -Inf, upper = Inf, ...)
 {
 	p <- length(start)
-	if(length(nres) != 1 || is.na(nres) || nres < 1 || nres != round(nres))
+	if(length(nres) != 1 || !(is.numeric(nres) || is.logical(nres)) || is.na(nres) || nres < 1 || nres != round(nres) || nres >= 2^31)
 		stop("nres must be a positive whole number")
 	nres <- as.integer(nres)
 	if(p < 1) stop("start must have at least one parameter")
+	if(!.numeric.data(start)) stop("start values must be finite numbers")
+	if(!is.null(scale) && (!length(scale) || !.numeric.data(scale))) stop("scale must be finite numbers")
 	x <- as.double(start)
 	b <- .port.bounds(lower, upper, p)
 	d <- if(is.null(scale)) double(p) + 1 else rep(as.double(scale), length = p)
@@ -284,6 +293,13 @@ ms <- function(model, data = list(), start, scale = 1, control = list(), trace =
 {
 	pnames <- names(start)
 	if(length(pnames) != length(start) || any(pnames == "")) stop("start must be a named list")
+	if(!length(start)) stop("start must have at least one parameter")
+	for(el in start) if((mode(el) != "numeric" && mode(el) != "logical") || !length(el)) stop("start values must be finite numbers")
+	if(!length(scale) || !.numeric.data(scale)) stop("scale must be finite numbers")
+	if(mode(model) != "call" && mode(model) != "name") stop("model must be a formula")
+	if(!is.list(data) && !.atomic.data(data)) stop("data must be a list or a data frame")
+	if(!(is.logical(trace) || is.numeric(trace) || .one.text(trace)) || length(trace) != 1 || is.na(trace))
+		stop("trace must be TRUE, FALSE, a trace level or the name of a tracing function")
 	vals <- list()
 	nd <- names(data)
 	for(i in seq(along = nd)) vals[[nd[i]]] <- data[[i]]
@@ -298,7 +314,7 @@ ms <- function(model, data = list(), start, scale = 1, control = list(), trace =
 	else if(is.numeric(trace)) level <- as.integer(trace)
 	else if(trace) level <- 1
 	fr <- new.frame(vals, T)
-	dims <- .C("setup_min", integer(5), list(model), as.integer(level), as.character(tracer), fr)[[1]]
+	dims <- .caller.C("setup_min", integer(5), list(model), as.integer(level), as.character(tracer), fr)[[1]]
 	n <- dims[1]
 	deriv <- dims[2]
 	nobs <- dims[3]
@@ -348,6 +364,7 @@ ms <- function(model, data = list(), start, scale = 1, control = list(), trace =
 }
 trace.ms <- function(info, theta, grad, scale, flags, fv)
 {
+	if(!is.numeric(info) || length(info) < 3) stop("info must be the optimizer's numbers: the iteration first, the objective third")
 	cat("Iteration:", info[1], "Objective:", info[3], "\n")
 	cat("Parameters:", theta, "\n")
 	invisible()

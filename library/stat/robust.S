@@ -4,12 +4,19 @@
 # shapes its arguments, computes every array size and calls its compiled
 # routines by name; the final estimates are formed here.
 
+# The data of a robust fit as a matrix of doubles; the helpers here shape the
+# arguments of the function calling them, whose call their errors name.
 .robust.matrix <- function(x)
 {
+	frame.attr("name.caller") <- T
 	x <- as.matrix(x)
+	if(mode(x) == "list") stop("x must be a numeric matrix or data frame")
 	storage.mode(x) <- "double"
 	x
 }
+
+# The four probabilities of the kinds of birth of the genetic searches.
+.robust.births <- function(v) is.numeric(v) && !is.factor(v) && length(v) == 4 && !anyMissing(v) && all(abs(v) < Inf)
 
 # What is wrong with data for the robust fits, or NULL: missing or infinite
 # values, or values whose squares and cross-products overflow.
@@ -23,6 +30,8 @@
 
 .robust.design <- function(x, intercept)
 {
+	frame.attr("name.caller") <- T
+	if(!.one.flag(intercept)) stop("intercept must be TRUE or FALSE")
 	x <- .robust.matrix(x)
 	if(intercept) x <- cbind(1, x)
 	storage.mode(x) <- "double"
@@ -44,6 +53,8 @@ cov.mcd <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), ntrial = 500)
 	if(length(m <- .robust.trouble(x))) stop(m)
 	n <- nrow(x)
 	p <- ncol(x)
+	if(!.one.number(quan)) stop("quan must lie between (n + p + 1)/2 and n")
+	if(!.one.count(ntrial)) stop("ntrial must be a whole number of 0 or more")
 	quan <- as.integer(quan)
 	if(p < 1 || n < 2) stop("at least two observations and one variable are needed")
 	if(quan < floor((n + p + 1) / 2) || quan > n)
@@ -108,10 +119,12 @@ cov.mve <- function(x, quan = floor((nrow(x) + ncol(x) + 1) / 2), popsize = 50,
 	n <- nrow(x)
 	p <- ncol(x)
 	if(p < 1 || n <= p) stop("more observations than variables are needed")
-	if(quan < 1 || quan > n) stop("quan must lie between 1 and n")
+	if(!.one.number(quan) || quan < 1 || quan > n) stop("quan must lie between 1 and n")
 	if(!.one.count(popsize, 1)) stop("popsize must be a whole number of 1 or more")
 	if(!.one.count(births) || !.one.count(immigrants))
 		stop("births and immigrants must be whole numbers of 0 or more")
+	if(!.one.count(maxsub)) stop("maxsub must be one whole number")
+	if(!.robust.births(pbirth)) stop("pbirth must be four probabilities")
 	maxsub <- as.integer(max(maxsub, p + 1))
 	npop <- as.integer(popsize)
 	w <- (npop:1) / sum(1:npop)
@@ -145,16 +158,19 @@ ltsreg <- function(x, y, intercept = T, quan = floor((nrow(as.matrix(x)) + ncol(
 		!any(intercept == c(0, 1)))
 		stop("intercept must be TRUE or FALSE")
 	X <- .robust.design(x, intercept)
+	if(!.numeric.data(y)) stop("y must be numeric")
 	y <- as.double(y)
 	if(length(m <- .robust.trouble(X, y))) stop(m)
 	n <- nrow(X)
 	p <- ncol(X)
 	if(length(y) != n) stop("x and y must have the same number of observations")
 	if(p >= n) stop("more observations than coefficients are needed")
-	if(quan < p || quan > n) stop("quan must lie between the number of coefficients and n")
+	if(!.one.number(quan) || quan < p || quan > n) stop("quan must lie between the number of coefficients and n")
 	if(!.one.count(popsize, 1)) stop("popsize must be a whole number of 1 or more")
 	if(!.one.count(nrand) || !.one.count(nmar)) stop("nrand and nmar must be whole numbers of 0 or more")
+	if(!.robust.births(mutate)) stop("mutate must be four probabilities")
 	if(is.null(maxsub)) maxsub <- min(n, 2 * p + 2)
+	if(!.one.count(maxsub)) stop("maxsub must be one whole number")
 	mdx <- as.integer(max(maxsub, p))
 	npop <- as.integer(popsize)
 	z <- .Fortran("ltsreg", t(X), y, as.integer(n), as.integer(p), npop, as.double(mutate),
@@ -187,6 +203,7 @@ lmsreg <- function(x, y, intercept = T, quan = floor(nrow(as.matrix(x)) / 2) + f
 		!any(intercept == c(0, 1)))
 		stop("intercept must be TRUE or FALSE")
 	X <- .robust.design(x, intercept)
+	if(!.numeric.data(y)) stop("y must be numeric")
 	y <- as.double(y)
 	if(length(m <- .robust.trouble(X, y))) stop(m)
 	n <- nrow(X)
@@ -216,6 +233,7 @@ lmRob.mm <- function(x, y, intercept = T, efficiency.c = 4.685, breakdown.c = 1.
 	popsize = 50, nrand = 200, nmar = 1000, maxit = 100, tol = 1e-7)
 {
 	X <- .robust.design(x, intercept)
+	if(!.numeric.data(y)) stop("y must be numeric")
 	y <- as.double(y)
 	if(length(m <- .robust.trouble(X, y))) stop(m)
 	n <- as.integer(nrow(X))

@@ -61,7 +61,7 @@ mono.spline <- function(x, y, xout, boundary = c(-1, -1))
 	if(length(x) != length(y)) stop("x and y must have the same length")
 	m <- length(xout)
 	o <- order(xout)
-	z <- .C("S_mono_cubic_spline", as.integer(length(x)), as.double(x), as.double(y),
+	z <- .caller.C("S_mono_cubic_spline", as.integer(length(x)), as.double(x), as.double(y),
 		boundary = as.double(rep(boundary, length = 2)), as.integer(m), as.double(xout[o]),
 		y = double(m))
 	r <- double(m)
@@ -183,7 +183,7 @@ ksmooth <- function(x, y, kernel = "box", bandwidth = 0.5, x.points, n.points = 
 # Kernel density of x at the points x.points with the same kernels.
 kdensity <- function(x, kernel = "normal", bandwidth = 0.5, x.points)
 {
-	code <- match(kernel, c("box", "triangle", "parzen", "normal"))
+	code <- if(.one.text(kernel)) match(kernel, c("box", "triangle", "parzen", "normal")) else NA
 	if(is.na(code)) stop("kernel must be one of \"box\", \"triangle\", \"parzen\", \"normal\"")
 	if(!.one.positive(bandwidth)) stop("bandwidth must be positive")
 	if(.kernel.overflows(bandwidth, length(x)))
@@ -200,6 +200,9 @@ kdensity <- function(x, kernel = "normal", bandwidth = 0.5, x.points)
 bw.bins <- function(x, nb = 1000)
 {
 	if(!.one.count(nb, 1)) stop("nb must be one whole number of bins, 1 or more")
+	if(!.numeric.data(x)) stop("x must be numeric")
+	x <- as.double(x)
+	if(anyMissing(x) || any(abs(x) == Inf)) stop("missing or infinite values in x")
 	z <- .C("S_bw_den_bin8", as.integer(length(x)), as.integer(nb), d = double(1),
 		as.double(x), cnt = integer(nb))
 	list(n = length(x), nb = as.integer(nb), d = z$d, cnt = z$cnt)
@@ -209,7 +212,7 @@ bw.bins <- function(x, nb = 1000)
 # each trial bandwidth h.
 bw.criterion <- function(bins, h, type = "ucv")
 {
-	name <- switch(type, ucv = "S_bw_ucv_bin8", bcv = "S_bw_bcv_bin8",
+	name <- if(.one.text(type)) switch(type, ucv = "S_bw_ucv_bin8", bcv = "S_bw_bcv_bin8",
 		phi4 = "S_bw_phi4_bin8", phi6 = "S_bw_phi6_bin8")
 	if(is.null(name)) stop("type must be one of \"ucv\", \"bcv\", \"phi4\", \"phi6\"")
 	u <- double(length(h))
@@ -224,6 +227,8 @@ bw.criterion <- function(bins, h, type = "ucv")
 hexbin.cells <- function(x, y, size = 20, shape = 1, xbnds = range(x), ybnds = range(y))
 {
 	if(length(x) != length(y)) stop("x and y must have the same length")
+	if((mode(x) != "numeric" && mode(x) != "logical") || (mode(y) != "numeric" && mode(y) != "logical"))
+		stop("x and y must be numeric")
 	if(any(is.na(x)) || any(is.na(y))) stop("missing values are not allowed in x or y")
 	if((missing(xbnds) && !(xbnds[1] < xbnds[2])) || (missing(ybnds) && !(ybnds[1] < ybnds[2])))
 		stop("x and y must each take two or more values, or xbnds and ybnds be given")
@@ -271,6 +276,8 @@ hexbin.smooth <- function(cell, count, ncol, nmax, wts = c(48, 4, 1))
 		stop("ncol must be a whole number of columns and nmax one of cells, at least one per cell given")
 	if(length(wts) != 3 || !.whole.in(wts, -2^31, 2^31)) stop("wts must be three whole numbers")
 	if(!.whole.in(cell, 1, nmax)) stop("cell must hold cells of the lattice, from 1 to nmax")
+	if(!(is.logical(count) && !anyMissing(count)) && !.whole.in(count, -2^31 + 1, 2^31 - 1))
+		stop("count must hold whole numbers")
 	z <- .Fortran("sshexsmo", cell = as.integer(c(cell, integer(nmax - length(cell)))),
 		count = as.integer(c(count, integer(nmax - length(cell)))), n = length(cell),
 		as.integer(nmax), integer(nmax), as.integer(ncol), as.integer(wts))
@@ -323,7 +330,7 @@ loess.fit <- function(x, y, weights = rep(1, n), span = 0.75, degree = 2,
 	if(length(y) != n) stop("x and y must have the same number of observations")
 	if(length(weights) != n) stop("weights must have one value per observation")
 	if(any(is.na(x)) || any(is.na(y))) stop("missing values in x or y")
-	if(!any(degree == 0:2)) stop("degree must be 0, 1 or 2")
+	if(!.one.flag(degree) || !any(degree == 0:2)) stop("degree must be 0, 1 or 2")
 	if(d > 8) stop("loess handles at most 8 predictors")
 	if(!.one.positive(span)) stop("span must be one positive number")
 	if(!.one.positive(cell)) stop("cell must be one positive number")
@@ -346,7 +353,7 @@ loess.fit <- function(x, y, weights = rep(1, n), span = 0.75, degree = 2,
 	cdeg <- rep(as.integer(degree), d)
 	cdeg[drop.square] <- 1
 	nvmax <- max(200, n)
-	z <- .C("loess_raw", as.double(y), as.double(x), as.double(weights), as.double(weights),
+	z <- .caller.C("loess_raw", as.double(y), as.double(x), as.double(weights), as.double(weights),
 		as.integer(d), as.integer(n), as.double(span), as.integer(degree),
 		as.integer(d - length(parametric)), as.integer(cdeg), as.integer(length(drop.square)),
 		as.double(cell), as.character(mode), fitted = double(n), parameter = integer(7),
@@ -409,6 +416,9 @@ loess.direct <- function(x, y, newx, weights = rep(1, n), span = 0.75, degree = 
 # Bisquare robustness weights from residuals, and pseudovalues.
 loess.robustness <- function(residuals)
 {
+	if(!.numeric.data(residuals) || !length(residuals)) stop("residuals must be numbers, at least one")
+	r <- as.double(residuals)
+	if(anyMissing(r) || any(abs(r) == Inf)) stop("missing or infinite residuals")
 	n <- length(residuals)
 	.Fortran("lowesw", as.double(residuals), n, w = double(n), integer(n))$w
 }

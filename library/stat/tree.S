@@ -110,6 +110,7 @@ tree.splits <- function(x, y, weights = rep(1, length(y)), use = rep(1, length(y
 # a missing numeric value goes right at every split on its variable.
 predict.tree <- function(object, newdata, ...)
 {
+	.tree.check(is.list(object) && is.list(object$frame), "object must be a tree")
 	fr <- object$frame
 	M <- length(fr$node)
 	nvar <- object$nvar
@@ -139,6 +140,7 @@ predict.tree <- function(object, newdata, ...)
 # when new responses and their rows are given.
 prune.tree <- function(object, k = double(0), ynew = double(0), where = integer(0), rule = 1)
 {
+	.tree.check(is.list(object) && is.list(object$frame), "object must be a tree")
 	fr <- object$frame
 	M <- length(fr$node)
 	.tree.check(length(ynew) == length(where), "ynew and where must have the same length")
@@ -165,6 +167,7 @@ prune.tree <- function(object, k = double(0), ynew = double(0), where = integer(
 # each shrinkage parameter (the fitted values are those of the last one).
 shrink.tree <- function(object, alpha = 1, ynew = double(0), where = integer(0))
 {
+	.tree.check(is.list(object) && is.list(object$frame), "object must be a tree")
 	fr <- object$frame
 	M <- length(fr$node)
 	.tree.check(length(ynew) == length(where), "ynew and where must have the same length")
@@ -182,6 +185,7 @@ shrink.tree <- function(object, alpha = 1, ynew = double(0), where = integer(0))
 post.tree <- function(object, file = "tree.ps", title = "", fsize = 10,
 	text = as.character(round(object$frame$yval, 4)), bottom = as.character(object$frame$n))
 {
+	.tree.check(is.list(object) && is.list(object$frame), "object must be a tree")
 	fr <- object$frame
 	M <- length(fr$node)
 	.tree.check(length(text) == M && length(bottom) == M, "one text per node is needed")

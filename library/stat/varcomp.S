@@ -8,6 +8,7 @@
 varcomp <- function(y, random, x = NULL, method = "ML", start = NULL, mode = 2,
 	tol = 1e-10, xtol = 1e-10)
 {
+	if(!.numeric.data(y)) stop("y must hold at least one value, none of them missing or infinite")
 	y <- as.double(y)
 	n <- length(y)
 	if(n < 1 || any(is.na(y)) || any(abs(y) == Inf))

@@ -35,6 +35,8 @@ log <- function(x, base)
 		stop("base must be a number") else
 	if(length(base) == 1 && !is.na(base) && base == 10) log10(x) else
 	if(length(base) == 1 && !is.na(base) && base == 2) log2(x) else
+	if(length(x) && length(base) && max(length(x), length(base)) %% min(length(x), length(base)))
+		stop("x and base must have lengths that are multiples of each other") else
 	.Internal(log(x), "do_math", T, 106) / .Internal(log(base), "do_math", T, 106)
 log10 <- function(x) .Internal(log10(x), "do_math", T, 107)
 log2 <- function(x) .Internal(log2(x), "do_math", T, 129)
@@ -85,32 +87,43 @@ which.max <- function(x) .Internal(which.max(x), "S_which_minmax", T, 138)
 # Group codes may be given as any numbers: the routine reads integers.  An
 # element whose code is NA belongs to no group, so the default number of
 # groups leaves such codes out.
+# The group codes of the igroup summaries: numbers (a factor's codes) or
+# texts of numbers; what else is given as group is refused against the call
+# typed.
+.igroup.codes <- function(group)
+{
+	if(!.numeric.data(group)) {
+		frame.attr("name.caller") <- T
+		stop("group must be numbers: the group of each value")
+	}
+	as.integer(group)
+}
 igroupMaxs <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group, na.rm = T)) {
-	if(!is.null(group)) group <- as.integer(group)
+	if(!is.null(group)) group <- .igroup.codes(group)
 	.Internal(igroupMaxs(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 114)
 }
 igroupMins <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group, na.rm = T)) {
-	if(!is.null(group)) group <- as.integer(group)
+	if(!is.null(group)) group <- .igroup.codes(group)
 	.Internal(igroupMins(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 115)
 }
 igroupSums <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group, na.rm = T)) {
-	if(!is.null(group)) group <- as.integer(group)
+	if(!is.null(group)) group <- .igroup.codes(group)
 	.Internal(igroupSums(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 116)
 }
 igroupProds <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group, na.rm = T)) {
-	if(!is.null(group)) group <- as.integer(group)
+	if(!is.null(group)) group <- .igroup.codes(group)
 	.Internal(igroupProds(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 117)
 }
 igroupAnys <- function(x, group = NULL, na.rm = F, ngroups = max(1, group, na.rm = T)) {
-	if(!is.null(group)) group <- as.integer(group)
+	if(!is.null(group)) group <- .igroup.codes(group)
 	.Internal(igroupAnys(x, group, ngroups, na.rm), "S_igroup_summary", T, 119)
 }
 igroupAlls <- function(x, group = NULL, na.rm = F, ngroups = max(1, group, na.rm = T)) {
-	if(!is.null(group)) group <- as.integer(group)
+	if(!is.null(group)) group <- .igroup.codes(group)
 	.Internal(igroupAlls(x, group, ngroups, na.rm), "S_igroup_summary", T, 120)
 }
 igroupMeans <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = max(1, group, na.rm = T)) {
-	if(!is.null(group)) group <- as.integer(group)
+	if(!is.null(group)) group <- .igroup.codes(group)
 	.Internal(igroupMeans(x, group, ngroups, na.rm, weights), "S_igroup_summary", T, 135)
 }
 
@@ -119,9 +132,13 @@ igroupMeans <- function(x, group = NULL, na.rm = F, weights = NULL, ngroups = ma
 # A missing element gives NA (Mod keeps a NaN as NaN).
 cx.shape <- function(r, z) {
 	if(!is.null(d <- dim(z))) {
+		if(prod(d) != length(r)) stop("z must be a vector as long as r")
 		dim(r) <- d
 		if(!is.null(dn <- dimnames(z))) dimnames(r) <- dn
-	} else if(!is.null(nm <- names(z))) names(r) <- nm
+	} else if(!is.null(nm <- names(z))) {
+		if(length(nm) != length(r) || is.function(z)) stop("z must be a vector as long as r")
+		names(r) <- nm
+	}
 	r
 }
 cx.part <- function(z, routine) {

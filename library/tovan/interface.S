@@ -9,6 +9,14 @@
 	.Internal(.C(NAME, ..., NAOK, specialsok, COPY, CLASSES), "S_interface", T, 2)
 .Fortran <- function(NAME, ..., NAOK = F, specialsok = F, COPY = NULL, CLASSES = NULL)
 	.Internal(.Fortran(NAME, ..., NAOK, specialsok, COPY, CLASSES), "S_interface", T, 1)
+# .C for a function whose routine's own refusals (a file it cannot open, a
+# specification it cannot read, data it cannot fit) are about the function's
+# arguments: they name the call of that function instead of the .C call.
+.caller.C <- function(NAME, ..., NAOK = F, specialsok = F, COPY = NULL, CLASSES = NULL)
+{
+	frame.attr("name.caller") <- T
+	.Internal(.C(NAME, ..., NAOK, specialsok, COPY, CLASSES), "S_interface", T, 2)
+}
 
 dyn.load <- function(names, initializer)
 	if(missing(initializer)) .Internal(dyn.load(names), "S_dynload", T, 0) else

@@ -77,6 +77,8 @@ ls <- objects
 
 find <- function(what, mode = "any", numeric = F)
 {
+	if(!is.character(what) || length(what) != 1 || is.na(what) || what == "") stop("what must be the name of an object")
+	if(!is.character(mode) || length(mode) != 1 || is.na(mode)) stop("mode must be the name of a mode")
 	places <- search()
 	found <- NULL
 	for(i in 1:length(places))

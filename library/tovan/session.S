@@ -58,6 +58,8 @@ format.factor <- function(x, ...)
 {
 	codes <- unclass(x)
 	if(!is.numeric(codes)) {
+		m <- mode(codes)
+		if(m != "character" && m != "logical" && m != "complex" && m != "NULL") stop("x must be a factor")
 		attr(codes, "levels") <- NULL
 		attr(codes, "contrasts") <- NULL
 		return(format(codes, ...))

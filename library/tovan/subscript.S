@@ -182,7 +182,7 @@ aperm <- function(a, perm)
 	# a data frame answers dim but holds its variables, not its cells
 	if(k == 0 || length(a) != prod(d)) stop("aperm needs an array")
 	if(missing(perm)) perm <- k:1
-	if(length(perm) != k || any(sort(perm) != 1:k))
+	if(length(perm) != k || (mode(perm) != "numeric" && mode(perm) != "character") || any(sort(perm) != 1:k))
 		stop("perm must be a permutation of 1 to the number of dimensions")
 	dn <- dimnames(a)
 	m <- mode(a)

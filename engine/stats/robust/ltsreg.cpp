@@ -69,7 +69,7 @@ void ltsreg_(double *x, double *y, f_int *n, f_int *np, f_int *npop, double *gpa
     const double npp = check.size(npop, "npop"), md = check.size(mdx, "mdx");
     check(x, nn * pp, "x");
     check(y, nn, "y");
-    check(gpar, 1, "mutate");
+    check(gpar, 4, "mutate");  // the four probabilities of the kinds of birth
     check(nrand, 1, "nrand");
     check(nmar, 1, "nmar");
     check(its, md * npp, "its");

@@ -53,7 +53,7 @@ void mvegen_(double *xt, f_int *n, f_int *p, f_int *npop, double *pbirth, f_int 
     const double nn = check.size(n, "n"), pp = check.size(p, "p");
     const double np = check.size(npop, "npop"), ms = check.size(maxsub, "maxsub");
     check(xt, nn * pp, "x");
-    check(pbirth, 1, "pbirth");
+    check(pbirth, 4, "pbirth");  // the four probabilities of the kinds of birth
     check(nimm, 1, "immigrants");
     check(nbirth, 1, "births");
     check(pop, ms * np, "pop");

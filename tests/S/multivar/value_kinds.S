@@ -1,0 +1,15 @@
+# The multivariate functions and the rotations report what is wrong with
+# their arguments against the call typed, not against their helpers.
+chull(c(1, NA, 0), c(1, 0, 1))
+chull(quote(g(x)))
+factor.mle(matrix(1:6, 2), 1)
+I2 <- matrix(c(1, 0, 0, 1), 2)
+cov.ecm(list(I2, "a"), c(10, 10))
+L <- matrix(c(0.8, 0.7, 0.2, 0.1, 0.3, 0.9), 3)
+varimax(L, eps = "a")
+varimax(list(1, "a"))
+orthomax(matrix(numeric(0), 0, 2))
+quartimin(L, maxit = -1)
+quartimin(cbind(L[, 1], Inf))
+crawford.ferguson(L, Phi = c(1, NA, NA, 1))
+round(varimax(L)$loadings %*% t(varimax(L)$loadings) - L %*% t(L), 10)

@@ -1,0 +1,17 @@
+# The smoothers check their data and settings at entry, and the refusals of
+# the monotone spline's and loess's routines name the call typed.
+mono.spline(c(0, 1, 2), c(0, 1, 2), 0.5, boundary = c(5, -1))
+loess.fit(1:3, c(1, 2, 4), span = 0.2, degree = 2)
+loess.fit(1:3, c(1, 2, 4), degree = list(1))
+loess.robustness(numeric(0))
+loess.robustness(c(1, NA))
+loess.robustness(list(1, list(2)))
+bw.bins(c(1, Inf, 2))
+bw.bins(quote(g(x)))
+bw.criterion(bw.bins(c(1, 2, 4)), 1, type = list("ucv"))
+kdensity(c(1, 2), kernel = sum)
+lo(c(1, 2), degree = "a")
+hexbin.cells(quote(a), 1)
+hexbin.smooth(1, "a", 1, 1)
+s(list(1, list(2)))
+ace(cbind(c(1, 2, 3, 4), c(2, 1, 4, 3)), c(1, 3, 2, 4), lin = "a")
