@@ -455,6 +455,13 @@ static double log1p_quot(double n, double x, double m) {
   return lr > 0 ? lr + std::log1p(std::exp(-lr)) : std::log1p(std::exp(lr));
 }
 
+// log(1 + x m / n) where x m / n overflows (a tiny n): from the logs, so
+// the density's log is finite (df(2, 1e10, 1e-300, log = T) was -Inf).
+static double log1p_prod_far(double x, double m, double n) {
+  const double lr = std::log(x) + std::log(m) - std::log(n);
+  return lr + std::log1p(std::exp(-lr));
+}
+
 double S_df_log(double x, double m, double n) {
   if (std::isnan(x) || std::isnan(m) || std::isnan(n)) return x + m + n;
   if (std::isinf(m) && std::isinf(n)) return x == 1 ? kInf : -kInf;
@@ -468,8 +475,9 @@ double S_df_log(double x, double m, double n) {
     //   = -(m/2) log1p(n/(x m)) - log x - (n/2) log1p(x m/n),
     // whose terms do not cancel whichever of m and n is large.
     const double big = std::fmax(m, n) / 2, small = std::fmin(m, n) / 2;
+    const double t = x * m / n;
     return lgamma_diff(big, small) - std::lgamma(small) - (m / 2) * log1p_quot(n, x, m) -
-           std::log(x) - (n / 2) * std::log1p(x * m / n);
+           std::log(x) - (n / 2) * (std::isinf(t) ? log1p_prod_far(x, m, n) : std::log1p(t));
   }
   if (m + n >= 40) {
     // The log-gamma terms cancel to a small remainder from m + n = 40 on
@@ -482,8 +490,12 @@ double S_df_log(double x, double m, double n) {
       if (y > 0 && yc > 0) return beta_log_kernel(y, yc, m / 2, n / 2) - std::log(x);
     }
   }
+  const double t = x * m / n;
+  if (std::isinf(t) && x > 0)  // the same with the logs of m / n and of 1 + t taken apart
+    return std::lgamma((m + n) / 2) + (m / 2) * (std::log(m) - std::log(n)) + (m / 2 - 1) * std::log(x) -
+           std::lgamma(m / 2) - std::lgamma(n / 2) - ((m + n) / 2) * log1p_prod_far(x, m, n);
   return std::lgamma((m + n) / 2) + (m / 2) * std::log(m / n) + (m / 2 - 1) * std::log(x) -
-         std::lgamma(m / 2) - std::lgamma(n / 2) - ((m + n) / 2) * std::log(1 + x * m / n);
+         std::lgamma(m / 2) - std::lgamma(n / 2) - ((m + n) / 2) * std::log(1 + t);
 }
 double S_df(double x, double m, double n) { return std::exp(S_df_log(x, m, n)); }
 

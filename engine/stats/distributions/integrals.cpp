@@ -868,11 +868,23 @@ double ibeta_quadrature(int lower, double x, double y, double a, double b, bool 
     *value = 0;
     return -kInf;
   }
-  const double C = 0.5 * std::log(a * b / n / 6.283185307179586) + stirling_delta(n) -
+  const double ab = a * b;  // beyond the doubles for shapes near 1e300: a / n first
+  const double C = 0.5 * std::log((std::isinf(ab) ? a / n * b : ab / n) / 6.283185307179586) + stirling_delta(n) -
                    stirling_delta(a) - stirling_delta(b);
   double D0lo;
   const double D0 = deviance_pair(a, b, v0, &D0lo, 0);
-  D0lo += v0 * n / ((a + v0) * (b - v0)) * v0lo;  // D'(v0) v0lo
+  // n / ((a + v)(b - v)) and v times it; with a shape near the largest
+  // doubles the products overflow (pf(2, 1e300, 1e10) was NaN), and the
+  // quotients are then taken one factor at a time.
+  const auto n_over = [&](double v) {
+    const double p = (a + v) * (b - v);
+    return std::isinf(p) ? (n / (a + v)) / (b - v) : n / p;
+  };
+  const auto vn_over = [&](double v) {
+    const double p = (a + v) * (b - v), q = v * n;
+    return std::isinf(p) || std::isinf(q) ? v * ((n / (a + v)) / (b - v)) : q / p;
+  };
+  D0lo += vn_over(v0) * v0lo;  // D'(v0) v0lo
   // F(v) exp(shift) / exp(C - D0), D(v) in two parts where the tail
   // starts far out (two_part), where D at the nodes is large.
   bool two_part = false;
@@ -881,9 +893,9 @@ double ibeta_quadrature(int lower, double x, double y, double a, double b, bool 
     if (!(v > -a)) return 0.0;
     double lo = 0;
     const double d = deviance_pair(a, b, v, two_part ? &lo : nullptr, K);
-    return n / ((a + v) * (b - v)) * std::exp(((D0 - d) + (D0lo - lo)) + shift);
+    return n_over(v) * std::exp(((D0 - d) + (D0lo - lo)) + shift);
   };
-  const auto slope = [&](double v) { return -v * n / ((a + v) * (b - v)) - 1 / (a + v) + 1 / (b - v); };
+  const auto slope = [&](double v) { return -vn_over(v) - 1 / (a + v) + 1 / (b - v); };
   const auto curvature = [&](double v) {
     const double p = a + v, q = b - v;
     return (a - 1) / (p * p) + (b - 1) / (q * q);
@@ -924,9 +936,19 @@ double ibeta_quadrature(int lower, double x, double y, double a, double b, bool 
   }
   K = two_part ? 0 : -1;  // node by node: the rule's nodes spread far
   double s = 0;
-  for (int i = 0; i < BetaTailRules::kLaguerre[lag]; i++) {
-    const double u = rules.lx[lag][i];
-    s += rules.lw[lag][i] * term(start - u / lambda, u);
+  const int nl = BetaTailRules::kLaguerre[lag];
+  if (rules.lx[lag][nl - 1] / lambda < std::fabs(start) * 1e-12) {
+    // The nodes lie within a few thousand units in the last place of the
+    // start (a shape near 1e20, a tail of deviance beyond 1e12): v cannot
+    // hold them, and D between them is lost (pbeta(0.5, 5e19, 5e9) was
+    // NaN).  F falls there as exp(-lambda (start - v)), whose integral is
+    // F(start) / lambda; the value underflows and its log keeps its digits.
+    s = n_over(start);
+  } else {
+    for (int i = 0; i < nl; i++) {
+      const double u = rules.lx[lag][i];
+      s += rules.lw[lag][i] * term(start - u / lambda, u);
+    }
   }
   sum += s / lambda;
   *value = std::exp(-D0) * (1 - D0lo) * (std::exp(C) * sum);
