@@ -110,6 +110,10 @@ double S_pchisq(double q, double df) {
   return igamma(q / 2, df / 2);
 }
 double S_pexp(double y) { return y < 0.5 ? -std::expm1(-y) : 1 - std::exp(-y); }
+namespace {
+double lgamma_diff(double a, double d);
+}
+
 double S_pf(double q, double m, double n) {
   if (q == kInf) return std::isnan(m + n) ? m + n : 1;
   if (std::isnan(q) || std::isnan(m) || std::isnan(n)) return q + m + n;
@@ -127,10 +131,13 @@ double S_pf(double q, double m, double n) {
   if (std::isinf(mq)) return 1;
   if (q > 0 && mq / n < DBL_MIN) {
     // m q / n below the normal doubles would be rounded (or 0): the leading
-    // term x^a / (a B(a, b)) from logs, the next being x times smaller
+    // term x^a / (a B(a, b)) from logs, the next being x times smaller;
+    // log(a B(a, b)) as lgamma(a + 1) less lgamma(b + a) - lgamma(b) in
+    // one difference (with b large the two lgamma lost some 1e-5 of it,
+    // and for a tiny a log(a) and lgamma(a) cancel: pf(1e-300, 1e-10,
+    // 1e10) came out above 1)
     const double a = m / 2, b = n / 2;
-    return std::exp(a * (std::log(m) + std::log(q) - std::log(n)) - std::log(a) -
-                    (std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b)));
+    return std::exp(a * (std::log(m) + std::log(q) - std::log(n)) - std::lgamma(a + 1) + lgamma_diff(b, a));
   }
   return ibeta2(1, mq / (mq + n), n / (mq + n), m / 2, n / 2);
 }

@@ -21,6 +21,9 @@ rel(pbeta(0.99999, 1e-300, 2e-6, log.p = T), -4.999884872170813e-295) < 1e-12
 # is 1 in doubles and only its complement holds it (0.002 for 1.7e-9)
 rel(pf(1e5, 1e10, 1e-10), 1.7327353940343252e-09) < 1e-14
 rel(df(2, 1e10, 1e-300, log = T), -692.1618222593336) < 1e-14
+# and at a point whose beta argument is below the doubles (above 1, and
+# 1e-5 off with the large degree of freedom's lgamma taken alone)
+rel(pf(1e-300, c(1e-10, 0.5), 1e10), c(0.99999996430413512, 7.8012450216418622e-76)) < 1e-13
 # Huge shapes: NaN before.  The beta tail far beyond the rule's reach is its
 # leading term x^a y^b / (B(a, b) (a - (a + b) x)) (mpmath at 80 digits).
 c(pf(2, 1e300, 1e10), pf(1e-10, 1e20, 1e10), pbeta(0.5, 5e19, 5e9))

@@ -51,6 +51,9 @@ with mp.workdps(400):
     show("pbeta(0.99999, 1e-300, 2e-6, log.p = T)", mp.log(lower(0.99999, 1e-300, 2e-6, 400)))
 m, n = M(1e10), M(1e-10)
 show("pf(1e5, 1e10, 1e-10)", mp.betainc(m / 2, n / 2, 0, m * 1e5 / (m * 1e5 + n), regularized=True))
+for m in (M(1e-10), M(0.5)):
+    n, x = M(1e10), M(1e-300)
+    show(f"pf(1e-300, {mp.nstr(m, 3)}, 1e10)", mp.betainc(m / 2, n / 2, 0, m * x / (m * x + n), regularized=True))
 m, n, x = M(1e10), M(1e-300), M(2)
 show("df(2, 1e10, 1e-300, log = T)", (m / 2) * mp.log(m / n) + (m / 2 - 1) * mp.log(x)
      - ((m + n) / 2) * mp.log1p(m * x / n) - mp.log(mp.beta(m / 2, n / 2)))
