@@ -475,9 +475,12 @@ double S_df_log(double x, double m, double n) {
   if (std::isinf(n)) return std::log(m) + S_dchisq_log(m * x, m);
   if (std::isinf(m)) return std::log(n) - 2 * std::log(x) + S_dchisq_log(n / x, n);
   if (x == kInf) return -kInf;
-  if (std::fmax(m, n) >= 2000) {
-    // A large degree of freedom: lgamma((m + n)/2) less the larger one's
-    // lgamma in one difference, and the power terms regrouped as
+  if (std::fmax(m, n) >= 2000 && std::fmin(m, n) < 40) {
+    // One large degree of freedom: lgamma((m + n)/2) less the larger one's
+    // lgamma in one difference (the smaller one's lgamma, taken alone, is
+    // small; with both large it is not, and the beta kernel's Stirling
+    // form below keeps the digits: df(1, 1e8, 1e8) lost eight), and the
+    // power terms regrouped as
     // (m/2) log(m/n) + (m/2 - 1) log x - ((m + n)/2) log(1 + x m/n)
     //   = -(m/2) log1p(n/(x m)) - log x - (n/2) log1p(x m/n),
     // whose terms do not cancel whichever of m and n is large.

@@ -24,6 +24,10 @@ rel(df(2, 1e10, 1e-300, log = T), -692.1618222593336) < 1e-14
 # and at a point whose beta argument is below the doubles (above 1, and
 # 1e-5 off with the large degree of freedom's lgamma taken alone)
 rel(pf(1e-300, c(1e-10, 0.5), 1e10), c(0.99999996430413512, 7.8012450216418622e-76)) < 1e-13
+# F densities with both degrees of freedom large: lgamma of the smaller
+# half was taken alone (8.4e8 at 1e8), which lost up to eight digits
+rel(df(c(1, 1.05, 1), c(1e8, 1e6, 1e6), c(1e8, 1e6, 1e8), log = T),
+	c(7.5982546557115647, -292.28362650445191, 5.6372678233877393)) < 1e-14
 # Huge shapes: NaN before.  The beta tail far beyond the rule's reach is its
 # leading term x^a y^b / (B(a, b) (a - (a + b) x)) (mpmath at 80 digits).
 c(pf(2, 1e300, 1e10), pf(1e-10, 1e20, 1e10), pbeta(0.5, 5e19, 5e9))

@@ -57,6 +57,10 @@ for m in (M(1e-10), M(0.5)):
 m, n, x = M(1e10), M(1e-300), M(2)
 show("df(2, 1e10, 1e-300, log = T)", (m / 2) * mp.log(m / n) + (m / 2 - 1) * mp.log(x)
      - ((m + n) / 2) * mp.log1p(m * x / n) - mp.log(mp.beta(m / 2, n / 2)))
+for x, m, n in [(1, 1e8, 1e8), (1.05, 1e6, 1e6), (1, 1e6, 1e8)]:
+    X, Mm, N = M(x), M(m), M(n)
+    show(f"df({x}, {m:g}, {n:g}, log = T)", (Mm / 2) * mp.log(Mm / N) + (Mm / 2 - 1) * mp.log(X)
+         - ((Mm + N) / 2) * mp.log1p(Mm * X / N) - mp.log(mp.beta(Mm / 2, N / 2)))
 a, b, x = M(5e19), M(5e9), M(0.5)
 with mp.workdps(80):  # the tail's leading term x^a y^b / (B(a, b) (a - (a + b) x))
     show("pbeta(0.5, 5e19, 5e9, log.p = T)", a * mp.log(x) + b * mp.log(1 - x) - mp.log(mp.beta(a, b))
