@@ -1007,14 +1007,13 @@ double lgamma_step(double b, double a) {
 
 // I_x(a, b) and 1 - I_x(a, b) for a small a (below kSeriesShape) and x not
 // far from 0, by the power series I = e^L (1 + a S), L = a log x +
-// log(Gamma(a + b) /
-// (Gamma(a + 1) Gamma(b))), S = sum over n >= 1 of (1 - b)_n x^n /
-// (n! (a + n)): the upper tail is then -expm1(L) - e^L a S, a sum of two
-// small terms, where 1 - I (or the fraction's log of I, near 0, whose terms
-// cancel when b x is not small) would lose the digits of a tail of the size
-// of a.  The series serves while its terms do not cancel much: b <= 1
-// (they are all of one sign) with x <= 1/2, or (b - 1) x <= 1/2.  Returns
-// false where it does not serve.
+// log(Gamma(a + b) / (Gamma(a + 1) Gamma(b))), S = sum over n >= 1 of
+// (1 - b)_n x^n / (n! (a + n)): the upper tail is then -expm1(L) - e^L a S,
+// a sum of two small terms, where 1 - I (or the fraction's log of I, near
+// 0, whose terms cancel when b x is not small) would lose the digits of a
+// tail of the size of a.  The series serves while its terms do not cancel
+// much: b <= 1 (they are all of one sign) with x <= 1/2, or (b - 1) x <=
+// 1/2.  Returns false where it does not serve.
 bool ibeta_tiny_series(double x, double a, double b, double *lower, double *upper, double *log_lower) {
   if (!(a < kSeriesShape) || !(x <= 0.5) || !(b <= 1 || (b - 1) * x <= 0.5) || !(x > 0)) return false;
   const double L = a * std::log(x) + lgamma_step(b, a) - lgamma1p_small(a);
