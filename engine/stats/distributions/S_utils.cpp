@@ -110,6 +110,10 @@ double S_pchisq(double q, double df) {
   return igamma(q / 2, df / 2);
 }
 double S_pexp(double y) { return y < 0.5 ? -std::expm1(-y) : 1 - std::exp(-y); }
+namespace {
+double lgamma_diff(double a, double d);
+}
+
 double S_pf(double q, double m, double n) {
   if (q == kInf) return std::isnan(m + n) ? m + n : 1;
   if (std::isnan(q) || std::isnan(m) || std::isnan(n)) return q + m + n;
@@ -127,10 +131,13 @@ double S_pf(double q, double m, double n) {
   if (std::isinf(mq)) return 1;
   if (q > 0 && mq / n < DBL_MIN) {
     // m q / n below the normal doubles would be rounded (or 0): the leading
-    // term x^a / (a B(a, b)) from logs, the next being x times smaller
+    // term x^a / (a B(a, b)) from logs, the next being x times smaller;
+    // log(a B(a, b)) as lgamma(a + 1) less lgamma(b + a) - lgamma(b) in
+    // one difference (with b large the two lgamma lost some 1e-5 of it,
+    // and for a tiny a log(a) and lgamma(a) cancel: pf(1e-300, 1e-10,
+    // 1e10) came out above 1)
     const double a = m / 2, b = n / 2;
-    return std::exp(a * (std::log(m) + std::log(q) - std::log(n)) - std::log(a) -
-                    (std::lgamma(a) + std::lgamma(b) - std::lgamma(a + b)));
+    return std::exp(a * (std::log(m) + std::log(q) - std::log(n)) - std::lgamma(a + 1) + lgamma_diff(b, a));
   }
   return ibeta2(1, mq / (mq + n), n / (mq + n), m / 2, n / 2);
 }
@@ -455,21 +462,32 @@ static double log1p_quot(double n, double x, double m) {
   return lr > 0 ? lr + std::log1p(std::exp(-lr)) : std::log1p(std::exp(lr));
 }
 
+// log(1 + x m / n) where x m / n overflows (a tiny n): from the logs, so
+// the density's log is finite (df(2, 1e10, 1e-300, log = T) was -Inf).
+static double log1p_prod_far(double x, double m, double n) {
+  const double lr = std::log(x) + std::log(m) - std::log(n);
+  return lr + std::log1p(std::exp(-lr));
+}
+
 double S_df_log(double x, double m, double n) {
   if (std::isnan(x) || std::isnan(m) || std::isnan(n)) return x + m + n;
   if (std::isinf(m) && std::isinf(n)) return x == 1 ? kInf : -kInf;
   if (std::isinf(n)) return std::log(m) + S_dchisq_log(m * x, m);
   if (std::isinf(m)) return std::log(n) - 2 * std::log(x) + S_dchisq_log(n / x, n);
   if (x == kInf) return -kInf;
-  if (std::fmax(m, n) >= 2000) {
-    // A large degree of freedom: lgamma((m + n)/2) less the larger one's
-    // lgamma in one difference, and the power terms regrouped as
+  if (std::fmax(m, n) >= 2000 && std::fmin(m, n) < 40) {
+    // One large degree of freedom: lgamma((m + n)/2) less the larger one's
+    // lgamma in one difference (the smaller one's lgamma, taken alone, is
+    // small; with both large it is not, and the beta kernel's Stirling
+    // form below keeps the digits: df(1, 1e8, 1e8) lost eight), and the
+    // power terms regrouped as
     // (m/2) log(m/n) + (m/2 - 1) log x - ((m + n)/2) log(1 + x m/n)
     //   = -(m/2) log1p(n/(x m)) - log x - (n/2) log1p(x m/n),
     // whose terms do not cancel whichever of m and n is large.
     const double big = std::fmax(m, n) / 2, small = std::fmin(m, n) / 2;
+    const double t = x * m / n;
     return lgamma_diff(big, small) - std::lgamma(small) - (m / 2) * log1p_quot(n, x, m) -
-           std::log(x) - (n / 2) * std::log1p(x * m / n);
+           std::log(x) - (n / 2) * (std::isinf(t) ? log1p_prod_far(x, m, n) : std::log1p(t));
   }
   if (m + n >= 40) {
     // The log-gamma terms cancel to a small remainder from m + n = 40 on
@@ -482,8 +500,12 @@ double S_df_log(double x, double m, double n) {
       if (y > 0 && yc > 0) return beta_log_kernel(y, yc, m / 2, n / 2) - std::log(x);
     }
   }
+  const double t = x * m / n;
+  if (std::isinf(t) && x > 0)  // the same with the logs of m / n and of 1 + t taken apart
+    return std::lgamma((m + n) / 2) + (m / 2) * (std::log(m) - std::log(n)) + (m / 2 - 1) * std::log(x) -
+           std::lgamma(m / 2) - std::lgamma(n / 2) - ((m + n) / 2) * log1p_prod_far(x, m, n);
   return std::lgamma((m + n) / 2) + (m / 2) * std::log(m / n) + (m / 2 - 1) * std::log(x) -
-         std::lgamma(m / 2) - std::lgamma(n / 2) - ((m + n) / 2) * std::log(1 + x * m / n);
+         std::lgamma(m / 2) - std::lgamma(n / 2) - ((m + n) / 2) * std::log(1 + t);
 }
 double S_df(double x, double m, double n) { return std::exp(S_df_log(x, m, n)); }
 

@@ -14,6 +14,7 @@
 #include "stats/distributions/dispatch.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -309,10 +310,64 @@ double qfun(int code, double p, double a, double b, s_evaluator *ev) {
   return NAN;
 }
 
+// The Cauchy density of a narrow law far from its centre, where z^2
+// overflows though the density, 1 / (pi b z^2), is a double:
+// 1 / (pi |z|) / |x - a|, or b / (pi (x - a)^2) where z itself overflows.
+// Where z overflows the log is log(b) - log(pi) - 2 log|x - a|.
+bool cauchy_far(double z, double d) { return std::fabs(z) > 1e154 && std::isfinite(d); }
+double dcauchy_far(double z, double d, double b) {
+  constexpr double kPi = 3.141592653589793;
+  return std::isinf(z) ? b / kPi / d / d : 1 / (kPi * std::fabs(z)) / std::fabs(d);
+}
+
+// The Weibull density where x / b or (x / b)^shape falls below the
+// normal doubles or beyond them: y^shape and y^(shape - 1) from powers of x
+// and of b taken apart (each to its last digit, where y itself has lost
+// its digits: 0 / 0 at y = 0, 0 where y^shape underflows but the density
+// does not, Inf - Inf in its log where y overflows), or from
+// log(x) - log(b) where those powers leave the doubles.
+bool weibull_far(double y, double shape) {
+  if (!(y >= DBL_MIN) || std::isinf(y)) return true;
+  const double ys = std::pow(y, shape);
+  return !(ys >= DBL_MIN);
+}
+bool normal_double(double v) { return v >= DBL_MIN && v <= DBL_MAX; }
+// x^p / b^p
+double power_ratio(double x, double b, double p) {
+  const double px = std::pow(x, p), pb = std::pow(b, p);
+  if (normal_double(px) && normal_double(pb)) {
+    const double r = px / pb;
+    if (normal_double(r)) return r;
+  }
+  return std::exp(p * (std::log(x) - std::log(b)));
+}
+double dweibull_far_log(double x, double shape, double b) {
+  const double ly = std::log(x) - std::log(b);
+  return std::log(shape) + (shape == 1 ? 0 : (shape - 1) * ly) - power_ratio(x, b, shape) - std::log(b);
+}
+double dweibull_far(double x, double shape, double b) {
+  const double ys = power_ratio(x, b, shape);
+  const double px = std::pow(x, shape - 1), pb = std::pow(b, shape - 1);
+  if (normal_double(px) && normal_double(pb)) {
+    const double d = shape * (px / pb) / b * std::exp(-ys);
+    if (normal_double(d)) return d;
+  }
+  const double y = x / b;
+  if (normal_double(y)) {  // y^(shape - 1) from y, which keeps its digits
+    const double d = shape * std::pow(y, shape - 1) / b * std::exp(-ys);
+    if (normal_double(d)) return d;
+  }
+  return std::exp(dweibull_far_log(x, shape, b));
+}
+
 double dfun(int code, double x, double a, double b, s_evaluator *ev) {
   switch (code) {
     case 1: return x <= 0 || x >= 1 ? 0 : S_dbeta(x, a, b);
-    case 2: return S_dcauchy((x - a) / b) / b;
+    case 2: {
+      const double z = (x - a) / b;
+      if (cauchy_far(z, x - a)) return dcauchy_far(z, x - a, b);
+      return S_dcauchy(z) / b;
+    }
     case 3: return x <= 0 ? 0 : S_dchisq(x, a);
     case 4: return x <= 0 || a == kInf ? 0 : S_dexp(x * a) * a;  // an infinite rate: all mass at 0
     case 5: return x <= 0 ? 0 : S_df(x, a, b);
@@ -329,7 +384,10 @@ double dfun(int code, double x, double a, double b, s_evaluator *ev) {
     case 14: return x < 0 || x > a || !whole(x) ? 0 : S_dbinom(x, a, b);
     case 15: return x < 0 || !whole(x) ? 0 : S_dgeom(x, a);
     case 16: return x < 0 || !whole(x) ? 0 : S_dnbinom(x, a, b);
-    case 17: return x <= 0 ? 0 : S_dweibull(x / b, a) / b;
+    case 17:
+      if (x <= 0) return 0;
+      if (weibull_far(x / b, a) && !std::isnan(a) && !std::isnan(b)) return dweibull_far(x, a, b);
+      return S_dweibull(x / b, a) / b;
   }
   return NAN;
 }
@@ -338,7 +396,11 @@ double dfun_log(int code, double x, double a, double b, s_evaluator *ev) {
   const double out = -kInf;
   switch (code) {
     case 1: return x <= 0 || x >= 1 ? out : S_dbeta_log(x, a, b);
-    case 2: return S_dcauchy_log((x - a) / b) - std::log(b);
+    case 2: {
+      const double z = (x - a) / b;
+      if (std::isinf(z) && std::isfinite(x - a)) return std::log(b) - std::log(3.141592653589793) - 2 * std::log(std::fabs(x - a));
+      return S_dcauchy_log(z) - std::log(b);
+    }
     case 3: return x <= 0 ? out : S_dchisq_log(x, a);
     case 4: return x <= 0 || a == kInf ? out : S_dexp_log(x * a) + std::log(a);
     case 5: return x <= 0 ? out : S_df_log(x, a, b);
@@ -356,7 +418,10 @@ double dfun_log(int code, double x, double a, double b, s_evaluator *ev) {
     case 14: return x < 0 || x > a || !whole(x) ? out : S_dbinom_log(x, a, b);
     case 15: return x < 0 || !whole(x) ? out : S_dgeom_log(x, a);
     case 16: return x < 0 || !whole(x) ? out : S_dnbinom_log(x, a, b);
-    case 17: return x <= 0 ? out : S_dweibull_log(x / b, a) - std::log(b);
+    case 17:
+      if (x <= 0) return out;
+      if (weibull_far(x / b, a) && !std::isnan(a) && !std::isnan(b)) return dweibull_far_log(x, a, b);
+      return S_dweibull_log(x / b, a) - std::log(b);
   }
   return NAN;
 }

@@ -622,6 +622,8 @@ constexpr double kLog2Pi = 1.8378770664093453;  // log(2 pi)
 constexpr double kBetaNormalMin = 1e12;
 // Shapes below this take the continued fraction's forms for tiny shapes.
 constexpr double kTinyShape = 1.0 / 1048576;
+// A shape below this, near its own end, takes the power series.
+constexpr double kSeriesShape = 0.01;
 
 // lgamma(z) minus Stirling's approximation (z - 1/2) log z - z + log(2 pi)/2:
 // its asymptotic series sum B_2k / (2k (2k - 1) z^(2k - 1)) from z = 10 on
@@ -866,11 +868,23 @@ double ibeta_quadrature(int lower, double x, double y, double a, double b, bool 
     *value = 0;
     return -kInf;
   }
-  const double C = 0.5 * std::log(a * b / n / 6.283185307179586) + stirling_delta(n) -
+  const double ab = a * b;  // beyond the doubles for shapes near 1e300: a / n first
+  const double C = 0.5 * std::log((std::isinf(ab) ? a / n * b : ab / n) / 6.283185307179586) + stirling_delta(n) -
                    stirling_delta(a) - stirling_delta(b);
   double D0lo;
   const double D0 = deviance_pair(a, b, v0, &D0lo, 0);
-  D0lo += v0 * n / ((a + v0) * (b - v0)) * v0lo;  // D'(v0) v0lo
+  // n / ((a + v)(b - v)) and v times it; with a shape near the largest
+  // doubles the products overflow (pf(2, 1e300, 1e10) was NaN), and the
+  // quotients are then taken one factor at a time.
+  const auto n_over = [&](double v) {
+    const double p = (a + v) * (b - v);
+    return std::isinf(p) ? (n / (a + v)) / (b - v) : n / p;
+  };
+  const auto vn_over = [&](double v) {
+    const double p = (a + v) * (b - v), q = v * n;
+    return std::isinf(p) || std::isinf(q) ? v * ((n / (a + v)) / (b - v)) : q / p;
+  };
+  D0lo += vn_over(v0) * v0lo;  // D'(v0) v0lo
   // F(v) exp(shift) / exp(C - D0), D(v) in two parts where the tail
   // starts far out (two_part), where D at the nodes is large.
   bool two_part = false;
@@ -879,9 +893,9 @@ double ibeta_quadrature(int lower, double x, double y, double a, double b, bool 
     if (!(v > -a)) return 0.0;
     double lo = 0;
     const double d = deviance_pair(a, b, v, two_part ? &lo : nullptr, K);
-    return n / ((a + v) * (b - v)) * std::exp(((D0 - d) + (D0lo - lo)) + shift);
+    return n_over(v) * std::exp(((D0 - d) + (D0lo - lo)) + shift);
   };
-  const auto slope = [&](double v) { return -v * n / ((a + v) * (b - v)) - 1 / (a + v) + 1 / (b - v); };
+  const auto slope = [&](double v) { return -vn_over(v) - 1 / (a + v) + 1 / (b - v); };
   const auto curvature = [&](double v) {
     const double p = a + v, q = b - v;
     return (a - 1) / (p * p) + (b - 1) / (q * q);
@@ -922,9 +936,19 @@ double ibeta_quadrature(int lower, double x, double y, double a, double b, bool 
   }
   K = two_part ? 0 : -1;  // node by node: the rule's nodes spread far
   double s = 0;
-  for (int i = 0; i < BetaTailRules::kLaguerre[lag]; i++) {
-    const double u = rules.lx[lag][i];
-    s += rules.lw[lag][i] * term(start - u / lambda, u);
+  const int nl = BetaTailRules::kLaguerre[lag];
+  if (rules.lx[lag][nl - 1] / lambda < std::fabs(start) * 1e-12) {
+    // The nodes lie within a few thousand units in the last place of the
+    // start (a shape near 1e20, a tail of deviance beyond 1e12): v cannot
+    // hold them, and D between them is lost (pbeta(0.5, 5e19, 5e9) was
+    // NaN).  F falls there as exp(-lambda (start - v)), whose integral is
+    // F(start) / lambda; the value underflows and its log keeps its digits.
+    s = n_over(start);
+  } else {
+    for (int i = 0; i < nl; i++) {
+      const double u = rules.lx[lag][i];
+      s += rules.lw[lag][i] * term(start - u / lambda, u);
+    }
   }
   sum += s / lambda;
   *value = std::exp(-D0) * (1 - D0lo) * (std::exp(C) * sum);
@@ -953,11 +977,75 @@ void polygamma012(double x, double *p0, double *p1, double *p2) {
 // the digits that the size of lgamma(b) leaves (about 1e-15 absolute); the
 // Taylor series a psi(b) + a^2 psi'(b) / 2 + a^3 psi''(b) / 6 keeps them all
 // while a / b is small enough that the next term is below the last digit.
+// Below b = 1 it is taken at 1 + b, as lgamma(z) = lgamma(1 + z) - log z
+// gives: -log1p(a / b) plus the series at 1 + b (the digamma functions of
+// b itself overflow below 1e-154, and a + b may round to b).
 double lgamma_step(double b, double a) {
-  if (!(a <= 1e-6 * b)) return std::lgamma(a + b) - std::lgamma(b);
+  if (b < 1 && a <= 1e-6) {
+    double p0, p1, p2;
+    polygamma012(1 + b, &p0, &p1, &p2);
+    return a * (p0 + a * (p1 / 2 + a * p2 / 6)) - std::log1p(a / b);
+  }
+  if (!(a <= 1e-6 * b)) {
+    if (!(a <= 0.1)) return std::lgamma(a + b) - std::lgamma(b);
+    // a up to 0.1: b raised to 10 or more by the recurrence, whose logs
+    // are log1p(a / (b + j)), then Stirling's form, whose terms are of the
+    // size of a (the difference of the two lgamma keeps only the digits
+    // the size of lgamma(b) leaves).
+    double sum = 0;
+    for (; b < 10; b += 1) {
+      const double r = a / b;
+      sum += std::isinf(r) ? std::log(a) - std::log(b) : std::log1p(r);
+    }
+    return a * std::log(b) + (b + a - 0.5) * std::log1p(a / b) - a + stirling_delta(b + a) -
+           stirling_delta(b) - sum;
+  }
   double p0, p1, p2;
   polygamma012(b, &p0, &p1, &p2);
   return a * (p0 + a * (p1 / 2 + a * p2 / 6));
+}
+
+// I_x(a, b) and 1 - I_x(a, b) for a small a (below kSeriesShape) and x not
+// far from 0, by the power series I = e^L (1 + a S), L = a log x +
+// log(Gamma(a + b) / (Gamma(a + 1) Gamma(b))), S = sum over n >= 1 of
+// (1 - b)_n x^n / (n! (a + n)): the upper tail is then -expm1(L) - e^L a S,
+// a sum of two small terms, where 1 - I (or the fraction's log of I, near
+// 0, whose terms cancel when b x is not small) would lose the digits of a
+// tail of the size of a.  The series serves while its terms do not cancel
+// much: b <= 1 (they are all of one sign) with x <= 1/2, or (b - 1) x <=
+// 1/2.  Returns false where it does not serve.
+bool ibeta_tiny_series(double x, double a, double b, double *lower, double *upper, double *log_lower) {
+  if (!(a < kSeriesShape) || !(x <= 0.5) || !(b <= 1 || (b - 1) * x <= 0.5) || !(x > 0)) return false;
+  const double L = a * std::log(x) + lgamma_step(b, a) - lgamma1p_small(a);
+  double S = 0, term = 1;
+  for (int n = 1; n < 2000; n++) {
+    term *= (n - b) * x / n;  // (1 - b)_n x^n / n!
+    const double t = term / (a + n);
+    S += t;
+    if (std::fabs(t) <= 1e-17 * std::fabs(S)) break;
+  }
+  const double e = std::exp(L);
+  *lower = e * (1 + a * S);
+  *upper = -std::expm1(L) - e * a * S;
+  *log_lower = L + std::log1p(a * S);
+  return true;
+}
+
+// The series for whichever shape is tiny, near its own end: true with the
+// value asked for (lower tail or not, log or not) in *v.
+bool ibeta_tiny_ends(int lower, int log_p, double x, double y, double a, double b, double *v) {
+  double lo, up, llo;
+  bool flip = false;
+  if (ibeta_tiny_series(x, a, b, &lo, &up, &llo)) {
+  } else if (ibeta_tiny_series(y, b, a, &lo, &up, &llo)) {
+    flip = true;
+  } else {
+    return false;
+  }
+  const bool want_lo = (lower != 0) != flip;  // the series' lower tail is the one asked for
+  if (!log_p) *v = want_lo ? lo : up;
+  else *v = want_lo ? llo : lo < 0.5 ? std::log1p(-lo) : std::log(up);
+  return true;
 }
 
 // log of I_x(a, b) or of 1 - I_x(a, b), for 0 < x < 1 with y = 1 - x and
@@ -968,7 +1056,11 @@ double ibeta_fraction_side(bool reflected, double x, double y, double a, double 
 
 double ibeta_fraction(int lower, double x, double y, double a, double b, bool *complement) {
   bool reflected = !lower;
-  const bool swap = (a + b + 1) * x > a + 1;
+  // x > (a + 1) / (a + b + 1), or y < b / (a + b + 1), the same test: for
+  // a tiny b the point lies within the last digits of 1 and only y holds
+  // it (I_x(5e9, 5e-11) at y = 1e-25, where x is 1, took the fraction at
+  // x / y = 1e25).
+  const bool swap = b < kTinyShape && y < 0.5 ? (a + b + 1) * y < b : (a + b + 1) * x > a + 1;
   if (swap) {
     std::swap(x, y);
     std::swap(a, b);
@@ -987,6 +1079,9 @@ double ibeta_fraction(int lower, double x, double y, double a, double b, bool *c
 double ibeta_fraction_side(bool reflected, double x, double y, double a, double b, bool *complement) {
   const double t = x / y;
   double A0 = 0, B0 = 1, A1 = 1, B1 = 1;
+  // A - B by the same recurrence: f - 1 itself, for a tiny shape, where f is
+  // 1 plus a little and the little is the whole answer's difference from 1.
+  double D0 = -1, D1 = 0;
   double f = 1;
   long k = 1;
   for (long it = 0; it < kMaxTerms; it++) {
@@ -1008,25 +1103,29 @@ double ibeta_fraction_side(bool reflected, double x, double y, double a, double 
       d = m * ((a + b + m - 1) / (2 * m + a - 1)) * (t / (2 * m + a));
     const double A = A0 * d + A1;
     const double B = B0 * d + B1;
+    const double D = D0 * d + D1;
     f = A / B;
     A0 = A1; B0 = B1; A1 = A; B1 = B;
+    D0 = D1; D1 = D;
     if (std::fabs(A1) >= 1e30) {
-      A0 /= 1e30; B0 /= 1e30; A1 /= 1e30; B1 /= 1e30;
+      A0 /= 1e30; B0 /= 1e30; A1 /= 1e30; B1 /= 1e30; D0 /= 1e30; D1 /= 1e30;
     } else if (std::fabs(A1) <= 1e-30) {
-      A0 /= 1e-30; B0 /= 1e-30; A1 /= 1e-30; B1 /= 1e-30;
+      A0 /= 1e-30; B0 /= 1e-30; A1 /= 1e-30; B1 /= 1e-30; D0 /= 1e-30; D1 /= 1e-30;
     }
     if (std::fabs(f - old) <= old * kEps || std::isnan(f)) break;
   }
   // x^a y^(b-1) / (a B(a, b)) = kernel / (a y).
   const double ly = y < 0.5 ? std::log(y) : std::log1p(-x);
   *complement = reflected;
-  if (a < kTinyShape && a + b < 20) {
+  if (a < kTinyShape) {
     // For a tiny shape log(a) and lgamma(a) are both about -log(a) and
     // cancel: their error, |log a| units in the last place, would show in a
     // probability near 1 (I_x(1e-300, 1) came out above 1).  a Gamma(a) is
-    // Gamma(a + 1), which keeps its digits.
+    // Gamma(a + 1), which keeps its digits.  The sum is then often a small
+    // number (the log of a side near 1), and each term is formed from its
+    // small part: log f from f - 1, lgamma(1 + a) from a itself.
     const double lx = x < 0.5 ? std::log(x) : std::log1p(-y);
-    return std::log(f) + a * lx + (b - 1) * ly + lgamma_step(b, a) - std::lgamma(a + 1);
+    return std::log1p(D1 / B1) + a * lx + (b - 1) * ly + lgamma_step(b, a) - lgamma1p_small(a);
   }
   return std::log(f) + log_beta_kernel(x, y, a, b) - std::log(a) - ly;
 }
@@ -1062,10 +1161,15 @@ double ibeta_log2(int lower, double x, double y, double a, double b) {
   double v;
   if (ibeta_settled(lower, x, y, a, b, &v)) return std::isnan(v) ? v : std::log(v);
   if (a >= kBetaNormalMin && b >= kBetaNormalMin) return ibeta_normal(lower, 1, x, y, a, b);
+  if (ibeta_tiny_ends(lower, 1, x, y, a, b, &v)) return v;
   bool complement;
   double value = 0, r;
   if (ibeta_by_quadrature(x, y, a, b)) r = ibeta_quadrature(lower, x, y, a, b, &complement, &value);
   else value = std::exp(r = ibeta_fraction(lower, x, y, a, b, &complement));
+  // With a tiny shape the side the fraction gives can be near 1: the log
+  // of one minus it from r itself, as in ibeta2.
+  if (complement && r > -0.6931471805599453 && (a < kTinyShape || b < kTinyShape))
+    return std::log(-std::expm1(r));
   return complement ? std::log1p(-value) : r;
 }
 
@@ -1085,6 +1189,7 @@ double ibeta2(int lower, double x, double y, double a, double b) {
   double v;
   if (ibeta_settled(lower, x, y, a, b, &v)) return v;
   if (a >= kBetaNormalMin && b >= kBetaNormalMin) return ibeta_normal(lower, 0, x, y, a, b);
+  if (ibeta_tiny_ends(lower, 0, x, y, a, b, &v)) return v;
   bool complement;
   double r;
   if (ibeta_by_quadrature(x, y, a, b)) ibeta_quadrature(lower, x, y, a, b, &complement, &r);

@@ -8,6 +8,7 @@
  */
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/evaluator/hooks.h"
 #include "stats/distributions/fortran_dist.h"
@@ -233,14 +234,114 @@ double tukey_prob(double q, double r, double nu, bool upper) {
   return std::min(1.0, adapt(f, brk, n, 1e-12));
 }
 
+// The same probability for the quantile search, from work shared between
+// calls.  With u = t + log q the integral is P = int g(u - log q) W(e^u) du:
+// the range probabilities W no longer depend on q.  So u is cut into fixed
+// panels [k h, (k + 1) h] of the whole line, each integrated by the
+// 15-point Kronrod rule, and the W at their nodes are kept, for one number
+// of means and tail at a time: the search for a quantile and the quantiles
+// of a vector evaluate P at many q over the same few panels, and each P is
+// then a sum of chi densities.  The panels are narrower than the chi
+// density's spread in t (1 / sqrt(2 nu)), than the range's spread in log w
+// (about 0.3 / log r for many means) and than 1/4; the sum covers the
+// integral's range [tlo, thi] in t, within the part where the density is
+// above e^-745 (below it the integrand above is 0).  The value does not
+// depend on what was kept before, so a quantile is the same alone or in a
+// vector.  Where more than kMaxPanels panels would be needed (a huge
+// number of means with few degrees of freedom) the adaptive integral
+// serves as before.
+class TukeyGrid {
+ public:
+  static constexpr int kMaxPanels = 6000;
+
+  // P(q = e^x) of the nearer tail, or NaN where the grid does not serve.
+  double prob(double x, double r, double nu, bool upper) {
+    const double h = panel_width(r, nu);
+    if (r != r_ || nu != nu_ || upper != upper_) {
+      if (r != r_ || upper != upper_ || h != h_) cache_.clear();
+      r_ = r, nu_ = nu, upper_ = upper, h_ = h;
+      density_reach(nu, &g_lo_, &g_hi_);
+    }
+    const double m = r - 1;
+    const double tlo = std::max(-std::max(0.0, x) - 60 / nu - 1, g_lo_);
+    const double thi = std::min(std::log(std::sqrt((nu + m + 1) / nu) + 12 / std::sqrt(nu)) + 0.5, g_hi_);
+    if (!(thi > tlo)) return 0;
+    const double k0 = std::floor((x + tlo) / h), k1 = std::floor((x + thi) / h);
+    if (!(k1 - k0 < kMaxPanels)) return NAN;
+    if (cache_.size() > 4 * kMaxPanels) cache_.clear();
+    double total = 0;
+    for (double k = k0; k <= k1; k++) {
+      const Nodes &w = nodes(static_cast<long>(k));
+      const double c = (k + 0.5) * h, hw = h / 2;
+      double sum = 0;
+      for (int i = 0; i < 15; i++) {
+        if (w.v[i] == 0) continue;
+        const double lg = log_chi_t(c + hw * offset(i) - x, nu);
+        if (lg < -745) continue;
+        sum += weight(i) * std::exp(lg) * w.v[i];
+      }
+      total += sum * hw;
+    }
+    return std::min(1.0, total);
+  }
+
+ private:
+  struct Nodes { double v[15]; };
+
+  static double offset(int i) { return i < 7 ? -kXk[i] : i == 7 ? 0 : kXk[14 - i]; }
+  static double weight(int i) { return i < 7 ? kWk[i] : i == 7 ? kWk[7] : kWk[14 - i]; }
+
+  static double panel_width(double r, double nu) {
+    double h = std::min(0.25, 1 / std::sqrt(2 * nu));
+    const double lr = std::log(r);
+    if (lr > 1.2) h = std::min(h, 0.3 / lr);
+    // a power of 2, so the panels' ends are exact multiples
+    return std::ldexp(1.0, static_cast<int>(std::floor(std::log2(h))));
+  }
+
+  // Where log_chi_t, concave with its peak at t = 0, falls to -745.
+  static void density_reach(double nu, double *lo, double *hi) {
+    const auto below = [&](double t) { return log_chi_t(t, nu) < -745; };
+    double a = 0, b = -1;
+    while (!below(b) && b > -1e4) a = b, b *= 2;
+    for (int i = 0; i < 60; i++) {
+      const double c = (a + b) / 2;
+      (below(c) ? b : a) = c;
+    }
+    *lo = b;
+    a = 0, b = 1;
+    while (!below(b) && b < 1e4) a = b, b *= 2;
+    for (int i = 0; i < 60; i++) {
+      const double c = (a + b) / 2;
+      (below(c) ? b : a) = c;
+    }
+    *hi = b;
+  }
+
+  const Nodes &nodes(long k) {
+    auto it = cache_.find(k);
+    if (it != cache_.end()) return it->second;
+    Nodes n;
+    const double c = (k + 0.5) * h_, hw = h_ / 2;
+    for (int i = 0; i < 15; i++) n.v[i] = range_prob(std::exp(c + hw * offset(i)), r_, upper_);
+    return cache_.emplace(k, n).first->second;
+  }
+
+  double r_ = NAN, nu_ = NAN, h_ = NAN, g_lo_ = 0, g_hi_ = 0;
+  bool upper_ = false;
+  std::unordered_map<long, Nodes> cache_;
+};
+
 // The quantile: the probability of the nearer tail equals p (or 1 - p),
 // solved for x = log q on the log of that probability, which is close to
 // linear in x in both tails, by the Illinois variant of regula falsi.
 double tukey_quantile(double p, double r, double nu) {
   const bool upper = p > 0.5;
   const double target = std::log(upper ? 1 - p : p);
+  static TukeyGrid grid[2];  // lower and upper tails
   auto F = [&](double x) {
-    const double pr = tukey_prob(std::exp(x), r, nu, upper);
+    double pr = std::isinf(nu) ? NAN : grid[upper].prob(x, r, nu, upper);
+    if (std::isnan(pr)) pr = tukey_prob(std::exp(x), r, nu, upper);
     const double v = (pr > 0 ? std::log(pr) : -1e300) - target;
     return upper ? -v : v;  // increasing in x either way
   };

@@ -19,9 +19,9 @@ c(pt(-1, d), pt(1, d), pt(-1e300, d), pt(1e-170, d))
 c(pf(2, d, 3), pf(2, 3, d), pf(0, d, 3))
 # Near x = 1 with a tiny second shape the lower tail is one less a number
 # near 1 (mpmath at 60 digits: 2.7112181546800146e-9 and
-# 2.4896918937521904e-9); it was wrong from the seventh or eighth digit,
-# and keeps eight now (the continued fraction's value, 1 plus a little, is
-# rounded to the last place before its logarithm is taken).
+# 2.4896918937521904e-9); it was wrong from the seventh or eighth digit
+# (small_shape_extremes.S holds it to 1e-14 now that the continued
+# fraction's value less 1 is kept).
 rel(pbeta(1 - 2^-40, 1.5, 1e-10), 2.7112181546800146e-9) < 1e-8
 rel(pbeta(1 - 2^-40, 10, 1e-10), 2.4896918937521904e-9) < 1e-8
 # The t quantile at such a df lies beyond the doubles (the lower tail at q
