@@ -36,6 +36,10 @@
 #include <malloc.h>
 #include <unordered_map>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "core/builtins/mode_size.h"
 #include "core/connections/newio.h"
 #include "core/databases/bdl_hooks.h"
@@ -237,10 +241,75 @@ inline S_arena *cache_take(long size) {
   return reinterpret_cast<S_arena *>(b);
 }
 
+/* Small blocks cut from larger ones.  A small block made anew (none of its
+ * class kept) is not a heap block of its own: it is cut from a 1 MB stretch
+ * of the heap, the next one after the last cut, so that a list of a million
+ * one-element vectors costs one heap request a megabyte instead of one a
+ * vector, and neither a heap chunk's bookkeeping (16 bytes a block) nor the
+ * search of the heap's bins.  Such a block can never go back to the heap by
+ * itself: given back it is always kept on its class's list, past the bound
+ * too.  So that this stays bounded, stretches are cut only while they hold
+ * CACHE_BYTES in all; beyond that small blocks are heap blocks as before.
+ * Not cut while the memory trace is open (which then sees every block
+ * come from the heap).  In the address-checked build a poisoned gap lies
+ * between the blocks cut, as the heap's own would. */
+constexpr size_t SLAB_BYTES = size_t{1} << 20;
+constexpr long SLABS_MAX = CACHE_BYTES / static_cast<long>(SLAB_BYTES);
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t SLAB_GAP = 32;
+#else
+constexpr size_t SLAB_GAP = 0;
+#endif
+char *slab_starts[SLABS_MAX];  // the stretches, in the order of their addresses
+int slab_count = 0;
+char *slab_next = nullptr, *slab_end = nullptr;  // what is left of the newest stretch
+
+// True when the arena is a block cut from a stretch.
+inline bool slab_block(const S_arena *a) {
+  if (!slab_count) return false;
+  const char *p = reinterpret_cast<const char *>(a);
+  int lo = 0, hi = slab_count;  // the last stretch starting at or before p
+  while (hi - lo > 1) {
+    int mid = (lo + hi) / 2;
+    if (slab_starts[mid] <= p) lo = mid; else hi = mid;
+  }
+  return p >= slab_starts[lo] && p < slab_starts[lo] + SLAB_BYTES;
+}
+
+// A zeroed block of `total` bytes cut from a stretch, or null when none is
+// to be cut (the trace is open, the stretches hold their bound).
+S_arena *slab_cut(size_t total, s_evaluator *ev) {
+  if (!cache_usable()) return nullptr;
+  if (!slab_next || total + SLAB_GAP > static_cast<size_t>(slab_end - slab_next)) {
+    if (slab_count == SLABS_MAX) return nullptr;
+    Calloc_type = 4;
+    char *s = static_cast<char *>(S_ok_calloc(1, SLAB_BYTES, ev));
+    Calloc_type = 0;
+    int k = slab_count++;
+    while (k > 0 && slab_starts[k - 1] > s) {
+      slab_starts[k] = slab_starts[k - 1];
+      k--;
+    }
+    slab_starts[k] = s;
+    slab_next = s;
+    slab_end = s + SLAB_BYTES;
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(s, SLAB_BYTES);
+#endif
+  }
+  char *p = slab_next;
+  slab_next += total + SLAB_GAP;
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(p, total);
+#endif
+  return reinterpret_cast<S_arena *>(p);
+}
+
 // Keeps the block of an arena for reuse; false when it is not kept.
 inline bool cache_keep(S_arena *a) {
   long c = a->size > 0 ? cache_class(a->size) : 0;
-  if (!c || !cache_has_room(c) || !cache_usable()) return false;
+  if (!c) return false;
+  if ((!cache_has_room(c) || !cache_usable()) && !slab_block(a)) return false;
   cached_block *b = reinterpret_cast<cached_block *>(a);
   b->next = block_cache[c];
   block_cache[c] = b;
@@ -516,11 +585,15 @@ S_arena *fresh_block(long size, bool zero, s_evaluator *ev) {
   if (a) {
     if (zero) std::memset(reinterpret_cast<char *>(a) + ARENA_HEADER, 0, static_cast<size_t>(size));
   } else {
-    if (cache_class(size))  // a block that may be kept later gets the room of its whole class
+    if (cache_class(size)) {  // a block that may be kept later gets the room of its whole class
       total = ARENA_HEADER + static_cast<size_t>(cache_class(size) << 4);
-    Calloc_type = 4;
-    a = static_cast<S_arena *>(zero ? S_ok_calloc(1, total, ev) : S_ok_malloc(total, ev));
-    Calloc_type = 0;
+      a = slab_cut(total, ev);
+    }
+    if (!a) {
+      Calloc_type = 4;
+      a = static_cast<S_arena *>(zero ? S_ok_calloc(1, total, ev) : S_ok_malloc(total, ev));
+      Calloc_type = 0;
+    }
   }
   a->size = size;
   tally_alloc(size);
@@ -543,6 +616,11 @@ void *fresh_custom_block(long size, bool zero, s_evaluator *ev);
 }  // namespace
 
 S_arena *new_block(long size, s_evaluator *ev) { return fresh_block(size, true, ev); }
+
+void s_free_arena_memory(S_arena *a, s_evaluator *ev) {
+  if (slab_block(a) && cache_keep(a)) return;
+  S_ok_free(a, ev);
+}
 
 void standard_block(s_evaluator *ev) {
   test_memory_limit(ev);
@@ -1353,6 +1431,12 @@ inline __attribute__((always_inline)) S_arena *keep_small_run(S_arena *a, long f
     long c = size > 0 ? cache_class(size) : 0;
     if (!c || !cache_has_room(c)) break;
     S_arena *older = a->prev;
+    // The chain of a long run is usually laid out at one stride (blocks
+    // made one after another): the block some steps on is guessed from it
+    // and asked for now, since each step waits for the link it reads.
+    __builtin_prefetch(reinterpret_cast<char *>(older) +
+                           8 * (reinterpret_cast<char *>(older) - reinterpret_cast<char *>(a)),
+                       1);
     cached_block *b = reinterpret_cast<cached_block *>(a);
     b->next = block_cache[c];
     block_cache[c] = b;

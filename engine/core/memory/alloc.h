@@ -107,6 +107,10 @@ int s_keep_header_cell(s_object *h, long f, struct s_evaluator *ev);
 s_object *s_take_header_cell(struct s_evaluator *ev);
 /* Forgets the list kept for the frame (its storage is about to go). */
 void s_forget_kept_list(long frame, struct s_evaluator *ev);
+/* Gives back the memory of an arena already out of every chain, as the
+ * teardown of an evaluator's storage does: a heap block to the heap, a
+ * small block cut from a larger stretch to the kept blocks of its size. */
+void s_free_arena_memory(S_arena *a, struct s_evaluator *ev);
 S_EXPORT void S_free_values(s_object *h, long frame, int free_header_too,
                             struct s_evaluator *ev);
 S_EXPORT long free_block(void *data, struct s_evaluator *ev);
