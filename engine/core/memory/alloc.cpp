@@ -207,8 +207,9 @@ void setup_evaluator_arrays(s_evaluator *ev) {
  * of its small vectors (arguments, results, lists of matched values), so
  * small blocks given back are kept on free lists, one per 16-byte class of
  * data size, and handed out again by new_block instead of going through the
- * process heap.  A kept block is a whole heap block as S_ok_malloc gave it,
- * so whoever frees it later with S_ok_free may.  The lists are bounded by
+ * process heap.  A kept block is a whole heap block as S_ok_malloc gave it
+ * (so that whoever frees it later with S_ok_free may) or one cut from a
+ * larger stretch (below), which is only ever kept.  The lists are bounded by
  * the bytes they hold in all (so that a frame of parse trees, hundreds of
  * thousands of small blocks, is served from them again after it is
  * cleared, and a list of a million one-element vectors, 96 bytes a block,
