@@ -35,6 +35,7 @@
 #include <link.h>
 #include <malloc.h>
 #include <unordered_map>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -47,6 +48,7 @@
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/debug/profile.h"
+#include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/index_table.h"
 #include "core/memory/mmap.h"
@@ -1668,6 +1670,63 @@ __attribute__((noinline)) void drop_component_counts(s_object *el, long frame) {
   }
 }
 
+/* Arguments' values given back when their frame closes.  A value that the
+ * evaluation of a call's argument made in the caller (f(v + i)) is counted
+ * by the slot it is bound to alone; passed on to a further call, it is
+ * still in the caller's storage when the call's frame drops that count,
+ * and stayed there until the caller returned (x <- f(v + i) in a loop kept
+ * every v + i, f passing its argument on).  Data of an older frame that
+ * loses its last count may still be held where nothing counts it (a
+ * routine that calls S code with a value it holds), so the frame gives
+ * back only what was made for its slot: the force of the argument marks
+ * the value's block (its spare word) with the frame's depth and the
+ * activation, when the block is a number block made by that evaluation
+ * (it lies in the caller's chain between the newest block there before
+ * and the head) that nothing counts.  A mark is good only until a frame
+ * of its depth or less drops its references (an error unwinding it too),
+ * so it never outlives the call it was made for.  The top-level
+ * evaluator only; never while the storage is checked. */
+unsigned long fresh_activation = 1;
+std::vector<unsigned long> fresh_last_drop;  // per depth: the activation its last drop began
+
+inline void *fresh_mark(long n) {
+  return reinterpret_cast<void *>((((fresh_activation << 20) | static_cast<unsigned long>(n)) << 1) | 1);
+}
+// A mark of depth n is good while no frame of depth n or less has dropped
+// its references since it was made.
+inline bool good_fresh_mark(const void *spare, long n) {
+  uintptr_t t = reinterpret_cast<uintptr_t>(spare);
+  if (!(t & 1) || n < 1 || static_cast<size_t>(n) >= fresh_last_drop.size()) return false;
+  t >>= 1;
+  if (static_cast<long>(t & 0xfffff) != n) return false;
+  unsigned long made = t >> 20;
+  for (long k = 1; k <= n; k++)
+    if (fresh_last_drop[static_cast<size_t>(k)] > made) return false;
+  return true;
+}
+// The drop of depth n's references: its marks and those of deeper frames go stale.
+inline void new_fresh_activation(long n) {
+  if (n >= 1 && static_cast<size_t>(n) < fresh_last_drop.size())
+    fresh_last_drop[static_cast<size_t>(n)] = ++fresh_activation;
+}
+
+// While a closing call's frame drops its references with
+// deref_closing_frame_keeping: the data of the value the call returns
+// (null for none), which stays.
+bool giving_back_older = false;
+const void *closing_value_data = nullptr;
+
+// A slot's number vector of an older evaluation frame whose last reference
+// the closing frame drops, made for this slot by its argument's evaluation
+// (see above), a block of its own, neither the value the call returns nor
+// the last call's value.
+inline bool older_block_to_give_back(const s_object *el, const S_arena *a, long frame, s_evaluator *ev) {
+  return giving_back_older && ev == &top_level_thread && good_fresh_mark(a->spare, frame) &&
+         el->mode >= S_MODE_LOGICAL && el->mode <= S_MODE_NUMERIC && a->self == a && a->why == S_WHY_ATOMIC &&
+         a->block == reinterpret_cast<const char *>(el->value.Long) && el->value.Long != closing_value_data &&
+         !(s_last_call_result && s_last_call_result->value.Long == el->value.Long) && !check_on(ev);
+}
+
 // True for a list or structure whose components the frame's slot counts
 // (see drop_component_counts), with count the list's own.
 inline bool counts_components(const s_object *el, long count) {
@@ -1716,6 +1775,15 @@ inline __attribute__((always_inline)) void drop_slot_references(long frame, s_ob
         a->ref_count = 0;
         el->frame = nullptr;
         tree[i] = unset;
+        // made for this slot and held by nothing else: it goes now rather
+        // than with its frame
+        if (older_block_to_give_back(el, a, frame, ev)) {
+          free_block(el->value.Long, ev);
+          el->value.Long = nullptr;
+          el->length = el->nalloc = 0;
+        } else if (a->spare && (reinterpret_cast<uintptr_t>(a->spare) & 1)) {
+          a->spare = nullptr;
+        }
       } else if (direct && count == 1 && a->frame == frame && closing &&
                  (released_after < 0 ? (released_after = storage_goes_with_frame(frame, ev)) : released_after) &&
                  dies_with_frame(el, a, frame, ev)) {
@@ -1736,6 +1804,7 @@ inline __attribute__((always_inline)) void drop_slot_references(long frame, s_ob
   }
   ev->_clearing_frame_frame = nullptr;
   ev->_clearing_frame_int = 0;
+  if (ev == &top_level_thread) new_fresh_activation(frame);
 }
 
 }  // namespace
@@ -1746,6 +1815,44 @@ void deref_frame_object(long frame, s_object *fo, s_evaluator *ev) {
 
 void deref_closing_frame(long frame, s_object *fo, s_evaluator *ev) {
   drop_slot_references(frame, fo, true, ev);
+}
+
+void deref_closing_frame_keeping(long frame, s_object *fo, const s_object *value, s_evaluator *ev) {
+  giving_back_older = true;
+  closing_value_data = value ? value->value.Long : nullptr;
+  drop_slot_references(frame, fo, true, ev);
+  giving_back_older = false;
+  closing_value_data = nullptr;
+}
+
+const S_arena *s_newest_block_behind(long p, s_evaluator *ev) {
+  if (ev != &top_level_thread || p < 1 || p >= ev->_max_frames) return nullptr;
+  const S_arena *head = p == ev->_cur_frame ? ev->_cur_arena : ev->_evArenas[p];
+  return head ? head->prev : nullptr;
+}
+
+void s_mark_fresh_argument(const s_object *val, long p, long n, const S_arena *before, s_evaluator *ev) {
+  if (ev != &top_level_thread || !val || val->frame || val->map || val->mode < S_MODE_LOGICAL ||
+      val->mode > S_MODE_NUMERIC || !val->value.Long || n <= p || n >= (1L << 20) || p < 1 ||
+      p >= ev->_max_frames || check_on(ev))
+    return;
+  S_arena *a = s_data_arena(val->value.Long);
+  uintptr_t ap = reinterpret_cast<uintptr_t>(a);
+  if (ap < min_alloc || ap >= max_alloc || ap % alignof(S_arena) != 0 || a->Type != S_ARENA_TYPE ||
+      a->self != a || a->block != reinterpret_cast<const char *>(val->value.Long) || a->ref_count != 0 ||
+      a->why != S_WHY_ATOMIC || a->frame != p || a->spare)
+    return;
+  // made by the evaluation: between the head of p's chain and the newest
+  // block behind it before, a few steps at most
+  const S_arena *head = p == ev->_cur_frame ? ev->_cur_arena : ev->_evArenas[p];
+  if (!head) return;
+  const S_arena *x = head->prev;
+  bool found = false;
+  for (int k = 0; k < 8 && x && x != before; k++, x = x->prev)
+    if (x == a) found = true;
+  if (!found || x != before) return;
+  if (fresh_last_drop.size() <= static_cast<size_t>(n)) fresh_last_drop.resize(static_cast<size_t>(n) + 16, 0);
+  a->spare = fresh_mark(n);
 }
 
 void clear_frame(long frame, s_evaluator *ev) {
