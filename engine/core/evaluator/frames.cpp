@@ -1193,9 +1193,10 @@ __attribute__((noinline)) s_object *local_default(s_name *name, long n, long i, 
 __attribute__((noinline)) s_object *local_argument(s_name *name, long n, long i, s_object *a,
                                                   s_evaluator *ev) {
   long p = ev->_parent_frame[n];
-  const S_arena *before = s_newest_block_behind(p, ev);
+  const bool code = s_is_code(a);
+  const S_arena *before = code ? s_newest_block_behind(p, ev) : nullptr;
   s_object *val = Eval(a, p, ev);
-  if (s_is_code(a)) s_mark_fresh_argument(val, p, n, before, ev);
+  if (code) s_mark_fresh_argument(val, p, n, before, ev);
   s_object *stored = set_in_frame_slot(n, i, val, name, ev);
   if (val != a) give_back_argument_header(val, stored, p, ev);
   return stored;
