@@ -163,7 +163,12 @@ s_object *eval_name(s_object *e, s_evaluator *ev) {
           p != n && !SignalPending && s_frame_active(ev)[p] > 0 &&
           ev->_Nexpr <= ev->_S_options->S_expr_depth && !ev->_S_options->Check)
         val = local_value_in(s_name_of(v, ev), p, ev);
-      if (!val) val = __builtin_expect(s_eval_watch, 0) ? s_eval_argument(v, p, ev) : Eval(v, p, ev);
+      if (!val) {
+        const bool code = s_is_code(v);
+        const S_arena *before = code ? s_newest_block_behind(p, ev) : nullptr;
+        val = __builtin_expect(s_eval_watch, 0) ? s_eval_argument(v, p, ev) : Eval(v, p, ev);
+        if (code) s_mark_fresh_argument(val, p, n, before, ev);
+      }
       s_object *res = set_in_frame_slot(n, slot, val, nm, ev);
       if (!val->frame && res != val) give_back_argument_header(val, res, p, ev);
       return res;

@@ -914,10 +914,11 @@ __attribute__((always_inline)) inline s_object *close_frame(s_object *value, s_e
      * frame's references go; with no later frame to close in between, its
      * storage goes in the same call. */
     if (s_nframes(ev) <= n) {
-      release_closing_frame(n, fobj, ev);
+      deref_closing_frame_keeping(n, fobj, nullptr, ev);
+      clear_frame_storage(n, ev);
       released = true;
     } else {
-      deref_closing_frame(n, fobj, ev);
+      deref_closing_frame_keeping(n, fobj, nullptr, ev);
     }
   } else if (s_object *h = plain_result_header(value, n, fobj, &own, ev)) {
     /* A logical, integer, single or numeric value: data of the parent or
@@ -926,7 +927,7 @@ __attribute__((always_inline)) inline s_object *close_frame(s_object *value, s_e
      * it, so it needs no move marks. */
     S_arena *a = s_data_arena(h->value.Long);
     if (own) move_arena(a, ev, nullptr);
-    deref_closing_frame(n, fobj, ev);
+    deref_closing_frame_keeping(n, fobj, h, ev);
     if (own) {
       a->ref_count = 0;
       h->frame = nullptr;
@@ -938,7 +939,7 @@ __attribute__((always_inline)) inline s_object *close_frame(s_object *value, s_e
     value = h;
   } else if (is_builtin_constant(value)) {
     /* A built-in constant stays as it is: only the frame's references go. */
-    deref_closing_frame(n, fobj, ev);
+    deref_closing_frame_keeping(n, fobj, nullptr, ev);
   } else if (s_object *l = plain_list_result(value, n, fobj, blocks, &nblocks, ev)) {
     /* A plain list of plain numbers, all of this frame: its blocks went
      * over to the parent before the frame's references go, which cannot
@@ -1192,7 +1193,10 @@ __attribute__((noinline)) s_object *local_default(s_name *name, long n, long i, 
 __attribute__((noinline)) s_object *local_argument(s_name *name, long n, long i, s_object *a,
                                                   s_evaluator *ev) {
   long p = ev->_parent_frame[n];
+  const bool code = s_is_code(a);
+  const S_arena *before = code ? s_newest_block_behind(p, ev) : nullptr;
   s_object *val = Eval(a, p, ev);
+  if (code) s_mark_fresh_argument(val, p, n, before, ev);
   s_object *stored = set_in_frame_slot(n, i, val, name, ev);
   if (val != a) give_back_argument_header(val, stored, p, ev);
   return stored;

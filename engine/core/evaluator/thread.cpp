@@ -44,7 +44,7 @@ void free_chain_arenas(S_arena *a, s_evaluator *ev) {
   while (a && a->next) a = a->next;
   while (a) {
     S_arena *older = a->prev;
-    if (!s_localHeap_free(S_POOL_STANDARD_BLOCK, a->frame, a)) S_ok_free(a, ev);
+    if (!s_localHeap_free(S_POOL_STANDARD_BLOCK, a->frame, a)) s_free_arena_memory(a, ev);
     a = older;
   }
 }

@@ -35,6 +35,11 @@
 #include <link.h>
 #include <malloc.h>
 #include <unordered_map>
+#include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 #include "core/builtins/mode_size.h"
 #include "core/connections/newio.h"
@@ -43,6 +48,7 @@
 #include "core/evaluator/classes/class.h"
 #include "core/evaluator/errors.h"
 #include "core/evaluator/debug/profile.h"
+#include "core/evaluator/eval.h"
 #include "core/evaluator/evaluator.h"
 #include "core/memory/index_table.h"
 #include "core/memory/mmap.h"
@@ -203,8 +209,9 @@ void setup_evaluator_arrays(s_evaluator *ev) {
  * of its small vectors (arguments, results, lists of matched values), so
  * small blocks given back are kept on free lists, one per 16-byte class of
  * data size, and handed out again by new_block instead of going through the
- * process heap.  A kept block is a whole heap block as S_ok_malloc gave it,
- * so whoever frees it later with S_ok_free may.  The lists are bounded by
+ * process heap.  A kept block is a whole heap block as S_ok_malloc gave it
+ * (so that whoever frees it later with S_ok_free may) or one cut from a
+ * larger stretch (below), which is only ever kept.  The lists are bounded by
  * the bytes they hold in all (so that a frame of parse trees, hundreds of
  * thousands of small blocks, is served from them again after it is
  * cleared, and a list of a million one-element vectors, 96 bytes a block,
@@ -237,10 +244,75 @@ inline S_arena *cache_take(long size) {
   return reinterpret_cast<S_arena *>(b);
 }
 
+/* Small blocks cut from larger ones.  A small block made anew (none of its
+ * class kept) is not a heap block of its own: it is cut from a 1 MB stretch
+ * of the heap, the next one after the last cut, so that a list of a million
+ * one-element vectors costs one heap request a megabyte instead of one a
+ * vector, and neither a heap chunk's bookkeeping (16 bytes a block) nor the
+ * search of the heap's bins.  Such a block can never go back to the heap by
+ * itself: given back it is always kept on its class's list, past the bound
+ * too.  So that this stays bounded, stretches are cut only while they hold
+ * CACHE_BYTES in all; beyond that small blocks are heap blocks as before.
+ * Not cut while the memory trace is open (which then sees every block
+ * come from the heap).  In the address-checked build a poisoned gap lies
+ * between the blocks cut, as the heap's own would. */
+constexpr size_t SLAB_BYTES = size_t{1} << 20;
+constexpr long SLABS_MAX = CACHE_BYTES / static_cast<long>(SLAB_BYTES);
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t SLAB_GAP = 32;
+#else
+constexpr size_t SLAB_GAP = 0;
+#endif
+char *slab_starts[SLABS_MAX];  // the stretches, in the order of their addresses
+int slab_count = 0;
+char *slab_next = nullptr, *slab_end = nullptr;  // what is left of the newest stretch
+
+// True when the arena is a block cut from a stretch.
+inline bool slab_block(const S_arena *a) {
+  if (!slab_count) return false;
+  const char *p = reinterpret_cast<const char *>(a);
+  int lo = 0, hi = slab_count;  // the last stretch starting at or before p
+  while (hi - lo > 1) {
+    int mid = (lo + hi) / 2;
+    if (slab_starts[mid] <= p) lo = mid; else hi = mid;
+  }
+  return p >= slab_starts[lo] && p < slab_starts[lo] + SLAB_BYTES;
+}
+
+// A zeroed block of `total` bytes cut from a stretch, or null when none is
+// to be cut (the trace is open, the stretches hold their bound).
+S_arena *slab_cut(size_t total, s_evaluator *ev) {
+  if (!cache_usable()) return nullptr;
+  if (!slab_next || total + SLAB_GAP > static_cast<size_t>(slab_end - slab_next)) {
+    if (slab_count == SLABS_MAX) return nullptr;
+    Calloc_type = 4;
+    char *s = static_cast<char *>(S_ok_calloc(1, SLAB_BYTES, ev));
+    Calloc_type = 0;
+    int k = slab_count++;
+    while (k > 0 && slab_starts[k - 1] > s) {
+      slab_starts[k] = slab_starts[k - 1];
+      k--;
+    }
+    slab_starts[k] = s;
+    slab_next = s;
+    slab_end = s + SLAB_BYTES;
+#if defined(__SANITIZE_ADDRESS__)
+    ASAN_POISON_MEMORY_REGION(s, SLAB_BYTES);
+#endif
+  }
+  char *p = slab_next;
+  slab_next += total + SLAB_GAP;
+#if defined(__SANITIZE_ADDRESS__)
+  ASAN_UNPOISON_MEMORY_REGION(p, total);
+#endif
+  return reinterpret_cast<S_arena *>(p);
+}
+
 // Keeps the block of an arena for reuse; false when it is not kept.
 inline bool cache_keep(S_arena *a) {
   long c = a->size > 0 ? cache_class(a->size) : 0;
-  if (!c || !cache_has_room(c) || !cache_usable()) return false;
+  if (!c) return false;
+  if ((!cache_has_room(c) || !cache_usable()) && !slab_block(a)) return false;
   cached_block *b = reinterpret_cast<cached_block *>(a);
   b->next = block_cache[c];
   block_cache[c] = b;
@@ -516,11 +588,15 @@ S_arena *fresh_block(long size, bool zero, s_evaluator *ev) {
   if (a) {
     if (zero) std::memset(reinterpret_cast<char *>(a) + ARENA_HEADER, 0, static_cast<size_t>(size));
   } else {
-    if (cache_class(size))  // a block that may be kept later gets the room of its whole class
+    if (cache_class(size)) {  // a block that may be kept later gets the room of its whole class
       total = ARENA_HEADER + static_cast<size_t>(cache_class(size) << 4);
-    Calloc_type = 4;
-    a = static_cast<S_arena *>(zero ? S_ok_calloc(1, total, ev) : S_ok_malloc(total, ev));
-    Calloc_type = 0;
+      a = slab_cut(total, ev);
+    }
+    if (!a) {
+      Calloc_type = 4;
+      a = static_cast<S_arena *>(zero ? S_ok_calloc(1, total, ev) : S_ok_malloc(total, ev));
+      Calloc_type = 0;
+    }
   }
   a->size = size;
   tally_alloc(size);
@@ -543,6 +619,11 @@ void *fresh_custom_block(long size, bool zero, s_evaluator *ev);
 }  // namespace
 
 S_arena *new_block(long size, s_evaluator *ev) { return fresh_block(size, true, ev); }
+
+void s_free_arena_memory(S_arena *a, s_evaluator *ev) {
+  if (slab_block(a) && cache_keep(a)) return;
+  S_ok_free(a, ev);
+}
 
 void standard_block(s_evaluator *ev) {
   test_memory_limit(ev);
@@ -1353,6 +1434,12 @@ inline __attribute__((always_inline)) S_arena *keep_small_run(S_arena *a, long f
     long c = size > 0 ? cache_class(size) : 0;
     if (!c || !cache_has_room(c)) break;
     S_arena *older = a->prev;
+    // The chain of a long run is usually laid out at one stride (blocks
+    // made one after another): the block some steps on is guessed from it
+    // and asked for now, since each step waits for the link it reads.
+    __builtin_prefetch(reinterpret_cast<char *>(older) +
+                           8 * (reinterpret_cast<char *>(older) - reinterpret_cast<char *>(a)),
+                       1);
     cached_block *b = reinterpret_cast<cached_block *>(a);
     b->next = block_cache[c];
     block_cache[c] = b;
@@ -1583,6 +1670,63 @@ __attribute__((noinline)) void drop_component_counts(s_object *el, long frame) {
   }
 }
 
+/* Arguments' values given back when their frame closes.  A value that the
+ * evaluation of a call's argument made in the caller (f(v + i)) is counted
+ * by the slot it is bound to alone; passed on to a further call, it is
+ * still in the caller's storage when the call's frame drops that count,
+ * and stayed there until the caller returned (x <- f(v + i) in a loop kept
+ * every v + i, f passing its argument on).  Data of an older frame that
+ * loses its last count may still be held where nothing counts it (a
+ * routine that calls S code with a value it holds), so the frame gives
+ * back only what was made for its slot: the force of the argument marks
+ * the value's block (its spare word) with the frame's depth and the
+ * activation, when the block is a number block made by that evaluation
+ * (it lies in the caller's chain between the newest block there before
+ * and the head) that nothing counts.  A mark is good only until a frame
+ * of its depth or less drops its references (an error unwinding it too),
+ * so it never outlives the call it was made for.  The top-level
+ * evaluator only; never while the storage is checked. */
+unsigned long fresh_activation = 1;
+std::vector<unsigned long> fresh_last_drop;  // per depth: the activation its last drop began
+
+inline void *fresh_mark(long n) {
+  return reinterpret_cast<void *>((((fresh_activation << 20) | static_cast<unsigned long>(n)) << 1) | 1);
+}
+// A mark of depth n is good while no frame of depth n or less has dropped
+// its references since it was made.
+inline bool good_fresh_mark(const void *spare, long n) {
+  uintptr_t t = reinterpret_cast<uintptr_t>(spare);
+  if (!(t & 1) || n < 1 || static_cast<size_t>(n) >= fresh_last_drop.size()) return false;
+  t >>= 1;
+  if (static_cast<long>(t & 0xfffff) != n) return false;
+  unsigned long made = t >> 20;
+  for (long k = 1; k <= n; k++)
+    if (fresh_last_drop[static_cast<size_t>(k)] > made) return false;
+  return true;
+}
+// The drop of depth n's references: its marks and those of deeper frames go stale.
+inline void new_fresh_activation(long n) {
+  if (n >= 1 && static_cast<size_t>(n) < fresh_last_drop.size())
+    fresh_last_drop[static_cast<size_t>(n)] = ++fresh_activation;
+}
+
+// While a closing call's frame drops its references with
+// deref_closing_frame_keeping: the data of the value the call returns
+// (null for none), which stays.
+bool giving_back_older = false;
+const void *closing_value_data = nullptr;
+
+// A slot's number vector of an older evaluation frame whose last reference
+// the closing frame drops, made for this slot by its argument's evaluation
+// (see above), a block of its own, neither the value the call returns nor
+// the last call's value.
+inline bool older_block_to_give_back(const s_object *el, const S_arena *a, long frame, s_evaluator *ev) {
+  return giving_back_older && ev == &top_level_thread && good_fresh_mark(a->spare, frame) &&
+         el->mode >= S_MODE_LOGICAL && el->mode <= S_MODE_NUMERIC && a->self == a && a->why == S_WHY_ATOMIC &&
+         a->block == reinterpret_cast<const char *>(el->value.Long) && el->value.Long != closing_value_data &&
+         !(s_last_call_result && s_last_call_result->value.Long == el->value.Long) && !check_on(ev);
+}
+
 // True for a list or structure whose components the frame's slot counts
 // (see drop_component_counts), with count the list's own.
 inline bool counts_components(const s_object *el, long count) {
@@ -1631,6 +1775,15 @@ inline __attribute__((always_inline)) void drop_slot_references(long frame, s_ob
         a->ref_count = 0;
         el->frame = nullptr;
         tree[i] = unset;
+        // made for this slot and held by nothing else: it goes now rather
+        // than with its frame
+        if (older_block_to_give_back(el, a, frame, ev)) {
+          free_block(el->value.Long, ev);
+          el->value.Long = nullptr;
+          el->length = el->nalloc = 0;
+        } else if (a->spare && (reinterpret_cast<uintptr_t>(a->spare) & 1)) {
+          a->spare = nullptr;
+        }
       } else if (direct && count == 1 && a->frame == frame && closing &&
                  (released_after < 0 ? (released_after = storage_goes_with_frame(frame, ev)) : released_after) &&
                  dies_with_frame(el, a, frame, ev)) {
@@ -1651,6 +1804,7 @@ inline __attribute__((always_inline)) void drop_slot_references(long frame, s_ob
   }
   ev->_clearing_frame_frame = nullptr;
   ev->_clearing_frame_int = 0;
+  if (ev == &top_level_thread) new_fresh_activation(frame);
 }
 
 }  // namespace
@@ -1661,6 +1815,44 @@ void deref_frame_object(long frame, s_object *fo, s_evaluator *ev) {
 
 void deref_closing_frame(long frame, s_object *fo, s_evaluator *ev) {
   drop_slot_references(frame, fo, true, ev);
+}
+
+void deref_closing_frame_keeping(long frame, s_object *fo, const s_object *value, s_evaluator *ev) {
+  giving_back_older = true;
+  closing_value_data = value ? value->value.Long : nullptr;
+  drop_slot_references(frame, fo, true, ev);
+  giving_back_older = false;
+  closing_value_data = nullptr;
+}
+
+const S_arena *s_newest_block_behind(long p, s_evaluator *ev) {
+  if (ev != &top_level_thread || p < 1 || p >= ev->_max_frames) return nullptr;
+  const S_arena *head = p == ev->_cur_frame ? ev->_cur_arena : ev->_evArenas[p];
+  return head ? head->prev : nullptr;
+}
+
+void s_mark_fresh_argument(const s_object *val, long p, long n, const S_arena *before, s_evaluator *ev) {
+  if (ev != &top_level_thread || !val || val->frame || val->map || val->mode < S_MODE_LOGICAL ||
+      val->mode > S_MODE_NUMERIC || !val->value.Long || n <= p || n >= (1L << 20) || p < 1 ||
+      p >= ev->_max_frames || check_on(ev))
+    return;
+  S_arena *a = s_data_arena(val->value.Long);
+  uintptr_t ap = reinterpret_cast<uintptr_t>(a);
+  if (ap < min_alloc || ap >= max_alloc || ap % alignof(S_arena) != 0 || a->Type != S_ARENA_TYPE ||
+      a->self != a || a->block != reinterpret_cast<const char *>(val->value.Long) || a->ref_count != 0 ||
+      a->why != S_WHY_ATOMIC || a->frame != p || a->spare)
+    return;
+  // made by the evaluation: between the head of p's chain and the newest
+  // block behind it before, a few steps at most
+  const S_arena *head = p == ev->_cur_frame ? ev->_cur_arena : ev->_evArenas[p];
+  if (!head) return;
+  const S_arena *x = head->prev;
+  bool found = false;
+  for (int k = 0; k < 8 && x && x != before; k++, x = x->prev)
+    if (x == a) found = true;
+  if (!found || x != before) return;
+  if (fresh_last_drop.size() <= static_cast<size_t>(n)) fresh_last_drop.resize(static_cast<size_t>(n) + 16, 0);
+  a->spare = fresh_mark(n);
 }
 
 void clear_frame(long frame, s_evaluator *ev) {

@@ -107,6 +107,10 @@ int s_keep_header_cell(s_object *h, long f, struct s_evaluator *ev);
 s_object *s_take_header_cell(struct s_evaluator *ev);
 /* Forgets the list kept for the frame (its storage is about to go). */
 void s_forget_kept_list(long frame, struct s_evaluator *ev);
+/* Gives back the memory of an arena already out of every chain, as the
+ * teardown of an evaluator's storage does: a heap block to the heap, a
+ * small block cut from a larger stretch to the kept blocks of its size. */
+void s_free_arena_memory(S_arena *a, struct s_evaluator *ev);
 S_EXPORT void S_free_values(s_object *h, long frame, int free_header_too,
                             struct s_evaluator *ev);
 S_EXPORT long free_block(void *data, struct s_evaluator *ev);
@@ -122,6 +126,19 @@ S_EXPORT void deref_frame_object(long frame, s_object *fo, struct s_evaluator *e
  * clear_frame_storage releases right after: a number vector of the frame's
  * own that loses its last reference is left to that release. */
 void deref_closing_frame(long frame, s_object *fo, struct s_evaluator *ev);
+/* deref_closing_frame for a call's frame whose value is `value`, a
+ * logical, integer, single or numeric vector, a built-in constant or null
+ * (none): a number vector that the evaluation of one of the frame's
+ * arguments made in an older frame for its slot (s_mark_fresh_argument),
+ * that loses its last reference and is not the value's, is given back at
+ * once. */
+void deref_closing_frame_keeping(long frame, s_object *fo, const s_object *value, struct s_evaluator *ev);
+/* For the force of an argument of frame n evaluated in frame p: the newest
+ * block behind the head of p's chain before the evaluation, and then the
+ * mark of its value as made for the slot when it is a number block of p
+ * that the evaluation made and nothing counts. */
+const S_arena *s_newest_block_behind(long p, struct s_evaluator *ev);
+void s_mark_fresh_argument(const s_object *val, long p, long n, const S_arena *before, struct s_evaluator *ev);
 /* deref_closing_frame and clear_frame_storage in one, for a closing frame
  * with nothing to do between them. */
 void release_closing_frame(long frame, s_object *fo, struct s_evaluator *ev);

@@ -781,6 +781,8 @@ __attribute__((noinline)) void split_elements_of(const s_object *x, s_object **t
         s_kept_block *k = s_kept_blocks[c];
         if (!k) break;
         s_kept_blocks[c] = k->next;
+        if (k->next)  // the kept blocks some steps on, guessed from the list's stride (see keep_small_run)
+          __builtin_prefetch(reinterpret_cast<char *>(k->next) + 8 * (reinterpret_cast<char *>(k->next) - reinterpret_cast<char *>(k)), 1);
         taken++;
         S_arena *a = reinterpret_cast<S_arena *>(k);
         char *data = reinterpret_cast<char *>(a) + sizeof(S_arena);

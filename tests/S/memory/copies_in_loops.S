@@ -235,3 +235,33 @@ shared <- function(ff) {
     c(big, big2, l[[1]])
 }
 for (f in c(ef, ef2)) print(shared(f))
+# an argument computed in the caller and passed on to a further call (a
+# closure of the library: c, sum, length) stayed in the caller's storage
+# until the caller returned: c(i * 2) and a wrapper's sum(x) 32 bytes a
+# pass, numeric(100) + i through two closures 920
+pass.on <- function(x) sum(x)
+twice <- function(x) pass.on(x)
+z1 <- function(n, size) { s <- size(); for (i in 1:n) x <- c(i * 2); size() - s }
+z2 <- function(n, size) { s <- size(); for (i in 1:n) x <- pass.on(i * 2); size() - s }
+z3 <- function(n, size) { v <- numeric(100); s <- size(); for (i in 1:n) x <- twice(v + i); size() - s }
+c(grown(z1) < 4, grown(z2) < 4, grown(z3) < 4)
+{ s <- tally(); for (i in 1:9900) x <- c(i * 2); s1 <- tally() - s
+  s <- tally(); for (i in 1:99000) x <- c(i * 2); (tally() - s - s1) / 89100 < 4 }
+# the values: an argument handed back as it is, through another call, in
+# a list, changed, kept by the caller's variable, with copies taken part
+# way; the caller's vectors stay as they were
+id <- function(x) x
+wrap <- function(x) id(x)
+both <- function(x) list(x, pass.on(x))
+chg <- function(x) { x[1] <- -1; pass.on(x) }
+fz <- function() {
+    v <- c(1, 2); r <- list(); k <- NULL
+    for (i in 1:3) {
+        a <- wrap(i * 2); b <- both(v + i); d <- chg(v * i); e <- c(i * 2, pass.on(v + i))
+        r[[i]] <- list(a, b, d, e)
+        if (i == 2) k <- r
+    }
+    k[[1]][[2]][[1]][1] <- 100
+    list(r, k[[1]], v)
+}
+fz()
