@@ -64,6 +64,15 @@ cat("next\n")
 cat("node error:", dqk.get(ar, "error"), "\n")
 '''
 
+
+
+def cpu_seconds(pid):
+    """The processor time (user and system) process pid has used."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 work = tempfile.mkdtemp(prefix="dqk_arint_")
 try:
     env = dict(os.environ, SHOME=SHOME, HOME=work)
@@ -79,7 +88,12 @@ try:
             if not chunk:
                 break
             out += chunk
-    time.sleep(1.5)   # the count of the pairs is under way
+    # the count of the pairs is under way once the session has spent a
+    # second of processor time past MINING (reading the rows takes a tenth
+    # of that): a loaded machine's pauses make a wall-clock wait too short
+    base, wait_end = cpu_seconds(p.pid), time.time() + 60
+    while cpu_seconds(p.pid) - base < 1.0 and time.time() < wait_end:
+        time.sleep(0.05)
     p.send_signal(signal.SIGINT)
     sent = time.time()
     try:
