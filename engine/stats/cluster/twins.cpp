@@ -283,6 +283,20 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
   double h0 = 0;
   for (long t = 0; t < len; ++t)
     if (dys[t] > h0) h0 = dys[t];
+  // When every dissimilarity is one finite value c, so is every run's, and
+  // the sums the search takes need no pass over the pairs: a sum of k of
+  // them in position order is the k-th partial sum of c, the same for
+  // every object, so every object ties and the first in position order is
+  // the one a scan takes (each split then costs a move's shifts, not the
+  // run's pairs).
+  const double c = len > 1 ? dys[1] : 0;
+  bool one_value = len > 1 && std::isfinite(c);
+  for (long t = 1; t < len && one_value; ++t) one_value = dys[t] == c;
+  std::vector<double> csum;  // csum[k]: c added k times from 0, in order
+  if (one_value) {
+    csum.resize(n);
+    for (long k = 1; k < n; ++k) csum[k] = csum[k - 1] + c;
+  }
   auto D = [dys](long a, long b) { return dys[pos1(a, b)]; };
   long splits = 0, ja = 0;
   std::vector<f_int> tmp(n);
@@ -303,6 +317,44 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
       kwan[ja] = 1;
       kwan[jb] = 1;
       first = 1;
+    } else if (one_value) {
+      // The first object starts the splinter group; each move takes the
+      // first remaining object while its value, the same for all, is
+      // positive (a rounding of the partial sums can make it so).
+      if (splits != 0) height = c > 0 ? c : 0;
+      {
+        const f_int o = ner[ja];
+        for (long t = ja; t < jb; ++t) ner[t] = ner[t + 1];
+        ner[jb] = o;
+      }
+      long nr = L - 1, ns = 1;
+      while (nr > 1) {
+        if (SignalPending) process_signal();  // each move of the splinter search is a safe point
+        const double dd = csum[nr - 1] / static_cast<double>(nr - 1) -
+                          csum[ns] / static_cast<double>(ns);
+        if (!(dd > 0)) break;
+        const f_int o = ner[ja];
+        const long last = ja + nr - 1;
+        for (long t = ja; t < last; ++t) ner[t] = ner[t + 1];
+        ner[last] = o;
+        --nr;
+        ++ns;
+        for (long t = last; t < jb && ner[t + 1] < ner[t]; ++t) {
+          const f_int w = ner[t];
+          ner[t] = ner[t + 1];
+          ner[t + 1] = w;
+        }
+      }
+      first = nr;
+      if (ner[ja] > ner[ja + nr]) {  // splinter group to the front
+        long t = 0;
+        for (long u = ja + nr; u <= jb; ++u) tmp[t++] = ner[u];
+        for (long u = ja; u < ja + nr; ++u) tmp[t++] = ner[u];
+        for (long u = 0; u < L; ++u) ner[ja + u] = tmp[u];
+        first = ns;
+      }
+      kwan[ja] = first;
+      kwan[ja + first] = L - first;
     } else {
       // The splinter group starts with the object farthest from the rest;
       // each object's sum starts its kept sums.  One pass over the pairs
@@ -439,6 +491,7 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
         best = ban[t];
         at = t;
       }
+    if (at < 1) break;  // (never: every height lies at or below h0)
     used[at] = 1;
     merge[step] = through_rows(-ner[at - 1], step, merge, nm1);
     merge[step + nm1] = through_rows(-ner[at], step, merge, nm1);

@@ -39,3 +39,15 @@ d$merge
 m <- mhclust(c(0, 1, 5))
 m$merge
 round(m$crit, 3)
+# 4000 equal dissimilarities: every object ties in every splinter search,
+# so each split parts the first object of its run (its average to the rest,
+# 1, less its average to itself, 1, is 0: no second move) at height 1, and
+# the order stays 1 to 4000 (once minutes: each split summed its run's pairs
+# and every object's value afresh).  Merges: the last position of the
+# smallest height first, so 3999 and 4000 first and object 1 last; every
+# height equals the largest, so the coefficient is 0.
+d <- diana(rep(1, 4000 * 3999 / 2), diss = T)
+all(d$height == 1)
+all(d$order == 1:4000)
+d$coef
+d$merge[c(1, 2, 3999), ]
