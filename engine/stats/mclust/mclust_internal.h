@@ -43,6 +43,7 @@ struct McLazy {
   std::vector<double> cnt, tr, mean;  // per cluster: size, scatter trace, mean (p each)
   std::vector<float> c0, dstar;      // per cluster: constants of the merge that formed it
   std::vector<f_int> formed;         // per cluster: how many merges came before its last (0: none)
+  std::vector<char> same;            // per cluster: every member is one observation, bit for bit
   f_int merges = 0;
   std::vector<float> scratch;
   bool is_marked(std::size_t pos) const { return (marked[pos >> 6] >> (pos & 63)) & 1u; }

@@ -16,7 +16,10 @@
  * both clusters' members and a decomposition, so a step costs a few of
  * those instead of one per active cluster.
  */
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "stats/mclust/mclust_internal.h"
@@ -71,6 +74,111 @@ float weighted_sum(const float *s, const float *shape, f_int p) {
   return t;
 }
 
+// s with t added n times in single precision, each sum rounded as the
+// processor rounds it (to nearest, ties to even): the value of the loop,
+// taken a binade of s at a time where the increment stays one multiple of
+// the spacing there (a tie to even, or a sum near a binade's ends, is taken
+// a step at a time).
+float add_repeat(float s, float t, f_int n);
+
+// The sum from a negative s, by the symmetry of rounding; an exact
+// cancellation gives +0, as the processor's sum does.
+float add_repeat_negative(float s, float t, f_int n) {
+  const float r = -add_repeat(-s, -t, n);
+  return r == 0 ? 0.0f : r;
+}
+
+// The finest power of two of which the float f is a whole multiple (f != 0).
+double quantum(float f) {
+  const std::uint32_t b = std::bit_cast<std::uint32_t>(f);
+  const std::uint32_t field = (b >> 23) & 0xffu;
+  const std::uint32_t m = (b & 0x7fffffu) | (field != 0 ? 0x800000u : 0u);
+  const int e = (field != 0 ? static_cast<int>(field) - 150 : -149) + std::countr_zero(m);
+  return std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
+}
+
+float add_repeat(float s, float t, f_int n) {
+  if (n <= 0) return s;
+  if (t == 0) return s + t;  // one step; then a fixed point
+  if (std::isfinite(s) && std::isfinite(t)) {
+    // Every partial sum a whole multiple of g below 2^24 g is a float: each
+    // sum is then exact, and so is the last, s + n t.
+    const double g = s == 0 ? quantum(t) : std::min(quantum(s), quantum(t));
+    const double far = std::fabs(static_cast<double>(s)) + static_cast<double>(n) * std::fabs(t);
+    if (far < 0x1p24 * g) {
+      const double r = static_cast<double>(s) + static_cast<double>(n) * t;
+      return r == 0 ? 0.0f : static_cast<float>(r);
+    }
+  }
+  if (!(s > 0) && !(s < 0)) {  // 0 (or NaN): one step
+    s = s + t;
+    --n;
+  }
+  if (s < 0) return add_repeat_negative(s, t, n);
+  while (n > 0) {
+    const float s1 = s + t;
+    if (s1 == s) return s;  // a fixed point: every later sum is s again
+    long k = 0;
+    if (std::isfinite(s1) && std::isfinite(t) && s >= 0x1p-100f && s1 >= 0x1p-100f &&
+        s <= 0x1p100f) {
+      // s in [lo, hi), a binade where floats are spaced by U
+      const double lo = std::bit_cast<float>(std::bit_cast<std::uint32_t>(s) & 0x7f800000u);
+      const double hi = 2 * lo, U = lo * 0x1p-23, inv = 1 / U;
+      const double d = static_cast<double>(s1) - s, td = t;
+      // t = (qi + f) U, 0 <= f < 1 (|t| < hi here, so |qi| < 2^25)
+      const double q = td * inv;
+      double qi = static_cast<double>(static_cast<long long>(q));
+      if (qi > q) qi -= 1;
+      // (a tie of t rounds to the even multiple; from an even s the
+      // increment is the same at every step)
+      const bool tie = q - qi == 0.5;
+      const bool even = (static_cast<long long>(s * inv) & 1) == 0;
+      if ((!tie || even) && s1 >= lo && s1 < hi) {
+        // each sum s + j d + t within [lo + U, hi - U] rounds to s + (j + 1) d
+        const double room = d > 0 ? (hi - U - td - s) / d : (s + td - lo - U) / -d;
+        if (room > 2) k = static_cast<long>(room) - 1;
+      }
+    }
+    if (k > n) k = n;
+    if (k <= 0) {
+      s = s1;
+      --n;
+      if (s < 0) return add_repeat_negative(s, t, n);
+      continue;
+    }
+    s = static_cast<float>(s + static_cast<double>(k) * (static_cast<double>(s1) - s));
+    n -= k;
+  }
+  return s;
+}
+
+// The scatter w2_ sums over k's chain of m members about mean (added to w
+// when add), without its trace.  A cluster whose members are all one
+// observation (lazy statistics) adds that observation's term m times
+// without the walk: the same sums, each element's in the same order.
+void chain_scatter(float *x, f_int *ldx, f_int k, f_int m, f_int *chain, float *w, f_int p,
+                   float *mean, float *v, bool add) {
+  if (mc_lazy && m > 1 && mc_lazy->same[k - 1]) {
+    const f_int ld = *ldx;
+    for (f_int a = 0; a < p; ++a) v[a] = x[k - 1 + a * ld] - mean[a];
+    for (f_int b = 0; b < p; ++b)
+      for (f_int a = 0; a <= b; ++a) {
+        const float t = v[a] * v[b];
+        float &wab = w[a + b * p];
+        if (!add) wab = 0;
+        if (m <= 48) {  // (a short loop is quicker than the binades)
+          for (f_int i = 0; i < m; ++i) wab += t;
+        } else {
+          wab = add_repeat(wab, t, m);
+        }
+      }
+    return;
+  }
+  float tr = 0;
+  f_int kk = k, flag = add ? 1 : 0, pp = p;
+  w2_(x, ldx, &kk, chain, &tr, w, &pp, mean, v, &flag);
+}
+
 // A cluster's size, sum vector (its observation for a singleton) and term.
 struct Clus {
   f_int n;
@@ -95,9 +203,8 @@ bool union_term(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain,
     return false;
   }
   float *s = work + f - 1, *mean = s + p, *w = mean + p, *v = w + p * p, *e = v + p;
-  float tr = 0;
-  f_int J = iupcom_.j, zero = 0, info = 0, pp = p;
-  w2_(x, ldx, &J, chain, &tr, w, &pp, mean, v, &zero);
+  f_int J = iupcom_.j, info = 0, pp = p;
+  chain_scatter(x, ldx, J, iupcom_.nij, chain, w, p, mean, v, false);
   sngval_(w, &pp, &pp, s, e, v, &info);
   if (info != 0) {
     msgcom_.code = 2;
@@ -134,10 +241,9 @@ bool update_value(float *x, f_int *ldx, float *shape, const f_int *recpos, f_int
     const float sk = ck.sum ? ck.sum[a] : x[k - 1 + a * ld];
     mean[a] = (sk + cj.sum[a]) / static_cast<float>(nu);
   }
-  float tr = 0;
-  f_int kk = k, jj = J, zero = 0, one = 1, pp = p, info = 0;
-  w2_(x, ldx, &kk, chain, &tr, w, &pp, mean, v, &zero);
-  w2_(x, ldx, &jj, chain, &tr, w, &pp, mean, v, &one);
+  f_int pp = p, info = 0;
+  chain_scatter(x, ldx, k, ck.n, chain, w, p, mean, v, false);
+  chain_scatter(x, ldx, J, cj.n, chain, w, p, mean, v, true);
   sngval_(w, &pp, &pp, s, e, v, &info);
   if (info != 0) return false;
   const float fn = static_cast<float>(nu);
@@ -248,6 +354,7 @@ void fst1_lazy(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, 
   z.c0.assign(n, 0);
   z.dstar.assign(n, 0);
   z.formed.assign(n, 0);
+  z.same.assign(n, 1);
   z.merges = 0;
   z.marked.assign((static_cast<std::size_t>(n) * (n - 1) / 2 + 63) / 64, 0);
   z.scratch.resize(p * p + 4 * p);
@@ -381,6 +488,14 @@ void lmp1_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, floa
   f_int pi = 0, pj = 0, pm = 0;
   lmp_(x, ldx, recpos, chain, work, &pi, &pj, &pm);
   if (msgcom_.code != 0) return;
+  if (mc_lazy) {
+    McLazy &z = *mc_lazy;
+    const f_int I = iupcom_.i, J = iupcom_.j, ld = *ldx;
+    bool same = z.same[I - 1] && z.same[J - 1];
+    for (f_int a = 0; a < p && same; ++a)
+      same = std::memcmp(x + I - 1 + a * ld, x + J - 1 + a * ld, sizeof(float)) == 0;
+    z.same[J - 1] = same;
+  }
   if (!union_term(x, ldx, shape, recpos, chain, work)) return;
   f_int step = 0;
   write_step(nmerge, mpairs, step);

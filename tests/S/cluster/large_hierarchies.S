@@ -51,3 +51,12 @@ all(d$height == 1)
 all(d$order == 1:4000)
 d$coef
 d$merge[c(1, 2, 3999), ]
+# 500 observations at 0 and 500 at 10 under model 1 (eta = 1e-6): each
+# value joins its copies, and the two clusters of no scatter (named 1 and 2)
+# join last with the increment 1000 log(25000 / 1000) - 1000 log(1e-6 /
+# 500) - 4 (log 1000 + 1.5) = 23215.36 (a cluster of copies is summed as
+# its one observation taken n times, without the walk of its members).
+m <- mhclust(rep(c(0, 10), 500))
+m$merge[, 999]
+m$size[999]
+round(m$crit[999])
