@@ -54,6 +54,21 @@ inline double term_bound(double m, double tr) {
   return m * lgl - 2 * kUnit * m * std::fabs(lgl);
 }
 
+// A lower bound of the single-precision shape-weighted sum of the singular
+// values of a scatter of m members whose exact trace is tr (model 2's
+// term), with the allowances of term_bound.
+inline double trace_bound(double m, double tr) {
+  const McLazy &z = *mc_lazy;
+  const double sw = tr * (z.slack - m * kUnit) * z.inv_amax;
+  return sw > 0 ? sw : 0;
+}
+
+// The lower bound of the value of a pair, by model, from the exact trace
+// of the union's scatter.
+inline float pair_bound(double m, double tr) {
+  return round_down(mc_lazy->model == 2 ? trace_bound(m, tr) : term_bound(m, tr));
+}
+
 // Squared distance of the means of clusters a and b (lazy statistics).
 double mean_gap(f_int a, f_int b) {
   const McLazy &z = *mc_lazy;
@@ -252,6 +267,41 @@ bool update_value(float *x, f_int *ldx, float *shape, const f_int *recpos, f_int
   return true;
 }
 
+// Model 2's value of the pair of observations i > j, as its first fill
+// takes it: half the shape-weighted sum of the singular values of the
+// scatter of i about x_j.  Scratch as initial_value.
+bool initial_value2(float *x, f_int *ldx, float *shape, f_int *chain, f_int i, f_int j, float *s,
+                    float *w, float *mean, float *v, float &d) {
+  const f_int p = dimcmm_.p, ld = *ldx;
+  for (f_int a = 0; a < p; ++a) mean[a] = x[j - 1 + a * ld];
+  float tr = 0;
+  f_int ii = i, zero = 0, pp = p, info = 0;
+  w2_(x, ldx, &ii, chain, &tr, w, &pp, mean, v, &zero);
+  sngval_(w, &pp, &pp, s, v, mean, &info);
+  if (info != 0) return false;
+  d = weighted_sum(s, shape, p) / 2.0f;
+  return true;
+}
+
+// Model 2's value of the pair (k, J) as its update after the merge that
+// formed J takes it: S_U - S_k - c0 + d*, S_U the shape-weighted sum of the
+// singular values of the union's scatter, summed over k's members and then
+// J's.  Scratch as update_value.
+bool update_value2(float *x, f_int *ldx, float *shape, const f_int *recpos, f_int *chain,
+                   float *work, f_int k, f_int J, float c0, float dstar, float *s, float *mean,
+                   float *w, float *v, float *e, float &d) {
+  const f_int p = dimcmm_.p;
+  const McClus cj = mc_cluster(recpos, work, J, 0), ck = mc_cluster(recpos, work, k, 0);
+  mc_union_mean(x, *ldx, k, ck, cj, J, mean);
+  f_int pp = p, info = 0;
+  chain_scatter(x, ldx, k, ck.n, chain, w, p, mean, v, false);
+  chain_scatter(x, ldx, J, cj.n, chain, w, p, mean, v, true);
+  sngval_(w, &pp, &pp, s, e, v, &info);
+  if (info != 0) return false;
+  d = weighted_sum(s, shape, p) - ck.term - c0 + dstar;
+  return true;
+}
+
 // The lazy update: J's statistics take in I's, and every pair (k, J) gets
 // its bound and its mark.
 void update_lazy(const f_int *recpos, float *pairs, float *work, float c0) {
@@ -273,9 +323,10 @@ void update_lazy(const f_int *recpos, float *pairs, float *work, float c0) {
     if (k == J || recpos[k - 1] <= 0) continue;
     ++done;
     const double nk = z.cnt[k - 1], nu = nk + nj;
-    const float tu = round_down(term_bound(nu, z.tr[k - 1] + trj + nk * nj / nu * mean_gap(k, J)));
+    const float tu = pair_bound(nu, z.tr[k - 1] + trj + nk * nj / nu * mean_gap(k, J));
     const f_int r = recpos[k - 1];
-    const float tk = r == 1 ? etacom_.leta : work[r + p];
+    const float tk = z.model == 2 ? mc_cluster(recpos, work, k, 0).term
+                                  : r == 1 ? etacom_.leta : work[r + p];
     const std::size_t pos = static_cast<std::size_t>(mc_pair(k, J) - 1);
     pairs[pos] = tu - tk - c0 + rupcom_.d;  // each rounding is monotone: a bound of the value
     z.mark(pos);
@@ -374,9 +425,10 @@ void fst1_lazy(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, 
         const double t = static_cast<double>(xi[a * ld]) - x[j - 1 + a * ld];
         q += t * t;
       }
-      float d = round_down(term_bound(2, q / 2));
+      float d = z.model == 2 ? round_down(trace_bound(2, q)) / 2.0f : round_down(term_bound(2, q / 2));
       if (d <= best) {
-        if (!initial_value(x, ldx, shape, chain, i, j, s, w, mean, v, d)) {
+        if (!(z.model == 2 ? initial_value2(x, ldx, shape, chain, i, j, s, w, mean, v, d)
+                           : initial_value(x, ldx, shape, chain, i, j, s, w, mean, v, d))) {
           msgcom_.code = 2;
           return;
         }
@@ -396,6 +448,35 @@ void fst1_lazy(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, 
 
 }  // namespace
 
+void mc_lazy_fill(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, float *pairs) {
+  fst1_lazy(x, ldx, shape, recpos, chain, pairs);
+}
+
+void mc_lazy_renew(const f_int *recpos, float *pairs, float *work, float c0) {
+  update_lazy(recpos, pairs, work, c0);
+}
+
+void mc_lazy_before_merge(const f_int *recpos, float *work) {
+  if (countm_.nclus != 3) return;
+  // No update follows this merge: the last search takes the pair of J and
+  // the third cluster as it stands, valued before J changes.
+  for (f_int k = 1; k <= countm_.top; ++k) {
+    if (k == iupcom_.i || k == iupcom_.j || recpos[k - 1] <= 0) continue;
+    const f_int hi = k > iupcom_.j ? k : iupcom_.j, lo = k > iupcom_.j ? iupcom_.j : k;
+    if (mc_lazy->is_marked(static_cast<std::size_t>(mc_pair(hi, lo) - 1)))
+      mc_lazy_value(hi, lo, work + 4 * dimcmm_.n);
+  }
+}
+
+void mc_lazy_after_merge(const float *x, f_int ld) {
+  McLazy &z = *mc_lazy;
+  const f_int I = iupcom_.i, J = iupcom_.j;
+  bool same = z.same[I - 1] && z.same[J - 1];
+  for (f_int a = 0; a < dimcmm_.p && same; ++a)
+    same = std::memcmp(x + I - 1 + a * ld, x + J - 1 + a * ld, sizeof(float)) == 0;
+  z.same[J - 1] = same;
+}
+
 float mc_lazy_value(f_int i, f_int j, float *pairs) {
   McLazy &z = *mc_lazy;
   const f_int p = dimcmm_.p;
@@ -404,13 +485,17 @@ float mc_lazy_value(f_int i, f_int j, float *pairs) {
   float d = 0;
   bool ok;
   if (fi == 0 && fj == 0) {
-    ok = initial_value(z.x, &z.ld, z.shape, z.chain, i, j, s, w, mean, v, d);
+    ok = z.model == 2 ? initial_value2(z.x, &z.ld, z.shape, z.chain, i, j, s, w, mean, v, d)
+                      : initial_value(z.x, &z.ld, z.shape, z.chain, i, j, s, w, mean, v, d);
   } else {
     // the pair was last valued by the update after the later of the two
     // clusters was formed
     const f_int P = fi > fj ? i : j, K = fi > fj ? j : i;
-    ok = update_value(z.x, &z.ld, z.shape, z.recpos, z.chain, z.work, K, P, z.c0[P - 1],
-                      z.dstar[P - 1], etacom_.leta, s, mean, w, v, e, d);
+    ok = z.model == 2 ? update_value2(z.x, &z.ld, z.shape, z.recpos, z.chain, z.work, K, P,
+                                      z.c0[P - 1], z.dstar[P - 1], s, mean, w, v, e, d)
+                      : update_value(z.x, &z.ld, z.shape, z.recpos, z.chain, z.work, K, P,
+                                     z.c0[P - 1], z.dstar[P - 1], etacom_.leta, s, mean, w, v, e,
+                                     d);
   }
   if (!ok && msgcom_.code == 0) msgcom_.code = 2;
   const std::size_t pos = static_cast<std::size_t>(mc_pair(i, j) - 1);
@@ -473,29 +558,13 @@ void fst1_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, floa
 void lmp1_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, float *work,
            f_int *nmerge, f_int *mpairs, float *crit) {
   const f_int p = dimcmm_.p;
-  if (mc_lazy && countm_.nclus == 3) {
-    // No update follows this merge: the last search takes the pair of J
-    // and the third cluster as it stands, valued before J changes.
-    for (f_int k = 1; k <= countm_.top; ++k) {
-      if (k == iupcom_.i || k == iupcom_.j || recpos[k - 1] <= 0) continue;
-      const f_int hi = k > iupcom_.j ? k : iupcom_.j, lo = k > iupcom_.j ? iupcom_.j : k;
-      if (mc_lazy->is_marked(static_cast<std::size_t>(mc_pair(hi, lo) - 1)))
-        mc_lazy_value(hi, lo, work + 4 * dimcmm_.n);
-    }
-  }
+  if (mc_lazy) mc_lazy_before_merge(recpos, work);
   rupcom_.ti = cluster_of(x, *ldx, recpos, work, iupcom_.i, etacom_.leta).term;
   rupcom_.tj = cluster_of(x, *ldx, recpos, work, iupcom_.j, etacom_.leta).term;
   f_int pi = 0, pj = 0, pm = 0;
   lmp_(x, ldx, recpos, chain, work, &pi, &pj, &pm);
   if (msgcom_.code != 0) return;
-  if (mc_lazy) {
-    McLazy &z = *mc_lazy;
-    const f_int I = iupcom_.i, J = iupcom_.j, ld = *ldx;
-    bool same = z.same[I - 1] && z.same[J - 1];
-    for (f_int a = 0; a < p && same; ++a)
-      same = std::memcmp(x + I - 1 + a * ld, x + J - 1 + a * ld, sizeof(float)) == 0;
-    z.same[J - 1] = same;
-  }
+  if (mc_lazy) mc_lazy_after_merge(x, *ldx);
   if (!union_term(x, ldx, shape, recpos, chain, work)) return;
   f_int step = 0;
   write_step(nmerge, mpairs, step);

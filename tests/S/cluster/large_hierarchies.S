@@ -21,6 +21,12 @@ m <- mhclust(x)
 m$size[3997:3999]
 m$merge[, 3999]
 sort(m$merge[2, 3997:3998])
+# So does model 2 (equal volumes), whose pairs are now valued when a search
+# needs them, as model 1's.
+m <- mhclust(x, model = 2)
+m$size[3997:3999]
+m$merge[, 3999]
+sort(m$merge[2, 3997:3998])
 # Ties in the splinter search: 0, 0, 0, 10, 10, 10, 10.  Objects 1-3 (sum
 # 40 each, the first taken) leave together, the split at the largest
 # dissimilarity 10; the groups of equal points then split at 0, each
@@ -60,3 +66,13 @@ m <- mhclust(rep(c(0, 10), 500))
 m$merge[, 999]
 m$size[999]
 round(m$crit[999])
+# Model 2 of 0, 1 and 5 (eta = 1e-6; the volume lambda of the clusters of
+# two or more members, summed and divided by the clusters before the merge):
+# 0 and 1 join first (half their squared distance, 0.5, the least), with
+# lambda = 0.25 / 3 and the increment 3 log(lambda + eta) + 0.5 / lambda -
+# (3 log(1e-6) + 1) - 2 (log 2 + 1.5) = 34.6056; then 5 with lambda = (14 /
+# 3) / 2, 3 log(lambda + eta) + 14 / lambda less the last value and 2 (log 3
+# + 1.5): 4.7994; the criterion values sum them from the end.
+m <- mhclust(c(0, 1, 5), model = 2)
+m$merge
+round(m$crit, 3)
