@@ -85,6 +85,27 @@ std::vector<double> lower_dissimilarities(long n) {
   return d;
 }
 
+// Times mclust_ without noise (default scale, shape and digits) on the nn by
+// 3 points x0 and prints the row.
+void mclust_row(const char *name, const std::vector<float> &x0, long nn, f_int model) {
+  f_int n = nn, p = 3, ld = nn, noise = 0, info = 0, dv = 1;
+  f_int lwork = n * n + 3 * n + p * p + 4 * p + n * (2 * p + p * (p + 1) + 6) + 1;
+  std::vector<float> xs, work(lwork), crit(n - 1), scale(p, 0), shape(p, 1);
+  std::vector<f_int> digits(p, 6), size(n - 1), pairs(2 * (n - 1));
+  float c = 0, small = 1e-30f, big = 3.4028235e38f;
+  const double t = best_of(nn > 2000 ? 1 : 3, [&] { xs = x0; },
+                           [&] {
+                             mclust_(xs.data(), &ld, &n, &p, digits.data(), scale.data(),
+                                     shape.data(), &model, &noise, work.data(), &lwork, &info,
+                                     size.data(), pairs.data(), crit.data(), &c, &small, &big, &dv);
+                           });
+  char what[64];
+  std::snprintf(what, sizeof what, "%s, n = %ld", name, nn);
+  std::printf("  %-40s %9.3f s\n", what, t);
+  if (info != 0) std::printf("  (mclust_ info %ld)\n", static_cast<long>(info));
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main() {
@@ -183,25 +204,7 @@ int main() {
       std::printf("  %-40s %9.3f s\n", what, t);
       std::fflush(stdout);
     }
-    {
-      const std::vector<float> x0(x.begin(), x.end());
-      f_int n = nn, p = 3, ld = nn, model = 1, noise = 0, info = 0, dv = 1;
-      f_int lwork = n * n + 3 * n + p * p + 4 * p + n * (2 * p + p * (p + 1) + 6) + 1;
-      std::vector<float> xs, work(lwork), crit(n - 1), scale(p, 0), shape(p, 1);
-      std::vector<f_int> digits(p, 6), size(n - 1), pairs(2 * (n - 1));
-      float c = 0, small = 1e-30f, big = 3.4028235e38f;
-      const double t = best_of(nn > 2000 ? 1 : 3, [&] { xs = x0; },
-                               [&] {
-                                 mclust_(xs.data(), &ld, &n, &p, digits.data(), scale.data(),
-                                         shape.data(), &model, &noise, work.data(), &lwork, &info,
-                                         size.data(), pairs.data(), crit.data(), &c, &small, &big, &dv);
-                               });
-      char what[64];
-      std::snprintf(what, sizeof what, "mclust_ model 1, n = %ld", nn);
-      std::printf("  %-40s %9.3f s\n", what, t);
-      if (info != 0) std::printf("  (mclust_ info %ld)\n", static_cast<long>(info));
-      std::fflush(stdout);
-    }
+    mclust_row("mclust_ model 1", std::vector<float>(x.begin(), x.end()), nn, 1);
   }
   // Where every object or point ties: diana of equal dissimilarities (each
   // split once summed its run's pairs and every object afresh at each
@@ -230,31 +233,13 @@ int main() {
   }
   const std::pair<f_int, long> runs[] = {{1, 1250}, {2, 1000}, {2, 10000}};
   for (auto [model, nn] : runs) {
-    {
-      const bool repeats = model == 1;  // model 1 of two repeated points
-      const std::vector<double> x = spread(repeats ? 2 : nn, 3);
-      f_int n = nn, p = 3, ld = nn, noise = 0, info = 0, dv = 1;
-      std::vector<float> x0(n * p);
-      for (long k = 0; k < nn; ++k)
-        for (long j = 0; j < p; ++j)
-          x0[k + nn * j] = static_cast<float>(repeats ? x[k % 2 + 2 * j] : x[k + nn * j]);
-      f_int lwork = n * n + 3 * n + p * p + 4 * p + n * (2 * p + p * (p + 1) + 6) + 1;
-      std::vector<float> xs, work(lwork), crit(n - 1), scale(p, 0), shape(p, 1);
-      std::vector<f_int> digits(p, 6), size(n - 1), pairs(2 * (n - 1));
-      float c = 0, small = 1e-30f, big = 3.4028235e38f;
-      const double t = best_of(nn > 2000 ? 1 : 3, [&] { xs = x0; },
-                               [&] {
-                                 mclust_(xs.data(), &ld, &n, &p, digits.data(), scale.data(),
-                                         shape.data(), &model, &noise, work.data(), &lwork, &info,
-                                         size.data(), pairs.data(), crit.data(), &c, &small, &big, &dv);
-                               });
-      char what[64];
-      std::snprintf(what, sizeof what, "mclust_ model %ld%s, n = %ld", static_cast<long>(model),
-                    repeats ? ", 2 points" : "", nn);
-      std::printf("  %-40s %9.3f s\n", what, t);
-      if (info != 0) std::printf("  (mclust_ info %ld)\n", static_cast<long>(info));
-      std::fflush(stdout);
-    }
+    const bool repeats = model == 1;  // model 1 of two repeated points
+    const std::vector<double> x = spread(repeats ? 2 : nn, 3);
+    std::vector<float> x0(nn * 3);
+    for (long k = 0; k < nn; ++k)
+      for (long j = 0; j < 3; ++j)
+        x0[k + nn * j] = static_cast<float>(repeats ? x[k % 2 + 2 * j] : x[k + nn * j]);
+    mclust_row(repeats ? "mclust_ model 1, 2 points" : "mclust_ model 2", x0, nn, model);
   }
   return 0;
 }

@@ -300,6 +300,40 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
   auto D = [dys](long a, long b) { return dys[pos1(a, b)]; };
   long splits = 0, ja = 0;
   std::vector<f_int> tmp(n);
+  // The object at position at moves to position last, those between it
+  // moving forward; returns it.
+  auto move_back = [&](long at, long last) {
+    const f_int o = ner[at];
+    for (long t = at; t < last; ++t) ner[t] = ner[t + 1];
+    ner[last] = o;
+    return o;
+  };
+  // The object at position last sinks into the splinter group after it
+  // (up to hi), which stays in increasing order.
+  auto sink = [&](long last, long hi) {
+    for (long t = last; t < hi && ner[t + 1] < ner[t]; ++t) {
+      const f_int w = ner[t];
+      ner[t] = ner[t + 1];
+      ner[t + 1] = w;
+    }
+  };
+  // The end of a split of the run lo..hi into nr remaining objects and ns
+  // splinter objects after them: the part of the smaller first object goes
+  // first; returns the first part's length, the run lengths recorded.
+  auto part = [&](long lo, long hi, long nr, long ns) {
+    const long L = hi - lo + 1;
+    long first = nr;
+    if (ner[lo] > ner[lo + nr]) {  // splinter group to the front
+      long t = 0;
+      for (long u = lo + nr; u <= hi; ++u) tmp[t++] = ner[u];
+      for (long u = lo; u < lo + nr; ++u) tmp[t++] = ner[u];
+      for (long u = 0; u < L; ++u) ner[lo + u] = tmp[u];
+      first = ns;
+    }
+    kwan[lo] = first;
+    kwan[lo + first] = L - first;
+    return first;
+  };
   SplinterSums sums(n);
   std::vector<long> cand;
   while (splits < nm1) {
@@ -322,39 +356,20 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
       // first remaining object while its value, the same for all, is
       // positive (a rounding of the partial sums can make it so).
       if (splits != 0) height = c > 0 ? c : 0;
-      {
-        const f_int o = ner[ja];
-        for (long t = ja; t < jb; ++t) ner[t] = ner[t + 1];
-        ner[jb] = o;
-      }
+      move_back(ja, jb);
       long nr = L - 1, ns = 1;
       while (nr > 1) {
         if (SignalPending) process_signal();  // each move of the splinter search is a safe point
         const double dd = csum[nr - 1] / static_cast<double>(nr - 1) -
                           csum[ns] / static_cast<double>(ns);
         if (!(dd > 0)) break;
-        const f_int o = ner[ja];
         const long last = ja + nr - 1;
-        for (long t = ja; t < last; ++t) ner[t] = ner[t + 1];
-        ner[last] = o;
+        move_back(ja, last);
         --nr;
         ++ns;
-        for (long t = last; t < jb && ner[t + 1] < ner[t]; ++t) {
-          const f_int w = ner[t];
-          ner[t] = ner[t + 1];
-          ner[t + 1] = w;
-        }
+        sink(last, jb);
       }
-      first = nr;
-      if (ner[ja] > ner[ja + nr]) {  // splinter group to the front
-        long t = 0;
-        for (long u = ja + nr; u <= jb; ++u) tmp[t++] = ner[u];
-        for (long u = ja; u < ja + nr; ++u) tmp[t++] = ner[u];
-        for (long u = 0; u < L; ++u) ner[ja + u] = tmp[u];
-        first = ns;
-      }
-      kwan[ja] = first;
-      kwan[ja + first] = L - first;
+      first = part(ja, jb, nr, ns);
     } else {
       // The splinter group starts with the object farthest from the rest;
       // each object's sum starts its kept sums.  One pass over the pairs
@@ -404,12 +419,7 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
           sums.ss[q] += v;
         }
       };
-      {
-        const f_int o = ner[at];
-        for (long t = at; t < jb; ++t) ner[t] = ner[t + 1];
-        ner[jb] = o;
-        move_out(o, jb);
-      }
+      move_out(move_back(at, jb), jb);
       // Rounding bound of a value from kept sums against one summed afresh:
       // both lie within (terms + moves) units of the magnitudes' sum.
       const double unit = 4.0 * static_cast<double>(2 * L + 8) * std::numeric_limits<double>::epsilon();
@@ -453,30 +463,14 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
           }
         }
         if (!(dmax > 0)) break;
-        const f_int o = ner[mt];
         const long last = ja + nr - 1;
-        for (long t = mt; t < last; ++t) ner[t] = ner[t + 1];
-        ner[last] = o;
+        const f_int o = move_back(mt, last);
         --nr;
         ++ns;
         move_out(o, ja + nr);
-        // Sink into the splinter group, which stays in increasing order.
-        for (long t = last; t < jb && ner[t + 1] < ner[t]; ++t) {
-          const f_int w = ner[t];
-          ner[t] = ner[t + 1];
-          ner[t + 1] = w;
-        }
+        sink(last, jb);
       }
-      first = nr;
-      if (ner[ja] > ner[ja + nr]) {  // splinter group to the front
-        long t = 0;
-        for (long u = ja + nr; u <= jb; ++u) tmp[t++] = ner[u];
-        for (long u = ja; u < ja + nr; ++u) tmp[t++] = ner[u];
-        for (long u = 0; u < L; ++u) ner[ja + u] = tmp[u];
-        first = ns;
-      }
-      kwan[ja] = first;
-      kwan[ja + first] = L - first;
+      first = part(ja, jb, nr, ns);
     }
     ban[ja + first] = height;
     ++splits;

@@ -18,11 +18,14 @@ void mc_after_search(f_int *recpos);
 // State of the driver's pair search: a lower bound on each row's active
 // values, 0 / +inf for each active / inactive cluster, and a lower bound on
 // the active values of each block of kMcBlock pairs of a row (block b of
-// row i at bmin[boff[i] + b]); empty at first.
+// row i at bmin[boff[i] + b]) as of the row's last scan, with the block
+// whose value changed since (pend[i]: -1 none, -2 more than one); empty at
+// first.
 constexpr long kMcBlock = 64;
 struct McBounds {
   std::vector<float> lb, mask, bmin;
   std::vector<std::size_t> boff;
+  std::vector<long> pend;
 };
 void mc_search_bounded(f_int *recpos, float *pairs, McBounds &b);
 

@@ -242,15 +242,17 @@ void write_step(f_int *nmerge, f_int *mpairs, f_int &step) {
 
 // Value of the pair (k, J) as the update after the merge that formed J
 // takes it: T_U - T_k - c0 + d*, T_U the term of the union's scatter about
-// its mean, summed over k's members and then J's.  s, mean, w, v, e:
-// scratch of p, p, p * p, p and p values.  False when the decomposition
-// fails.
+// its mean, summed over k's members and then J's; for model 2 (two) T_U is
+// the shape-weighted sum itself and a singleton's term 0.  s, mean, w, v,
+// e: scratch of p, p, p * p, p and p values.  False when the
+// decomposition fails.
 bool update_value(float *x, f_int *ldx, float *shape, const f_int *recpos, f_int *chain,
                   float *work, f_int k, f_int J, float c0, float dstar, float single_term, float *s,
-                  float *mean, float *w, float *v, float *e, float &d) {
+                  float *mean, float *w, float *v, float *e, float &d, bool two = false) {
   const f_int p = dimcmm_.p, ld = *ldx;
   const Clus cj = cluster_of(x, ld, recpos, work, J, 0);
-  const Clus ck = cluster_of(x, ld, recpos, work, k, single_term);
+  Clus ck = cluster_of(x, ld, recpos, work, k, single_term);
+  if (two) ck.term = mc_cluster(recpos, work, k, 0).term;
   const f_int nu = ck.n + cj.n;
   for (f_int a = 0; a < p; ++a) {
     const float sk = ck.sum ? ck.sum[a] : x[k - 1 + a * ld];
@@ -261,44 +263,13 @@ bool update_value(float *x, f_int *ldx, float *shape, const f_int *recpos, f_int
   chain_scatter(x, ldx, J, cj.n, chain, w, p, mean, v, true);
   sngval_(w, &pp, &pp, s, e, v, &info);
   if (info != 0) return false;
+  if (two) {
+    d = weighted_sum(s, shape, p) - ck.term - c0 + dstar;
+    return true;
+  }
   const float fn = static_cast<float>(nu);
   const float tu = fn * std::log((weighted_sum(s, shape, p) + etacom_.eta) / fn);
   d = tu - ck.term - c0 + dstar;
-  return true;
-}
-
-// Model 2's value of the pair of observations i > j, as its first fill
-// takes it: half the shape-weighted sum of the singular values of the
-// scatter of i about x_j.  Scratch as initial_value.
-bool initial_value2(float *x, f_int *ldx, float *shape, f_int *chain, f_int i, f_int j, float *s,
-                    float *w, float *mean, float *v, float &d) {
-  const f_int p = dimcmm_.p, ld = *ldx;
-  for (f_int a = 0; a < p; ++a) mean[a] = x[j - 1 + a * ld];
-  float tr = 0;
-  f_int ii = i, zero = 0, pp = p, info = 0;
-  w2_(x, ldx, &ii, chain, &tr, w, &pp, mean, v, &zero);
-  sngval_(w, &pp, &pp, s, v, mean, &info);
-  if (info != 0) return false;
-  d = weighted_sum(s, shape, p) / 2.0f;
-  return true;
-}
-
-// Model 2's value of the pair (k, J) as its update after the merge that
-// formed J takes it: S_U - S_k - c0 + d*, S_U the shape-weighted sum of the
-// singular values of the union's scatter, summed over k's members and then
-// J's.  Scratch as update_value.
-bool update_value2(float *x, f_int *ldx, float *shape, const f_int *recpos, f_int *chain,
-                   float *work, f_int k, f_int J, float c0, float dstar, float *s, float *mean,
-                   float *w, float *v, float *e, float &d) {
-  const f_int p = dimcmm_.p;
-  const McClus cj = mc_cluster(recpos, work, J, 0), ck = mc_cluster(recpos, work, k, 0);
-  mc_union_mean(x, *ldx, k, ck, cj, J, mean);
-  f_int pp = p, info = 0;
-  chain_scatter(x, ldx, k, ck.n, chain, w, p, mean, v, false);
-  chain_scatter(x, ldx, J, cj.n, chain, w, p, mean, v, true);
-  sngval_(w, &pp, &pp, s, e, v, &info);
-  if (info != 0) return false;
-  d = weighted_sum(s, shape, p) - ck.term - c0 + dstar;
   return true;
 }
 
@@ -363,10 +334,11 @@ void update(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, flo
 }
 
 // Value of the pair of observations i > j: twice the term of their
-// scatter about x_j over two members.  s, w, mean, v: scratch of p, p * p,
-// p and p values.  False when the decomposition fails.
+// scatter about x_j over two members (for model 2, two: half the
+// shape-weighted sum of its singular values).  s, w, mean, v: scratch of
+// p, p * p, p and p values.  False when the decomposition fails.
 bool initial_value(float *x, f_int *ldx, float *shape, f_int *chain, f_int i, f_int j, float *s,
-                   float *w, float *mean, float *v, float &d) {
+                   float *w, float *mean, float *v, float &d, bool two = false) {
   const f_int p = dimcmm_.p, ld = *ldx;
   for (f_int a = 0; a < p; ++a) mean[a] = x[j - 1 + a * ld];
   float tr = 0;
@@ -375,7 +347,7 @@ bool initial_value(float *x, f_int *ldx, float *shape, f_int *chain, f_int i, f_
   sngval_(w, &pp, &pp, s, v, mean, &info);
   if (info != 0) return false;
   const float sw = weighted_sum(s, shape, p);
-  d = 2.0f * std::log((sw / 2.0f + etacom_.eta) / 2.0f);
+  d = two ? sw / 2.0f : 2.0f * std::log((sw / 2.0f + etacom_.eta) / 2.0f);
   return true;
 }
 
@@ -427,8 +399,7 @@ void fst1_lazy(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, 
       }
       float d = z.model == 2 ? round_down(trace_bound(2, q)) / 2.0f : round_down(term_bound(2, q / 2));
       if (d <= best) {
-        if (!(z.model == 2 ? initial_value2(x, ldx, shape, chain, i, j, s, w, mean, v, d)
-                           : initial_value(x, ldx, shape, chain, i, j, s, w, mean, v, d))) {
+        if (!initial_value(x, ldx, shape, chain, i, j, s, w, mean, v, d, z.model == 2)) {
           msgcom_.code = 2;
           return;
         }
@@ -485,17 +456,13 @@ float mc_lazy_value(f_int i, f_int j, float *pairs) {
   float d = 0;
   bool ok;
   if (fi == 0 && fj == 0) {
-    ok = z.model == 2 ? initial_value2(z.x, &z.ld, z.shape, z.chain, i, j, s, w, mean, v, d)
-                      : initial_value(z.x, &z.ld, z.shape, z.chain, i, j, s, w, mean, v, d);
+    ok = initial_value(z.x, &z.ld, z.shape, z.chain, i, j, s, w, mean, v, d, z.model == 2);
   } else {
     // the pair was last valued by the update after the later of the two
     // clusters was formed
     const f_int P = fi > fj ? i : j, K = fi > fj ? j : i;
-    ok = z.model == 2 ? update_value2(z.x, &z.ld, z.shape, z.recpos, z.chain, z.work, K, P,
-                                      z.c0[P - 1], z.dstar[P - 1], s, mean, w, v, e, d)
-                      : update_value(z.x, &z.ld, z.shape, z.recpos, z.chain, z.work, K, P,
-                                     z.c0[P - 1], z.dstar[P - 1], etacom_.leta, s, mean, w, v, e,
-                                     d);
+    ok = update_value(z.x, &z.ld, z.shape, z.recpos, z.chain, z.work, K, P, z.c0[P - 1],
+                      z.dstar[P - 1], etacom_.leta, s, mean, w, v, e, d, z.model == 2);
   }
   if (!ok && msgcom_.code == 0) msgcom_.code = 2;
   const std::size_t pos = static_cast<std::size_t>(mc_pair(i, j) - 1);

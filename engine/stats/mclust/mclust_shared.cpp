@@ -315,13 +315,16 @@ void mc_search_bounded(f_int *recpos, float *pairs, McBounds &b) {
     for (f_int i = 1; i <= n; ++i)
       b.boff[i + 1] = b.boff[i] + static_cast<std::size_t>((i - 1 + kMcBlock - 1) / kMcBlock);
     b.bmin.assign(b.boff[n + 1], -inf);
+    b.pend.assign(n + 1, -1);
   } else {
     mask[iupcom_.i - 1] = inf;
     lb[J] = -inf;
     std::fill(b.bmin.begin() + static_cast<std::ptrdiff_t>(b.boff[J]),
               b.bmin.begin() + static_cast<std::ptrdiff_t>(b.boff[J + 1]), -inf);
+    b.pend[J] = -1;
   }
   float *bmin = b.bmin.data();
+  long *pend = b.pend.data();
   const std::size_t *boff = b.boff.data();
   const f_int jb = (J - 1) / kMcBlock;  // the block of column J
   float best = mchcom_.big;
@@ -334,13 +337,21 @@ void mc_search_bounded(f_int *recpos, float *pairs, McBounds &b) {
     }
     if (recpos[i - 1] <= 0) continue;
     float *row = pairs + (i - 1) * (i - 2) / 2;  // pair (i, j) at row[j - 1]
-    float *rb = bmin + boff[i];
     if (i > J) {
       if (i - 64 > J) __builtin_prefetch(pairs + (i - 65) * (i - 66) / 2 + J - 1);
       if (row[J - 1] < lb[i]) lb[i] = row[J - 1];
-      if (row[J - 1] < rb[jb]) rb[jb] = row[J - 1];
+      // (the block's bound is lowered when the row is next scanned)
+      if (pend[i] != jb) pend[i] = pend[i] == -1 ? jb : -2;
     }
     if (lb[i] > best) continue;
+    float *rb = bmin + boff[i];
+    if (pend[i] != -1) {  // the changed block is scanned, or all of them
+      if (pend[i] >= 0)
+        rb[pend[i]] = -inf;
+      else
+        std::fill(rb, bmin + boff[i + 1], -inf);
+      pend[i] = -1;
+    }
     lb[i] = mc_lazy ? scan_row<true>(row, i, recpos, mask, rb, best, bi, bj)
                     : scan_row<false>(row, i, recpos, mask, rb, best, bi, bj);
   }
