@@ -23,7 +23,9 @@
  * term each a move), and only the objects whose kept value lies within
  * rounding of the largest are summed afresh in position order, as a scan
  * of every object would sum them: the same object moves, at a cost of the
- * run's length a move rather than its square.
+ * run's length a move rather than its square.  When every dissimilarity is
+ * one value, every object ties at every move, and the partial sums of that
+ * value stand for all the sums: a split then costs its moves alone.
  */
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,10 @@
  * precision, and the search values, exactly as the eager update would, only
  * the pairs it reaches at or below its best.  Each value costs a walk of
  * both clusters' members and a decomposition, so a step costs a few of
- * those instead of one per active cluster.
+ * those instead of one per active cluster.  Model 2 without noise, whose
+ * term is the shape-weighted sum itself, is valued the same way.  A cluster
+ * of copies of one observation has its scatter summed without the walk:
+ * the observation's term taken n times, as the walk would add it.
  */
 #include <bit>
 #include <cmath>

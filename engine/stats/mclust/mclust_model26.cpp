@@ -3,7 +3,9 @@
  *   Model 2, fixed shape with equal volume: each cluster contributes its
  *     shape-weighted trace S_k = sum_j w_kj / a_j and a volume estimate
  *     w_k1 / n_k; the criterion combines the sum of the S_k with the mean
- *     volume lambda of the clusters of two or more members.
+ *     volume lambda of the clusters of two or more members.  Without noise,
+ *     in a run of the driver, its pairs are valued when a search needs
+ *     them, as model 1's (mclust_model1.cpp).
  *   Model 6, one common covariance: the criterion depends on the pooled
  *     scatter matrix T (sum of the clusters' scatter matrices) through
  *     v(T) = log(det T + tr T + eta).  A merge changes T for the whole

@@ -6,8 +6,10 @@
  *
  * The pair search of the driver skips the rows of the pair table that
  * cannot hold the chosen pair (their values all lie above the best so far,
- * by a lower bound kept per row), which makes a step cost about n rather
- * than n^2 while choosing, and drawing for ties, exactly as the full scan.
+ * by a lower bound kept per row, and within a row per block of 64 pairs),
+ * which makes a step cost about n rather than n^2 while choosing, and
+ * drawing for ties, exactly as the full scan; a row of many tied pairs is
+ * scanned only in the blocks that hold them.
  *
  * The pair search is also where the record heap is tidied: released records
  * at the heap top are popped, the heap floor follows the pair table down as
