@@ -7,12 +7,15 @@
 // model 1 without noise) on 1250 points spread without repeats, where a splinter search that
 // summed afresh at every move and an update that valued every pair at
 // once took about a second each, and on 10^4 points (minutes for both
-// then).  The Python side is timed in the same run by cluster_timings.py.
+// then); the same where everything ties (diana of equal dissimilarities,
+// model 1 of two repeated points) and model 2.  The Python side is timed in
+// the same run by cluster_timings.py.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "stats/cluster/cluster.h"
@@ -80,6 +83,27 @@ std::vector<double> lower_dissimilarities(long n) {
   f_int nn = n, p = 5, one = 1, halt = 0;
   dysta_(&nn, &p, x.data(), d.data(), &one, jtmd.data(), valmd.data(), &halt);
   return d;
+}
+
+// Times mclust_ without noise (default scale, shape and digits) on the nn by
+// 3 points x0 and prints the row.
+void mclust_row(const char *name, const std::vector<float> &x0, long nn, f_int model) {
+  f_int n = nn, p = 3, ld = nn, noise = 0, info = 0, dv = 1;
+  f_int lwork = n * n + 3 * n + p * p + 4 * p + n * (2 * p + p * (p + 1) + 6) + 1;
+  std::vector<float> xs, work(lwork), crit(n - 1), scale(p, 0), shape(p, 1);
+  std::vector<f_int> digits(p, 6), size(n - 1), pairs(2 * (n - 1));
+  float c = 0, small = 1e-30f, big = 3.4028235e38f;
+  const double t = best_of(nn > 2000 ? 1 : 3, [&] { xs = x0; },
+                           [&] {
+                             mclust_(xs.data(), &ld, &n, &p, digits.data(), scale.data(),
+                                     shape.data(), &model, &noise, work.data(), &lwork, &info,
+                                     size.data(), pairs.data(), crit.data(), &c, &small, &big, &dv);
+                           });
+  char what[64];
+  std::snprintf(what, sizeof what, "%s, n = %ld", name, nn);
+  std::printf("  %-40s %9.3f s\n", what, t);
+  if (info != 0) std::printf("  (mclust_ info %ld)\n", static_cast<long>(info));
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -180,25 +204,42 @@ int main() {
       std::printf("  %-40s %9.3f s\n", what, t);
       std::fflush(stdout);
     }
-    {
-      const std::vector<float> x0(x.begin(), x.end());
-      f_int n = nn, p = 3, ld = nn, model = 1, noise = 0, info = 0, dv = 1;
-      f_int lwork = n * n + 3 * n + p * p + 4 * p + n * (2 * p + p * (p + 1) + 6) + 1;
-      std::vector<float> xs, work(lwork), crit(n - 1), scale(p, 0), shape(p, 1);
-      std::vector<f_int> digits(p, 6), size(n - 1), pairs(2 * (n - 1));
-      float c = 0, small = 1e-30f, big = 3.4028235e38f;
-      const double t = best_of(nn > 2000 ? 1 : 3, [&] { xs = x0; },
-                               [&] {
-                                 mclust_(xs.data(), &ld, &n, &p, digits.data(), scale.data(),
-                                         shape.data(), &model, &noise, work.data(), &lwork, &info,
-                                         size.data(), pairs.data(), crit.data(), &c, &small, &big, &dv);
-                               });
-      char what[64];
-      std::snprintf(what, sizeof what, "mclust_ model 1, n = %ld", nn);
-      std::printf("  %-40s %9.3f s\n", what, t);
-      if (info != 0) std::printf("  (mclust_ info %ld)\n", static_cast<long>(info));
-      std::fflush(stdout);
-    }
+    mclust_row("mclust_ model 1", std::vector<float>(x.begin(), x.end()), nn, 1);
+  }
+  // Where every object or point ties: diana of equal dissimilarities (each
+  // split once summed its run's pairs and every object afresh at each
+  // move), model 1 of two points each repeated n / 2 times (every cluster
+  // of copies walked member by member for each pair valued, and every row
+  // of the pair table scanned for the tied pairs), and model 2 (its update
+  // valued every pair of the new cluster with a decomposition).  The old
+  // code took about a second at the smaller sizes.
+  for (long nn : {1250L, 10000L}) {
+    std::vector<double> d0(nn * (nn - 1) / 2 + 1, 1.0);
+    d0[0] = 0;
+    std::vector<double> d, d2(d0.size()), ban(nn), dummy(1), valmd(1);
+    std::vector<f_int> kwan(nn), ner(nn), merge(2 * (nn - 1)), jtmd(1);
+    f_int n = nn, p = 1, jdyss = 1, metric = 1, alg = 2, method = 1;
+    double coef = 0;
+    const double t = best_of(nn > 2000 ? 1 : 3, [&] { d = d0; p = 1; jdyss = 1; },
+                             [&] {
+                               twins_(&n, &p, dummy.data(), d.data(), d2.data(), &jdyss, valmd.data(),
+                                      jtmd.data(), &metric, &alg, &method, kwan.data(), ner.data(),
+                                      ban.data(), &coef, merge.data());
+                             });
+    char what[64];
+    std::snprintf(what, sizeof what, "twins_ divisive, equal, n = %ld", nn);
+    std::printf("  %-40s %9.3f s\n", what, t);
+    std::fflush(stdout);
+  }
+  const std::pair<f_int, long> runs[] = {{1, 1250}, {2, 1000}, {2, 10000}};
+  for (auto [model, nn] : runs) {
+    const bool repeats = model == 1;  // model 1 of two repeated points
+    const std::vector<double> x = spread(repeats ? 2 : nn, 3);
+    std::vector<float> x0(nn * 3);
+    for (long k = 0; k < nn; ++k)
+      for (long j = 0; j < 3; ++j)
+        x0[k + nn * j] = static_cast<float>(repeats ? x[k % 2 + 2 * j] : x[k + nn * j]);
+    mclust_row(repeats ? "mclust_ model 1, 2 points" : "mclust_ model 2", x0, nn, model);
   }
   return 0;
 }

@@ -23,7 +23,9 @@
  * term each a move), and only the objects whose kept value lies within
  * rounding of the largest are summed afresh in position order, as a scan
  * of every object would sum them: the same object moves, at a cost of the
- * run's length a move rather than its square.
+ * run's length a move rather than its square.  When every dissimilarity is
+ * one value, every object ties at every move, and the partial sums of that
+ * value stand for all the sums: a split then costs its moves alone.
  */
 #include <algorithm>
 #include <cmath>
@@ -283,9 +285,57 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
   double h0 = 0;
   for (long t = 0; t < len; ++t)
     if (dys[t] > h0) h0 = dys[t];
+  // When every dissimilarity is one finite value c, so is every run's, and
+  // the sums the search takes need no pass over the pairs: a sum of k of
+  // them in position order is the k-th partial sum of c, the same for
+  // every object, so every object ties and the first in position order is
+  // the one a scan takes (each split then costs a move's shifts, not the
+  // run's pairs).
+  const double c = len > 1 ? dys[1] : 0;
+  bool one_value = len > 1 && std::isfinite(c);
+  for (long t = 1; t < len && one_value; ++t) one_value = dys[t] == c;
+  std::vector<double> csum;  // csum[k]: c added k times from 0, in order
+  if (one_value) {
+    csum.resize(n);
+    for (long k = 1; k < n; ++k) csum[k] = csum[k - 1] + c;
+  }
   auto D = [dys](long a, long b) { return dys[pos1(a, b)]; };
   long splits = 0, ja = 0;
   std::vector<f_int> tmp(n);
+  // The object at position at moves to position last, those between it
+  // moving forward; returns it.
+  auto move_back = [&](long at, long last) {
+    const f_int o = ner[at];
+    for (long t = at; t < last; ++t) ner[t] = ner[t + 1];
+    ner[last] = o;
+    return o;
+  };
+  // The object at position last sinks into the splinter group after it
+  // (up to hi), which stays in increasing order.
+  auto sink = [&](long last, long hi) {
+    for (long t = last; t < hi && ner[t + 1] < ner[t]; ++t) {
+      const f_int w = ner[t];
+      ner[t] = ner[t + 1];
+      ner[t + 1] = w;
+    }
+  };
+  // The end of a split of the run lo..hi into nr remaining objects and ns
+  // splinter objects after them: the part of the smaller first object goes
+  // first; returns the first part's length, the run lengths recorded.
+  auto part = [&](long lo, long hi, long nr, long ns) {
+    const long L = hi - lo + 1;
+    long first = nr;
+    if (ner[lo] > ner[lo + nr]) {  // splinter group to the front
+      long t = 0;
+      for (long u = lo + nr; u <= hi; ++u) tmp[t++] = ner[u];
+      for (long u = lo; u < lo + nr; ++u) tmp[t++] = ner[u];
+      for (long u = 0; u < L; ++u) ner[lo + u] = tmp[u];
+      first = ns;
+    }
+    kwan[lo] = first;
+    kwan[lo + first] = L - first;
+    return first;
+  };
   SplinterSums sums(n);
   std::vector<long> cand;
   while (splits < nm1) {
@@ -303,6 +353,25 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
       kwan[ja] = 1;
       kwan[jb] = 1;
       first = 1;
+    } else if (one_value) {
+      // The first object starts the splinter group; each move takes the
+      // first remaining object while its value, the same for all, is
+      // positive (a rounding of the partial sums can make it so).
+      if (splits != 0) height = c > 0 ? c : 0;
+      move_back(ja, jb);
+      long nr = L - 1, ns = 1;
+      while (nr > 1) {
+        if (SignalPending) process_signal();  // each move of the splinter search is a safe point
+        const double dd = csum[nr - 1] / static_cast<double>(nr - 1) -
+                          csum[ns] / static_cast<double>(ns);
+        if (!(dd > 0)) break;
+        const long last = ja + nr - 1;
+        move_back(ja, last);
+        --nr;
+        ++ns;
+        sink(last, jb);
+      }
+      first = part(ja, jb, nr, ns);
     } else {
       // The splinter group starts with the object farthest from the rest;
       // each object's sum starts its kept sums.  One pass over the pairs
@@ -352,12 +421,7 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
           sums.ss[q] += v;
         }
       };
-      {
-        const f_int o = ner[at];
-        for (long t = at; t < jb; ++t) ner[t] = ner[t + 1];
-        ner[jb] = o;
-        move_out(o, jb);
-      }
+      move_out(move_back(at, jb), jb);
       // Rounding bound of a value from kept sums against one summed afresh:
       // both lie within (terms + moves) units of the magnitudes' sum.
       const double unit = 4.0 * static_cast<double>(2 * L + 8) * std::numeric_limits<double>::epsilon();
@@ -401,30 +465,14 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
           }
         }
         if (!(dmax > 0)) break;
-        const f_int o = ner[mt];
         const long last = ja + nr - 1;
-        for (long t = mt; t < last; ++t) ner[t] = ner[t + 1];
-        ner[last] = o;
+        const f_int o = move_back(mt, last);
         --nr;
         ++ns;
         move_out(o, ja + nr);
-        // Sink into the splinter group, which stays in increasing order.
-        for (long t = last; t < jb && ner[t + 1] < ner[t]; ++t) {
-          const f_int w = ner[t];
-          ner[t] = ner[t + 1];
-          ner[t + 1] = w;
-        }
+        sink(last, jb);
       }
-      first = nr;
-      if (ner[ja] > ner[ja + nr]) {  // splinter group to the front
-        long t = 0;
-        for (long u = ja + nr; u <= jb; ++u) tmp[t++] = ner[u];
-        for (long u = ja; u < ja + nr; ++u) tmp[t++] = ner[u];
-        for (long u = 0; u < L; ++u) ner[ja + u] = tmp[u];
-        first = ns;
-      }
-      kwan[ja] = first;
-      kwan[ja + first] = L - first;
+      first = part(ja, jb, nr, ns);
     }
     ban[ja + first] = height;
     ++splits;
@@ -439,6 +487,7 @@ void splyt_(long n, f_int *kwan, f_int *ner, double *ban, const double *dys, f_i
         best = ban[t];
         at = t;
       }
+    if (at < 1) break;  // (never: every height lies at or below h0)
     used[at] = 1;
     merge[step] = through_rows(-ner[at - 1], step, merge, nm1);
     merge[step + nm1] = through_rows(-ner[at], step, merge, nm1);

@@ -311,13 +311,15 @@ void mclust_(float *x, f_int *ldx, f_int *n_, f_int *p_, f_int *digits, float *s
     // Without noise the search keeps a lower bound per row of the pair
     // table (all unknown at first): the same pairs as nxt_, found faster.
     McBounds bounds;
-    // Model 1 without noise values its pairs when a search needs them.
+    // Models 1 and 2 without noise value their pairs when a search needs
+    // them.
     McLazy lazy;
     struct Reset {
       ~Reset() { mc_lazy = nullptr; }
     } reset;
-    if (code == 1 && !with_noise) {
+    if ((code == 1 || code == 2) && !with_noise) {
       lazy.work = work;
+      lazy.model = code;
       mc_lazy = &lazy;
     }
     auto search = [&] {

@@ -16,9 +16,16 @@
 bool mc_better(float d, float best);
 void mc_after_search(f_int *recpos);
 // State of the driver's pair search: a lower bound on each row's active
-// values and 0 / +inf for each active / inactive cluster (empty at first).
+// values, 0 / +inf for each active / inactive cluster, and a lower bound on
+// the active values of each block of kMcBlock pairs of a row (block b of
+// row i at bmin[boff[i] + b]) as of the row's last scan, with the block
+// whose value changed since (pend[i]: -1 none, -2 more than one); empty at
+// first.
+constexpr long kMcBlock = 64;
 struct McBounds {
-  std::vector<float> lb, mask;
+  std::vector<float> lb, mask, bmin;
+  std::vector<std::size_t> boff;
+  std::vector<long> pend;
 };
 void mc_search_bounded(f_int *recpos, float *pairs, McBounds &b);
 
@@ -43,7 +50,9 @@ struct McLazy {
   std::vector<double> cnt, tr, mean;  // per cluster: size, scatter trace, mean (p each)
   std::vector<float> c0, dstar;      // per cluster: constants of the merge that formed it
   std::vector<f_int> formed;         // per cluster: how many merges came before its last (0: none)
+  std::vector<char> same;            // per cluster: every member is one observation, bit for bit
   f_int merges = 0;
+  f_int model = 1;                   // 1, or 2: terms without the logarithm
   std::vector<float> scratch;
   bool is_marked(std::size_t pos) const { return (marked[pos >> 6] >> (pos & 63)) & 1u; }
   void mark(std::size_t pos) { marked[pos >> 6] |= std::uint64_t{1} << (pos & 63); }
@@ -55,6 +64,15 @@ extern McLazy *mc_lazy;
 // The value of the marked pair (i, j), i > j, taken and stored in the
 // pair table.
 float mc_lazy_value(f_int i, f_int j, float *pairs);
+// The lazy fill of the pair table and first pair (models 1 and 2 without
+// noise), the lazy renewal of the pairs of the cluster a merge kept (c0 the
+// update's constant), and the bookkeeping of a merge (before it changes J:
+// the value of a pair the last search takes as it stands; after: whether J
+// is copies of one observation).
+void mc_lazy_fill(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, float *pairs);
+void mc_lazy_renew(const f_int *recpos, float *pairs, float *work, float c0);
+void mc_lazy_before_merge(const f_int *recpos, float *work);
+void mc_lazy_after_merge(const float *x, f_int ld);
 float mc_prepare(float *x, f_int ld, f_int n, f_int p, const f_int *digits, float *scale,
                  float *shape, bool check_shape);
 float mc_log_volume(const float *x, f_int ld, f_int n, f_int p);

@@ -14,9 +14,15 @@
  * precision, and the search values, exactly as the eager update would, only
  * the pairs it reaches at or below its best.  Each value costs a walk of
  * both clusters' members and a decomposition, so a step costs a few of
- * those instead of one per active cluster.
+ * those instead of one per active cluster.  Model 2 without noise, whose
+ * term is the shape-weighted sum itself, is valued the same way.  A cluster
+ * of copies of one observation has its scatter summed without the walk:
+ * the observation's term taken n times, as the walk would add it.
  */
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "stats/mclust/mclust_internal.h"
@@ -51,6 +57,21 @@ inline double term_bound(double m, double tr) {
   return m * lgl - 2 * kUnit * m * std::fabs(lgl);
 }
 
+// A lower bound of the single-precision shape-weighted sum of the singular
+// values of a scatter of m members whose exact trace is tr (model 2's
+// term), with the allowances of term_bound.
+inline double trace_bound(double m, double tr) {
+  const McLazy &z = *mc_lazy;
+  const double sw = tr * (z.slack - m * kUnit) * z.inv_amax;
+  return sw > 0 ? sw : 0;
+}
+
+// The lower bound of the value of a pair, by model, from the exact trace
+// of the union's scatter.
+inline float pair_bound(double m, double tr) {
+  return round_down(mc_lazy->model == 2 ? trace_bound(m, tr) : term_bound(m, tr));
+}
+
 // Squared distance of the means of clusters a and b (lazy statistics).
 double mean_gap(f_int a, f_int b) {
   const McLazy &z = *mc_lazy;
@@ -69,6 +90,111 @@ float weighted_sum(const float *s, const float *shape, f_int p) {
   float t = 0;
   for (f_int l = 0; l < p; ++l) t += s[l] / shape[l];
   return t;
+}
+
+// s with t added n times in single precision, each sum rounded as the
+// processor rounds it (to nearest, ties to even): the value of the loop,
+// taken a binade of s at a time where the increment stays one multiple of
+// the spacing there (a tie to even, or a sum near a binade's ends, is taken
+// a step at a time).
+float add_repeat(float s, float t, f_int n);
+
+// The sum from a negative s, by the symmetry of rounding; an exact
+// cancellation gives +0, as the processor's sum does.
+float add_repeat_negative(float s, float t, f_int n) {
+  const float r = -add_repeat(-s, -t, n);
+  return r == 0 ? 0.0f : r;
+}
+
+// The finest power of two of which the float f is a whole multiple (f != 0).
+double quantum(float f) {
+  const std::uint32_t b = std::bit_cast<std::uint32_t>(f);
+  const std::uint32_t field = (b >> 23) & 0xffu;
+  const std::uint32_t m = (b & 0x7fffffu) | (field != 0 ? 0x800000u : 0u);
+  const int e = (field != 0 ? static_cast<int>(field) - 150 : -149) + std::countr_zero(m);
+  return std::bit_cast<double>(static_cast<std::uint64_t>(e + 1023) << 52);
+}
+
+float add_repeat(float s, float t, f_int n) {
+  if (n <= 0) return s;
+  if (t == 0) return s + t;  // one step; then a fixed point
+  if (std::isfinite(s) && std::isfinite(t)) {
+    // Every partial sum a whole multiple of g below 2^24 g is a float: each
+    // sum is then exact, and so is the last, s + n t.
+    const double g = s == 0 ? quantum(t) : std::min(quantum(s), quantum(t));
+    const double far = std::fabs(static_cast<double>(s)) + static_cast<double>(n) * std::fabs(t);
+    if (far < 0x1p24 * g) {
+      const double r = static_cast<double>(s) + static_cast<double>(n) * t;
+      return r == 0 ? 0.0f : static_cast<float>(r);
+    }
+  }
+  if (!(s > 0) && !(s < 0)) {  // 0 (or NaN): one step
+    s = s + t;
+    --n;
+  }
+  if (s < 0) return add_repeat_negative(s, t, n);
+  while (n > 0) {
+    const float s1 = s + t;
+    if (s1 == s) return s;  // a fixed point: every later sum is s again
+    long k = 0;
+    if (std::isfinite(s1) && std::isfinite(t) && s >= 0x1p-100f && s1 >= 0x1p-100f &&
+        s <= 0x1p100f) {
+      // s in [lo, hi), a binade where floats are spaced by U
+      const double lo = std::bit_cast<float>(std::bit_cast<std::uint32_t>(s) & 0x7f800000u);
+      const double hi = 2 * lo, U = lo * 0x1p-23, inv = 1 / U;
+      const double d = static_cast<double>(s1) - s, td = t;
+      // t = (qi + f) U, 0 <= f < 1 (|t| < hi here, so |qi| < 2^25)
+      const double q = td * inv;
+      double qi = static_cast<double>(static_cast<long long>(q));
+      if (qi > q) qi -= 1;
+      // (a tie of t rounds to the even multiple; from an even s the
+      // increment is the same at every step)
+      const bool tie = q - qi == 0.5;
+      const bool even = (static_cast<long long>(s * inv) & 1) == 0;
+      if ((!tie || even) && s1 >= lo && s1 < hi) {
+        // each sum s + j d + t within [lo + U, hi - U] rounds to s + (j + 1) d
+        const double room = d > 0 ? (hi - U - td - s) / d : (s + td - lo - U) / -d;
+        if (room > 2) k = static_cast<long>(room) - 1;
+      }
+    }
+    if (k > n) k = n;
+    if (k <= 0) {
+      s = s1;
+      --n;
+      if (s < 0) return add_repeat_negative(s, t, n);
+      continue;
+    }
+    s = static_cast<float>(s + static_cast<double>(k) * (static_cast<double>(s1) - s));
+    n -= k;
+  }
+  return s;
+}
+
+// The scatter w2_ sums over k's chain of m members about mean (added to w
+// when add), without its trace.  A cluster whose members are all one
+// observation (lazy statistics) adds that observation's term m times
+// without the walk: the same sums, each element's in the same order.
+void chain_scatter(float *x, f_int *ldx, f_int k, f_int m, f_int *chain, float *w, f_int p,
+                   float *mean, float *v, bool add) {
+  if (mc_lazy && m > 1 && mc_lazy->same[k - 1]) {
+    const f_int ld = *ldx;
+    for (f_int a = 0; a < p; ++a) v[a] = x[k - 1 + a * ld] - mean[a];
+    for (f_int b = 0; b < p; ++b)
+      for (f_int a = 0; a <= b; ++a) {
+        const float t = v[a] * v[b];
+        float &wab = w[a + b * p];
+        if (!add) wab = 0;
+        if (m <= 48) {  // (a short loop is quicker than the binades)
+          for (f_int i = 0; i < m; ++i) wab += t;
+        } else {
+          wab = add_repeat(wab, t, m);
+        }
+      }
+    return;
+  }
+  float tr = 0;
+  f_int kk = k, flag = add ? 1 : 0, pp = p;
+  w2_(x, ldx, &kk, chain, &tr, w, &pp, mean, v, &flag);
 }
 
 // A cluster's size, sum vector (its observation for a singleton) and term.
@@ -95,9 +221,8 @@ bool union_term(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain,
     return false;
   }
   float *s = work + f - 1, *mean = s + p, *w = mean + p, *v = w + p * p, *e = v + p;
-  float tr = 0;
-  f_int J = iupcom_.j, zero = 0, info = 0, pp = p;
-  w2_(x, ldx, &J, chain, &tr, w, &pp, mean, v, &zero);
+  f_int J = iupcom_.j, info = 0, pp = p;
+  chain_scatter(x, ldx, J, iupcom_.nij, chain, w, p, mean, v, false);
   sngval_(w, &pp, &pp, s, e, v, &info);
   if (info != 0) {
     msgcom_.code = 2;
@@ -120,26 +245,31 @@ void write_step(f_int *nmerge, f_int *mpairs, f_int &step) {
 
 // Value of the pair (k, J) as the update after the merge that formed J
 // takes it: T_U - T_k - c0 + d*, T_U the term of the union's scatter about
-// its mean, summed over k's members and then J's.  s, mean, w, v, e:
-// scratch of p, p, p * p, p and p values.  False when the decomposition
-// fails.
+// its mean, summed over k's members and then J's; for model 2 (two) T_U is
+// the shape-weighted sum itself and a singleton's term 0.  s, mean, w, v,
+// e: scratch of p, p, p * p, p and p values.  False when the
+// decomposition fails.
 bool update_value(float *x, f_int *ldx, float *shape, const f_int *recpos, f_int *chain,
                   float *work, f_int k, f_int J, float c0, float dstar, float single_term, float *s,
-                  float *mean, float *w, float *v, float *e, float &d) {
+                  float *mean, float *w, float *v, float *e, float &d, bool two = false) {
   const f_int p = dimcmm_.p, ld = *ldx;
   const Clus cj = cluster_of(x, ld, recpos, work, J, 0);
-  const Clus ck = cluster_of(x, ld, recpos, work, k, single_term);
+  Clus ck = cluster_of(x, ld, recpos, work, k, single_term);
+  if (two) ck.term = mc_cluster(recpos, work, k, 0).term;
   const f_int nu = ck.n + cj.n;
   for (f_int a = 0; a < p; ++a) {
     const float sk = ck.sum ? ck.sum[a] : x[k - 1 + a * ld];
     mean[a] = (sk + cj.sum[a]) / static_cast<float>(nu);
   }
-  float tr = 0;
-  f_int kk = k, jj = J, zero = 0, one = 1, pp = p, info = 0;
-  w2_(x, ldx, &kk, chain, &tr, w, &pp, mean, v, &zero);
-  w2_(x, ldx, &jj, chain, &tr, w, &pp, mean, v, &one);
+  f_int pp = p, info = 0;
+  chain_scatter(x, ldx, k, ck.n, chain, w, p, mean, v, false);
+  chain_scatter(x, ldx, J, cj.n, chain, w, p, mean, v, true);
   sngval_(w, &pp, &pp, s, e, v, &info);
   if (info != 0) return false;
+  if (two) {
+    d = weighted_sum(s, shape, p) - ck.term - c0 + dstar;
+    return true;
+  }
   const float fn = static_cast<float>(nu);
   const float tu = fn * std::log((weighted_sum(s, shape, p) + etacom_.eta) / fn);
   d = tu - ck.term - c0 + dstar;
@@ -167,9 +297,10 @@ void update_lazy(const f_int *recpos, float *pairs, float *work, float c0) {
     if (k == J || recpos[k - 1] <= 0) continue;
     ++done;
     const double nk = z.cnt[k - 1], nu = nk + nj;
-    const float tu = round_down(term_bound(nu, z.tr[k - 1] + trj + nk * nj / nu * mean_gap(k, J)));
+    const float tu = pair_bound(nu, z.tr[k - 1] + trj + nk * nj / nu * mean_gap(k, J));
     const f_int r = recpos[k - 1];
-    const float tk = r == 1 ? etacom_.leta : work[r + p];
+    const float tk = z.model == 2 ? mc_cluster(recpos, work, k, 0).term
+                                  : r == 1 ? etacom_.leta : work[r + p];
     const std::size_t pos = static_cast<std::size_t>(mc_pair(k, J) - 1);
     pairs[pos] = tu - tk - c0 + rupcom_.d;  // each rounding is monotone: a bound of the value
     z.mark(pos);
@@ -206,10 +337,11 @@ void update(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, flo
 }
 
 // Value of the pair of observations i > j: twice the term of their
-// scatter about x_j over two members.  s, w, mean, v: scratch of p, p * p,
-// p and p values.  False when the decomposition fails.
+// scatter about x_j over two members (for model 2, two: half the
+// shape-weighted sum of its singular values).  s, w, mean, v: scratch of
+// p, p * p, p and p values.  False when the decomposition fails.
 bool initial_value(float *x, f_int *ldx, float *shape, f_int *chain, f_int i, f_int j, float *s,
-                   float *w, float *mean, float *v, float &d) {
+                   float *w, float *mean, float *v, float &d, bool two = false) {
   const f_int p = dimcmm_.p, ld = *ldx;
   for (f_int a = 0; a < p; ++a) mean[a] = x[j - 1 + a * ld];
   float tr = 0;
@@ -218,7 +350,7 @@ bool initial_value(float *x, f_int *ldx, float *shape, f_int *chain, f_int i, f_
   sngval_(w, &pp, &pp, s, v, mean, &info);
   if (info != 0) return false;
   const float sw = weighted_sum(s, shape, p);
-  d = 2.0f * std::log((sw / 2.0f + etacom_.eta) / 2.0f);
+  d = two ? sw / 2.0f : 2.0f * std::log((sw / 2.0f + etacom_.eta) / 2.0f);
   return true;
 }
 
@@ -248,6 +380,7 @@ void fst1_lazy(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, 
   z.c0.assign(n, 0);
   z.dstar.assign(n, 0);
   z.formed.assign(n, 0);
+  z.same.assign(n, 1);
   z.merges = 0;
   z.marked.assign((static_cast<std::size_t>(n) * (n - 1) / 2 + 63) / 64, 0);
   z.scratch.resize(p * p + 4 * p);
@@ -267,9 +400,9 @@ void fst1_lazy(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, 
         const double t = static_cast<double>(xi[a * ld]) - x[j - 1 + a * ld];
         q += t * t;
       }
-      float d = round_down(term_bound(2, q / 2));
+      float d = z.model == 2 ? round_down(trace_bound(2, q)) / 2.0f : round_down(term_bound(2, q / 2));
       if (d <= best) {
-        if (!initial_value(x, ldx, shape, chain, i, j, s, w, mean, v, d)) {
+        if (!initial_value(x, ldx, shape, chain, i, j, s, w, mean, v, d, z.model == 2)) {
           msgcom_.code = 2;
           return;
         }
@@ -289,6 +422,35 @@ void fst1_lazy(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, 
 
 }  // namespace
 
+void mc_lazy_fill(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, float *pairs) {
+  fst1_lazy(x, ldx, shape, recpos, chain, pairs);
+}
+
+void mc_lazy_renew(const f_int *recpos, float *pairs, float *work, float c0) {
+  update_lazy(recpos, pairs, work, c0);
+}
+
+void mc_lazy_before_merge(const f_int *recpos, float *work) {
+  if (countm_.nclus != 3) return;
+  // No update follows this merge: the last search takes the pair of J and
+  // the third cluster as it stands, valued before J changes.
+  for (f_int k = 1; k <= countm_.top; ++k) {
+    if (k == iupcom_.i || k == iupcom_.j || recpos[k - 1] <= 0) continue;
+    const f_int hi = k > iupcom_.j ? k : iupcom_.j, lo = k > iupcom_.j ? iupcom_.j : k;
+    if (mc_lazy->is_marked(static_cast<std::size_t>(mc_pair(hi, lo) - 1)))
+      mc_lazy_value(hi, lo, work + 4 * dimcmm_.n);
+  }
+}
+
+void mc_lazy_after_merge(const float *x, f_int ld) {
+  McLazy &z = *mc_lazy;
+  const f_int I = iupcom_.i, J = iupcom_.j;
+  bool same = z.same[I - 1] && z.same[J - 1];
+  for (f_int a = 0; a < dimcmm_.p && same; ++a)
+    same = std::memcmp(x + I - 1 + a * ld, x + J - 1 + a * ld, sizeof(float)) == 0;
+  z.same[J - 1] = same;
+}
+
 float mc_lazy_value(f_int i, f_int j, float *pairs) {
   McLazy &z = *mc_lazy;
   const f_int p = dimcmm_.p;
@@ -297,13 +459,13 @@ float mc_lazy_value(f_int i, f_int j, float *pairs) {
   float d = 0;
   bool ok;
   if (fi == 0 && fj == 0) {
-    ok = initial_value(z.x, &z.ld, z.shape, z.chain, i, j, s, w, mean, v, d);
+    ok = initial_value(z.x, &z.ld, z.shape, z.chain, i, j, s, w, mean, v, d, z.model == 2);
   } else {
     // the pair was last valued by the update after the later of the two
     // clusters was formed
     const f_int P = fi > fj ? i : j, K = fi > fj ? j : i;
     ok = update_value(z.x, &z.ld, z.shape, z.recpos, z.chain, z.work, K, P, z.c0[P - 1],
-                      z.dstar[P - 1], etacom_.leta, s, mean, w, v, e, d);
+                      z.dstar[P - 1], etacom_.leta, s, mean, w, v, e, d, z.model == 2);
   }
   if (!ok && msgcom_.code == 0) msgcom_.code = 2;
   const std::size_t pos = static_cast<std::size_t>(mc_pair(i, j) - 1);
@@ -366,21 +528,13 @@ void fst1_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, floa
 void lmp1_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, float *work,
            f_int *nmerge, f_int *mpairs, float *crit) {
   const f_int p = dimcmm_.p;
-  if (mc_lazy && countm_.nclus == 3) {
-    // No update follows this merge: the last search takes the pair of J
-    // and the third cluster as it stands, valued before J changes.
-    for (f_int k = 1; k <= countm_.top; ++k) {
-      if (k == iupcom_.i || k == iupcom_.j || recpos[k - 1] <= 0) continue;
-      const f_int hi = k > iupcom_.j ? k : iupcom_.j, lo = k > iupcom_.j ? iupcom_.j : k;
-      if (mc_lazy->is_marked(static_cast<std::size_t>(mc_pair(hi, lo) - 1)))
-        mc_lazy_value(hi, lo, work + 4 * dimcmm_.n);
-    }
-  }
+  if (mc_lazy) mc_lazy_before_merge(recpos, work);
   rupcom_.ti = cluster_of(x, *ldx, recpos, work, iupcom_.i, etacom_.leta).term;
   rupcom_.tj = cluster_of(x, *ldx, recpos, work, iupcom_.j, etacom_.leta).term;
   f_int pi = 0, pj = 0, pm = 0;
   lmp_(x, ldx, recpos, chain, work, &pi, &pj, &pm);
   if (msgcom_.code != 0) return;
+  if (mc_lazy) mc_lazy_after_merge(x, *ldx);
   if (!union_term(x, ldx, shape, recpos, chain, work)) return;
   f_int step = 0;
   write_step(nmerge, mpairs, step);

@@ -3,7 +3,9 @@
  *   Model 2, fixed shape with equal volume: each cluster contributes its
  *     shape-weighted trace S_k = sum_j w_kj / a_j and a volume estimate
  *     w_k1 / n_k; the criterion combines the sum of the S_k with the mean
- *     volume lambda of the clusters of two or more members.
+ *     volume lambda of the clusters of two or more members.  Without noise,
+ *     in a run of the driver, its pairs are valued when a search needs
+ *     them, as model 1's (mclust_model1.cpp).
  *   Model 6, one common covariance: the criterion depends on the pooled
  *     scatter matrix T (sum of the clusters' scatter matrices) through
  *     v(T) = log(det T + tr T + eta).  A merge changes T for the whole
@@ -71,6 +73,7 @@ void volume_sums(const f_int *recpos, const float *work, float &vol, float &tr, 
 bool merge2(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, float *work,
             bool noise) {
   const f_int I = iupcom_.i, J = iupcom_.j, p = dimcmm_.p;
+  if (mc_lazy) mc_lazy_before_merge(recpos, work);
   rupcom_.ti = mc_cluster(recpos, work, I, 0).term;
   rupcom_.tj = mc_cluster(recpos, work, J, 0).term;
   const bool si = chain[I - 1] == 0, sj = chain[J - 1] == 0;
@@ -78,6 +81,7 @@ bool merge2(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, flo
   lmp_(x, ldx, recpos, chain, work, &pi, &pj, &pm);
   if (msgcom_.code != 0) return false;
   if (noise) mc_noise_account(si, sj);
+  if (mc_lazy) mc_lazy_after_merge(x, *ldx);
   if (!scratch_fits(wrkspc_.floor + p * p + 4 * p)) return false;
   if (!chain_values(x, ldx, chain, work, J, 0)) return false;
   const float *s = work + wrkspc_.floor - 1;
@@ -94,6 +98,10 @@ void update2(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, fl
   if (countm_.nclus == 2) return;
   const f_int p = dimcmm_.p, J = iupcom_.j;
   if (!scratch_fits(wrkspc_.floor + p * p + 4 * p)) return;
+  if (mc_lazy) {  // the pairs valued when a search needs them
+    mc_lazy_renew(recpos, pairs, work, c0);
+    return;
+  }
   float *s = work + wrkspc_.floor - 1, *mean = s + p;
   const McClus cj = mc_cluster(recpos, work, J, 0);
   const float dstar = rupcom_.d;
@@ -117,6 +125,10 @@ void fst2_(float *x, f_int *ldx, float *shape, f_int *recpos, f_int *chain, floa
            float *work, f_int *noise) {
   const f_int n = dimcmm_.n, p = dimcmm_.p, ld = *ldx;
   if (!scratch_fits(wrkspc_.floor + p * p + 3 * p)) return;
+  if (mc_lazy && *noise <= 0) {
+    mc_lazy_fill(x, ldx, shape, recpos, chain, pairs);
+    return;
+  }
   float *s = work + wrkspc_.floor - 1, *w = s + p, *mean = w + p * p, *v = mean + p;
   float best = mchcom_.big;
   f_int bi = 0, bj = 0, pos = 0;

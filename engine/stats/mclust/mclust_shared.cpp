@@ -6,8 +6,10 @@
  *
  * The pair search of the driver skips the rows of the pair table that
  * cannot hold the chosen pair (their values all lie above the best so far,
- * by a lower bound kept per row), which makes a step cost about n rather
- * than n^2 while choosing, and drawing for ties, exactly as the full scan.
+ * by a lower bound kept per row, and within a row per block of 64 pairs),
+ * which makes a step cost about n rather than n^2 while choosing, and
+ * drawing for ties, exactly as the full scan; a row of many tied pairs is
+ * scanned only in the blocks that hold them.
  *
  * The pair search is also where the record heap is tidied: released records
  * at the heap top are popped, the heap floor follows the pair table down as
@@ -16,6 +18,7 @@
  */
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cassert>
 #include <limits>
 
@@ -212,12 +215,14 @@ namespace {
 // adds +inf to the values of inactive clusters, a block whose sums all
 // exceed best holds no candidate, and only the others are looked at one by
 // one.  Missing values never count (every comparison with them fails).
+// Pairs from .. to - 1 (0-based) of row i scanned as nxt_ scans them;
+// returns their smallest active value.
 template <bool Lazy>
-float scan_row(float *row, f_int i, const f_int *recpos, const float *mask, float &best,
-               f_int &bi, f_int &bj) {
-  const f_int len = i - 1;
+float scan_block(float *row, f_int i, f_int from, f_int to, const f_int *recpos,
+                 const float *mask, float &best, f_int &bi, f_int &bj) {
+  const f_int len = to;
   __m128 vmin = _mm_set1_ps(std::numeric_limits<float>::infinity());
-  f_int j = 0;  // 0-based
+  f_int j = from;  // 0-based
   [[maybe_unused]] const std::size_t base = static_cast<std::size_t>(i - 1) * (i - 2) / 2;
   auto look = [&](f_int at) {
     if (recpos[at] <= 0) return;
@@ -268,6 +273,25 @@ float scan_row(float *row, f_int i, const f_int *recpos, const float *mask, floa
   return m;
 }
 
+// A block whose bound bmin[b] exceeds best holds no candidate either, and
+// is passed by; every other is scanned and gets its exact minimum.
+template <bool Lazy>
+float scan_row(float *row, f_int i, const f_int *recpos, const float *mask, float *bmin,
+               float &best, f_int &bi, f_int &bj) {
+  const f_int len = i - 1;
+  float m = std::numeric_limits<float>::infinity();
+  for (f_int from = 0, b = 0; from < len; from += kMcBlock, ++b) {
+    if (bmin[b] > best) {
+      if (bmin[b] < m) m = bmin[b];
+      continue;
+    }
+    const f_int to = from + kMcBlock < len ? from + kMcBlock : len;
+    bmin[b] = scan_block<Lazy>(row, i, from, to, recpos, mask, best, bi, bj);
+    if (bmin[b] < m) m = bmin[b];
+  }
+  return m;
+}
+
 }  // namespace
 
 // The pair search of nxt_ with a lower bound lb[i] on the active values of
@@ -289,10 +313,22 @@ void mc_search_bounded(f_int *recpos, float *pairs, McBounds &b) {
     lb = b.lb.data();
     mask = b.mask.data();
     for (f_int k = 0; k < n; ++k) mask[k] = recpos[k] > 0 ? 0.0f : inf;
+    b.boff.assign(n + 2, 0);
+    for (f_int i = 1; i <= n; ++i)
+      b.boff[i + 1] = b.boff[i] + static_cast<std::size_t>((i - 1 + kMcBlock - 1) / kMcBlock);
+    b.bmin.assign(b.boff[n + 1], -inf);
+    b.pend.assign(n + 1, -1);
   } else {
     mask[iupcom_.i - 1] = inf;
     lb[J] = -inf;
+    std::fill(b.bmin.begin() + static_cast<std::ptrdiff_t>(b.boff[J]),
+              b.bmin.begin() + static_cast<std::ptrdiff_t>(b.boff[J + 1]), -inf);
+    b.pend[J] = -1;
   }
+  float *bmin = b.bmin.data();
+  long *pend = b.pend.data();
+  const std::size_t *boff = b.boff.data();
+  const f_int jb = (J - 1) / kMcBlock;  // the block of column J
   float best = mchcom_.big;
   f_int bi = 0, bj = 0;
   for (f_int i = countm_.top; i >= 2; --i) {
@@ -306,10 +342,20 @@ void mc_search_bounded(f_int *recpos, float *pairs, McBounds &b) {
     if (i > J) {
       if (i - 64 > J) __builtin_prefetch(pairs + (i - 65) * (i - 66) / 2 + J - 1);
       if (row[J - 1] < lb[i]) lb[i] = row[J - 1];
+      // (the block's bound is lowered when the row is next scanned)
+      if (pend[i] != jb) pend[i] = pend[i] == -1 ? jb : -2;
     }
     if (lb[i] > best) continue;
-    lb[i] = mc_lazy ? scan_row<true>(row, i, recpos, mask, best, bi, bj)
-                    : scan_row<false>(row, i, recpos, mask, best, bi, bj);
+    float *rb = bmin + boff[i];
+    if (pend[i] != -1) {  // the changed block is scanned, or all of them
+      if (pend[i] >= 0)
+        rb[pend[i]] = -inf;
+      else
+        std::fill(rb, bmin + boff[i + 1], -inf);
+      pend[i] = -1;
+    }
+    lb[i] = mc_lazy ? scan_row<true>(row, i, recpos, mask, rb, best, bi, bj)
+                    : scan_row<false>(row, i, recpos, mask, rb, best, bi, bj);
   }
   iupcom_.i = bi;
   iupcom_.j = bj;

@@ -146,10 +146,11 @@ TEST(LongInterrupts, Mhreloc) {
   interrupt_at_terminal({"mhreloc", "m <- matrix(runif(8000), ncol = 2)",
                          "y <- mhreloc(m, rep(1:2, 2000), model = 4, m = 1e9)", 2});
 }
-// (4000 equal dissimilarities: every split parts one object from the rest,
-// and each of the 3999 splits sums its run's pairs, minutes in all)
+// (4000 dissimilarities equal but for one: every split parts one object
+// from the rest, and each of the 3999 splits sums its run's pairs, minutes
+// in all)
 TEST(LongInterrupts, Diana) {
-  interrupt_at_terminal({"diana", "m <- rep(1, 4000 * 3999 / 2)", "y <- diana(m, diss = T)", 2});
+  interrupt_at_terminal({"diana", "m <- rep(1, 4000 * 3999 / 2); m[1] <- 2", "y <- diana(m, diss = T)", 2});
 }
 
 // the singular value decomposition of a 2500 x 2500 matrix
