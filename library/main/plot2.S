@@ -83,11 +83,15 @@ persp <- function(z, eye = c(-6, -8, 5), xr = 1, yr = 1, width = 1000, height = 
 # number of items as "Size".
 hclust <- function(dist, ...)
 {
+	# numbers in a square matrix or packed, as dist gives them
+	numbers <- function(d) (mode(d) == "numeric" || mode(d) == "logical") && length(dim(d)) <= 2
 	if(missing(dist)) {
 		sim <- list(...)$sim
+		if(!is.null(sim) && !numbers(sim)) stop("sim must be similarities: a square matrix, or packed as dist packs distances")
 		if(any(is.na(sim))) stop("missing values are not allowed in sim")
 		return(.S(hclust(...), "hclust"))
 	}
+	if(!numbers(dist)) stop("dist must be distances: a square matrix, or the packed result of dist")
 	if(any(is.na(dist))) stop("missing values are not allowed in dist")
 	if(is.null(dim(dist)) && is.null(attr(dist, "Size"))) {
 		n <- (1 + sqrt(1 + 8 * length(dist)))/2

@@ -118,7 +118,7 @@ daisy <- function(x, metric = "euclidean", type = NULL)
 {
 	frame.attr("name.caller") <- T
 	if(!.one.flag(diss)) stop("diss must be TRUE or FALSE")
-	if(!diss && mode(x) != "numeric" && mode(x) != "logical")
+	if(!diss && !.cluster.kind(x))
 		stop("x must be a numeric matrix, one row per object (or dissimilarities, with diss = T)")
 	if(diss) {
 		x <- .cluster.square(x)
@@ -146,6 +146,13 @@ daisy <- function(x, metric = "euclidean", type = NULL)
 	list(n = n, p = ncol(d$x), x = d$x, dys = double(n * (n - 1) / 2), jdyss = 0:0,
 		valmd = d$valmd, jtmd = d$jtmd)
 }
+
+# Whether x can be read as a matrix of data, one row per object: numbers or
+# logical values (texts too, when text is true, read as numbers), in a
+# vector or a matrix but not an array of more extents.
+.cluster.kind <- function(x, text = F)
+	(mode(x) == "numeric" || mode(x) == "logical" || (text && mode(x) == "character")) &&
+	length(dim(x)) <= 2
 
 .cluster.nocommon <- function() "some pair of objects has no variable with values present in both"
 
@@ -258,6 +265,7 @@ fanny <- function(x, k, diss = F, metric = "euclidean", tol = 1e-15)
 # Monothetic clustering of binary data (0, 1 and NA).
 mona <- function(x)
 {
+	if(!.cluster.kind(x, T)) stop("x must be a matrix of binary data (0, 1 or NA), one row per object")
 	x <- .cov.matrix(x)
 	n <- nrow(x)
 	p <- ncol(x)
@@ -324,6 +332,7 @@ diana <- function(x, diss = F, metric = "euclidean")
 # maxit to set.
 ellipsoidhull <- function(x, tol = 0.01)
 {
+	if(!.cluster.kind(x, T)) stop("x must be a numeric matrix, one row per point")
 	x <- .cov.matrix(x)
 	n <- nrow(x)
 	p <- ncol(x)
@@ -375,7 +384,8 @@ ellipsoidhull <- function(x, tol = 0.01)
 kmeans <- function(x, centers, iter.max = 10)
 {
 	if(!is.numeric(x) && !is.logical(x)) stop("x must be numeric")
-	if(!is.numeric(centers) && !is.logical(centers))
+	if(length(dim(x)) > 2) stop("x must be a numeric matrix, one row per object")
+	if((!is.numeric(centers) && !is.logical(centers)) || length(dim(centers)) > 2)
 		stop("centers must be a number of clusters or a matrix of initial centers")
 	if(length(iter.max) != 1 || !is.numeric(iter.max) || is.na(iter.max))
 		stop("iter.max must be one number of iterations")

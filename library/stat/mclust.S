@@ -82,16 +82,24 @@ mhreloc <- function(x, cls, model = 1, noise = F, m = 100, scale = 0, shape = 1,
 # caller to stop with (NULL when they are what the routines can take).
 .mh.args <- function(x, model, noise, scale, shape, digits, c)
 {
+	# (as.matrix's refusal of x is the caller's: it names the call typed)
+	frame.attr("name.caller") <- T
+	# as.matrix would string an array of more extents out into one column
+	if(length(dim(x)) > 2) return("x must be a numeric matrix, one row per observation")
 	x <- as.matrix(x)
 	if(!is.numeric(x) && !is.logical(x)) return("x must be numeric")
 	one <- function(v) length(v) == 1 && (is.numeric(v) || is.logical(v)) && !is.na(v)
 	if(!one(model) || model != round(model)) return("model must be one whole-number model code")
 	if(!one(noise)) return("noise must be T or F")
 	if(!one(c) || abs(c) == Inf) return("c must be one finite number")
+	# the routines take c, scale and shape in single precision
+	if(abs(c) > .mh.big) return("c must lie within single precision (3.4e38 at most in size)")
 	for(a in list(list("scale", scale), list("shape", shape), list("digits", digits))) {
 		v <- a[[2]]
 		if(length(v) < 1 || !is.numeric(v) || any(is.na(v)) || any(abs(v) == Inf))
 			return(paste(a[[1]], "must be finite numbers, one or one per variable"))
+		if(a[[1]] != "digits" && any(abs(v) > .mh.big))
+			return(paste(a[[1]], "must lie within single precision (3.4e38 at most in size)"))
 	}
 	NULL
 }
