@@ -27,6 +27,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
+#include "core/memory/refcount.h"
 #include "core/parse/trees.h"
 #include "stats/models/model_util.h"
 
@@ -357,6 +358,25 @@ void code_terms(long nterms, bool cancel) {
   }
 }
 
+// The expression of the terms goes back in the first element of the list
+// the formulae came in.  A list made for the call alone (list(x + 0)) is
+// given to the routine as it stands, not copied, and whatever holds it
+// besides the call counts its components, the formula among them, and
+// lets go of them again when the call ends: the expression takes the
+// formula's place in those counts, as a component replaced in a held list
+// does.  The call's own count on the list (beyond its holders') counts no
+// components.  The formula let go of is left to its storage frame, since
+// the expression may hold its parts.
+void hand_back(s_object **forms, s_object *ex, s_evaluator *ev) {
+  s_object *old = forms[0];
+  forms[0] = ex;
+  S_arena *a = s_data_arena(forms);
+  if (!a || a->Type != S_ARENA_TYPE || a->ref_count <= 1 || s_deep_shared_count(a->ref_count)) return;
+  int holders = a->ref_count - 1;
+  for (int k = 0; k < holders; k++) incr_ref_count(ex, 1, nullptr, ev);
+  if (old) do_decr_ref_count(old, s_has_components(old->mode) ? 1 : 0, nullptr, holders, 0, ev);
+}
+
 }  // namespace
 
 /* Pass 1: expands the formulae into terms; counts variables and terms. */
@@ -377,7 +397,7 @@ void terms_pass1(s_object **forms, s_int *n, s_int *size, s_int *resp) {
   for (long i = 0; i < count; i++) add_terms(forms[i], true, ev);
   s_object *ex = alcvec(S_MODE_EXPRESSION, static_cast<long>(terms_v.size()), ev);
   for (size_t i = 0; i < terms_v.size(); i++) ex->value.tree[i] = terms_v[i];
-  forms[0] = ex;
+  hand_back(forms, ex, ev);
   *n = static_cast<s_int>(terms_v.size());
   *size = nvars;
   *resp = response;
