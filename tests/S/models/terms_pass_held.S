@@ -20,3 +20,15 @@ e <- p[[1]][[1]]
 e[[2]][[2]] <- 7
 e
 f
+# The second pass puts each variable into the list it was given for them,
+# here lists made for the call: the response and the text are variables
+# held by the terms as well.
+tl <- .C("terms_pass1", list(y ~ "a" + b), 1, 100, integer(1))[[1]][[1]]
+p2 <- .C("terms_pass2", tl, 3, 3, integer(9), integer(3), integer(3), list(1 + 0, 2 + 0, 3 + 0),
+	character(3), integer(1), character(0), 0, integer(3), 1, 1)
+p2[[7]]
+p2[[8]]
+tl
+p2 <- .C("terms_pass2", list(3 + 0, quote(a)), 2, 2, integer(4), integer(2), integer(2), list(0 + 0, 0 + 0),
+	character(2), integer(1), character(0), 0, integer(2), 1, 1)
+p2[[7]]
