@@ -27,6 +27,7 @@
 #include "core/memory/alloc.h"
 #include "core/memory/append.h"
 #include "core/memory/coerce.h"
+#include "core/memory/refcount.h"
 #include "core/parse/trees.h"
 #include "stats/models/model_util.h"
 
@@ -218,6 +219,26 @@ void add_terms(s_object *e, bool expanding, s_evaluator *ev) {
 
 // ---- pass 2 ----------------------------------------------------------------
 
+// Element i of a list the routine was given set to value: the expression
+// of the terms (pass 1), a variable (pass 2).  A list made for the call
+// alone (list(x + 0)) is given to the routine as it stands, not copied,
+// and whatever holds it besides the call counts its components and lets
+// go of them again when the call ends: the value stored takes the old
+// element's place in those counts, as a component replaced in a held list
+// does.  The call's own count on the list (the one beyond its holders')
+// counts no components.  The old element is left to its storage frame,
+// since the value may hold its parts.
+void store_given(s_object **list, long i, s_object *value, s_evaluator *ev) {
+  s_object *old = list[i];
+  list[i] = value;
+  S_arena *a = s_data_arena(list);
+  if (!a || a->Type != S_ARENA_TYPE || a->ref_count <= 1 || s_deep_shared_count(a->ref_count)) return;
+  int holders = a->ref_count - 1;
+  for (int k = 0; k < holders; k++) incr_ref_count(value, 1, nullptr, ev);
+  if (old) do_decr_ref_count(old, s_has_components(old->mode) ? 1 : 0, nullptr, holders, 0, ev);
+}
+
+
 void check_special(long v, s_object *e) {
   spec_flags[v] = 0;
   const char *f = call_name(data_part(e));
@@ -235,7 +256,7 @@ void add_variable(s_object *e, s_evaluator *ev) {
   auto it = h_table.find(text);
   if (it == h_table.end()) {
     if (nvars >= max_vars) fail(ev, "variable count: expected %ld, found more (var. \"%s\")", max_vars, text.c_str());
-    fa[nvars] = e;
+    store_given(fa, nvars, e, ev);
     check_special(nvars, e);
     v = nvars++;
     h_table.emplace(text, v);
@@ -377,7 +398,7 @@ void terms_pass1(s_object **forms, s_int *n, s_int *size, s_int *resp) {
   for (long i = 0; i < count; i++) add_terms(forms[i], true, ev);
   s_object *ex = alcvec(S_MODE_EXPRESSION, static_cast<long>(terms_v.size()), ev);
   for (size_t i = 0; i < terms_v.size(); i++) ex->value.tree[i] = terms_v[i];
-  forms[0] = ex;
+  store_given(forms, 0, ex, ev);
   *n = static_cast<s_int>(terms_v.size());
   *size = nvars;
   *resp = response;
