@@ -206,6 +206,12 @@ leaps <- function(x, y, int = T, method = "Cp", nbest = 10, tol = 1e-6)
 	nv <- ncol(x)
 	if(length(y) != n) stop("x and y must have the same number of observations")
 	if(anyMissing(x) || anyMissing(y)) stop("missing values are not allowed in x or y")
+	# (the search needs three variables or more, fewer than the degrees of
+	# freedom, and codes each subset in 63 bits)
+	if(nv < 3 || nv > 63) stop("x must have from 3 to 63 columns")
+	if(nv >= (if(int) n - 1 else n))
+		stop(if(int) "leaps needs at least two more observations than columns of x" else
+			"leaps needs more observations than columns of x")
 	ib <- if(.atomic.data(method)) match(method, c("r2", "adjr2", "Cp")) else NA
 	if(is.na(ib)) stop("method must be \"r2\", \"adjr2\" or \"Cp\"")
 	if(!.one.count(nbest, 1)) stop("nbest must be one whole number, 1 or more")

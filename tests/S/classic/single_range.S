@@ -15,6 +15,10 @@ rbiwt(u, v, b0 = B)
 rbiwt(u, v, tol = B)
 leaps(m, c(v[-1], B))
 leaps(m * 1e20, v)
+# (and fewer than three columns, or too few observations for them, in
+# its own words rather than the routine's)
+leaps(m[, 1:2], v)
+leaps(m[1:4, ], v[1:4])
 # Values up to the edge of the range are taken as before.
 hist2d(c(1, 3e38), c(1, 2), c(0, 2, 3.4e38), c(0, 3))
 sabl(c(1:23, B))
