@@ -549,6 +549,7 @@ ace <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 	# (predictors that are all constant explain nothing: the transformation
 	# of y would be 0)
 	if(!.ace.varying(x[use, , drop = F])) stop("the predictors must not all be constant")
+	.single.check(delrsq = delrsq)
 	v <- .ace.units(x[use, , drop = F], y[use], wt[use], l)
 	z <- .Fortran("acemace", as.integer(p), as.integer(n), as.single(t(v$x)), as.single(v$y),
 		as.single(v$wt), as.integer(l), as.single(delrsq), as.integer(ns),
@@ -648,6 +649,7 @@ avas <- function(x, y, wt = rep(1, nrow(x)), cat = NULL, mon = NULL, lin = NULL,
 		if(length(k) && (!(is.numeric(k) || is.logical(k)) || anyMissing(k) || any(k < 0 | k > p | k != round(k))))
 			stop(paste("cat, mon, lin and circ must list columns 1 to", p, "(or 0 for y)"))
 	l <- .ace.types(p, cat, mon, lin, circ)
+	.single.check(delrsq = delrsq, span = span)
 	v <- .ace.units(x, y, wt, l)
 	z <- .Fortran("avas", as.integer(p), as.integer(n), as.single(v$x), as.single(v$y),
 		as.single(v$wt), as.integer(l), as.single(delrsq), tx = single(n * p), ty = single(n),

@@ -169,6 +169,7 @@ interp <- function(x, y, z, xo = seq(min(x), max(x), length = 40),
 	if(!is.numeric(xo) || length(xo) < 1 || anyMissing(xo) || any(abs(xo) == Inf) ||
 		!is.numeric(yo) || length(yo) < 1 || anyMissing(yo) || any(abs(yo) == Inf))
 		stop("xo and yo must be finite numbers, at least one each")
+	.single.check(x = x, y = y, z = z, xo = xo, yo = yo)
 	nx <- length(xo)
 	ny <- length(yo)
 	ncp <- as.integer(ncp)
@@ -190,6 +191,7 @@ mstree <- function(x)
 	n <- as.integer(d[1])
 	if(n < 2) stop("mstree needs at least 2 points")
 	if(anyMissing(x)) stop("missing values in x")
+	.single.check(x = x)
 	z <- .Fortran("mstree", as.integer(d[2]), n, as.single(t(x)), single(2 * n + 2),
 		link = integer(5 * n), order = integer(2 * n), xy = single(2 * n))
 	xy <- z$xy
@@ -292,6 +294,7 @@ discr <- function(x, k)
 	# within-group scale to standardise by
 	if(d[1] < 2 || qr(x - matrix(colMeans(x), d[1], d[2], byrow = T))$rank < d[2])
 		stop("the columns of x are linearly dependent once centred (a constant column?)")
+	.single.check(x = x)
 	g <- length(k)
 	p <- as.integer(d[2])
 	z <- .Fortran("discr", as.single(x), as.integer(d[1]), p, as.integer(k), as.integer(g),

@@ -19,6 +19,7 @@ stem <- function(x, nl = 0, scale = 99, twodig = F, fence = 2, head = T, depth =
 	if(!.one.flag(depth)) stop("depth must be TRUE or FALSE")
 	if(!.one.flag(keep)) stop("keep must be TRUE or FALSE")
 	if(!.one.flag(intdat)) stop("intdat must be TRUE or FALSE")
+	.single.check(x = x, fence = fence, factor = factor)
 	x <- as.single(x[!is.na(x)])
 	if(anyMissing(x)) stop("x must be numbers")
 	if(any(abs(x) == Inf)) stop("infinite values are not allowed in x")
@@ -40,6 +41,7 @@ l1fit <- function(x, y, intercept = T)
 	if((mode(x) != "numeric" && mode(x) != "logical") || (mode(y) != "numeric" && mode(y) != "logical"))
 		stop("x and y must be numeric")
 	if(!.one.flag(intercept)) stop("intercept must be TRUE or FALSE")
+	.single.check(x = x, y = y)
 	p <- d[2] + (if(intercept) 1 else 0)
 	z <- .Fortran("l1fit", as.single(x), d[1], d[1], d[2], as.single(y), coef = single(p),
 		resid = single(d[1]), as.integer(intercept), sad = single(1), rank = integer(1),
@@ -105,6 +107,7 @@ napsack <- function(x, target, best = 10)
 		stop("x must be finite numbers, at least one")
 	if(!.one.number(target)) stop("target must be one number")
 	if(!.one.count(best, 1)) stop("best must be at least 1")
+	.single.check(x = x, target = target)
 	best <- as.integer(best)
 	z <- .Fortran("napsak", as.single(x), n, as.single(target), best, dist = single(best),
 		integer(2 * best), nf = integer(1), m = logical(n * best))
@@ -128,6 +131,7 @@ rbiwt <- function(x, y, a0 = 0, b0 = 0, ct = 6, maxit = 20, tol = 1e-6)
 	# no iteration at all would leave the fit and its weights unset
 	if(!.one.count(maxit, 1)) stop("maxit must be one whole number, 1 or more")
 	if(!.one.number(tol)) stop("tol must be one number")
+	.single.check(x = x, y = y, a0 = a0, b0 = b0, tol = tol)
 	z <- .Fortran("rbiwt", as.single(x), as.single(y), n, a = single(1), b = single(1),
 		s = single(1), w = single(n), as.single(a0), as.single(b0), as.single(ct),
 		as.integer(maxit), as.single(tol))
@@ -202,6 +206,12 @@ leaps <- function(x, y, int = T, method = "Cp", nbest = 10, tol = 1e-6)
 	nv <- ncol(x)
 	if(length(y) != n) stop("x and y must have the same number of observations")
 	if(anyMissing(x) || anyMissing(y)) stop("missing values are not allowed in x or y")
+	# (the search needs three variables or more, fewer than the degrees of
+	# freedom, and codes each subset in 63 bits)
+	if(nv < 3 || nv > 63) stop("x must have from 3 to 63 columns")
+	if(nv >= (if(int) n - 1 else n))
+		stop(if(int) "leaps needs at least two more observations than columns of x" else
+			"leaps needs more observations than columns of x")
 	ib <- if(.atomic.data(method)) match(method, c("r2", "adjr2", "Cp")) else NA
 	if(is.na(ib)) stop("method must be \"r2\", \"adjr2\" or \"Cp\"")
 	if(!.one.count(nbest, 1)) stop("nbest must be one whole number, 1 or more")
@@ -210,7 +220,12 @@ leaps <- function(x, y, int = T, method = "Cp", nbest = 10, tol = 1e-6)
 	if(abs(as.single(tol)) == Inf) stop("tol must be below 1e38 in size")
 	z <- cbind(x, y)
 	if(int) for(j in 1:(nv + 1)) z[, j] <- z[, j] - mean(z[, j])
+	.single.check(x = x, y = y)
 	a <- t(z) %*% z
+	# (the routine takes the sums of squares and products in single
+	# precision too)
+	if(all(abs(c(x, y)) < Inf) && any(abs(a) > 3.4028234663852886e+38))
+		stop("the sums of squares and products of x and y are beyond single precision (about 3.4e38): rescale x or y")
 	lda <- nv + 1
 	m <- ((nv + 1) * (nv + 2)) %/% 2
 	h <- (m * (nv + 3)) %/% 3
@@ -249,6 +264,7 @@ sabl <- function(x, start = c(1, 1), frequency = 12, power = c(-1, -0.5, -0.25, 
 	if(!.one.number(nt)) stop("nt must be one number")
 	if(!.one.number(ns)) stop("ns must be one number")
 	if(!.one.flag(revisions)) stop("revisions must be TRUE or FALSE")
+	.single.check(x = x, power = power)
 	if(anyMissing(as.single(x))) stop("missing values are not allowed in x")
 	if(any(abs(as.single(x)) == Inf)) stop("infinite values are not allowed in x")
 	np <- if(frequency < 2) 12 else frequency

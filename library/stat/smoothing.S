@@ -239,6 +239,7 @@ hexbin.cells <- function(x, y, size = 20, shape = 1, xbnds = range(x), ybnds = r
 	if(!is.numeric(xbnds) || length(xbnds) != 2 || any(is.na(xbnds)) || !(xbnds[1] < xbnds[2]) ||
 		!is.numeric(ybnds) || length(ybnds) != 2 || any(is.na(ybnds)) || !(ybnds[1] < ybnds[2]))
 		stop("xbnds and ybnds must each be two numbers, the first below the second")
+	.single.check(x = x, y = y, size = size, shape = shape, xbnds = xbnds, ybnds = ybnds)
 	jmax <- floor(size + 1.5001)
 	imax <- 2 * floor((size * shape)/sqrt(3) + 1.5001)
 	lmax <- jmax * imax
@@ -261,6 +262,7 @@ hexbin.id <- function(x, y, bins)
 		length(bins$dimen) != 2 || any(is.na(c(bins$xbnds, bins$ybnds))) ||
 		!(bins$xbnds[1] < bins$xbnds[2]) || !(bins$ybnds[1] < bins$ybnds[2]))
 		stop("bins must be the lattice of hexbin.cells")
+	.single.check(x = x, y = y)
 	.Fortran("sshexcel", as.single(x), as.single(y), cell = integer(length(x)),
 		as.single(bins$size), as.single(bins$shape), as.single(bins$xbnds),
 		as.single(bins$ybnds), as.integer(c(bins$dimen[1], bins$dimen[2])),
@@ -308,6 +310,7 @@ hist2d <- function(x, y, xb, yb, density = F)
 	if(length(xb) < 2 || length(yb) < 2 || any(is.na(c(xb, yb))) || any(xb[-1] <= xb[-length(xb)]) ||
 		any(yb[-1] <= yb[-length(yb)]))
 		stop("xb and yb must each hold two or more increasing breaks")
+	.single.check(x = x, y = y, xb = xb, yb = yb)
 	nx <- length(xb) - 1
 	ny <- length(yb) - 1
 	z <- .Fortran("hist2d", as.single(x), as.single(y), length(x), as.single(xb),

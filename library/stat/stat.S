@@ -10,6 +10,26 @@
 .one.flag <- function(x) length(x) == 1 && (is.logical(x) || is.numeric(x)) && !is.na(x)
 # One text, not NA.
 .one.text <- function(x) length(x) == 1 && is.character(x) && !is.na(x)
+# Compiled routines that work in single precision read a finite number
+# beyond its range (magnitudes above 3.4e38) as Inf: the message naming
+# the argument when x holds one, else NULL.
+.single.fault <- function(x, name)
+{
+	if(!is.numeric(x) || is.list(x)) return(NULL)
+	v <- abs(as.vector(x))
+	v <- v[!is.na(v)]
+	if(!any(v > 3.4028234663852886e+38 & v < Inf)) return(NULL)
+	paste(name, if(length(x) == 1) "is" else "has values", "beyond single precision (about 3.4e38)")
+}
+# Stops at the first of the arguments named that has such values, the
+# message given against the caller's call.
+.single.check <- function(...)
+{
+	frame.attr("name.caller") <- T
+	a <- list(...)
+	for(nm in names(a)) if(length(problem <- .single.fault(a[[nm]], nm))) stop(problem)
+	invisible()
+}
 # Data that as.numeric takes: numbers, logical values, texts, or a list of
 # single values (a data frame of one row); what else a function is given
 # as data it refuses in its own words.

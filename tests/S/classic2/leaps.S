@@ -34,6 +34,10 @@ z$size[o]
 # a predictor that is the sum of two others is dropped with a warning line
 z <- leaps(cbind(x, x[, 1] + x[, 2]), y, method = "r2", nbest = 1, tol = 1e-4)
 z$size
-# two predictors: parameters out of bounds
+# two predictors: refused by leaps in its own words; the routine itself
+# still refuses them as out of bounds
 leaps(x[, 1:2], y)
+.Fortran("leaps", single(9), as.integer(2), as.integer(3), as.integer(10), as.integer(3),
+	as.integer(1), as.single(1e-6), integer(2), single(2), integer(2), integer(1), single(100),
+	integer(100))
 cat("after\n")
